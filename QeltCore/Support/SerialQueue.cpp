@@ -1,0 +1,75 @@
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include <pthread.h>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcQueue, "ru.soluvan.qelt.queue")
+
+SerialQueue::SerialQueue(QString label)
+    : m_label(std::move(label))
+{
+    m_thread = std::thread([this] { run(); });
+    // Thread names are limited to 15 bytes; keep the tail, it is the distinctive part.
+    QByteArray name = m_label.toUtf8();
+    if (name.size() > 15)
+        name = name.right(15);
+    pthread_setname_np(m_thread.native_handle(), name.constData());
+}
+
+SerialQueue::~SerialQueue()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void SerialQueue::submit(std::function<void()> job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void SerialQueue::drain()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_jobs.empty() && !m_running; });
+}
+
+void SerialQueue::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+        if (m_jobs.empty()) {
+            if (m_stopping)
+                return;
+            continue;
+        }
+        auto job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_running = true;
+        lock.unlock();
+        try {
+            job();
+        } catch (const std::exception& e) {
+            qCWarning(lcQueue) << m_label << "job failed:" << e.what();
+        } catch (...) {
+            qCWarning(lcQueue) << m_label << "job failed";
+        }
+        lock.lock();
+        m_running = false;
+        if (m_jobs.empty())
+            m_idle.notify_all();
+    }
+}
+
+} // namespace qelt

@@ -1,0 +1,47 @@
+#pragma once
+// A named serial worker thread: jobs run one at a time, in the order submitted,
+// off the main thread. Used for blocking file and database work that must stay ordered.
+
+#include <QtCore/QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace qelt {
+
+class SerialQueue {
+public:
+    explicit SerialQueue(QString label);
+    // Runs every job already submitted, then stops the thread.
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    const QString& label() const { return m_label; }
+
+    // A job that throws is logged and dropped; the queue goes on.
+    void submit(std::function<void()> job);
+
+    // Blocks until every job submitted before this call has run. Must not be
+    // called from a job of this queue.
+    void drain();
+
+    bool isCurrentThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
+
+private:
+    void run();
+
+    QString m_label;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_running = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace qelt

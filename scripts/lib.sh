@@ -1,0 +1,28 @@
+# Shared by scripts/run and scripts/test. Sourced, not run.
+set -euo pipefail
+
+QELT_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+QELT_BUILD="${QELT_BUILD:-$QELT_ROOT/build}"
+
+qelt_install_packages() {
+  local wanted missing=()
+  mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$QELT_ROOT/scripts/packages.txt")
+  for p in "${wanted[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+qelt_build() {
+  export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/qelt-ccache}"
+  export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+  export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+  cmake -S "$QELT_ROOT" -B "$QELT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QELT_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  cmake --build "$QELT_BUILD" -j "$(nproc)"
+}
