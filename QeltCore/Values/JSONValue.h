@@ -1,0 +1,155 @@
+#pragma once
+// The one JSON value of the core: every REST answer, request body, realtime
+// payload and remembered answer is one of these. Immutable; copies share payloads,
+// so values are cheap to copy and safe to pass between threads.
+
+#include "Support/Error.h"
+#include "Values/Date.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qelt {
+
+class JSONValue;
+
+// Members of a JSON object: unique keys, member order not kept (held sorted by key).
+class JSONObject {
+public:
+    using Member = std::pair<QString, JSONValue>;
+    using const_iterator = std::vector<Member>::const_iterator;
+
+    JSONObject() = default;
+    // Later duplicates of a key replace earlier ones.
+    JSONObject(std::vector<Member> members);
+    JSONObject(std::initializer_list<Member> members);
+
+    const JSONValue* find(QStringView key) const; // nullptr when absent
+    bool contains(QStringView key) const { return find(key) != nullptr; }
+    std::size_t size() const { return m_members.size(); }
+    bool empty() const { return m_members.empty(); }
+    const_iterator begin() const { return m_members.begin(); }
+    const_iterator end() const { return m_members.end(); }
+
+    // A copy with one member set (added or replaced) or removed.
+    JSONObject setting(const QString& key, JSONValue value) const;
+    JSONObject removing(QStringView key) const;
+
+    friend bool operator==(const JSONObject&, const JSONObject&);
+
+private:
+    std::vector<Member> m_members; // sorted by key
+};
+
+using JSONArray = std::vector<JSONValue>;
+
+// Malformed JSON handed to JSONValue::fromData.
+class JSONParseError final : public Error {
+public:
+    explicit JSONParseError(QString message) : m_message(std::move(message)) {}
+    QString description() const override { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A value that JSON cannot carry (a NaN or infinite double) handed to encoded().
+class JSONEncodeError final : public Error {
+public:
+    explicit JSONEncodeError(QString message) : m_message(std::move(message)) {}
+    QString description() const override { return m_message; }
+
+private:
+    QString m_message;
+};
+
+class JSONValue {
+public:
+    // In the design's case order.
+    enum class Kind : quint8 { Bool, Int, Double, String, Array, Object, Null };
+
+    // Literal forms: each C++ literal type gives its own case (3.0 stays a double).
+    JSONValue() = default; // null
+    JSONValue(std::nullptr_t) {}
+    JSONValue(bool b) : m_kind(Kind::Bool), m_bool(b) {}
+    JSONValue(int i) : m_kind(Kind::Int), m_int(i) {}
+    JSONValue(qint64 i) : m_kind(Kind::Int), m_int(i) {}
+    JSONValue(double d) : m_kind(Kind::Double), m_double(d) {}
+    JSONValue(QString s);
+    JSONValue(const char* utf8) : JSONValue(QString::fromUtf8(utf8)) {}
+    JSONValue(JSONArray a);
+    JSONValue(JSONObject o);
+    template<typename T> JSONValue(T*) = delete; // no pointer-to-bool surprises
+
+    static JSONValue array(std::initializer_list<JSONValue> items) { return JSONValue(JSONArray(items)); }
+    static JSONValue object(std::initializer_list<JSONObject::Member> members) { return JSONValue(JSONObject(members)); }
+
+    // Zero bytes give null; other bytes are parsed (top-level scalars allowed).
+    // Throws JSONParseError on malformed input.
+    static JSONValue fromData(const QByteArray& data);
+    // Untyped values from platform libraries (socket arguments, stored data, push payloads).
+    static JSONValue fromVariant(const QVariant& value);
+
+    Kind kind() const { return m_kind; }
+    bool isNull() const { return m_kind == Kind::Null; }
+
+    // Typed reads with the coercions of the value model; never throw.
+    std::optional<QString> stringValue() const;
+    std::optional<qint64> intValue() const;
+    std::optional<double> doubleValue() const;
+    std::optional<bool> boolValue() const;
+    std::optional<QString> nonEmptyString() const;
+    bool isTrue() const;
+    const JSONArray* array() const;   // nullptr unless an array
+    const JSONObject* object() const; // nullptr unless an object
+    std::optional<Date> date() const;
+
+    // Member by key: nullptr when not an object or no such member.
+    const JSONValue* find(QStringView key) const;
+    // Element by index: nullptr when not an array or out of range (negative included).
+    const JSONValue* at(qsizetype index) const;
+    // Chain-friendly forms of the two: a missing member or element reads as null.
+    const JSONValue& operator[](QStringView key) const;
+    const JSONValue& operator[](const char* key) const { return (*this)[QString::fromUtf8(key)]; }
+    const JSONValue& operator[](qsizetype index) const;
+
+    // Compact JSON, shortest round-trip doubles. Throws JSONEncodeError on a NaN or infinity.
+    QByteArray encoded() const;
+    // Inverse of fromVariant: bool, qint64, double, QString, QVariantList, QVariantMap, null QVariant.
+    QVariant toVariant() const;
+
+    friend bool operator==(const JSONValue& a, const JSONValue& b);
+    std::size_t hash() const;
+
+    // RFC 3339 date-time with fractional seconds, then without; none otherwise.
+    static std::optional<Date> parseISODate(QStringView text);
+
+private:
+    Kind m_kind = Kind::Null;
+    union {
+        bool m_bool;
+        qint64 m_int;
+        double m_double = 0;
+    };
+    std::shared_ptr<const void> m_payload; // QString, JSONArray or JSONObject
+};
+
+namespace ISODate {
+// UTC with exactly three fraction digits and Z: 2024-03-05T07:08:09.120Z.
+QString string(Date date);
+} // namespace ISODate
+
+} // namespace qelt
+
+template<>
+struct std::hash<qelt::JSONValue> {
+    std::size_t operator()(const qelt::JSONValue& v) const { return v.hash(); }
+};
