@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace qelt {
@@ -77,16 +78,18 @@ public:
     enum class Kind : quint8 { Bool, Int, Double, String, Array, Object, Null };
 
     // Literal forms: each C++ literal type gives its own case (3.0 stays a double).
-    JSONValue() = default; // null
-    JSONValue(std::nullptr_t) {}
-    JSONValue(bool b) : m_kind(Kind::Bool), m_bool(b) {}
-    JSONValue(int i) : m_kind(Kind::Int), m_int(i) {}
-    JSONValue(qint64 i) : m_kind(Kind::Int), m_int(i) {}
-    JSONValue(double d) : m_kind(Kind::Double), m_double(d) {}
-    JSONValue(QString s);
+    JSONValue() : m_value(std::in_place_index<NullIndex>) {} // null
+    JSONValue(std::nullptr_t) : JSONValue() {}
+    JSONValue(bool b) : m_value(std::in_place_index<BoolIndex>, b) {}
+    JSONValue(int i) : m_value(std::in_place_index<IntIndex>, i) {}
+    JSONValue(qint64 i) : m_value(std::in_place_index<IntIndex>, i) {}
+    JSONValue(double d) : m_value(std::in_place_index<DoubleIndex>, d) {}
+    JSONValue(QString s) : m_value(std::in_place_index<StringIndex>, std::move(s)) {}
     JSONValue(const char* utf8) : JSONValue(QString::fromUtf8(utf8)) {}
     JSONValue(JSONArray a);
     JSONValue(JSONObject o);
+    JSONValue(std::shared_ptr<const JSONArray> a);  // must not be null
+    JSONValue(std::shared_ptr<const JSONObject> o); // must not be null
     template<typename T> JSONValue(T*) = delete; // no pointer-to-bool surprises
 
     static JSONValue array(std::initializer_list<JSONValue> items) { return JSONValue(JSONArray(items)); }
@@ -98,8 +101,8 @@ public:
     // Untyped values from platform libraries (socket arguments, stored data, push payloads).
     static JSONValue fromVariant(const QVariant& value);
 
-    Kind kind() const { return m_kind; }
-    bool isNull() const { return m_kind == Kind::Null; }
+    Kind kind() const { return static_cast<Kind>(m_value.index()); }
+    bool isNull() const { return m_value.index() == NullIndex; }
 
     // Typed reads with the coercions of the value model; never throw.
     std::optional<QString> stringValue() const;
@@ -123,8 +126,17 @@ public:
 
     // Compact JSON, shortest round-trip doubles. Throws JSONEncodeError on a NaN or infinity.
     QByteArray encoded() const;
-    // Inverse of fromVariant: bool, qint64, double, QString, QVariantList, QVariantMap, null QVariant.
+    // Inverse of fromVariant: bool, qint64, double, QString, QVariantList, QVariantMap,
+    // and a QVariant holding std::nullptr_t for null.
     QVariant toVariant() const;
+
+    // A record type read from this value through its `static T fromJSON(const JSONValue&)`,
+    // which throws on a missing member or a mismatch; its errors reach the caller unchanged.
+    template<typename T>
+    T decode() const
+    {
+        return T::fromJSON(*this);
+    }
 
     friend bool operator==(const JSONValue& a, const JSONValue& b);
     std::size_t hash() const;
@@ -133,13 +145,11 @@ public:
     static std::optional<Date> parseISODate(QStringView text);
 
 private:
-    Kind m_kind = Kind::Null;
-    union {
-        bool m_bool;
-        qint64 m_int;
-        double m_double = 0;
-    };
-    std::shared_ptr<const void> m_payload; // QString, JSONArray or JSONObject
+    // Alternatives in the order of Kind, so that index() is the kind.
+    enum : std::size_t { BoolIndex, IntIndex, DoubleIndex, StringIndex, ArrayIndex, ObjectIndex, NullIndex };
+    using Storage = std::variant<bool, qint64, double, QString, std::shared_ptr<const JSONArray>,
+                                 std::shared_ptr<const JSONObject>, std::monostate>;
+    Storage m_value;
 };
 
 namespace ISODate {

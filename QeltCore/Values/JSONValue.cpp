@@ -1,0 +1,839 @@
+#include "Values/JSONValue.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QStringList>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include <locale.h>
+
+namespace qelt {
+
+namespace {
+
+const JSONValue& nullValue()
+{
+    static const JSONValue value;
+    return value;
+}
+
+bool keyLess(const JSONObject::Member& a, const JSONObject::Member& b)
+{
+    return a.first < b.first;
+}
+
+// Spaces and tabs trimmed before reading a number out of a text: the tab and the
+// Unicode space separators (general category Zs). Line breaks are not among them.
+bool isSpaceOrTab(char16_t c)
+{
+    switch (c) {
+    case 0x0009:
+    case 0x0020:
+    case 0x00A0:
+    case 0x1680:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+QStringView trimSpacesAndTabs(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isSpaceOrTab(text[begin].unicode()))
+        ++begin;
+    while (end > begin && isSpaceOrTab(text[end - 1].unicode()))
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+std::optional<qint64> parseDecimalInteger(QStringView text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    if (i == text.size())
+        return std::nullopt;
+    // Accumulate as a negative number so that the minimum fits.
+    constexpr qint64 minimum = std::numeric_limits<qint64>::min();
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int digit = c - u'0';
+        if (value < minimum / 10 || (value == minimum / 10 && digit > -(minimum % 10)))
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (negative)
+        return value;
+    if (value == minimum)
+        return std::nullopt;
+    return -value;
+}
+
+locale_t cLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return locale;
+}
+
+std::optional<double> parseCDouble(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    // strtod would skip any leading white space; a text that starts with some is refused.
+    const char16_t first = text[0].unicode();
+    if (first == u' ' || (first >= 0x09 && first <= 0x0D))
+        return std::nullopt;
+    // In the C locale strtod reads ASCII only, so any other character ends the number early.
+    std::array<char, 128> small;
+    std::string large;
+    char* buffer = small.data();
+    if (text.size() >= qsizetype(small.size())) {
+        large.resize(std::size_t(text.size()) + 1);
+        buffer = large.data();
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == 0 || c > 0x7F)
+            return std::nullopt;
+        buffer[i] = char(c);
+    }
+    buffer[text.size()] = '\0';
+    char* end = nullptr;
+    const double value = strtod_l(buffer, &end, cLocale());
+    if (end != buffer + text.size())
+        return std::nullopt;
+    return value;
+}
+
+QString shortestDouble(double value)
+{
+    std::array<char, 32> buffer;
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return QString::fromLatin1(buffer.data(), result.ptr - buffer.data());
+}
+
+// Finite and inside the 64-bit range (2^63 itself is outside).
+std::optional<qint64> truncatedInt(double value)
+{
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+        return std::nullopt;
+    return static_cast<qint64>(value);
+}
+
+std::size_t mix(std::size_t seed, std::size_t value)
+{
+    // boost::hash_combine with the 64-bit golden ratio.
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+JSONValue fromWholeOrDouble(double value)
+{
+    if (std::trunc(value) == value && std::fabs(value) < 9e15)
+        return JSONValue(static_cast<qint64>(value));
+    return JSONValue(value);
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<qint64>(doe) - 719468;
+}
+
+struct CivilDate {
+    qint64 year;
+    unsigned month;
+    unsigned day;
+};
+
+CivilDate civilFromDays(qint64 z)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 y = static_cast<qint64>(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {y + (m <= 2), m, d};
+}
+
+unsigned daysInMonth(qint64 year, unsigned month)
+{
+    static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && (year % 4 == 0 && (year % 100 != 0 || year % 400 == 0)))
+        return 29;
+    return days[month - 1];
+}
+
+// Reads exactly `count` ASCII digits at `pos`.
+bool readDigits(QStringView text, qsizetype& pos, int count, int& out)
+{
+    if (pos + count > text.size())
+        return false;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[pos + i].unicode();
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c - u'0');
+    }
+    pos += count;
+    out = value;
+    return true;
+}
+
+bool expect(QStringView text, qsizetype& pos, char16_t c)
+{
+    if (pos >= text.size() || text[pos].unicode() != c)
+        return false;
+    ++pos;
+    return true;
+}
+
+// One internet date-time (RFC 3339), with or without a fraction of a second.
+std::optional<Date> parseInternetDateTime(QStringView text, bool withFraction)
+{
+    qsizetype pos = 0;
+    int year, month, day, hour, minute, second;
+    if (!readDigits(text, pos, 4, year) || !expect(text, pos, u'-') || !readDigits(text, pos, 2, month)
+        || !expect(text, pos, u'-') || !readDigits(text, pos, 2, day) || !expect(text, pos, u'T')
+        || !readDigits(text, pos, 2, hour) || !expect(text, pos, u':') || !readDigits(text, pos, 2, minute)
+        || !expect(text, pos, u':') || !readDigits(text, pos, 2, second))
+        return std::nullopt;
+    if (month < 1 || month > 12 || day < 1 || unsigned(day) > daysInMonth(year, unsigned(month)) || hour > 23
+        || minute > 59 || second > 59)
+        return std::nullopt;
+
+    qint64 micros = 0;
+    if (withFraction) {
+        if (!expect(text, pos, u'.'))
+            return std::nullopt;
+        int digits = 0;
+        while (pos < text.size() && text[pos] >= u'0' && text[pos] <= u'9') {
+            // Microseconds are kept; further digits are dropped (truncated).
+            if (digits < 6)
+                micros = micros * 10 + (text[pos].unicode() - u'0');
+            ++digits;
+            ++pos;
+        }
+        if (digits == 0)
+            return std::nullopt;
+        for (int i = digits; i < 6; ++i)
+            micros *= 10;
+    }
+
+    qint64 offsetSeconds = 0;
+    if (pos >= text.size())
+        return std::nullopt;
+    const char16_t zone = text[pos].unicode();
+    ++pos;
+    if (zone == u'+' || zone == u'-') {
+        int offsetHours, offsetMinutes;
+        if (!readDigits(text, pos, 2, offsetHours) || !expect(text, pos, u':')
+            || !readDigits(text, pos, 2, offsetMinutes) || offsetHours > 23 || offsetMinutes > 59)
+            return std::nullopt;
+        offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (zone == u'-' ? -1 : 1);
+    } else if (zone != u'Z') {
+        return std::nullopt;
+    }
+    if (pos != text.size())
+        return std::nullopt;
+
+    const qint64 days = daysFromCivil(year, unsigned(month), unsigned(day));
+    const qint64 seconds = days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
+    return Date::fromMicroseconds(seconds * 1000000 + micros);
+}
+
+} // namespace
+
+// MARK: - JSONObject
+
+JSONObject::JSONObject(std::vector<Member> members)
+    : m_members(std::move(members))
+{
+    if (std::is_sorted(m_members.begin(), m_members.end(), keyLess)) {
+        // Already sorted: only adjacent duplicates can remain.
+        if (std::adjacent_find(m_members.begin(), m_members.end(),
+                               [](const Member& a, const Member& b) { return a.first == b.first; })
+            == m_members.end())
+            return;
+    } else {
+        std::stable_sort(m_members.begin(), m_members.end(), keyLess);
+    }
+    // Keep the last of each run of equal keys (stable sort kept their input order).
+    auto out = m_members.begin();
+    for (auto it = m_members.begin(); it != m_members.end();) {
+        auto next = it + 1;
+        while (next != m_members.end() && next->first == it->first)
+            ++next;
+        if (out != next - 1)
+            *out = std::move(*(next - 1));
+        ++out;
+        it = next;
+    }
+    m_members.erase(out, m_members.end());
+}
+
+JSONObject::JSONObject(std::initializer_list<Member> members)
+    : JSONObject(std::vector<Member>(members))
+{
+}
+
+const JSONValue* JSONObject::find(QStringView key) const
+{
+    auto it = std::lower_bound(m_members.begin(), m_members.end(), key,
+                               [](const Member& m, QStringView k) { return QStringView(m.first) < k; });
+    if (it == m_members.end() || QStringView(it->first) != key)
+        return nullptr;
+    return &it->second;
+}
+
+JSONObject JSONObject::setting(const QString& key, JSONValue value) const
+{
+    JSONObject copy;
+    copy.m_members.reserve(m_members.size() + 1);
+    copy.m_members = m_members;
+    auto it = std::lower_bound(copy.m_members.begin(), copy.m_members.end(), key,
+                               [](const Member& m, const QString& k) { return m.first < k; });
+    if (it != copy.m_members.end() && it->first == key)
+        it->second = std::move(value);
+    else
+        copy.m_members.insert(it, Member(key, std::move(value)));
+    return copy;
+}
+
+JSONObject JSONObject::removing(QStringView key) const
+{
+    JSONObject copy;
+    copy.m_members.reserve(m_members.size());
+    for (const Member& member : m_members) {
+        if (QStringView(member.first) != key)
+            copy.m_members.push_back(member);
+    }
+    return copy;
+}
+
+bool operator==(const JSONObject& a, const JSONObject& b)
+{
+    // Both are sorted with unique keys, so map equality is element-wise equality.
+    return a.m_members == b.m_members;
+}
+
+// MARK: - JSONValue construction
+
+JSONValue::JSONValue(JSONArray a)
+    : m_value(std::in_place_index<ArrayIndex>, std::make_shared<const JSONArray>(std::move(a)))
+{
+}
+
+JSONValue::JSONValue(JSONObject o)
+    : m_value(std::in_place_index<ObjectIndex>, std::make_shared<const JSONObject>(std::move(o)))
+{
+}
+
+JSONValue::JSONValue(std::shared_ptr<const JSONArray> a)
+    : m_value(std::in_place_index<ArrayIndex>, std::move(a))
+{
+}
+
+JSONValue::JSONValue(std::shared_ptr<const JSONObject> o)
+    : m_value(std::in_place_index<ObjectIndex>, std::move(o))
+{
+}
+
+JSONValue JSONValue::fromVariant(const QVariant& value)
+{
+    if (!value.isValid())
+        return JSONValue();
+    const int type = value.metaType().id();
+    switch (type) {
+    case QMetaType::Nullptr:
+    case QMetaType::Void:
+        return JSONValue();
+    case QMetaType::Bool:
+        return JSONValue(value.toBool());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromWholeOrDouble(value.toDouble());
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Char16:
+    case QMetaType::Char32:
+        return JSONValue(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar: {
+        // Unsigned values past the signed 64-bit range become doubles rather than wrap around.
+        const qulonglong u = value.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            return JSONValue(static_cast<double>(u));
+        return JSONValue(static_cast<qint64>(u));
+    }
+    case QMetaType::QString:
+        return JSONValue(value.toString());
+    case QMetaType::QVariantList: {
+        const QVariantList list = value.toList();
+        JSONArray array;
+        array.reserve(std::size_t(list.size()));
+        for (const QVariant& item : list)
+            array.push_back(fromVariant(item));
+        return JSONValue(std::move(array));
+    }
+    case QMetaType::QStringList: {
+        const QStringList list = value.toStringList();
+        JSONArray array;
+        array.reserve(std::size_t(list.size()));
+        for (const QString& item : list)
+            array.push_back(JSONValue(item));
+        return JSONValue(std::move(array));
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();
+        std::vector<JSONObject::Member> members;
+        members.reserve(std::size_t(map.size()));
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            members.emplace_back(it.key(), fromVariant(it.value()));
+        return JSONValue(JSONObject(std::move(members)));
+    }
+    case QMetaType::QVariantHash: {
+        const QVariantHash hash = value.toHash();
+        std::vector<JSONObject::Member> members;
+        members.reserve(std::size_t(hash.size()));
+        for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+            members.emplace_back(it.key(), fromVariant(it.value()));
+        return JSONValue(JSONObject(std::move(members)));
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        if (!dateTime.isValid())
+            break;
+        return JSONValue(ISODate::string(Date::fromMilliseconds(dateTime.toMSecsSinceEpoch())));
+    }
+    // Qt's own JSON tree is the platform's parsed form: read it like the lists and maps it stands for.
+    case QMetaType::QJsonValue:
+        return fromVariant(value.toJsonValue().toVariant());
+    case QMetaType::QJsonArray:
+        return fromVariant(value.toJsonArray().toVariantList());
+    case QMetaType::QJsonObject:
+        return fromVariant(value.toJsonObject().toVariantMap());
+    case QMetaType::QJsonDocument: {
+        const QJsonDocument document = value.toJsonDocument();
+        if (document.isArray())
+            return fromVariant(document.array().toVariantList());
+        if (document.isObject())
+            return fromVariant(document.object().toVariantMap());
+        return JSONValue();
+    }
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<JSONValue>())
+        return value.value<JSONValue>();
+    if (value.metaType() == QMetaType::fromType<Date>())
+        return JSONValue(ISODate::string(value.value<Date>()));
+    if (value.canConvert<QString>())
+        return JSONValue(value.toString());
+    QString description;
+    QDebug(&description).nospace().noquote() << value;
+    return JSONValue(description);
+}
+
+// MARK: - Typed reads
+
+std::optional<QString> JSONValue::stringValue() const
+{
+    switch (m_value.index()) {
+    case BoolIndex:
+        return std::get<BoolIndex>(m_value) ? QStringLiteral("true") : QStringLiteral("false");
+    case IntIndex:
+        return QString::number(std::get<IntIndex>(m_value));
+    case DoubleIndex: {
+        const double d = std::get<DoubleIndex>(m_value);
+        if (std::trunc(d) == d && std::fabs(d) < 1e15)
+            return QString::number(static_cast<qint64>(d));
+        return shortestDouble(d);
+    }
+    case StringIndex:
+        return std::get<StringIndex>(m_value);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> JSONValue::intValue() const
+{
+    switch (m_value.index()) {
+    case IntIndex:
+        return std::get<IntIndex>(m_value);
+    case DoubleIndex:
+        return truncatedInt(std::get<DoubleIndex>(m_value));
+    case StringIndex:
+        return parseDecimalInteger(trimSpacesAndTabs(std::get<StringIndex>(m_value)));
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> JSONValue::doubleValue() const
+{
+    switch (m_value.index()) {
+    case IntIndex:
+        return static_cast<double>(std::get<IntIndex>(m_value));
+    case DoubleIndex:
+        return std::get<DoubleIndex>(m_value);
+    case StringIndex:
+        return parseCDouble(trimSpacesAndTabs(std::get<StringIndex>(m_value)));
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<bool> JSONValue::boolValue() const
+{
+    switch (m_value.index()) {
+    case BoolIndex:
+        return std::get<BoolIndex>(m_value);
+    case IntIndex:
+        return std::get<IntIndex>(m_value) != 0;
+    case StringIndex: {
+        const QString& text = std::get<StringIndex>(m_value);
+        // Only short texts can lower-case to one of the four words (full lower-casing
+        // never shortens a text), so longer ones are refused without converting.
+        if (text.size() > 5)
+            return std::nullopt;
+        const QString lower = text.toLower();
+        if (lower == u"true" || lower == u"1")
+            return true;
+        if (lower == u"false" || lower == u"0")
+            return false;
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> JSONValue::nonEmptyString() const
+{
+    std::optional<QString> text = stringValue();
+    if (text && text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+bool JSONValue::isTrue() const
+{
+    return boolValue().value_or(false);
+}
+
+const JSONArray* JSONValue::array() const
+{
+    if (m_value.index() != ArrayIndex)
+        return nullptr;
+    return std::get<ArrayIndex>(m_value).get();
+}
+
+const JSONObject* JSONValue::object() const
+{
+    if (m_value.index() != ObjectIndex)
+        return nullptr;
+    return std::get<ObjectIndex>(m_value).get();
+}
+
+std::optional<Date> JSONValue::date() const
+{
+    if (m_value.index() == StringIndex)
+        return parseISODate(std::get<StringIndex>(m_value));
+    const std::optional<QString> text = stringValue();
+    if (!text)
+        return std::nullopt;
+    return parseISODate(*text);
+}
+
+const JSONValue* JSONValue::find(QStringView key) const
+{
+    const JSONObject* members = object();
+    return members ? members->find(key) : nullptr;
+}
+
+const JSONValue* JSONValue::at(qsizetype index) const
+{
+    const JSONArray* items = array();
+    if (!items || index < 0 || std::size_t(index) >= items->size())
+        return nullptr;
+    return &(*items)[std::size_t(index)];
+}
+
+const JSONValue& JSONValue::operator[](QStringView key) const
+{
+    const JSONValue* value = find(key);
+    return value ? *value : nullValue();
+}
+
+const JSONValue& JSONValue::operator[](qsizetype index) const
+{
+    const JSONValue* value = at(index);
+    return value ? *value : nullValue();
+}
+
+// MARK: - Writing
+
+namespace {
+
+void appendEscaped(QByteArray& out, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    const char* data = utf8.constData();
+    const qsizetype size = utf8.size();
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(data + runStart, i - runStart);
+        runStart = i + 1;
+        switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\b': out.append("\\b", 2); break;
+        case '\f': out.append("\\f", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: {
+            const char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+            out.append(escape, 6);
+        }
+        }
+    }
+    out.append(data + runStart, size - runStart);
+    out.append('"');
+}
+
+void encodeInto(QByteArray& out, const JSONValue& value)
+{
+    switch (value.kind()) {
+    case JSONValue::Kind::Null:
+        out.append("null", 4);
+        return;
+    case JSONValue::Kind::Bool:
+        if (*value.boolValue())
+            out.append("true", 4);
+        else
+            out.append("false", 5);
+        return;
+    case JSONValue::Kind::Int: {
+        std::array<char, 24> buffer;
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value.intValue());
+        out.append(buffer.data(), result.ptr - buffer.data());
+        return;
+    }
+    case JSONValue::Kind::Double: {
+        const double d = *value.doubleValue();
+        if (!std::isfinite(d))
+            throw JSONEncodeError(QStringLiteral("Unable to encode %1 directly in JSON.").arg(d));
+        std::array<char, 32> buffer;
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d);
+        out.append(buffer.data(), result.ptr - buffer.data());
+        return;
+    }
+    case JSONValue::Kind::String:
+        appendEscaped(out, *value.stringValue());
+        return;
+    case JSONValue::Kind::Array: {
+        out.append('[');
+        bool first = true;
+        for (const JSONValue& item : *value.array()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            encodeInto(out, item);
+        }
+        out.append(']');
+        return;
+    }
+    case JSONValue::Kind::Object: {
+        out.append('{');
+        bool first = true;
+        for (const auto& [key, item] : *value.object()) {
+            if (!first)
+                out.append(',');
+            first = false;
+            appendEscaped(out, key);
+            out.append(':');
+            encodeInto(out, item);
+        }
+        out.append('}');
+        return;
+    }
+    }
+}
+
+} // namespace
+
+QByteArray JSONValue::encoded() const
+{
+    QByteArray out;
+    encodeInto(out, *this);
+    return out;
+}
+
+QVariant JSONValue::toVariant() const
+{
+    switch (m_value.index()) {
+    case BoolIndex:
+        return QVariant(std::get<BoolIndex>(m_value));
+    case IntIndex:
+        return QVariant(static_cast<qlonglong>(std::get<IntIndex>(m_value)));
+    case DoubleIndex:
+        return QVariant(std::get<DoubleIndex>(m_value));
+    case StringIndex:
+        return QVariant(std::get<StringIndex>(m_value));
+    case ArrayIndex: {
+        QVariantList list;
+        list.reserve(qsizetype(array()->size()));
+        for (const JSONValue& item : *array())
+            list.append(item.toVariant());
+        return list;
+    }
+    case ObjectIndex: {
+        QVariantMap map;
+        for (const auto& [key, item] : *object())
+            map.insert(key, item.toVariant());
+        return map;
+    }
+    default:
+        return QVariant::fromValue(nullptr);
+    }
+}
+
+// MARK: - Equality and hashing
+
+bool operator==(const JSONValue& a, const JSONValue& b)
+{
+    if (a.m_value.index() != b.m_value.index())
+        return false;
+    switch (a.m_value.index()) {
+    case JSONValue::BoolIndex:
+        return std::get<JSONValue::BoolIndex>(a.m_value) == std::get<JSONValue::BoolIndex>(b.m_value);
+    case JSONValue::IntIndex:
+        return std::get<JSONValue::IntIndex>(a.m_value) == std::get<JSONValue::IntIndex>(b.m_value);
+    case JSONValue::DoubleIndex:
+        // IEEE equality: NaN differs from itself, 0.0 equals -0.0.
+        return std::get<JSONValue::DoubleIndex>(a.m_value) == std::get<JSONValue::DoubleIndex>(b.m_value);
+    case JSONValue::StringIndex:
+        // Texts compare by their UTF-16 code units (no Unicode normalisation).
+        return std::get<JSONValue::StringIndex>(a.m_value) == std::get<JSONValue::StringIndex>(b.m_value);
+    case JSONValue::ArrayIndex: {
+        const auto& x = std::get<JSONValue::ArrayIndex>(a.m_value);
+        const auto& y = std::get<JSONValue::ArrayIndex>(b.m_value);
+        return x == y || *x == *y;
+    }
+    case JSONValue::ObjectIndex: {
+        const auto& x = std::get<JSONValue::ObjectIndex>(a.m_value);
+        const auto& y = std::get<JSONValue::ObjectIndex>(b.m_value);
+        return x == y || *x == *y;
+    }
+    default:
+        return true;
+    }
+}
+
+std::size_t JSONValue::hash() const
+{
+    // Case numbers of the hash: null 0, bool 1, int 2, double 3, string 4, array 5, object 6.
+    switch (m_value.index()) {
+    case BoolIndex:
+        return mix(1, std::get<BoolIndex>(m_value) ? 1 : 0);
+    case IntIndex:
+        return mix(2, std::hash<qint64>()(std::get<IntIndex>(m_value)));
+    case DoubleIndex: {
+        double d = std::get<DoubleIndex>(m_value);
+        if (d == 0)
+            d = 0; // -0.0 hashes as 0.0
+        return mix(3, std::hash<quint64>()(std::bit_cast<quint64>(d)));
+    }
+    case StringIndex:
+        return mix(4, qHash(std::get<StringIndex>(m_value)));
+    case ArrayIndex: {
+        std::size_t seed = mix(5, array()->size());
+        for (const JSONValue& item : *array())
+            seed = mix(seed, item.hash());
+        return seed;
+    }
+    case ObjectIndex: {
+        // Members are held sorted by key, so this does not depend on their input order.
+        std::size_t seed = mix(6, object()->size());
+        for (const auto& [key, item] : *object())
+            seed = mix(mix(seed, qHash(key)), item.hash());
+        return seed;
+    }
+    default:
+        return mix(0, 0);
+    }
+}
+
+// MARK: - Dates
+
+std::optional<Date> JSONValue::parseISODate(QStringView text)
+{
+    if (std::optional<Date> date = parseInternetDateTime(text, true))
+        return date;
+    return parseInternetDateTime(text, false);
+}
+
+QString ISODate::string(Date date)
+{
+    const qint64 millisTotal = date.milliseconds();
+    const qint64 seconds = millisTotal >= 0 ? millisTotal / 1000 : -((-millisTotal + 999) / 1000);
+    const int millis = int(millisTotal - seconds * 1000);
+    const qint64 days = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    const qint64 secondOfDay = seconds - days * 86400;
+    const CivilDate civil = civilFromDays(days);
+    char buffer[48];
+    const int length = std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                                     static_cast<long long>(civil.year), civil.month, civil.day,
+                                     int(secondOfDay / 3600), int(secondOfDay / 60 % 60), int(secondOfDay % 60),
+                                     millis);
+    return QString::fromLatin1(buffer, length);
+}
+
+} // namespace qelt
