@@ -73,11 +73,17 @@ inline constexpr CalendarMonth CalendarMonth::last{2035, 12};
 // The start is read by the function passed in; the forms without one read a
 // `startsAt` point in time (the family event's start).
 struct CalendarDayEvents {
+    // Reads `startsAt` whether the event keeps it as a field or answers it from a method.
     template<typename Event>
-    static constexpr auto startsAtMember = [](const Event& event) -> Date { return event.startsAt; };
+    static constexpr auto startsAtMember = [](const Event& event) -> Date {
+        if constexpr (requires { { event.startsAt() } -> std::convertible_to<Date>; })
+            return event.startsAt();
+        else
+            return event.startsAt;
+    };
 
     template<std::ranges::input_range Events, typename StartsAt>
-        requires std::invocable<StartsAt&, const std::ranges::range_value_t<Events>&>
+        requires std::invocable<const StartsAt&, const std::ranges::range_value_t<Events>&>
     static std::vector<std::ranges::range_value_t<Events>> on(const CalendarMonth::Day& day,
                                                               const Events& events, StartsAt startsAt,
                                                               const QTimeZone& timeZone)
@@ -85,7 +91,7 @@ struct CalendarDayEvents {
         using Event = std::ranges::range_value_t<Events>;
         std::vector<std::pair<Date, const Event*>> matching;
         for (const Event& event : events) {
-            const Date start = startsAt(event);
+            const Date start = std::invoke(startsAt, event);
             if (CalendarMonth::Day::today(start, timeZone) == day)
                 matching.emplace_back(start, &event);
         }
@@ -99,7 +105,7 @@ struct CalendarDayEvents {
     }
 
     template<std::ranges::input_range Events, typename StartsAt>
-        requires std::invocable<StartsAt&, const std::ranges::range_value_t<Events>&>
+        requires std::invocable<const StartsAt&, const std::ranges::range_value_t<Events>&>
     static std::unordered_map<CalendarMonth::Day, qint64> counts(const Events& events, StartsAt startsAt,
                                                                  const QTimeZone& timeZone);
 
@@ -138,14 +144,14 @@ struct std::hash<qelt::CalendarMonth::Day> {
 namespace qelt {
 
 template<std::ranges::input_range Events, typename StartsAt>
-    requires std::invocable<StartsAt&, const std::ranges::range_value_t<Events>&>
+    requires std::invocable<const StartsAt&, const std::ranges::range_value_t<Events>&>
 std::unordered_map<CalendarMonth::Day, qint64> CalendarDayEvents::counts(const Events& events,
                                                                          StartsAt startsAt,
                                                                          const QTimeZone& timeZone)
 {
     std::unordered_map<CalendarMonth::Day, qint64> result;
     for (const auto& event : events)
-        ++result[CalendarMonth::Day::today(startsAt(event), timeZone)];
+        ++result[CalendarMonth::Day::today(std::invoke(startsAt, event), timeZone)];
     return result;
 }
 

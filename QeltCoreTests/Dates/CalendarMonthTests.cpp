@@ -252,7 +252,29 @@ TEST(CalendarDayEvents, ListsEventsOfADayEarliestFirst)
     const QList<EventStub> list(events.begin(), events.end());
     EXPECT_EQ(ids(CalendarDayEvents::on(jan5, list, [](const EventStub& e) { return e.startsAt; }, moscow())),
               (QStringList{"overnight", "early", "late"}));
+    EXPECT_EQ(ids(CalendarDayEvents::on(jan5, events, &EventStub::startsAt, utcZone())), (QStringList{"early", "late"}));
     EXPECT_TRUE(CalendarDayEvents::on(jan5, std::vector<EventStub>{}, utcZone()).empty());
+}
+
+// An event type that answers its start from a method.
+class MethodEvent {
+public:
+    explicit MethodEvent(Date start) : m_start(start) {}
+    Date startsAt() const { return m_start; }
+
+private:
+    Date m_start;
+};
+
+TEST(CalendarDayEvents, ReadsAStartMethodToo)
+{
+    const std::vector<MethodEvent> events{MethodEvent(Date{seconds(1704412800 - 1800)}),
+                                          MethodEvent(Date{seconds(1704412800 + 60)})};
+    EXPECT_EQ(CalendarDayEvents::on(Day{2024, 1, 5}, events, moscow()).size(), 2u);
+    EXPECT_EQ(CalendarDayEvents::on(Day{2024, 1, 5}, events, &MethodEvent::startsAt, utcZone()).size(), 1u);
+    const auto counts = CalendarDayEvents::counts(events, utcZone());
+    EXPECT_EQ(counts.at(Day{2024, 1, 4}), 1);
+    EXPECT_EQ(counts.at(Day{2024, 1, 5}), 1);
 }
 
 TEST(CalendarDayEvents, EventsWithTheSameStartKeepTheirOrder)

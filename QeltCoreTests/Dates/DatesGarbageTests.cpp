@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <random>
+#include <thread>
 
 using namespace qelt;
 using namespace qelt::testing;
@@ -133,6 +134,40 @@ TEST(DatesGarbage, ArbitraryNumbersNeverCrash)
         (void)HumanDate::sessionStamp(when, tz);
         (void)CalendarMonth::Day::today(when, tz);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The name tables, the skeleton map and the zone lookups are shared by every
+// thread; concurrent first use must give the same texts as one thread does.
+TEST(DatesThreads, ConcurrentCallsAgreeWithOneThread)
+{
+    const QTimeZone tz = berlin();
+    const QString patterns[] = {"yMMMMEEEEd", "EEEE, d MMMM 'г.' HH:mm", "LLLLL ccc yy", "''d'x"};
+    auto work = [&](std::vector<QString>& out) {
+        for (int i = 0; i < 400; ++i) {
+            const Date d{seconds(1704412800) + qint64(i) * 37'000'000'123};
+            for (const QString& p : patterns)
+                out.push_back(RuDateFormat::format(d, p, tz));
+            out.push_back(HumanDate::daySeparatorLabel(d, Date{seconds(1704412800)}, tz));
+            const auto parsed = DartDateTime::tryParse(DartDateTime{d.microsecondsSinceEpoch, false}.toIso8601String(tz), tz);
+            out.push_back(parsed ? parsed->description() : QString());
+        }
+    };
+    std::vector<std::vector<QString>> results(4);
+    {
+        std::vector<std::thread> threads;
+        for (auto& r : results)
+            threads.emplace_back(work, std::ref(r));
+        for (auto& t : threads)
+            t.join();
+    }
+    std::vector<QString> expected;
+    work(expected);
+    for (const auto& r : results)
+        EXPECT_EQ(r, expected);
 }
 
 } // namespace
