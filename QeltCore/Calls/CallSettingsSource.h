@@ -1,0 +1,16 @@
+#pragma once
+// The call engine's port for the two device settings it reads.
+
+#include "Settings/AudioRoutePref.h"
+
+namespace qelt {
+
+class CallSettingsSource {
+public:
+    virtual ~CallSettingsSource() = default;
+
+    virtual bool weakNetMode() const = 0;
+    virtual AudioRoutePref callAudioRoutePref() const = 0;
+};
+
+} // namespace qelt

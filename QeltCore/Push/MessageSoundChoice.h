@@ -1,0 +1,41 @@
+#pragma once
+// The message sound the user chose; the raw value is both the stored and the wire form.
+
+#include "Settings/EnumCases.h"
+
+#include <QtCore/QString>
+
+namespace qelt {
+
+enum class MessageSoundChoice { system, silent, vamoReceived, vamoBell, vamoPulse, vamoDrops };
+
+template <>
+inline constexpr std::array<MessageSoundChoice, 6> allCases<MessageSoundChoice>{
+    MessageSoundChoice::system,   MessageSoundChoice::silent,    MessageSoundChoice::vamoReceived,
+    MessageSoundChoice::vamoBell, MessageSoundChoice::vamoPulse, MessageSoundChoice::vamoDrops};
+
+inline QString rawValue(MessageSoundChoice value)
+{
+    switch (value) {
+    case MessageSoundChoice::system: return QStringLiteral("default");
+    case MessageSoundChoice::silent: return QStringLiteral("silent");
+    case MessageSoundChoice::vamoReceived: return QStringLiteral("msg_received.caf");
+    case MessageSoundChoice::vamoBell: return QStringLiteral("vamo_bell_103.wav");
+    case MessageSoundChoice::vamoPulse: return QStringLiteral("vamo_pulse_103.wav");
+    case MessageSoundChoice::vamoDrops: return QStringLiteral("vamo_drops_103.wav");
+    }
+    return QStringLiteral("default");
+}
+
+// Case-sensitive: exactly one of the six texts.
+template <>
+inline std::optional<MessageSoundChoice> fromRawValue<MessageSoundChoice>(QStringView raw)
+{
+    for (MessageSoundChoice value : allCases<MessageSoundChoice>) {
+        if (raw == rawValue(value))
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace qelt

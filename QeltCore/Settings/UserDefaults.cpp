@@ -1,0 +1,623 @@
+#include "Settings/UserDefaults.h"
+
+#include "Support/AppPaths.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSaveFile>
+
+#include <simdjson.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcUserDefaults, "ru.soluvan.qelt.settings")
+
+namespace qelt {
+
+namespace {
+
+constexpr mode_t kFileMode = 0600;
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+// --- Normalising values that come in as QVariant trees -------------------------------
+
+std::optional<QVariant> normalized(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QVariant(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QVariant(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = value.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return QVariant(qint64(u));
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return QVariant(d);
+    }
+    case QMetaType::QString:
+        return value;
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        QVariantList out;
+        for (const QVariant& element : value.toList()) {
+            auto n = normalized(element);
+            if (!n)
+                return std::nullopt;
+            out.append(*n);
+        }
+        return QVariant(out);
+    }
+    case QMetaType::QVariantHash:
+    case QMetaType::QVariantMap: {
+        QVariantMap out;
+        const QVariantMap in = value.toMap();
+        for (auto it = in.cbegin(); it != in.cend(); ++it) {
+            auto n = normalized(it.value());
+            if (!n)
+                return std::nullopt;
+            out.insert(it.key(), *n);
+        }
+        return QVariant(out);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<UserDefaults::Value> normalized(const UserDefaults::Value& value)
+{
+    if (const double* d = std::get_if<double>(&value))
+        return std::isfinite(*d) ? std::optional(value) : std::nullopt;
+    if (const QVariantList* list = std::get_if<QVariantList>(&value)) {
+        auto n = normalized(QVariant(*list));
+        return n ? std::optional<UserDefaults::Value>(n->toList()) : std::nullopt;
+    }
+    if (const QVariantMap* map = std::get_if<QVariantMap>(&value)) {
+        auto n = normalized(QVariant(*map));
+        return n ? std::optional<UserDefaults::Value>(n->toMap()) : std::nullopt;
+    }
+    return value;
+}
+
+// --- Writing the file ----------------------------------------------------------------
+
+void appendString(QByteArray& out, const QString& text)
+{
+    out.append('"');
+    const QByteArray utf8 = text.toUtf8();
+    for (char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.append('\\').append(c);
+        } else if (u < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            out.append("\\u00").append(hex[u >> 4]).append(hex[u & 0xF]);
+        } else {
+            out.append(c);
+        }
+    }
+    out.append('"');
+}
+
+// Shortest text that reads back to the same double, always with a fraction or an
+// exponent so that a reader keeps it a double (1.0 must not come back as 1).
+void appendDouble(QByteArray& out, double d)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, d);
+    const std::string_view text(buffer, size_t(result.ptr - buffer));
+    out.append(text.data(), qsizetype(text.size()));
+    if (text.find_first_of(".e") == std::string_view::npos)
+        out.append(".0");
+}
+
+void appendVariant(QByteArray& out, const QVariant& value);
+
+void appendList(QByteArray& out, const QVariantList& list)
+{
+    out.append('[');
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            out.append(',');
+        appendVariant(out, list[i]);
+    }
+    out.append(']');
+}
+
+void appendMap(QByteArray& out, const QVariantMap& map)
+{
+    out.append('{');
+    bool first = true;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!first)
+            out.append(',');
+        first = false;
+        appendString(out, it.key());
+        out.append(':');
+        appendVariant(out, it.value());
+    }
+    out.append('}');
+}
+
+void appendVariant(QByteArray& out, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: out.append(value.toBool() ? "true" : "false"); break;
+    case QMetaType::LongLong: out.append(QByteArray::number(value.toLongLong())); break;
+    case QMetaType::Double: appendDouble(out, value.toDouble()); break;
+    case QMetaType::QString: appendString(out, value.toString()); break;
+    case QMetaType::QVariantList: appendList(out, value.toList()); break;
+    case QMetaType::QVariantMap: appendMap(out, value.toMap()); break;
+    default: out.append("null"); break; // not reached: values are normalised on set
+    }
+}
+
+void appendValue(QByteArray& out, const UserDefaults::Value& value)
+{
+    std::visit(
+        [&out](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, bool>)
+                out.append(v ? "true" : "false");
+            else if constexpr (std::is_same_v<T, qint64>)
+                out.append(QByteArray::number(v));
+            else if constexpr (std::is_same_v<T, double>)
+                appendDouble(out, v);
+            else if constexpr (std::is_same_v<T, QString>)
+                appendString(out, v);
+            else if constexpr (std::is_same_v<T, QVariantList>)
+                appendList(out, v);
+            else
+                appendMap(out, v);
+        },
+        value);
+}
+
+// --- Reading the file ----------------------------------------------------------------
+
+QString fromView(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+std::optional<QVariant> toVariant(simdjson::dom::element element)
+{
+    using simdjson::dom::element_type;
+    switch (element.type()) {
+    case element_type::BOOL: return QVariant(bool(element.get_bool().value_unsafe()));
+    case element_type::INT64: return QVariant(qint64(element.get_int64().value_unsafe()));
+    case element_type::UINT64: return QVariant(double(element.get_uint64().value_unsafe()));
+    case element_type::DOUBLE: return QVariant(element.get_double().value_unsafe());
+    case element_type::STRING: return QVariant(fromView(element.get_string().value_unsafe()));
+    case element_type::ARRAY: {
+        QVariantList list;
+        simdjson::dom::array array;
+        if (element.get_array().get(array) != simdjson::SUCCESS)
+            return std::nullopt;
+        for (simdjson::dom::element child : array) {
+            if (auto v = toVariant(child))
+                list.append(*v);
+        }
+        return QVariant(list);
+    }
+    case element_type::OBJECT: {
+        QVariantMap map;
+        simdjson::dom::object object;
+        if (element.get_object().get(object) != simdjson::SUCCESS)
+            return std::nullopt;
+        for (auto field : object) {
+            if (auto v = toVariant(field.value))
+                map.insert(fromView(field.key), *v);
+        }
+        return QVariant(map);
+    }
+    case element_type::NULL_VALUE: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<UserDefaults::Value> toValue(simdjson::dom::element element)
+{
+    auto v = toVariant(element);
+    if (!v)
+        return std::nullopt;
+    switch (v->typeId()) {
+    case QMetaType::Bool: return v->toBool();
+    case QMetaType::LongLong: return v->toLongLong();
+    case QMetaType::Double: return v->toDouble();
+    case QMetaType::QString: return v->toString();
+    case QMetaType::QVariantList: return v->toList();
+    default: return v->toMap();
+    }
+}
+
+// Answers nothing when the text is not one JSON object.
+std::optional<QMap<QString, UserDefaults::Value>> parseFile(const QByteArray& bytes)
+{
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(bytes.constData(), size_t(bytes.size())).get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    simdjson::dom::object object;
+    if (root.get_object().get(object) != simdjson::SUCCESS)
+        return std::nullopt;
+    QMap<QString, UserDefaults::Value> values;
+    for (auto field : object) {
+        if (auto v = toValue(field.value))
+            values.insert(fromView(field.key), *v);
+    }
+    return values;
+}
+
+std::optional<QByteArray> readAll(int fd)
+{
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return bytes;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        bytes.append(buffer, qsizetype(n));
+    }
+}
+
+// --- Text reads in the manner of the platform's preference store -------------------
+
+bool isLeadingSpace(QChar c) { return c == u' ' || c == u'\t' || c.category() == QChar::Separator_Space; }
+
+qsizetype skipSpaces(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isLeadingSpace(text[i]))
+        ++i;
+    return i;
+}
+
+bool textBool(const QString& text)
+{
+    qsizetype i = skipSpaces(text);
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    while (i < text.size() && text[i] == u'0')
+        ++i;
+    if (i >= text.size())
+        return false;
+    const QChar c = text[i];
+    return c == u'Y' || c == u'y' || c == u'T' || c == u't' || (c >= u'1' && c <= u'9');
+}
+
+qint64 textInteger(const QString& text)
+{
+    qsizetype i = skipSpaces(text);
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    qint64 result = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        const int digit = text[i].unicode() - u'0';
+        if (negative) {
+            if (result < (std::numeric_limits<qint64>::min() + digit) / 10)
+                return std::numeric_limits<qint64>::min();
+            result = result * 10 - digit;
+        } else {
+            if (result > (std::numeric_limits<qint64>::max() - digit) / 10)
+                return std::numeric_limits<qint64>::max();
+            result = result * 10 + digit;
+        }
+    }
+    return result;
+}
+
+double textDouble(const QString& text)
+{
+    const QByteArray latin = text.mid(skipSpaces(text)).toLatin1();
+    double result = 0;
+    const char* begin = latin.constData();
+    if (latin.size() > 1 && begin[0] == '+' && begin[1] != '-')
+        ++begin;
+    const auto parsed = std::from_chars(begin, latin.constData() + latin.size(), result);
+    return parsed.ec == std::errc() ? result : 0.0;
+}
+
+qint64 saturatedInteger(double d)
+{
+    if (std::isnan(d))
+        return 0;
+    if (d >= 9223372036854775807.0)
+        return std::numeric_limits<qint64>::max();
+    if (d <= -9223372036854775808.0)
+        return std::numeric_limits<qint64>::min();
+    return qint64(d);
+}
+
+} // namespace
+
+// --- UserDefaults ----------------------------------------------------------------------
+
+UserDefaults::UserDefaults()
+    : m_path(standardFilePath())
+    , m_privateFolder(true)
+{
+    if (m_path.isEmpty())
+        qCWarning(lcUserDefaults) << "no config folder; preferences are kept in memory only";
+}
+
+UserDefaults::UserDefaults(const QString& filePath)
+    : m_path(filePath)
+{
+}
+
+UserDefaults::UserDefaults(InMemory) {}
+
+UserDefaults::~UserDefaults()
+{
+    if (m_loadedFd >= 0)
+        ::close(m_loadedFd);
+}
+
+QString UserDefaults::standardFilePath()
+{
+    const QString folder = AppPaths::configDirectory();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/defaults.json");
+}
+
+UserDefaults::FileStamp UserDefaults::stampOf(const struct stat& info)
+{
+    return {true, info.st_dev, info.st_ino, info.st_size,
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+void UserDefaults::refreshIfChanged() const
+{
+    if (m_path.isEmpty())
+        return;
+    FileStamp now;
+    struct stat info {};
+    if (::stat(nativePath(m_path).constData(), &info) == 0)
+        now = stampOf(info);
+    if (m_loaded && *m_loaded == now)
+        return;
+    loadFromDisk();
+}
+
+void UserDefaults::loadFromDisk() const
+{
+    if (m_loadedFd >= 0) {
+        ::close(m_loadedFd);
+        m_loadedFd = -1;
+    }
+    m_values.clear();
+    m_unsaved = false;
+    const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            qCWarning(lcUserDefaults) << "cannot open the preferences file:" << qt_error_string(errno);
+        struct stat info {};
+        FileStamp stamp;
+        if (::stat(nativePath(m_path).constData(), &info) == 0)
+            stamp = stampOf(info);
+        m_loaded = stamp;
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        m_loaded = FileStamp{};
+        return;
+    }
+    m_loaded = stampOf(info);
+    m_loadedFd = fd;
+    const auto bytes = readAll(fd);
+    if (!bytes) {
+        qCWarning(lcUserDefaults) << "cannot read the preferences file:" << qt_error_string(errno);
+        return;
+    }
+    if (bytes->isEmpty())
+        return;
+    auto parsed = parseFile(*bytes);
+    if (!parsed) {
+        qCWarning(lcUserDefaults) << "the preferences file is not a JSON object; starting from defaults";
+        return;
+    }
+    m_values = std::move(*parsed);
+}
+
+bool UserDefaults::writeToDisk()
+{
+    QByteArray bytes("{");
+    bool first = true;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        bytes.append(first ? "\n  " : ",\n  ");
+        first = false;
+        appendString(bytes, it.key());
+        bytes.append(": ");
+        appendValue(bytes, it.value());
+    }
+    bytes.append(first ? "}\n" : "\n}\n");
+
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcUserDefaults) << "cannot write the preferences file:" << file.errorString();
+        return false;
+    }
+    // Before any byte is written: the file is the user's alone.
+    if (::fchmod(file.handle(), kFileMode) != 0 || file.write(bytes) != bytes.size() || !file.commit()) {
+        qCWarning(lcUserDefaults) << "cannot write the preferences file:" << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    // Hold the version just written, so the next read does not parse our own file again.
+    const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0) {
+        if (m_loadedFd >= 0)
+            ::close(m_loadedFd);
+        m_loadedFd = fd;
+        m_loaded = stampOf(info);
+    } else if (fd >= 0) {
+        ::close(fd);
+    }
+    return true;
+}
+
+std::optional<UserDefaults::Value> UserDefaults::lookup(const QString& key) const
+{
+    refreshIfChanged();
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend())
+        return std::nullopt;
+    return it.value();
+}
+
+void UserDefaults::change(const QString& key, const std::optional<Value>& value)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_path.isEmpty()) {
+        if (value)
+            m_values.insert(key, *value);
+        else
+            m_values.remove(key);
+        return;
+    }
+
+    const QString folder = QFileInfo(m_path).absolutePath();
+    // The standard folder is ours to keep private; a caller's folder only when we make it.
+    if (m_privateFolder || !QFileInfo::exists(folder))
+        AppPaths::makePrivateDirectory(folder);
+
+    // Serialises writers across processes: reload, change one key, replace the file.
+    const int lockFd = ::open(nativePath(m_path + QStringLiteral(".lock")).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+    if (lockFd < 0 || ::flock(lockFd, LOCK_EX) != 0)
+        qCWarning(lcUserDefaults) << "cannot lock the preferences file:" << qt_error_string(errno);
+
+    refreshIfChanged();
+    const auto it = m_values.constFind(key);
+    const bool unchanged = value ? (it != m_values.cend() && it.value() == *value) : it == m_values.cend();
+    if (!unchanged || m_unsaved) {
+        if (value)
+            m_values.insert(key, *value);
+        else
+            m_values.remove(key);
+        // A failed write keeps the value in memory; a later write carries it along.
+        m_unsaved = !writeToDisk();
+    }
+
+    if (lockFd >= 0)
+        ::close(lockFd);
+}
+
+std::optional<UserDefaults::Value> UserDefaults::object(const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return lookup(key);
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const
+{
+    const auto value = object(key);
+    if (!value)
+        return std::nullopt;
+    if (const QString* text = std::get_if<QString>(&*value))
+        return *text;
+    if (const bool* b = std::get_if<bool>(&*value))
+        return *b ? QStringLiteral("1") : QStringLiteral("0");
+    if (const qint64* i = std::get_if<qint64>(&*value))
+        return QString::number(*i);
+    if (const double* d = std::get_if<double>(&*value))
+        return QString::number(*d, 'g', QLocale::FloatingPointShortest);
+    return std::nullopt;
+}
+
+bool UserDefaults::boolValue(const QString& key) const
+{
+    const auto value = object(key);
+    if (!value)
+        return false;
+    if (const bool* b = std::get_if<bool>(&*value))
+        return *b;
+    if (const qint64* i = std::get_if<qint64>(&*value))
+        return *i != 0;
+    if (const double* d = std::get_if<double>(&*value))
+        return *d != 0;
+    if (const QString* text = std::get_if<QString>(&*value))
+        return textBool(*text);
+    return false;
+}
+
+qint64 UserDefaults::integer(const QString& key) const
+{
+    const auto value = object(key);
+    if (!value)
+        return 0;
+    if (const bool* b = std::get_if<bool>(&*value))
+        return *b ? 1 : 0;
+    if (const qint64* i = std::get_if<qint64>(&*value))
+        return *i;
+    if (const double* d = std::get_if<double>(&*value))
+        return saturatedInteger(*d);
+    if (const QString* text = std::get_if<QString>(&*value))
+        return textInteger(*text);
+    return 0;
+}
+
+double UserDefaults::doubleValue(const QString& key) const
+{
+    const auto value = object(key);
+    if (!value)
+        return 0;
+    if (const bool* b = std::get_if<bool>(&*value))
+        return *b ? 1 : 0;
+    if (const qint64* i = std::get_if<qint64>(&*value))
+        return double(*i);
+    if (const double* d = std::get_if<double>(&*value))
+        return *d;
+    if (const QString* text = std::get_if<QString>(&*value))
+        return textDouble(*text);
+    return 0;
+}
+
+void UserDefaults::set(const QString& key, const Value& value)
+{
+    auto kept = normalized(value);
+    if (!kept) {
+        qCWarning(lcUserDefaults) << "refused a preference value that cannot be stored; key" << key;
+        return;
+    }
+    change(key, kept);
+}
+
+void UserDefaults::remove(const QString& key) { change(key, std::nullopt); }
+
+} // namespace qelt

@@ -1,0 +1,104 @@
+#pragma once
+// The device's preference store: typed values by key, kept as one JSON file.
+//
+// Values keep their type across processes (a boolean stays a boolean, 1.0 stays
+// a double), which an INI file cannot promise. The application and the share
+// program may use the same file: every read notices a change another process
+// made, and every write holds a file lock, merges with what is on disk and
+// replaces the file atomically, so no process loses another's keys.
+// Safe to use from any thread.
+
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+
+#include <mutex>
+#include <optional>
+#include <variant>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace qelt {
+
+class UserDefaults {
+public:
+    // A stored value. List and map elements hold the same kinds as QVariant
+    // types Bool, LongLong, Double, QString, QVariantList and QVariantMap.
+    using Value = std::variant<bool, qint64, double, QString, QVariantList, QVariantMap>;
+
+    struct InMemory {};
+    // Values live only as long as the object; no file is read or written.
+    static constexpr InMemory inMemory{};
+
+    // The application's store: `standardFilePath()`.
+    UserDefaults();
+    // A store over the given file; its folder is created (0700) when missing.
+    explicit UserDefaults(const QString& filePath);
+    explicit UserDefaults(InMemory);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    // The config folder's "defaults.json"; empty when the folder is unknown.
+    static QString standardFilePath();
+
+    // Empty for the in-memory store.
+    QString filePath() const { return m_path; }
+
+    // Reads: never fail; an absent key or a value of another kind gives the stated fallback.
+    std::optional<Value> object(const QString& key) const;
+    // A text as it is, a number as its decimal text, a boolean as "1" or "0"; otherwise nothing.
+    std::optional<QString> string(const QString& key) const;
+    // A boolean as it is; a number: non-zero; a text: after leading spaces, one of
+    // "YyTt" or a digit 1-9. Absent or anything else: false.
+    bool boolValue(const QString& key) const;
+    // A number (a double truncated toward zero, saturated), a boolean as 1 or 0, a text
+    // by its leading decimal integer; otherwise 0.
+    qint64 integer(const QString& key) const;
+    // A number, a boolean as 1 or 0, a text by its leading decimal number; otherwise 0.
+    double doubleValue(const QString& key) const;
+
+    // Writes. A double that is not finite, or a list or map holding a value of
+    // another kind, cannot be kept and is refused (logged; the old value stays).
+    void set(const QString& key, const Value& value);
+    void set(const QString& key, bool value) { set(key, Value(value)); }
+    void set(const QString& key, int value) { set(key, Value(qint64(value))); }
+    void set(const QString& key, qint64 value) { set(key, Value(value)); }
+    void set(const QString& key, double value) { set(key, Value(value)); }
+    void set(const QString& key, const QString& value) { set(key, Value(value)); }
+    // A C string would otherwise become a boolean.
+    void set(const QString& key, const char* value) = delete;
+    void remove(const QString& key);
+
+private:
+    struct FileStamp {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const struct stat& info);
+
+    using Map = QMap<QString, Value>;
+
+    void refreshIfChanged() const;
+    void loadFromDisk() const;
+    bool writeToDisk();
+    void change(const QString& key, const std::optional<Value>& value);
+    std::optional<Value> lookup(const QString& key) const;
+
+    QString m_path;
+    mutable std::mutex m_mutex;
+    mutable Map m_values;
+    // The file version the map came from. Its descriptor stays open so the inode
+    // cannot be reused by a later version that would then look unchanged.
+    mutable std::optional<FileStamp> m_loaded;
+    mutable int m_loadedFd = -1;
+    // Values changed here that the last write could not save.
+    mutable bool m_unsaved = false;
+    bool m_privateFolder = false;
+};
+
+} // namespace qelt

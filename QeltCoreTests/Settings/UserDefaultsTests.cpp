@@ -1,0 +1,373 @@
+#include "Settings/UserDefaults.h"
+
+#include "Harness/TempHome.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using qelt::UserDefaults;
+using Value = UserDefaults::Value;
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+void writeRaw(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class UserDefaultsFileTest : public qelt::test::TempHomeTest {
+protected:
+    QString path() const { return home.path() + QStringLiteral("/prefs/defaults.json"); }
+};
+
+} // namespace
+
+TEST_F(UserDefaultsFileTest, EveryKindSurvivesASecondStoreOverTheSameFile)
+{
+    const QVariantList list{true, qint64(1), 1.0, QStringLiteral("x"), QVariantList{qint64(2)},
+                            QVariantMap{{QStringLiteral("k"), false}}};
+    const QVariantMap map{{QStringLiteral("n"), qint64(-7)},
+                          {QStringLiteral("d"), 0.25},
+                          {QStringLiteral("l"), QVariantList{}},
+                          {QStringLiteral("s"), QStringLiteral("\"q\"\n")}};
+    const std::vector<std::pair<QString, Value>> cases = {
+        {QStringLiteral("true"), true},
+        {QStringLiteral("false"), false},
+        {QStringLiteral("zero"), qint64(0)},
+        {QStringLiteral("max"), std::numeric_limits<qint64>::max()},
+        {QStringLiteral("min"), std::numeric_limits<qint64>::min()},
+        {QStringLiteral("one as double"), 1.0},
+        {QStringLiteral("minus zero"), -0.0},
+        {QStringLiteral("fraction"), 0.1},
+        {QStringLiteral("huge"), 1e300},
+        {QStringLiteral("big whole double"), 1e19},
+        {QStringLiteral("tiny"), 5e-324},
+        {QStringLiteral("empty text"), QString()},
+        {QStringLiteral("text"), QStringLiteral("Привет, \"мир\"\\\t\n\u0001 🍂")},
+        {QStringLiteral("number text"), QStringLiteral("42")},
+        {QStringLiteral("list"), list},
+        {QStringLiteral("map"), map},
+        {QStringLiteral("ключ \"с\"\nкавычками"), QStringLiteral("v")},
+    };
+    {
+        UserDefaults writer(path());
+        for (const auto& [key, value] : cases)
+            writer.set(key, value);
+    }
+    UserDefaults reader(path());
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(key.toStdString());
+        const auto read = reader.object(key);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->index(), value.index());
+        EXPECT_EQ(*read, value);
+    }
+    EXPECT_TRUE(std::signbit(std::get<double>(*reader.object(QStringLiteral("minus zero")))));
+    const auto readList = std::get<QVariantList>(*reader.object(QStringLiteral("list")));
+    ASSERT_EQ(readList.size(), 6);
+    EXPECT_EQ(readList[1].typeId(), QMetaType::LongLong);
+    EXPECT_EQ(readList[2].typeId(), QMetaType::Double);
+}
+
+TEST_F(UserDefaultsFileTest, AnotherStoreSeesEachChangeAtItsNextRead)
+{
+    UserDefaults app(path());
+    UserDefaults share(path());
+    EXPECT_FALSE(app.object(QStringLiteral("k")));
+    // Same size and (within the clock's resolution) the same time every round:
+    // only the file's identity tells the versions apart.
+    for (int i = 0; i < 40; ++i) {
+        const QString text = i % 2 ? QStringLiteral("aa") : QStringLiteral("bb");
+        share.set(QStringLiteral("k"), text);
+        ASSERT_EQ(app.string(QStringLiteral("k")), text) << i;
+    }
+    for (int i = 0; i < 10; ++i) {
+        app.set(QStringLiteral("n"), i);
+        ASSERT_EQ(share.integer(QStringLiteral("n")), i) << i;
+    }
+    share.remove(QStringLiteral("k"));
+    EXPECT_FALSE(app.object(QStringLiteral("k")));
+}
+
+TEST_F(UserDefaultsFileTest, WritesFromTwoStoresNeverLoseEachOthersKeys)
+{
+    UserDefaults app(path());
+    UserDefaults share(path());
+    app.set(QStringLiteral("a"), 1);
+    share.set(QStringLiteral("b"), 2);
+    app.set(QStringLiteral("c"), 3);
+    share.remove(QStringLiteral("a"));
+
+    UserDefaults fresh(path());
+    EXPECT_FALSE(fresh.object(QStringLiteral("a")));
+    EXPECT_EQ(fresh.integer(QStringLiteral("b")), 2);
+    EXPECT_EQ(fresh.integer(QStringLiteral("c")), 3);
+}
+
+TEST_F(UserDefaultsFileTest, ConcurrentWritersThroughTwoStoresKeepEveryKey)
+{
+    UserDefaults first(path());
+    UserDefaults second(path());
+    constexpr int kPerThread = 20;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            UserDefaults& store = t % 2 ? second : first;
+            for (int i = 0; i < kPerThread; ++i)
+                store.set(QStringLiteral("t%1.%2").arg(t).arg(i), i);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    UserDefaults fresh(path());
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < kPerThread; ++i)
+            EXPECT_EQ(fresh.object(QStringLiteral("t%1.%2").arg(t).arg(i)), Value(qint64(i))) << t << "." << i;
+    }
+}
+
+TEST_F(UserDefaultsFileTest, DamagedFileReadsAsEmptyAndTheNextWriteRecovers)
+{
+    const std::vector<QByteArray> damaged = {
+        "",
+        "not json",
+        "{\"a\": true",
+        "{\"a\": tru}",
+        "[true]",
+        "\"a\"",
+        "null",
+        "1",
+        QByteArray("\xff\xfe\x00{", 4),
+        "{\"a\": \"\xc3\x28\"}",
+        "{\"a\": 1e999}",
+    };
+    for (const QByteArray& bytes : damaged) {
+        SCOPED_TRACE(bytes.toStdString());
+        writeRaw(path(), bytes);
+        UserDefaults store(path());
+        EXPECT_FALSE(store.object(QStringLiteral("a")));
+        EXPECT_FALSE(store.boolValue(QStringLiteral("a")));
+        EXPECT_EQ(store.string(QStringLiteral("a")), std::nullopt);
+
+        store.set(QStringLiteral("b"), true);
+        EXPECT_EQ(store.object(QStringLiteral("b")), Value(true));
+        UserDefaults fresh(path());
+        EXPECT_EQ(fresh.object(QStringLiteral("b")), Value(true));
+        EXPECT_FALSE(fresh.object(QStringLiteral("a")));
+    }
+}
+
+TEST_F(UserDefaultsFileTest, NullMembersAreAbsentAndOtherMembersStay)
+{
+    writeRaw(path(), R"({"gone": null, "kept": "x", "list": [1, null, 2.5]})");
+    UserDefaults store(path());
+    EXPECT_FALSE(store.object(QStringLiteral("gone")));
+    EXPECT_EQ(store.string(QStringLiteral("kept")), QStringLiteral("x"));
+    EXPECT_EQ(store.object(QStringLiteral("list")), Value(QVariantList{qint64(1), 2.5}));
+}
+
+TEST_F(UserDefaultsFileTest, UnreadableFileReadsAsEmptyAndTheNextWriteRecovers)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    writeRaw(path(), R"({"a": true})");
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::Permissions()));
+    UserDefaults store(path());
+    EXPECT_FALSE(store.object(QStringLiteral("a")));
+    store.set(QStringLiteral("b"), 1);
+    EXPECT_EQ(modeOf(path()), mode_t(0600));
+    UserDefaults fresh(path());
+    EXPECT_EQ(fresh.integer(QStringLiteral("b")), 1);
+}
+
+TEST_F(UserDefaultsFileTest, AFolderInTheWayFailsTheWriteButKeepsTheValueInMemory)
+{
+    QDir().mkpath(path());
+    UserDefaults store(path());
+    EXPECT_FALSE(store.object(QStringLiteral("a")));
+    store.set(QStringLiteral("a"), QStringLiteral("kept"));
+    EXPECT_EQ(store.string(QStringLiteral("a")), QStringLiteral("kept"));
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+}
+
+TEST_F(UserDefaultsFileTest, FileIsPrivateAndAFolderItMakesIsPrivate)
+{
+    UserDefaults store(path());
+    EXPECT_FALSE(QFileInfo::exists(path())) << "reads create nothing";
+    EXPECT_FALSE(store.object(QStringLiteral("a")));
+    EXPECT_FALSE(QFileInfo::exists(path()));
+
+    store.set(QStringLiteral("a"), true);
+    EXPECT_EQ(modeOf(path()), mode_t(0600));
+    EXPECT_EQ(modeOf(QFileInfo(path()).absolutePath()), mode_t(0700));
+    EXPECT_EQ(modeOf(path() + QStringLiteral(".lock")) & 0077, mode_t(0));
+
+    // Rewrites stay private even when something widened the file.
+    QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+    store.set(QStringLiteral("a"), false);
+    EXPECT_EQ(modeOf(path()), mode_t(0600));
+}
+
+TEST_F(UserDefaultsFileTest, ACallersExistingFolderKeepsItsMode)
+{
+    const QString folder = home.path() + QStringLiteral("/shared");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    UserDefaults store(folder + QStringLiteral("/defaults.json"));
+    store.set(QStringLiteral("a"), 1);
+    EXPECT_EQ(modeOf(folder), mode_t(0750));
+    EXPECT_EQ(modeOf(folder + QStringLiteral("/defaults.json")), mode_t(0600));
+}
+
+TEST_F(UserDefaultsFileTest, StandardStoreLivesInThePrivateConfigFolder)
+{
+    const QString expected = home.configHome() + QStringLiteral("/qelt/defaults.json");
+    EXPECT_EQ(UserDefaults::standardFilePath(), expected);
+    UserDefaults store;
+    EXPECT_EQ(store.filePath(), expected);
+    store.set(QStringLiteral("flutter.had_session"), true);
+    EXPECT_EQ(modeOf(expected), mode_t(0600));
+    EXPECT_EQ(modeOf(home.configHome() + QStringLiteral("/qelt")), mode_t(0700));
+    EXPECT_TRUE(UserDefaults().boolValue(QStringLiteral("flutter.had_session")));
+}
+
+TEST_F(UserDefaultsFileTest, InMemoryStoreWritesNoFile)
+{
+    UserDefaults store(UserDefaults::inMemory);
+    EXPECT_TRUE(store.filePath().isEmpty());
+    store.set(QStringLiteral("a"), 2.5);
+    EXPECT_EQ(store.object(QStringLiteral("a")), Value(2.5));
+    store.remove(QStringLiteral("a"));
+    EXPECT_FALSE(store.object(QStringLiteral("a")));
+    EXPECT_TRUE(QDir(home.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home.configHome() + QStringLiteral("/qelt/defaults.json")));
+}
+
+TEST(UserDefaults, ValuesThatCannotBeKeptAreRefusedAndTheOldValueStays)
+{
+    UserDefaults store(UserDefaults::inMemory);
+    store.set(QStringLiteral("a"), 1.5);
+    store.set(QStringLiteral("a"), std::numeric_limits<double>::quiet_NaN());
+    store.set(QStringLiteral("a"), std::numeric_limits<double>::infinity());
+    store.set(QStringLiteral("a"), Value(QVariantList{QVariant(QDate(2024, 1, 1))}));
+    store.set(QStringLiteral("a"), Value(QVariantMap{{QStringLiteral("x"), std::nan("")}}));
+    EXPECT_EQ(store.object(QStringLiteral("a")), Value(1.5));
+}
+
+TEST(UserDefaults, ListElementsOfNarrowerKindsAreWidened)
+{
+    UserDefaults store(UserDefaults::inMemory);
+    store.set(QStringLiteral("a"), Value(QVariantList{QVariant(int(3)), QVariant(3.5f), QVariant(QStringList{QStringLiteral("s")})}));
+    const auto list = std::get<QVariantList>(*store.object(QStringLiteral("a")));
+    ASSERT_EQ(list.size(), 3);
+    EXPECT_EQ(list[0].typeId(), QMetaType::LongLong);
+    EXPECT_EQ(list[1].typeId(), QMetaType::Double);
+    EXPECT_EQ(list[2].typeId(), QMetaType::QVariantList);
+}
+
+TEST(UserDefaults, TextReadWritesNumbersAndBooleansOut)
+{
+    const std::vector<std::pair<Value, std::optional<QString>>> cases = {
+        {QStringLiteral(" as is "), QStringLiteral(" as is ")},
+        {qint64(42), QStringLiteral("42")},
+        {qint64(-7), QStringLiteral("-7")},
+        {1.5, QStringLiteral("1.5")},
+        {2.0, QStringLiteral("2")},
+        {true, QStringLiteral("1")},
+        {false, QStringLiteral("0")},
+        {QVariantList{}, std::nullopt},
+        {QVariantMap{}, std::nullopt},
+    };
+    UserDefaults store(UserDefaults::inMemory);
+    EXPECT_EQ(store.string(QStringLiteral("absent")), std::nullopt);
+    for (const auto& [value, expected] : cases) {
+        store.set(QStringLiteral("k"), value);
+        EXPECT_EQ(store.string(QStringLiteral("k")), expected) << (expected ? expected->toStdString() : "none");
+    }
+}
+
+TEST(UserDefaults, BooleanReadFollowsThePlatformRule)
+{
+    const std::vector<std::pair<Value, bool>> cases = {
+        {true, true},
+        {false, false},
+        {qint64(0), false},
+        {qint64(-3), true},
+        {0.0, false},
+        {0.25, true},
+        {QStringLiteral("YES"), true},
+        {QStringLiteral("  yes"), true},
+        {QStringLiteral("\ttrue"), true},
+        {QStringLiteral("T"), true},
+        {QStringLiteral("1"), true},
+        {QStringLiteral("9"), true},
+        {QStringLiteral("0"), false},
+        {QStringLiteral("007"), true},
+        {QStringLiteral("-1"), true},
+        {QStringLiteral("+0"), false},
+        {QStringLiteral("no"), false},
+        {QStringLiteral("false"), false},
+        {QStringLiteral(""), false},
+        {QStringLiteral("\nyes"), false},
+        {QStringLiteral("x1"), false},
+        {QVariantList{true}, false},
+    };
+    UserDefaults store(UserDefaults::inMemory);
+    EXPECT_FALSE(store.boolValue(QStringLiteral("absent")));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        store.set(QStringLiteral("k"), cases[i].first);
+        EXPECT_EQ(store.boolValue(QStringLiteral("k")), cases[i].second) << "case " << i;
+    }
+}
+
+TEST(UserDefaults, NumberReads)
+{
+    struct Case {
+        Value value;
+        qint64 integer;
+        double number;
+    };
+    const std::vector<Case> cases = {
+        {qint64(12), 12, 12.0},
+        {12.9, 12, 12.9},
+        {-12.9, -12, -12.9},
+        {1e30, std::numeric_limits<qint64>::max(), 1e30},
+        {true, 1, 1.0},
+        {QStringLiteral("  42abc"), 42, 42.0},
+        {QStringLiteral("-8.5"), -8, -8.5},
+        {QStringLiteral("99999999999999999999"), std::numeric_limits<qint64>::max(), 1e20},
+        {QStringLiteral("abc"), 0, 0.0},
+        {QVariantMap{}, 0, 0.0},
+    };
+    UserDefaults store(UserDefaults::inMemory);
+    EXPECT_EQ(store.integer(QStringLiteral("absent")), 0);
+    EXPECT_EQ(store.doubleValue(QStringLiteral("absent")), 0.0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        store.set(QStringLiteral("k"), cases[i].value);
+        EXPECT_EQ(store.integer(QStringLiteral("k")), cases[i].integer) << "case " << i;
+        EXPECT_DOUBLE_EQ(store.doubleValue(QStringLiteral("k")), cases[i].number) << "case " << i;
+    }
+}
