@@ -1,0 +1,53 @@
+#pragma once
+// The production secure store: Secret Service items (the default collection) found
+// by service and key, reached through QtKeychain with its plain-text fallback off.
+//
+// The platform has no accessibility classes, so the class of an item is kept in a
+// companion item under the service `service + ".accessibility"` and the same key.
+// An item whose companion is missing has no known class (accessibility() answers
+// nullopt), so TokenStore::migrateAccessibility() rewrites it as afterFirstUnlock.
+// Both classes are readable while the collection is unlocked.
+//
+// A locked collection is reported as KeychainError::locked and is never unlocked
+// here: the store asks the Secret Service over D-Bus before every operation, because
+// gnome-keyring would otherwise try to prompt and then answer a locked read as "not
+// found" and a locked delete as success.
+//
+// Status codes of KeychainError::unexpected thrown by this store (stable):
+//   -1002  the keychain could not delete an item  (QKeychain::CouldNotDeleteEntry)
+//   -1005  no keychain service is available       (QKeychain::NoBackendAvailable)
+//   -1006  the keychain is not available here     (QKeychain::NotImplemented)
+//   -1007  any other keychain failure             (QKeychain::OtherError)
+//   -1100  no Qt application object exists, so the keychain thread cannot run
+// (that is -(1000 + QKeychain::Error)). "Not found" is no failure; "access denied"
+// (by the user or otherwise) is reported as `locked`.
+//
+// Operations are synchronous: each keychain job runs on one keychain thread owned by
+// the process, and the caller blocks until it ends. The caller's thread runs no
+// events meanwhile, so the store may be used from any thread, also with a lock held.
+// A QCoreApplication must exist.
+
+#include "Secrets/SecureStore.h"
+
+namespace qelt {
+
+class FlutterKeychain final : public SecureStore {
+public:
+    // The service under which the previous application generation kept its items.
+    static inline const QString flutterService = QStringLiteral("flutter_secure_storage_service");
+
+    explicit FlutterKeychain(QString service) : service(std::move(service)) {}
+
+    std::optional<QString> read(const QString& key) override;
+    // A failure keeps the earlier value: the item is replaced in place, never deleted first.
+    void write(const QString& key, const QString& value, KeychainAccessibility accessibility) override;
+    void remove(const QString& key) override;
+    std::optional<KeychainAccessibility> accessibility(const QString& key) override;
+
+    QString service;
+
+private:
+    QString companionService() const { return service + QStringLiteral(".accessibility"); }
+};
+
+} // namespace qelt

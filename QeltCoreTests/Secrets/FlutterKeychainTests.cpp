@@ -1,0 +1,221 @@
+#include "Secrets/FlutterKeychain.h"
+#include "Secrets/KeychainError.h"
+
+#include "Harness/SecretServiceFixture.h"
+#include "SecretsTestSupport.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusReply>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+namespace qelt {
+namespace {
+
+using test::keychainErrorOf;
+constexpr auto whenUnlocked = KeychainAccessibility::whenUnlocked;
+constexpr auto afterFirstUnlock = KeychainAccessibility::afterFirstUnlock;
+
+class FlutterKeychainTests : public test::SecretServiceTest {};
+
+TEST(FlutterKeychainServiceTests, FlutterServiceName)
+{
+    EXPECT_EQ(FlutterKeychain::flutterService, QStringLiteral("flutter_secure_storage_service"));
+    EXPECT_EQ(FlutterKeychain::flutterService.size(), 30);
+}
+
+TEST_F(FlutterKeychainTests, WriteReadUpdateAndRemove)
+{
+    FlutterKeychain keychain(uniqueService());
+    keychain.write("token", "first", afterFirstUnlock);
+    EXPECT_EQ(keychain.read("token"), "first");
+    EXPECT_EQ(keychain.accessibility("token"), afterFirstUnlock);
+
+    keychain.write("token", "second — ключ", afterFirstUnlock);
+    EXPECT_EQ(keychain.read("token"), "second — ключ");
+    EXPECT_EQ(keychain.accessibility("token"), afterFirstUnlock);
+
+    keychain.remove("token");
+    EXPECT_EQ(keychain.read("token"), std::nullopt);
+    EXPECT_EQ(keychain.accessibility("token"), std::nullopt);
+}
+
+TEST_F(FlutterKeychainTests, ClassChangeKeepsOneItemWithTheNewClass)
+{
+    FlutterKeychain keychain(uniqueService());
+    keychain.write("token", "old", whenUnlocked);
+    EXPECT_EQ(keychain.accessibility("token"), whenUnlocked);
+    keychain.write("token", "new", afterFirstUnlock);
+    EXPECT_EQ(keychain.read("token"), "new");
+    EXPECT_EQ(keychain.accessibility("token"), afterFirstUnlock);
+    keychain.write("token", "back", whenUnlocked);
+    EXPECT_EQ(keychain.accessibility("token"), whenUnlocked);
+    keychain.remove("token");
+    EXPECT_EQ(keychain.read("token"), std::nullopt);
+    EXPECT_EQ(keychain.accessibility("token"), std::nullopt);
+}
+
+TEST_F(FlutterKeychainTests, NeverWrittenKeyIsAbsentAndRemovable)
+{
+    FlutterKeychain keychain(uniqueService());
+    EXPECT_EQ(keychain.read("missing"), std::nullopt);
+    EXPECT_NO_THROW(keychain.remove("missing"));
+    EXPECT_EQ(keychain.accessibility("missing"), std::nullopt);
+}
+
+TEST_F(FlutterKeychainTests, KeysAndServicesAreSeparate)
+{
+    FlutterKeychain one(uniqueService());
+    FlutterKeychain other(uniqueService() + "-other");
+    one.write("a", "1", afterFirstUnlock);
+    one.write("b", "2", afterFirstUnlock);
+    EXPECT_EQ(other.read("a"), std::nullopt);
+    one.remove("a");
+    EXPECT_EQ(one.read("b"), "2");
+    one.remove("b");
+}
+
+TEST_F(FlutterKeychainTests, ItemWithoutClassHasAbsentAccessibilityAndIsRewritten)
+{
+    // An item left by another writer has no class record.
+    FlutterKeychain keychain(uniqueService());
+    keychain.write("token", "value", afterFirstUnlock);
+    FlutterKeychain(uniqueService() + ".accessibility").remove("token");
+    EXPECT_EQ(keychain.read("token"), "value");
+    EXPECT_EQ(keychain.accessibility("token"), std::nullopt);
+    keychain.write("token", "value", afterFirstUnlock);
+    EXPECT_EQ(keychain.accessibility("token"), afterFirstUnlock);
+    keychain.remove("token");
+}
+
+TEST_F(FlutterKeychainTests, UsableFromAnotherThread)
+{
+    FlutterKeychain keychain(uniqueService());
+    std::optional<QString> seen;
+    std::thread worker([&] {
+        keychain.write("token", "from thread", afterFirstUnlock);
+        seen = keychain.read("token");
+    });
+    worker.join();
+    EXPECT_EQ(seen, "from thread");
+    EXPECT_EQ(keychain.read("token"), "from thread");
+    keychain.remove("token");
+}
+
+// The locked collection runs in a private Secret Service of its own (a child
+// process), because locking the shared one would disturb tests running beside it.
+constexpr char lockedChildVariable[] = "QELT_SECRETS_LOCKED_CHILD";
+
+QString defaultCollection()
+{
+    return QStringLiteral("/org/freedesktop/secrets/aliases/default");
+}
+
+void lockDefaultCollection()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "Lock");
+    call << QVariant::fromValue(QList<QDBusObjectPath>{QDBusObjectPath(defaultCollection())});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+}
+
+// Items of the service in the default collection, counted without unlocking it.
+int itemCount(const QString& service)
+{
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.freedesktop.secrets", defaultCollection(), "org.freedesktop.Secret.Collection", "SearchItems");
+    call << QVariant::fromValue(QMap<QString, QString>{{"server", service}});
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return -1;
+    return int(qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().constFirst()).size());
+}
+
+void lockedScenario()
+{
+    FlutterKeychain keychain(QStringLiteral("qelt-test-locked"));
+    keychain.write("token", "kept", afterFirstUnlock);
+    ASSERT_EQ(itemCount("qelt-test-locked"), 1);
+    lockDefaultCollection();
+
+    struct Row {
+        const char* what;
+        std::function<void()> op;
+    };
+    const Row rows[] = {
+        {"read", [&] { keychain.read("token"); }},
+        {"read missing", [&] { keychain.read("missing"); }},
+        {"accessibility", [&] { keychain.accessibility("token"); }},
+        {"write same class", [&] { keychain.write("token", "lost?", afterFirstUnlock); }},
+        {"write other class", [&] { keychain.write("token", "lost?", whenUnlocked); }},
+        {"write new", [&] { keychain.write("new", "n", afterFirstUnlock); }},
+        {"remove", [&] { keychain.remove("token"); }},
+        {"remove missing", [&] { keychain.remove("missing"); }},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(keychainErrorOf(row.op), KeychainError::locked()) << row.what;
+    // The refused writes and removes left the item where it was.
+    EXPECT_EQ(itemCount("qelt-test-locked"), 1);
+}
+
+TEST(FlutterKeychainLockedTests, LockedCollectionIsReportedAndKeepsItems)
+{
+    if (qEnvironmentVariableIsSet(lockedChildVariable)) {
+        lockedScenario();
+        return;
+    }
+    if (QStandardPaths::findExecutable("dbus-run-session").isEmpty()
+        || QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()) {
+        if (qEnvironmentVariableIsSet("QELT_REQUIRE_SECRET_SERVICE"))
+            FAIL() << "dbus-run-session or gnome-keyring-daemon missing";
+        GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon missing";
+    }
+    QTemporaryDir sandbox;
+    ASSERT_TRUE(sandbox.isValid());
+    for (const char* sub : {"runtime", "data", "home"}) {
+        ASSERT_TRUE(QDir(sandbox.path()).mkdir(sub));
+        QFile::setPermissions(sandbox.filePath(sub), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(lockedChildVariable, "1");
+    env.insert("XDG_RUNTIME_DIR", sandbox.filePath("runtime"));
+    env.insert("XDG_DATA_HOME", sandbox.filePath("data"));
+    env.insert("HOME", sandbox.filePath("home"));
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    const QString script = QStringLiteral(
+        "printf %s locked-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n"
+        "for i in $(seq 1 100); do\n"
+        "  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+        "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break\n"
+        "  sleep 0.1\n"
+        "done\n"
+        "exec \"$0\" --gtest_filter=FlutterKeychainLockedTests.LockedCollectionIsReportedAndKeepsItems\n");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("dbus-run-session",
+                {"--", "bash", "-c", script, QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(child.waitForFinished(90'000)) << "child did not finish";
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace
+} // namespace qelt
