@@ -281,27 +281,31 @@ std::optional<Date> parseInternetDateTime(QStringView text, bool withFraction)
 JSONObject::JSONObject(std::vector<Member> members)
     : m_members(std::move(members))
 {
+    const std::size_t count = m_members.size();
     if (std::is_sorted(m_members.begin(), m_members.end(), keyLess)) {
         // Already sorted: only adjacent duplicates can remain.
         if (std::adjacent_find(m_members.begin(), m_members.end(),
                                [](const Member& a, const Member& b) { return a.first == b.first; })
             == m_members.end())
             return;
-    } else {
-        std::stable_sort(m_members.begin(), m_members.end(), keyLess);
     }
-    // Keep the last of each run of equal keys (stable sort kept their input order).
-    auto out = m_members.begin();
-    for (auto it = m_members.begin(); it != m_members.end();) {
-        auto next = it + 1;
-        while (next != m_members.end() && next->first == it->first)
-            ++next;
-        if (out != next - 1)
-            *out = std::move(*(next - 1));
-        ++out;
-        it = next;
+    // Sort positions rather than members (cheaper to move), by key and then input order,
+    // and keep the last of each run of equal keys.
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+        const int c = QStringView(m_members[a].first).compare(QStringView(m_members[b].first));
+        return c < 0 || (c == 0 && a < b);
+    });
+    std::vector<Member> sorted;
+    sorted.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + 1 < count && m_members[order[i]].first == m_members[order[i + 1]].first)
+            continue;
+        sorted.push_back(std::move(m_members[order[i]]));
     }
-    m_members.erase(out, m_members.end());
+    m_members = std::move(sorted);
 }
 
 JSONObject::JSONObject(std::initializer_list<Member> members)
@@ -352,22 +356,26 @@ bool operator==(const JSONObject& a, const JSONObject& b)
 // MARK: - JSONValue construction
 
 JSONValue::JSONValue(JSONArray a)
-    : m_value(std::in_place_index<ArrayIndex>, std::make_shared<const JSONArray>(std::move(a)))
+    : m_kind(Kind::Array)
+    , m_array(std::make_shared<const JSONArray>(std::move(a)))
 {
 }
 
 JSONValue::JSONValue(JSONObject o)
-    : m_value(std::in_place_index<ObjectIndex>, std::make_shared<const JSONObject>(std::move(o)))
+    : m_kind(Kind::Object)
+    , m_object(std::make_shared<const JSONObject>(std::move(o)))
 {
 }
 
 JSONValue::JSONValue(std::shared_ptr<const JSONArray> a)
-    : m_value(std::in_place_index<ArrayIndex>, std::move(a))
+    : m_kind(Kind::Array)
+    , m_array(std::move(a))
 {
 }
 
 JSONValue::JSONValue(std::shared_ptr<const JSONObject> o)
-    : m_value(std::in_place_index<ObjectIndex>, std::move(o))
+    : m_kind(Kind::Object)
+    , m_object(std::move(o))
 {
 }
 
@@ -478,19 +486,19 @@ JSONValue JSONValue::fromVariant(const QVariant& value)
 
 std::optional<QString> JSONValue::stringValue() const
 {
-    switch (m_value.index()) {
-    case BoolIndex:
-        return std::get<BoolIndex>(m_value) ? QStringLiteral("true") : QStringLiteral("false");
-    case IntIndex:
-        return QString::number(std::get<IntIndex>(m_value));
-    case DoubleIndex: {
-        const double d = std::get<DoubleIndex>(m_value);
+    switch (m_kind) {
+    case Kind::Bool:
+        return (m_int != 0) ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Int:
+        return QString::number(m_int);
+    case Kind::Double: {
+        const double d = m_double;
         if (std::trunc(d) == d && std::fabs(d) < 1e15)
             return QString::number(static_cast<qint64>(d));
         return shortestDouble(d);
     }
-    case StringIndex:
-        return std::get<StringIndex>(m_value);
+    case Kind::String:
+        return m_string;
     default:
         return std::nullopt;
     }
@@ -498,13 +506,13 @@ std::optional<QString> JSONValue::stringValue() const
 
 std::optional<qint64> JSONValue::intValue() const
 {
-    switch (m_value.index()) {
-    case IntIndex:
-        return std::get<IntIndex>(m_value);
-    case DoubleIndex:
-        return truncatedInt(std::get<DoubleIndex>(m_value));
-    case StringIndex:
-        return parseDecimalInteger(trimSpacesAndTabs(std::get<StringIndex>(m_value)));
+    switch (m_kind) {
+    case Kind::Int:
+        return m_int;
+    case Kind::Double:
+        return truncatedInt(m_double);
+    case Kind::String:
+        return parseDecimalInteger(trimSpacesAndTabs(m_string));
     default:
         return std::nullopt;
     }
@@ -512,13 +520,13 @@ std::optional<qint64> JSONValue::intValue() const
 
 std::optional<double> JSONValue::doubleValue() const
 {
-    switch (m_value.index()) {
-    case IntIndex:
-        return static_cast<double>(std::get<IntIndex>(m_value));
-    case DoubleIndex:
-        return std::get<DoubleIndex>(m_value);
-    case StringIndex:
-        return parseCDouble(trimSpacesAndTabs(std::get<StringIndex>(m_value)));
+    switch (m_kind) {
+    case Kind::Int:
+        return static_cast<double>(m_int);
+    case Kind::Double:
+        return m_double;
+    case Kind::String:
+        return parseCDouble(trimSpacesAndTabs(m_string));
     default:
         return std::nullopt;
     }
@@ -526,13 +534,13 @@ std::optional<double> JSONValue::doubleValue() const
 
 std::optional<bool> JSONValue::boolValue() const
 {
-    switch (m_value.index()) {
-    case BoolIndex:
-        return std::get<BoolIndex>(m_value);
-    case IntIndex:
-        return std::get<IntIndex>(m_value) != 0;
-    case StringIndex: {
-        const QString& text = std::get<StringIndex>(m_value);
+    switch (m_kind) {
+    case Kind::Bool:
+        return (m_int != 0);
+    case Kind::Int:
+        return m_int != 0;
+    case Kind::String: {
+        const QString& text = m_string;
         // Only short texts can lower-case to one of the four words (full lower-casing
         // never shortens a text), so longer ones are refused without converting.
         if (text.size() > 5)
@@ -564,22 +572,22 @@ bool JSONValue::isTrue() const
 
 const JSONArray* JSONValue::array() const
 {
-    if (m_value.index() != ArrayIndex)
+    if (m_kind != Kind::Array)
         return nullptr;
-    return std::get<ArrayIndex>(m_value).get();
+    return m_array.get();
 }
 
 const JSONObject* JSONValue::object() const
 {
-    if (m_value.index() != ObjectIndex)
+    if (m_kind != Kind::Object)
         return nullptr;
-    return std::get<ObjectIndex>(m_value).get();
+    return m_object.get();
 }
 
 std::optional<Date> JSONValue::date() const
 {
-    if (m_value.index() == StringIndex)
-        return parseISODate(std::get<StringIndex>(m_value));
+    if (m_kind == Kind::String)
+        return parseISODate(m_string);
     const std::optional<QString> text = stringValue();
     if (!text)
         return std::nullopt;
@@ -718,23 +726,23 @@ QByteArray JSONValue::encoded() const
 
 QVariant JSONValue::toVariant() const
 {
-    switch (m_value.index()) {
-    case BoolIndex:
-        return QVariant(std::get<BoolIndex>(m_value));
-    case IntIndex:
-        return QVariant(static_cast<qlonglong>(std::get<IntIndex>(m_value)));
-    case DoubleIndex:
-        return QVariant(std::get<DoubleIndex>(m_value));
-    case StringIndex:
-        return QVariant(std::get<StringIndex>(m_value));
-    case ArrayIndex: {
+    switch (m_kind) {
+    case Kind::Bool:
+        return QVariant((m_int != 0));
+    case Kind::Int:
+        return QVariant(static_cast<qlonglong>(m_int));
+    case Kind::Double:
+        return QVariant(m_double);
+    case Kind::String:
+        return QVariant(m_string);
+    case Kind::Array: {
         QVariantList list;
         list.reserve(qsizetype(array()->size()));
         for (const JSONValue& item : *array())
             list.append(item.toVariant());
         return list;
     }
-    case ObjectIndex: {
+    case Kind::Object: {
         QVariantMap map;
         for (const auto& [key, item] : *object())
             map.insert(key, item.toVariant());
@@ -749,27 +757,27 @@ QVariant JSONValue::toVariant() const
 
 bool operator==(const JSONValue& a, const JSONValue& b)
 {
-    if (a.m_value.index() != b.m_value.index())
+    if (a.m_kind != b.m_kind)
         return false;
-    switch (a.m_value.index()) {
-    case JSONValue::BoolIndex:
-        return std::get<JSONValue::BoolIndex>(a.m_value) == std::get<JSONValue::BoolIndex>(b.m_value);
-    case JSONValue::IntIndex:
-        return std::get<JSONValue::IntIndex>(a.m_value) == std::get<JSONValue::IntIndex>(b.m_value);
-    case JSONValue::DoubleIndex:
+    switch (a.m_kind) {
+    case JSONValue::Kind::Bool:
+        return a.m_int == b.m_int;
+    case JSONValue::Kind::Int:
+        return a.m_int == b.m_int;
+    case JSONValue::Kind::Double:
         // IEEE equality: NaN differs from itself, 0.0 equals -0.0.
-        return std::get<JSONValue::DoubleIndex>(a.m_value) == std::get<JSONValue::DoubleIndex>(b.m_value);
-    case JSONValue::StringIndex:
+        return a.m_double == b.m_double;
+    case JSONValue::Kind::String:
         // Texts compare by their UTF-16 code units (no Unicode normalisation).
-        return std::get<JSONValue::StringIndex>(a.m_value) == std::get<JSONValue::StringIndex>(b.m_value);
-    case JSONValue::ArrayIndex: {
-        const auto& x = std::get<JSONValue::ArrayIndex>(a.m_value);
-        const auto& y = std::get<JSONValue::ArrayIndex>(b.m_value);
+        return a.m_string == b.m_string;
+    case JSONValue::Kind::Array: {
+        const auto& x = a.m_array;
+        const auto& y = b.m_array;
         return x == y || *x == *y;
     }
-    case JSONValue::ObjectIndex: {
-        const auto& x = std::get<JSONValue::ObjectIndex>(a.m_value);
-        const auto& y = std::get<JSONValue::ObjectIndex>(b.m_value);
+    case JSONValue::Kind::Object: {
+        const auto& x = a.m_object;
+        const auto& y = b.m_object;
         return x == y || *x == *y;
     }
     default:
@@ -780,26 +788,26 @@ bool operator==(const JSONValue& a, const JSONValue& b)
 std::size_t JSONValue::hash() const
 {
     // Case numbers of the hash: null 0, bool 1, int 2, double 3, string 4, array 5, object 6.
-    switch (m_value.index()) {
-    case BoolIndex:
-        return mix(1, std::get<BoolIndex>(m_value) ? 1 : 0);
-    case IntIndex:
-        return mix(2, std::hash<qint64>()(std::get<IntIndex>(m_value)));
-    case DoubleIndex: {
-        double d = std::get<DoubleIndex>(m_value);
+    switch (m_kind) {
+    case Kind::Bool:
+        return mix(1, (m_int != 0) ? 1 : 0);
+    case Kind::Int:
+        return mix(2, std::hash<qint64>()(m_int));
+    case Kind::Double: {
+        double d = m_double;
         if (d == 0)
             d = 0; // -0.0 hashes as 0.0
         return mix(3, std::hash<quint64>()(std::bit_cast<quint64>(d)));
     }
-    case StringIndex:
-        return mix(4, qHash(std::get<StringIndex>(m_value)));
-    case ArrayIndex: {
+    case Kind::String:
+        return mix(4, qHash(m_string));
+    case Kind::Array: {
         std::size_t seed = mix(5, array()->size());
         for (const JSONValue& item : *array())
             seed = mix(seed, item.hash());
         return seed;
     }
-    case ObjectIndex: {
+    case Kind::Object: {
         // Members are held sorted by key, so this does not depend on their input order.
         std::size_t seed = mix(6, object()->size());
         for (const auto& [key, item] : *object())

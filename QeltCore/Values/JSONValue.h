@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace qelt {
@@ -78,19 +77,45 @@ public:
     enum class Kind : quint8 { Bool, Int, Double, String, Array, Object, Null };
 
     // Literal forms: each C++ literal type gives its own case (3.0 stays a double).
-    JSONValue() : m_value(std::in_place_index<NullIndex>) {} // null
-    JSONValue(std::nullptr_t) : JSONValue() {}
-    JSONValue(bool b) : m_value(std::in_place_index<BoolIndex>, b) {}
-    JSONValue(int i) : m_value(std::in_place_index<IntIndex>, i) {}
-    JSONValue(qint64 i) : m_value(std::in_place_index<IntIndex>, i) {}
-    JSONValue(double d) : m_value(std::in_place_index<DoubleIndex>, d) {}
-    JSONValue(QString s) : m_value(std::in_place_index<StringIndex>, std::move(s)) {}
+    JSONValue() noexcept : m_kind(Kind::Null), m_int(0) {} // null
+    JSONValue(std::nullptr_t) noexcept : JSONValue() {}
+    JSONValue(bool b) noexcept : m_kind(Kind::Bool), m_int(b ? 1 : 0) {}
+    JSONValue(int i) noexcept : m_kind(Kind::Int), m_int(i) {}
+    JSONValue(qint64 i) noexcept : m_kind(Kind::Int), m_int(i) {}
+    JSONValue(double d) noexcept : m_kind(Kind::Double), m_double(d) {}
+    JSONValue(QString s) noexcept : m_kind(Kind::String), m_string(std::move(s)) {}
     JSONValue(const char* utf8) : JSONValue(QString::fromUtf8(utf8)) {}
     JSONValue(JSONArray a);
     JSONValue(JSONObject o);
     JSONValue(std::shared_ptr<const JSONArray> a);  // must not be null
     JSONValue(std::shared_ptr<const JSONObject> o); // must not be null
     template<typename T> JSONValue(T*) = delete; // no pointer-to-bool surprises
+
+    JSONValue(const JSONValue& other) : m_kind(other.m_kind) { copyPayload(other); }
+    JSONValue(JSONValue&& other) noexcept : m_kind(other.m_kind) { takePayload(other); }
+    ~JSONValue() { destroyPayload(); }
+    // Safe when the source lives inside this value's own tree (value = value["child"]):
+    // the source is copied out before the old payload is released.
+    JSONValue& operator=(const JSONValue& other)
+    {
+        if (this != &other) {
+            JSONValue copy(other);
+            destroyPayload();
+            m_kind = copy.m_kind;
+            takePayload(copy);
+        }
+        return *this;
+    }
+    JSONValue& operator=(JSONValue&& other) noexcept
+    {
+        if (this != &other) {
+            JSONValue taken(std::move(other));
+            destroyPayload();
+            m_kind = taken.m_kind;
+            takePayload(taken);
+        }
+        return *this;
+    }
 
     static JSONValue array(std::initializer_list<JSONValue> items) { return JSONValue(JSONArray(items)); }
     static JSONValue object(std::initializer_list<JSONObject::Member> members) { return JSONValue(JSONObject(members)); }
@@ -101,8 +126,8 @@ public:
     // Untyped values from platform libraries (socket arguments, stored data, push payloads).
     static JSONValue fromVariant(const QVariant& value);
 
-    Kind kind() const { return static_cast<Kind>(m_value.index()); }
-    bool isNull() const { return m_value.index() == NullIndex; }
+    Kind kind() const { return m_kind; }
+    bool isNull() const { return m_kind == Kind::Null; }
 
     // Typed reads with the coercions of the value model; never throw.
     std::optional<QString> stringValue() const;
@@ -123,6 +148,7 @@ public:
     const JSONValue& operator[](QStringView key) const;
     const JSONValue& operator[](const char* key) const { return (*this)[QString::fromUtf8(key)]; }
     const JSONValue& operator[](qsizetype index) const;
+    const JSONValue& operator[](int index) const { return (*this)[qsizetype(index)]; } // [0] is not a key
 
     // Compact JSON, shortest round-trip doubles. Throws JSONEncodeError on a NaN or infinity.
     QByteArray encoded() const;
@@ -145,11 +171,46 @@ public:
     static std::optional<Date> parseISODate(QStringView text);
 
 private:
-    // Alternatives in the order of Kind, so that index() is the kind.
-    enum : std::size_t { BoolIndex, IntIndex, DoubleIndex, StringIndex, ArrayIndex, ObjectIndex, NullIndex };
-    using Storage = std::variant<bool, qint64, double, QString, std::shared_ptr<const JSONArray>,
-                                 std::shared_ptr<const JSONObject>, std::monostate>;
-    Storage m_value;
+    void copyPayload(const JSONValue& other)
+    {
+        switch (m_kind) {
+        case Kind::String: new (&m_string) QString(other.m_string); break;
+        case Kind::Array: new (&m_array) std::shared_ptr<const JSONArray>(other.m_array); break;
+        case Kind::Object: new (&m_object) std::shared_ptr<const JSONObject>(other.m_object); break;
+        default: m_int = other.m_int; break; // the scalars share the same eight bytes
+        }
+    }
+    // Takes the payload of `other` (of kind m_kind) and leaves `other` null.
+    void takePayload(JSONValue& other) noexcept
+    {
+        switch (m_kind) {
+        case Kind::String: new (&m_string) QString(std::move(other.m_string)); break;
+        case Kind::Array: new (&m_array) std::shared_ptr<const JSONArray>(std::move(other.m_array)); break;
+        case Kind::Object: new (&m_object) std::shared_ptr<const JSONObject>(std::move(other.m_object)); break;
+        default: m_int = other.m_int; return;
+        }
+        other.destroyPayload();
+        other.m_kind = Kind::Null;
+        other.m_int = 0;
+    }
+    void destroyPayload() noexcept
+    {
+        switch (m_kind) {
+        case Kind::String: m_string.~QString(); break;
+        case Kind::Array: m_array.~shared_ptr(); break;
+        case Kind::Object: m_object.~shared_ptr(); break;
+        default: break;
+        }
+    }
+
+    Kind m_kind;
+    union {
+        qint64 m_int; // also the Boolean, as 0 or 1, so that every scalar fills all eight bytes
+        double m_double;
+        QString m_string;
+        std::shared_ptr<const JSONArray> m_array;
+        std::shared_ptr<const JSONObject> m_object;
+    };
 };
 
 namespace ISODate {

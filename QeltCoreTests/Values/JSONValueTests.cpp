@@ -1,0 +1,662 @@
+#include "Values/JSONValue.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDateTime>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <unordered_set>
+
+using namespace qelt;
+
+namespace {
+
+constexpr double notANumberValue = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinityValue = std::numeric_limits<double>::infinity();
+
+JSONValue parse(const char* text)
+{
+    return JSONValue::fromData(QByteArray(text));
+}
+
+// Kind and payload must both match: int 1 and double 1.0 are different values.
+void expectSame(const JSONValue& actual, const JSONValue& expected, const std::string& context)
+{
+    EXPECT_EQ(actual.kind(), expected.kind()) << context;
+    EXPECT_TRUE(actual == expected) << context << ": got " << actual.encoded().toStdString();
+}
+
+} // namespace
+
+// MARK: - Reading bytes
+
+TEST(JSONValueParse, EmptyBytesAreNullWithoutError)
+{
+    EXPECT_TRUE(JSONValue::fromData(QByteArray()).isNull());
+    EXPECT_TRUE(JSONValue::fromData(QByteArray("")).isNull());
+}
+
+TEST(JSONValueParse, DocumentsOfEveryShape)
+{
+    struct Case {
+        const char* json;
+        JSONValue expected;
+    };
+    const Case cases[] = {
+        {"null", JSONValue()},
+        {"12", JSONValue(12)},
+        {"true", JSONValue(true)},
+        {"false", JSONValue(false)},
+        {"\"text\"", JSONValue("text")},
+        {" \n\t 7 \r\n", JSONValue(7)},
+        {"[1, 2.5, true]", JSONValue::array({1, 2.5, true})},
+        {"[]", JSONValue(JSONArray())},
+        {"{}", JSONValue(JSONObject())},
+        {"{\"b\": [null, {\"c\": \"d\"}], \"a\": -1}",
+         JSONValue::object({{"a", -1}, {"b", JSONValue::array({nullptr, JSONValue::object({{"c", "d"}})})}})},
+        // A later duplicate key replaces an earlier one.
+        {"{\"k\": 1, \"k\": 2}", JSONValue::object({{"k", 2}})},
+        {"\"\\u00e9\\n\\t\\\"\\\\\\/\"", JSONValue(QStringLiteral("é\n\t\"\\/"))},
+        {"\"\\ud83d\\ude00 привет\"", JSONValue(QStringLiteral("😀 привет"))},
+        {"\"\\u0000\"", JSONValue(QString(QChar(0)))},
+    };
+    for (const Case& c : cases)
+        expectSame(parse(c.json), c.expected, c.json);
+}
+
+TEST(JSONValueParse, NumberLiteralsFoldLikeThePlatformReader)
+{
+    struct Case {
+        const char* json;
+        JSONValue expected;
+    };
+    const Case cases[] = {
+        {"3", JSONValue(3)},
+        {"3.0", JSONValue(3)},
+        {"1.0", JSONValue(1)},
+        {"1e2", JSONValue(100)},
+        {"-0.0", JSONValue(0)},
+        {"-0", JSONValue(0)},
+        {"2.5", JSONValue(2.5)},
+        {"1e20", JSONValue(1e20)},
+        {"-1.5e-3", JSONValue(-1.5e-3)},
+        {"8999999999999998.0", JSONValue(qint64(8999999999999998))},
+        {"9e15", JSONValue(9e15)}, // not below 9e15
+        {"9007199254740993", JSONValue(qint64(9007199254740993))}, // integer literals stay exact
+        {"9223372036854775807", JSONValue(std::numeric_limits<qint64>::max())},
+        {"-9223372036854775808", JSONValue(std::numeric_limits<qint64>::min())},
+        // Integer literals beyond the 64-bit range become the nearest double.
+        {"9223372036854775808", JSONValue(9223372036854775808.0)},
+        {"18446744073709551615", JSONValue(18446744073709551615.0)},
+        {"18446744073709551616", JSONValue(18446744073709551616.0)},
+        {"-9223372036854775809", JSONValue(-9223372036854775808.0)},
+        {"123456789012345678901234567890", JSONValue(1.2345678901234568e29)},
+        {" -18446744073709551616 ", JSONValue(-18446744073709551616.0)},
+    };
+    for (const Case& c : cases)
+        expectSame(parse(c.json), c.expected, c.json);
+
+    // The same numbers inside containers take the same roads.
+    expectSame(parse("[18446744073709551616, -9223372036854775809, 7, 2.5, 3.0, {\"a\": 1e2}]"),
+               JSONValue::array({18446744073709551616.0, -9223372036854775808.0, 7, 2.5, 3,
+                                 JSONValue::object({{"a", 100}})}),
+               "big numbers in a container");
+}
+
+TEST(JSONValueParse, OneAsDoubleLiteralReadsAsIntOne)
+{
+    const JSONValue one = parse("1.0");
+    EXPECT_TRUE(one == JSONValue(1));
+    EXPECT_FALSE(one == JSONValue(1.0));
+}
+
+TEST(JSONValueParse, MalformedInputThrowsParseError)
+{
+    const char* cases[] = {
+        " ", "\n", "{", "[", "]", "}", "[1,]", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "{a:1}", "{\"a\":}", "{,}",
+        "[,]", "{1:2}", "'x'", "[01]", "[1.]", "[.5]", "[-]", "[+1]", "[1e]", "[1e+]", "[0x10]", "[NaN]",
+        "[Infinity]", "[-Infinity]", "nul", "tru", "falsey", "nulll", "[1]x", "1 2", "[1] [2]", "\"abc",
+        "\"\\x\"", "\"\\u12\"", "[\"\\ud800\"]", "\"\\udc00\"", "\"a\tb\"", "\"a\nb\"", "//c\n1", "/*c*/1",
+        "[1e400]", "[-1e400]", "1e400", "\"\xff\"", "\"\xc3\x28\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"",
+        "\"\xf4\x90\x80\x80\"", "[\"\xe2\x82\"]", "\xef\xbb\xbf[]x",
+        // Documents that also hold integers beyond 64 bits go another way; they must fail alike.
+        "[18446744073709551616,]", "[18446744073709551616] x", "{\"a\":18446744073709551616,}",
+        "[18446744073709551616", "[18446744073709551616 1]", "18446744073709551616 1",
+        "[18446744073709551616, 01]", "[18446744073709551616, 1e400]", "[18446744073709551616, -]",
+        "{\"a\":18446744073709551616 \"b\":1}", "[18446744073709551616, \"\\x\"]",
+        "[18446744073709551616, nul]", "[18446744073709551616]]", "{\"a\":18446744073709551616}}",
+    };
+    for (const char* json : cases) {
+        EXPECT_THROW(parse(json), JSONParseError) << json;
+    }
+    // A NUL byte inside the document.
+    EXPECT_THROW(JSONValue::fromData(QByteArray("[1,\0 2]", 7)), JSONParseError);
+    EXPECT_THROW(JSONValue::fromData(QByteArray("\0", 1)), JSONParseError);
+}
+
+TEST(JSONValueParse, ParseErrorCarriesTheReadersMessage)
+{
+    try {
+        parse("[1,]");
+        FAIL() << "no error";
+    } catch (const JSONParseError& error) {
+        EXPECT_FALSE(error.description().isEmpty());
+    }
+}
+
+TEST(JSONValueParse, DeepNestingIsRefusedWithoutCrashing)
+{
+    for (int depth : {600, 5000, 100000}) {
+        const QByteArray open(depth, '[');
+        const QByteArray closed = open + QByteArray(depth, ']');
+        EXPECT_THROW(JSONValue::fromData(open), JSONParseError) << depth;
+        EXPECT_THROW(JSONValue::fromData(closed), JSONParseError) << depth;
+        QByteArray objects;
+        for (int i = 0; i < depth; ++i)
+            objects += "{\"a\":";
+        objects += "1" + QByteArray(depth, '}');
+        EXPECT_THROW(JSONValue::fromData(objects), JSONParseError) << depth;
+        // The road for big integers has its own limit.
+        const QByteArray big = open + "18446744073709551616" + QByteArray(depth, ']');
+        EXPECT_THROW(JSONValue::fromData(big), JSONParseError) << depth;
+    }
+    // Nesting that real answers could have is read.
+    const int depth = 200;
+    JSONValue value = JSONValue::fromData(QByteArray(depth, '[') + "18446744073709551616" + QByteArray(depth, ']'));
+    for (int i = 0; i < depth; ++i)
+        value = *value.at(0);
+    EXPECT_TRUE(value == JSONValue(18446744073709551616.0));
+    EXPECT_NO_THROW(JSONValue::fromData(QByteArray(depth, '[') + QByteArray(depth, ']')));
+}
+
+TEST(JSONValueParse, RandomBytesAndMutationsNeverCrash)
+{
+    std::mt19937 random(20240305);
+    const QByteArray seed = R"({"chats":[{"id":17,"title":"Семья","unread":3,"muted":false,"last":{"text":"Привет \u263a","time":"2024-03-05T07:08:09.120Z"},"members":[1,2,18446744073709551616,-0.0,2.5e-3,null]}]})";
+    std::uniform_int_distribution<int> byte(0, 255);
+    int parsed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray data = seed;
+        const int edits = 1 + round % 4;
+        for (int e = 0; e < edits; ++e) {
+            const qsizetype at = std::uniform_int_distribution<qsizetype>(0, data.size() - 1)(random);
+            switch (random() % 3) {
+            case 0: data[at] = char(byte(random)); break;
+            case 1: data.remove(at, 1); break;
+            default: data.insert(at, "[{\"1,:]}e-"[random() % 10]); break;
+            }
+        }
+        try {
+            const JSONValue value = JSONValue::fromData(data);
+            ++parsed;
+            // Whatever was read encodes (no non-finite numbers come out of parsing) and reads back equal.
+            EXPECT_TRUE(JSONValue::fromData(value.encoded()) == value) << data.toStdString();
+        } catch (const JSONParseError&) {
+        }
+    }
+    for (int round = 0; round < 1000; ++round) {
+        QByteArray data(std::uniform_int_distribution<int>(1, 64)(random), '\0');
+        for (char& c : data)
+            c = char(byte(random));
+        try {
+            JSONValue::fromData(data);
+        } catch (const JSONParseError&) {
+        }
+    }
+    EXPECT_GT(parsed, 0);
+}
+
+TEST(JSONValueParse, BytesWithSpareCapacityAreReadInPlace)
+{
+    QByteArray data;
+    data.reserve(4096);
+    data.append("{\"a\":[1,2,3]}");
+    expectSame(JSONValue::fromData(data), JSONValue::object({{"a", JSONValue::array({1, 2, 3})}}), "reserved");
+    // A slice of a larger buffer sees only its own bytes.
+    const QByteArray big("[1,2]   garbage", 15);
+    expectSame(JSONValue::fromData(QByteArray::fromRawData(big.constData(), 5)), JSONValue::array({1, 2}), "raw");
+}
+
+// MARK: - Typed reads
+
+TEST(JSONValueReads, IntOfEveryCase)
+{
+    struct Case {
+        JSONValue value;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        {JSONValue(42), 42},
+        {JSONValue(true), std::nullopt},
+        {JSONValue(), std::nullopt},
+        {JSONValue::array({1}), std::nullopt},
+        {JSONValue::object({{"a", 1}}), std::nullopt},
+        {JSONValue(2.9), 2},
+        {JSONValue(-2.9), -2},
+        {JSONValue(notANumberValue), std::nullopt},
+        {JSONValue(infinityValue), std::nullopt},
+        {JSONValue(-infinityValue), std::nullopt},
+        {JSONValue(1e19), std::nullopt},
+        {JSONValue(9223372036854775808.0), std::nullopt},
+        {JSONValue(-9223372036854775808.0), std::numeric_limits<qint64>::min()},
+        {JSONValue(" 42\t"), 42},
+        {JSONValue("+7"), 7},
+        {JSONValue("-7"), -7},
+        {JSONValue("\n42"), std::nullopt},
+        {JSONValue("42\n"), std::nullopt},
+        {JSONValue("9223372036854775807"), std::numeric_limits<qint64>::max()},
+        {JSONValue("-9223372036854775808"), std::numeric_limits<qint64>::min()},
+        {JSONValue("9223372036854775808"), std::nullopt},
+        {JSONValue("-9223372036854775809"), std::nullopt},
+        {JSONValue("12.0"), std::nullopt},
+        {JSONValue("1e3"), std::nullopt},
+        {JSONValue("4 2"), std::nullopt},
+        {JSONValue(""), std::nullopt},
+        {JSONValue("  "), std::nullopt},
+        {JSONValue("-"), std::nullopt},
+        {JSONValue("+"), std::nullopt},
+        {JSONValue("+-1"), std::nullopt},
+        {JSONValue("0x10"), std::nullopt},
+        {JSONValue(QStringLiteral("\u00a042\u3000\u2007")), 42},
+        {JSONValue(QStringLiteral("\u0664\u0662")), std::nullopt}, // Arabic-Indic digits
+        {JSONValue(QStringLiteral("\u200b42")), std::nullopt},     // zero-width space is no space
+        {JSONValue("007"), 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.intValue(), c.expected) << c.value.encoded().toStdString();
+}
+
+TEST(JSONValueReads, DoubleOfEveryCase)
+{
+    struct Case {
+        JSONValue value;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {JSONValue(3), 3.0},
+        {JSONValue(2.5), 2.5},
+        {JSONValue(false), std::nullopt},
+        {JSONValue(), std::nullopt},
+        {JSONValue(JSONArray()), std::nullopt},
+        {JSONValue("1e3"), 1000.0},
+        {JSONValue(" 0.5 "), 0.5},
+        {JSONValue("\t-2.25\t"), -2.25},
+        {JSONValue(QStringLiteral("\u00a01.5\u202f")), 1.5},
+        {JSONValue("0x1p3"), 8.0},
+        {JSONValue(".5"), 0.5},
+        {JSONValue("5."), 5.0},
+        {JSONValue("inf"), infinityValue},
+        {JSONValue("-Infinity"), -infinityValue},
+        {JSONValue("1e400"), infinityValue}, // strtod's overflow answer
+        {JSONValue("abc"), std::nullopt},
+        {JSONValue(""), std::nullopt},
+        {JSONValue("\n1"), std::nullopt},
+        {JSONValue("\v1"), std::nullopt},
+        {JSONValue("1\n"), std::nullopt},
+        {JSONValue("1e3x"), std::nullopt},
+        {JSONValue("1,5"), std::nullopt},
+        {JSONValue("1 5"), std::nullopt},
+        {JSONValue(QStringLiteral("1\u00e9")), std::nullopt},
+        {JSONValue(QString::fromUtf16(u"1\0" "2", 3)), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.doubleValue(), c.expected) << c.value.encoded().toStdString();
+    const std::optional<double> notANumber = JSONValue("nan").doubleValue();
+    ASSERT_TRUE(notANumber.has_value());
+    EXPECT_TRUE(std::isnan(*notANumber));
+}
+
+TEST(JSONValueReads, BoolOfEveryCase)
+{
+    struct Case {
+        JSONValue value;
+        std::optional<bool> expected;
+        bool isTrue;
+    };
+    const Case cases[] = {
+        {JSONValue(true), true, true},
+        {JSONValue(false), false, false},
+        {JSONValue(2), true, true},
+        {JSONValue(-1), true, true},
+        {JSONValue(0), false, false},
+        {JSONValue(1.0), std::nullopt, false},
+        {JSONValue(0.0), std::nullopt, false},
+        {JSONValue("TRUE"), true, true},
+        {JSONValue("tRuE"), true, true},
+        {JSONValue("1"), true, true},
+        {JSONValue("False"), false, false},
+        {JSONValue("0"), false, false},
+        {JSONValue(" true"), std::nullopt, false},
+        {JSONValue("true "), std::nullopt, false},
+        {JSONValue("yes"), std::nullopt, false},
+        {JSONValue("01"), std::nullopt, false},
+        {JSONValue(""), std::nullopt, false},
+        {JSONValue(QStringLiteral("TRU\u0130")), std::nullopt, false}, // İ lower-cases to two scalars
+        {JSONValue(), std::nullopt, false},
+        {JSONValue::array({true}), std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value.boolValue(), c.expected) << c.value.encoded().toStdString();
+        EXPECT_EQ(c.value.isTrue(), c.isTrue) << c.value.encoded().toStdString();
+    }
+}
+
+TEST(JSONValueReads, StringOfEveryCase)
+{
+    struct Case {
+        JSONValue value;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {JSONValue(true), QStringLiteral("true")},
+        {JSONValue(false), QStringLiteral("false")},
+        {JSONValue(-42), QStringLiteral("-42")},
+        {JSONValue(std::numeric_limits<qint64>::min()), QStringLiteral("-9223372036854775808")},
+        {JSONValue(3.0), QStringLiteral("3")},
+        {JSONValue(-0.0), QStringLiteral("0")},
+        {JSONValue(-3.0), QStringLiteral("-3")},
+        {JSONValue(2.5), QStringLiteral("2.5")},
+        {JSONValue(0.1), QStringLiteral("0.1")},
+        {JSONValue(999999999999999.0), QStringLiteral("999999999999999")},
+        {JSONValue(1e15), QStringLiteral("1e+15")},
+        {JSONValue(123456789012.5), QStringLiteral("123456789012.5")},
+        {JSONValue("text"), QStringLiteral("text")},
+        {JSONValue(), std::nullopt},
+        {JSONValue(JSONArray()), std::nullopt},
+        {JSONValue(JSONObject()), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.stringValue(), c.expected) << c.value.encoded().toStdString();
+
+    // Non-whole and huge doubles: the shortest text that reads back to the same double.
+    for (double d : {0.1, 1.0 / 3.0, 1e15, 1e20, -2.5e-300, 5e-324, 1.7976931348623157e308, 123456.789}) {
+        const QString text = *JSONValue(d).stringValue();
+        EXPECT_EQ(JSONValue(text).doubleValue(), d) << text.toStdString();
+    }
+    EXPECT_TRUE(JSONValue(notANumberValue).stringValue().has_value());
+    EXPECT_TRUE(JSONValue(infinityValue).stringValue().has_value());
+}
+
+TEST(JSONValueReads, NonEmptyString)
+{
+    EXPECT_EQ(JSONValue("").nonEmptyString(), std::nullopt);
+    EXPECT_EQ(JSONValue(" ").nonEmptyString(), QStringLiteral(" "));
+    EXPECT_EQ(JSONValue(0).nonEmptyString(), QStringLiteral("0"));
+    EXPECT_EQ(JSONValue().nonEmptyString(), std::nullopt);
+}
+
+TEST(JSONValueReads, ContainersMembersAndElements)
+{
+    const JSONValue value = parse(R"({"list":[10,{"deep":"x"}],"n":null})");
+    EXPECT_NE(value.object(), nullptr);
+    EXPECT_EQ(value.array(), nullptr);
+    EXPECT_EQ(value["list"].array()->size(), 2u);
+    EXPECT_EQ(value["list"].object(), nullptr);
+    EXPECT_EQ(value["list"][1]["deep"].stringValue(), QStringLiteral("x"));
+    EXPECT_TRUE(value["missing"]["deeper"][3].isNull());
+    EXPECT_NE(value.find(u"n"), nullptr);
+    EXPECT_TRUE(value.find(u"n")->isNull());
+    EXPECT_EQ(value.find(u"absent"), nullptr);
+
+    const JSONValue& list = value["list"];
+    EXPECT_EQ(list.at(-1), nullptr);
+    EXPECT_EQ(list.at(2), nullptr);
+    EXPECT_EQ(list.at(0)->intValue(), 10);
+    EXPECT_EQ(list.find(u"0"), nullptr); // member by key on an array
+    EXPECT_EQ(value.at(0), nullptr);     // element by index on an object
+    EXPECT_EQ(JSONValue("x").find(u"x"), nullptr);
+    EXPECT_TRUE(JSONValue(1)[0].isNull());
+}
+
+TEST(JSONValueReads, DateReadsTheStringThenParses)
+{
+    EXPECT_EQ(JSONValue("2024-03-05T07:08:09.120Z").date(), Date::fromMilliseconds(1709622489120));
+    EXPECT_EQ(JSONValue("2024-03-05").date(), std::nullopt);
+    EXPECT_EQ(JSONValue(1709622489).date(), std::nullopt);
+    EXPECT_EQ(JSONValue().date(), std::nullopt);
+}
+
+// MARK: - Objects
+
+TEST(JSONObjectTests, SettingRemovingAndDuplicates)
+{
+    const JSONObject object({{"b", 1}, {"a", 2}, {"b", 3}});
+    EXPECT_EQ(object.size(), 2u);
+    EXPECT_EQ(object.find(u"b")->intValue(), 3);
+
+    const JSONObject set = object.setting(QStringLiteral("c"), JSONValue("x")).setting(QStringLiteral("a"), JSONValue(9));
+    EXPECT_EQ(set.size(), 3u);
+    EXPECT_EQ(set.find(u"a")->intValue(), 9);
+    EXPECT_EQ(set.find(u"c")->stringValue(), QStringLiteral("x"));
+    EXPECT_EQ(object.find(u"a")->intValue(), 2); // the original is untouched
+
+    const JSONObject removed = set.removing(u"b").removing(u"absent");
+    EXPECT_EQ(removed.size(), 2u);
+    EXPECT_FALSE(removed.contains(u"b"));
+    EXPECT_TRUE(removed == JSONObject({{"c", "x"}, {"a", 9}}));
+}
+
+// MARK: - Equality and hashing
+
+TEST(JSONValueEquality, CasesPayloadsAndHashes)
+{
+    struct Case {
+        JSONValue a;
+        JSONValue b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {JSONValue(1), JSONValue(1.0), false},
+        {JSONValue(1), JSONValue(qint64(1)), true},
+        {JSONValue(true), JSONValue(1), false},
+        {JSONValue(notANumberValue), JSONValue(notANumberValue), false},
+        {JSONValue(0.0), JSONValue(-0.0), true},
+        {JSONValue("1"), JSONValue(1), false},
+        {JSONValue(), JSONValue(nullptr), true},
+        {JSONValue(""), JSONValue(), false},
+        {JSONValue(JSONArray()), JSONValue(JSONObject()), false},
+        {JSONValue::array({1, 2}), JSONValue::array({2, 1}), false},
+        {JSONValue::array({1, 2}), JSONValue::array({1, 2}), true},
+        {JSONValue::array({1}), JSONValue::array({1, 1}), false},
+        {JSONValue::object({{"a", 1}, {"b", 2}}), JSONValue::object({{"b", 2}, {"a", 1}}), true},
+        {JSONValue::object({{"a", 1}}), JSONValue::object({{"a", 1.0}}), false},
+        {JSONValue::object({{"a", 1}}), JSONValue::object({{"b", 1}}), false},
+        {parse(R"({"x":{"p":1,"q":[true]},"y":"z"})"), parse(R"({"y":"z","x":{"q":[true],"p":1}})"), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a == c.b, c.equal) << c.a.encoded().toStdString() << " vs " << c.b.encoded().toStdString();
+        if (c.equal) {
+            EXPECT_EQ(c.a.hash(), c.b.hash()) << c.a.encoded().toStdString();
+        }
+    }
+    // Different cases with the same payload bits hash apart.
+    EXPECT_NE(JSONValue(0).hash(), JSONValue(false).hash());
+    EXPECT_NE(JSONValue().hash(), JSONValue(0).hash());
+
+    std::unordered_set<JSONValue> set{JSONValue(1), JSONValue(1.0), JSONValue(-0.0), JSONValue(0.0),
+                                      JSONValue::object({{"a", 1}, {"b", 2}}), JSONValue::object({{"b", 2}, {"a", 1}})};
+    EXPECT_EQ(set.size(), 4u);
+}
+
+// MARK: - Writing
+
+TEST(JSONValueEncoding, CompactTextWithEscapes)
+{
+    struct Case {
+        JSONValue value;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {JSONValue(), "null"},
+        {JSONValue(true), "true"},
+        {JSONValue(std::numeric_limits<qint64>::min()), "-9223372036854775808"},
+        {JSONValue(2.5), "2.5"},
+        {JSONValue(0.1), "0.1"},
+        {JSONValue(1e20), "1e+20"},
+        {JSONValue::array({1, JSONValue(), "a"}), "[1,null,\"a\"]"},
+        {JSONValue::object({{"b", JSONValue(JSONArray())}, {"a", JSONValue(JSONObject())}}), "{\"a\":{},\"b\":[]}"},
+        {JSONValue(QString::fromUtf16(u"\"\\\n\r\t\b\f\x01\x1f/é😀\0", 14)),
+         "\"\\\"\\\\\\n\\r\\t\\b\\f\\u0001\\u001f/\xc3\xa9\xf0\x9f\x98\x80\\u0000\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.value.encoded(), c.expected);
+}
+
+TEST(JSONValueEncoding, RoundTripsThroughBytes)
+{
+    const JSONValue value = JSONValue::object({
+        {"doubles", JSONValue::array({0.1, 1.0 / 3.0, -2.5e-300, 1e20, 5e-324, 1.7976931348623157e308})},
+        {"ints", JSONValue::array({0, -1, std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})},
+        {"text", JSONValue(QStringLiteral("Привет, \"мир\"\n\t\u2028"))},
+        {"nested", JSONValue::object({{"k", JSONValue::array({true, false, nullptr})}})},
+    });
+    EXPECT_TRUE(JSONValue::fromData(value.encoded()) == value) << value.encoded().toStdString();
+}
+
+TEST(JSONValueEncoding, NonFiniteDoublesFail)
+{
+    EXPECT_THROW(JSONValue::object({{"a", 1}, {"bad", notANumberValue}}).encoded(), JSONEncodeError);
+    EXPECT_THROW(JSONValue::array({1, JSONValue::array({infinityValue})}).encoded(), JSONEncodeError);
+    EXPECT_THROW(JSONValue(-infinityValue).encoded(), JSONEncodeError);
+}
+
+// MARK: - Untyped values
+
+TEST(JSONValueVariant, FromVariantRules)
+{
+    struct Case {
+        QVariant input;
+        JSONValue expected;
+    };
+    QVariantMap map{{"a", 1}, {"b", QVariantList{true, QVariant()}}};
+    QVariantHash hash{{"x", QStringLiteral("y")}};
+    const Case cases[] = {
+        {QVariant(), JSONValue()},
+        {QVariant::fromValue(nullptr), JSONValue()},
+        {QVariant(true), JSONValue(true)},
+        {QVariant(42), JSONValue(42)},
+        {QVariant(42u), JSONValue(42)},
+        {QVariant(qlonglong(-5)), JSONValue(-5)},
+        {QVariant(qulonglong(18446744073709551615ULL)), JSONValue(18446744073709551615.0)},
+        {QVariant(3.0), JSONValue(3)},
+        {QVariant(-0.0), JSONValue(0)},
+        {QVariant(2.5), JSONValue(2.5)},
+        {QVariant(1e20), JSONValue(1e20)},
+        {QVariant(9e15), JSONValue(9e15)},
+        {QVariant(2.5f), JSONValue(2.5)},
+        {QVariant(QStringLiteral("text")), JSONValue("text")},
+        {QVariant(QStringList{"a", "b"}), JSONValue::array({"a", "b"})},
+        {QVariant(QVariantList{1, 2.5, QStringLiteral("x"), QVariantList{}}),
+         JSONValue::array({1, 2.5, "x", JSONValue(JSONArray())})},
+        {QVariant(map), JSONValue::object({{"a", 1}, {"b", JSONValue::array({true, nullptr})}})},
+        {QVariant(hash), JSONValue::object({{"x", "y"}})},
+        {QVariant(QDateTime::fromMSecsSinceEpoch(1709622489120, Qt::UTC)), JSONValue("2024-03-05T07:08:09.120Z")},
+        {QVariant::fromValue(JSONValue::array({1.0})), JSONValue::array({1.0})},
+        {QVariant(QUrl(QStringLiteral("https://example.org/a"))), JSONValue("https://example.org/a")},
+    };
+    for (const Case& c : cases)
+        expectSame(JSONValue::fromVariant(c.input), c.expected, c.input.typeName() ? c.input.typeName() : "invalid");
+}
+
+TEST(JSONValueVariant, ToVariantReadsBackEqual)
+{
+    const JSONValue value = parse(R"({"a":[1,2.5,true,null,"x"],"b":{"c":-7}})");
+    const QVariant variant = value.toVariant();
+    EXPECT_EQ(variant.metaType(), QMetaType::fromType<QVariantMap>());
+    const QVariantList list = variant.toMap().value("a").toList();
+    ASSERT_EQ(list.size(), 5);
+    EXPECT_EQ(list[0].metaType(), QMetaType::fromType<qlonglong>());
+    EXPECT_EQ(list[1].metaType(), QMetaType::fromType<double>());
+    EXPECT_EQ(list[2].metaType(), QMetaType::fromType<bool>());
+    EXPECT_TRUE(list[3].isNull());
+    EXPECT_TRUE(JSONValue::fromVariant(variant) == value);
+    // A whole double comes back as an int.
+    expectSame(JSONValue::fromVariant(JSONValue(4.0).toVariant()), JSONValue(4), "whole double");
+    expectSame(JSONValue::fromVariant(JSONValue(4.5).toVariant()), JSONValue(4.5), "fraction");
+}
+
+// MARK: - Dates
+
+TEST(JSONValueDates, ParseISODate)
+{
+    struct Case {
+        const char16_t* text;
+        std::optional<qint64> micros;
+    };
+    const Case cases[] = {
+        {u"2024-03-05T07:08:09Z", 1709622489000000},
+        {u"2024-03-05T07:08:09.120Z", 1709622489120000},
+        {u"2024-03-05T10:08:09.120+03:00", 1709622489120000},
+        {u"2024-03-05T06:38:09.120-00:30", 1709622489120000},
+        {u"2024-03-05T07:08:09.1Z", 1709622489100000},
+        {u"2024-03-05T07:08:09.123456Z", 1709622489123456},
+        {u"2024-03-05T07:08:09.1234569Z", 1709622489123456}, // beyond microseconds: truncated
+        {u"2024-02-29T00:00:00Z", 1709164800000000},
+        {u"1969-12-31T23:59:59.999Z", -1000},
+        {u"1970-01-01T00:00:00+00:00", 0},
+        {u"2024-03-05", std::nullopt},
+        {u"2024-03-05 07:08:09Z", std::nullopt},
+        {u"2024-03-05t07:08:09Z", std::nullopt},
+        {u"2024-03-05T07:08Z", std::nullopt},
+        {u"2024-03-05T07:08:09", std::nullopt},
+        {u"2024-03-05T07:08:09+0300", std::nullopt},
+        {u"2024-03-05T07:08:09+03", std::nullopt},
+        {u"2024-03-05T07:08:09.Z", std::nullopt},
+        {u"2024-03-05T07:08:09,120Z", std::nullopt},
+        {u"2023-02-29T00:00:00Z", std::nullopt},
+        {u"2024-13-01T00:00:00Z", std::nullopt},
+        {u"2024-00-01T00:00:00Z", std::nullopt},
+        {u"2024-03-05T24:00:00Z", std::nullopt},
+        {u"2024-03-05T07:60:00Z", std::nullopt},
+        {u"24-03-05T07:08:09Z", std::nullopt},
+        {u" 2024-03-05T07:08:09Z", std::nullopt},
+        {u"2024-03-05T07:08:09Z ", std::nullopt},
+        {u"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Date> date = JSONValue::parseISODate(QStringView(c.text));
+        const std::optional<qint64> micros = date ? std::optional(date->microsecondsSinceEpoch) : std::nullopt;
+        EXPECT_EQ(micros, c.micros) << QString::fromUtf16(c.text).toStdString();
+    }
+}
+
+TEST(JSONValueDates, ISODateStringIsUTCWithMilliseconds)
+{
+    EXPECT_EQ(ISODate::string(Date::fromMilliseconds(1709622489120)), QStringLiteral("2024-03-05T07:08:09.120Z"));
+    EXPECT_EQ(ISODate::string(Date::fromMicroseconds(1709622489120999)), QStringLiteral("2024-03-05T07:08:09.120Z"));
+    EXPECT_EQ(ISODate::string(Date::fromMicroseconds(0)), QStringLiteral("1970-01-01T00:00:00.000Z"));
+    EXPECT_EQ(ISODate::string(Date::fromMicroseconds(-1)), QStringLiteral("1969-12-31T23:59:59.999Z"));
+    const Date date = Date::fromMilliseconds(1709622489120);
+    EXPECT_EQ(JSONValue::parseISODate(ISODate::string(date)), date);
+}
+
+// MARK: - Record types
+
+namespace {
+
+struct Person {
+    QString name;
+    qint64 age = 0;
+
+    static Person fromJSON(const JSONValue& json)
+    {
+        const std::optional<QString> name = json["name"].stringValue();
+        if (!name)
+            throw JSONParseError(QStringLiteral("missing name"));
+        return {*name, json["age"].intValue().value_or(0)};
+    }
+};
+
+} // namespace
+
+TEST(JSONValueDecode, RecordTypeReadsItselfAndErrorsPassThrough)
+{
+    const Person person = parse(R"({"age":"41","name":"Аня"})").decode<Person>();
+    EXPECT_EQ(person.name, QStringLiteral("Аня"));
+    EXPECT_EQ(person.age, 41);
+    EXPECT_THROW(parse(R"({"age":1})").decode<Person>(), JSONParseError);
+}
