@@ -361,6 +361,33 @@ qint64 saturatedInteger(double d)
     return qint64(d);
 }
 
+// An exclusive advisory lock on a side file, held for the object's lifetime.
+class FileLock {
+public:
+    explicit FileLock(const QString& path)
+        : m_fd(::open(nativePath(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode))
+    {
+        int rc = -1;
+        if (m_fd >= 0) {
+            do
+                rc = ::flock(m_fd, LOCK_EX);
+            while (rc != 0 && errno == EINTR);
+        }
+        if (rc != 0)
+            qCWarning(lcUserDefaults) << "cannot lock the preferences file:" << qt_error_string(errno);
+    }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int m_fd;
+};
+
 } // namespace
 
 // --- UserDefaults ----------------------------------------------------------------------
@@ -398,59 +425,80 @@ UserDefaults::FileStamp UserDefaults::stampOf(const struct stat& info)
             qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-void UserDefaults::refreshIfChanged() const
+bool UserDefaults::refreshIfChanged() const
 {
     if (m_path.isEmpty())
-        return;
+        return true;
     FileStamp now;
     struct stat info {};
     if (::stat(nativePath(m_path).constData(), &info) == 0)
         now = stampOf(info);
     if (m_loaded && *m_loaded == now)
-        return;
-    loadFromDisk();
+        return true;
+    return loadFromDisk();
 }
 
-void UserDefaults::loadFromDisk() const
+bool UserDefaults::loadFromDisk() const
 {
-    if (m_loadedFd >= 0) {
-        ::close(m_loadedFd);
-        m_loadedFd = -1;
+    const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    const int openError = fd < 0 ? errno : 0;
+    // A file that is missing, unreadable for good or damaged reads as empty, and the
+    // next write replaces it. Any other failure may pass (no descriptors left, an I/O
+    // error): keep what we have and try again, so a write cannot wipe the file.
+    const bool missing = openError == ENOENT || openError == ENOTDIR;
+    if (fd < 0 && !missing && openError != EACCES && openError != EPERM) {
+        reportReadFailure(openError);
+        return false;
     }
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) != 0) {
+        reportReadFailure(errno);
+        ::close(fd);
+        return false;
+    }
+    std::optional<QByteArray> bytes;
+    if (fd >= 0) {
+        bytes = readAll(fd);
+        if (!bytes) {
+            reportReadFailure(errno);
+            ::close(fd);
+            return false;
+        }
+    }
+
+    if (m_loadedFd >= 0)
+        ::close(m_loadedFd);
+    m_loadedFd = fd;
     m_values.clear();
     m_unsaved = false;
-    const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_CLOEXEC);
+    m_readFailureReported = false;
     if (fd < 0) {
-        if (errno != ENOENT)
-            qCWarning(lcUserDefaults) << "cannot open the preferences file:" << qt_error_string(errno);
-        struct stat info {};
+        if (!missing)
+            qCWarning(lcUserDefaults) << "cannot open the preferences file:" << qt_error_string(openError);
         FileStamp stamp;
         if (::stat(nativePath(m_path).constData(), &info) == 0)
             stamp = stampOf(info);
         m_loaded = stamp;
-        return;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        m_loaded = FileStamp{};
-        return;
+        return true;
     }
     m_loaded = stampOf(info);
-    m_loadedFd = fd;
-    const auto bytes = readAll(fd);
-    if (!bytes) {
-        qCWarning(lcUserDefaults) << "cannot read the preferences file:" << qt_error_string(errno);
-        return;
-    }
     if (bytes->isEmpty())
-        return;
+        return true;
     auto parsed = parseFile(*bytes);
     if (!parsed) {
         qCWarning(lcUserDefaults) << "the preferences file is not a JSON object; starting from defaults";
-        return;
+        return true;
     }
     m_values = std::move(*parsed);
+    return true;
+}
+
+void UserDefaults::reportReadFailure(int error) const
+{
+    if (m_readFailureReported)
+        return;
+    m_readFailureReported = true;
+    qCWarning(lcUserDefaults) << "cannot read the preferences file:" << qt_error_string(error);
 }
 
 bool UserDefaults::writeToDisk()
@@ -503,11 +551,14 @@ std::optional<UserDefaults::Value> UserDefaults::lookup(const QString& key) cons
 void UserDefaults::change(const QString& key, const std::optional<Value>& value)
 {
     std::lock_guard lock(m_mutex);
-    if (m_path.isEmpty()) {
+    const auto apply = [&] {
         if (value)
             m_values.insert(key, *value);
         else
             m_values.remove(key);
+    };
+    if (m_path.isEmpty()) {
+        apply();
         return;
     }
 
@@ -517,25 +568,22 @@ void UserDefaults::change(const QString& key, const std::optional<Value>& value)
         AppPaths::makePrivateDirectory(folder);
 
     // Serialises writers across processes: reload, change one key, replace the file.
-    const int lockFd = ::open(nativePath(m_path + QStringLiteral(".lock")).constData(),
-                              O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
-    if (lockFd < 0 || ::flock(lockFd, LOCK_EX) != 0)
-        qCWarning(lcUserDefaults) << "cannot lock the preferences file:" << qt_error_string(errno);
+    const FileLock fileLock(m_path + QStringLiteral(".lock"));
 
-    refreshIfChanged();
+    if (!refreshIfChanged()) {
+        // Writing now could drop keys we cannot see; keep the value until the file reads again.
+        apply();
+        m_unsaved = true;
+        qCWarning(lcUserDefaults) << "preference not saved: the preferences file cannot be read";
+        return;
+    }
     const auto it = m_values.constFind(key);
     const bool unchanged = value ? (it != m_values.cend() && it.value() == *value) : it == m_values.cend();
-    if (!unchanged || m_unsaved) {
-        if (value)
-            m_values.insert(key, *value);
-        else
-            m_values.remove(key);
-        // A failed write keeps the value in memory; a later write carries it along.
-        m_unsaved = !writeToDisk();
-    }
-
-    if (lockFd >= 0)
-        ::close(lockFd);
+    if (unchanged && !m_unsaved)
+        return;
+    apply();
+    // A failed write keeps the value in memory; a later write carries it along.
+    m_unsaved = !writeToDisk();
 }
 
 std::optional<UserDefaults::Value> UserDefaults::object(const QString& key) const

@@ -83,8 +83,10 @@ private:
 
     using Map = QMap<QString, Value>;
 
-    void refreshIfChanged() const;
-    void loadFromDisk() const;
+    // False when the file could not be read just now; the map is then left as it was.
+    bool refreshIfChanged() const;
+    bool loadFromDisk() const;
+    void reportReadFailure(int error) const;
     bool writeToDisk();
     void change(const QString& key, const std::optional<Value>& value);
     std::optional<Value> lookup(const QString& key) const;
@@ -96,8 +98,10 @@ private:
     // cannot be reused by a later version that would then look unchanged.
     mutable std::optional<FileStamp> m_loaded;
     mutable int m_loadedFd = -1;
-    // Values changed here that the last write could not save.
+    // Values changed here that are not in the file. A change another process makes
+    // to the file replaces them at the next read.
     mutable bool m_unsaved = false;
+    mutable bool m_readFailureReported = false;
     bool m_privateFolder = false;
 };
 

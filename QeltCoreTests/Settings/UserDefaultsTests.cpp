@@ -212,6 +212,23 @@ TEST_F(UserDefaultsFileTest, AFolderInTheWayFailsTheWriteButKeepsTheValueInMemor
     EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
+TEST_F(UserDefaultsFileTest, AValueAFailedWriteKeptIsSavedByTheNextWrite)
+{
+    // A plain file where the folder should be: nothing can be written below it.
+    const QString blocker = QFileInfo(path()).absolutePath();
+    writeRaw(home.path() + QStringLiteral("/prefs"), "x");
+    UserDefaults store(path());
+    store.set(QStringLiteral("a"), QStringLiteral("first"));
+    EXPECT_EQ(store.string(QStringLiteral("a")), QStringLiteral("first"));
+    EXPECT_FALSE(QFileInfo(path()).exists());
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    store.set(QStringLiteral("b"), QStringLiteral("second"));
+    UserDefaults fresh(path());
+    EXPECT_EQ(fresh.string(QStringLiteral("a")), QStringLiteral("first"));
+    EXPECT_EQ(fresh.string(QStringLiteral("b")), QStringLiteral("second"));
+}
+
 TEST_F(UserDefaultsFileTest, FileIsPrivateAndAFolderItMakesIsPrivate)
 {
     UserDefaults store(path());
