@@ -49,8 +49,8 @@ public:
     std::optional<Value> object(const QString& key) const;
     // A text as it is, a number as its decimal text, a boolean as "1" or "0"; otherwise nothing.
     std::optional<QString> string(const QString& key) const;
-    // A boolean as it is; a number: non-zero; a text: after leading spaces, one of
-    // "YyTt" or a digit 1-9. Absent or anything else: false.
+    // A boolean as it is; a number: non-zero; a text: after leading spaces, an optional
+    // sign and zeros, one of "YyTt" or a digit 1-9. Absent or anything else: false.
     bool boolValue(const QString& key) const;
     // A number (a double truncated toward zero, saturated), a boolean as 1 or 0, a text
     // by its leading decimal integer; otherwise 0.
