@@ -1,0 +1,90 @@
+#pragma once
+// One HTTP exchange: an APIRequest and an optional bearer token in, the raw
+// answer out (whatever its status), or an APIError when no HTTP answer came.
+// It never retries, never refreshes and never judges a status.
+
+#include "Api/APIError.h"
+#include "Api/APIRequest.h"
+#include "Api/APIResponse.h"
+#include "Api/CancelToken.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+// A network manager with its time-outs: what a URL session is to the transport.
+// Lives on the thread that made it (the main thread); send only from there.
+class HTTPSession {
+public:
+    struct Configuration {
+        // Longest quiet time between bytes sent or received, for requests without
+        // a time-out of their own.
+        std::chrono::milliseconds requestTimeout{std::chrono::seconds(20)};
+        // Longest whole exchange, redirects included; zero means no limit.
+        std::chrono::milliseconds resourceTimeout{std::chrono::seconds(60)};
+    };
+
+    // A session with its own network manager: no HTTP cache.
+    explicit HTTPSession(Configuration configuration);
+    // A session over a manager given by the application, which keeps its own
+    // cookies and proxy; the transport still forbids caching, follows redirects
+    // itself and applies the time-outs given here.
+    HTTPSession(QNetworkAccessManager* manager, Configuration configuration);
+    ~HTTPSession();
+    HTTPSession(const HTTPSession&) = delete;
+    HTTPSession& operator=(const HTTPSession&) = delete;
+
+    const Configuration& configuration() const { return m_configuration; }
+    QNetworkAccessManager* manager() const { return m_manager; }
+
+private:
+    Configuration m_configuration;
+    std::unique_ptr<QNetworkAccessManager> m_owned;
+    QPointer<QNetworkAccessManager> m_manager;
+};
+
+class HTTPTransport {
+public:
+    // The API base address; every request path is appended to it.
+    QUrl baseURL;
+    // Sends json, data and none bodies.
+    std::shared_ptr<HTTPSession> session;
+    // Sends file bodies.
+    std::shared_ptr<HTTPSession> uploadSession;
+
+    // Idle time-out 20 s, whole-transfer time-out as given.
+    static std::shared_ptr<HTTPSession> makeSession(std::chrono::seconds resourceTimeout);
+    // The client's usual pair: 60 s for ordinary requests, 1800 s for file uploads.
+    static HTTPTransport make(QUrl baseURL);
+
+    // Answers every HTTP answer as an APIResponse (4xx, 5xx and refused
+    // redirects included). Throws APIError: `cancelled` when `cancel` fires,
+    // `transport` for a time-out (code -1001), a failed connection, too many
+    // redirects (-1007) or an address that does not parse (-1000); a json body
+    // that cannot be encoded throws its JSONEncodeError unchanged.
+    //
+    // `cancel` is the waiting task's cancellation: cancelling it aborts the
+    // network request at once. The returned task owns copies of everything it
+    // needs, so the transport may go away while it runs.
+    QCoro::Task<APIResponse> send(APIRequest request, std::optional<QString> bearer = std::nullopt,
+                                  bool noStore = false, bool refuseRedirects = false,
+                                  CancelToken cancel = CancelToken()) const;
+
+    // The address of a request: base address, exactly one "/", the path, and the
+    // query sorted by name. None when the result does not parse or holds a "."
+    // or ".." segment.
+    std::optional<QUrl> address(const APIRequest& request) const;
+
+    // The kept text of a "Retry-After" header (none: no header), strict for
+    // "/devices/installation-registration", lax for "/app/installation-metadata".
+    static std::optional<QString> retryAfterValue(const std::optional<QByteArray>& raw, bool strict);
+};
+
+} // namespace qelt

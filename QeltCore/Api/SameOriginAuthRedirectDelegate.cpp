@@ -1,0 +1,39 @@
+#include "Api/SameOriginAuthRedirectDelegate.h"
+
+namespace qelt {
+
+bool isSameOrigin(const QUrl& a, const QUrl& b)
+{
+    const QString scheme = a.scheme().toLower();
+    if (scheme != u"https" && scheme != u"http")
+        return false;
+    const QString host = a.host(QUrl::FullyEncoded).toLower();
+    if (host.isEmpty())
+        return false;
+    return b.scheme().toLower() == scheme && b.host(QUrl::FullyEncoded).toLower() == host
+        && effectivePort(a) == effectivePort(b);
+}
+
+int effectivePort(const QUrl& url)
+{
+    if (url.port() >= 0)
+        return url.port();
+    return url.scheme().toLower() == u"https" ? 443 : 80;
+}
+
+std::optional<QByteArray> SameOriginAuthRedirectDelegate::authorizationForRedirect(
+    const QUrl& original, const std::optional<QByteArray>& originalAuthorization, const QUrl& answerURL,
+    const QUrl& proposedURL)
+{
+    const bool staysHome = original.isValid() && answerURL.isValid() && isSameOrigin(original, answerURL)
+        && proposedURL.isValid() && isSameOrigin(original, proposedURL);
+    if (!staysHome) {
+        m_crossedOrigin = true;
+        return std::nullopt;
+    }
+    if (m_crossedOrigin)
+        return std::nullopt;
+    return originalAuthorization;
+}
+
+} // namespace qelt

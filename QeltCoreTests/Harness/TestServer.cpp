@@ -1,0 +1,148 @@
+#include "TestServer.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+
+namespace qelt::test {
+
+namespace {
+QByteArray readLine(QProcess& process, QDeadlineTimer deadline)
+{
+    while (!process.canReadLine()) {
+        if (process.state() == QProcess::NotRunning || deadline.hasExpired())
+            return {};
+        process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    return process.readLine().trimmed();
+}
+} // namespace
+
+TestServer::TestServer(std::optional<QString> seedFile)
+{
+    QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    if (node.isEmpty())
+        node = QStandardPaths::findExecutable(QStringLiteral("nodejs"));
+    if (node.isEmpty())
+        throw TestServerError("Node.js is not installed");
+    QStringList arguments{QStringLiteral(QELT_SOURCE_DIR "/testserver/server.js"), QStringLiteral("--port"),
+                          QStringLiteral("0")};
+    if (seedFile)
+        arguments << QStringLiteral("--seed") << *seedFile;
+    m_process.setReadChannel(QProcess::StandardOutput);
+    // Its error output goes to the test's log; stdin stays open until we close it.
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(node, arguments);
+    if (!m_process.waitForStarted(10000))
+        throw TestServerError("the test server did not start");
+    const QDeadlineTimer deadline(15000);
+    bool ok = false, altOK = false;
+    m_port = quint16(readLine(m_process, deadline).toUShort(&ok));
+    m_altPort = quint16(readLine(m_process, deadline).toUShort(&altOK));
+    if (!ok || !altOK || m_port == 0 || m_altPort == 0) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        throw TestServerError("the test server gave no port (is testserver/node_modules installed? run npm ci)");
+    }
+    m_manager = std::make_unique<QNetworkAccessManager>();
+}
+
+TestServer::~TestServer()
+{
+    m_manager.reset();
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(3000)) {
+        m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+QUrl TestServer::baseURL() const { return url(QStringLiteral("/api")); }
+QUrl TestServer::altBaseURL() const { return altURL(QStringLiteral("/api")); }
+
+QUrl TestServer::url(const QString& pathAndQuery) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(pathAndQuery));
+}
+
+QUrl TestServer::altURL(const QString& pathAndQuery) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_altPort).arg(pathAndQuery));
+}
+
+QJsonObject TestServer::control(const QByteArray& method, const QString& path, const QJsonObject& body)
+{
+    QNetworkRequest request(url(path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply =
+        m_manager->sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const bool finished = reply->isFinished();
+    const QByteArray answer = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    reply->abort();
+    reply->deleteLater();
+    if (!finished || status != 200)
+        throw TestServerError(("control call " + path.toStdString() + " failed: " + answer.toStdString()));
+    return QJsonDocument::fromJson(answer).object();
+}
+
+void TestServer::force(const QString& path, const Answer& answer)
+{
+    QJsonObject headers;
+    for (const auto& [name, value] : answer.headers)
+        headers.insert(name, value);
+    QJsonObject body{{"path", path},
+                     {"status", answer.status},
+                     {"bodyBase64", QString::fromLatin1(answer.body.toBase64())},
+                     {"headers", headers},
+                     {"delayMs", answer.delayMs},
+                     {"times", answer.times}};
+    if (!answer.method.isEmpty())
+        body.insert("method", answer.method);
+    control("POST", QStringLiteral("/__test/force"), body);
+}
+
+int TestServer::expireToken(const QString& accessToken)
+{
+    return control("POST", QStringLiteral("/__test/expire-token"), {{"token", accessToken}})["expired"].toInt();
+}
+
+int TestServer::expireTokensOf(const QString& userID)
+{
+    return control("POST", QStringLiteral("/__test/expire-token"), {{"userId", userID}})["expired"].toInt();
+}
+
+std::pair<QString, QString> TestServer::issueTokens(const QString& userID)
+{
+    const QJsonObject pair = control("POST", QStringLiteral("/__test/issue"), {{"userId", userID}});
+    return {pair["accessToken"].toString(), pair["refreshToken"].toString()};
+}
+
+int TestServer::emitEvent(const QString& event, const QJsonArray& args)
+{
+    return control("POST", QStringLiteral("/__test/emit"), {{"event", event}, {"args", args}})["sockets"].toInt();
+}
+
+QJsonArray TestServer::requests(const QString& path)
+{
+    QString query = QStringLiteral("/__test/requests");
+    if (!path.isEmpty())
+        query += QStringLiteral("?path=") + QString::fromLatin1(QUrl::toPercentEncoding(path));
+    return control("GET", query)["requests"].toArray();
+}
+
+void TestServer::clearRequests() { control("DELETE", QStringLiteral("/__test/requests")); }
+
+void TestServer::reset() { control("POST", QStringLiteral("/__test/reset")); }
+
+} // namespace qelt::test
