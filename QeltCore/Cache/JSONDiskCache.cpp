@@ -1,0 +1,576 @@
+#include "Cache/JSONDiskCache.h"
+
+#include "Support/AppPaths.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSaveFile>
+#include <QtCore/QTextBoundaryFinder>
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcCache, "ru.soluvan.qelt.cache")
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString chatsKey = QStringLiteral("/chats");
+
+fs::path toFs(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
+
+// Only the key goes to the log: never a value, a token or a path.
+void logUnreadable(const QString& key)
+{
+    qCCritical(lcCache, "%s", qUtf8Printable(QStringLiteral("кэш «%1» не читается — выбрасываем").arg(key)));
+}
+
+void logNotWritten(const QString& key, const QString& description)
+{
+    qCCritical(lcCache, "%s", qUtf8Printable(QStringLiteral("кэш «%1» не записан: %2").arg(key, description)));
+}
+
+// The cache holds user data: every folder it makes is private to the user.
+bool makePrivateFolder(const QString& path, std::error_code& ec)
+{
+    const fs::path p = toFs(path);
+    const bool created = fs::create_directories(p, ec);
+    if (ec)
+        return false;
+    if (created)
+        fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
+    return !ec;
+}
+
+// Atomic (a reader sees the old file or the new one, never half of one), 0600.
+bool writeAtomically(const QString& path, const QByteArray& data, QString* error)
+{
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly)
+        && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && file.write(data) == data.size()
+        && file.commit();
+    if (!ok) {
+        if (error)
+            *error = file.errorString().replace(path, QStringLiteral("entry"));
+        file.cancelWriting();
+    }
+    return ok;
+}
+
+bool keepsCharacter(char32_t c)
+{
+    return c == U'-' || c == U'_' || u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC)
+        || u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+char32_t firstScalar(QStringView text)
+{
+    if (text.size() >= 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[0], text[1]);
+    return text[0].unicode();
+}
+
+} // namespace
+
+JSONDiskCache::JSONDiskCache(std::optional<QString> root, int maxFiles)
+    : m_root(root ? std::optional<QString>(QDir::cleanPath(*root)) : std::nullopt)
+    , m_maxFiles(maxFiles)
+    , m_io(QStringLiteral("qelt.json-disk-cache"))
+{
+}
+
+JSONDiskCache::~JSONDiskCache() { m_io.drain(); }
+
+std::optional<QString> JSONDiskCache::defaultRoot()
+{
+    const QString support = AppPaths::supportDirectory();
+    if (support.isEmpty())
+        return std::nullopt;
+    return support + QStringLiteral("/cache_json");
+}
+
+JSONDiskCache& JSONDiskCache::disabled()
+{
+    static JSONDiskCache cache(std::nullopt, maxFiles);
+    return cache;
+}
+
+QString JSONDiskCache::fileName(const QString& string)
+{
+    QString name;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, string);
+    qsizetype start = 0;
+    for (int count = 0; count < 80 && start < string.size(); ++count) {
+        qsizetype end = clusters.toNextBoundary();
+        if (end <= start)
+            end = string.size();
+        const QStringView cluster = QStringView(string).mid(start, end - start);
+        if (keepsCharacter(firstScalar(cluster)))
+            name += cluster;
+        else
+            name += QLatin1Char('_');
+        start = end;
+    }
+    const QByteArray digest = QCryptographicHash::hash(string.toUtf8(), QCryptographicHash::Sha256);
+    return name + QLatin1Char('-') + QString::fromLatin1(digest.left(6).toHex());
+}
+
+// MARK: - Scope and user
+
+JSONDiskCache::Scope JSONDiskCache::scope() const
+{
+    std::lock_guard guard(m_lock);
+    return Scope{m_user, m_sessionGeneration};
+}
+
+std::optional<QString> JSONDiskCache::currentUser() const
+{
+    std::lock_guard guard(m_lock);
+    return m_user;
+}
+
+void JSONDiskCache::setUser(std::optional<QString> user)
+{
+    if (user && user->isEmpty())
+        user.reset();
+    std::lock_guard guard(m_lock);
+    if (user != m_user)
+        moveGenerationLocked();
+    m_user = std::move(user);
+}
+
+bool JSONDiskCache::isCurrent(const std::optional<QString>& user, quint64 generation) const
+{
+    std::lock_guard guard(m_lock);
+    return isCurrentLocked(Scope{user, generation});
+}
+
+void JSONDiskCache::moveGenerationLocked()
+{
+    ++m_sessionGeneration;
+    // The in-memory copies may hold answers that never reached the disk (a refused
+    // commit, a failed write) and so belong to the sign-in that just ended. Memory
+    // is only a read cache of the files, so the next sign-in reads the files again.
+    // Public entries belong to no sign-in and stay.
+    if (!m_root) {
+        m_memory.clear();
+        return;
+    }
+    const QString publicPrefix = *m_root + QStringLiteral("/@public/");
+    for (auto it = m_memory.begin(); it != m_memory.end();) {
+        if (it.key().startsWith(publicPrefix))
+            ++it;
+        else
+            it = m_memory.erase(it);
+    }
+}
+
+// MARK: - Paths and versions
+
+QString JSONDiskCache::userFolderLocked(const QString& user) const
+{
+    return *m_root + QLatin1Char('/') + fileName(user);
+}
+
+std::optional<QString> JSONDiskCache::entryFileLocked(const QString& key, const Scope& scope) const
+{
+    if (m_diskBlocked121 || !m_root || !isCurrentLocked(scope) || !m_user)
+        return std::nullopt;
+    return userFolderLocked(*m_user) + QLatin1Char('/') + fileName(key) + QStringLiteral(".json");
+}
+
+QString JSONDiskCache::volatileKeyLocked(const QString& key) const
+{
+    return QStringLiteral("@volatile121/") + fileName(m_user.value_or(QString())) + QLatin1Char('/') + fileName(key);
+}
+
+quint64 JSONDiskCache::bumpLocked(const QString& versionKey)
+{
+    ++m_nextFileVersion;
+    m_fileVersions.insert(versionKey, m_nextFileVersion);
+    return m_nextFileVersion;
+}
+
+// MARK: - Reads
+
+std::optional<JSONValue> JSONDiskCache::read(const QString& key)
+{
+    return read(key, scope());
+}
+
+std::optional<JSONValue> JSONDiskCache::read(const QString& key, const Scope& scope)
+{
+    std::optional<QString> file;
+    {
+        std::lock_guard guard(m_lock);
+        file = entryFileLocked(key, scope);
+    }
+    if (!file)
+        return std::nullopt;
+    return load(*file, key, scope);
+}
+
+std::optional<JSONValue> JSONDiskCache::readPublic(const QString& key)
+{
+    QString file;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_diskBlocked121 || !m_root)
+            return std::nullopt;
+        file = *m_root + QStringLiteral("/@public/") + fileName(key) + QStringLiteral(".json");
+    }
+    return load(file, key, std::nullopt);
+}
+
+std::optional<JSONValue> JSONDiskCache::load(const QString& file, const QString& key, const std::optional<Scope>& scope)
+{
+    quint64 version = 0;
+    quint64 generation = 0;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_diskBlocked121 || (scope && !isCurrentLocked(*scope)))
+            return std::nullopt;
+        if (m_removedFiles.contains(file))
+            return std::nullopt;
+        if (const auto it = m_memory.constFind(file); it != m_memory.constEnd())
+            return *it;
+        version = versionLocked(file);
+        generation = m_sessionGeneration;
+    }
+
+    QFile handle(file);
+    if (!handle.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = handle.readAll();
+    if (handle.error() != QFileDevice::NoError)
+        return std::nullopt;
+    handle.close();
+
+    JSONValue parsed;
+    try {
+        parsed = JSONValue::fromData(bytes);
+    } catch (const JSONParseError&) {
+        logUnreadable(key);
+        // Delete it unless it has been rewritten (or the sign-in changed) meanwhile.
+        m_io.submit([this, file, generation, version] {
+            std::lock_guard guard(m_lock);
+            if (m_sessionGeneration == generation && versionLocked(file) == version) {
+                std::error_code ec;
+                fs::remove(toFs(file), ec);
+            }
+        });
+        return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+
+    std::lock_guard guard(m_lock);
+    if (m_sessionGeneration != generation || m_removedFiles.contains(file))
+        return std::nullopt;
+    if (const auto it = m_memory.constFind(file); it != m_memory.constEnd())
+        return *it;
+    if (versionLocked(file) != version)
+        return std::nullopt;
+    m_memory.insert(file, parsed);
+    return parsed;
+}
+
+// MARK: - Writes
+
+void JSONDiskCache::write(const QString& key, const JSONValue& value, const Scope& scope)
+{
+    write(key, value, scope.user, scope.generation);
+}
+
+void JSONDiskCache::write(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
+                          std::optional<quint64> generation)
+{
+    store(key, value, owner, generation, std::nullopt);
+}
+
+void JSONDiskCache::store(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
+                          std::optional<quint64> generation, std::optional<CapturedAuthCommit084> commit)
+{
+    DiskWrite write;
+    {
+        std::lock_guard guard(m_lock);
+        if (!owner || (generation && *generation != m_sessionGeneration) || !m_user || *m_user != *owner
+            || m_diskBlocked121 || !m_root)
+            return;
+        const QString file = userFolderLocked(*owner) + QLatin1Char('/') + fileName(key) + QStringLiteral(".json");
+        m_memory.insert(file, value);
+        m_removedFiles.remove(file);
+        const quint64 version = bumpLocked(file);
+        write = DiskWrite{value, file, std::move(commit), m_sessionGeneration, *owner, version, false, m_maxFiles, key};
+    }
+    submitDiskWrite(std::move(write));
+}
+
+void JSONDiskCache::writePublic(const QString& key, const JSONValue& value)
+{
+    QString file;
+    quint64 version = 0;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_diskBlocked121 || !m_root)
+            return;
+        file = *m_root + QStringLiteral("/@public/") + fileName(key) + QStringLiteral(".json");
+        m_memory.insert(file, value);
+        version = bumpLocked(file);
+    }
+    m_io.submit([this, file, version, value] {
+        std::lock_guard guard(m_lock);
+        if (versionLocked(file) != version)
+            return;
+        std::error_code ec;
+        if (makePrivateFolder(*m_root, ec))
+            makePrivateFolder(*m_root + QStringLiteral("/@public"), ec);
+        QByteArray data;
+        try {
+            data = value.encoded();
+        } catch (const std::exception&) {
+            return;
+        }
+        writeAtomically(file, data, nullptr);
+    });
+}
+
+void JSONDiskCache::submitDiskWrite(DiskWrite write)
+{
+    m_io.submit([this, write = std::move(write)] { runDiskWrite(write); });
+}
+
+void JSONDiskCache::runDiskWrite(const DiskWrite& write)
+{
+    QByteArray data;
+    try {
+        data = write.value.encoded();
+    } catch (const Error& e) {
+        logNotWritten(write.key, e.description());
+        return;
+    }
+
+    // An answer that was never written must not outlive its write: drop the
+    // in-memory copy this write put there, unless a newer one has replaced it.
+    const auto forgetUnwritten = [this, &write] {
+        if (!write.updateMemoryAfter && versionLocked(write.file) == write.version)
+            m_memory.remove(write.file);
+    };
+
+    // Taken before the cache lock: the commit's check may itself ask the cache.
+    std::shared_ptr<AuthCommitLease084> lease;
+    if (write.commit) {
+        try {
+            lease = write.commit->acquire();
+        } catch (...) {
+            std::lock_guard guard(m_lock);
+            forgetUnwritten();
+            return;
+        }
+    }
+
+    const QString folder = write.file.left(write.file.lastIndexOf(QLatin1Char('/')));
+    {
+        std::lock_guard guard(m_lock);
+        if (m_sessionGeneration != write.generation || m_user != write.owner
+            || versionLocked(write.file) != write.version) {
+            forgetUnwritten();
+            return;
+        }
+        std::error_code ec;
+        if (!makePrivateFolder(*m_root, ec) || !makePrivateFolder(folder, ec)) {
+            logNotWritten(write.key, QString::fromStdString(ec.message()));
+            return;
+        }
+        QString error;
+        if (!writeAtomically(write.file, data, &error)) {
+            logNotWritten(write.key, error);
+            return;
+        }
+        if (write.updateMemoryAfter)
+            m_memory.insert(write.file, write.value);
+    }
+    {
+        std::lock_guard guard(m_lock);
+        trimLocked(folder, write.maxFiles);
+    }
+    lease.reset();
+}
+
+void JSONDiskCache::trimLocked(const QString& folder, int limit)
+{
+    struct Item {
+        QString name;
+        fs::file_time_type modified;
+    };
+    std::vector<Item> items;
+    std::error_code ec;
+    fs::directory_iterator it(toFs(folder), ec);
+    if (ec)
+        return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            return;
+        std::error_code timeError;
+        fs::file_time_type modified = it->last_write_time(timeError);
+        if (timeError)
+            modified = fs::file_time_type::min();
+        items.push_back({QFile::decodeName(it->path().filename().c_str()), modified});
+    }
+    if (ec || items.size() <= std::size_t(std::max(limit, 0)))
+        return;
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.modified < b.modified; });
+    const std::size_t evict = items.size() - std::size_t(std::max(limit, 0));
+    for (std::size_t i = 0; i < evict; ++i) {
+        const QString path = folder + QLatin1Char('/') + items[i].name;
+        m_memory.remove(path);
+        bumpLocked(path);
+        std::error_code removeError;
+        fs::remove(toFs(path), removeError);
+    }
+}
+
+// MARK: - Removal and wipe
+
+void JSONDiskCache::remove(const QString& key)
+{
+    removeEntry(key, std::nullopt);
+}
+
+bool JSONDiskCache::removeEntry(const QString& key, const std::optional<Scope>& scope)
+{
+    std::lock_guard guard(m_lock);
+    if (scope && !isCurrentLocked(*scope))
+        return false;
+    const std::optional<QString> file = entryFileLocked(key, Scope{m_user, m_sessionGeneration});
+    if (file) {
+        m_memory.remove(*file);
+        m_removedFiles.insert(*file);
+    }
+    bumpLocked(file ? *file : volatileKeyLocked(key));
+    if (file) {
+        std::error_code ec;
+        fs::remove(toFs(*file), ec);
+    }
+    return true;
+}
+
+void JSONDiskCache::clear()
+{
+    std::lock_guard guard(m_lock);
+    ++m_sessionGeneration;
+    m_memory.clear();
+    m_removedFiles.clear();
+    m_fileVersions.clear();
+    m_user.reset();
+    if (!m_root)
+        return;
+    std::error_code ec;
+    fs::remove_all(toFs(*m_root), ec);
+    // Nothing there to delete is as good as deleted; anything else leaves files we
+    // can no longer vouch for, so the disk stays shut until a wipe succeeds.
+    m_diskBlocked121 = ec && ec != std::errc::no_such_file_or_directory;
+}
+
+// MARK: - Revisions
+
+std::optional<JSONDiskCache::EntryRevision121> JSONDiskCache::readRevisioned(const QString& key, const Scope& scope)
+{
+    std::lock_guard guard(m_lock);
+    if (!isCurrentLocked(scope))
+        return std::nullopt;
+    const std::optional<QString> file = entryFileLocked(key, scope);
+    const QString versionKey = file ? *file : volatileKeyLocked(key);
+    return EntryRevision121{key, file, versionKey, scope, versionLocked(versionKey)};
+}
+
+bool JSONDiskCache::writeRevisioned(const std::optional<JSONValue>& value, const EntryRevision121& revision,
+                                    std::optional<CapturedAuthCommit084> commit, const CancellationCheck& isCancelled)
+{
+    // Asked before the lock: the check belongs to the caller and may take locks of its own.
+    if (isCancelled && isCancelled())
+        return false;
+    DiskWrite write;
+    {
+        std::lock_guard guard(m_lock);
+        if (!isCurrentLocked(revision.scope) || versionLocked(revision.versionKey) != revision.version)
+            return false;
+        if (!value)
+            return true;
+        if (!revision.file) {
+            bumpLocked(revision.versionKey);
+            return true;
+        }
+        const QString& file = *revision.file;
+        m_memory.insert(file, *value);
+        m_removedFiles.remove(file);
+        const quint64 version = bumpLocked(file);
+        write = DiskWrite{*value,   file,  std::move(commit), revision.scope.generation, revision.scope.user.value_or(QString()),
+                          version, false, m_maxFiles,        revision.key};
+    }
+    submitDiskWrite(std::move(write));
+    return true;
+}
+
+std::optional<JSONDiskCache::ChatsSnapshot114> JSONDiskCache::readChatsSnapshot114(const Scope& scope)
+{
+    QString file;
+    quint64 version = 0;
+    {
+        std::lock_guard guard(m_lock);
+        if (!isCurrentLocked(scope))
+            return std::nullopt;
+        const std::optional<QString> entry = entryFileLocked(chatsKey, scope);
+        if (!entry)
+            return std::nullopt;
+        file = *entry;
+        version = versionLocked(file);
+    }
+    const std::optional<JSONValue> loaded = load(file, chatsKey, scope);
+    if (!loaded)
+        return std::nullopt;
+
+    std::lock_guard guard(m_lock);
+    if (!isCurrentLocked(scope) || versionLocked(file) != version || m_removedFiles.contains(file))
+        return std::nullopt;
+    const auto it = m_memory.constFind(file);
+    if (it == m_memory.constEnd() || !(*it == *loaded))
+        return std::nullopt;
+    return ChatsSnapshot114{*loaded, file, scope, version};
+}
+
+void JSONDiskCache::writeChatsSnapshot114(const JSONValue& value, const ChatsSnapshot114& snapshot,
+                                          std::optional<CapturedAuthCommit084> commit)
+{
+    DiskWrite write;
+    {
+        std::lock_guard guard(m_lock);
+        if (!isCurrentLocked(snapshot.scope) || versionLocked(snapshot.file) != snapshot.version
+            || m_removedFiles.contains(snapshot.file))
+            return;
+        const auto it = m_memory.constFind(snapshot.file);
+        if (it == m_memory.constEnd() || !(*it == snapshot.value))
+            return;
+        const quint64 version = bumpLocked(snapshot.file);
+        if (!snapshot.scope.user)
+            return;
+        write = DiskWrite{value,   snapshot.file, std::move(commit), snapshot.scope.generation, *snapshot.scope.user,
+                          version, true,          m_maxFiles,        chatsKey};
+    }
+    submitDiskWrite(std::move(write));
+}
+
+void JSONDiskCache::drain() { m_io.drain(); }
+
+} // namespace qelt

@@ -1,0 +1,161 @@
+#pragma once
+// Remembered JSON answers of the server, one file per key and per signed-in user,
+// so screens can show the last known content at once after a launch and offline.
+// Writes return at once (memory now, disk later on the cache's own queue); reads
+// are synchronous and answer from memory when they can. Work that started before
+// a sign-out or a user switch can neither read nor write afterwards: every entry
+// belongs to a scope (user + session generation).
+//
+// Every method takes the cache's lock itself; callers never hold it. Lock order:
+// the token store's identity lock first, this cache's lock second, never the
+// reverse; a write's commit lease is acquired on the queue before the lock.
+
+#include "Secrets/AuthCommit.h"
+#include "Support/SerialQueue.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace qelt {
+
+class JSONDiskCache {
+public:
+    struct Scope {
+        std::optional<QString> user;
+        quint64 generation = 0;
+        friend bool operator==(const Scope&, const Scope&) = default;
+    };
+
+    // A compare-and-write token for one entry: a later writeRevisioned goes ahead
+    // only while the entry's version is still this one.
+    struct EntryRevision121 {
+        QString key;
+        std::optional<QString> file; // absent without root, with the disk blocked or without a user
+        QString versionKey;          // the file path, or the volatile key
+        Scope scope;
+        quint64 version = 0;
+        friend bool operator==(const EntryRevision121&, const EntryRevision121&) = default;
+    };
+
+    // The remembered chat list with the version it was read at.
+    struct ChatsSnapshot114 {
+        JSONValue value;
+        QString file;
+        Scope scope;
+        quint64 version = 0;
+        friend bool operator==(const ChatsSnapshot114&, const ChatsSnapshot114&) = default;
+    };
+
+    // Answers true when the calling work has been cancelled.
+    using CancellationCheck = std::function<bool()>;
+
+    static constexpr int maxFiles = 400;
+
+    // No root: a cache that keeps nothing.
+    explicit JSONDiskCache(std::optional<QString> root, int maxFiles = JSONDiskCache::maxFiles);
+    // Finishes every queued write first.
+    ~JSONDiskCache();
+    JSONDiskCache(const JSONDiskCache&) = delete;
+    JSONDiskCache& operator=(const JSONDiskCache&) = delete;
+
+    // The support folder with "cache_json" appended; absent when there is none.
+    static std::optional<QString> defaultRoot();
+    // Shared, rootless: remembers nothing.
+    static JSONDiskCache& disabled();
+
+    Scope scope() const;
+    std::optional<QString> currentUser() const;
+    // An empty user counts as none. A change of user moves the session generation.
+    void setUser(std::optional<QString> user);
+    bool isCurrent(const std::optional<QString>& user, quint64 generation) const;
+
+    std::optional<JSONValue> read(const QString& key);
+    std::optional<JSONValue> read(const QString& key, const Scope& scope);
+    void write(const QString& key, const JSONValue& value, const Scope& scope);
+    void write(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
+               std::optional<quint64> generation);
+    // The shared body of the writes. The commit, when given, is acquired on the
+    // queue right before the file is written; when it cannot be had, nothing is written.
+    void store(const QString& key, const JSONValue& value, const std::optional<QString>& owner,
+               std::optional<quint64> generation, std::optional<CapturedAuthCommit084> commit = std::nullopt);
+    void remove(const QString& key);
+    // False when a scope is given and is no longer current.
+    bool removeEntry(const QString& key, const std::optional<Scope>& scope = std::nullopt);
+    // Wipes every user's entries and the public area, and moves the generation.
+    void clear();
+
+    // Entries that belong to no user.
+    std::optional<JSONValue> readPublic(const QString& key);
+    void writePublic(const QString& key, const JSONValue& value);
+
+    // Absent when the scope is not current. The value is read separately with read().
+    std::optional<EntryRevision121> readRevisioned(const QString& key, const Scope& scope);
+    // True when accepted. An absent value is accepted and changes nothing.
+    bool writeRevisioned(const std::optional<JSONValue>& value, const EntryRevision121& revision,
+                         std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                         const CancellationCheck& isCancelled = {});
+
+    // The remembered "/chats" list, only when memory and disk agree on it.
+    std::optional<ChatsSnapshot114> readChatsSnapshot114(const Scope& scope);
+    // Rewrites "/chats" only when nobody changed it since the snapshot was read.
+    // The in-memory copy keeps the old value until the file has been written.
+    void writeChatsSnapshot114(const JSONValue& value, const ChatsSnapshot114& snapshot,
+                               std::optional<CapturedAuthCommit084> commit = std::nullopt);
+
+    // Blocks until every write queued so far has run (tests and shutdown).
+    // Must not be called from a commit's acquire or check.
+    void drain();
+
+    // The file-system-safe name of a user or a key: the first 80 characters with
+    // everything but letters, numbers, "-" and "_" replaced by "_", then "-" and
+    // 12 hexadecimal digits of the SHA-256 of the whole text.
+    static QString fileName(const QString& string);
+
+private:
+    struct DiskWrite {
+        JSONValue value;
+        QString file;
+        std::optional<CapturedAuthCommit084> commit;
+        quint64 generation = 0;
+        QString owner;
+        quint64 version = 0;
+        bool updateMemoryAfter = false;
+        int maxFiles = 0;
+        QString key;
+    };
+
+    // All *Locked members expect m_lock to be held.
+    bool isCurrentLocked(const Scope& scope) const { return scope.user == m_user && scope.generation == m_sessionGeneration; }
+    std::optional<QString> entryFileLocked(const QString& key, const Scope& scope) const;
+    QString userFolderLocked(const QString& user) const;
+    QString volatileKeyLocked(const QString& key) const;
+    quint64 bumpLocked(const QString& versionKey);
+    quint64 versionLocked(const QString& versionKey) const { return m_fileVersions.value(versionKey, 0); }
+    void moveGenerationLocked();
+    void trimLocked(const QString& folder, int limit);
+
+    std::optional<JSONValue> load(const QString& file, const QString& key, const std::optional<Scope>& scope);
+    void submitDiskWrite(DiskWrite write);
+    void runDiskWrite(const DiskWrite& write);
+
+    const std::optional<QString> m_root;
+    const int m_maxFiles;
+    mutable std::mutex m_lock;
+    quint64 m_sessionGeneration = 0;
+    std::optional<QString> m_user;
+    QHash<QString, JSONValue> m_memory;
+    QSet<QString> m_removedFiles;
+    QHash<QString, quint64> m_fileVersions;
+    quint64 m_nextFileVersion = 0;
+    bool m_diskBlocked121 = false;
+    // Last, so it stops (running what is queued) before the tables go away.
+    SerialQueue m_io;
+};
+
+} // namespace qelt

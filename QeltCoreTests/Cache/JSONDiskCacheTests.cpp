@@ -1,0 +1,1164 @@
+#include "Cache/JSONDiskCache.h"
+
+#include "Harness/TempHome.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qelt {
+namespace {
+
+namespace fs = std::filesystem;
+using Scope = JSONDiskCache::Scope;
+
+const std::optional<QString> u1 = QStringLiteral("u1");
+const std::optional<QString> u2 = QStringLiteral("u2");
+const std::optional<QString> nobody = std::nullopt;
+
+fs::path toFs(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
+
+std::optional<JSONValue> fileValue(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return JSONValue::fromData(file.readAll());
+}
+
+void writeRaw(const QString& path, const QByteArray& bytes)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+int entryCount(const QString& folder)
+{
+    return int(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Collects the cache's log lines, from whichever thread writes them.
+class LogCapture {
+public:
+    struct Line {
+        QtMsgType type;
+        QString text;
+    };
+    LogCapture()
+    {
+        std::lock_guard guard(mutex());
+        lines().clear();
+        m_previous = qInstallMessageHandler(&handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    std::vector<Line> captured() const
+    {
+        std::lock_guard guard(mutex());
+        return lines();
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<Line>& lines()
+    {
+        static std::vector<Line> l;
+        return l;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category && qstrcmp(context.category, "ru.soluvan.qelt.cache") == 0) {
+            std::lock_guard guard(mutex());
+            lines().push_back({type, text});
+        }
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Holds the cache's queue inside a write whose commit waits for open(), so the
+// test can line up work behind it. The held write itself is refused.
+class QueueGate {
+public:
+    QueueGate() : m_gate(m_open.get_future().share()) {}
+    ~QueueGate() { open(); }
+    void block(JSONDiskCache& cache)
+    {
+        auto gate = m_gate;
+        auto* entered = &m_entered;
+        cache.store(QStringLiteral("@gate"), JSONValue(0), cache.currentUser(), std::nullopt,
+                    CapturedAuthCommit084{[gate, entered]() -> std::shared_ptr<AuthCommitLease084> {
+                        entered->store(true);
+                        gate.wait();
+                        throw CancellationError();
+                    }});
+        while (!m_entered.load())
+            std::this_thread::yield();
+    }
+    void open()
+    {
+        if (!m_opened.exchange(true))
+            m_open.set_value();
+    }
+
+private:
+    std::promise<void> m_open;
+    std::shared_future<void> m_gate;
+    std::atomic<bool> m_entered{false};
+    std::atomic<bool> m_opened{false};
+};
+
+struct CommitLog {
+    std::atomic<int> acquired{0};
+    std::atomic<int> released{0};
+};
+
+CapturedAuthCommit084 grantingCommit(CommitLog& log, std::function<void()> onRelease = {})
+{
+    return CapturedAuthCommit084{[&log, onRelease]() {
+        ++log.acquired;
+        return std::make_shared<AuthCommitLease084>([&log, onRelease] {
+            if (onRelease)
+                onRelease();
+            ++log.released;
+        });
+    }};
+}
+
+CapturedAuthCommit084 refusingCommit()
+{
+    return CapturedAuthCommit084{[]() -> std::shared_ptr<AuthCommitLease084> { throw CancellationError(); }};
+}
+
+class JSONDiskCacheTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    std::unique_ptr<JSONDiskCache> cache = std::make_unique<JSONDiskCache>(root(), 3);
+
+public:
+    QString root() const { return tmp.path() + QStringLiteral("/cache_json"); }
+    QString userFolder(const QString& user) const { return root() + QLatin1Char('/') + JSONDiskCache::fileName(user); }
+    QString entry(const QString& user, const QString& key) const
+    {
+        return userFolder(user) + QLatin1Char('/') + JSONDiskCache::fileName(key) + QStringLiteral(".json");
+    }
+    QString publicEntry(const QString& key) const
+    {
+        return root() + QStringLiteral("/@public/") + JSONDiskCache::fileName(key) + QStringLiteral(".json");
+    }
+};
+
+// MARK: - File names
+
+TEST(JSONDiskCacheFileName, ReplacesAllButLettersNumbersHyphenAndUnderscore)
+{
+    struct Case {
+        QString input;
+        QString expected; // whole name, or the part before the digest when it ends with "-"
+    };
+    const Case cases[] = {
+        {QStringLiteral("/chats"), QStringLiteral("_chats-60d0cc54cbfe")},
+        {QStringLiteral(""), QStringLiteral("-e3b0c44298fc")},
+        {QStringLiteral("a-b_c"), QStringLiteral("a-b_c-0b7808a04871")},
+        {QStringLiteral("Привет мир"), QStringLiteral("Привет_мир-830d1964dc86")},
+        {QStringLiteral("@public"), QStringLiteral("_public-")},
+        {QStringLiteral("/chats?limit=20&q=ё"), QStringLiteral("_chats_limit_20_q_ё-")},
+        {QStringLiteral("٣٤ ⅫⒶ"), QStringLiteral("٣٤_ⅫⒶ-")},            // other digits, a Roman numeral, a circled letter
+        {QStringLiteral("x👍🏽y"), QStringLiteral("x_y-")},                 // one emoji cluster, one underscore
+        {QStringLiteral("e\u0301!"), QStringLiteral("e\u0301_-")},        // a combining accent stays with its letter
+        {QStringLiteral("a\u200Db"), QStringLiteral("a\u200Db-")},        // a joiner extends the cluster before it
+    };
+    for (const Case& c : cases) {
+        const QString name = JSONDiskCache::fileName(c.input);
+        if (c.expected.endsWith(QLatin1Char('-'))) {
+            EXPECT_EQ(name.left(c.expected.size()), c.expected) << qPrintable(c.input);
+            EXPECT_EQ(name.size(), c.expected.size() + 12) << qPrintable(c.input);
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{12}$")).match(name.right(12)).hasMatch());
+        } else {
+            EXPECT_EQ(name, c.expected) << qPrintable(c.input);
+        }
+    }
+}
+
+TEST(JSONDiskCacheFileName, CutsToEightyCharactersAndKeepsLongKeysApart)
+{
+    const QString common(80, QLatin1Char('a'));
+    const QString first = JSONDiskCache::fileName(common + QStringLiteral("/one"));
+    const QString second = JSONDiskCache::fileName(common + QStringLiteral("/two"));
+    EXPECT_EQ(first.left(81), common + QLatin1Char('-'));
+    EXPECT_EQ(first.size(), 80 + 1 + 12);
+    EXPECT_NE(first, second);
+
+    // Characters, not UTF-16 units: 90 decomposed "é" keep 80 clusters (160 units).
+    QString accents;
+    for (int i = 0; i < 90; ++i)
+        accents += QStringLiteral("e\u0301");
+    EXPECT_EQ(JSONDiskCache::fileName(accents).left(161), accents.left(160) + QLatin1Char('-'));
+}
+
+// MARK: - Users and scopes
+
+TEST_F(JSONDiskCacheTest, SetUserMovesTheGenerationOnlyOnAChangeOfUser)
+{
+    struct Step {
+        std::optional<QString> set;
+        std::optional<QString> user;
+        quint64 generation;
+    };
+    const Step steps[] = {
+        {QStringLiteral(""), nobody, 0}, // empty counts as none: no change
+        {u1, u1, 1},
+        {u1, u1, 1},
+        {QStringLiteral(""), nobody, 2},
+        {nobody, nobody, 2},
+        {u2, u2, 3},
+        {u1, u1, 4},
+    };
+    EXPECT_EQ(cache->scope(), (Scope{nobody, 0}));
+    for (const Step& s : steps) {
+        cache->setUser(s.set);
+        EXPECT_EQ(cache->currentUser(), s.user);
+        EXPECT_EQ(cache->scope(), (Scope{s.user, s.generation}));
+        EXPECT_TRUE(cache->isCurrent(s.user, s.generation));
+        EXPECT_FALSE(cache->isCurrent(s.user, s.generation + 1));
+    }
+    EXPECT_FALSE(cache->isCurrent(nobody, 4));
+    EXPECT_FALSE(cache->isCurrent(u2, 4));
+    cache->clear();
+    EXPECT_EQ(cache->scope(), (Scope{nobody, 5}));
+}
+
+TEST_F(JSONDiskCacheTest, WithoutAUserNothingIsKept)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->write(key, JSONValue(1), cache->scope());
+    cache->write(key, JSONValue(1), nobody, std::nullopt);
+    EXPECT_EQ(cache->read(key), std::nullopt);
+    cache->drain();
+    EXPECT_FALSE(QFileInfo::exists(root()));
+}
+
+TEST_F(JSONDiskCacheTest, AWriteIsReadableAtOnceAndReachesTheDiskLater)
+{
+    const QString key = QStringLiteral("/feed");
+    const JSONValue value = JSONValue::object({{QStringLiteral("a"), JSONValue(1)}});
+    cache->setUser(u1);
+    QueueGate gate;
+    gate.block(*cache);
+    cache->write(key, value, cache->scope());
+    EXPECT_EQ(cache->read(key), value);
+    EXPECT_FALSE(QFileInfo::exists(entry(*u1, key)));
+    gate.open();
+    cache->drain();
+    EXPECT_EQ(fileValue(entry(*u1, key)), value);
+
+    JSONDiskCache relaunched(root(), 3);
+    relaunched.setUser(u1);
+    EXPECT_EQ(relaunched.read(key), value);
+}
+
+TEST_F(JSONDiskCacheTest, StoreRefusesAWrongOwnerOrGeneration)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->setUser(u1);
+    cache->write(key, JSONValue(1), u2, std::nullopt);
+    cache->write(key, JSONValue(2), u1, quint64(7));
+    cache->write(key, JSONValue(3), nobody, quint64(1));
+    EXPECT_EQ(cache->read(key), std::nullopt);
+    cache->write(key, JSONValue(4), u1, std::nullopt);
+    EXPECT_EQ(cache->read(key), JSONValue(4));
+}
+
+TEST_F(JSONDiskCacheTest, AStaleScopeNeitherReadsNorWrites)
+{
+    const QString key = QStringLiteral("/feed");
+    const QString other = QStringLiteral("/other");
+    for (const bool byClear : {false, true}) {
+        SCOPED_TRACE(byClear ? "clear" : "setUser(u2)");
+        cache = std::make_unique<JSONDiskCache>(root(), 3);
+        cache->clear();
+        cache->setUser(u1);
+        const Scope before = cache->scope();
+        cache->write(other, JSONValue(1), before);
+        cache->drain();
+        QueueGate gate;
+        gate.block(*cache);
+        cache->write(key, JSONValue(2), before); // queued before the switch
+        if (byClear)
+            cache->clear();
+        else
+            cache->setUser(u2);
+        EXPECT_EQ(cache->read(key, before), std::nullopt);
+        EXPECT_EQ(cache->read(other, before), std::nullopt);
+        cache->write(QStringLiteral("/late"), JSONValue(3), before);
+        EXPECT_FALSE(cache->removeEntry(other, before));
+        EXPECT_EQ(cache->readRevisioned(key, before), std::nullopt);
+        gate.open();
+        cache->drain();
+        EXPECT_FALSE(QFileInfo::exists(entry(*u1, key)));
+        EXPECT_FALSE(QFileInfo::exists(entry(*u1, QStringLiteral("/late"))));
+        EXPECT_EQ(QFileInfo::exists(entry(*u1, other)), !byClear); // the stale removal touched nothing
+    }
+}
+
+// MARK: - Queued writes
+
+TEST_F(JSONDiskCacheTest, TwoQuickStoresWriteTheFileOnceWithTheSecondValue)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->setUser(u1);
+    CommitLog first;
+    std::atomic<bool> fileAtFirstRelease{true};
+    const QString path = entry(*u1, key);
+    QueueGate gate;
+    gate.block(*cache);
+    cache->store(key, JSONValue(1), u1, std::nullopt,
+                 grantingCommit(first, [&] { fileAtFirstRelease = QFileInfo::exists(path); }));
+    cache->store(key, JSONValue(2), u1, std::nullopt);
+    gate.open();
+    cache->drain();
+    EXPECT_EQ(first.released.load(), 1);
+    EXPECT_FALSE(fileAtFirstRelease.load()); // the superseded write touched no file
+    EXPECT_EQ(fileValue(path), JSONValue(2));
+    EXPECT_EQ(cache->read(key), JSONValue(2));
+}
+
+TEST_F(JSONDiskCacheTest, ARemoveAfterAStoreDropsTheQueuedWrite)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->setUser(u1);
+    QueueGate gate;
+    gate.block(*cache);
+    cache->write(key, JSONValue(1), cache->scope());
+    cache->remove(key);
+    EXPECT_EQ(cache->read(key), std::nullopt);
+    gate.open();
+    cache->drain();
+    EXPECT_FALSE(QFileInfo::exists(entry(*u1, key)));
+    EXPECT_EQ(cache->read(key), std::nullopt);
+
+    cache->write(key, JSONValue(2), cache->scope());
+    EXPECT_EQ(cache->read(key), JSONValue(2));
+}
+
+TEST_F(JSONDiskCacheTest, RemoveEntryAnswersFalseOnlyForAStaleScope)
+{
+    const QString key = QStringLiteral("/feed");
+    EXPECT_TRUE(cache->removeEntry(key)); // nothing there, no user: still true
+    cache->setUser(u1);
+    cache->write(key, JSONValue(1), cache->scope());
+    cache->drain();
+    EXPECT_FALSE(cache->removeEntry(key, Scope{u1, 0}));
+    EXPECT_TRUE(QFileInfo::exists(entry(*u1, key)));
+    EXPECT_TRUE(cache->removeEntry(key, cache->scope()));
+    EXPECT_FALSE(QFileInfo::exists(entry(*u1, key))); // deleted at once, not on the queue
+    EXPECT_EQ(cache->read(key), std::nullopt);
+}
+
+TEST_F(JSONDiskCacheTest, TheCommitIsAcquiredOnTheQueueAndHeldUntilTheTrimIsDone)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->setUser(u1);
+    const Scope scope = cache->scope();
+    CommitLog log;
+    std::atomic<bool> fileWhileHeld{false};
+    std::atomic<int> filesWhileHeld{0};
+    const QString path = entry(*u1, key);
+    for (int i = 0; i < 3; ++i)
+        cache->write(QStringLiteral("/old%1").arg(i), JSONValue(i), scope);
+    cache->drain();
+    for (int i = 0; i < 3; ++i)
+        fs::last_write_time(toFs(entry(*u1, QStringLiteral("/old%1").arg(i))),
+                            fs::file_time_type::clock::now() - std::chrono::seconds(100 - i));
+    // Like the API client's commit: its check asks the cache, so the cache lock must be free.
+    JSONDiskCache* c = cache.get();
+    CapturedAuthCommit084 commit{[&, c]() {
+        if (!c->isCurrent(scope.user, scope.generation))
+            throw CancellationError();
+        ++log.acquired;
+        return std::make_shared<AuthCommitLease084>([&] {
+            fileWhileHeld = QFileInfo::exists(path);
+            filesWhileHeld = entryCount(userFolder(*u1));
+            ++log.released;
+        });
+    }};
+    cache->store(key, JSONValue(1), u1, scope.generation, commit);
+    cache->drain();
+    EXPECT_EQ(log.acquired.load(), 1);
+    EXPECT_EQ(log.released.load(), 1);
+    EXPECT_TRUE(fileWhileHeld.load());
+    EXPECT_EQ(filesWhileHeld.load(), 3); // already trimmed
+}
+
+// MARK: - Unreadable entries
+
+TEST_F(JSONDiskCacheTest, AnInvalidFileIsLoggedOnceAndDeleted)
+{
+    const QString key = QStringLiteral("/chats/7/messages");
+    cache->setUser(u1);
+    writeRaw(entry(*u1, key), "{\"broken\": ");
+    LogCapture logs;
+    EXPECT_EQ(cache->read(key), std::nullopt);
+    cache->drain();
+    EXPECT_FALSE(QFileInfo::exists(entry(*u1, key)));
+    EXPECT_EQ(cache->read(key), std::nullopt);
+    const auto lines = logs.captured();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].type, QtCriticalMsg);
+    EXPECT_EQ(lines[0].text, QStringLiteral("кэш «/chats/7/messages» не читается — выбрасываем"));
+}
+
+TEST_F(JSONDiskCacheTest, AFileThatCannotBeReadAnswersAbsentSilently)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->setUser(u1);
+    ASSERT_TRUE(QDir().mkpath(entry(*u1, key))); // a folder where the file should be
+    LogCapture logs;
+    EXPECT_EQ(cache->read(key), std::nullopt);
+    cache->drain();
+    EXPECT_TRUE(logs.captured().empty());
+    EXPECT_TRUE(QFileInfo(entry(*u1, key)).isDir());
+}
+
+// A read whose file is a pipe stays in flight until the test feeds it, so work
+// can be done between the read's first look at the tables and its last.
+class InFlightRead {
+public:
+    InFlightRead(JSONDiskCache& cache, const QString& path, const QString& key, Scope scope)
+        : m_path(path)
+    {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        m_reader = std::thread([this, &cache, key, scope] { m_answer = cache.read(key, scope); });
+        m_writer = ::open(QFile::encodeName(path).constData(), O_WRONLY); // waits for the reader
+        EXPECT_GE(m_writer, 0);
+    }
+    std::optional<JSONValue> finish(const QByteArray& bytes)
+    {
+        EXPECT_EQ(::write(m_writer, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(m_writer);
+        m_reader.join();
+        return m_answer;
+    }
+
+private:
+    QString m_path;
+    std::thread m_reader;
+    int m_writer = -1;
+    std::optional<JSONValue> m_answer;
+};
+
+TEST_F(JSONDiskCacheTest, AReadInFlightRechecksTheTablesBeforeAnswering)
+{
+    const QString key = QStringLiteral("/feed");
+    struct Case {
+        const char* name;
+        std::function<void(JSONDiskCache&)> meanwhile;
+        QByteArray fileBytes;
+        std::optional<JSONValue> answer;
+        std::optional<JSONValue> readAfter;
+    };
+    const Case cases[] = {
+        {"remove", [&](JSONDiskCache& c) { c.remove(key); }, "1", std::nullopt, std::nullopt},
+        {"user switch", [](JSONDiskCache& c) { c.setUser(u2); }, "1", std::nullopt, std::nullopt},
+        {"store", [&](JSONDiskCache& c) { c.write(key, JSONValue(5), c.scope()); }, "1", JSONValue(5), JSONValue(5)},
+        {"nothing", [](JSONDiskCache&) {}, "1", JSONValue(1), JSONValue(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache = std::make_unique<JSONDiskCache>(root(), 3);
+        cache->clear();
+        cache->setUser(u1);
+        const Scope scope = cache->scope();
+        ASSERT_TRUE(QDir().mkpath(userFolder(*u1)));
+        InFlightRead read(*cache, entry(*u1, key), key, scope);
+        c.meanwhile(*cache);
+        EXPECT_EQ(read.finish(c.fileBytes), c.answer);
+        cache->drain();
+        EXPECT_EQ(cache->read(key, scope), c.readAfter);
+    }
+    // After a removal a later store makes the entry readable again.
+    cache->setUser(u1);
+    cache->remove(key);
+    cache->write(key, JSONValue(9), cache->scope());
+    EXPECT_EQ(cache->read(key), JSONValue(9));
+}
+
+TEST_F(JSONDiskCacheTest, AnInvalidFileRewrittenDuringTheReadKeepsItsNewFile)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->setUser(u1);
+    ASSERT_TRUE(QDir().mkpath(userFolder(*u1)));
+    LogCapture logs;
+    InFlightRead read(*cache, entry(*u1, key), key, cache->scope());
+    cache->write(key, JSONValue(2), cache->scope());
+    cache->drain(); // the new file replaces the pipe
+    EXPECT_EQ(read.finish("not json"), std::nullopt);
+    cache->drain(); // the queued deletion sees the newer version and keeps the file
+    EXPECT_EQ(fileValue(entry(*u1, key)), JSONValue(2));
+    EXPECT_EQ(logs.captured().size(), 1u);
+}
+
+// MARK: - Eviction
+
+TEST_F(JSONDiskCacheTest, TheOldestFileByModificationDateIsEvicted)
+{
+    cache->setUser(u1);
+    const Scope scope = cache->scope();
+    const auto now = fs::file_time_type::clock::now();
+    // Dated out of writing order: the third written is the oldest.
+    const int ageSeconds[] = {300, 200, 400};
+    for (int i = 0; i < 3; ++i) {
+        cache->write(QStringLiteral("/k%1").arg(i), JSONValue(i), scope);
+        cache->drain();
+        fs::last_write_time(toFs(entry(*u1, QStringLiteral("/k%1").arg(i))), now - std::chrono::seconds(ageSeconds[i]));
+    }
+    const auto revision = cache->readRevisioned(QStringLiteral("/k2"), scope);
+    cache->write(QStringLiteral("/k3"), JSONValue(3), scope);
+    cache->drain();
+    EXPECT_EQ(entryCount(userFolder(*u1)), 3);
+    EXPECT_FALSE(QFileInfo::exists(entry(*u1, QStringLiteral("/k2"))));
+    EXPECT_EQ(cache->read(QStringLiteral("/k2")), std::nullopt); // the memory copy went too
+    EXPECT_EQ(cache->read(QStringLiteral("/k0")), JSONValue(0));
+    ASSERT_TRUE(revision);
+    EXPECT_FALSE(cache->writeRevisioned(JSONValue(7), *revision)); // eviction bumps the version
+}
+
+TEST_F(JSONDiskCacheTest, TheFourHundredAndFirstFileEvictsTheOldest)
+{
+    JSONDiskCache full(root(), JSONDiskCache::maxFiles);
+    full.setUser(u1);
+    const Scope scope = full.scope();
+    for (int i = 0; i < 400; ++i)
+        full.write(QStringLiteral("/k%1").arg(i), JSONValue(i), scope);
+    full.drain();
+    const auto now = fs::file_time_type::clock::now();
+    for (int i = 0; i < 400; ++i)
+        fs::last_write_time(toFs(entry(*u1, QStringLiteral("/k%1").arg(i))), now - std::chrono::seconds(1000 - i));
+    EXPECT_EQ(entryCount(userFolder(*u1)), 400);
+    full.write(QStringLiteral("/k400"), JSONValue(400), scope);
+    full.drain();
+    EXPECT_EQ(entryCount(userFolder(*u1)), 400);
+    EXPECT_FALSE(QFileInfo::exists(entry(*u1, QStringLiteral("/k0"))));
+    EXPECT_EQ(full.read(QStringLiteral("/k0")), std::nullopt);
+    EXPECT_EQ(full.read(QStringLiteral("/k1")), JSONValue(1));
+    EXPECT_EQ(full.read(QStringLiteral("/k400")), JSONValue(400));
+}
+
+// MARK: - Files on disk
+
+TEST_F(JSONDiskCacheTest, FoldersAndFilesArePrivateToTheUser)
+{
+    cache->setUser(u1);
+    cache->write(QStringLiteral("/feed"), JSONValue(1), cache->scope());
+    cache->writePublic(QStringLiteral("/config"), JSONValue(2));
+    cache->drain();
+    EXPECT_EQ(modeOf(root()), 0700u);
+    EXPECT_EQ(modeOf(userFolder(*u1)), 0700u);
+    EXPECT_EQ(modeOf(root() + QStringLiteral("/@public")), 0700u);
+    EXPECT_EQ(modeOf(entry(*u1, QStringLiteral("/feed"))), 0600u);
+    EXPECT_EQ(modeOf(publicEntry(QStringLiteral("/config"))), 0600u);
+
+    // A rewrite keeps the file private, whatever it was before.
+    ::chmod(QFile::encodeName(entry(*u1, QStringLiteral("/feed"))).constData(), 0644);
+    cache->write(QStringLiteral("/feed"), JSONValue(3), cache->scope());
+    cache->drain();
+    EXPECT_EQ(modeOf(entry(*u1, QStringLiteral("/feed"))), 0600u);
+}
+
+TEST_F(JSONDiskCacheTest, AFailedWriteIsLoggedWithItsKey)
+{
+    const QString key = QStringLiteral("/feed");
+    struct Case {
+        const char* name;
+        JSONValue value;
+        bool occupyFolder;
+    };
+    const Case cases[] = {
+        {"unencodable value", JSONValue(std::numeric_limits<double>::quiet_NaN()), false},
+        {"folder cannot be made", JSONValue(1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache = std::make_unique<JSONDiskCache>(root(), 3);
+        cache->clear();
+        cache->setUser(u1);
+        if (c.occupyFolder)
+            writeRaw(userFolder(*u1), "a file where the folder goes");
+        LogCapture logs;
+        cache->write(key, c.value, cache->scope());
+        cache->drain();
+        const auto lines = logs.captured();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].type, QtCriticalMsg);
+        EXPECT_TRUE(lines[0].text.startsWith(QStringLiteral("кэш «/feed» не записан: "))) << qPrintable(lines[0].text);
+        EXPECT_FALSE(lines[0].text.contains(tmp.path()));
+        EXPECT_TRUE(cache->read(key).has_value()); // kept in memory for this sign-in
+    }
+}
+
+TEST_F(JSONDiskCacheTest, ARefusedCommitLogsNothingAndWritesNothing)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->setUser(u1);
+    LogCapture logs;
+    cache->store(key, JSONValue(1), u1, std::nullopt, refusingCommit());
+    cache->drain();
+    EXPECT_FALSE(QFileInfo::exists(entry(*u1, key)));
+    EXPECT_TRUE(logs.captured().empty());
+}
+
+// MARK: - Answers of a finished sign-in
+
+TEST_F(JSONDiskCacheTest, AnAnswerThatNeverReachedTheDiskIsNotServedToALaterSignIn)
+{
+    const QString key = QStringLiteral("/feed");
+    struct Case {
+        const char* name;
+        std::function<void(JSONDiskCacheTest&, JSONDiskCache&)> write;
+    };
+    const Case cases[] = {
+        {"write queued across the sign-out",
+         [&](JSONDiskCacheTest&, JSONDiskCache& c) {
+             QueueGate gate;
+             gate.block(c);
+             c.store(key, JSONValue(1), u1, std::nullopt);
+             c.setUser(nobody);
+             c.setUser(u1);
+             gate.open();
+             c.drain();
+         }},
+        {"refused commit",
+         [&](JSONDiskCacheTest&, JSONDiskCache& c) {
+             c.store(key, JSONValue(1), u1, std::nullopt, refusingCommit());
+             c.drain();
+             c.setUser(nobody);
+             c.setUser(u1);
+         }},
+        {"refused commit of a revisioned write",
+         [&](JSONDiskCacheTest&, JSONDiskCache& c) {
+             const auto revision = c.readRevisioned(key, c.scope());
+             ASSERT_TRUE(revision);
+             ASSERT_TRUE(c.writeRevisioned(JSONValue(1), *revision, refusingCommit()));
+             c.drain();
+             c.setUser(nobody);
+             c.setUser(u1);
+         }},
+        {"failed disk write",
+         [&](JSONDiskCacheTest& t, JSONDiskCache& c) {
+             writeRaw(t.userFolder(*u1), "a file where the folder goes");
+             c.store(key, JSONValue(1), u1, std::nullopt);
+             c.drain();
+             c.setUser(nobody);
+             c.setUser(u1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache = std::make_unique<JSONDiskCache>(root(), 3);
+        cache->clear();
+        cache->setUser(u1);
+        c.write(*this, *cache);
+        EXPECT_EQ(cache->currentUser(), u1);
+        EXPECT_EQ(cache->read(key), std::nullopt);
+    }
+}
+
+TEST_F(JSONDiskCacheTest, ARefusedCommitForgetsItsAnswerButNotANewerOne)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->setUser(u1);
+    cache->store(key, JSONValue(1), u1, std::nullopt, refusingCommit());
+    EXPECT_EQ(cache->read(key), JSONValue(1)); // held at once, like every write
+    cache->drain();
+    EXPECT_EQ(cache->read(key), std::nullopt);
+
+    QueueGate gate;
+    gate.block(*cache);
+    cache->store(key, JSONValue(2), u1, std::nullopt, refusingCommit());
+    cache->store(key, JSONValue(3), u1, std::nullopt);
+    gate.open();
+    cache->drain();
+    EXPECT_EQ(cache->read(key), JSONValue(3));
+    EXPECT_EQ(fileValue(entry(*u1, key)), JSONValue(3));
+}
+
+TEST_F(JSONDiskCacheTest, WrittenEntriesSurviveSigningOutAndInAgain)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->setUser(u1);
+    cache->write(key, JSONValue(1), cache->scope());
+    cache->drain();
+    cache->setUser(nobody);
+    cache->setUser(u1);
+    EXPECT_EQ(cache->read(key), JSONValue(1));
+}
+
+// MARK: - Wipe
+
+TEST_F(JSONDiskCacheTest, ClearingAMissingFolderLeavesTheDiskUsable)
+{
+    ASSERT_FALSE(QFileInfo::exists(root()));
+    cache->clear();
+    cache->setUser(u1);
+    cache->write(QStringLiteral("/feed"), JSONValue(1), cache->scope());
+    cache->drain();
+    EXPECT_EQ(fileValue(entry(*u1, QStringLiteral("/feed"))), JSONValue(1));
+}
+
+TEST_F(JSONDiskCacheTest, ClearRemovesEveryUserAndThePublicArea)
+{
+    cache->setUser(u1);
+    cache->write(QStringLiteral("/feed"), JSONValue(1), cache->scope());
+    cache->writePublic(QStringLiteral("/config"), JSONValue(2));
+    cache->drain();
+    writeRaw(root() + QStringLiteral("/stray.txt"), "x");
+    cache->clear();
+    EXPECT_FALSE(QFileInfo::exists(root()));
+    EXPECT_EQ(cache->currentUser(), nobody);
+    cache->setUser(u1);
+    EXPECT_EQ(cache->read(QStringLiteral("/feed")), std::nullopt);
+    EXPECT_EQ(cache->readPublic(QStringLiteral("/config")), std::nullopt);
+}
+
+TEST(JSONDiskCacheWipe, AFailedWipeBlocksTheDiskUntilAWipeSucceeds)
+{
+    QTemporaryDir tmp;
+    const QString real = tmp.path() + QStringLiteral("/real");
+    const QString link = tmp.path() + QStringLiteral("/link");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, link));
+    const QString root = link + QStringLiteral("/cache_json");
+    const QString realRoot = real + QStringLiteral("/cache_json");
+    const auto entryIn = [&](const QString& base, const QString& key) {
+        return base + QLatin1Char('/') + JSONDiskCache::fileName(*u1) + QLatin1Char('/') + JSONDiskCache::fileName(key)
+            + QStringLiteral(".json");
+    };
+    JSONDiskCache cache(root, 3);
+    cache.setUser(u1);
+    cache.write(QStringLiteral("/feed"), JSONValue(1), cache.scope());
+    cache.drain();
+    ASSERT_TRUE(QFileInfo::exists(entryIn(realRoot, QStringLiteral("/feed"))));
+
+    // A link that points at itself: the wipe fails with something other than "no such file".
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_EQ(::symlink("link", QFile::encodeName(link).constData()), 0);
+    cache.clear();
+    ASSERT_TRUE(QFile::remove(link));
+    ASSERT_TRUE(QFile::link(real, link));
+
+    cache.setUser(u1);
+    EXPECT_EQ(cache.read(QStringLiteral("/feed")), std::nullopt); // the file is there, but not read
+    cache.write(QStringLiteral("/new"), JSONValue(2), cache.scope());
+    EXPECT_EQ(cache.read(QStringLiteral("/new")), std::nullopt);
+    cache.writePublic(QStringLiteral("/config"), JSONValue(3));
+    EXPECT_EQ(cache.readPublic(QStringLiteral("/config")), std::nullopt);
+    EXPECT_TRUE(cache.removeEntry(QStringLiteral("/feed")));
+    const auto revision = cache.readRevisioned(QStringLiteral("/feed"), cache.scope());
+    ASSERT_TRUE(revision);
+    EXPECT_EQ(revision->file, std::nullopt);
+    cache.drain();
+    EXPECT_TRUE(QFileInfo::exists(entryIn(realRoot, QStringLiteral("/feed")))); // no file touched
+    EXPECT_FALSE(QFileInfo::exists(entryIn(realRoot, QStringLiteral("/new"))));
+
+    cache.clear(); // succeeds now
+    EXPECT_FALSE(QFileInfo::exists(realRoot));
+    cache.setUser(u1);
+    cache.write(QStringLiteral("/new"), JSONValue(4), cache.scope());
+    cache.drain();
+    EXPECT_EQ(fileValue(entryIn(realRoot, QStringLiteral("/new"))), JSONValue(4));
+}
+
+// MARK: - Public area
+
+TEST_F(JSONDiskCacheTest, PublicEntriesNeedNoUserAndSurviveUserChangesButNotClear)
+{
+    const QString key = QStringLiteral("/app/config");
+    cache->writePublic(key, JSONValue(1));
+    EXPECT_EQ(cache->readPublic(key), JSONValue(1));
+    cache->setUser(u1);
+    QueueGate gate;
+    gate.block(*cache);
+    cache->writePublic(key, JSONValue(2));
+    cache->setUser(u2); // before the file is written
+    EXPECT_EQ(cache->readPublic(key), JSONValue(2));
+    gate.open();
+    cache->drain();
+    EXPECT_EQ(fileValue(publicEntry(key)), JSONValue(2));
+    EXPECT_EQ(cache->read(key), std::nullopt); // not a user entry
+
+    JSONDiskCache relaunched(root(), 3);
+    EXPECT_EQ(relaunched.readPublic(key), JSONValue(2));
+
+    cache->clear();
+    EXPECT_EQ(cache->readPublic(key), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(publicEntry(key)));
+}
+
+TEST_F(JSONDiskCacheTest, PublicWritesAreNotTrimmed)
+{
+    for (int i = 0; i < 5; ++i)
+        cache->writePublic(QStringLiteral("/p%1").arg(i), JSONValue(i));
+    cache->drain();
+    EXPECT_EQ(entryCount(root() + QStringLiteral("/@public")), 5);
+}
+
+// MARK: - Disabled and default caches
+
+TEST(JSONDiskCacheDisabled, RemembersNothing)
+{
+    JSONDiskCache& cache = JSONDiskCache::disabled();
+    EXPECT_EQ(&cache, &JSONDiskCache::disabled());
+    cache.setUser(u1);
+    const QString key = QStringLiteral("/chats");
+    cache.write(key, JSONValue(1), cache.scope());
+    cache.store(key, JSONValue(1), u1, std::nullopt);
+    cache.writePublic(key, JSONValue(1));
+    EXPECT_EQ(cache.read(key), std::nullopt);
+    EXPECT_EQ(cache.readPublic(key), std::nullopt);
+    EXPECT_EQ(cache.readChatsSnapshot114(cache.scope()), std::nullopt);
+    const auto revision = cache.readRevisioned(key, cache.scope());
+    ASSERT_TRUE(revision);
+    EXPECT_TRUE(cache.writeRevisioned(JSONValue(1), *revision));
+    EXPECT_EQ(cache.read(key), std::nullopt);
+    cache.drain();
+    cache.setUser(nobody);
+}
+
+class JSONDiskCacheHomeTest : public test::TempHomeTest {};
+
+TEST_F(JSONDiskCacheHomeTest, TheDefaultRootIsInTheSupportFolder)
+{
+    const auto root = JSONDiskCache::defaultRoot();
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->startsWith(home.dataHome())) << qPrintable(*root);
+    EXPECT_TRUE(root->endsWith(QStringLiteral("/cache_json")));
+    EXPECT_FALSE(QFileInfo::exists(*root)); // made by the first write
+    JSONDiskCache cache(root, JSONDiskCache::maxFiles);
+    cache.setUser(u1);
+    cache.write(QStringLiteral("/feed"), JSONValue(1), cache.scope());
+    cache.drain();
+    EXPECT_TRUE(QFileInfo(*root).isDir());
+}
+
+// MARK: - Revisions
+
+TEST_F(JSONDiskCacheTest, ARevisionIsAcceptedOnceAndOnlyUntilTheEntryChanges)
+{
+    const QString key = QStringLiteral("/chats/1");
+    cache->setUser(u1);
+    const Scope scope = cache->scope();
+    const auto before = cache->readRevisioned(key, scope);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->version, 0u);
+    EXPECT_EQ(before->file, entry(*u1, key));
+    EXPECT_EQ(before->versionKey, entry(*u1, key));
+    cache->write(key, JSONValue(1), scope);
+    EXPECT_FALSE(cache->writeRevisioned(JSONValue(2), *before));
+
+    const auto after = cache->readRevisioned(key, scope);
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->version, 0u);
+    EXPECT_TRUE(cache->writeRevisioned(JSONValue(3), *after));
+    EXPECT_EQ(cache->read(key), JSONValue(3)); // at once
+    EXPECT_FALSE(cache->writeRevisioned(JSONValue(4), *after));
+    cache->drain();
+    EXPECT_EQ(fileValue(entry(*u1, key)), JSONValue(3));
+    EXPECT_EQ(cache->read(key), JSONValue(3));
+}
+
+TEST_F(JSONDiskCacheTest, ARevisionIsRefusedAfterARemovalOrAClear)
+{
+    const QString key = QStringLiteral("/chats/1");
+    cache->setUser(u1);
+    cache->write(key, JSONValue(1), cache->scope());
+    auto revision = cache->readRevisioned(key, cache->scope());
+    ASSERT_TRUE(revision);
+    cache->remove(key);
+    EXPECT_FALSE(cache->writeRevisioned(JSONValue(2), *revision));
+
+    revision = cache->readRevisioned(key, cache->scope());
+    ASSERT_TRUE(revision);
+    EXPECT_TRUE(cache->writeRevisioned(JSONValue(2), *revision)); // a revisioned write lifts the tombstone
+    EXPECT_EQ(cache->read(key), JSONValue(2));
+
+    revision = cache->readRevisioned(key, cache->scope());
+    cache->clear();
+    cache->setUser(u1);
+    EXPECT_FALSE(cache->writeRevisioned(JSONValue(3), *revision));
+}
+
+TEST_F(JSONDiskCacheTest, AnAbsentValueIsAcceptedAndChangesNothing)
+{
+    const QString key = QStringLiteral("/chats/1");
+    cache->setUser(u1);
+    cache->write(key, JSONValue(1), cache->scope());
+    const auto revision = cache->readRevisioned(key, cache->scope());
+    ASSERT_TRUE(revision);
+    EXPECT_TRUE(cache->writeRevisioned(std::nullopt, *revision));
+    EXPECT_EQ(cache->readRevisioned(key, cache->scope()), revision);
+    EXPECT_EQ(cache->read(key), JSONValue(1));
+}
+
+TEST_F(JSONDiskCacheTest, WithoutAFileARevisionedWriteIsAcceptedStoresNothingAndRefusesOlderRevisions)
+{
+    const QString key = QStringLiteral("/chats/1");
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<JSONDiskCache>(const QString& root)> make;
+        std::optional<QString> user;
+    };
+    const Case cases[] = {
+        {"no root", [](const QString&) { return std::make_unique<JSONDiskCache>(std::nullopt, 3); }, u1},
+        {"no user", [](const QString& r) { return std::make_unique<JSONDiskCache>(r, 3); }, nobody},
+        {"disk blocked",
+         [](const QString& r) {
+             // The root's parent is a link to itself, so the wipe fails.
+             const QString parent = QFileInfo(r).path() + QStringLiteral("/loop");
+             ::symlink("loop", QFile::encodeName(parent).constData());
+             auto c = std::make_unique<JSONDiskCache>(parent + QStringLiteral("/cache_json"), 3);
+             c->clear();
+             return c;
+         },
+         u1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto subject = c.make(root());
+        subject->setUser(c.user);
+        const Scope scope = subject->scope();
+        const auto first = subject->readRevisioned(key, scope);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->file, std::nullopt);
+        EXPECT_EQ(first->versionKey, QStringLiteral("@volatile121/") + JSONDiskCache::fileName(c.user.value_or(QString()))
+                                         + QLatin1Char('/') + JSONDiskCache::fileName(key));
+        const auto second = subject->readRevisioned(key, scope);
+        EXPECT_TRUE(subject->writeRevisioned(JSONValue(1), *first));
+        EXPECT_EQ(subject->read(key), std::nullopt);
+        EXPECT_FALSE(subject->writeRevisioned(JSONValue(2), *second));
+        const auto third = subject->readRevisioned(key, scope);
+        ASSERT_TRUE(third);
+        EXPECT_NE(third->version, first->version);
+        EXPECT_TRUE(subject->removeEntry(key)); // bumps the volatile version too
+        EXPECT_FALSE(subject->writeRevisioned(JSONValue(3), *third));
+    }
+}
+
+TEST_F(JSONDiskCacheTest, ARevisionOfOneUserIsRefusedForAnotherEvenWithTheSameVersion)
+{
+    const QString key = QStringLiteral("/chats/1");
+    cache->setUser(u1);
+    const auto forU1 = cache->readRevisioned(key, cache->scope());
+    cache->setUser(u2);
+    const auto forU2 = cache->readRevisioned(key, cache->scope());
+    ASSERT_TRUE(forU1 && forU2);
+    EXPECT_EQ(forU1->version, forU2->version);
+    EXPECT_FALSE(cache->writeRevisioned(JSONValue(1), *forU1));
+    EXPECT_EQ(cache->readRevisioned(key, forU1->scope), std::nullopt);
+    EXPECT_TRUE(cache->writeRevisioned(JSONValue(1), *forU2));
+}
+
+TEST_F(JSONDiskCacheTest, ACancelledRevisionedWriteIsRefused)
+{
+    const QString key = QStringLiteral("/chats/1");
+    cache->setUser(u1);
+    const auto revision = cache->readRevisioned(key, cache->scope());
+    ASSERT_TRUE(revision);
+    EXPECT_FALSE(cache->writeRevisioned(JSONValue(1), *revision, std::nullopt, [] { return true; }));
+    EXPECT_EQ(cache->readRevisioned(key, cache->scope()), revision);
+    EXPECT_EQ(cache->read(key), std::nullopt);
+    EXPECT_TRUE(cache->writeRevisioned(JSONValue(1), *revision, std::nullopt, [] { return false; }));
+}
+
+// MARK: - Chat list snapshot
+
+TEST_F(JSONDiskCacheTest, NoSnapshotWithoutAChatListAfterItsRemovalOrForAStaleScope)
+{
+    const QString chats = QStringLiteral("/chats");
+    cache->setUser(u1);
+    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()), std::nullopt);
+    cache->write(chats, JSONValue::array({JSONValue(1)}), cache->scope());
+    const Scope before = cache->scope();
+    const auto snapshot = cache->readChatsSnapshot114(before);
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(1)}));
+    EXPECT_EQ(snapshot->file, entry(*u1, chats));
+    EXPECT_EQ(snapshot->scope, before);
+    EXPECT_EQ(snapshot->version, cache->readRevisioned(chats, before)->version);
+
+    cache->remove(chats);
+    EXPECT_EQ(cache->readChatsSnapshot114(before), std::nullopt);
+    cache->write(chats, JSONValue::array({}), before);
+    cache->setUser(u2);
+    EXPECT_EQ(cache->readChatsSnapshot114(before), std::nullopt);
+}
+
+TEST_F(JSONDiskCacheTest, TheChatListIsReadFromDiskIntoASnapshot)
+{
+    const QString chats = QStringLiteral("/chats");
+    cache->setUser(u1);
+    cache->write(chats, JSONValue::array({JSONValue(1)}), cache->scope());
+    cache->drain();
+    JSONDiskCache relaunched(root(), 3);
+    relaunched.setUser(u1);
+    const auto snapshot = relaunched.readChatsSnapshot114(relaunched.scope());
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(1)}));
+    EXPECT_EQ(snapshot->version, 0u);
+}
+
+TEST_F(JSONDiskCacheTest, ASnapshotRewriteKeepsTheOldValueUntilWrittenAndGoesAheadOnce)
+{
+    const QString chats = QStringLiteral("/chats");
+    const JSONValue old = JSONValue::array({JSONValue(1)});
+    const JSONValue first = JSONValue::array({JSONValue(1), JSONValue(2)});
+    const JSONValue second = JSONValue::array({JSONValue(3)});
+    cache->setUser(u1);
+    cache->write(chats, old, cache->scope());
+    cache->drain();
+    const auto snapshot = cache->readChatsSnapshot114(cache->scope());
+    ASSERT_TRUE(snapshot);
+
+    QueueGate gate;
+    gate.block(*cache);
+    cache->writeChatsSnapshot114(first, *snapshot);
+    cache->writeChatsSnapshot114(second, *snapshot); // same version: does nothing
+    EXPECT_EQ(cache->read(chats), old);
+    const auto newer = cache->readChatsSnapshot114(cache->scope());
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(newer->value, old);
+    EXPECT_GT(newer->version, snapshot->version);
+    gate.open();
+    cache->drain();
+    EXPECT_EQ(cache->read(chats), first);
+    EXPECT_EQ(fileValue(entry(*u1, chats)), first);
+}
+
+TEST_F(JSONDiskCacheTest, ASecondSnapshotRewriteSupersedesAQueuedOne)
+{
+    const QString chats = QStringLiteral("/chats");
+    const JSONValue old = JSONValue::array({JSONValue(1)});
+    cache->setUser(u1);
+    cache->write(chats, old, cache->scope());
+    QueueGate gate;
+    gate.block(*cache);
+    const auto first = cache->readChatsSnapshot114(cache->scope());
+    ASSERT_TRUE(first);
+    cache->writeChatsSnapshot114(JSONValue(1), *first);
+    const auto second = cache->readChatsSnapshot114(cache->scope());
+    ASSERT_TRUE(second);
+    cache->writeChatsSnapshot114(JSONValue(2), *second);
+    gate.open();
+    cache->drain();
+    EXPECT_EQ(cache->read(chats), JSONValue(2));
+    EXPECT_EQ(fileValue(entry(*u1, chats)), JSONValue(2));
+}
+
+TEST_F(JSONDiskCacheTest, ASnapshotRewriteWithARefusedCommitKeepsTheOldList)
+{
+    const QString chats = QStringLiteral("/chats");
+    const JSONValue old = JSONValue::array({JSONValue(1)});
+    cache->setUser(u1);
+    cache->write(chats, old, cache->scope());
+    cache->drain();
+    const auto snapshot = cache->readChatsSnapshot114(cache->scope());
+    ASSERT_TRUE(snapshot);
+    cache->writeChatsSnapshot114(JSONValue(2), *snapshot, refusingCommit());
+    cache->drain();
+    EXPECT_EQ(cache->read(chats), old);
+    EXPECT_EQ(fileValue(entry(*u1, chats)), old);
+}
+
+TEST_F(JSONDiskCacheTest, ASnapshotWhoseValueNoLongerMatchesIsRefused)
+{
+    const QString chats = QStringLiteral("/chats");
+    cache->setUser(u1);
+    cache->write(chats, JSONValue(1), cache->scope());
+    auto snapshot = cache->readChatsSnapshot114(cache->scope());
+    ASSERT_TRUE(snapshot);
+    snapshot->value = JSONValue(99);
+    cache->writeChatsSnapshot114(JSONValue(2), *snapshot);
+    cache->drain();
+    EXPECT_EQ(cache->read(chats), JSONValue(1));
+}
+
+// MARK: - Threads
+
+TEST_F(JSONDiskCacheTest, ConcurrentWritersDoNotCorruptTheCache)
+{
+    auto shared = std::make_unique<JSONDiskCache>(root(), 5);
+    shared->setUser(u1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            std::mt19937 rng{unsigned(t)};
+            for (int i = 0; i < 300; ++i) {
+                const QString key = QStringLiteral("/k%1").arg(rng() % 12);
+                const JSONValue value = JSONValue::object({{QStringLiteral("t"), JSONValue(t)}, {QStringLiteral("i"), JSONValue(i)}});
+                switch (rng() % 8) {
+                case 0: shared->write(key, value, shared->scope()); break;
+                case 1: shared->store(key, value, u1, std::nullopt, rng() % 2 ? refusingCommit() : CapturedAuthCommit084{[] { return std::make_shared<AuthCommitLease084>([] {}); }}); break;
+                case 2: (void)shared->read(key); break;
+                case 3: shared->remove(key); break;
+                case 4:
+                    if (auto r = shared->readRevisioned(key, shared->scope()))
+                        (void)shared->writeRevisioned(value, *r);
+                    break;
+                case 5:
+                    if (auto s = shared->readChatsSnapshot114(shared->scope()))
+                        shared->writeChatsSnapshot114(value, *s);
+                    else
+                        shared->write(QStringLiteral("/chats"), value, shared->scope());
+                    break;
+                case 6: shared->writePublic(key, value); (void)shared->readPublic(key); break;
+                case 7:
+                    if (t == 0)
+                        shared->setUser(i % 2 ? u2 : u1);
+                    else
+                        (void)shared->read(key, shared->scope());
+                    break;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    shared->drain();
+    for (const QString& user : {*u1, *u2}) {
+        const QDir folder(userFolder(user));
+        EXPECT_LE(int(folder.entryList(QDir::Files).size()), 5);
+        for (const QString& name : folder.entryList(QDir::Files))
+            EXPECT_NO_THROW(fileValue(folder.filePath(name)));
+    }
+}
+
+} // namespace
+} // namespace qelt
