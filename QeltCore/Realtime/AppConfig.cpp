@@ -1,0 +1,64 @@
+#include "Realtime/AppConfig.h"
+
+#include "Settings/UserDefaults.h"
+
+namespace qelt {
+
+QString AppConfig::resolveBaseURL(const std::optional<QString>& environment, const std::optional<QString>& preference)
+{
+    for (const auto& candidate : {environment, preference}) {
+        if (!candidate)
+            continue;
+        QString value = candidate->trimmed();
+        while (value.endsWith(u'/'))
+            value.chop(1);
+        if (!value.isEmpty())
+            return value;
+    }
+    return defaultAPIBaseURL;
+}
+
+QString AppConfig::apiBaseURL()
+{
+    static const QString value = [] {
+        std::optional<QString> environment;
+        if (qEnvironmentVariableIsSet(baseURLEnvironmentVariable.toLatin1().constData()))
+            environment = qEnvironmentVariable(baseURLEnvironmentVariable.toLatin1().constData());
+        std::optional<QString> preference;
+        if (!environment || environment->trimmed().isEmpty())
+            preference = UserDefaults().string(baseURLKey);
+        return resolveBaseURL(environment, preference);
+    }();
+    return value;
+}
+
+QString AppConfig::apiPrefix() { return apiBaseURL() + QStringLiteral("/api"); }
+
+QString AppConfig::socketURL() { return apiBaseURL(); }
+
+std::optional<QString> AppConfig::mediaURL(const std::optional<QString>& path)
+{
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    if (path->startsWith(QLatin1String("http")))
+        return *path;
+    return apiBaseURL() + *path;
+}
+
+bool containsControlCharacters(QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t scalar = text[i].unicode();
+        if (QChar::isHighSurrogate(scalar) && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            ++i;
+        }
+        const auto category = QChar::category(scalar);
+        if (category == QChar::Other_Control || category == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+
+} // namespace qelt

@@ -1,0 +1,37 @@
+#pragma once
+// The server endpoints of the core. The base address comes, in this order, from
+// the QELT_API_BASE_URL environment variable, the "QeltAPIBaseURL" key of the
+// device's preferences (UserDefaults), or the built-in default; it is read once.
+
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+
+#include <optional>
+
+namespace qelt {
+
+struct AppConfig {
+    static inline const QString baseURLKey = QStringLiteral("QeltAPIBaseURL");
+    static inline const QString baseURLEnvironmentVariable = QStringLiteral("QELT_API_BASE_URL");
+    static inline const QString defaultAPIBaseURL = QStringLiteral("https://qelt.soluvan.ru");
+
+    // Read once per process; never ends in "/".
+    static QString apiBaseURL();
+    // apiBaseURL + "/api".
+    static QString apiPrefix();
+    // The realtime service's address: the API base address (the socket lives at "/socket.io/").
+    static QString socketURL();
+    // None for none or ""; the text itself when it begins with "http"; otherwise
+    // apiBaseURL followed directly by the text.
+    static std::optional<QString> mediaURL(const std::optional<QString>& path);
+
+    // The rule behind apiBaseURL: the first non-empty of the two, trailing "/" removed,
+    // else the default.
+    static QString resolveBaseURL(const std::optional<QString>& environment,
+                                  const std::optional<QString>& preference);
+};
+
+// True when any Unicode scalar of the text is in general category Cc or Cf.
+bool containsControlCharacters(QStringView text);
+
+} // namespace qelt

@@ -1,0 +1,58 @@
+#pragma once
+// The process's network path watcher: the current kind of path as a value with
+// change notifications on the main thread. The system monitor sits behind a port
+// so that tests can drive it.
+
+#include "Realtime/NetKind.h"
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+// The platform's path monitor. start() is called once; the monitor calls
+// `onPath` (from any thread) with the kind at start when it knows it and on every change.
+class NetPathMonitor {
+public:
+    virtual ~NetPathMonitor() = default;
+    virtual void start(std::function<void(NetKind)> onPath) = 0;
+};
+
+// QNetworkInformation's reachability and transport medium. Qt tells no VPN apart.
+class QtNetPathMonitor final : public NetPathMonitor {
+public:
+    void start(std::function<void(NetKind)> onPath) override;
+};
+
+class NetWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit NetWatch(std::unique_ptr<NetPathMonitor> monitor, QObject* parent = nullptr);
+    ~NetWatch() override;
+
+    // Over QtNetPathMonitor; lives for the process.
+    static NetWatch& shared();
+
+    // Starts the monitor; later calls do nothing.
+    void start();
+    // None until the monitor first reports.
+    std::optional<NetKind> kind() const { return m_kind; }
+    // Calls the handler with the current value at once, then on every report.
+    QMetaObject::Connection subscribeKind(QObject* context, std::function<void(std::optional<NetKind>)> handler);
+
+Q_SIGNALS:
+    void kindChanged(std::optional<qelt::NetKind> kind);
+
+private:
+    void report(NetKind kind);
+
+    std::unique_ptr<NetPathMonitor> m_monitor;
+    bool m_started = false;
+    std::optional<NetKind> m_kind;
+};
+
+} // namespace qelt

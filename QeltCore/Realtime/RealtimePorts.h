@@ -1,0 +1,39 @@
+#pragma once
+// The views of the realtime connection that stores hold. SocketService adopts
+// them all; tests give stores a fake.
+
+#include "Realtime/SocketEvent.h"
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace qelt {
+
+// The event stream as a port: the handler runs on the main thread for every later
+// event, in arrival order, until the returned connection is disconnected or the
+// context object is destroyed.
+class SocketEventSource {
+public:
+    virtual ~SocketEventSource() = default;
+    virtual QMetaObject::Connection subscribeEvents(QObject* context,
+                                                    std::function<void(const SocketEvent&)> handler) = 0;
+};
+
+// What an open chat uses: events, emit, ensureConnected.
+class ChatRoomSocket : public virtual SocketEventSource {
+public:
+    virtual void emit(const QString& name, const JSONValue& data) = 0;
+    virtual void ensureConnected() = 0;
+};
+
+// What the presence store and the presence reporter use: events, isConnected, emit.
+class PresenceSocket : public virtual SocketEventSource {
+public:
+    virtual bool isConnected() const = 0;
+    virtual void emit(const QString& name, const JSONValue& data) = 0;
+};
+
+} // namespace qelt

@@ -1,0 +1,233 @@
+#include "Realtime/SocketIOClient.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtCore/QUrlQuery>
+#include <QtWebSockets/QWebSocket>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcSocketIO, "ru.soluvan.qelt.socket")
+
+namespace {
+// Qt 6.4 cuts long text messages into frames without respecting UTF-8 boundaries,
+// which a Qt peer refuses; one frame per message avoids it.
+constexpr quint64 frameSize = 16ull * 1024 * 1024;
+} // namespace
+
+SocketIOClient::SocketIOClient(QObject* parent) : QObject(parent)
+{
+    m_pingTimer.setSingleShot(true);
+    QObject::connect(&m_pingTimer, &QTimer::timeout, this, [this] { end(QStringLiteral("ping timeout")); });
+}
+
+SocketIOClient::~SocketIOClient() { close(); }
+
+QUrl SocketIOClient::endpoint(const QUrl& base)
+{
+    QUrl url;
+    const QString scheme = base.scheme().toLower();
+    url.setScheme(scheme == QLatin1String("https") || scheme == QLatin1String("wss") ? QStringLiteral("wss")
+                                                                                      : QStringLiteral("ws"));
+    url.setHost(base.host());
+    if (base.port() != -1)
+        url.setPort(base.port());
+    url.setPath(QStringLiteral("/socket.io/"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("EIO"), QStringLiteral("4"));
+    query.addQueryItem(QStringLiteral("transport"), QStringLiteral("websocket"));
+    url.setQuery(query);
+    return url;
+}
+
+void SocketIOClient::open(const QUrl& base, const JSONValue& auth)
+{
+    close();
+    m_auth = auth;
+    m_state = State::Opening;
+    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_socket->setOutgoingFrameSize(frameSize);
+    QObject::connect(m_socket, &QWebSocket::textMessageReceived, this, &SocketIOClient::onText);
+    QObject::connect(m_socket, &QWebSocket::binaryMessageReceived, this, &SocketIOClient::onBinary);
+    QObject::connect(m_socket, &QWebSocket::disconnected, this, [this] {
+        end(QStringLiteral("transport closed"));
+    });
+    m_socket->open(endpoint(base));
+}
+
+void SocketIOClient::close()
+{
+    m_pingTimer.stop();
+    if (!m_socket)
+        return;
+    QWebSocket* socket = std::exchange(m_socket, nullptr);
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (m_state == State::Connected)
+        socket->sendTextMessage(QStringLiteral("41"));
+    m_state = State::Closed;
+    socket->close();
+    socket->deleteLater();
+}
+
+bool SocketIOClient::sendEvent(const QString& name, const JSONValue& data)
+{
+    if (m_state != State::Connected)
+        return false;
+    const QByteArray payload = SocketIOPacket::event(name, JSONArray{data}).encoded();
+    sendFrame(EngineIOPacket{EngineIOPacket::Type::Message, payload}.encoded());
+    return true;
+}
+
+void SocketIOClient::sendFrame(const QByteArray& frame)
+{
+    if (m_socket)
+        m_socket->sendTextMessage(QString::fromUtf8(frame));
+}
+
+void SocketIOClient::end(const QString& reason)
+{
+    if (!m_socket)
+        return;
+    const bool wasOpen = m_state != State::Closed;
+    m_pingTimer.stop();
+    QWebSocket* socket = std::exchange(m_socket, nullptr);
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    m_state = State::Closed;
+    socket->abort();
+    socket->deleteLater();
+    if (wasOpen)
+        Q_EMIT closed(reason);
+}
+
+void SocketIOClient::armPingTimer()
+{
+    m_pingTimer.start(std::chrono::milliseconds(m_handshake.pingIntervalMs + m_handshake.pingTimeoutMs));
+}
+
+void SocketIOClient::onText(const QString& text)
+{
+    Q_EMIT activity();
+    if (!m_socket)
+        return;
+    auto decoded = EngineIOPacket::decode(text.toUtf8());
+    if (auto* error = std::get_if<SocketIOCodecError>(&decoded)) {
+        qCWarning(lcSocketIO) << "dropped a frame:" << error->reason;
+        return;
+    }
+    onEngineIO(std::get<EngineIOPacket>(decoded));
+}
+
+void SocketIOClient::onBinary(const QByteArray& data)
+{
+    Q_EMIT activity();
+    // Binary attachments are not part of this protocol's events.
+    qCWarning(lcSocketIO) << "dropped a binary frame of" << data.size() << "bytes";
+}
+
+void SocketIOClient::onEngineIO(const EngineIOPacket& packet)
+{
+    using Type = EngineIOPacket::Type;
+    switch (packet.type) {
+    case Type::Open: {
+        if (m_state != State::Opening) {
+            qCWarning(lcSocketIO) << "dropped a repeated open packet";
+            return;
+        }
+        auto handshake = EngineIOHandshake::fromPayload(packet.payload);
+        if (auto* error = std::get_if<SocketIOCodecError>(&handshake)) {
+            qCWarning(lcSocketIO) << "bad handshake:" << error->reason;
+            end(QStringLiteral("bad handshake"));
+            return;
+        }
+        m_handshake = std::get<EngineIOHandshake>(handshake);
+        m_state = State::Handshaken;
+        armPingTimer();
+        SocketIOPacket connect;
+        connect.type = SocketIOPacket::Type::Connect;
+        connect.data = m_auth;
+        QByteArray payload;
+        try {
+            payload = connect.encoded();
+        } catch (const JSONEncodeError&) {
+            end(QStringLiteral("auth cannot be encoded"));
+            return;
+        }
+        sendFrame(EngineIOPacket{Type::Message, payload}.encoded());
+        return;
+    }
+    case Type::Close:
+        end(QStringLiteral("server closed"));
+        return;
+    case Type::Ping:
+        if (m_state == State::Opening)
+            return;
+        armPingTimer();
+        sendFrame(EngineIOPacket{Type::Pong, packet.payload}.encoded());
+        return;
+    case Type::Message: {
+        if (m_state == State::Opening) {
+            qCWarning(lcSocketIO) << "dropped a message before the handshake";
+            return;
+        }
+        auto decoded = SocketIOPacket::decode(packet.payload);
+        if (auto* error = std::get_if<SocketIOCodecError>(&decoded)) {
+            qCWarning(lcSocketIO) << "dropped a packet:" << error->reason;
+            return;
+        }
+        onSocketIO(std::get<SocketIOPacket>(decoded));
+        return;
+    }
+    case Type::Pong:
+    case Type::Upgrade:
+    case Type::Noop:
+        return;
+    }
+}
+
+void SocketIOClient::onSocketIO(const SocketIOPacket& packet)
+{
+    using Type = SocketIOPacket::Type;
+    if (packet.nsp != QLatin1String("/")) {
+        qCWarning(lcSocketIO) << "dropped a packet of another namespace";
+        return;
+    }
+    switch (packet.type) {
+    case Type::Connect:
+        if (m_state != State::Handshaken) {
+            qCWarning(lcSocketIO) << "dropped an unexpected CONNECT";
+            return;
+        }
+        m_state = State::Connected;
+        Q_EMIT connected();
+        return;
+    case Type::ConnectError: {
+        const JSONValue reason = packet.data.value_or(JSONValue());
+        QPointer<SocketIOClient> self(this);
+        close();
+        if (self)
+            Q_EMIT refused(reason);
+        return;
+    }
+    case Type::Disconnect: {
+        // The server left the namespace; the Engine.IO session is of no further use.
+        end(QStringLiteral("server disconnect"));
+        return;
+    }
+    case Type::Event:
+        if (m_state != State::Connected) {
+            qCWarning(lcSocketIO) << "dropped an event before CONNECT";
+            return;
+        }
+        Q_EMIT eventReceived(packet.eventName(), packet.eventArguments());
+        return;
+    case Type::BinaryEvent:
+    case Type::BinaryAck:
+        qCWarning(lcSocketIO) << "dropped a binary packet";
+        return;
+    case Type::Ack:
+        qCWarning(lcSocketIO) << "dropped an unexpected ACK";
+        return;
+    }
+}
+
+} // namespace qelt

@@ -1,0 +1,69 @@
+#pragma once
+// One Socket.IO v5 session over one WebSocket (Engine.IO v4, WebSocket transport
+// only, default namespace): handshake, namespace connect with an auth object,
+// answers to the server's pings, events in and out. It never reconnects by
+// itself; SocketService decides that. Lives on the main thread.
+
+#include "Realtime/SocketIOCodec.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+
+#include <memory>
+
+class QWebSocket;
+
+namespace qelt {
+
+class SocketIOClient : public QObject {
+    Q_OBJECT
+public:
+    explicit SocketIOClient(QObject* parent = nullptr);
+    ~SocketIOClient() override;
+
+    // ws(s)://host[:port]/socket.io/?EIO=4&transport=websocket for an http(s) or ws(s) base.
+    static QUrl endpoint(const QUrl& base);
+
+    // Starts the session; `auth` goes into the namespace CONNECT packet.
+    void open(const QUrl& base, const JSONValue& auth);
+    // Leaves the namespace when connected and closes the WebSocket. No signal follows.
+    void close();
+
+    bool isConnected() const { return m_state == State::Connected; }
+    const EngineIOHandshake& handshake() const { return m_handshake; }
+
+    // False (nothing sent) unless connected. Throws JSONEncodeError for a NaN or an infinity.
+    bool sendEvent(const QString& name, const JSONValue& data);
+
+Q_SIGNALS:
+    // Any frame arrived from the server (pings included).
+    void activity();
+    // The namespace accepted the CONNECT.
+    void connected();
+    // The namespace refused the CONNECT (CONNECT_ERROR); the WebSocket is closed.
+    void refused(const qelt::JSONValue& reason);
+    // The session ended other than by close(): transport lost, missed pings, server left.
+    void closed(const QString& reason);
+    // A server event: its name and the arguments after the name.
+    void eventReceived(const QString& name, const qelt::JSONArray& arguments);
+
+private:
+    enum class State { Idle, Opening, Handshaken, Connected, Closed };
+
+    void onText(const QString& text);
+    void onBinary(const QByteArray& data);
+    void onEngineIO(const EngineIOPacket& packet);
+    void onSocketIO(const SocketIOPacket& packet);
+    void end(const QString& reason);
+    void sendFrame(const QByteArray& frame);
+    void armPingTimer();
+
+    QWebSocket* m_socket = nullptr;
+    State m_state = State::Idle;
+    JSONValue m_auth;
+    EngineIOHandshake m_handshake;
+    QTimer m_pingTimer;
+};
+
+} // namespace qelt

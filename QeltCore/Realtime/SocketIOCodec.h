@@ -1,0 +1,74 @@
+#pragma once
+// The two wire layers of the realtime connection as pure functions, so that
+// they can be tested and fuzzed without a socket:
+//   Engine.IO v4 packets, one per WebSocket text frame ("0{...}", "2", "3", "4<payload>");
+//   Socket.IO v5 packets inside Engine.IO message packets ("40{...}", "42[\"name\",{...}]").
+// Decoding never throws: malformed input gives a SocketIOCodecError with a reason for the log.
+
+#include "Values/JSONValue.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <optional>
+#include <variant>
+
+namespace qelt {
+
+struct SocketIOCodecError {
+    QString reason;
+    friend bool operator==(const SocketIOCodecError&, const SocketIOCodecError&) = default;
+};
+
+struct EngineIOPacket {
+    enum class Type : quint8 { Open, Close, Ping, Pong, Message, Upgrade, Noop };
+    Type type = Type::Noop;
+    QByteArray payload; // UTF-8, without the type digit
+
+    // One text frame; an empty frame or an unknown type digit is an error.
+    static std::variant<EngineIOPacket, SocketIOCodecError> decode(const QByteArray& frame);
+    QByteArray encoded() const;
+
+    friend bool operator==(const EngineIOPacket&, const EngineIOPacket&) = default;
+};
+
+// The payload of the server's open packet.
+struct EngineIOHandshake {
+    QString sid;
+    qint64 pingIntervalMs = 25000;
+    qint64 pingTimeoutMs = 20000;
+    qint64 maxPayload = 1000000;
+
+    // Needs a non-empty "sid" and positive integer "pingInterval" and "pingTimeout".
+    static std::variant<EngineIOHandshake, SocketIOCodecError> fromPayload(const QByteArray& payload);
+
+    friend bool operator==(const EngineIOHandshake&, const EngineIOHandshake&) = default;
+};
+
+struct SocketIOPacket {
+    enum class Type : quint8 { Connect, Disconnect, Event, Ack, ConnectError, BinaryEvent, BinaryAck };
+    Type type = Type::Event;
+    QString nsp = QStringLiteral("/");
+    std::optional<quint64> ackId;
+    // Absent when the packet carries no JSON.
+    std::optional<JSONValue> data;
+    int attachments = 0; // binary packets only
+
+    // The packet inside one Engine.IO message payload. Checks the shape each type needs:
+    // CONNECT an object or nothing, DISCONNECT nothing, EVENT a non-empty array led by a
+    // text, ACK an array, CONNECT_ERROR an object or a text.
+    static std::variant<SocketIOPacket, SocketIOCodecError> decode(const QByteArray& payload);
+    // Throws JSONEncodeError when the data holds a NaN or an infinity.
+    QByteArray encoded() const;
+
+    // An EVENT packet: ["name", args...].
+    static SocketIOPacket event(const QString& name, const JSONArray& args,
+                                std::optional<quint64> ackId = std::nullopt);
+    // For an EVENT: the name and its arguments after the name.
+    QString eventName() const;
+    JSONArray eventArguments() const;
+
+    friend bool operator==(const SocketIOPacket&, const SocketIOPacket&) = default;
+};
+
+} // namespace qelt

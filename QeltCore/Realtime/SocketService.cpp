@@ -1,0 +1,302 @@
+#include "Realtime/SocketService.h"
+
+#include "Realtime/SocketIOClient.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtCore/QRandomGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcSocket, "ru.soluvan.qelt.socket")
+
+using namespace std::chrono;
+
+milliseconds socketReconnectDelay(int attempt, milliseconds min, milliseconds max, double jitter, double random01)
+{
+    double delay = double(min.count()) * std::pow(2.0, std::clamp(attempt, 0, 30));
+    delay = std::min(delay, double(max.count()));
+    delay *= 1.0 + jitter * (2.0 * random01 - 1.0);
+    return milliseconds(qint64(std::clamp(delay, 0.0, double(max.count()))));
+}
+
+SocketService::SocketService(QUrl url, SocketClientInfo clientInfo, SocketSessionSource* api, QObject* parent)
+    : SocketService(std::move(url), std::move(clientInfo), api, Timing{}, parent)
+{
+}
+
+SocketService::SocketService(QUrl url, SocketClientInfo clientInfo, SocketSessionSource* api, Timing timing,
+                             QObject* parent)
+    : QObject(parent), m_url(std::move(url)), m_clientInfo(std::move(clientInfo)), m_api(api), m_timing(timing)
+{
+    m_watchdog.setInterval(m_timing.watchdogTick);
+    QObject::connect(&m_watchdog, &QTimer::timeout, this, &SocketService::onWatchdogTick);
+    m_reconnectTimer.setSingleShot(true);
+    QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, &SocketService::startAttempt);
+}
+
+SocketService::~SocketService() { teardownClient(); }
+
+JSONValue SocketService::authPayload(const QString& token) const
+{
+    return JSONValue::object({
+        {QStringLiteral("token"), token},
+        {QStringLiteral("client"), JSONValue::object({
+                                       {QStringLiteral("platform"), m_clientInfo.platform},
+                                       {QStringLiteral("version"), m_clientInfo.version},
+                                       {QStringLiteral("build"), m_clientInfo.build},
+                                       {QStringLiteral("callMerge"), 1},
+                                   })},
+    });
+}
+
+void SocketService::connect(const QString& token)
+{
+    std::optional<APIRequestSession> session;
+    if (m_api) {
+        session = m_api->currentSession();
+        if (!session || !session->scope.user) {
+            qCInfo(lcSocket) << "not connecting: no signed-in session";
+            return;
+        }
+    }
+    if (m_origin && m_token == token && m_session == session
+        && (m_state == State::Connected || m_state == State::Connecting))
+        return;
+    const bool wasConnected = m_connected;
+    teardownClient();
+    m_state = State::Idle;
+    if (wasConnected)
+        setConnected(false);
+    m_origin = true;
+    m_token = token;
+    m_session = session;
+    m_attempts = 0;
+    if (wasConnected)
+        publish(SocketEvent::disconnected, JSONValue());
+    if (m_origin && m_state == State::Idle)
+        startAttempt();
+}
+
+void SocketService::ensureConnected()
+{
+    if (!m_origin || !m_token)
+        return;
+    if (m_state == State::Connected || m_state == State::Connecting)
+        return;
+    m_reconnectTimer.stop();
+    startAttempt();
+}
+
+void SocketService::disconnect()
+{
+    m_origin = false;
+    m_watchdog.stop();
+    m_reconnectTimer.stop();
+    teardownClient();
+    m_state = State::Idle;
+    if (m_connected) {
+        setConnected(false);
+        publish(SocketEvent::disconnected, JSONValue());
+    }
+}
+
+void SocketService::teardownClient()
+{
+    if (!m_client)
+        return;
+    std::unique_ptr<SocketIOClient> client = std::move(m_client);
+    QObject::disconnect(client.get(), nullptr, this, nullptr);
+    client->close();
+}
+
+void SocketService::startAttempt()
+{
+    if (!m_origin)
+        return;
+    teardownClient();
+    // A token refreshed since connect() is the one to use now.
+    if (m_api) {
+        if (auto fresh = m_api->currentAccessToken(); fresh && !fresh->isEmpty())
+            m_token = *fresh;
+    }
+    if (!m_token)
+        return;
+    m_attemptToken = *m_token;
+    m_state = State::Connecting;
+    m_lastActivity = steady_clock::now();
+    if (!m_watchdog.isActive())
+        m_watchdog.start();
+
+    m_client = std::make_unique<SocketIOClient>();
+    SocketIOClient* client = m_client.get();
+    QObject::connect(client, &SocketIOClient::activity, this, [this] { m_lastActivity = steady_clock::now(); });
+    QObject::connect(client, &SocketIOClient::connected, this, &SocketService::onClientConnected);
+    QObject::connect(client, &SocketIOClient::closed, this, &SocketService::onClientClosed);
+    QObject::connect(client, &SocketIOClient::refused, this, &SocketService::onClientRefused);
+    QObject::connect(client, &SocketIOClient::eventReceived, this, &SocketService::onEvent);
+    client->open(m_url, authPayload(m_attemptToken));
+}
+
+void SocketService::onClientConnected()
+{
+    m_state = State::Connected;
+    m_attempts = 0;
+    setConnected(true);
+    // Queued emits leave first, in order, so that "socket:connected" finds them sent.
+    QPointer<SocketService> self(this);
+    while (!m_queue.empty() && m_state == State::Connected) {
+        Pending pending = std::move(m_queue.front());
+        m_queue.pop_front();
+        if (m_api && pending.session != m_api->currentSession()) {
+            qCInfo(lcSocket) << "dropped a queued emit of an earlier session:" << pending.name;
+            continue;
+        }
+        send(pending);
+    }
+    if (self && m_state == State::Connected)
+        publish(SocketEvent::connected, JSONValue());
+}
+
+void SocketService::onClientClosed(const QString& reason)
+{
+    qCInfo(lcSocket) << "connection lost:" << reason;
+    const bool wasConnected = m_connected;
+    teardownClient();
+    m_state = State::Idle;
+    if (wasConnected)
+        setConnected(false);
+    scheduleReconnect();
+    if (wasConnected)
+        publish(SocketEvent::disconnected, JSONValue());
+}
+
+void SocketService::onClientRefused()
+{
+    teardownClient();
+    std::optional<QString> fresh = m_api ? m_api->currentAccessToken() : std::nullopt;
+    if (fresh && !fresh->isEmpty() && *fresh != m_attemptToken) {
+        qCInfo(lcSocket) << "token refused; retrying with the refreshed one";
+        m_state = State::Idle;
+        scheduleReconnect();
+        return;
+    }
+    // The same token would be refused again: wait for connect() or ensureConnected().
+    qCWarning(lcSocket) << "token refused by the realtime service";
+    m_state = State::Refused;
+    m_watchdog.stop();
+}
+
+void SocketService::scheduleReconnect()
+{
+    if (!m_origin)
+        return;
+    const milliseconds delay =
+        socketReconnectDelay(m_attempts++, m_timing.reconnectDelayMin, m_timing.reconnectDelayMax,
+                             m_timing.jitter, QRandomGenerator::global()->generateDouble());
+    m_state = State::Waiting;
+    m_reconnectTimer.start(delay);
+}
+
+milliseconds SocketService::effectiveStallLimit() const
+{
+    // A server that pings less often than the limit is not stalled between its pings.
+    if (m_client && m_state == State::Connected) {
+        const auto& handshake = m_client->handshake();
+        if (milliseconds(handshake.pingIntervalMs) >= m_timing.stallLimit)
+            return milliseconds(handshake.pingIntervalMs + handshake.pingTimeoutMs);
+    }
+    return m_timing.stallLimit;
+}
+
+void SocketService::onWatchdogTick()
+{
+    if (m_state != State::Connecting && m_state != State::Connected)
+        return;
+    if (steady_clock::now() - m_lastActivity < effectiveStallLimit())
+        return;
+    qCWarning(lcSocket) << "realtime link stalled; reconnecting";
+    const bool wasConnected = m_connected;
+    teardownClient();
+    m_state = State::Idle;
+    if (wasConnected)
+        setConnected(false);
+    m_attempts++;
+    QPointer<SocketService> self(this);
+    if (wasConnected)
+        publish(SocketEvent::disconnected, JSONValue());
+    if (self && m_origin && m_state == State::Idle)
+        startAttempt();
+}
+
+void SocketService::setConnected(bool connected)
+{
+    if (m_connected == connected)
+        return;
+    m_connected = connected;
+    Q_EMIT isConnectedChanged(connected);
+}
+
+void SocketService::publish(const QString& name, const JSONValue& data)
+{
+    const SocketEvent event{name, data, m_session};
+    Q_EMIT events(event);
+    Q_EMIT callEvents(event);
+}
+
+void SocketService::onEvent(const QString& name, const JSONArray& arguments)
+{
+    publish(name, arguments.empty() ? JSONValue() : arguments.front());
+}
+
+bool SocketService::send(const Pending& pending)
+{
+    try {
+        return m_client && m_client->sendEvent(pending.name, pending.data);
+    } catch (const JSONEncodeError&) {
+        qCWarning(lcSocket) << "dropped an emit that JSON cannot carry:" << pending.name;
+        return true;
+    }
+}
+
+void SocketService::emit(const QString& name, const JSONValue& data)
+{
+    Pending pending{name, data, std::nullopt};
+    if (m_api) {
+        pending.session = m_api->currentSession();
+        if (!pending.session || !pending.session->scope.user) {
+            qCInfo(lcSocket) << "dropped an emit without a signed-in session:" << name;
+            return;
+        }
+    }
+    if (m_state == State::Connected && send(pending))
+        return;
+    m_queue.push_back(std::move(pending));
+}
+
+void SocketService::dropBuffered(const QString& name)
+{
+    std::erase_if(m_queue, [&](const Pending& p) { return p.name == name; });
+}
+
+void SocketService::dropBuffered(const QString& name, const QString& room)
+{
+    const JSONValue wanted(room);
+    std::erase_if(m_queue, [&](const Pending& p) {
+        const JSONValue* value = p.data.find(u"room");
+        return p.name == name && value && *value == wanted;
+    });
+}
+
+void SocketService::clearPendingEmits() { m_queue.clear(); }
+
+QMetaObject::Connection SocketService::subscribeEvents(QObject* context,
+                                                       std::function<void(const SocketEvent&)> handler)
+{
+    return QObject::connect(this, &SocketService::events, context, std::move(handler));
+}
+
+} // namespace qelt

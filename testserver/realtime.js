@@ -1,0 +1,208 @@
+// Realtime side of the fake server: token check on connect, the "ready" event,
+// an echo, a record of what clients sent, and control endpoints under
+// "/__test/realtime/" that make the server push events, drop or stall its
+// connections, refuse tokens, or write raw frames.
+//
+//   require('./realtime')(io, () => state);
+//
+// A connect is accepted when its auth object's "token" is a live access token of
+// the REST state (state.access), is listed in state.socketTokens, or was allowed
+// through /__test/realtime/tokens. Heartbeat timings: QELT_TEST_PING_INTERVAL_MS
+// and QELT_TEST_PING_TIMEOUT_MS, or /__test/realtime/config.
+'use strict';
+
+const PREFIX = '/__test/realtime/';
+
+function attachRealtime(io, getState) {
+  const rt = {
+    received: [],        // { socket, event, args } in arrival order
+    tokens: new Set(),   // extra tokens allowed
+    refused: new Set(),  // tokens refused even when otherwise valid
+    refuseAll: false,
+  };
+
+  const env = process.env;
+  if (env.QELT_TEST_PING_INTERVAL_MS) io.engine.opts.pingInterval = Number(env.QELT_TEST_PING_INTERVAL_MS);
+  if (env.QELT_TEST_PING_TIMEOUT_MS) io.engine.opts.pingTimeout = Number(env.QELT_TEST_PING_TIMEOUT_MS);
+
+  function tokenAccepted(token) {
+    if (typeof token !== 'string' || token === '') return false;
+    if (rt.refuseAll || rt.refused.has(token)) return false;
+    const state = getState() || {};
+    const entry = state.access && state.access.get(token);
+    if (entry && !entry.expired) return true;
+    if (Array.isArray(state.socketTokens) && state.socketTokens.includes(token)) return true;
+    return rt.tokens.has(token);
+  }
+
+  io.use((socket, next) => {
+    const auth = socket.handshake.auth || {};
+    if (!tokenAccepted(auth.token)) return next(new Error('unauthorized'));
+    return next();
+  });
+
+  io.on('connection', (socket) => {
+    socket.onAny((event, ...args) => {
+      rt.received.push({ socket: socket.id, event, args });
+      if (event === 'echo') socket.emit('echo:reply', ...args);
+    });
+    socket.emit('ready', { callMerge: 1 });
+  });
+
+  function sockets() {
+    return [...io.of('/').sockets.values()];
+  }
+
+  // The underlying ws connection of a Socket.IO socket (WebSocket transport only).
+  function wsOf(socket) {
+    const transport = socket.conn && socket.conn.transport;
+    return transport && transport.socket;
+  }
+
+  // The socket goes silent: no pings, no answers, nothing read or written.
+  function stall(socket) {
+    const conn = socket.conn;
+    clearTimeout(conn.pingIntervalTimer);
+    clearTimeout(conn.pingTimeoutTimer);
+    conn.pingIntervalTimer = null;
+    conn.pingTimeoutTimer = null;
+    conn.sendPacket = () => {};
+    conn.onPacket = () => {};
+    conn.schedulePing = () => {};
+    conn.resetPingTimeout = () => {};
+    const ws = wsOf(socket);
+    if (ws && ws._socket) ws._socket.pause();
+  }
+
+  function drop(socket, mode) {
+    if (mode === 'disconnect') return socket.disconnect(true);
+    if (mode === 'close') return socket.conn.close();
+    const ws = wsOf(socket);
+    if (ws) ws.terminate();
+    else socket.conn.close();
+  }
+
+  // Pushes `count` copies of an event in batches, so the server keeps flushing.
+  function push(event, args, count, done) {
+    let left = count;
+    const batch = () => {
+      const n = Math.min(left, 1000);
+      for (let i = 0; i < n; i++) io.emit(event, ...args);
+      left -= n;
+      if (left > 0) setImmediate(batch);
+      else done();
+    };
+    batch();
+  }
+
+  function send(res, status, body) {
+    const data = Buffer.from(JSON.stringify(body), 'utf8');
+    res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
+    res.end(data);
+  }
+
+  function control(req, res, route, json) {
+    switch (route) {
+      case 'emit': {
+        // {event, args?, count?}: to every connected socket.
+        if (typeof json.event !== 'string') return send(res, 400, { message: 'event required' });
+        const args = Array.isArray(json.args) ? json.args : [];
+        const count = Number.isInteger(json.count) && json.count > 0 ? json.count : 1;
+        const n = io.of('/').sockets.size;
+        return push(json.event, args, count, () => send(res, 200, { sockets: n }));
+      }
+      case 'raw': {
+        // {frames: [text...]}: written as they are, one WebSocket text frame each.
+        const frames = Array.isArray(json.frames) ? json.frames : [];
+        const binary = Array.isArray(json.binaryBase64) ? json.binaryBase64 : [];
+        let n = 0;
+        for (const socket of sockets()) {
+          const ws = wsOf(socket);
+          if (!ws) continue;
+          for (const f of frames) ws.send(String(f));
+          for (const b of binary) ws.send(Buffer.from(b, 'base64'));
+          n++;
+        }
+        return send(res, 200, { sockets: n });
+      }
+      case 'drop': {
+        // {mode?: "terminate" | "close" | "disconnect"}
+        const all = sockets();
+        for (const socket of all) drop(socket, json.mode);
+        return send(res, 200, { dropped: all.length });
+      }
+      case 'stall': {
+        const all = sockets();
+        for (const socket of all) stall(socket);
+        return send(res, 200, { stalled: all.length });
+      }
+      case 'refuse': {
+        // {token} refuses one token, {all: true} every token, {off: true} undoes both.
+        if (json.off) {
+          rt.refused.clear();
+          rt.refuseAll = false;
+        } else if (json.all) rt.refuseAll = true;
+        else if (typeof json.token === 'string') rt.refused.add(json.token);
+        return send(res, 200, { ok: true });
+      }
+      case 'tokens': {
+        for (const t of Array.isArray(json.tokens) ? json.tokens : []) rt.tokens.add(String(t));
+        return send(res, 200, { ok: true });
+      }
+      case 'config': {
+        if (Number.isInteger(json.pingInterval)) io.engine.opts.pingInterval = json.pingInterval;
+        if (Number.isInteger(json.pingTimeout)) io.engine.opts.pingTimeout = json.pingTimeout;
+        return send(res, 200, { pingInterval: io.engine.opts.pingInterval, pingTimeout: io.engine.opts.pingTimeout });
+      }
+      case 'received':
+        if (req.method === 'DELETE') {
+          rt.received = [];
+          return send(res, 200, { ok: true });
+        }
+        return send(res, 200, { events: rt.received });
+      case 'sockets':
+        return send(res, 200, {
+          sockets: sockets().map((s) => ({ id: s.id, auth: s.handshake.auth || {} })),
+        });
+      case 'reset':
+        rt.received = [];
+        rt.tokens.clear();
+        rt.refused.clear();
+        rt.refuseAll = false;
+        return send(res, 200, { ok: true });
+      default:
+        return send(res, 404, { message: 'unknown realtime control' });
+    }
+  }
+
+  // Served ahead of the server's own routes, without touching them.
+  const server = io.httpServer;
+  const previous = server.listeners('request').slice(0);
+  server.removeAllListeners('request');
+  server.on('request', (req, res) => {
+    if (!req.url.startsWith(PREFIX)) {
+      for (const listener of previous) listener.call(server, req, res);
+      return;
+    }
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => {
+      let json = {};
+      try {
+        json = JSON.parse(Buffer.concat(chunks).toString('utf8') || '{}') || {};
+      } catch {
+        return send(res, 400, { message: 'bad JSON' });
+      }
+      const route = req.url.slice(PREFIX.length).split('?')[0];
+      try {
+        control(req, res, route, json);
+      } catch (e) {
+        send(res, 500, { message: String(e) });
+      }
+    });
+  });
+
+  return rt;
+}
+
+module.exports = attachRealtime;
