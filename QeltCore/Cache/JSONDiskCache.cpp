@@ -311,7 +311,9 @@ void JSONDiskCache::store(const QString& key, const JSONValue& value, const std:
         m_memory.insert(file, value);
         m_removedFiles.remove(file);
         const quint64 version = bumpLocked(file);
-        write = DiskWrite{value, file, std::move(commit), m_sessionGeneration, *owner, version, false, m_maxFiles, key};
+        write = DiskWrite{.value = value, .file = file, .commit = std::move(commit), .generation = m_sessionGeneration,
+                          .owner = *owner, .version = version, .updateMemoryAfter = false, .maxFiles = m_maxFiles,
+                          .key = key};
     }
     submitDiskWrite(std::move(write));
 }
@@ -516,8 +518,9 @@ bool JSONDiskCache::writeRevisioned(const std::optional<JSONValue>& value, const
         m_memory.insert(file, *value);
         m_removedFiles.remove(file);
         const quint64 version = bumpLocked(file);
-        write = DiskWrite{*value,   file,  std::move(commit), revision.scope.generation, revision.scope.user.value_or(QString()),
-                          version, false, m_maxFiles,        revision.key};
+        write = DiskWrite{.value = *value, .file = file, .commit = std::move(commit),
+                          .generation = revision.scope.generation, .owner = revision.scope.user.value_or(QString()),
+                          .version = version, .updateMemoryAfter = false, .maxFiles = m_maxFiles, .key = revision.key};
     }
     submitDiskWrite(std::move(write));
     return true;
@@ -565,8 +568,10 @@ void JSONDiskCache::writeChatsSnapshot114(const JSONValue& value, const ChatsSna
         const quint64 version = bumpLocked(snapshot.file);
         if (!snapshot.scope.user)
             return;
-        write = DiskWrite{value,   snapshot.file, std::move(commit), snapshot.scope.generation, *snapshot.scope.user,
-                          version, true,          m_maxFiles,        chatsKey};
+        // Memory keeps the old list until the file is written (updateMemoryAfter).
+        write = DiskWrite{.value = value, .file = snapshot.file, .commit = std::move(commit),
+                          .generation = snapshot.scope.generation, .owner = *snapshot.scope.user, .version = version,
+                          .updateMemoryAfter = true, .maxFiles = m_maxFiles, .key = chatsKey};
     }
     submitDiskWrite(std::move(write));
 }
