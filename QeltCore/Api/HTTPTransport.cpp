@@ -213,6 +213,14 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
     }
     const auto progress = file ? request.onProgress : APIRequest::Progress();
 
+    // Qt sends header values as they are: a line break in a token or a content
+    // type would add header fields or split the request.
+    const auto breaksLines = [](const QByteArray& value) {
+        return value.contains('\r') || value.contains('\n') || value.contains('\0');
+    };
+    if (breaksLines(contentType) || (authorization && breaksLines(*authorization)))
+        throw APIError::transport(URLErrorCode::unknown, QStringLiteral("header value holds a line break"));
+
     auto state = std::make_shared<ExchangeState>();
     QTimer wholeTimer;
     wholeTimer.setSingleShot(true);

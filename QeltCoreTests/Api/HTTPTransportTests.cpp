@@ -432,3 +432,47 @@ TEST_F(HTTPTransportTest, FakeServerSignInRoutes)
     EXPECT_EQ(wrong.status(), 401);
     EXPECT_EQ(send(APIRequest(HTTPMethod::Get, "/app/version")).status(), 200);
 }
+
+TEST_F(HTTPTransportTest, LineBreaksInHeaderValuesAreRefused)
+{
+    EXPECT_EQ(transportCode(failure(APIRequest(HTTPMethod::Get, "/echo"), QStringLiteral("a\r\nX-Injected: 1"))),
+              URLErrorCode::unknown);
+    EXPECT_EQ(transportCode(failure(APIRequest(HTTPMethod::Post, "/echo", {},
+                                               APIRequest::Body::data("x", "text/plain\nX-Injected: 1")))),
+              URLErrorCode::unknown);
+    EXPECT_EQ(server->requests().size(), 0);
+}
+
+TEST_F(HTTPTransportTest, RedirectsThatCannotBeFollowed)
+{
+    // No Location: the answer itself.
+    server->force("/api/echo", TestServer::Answer(302, "moved"));
+    const APIResponse noLocation = send(APIRequest(HTTPMethod::Get, "/echo"));
+    EXPECT_EQ(noLocation.status(), 302);
+    EXPECT_EQ(noLocation.data(), "moved");
+    // A target that is not HTTP.
+    EXPECT_EQ(transportCode(failure(APIRequest(HTTPMethod::Get, "/redirect", {{"code", "302"}, {"to", "ftp://127.0.0.1/x"}}))),
+              URLErrorCode::unsupportedURL);
+}
+
+namespace {
+QCoro::Task<std::pair<APIResponse, APIResponse>> both(QCoro::Task<APIResponse> a, QCoro::Task<APIResponse> b)
+{
+    APIResponse first = co_await std::move(a);
+    APIResponse second = co_await std::move(b);
+    co_return std::pair(std::move(first), std::move(second));
+}
+} // namespace
+
+TEST_F(HTTPTransportTest, ConcurrentExchangesKeepTheirOwnRedirectState)
+{
+    // Both run at once; one leaving the origin does not strip the other's token.
+    const QString away = server->altURL("/api/echo").toString();
+    auto crossing = transport.send(APIRequest(HTTPMethod::Get, "/redirect", {{"code", "302"}, {"to", away}}),
+                                   QStringLiteral("t"));
+    auto staying = transport.send(APIRequest(HTTPMethod::Get, "/redirect", {{"code", "302"}, {"to", "/api/echo/home"}}),
+                                  QStringLiteral("t"));
+    const auto [left, home] = runTask(both(std::move(crossing), std::move(staying)), std::chrono::seconds(60));
+    EXPECT_TRUE(header(left.json(), "authorization").isNull());
+    EXPECT_EQ(header(home.json(), "authorization"), JSONValue("Bearer t"));
+}
