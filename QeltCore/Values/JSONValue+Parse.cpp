@@ -6,6 +6,7 @@
 #include <simdjson.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -228,10 +229,98 @@ private:
     std::string_view m_input;
 };
 
+// Keys repeat across the objects of an answer, and so do short values ("member",
+// "private"): texts up to 32 bytes are made once per parse and then shared. A direct-mapped
+// table; a collision simply replaces the older entry.
+class TextCache {
+public:
+    void beginParse()
+    {
+        if (++m_generation == 0) {
+            for (Slot& slot : m_slots)
+                slot = Slot();
+            m_generation = 1;
+        }
+    }
+
+    QString text(std::string_view utf8)
+    {
+        if (utf8.size() > 32)
+            return toQString(utf8);
+        const std::uint64_t hash = hashOf(utf8);
+        Slot& slot = m_slots[hash & (slotCount - 1)];
+        if (slot.generation == m_generation && slot.hash == hash && slot.utf8 == utf8)
+            return slot.text;
+        slot.generation = m_generation;
+        slot.hash = hash;
+        slot.utf8 = utf8; // points into the parser's string buffer, stable for this parse
+        slot.text = toQString(utf8);
+        return slot.text;
+    }
+
+private:
+    // Eight bytes at a time, then the tail; multiply-xorshift mixing.
+    static std::uint64_t hashOf(std::string_view utf8)
+    {
+        std::uint64_t hash = utf8.size() * 0x9e3779b97f4a7c15ULL;
+        const char* p = utf8.data();
+        std::size_t left = utf8.size();
+        while (left >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+            hash ^= hash >> 32;
+            p += 8;
+            left -= 8;
+        }
+        if (left > 0) {
+            // Overlapping fixed-size loads rather than a byte loop.
+            std::uint64_t word;
+            if (left >= 4) {
+                std::uint32_t low, high;
+                std::memcpy(&low, p, 4);
+                std::memcpy(&high, p + left - 4, 4);
+                word = low | (std::uint64_t(high) << 32);
+            } else {
+                word = std::uint64_t(static_cast<unsigned char>(p[0]))
+                    | (std::uint64_t(static_cast<unsigned char>(p[left / 2])) << 8)
+                    | (std::uint64_t(static_cast<unsigned char>(p[left - 1])) << 16);
+            }
+            hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+        }
+        return hash ^ (hash >> 29);
+    }
+
+    static constexpr std::size_t slotCount = 2048;
+    struct Slot {
+        std::uint32_t generation = 0;
+        std::uint64_t hash = 0;
+        std::string_view utf8;
+        QString text;
+    };
+    std::vector<Slot> m_slots = std::vector<Slot>(slotCount);
+    std::uint32_t m_generation = 0;
+};
+
+class TapeReader;
+
+} // namespace
+
+struct JSONObjectReader {
+    static JSONValue read(TapeReader& reader, const simdjson::dom::object& object, int depth);
+};
+
+namespace {
+
 // The fast road: simdjson's DOM reader (dispatched at run time to the machine's SIMD
 // kernels) validates the whole document, then its tape is turned into values.
 class TapeReader {
 public:
+    explicit TapeReader(TextCache& texts)
+        : m_texts(texts)
+    {
+    }
+
     JSONValue read(simdjson::dom::element element, int depth)
     {
         switch (element.type()) {
@@ -249,12 +338,7 @@ public:
             if (depth >= maxDepth)
                 failTooDeep();
             const simdjson::dom::object object = element.get_object().value_unsafe();
-            std::vector<JSONObject::Member> members;
-            members.reserve(object.size());
-            for (const simdjson::dom::key_value_pair member : object)
-                members.emplace_back(toQString(member.key), read(member.value, depth + 1));
-            // Sorted (and later duplicates kept) once, here.
-            return JSONValue(JSONObject(std::move(members)));
+            return JSONObjectReader::read(*this, object, depth);
         }
         case simdjson::dom::element_type::INT64:
             return JSONValue(static_cast<qint64>(element.get_int64().value_unsafe()));
@@ -264,7 +348,7 @@ public:
         case simdjson::dom::element_type::DOUBLE:
             return fromDouble(element.get_double().value_unsafe());
         case simdjson::dom::element_type::STRING:
-            return JSONValue(toQString(element.get_string().value_unsafe()));
+            return JSONValue(m_texts.text(element.get_string().value_unsafe()));
         case simdjson::dom::element_type::BOOL:
             return JSONValue(element.get_bool().value_unsafe());
         case simdjson::dom::element_type::NULL_VALUE:
@@ -272,9 +356,77 @@ public:
         }
         return JSONValue();
     }
+
+    TextCache& m_texts;
 };
 
+} // namespace
+
+// Sorts the members by their UTF-8 bytes before any of them is converted. That order
+    // is code point order, which equals UTF-16 code unit order unless a key holds a
+    // character beyond the Basic Multilingual Plane (a four-byte sequence); only then,
+    // or for duplicate keys, does JSONObject sort again.
+JSONValue JSONObjectReader::read(TapeReader& reader, const simdjson::dom::object& object, int depth)
+{
+    {
+        struct Item {
+            std::string_view key;
+            simdjson::dom::element value;
+        };
+        const std::size_t count = object.size();
+        constexpr std::size_t inlineCount = 32;
+        Item inlineItems[inlineCount];
+        std::vector<Item> heapItems;
+        Item* items = inlineItems;
+        if (count > inlineCount) {
+            heapItems.resize(count);
+            items = heapItems.data();
+        }
+        std::size_t n = 0;
+        bool plain = true; // no four-byte sequences in any key
+        for (const simdjson::dom::key_value_pair member : object) {
+            if (n == count)
+                break;
+            for (const char c : member.key)
+                plain &= static_cast<unsigned char>(c) < 0xF0;
+            items[n++] = {member.key, member.value};
+        }
+        bool unique = true;
+        const auto less = [](const Item& a, const Item& b) { return a.key < b.key; };
+        if (n <= inlineCount) {
+            // Stable insertion sort: equal keys keep their input order.
+            for (std::size_t i = 1; i < n; ++i) {
+                if (!less(items[i], items[i - 1]))
+                    continue;
+                const Item moving = items[i];
+                std::size_t j = i;
+                do {
+                    items[j] = items[j - 1];
+                    --j;
+                } while (j > 0 && less(moving, items[j - 1]));
+                items[j] = moving;
+            }
+        } else {
+            std::stable_sort(items, items + n, less);
+        }
+        for (std::size_t i = 1; i < n; ++i)
+            unique &= items[i].key != items[i - 1].key;
+
+        std::vector<JSONObject::Member> members;
+        members.reserve(n);
+        for (std::size_t i = 0; i < n; ++i)
+            members.emplace_back(reader.m_texts.text(items[i].key), reader.read(items[i].value, depth + 1));
+        if (plain && unique)
+            return JSONValue(JSONObject(std::move(members), JSONObject::Sorted{}));
+        // Sorted (and later duplicates kept) by the general rule.
+        return JSONValue(JSONObject(std::move(members)));
+    }
+}
+
+namespace {
+
 struct ThreadState {
+    TextCache texts;
     simdjson::dom::parser dom;
     od::parser parser;
     std::unique_ptr<char[]> buffer;
@@ -307,8 +459,10 @@ JSONValue JSONValue::fromData(const QByteArray& data)
     const simdjson::padded_string_view bytes = state.padded(data);
     simdjson::dom::element root;
     const simdjson::error_code code = state.dom.parse(bytes.data(), bytes.length(), false).get(root);
-    if (code == simdjson::SUCCESS)
-        return TapeReader().read(root, 0);
+    if (code == simdjson::SUCCESS) {
+        state.texts.beginParse();
+        return TapeReader(state.texts).read(root, 0);
+    }
     if (code != simdjson::NUMBER_ERROR)
         fail(code);
     od::document document = take(state.parser.iterate(bytes));

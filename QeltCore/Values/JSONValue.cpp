@@ -29,9 +29,30 @@ const JSONValue& nullValue()
     return value;
 }
 
-bool keyLess(const JSONObject::Member& a, const JSONObject::Member& b)
+// UTF-16 code unit order, the same as QString's operator<, inline for short keys.
+inline int compareKeys(QStringView a, QStringView b)
 {
-    return a.first < b.first;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    const qsizetype n = std::min(a.size(), b.size());
+    if (x != y) {
+        for (qsizetype i = 0; i < n; ++i) {
+            if (x[i] != y[i])
+                return x[i] < y[i] ? -1 : 1;
+        }
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+inline bool keyLess(const QString& a, const QString& b)
+{
+    return compareKeys(a, b) < 0;
+}
+
+inline bool keyEqual(const QString& a, const QString& b)
+{
+    // Keys read from one answer are often the same shared text.
+    return a.size() == b.size() && (a.constData() == b.constData() || compareKeys(a, b) == 0);
 }
 
 // Spaces and tabs trimmed before reading a number out of a text: the tab and the
@@ -282,26 +303,55 @@ JSONObject::JSONObject(std::vector<Member> members)
     : m_members(std::move(members))
 {
     const std::size_t count = m_members.size();
-    if (std::is_sorted(m_members.begin(), m_members.end(), keyLess)) {
-        // Already sorted: only adjacent duplicates can remain.
-        if (std::adjacent_find(m_members.begin(), m_members.end(),
-                               [](const Member& a, const Member& b) { return a.first == b.first; })
-            == m_members.end())
+    if (count <= 32) {
+        // Small objects (nearly all of them): a stable insertion sort in place, which
+        // costs one comparison per member when they already come sorted.
+        bool duplicates = false;
+        for (std::size_t i = 1; i < count; ++i) {
+            const int order = compareKeys(m_members[i].first, m_members[i - 1].first);
+            if (order > 0)
+                continue;
+            if (order == 0) {
+                duplicates = true;
+                continue;
+            }
+            Member moving = std::move(m_members[i]);
+            std::size_t j = i;
+            do {
+                m_members[j] = std::move(m_members[j - 1]);
+                --j;
+            } while (j > 0 && keyLess(moving.first, m_members[j - 1].first));
+            if (j > 0 && keyEqual(moving.first, m_members[j - 1].first))
+                duplicates = true;
+            m_members[j] = std::move(moving);
+        }
+        if (!duplicates)
             return;
+        // Keep the last of each run of equal keys.
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + 1 < count && keyEqual(m_members[i].first, m_members[i + 1].first))
+                continue;
+            if (out != i)
+                m_members[out] = std::move(m_members[i]);
+            ++out;
+        }
+        m_members.erase(m_members.begin() + std::ptrdiff_t(out), m_members.end());
+        return;
     }
-    // Sort positions rather than members (cheaper to move), by key and then input order,
-    // and keep the last of each run of equal keys.
+    // Sort positions rather than members, by key and then input order, and keep the
+    // last of each run of equal keys.
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-        const int c = QStringView(m_members[a].first).compare(QStringView(m_members[b].first));
+        const int c = compareKeys(m_members[a].first, m_members[b].first);
         return c < 0 || (c == 0 && a < b);
     });
     std::vector<Member> sorted;
     sorted.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + 1 < count && m_members[order[i]].first == m_members[order[i + 1]].first)
+        if (i + 1 < count && keyEqual(m_members[order[i]].first, m_members[order[i + 1]].first))
             continue;
         sorted.push_back(std::move(m_members[order[i]]));
     }
@@ -316,8 +366,8 @@ JSONObject::JSONObject(std::initializer_list<Member> members)
 const JSONValue* JSONObject::find(QStringView key) const
 {
     auto it = std::lower_bound(m_members.begin(), m_members.end(), key,
-                               [](const Member& m, QStringView k) { return QStringView(m.first) < k; });
-    if (it == m_members.end() || QStringView(it->first) != key)
+                               [](const Member& m, QStringView k) { return compareKeys(m.first, k) < 0; });
+    if (it == m_members.end() || compareKeys(it->first, key) != 0)
         return nullptr;
     return &it->second;
 }
@@ -328,8 +378,8 @@ JSONObject JSONObject::setting(const QString& key, JSONValue value) const
     copy.m_members.reserve(m_members.size() + 1);
     copy.m_members = m_members;
     auto it = std::lower_bound(copy.m_members.begin(), copy.m_members.end(), key,
-                               [](const Member& m, const QString& k) { return m.first < k; });
-    if (it != copy.m_members.end() && it->first == key)
+                               [](const Member& m, const QString& k) { return keyLess(m.first, k); });
+    if (it != copy.m_members.end() && keyEqual(it->first, key))
         it->second = std::move(value);
     else
         copy.m_members.insert(it, Member(key, std::move(value)));

@@ -46,7 +46,11 @@ public:
     friend bool operator==(const JSONObject&, const JSONObject&);
 
 private:
-    std::vector<Member> m_members; // sorted by key
+    friend struct JSONObjectReader; // the JSON reader, which hands over members already sorted
+    struct Sorted {};
+    JSONObject(std::vector<Member> members, Sorted) : m_members(std::move(members)) {}
+
+    std::vector<Member> m_members; // sorted by key (UTF-16 code unit order), keys unique
 };
 
 using JSONArray = std::vector<JSONValue>;
