@@ -1,0 +1,209 @@
+#include "Api/APIClient.h"
+
+#include "Secrets/TokenStore.h"
+#include "Support/Error.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace qelt {
+
+namespace {
+
+const QString chatsKey = QStringLiteral("/chats");
+
+APIRequest makeRequest(HTTPMethod method, QString path, APIClient::Query query, std::optional<JSONValue> body,
+                       bool authorized = true)
+{
+    APIRequest request;
+    request.method = method;
+    request.path = std::move(path);
+    request.query = std::move(query);
+    request.body = body ? APIRequest::Body::json(std::move(*body)) : APIRequest::Body::none();
+    request.authorized = authorized;
+    request.timeout = 20;
+    return request;
+}
+
+// Names and values are escaped where they would otherwise run together: with "%",
+// "&" and "=" escaped, {a: "1&b=2"} and {a: "1", b: "2"} can never share a key.
+// A "?" in the path is written as the wire writes it, so it never passes for the
+// start of the query. Plain keys stay as they are: "/feed?before=x&limit=30".
+QString escapedPath(const QString& path)
+{
+    QString out = path;
+    return out.replace(QLatin1Char('?'), QStringLiteral("%3F"));
+}
+
+QString escapedQueryPart(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '%': out += QStringLiteral("%25"); break;
+        case '&': out += QStringLiteral("%26"); break;
+        case '=': out += QStringLiteral("%3D"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Unicode code point order (QString's own order is by UTF-16 units).
+bool codePointLess(const QString& a, const QString& b)
+{
+    const QList<uint> x = a.toUcs4();
+    const QList<uint> y = b.toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+
+} // namespace
+
+QCoro::Task<APIResponse> APIClient::verb(APIRequest request, std::optional<APIRequestSession> expectedSession,
+                                         TaskContext ctx)
+{
+    co_return co_await send(std::move(request), std::move(expectedSession), std::nullopt, std::move(ctx));
+}
+
+QCoro::Task<JSONValue> APIClient::get(QString path, Query query, TaskContext ctx)
+{
+    const APIResponse response =
+        co_await verb(makeRequest(HTTPMethod::Get, std::move(path), std::move(query), std::nullopt), std::nullopt, ctx);
+    co_return response.json();
+}
+
+QCoro::Task<JSONValue> APIClient::post(QString path, std::optional<JSONValue> body, bool authorized,
+                                       std::optional<APIRequestSession> expectedSession, TaskContext ctx)
+{
+    const APIResponse response = co_await verb(
+        makeRequest(HTTPMethod::Post, std::move(path), {}, std::move(body), authorized), std::move(expectedSession), ctx);
+    co_return response.json();
+}
+
+QCoro::Task<JSONValue> APIClient::put(QString path, JSONValue body, TaskContext ctx)
+{
+    const APIResponse response =
+        co_await verb(makeRequest(HTTPMethod::Put, std::move(path), {}, std::move(body)), std::nullopt, ctx);
+    co_return response.json();
+}
+
+QCoro::Task<JSONValue> APIClient::patch(QString path, JSONValue body, TaskContext ctx)
+{
+    const APIResponse response =
+        co_await verb(makeRequest(HTTPMethod::Patch, std::move(path), {}, std::move(body)), std::nullopt, ctx);
+    co_return response.json();
+}
+
+QCoro::Task<JSONValue> APIClient::del(QString path, std::optional<JSONValue> body, TaskContext ctx)
+{
+    const APIResponse response =
+        co_await verb(makeRequest(HTTPMethod::Delete, std::move(path), {}, std::move(body)), std::nullopt, ctx);
+    co_return response.json();
+}
+
+// MARK: - Remembered answers
+
+QString APIClient::cacheKey(const QString& path, const Query& query)
+{
+    QString key = escapedPath(path);
+    if (query.isEmpty())
+        return key;
+    std::vector<QString> names(query.keyBegin(), query.keyEnd());
+    std::stable_sort(names.begin(), names.end(), codePointLess);
+    key += QLatin1Char('?');
+    bool first = true;
+    for (const QString& name : names) {
+        if (!first)
+            key += QLatin1Char('&');
+        first = false;
+        key += escapedQueryPart(name) + QLatin1Char('=') + escapedQueryPart(query.value(name));
+    }
+    return key;
+}
+
+JSONValue APIClient::trimmedForCache(const JSONValue& value, const QString& key)
+{
+    const JSONArray* items = key == chatsKey ? value.array() : nullptr;
+    if (!items)
+        return value;
+    JSONArray trimmed;
+    trimmed.reserve(items->size());
+    for (const JSONValue& item : *items) {
+        if (const JSONObject* chat = item.object(); chat && chat->contains(u"peerHasStory114"))
+            trimmed.emplace_back(chat->removing(u"peerHasStory114"));
+        else
+            trimmed.push_back(item);
+    }
+    return JSONValue(std::move(trimmed));
+}
+
+CapturedAuthCommit084 APIClient::captureCommit(const APIRequestSession& session) const
+{
+    TokenStore* tokens = &m_tokens;
+    JSONDiskCache* cache = &m_cache;
+    return CapturedAuthCommit084{[tokens, cache, session] {
+        return tokens->commitIfCurrent(session.authenticationRevision, [cache, scope = session.scope] {
+            return cache->isCurrent(scope.user, scope.generation);
+        });
+    }};
+}
+
+QCoro::Task<JSONValue> APIClient::get(QString path, Query query, bool remember, TaskContext ctx)
+{
+    if (!remember)
+        co_return co_await get(std::move(path), std::move(query), std::move(ctx));
+    const QString key = cacheKey(path, query);
+    Fetch fetch = [this, path, query](TaskContext bound) { return get(path, query, std::move(bound)); };
+    co_return co_await remembering(key, std::nullopt, std::move(fetch), std::move(ctx));
+}
+
+QCoro::Task<JSONValue> APIClient::remembering(QString key, std::optional<APIRequestSession> expectedSession,
+                                              Fetch fetch, TaskContext ctx)
+{
+    const APIRequestSession session =
+        expectedSession ? *expectedSession : (ctx.session ? *ctx.session : requestSession());
+    if (!isCurrent(session) || ctx.isCancelled())
+        throw CancellationError();
+
+    const JSONValue value = co_await fetch(ctx.binding(session));
+    const JSONValue trimmed = trimmedForCache(value, key);
+
+    // Holding the identity steady while the entry is handed to the cache; the cache
+    // acquires the commit again right before it writes the file, so a sign-out in
+    // between still stops the write.
+    const auto lease = m_tokens.commitIfCurrent(
+        session.authenticationRevision,
+        [this, &session] { return m_cache.isCurrent(session.scope.user, session.scope.generation); },
+        [&ctx] { return ctx.isCancelled(); });
+    m_cache.store(key, trimmed, session.scope.user, session.scope.generation, captureCommit(session));
+    co_return value;
+}
+
+std::optional<JSONValue> APIClient::remembered(const QString& path, const Query& query, const TaskContext& ctx)
+{
+    const QString key = cacheKey(path, query);
+    if (key != chatsKey)
+        return m_cache.read(key, m_cache.scope());
+
+    const APIRequestSession session = ctx.session ? *ctx.session : requestSession();
+    if (!isCurrent(session) || ctx.isCancelled())
+        return std::nullopt;
+    const std::optional<JSONDiskCache::ChatsSnapshot114> snapshot = m_cache.readChatsSnapshot114(session.scope);
+    if (!snapshot)
+        return std::nullopt;
+    JSONValue trimmed = trimmedForCache(snapshot->value, chatsKey);
+    try {
+        const auto lease = m_tokens.commitIfCurrent(
+            session.authenticationRevision,
+            [this, &session] { return m_cache.isCurrent(session.scope.user, session.scope.generation); },
+            [&ctx] { return ctx.isCancelled(); });
+        if (!(trimmed == snapshot->value))
+            m_cache.writeChatsSnapshot114(trimmed, *snapshot, captureCommit(session));
+    } catch (const CancellationError&) {
+        return std::nullopt;
+    }
+    return trimmed;
+}
+
+} // namespace qelt

@@ -1,0 +1,271 @@
+#include "Api/APIClient.h"
+
+#include "Api/ChatStageTiming.h"
+#include "Secrets/TokenStore.h"
+#include "Session/AccountBlockRules.h"
+#include "Support/Error.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+
+#include <chrono>
+
+namespace qelt {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Outcome = RuntimeSample071::Outcome;
+
+bool isSuccess(qint64 status) { return status >= 200 && status <= 299; }
+
+Outcome outcomeOfStatus(qint64 status) { return status >= 500 ? Outcome::server : Outcome::client; }
+
+// Records the sample of one authorised send when the send ends, however it ends.
+class SampleRecording {
+public:
+    SampleRecording(std::shared_ptr<RuntimeSampleRecorder071> recorder, JSONDiskCache::Scope scope)
+        : m_recorder(std::move(recorder)), m_scope(std::move(scope)), m_start(Clock::now())
+    {
+    }
+    SampleRecording(const SampleRecording&) = delete;
+    SampleRecording& operator=(const SampleRecording&) = delete;
+    ~SampleRecording()
+    {
+        if (!m_recorder)
+            return;
+        const RuntimeSample071 sample{RuntimeSample071::Kind::http, sampleDurationMs(Clock::now() - m_start),
+                                      m_outcome};
+        // Handed over on its own turn of the event loop; the send does not wait for it.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [recorder = std::move(m_recorder), sample, owner = m_scope.user, revision = m_scope.generation] {
+                recorder->record(sample, owner, revision);
+            },
+            Qt::QueuedConnection);
+    }
+
+    void set(Outcome outcome) { m_outcome = outcome; }
+
+private:
+    std::shared_ptr<RuntimeSampleRecorder071> m_recorder;
+    JSONDiskCache::Scope m_scope;
+    Clock::time_point m_start;
+    // Until a step says otherwise, an unexpected failure counts as a network one.
+    Outcome m_outcome = Outcome::network;
+};
+
+// Runs a session-ended handler only while its end is still current.
+QCoro::Task<void> runIfStillCurrent(std::function<QCoro::Task<void>(SessionEnd)> handler, SessionEnd reason,
+                                    TokenBroker::StillCurrent stillCurrent)
+{
+    if (stillCurrent())
+        co_await handler(reason);
+}
+
+QCoro::Task<void> runExpiredIfStillCurrent(std::function<QCoro::Task<void>()> handler,
+                                           TokenBroker::StillCurrent stillCurrent)
+{
+    if (stillCurrent())
+        co_await handler();
+}
+
+} // namespace
+
+APIClient::APIClient(QUrl baseURL, TokenStore& tokens, std::shared_ptr<HTTPSession> session, JSONDiskCache& cache)
+    : m_transport(session ? HTTPTransport{baseURL, session, session} : HTTPTransport::make(baseURL))
+    , m_tokens(tokens)
+    , m_cache(cache)
+{
+    m_broker = TokenBroker::make(m_tokens, m_transport);
+}
+
+// MARK: - Request sessions
+
+APIRequestSession APIClient::requestSession() const
+{
+    JSONDiskCache::Scope scope = m_cache.scope();
+    return APIRequestSession{std::move(scope), m_tokens.identityRevision()};
+}
+
+bool APIClient::isCurrent(const APIRequestSession& session) const
+{
+    if (!m_cache.isCurrent(session.scope.user, session.scope.generation))
+        return false;
+    return m_tokens.identityRevision() == session.authenticationRevision;
+}
+
+bool APIClient::whenCurrent(const APIRequestSession& session, const std::function<bool()>& perform) const
+{
+    return isCurrent(session) && perform();
+}
+
+bool APIClient::sessionCheck(const APIRequestSession& session, const JSONDiskCache::Scope& scope) const
+{
+    return m_cache.isCurrent(scope.user, scope.generation) && isCurrent(session);
+}
+
+// MARK: - Token life cycle
+
+QCoro::Task<bool> APIClient::didSaveTokens(QString access, std::optional<APIRequestSession> expectedSession)
+{
+    const quint64 revision = expectedSession ? expectedSession->authenticationRevision : m_tokens.identityRevision();
+    co_return m_broker->adopt(access, revision);
+}
+
+QCoro::Task<void> APIClient::didClearTokens()
+{
+    m_broker->reset();
+    co_return;
+}
+
+QCoro::Task<bool> APIClient::refreshTokens(TaskContext ctx)
+{
+    const APIRequestSession session = ctx.session ? *ctx.session : requestSession();
+    if (!isCurrent(session))
+        co_return false;
+    const bool refreshed = co_await m_broker->refresh(std::nullopt, session.authenticationRevision, false);
+    co_return refreshed && isCurrent(session);
+}
+
+// MARK: - Session-ended handlers
+
+void APIClient::setSessionEndedHandler(std::function<QCoro::Task<void>(SessionEnd)> handler)
+{
+    if (!handler) {
+        m_broker->setOnSessionEnded({});
+        return;
+    }
+    m_broker->setOnSessionEnded([handler = std::move(handler)](SessionEnd reason, TokenBroker::StillCurrent still) {
+        return runIfStillCurrent(handler, reason, std::move(still));
+    });
+}
+
+void APIClient::setGuardedSessionEndedHandler(TokenBroker::SessionEndedHandler handler)
+{
+    m_broker->setOnSessionEnded(std::move(handler));
+}
+
+void APIClient::setSessionExpiredHandler(std::function<QCoro::Task<void>()> handler)
+{
+    if (!handler) {
+        m_broker->setOnSessionEnded({});
+        return;
+    }
+    m_broker->setOnSessionEnded([handler = std::move(handler)](SessionEnd, TokenBroker::StillCurrent still) {
+        return runExpiredIfStillCurrent(handler, std::move(still));
+    });
+}
+
+// MARK: - The request pipeline
+
+QCoro::Task<APIResponse> APIClient::send(APIRequest request, std::optional<APIRequestSession> expectedSession,
+                                         std::optional<JSONDiskCache::Scope> expectedScope, TaskContext ctx)
+{
+    const std::shared_ptr<RuntimeSampleRecorder071> runtime = m_runtimeHooks071.value();
+    const APIRequestSession session =
+        expectedSession ? *expectedSession : (ctx.session ? *ctx.session : requestSession());
+    const JSONDiskCache::Scope scope = expectedScope ? *expectedScope : session.scope;
+    const bool sampled = request.authorized && !request.path.startsWith(QStringLiteral("/runtime/"));
+    SampleRecording sample(sampled ? runtime : nullptr, scope);
+
+    const auto checkpoint = [&] {
+        if (ctx.isCancelled() || !sessionCheck(session, scope)) {
+            sample.set(Outcome::cancelled);
+            throw CancellationError();
+        }
+    };
+    const auto exchange = [&](std::optional<QString> bearer) -> QCoro::Task<APIResponse> {
+        try {
+            co_return co_await m_transport.send(request, std::move(bearer), false, false, ctx.cancel);
+        } catch (...) {
+            sample.set(runtimeOutcome(std::current_exception()));
+            throw;
+        }
+    };
+    const auto readToken = [&]() -> std::optional<QString> {
+        try {
+            return m_broker->currentAccess();
+        } catch (...) {
+            sample.set(Outcome::network);
+            throw;
+        }
+    };
+    const auto refused = [&](qint64 status, JSONValue body) {
+        sample.set(outcomeOfStatus(status));
+        return APIError::http(status, std::move(body));
+    };
+
+    if (ctx.isCancelled()) {
+        sample.set(Outcome::cancelled);
+        throw CancellationError();
+    }
+
+    if (!request.authorized) {
+        // No session applies to a request without a bearer (sign-in and the like).
+        const APIResponse response = co_await m_transport.send(request, std::nullopt, false, false, ctx.cancel);
+        if (ctx.isCancelled())
+            throw CancellationError();
+        if (isSuccess(response.status()))
+            co_return response;
+        throw APIError::http(response.status(), response.json());
+    }
+
+    checkpoint();
+    const std::optional<QString> token = readToken();
+    checkpoint();
+    const APIResponse first = co_await exchange(token);
+    const qint64 status = first.status();
+
+    if (ctx.isCancelled() || !sessionCheck(session, scope)) {
+        // A late answer: the sign-in it belongs to has moved on. A ban or deletion
+        // that this client itself just acted on still reaches its caller.
+        JSONValue body = first.json();
+        if (AccountBlockRules::classify(status, body) && m_broker->wasRetired(session.authenticationRevision))
+            throw refused(status, std::move(body));
+        sample.set(Outcome::cancelled);
+        throw CancellationError();
+    }
+
+    JSONValue body = first.json();
+    const std::optional<SessionEnd> reason = AccountBlockRules::classify(status, body);
+    if (status == 401 && !reason && !request.path.contains(QStringLiteral("/auth/refresh"))) {
+        // One refresh (shared with every request refused with the same token), one retry.
+        const auto refreshStart = Clock::now();
+        const bool refreshed = co_await m_broker->refresh(token, session.authenticationRevision, false);
+        ChatStageTiming{ChatStageTiming::Stage::authRefresh,
+                        std::chrono::duration<double, std::milli>(Clock::now() - refreshStart).count(), 0}
+            .log();
+        if (!refreshed)
+            throw refused(401, std::move(body));
+        checkpoint();
+        const std::optional<QString> renewed = readToken();
+        checkpoint();
+        const APIResponse second = co_await exchange(renewed);
+        checkpoint();
+        JSONValue secondBody = second.json();
+        if (const auto secondReason = AccountBlockRules::classify(second.status(), secondBody)) {
+            checkpoint();
+            co_await m_broker->endSession(*secondReason, renewed, session.authenticationRevision);
+            throw refused(second.status(), std::move(secondBody));
+        }
+        if (isSuccess(second.status())) {
+            sample.set(Outcome::ok);
+            co_return second;
+        }
+        throw refused(second.status(), std::move(secondBody));
+    }
+
+    if (reason) {
+        checkpoint();
+        co_await m_broker->endSession(*reason, token, session.authenticationRevision);
+        throw refused(status, std::move(body));
+    }
+    if (isSuccess(status)) {
+        sample.set(Outcome::ok);
+        co_return first;
+    }
+    throw refused(status, std::move(body));
+}
+
+} // namespace qelt

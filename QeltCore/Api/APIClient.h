@@ -1,0 +1,144 @@
+#pragma once
+// The one REST client of the core. It owns the transport, the token broker and the
+// runtime hooks, and shares the token store and the JSON disk cache with the rest
+// of the core; one instance lives as long as the process.
+//
+// Its central idea is the request session: the sign-in a piece of work belongs to
+// (the cache's scope plus the token store's identity revision). Every request
+// checks it before it leaves and again after every await, so an answer asked for
+// under an older sign-in ends in CancellationError instead of being shown or
+// stored. Main-thread only, like the broker.
+
+#include "Api/APIError.h"
+#include "Api/APIRequest.h"
+#include "Api/APIRequestSession.h"
+#include "Api/APIResponse.h"
+#include "Api/HTTPTransport.h"
+#include "Api/RuntimeHooks071.h"
+#include "Api/TaskContext.h"
+#include "Api/TokenBroker.h"
+#include "Cache/JSONDiskCache.h"
+#include "Session/SessionEnd.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QMap>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+class TokenStore;
+
+class APIClient {
+public:
+    using Query = QMap<QString, QString>;
+    // The work of `remembering`: called with the context bound to the request session.
+    using Fetch = std::function<QCoro::Task<JSONValue>(TaskContext ctx)>;
+
+    // The store and the cache must outlive the client. Without a session the client
+    // makes its usual pair (60 s, and 1800 s for file uploads); a given session
+    // serves both.
+    APIClient(QUrl baseURL, TokenStore& tokens, std::shared_ptr<HTTPSession> session, JSONDiskCache& cache);
+    APIClient(const APIClient&) = delete;
+    APIClient& operator=(const APIClient&) = delete;
+
+    JSONDiskCache& cache() const { return m_cache; }
+    TokenStore& tokens() const { return m_tokens; }
+    TokenBroker& broker() const { return *m_broker; }
+    const HTTPTransport& transport() const { return m_transport; }
+    RuntimeHooks071& runtimeHooks071() { return m_runtimeHooks071; }
+
+    // MARK: Request sessions
+
+    APIRequestSession requestSession() const;
+    bool isCurrent(const APIRequestSession& session) const;
+    // The check's answer while the session is current; false without calling it otherwise.
+    bool whenCurrent(const APIRequestSession& session, const std::function<bool()>& perform) const;
+
+    // MARK: Token life cycle
+
+    // After a token pair was saved; the revision is the session's, else the store's now.
+    QCoro::Task<bool> didSaveTokens(QString access, std::optional<APIRequestSession> expectedSession = std::nullopt);
+    QCoro::Task<void> didClearTokens();
+    // One refresh for the task-bound session (else the current one); true when it
+    // gave a new token and the session is still current.
+    QCoro::Task<bool> refreshTokens(TaskContext ctx = {});
+
+    // MARK: Session-ended handlers (each replaces the broker's one; empty removes it)
+
+    // Runs only while the end is still the last thing that happened to the identity.
+    void setSessionEndedHandler(std::function<QCoro::Task<void>(SessionEnd)> handler);
+    void setGuardedSessionEndedHandler(TokenBroker::SessionEndedHandler handler);
+    // For every reason, under the same guard.
+    void setSessionExpiredHandler(std::function<QCoro::Task<void>()> handler);
+
+    // MARK: The request pipeline
+
+    // Adds the bearer, refreshes once on 401 and retries once, ends the session on
+    // the ban and deletion answers, records one timing sample per authorised request.
+    // Throws APIError (the transport's failures unchanged, http for every non-2xx
+    // answer) or CancellationError when the session went stale or ctx was cancelled.
+    QCoro::Task<APIResponse> send(APIRequest request, std::optional<APIRequestSession> expectedSession = std::nullopt,
+                                  std::optional<JSONDiskCache::Scope> expectedScope = std::nullopt,
+                                  TaskContext ctx = {});
+
+    // MARK: Verb calls: the answer's body as JSON (null when empty or not JSON)
+
+    QCoro::Task<JSONValue> get(QString path, Query query = {}, TaskContext ctx = {});
+    QCoro::Task<JSONValue> post(QString path, std::optional<JSONValue> body = std::nullopt, bool authorized = true,
+                                std::optional<APIRequestSession> expectedSession = std::nullopt, TaskContext ctx = {});
+    QCoro::Task<JSONValue> put(QString path, JSONValue body, TaskContext ctx = {});
+    QCoro::Task<JSONValue> patch(QString path, JSONValue body, TaskContext ctx = {});
+    // DELETE ("delete" is a keyword).
+    QCoro::Task<JSONValue> del(QString path, std::optional<JSONValue> body = std::nullopt, TaskContext ctx = {});
+    // The body decoded as T through T::fromJSON; a body that does not parse or decode
+    // throws its error.
+    template<typename T>
+    QCoro::Task<T> getAs(QString path, Query query = {}, TaskContext ctx = {});
+
+    // MARK: Remembered answers
+
+    // The disk cache key of a GET: the path, and "?" with the pairs sorted by name.
+    static QString cacheKey(const QString& path, const Query& query);
+    // With remember set, the answer is also remembered for the request session.
+    QCoro::Task<JSONValue> get(QString path, Query query, bool remember, TaskContext ctx = {});
+    // Runs the fetch bound to the session (given, else task-bound, else current) and
+    // remembers its answer under the key while that sign-in is still current;
+    // CancellationError, nothing stored, when it is not.
+    QCoro::Task<JSONValue> remembering(QString key, std::optional<APIRequestSession> expectedSession, Fetch fetch,
+                                       TaskContext ctx = {});
+    // The remembered answer of a GET for the current sign-in, if any.
+    std::optional<JSONValue> remembered(const QString& path, const Query& query = {}, const TaskContext& ctx = {});
+    // A "/chats" list loses the "peerHasStory114" member of its chats; anything else is unchanged.
+    static JSONValue trimmedForCache(const JSONValue& value, const QString& key);
+
+private:
+    bool sessionCheck(const APIRequestSession& session, const JSONDiskCache::Scope& scope) const;
+    CapturedAuthCommit084 captureCommit(const APIRequestSession& session) const;
+    QCoro::Task<APIResponse> verb(APIRequest request, std::optional<APIRequestSession> expectedSession,
+                                  TaskContext ctx);
+
+    RuntimeHooks071 m_runtimeHooks071;
+    HTTPTransport m_transport;
+    std::shared_ptr<TokenBroker> m_broker;
+    TokenStore& m_tokens;
+    JSONDiskCache& m_cache;
+};
+
+template<typename T>
+QCoro::Task<T> APIClient::getAs(QString path, Query query, TaskContext ctx)
+{
+    APIRequest request;
+    request.method = HTTPMethod::Get;
+    request.path = std::move(path);
+    request.query = std::move(query);
+    const APIResponse response = co_await verb(std::move(request), std::nullopt, std::move(ctx));
+    co_return JSONValue::fromData(response.data()).template decode<T>();
+}
+
+} // namespace qelt

@@ -1,0 +1,39 @@
+#pragma once
+// One timing sample of a request for the runtime client, and the seam through
+// which the API client hands samples to it.
+
+#include <QtCore/QString>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+namespace qelt {
+
+struct RuntimeSample071 {
+    enum class Kind { http, upload, sync, crash };
+    enum class Outcome { ok, network, cancelled, client, server };
+
+    Kind kind = Kind::http;
+    qint64 durationMs = 0;
+    Outcome outcome = Outcome::ok;
+
+    friend bool operator==(const RuntimeSample071&, const RuntimeSample071&) = default;
+};
+
+// How a failed request ends up in a sample: cancellation (ours or the transport's)
+// is `cancelled`, an HTTP refusal `client` or `server` by status, anything else `network`.
+RuntimeSample071::Outcome runtimeOutcome(const std::exception_ptr& error);
+
+// The duration of a sample: whole milliseconds, clamped to 0 ... 600000 (ten minutes).
+qint64 sampleDurationMs(std::chrono::steady_clock::duration elapsed);
+
+// What the runtime client offers the API client. Called on the main thread.
+class RuntimeSampleRecorder071 {
+public:
+    virtual ~RuntimeSampleRecorder071() = default;
+    virtual void record(const RuntimeSample071& sample, const std::optional<QString>& owner,
+                        std::optional<quint64> ownershipRevision) = 0;
+};
+
+} // namespace qelt
