@@ -476,3 +476,24 @@ TEST_F(HTTPTransportTest, ConcurrentExchangesKeepTheirOwnRedirectState)
     EXPECT_TRUE(header(left.json(), "authorization").isNull());
     EXPECT_EQ(header(home.json(), "authorization"), JSONValue("Bearer t"));
 }
+
+TEST(TestServerTest, SeededUsersAndTokens)
+{
+    QTemporaryFile seed;
+    ASSERT_TRUE(seed.open());
+    seed.write(R"({"users": [{"id": "u7", "login": "boris", "password": "pw", "name": "Борис",
+                              "accessToken": "seed-access", "refreshToken": "seed-refresh"}]})");
+    seed.close();
+    TestServer server(seed.fileName());
+    const HTTPTransport transport = HTTPTransport::make(server.baseURL());
+    const APIResponse me = runTask(transport.send(APIRequest(HTTPMethod::Get, "/users/me"), QStringLiteral("seed-access")));
+    EXPECT_EQ(me.status(), 200);
+    EXPECT_EQ(me.json()["name"], JSONValue("Борис"));
+    EXPECT_TRUE(me.json()["password"].isNull());
+    EXPECT_EQ(server.expireTokensOf("u7"), 1);
+    EXPECT_EQ(runTask(transport.send(APIRequest(HTTPMethod::Get, "/users/me"), QStringLiteral("seed-access"))).status(), 401);
+    const auto [access, refresh] = server.issueTokens("u7");
+    EXPECT_EQ(runTask(transport.send(APIRequest(HTTPMethod::Get, "/users/me"), access)).status(), 200);
+    EXPECT_FALSE(refresh.isEmpty());
+    EXPECT_EQ(server.emitEvent("message:new", QJsonArray{QJsonObject{{"id", "m1"}}}), 0);
+}
