@@ -67,8 +67,16 @@ public:
     // Answers every HTTP answer as an APIResponse (4xx, 5xx and refused
     // redirects included). Throws APIError: `cancelled` when `cancel` fires,
     // `transport` for a time-out (code -1001), a failed connection, too many
-    // redirects (-1007) or an address that does not parse (-1000); a json body
+    // redirects (-1007), an address that does not parse (-1000), a missing
+    // upload file (-1100) or a header value with a line break (-1); a json body
     // that cannot be encoded throws its JSONEncodeError unchanged.
+    //
+    // Redirects (301, 302, 303, 307, 308 with a Location) are followed up to 16
+    // times unless `refuseRedirects`: 301 and 302 turn a POST into a GET without
+    // body, 303 turns any method into a GET without body, 307 and 308 keep
+    // both. "Authorization" follows SameOriginAuthRedirectDelegate; a hop that
+    // would carry a request body to another origin is not followed and its 3xx
+    // answer is returned.
     //
     // `cancel` is the waiting task's cancellation: cancelling it aborts the
     // network request at once. The returned task owns copies of everything it
