@@ -1,0 +1,262 @@
+#include "ClientFixture.h"
+
+#include "Support/Error.h"
+
+#include <QtCore/QLoggingCategory>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class APIClientTest : public ClientTest {
+protected:
+    void recordEnds()
+    {
+        client->setSessionEndedHandler([this](SessionEnd reason) -> QCoro::Task<void> {
+            ends.push_back(reason);
+            co_return;
+        });
+    }
+    std::shared_ptr<RecordingRuntime> attachRuntime()
+    {
+        auto runtime = std::make_shared<RecordingRuntime>();
+        client->runtimeHooks071().attach(runtime);
+        return runtime;
+    }
+    static bool samplesArrive(const std::shared_ptr<RecordingRuntime>& runtime, std::size_t count)
+    {
+        return waitUntil([&] { return runtime->entries.size() >= count; });
+    }
+    std::vector<SessionEnd> ends;
+};
+
+QStringList seenAuthorizations(TestServer& server, const QString& path)
+{
+    QStringList out;
+    for (const auto& request : server.requests(path))
+        out << request.toObject()[QStringLiteral("headers")].toObject()[QStringLiteral("authorization")].toString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(APIClientTest, AttachesTheBearerOfTheSignIn)
+{
+    const auto [access, refresh] = signIn(QStringLiteral("u1"));
+    const JSONValue me = runTask(client->get(QStringLiteral("/users/me")));
+    EXPECT_EQ(me[u"id"].stringValue(), std::optional<QString>(QStringLiteral("u1")));
+    EXPECT_EQ(seenAuthorizations(*server, QStringLiteral("/api/users/me")), QStringList{"Bearer " + access});
+}
+
+TEST_F(APIClientTest, ConcurrentUnauthorisedAnswersShareOneRefreshAndRetryOnce)
+{
+    const auto [access, refresh] = signIn(QStringLiteral("u1"));
+    server->expireToken(access);
+    std::vector<QCoro::Task<Settled<JSONValue>>> calls;
+    for (int i = 0; i < 20; ++i)
+        calls.push_back(settle(client->get(QStringLiteral("/users/me"))));
+    const auto results = runTask(settleAll(std::move(calls)));
+    for (const auto& result : results) {
+        ASSERT_TRUE(result.value);
+        EXPECT_EQ((*result.value)[u"id"].stringValue(), std::optional<QString>(QStringLiteral("u1")));
+    }
+    EXPECT_EQ(requestCount(QStringLiteral("/api/auth/refresh")), 1);
+    const QStringList seen = seenAuthorizations(*server, QStringLiteral("/api/users/me"));
+    ASSERT_EQ(seen.size(), 40); // each request once with the old token, once with the new
+    const QString renewed = "Bearer " + *tokens.accessToken();
+    EXPECT_EQ(seen.count("Bearer " + access), 20);
+    EXPECT_EQ(seen.count(renewed), 20);
+}
+
+TEST_F(APIClientTest, SecondUnauthorisedAnswerIsNotRefreshedAgain)
+{
+    signIn(QStringLiteral("u1"));
+    server->force(QStringLiteral("/api/users/me"), answer(401, messageBody("Unauthorized"), 0, 2));
+    const auto result = runTask(settle(client->get(QStringLiteral("/users/me"))));
+    EXPECT_EQ(result.httpStatus(), std::optional<qint64>(401));
+    EXPECT_EQ(requestCount(QStringLiteral("/api/auth/refresh")), 1);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/users/me")), 2);
+}
+
+TEST_F(APIClientTest, RefusedRefreshEndsTheSessionAsExpired)
+{
+    recordEnds();
+    const auto [access, refresh] = signIn(QStringLiteral("u1"));
+    server->expireToken(access);
+    server->control("POST", QStringLiteral("/__test/revoke-refresh"), {{"token", refresh}});
+    const auto result = runTask(settle(client->get(QStringLiteral("/users/me"))));
+    EXPECT_EQ(result.httpStatus(), std::optional<qint64>(401));
+    EXPECT_EQ(result.errorAs<APIError>()->userMessage(), QStringLiteral("Unauthorized")); // the first answer's body
+    EXPECT_EQ(ends, std::vector<SessionEnd>{SessionEnd::expired});
+    EXPECT_FALSE(tokens.accessToken().has_value());
+    EXPECT_TRUE(client->broker().isEnded());
+}
+
+TEST_F(APIClientTest, BanAndDeletionAnswersEndTheSessionWithTheirReason)
+{
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        SessionEnd reason;
+    };
+    const std::vector<Case> cases{
+        {"ban", 403, messageBody("Ваш аккаунт заблокирован за нарушение правил."), SessionEnd::banned},
+        {"deletion", 401, messageBody("Аккаунт удалён"), SessionEnd::deleted},
+    };
+    recordEnds();
+    for (const Case& c : cases) {
+        ends.clear();
+        signIn(QStringLiteral("u1"));
+        server->clearRequests();
+        server->force(QStringLiteral("/api/users/me"), answer(c.status, c.body));
+        const auto result = runTask(settle(client->get(QStringLiteral("/users/me"))));
+        EXPECT_EQ(result.httpStatus(), std::optional<qint64>(c.status)) << c.name;
+        EXPECT_EQ(ends, std::vector<SessionEnd>{c.reason}) << c.name;
+        EXPECT_FALSE(tokens.accessToken().has_value()) << c.name;
+        EXPECT_EQ(requestCount(QStringLiteral("/api/auth/refresh")), 0) << c.name;
+    }
+}
+
+TEST_F(APIClientTest, BanArrivingAfterThisClientEndedTheSessionStillReachesItsCaller)
+{
+    recordEnds();
+    signIn(QStringLiteral("u1"));
+    server->force(QStringLiteral("/api/users/me"), answer(403, messageBody("заблокирован за нарушение")));
+    server->force(QStringLiteral("/api/chats"), answer(403, messageBody("заблокирован за нарушение"), 400));
+    auto late = settle(client->get(QStringLiteral("/chats")));
+    const auto first = runTask(settle(client->get(QStringLiteral("/users/me"))));
+    EXPECT_EQ(first.httpStatus(), std::optional<qint64>(403));
+    const auto second = runTask(std::move(late));
+    EXPECT_EQ(second.httpStatus(), std::optional<qint64>(403));
+    EXPECT_EQ(ends.size(), 1u);
+
+    // After a new sign-in the same late answer is dropped.
+    signIn(QStringLiteral("u1"));
+    const quint64 revisionBefore = tokens.identityRevision();
+    server->force(QStringLiteral("/api/chats"), answer(403, messageBody("заблокирован за нарушение"), 400));
+    auto dropped = settle(client->get(QStringLiteral("/chats")));
+    signIn(QStringLiteral("u1"));
+    EXPECT_TRUE(runTask(std::move(dropped)).cancelled());
+    EXPECT_NE(tokens.identityRevision(), revisionBefore);
+}
+
+TEST_F(APIClientTest, AnswerForAnOlderSignInIsDropped)
+{
+    signIn(QStringLiteral("u1"));
+    auto runtime = attachRuntime();
+    server->force(QStringLiteral("/api/users/me"), answer(200, R"({"id": "u1"})", 400));
+    auto pending = settle(client->get(QStringLiteral("/users/me")));
+    signOut();
+    EXPECT_TRUE(runTask(std::move(pending)).cancelled());
+    ASSERT_TRUE(samplesArrive(runtime, 1));
+    EXPECT_EQ(runtime->entries[0].sample.outcome, RuntimeSample071::Outcome::cancelled);
+    EXPECT_EQ(runtime->entries[0].owner, std::optional<QString>(QStringLiteral("u1")));
+}
+
+TEST_F(APIClientTest, StaleSessionsAndScopesStopTheRequestBeforeItLeaves)
+{
+    signIn(QStringLiteral("u1"));
+    const APIRequestSession old = client->requestSession();
+    signIn(QStringLiteral("u2"));
+    APIRequest request;
+    request.path = QStringLiteral("/users/me");
+    EXPECT_TRUE(runTask(settle(client->send(request, old))).cancelled());
+    EXPECT_TRUE(runTask(settle(client->send(request, std::nullopt, old.scope))).cancelled());
+    EXPECT_TRUE(runTask(settle(client->send(request, std::nullopt, std::nullopt, TaskContext{old, {}}))).cancelled());
+    EXPECT_EQ(requestCount(QStringLiteral("/api/users/me")), 0);
+    EXPECT_FALSE(client->whenCurrent(old, [] {
+        ADD_FAILURE() << "called for a stale session";
+        return true;
+    }));
+
+    // Unauthorised requests are sent whatever the session.
+    request.path = QStringLiteral("/echo");
+    request.authorized = false;
+    EXPECT_TRUE(runTask(settle(client->send(request, old, old.scope))).value);
+    TaskContext cancelled;
+    cancelled.cancel.cancel();
+    EXPECT_TRUE(runTask(settle(client->send(request, std::nullopt, std::nullopt, cancelled))).cancelled());
+}
+
+TEST_F(APIClientTest, UnauthorisedRequestAnswered401IsNotRefreshedAndRecordsNoSample)
+{
+    auto runtime = attachRuntime();
+    const auto result = runTask(settle(client->post(
+        QStringLiteral("/auth/login"),
+        JSONValue::object({{QStringLiteral("login"), "alice"}, {QStringLiteral("password"), "wrong"}}), false)));
+    EXPECT_EQ(result.httpStatus(), std::optional<qint64>(401));
+    EXPECT_EQ(requestCount(QStringLiteral("/api/auth/refresh")), 0);
+    EXPECT_EQ(seenAuthorizations(*server, QStringLiteral("/api/auth/login")), QStringList{QString()});
+
+    signIn(QStringLiteral("u1"));
+    runTask(settle(client->get(QStringLiteral("/runtime/features"))));
+    runTask(client->get(QStringLiteral("/users/me")));
+    ASSERT_TRUE(samplesArrive(runtime, 1));
+    ASSERT_EQ(runtime->entries.size(), 1u); // only /users/me
+    EXPECT_EQ(runtime->entries[0].sample.kind, RuntimeSample071::Kind::http);
+    EXPECT_EQ(runtime->entries[0].sample.outcome, RuntimeSample071::Outcome::ok);
+    EXPECT_EQ(runtime->entries[0].revision, std::optional<quint64>(cache->scope().generation));
+}
+
+TEST_F(APIClientTest, UnauthorisedAnswerOfTheRefreshPathIsNotRefreshed)
+{
+    signIn(QStringLiteral("u1"));
+    server->force(QStringLiteral("/api/auth/refresh"), answer(401, messageBody("nope")));
+    const auto result = runTask(settle(client->post(QStringLiteral("/auth/refresh"))));
+    EXPECT_EQ(result.httpStatus(), std::optional<qint64>(401));
+    EXPECT_EQ(requestCount(QStringLiteral("/api/auth/refresh")), 1);
+    EXPECT_TRUE(tokens.accessToken().has_value());
+}
+
+TEST_F(APIClientTest, SampleOutcomesByHowTheSendEnds)
+{
+    signIn(QStringLiteral("u1"));
+    auto runtime = attachRuntime();
+    runTask(settle(client->get(QStringLiteral("/status/404"))));
+    runTask(settle(client->get(QStringLiteral("/status/503"))));
+    keychain.setLocked(true, true);
+    client->broker().reset(); // forget the token in memory so it is read again
+    const auto locked = runTask(settle(client->get(QStringLiteral("/users/me"))));
+    EXPECT_EQ(locked.errorAs<APIError>(), std::optional<APIError>(APIError::keychainLocked()));
+    ASSERT_TRUE(samplesArrive(runtime, 3));
+    EXPECT_EQ(runtime->entries[0].sample.outcome, RuntimeSample071::Outcome::client);
+    EXPECT_EQ(runtime->entries[1].sample.outcome, RuntimeSample071::Outcome::server);
+    EXPECT_EQ(runtime->entries[2].sample.outcome, RuntimeSample071::Outcome::network);
+}
+
+TEST_F(APIClientTest, RefreshInsideARequestLogsItsStageTiming)
+{
+    static QStringList lines;
+    lines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("ru.soluvan.qelt.chat-timing.debug=true"));
+    const auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (QByteArray(context.category) == "ru.soluvan.qelt.chat-timing")
+            lines << text;
+    });
+    const auto [access, refresh] = signIn(QStringLiteral("u1"));
+    server->expireToken(access);
+    runTask(client->get(QStringLiteral("/users/me")));
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("stage=authRefresh ms="))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" count=0"))) << lines[0].toStdString();
+}
+
+TEST_F(APIClientTest, RefreshTokensAnswersFalseForAStaleSession)
+{
+    signIn(QStringLiteral("u1"));
+    const APIRequestSession old = client->requestSession();
+    EXPECT_TRUE(runTask(client->refreshTokens()));
+    signIn(QStringLiteral("u2"));
+    EXPECT_FALSE(runTask(client->refreshTokens(TaskContext{old, {}})));
+}
+
+TEST(RuntimeSampleTest, DurationIsClampedToTenMinutes)
+{
+    using namespace std::chrono;
+    EXPECT_EQ(sampleDurationMs(milliseconds(1500) + microseconds(900)), 1500);
+    EXPECT_EQ(sampleDurationMs(minutes(11)), 600000);
+    EXPECT_EQ(sampleDurationMs(-milliseconds(5)), 0);
+}
