@@ -19,6 +19,7 @@ function attachRealtime(io, getState) {
     tokens: new Set(),   // extra tokens allowed
     refused: new Set(),  // tokens refused even when otherwise valid
     refuseAll: false,
+    refusals: 0,         // connects refused so far
   };
 
   const env = process.env;
@@ -37,7 +38,10 @@ function attachRealtime(io, getState) {
 
   io.use((socket, next) => {
     const auth = socket.handshake.auth || {};
-    if (!tokenAccepted(auth.token)) return next(new Error('unauthorized'));
+    if (!tokenAccepted(auth.token)) {
+      rt.refusals++;
+      return next(new Error('unauthorized'));
+    }
     return next();
   });
 
@@ -160,6 +164,8 @@ function attachRealtime(io, getState) {
           return send(res, 200, { ok: true });
         }
         return send(res, 200, { events: rt.received });
+      case 'refusals':
+        return send(res, 200, { refusals: rt.refusals });
       case 'sockets':
         return send(res, 200, {
           sockets: sockets().map((s) => ({ id: s.id, auth: s.handshake.auth || {} })),
@@ -169,6 +175,7 @@ function attachRealtime(io, getState) {
         rt.tokens.clear();
         rt.refused.clear();
         rt.refuseAll = false;
+        rt.refusals = 0;
         return send(res, 200, { ok: true });
       default:
         return send(res, 404, { message: 'unknown realtime control' });

@@ -74,6 +74,11 @@ bool SocketIOClient::sendEvent(const QString& name, const JSONValue& data)
     if (m_state != State::Connected)
         return false;
     const QByteArray payload = SocketIOPacket::event(name, JSONArray{data}).encoded();
+    // The server closes the whole connection for a message over its limit.
+    if (payload.size() + 1 > m_handshake.maxPayload) {
+        qCWarning(lcSocketIO) << "dropped an event over the server's size limit:" << payload.size() << "bytes";
+        return true;
+    }
     sendFrame(EngineIOPacket{EngineIOPacket::Type::Message, payload}.encoded());
     return true;
 }

@@ -33,7 +33,8 @@ public:
     bool isConnected() const { return m_state == State::Connected; }
     const EngineIOHandshake& handshake() const { return m_handshake; }
 
-    // False (nothing sent) unless connected. Throws JSONEncodeError for a NaN or an infinity.
+    // False (nothing sent) unless connected. An event over the server's maxPayload is
+    // dropped (logged). Throws JSONEncodeError for a NaN or an infinity.
     bool sendEvent(const QString& name, const JSONValue& data);
 
 Q_SIGNALS:

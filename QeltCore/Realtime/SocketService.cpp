@@ -108,9 +108,11 @@ void SocketService::teardownClient()
 {
     if (!m_client)
         return;
-    std::unique_ptr<SocketIOClient> client = std::move(m_client);
-    QObject::disconnect(client.get(), nullptr, this, nullptr);
+    SocketIOClient* client = m_client.release();
+    QObject::disconnect(client, nullptr, this, nullptr);
     client->close();
+    // We may be inside one of its signals.
+    client->deleteLater();
 }
 
 void SocketService::startAttempt()

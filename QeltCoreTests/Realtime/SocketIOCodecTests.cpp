@@ -1,0 +1,174 @@
+#include "Realtime/SocketIOCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace qelt;
+
+namespace {
+// The decoded value, or none for a codec error.
+template<typename T>
+std::optional<T> ok(const std::variant<T, SocketIOCodecError>& v)
+{
+    if (const T* value = std::get_if<T>(&v))
+        return *value;
+    return std::nullopt;
+}
+} // namespace
+
+TEST(EngineIOPacketTests, DecodesEveryTypeAndRoundTrips)
+{
+    for (int t = 0; t <= 6; ++t) {
+        const QByteArray frame = QByteArray::number(t) + "payload";
+        const auto packet = ok(EngineIOPacket::decode(frame));
+        ASSERT_TRUE(packet) << t;
+        EXPECT_EQ(int(packet->type), t);
+        EXPECT_EQ(packet->payload, "payload");
+        EXPECT_EQ(packet->encoded(), frame);
+    }
+    EXPECT_EQ(ok(EngineIOPacket::decode("")), std::nullopt);
+    EXPECT_EQ(ok(EngineIOPacket::decode("7")), std::nullopt);
+    EXPECT_EQ(ok(EngineIOPacket::decode("x2")), std::nullopt);
+}
+
+TEST(EngineIOHandshakeTests, ReadsTheOpenPacket)
+{
+    const auto h = ok(EngineIOHandshake::fromPayload(
+        R"({"sid":"abc","upgrades":[],"pingInterval":300,"pingTimeout":200,"maxPayload":1000})"));
+    ASSERT_NE(h, std::nullopt);
+    EXPECT_EQ(h->sid, "abc");
+    EXPECT_EQ(h->pingIntervalMs, 300);
+    EXPECT_EQ(h->pingTimeoutMs, 200);
+    EXPECT_EQ(h->maxPayload, 1000);
+
+    for (const char* bad : {"", "{", "[]", R"({"pingInterval":1,"pingTimeout":1})",
+                            R"({"sid":"","pingInterval":1,"pingTimeout":1})",
+                            R"({"sid":"a","pingInterval":"1","pingTimeout":1})",
+                            R"({"sid":"a","pingInterval":0,"pingTimeout":1})",
+                            R"({"sid":"a","pingInterval":1.5,"pingTimeout":1})", R"({"sid":7,"pingInterval":1,"pingTimeout":1})"})
+        EXPECT_EQ(ok(EngineIOHandshake::fromPayload(bad)), std::nullopt) << bad;
+}
+
+TEST(SocketIOPacketTests, DecodesWellFormedPackets)
+{
+    struct Case {
+        const char* wire;
+        SocketIOPacket::Type type;
+        const char* nsp;
+        std::optional<quint64> ackId;
+        std::optional<JSONValue> data;
+        int attachments;
+    };
+    using T = SocketIOPacket::Type;
+    const Case cases[] = {
+        {"0", T::Connect, "/", {}, {}, 0},
+        {R"(0{"token":"t"})", T::Connect, "/", {}, JSONValue::object({{"token", "t"}}), 0},
+        {"1", T::Disconnect, "/", {}, {}, 0},
+        {R"(2["hi",{"a":1}])", T::Event, "/", {}, JSONValue::array({"hi", JSONValue::object({{"a", 1}})}), 0},
+        {R"(212["hi"])", T::Event, "/", 12, JSONValue::array({"hi"}), 0},
+        {R"(2/admin,3["x",null])", T::Event, "/admin", 3, JSONValue::array({"x", nullptr}), 0},
+        {R"(37[])", T::Ack, "/", 7, JSONValue::array({}), 0},
+        {R"(4{"message":"no"})", T::ConnectError, "/", {}, JSONValue::object({{"message", "no"}}), 0},
+        {R"(4"no")", T::ConnectError, "/", {}, JSONValue("no"), 0},
+        {R"(51-["b",{"_placeholder":true,"num":0}])", T::BinaryEvent, "/", {},
+         JSONValue::array({"b", JSONValue::object({{"_placeholder", true}, {"num", 0}})}), 1},
+        {R"(2["ы",{"t":"€"}])", T::Event, "/", {}, JSONValue::array({"ы", JSONValue::object({{"t", "€"}})}), 0},
+    };
+    for (const Case& c : cases) {
+        const auto p = ok(SocketIOPacket::decode(QByteArray(c.wire)));
+        ASSERT_NE(p, std::nullopt) << c.wire;
+        EXPECT_EQ(p->type, c.type) << c.wire;
+        EXPECT_EQ(p->nsp, QString::fromUtf8(c.nsp)) << c.wire;
+        EXPECT_EQ(p->ackId, c.ackId) << c.wire;
+        EXPECT_EQ(p->data, c.data) << c.wire;
+        EXPECT_EQ(p->attachments, c.attachments) << c.wire;
+        // What we encode decodes to the same packet.
+        const auto again = ok(SocketIOPacket::decode(p->encoded()));
+        ASSERT_NE(again, std::nullopt) << c.wire;
+        EXPECT_EQ(*again, *p) << c.wire;
+    }
+}
+
+TEST(SocketIOPacketTests, RefusesMalformedPackets)
+{
+    const char* cases[] = {
+        "",                    // nothing
+        "7",                   // unknown type
+        "x",                   //
+        "2",                   // event without data
+        "2[",                  // broken JSON
+        "2{}",                 // event data not an array
+        "2[]",                 // event without a name
+        "2[1]",                // name not a text
+        "2[null]",             //
+        R"(2["x",undefined])", // not JSON
+        R"(2["x"]trailing)",   //
+        "1{}",                 // disconnect with data
+        "0[]",                 // connect data not an object
+        "0\"x\"",              //
+        "3[]",                 // ack without id
+        "31{}",                // ack data not an array
+        "4",                   // connect error without reason
+        "41",                  // connect error with a number
+        "5[\"x\"]",            // binary without count
+        "5-[\"x\"]",           //
+        "5a-[\"x\"]",          //
+        "51-",                 // binary event without data
+        "299999999999999999999999[\"x\"]", // ack id beyond 64 bits
+        "2/admin",             // event without data in a namespace
+    };
+    for (const char* wire : cases)
+        EXPECT_EQ(ok(SocketIOPacket::decode(QByteArray(wire))), std::nullopt) << wire;
+}
+
+TEST(SocketIOPacketTests, EventHelpers)
+{
+    const auto packet = SocketIOPacket::event("chat:typing", {JSONValue::object({{"chatId", "c1"}}), 2});
+    EXPECT_EQ(packet.encoded(), R"(2["chat:typing",{"chatId":"c1"},2])");
+    EXPECT_EQ(packet.eventName(), "chat:typing");
+    ASSERT_EQ(packet.eventArguments().size(), 2u);
+    EXPECT_EQ(packet.eventArguments()[1], JSONValue(2));
+    EXPECT_TRUE(SocketIOPacket::event("x", {}).eventArguments().empty());
+    EXPECT_THROW(SocketIOPacket::event("x", {JSONValue(std::nan(""))}).encoded(), JSONEncodeError);
+}
+
+// Random and mutated input never crashes; whatever decodes survives a round trip.
+TEST(SocketIOPacketTests, FuzzedInputNeverCrashes)
+{
+    std::mt19937 rng(20240607);
+    const QByteArray seeds[] = {R"(2["message:new",{"id":"m1","text":"привет","n":[1,2.5,true,null]}])",
+                                R"(0{"sid":"x"})", R"(51-["b",{"_placeholder":true,"num":0}])", R"(2/ns,42["a"])",
+                                R"(4{"message":"unauthorized"})", R"(37[{"ok":true}])"};
+    const char alphabet[] = "0123456789[]{}\",:/-.aeZ\\ \x01\xd1\x8b\xff";
+    int decoded = 0;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray input = seeds[rng() % std::size(seeds)];
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const int pos = input.isEmpty() ? 0 : int(rng() % (input.size() + 1));
+            const char c = alphabet[rng() % (sizeof(alphabet) - 1)];
+            switch (rng() % 3) {
+            case 0: input.insert(pos, c); break;
+            case 1: if (pos < input.size()) input.remove(pos, 1); break;
+            default: if (pos < input.size()) input[pos] = c; break;
+            }
+        }
+        if (round % 5 == 0) { // now and then, pure noise
+            input.resize(int(rng() % 24));
+            for (char& c : input)
+                c = char(rng() % 256);
+        }
+        (void)EngineIOPacket::decode(input);
+        (void)EngineIOHandshake::fromPayload(input);
+        const auto result = SocketIOPacket::decode(input);
+        if (const auto packet = ok(result)) {
+            ++decoded;
+            const auto again = ok(SocketIOPacket::decode(packet->encoded()));
+            ASSERT_NE(again, std::nullopt) << input.toStdString();
+            EXPECT_EQ(*again, *packet) << input.toStdString();
+        }
+    }
+    EXPECT_GT(decoded, 0);
+}

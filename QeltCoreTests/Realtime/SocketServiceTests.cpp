@@ -1,0 +1,379 @@
+#include "RealtimeTestSupport.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class SocketServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = startRealtimeServer();
+        token = server->issueTokens(QStringLiteral("u1")).first;
+        service = std::make_unique<SocketService>(socketBase(*server), info, &api, fastTiming());
+        recorder = std::make_unique<EventRecorder>(*service);
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        service.reset();
+    }
+
+    const SocketClientInfo info{QStringLiteral("macos"), QStringLiteral("1.2.3"), QStringLiteral("45")};
+    FakeSessionSource api;
+    std::unique_ptr<TestServer> server;
+    QString token;
+    std::unique_ptr<SocketService> service;
+    std::unique_ptr<EventRecorder> recorder;
+};
+
+} // namespace
+
+TEST_F(SocketServiceTest, ConnectsWithTheTokenAndTheClientInfo)
+{
+    service->connect(token);
+    ASSERT_TRUE(waitConnected(*service));
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("ready") == 1; }));
+
+    const QJsonArray sockets = realtime(*server, "GET", "sockets")["sockets"].toArray();
+    ASSERT_EQ(sockets.size(), 1);
+    const QJsonObject auth = sockets[0]["auth"].toObject();
+    EXPECT_EQ(auth["token"].toString(), token);
+    const QJsonObject client = auth["client"].toObject();
+    EXPECT_EQ(client["platform"].toString(), "macos");
+    EXPECT_EQ(client["version"].toString(), "1.2.3");
+    EXPECT_EQ(client["build"].toString(), "45");
+    EXPECT_EQ(client["callMerge"], QJsonValue(1));
+
+    // The local event comes first, then the server's "ready"; both carry the session.
+    ASSERT_GE(recorder->events.size(), 2u);
+    EXPECT_EQ(recorder->events[0].name, SocketEvent::connected);
+    EXPECT_TRUE(recorder->events[0].data.isNull());
+    const SocketEvent ready = recorder->named("ready").front();
+    EXPECT_EQ(ready.data, JSONValue::object({{"callMerge", 1}}));
+    for (const auto& e : recorder->events)
+        EXPECT_EQ(e.originalSession084, api.session);
+}
+
+TEST_F(SocketServiceTest, WithoutASignedInSessionItDoesNotConnect)
+{
+    api.session = APIRequestSession{{std::nullopt, 3}, 1};
+    service->connect(token);
+    service->ensureConnected();
+    EXPECT_FALSE(waitUntil([&] { return service->isConnected(); }, 600ms));
+    EXPECT_TRUE(recorder->events.empty());
+}
+
+TEST_F(SocketServiceTest, EventsFanOutInArrivalOrderToEverySubscriber)
+{
+    service->connect(token);
+    ASSERT_TRUE(waitConnected(*service));
+    QObject context;
+    std::vector<qint64> second, third;
+    service->subscribeEvents(&context, [&](const SocketEvent& e) {
+        if (e.name == "seq")
+            second.push_back(e.data.intValue().value_or(-1));
+    });
+    QObject::connect(service.get(), &SocketService::callEvents, &context, [&](const SocketEvent& e) {
+        if (e.name == "seq")
+            third.push_back(e.data.intValue().value_or(-1));
+    });
+    QJsonArray frames;
+    for (int i = 0; i < 200; ++i)
+        frames.append(QStringLiteral("42[\"seq\",%1,\"extra argument\"]").arg(i));
+    realtime(*server, "POST", "raw", {{"frames", frames}});
+    ASSERT_TRUE(waitUntil([&] { return third.size() == 200; }));
+
+    std::vector<qint64> first;
+    for (const auto& e : recorder->named("seq"))
+        first.push_back(e.data.intValue().value_or(-1));
+    std::vector<qint64> expected(200);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
+    EXPECT_EQ(third, expected);
+}
+
+TEST_F(SocketServiceTest, EchoRoundTripKeepsUnicode)
+{
+    service->connect(token);
+    ASSERT_TRUE(waitConnected(*service));
+    // Over 512 KiB: Qt would split it inside a character if it were allowed to.
+    const QString text = QString(QStringLiteral("ёж🦔")).repeated(75000);
+    const JSONValue payload = JSONValue::object({{"text", text}, {"n", 1.5}});
+    service->emit(QStringLiteral("echo"), payload);
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("echo:reply") == 1; }, 20s));
+    EXPECT_EQ(recorder->named("echo:reply").front().data, payload);
+
+    // Over the server's 1 MB limit: dropped here rather than losing the connection.
+    service->emit(QStringLiteral("echo"), JSONValue(QString(QStringLiteral("x")).repeated(1100000)));
+    service->emit(QStringLiteral("echo"), JSONValue("small"));
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("echo:reply") == 2; }, 20s));
+    EXPECT_EQ(recorder->named("echo:reply").back().data, JSONValue("small"));
+    EXPECT_EQ(recorder->count(SocketEvent::disconnected), 0);
+}
+
+TEST_F(SocketServiceTest, EmitsQueuedWhileDownLeaveInOrderBeforeTheConnectedEvent)
+{
+    // Queued before the first connection.
+    service->emit(QStringLiteral("echo"), JSONValue("q1"));
+    service->emit(QStringLiteral("echo"), JSONValue("q2"));
+    EXPECT_EQ(service->pendingEmitCount(), 2);
+
+    qsizetype pendingAtConnected = -1;
+    int connectedEvents = 0;
+    QObject context;
+    QObject::connect(service.get(), &SocketService::events, &context, [&](const SocketEvent& e) {
+        if (e.name == SocketEvent::connected) {
+            pendingAtConnected = service->pendingEmitCount();
+            ++connectedEvents;
+        }
+        // Emitted while the socket is down after the drop: these must wait.
+        if (e.name == SocketEvent::disconnected) {
+            service->emit(QStringLiteral("echo"), JSONValue("r1"));
+            service->emit(QStringLiteral("other"), JSONValue("x"));
+            service->emit(QStringLiteral("echo"), JSONValue("r2"));
+            service->dropBuffered(QStringLiteral("other"));
+        }
+    });
+    service->connect(token);
+    ASSERT_TRUE(waitUntil([&] { return connectedEvents == 1; }));
+    EXPECT_EQ(pendingAtConnected, 0);
+
+    realtime(*server, "POST", "drop");
+    ASSERT_TRUE(waitUntil([&] { return connectedEvents == 2; }));
+    EXPECT_EQ(pendingAtConnected, 0);
+    ASSERT_TRUE(waitUntil([&] { return received(*server, "echo").size() == 4; }));
+    QStringList order;
+    for (const auto& e : received(*server, "echo"))
+        order << e.toObject()["args"].toArray()[0].toString();
+    EXPECT_EQ(order, QStringList({"q1", "q2", "r1", "r2"}));
+    EXPECT_TRUE(received(*server, "other").isEmpty());
+    EXPECT_EQ(recorder->count(SocketEvent::disconnected), 1);
+}
+
+TEST_F(SocketServiceTest, QueuedEmitsOfAnEndedSessionAreDropped)
+{
+    service->emit(QStringLiteral("echo"), JSONValue("old"));
+    api.session = APIRequestSession{{QStringLiteral("u1"), 2}, 2};
+    service->emit(QStringLiteral("echo"), JSONValue("new"));
+    api.session = APIRequestSession{{std::nullopt, 3}, 3};
+    service->emit(QStringLiteral("echo"), JSONValue("signed out")); // dropped at once
+    EXPECT_EQ(service->pendingEmitCount(), 2);
+    api.session = APIRequestSession{{QStringLiteral("u1"), 2}, 2};
+    service->connect(token);
+    ASSERT_TRUE(waitConnected(*service));
+    service->emit(QStringLiteral("echo"), JSONValue("marker"));
+    ASSERT_TRUE(waitUntil([&] { return received(*server, "echo").size() == 2; }));
+    const QJsonArray echoes = received(*server, "echo");
+    EXPECT_EQ(echoes[0]["args"][0].toString(), "new");
+    EXPECT_EQ(echoes[1]["args"][0].toString(), "marker");
+}
+
+TEST(SocketServiceQueueTests, DropBufferedAndClear)
+{
+    FakeSessionSource api;
+    SocketService service(QUrl("http://127.0.0.1:9"), {}, &api);
+    service.emit("call:signal", JSONValue::object({{"room", "a"}, {"sdp", "1"}}));
+    service.emit("call:signal", JSONValue::object({{"room", "b"}}));
+    service.emit("call:signal", JSONValue("room a"));
+    service.emit("call:leave", JSONValue::object({{"room", "a"}}));
+    service.emit("chat:typing", JSONValue::object({{"chatId", "c"}, {"typing", false}}));
+    service.dropBuffered("call:signal", "a");
+    EXPECT_EQ(service.pendingEmitCount(), 4);
+    service.dropBuffered("call:signal");
+    EXPECT_EQ(service.pendingEmitCount(), 2);
+    service.dropBuffered("nothing");
+    EXPECT_EQ(service.pendingEmitCount(), 2);
+    service.clearPendingEmits();
+    EXPECT_EQ(service.pendingEmitCount(), 0);
+    // No origin: nothing to reconnect.
+    service.ensureConnected();
+    EXPECT_FALSE(service.isConnected());
+}
+
+TEST_F(SocketServiceTest, AStalledServerIsNoticedAndReconnected)
+{
+    service->connect(token);
+    ASSERT_TRUE(waitConnected(*service));
+    realtime(*server, "POST", "stall");
+    ASSERT_TRUE(waitUntil([&] { return recorder->count(SocketEvent::disconnected) == 1; }, 15s));
+    ASSERT_TRUE(waitUntil([&] { return recorder->count(SocketEvent::connected) == 2; }, 15s));
+    EXPECT_TRUE(service->isConnected());
+    EXPECT_EQ(recorder->count("ready"), 2);
+}
+
+TEST_F(SocketServiceTest, ServerSideDisconnectsAndClosesAreReconnected)
+{
+    service->connect(token);
+    ASSERT_TRUE(waitConnected(*service));
+    int expected = 1;
+    for (const char* mode : {"disconnect", "close", "terminate"}) {
+        realtime(*server, "POST", "drop", {{"mode", mode}});
+        ++expected;
+        ASSERT_TRUE(waitUntil([&] { return recorder->count(SocketEvent::connected) == expected; }, 15s)) << mode;
+    }
+    EXPECT_EQ(recorder->count(SocketEvent::disconnected), 3);
+}
+
+TEST_F(SocketServiceTest, DisconnectStopsReconnecting)
+{
+    service->connect(token);
+    ASSERT_TRUE(waitConnected(*service));
+    service->disconnect();
+    EXPECT_FALSE(service->isConnected());
+    EXPECT_EQ(recorder->count(SocketEvent::disconnected), 1);
+    EXPECT_TRUE(recorder->named(SocketEvent::disconnected).front().data.isNull());
+    ASSERT_TRUE(waitUntil([&] { return realtime(*server, "GET", "sockets")["sockets"].toArray().isEmpty(); }));
+    EXPECT_FALSE(waitUntil([&] { return service->isConnected(); }, 700ms));
+    service->ensureConnected(); // the origin is gone
+    EXPECT_FALSE(waitUntil([&] { return service->isConnected(); }, 300ms));
+    // Queued emits survive a disconnect until they are cleared.
+    service->emit("echo", JSONValue(1));
+    EXPECT_EQ(service->pendingEmitCount(), 1);
+}
+
+TEST_F(SocketServiceTest, ARefusedTokenDoesNotLoop)
+{
+    realtime(*server, "POST", "refuse", {{"all", true}});
+    service->connect(token);
+    ASSERT_TRUE(waitUntil([&] { return realtime(*server, "GET", "refusals")["refusals"].toInt() == 1; }));
+    // Long enough for several back-off rounds of 50-400 ms.
+    EXPECT_FALSE(waitUntil([&] { return realtime(*server, "GET", "refusals")["refusals"].toInt() > 1; }, 1500ms));
+    EXPECT_FALSE(service->isConnected());
+    EXPECT_EQ(recorder->count(SocketEvent::disconnected), 0);
+
+    // Activation retries once the service accepts again.
+    realtime(*server, "POST", "refuse", {{"off", true}});
+    service->ensureConnected();
+    EXPECT_TRUE(waitConnected(*service));
+}
+
+TEST_F(SocketServiceTest, ARefreshedTokenIsUsedOnTheNextAttempt)
+{
+    realtime(*server, "POST", "refuse", {{"token", token}});
+    const QString fresh = server->issueTokens(QStringLiteral("u1")).first;
+    api.token = token; // the first attempt uses the token at hand
+    service->connect(token);
+    ASSERT_TRUE(waitUntil([&] { return realtime(*server, "GET", "refusals")["refusals"].toInt() == 1; }));
+    api.token = fresh; // the API client refreshed it meanwhile
+    service->ensureConnected();
+    ASSERT_TRUE(waitConnected(*service));
+    const QJsonArray sockets = realtime(*server, "GET", "sockets")["sockets"].toArray();
+    ASSERT_EQ(sockets.size(), 1);
+    EXPECT_EQ(sockets[0]["auth"]["token"].toString(), fresh);
+}
+
+TEST_F(SocketServiceTest, MalformedPacketsAreDroppedAndTheStreamGoesOn)
+{
+    service->connect(token);
+    ASSERT_TRUE(waitConnected(*service));
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("ready") == 1; }));
+    const std::size_t before = recorder->events.size();
+    const QStringList frames = {
+        "",                              // empty frame
+        "9",                             // unknown Engine.IO type
+        "0{\"sid\":\"again\",\"pingInterval\":1,\"pingTimeout\":1}", // a second open
+        "4",                             // empty Socket.IO packet
+        "49",                            // unknown Socket.IO type
+        "42",                            // event without data
+        "42[",                           // broken JSON
+        "42{}",                          // not an array
+        "42[]",                          // no name
+        "42[7,1]",                       // name not a text
+        "42[\"x\",undefined]",           // not JSON
+        "42[\"x\",NaN]",                 //
+        "42[\"x\"] trailing",            //
+        "4/other,2[\"elsewhere\",1]",    // another namespace
+        "40",                            // a CONNECT while connected
+        "43[1]",                         // ACK without id
+        "431[true]",                     // ACK we never asked for
+        "451-[\"bin\",{\"_placeholder\":true,\"num\":0}]", // binary event
+        "41x",                           // DISCONNECT with junk
+        "6", "5",                        // noop, upgrade
+    };
+    realtime(*server, "POST", "raw",
+             {{"frames", QJsonArray::fromStringList(frames)},
+              {"binaryBase64", QJsonArray{QString::fromLatin1(QByteArray("\x04\x00\xff", 3).toBase64())}}});
+    realtime(*server, "POST", "raw", {{"frames", QJsonArray{"42[\"after\",{\"ok\":true}]"}}});
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("after") == 1; }));
+    ASSERT_EQ(recorder->events.size(), before + 1);
+    EXPECT_EQ(recorder->events.back().data, JSONValue::object({{"ok", true}}));
+    EXPECT_TRUE(service->isConnected());
+    EXPECT_EQ(recorder->count(SocketEvent::disconnected), 0);
+}
+
+namespace {
+// The fake server in a process of our own, so that it can be killed and started
+// again on the same port.
+class KillableServer {
+public:
+    explicit KillableServer(QString seed) : m_seed(std::move(seed)) {}
+    ~KillableServer() { kill(); }
+    quint16 start(quint16 port)
+    {
+        m_process = std::make_unique<QProcess>();
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process->start(QStandardPaths::findExecutable("node"),
+                         {QStringLiteral(QELT_SOURCE_DIR "/testserver/server.js"), "--port", QString::number(port),
+                          "--seed", m_seed});
+        if (!m_process->waitForStarted(10000))
+            return 0;
+        while (!m_process->canReadLine())
+            if (!m_process->waitForReadyRead(15000))
+                return 0;
+        return quint16(m_process->readLine().trimmed().toUShort());
+    }
+    void kill()
+    {
+        if (!m_process)
+            return;
+        m_process->kill();
+        m_process->waitForFinished(5000);
+        m_process.reset();
+    }
+
+private:
+    QString m_seed;
+    std::unique_ptr<QProcess> m_process;
+};
+} // namespace
+
+TEST(SocketServiceRestartTests, AKilledServerIsReconnectedWhenItComesBack)
+{
+    QTemporaryDir dir;
+    const QString seedPath = dir.filePath("seed.json");
+    QFile seed(seedPath);
+    ASSERT_TRUE(seed.open(QIODevice::WriteOnly));
+    seed.write(R"({"users":[{"id":"u1","login":"alice","password":"p","accessToken":"seeded-token"}]})");
+    seed.close();
+    qputenv("QELT_TEST_PING_INTERVAL_MS", "300");
+
+    KillableServer server(seedPath);
+    const quint16 port = server.start(0);
+    ASSERT_NE(port, 0);
+    FakeSessionSource api;
+    SocketService service(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), {}, &api, fastTiming());
+    EventRecorder recorder(service);
+    service.connect(QStringLiteral("seeded-token"));
+    ASSERT_TRUE(waitConnected(service));
+
+    server.kill();
+    ASSERT_TRUE(waitUntil([&] { return recorder.count(SocketEvent::disconnected) == 1; }, 15s));
+    // Let a few attempts fail against the closed port.
+    EXPECT_FALSE(waitUntil([&] { return service.isConnected(); }, 800ms));
+    service.emit("echo", JSONValue("while down"));
+    ASSERT_EQ(server.start(port), port);
+    ASSERT_TRUE(waitUntil([&] { return recorder.count(SocketEvent::connected) == 2; }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return recorder.count("echo:reply") == 1; }));
+}
