@@ -1,0 +1,216 @@
+#include "ClientFixture.h"
+
+#include "Support/Error.h"
+
+#include <QtCore/QJsonDocument>
+
+#include <future>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class APIClientVerbsTest : public ClientTest {};
+
+JSONValue chatList(bool withFlags)
+{
+    JSONObject chat{{QStringLiteral("id"), "c1"}, {QStringLiteral("title"), "Семья"}};
+    if (withFlags)
+        chat = chat.setting(QStringLiteral("peerHasStory114"), true);
+    return JSONValue::array({JSONValue(chat), "not a chat"});
+}
+
+struct Point {
+    qint64 x = 0;
+    static Point fromJSON(const JSONValue& value)
+    {
+        const auto x = value[u"x"].intValue();
+        if (!x)
+            throw JSONParseError(QStringLiteral("no x"));
+        return Point{*x};
+    }
+};
+
+} // namespace
+
+TEST(APIClientCacheKeyTest, KeysOfPathsAndQueries)
+{
+    using Q = APIClient::Query;
+    EXPECT_EQ(APIClient::cacheKey(QStringLiteral("/feed"), {}), QStringLiteral("/feed"));
+    EXPECT_EQ(APIClient::cacheKey(QStringLiteral("/a"), Q{{"b", "2"}, {"a", "1"}}), QStringLiteral("/a?a=1&b=2"));
+    EXPECT_EQ(APIClient::cacheKey(QStringLiteral("/feed"), Q{{"limit", "30"}, {"before", "x"}}),
+              QStringLiteral("/feed?before=x&limit=30"));
+    EXPECT_EQ(APIClient::cacheKey(QStringLiteral("/s"), Q{{"q", "Мама и папа"}}), QStringLiteral("/s?q=Мама и папа"));
+}
+
+TEST(APIClientCacheKeyTest, DifferentQueriesNeverShareAKey)
+{
+    using Q = APIClient::Query;
+    const std::vector<std::pair<std::pair<QString, Q>, std::pair<QString, Q>>> pairs{
+        {{"/x", Q{{"a", "1&b=2"}}}, {"/x", Q{{"a", "1"}, {"b", "2"}}}},
+        {{"/x", Q{{"a=1", ""}}}, {"/x", Q{{"a", "1="}}}},
+        {{"/x", Q{{"a", "%26"}}}, {"/x", Q{{"a", "&"}}}},
+        {{"/x?a=1", Q{}}, {"/x", Q{{"a", "1"}}}},
+        {{"/x", Q{{"a", ""}}}, {"/x", Q{}}},
+    };
+    for (const auto& [left, right] : pairs)
+        EXPECT_NE(APIClient::cacheKey(left.first, left.second), APIClient::cacheKey(right.first, right.second))
+            << APIClient::cacheKey(left.first, left.second).toStdString();
+}
+
+TEST(APIClientCacheKeyTest, TrimmedForCacheDropsStoryFlagsOfChatListsOnly)
+{
+    EXPECT_EQ(APIClient::trimmedForCache(chatList(true), QStringLiteral("/chats")), chatList(false));
+    EXPECT_EQ(APIClient::trimmedForCache(chatList(true), QStringLiteral("/chats?x=1")), chatList(true));
+    const JSONValue object = JSONValue::object({{QStringLiteral("peerHasStory114"), true}});
+    EXPECT_EQ(APIClient::trimmedForCache(object, QStringLiteral("/chats")), object);
+}
+
+TEST_F(APIClientVerbsTest, VerbsSendTheirMethodBodyAndBearer)
+{
+    const auto [access, refresh] = signIn(QStringLiteral("u1"));
+    const JSONValue body = JSONValue::object({{QStringLiteral("k"), "v"}});
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<JSONValue>()> call;
+        const char* method;
+        QString sentBody;
+        QString authorization;
+    };
+    const QString bearer = "Bearer " + access;
+    const std::vector<Case> cases{
+        {"get", [&] { return client->get(QStringLiteral("/echo"), {{"q", "1"}}); }, "GET", "", bearer},
+        {"post without body or bearer", [&] { return client->post(QStringLiteral("/echo"), std::nullopt, false); },
+         "POST", "", ""},
+        {"post", [&] { return client->post(QStringLiteral("/echo"), body); }, "POST", R"({"k":"v"})", bearer},
+        {"put", [&] { return client->put(QStringLiteral("/echo"), body); }, "PUT", R"({"k":"v"})", bearer},
+        {"patch", [&] { return client->patch(QStringLiteral("/echo"), body); }, "PATCH", R"({"k":"v"})", bearer},
+        {"delete without body", [&] { return client->del(QStringLiteral("/echo")); }, "DELETE", "", bearer},
+        {"delete with body", [&] { return client->del(QStringLiteral("/echo"), body); }, "DELETE", R"({"k":"v"})",
+         bearer},
+    };
+    for (const Case& c : cases) {
+        const JSONValue echo = runTask(c.call());
+        EXPECT_EQ(echo[u"method"].stringValue(), std::optional<QString>(QString::fromLatin1(c.method))) << c.name;
+        EXPECT_EQ(echo[u"body"].stringValue(), std::optional<QString>(c.sentBody)) << c.name;
+        EXPECT_EQ(echo[u"headers"][u"authorization"].stringValue().value_or(QString()), c.authorization) << c.name;
+    }
+}
+
+TEST_F(APIClientVerbsTest, NonJSONAnswersGiveNullAndGetAsDecodes)
+{
+    signIn(QStringLiteral("u1"));
+    server->force(QStringLiteral("/api/plain"), answer(200, "plain text"));
+    EXPECT_TRUE(runTask(client->get(QStringLiteral("/plain"))).isNull());
+    server->force(QStringLiteral("/api/empty"), answer(204, ""));
+    EXPECT_TRUE(runTask(client->del(QStringLiteral("/empty"))).isNull());
+    server->force(QStringLiteral("/api/point"), answer(200, R"({"x": 7})"));
+    EXPECT_EQ(runTask(client->getAs<Point>(QStringLiteral("/point"))).x, 7);
+    server->force(QStringLiteral("/api/point"), answer(200, R"({"y": 7})"));
+    EXPECT_THROW(runTask(client->getAs<Point>(QStringLiteral("/point"))), JSONParseError);
+}
+
+TEST_F(APIClientVerbsTest, RememberedAnswersAreReadBackPerSignInOnly)
+{
+    signIn(QStringLiteral("u1"));
+    server->force(QStringLiteral("/api/feed"), answer(200, R"({"owner": "u1"})"));
+    const APIClient::Query query{{"limit", "30"}};
+    EXPECT_EQ(runTask(client->get(QStringLiteral("/feed"), query, true))[u"owner"].stringValue(),
+              std::optional<QString>(QStringLiteral("u1")));
+    cache->drain();
+    EXPECT_EQ(client->remembered(QStringLiteral("/feed"), query),
+              std::optional<JSONValue>(JSONValue::object({{QStringLiteral("owner"), "u1"}})));
+    EXPECT_EQ(client->remembered(QStringLiteral("/feed")), std::nullopt);
+    EXPECT_EQ(client->remembered(QStringLiteral("/feed"), {{"limit", "31"}}), std::nullopt);
+
+    signOut();
+    EXPECT_EQ(client->remembered(QStringLiteral("/feed"), query), std::nullopt);
+    signIn(QStringLiteral("u2"));
+    EXPECT_EQ(client->remembered(QStringLiteral("/feed"), query), std::nullopt);
+
+    // An answer asked for by u2 that arrives after the switch back to u1 is dropped, and stored nowhere.
+    server->force(QStringLiteral("/api/feed"), answer(200, R"({"owner": "u2"})", 400));
+    auto late = settle(client->get(QStringLiteral("/feed"), query, true));
+    signOut();
+    signIn(QStringLiteral("u1"));
+    EXPECT_TRUE(runTask(std::move(late)).cancelled());
+    cache->drain();
+    EXPECT_EQ(client->remembered(QStringLiteral("/feed"), query),
+              std::optional<JSONValue>(JSONValue::object({{QStringLiteral("owner"), "u1"}})));
+    signOut();
+    signIn(QStringLiteral("u2"));
+    EXPECT_EQ(client->remembered(QStringLiteral("/feed"), query), std::nullopt);
+}
+
+TEST_F(APIClientVerbsTest, AnswerOfAFinishedSignInIsNeverServedToTheNextOne)
+{
+    // The same user signs in again before the answer of the first sign-in arrives.
+    signIn(QStringLiteral("u1"));
+    server->force(QStringLiteral("/api/feed"), answer(200, R"({"sign-in": 1})", 400));
+    auto late = settle(client->get(QStringLiteral("/feed"), {}, true));
+    signOut();
+    signIn(QStringLiteral("u1"));
+    EXPECT_TRUE(runTask(std::move(late)).cancelled());
+    cache->drain();
+    EXPECT_EQ(client->remembered(QStringLiteral("/feed")), std::nullopt);
+
+    // The sign-in ends after the answer was handed to the cache but before its file is written.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    cache->store(QStringLiteral("/blocker"), JSONValue(1), QStringLiteral("u1"), cache->scope().generation,
+                 CapturedAuthCommit084{[opened]() -> std::shared_ptr<AuthCommitLease084> {
+                     opened.wait();
+                     throw CancellationError();
+                 }});
+    server->force(QStringLiteral("/api/feed"), answer(200, R"({"sign-in": 2})"));
+    EXPECT_TRUE(runTask(client->get(QStringLiteral("/feed"), {}, true)).object());
+    signOut();
+    signIn(QStringLiteral("u1"));
+    EXPECT_EQ(client->remembered(QStringLiteral("/feed")), std::nullopt);
+    gate.set_value();
+    cache->drain();
+    EXPECT_EQ(client->remembered(QStringLiteral("/feed")), std::nullopt);
+}
+
+TEST_F(APIClientVerbsTest, ChatListIsRememberedWithoutStoryFlags)
+{
+    signIn(QStringLiteral("u1"));
+    server->force(QStringLiteral("/api/chats"), answer(200, chatList(true).encoded()));
+    EXPECT_EQ(runTask(client->get(QStringLiteral("/chats"), {}, true)), chatList(true));
+    cache->drain();
+    EXPECT_EQ(client->remembered(QStringLiteral("/chats")), std::optional<JSONValue>(chatList(false)));
+
+    // An old entry that still holds the flags is answered trimmed and rewritten.
+    cache->write(QStringLiteral("/chats"), chatList(true), cache->scope());
+    cache->drain();
+    EXPECT_EQ(client->remembered(QStringLiteral("/chats")), std::optional<JSONValue>(chatList(false)));
+    cache->drain();
+    EXPECT_EQ(cache->read(QStringLiteral("/chats")), std::optional<JSONValue>(chatList(false)));
+
+    signOut();
+    EXPECT_EQ(client->remembered(QStringLiteral("/chats")), std::nullopt);
+}
+
+TEST_F(APIClientVerbsTest, RememberingWithAStaleSessionRunsNoFetch)
+{
+    signIn(QStringLiteral("u1"));
+    const APIRequestSession old = client->requestSession();
+    signIn(QStringLiteral("u2"));
+    bool fetched = false;
+    const auto result = runTask(settle(client->remembering(QStringLiteral("/k"), old, [&](TaskContext) {
+        fetched = true;
+        return client->get(QStringLiteral("/users/me"));
+    })));
+    EXPECT_TRUE(result.cancelled());
+    EXPECT_FALSE(fetched);
+
+    // The fetch runs bound to the session it was asked for.
+    std::optional<APIRequestSession> bound;
+    const APIRequestSession current = client->requestSession();
+    runTask(client->remembering(QStringLiteral("/k"), std::nullopt, [&](TaskContext ctx) -> QCoro::Task<JSONValue> {
+        bound = ctx.session;
+        co_return JSONValue(1);
+    }));
+    EXPECT_EQ(bound, std::optional<APIRequestSession>(current));
+}
