@@ -249,7 +249,8 @@ public:
             return toQString(utf8);
         const std::uint64_t hash = hashOf(utf8);
         Slot& slot = m_slots[hash & (slotCount - 1)];
-        if (slot.generation == m_generation && slot.hash == hash && slot.utf8 == utf8)
+        if (slot.generation == m_generation && slot.hash == hash && slot.utf8.size() == utf8.size()
+            && std::memcmp(slot.utf8.data(), utf8.data(), utf8.size()) == 0)
             return slot.text;
         slot.generation = m_generation;
         slot.hash = hash;
@@ -304,6 +305,13 @@ private:
 
 class TapeReader;
 
+// Empty containers are common ("attachments": []) and all alike.
+const std::shared_ptr<const JSONArray>& emptyArray()
+{
+    static const auto empty = std::make_shared<const JSONArray>();
+    return empty;
+}
+
 } // namespace
 
 struct JSONObjectReader {
@@ -328,8 +336,11 @@ public:
             if (depth >= maxDepth)
                 failTooDeep();
             const simdjson::dom::array array = element.get_array().value_unsafe();
+            const std::size_t count = array.size();
+            if (count == 0)
+                return JSONValue(emptyArray());
             JSONArray items;
-            items.reserve(array.size());
+            items.reserve(count);
             for (simdjson::dom::element item : array)
                 items.push_back(read(item, depth + 1));
             return JSONValue(std::move(items));
@@ -370,9 +381,13 @@ JSONValue JSONObjectReader::read(TapeReader& reader, const simdjson::dom::object
 {
     {
         struct Item {
+            Item() {} // left unset: the inline buffer below is filled before it is read
             std::string_view key;
-            simdjson::dom::element value;
+            union {
+                simdjson::dom::element value;
+            };
         };
+        static_assert(std::is_trivially_copyable_v<simdjson::dom::element>);
         const std::size_t count = object.size();
         constexpr std::size_t inlineCount = 32;
         Item inlineItems[inlineCount];
@@ -389,10 +404,17 @@ JSONValue JSONObjectReader::read(TapeReader& reader, const simdjson::dom::object
                 break;
             for (const char c : member.key)
                 plain &= static_cast<unsigned char>(c) < 0xF0;
-            items[n++] = {member.key, member.value};
+            items[n].key = member.key;
+            items[n].value = member.value;
+            ++n;
         }
         bool unique = true;
-        const auto less = [](const Item& a, const Item& b) { return a.key < b.key; };
+        const auto less = [](const Item& a, const Item& b) {
+            // Keys mostly differ in their first byte; memcmp only when they do not.
+            if (!a.key.empty() && !b.key.empty() && a.key[0] != b.key[0])
+                return static_cast<unsigned char>(a.key[0]) < static_cast<unsigned char>(b.key[0]);
+            return a.key < b.key;
+        };
         if (n <= inlineCount) {
             // Stable insertion sort: equal keys keep their input order.
             for (std::size_t i = 1; i < n; ++i) {
@@ -432,6 +454,16 @@ struct ThreadState {
     std::unique_ptr<char[]> buffer;
     std::size_t capacity = 0;
 
+    static constexpr std::size_t keptCapacity = 4 * 1024 * 1024;
+
+    void release()
+    {
+        dom = simdjson::dom::parser();
+        parser = od::parser();
+        buffer.reset();
+        capacity = 0;
+    }
+
     simdjson::padded_string_view padded(const QByteArray& data)
     {
         const std::size_t size = std::size_t(data.size());
@@ -456,6 +488,18 @@ JSONValue JSONValue::fromData(const QByteArray& data)
     if (data.isEmpty())
         return JSONValue();
     thread_local ThreadState state;
+    // The readers keep buffers of about ten bytes per input byte for reuse; after a
+    // large document they are let go, so that one big answer does not pin them.
+    struct Release {
+        ThreadState& state;
+        bool large;
+        ~Release()
+        {
+            if (large)
+                state.release();
+        }
+    } release{state, std::size_t(data.size()) > ThreadState::keptCapacity};
+
     const simdjson::padded_string_view bytes = state.padded(data);
     simdjson::dom::element root;
     const simdjson::error_code code = state.dom.parse(bytes.data(), bytes.length(), false).get(root);

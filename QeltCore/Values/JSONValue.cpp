@@ -429,6 +429,28 @@ JSONValue::JSONValue(std::shared_ptr<const JSONObject> o)
 {
 }
 
+JSONValue& JSONValue::operator=(const JSONValue& other)
+{
+    if (this != &other) {
+        JSONValue copy(other);
+        destroyPayload();
+        m_kind = copy.m_kind;
+        takePayload(copy);
+    }
+    return *this;
+}
+
+JSONValue& JSONValue::operator=(JSONValue&& other) noexcept
+{
+    if (this != &other) {
+        JSONValue taken(std::move(other));
+        destroyPayload();
+        m_kind = taken.m_kind;
+        takePayload(taken);
+    }
+    return *this;
+}
+
 JSONValue JSONValue::fromVariant(const QVariant& value)
 {
     if (!value.isValid())

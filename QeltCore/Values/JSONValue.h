@@ -100,26 +100,8 @@ public:
     ~JSONValue() { destroyPayload(); }
     // Safe when the source lives inside this value's own tree (value = value["child"]):
     // the source is copied out before the old payload is released.
-    JSONValue& operator=(const JSONValue& other)
-    {
-        if (this != &other) {
-            JSONValue copy(other);
-            destroyPayload();
-            m_kind = copy.m_kind;
-            takePayload(copy);
-        }
-        return *this;
-    }
-    JSONValue& operator=(JSONValue&& other) noexcept
-    {
-        if (this != &other) {
-            JSONValue taken(std::move(other));
-            destroyPayload();
-            m_kind = taken.m_kind;
-            takePayload(taken);
-        }
-        return *this;
-    }
+    JSONValue& operator=(const JSONValue& other);
+    JSONValue& operator=(JSONValue&& other) noexcept;
 
     static JSONValue array(std::initializer_list<JSONValue> items) { return JSONValue(JSONArray(items)); }
     static JSONValue object(std::initializer_list<JSONObject::Member> members) { return JSONValue(JSONObject(members)); }

@@ -221,6 +221,49 @@ TEST(JSONValueParse, BytesWithSpareCapacityAreReadInPlace)
     expectSame(JSONValue::fromData(QByteArray::fromRawData(big.constData(), 5)), JSONValue::array({1, 2}), "raw");
 }
 
+TEST(JSONValueParse, MembersAreFoundWhateverTheirKeys)
+{
+    // U+FFFD sorts before U+1F600 by UTF-8 bytes but after it by UTF-16 code units.
+    const JSONValue value = parse(R"({"\ufffd":1,"😀":2,"b":3,"a":4,"":5,"aa":6,"b":7})");
+    const JSONObject* object = value.object();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->size(), 6u);
+    EXPECT_EQ(value[QStringLiteral("\ufffd")].intValue(), 1);
+    EXPECT_EQ(value[QStringLiteral("😀")].intValue(), 2);
+    EXPECT_EQ(value["b"].intValue(), 7);
+    EXPECT_EQ(value[""].intValue(), 5);
+    EXPECT_TRUE(value == JSONValue::object({{"aa", 6}, {"", 5}, {"a", 4}, {"b", 7}, {QStringLiteral("😀"), 2},
+                                            {QStringLiteral("\ufffd"), 1}}));
+    for (auto it = std::next(object->begin()); it != object->end(); ++it)
+        EXPECT_LT(std::prev(it)->first, it->first);
+
+    // Many members, and many distinct short texts (shared texts must never mix up).
+    QByteArray big = "{";
+    QByteArray list = "[";
+    for (int i = 0; i < 5000; ++i) {
+        const QByteArray key = "k" + QByteArray::number((i * 7919) % 5000);
+        big += (i ? "," : "") + ("\"" + key + "\":" + QByteArray::number((i * 7919) % 5000));
+        list += (i ? "," : "") + ("\"" + key + "\"");
+    }
+    const JSONValue many = JSONValue::fromData(big + "}");
+    const JSONValue texts = JSONValue::fromData(list + "]");
+    ASSERT_EQ(many.object()->size(), 5000u);
+    for (int i = 0; i < 5000; ++i) {
+        EXPECT_EQ(many[QStringLiteral("k%1").arg(i)].intValue(), i);
+        EXPECT_EQ(texts[i].stringValue(), QStringLiteral("k%1").arg((i * 7919) % 5000));
+    }
+}
+
+TEST(JSONValueParse, LargeDocumentsThenSmallOnes)
+{
+    const QByteArray text(6 * 1024 * 1024, 'x');
+    const JSONValue large = JSONValue::fromData("[\"" + text + "\"]");
+    EXPECT_EQ(large[0].stringValue()->size(), text.size());
+    expectSame(parse("{\"a\":[1]}"), JSONValue::object({{"a", JSONValue::array({1})}}), "after a large one");
+    EXPECT_THROW(JSONValue::fromData("[\"" + text + "\""), JSONParseError);
+    expectSame(parse("[18446744073709551616]"), JSONValue::array({18446744073709551616.0}), "after a failure");
+}
+
 // MARK: - Typed reads
 
 TEST(JSONValueReads, IntOfEveryCase)
