@@ -382,11 +382,14 @@ JSONValue JSONObjectReader::read(TapeReader& reader, const simdjson::dom::object
     {
         struct Item {
             Item() {} // left unset: the inline buffer below is filled before it is read
-            std::string_view key;
+            union {
+                std::string_view key;
+            };
             union {
                 simdjson::dom::element value;
             };
         };
+        static_assert(std::is_trivially_copyable_v<std::string_view>);
         static_assert(std::is_trivially_copyable_v<simdjson::dom::element>);
         const std::size_t count = object.size();
         constexpr std::size_t inlineCount = 32;

@@ -686,6 +686,20 @@ const JSONValue& JSONValue::operator[](QStringView key) const
     return value ? *value : nullValue();
 }
 
+const JSONValue& JSONValue::operator[](const char* key) const
+{
+    // Short ASCII keys, the usual case, are widened on the stack rather than allocated.
+    char16_t buffer[64];
+    qsizetype length = 0;
+    for (; key[length] != '\0'; ++length) {
+        const unsigned char c = static_cast<unsigned char>(key[length]);
+        if (c >= 0x80 || length == qsizetype(std::size(buffer)))
+            return (*this)[QStringView(QString::fromUtf8(key))];
+        buffer[length] = c;
+    }
+    return (*this)[QStringView(buffer, length)];
+}
+
 const JSONValue& JSONValue::operator[](qsizetype index) const
 {
     const JSONValue* value = at(index);

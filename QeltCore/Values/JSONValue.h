@@ -132,7 +132,7 @@ public:
     const JSONValue* at(qsizetype index) const;
     // Chain-friendly forms of the two: a missing member or element reads as null.
     const JSONValue& operator[](QStringView key) const;
-    const JSONValue& operator[](const char* key) const { return (*this)[QString::fromUtf8(key)]; }
+    const JSONValue& operator[](const char* key) const; // UTF-8
     const JSONValue& operator[](qsizetype index) const;
     const JSONValue& operator[](int index) const { return (*this)[qsizetype(index)]; } // [0] is not a key
 
@@ -144,6 +144,8 @@ public:
 
     // A record type read from this value through its `static T fromJSON(const JSONValue&)`,
     // which throws on a missing member or a mismatch; its errors reach the caller unchanged.
+    // (A coded item that is none of the seven kinds, which a decoder would refuse with
+    // "Не JSON", cannot arise here: every JSON text reads into one of them.)
     template<typename T>
     T decode() const
     {

@@ -453,6 +453,15 @@ TEST(JSONValueReads, ContainersMembersAndElements)
     EXPECT_EQ(value.at(0), nullptr);     // element by index on an object
     EXPECT_EQ(JSONValue("x").find(u"x"), nullptr);
     EXPECT_TRUE(JSONValue(1)[0].isNull());
+
+    // Keys given as UTF-8 text: ASCII, non-ASCII and long ones.
+    const std::string longKey(100, 'k');
+    const JSONValue named = JSONValue::fromData(QByteArray(R"({"ключ":1,"id":2,")") + longKey.c_str() + "\":3}");
+    EXPECT_EQ(named["ключ"].intValue(), 1);
+    EXPECT_EQ(named["id"].intValue(), 2);
+    EXPECT_EQ(named[longKey.c_str()].intValue(), 3);
+    EXPECT_TRUE(named["i"].isNull());
+    EXPECT_TRUE(named["idx"].isNull());
 }
 
 TEST(JSONValueReads, DateReadsTheStringThenParses)
