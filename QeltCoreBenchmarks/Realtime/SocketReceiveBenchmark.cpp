@@ -1,0 +1,144 @@
+// Receive, decode and dispatch rate of the realtime client against the fake
+// server, beside the reference JavaScript client (socket.io-client) on the same
+// server in the same run. Needs Node.js and testserver/node_modules.
+
+#include "Realtime/SocketService.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+
+#include <benchmark/benchmark.h>
+
+using namespace qelt;
+
+namespace {
+
+constexpr int eventCount = 100000;
+// The source tree, from this file's own path (the build gives absolute paths).
+const QString sourceDir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../.."));
+const QString testserver = sourceDir + QStringLiteral("/testserver");
+
+QCoreApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "QeltCoreBenchmarksRealtime";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+void spin(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+QJsonObject post(QNetworkAccessManager& manager, const QUrl& url, const QJsonObject& body)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = manager.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    spin([&] { return reply->isFinished(); }, 120000);
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return answer;
+}
+
+struct FixedSession : SocketSessionSource {
+    std::optional<APIRequestSession> currentSession() const override
+    {
+        return APIRequestSession{{QStringLiteral("u1"), 1}, 1};
+    }
+    std::optional<QString> currentAccessToken() const override { return std::nullopt; }
+};
+
+void BM_ReceiveDecodeDispatch(benchmark::State& state)
+{
+    application();
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(node, {testserver + "/server.js", "--port", "0"});
+    if (!server.waitForStarted(10000) || !server.waitForReadyRead(15000)) {
+        state.SkipWithError("the fake server did not start");
+        return;
+    }
+    const quint16 port = server.readLine().trimmed().toUShort();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    QNetworkAccessManager manager;
+    const QString token = post(manager, QUrl(base + "/__test/issue"), {{"userId", "u1"}})["accessToken"].toString();
+
+    FixedSession session;
+    SocketService service(QUrl(base), {QStringLiteral("macos"), QStringLiteral("bench"), QStringLiteral("1")},
+                          &session);
+    int received = 0;
+    QObject::connect(&service, &SocketService::events, [&](const SocketEvent& e) {
+        if (e.name == QLatin1String("bench") && e.data.find(u"chatId"))
+            ++received;
+    });
+    service.connect(token);
+    spin([&] { return service.isConnected(); }, 15000);
+    if (!service.isConnected()) {
+        state.SkipWithError("no connection");
+        return;
+    }
+
+    double oursMs = 0;
+    double referenceMs = 0;
+    for (auto _ : state) {
+        received = 0;
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkRequest request(QUrl(base + "/__test/realtime/emit"));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        const QJsonObject body{{"event", "bench"},
+                               {"args", QJsonArray{QJsonObject{{"chatId", "c1"}, {"typing", true}, {"n", 1}}}},
+                               {"count", eventCount}};
+        QNetworkReply* reply = manager.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+        spin([&] { return received >= eventCount; }, 120000);
+        oursMs = double(timer.nsecsElapsed()) / 1e6;
+        spin([&] { return reply->isFinished(); }, 120000);
+        reply->deleteLater();
+        if (received < eventCount) {
+            state.SkipWithError("not every event arrived");
+            return;
+        }
+        state.SetIterationTime(oursMs / 1000.0);
+
+        // The reference client alone on the server, ours disconnected meanwhile.
+        service.disconnect();
+        QProcess reference;
+        reference.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        reference.start(node, {sourceDir + QStringLiteral("/QeltCoreBenchmarks/Realtime/reference-client.js"),
+                               testserver, QString::number(port), token, QString::number(eventCount)});
+        reference.waitForFinished(130000);
+        referenceMs = reference.readAllStandardOutput().trimmed().toDouble();
+        service.connect(token);
+        spin([&] { return service.isConnected(); }, 15000);
+    }
+    state.counters["qelt_events_per_s"] = eventCount / (oursMs / 1000.0);
+    if (referenceMs > 0) {
+        state.counters["js_events_per_s"] = eventCount / (referenceMs / 1000.0);
+        state.counters["qelt_to_js_ratio"] = referenceMs / oursMs;
+    }
+    service.disconnect();
+    server.closeWriteChannel();
+    server.waitForFinished(3000);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReceiveDecodeDispatch)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
