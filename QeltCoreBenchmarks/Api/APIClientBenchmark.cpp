@@ -1,0 +1,123 @@
+// 1000 small authorised GETs over one keep-alive connection to the fake server:
+// through the API client (session checks, bearer, pipeline) against a plain
+// network-manager loop sending the same requests, in the same run.
+
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QCoro/QCoroNetworkReply>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+using namespace qelt;
+
+namespace {
+
+constexpr int requestsPerRound = 1000;
+
+struct World {
+    int argc = 1;
+    char name[16] = "bench";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    QTemporaryDir folder;
+    test::TestServer server;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    JSONDiskCache cache{folder.filePath(QStringLiteral("cache_json"))};
+    std::unique_ptr<APIClient> client;
+    QString access;
+
+    World()
+    {
+        const auto pair = server.issueTokens(QStringLiteral("u1"));
+        access = pair.first;
+        tokens.save(pair.first, pair.second);
+        cache.setUser(QStringLiteral("u1"));
+        client = std::make_unique<APIClient>(server.baseURL(), tokens, nullptr, cache);
+        test::runTask(client->didSaveTokens(access));
+    }
+};
+
+World& world()
+{
+    static World w;
+    return w;
+}
+
+QCoro::Task<int> clientRound(APIClient& client)
+{
+    int ok = 0;
+    for (int i = 0; i < requestsPerRound; ++i) {
+        const JSONValue me = co_await client.get(QStringLiteral("/users/me"));
+        ok += me.object() != nullptr;
+    }
+    co_return ok;
+}
+
+QCoro::Task<int> plainRound(QNetworkAccessManager& manager, QUrl url, QString access)
+{
+    int ok = 0;
+    for (int i = 0; i < requestsPerRound; ++i) {
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + access.toUtf8());
+        request.setRawHeader("Accept", "application/json");
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkReply* reply = manager.get(request);
+        co_await qCoro(reply).waitForFinished();
+        const QByteArray data = reply->readAll();
+        ok += reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200
+            && JSONValue::fromData(data).object() != nullptr;
+        reply->deleteLater();
+    }
+    co_return ok;
+}
+
+void BM_APIClientGet(benchmark::State& state)
+{
+    World& w = world();
+    for (auto _ : state) {
+        const int ok = test::runTask(clientRound(*w.client), std::chrono::minutes(5));
+        if (ok != requestsPerRound)
+            state.SkipWithError("a request failed");
+    }
+    state.SetItemsProcessed(state.iterations() * requestsPerRound);
+}
+
+void BM_PlainNetworkManagerGet(benchmark::State& state)
+{
+    World& w = world();
+    QNetworkAccessManager manager;
+    const QUrl url = w.server.url(QStringLiteral("/api/users/me"));
+    for (auto _ : state) {
+        const int ok = test::runTask(plainRound(manager, url, w.access), std::chrono::minutes(5));
+        if (ok != requestsPerRound)
+            state.SkipWithError("a request failed");
+    }
+    state.SetItemsProcessed(state.iterations() * requestsPerRound);
+}
+
+} // namespace
+
+// Interleaved, so both meet the same machine load.
+BENCHMARK(BM_PlainNetworkManagerGet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_APIClientGet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainNetworkManagerGet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_APIClientGet)->Unit(benchmark::kMillisecond)->Iterations(3);
