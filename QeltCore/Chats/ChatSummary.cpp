@@ -1,0 +1,215 @@
+#include "Chats/ChatSummary.h"
+
+#include "Chats/ChatRecordText.h"
+#include "Chats/StoredForm.h"
+#include "Chats/SystemAccount066.h"
+
+namespace qelt {
+
+namespace {
+
+void readLastMessage(ChatSummary& chat, const JSONValue& message)
+{
+    chat.lastMessageId = message["id"].nonEmptyString();
+
+    // A "preview" that is there but empty still hides "text".
+    std::optional<QString> candidate = message["preview"].stringValue();
+    if (!candidate)
+        candidate = message["text"].stringValue();
+    if (!candidate || ChatRecordText::isBlank(*candidate))
+        return;
+
+    chat.lastText = std::move(candidate);
+    chat.lastAt = message["createdAt"].date();
+    const std::optional<QString> senderId = message["senderId"].stringValue();
+    chat.lastSenderId = message["senderId"].nonEmptyString();
+
+    const JSONValue* call = nullptr;
+    if (const JSONValue& inner = message["attachments"]["call"]; inner.object())
+        call = &inner;
+    else if (const JSONValue& outer = message["call"]; outer.object())
+        call = &outer;
+    if (call) {
+        chat.lastCallMissed = (*call)["status"].stringValue() == u"missed";
+        chat.lastCallVideo = (*call)["video"].isTrue();
+    }
+
+    const JSONValue* firstAttachment = nullptr;
+    const JSONValue* voice = nullptr;
+    if (const JSONArray* items = message["attachments"].array()) {
+        for (const JSONValue& item : *items) {
+            if (!item.object())
+                continue;
+            if (!firstAttachment)
+                firstAttachment = &item;
+            if (!voice && item["kind"].stringValue() == u"audio")
+                voice = &item;
+        }
+    }
+
+    if (message["type"].stringValue() == u"call" || call)
+        chat.lastKind = QStringLiteral("call");
+    else if (firstAttachment)
+        chat.lastKind = (*firstAttachment)["kind"].stringValue().value_or(QStringLiteral("text"));
+    else
+        chat.lastKind = QStringLiteral("text");
+
+    if (voice) {
+        chat.lastDurationMs = (*voice)["durationMs"].intValue();
+        if (const JSONArray* listeners = (*voice)["listenedBy"].array()) {
+            for (const JSONValue& listener : *listeners) {
+                const std::optional<QString> id = listener.stringValue();
+                if (id && (!senderId || *id != *senderId)) {
+                    chat.lastListened = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    const std::optional<QString> status = message["status"].stringValue();
+    if (status && (*status == u"sent" || *status == u"delivered" || *status == u"read"))
+        chat.lastStatus = status;
+}
+
+} // namespace
+
+void ChatSummary::normalise()
+{
+    const bool system = SystemAccount066::isSystemPeer(peerId);
+    readOnly = readOnly || system;
+    isSystemAccount = isSystemAccount || system;
+    if (system) {
+        title = SystemAccount066::title;
+        avatarURL = SystemAccount066::avatarPath;
+    }
+    peerHasStory114 = peerHasStory114 && type == u"direct" && !peerBlocked && !system;
+}
+
+ChatSummary ChatSummary::make(ChatSummary fields)
+{
+    fields.normalise();
+    return fields;
+}
+
+std::optional<ChatSummary> ChatSummary::fromJSON(const JSONValue& json)
+{
+    if (!json.object())
+        return std::nullopt;
+    std::optional<QString> id = json["id"].nonEmptyString();
+    if (!id)
+        return std::nullopt;
+
+    ChatSummary chat;
+    chat.id = std::move(*id);
+    chat.type = json["type"].stringValue().value_or(QStringLiteral("group"));
+    chat.title = json["title"].stringValue();
+    chat.avatarURL = json["avatarUrl"].stringValue();
+    chat.peerId = json["peerId"].stringValue();
+    chat.systemKey = json["systemKey"].stringValue();
+    chat.familyId = json["familyId"].stringValue();
+
+    chat.isPrivate = json["isPrivate"].isTrue();
+    chat.muted = json["muted"].isTrue();
+    chat.peerHasStatus = json["peerHasStatus"].isTrue();
+    chat.archived = json["archived"].isTrue();
+    chat.markedUnread = json["markedUnread"].isTrue();
+    chat.peerBlocked = json["peerBlocked"].isTrue();
+    chat.readOnly = json["readOnly"].isTrue();
+    chat.isSystemAccount = json["isSystemAccount"].isTrue();
+
+    chat.unread = json["unread"].intValue().value_or(0);
+    chat.membersCount = std::max<qint64>(0, json["membersCount"].intValue().value_or(0));
+    chat.archivedAt = json["archivedAt"].date();
+    chat.clearedAt = json["clearedAt"].date();
+
+    // An unreadable pin time still pins the chat.
+    chat.pinnedAt = json["pinnedAt"].date();
+    if (const JSONValue* pinned = json.find(u"pinnedAt"); !chat.pinnedAt && pinned && !pinned->isNull())
+        chat.pinnedAt = distantPast;
+
+    const JSONValue& story = json["peerHasStory114"];
+    chat.peerHasStory114 = story.kind() == JSONValue::Kind::Bool && story.isTrue();
+
+    readLastMessage(chat, json["lastMessage"]);
+    chat.normalise();
+    return chat;
+}
+
+JSONValue ChatSummary::stored() const
+{
+    StoredWriter out;
+    out.set(QStringLiteral("id"), id)
+        .set(QStringLiteral("type"), type)
+        .setText(QStringLiteral("title"), title)
+        .setText(QStringLiteral("avatarURL"), avatarURL)
+        .setText(QStringLiteral("peerId"), peerId)
+        .setText(QStringLiteral("systemKey"), systemKey)
+        .set(QStringLiteral("isPrivate"), isPrivate)
+        .setText(QStringLiteral("familyId"), familyId)
+        .setText(QStringLiteral("lastText"), lastText)
+        .setDate(QStringLiteral("lastAt"), lastAt)
+        .set(QStringLiteral("unread"), unread)
+        .setDate(QStringLiteral("pinnedAt"), pinnedAt)
+        .set(QStringLiteral("muted"), muted)
+        .setText(QStringLiteral("lastSenderId"), lastSenderId)
+        .setText(QStringLiteral("lastSenderName"), lastSenderName)
+        .setText(QStringLiteral("lastKind"), lastKind)
+        .setInteger(QStringLiteral("lastDurationMs"), lastDurationMs)
+        .set(QStringLiteral("lastListened"), lastListened)
+        .set(QStringLiteral("lastCallMissed"), lastCallMissed)
+        .set(QStringLiteral("lastCallVideo"), lastCallVideo)
+        .setText(QStringLiteral("lastStatus"), lastStatus)
+        .set(QStringLiteral("peerHasStatus"), peerHasStatus)
+        .set(QStringLiteral("membersCount"), membersCount)
+        .set(QStringLiteral("archived"), archived)
+        .setDate(QStringLiteral("archivedAt"), archivedAt)
+        .set(QStringLiteral("markedUnread"), markedUnread)
+        .setDate(QStringLiteral("clearedAt"), clearedAt)
+        .set(QStringLiteral("peerBlocked"), peerBlocked)
+        .set(QStringLiteral("readOnly"), readOnly)
+        .set(QStringLiteral("isSystemAccount"), isSystemAccount)
+        .setText(QStringLiteral("lastMessageId"), lastMessageId);
+    return std::move(out).value();
+}
+
+ChatSummary ChatSummary::fromStored(const JSONValue& stored)
+{
+    const StoredReader in(stored, {});
+    ChatSummary chat;
+    chat.id = in.requiredText(QStringLiteral("id"));
+    chat.type = in.text(QStringLiteral("type")).value_or(QStringLiteral("group"));
+    chat.title = in.text(QStringLiteral("title"));
+    chat.avatarURL = in.text(QStringLiteral("avatarURL"));
+    chat.peerId = in.text(QStringLiteral("peerId"));
+    chat.systemKey = in.text(QStringLiteral("systemKey"));
+    chat.isPrivate = in.flag(QStringLiteral("isPrivate")).value_or(false);
+    chat.familyId = in.text(QStringLiteral("familyId"));
+    chat.lastText = in.text(QStringLiteral("lastText"));
+    chat.lastAt = in.date(QStringLiteral("lastAt"));
+    chat.unread = in.integer(QStringLiteral("unread")).value_or(0);
+    chat.pinnedAt = in.date(QStringLiteral("pinnedAt"));
+    chat.muted = in.flag(QStringLiteral("muted")).value_or(false);
+    chat.lastSenderId = in.text(QStringLiteral("lastSenderId"));
+    chat.lastSenderName = in.text(QStringLiteral("lastSenderName"));
+    chat.lastKind = in.text(QStringLiteral("lastKind"));
+    chat.lastDurationMs = in.integer(QStringLiteral("lastDurationMs"));
+    chat.lastListened = in.flag(QStringLiteral("lastListened")).value_or(false);
+    chat.lastCallMissed = in.flag(QStringLiteral("lastCallMissed")).value_or(false);
+    chat.lastCallVideo = in.flag(QStringLiteral("lastCallVideo")).value_or(false);
+    chat.lastStatus = in.text(QStringLiteral("lastStatus"));
+    chat.peerHasStatus = in.flag(QStringLiteral("peerHasStatus")).value_or(false);
+    chat.membersCount = in.integer(QStringLiteral("membersCount")).value_or(0);
+    chat.archived = in.flag(QStringLiteral("archived")).value_or(false);
+    chat.archivedAt = in.date(QStringLiteral("archivedAt"));
+    chat.markedUnread = in.flag(QStringLiteral("markedUnread")).value_or(false);
+    chat.clearedAt = in.date(QStringLiteral("clearedAt"));
+    chat.peerBlocked = in.flag(QStringLiteral("peerBlocked")).value_or(false);
+    chat.readOnly = in.flag(QStringLiteral("readOnly")).value_or(false);
+    chat.isSystemAccount = in.flag(QStringLiteral("isSystemAccount")).value_or(false);
+    chat.lastMessageId = in.text(QStringLiteral("lastMessageId"));
+    chat.normalise();
+    return chat;
+}
+
+} // namespace qelt

@@ -1,0 +1,77 @@
+#pragma once
+// One row of the chat list: the chat's identity and kind, title and avatar, facts about
+// the peer of a one-to-one chat, a digest of the last message, the unread count and the
+// user's own state of the chat (pinned, muted, archived, marked unread, cleared).
+
+#include "Values/Date.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace qelt {
+
+struct ChatSummary {
+    // The date a chat is pinned at when the server's pin time is unreadable: the first
+    // instant of year 1 as the stored form has always written it.
+    static constexpr Date distantPast{-62'135'769'600'000'000};
+
+    QString id;
+    QString type = QStringLiteral("group"); // "direct" marks a one-to-one chat
+    std::optional<QString> title;
+    std::optional<QString> avatarURL;
+    bool readOnly = false;
+    bool isSystemAccount = false;
+    std::optional<QString> peerId;
+    std::optional<QString> systemKey;
+    bool isPrivate = false;
+    std::optional<QString> familyId;
+    std::optional<QString> lastText; // as received, untrimmed
+    std::optional<Date> lastAt;
+    std::optional<QString> lastMessageId;
+    qint64 unread = 0;
+    std::optional<Date> pinnedAt;
+    bool muted = false;
+    std::optional<QString> lastSenderId;
+    std::optional<QString> lastSenderName; // set only by local code
+    std::optional<QString> lastKind;       // "call", the first attachment's kind, or "text"
+    std::optional<qint64> lastDurationMs;  // of the last message's voice attachment
+    bool lastListened = false;
+    bool lastCallMissed = false;
+    bool lastCallVideo = false;
+    std::optional<QString> lastStatus; // "sent", "delivered" or "read"
+    bool peerHasStatus = false;
+    bool peerHasStory114 = false;
+    qint64 membersCount = 0;
+    bool archived = false;
+    std::optional<Date> archivedAt;
+    bool markedUnread = false;
+    std::optional<Date> clearedAt;
+    bool peerBlocked = false;
+
+    // A chat of the server's list; none unless the value is an object whose "id" has a
+    // non-empty text form. Every other member degrades to its default.
+    static std::optional<ChatSummary> fromJSON(const JSONValue& json);
+    // The memberwise form: the given fields after the normalisation step.
+    static ChatSummary make(ChatSummary fields);
+
+    // The system account's chat is read-only with its fixed title and avatar, and only a
+    // direct chat with an unblocked, non-system peer shows a story.
+    void normalise();
+
+    // The database and share-snapshot form, keyed by field name; peerHasStory114 is not
+    // kept. Reading normalises, and throws StoredFormError when "id" is missing or a
+    // present member has the wrong kind.
+    JSONValue stored() const;
+    static ChatSummary fromStored(const JSONValue& stored);
+
+    bool isDirect() const { return type == u"direct"; }
+    bool pinned() const { return pinnedAt.has_value(); }
+    bool isSystem() const { return systemKey.has_value(); }
+    bool hasUnread() const { return unread > 0 || markedUnread; }
+
+    friend bool operator==(const ChatSummary&, const ChatSummary&) = default;
+};
+
+} // namespace qelt

@@ -1,0 +1,292 @@
+#include "Chats/StoredForm.h"
+
+#include <cmath>
+#include <limits>
+
+namespace qelt {
+
+namespace {
+
+QString kindName(JSONValue::Kind kind)
+{
+    switch (kind) {
+    case JSONValue::Kind::Bool: return QStringLiteral("a boolean");
+    case JSONValue::Kind::Int:
+    case JSONValue::Kind::Double: return QStringLiteral("a number");
+    case JSONValue::Kind::String: return QStringLiteral("a string");
+    case JSONValue::Kind::Array: return QStringLiteral("an array");
+    case JSONValue::Kind::Object: return QStringLiteral("an object");
+    case JSONValue::Kind::Null: return QStringLiteral("null");
+    }
+    return {};
+}
+
+bool isNumber(const JSONValue& value)
+{
+    return value.kind() == JSONValue::Kind::Int || value.kind() == JSONValue::Kind::Double;
+}
+
+// An integer member: a JSON integer, or a double that holds a whole number in range.
+std::optional<qint64> exactInteger(const JSONValue& value)
+{
+    if (value.kind() == JSONValue::Kind::Int)
+        return value.intValue();
+    if (value.kind() == JSONValue::Kind::Double) {
+        const double d = *value.doubleValue();
+        // 2^63 itself is out of range; every double below it converts exactly.
+        if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+            return static_cast<qint64>(d);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+JSONValue StoredDate::json(Date date)
+{
+    const qint64 sinceReference = date.microsecondsSinceEpoch - referenceMicroseconds;
+    return JSONValue(static_cast<double>(sinceReference) / 1e6);
+}
+
+std::optional<Date> StoredDate::fromSeconds(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return std::nullopt;
+    // Whole seconds and the fraction apart, so that the fraction keeps its precision.
+    const double whole = std::floor(seconds);
+    const double fraction = seconds - whole; // exact
+    constexpr double limit = 9.2e12;          // seconds that still fit in microseconds
+    if (whole < -limit || whole > limit)
+        return std::nullopt;
+    const qint64 micros = static_cast<qint64>(whole) * 1'000'000 + std::llround(fraction * 1e6);
+    return Date{micros + referenceMicroseconds};
+}
+
+StoredReader::StoredReader(const JSONValue& value, QStringList path)
+    : m_object(value.object())
+    , m_path(std::move(path))
+{
+    if (!m_object)
+        mismatch(m_path, "an object", value);
+}
+
+QStringList StoredReader::path(const QString& key) const
+{
+    QStringList result = m_path;
+    result.append(key);
+    return result;
+}
+
+QStringList StoredReader::elementPath(QStringList path, qsizetype index)
+{
+    path.append(QStringLiteral("Index %1").arg(index));
+    return path;
+}
+
+void StoredReader::mismatch(QStringList path, const char* expected, const JSONValue& found)
+{
+    throw StoredFormError(StoredFormError::Kind::typeMismatch, std::move(path),
+                          QStringLiteral("Expected %1 but found %2 instead.")
+                              .arg(QLatin1StringView(expected), kindName(found.kind())));
+}
+
+void StoredReader::corrupted(QStringList path, const QString& description)
+{
+    throw StoredFormError(StoredFormError::Kind::dataCorrupted, std::move(path), description);
+}
+
+const JSONValue* StoredReader::present(const QString& key) const
+{
+    const JSONValue* value = m_object->find(key);
+    return value && !value->isNull() ? value : nullptr;
+}
+
+const JSONValue& StoredReader::required(const QString& key) const
+{
+    const JSONValue* value = m_object->find(key);
+    if (!value)
+        throw StoredFormError(StoredFormError::Kind::keyNotFound, path(key),
+                              QStringLiteral("No value associated with key \"%1\".").arg(key));
+    if (value->isNull())
+        throw StoredFormError(StoredFormError::Kind::valueNotFound, path(key),
+                              QStringLiteral("Expected a value but found null instead."));
+    return *value;
+}
+
+QString StoredReader::textValue(const JSONValue& value, const QStringList& path)
+{
+    if (value.kind() != JSONValue::Kind::String)
+        mismatch(path, "a string", value);
+    return *value.stringValue();
+}
+
+Date StoredReader::dateValue(const JSONValue& value, const QStringList& path)
+{
+    if (!isNumber(value))
+        mismatch(path, "a number", value);
+    const std::optional<Date> date = value.kind() == JSONValue::Kind::Int
+        ? StoredDate::fromSeconds(static_cast<double>(*value.intValue()))
+        : StoredDate::fromSeconds(*value.doubleValue());
+    if (!date)
+        corrupted(path, QStringLiteral("The date lies outside the range of a date."));
+    return *date;
+}
+
+QString StoredReader::requiredText(const QString& key) const { return textValue(required(key), path(key)); }
+
+std::optional<QString> StoredReader::text(const QString& key) const
+{
+    const JSONValue* value = present(key);
+    if (!value)
+        return std::nullopt;
+    return textValue(*value, path(key));
+}
+
+bool StoredReader::requiredFlag(const QString& key) const
+{
+    const JSONValue& value = required(key);
+    if (value.kind() != JSONValue::Kind::Bool)
+        mismatch(path(key), "a boolean", value);
+    return value.isTrue();
+}
+
+std::optional<bool> StoredReader::flag(const QString& key) const
+{
+    const JSONValue* value = present(key);
+    if (!value)
+        return std::nullopt;
+    if (value->kind() != JSONValue::Kind::Bool)
+        mismatch(path(key), "a boolean", *value);
+    return value->isTrue();
+}
+
+std::optional<qint64> StoredReader::integer(const QString& key) const
+{
+    const JSONValue* value = present(key);
+    if (!value)
+        return std::nullopt;
+    const std::optional<qint64> number = exactInteger(*value);
+    if (!number) {
+        if (isNumber(*value))
+            corrupted(path(key), QStringLiteral("The number does not fit in a 64-bit integer."));
+        mismatch(path(key), "a number", *value);
+    }
+    return number;
+}
+
+Date StoredReader::requiredDate(const QString& key) const { return dateValue(required(key), path(key)); }
+
+std::optional<Date> StoredReader::date(const QString& key) const
+{
+    const JSONValue* value = present(key);
+    if (!value)
+        return std::nullopt;
+    return dateValue(*value, path(key));
+}
+
+const JSONArray* StoredReader::array(const QString& key) const
+{
+    const JSONValue* value = present(key);
+    if (!value)
+        return nullptr;
+    const JSONArray* items = value->array();
+    if (!items)
+        mismatch(path(key), "an array", *value);
+    return items;
+}
+
+const JSONArray& StoredReader::requiredArray(const QString& key) const
+{
+    const JSONValue& value = required(key);
+    const JSONArray* items = value.array();
+    if (!items)
+        mismatch(path(key), "an array", value);
+    return *items;
+}
+
+const JSONObject& StoredReader::requiredObject(const QString& key) const
+{
+    const JSONValue& value = required(key);
+    const JSONObject* members = value.object();
+    if (!members)
+        mismatch(path(key), "an object", value);
+    return *members;
+}
+
+std::optional<std::vector<double>> StoredReader::numbers(const QString& key) const
+{
+    const JSONArray* items = array(key);
+    if (!items)
+        return std::nullopt;
+    std::vector<double> result;
+    result.reserve(items->size());
+    for (std::size_t i = 0; i < items->size(); ++i) {
+        const JSONValue& item = (*items)[i];
+        if (!isNumber(item))
+            mismatch(elementPath(path(key), qsizetype(i)), "a number", item);
+        result.push_back(*item.doubleValue());
+    }
+    return result;
+}
+
+std::optional<QStringList> StoredReader::texts(const QString& key) const
+{
+    const JSONArray* items = array(key);
+    if (!items)
+        return std::nullopt;
+    QStringList result;
+    result.reserve(qsizetype(items->size()));
+    for (std::size_t i = 0; i < items->size(); ++i)
+        result.append(textValue((*items)[i], elementPath(path(key), qsizetype(i))));
+    return result;
+}
+
+StoredWriter& StoredWriter::set(const QString& key, JSONValue value)
+{
+    m_members.emplace_back(key, std::move(value));
+    return *this;
+}
+
+StoredWriter& StoredWriter::setText(const QString& key, const std::optional<QString>& value)
+{
+    if (value)
+        m_members.emplace_back(key, *value);
+    return *this;
+}
+
+StoredWriter& StoredWriter::setInteger(const QString& key, const std::optional<qint64>& value)
+{
+    if (value)
+        m_members.emplace_back(key, *value);
+    return *this;
+}
+
+StoredWriter& StoredWriter::setDate(const QString& key, const std::optional<Date>& value)
+{
+    if (value)
+        m_members.emplace_back(key, StoredDate::json(*value));
+    return *this;
+}
+
+StoredWriter& StoredWriter::setTexts(const QString& key, const std::optional<QStringList>& value)
+{
+    if (value)
+        m_members.emplace_back(key, textsJSON(*value));
+    return *this;
+}
+
+JSONValue StoredWriter::value() &&
+{
+    return JSONValue(JSONObject(std::move(m_members)));
+}
+
+JSONValue textsJSON(const QStringList& texts)
+{
+    JSONArray items;
+    items.reserve(std::size_t(texts.size()));
+    for (const QString& text : texts)
+        items.emplace_back(text);
+    return JSONValue(std::move(items));
+}
+
+} // namespace qelt

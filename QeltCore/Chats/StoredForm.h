@@ -1,0 +1,123 @@
+#pragma once
+// The stored form of the chat records: the JSON objects that the local chat database and
+// the share snapshot keep. Reading follows the keyed decoder's rules: a missing or null
+// optional key is absent, a missing required key fails, and a present value of the wrong
+// JSON kind fails the whole record. Dates are JSON numbers of seconds since
+// 2001-01-01T00:00:00Z.
+
+#include "Support/Error.h"
+#include "Values/Date.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qelt {
+
+// A stored record that does not read back.
+class StoredFormError final : public Error {
+public:
+    enum class Kind { keyNotFound, valueNotFound, typeMismatch, dataCorrupted };
+
+    StoredFormError(Kind kind, QStringList codingPath, QString debugDescription)
+        : m_kind(kind)
+        , m_codingPath(std::move(codingPath))
+        , m_debugDescription(std::move(debugDescription))
+    {
+    }
+
+    Kind kind() const { return m_kind; }
+    // The keys from the decoded value down to the failing one ("Index 2" for array elements).
+    const QStringList& codingPath() const { return m_codingPath; }
+    const QString& debugDescription() const { return m_debugDescription; }
+    QString description() const override
+    {
+        return m_codingPath.join(u'.') + QStringLiteral(": ") + m_debugDescription;
+    }
+
+    friend bool operator==(const StoredFormError& a, const StoredFormError& b)
+    {
+        return a.m_kind == b.m_kind && a.m_codingPath == b.m_codingPath
+            && a.m_debugDescription == b.m_debugDescription;
+    }
+
+private:
+    Kind m_kind;
+    QStringList m_codingPath;
+    QString m_debugDescription;
+};
+
+namespace StoredDate {
+
+// 2001-01-01T00:00:00Z in microseconds since 1970.
+inline constexpr qint64 referenceMicroseconds = 978'307'200'000'000;
+
+// Seconds since the reference date. Whole microseconds come back exactly from every
+// date within about 270 years of 2001 (the double's resolution stays below half a
+// microsecond there); whole seconds come back exactly much further out.
+JSONValue json(Date date);
+// None for a number that lies outside the microsecond range of a date.
+std::optional<Date> fromSeconds(double seconds);
+
+} // namespace StoredDate
+
+// Reads the members of one stored object; every failure names the path down to the key.
+class StoredReader {
+public:
+    // Throws typeMismatch unless the value is an object.
+    StoredReader(const JSONValue& value, QStringList path);
+
+    QString requiredText(const QString& key) const;
+    std::optional<QString> text(const QString& key) const;
+    bool requiredFlag(const QString& key) const;
+    std::optional<bool> flag(const QString& key) const;
+    std::optional<qint64> integer(const QString& key) const;
+    Date requiredDate(const QString& key) const;
+    std::optional<Date> date(const QString& key) const;
+    std::optional<std::vector<double>> numbers(const QString& key) const;
+    std::optional<QStringList> texts(const QString& key) const;
+    // The member itself, present and not null, or throws keyNotFound / valueNotFound.
+    const JSONValue& required(const QString& key) const;
+    // The member when present and not null.
+    const JSONValue* present(const QString& key) const;
+    // The array under the key, or throws; elements are read with elementPath.
+    const JSONArray& requiredArray(const QString& key) const;
+    const JSONArray* array(const QString& key) const;
+    const JSONObject& requiredObject(const QString& key) const;
+
+    QStringList path(const QString& key) const;
+    static QStringList elementPath(QStringList path, qsizetype index);
+
+    [[noreturn]] static void mismatch(QStringList path, const char* expected, const JSONValue& found);
+    [[noreturn]] static void corrupted(QStringList path, const QString& description);
+
+    // Typed reads of a single value at a path.
+    static QString textValue(const JSONValue& value, const QStringList& path);
+    static Date dateValue(const JSONValue& value, const QStringList& path);
+
+private:
+    const JSONObject* m_object;
+    QStringList m_path;
+};
+
+// Builds a stored object; optional members are written only when they hold a value.
+class StoredWriter {
+public:
+    StoredWriter& set(const QString& key, JSONValue value);
+    StoredWriter& setText(const QString& key, const std::optional<QString>& value);
+    StoredWriter& setInteger(const QString& key, const std::optional<qint64>& value);
+    StoredWriter& setDate(const QString& key, const std::optional<Date>& value);
+    StoredWriter& setTexts(const QString& key, const std::optional<QStringList>& value);
+    JSONValue value() &&;
+
+private:
+    std::vector<JSONObject::Member> m_members;
+};
+
+JSONValue textsJSON(const QStringList& texts);
+
+} // namespace qelt
