@@ -272,6 +272,7 @@ async function api(req, res, url, body, server) {
       sha256: crypto.createHash('sha256').update(body).digest('hex'),
     });
   }
+  if (require('./features')(req, res, url, state, body)) return;
   return send(res, 404, { message: 'Not found' });
 }
 

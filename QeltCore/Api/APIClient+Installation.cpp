@@ -1,0 +1,218 @@
+#include "Api/APIClient+Installation.h"
+
+#include "Push/InstallationPayload077.h"
+#include "Support/Error.h"
+
+namespace qelt {
+
+namespace {
+
+constexpr qsizetype maxTokenBytes = 16384;
+constexpr qsizetype maxHeaderCharacters = 1024;
+constexpr qsizetype maxPayloadCharacters = 8192;
+
+bool isSegmentCharacter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+}
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (const APIError& e) {
+        return e.as<APIError::Cancelled>() != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<PushGenerationCredentials077> pushCredentials(APIClient* api,
+                                                          std::optional<InstallationSession077> expected,
+                                                          TaskContext ctx)
+{
+    const APIRequestSession context = api->requestSession();
+    InstallationCredentials077 credentials = installationCredentials077(*api, std::move(expected), ctx);
+    if (!api->isCurrent(context))
+        throw APIError::cancelled();
+    co_return PushGenerationCredentials077{std::move(credentials.session), std::move(credentials.bearer), context};
+}
+
+QCoro::Task<APIResponse> pushPerform(APIClient* api, APIRequest request, PushGenerationCredentials077 credentials,
+                                     bool ignoresSessionChange, TaskContext ctx)
+{
+    if (ctx.isCancelled() || (!ignoresSessionChange && !api->isCurrent(credentials.context)))
+        throw APIError::cancelled();
+    co_return co_await api->transport().send(std::move(request), credentials.bearer, true, true, ctx.cancel);
+}
+
+} // namespace
+
+std::optional<JSONObject> decodeTokenSegment(QStringView segment, qsizetype maxCharacters)
+{
+    if (segment.size() > maxCharacters)
+        return std::nullopt;
+    QByteArray base64 = segment.toLatin1();
+    base64.replace('-', '+').replace('_', '/');
+    while (base64.size() % 4 != 0)
+        base64.append('=');
+    const auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    try {
+        const JSONValue value = JSONValue::fromData(*decoded);
+        if (const JSONObject* object = value.object())
+            return *object;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> signedSessionID(QStringView access, QStringView ownerID)
+{
+    if (access.toUtf8().size() > maxTokenBytes)
+        return std::nullopt;
+    const QList<QStringView> pieces = access.split(u'.');
+    if (pieces.size() != 3)
+        return std::nullopt;
+    for (QStringView piece : pieces) {
+        if (piece.isEmpty() || !std::all_of(piece.begin(), piece.end(), isSegmentCharacter))
+            return std::nullopt;
+    }
+    const std::optional<JSONObject> header = decodeTokenSegment(pieces[0], maxHeaderCharacters);
+    if (!header)
+        return std::nullopt;
+    const JSONValue* alg = header->find(u"alg");
+    if (!alg || alg->kind() != JSONValue::Kind::String || alg->stringValue()->isEmpty()
+        || alg->stringValue()->compare(u"none", Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    const std::optional<JSONObject> payload = decodeTokenSegment(pieces[1], maxPayloadCharacters);
+    if (!payload)
+        return std::nullopt;
+    const JSONValue* sub = payload->find(u"sub");
+    if (!sub || sub->kind() != JSONValue::Kind::String || *sub->stringValue() != ownerID)
+        return std::nullopt;
+    const JSONValue* sid = payload->find(u"sid");
+    if (!sid || sid->kind() != JSONValue::Kind::String)
+        return std::nullopt;
+    const QString text = *sid->stringValue();
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.isEmpty() || bytes.size() > 256)
+        return std::nullopt;
+    for (char c : bytes) {
+        if (uchar(c) < 33 || uchar(c) > 126)
+            return std::nullopt;
+    }
+    return text;
+}
+
+InstallationCredentials077 installationCredentials077(APIClient& api, std::optional<InstallationSession077> expected,
+                                                      const TaskContext& ctx)
+{
+    const JSONDiskCache::Scope first = api.cache().scope();
+    if (ctx.isCancelled() || !first.user || first.user->isEmpty())
+        throw APIError::cancelled();
+    const std::optional<TokenBroker::Bearer> bearer =
+        expected ? api.broker().bearer(expected->authenticationRevision, false) : api.broker().bearer(0, true);
+    if (!bearer || bearer->access.isEmpty())
+        throw APIError::cancelled();
+    if (api.cache().scope() != first || ctx.isCancelled())
+        throw APIError::cancelled();
+    const std::optional<QString> sid = signedSessionID(bearer->access, *first.user);
+    if (!sid)
+        throw APIError::cancelled();
+    InstallationSession077 session;
+    try {
+        session = InstallationSession077::sessionKey(*first.user, *sid, bearer->generation, first.generation);
+    } catch (const InstallationValidation077&) {
+        throw APIError::cancelled();
+    }
+    if (expected && session != *expected)
+        throw APIError::cancelled();
+    if (api.cache().scope() != first || ctx.isCancelled())
+        throw APIError::cancelled();
+    return {std::move(session), bearer->access};
+}
+
+std::optional<InstallationSession077> installationSession077(APIClient& api, const TaskContext& ctx)
+{
+    try {
+        return installationCredentials077(api, std::nullopt, ctx).session;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<InstallationTransportResult077> reportInstallation077(APIClient& api, InstallationRequest077 request,
+                                                                  TaskContext ctx)
+{
+    using Result = InstallationTransportResult077;
+    if (request.body.size() > InstallationPayload077::maxBodyBytes)
+        co_return Result::cancelled();
+    std::optional<InstallationPayload077> payload;
+    try {
+        payload = InstallationPayload077::decodeBody(request.body);
+    } catch (...) {
+        co_return Result::cancelled();
+    }
+    // Only reports about this client itself go out: the desktop must not pass for another platform.
+    if (payload->reportSequence != request.sequence || payload->snapshot.platform != clientPlatform077
+        || payload->snapshot.capabilities.contains(QStringLiteral("pushRegistration.v1")))
+        co_return Result::cancelled();
+
+    std::optional<InstallationCredentials077> credentials;
+    try {
+        credentials = installationCredentials077(api, request.session, ctx);
+    } catch (...) {
+        co_return Result::cancelled();
+    }
+
+    const APIRequest metadata(HTTPMethod::Post, QStringLiteral("/app/installation-metadata"), {},
+                              APIRequest::Body::data(request.body, QStringLiteral("application/json")), true,
+                              std::nullopt, 5);
+    std::optional<APIResponse> response;
+    std::exception_ptr failure;
+    try {
+        response.emplace(co_await api.transport().send(metadata, credentials->bearer, true, false, ctx.cancel));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    try {
+        installationCredentials077(api, request.session, ctx);
+    } catch (...) {
+        co_return Result::cancelled();
+    }
+    if (failure)
+        co_return isCancellation(failure) ? Result::cancelled() : Result::networkFailure();
+    if (response->status() == 200) {
+        try {
+            InstallationACK077::decode(response->data(), request.sequence);
+            co_return Result::http(200, response->data(), response->retryAfter());
+        } catch (...) {
+            co_return Result::http(200, {}, response->retryAfter());
+        }
+    }
+    co_return Result::http(response->status(), {}, response->retryAfter());
+}
+
+std::shared_ptr<PushGenerationTransport077> pushGenerationTransport077(
+    APIClient& api, std::shared_ptr<PushRegistrationJournal077> journal, PushGenerationTransport077::Ports ports)
+{
+    APIClient* client = &api;
+    return std::make_shared<PushGenerationTransport077>(
+        std::move(journal), std::move(ports),
+        [client](std::optional<InstallationSession077> expected, TaskContext ctx) {
+            return pushCredentials(client, std::move(expected), std::move(ctx));
+        },
+        [client](APIRequest request, PushGenerationCredentials077 credentials, bool ignoresSessionChange,
+                 TaskContext ctx) {
+            return pushPerform(client, std::move(request), std::move(credentials), ignoresSessionChange,
+                               std::move(ctx));
+        });
+}
+
+} // namespace qelt

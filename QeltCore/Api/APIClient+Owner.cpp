@@ -1,0 +1,112 @@
+#include "Api/APIClient+Owner.h"
+
+#include "Support/Error.h"
+
+namespace qelt {
+
+namespace {
+
+bool isSuccess(qint64 status) { return status >= 200 && status <= 299; }
+
+// The token of exactly this generation; APIError.cancelled without one. The
+// broker's failures pass through.
+QString bearerOf(APIClient& api, quint64 generation)
+{
+    const std::optional<TokenBroker::Bearer> bearer = api.broker().bearer(generation, false);
+    if (!bearer || bearer->access.isEmpty())
+        throw APIError::cancelled();
+    return bearer->access;
+}
+
+void judge(const APIResponse& response)
+{
+    if (!isSuccess(response.status()))
+        throw APIError::http(response.status(), response.json());
+}
+
+} // namespace
+
+bool ownerStillMatches(const APIClient& api, const QString& ownerID, quint64 ownershipRevision)
+{
+    return !ownerID.isEmpty() && api.cache().isCurrent(ownerID, ownershipRevision);
+}
+
+std::optional<ClientVersionSession068> ownerSessionSnapshot(APIClient& api)
+{
+    const JSONDiskCache::Scope first = api.cache().scope();
+    if (!first.user || first.user->isEmpty())
+        return std::nullopt;
+    std::optional<TokenBroker::Bearer> bearer;
+    try {
+        bearer = api.broker().bearer(0, true);
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (!bearer || bearer->access.isEmpty())
+        return std::nullopt;
+    const JSONDiskCache::Scope second = api.cache().scope();
+    if (second != first)
+        return std::nullopt;
+    return ClientVersionSession068{*first.user, bearer->generation, first.generation};
+}
+
+QCoro::Task<void> reportClientVersion(APIClient& api, ClientVersion068 version,
+                                      ClientVersionSession068 expectedSession, TaskContext ctx)
+{
+    const auto matches = [&] {
+        return ownerStillMatches(api, expectedSession.ownerID, expectedSession.ownershipRevision);
+    };
+    if (!matches() || ctx.isCancelled())
+        throw APIError::cancelled();
+    const QString token = bearerOf(api, expectedSession.authenticationRevision);
+    if (!matches())
+        throw APIError::cancelled();
+    const APIRequest request(HTTPMethod::Post, QStringLiteral("/app/client-version"), {},
+                             APIRequest::Body::json(version.payload()), true, std::nullopt, 5);
+    const APIResponse response = co_await api.transport().send(request, token, false, false, ctx.cancel);
+    if (!matches() || ctx.isCancelled())
+        throw APIError::cancelled();
+    bearerOf(api, expectedSession.authenticationRevision);
+    if (!matches())
+        throw APIError::cancelled();
+    judge(response);
+}
+
+QCoro::Task<void> optionalRuntimeRequest071(APIClient& api, APIRequest request, TaskContext ctx)
+{
+    const auto boundStale = [&] { return ctx.session && !api.isCurrent(*ctx.session); };
+    if (boundStale())
+        throw APIError::cancelled();
+    const std::optional<ClientVersionSession068> owner = ownerSessionSnapshot(api);
+    if (!owner)
+        throw APIError::cancelled();
+    const auto matches = [&] { return ownerStillMatches(api, owner->ownerID, owner->ownershipRevision); };
+    if (!matches() || ctx.isCancelled())
+        throw APIError::cancelled();
+    const QString token = bearerOf(api, owner->authenticationRevision);
+    if (!matches() || boundStale())
+        throw APIError::cancelled();
+    const APIResponse response = co_await api.transport().send(std::move(request), token, false, false, ctx.cancel);
+    if (boundStale() || !matches() || ctx.isCancelled())
+        throw APIError::cancelled();
+    bearerOf(api, owner->authenticationRevision);
+    judge(response);
+}
+
+QCoro::Task<DeviceRetirement> retireDeviceRegistration(APIClient& api, QString fcmToken, QString bearer,
+                                                       TaskContext ctx)
+{
+    const APIRequest request(HTTPMethod::Delete, QStringLiteral("/devices"), {},
+                             APIRequest::Body::json(JSONValue::object({{QStringLiteral("fcmToken"), fcmToken}})), true,
+                             std::nullopt, 5);
+    try {
+        const APIResponse response = co_await api.transport().send(request, bearer, false, false, ctx.cancel);
+        if (isSuccess(response.status()))
+            co_return DeviceRetirement{DeviceRetirement::Outcome::retired, response.status()};
+        co_return DeviceRetirement{DeviceRetirement::Outcome::refused, response.status()};
+    } catch (...) {
+        co_return DeviceRetirement{DeviceRetirement::Outcome::failed, std::nullopt};
+    }
+}
+
+} // namespace qelt

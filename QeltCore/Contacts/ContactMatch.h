@@ -1,0 +1,30 @@
+#pragma once
+// One user of the service that the server found for one of the phone-book numbers.
+
+#include "Values/JSONValue.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace qelt {
+
+struct ContactMatch {
+    QString id;
+    std::optional<QString> login;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> middleName;
+    std::optional<QString> maidenName;
+    std::optional<QString> avatarUrl;
+    std::optional<QString> phone;
+
+    // None unless an object with a non-empty "id" (a string, or a number or
+    // Boolean in its text form); other members read the same way, absent when
+    // missing, null, an array or an object.
+    static std::optional<ContactMatch> fromJSON(const JSONValue& json);
+
+    friend bool operator==(const ContactMatch&, const ContactMatch&) = default;
+};
+
+} // namespace qelt

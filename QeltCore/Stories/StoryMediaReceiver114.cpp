@@ -1,0 +1,258 @@
+#include "Stories/StoryMediaReceiver114.h"
+
+#include "Api/APIError.h"
+#include "Support/Error.h"
+
+#include <QtCore/QMetaObject>
+#include <QtNetwork/QNetworkReply>
+
+namespace qelt {
+
+namespace {
+
+using Failure = StoryMediaTransport114::Failure;
+
+std::exception_ptr failure(Failure::Case value) { return std::make_exception_ptr(Failure(value)); }
+
+// Comma-separated directives, trimmed and lower-cased.
+QList<QByteArray> directives(const QByteArray& header)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& piece : header.split(','))
+        out.append(piece.trimmed().toLower());
+    return out;
+}
+
+bool isPositiveDecimal(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return text.count('0') != text.size(); // not zero
+}
+
+qint64 transportCode(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError: return URLErrorCode::timedOut;
+    case QNetworkReply::HostNotFoundError: return URLErrorCode::cannotFindHost;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError: return URLErrorCode::cannotConnectToHost;
+    case QNetworkReply::RemoteHostClosedError: return URLErrorCode::networkConnectionLost;
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return URLErrorCode::notConnectedToInternet;
+    case QNetworkReply::SslHandshakeFailedError: return URLErrorCode::secureConnectionFailed;
+    default: return URLErrorCode::unknown;
+    }
+}
+
+} // namespace
+
+StoryMediaReceiver114::StoryMediaReceiver114(Options options) : m_options(std::move(options)) {}
+
+void StoryMediaReceiver114::receive(QNetworkReply* reply)
+{
+    m_reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &StoryMediaReceiver114::onMetaData);
+    connect(reply, &QNetworkReply::readyRead, this, &StoryMediaReceiver114::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &StoryMediaReceiver114::onFinished);
+}
+
+bool StoryMediaReceiver114::isFinished() const
+{
+    std::lock_guard guard(m_lock);
+    return m_finished;
+}
+
+QByteArray StoryMediaReceiver114::result() const
+{
+    std::lock_guard guard(m_lock);
+    if (m_error)
+        std::rethrow_exception(m_error);
+    return m_result;
+}
+
+void StoryMediaReceiver114::cancelPending()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_error = std::make_exception_ptr(CancellationError());
+    }
+    // The reply lives on the receiver's thread; stop it and wake the waiter there.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_reply && m_reply->isRunning())
+                m_reply->abort();
+            Q_EMIT settled();
+        },
+        Qt::QueuedConnection);
+}
+
+void StoryMediaReceiver114::fail(std::exception_ptr error) { settle(std::move(error)); }
+
+void StoryMediaReceiver114::settle(std::exception_ptr error, std::optional<QByteArray> body)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_error = error;
+        if (body)
+            m_result = std::move(*body);
+    }
+    // Stopped on a later turn: aborting inside the reply's own signal confuses it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, stop = bool(error)] {
+            if (stop && m_reply && m_reply->isRunning())
+                m_reply->abort();
+            Q_EMIT settled();
+        },
+        Qt::QueuedConnection);
+}
+
+bool StoryMediaReceiver114::admitted()
+{
+    bool admits;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_finished)
+            return false;
+        admits = admitsLocked();
+    }
+    if (!admits)
+        settle(std::make_exception_ptr(CancellationError()));
+    return admits;
+}
+
+void StoryMediaReceiver114::challenged()
+{
+    // Answered with no credentials; the challenge itself ends the exchange.
+    if (admitted())
+        settle(failure(Failure::Case::credentialsRefused));
+}
+
+std::exception_ptr StoryMediaReceiver114::checkHeaders() const
+{
+    QNetworkReply* reply = m_reply;
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttribute.isValid() || reply->url() != m_options.expectedURL)
+        return failure(Failure::Case::invalidResponse);
+    const int status = statusAttribute.toInt();
+    // A redirect is never followed: it is refused with its own status.
+    if (!m_options.statuses.contains(status))
+        return std::make_exception_ptr(Failure::statusOf(status));
+
+    const QList<QByteArray> cacheControl = directives(reply->rawHeader("Cache-Control"));
+    const bool isPrivate = cacheControl.contains("private") || cacheControl.contains("no-store");
+    const bool shared = cacheControl.contains("public");
+    bool ages = false;
+    for (const QByteArray& directive : cacheControl)
+        ages = ages || directive.startsWith("max-age") || directive.startsWith("s-maxage");
+    if (!isPrivate || shared || ages)
+        return failure(Failure::Case::invalidResponse);
+    if (!directives(reply->rawHeader("Vary")).contains("authorization"))
+        return failure(Failure::Case::invalidResponse);
+    if (reply->hasRawHeader("Age") || reply->hasRawHeader("Content-Range"))
+        return failure(Failure::Case::invalidResponse);
+    const QByteArray mediaType = reply->rawHeader("Content-Type").split(';').first().trimmed().toLower();
+    if (mediaType != "application/json")
+        return failure(Failure::Case::invalidResponse);
+    if (reply->hasRawHeader("Content-Length")) {
+        const QByteArray length = reply->rawHeader("Content-Length").trimmed();
+        if (!isPositiveDecimal(length))
+            return failure(Failure::Case::invalidResponse);
+        bool ok = false;
+        const qint64 value = length.toLongLong(&ok);
+        if (!ok || value > m_options.maximumBytes)
+            return failure(Failure::Case::oversized);
+    }
+    return {};
+}
+
+void StoryMediaReceiver114::onMetaData()
+{
+    if (m_headersChecked || !admitted())
+        return;
+    m_headersChecked = true;
+    if (std::exception_ptr refused = checkHeaders()) {
+        settle(refused);
+        return;
+    }
+    if (m_reply->hasRawHeader("Content-Length"))
+        m_contentLength = m_reply->rawHeader("Content-Length").trimmed().toLongLong();
+}
+
+void StoryMediaReceiver114::onReadyRead()
+{
+    if (!admitted())
+        return;
+    if (!m_headersChecked)
+        onMetaData();
+    if (isFinished())
+        return;
+    const QByteArray piece = m_reply->readAll();
+    if (m_body.size() + piece.size() > m_options.maximumBytes) {
+        settle(failure(Failure::Case::oversized));
+        return;
+    }
+    m_body.append(piece);
+}
+
+void StoryMediaReceiver114::onFinished()
+{
+    if (!admitted())
+        return;
+    const QNetworkReply::NetworkError error = m_reply->error();
+    if (!m_headersChecked && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        onMetaData();
+        if (isFinished())
+            return;
+    }
+    if (error == QNetworkReply::AuthenticationRequiredError || error == QNetworkReply::ProxyAuthenticationRequiredError) {
+        settle(failure(Failure::Case::credentialsRefused));
+        return;
+    }
+    if (!m_headersChecked) {
+        // No HTTP answer at all.
+        if (error == QNetworkReply::OperationCanceledError)
+            settle(std::make_exception_ptr(APIError::transport(URLErrorCode::timedOut, QStringLiteral("timed out"))));
+        else if (error != QNetworkReply::NoError)
+            settle(std::make_exception_ptr(APIError::transport(transportCode(error), m_reply->errorString())));
+        else
+            settle(failure(Failure::Case::invalidResponse));
+        return;
+    }
+    onReadyRead();
+    if (isFinished())
+        return;
+    if (error == QNetworkReply::OperationCanceledError) {
+        // Not stopped by us: the idle time-out of the request.
+        settle(std::make_exception_ptr(APIError::transport(URLErrorCode::timedOut, QStringLiteral("timed out"))));
+        return;
+    }
+    if (error != QNetworkReply::NoError) {
+        settle(std::make_exception_ptr(APIError::transport(transportCode(error), m_reply->errorString())));
+        return;
+    }
+    if (m_body.isEmpty()) {
+        settle(failure(Failure::Case::emptyBody));
+        return;
+    }
+    if (m_contentLength && *m_contentLength != m_body.size()) {
+        settle(failure(Failure::Case::invalidResponse));
+        return;
+    }
+    settle(nullptr, m_body);
+}
+
+} // namespace qelt

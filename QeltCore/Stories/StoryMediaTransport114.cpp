@@ -1,0 +1,139 @@
+#include "Stories/StoryMediaTransport114.h"
+
+#include "Api/APIError.h"
+#include "Stories/StoryMediaReceiver114.h"
+
+#include <QtCore/QTimer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QAuthenticator>
+#include <QtNetwork/QNetworkCookie>
+#include <QtNetwork/QNetworkCookieJar>
+#include <QtNetwork/QNetworkProxy>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QCoro/QCoroSignal>
+
+#include <climits>
+
+namespace qelt {
+
+namespace {
+
+// Keeps nothing and hands out nothing.
+class NoCookies final : public QNetworkCookieJar {
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
+    bool insertCookie(const QNetworkCookie&) override { return false; }
+    bool updateCookie(const QNetworkCookie&) override { return false; }
+};
+
+struct LaterDeleter {
+    void operator()(QObject* object) const
+    {
+        if (object)
+            object->deleteLater();
+    }
+};
+
+} // namespace
+
+QString StoryMediaTransport114::Failure::description() const
+{
+    switch (m_case) {
+    case Case::status: return QStringLiteral("stories status %1").arg(m_status);
+    case Case::invalidPath: return QStringLiteral("stories invalid path");
+    case Case::invalidOrigin: return QStringLiteral("stories invalid origin");
+    case Case::invalidResponse: return QStringLiteral("stories invalid response");
+    case Case::oversized: return QStringLiteral("stories oversized");
+    case Case::emptyBody: return QStringLiteral("stories empty body");
+    case Case::credentialsRefused: return QStringLiteral("stories credentials refused");
+    case Case::invalidPayload: return QStringLiteral("stories invalid payload");
+    }
+    return QStringLiteral("stories failure");
+}
+
+StoryMediaTransport114::Configuration StoryMediaTransport114::ephemeral()
+{
+    return [] { return std::make_unique<QNetworkAccessManager>(); };
+}
+
+QCoro::Task<QByteArray> StoryMediaTransport114::exchange(Exchange exchange, CancelToken cancel)
+{
+    if (cancel.isCancelled())
+        throw CancellationError();
+
+    std::unique_ptr<QNetworkAccessManager> made =
+        exchange.configuration ? exchange.configuration() : ephemeral()();
+    if (!made)
+        made = std::make_unique<QNetworkAccessManager>();
+    // Invalidated at the end of every path: deleted later, with whatever is left in it.
+    std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(made.release());
+    manager->setCache(nullptr);
+    manager->setCookieJar(new NoCookies(manager.get()));
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager->setAutoDeleteReplies(false);
+
+    auto receiver = std::make_unique<StoryMediaReceiver114>(StoryMediaReceiver114::Options{
+        exchange.url, exchange.admission, exchange.maximumBytes, exchange.statuses});
+    StoryMediaReceiver114* r = receiver.get();
+    QObject::connect(manager.get(), &QNetworkAccessManager::authenticationRequired, r,
+                     [r](QNetworkReply*, QAuthenticator*) { r->challenged(); });
+    QObject::connect(manager.get(), &QNetworkAccessManager::proxyAuthenticationRequired, r,
+                     [r](const QNetworkProxy&, QAuthenticator*) { r->challenged(); });
+
+    QNetworkRequest request(exchange.url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    request.setTransferTimeout(int(std::min<qint64>(exchange.requestTimeout.count(), INT_MAX)));
+    if (exchange.contentType)
+        request.setRawHeader("Content-Type", *exchange.contentType);
+    request.setRawHeader("Authorization", "Bearer " + exchange.bearer.toUtf8());
+    request.setRawHeader("Cache-Control", "no-store");
+    request.setRawHeader("Pragma", "no-cache");
+    request.setRawHeader("Accept", "application/json");
+
+    CancelToken::Registration registration = cancel.onCancel([r] { r->cancelPending(); });
+
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply;
+    {
+        std::unique_lock guard(r->lock());
+        if (r->isFinishedLocked() || !r->admitsLocked()) {
+            guard.unlock();
+            registration.reset();
+            throw CancellationError();
+        }
+        const QByteArray verb = rawValue(exchange.method).toLatin1();
+        reply.reset(exchange.body ? manager->sendCustomRequest(request, verb, *exchange.body)
+                                  : manager->sendCustomRequest(request, verb));
+        r->receive(reply.get());
+        if (!r->admitsLocked()) {
+            guard.unlock();
+            r->cancelPending();
+        }
+    }
+
+    QTimer whole;
+    whole.setSingleShot(true);
+    QObject::connect(&whole, &QTimer::timeout, r, [r] {
+        r->fail(std::make_exception_ptr(APIError::transport(URLErrorCode::timedOut, QStringLiteral("timed out"))));
+    });
+    whole.start(int(std::min<qint64>(exchange.resourceTimeout.count(), INT_MAX)));
+
+    if (!r->isFinished())
+        co_await qCoro(r, &StoryMediaReceiver114::settled);
+
+    whole.stop();
+    registration.reset();
+    QObject::disconnect(reply.get(), nullptr, r, nullptr);
+    if (reply->isRunning())
+        reply->abort();
+    co_return r->result();
+}
+
+} // namespace qelt
