@@ -4,9 +4,11 @@
 // moving to the day before or after when the device's zone differs from the one
 // the date was read or written in.
 
+#include "Values/Date.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
+#include <QtCore/QTimeZone>
 
 #include <compare>
 #include <cstddef>
@@ -25,6 +27,13 @@ struct BirthDay {
     // or an offset names its day in UTC; a text without one names its own wall-clock
     // day, whatever zone the device is in. Anything else, or an unreadable text, is none.
     static std::optional<BirthDay> fromJSON(const JSONValue& json);
+
+    // The calendar day on which the instant falls in the zone (the instant moved by
+    // the zone's offset there), as CalendarMonth::Day::today gives it.
+    static BirthDay fromDate(Date date, const QTimeZone& timeZone);
+    // The first instant of the day in the zone; none outside the range of a wire date
+    // and for a day the zone skipped.
+    std::optional<Date> date(const QTimeZone& timeZone) const;
 
     // Noon UTC of the day in the extended ISO-8601 form with milliseconds:
     // 1990-03-05T12:00:00.000Z. Any reader, zone-aware or not, finds the same day

@@ -1,0 +1,40 @@
+#pragma once
+// The seam through which a person's card opens the direct chat with that person:
+// the chats REST client implements it (opening or creating the chat on the server);
+// tests use a fake.
+
+#include "Api/APIClient.h"
+#include "Api/APIRequestSession.h"
+#include "Api/TaskContext.h"
+
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace qelt {
+
+// The direct chat to show or to call in.
+struct DirectChatTarget {
+    QString chatId; // the server's identifier
+    QString title;
+    QString peerId; // the other person
+
+    friend bool operator==(const DirectChatTarget&, const DirectChatTarget&) = default;
+};
+
+class DirectChatOpener {
+public:
+    virtual ~DirectChatOpener() = default;
+
+    // The client the chats requests go through; its request session is the one used
+    // when the caller names none.
+    virtual APIClient& client() const = 0;
+    // Opens, or creates, the direct chat with the user under the given request
+    // session. Throws APIError, or CancellationError when the session went stale.
+    virtual QCoro::Task<DirectChatTarget> openDirect(QString userId, QString title,
+                                                     std::optional<APIRequestSession> expectedSession,
+                                                     TaskContext ctx = {}) = 0;
+};
+
+} // namespace qelt

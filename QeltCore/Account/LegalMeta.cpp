@@ -1,0 +1,92 @@
+#include "Account/LegalMeta.h"
+
+#include "Values/Trimming.h"
+
+#include <QtCore/QLocale>
+
+namespace qelt {
+
+namespace {
+
+QString joined(const QUrl& base, const char* path)
+{
+    QString text = base.toString();
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    return text + QLatin1String(path);
+}
+
+std::optional<QString> nonEmptyTrimmed(const JSONValue* value)
+{
+    if (!value)
+        return std::nullopt;
+    const auto text = value->stringValue();
+    if (!text)
+        return std::nullopt;
+    QString clean = trimmed(*text);
+    if (clean.isEmpty())
+        return std::nullopt;
+    return clean;
+}
+
+} // namespace
+
+LegalLinks LegalLinks::fallback(const QUrl& apiBaseURL)
+{
+    return {joined(apiBaseURL, "/legal/terms"), joined(apiBaseURL, "/legal/privacy"),
+            joined(apiBaseURL, "/legal/support")};
+}
+
+std::optional<LegalMeta> LegalMeta::fromJSON(const JSONValue& json, const LegalLinks& fallback)
+{
+    if (!json.object())
+        return std::nullopt;
+    const JSONValue* version = json.find(u"termsVersion");
+    const auto versionText = version ? version->stringValue() : std::nullopt;
+    if (!versionText)
+        return std::nullopt;
+
+    const JSONValue& links = json[u"links"];
+    const auto link = [&](QStringView key, const QString& otherwise) {
+        if (auto text = nonEmptyTrimmed(links.find(key)))
+            return *text;
+        return otherwise;
+    };
+
+    LegalMeta meta;
+    meta.termsVersion = *versionText;
+    meta.links = {link(u"terms", fallback.terms), link(u"privacy", fallback.privacy),
+                  link(u"support", fallback.support)};
+    meta.operatorName = nonEmptyTrimmed(json.find(u"operatorName"));
+    meta.contactEmail = nonEmptyTrimmed(json.find(u"contactEmail"));
+    return meta;
+}
+
+std::optional<QString> TermsRules::acceptedVersion(const JSONValue& profile)
+{
+    const JSONValue* value = profile.find(u"termsAcceptedVersion");
+    if (!value || value->kind() != JSONValue::Kind::String)
+        return std::nullopt;
+    QString text = trimmed(*value->stringValue());
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+bool TermsRules::required(const std::optional<QString>& accepted, const QString& current)
+{
+    const QString now = trimmed(current);
+    if (now.isEmpty())
+        return false;
+    if (!accepted)
+        return true;
+    return trimmed(*accepted) != now;
+}
+
+bool DeleteAccountRules::canSubmit(const QString& text)
+{
+    static const QLocale russian(QStringLiteral("ru_RU"));
+    return russian.toUpper(trimmed(text)) == confirmWord;
+}
+
+} // namespace qelt

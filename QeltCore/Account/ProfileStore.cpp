@@ -1,0 +1,66 @@
+#include "Account/ProfileStore.h"
+
+#include "Account/AccountErrorText.h"
+#include "Account/ProfileEditStore.h"
+#include "Account/SecurityStore.h"
+#include "Account/UserCardStore.h"
+#include "Account/UserFlagsStore.h"
+
+#include <QtCore/QPointer>
+
+namespace qelt {
+
+ProfileStore::ProfileStore(APIClient& api, DirectChatOpener* chats, CurrentUserSource& session, QObject* parent)
+    : QObject(parent), m_api{api}, m_chats(chats), m_session(session)
+{
+}
+
+QCoro::Task<std::optional<QString>> ProfileStore::uploadAvatar(QString path)
+{
+    if (m_isUploadingAvatar)
+        co_return std::nullopt;
+    QPointer<ProfileStore> self(this);
+    CurrentUserSource& session = m_session; // outlives the store
+    setUploadingAvatar(true);
+    std::exception_ptr failure;
+    try {
+        session.setUser(co_await m_api.uploadAvatar(std::move(path)));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        setUploadingAvatar(false);
+    if (failure)
+        co_return QStringLiteral("Не удалось загрузить фото: ") + AccountErrorText::of(failure);
+    co_return QStringLiteral("Фото профиля обновлено");
+}
+
+std::unique_ptr<ProfileEditStore> ProfileStore::makeEditor() const
+{
+    return std::make_unique<ProfileEditStore>(m_api, m_session);
+}
+
+std::unique_ptr<UserCardStore> ProfileStore::makeUserCard(const QString& userId) const
+{
+    return std::make_unique<UserCardStore>(userId, m_api, m_chats, m_session);
+}
+
+std::unique_ptr<UserFlagsStore> ProfileStore::makeFlags(UserFlagsSection section) const
+{
+    return std::make_unique<UserFlagsStore>(section, m_api.api, m_session);
+}
+
+std::unique_ptr<SecurityStore> ProfileStore::makeSecurity() const
+{
+    return std::make_unique<SecurityStore>(m_api.api, m_session);
+}
+
+void ProfileStore::setUploadingAvatar(bool value)
+{
+    if (m_isUploadingAvatar == value)
+        return;
+    m_isUploadingAvatar = value;
+    Q_EMIT isUploadingAvatarChanged();
+}
+
+} // namespace qelt

@@ -1,0 +1,59 @@
+#pragma once
+// The own-profile store: the avatar upload, and the factory of the editor, the
+// person cards, the flag pages and the security page. Main thread only.
+
+#include "Account/CurrentUserSource.h"
+#include "Account/DirectChatOpener.h"
+#include "Account/ProfileAPI.h"
+#include "Account/UserFlagsSection.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+class ProfileEditStore;
+class SecurityStore;
+class UserCardStore;
+class UserFlagsStore;
+
+class ProfileStore final : public QObject {
+    Q_OBJECT
+
+public:
+    // Keeps the three, loads nothing. The client, the chats opener (may be null) and
+    // the session must outlive the store and everything it makes.
+    ProfileStore(APIClient& api, DirectChatOpener* chats, CurrentUserSource& session, QObject* parent = nullptr);
+
+    bool isUploadingAvatar() const { return m_isUploadingAvatar; }
+    const ProfileAPI& api() const { return m_api; }
+    DirectChatOpener* chats() const { return m_chats; }
+    CurrentUserSource& session() const { return m_session; }
+
+    // Uploads the photo at the path as the avatar; the text to show, none while an
+    // upload runs. Never fails.
+    QCoro::Task<std::optional<QString>> uploadAvatar(QString path);
+
+    // Each call makes a new store.
+    std::unique_ptr<ProfileEditStore> makeEditor() const;
+    std::unique_ptr<UserCardStore> makeUserCard(const QString& userId) const;
+    std::unique_ptr<UserFlagsStore> makeFlags(UserFlagsSection section) const;
+    std::unique_ptr<SecurityStore> makeSecurity() const;
+
+Q_SIGNALS:
+    void isUploadingAvatarChanged();
+
+private:
+    void setUploadingAvatar(bool value);
+
+    bool m_isUploadingAvatar = false;
+    ProfileAPI m_api;
+    DirectChatOpener* m_chats;
+    CurrentUserSource& m_session;
+};
+
+} // namespace qelt

@@ -1,0 +1,89 @@
+#pragma once
+// The security actions of the account: its signed-in sessions, the change of
+// login and password, and signing out every session. Main thread only.
+
+#include "Account/CurrentUserSource.h"
+#include "Account/UserSession.h"
+#include "Api/APIClient.h"
+#include "Presentation/FetchState.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QTimeZone>
+#include <QCoro/QCoroTask>
+
+#include <variant>
+#include <vector>
+
+namespace qelt {
+
+struct SecurityResult {
+    struct Done {
+        QString message;
+        friend bool operator==(const Done&, const Done&) = default;
+    };
+    struct Failed {
+        QString message;
+        friend bool operator==(const Failed&, const Failed&) = default;
+    };
+
+    std::variant<Done, Failed> value;
+
+    static SecurityResult done(QString message) { return {Done{std::move(message)}}; }
+    static SecurityResult failed(QString message) { return {Failed{std::move(message)}}; }
+
+    bool isDone() const { return std::holds_alternative<Done>(value); }
+    const QString& message() const
+    {
+        return isDone() ? std::get<Done>(value).message : std::get<Failed>(value).message;
+    }
+
+    friend bool operator==(const SecurityResult&, const SecurityResult&) = default;
+};
+
+class SecurityStore final : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString sessionsPath = QStringLiteral("/users/me/sessions");
+    static inline const QString passwordPath = QStringLiteral("/users/me/password");
+
+    // Sessions idle, not busy. Server dates without a zone are read in the zone.
+    // The client and the session must outlive the store.
+    SecurityStore(APIClient& api, CurrentUserSource& session, QTimeZone timeZone = QTimeZone::systemTimeZone(),
+                  QObject* parent = nullptr);
+
+    const FetchState<std::vector<UserSession>>& sessions() const { return m_sessions; }
+    // A login, password or sign-out-everywhere action is under way.
+    bool isBusy() const { return m_isBusy; }
+    // "@" and the signed-in user's login.
+    QString loginLabel() const;
+    QString currentLogin() const;
+
+    // GET "/users/me/sessions"; a failure keeps a list already shown. Never fails.
+    QCoro::Task<void> loadSessions();
+    // POST "/users/me/login" {"login"} with the text trimmed. Never fails.
+    QCoro::Task<SecurityResult> changeLogin(QString login);
+    // POST "/users/me/password" {"currentPassword", "newPassword"}. The passwords go
+    // only into that body: never into a log, an error text or a remembered answer.
+    // Never fails.
+    QCoro::Task<SecurityResult> changePassword(QString current, QString newPassword);
+    // DELETE "/users/me/sessions", then the list again; this device stays signed in.
+    QCoro::Task<SecurityResult> signOutEverywhere();
+
+Q_SIGNALS:
+    void sessionsChanged();
+    void isBusyChanged();
+
+private:
+    void setSessions(FetchState<std::vector<UserSession>> sessions);
+    void setBusy(bool value);
+
+    APIClient& m_api;
+    CurrentUserSource& m_session;
+    const QTimeZone m_timeZone;
+    FetchState<std::vector<UserSession>> m_sessions = FetchState<std::vector<UserSession>>::idle();
+    bool m_isBusy = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,66 @@
+#pragma once
+// Another person's card: its loading, and the chat or call opened from it.
+// Main thread only.
+
+#include "Account/CurrentUserSource.h"
+#include "Account/DirectChatOpener.h"
+#include "Account/ProfileAPI.h"
+#include "Account/PublicProfile.h"
+#include "Presentation/FetchState.h"
+#include "Presentation/UserFacingError.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <variant>
+
+namespace qelt {
+
+// The chat to open, or the refusal to show.
+using DirectChatOutcome = std::variant<DirectChatTarget, UserFacingError>;
+
+class UserCardStore final : public QObject {
+    Q_OBJECT
+
+public:
+    // Starts from the card remembered for the current sign-in; the system account
+    // starts from its built-in card; anyone else starts idle. Loads nothing. The
+    // client, the chats opener (may be null) and the session must outlive the store.
+    UserCardStore(QString userId, ProfileAPI api, DirectChatOpener* chats, CurrentUserSource& session,
+                  QObject* parent = nullptr);
+
+    const QString& userId() const { return m_userId; }
+    const FetchState<PublicProfile>& state() const { return m_state; }
+    // The signed-in user is this person.
+    bool isMe() const;
+
+    // Fetches the card; a failure keeps a card already shown. Never fails.
+    QCoro::Task<void> load();
+
+    // The direct chat with the person, titled with the card's name; refused for the
+    // system account and read-only cards. Without a session given, the task's, else
+    // the chats client's current one. Never fails.
+    QCoro::Task<DirectChatOutcome> openChat(std::optional<APIRequestSession> expectedSession = std::nullopt,
+                                            TaskContext ctx = {});
+    // The same, titled with the card's call title.
+    QCoro::Task<DirectChatOutcome> openCall(std::optional<APIRequestSession> expectedSession = std::nullopt,
+                                            TaskContext ctx = {});
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void setState(FetchState<PublicProfile> state);
+    QCoro::Task<DirectChatOutcome> openDirect(QString title, std::optional<APIRequestSession> expectedSession,
+                                              TaskContext ctx);
+
+    const QString m_userId;
+    ProfileAPI m_api;
+    DirectChatOpener* m_chats;
+    CurrentUserSource& m_session;
+    FetchState<PublicProfile> m_state;
+};
+
+} // namespace qelt
