@@ -696,8 +696,14 @@ TEST_F(JSONDiskCacheTest, ARefusedCommitForgetsItsAnswerButNotANewerOne)
 {
     const QString key = QStringLiteral("/feed");
     cache->setUser(u1);
-    cache->store(key, JSONValue(1), u1, std::nullopt, refusingCommit());
-    EXPECT_EQ(cache->read(key), JSONValue(1)); // held at once, like every write
+    {
+        // Hold the queue so the refused write cannot run before the first read.
+        QueueGate first;
+        first.block(*cache);
+        cache->store(key, JSONValue(1), u1, std::nullopt, refusingCommit());
+        EXPECT_EQ(cache->read(key), JSONValue(1)); // held at once, like every write
+        first.open();
+    }
     cache->drain();
     EXPECT_EQ(cache->read(key), std::nullopt);
 
