@@ -137,6 +137,9 @@ ChatMessage ChatMessage::preservingReply(const ChatMessage& other) const
         copy.replyToText = other.replyToText;
         copy.replyToSender = other.replyToSender;
         copy.replyToDeleted = other.replyToDeleted;
+        // A reply that turns out deleted keeps no quote of its attachment.
+        if (copy.replyToDeleted)
+            copy.replyAttachment.reset();
     }
     if (!copy.replyAttachment && !copy.replyToDeleted && other.replyAttachment
         && other.replyAttachment->chatId == chatId)

@@ -304,6 +304,15 @@ TEST(ChatMessagePreservingReply, CarriesReplyDetailsOnlyBetweenCopiesOfOneMessag
     const ChatMessage fromDeleted = newer.preservingReply(olderDeleted);
     EXPECT_TRUE(fromDeleted.replyToDeleted);
     EXPECT_FALSE(fromDeleted.replyAttachment.has_value());
+
+    // A copy that holds a quote but no reply id takes the older copy's deleted reply
+    // without keeping that quote.
+    ChatMessage quoteWithoutId = newer;
+    quoteWithoutId.replyAttachment = older.replyAttachment;
+    const ChatMessage deletedQuote = quoteWithoutId.preservingReply(olderDeleted);
+    EXPECT_TRUE(deletedQuote.replyToDeleted);
+    EXPECT_EQ(deletedQuote.replyToId, u"r1");
+    EXPECT_FALSE(deletedQuote.replyAttachment.has_value());
 }
 
 TEST(ChatMessageStored, RoundTrips)
