@@ -198,6 +198,7 @@ async function api(req, res, url, body, server) {
   const path = url.pathname.slice('/api'.length);
   const p = url.searchParams;
   let m;
+  if (require('./account')(req, res, url, state, body)) return;
 
   if (path === '/auth/login' && req.method === 'POST') {
     const json = parseJSON(body) || {};

@@ -1,0 +1,163 @@
+#pragma once
+// The signed-in state of the process, from launch to sign-out: restores the session
+// from the token store, signs in with a password, signs out, deletes the account,
+// and ends the session when the server says it expired, was banned or deleted.
+// One instance for the process, on the main thread; the shell and the screens
+// follow its published properties.
+//
+// Every sign-in and sign-out moves the session's generation, so work that began
+// under one sign-in can tell, after each await, that it no longer belongs here.
+
+#include "Account/CurrentUserSource.h"
+#include "Account/User.h"
+#include "Session/SessionEnd.h"
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace qelt {
+
+class APIClient;
+class TokenStore;
+
+class AuthSession final : public QObject, public CurrentUserSource {
+    Q_OBJECT
+
+public:
+    enum class Status { unknown, authenticated, unauthenticated };
+
+    struct DeleteAccountOutcome {
+        struct Deleted {
+            friend bool operator==(const Deleted&, const Deleted&) = default;
+        };
+        struct NotSupported {
+            friend bool operator==(const NotSupported&, const NotSupported&) = default;
+        };
+        struct Failed {
+            QString text;
+            friend bool operator==(const Failed&, const Failed&) = default;
+        };
+        std::variant<Deleted, NotSupported, Failed> value;
+
+        static DeleteAccountOutcome deleted() { return {Deleted{}}; }
+        static DeleteAccountOutcome notSupported() { return {NotSupported{}}; }
+        static DeleteAccountOutcome failed(QString text) { return {Failed{std::move(text)}}; }
+        template<typename Case> const Case* as() const { return std::get_if<Case>(&value); }
+        friend bool operator==(const DeleteAccountOutcome&, const DeleteAccountOutcome&) = default;
+    };
+
+    // Waits the given number of seconds without blocking the main thread.
+    using Sleep = std::function<QCoro::Task<void>(double seconds)>;
+    // Answers true only while the wipe is still wanted (nobody signed in meanwhile).
+    using StillWanted = std::function<bool()>;
+
+    // The client and the store must outlive the session. The session takes over the
+    // client's session-ended handler. Without a sleep function it uses a timer.
+    AuthSession(APIClient& api, TokenStore& tokens, Sleep sleep = {}, QObject* parent = nullptr);
+    ~AuthSession() override;
+
+    // MARK: Published state
+
+    Status status() const { return m_status; }
+    std::optional<User> user() const override { return m_user; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString>& error() const { return m_error; }
+    // Why the last session ended; none once read or after a successful sign-in.
+    std::optional<SessionEnd> endNotice() const { return m_endNotice; }
+    // Moves on every sign-in and sign-out.
+    quint64 generation() const { return m_generation; }
+
+    // The current value at once, then every assignment (an equal value included),
+    // on the main thread, until the connection is dropped or the context (the
+    // session itself when none is given) goes away.
+    QMetaObject::Connection subscribeStatus(QObject* context, std::function<void(Status)> handler);
+    QMetaObject::Connection subscribeUser(QObject* context, std::function<void(const std::optional<User>&)> handler);
+
+    // MARK: Operations
+
+    // Restores the session from the token store: authenticated with the stored or
+    // reloaded user when the stored tokens lead to one, else unauthenticated. A call
+    // while one runs returns at once.
+    QCoro::Task<void> bootstrap();
+    // POST "/auth/login" without a bearer, {"identifier", "password"} unchanged, 20 s.
+    // True when signed in. Never throws; a failure leaves its user text in `error`
+    // (none when cancelled or when the account is banned: then `endNotice` is banned).
+    QCoro::Task<bool> login(QString identifier, QString password);
+    // Signs out: unregisters the device while the tokens are still stored, clears the
+    // tokens, the cached user and this account's remembered answers, wipes local data
+    // through the hook, and signs out locally; the server is told in the background
+    // with the kept refresh token. A call while one runs returns at once. Never fails.
+    QCoro::Task<void> logout();
+    // DELETE "/users/me" {"confirm": "УДАЛИТЬ"}. Never throws.
+    QCoro::Task<DeleteAccountOutcome> deleteAccount();
+    // Installs the user while signed in: ignores the system account; runs the
+    // will-change hook first when the user's id differs; keeps the coded user in the
+    // token store and publishes it. Never fails.
+    void setUser(const User& user) override;
+    void dismissEndNotice();
+
+    // MARK: Hooks (all optional, all on the main thread)
+
+    // Unregisters this device for pushes; awaited during logout while tokens are stored.
+    std::function<QCoro::Task<void>()> unregisterDevice;
+    // Takes the place of unregisterDevice when set: prepares the unregistration
+    // synchronously while the tokens are still stored and lets it finish on its own.
+    std::function<void()> prepareUnregisterDevice;
+    // Wipes the local data of the account that signs out.
+    std::function<QCoro::Task<void>(StillWanted stillWanted)> guardedWipeLocalData;
+    // Before the signed-in user changes: another user is set, or the user signs out.
+    std::function<void()> onWillChangeAuthentication077;
+    // When the login epoch of a user restored at launch is wanted.
+    std::function<void(const QString& userId, std::function<void(bool)> completion)> onInstallationEpochRestore077;
+
+    // The server's clean-up request of a sign-out.
+    static inline const QString logoutPath = QStringLiteral("/auth/logout");
+
+Q_SIGNALS:
+    void statusChanged(qelt::AuthSession::Status status);
+    void userChanged();
+    void loadingChanged(bool loading);
+    void errorChanged();
+    void endNoticeChanged();
+
+private:
+    QCoro::Task<void> runBootstrap();
+    QCoro::Task<std::optional<User>> reloadUser();
+    // The server ended the sign-in (the tokens are already cleared).
+    void sessionEnded(SessionEnd reason);
+    // After a successful deletion: clears the tokens, this account's remembered
+    // answers and local data, and signs out with the notice `deleted`.
+    QCoro::Task<void> endDeletedSession();
+    void signOutLocally();
+    QCoro::Task<void> wipeLocalData(quint64 leftRevision);
+    void installUser(const User& user);
+
+    void setStatus(Status status);
+    void setUserValue(std::optional<User> user);
+    void setLoading(bool loading);
+    void setError(std::optional<QString> error);
+    void setEndNotice(std::optional<SessionEnd> notice);
+
+    APIClient& m_api;
+    TokenStore& m_tokens;
+    Sleep m_sleep;
+
+    Status m_status = Status::unknown;
+    std::optional<User> m_user;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    std::optional<SessionEnd> m_endNotice;
+
+    quint64 m_generation = 0;
+    quint64 m_loginAttempt = 0;
+    bool m_bootstrapping = false;
+    bool m_loggingOut = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,520 @@
+#include "AccountFixture.h"
+
+#include "Account/LegalTexts.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
+#include <QCoro/QCoroTimer>
+
+#include <mutex>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+using Status = AuthSession::Status;
+using Outcome = AuthSession::DeleteAccountOutcome;
+
+class AuthSessionTest : public AccountTest {};
+
+// Every log message while it lives.
+class LogCapture {
+public:
+    LogCapture() { s_instance = this, s_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(s_previous), s_instance = nullptr; }
+    QStringList messages() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_messages;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        std::lock_guard guard(s_instance->m_lock);
+        s_instance->m_messages << QString::fromUtf8(context.category ? context.category : "") + u' ' + message;
+    }
+    static inline LogCapture* s_instance = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    mutable std::mutex m_lock;
+    QStringList m_messages;
+};
+
+// MARK: - Sign-in
+
+TEST_F(AuthSessionTest, LoginWithTheRightPasswordSignsInAndKeepsTheTokensAndTheUser)
+{
+    int willChange = 0;
+    session->onWillChangeAuthentication077 = [&] { ++willChange; };
+    std::vector<Status> statuses;
+    session->subscribeStatus(nullptr, [&](Status s) { statuses.push_back(s); });
+
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+
+    EXPECT_EQ(session->status(), Status::authenticated);
+    ASSERT_TRUE(session->user());
+    EXPECT_EQ(session->user()->id, QStringLiteral("u1"));
+    EXPECT_EQ(session->user()->firstName, QStringLiteral("Алиса"));
+    EXPECT_FALSE(session->loading());
+    EXPECT_FALSE(session->error());
+    EXPECT_FALSE(session->endNotice());
+    EXPECT_EQ(willChange, 1);
+    EXPECT_EQ(statuses, (std::vector<Status>{Status::unknown, Status::authenticated}));
+    EXPECT_TRUE(tokens.accessToken());
+    EXPECT_TRUE(tokens.refreshToken());
+    ASSERT_TRUE(tokens.cachedUserJSON());
+    EXPECT_EQ(User::fromStoredJSON(*tokens.cachedUserJSON()), session->user());
+    EXPECT_EQ(cache->currentUser(), QStringLiteral("u1"));
+
+    // The request went without a bearer; the next one carries the new token.
+    const QJsonArray logins = server->requests(QStringLiteral("/api/auth/login"));
+    ASSERT_EQ(logins.size(), 1);
+    EXPECT_FALSE(logins[0].toObject()[QStringLiteral("headers")].toObject().contains(QStringLiteral("authorization")));
+    const JSONValue me = runTask(client->get(QStringLiteral("/users/me")));
+    EXPECT_EQ(me[u"id"].stringValue(), QStringLiteral("u1"));
+}
+
+struct LoginFailure {
+    const char* name;
+    std::optional<TestServer::Answer> forced;
+    bool serverDown;
+    const char* login;
+    std::optional<QString> error;
+    std::optional<SessionEnd> notice;
+};
+
+TEST_F(AuthSessionTest, FailedLoginsLeaveTheirTextOrNotice)
+{
+    const std::vector<LoginFailure> cases{
+        {"wrong password", std::nullopt, false, "alice", QStringLiteral("Неверный логин или пароль"), std::nullopt},
+        {"server down", std::nullopt, true, "alice", networkText, std::nullopt},
+        {"server's own refusal", answer(429, R"({"message": "Слишком много попыток"})"), false, "alice",
+         QStringLiteral("Слишком много попыток"), std::nullopt},
+        {"refusal without a message", answer(500, "<html></html>"), false, "alice", networkText, std::nullopt},
+        {"answer without tokens", answer(200, R"({"user": {"id": "u1"}})"), false, "alice", networkText, std::nullopt},
+        {"answer without a user", answer(200, R"({"accessToken": "a", "refreshToken": "r"})"), false, "alice",
+         networkText, std::nullopt},
+        {"banned account", std::nullopt, false, "boris", std::nullopt, SessionEnd::banned},
+    };
+    for (const LoginFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->reset();
+        makeClient(c.serverDown ? unreachableBase() : server->baseURL());
+        if (c.forced)
+            server->force(QStringLiteral("/api/auth/login"), *c.forced);
+        const QString password = QString::fromLatin1(c.login) == u"boris" ? QStringLiteral("boris-password")
+                                                                           : QStringLiteral("wrong-password");
+        const bool signedIn = runTask(session->login(QString::fromLatin1(c.login), password));
+        EXPECT_FALSE(signedIn);
+        EXPECT_EQ(session->error(), c.error);
+        EXPECT_EQ(session->endNotice(), c.notice);
+        EXPECT_FALSE(session->loading());
+        EXPECT_NE(session->status(), Status::authenticated);
+        EXPECT_FALSE(session->user());
+        EXPECT_FALSE(tokens.accessToken());
+    }
+}
+
+TEST_F(AuthSessionTest, ASuccessfulLoginClearsTheEndNotice)
+{
+    ASSERT_FALSE(signIn(QStringLiteral("boris"), QStringLiteral("boris-password")));
+    ASSERT_EQ(session->endNotice(), SessionEnd::banned);
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    EXPECT_FALSE(session->endNotice());
+}
+
+TEST_F(AuthSessionTest, ThePasswordReachesNoLogStoreCacheOrErrorText)
+{
+    const QString secret = QStringLiteral("alice-password");
+    LogCapture logs;
+    QLoggingCategory::setFilterRules(QStringLiteral("ru.soluvan.qelt.*=true"));
+
+    EXPECT_FALSE(runTask(session->login(QStringLiteral("alice"), QStringLiteral("wrong-Секрет-42"))));
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), secret));
+    runTask(client->get(QStringLiteral("/users/me"), {}, true));
+    makeClient(unreachableBase());
+    EXPECT_FALSE(runTask(session->login(QStringLiteral("alice"), secret)));
+    QLoggingCategory::setFilterRules(QString());
+
+    for (const QString& item : {TokenStore::Key::access, TokenStore::Key::refresh, TokenStore::Key::user}) {
+        const std::optional<QString> stored = keychain.read(item);
+        EXPECT_FALSE(stored && (stored->contains(secret) || stored->contains(u"Секрет"))) << item.toStdString();
+    }
+    EXPECT_TRUE(cacheFilesHolding(secret.toUtf8()).isEmpty());
+    EXPECT_FALSE(session->error().value_or(QString()).contains(secret));
+    for (const QString& line : logs.messages()) {
+        EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+        EXPECT_FALSE(line.contains(u"Секрет")) << line.toStdString();
+    }
+}
+
+TEST_F(AuthSessionTest, AnOvertakenLoginLeavesTheNewerAttemptAlone)
+{
+    server->force(QStringLiteral("/api/auth/login"), answer(401, R"({"message": "старая попытка"})", {}, 400));
+    auto first = session->login(QStringLiteral("alice"), QStringLiteral("x"));
+    ASSERT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/auth/login")) == 1; }));
+    EXPECT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    EXPECT_FALSE(runTask(std::move(first)));
+    EXPECT_EQ(session->status(), Status::authenticated);
+    EXPECT_EQ(session->user()->id, QStringLiteral("u3"));
+    EXPECT_FALSE(session->error());
+    EXPECT_FALSE(session->loading());
+}
+
+// MARK: - Restore at launch
+
+TEST_F(AuthSessionTest, LaunchWithStoredTokensAndUserSignsInAtOnceAndTakesTheServersCopy)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    User stale = *session->user();
+    stale.firstName = QStringLiteral("Старое имя");
+    tokens.saveUserJSON(stale.storedJSON());
+
+    makeClient(server->baseURL());
+    cache->setUser(std::nullopt);
+    std::vector<std::optional<QString>> names;
+    session->subscribeUser(nullptr, [&](const std::optional<User>& u) {
+        names.push_back(u ? std::optional<QString>(u->firstName) : std::nullopt);
+    });
+    runTask(session->bootstrap());
+
+    EXPECT_EQ(session->status(), Status::authenticated);
+    EXPECT_EQ(session->user()->firstName, QStringLiteral("Алиса"));
+    EXPECT_EQ(names, (std::vector<std::optional<QString>>{std::nullopt, QStringLiteral("Старое имя"),
+                                                          QStringLiteral("Алиса")}));
+    EXPECT_EQ(cache->currentUser(), QStringLiteral("u1"));
+    EXPECT_EQ(User::fromStoredJSON(*tokens.cachedUserJSON())->firstName, QStringLiteral("Алиса"));
+}
+
+TEST_F(AuthSessionTest, LaunchCases)
+{
+    struct Case {
+        const char* name;
+        bool storeTokens;
+        bool storeUser;
+        bool expireEverything;
+        bool serverDown;
+        Status status;
+        std::optional<QString> user;
+        std::optional<SessionEnd> notice;
+    };
+    const std::vector<Case> cases{
+        {"nothing stored", false, false, false, false, Status::unauthenticated, std::nullopt, std::nullopt},
+        {"tokens only: the server names the user", true, false, false, false, Status::authenticated,
+         QStringLiteral("u1"), std::nullopt},
+        {"tokens only, server down: retried, then signed out", true, false, false, true, Status::unauthenticated,
+         std::nullopt, std::nullopt},
+        {"tokens and user, server down: signed in offline", true, true, false, true, Status::authenticated,
+         QStringLiteral("u1"), std::nullopt},
+        {"tokens the server no longer takes", true, true, true, false, Status::unauthenticated, std::nullopt,
+         SessionEnd::expired},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->reset();
+        makeClient(server->baseURL());
+        tokens.clear();
+        cache->setUser(std::nullopt);
+        sleeps.clear();
+        if (c.storeTokens) {
+            const auto pair = server->issueTokens(QStringLiteral("u1"));
+            tokens.save(pair.first, pair.second);
+            if (c.expireEverything) {
+                server->expireTokensOf(QStringLiteral("u1"));
+                server->control("POST", QStringLiteral("/__test/revoke-refresh"),
+                                QJsonObject{{QStringLiteral("token"), pair.second}});
+            }
+        }
+        if (c.storeUser)
+            tokens.saveUserJSON(QStringLiteral(R"({"id": "u1", "login": "alice", "firstName": "Алиса"})"));
+        makeClient(c.serverDown ? unreachableBase() : server->baseURL());
+
+        EXPECT_EQ(session->status(), Status::unknown);
+        runTask(session->bootstrap());
+        EXPECT_EQ(session->status(), c.status);
+        EXPECT_EQ(session->user() ? std::optional<QString>(session->user()->id) : std::nullopt, c.user);
+        EXPECT_EQ(session->endNotice(), c.notice);
+        if (c.serverDown && !c.storeUser) {
+            EXPECT_EQ(sleeps, (std::vector<double>{1, 2}));
+        }
+        if (c.notice) {
+            EXPECT_FALSE(tokens.accessToken());
+        }
+    }
+}
+
+TEST_F(AuthSessionTest, ASecondBootstrapWhileOneRunsReturnsAtOnce)
+{
+    const auto pair = server->issueTokens(QStringLiteral("u1"));
+    tokens.save(pair.first, pair.second);
+    makeClient(server->baseURL());
+    server->force(QStringLiteral("/api/users/me"), answer(200, R"({"id": "u1", "login": "alice"})", {}, 300));
+    auto first = session->bootstrap();
+    runTask(session->bootstrap());
+    EXPECT_EQ(session->status(), Status::unknown);
+    runTask(std::move(first));
+    EXPECT_EQ(session->status(), Status::authenticated);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/users/me")), 1);
+}
+
+// MARK: - Sign-out
+
+TEST_F(AuthSessionTest, LogoutUnregistersFirstThenClearsEverythingAndTellsTheServer)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    const QString refresh = *tokens.refreshToken();
+    std::vector<QString> steps;
+    session->unregisterDevice = [&]() -> QCoro::Task<void> {
+        steps.push_back(tokens.accessToken() ? QStringLiteral("unregister with tokens") : QStringLiteral("too late"));
+        co_return;
+    };
+    session->onWillChangeAuthentication077 = [&] { steps.push_back(QStringLiteral("will change")); };
+    session->guardedWipeLocalData = [&](AuthSession::StillWanted stillWanted) -> QCoro::Task<void> {
+        steps.push_back(stillWanted() && !tokens.accessToken() ? QStringLiteral("wipe") : QStringLiteral("no wipe"));
+        co_return;
+    };
+
+    runTask(session->logout());
+
+    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("unregister with tokens"), QStringLiteral("will change"),
+                                           QStringLiteral("wipe")}));
+    EXPECT_EQ(session->status(), Status::unauthenticated);
+    EXPECT_FALSE(session->user());
+    EXPECT_FALSE(session->loading());
+    EXPECT_FALSE(session->error());
+    EXPECT_FALSE(session->endNotice());
+    EXPECT_FALSE(tokens.accessToken());
+    EXPECT_FALSE(tokens.refreshToken());
+    EXPECT_FALSE(tokens.cachedUserJSON());
+
+    // The server forgets the refresh token in the background.
+    ASSERT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/auth/logout")) == 1; }));
+    const QJsonArray logouts = server->requests(QStringLiteral("/api/auth/logout"));
+    EXPECT_FALSE(logouts[0].toObject()[QStringLiteral("headers")].toObject().contains(QStringLiteral("authorization")));
+    const APIResponse refused = runTask(client->transport().send(
+        APIRequest(HTTPMethod::Post, QStringLiteral("/auth/refresh"), {},
+                   APIRequest::Body::json(JSONValue::object({{QStringLiteral("refreshToken"), refresh}})), false)));
+    EXPECT_EQ(refused.status(), 401);
+}
+
+TEST_F(AuthSessionTest, AfterSignOutNothingOfTheOldAccountIsReadable)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    runTask(client->get(QStringLiteral("/users/me"), {}, true));
+    ASSERT_TRUE(client->remembered(QStringLiteral("/users/me")));
+    ASSERT_FALSE(cacheFilesHolding("Иванова").isEmpty());
+
+    // An answer of the old sign-in that arrives after the sign-out.
+    server->force(QStringLiteral("/api/users/me"), answer(200, R"({"id": "u1", "firstName": "Поздно"})", {}, 300));
+    auto late = client->get(QStringLiteral("/users/me"), {}, true);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/users/me")) == 2; }));
+
+    runTask(session->logout());
+    EXPECT_NE(failureOf(std::move(late)), nullptr);
+    session->setUser(User::fromJSON(JSONValue::object({{QStringLiteral("id"), QStringLiteral("u1")}})));
+
+    EXPECT_FALSE(session->user());
+    EXPECT_FALSE(tokens.accessToken());
+    EXPECT_FALSE(tokens.cachedUserJSON());
+    EXPECT_FALSE(cache->currentUser());
+    EXPECT_FALSE(client->remembered(QStringLiteral("/users/me")));
+    EXPECT_TRUE(cacheFilesHolding("Иванова").isEmpty());
+    EXPECT_TRUE(cacheFilesHolding("Поздно").isEmpty());
+
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    EXPECT_FALSE(client->remembered(QStringLiteral("/users/me")));
+    cache->setUser(QStringLiteral("u1"));
+    EXPECT_FALSE(client->remembered(QStringLiteral("/users/me")));
+}
+
+TEST_F(AuthSessionTest, ASecondLogoutWhileOneRunsReturnsAtOnce)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    int unregistered = 0;
+    bool release = false;
+    session->unregisterDevice = [&]() -> QCoro::Task<void> {
+        ++unregistered;
+        while (!release)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    };
+    auto first = session->logout();
+    runTask(session->logout());
+    EXPECT_EQ(unregistered, 1);
+    release = true;
+    runTask(std::move(first));
+    EXPECT_EQ(session->status(), Status::unauthenticated);
+}
+
+TEST_F(AuthSessionTest, ASignInDuringUnregistrationKeepsTheNewSession)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    session->unregisterDevice = [&]() -> QCoro::Task<void> {
+        co_await session->login(QStringLiteral("vera"), QStringLiteral("vera-password"));
+    };
+    runTask(session->logout());
+    EXPECT_EQ(session->status(), Status::authenticated);
+    EXPECT_EQ(session->user()->id, QStringLiteral("u3"));
+    EXPECT_TRUE(tokens.accessToken());
+}
+
+// MARK: - Sessions the server ends
+
+TEST_F(AuthSessionTest, BanDeletionAndExpiryAnswersEndTheSessionWithTheirNotice)
+{
+    struct Case {
+        const char* name;
+        std::optional<TestServer::Answer> forced;
+        SessionEnd notice;
+    };
+    const std::vector<Case> cases{
+        {"ban", answer(403, banBody), SessionEnd::banned},
+        {"deletion", answer(401, deletedBody), SessionEnd::deleted},
+        {"expiry", std::nullopt, SessionEnd::expired},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->reset();
+        makeClient(server->baseURL());
+        ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+        int willChange = 0;
+        session->onWillChangeAuthentication077 = [&] { ++willChange; };
+        if (c.forced) {
+            server->force(QStringLiteral("/api/users/me"), *c.forced);
+        } else {
+            server->expireTokensOf(QStringLiteral("u1"));
+            server->control("POST", QStringLiteral("/__test/revoke-refresh"),
+                            QJsonObject{{QStringLiteral("token"), *tokens.refreshToken()}});
+        }
+        EXPECT_NE(failureOf(client->get(QStringLiteral("/users/me"))), nullptr);
+
+        EXPECT_EQ(session->endNotice(), c.notice);
+        EXPECT_EQ(session->status(), Status::unauthenticated);
+        EXPECT_FALSE(session->user());
+        EXPECT_FALSE(tokens.accessToken());
+        EXPECT_FALSE(tokens.cachedUserJSON());
+        EXPECT_FALSE(cache->currentUser());
+        EXPECT_EQ(willChange, 1);
+        session->dismissEndNotice();
+        EXPECT_FALSE(session->endNotice());
+    }
+}
+
+TEST_F(AuthSessionTest, TheNoticesReadInTheUsersWords)
+{
+    EXPECT_EQ(LegalTexts::accountDeleted, QStringLiteral("Аккаунт удалён"));
+    EXPECT_EQ(LegalTexts::bannedTitle, QStringLiteral("Аккаунт заблокирован"));
+    EXPECT_EQ(LegalTexts::bannedText,
+              QStringLiteral("Аккаунт заблокирован за нарушение правил. Если вы считаете, что это ошибка, напишите в "
+                             "поддержку."));
+}
+
+// MARK: - Account deletion
+
+TEST_F(AuthSessionTest, DeletionOutcomes)
+{
+    struct Case {
+        const char* name;
+        std::optional<TestServer::Answer> forced;
+        bool serverDown;
+        Outcome outcome;
+        bool signedOut;
+    };
+    const std::vector<Case> cases{
+        {"deleted", std::nullopt, false, Outcome::deleted(), true},
+        {"server says the account is gone", answer(401, deletedBody, QStringLiteral("DELETE")), false,
+         Outcome::deleted(), true},
+        {"not found", answer(404, R"({"message": "Not found"})", QStringLiteral("DELETE")), false,
+         Outcome::notSupported(), false},
+        {"method not allowed", answer(405, {}, QStringLiteral("DELETE")), false, Outcome::notSupported(), false},
+        {"refused with a message", answer(409, R"({"message": "Сначала передайте права"})", QStringLiteral("DELETE")),
+         false, Outcome::failed(QStringLiteral("Сначала передайте права")), false},
+        {"server error without a message", answer(500, {}, QStringLiteral("DELETE")), false,
+         Outcome::failed(networkText), false},
+        {"server down", std::nullopt, true, Outcome::failed(networkText), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->reset();
+        makeClient(server->baseURL());
+        ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+        if (c.serverDown) {
+            makeClient(unreachableBase());
+            runTask(session->bootstrap());
+        }
+        if (!c.serverDown)
+            runTask(client->get(QStringLiteral("/users/me"), {}, true));
+        int wiped = 0;
+        session->guardedWipeLocalData = [&](AuthSession::StillWanted stillWanted) -> QCoro::Task<void> {
+            wiped += stillWanted();
+            co_return;
+        };
+        if (c.forced)
+            server->force(QStringLiteral("/api/users/me"), *c.forced);
+
+        const Outcome outcome = runTask(session->deleteAccount());
+
+        EXPECT_EQ(outcome, c.outcome);
+        if (c.signedOut) {
+            EXPECT_EQ(session->status(), Status::unauthenticated);
+            EXPECT_EQ(session->endNotice(), SessionEnd::deleted);
+            EXPECT_FALSE(tokens.accessToken());
+            EXPECT_FALSE(session->user());
+            EXPECT_TRUE(cacheFilesHolding("Иванова").isEmpty());
+        } else {
+            EXPECT_EQ(session->status(), Status::authenticated);
+            EXPECT_FALSE(session->endNotice());
+            EXPECT_TRUE(tokens.accessToken());
+        }
+        EXPECT_EQ(wiped, c.signedOut ? 1 : 0);
+    }
+}
+
+TEST_F(AuthSessionTest, ADeletionAnswerForAnEarlierSessionIsNotSuccess)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    server->force(QStringLiteral("/api/users/me"), answer(200, R"({"ok": true})", QStringLiteral("DELETE"), 300));
+    auto deletion = session->deleteAccount();
+    ASSERT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/users/me"), QStringLiteral("DELETE")) == 1; }));
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    EXPECT_EQ(runTask(std::move(deletion)), Outcome::failed(networkText));
+    EXPECT_EQ(session->status(), Status::authenticated);
+    EXPECT_EQ(session->user()->id, QStringLiteral("u3"));
+    EXPECT_FALSE(session->endNotice());
+}
+
+// MARK: - The user
+
+TEST_F(AuthSessionTest, SetUserIgnoresTheSystemAccountAndSignedOutSessions)
+{
+    const User other = User::fromJSON(JSONValue::object({{QStringLiteral("id"), QStringLiteral("u9")}}));
+    session->setUser(other);
+    EXPECT_FALSE(session->user());
+    EXPECT_FALSE(tokens.cachedUserJSON());
+
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    int willChange = 0;
+    session->onWillChangeAuthentication077 = [&] { ++willChange; };
+    int published = 0;
+    QObject::connect(session.get(), &AuthSession::userChanged, [&] { ++published; });
+
+    session->setUser(User::fromJSON(JSONValue::object({{QStringLiteral("id"), User::systemAccountId}})));
+    EXPECT_EQ(session->user()->id, QStringLiteral("u1"));
+    EXPECT_EQ(published, 0);
+
+    User renamed = *session->user();
+    session->setUser(renamed); // an equal value is published too
+    renamed.bio = QStringLiteral("О себе");
+    session->setUser(renamed);
+    EXPECT_EQ(willChange, 0);
+    EXPECT_EQ(published, 2);
+    EXPECT_EQ(User::fromStoredJSON(*tokens.cachedUserJSON())->bio, QStringLiteral("О себе"));
+
+    session->setUser(other);
+    EXPECT_EQ(willChange, 1);
+    EXPECT_EQ(session->user()->id, QStringLiteral("u9"));
+    EXPECT_EQ(cache->currentUser(), QStringLiteral("u9"));
+}
+
+} // namespace
