@@ -1,0 +1,74 @@
+#pragma once
+// The settings the server holds for every member: the community's heritage
+// picture and how statuses are shown and how long they last. They start from the
+// remembered "/settings/public", follow load() and the realtime event
+// "settings:updated", and change through the administrators' calls below.
+// Main thread only.
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace qelt {
+
+class APIClient;
+class JSONValue;
+class SocketEventSource;
+
+class ServerSettingsStore final : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString publicPath = QStringLiteral("/settings/public");
+    static inline const QString updatedEvent = QStringLiteral("settings:updated");
+
+    // The client (and the socket, which may be null) must outlive the store.
+    ServerSettingsStore(APIClient& api, SocketEventSource* socket, QObject* parent = nullptr);
+
+    // The absolute address of the heritage picture, if one is set.
+    const std::optional<QString>& heritageImageURL() const { return m_heritageImageURL; }
+    // Seconds a photo status stays on screen.
+    qint64 statusPhotoSeconds() const { return m_statusPhotoSeconds; }
+    // Hours after which statuses disappear; 0 or less: never.
+    qint64 statusTtlHours() const { return m_statusTtlHours; }
+    QString statusTtlLabel() const;
+
+    // GET "/settings/public", remembered; a failure keeps the values.
+    QCoro::Task<void> load();
+    // POST "/settings/status-photo-seconds" {"seconds"}; throws the request's error
+    // and then keeps the value.
+    QCoro::Task<void> saveStatusPhotoSeconds(qint64 seconds);
+    // POST "/settings/status-ttl-hours" {"hours"}; answers the toast text. Never throws.
+    QCoro::Task<QString> commitStatusTtlHours(qint64 hours);
+    // POST "/settings/heritage", multipart field "file" named "heritage.jpg" of type
+    // "image/jpeg", 120 s. Answers and publishes the absolute address of the answer's
+    // "url", or none (nothing stored) when the answer has none. Throws APIError, or
+    // CancellationError when the sign-in changed before or during the upload.
+    QCoro::Task<std::optional<QString>> uploadHeritage(QString path);
+
+    // Applies the members that a settings object carries; others stay.
+    void apply(const JSONValue& settings);
+
+Q_SIGNALS:
+    // Before or with every change of a published value.
+    void changed();
+    void heritageImageURLChanged();
+    void statusPhotoSecondsChanged();
+    void statusTtlHoursChanged();
+
+private:
+    // Unchanged when it begins with "http", else after the API base address.
+    static QString absolute(const QString& address);
+    void setHeritageImageURL(std::optional<QString> value);
+    void setStatusPhotoSeconds(qint64 value);
+    void setStatusTtlHours(qint64 value);
+
+    APIClient& m_api;
+    std::optional<QString> m_heritageImageURL;
+    qint64 m_statusPhotoSeconds = 5;
+    qint64 m_statusTtlHours = 24;
+};
+
+} // namespace qelt

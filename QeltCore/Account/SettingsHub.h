@@ -1,0 +1,94 @@
+#pragma once
+// Rules of the settings screens that are not tied to one store: the choices of
+// the status lifetime, the range of the photo status duration, and the system
+// chats the hub links to.
+
+#include <QtCore/QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+// A chat of the list that may be one of the service's system chats: it has a
+// `systemKey` and a `title`, each a text or an optional text.
+template<typename Chat>
+concept SystemKeyedChat = requires(const Chat& chat) {
+    chat.systemKey;
+    chat.title;
+};
+
+struct SettingsHub {
+    struct StatusTtlOption {
+        int hours;
+        QString label;
+        friend bool operator==(const StatusTtlOption&, const StatusTtlOption&) = default;
+    };
+    struct SecondsRange {
+        int lower;
+        int upper;
+    };
+
+    // In the order the screen offers them; 0 hours means statuses never disappear.
+    static const std::array<StatusTtlOption, 7>& statusTtlOptions();
+    // The label of the matching option, else the number followed by " ч".
+    static QString statusTtlLabel(qint64 hours);
+
+    static constexpr SecondsRange statusPhotoSecondsRange{2, 30};
+    static int sliderSeconds(qint64 seconds);
+
+    static inline const QString suggestionsKey = QStringLiteral("suggestions");
+    static inline const QString adminsKey = QStringLiteral("admins");
+
+    // The first chat with the system key "suggestions"; none without a list.
+    template<SystemKeyedChat Chat>
+    static std::optional<Chat> suggestionsChat(const std::optional<std::vector<Chat>>& chats)
+    {
+        return firstWithKey(chats, suggestionsKey);
+    }
+    // The chat's title, or "Предложения" without one.
+    template<SystemKeyedChat Chat>
+    static QString suggestionsTitle(const Chat& chat)
+    {
+        return titleOr(chat.title, QStringLiteral("Предложения"));
+    }
+    // The first chat with the system key "admins"; none without a list.
+    template<SystemKeyedChat Chat>
+    static std::optional<Chat> adminChat(const std::optional<std::vector<Chat>>& chats)
+    {
+        return firstWithKey(chats, adminsKey);
+    }
+    // The chat's title, or "Админы" without one.
+    template<SystemKeyedChat Chat>
+    static QString adminChatTitle(const Chat& chat)
+    {
+        return titleOr(chat.title, QStringLiteral("Админы"));
+    }
+
+private:
+    static const QString* textOf(const QString& text) { return &text; }
+    static const QString* textOf(const std::optional<QString>& text) { return text ? &*text : nullptr; }
+
+    template<typename Text>
+    static QString titleOr(const Text& title, const QString& fallback)
+    {
+        const QString* text = textOf(title);
+        return text && !text->isEmpty() ? *text : fallback;
+    }
+
+    template<typename Chat>
+    static std::optional<Chat> firstWithKey(const std::optional<std::vector<Chat>>& chats, const QString& key)
+    {
+        if (!chats)
+            return std::nullopt;
+        for (const Chat& chat : *chats) {
+            const QString* chatKey = textOf(chat.systemKey);
+            if (chatKey && *chatKey == key)
+                return chat;
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace qelt
