@@ -1,0 +1,89 @@
+#pragma once
+// The small values of the chat-info screens that the chats API reads from the
+// server's answers: avatar updates, members, common groups and per-member
+// delivery of one message.
+
+#include "Values/Date.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+// A chat's avatar address; absent means the avatar was removed.
+struct ChatAvatarUpdate {
+    QString chatId;
+    std::optional<QString> avatarURL;
+
+    // None unless an object with a non-empty text "chatId" and an "avatarUrl" that is
+    // null or a non-empty text.
+    static std::optional<ChatAvatarUpdate> fromJSON(const JSONValue& json);
+    // {"chatId": id, "avatarUrl": address or null}.
+    static JSONValue json(const QString& chatId, const std::optional<QString>& avatarURL);
+
+    friend bool operator==(const ChatAvatarUpdate&, const ChatAvatarUpdate&) = default;
+};
+
+struct ChatMember {
+    QString id;
+    QString name;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    std::optional<QString> avatarUrl;
+    std::optional<QString> login;
+    std::optional<QString> role;
+
+    // None unless "id" has a non-empty text reading.
+    static std::optional<ChatMember> fromJSON(const JSONValue& json);
+
+    friend bool operator==(const ChatMember&, const ChatMember&) = default;
+};
+
+struct ChatMembers {
+    std::optional<QString> myRole;
+    std::vector<ChatMember> members;
+
+    // Never fails: unreadable members are skipped.
+    static ChatMembers fromJSON(const JSONValue& json);
+
+    friend bool operator==(const ChatMembers&, const ChatMembers&) = default;
+};
+
+struct CommonGroup {
+    QString id;
+    QString type = QStringLiteral("group");
+    QString title = QStringLiteral("Группа");
+    std::optional<QString> avatarUrl;
+    std::optional<QString> familyId;
+    std::optional<qint64> membersCount;
+
+    // None unless a non-empty object whose "id" has a non-empty text reading.
+    static std::optional<CommonGroup> fromJSON(const JSONValue& json);
+
+    friend bool operator==(const CommonGroup&, const CommonGroup&) = default;
+};
+
+struct MessageInfo {
+    struct Member {
+        QString userId;
+        QString name;
+        std::optional<QString> avatarURL;
+        std::optional<Date> deliveredAt;
+        std::optional<Date> readAt;
+        friend bool operator==(const Member&, const Member&) = default;
+    };
+
+    bool direct = false;
+    std::vector<Member> members;
+    bool exact = false;
+
+    // Never fails; "members" that is not a list counts as empty.
+    static MessageInfo fromJSON(const JSONValue& json);
+
+    friend bool operator==(const MessageInfo&, const MessageInfo&) = default;
+};
+
+} // namespace qelt

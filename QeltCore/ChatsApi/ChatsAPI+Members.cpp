@@ -1,0 +1,138 @@
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/ChatsAPIBodies.h"
+
+#include "Api/APIPath.h"
+#include "Chats/SystemAccount066.h"
+#include "ChatsApi/APIClient+Upload.h"
+#include "ChatsApi/GroupAvatarRules.h"
+#include "Support/Error.h"
+
+namespace qelt {
+
+namespace {
+
+QString membersPath(const QString& chatId)
+{
+    return APIPath::join({u"chats", chatId, u"members"});
+}
+
+QString commonPath(const QString& userId)
+{
+    return APIPath::join({u"chats", u"common", userId});
+}
+
+QString avatarPath(const QString& chatId)
+{
+    return APIPath::join({u"chats", chatId, u"avatar"});
+}
+
+std::vector<CommonGroup> groupsOf(const JSONArray& items)
+{
+    std::vector<CommonGroup> out;
+    for (const JSONValue& item : items)
+        if (auto group = CommonGroup::fromJSON(item))
+            out.push_back(std::move(*group));
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<ChatMembers> ChatsAPI::members(QString chatId, Session expectedSession, TaskContext ctx)
+{
+    const QString path = membersPath(chatId);
+    // The fetch and the key are named: GCC destroys a closure made inside a co_await
+    // expression twice.
+    APIClient* api = &m_api;
+    APIClient::Fetch fetch = [api, path](TaskContext bound) { return api->get(path, {}, std::move(bound)); };
+    const QString key = APIClient::cacheKey(path, {});
+    const JSONValue answer = co_await m_api.remembering(key, expectedSession, std::move(fetch), ctx);
+    co_return ChatMembers::fromJSON(answer);
+}
+
+std::optional<ChatMembers> ChatsAPI::rememberedMembers(const QString& chatId, const TaskContext& ctx)
+{
+    const auto value = remembered(membersPath(chatId), std::nullopt, ctx);
+    if (!value)
+        return std::nullopt;
+    return ChatMembers::fromJSON(*value);
+}
+
+QCoro::Task<std::vector<CommonGroup>> ChatsAPI::commonGroups(QString userId, Session expectedSession, TaskContext ctx)
+{
+    const QString path = commonPath(userId);
+    // The fetch and the key are named: GCC destroys a closure made inside a co_await
+    // expression twice.
+    APIClient* api = &m_api;
+    APIClient::Fetch fetch = [api, path](TaskContext bound) { return api->get(path, {}, std::move(bound)); };
+    const QString key = APIClient::cacheKey(path, {});
+    const JSONValue answer = co_await m_api.remembering(key, expectedSession, std::move(fetch), ctx);
+    const JSONArray* items = answer.array();
+    if (!items)
+        throw APIError::http(500, answer);
+    co_return groupsOf(*items);
+}
+
+std::optional<std::vector<CommonGroup>> ChatsAPI::rememberedCommonGroups(const QString& userId,
+                                                                         const TaskContext& ctx)
+{
+    const auto value = remembered(commonPath(userId), std::nullopt, ctx);
+    if (!value || !value->array())
+        return std::nullopt;
+    return groupsOf(*value->array());
+}
+
+std::optional<ChatAvatarUpdate> ChatsAPI::rememberedAvatar(const QString& chatId, const TaskContext& ctx)
+{
+    // Written for the cache's user without a generation, so it is read in the
+    // cache's current scope, not the request session's.
+    if (ctx.isCancelled())
+        return std::nullopt;
+    const auto value = m_api.cache().read(APIClient::cacheKey(avatarPath(chatId), {}));
+    if (!value)
+        return std::nullopt;
+    auto update = ChatAvatarUpdate::fromJSON(*value);
+    if (!update || update->chatId != chatId)
+        return std::nullopt;
+    return update;
+}
+
+void ChatsAPI::rememberAvatar(const ChatAvatarUpdate& update)
+{
+    const std::optional<QString> user = m_api.cache().currentUser();
+    if (!user)
+        return;
+    m_api.cache().write(APIClient::cacheKey(avatarPath(update.chatId), {}),
+                        ChatAvatarUpdate::json(update.chatId, update.avatarURL), user, std::nullopt);
+}
+
+QCoro::Task<QString> ChatsAPI::uploadGroupAvatar(QString chatId, QString path, Progress progress,
+                                                 Session expectedSession, TaskContext ctx)
+{
+    const APIRequestSession session = resolve(expectedSession, ctx);
+    checkChatPolicy(chatId, nullptr, ctx.binding(session));
+    GroupAvatarRules::validateFile(path);
+    const JSONValue answer = co_await upload(m_api, avatarPath(chatId), path, std::nullopt, std::nullopt,
+                                             std::move(progress), session, ctx);
+    const auto id = answer[u"id"].stringValue();
+    const auto url = answer[u"avatarUrl"].stringValue();
+    if (!id || id->isEmpty() || *id != chatId || !url || url->isEmpty())
+        throw APIError::http(500, JSONValue::object({{QStringLiteral("message"),
+                                                      QStringLiteral("Не удалось обновить фото группы")}}));
+    co_return *url;
+}
+
+QCoro::Task<void> ChatsAPI::addMembers(QString chatId, QStringList userIds, Session expectedSession, TaskContext ctx)
+{
+    const APIRequestSession session = resolve(expectedSession, ctx);
+    checkChatPolicy(chatId, nullptr, ctx.binding(session));
+    if (userIds.contains(SystemAccount066::peerID))
+        throw accessDenied();
+    JSONArray ids;
+    for (const QString& id : userIds)
+        ids.emplace_back(id);
+    const QString path = membersPath(chatId);
+    const JSONValue body = ChatsAPIBodies::one(QStringLiteral("memberIds"), JSONValue(std::move(ids)));
+    co_await guardedPost(path, body, session, ctx);
+}
+
+} // namespace qelt

@@ -1,0 +1,251 @@
+#include "ChatsApi/ChatsAPI.h"
+
+#include "Api/APIPath.h"
+#include "Chats/SystemAccount066.h"
+#include "ChatsApi/ChatStore.h"
+#include "Secrets/TokenStore.h"
+#include "Support/Error.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QRandomGenerator>
+
+#include <algorithm>
+
+namespace qelt {
+
+APIError ChatsAPI::accessDenied()
+{
+    return APIError::http(403, JSONValue::object({{QStringLiteral("message"), accessDeniedMessage}}));
+}
+
+ChatsAPI::ChatsAPI(APIClient& api, UploadProgress& progress, SentMediaHandler sentMedia,
+                   ScopedSentMediaHandler084 scopedSentMedia084)
+    : m_api(api), m_progress(progress), m_sentMedia(std::move(sentMedia)),
+      m_scopedSentMedia084(std::move(scopedSentMedia084))
+{
+}
+
+// MARK: - Sessions
+
+JSONDiskCache::Scope ChatsAPI::sessionScope() const
+{
+    return m_api.cache().scope();
+}
+
+APIRequestSession ChatsAPI::requestSession() const
+{
+    return m_api.requestSession();
+}
+
+bool ChatsAPI::isCurrent(const APIRequestSession& session) const
+{
+    return m_api.isCurrent(session);
+}
+
+APIRequestSession ChatsAPI::resolve(const Session& expected, const TaskContext& ctx) const
+{
+    if (expected)
+        return *expected;
+    if (ctx.session)
+        return *ctx.session;
+    return m_api.requestSession();
+}
+
+void ChatsAPI::guard(const APIRequestSession& session, const TaskContext& ctx) const
+{
+    if (ctx.isCancelled() || !m_api.isCurrent(session))
+        throw CancellationError();
+}
+
+CapturedAuthCommit084 ChatsAPI::commitFor(const APIRequestSession& session) const
+{
+    TokenStore* tokens = &m_api.tokens();
+    JSONDiskCache* cache = &m_api.cache();
+    return CapturedAuthCommit084{[tokens, cache, session] {
+        return tokens->commitIfCurrent(session.authenticationRevision, [cache, scope = session.scope] {
+            return cache->isCurrent(scope.user, scope.generation);
+        });
+    }};
+}
+
+std::shared_ptr<AuthCommitLease084> ChatsAPI::leaseFor(const APIRequestSession& session, const TaskContext& ctx) const
+{
+    JSONDiskCache* cache = &m_api.cache();
+    return m_api.tokens().commitIfCurrent(
+        session.authenticationRevision,
+        [cache, &session] { return cache->isCurrent(session.scope.user, session.scope.generation); },
+        [&ctx] { return ctx.isCancelled(); });
+}
+
+QString ChatsAPI::sessionKey(const APIRequestSession& session)
+{
+    return session.scope.user.value_or(QString()) + QLatin1Char('|') + QString::number(session.scope.generation)
+        + QLatin1Char('|') + QString::number(session.authenticationRevision);
+}
+
+QString ChatsAPI::pendingSendKey(const APIRequestSession& session, const ChatMessage& message)
+{
+    return sessionKey(session) + QLatin1Char('|') + message.senderId + QLatin1Char('|') + message.chatId
+        + QLatin1Char('|') + message.id;
+}
+
+QString ChatsAPI::makeForwardClientId()
+{
+    return QStringLiteral("fwd_") + QString::number(Date::now().microsecondsSinceEpoch) + QLatin1Char('_')
+        + QString::number(QRandomGenerator::global()->generate());
+}
+
+// MARK: - Sync timing sample
+
+void ChatsAPI::recordSync071(qint64 milliseconds, RuntimeSample071::Outcome outcome, std::optional<QString> owner,
+                             quint64 ownershipRevision)
+{
+    const std::shared_ptr<RuntimeSampleRecorder071> runtime = m_api.runtimeHooks071().value();
+    if (!runtime)
+        return;
+    const RuntimeSample071 sample{RuntimeSample071::Kind::sync, std::clamp<qint64>(milliseconds, 0, 600000), outcome};
+    QObject* context = QCoreApplication::instance();
+    if (!context) {
+        runtime->record(sample, owner, ownershipRevision);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context, [runtime, sample, owner, ownershipRevision] { runtime->record(sample, owner, ownershipRevision); },
+        Qt::QueuedConnection);
+}
+
+// MARK: - Chat policies
+
+void ChatsAPI::alignPolicies()
+{
+    const JSONDiskCache::Scope scope = m_api.cache().scope();
+    if (!m_policyScope || !(*m_policyScope == scope)) {
+        m_knownChats.clear();
+        m_policyScope = scope;
+    }
+}
+
+void ChatsAPI::rememberChatPolicies(const std::vector<ChatSummary>& chats)
+{
+    alignPolicies();
+    for (const ChatSummary& chat : chats)
+        m_knownChats.insert(chat.id, chat);
+}
+
+void ChatsAPI::checkChatPolicy(const QString& chatId, ChatStore* store, const TaskContext& ctx)
+{
+    alignPolicies();
+    const auto refuses = [&chatId](const ChatSummary& chat) {
+        return chat.id == chatId && (chat.readOnly || SystemAccount066::isSystemPeer(chat.peerId));
+    };
+    if (store) {
+        const std::vector<ChatSummary> stored = store->loadChats();
+        if (std::any_of(stored.begin(), stored.end(), refuses))
+            throw accessDenied();
+    }
+    if (const auto list = m_api.remembered(QStringLiteral("/chats"), {}, ctx); list && list->array()) {
+        for (const JSONValue& item : *list->array())
+            if (const auto chat = ChatSummary::fromJSON(item); chat && refuses(*chat))
+                throw accessDenied();
+    }
+    for (const ChatSummary& chat : std::as_const(m_knownChats))
+        if (refuses(chat))
+            throw accessDenied();
+}
+
+// MARK: - Forgetting upload state
+
+void ChatsAPI::forgetUploads()
+{
+    ++m_sessionGeneration;
+    const QHash<QString, CancelToken> pending = std::exchange(m_pendingTasks, {});
+    for (const CancelToken& token : pending)
+        token.cancel();
+    m_uploaded.clear();
+    m_forwardIds.clear();
+}
+
+bool ChatsAPI::forgetUploads(const JSONDiskCache::Scope& expectedScope)
+{
+    if (!(expectedScope == m_api.cache().scope()))
+        return false;
+    forgetUploads();
+    return true;
+}
+
+// MARK: - Remembered answers
+
+std::optional<JSONValue> ChatsAPI::remembered(const QString& path, Session expectedSession, const TaskContext& ctx)
+{
+    const APIRequestSession session = resolve(expectedSession, ctx);
+    if (ctx.isCancelled())
+        return std::nullopt;
+    try {
+        const auto lease = leaseFor(session, ctx);
+        return m_api.cache().read(APIClient::cacheKey(path, {}), session.scope);
+    } catch (const CancellationError&) {
+        return std::nullopt;
+    }
+}
+
+void ChatsAPI::rewriteRemembered(const QString& path, Session expectedSession, const JSONValue& value,
+                                 const TaskContext& ctx)
+{
+    const APIRequestSession session = resolve(expectedSession, ctx);
+    if (ctx.isCancelled())
+        return;
+    const QString key = APIClient::cacheKey(path, {});
+    const auto revision = m_api.cache().readRevisioned(key, session.scope);
+    if (!revision)
+        return;
+    try {
+        const auto lease = leaseFor(session, ctx);
+        m_api.cache().writeRevisioned(value, *revision, commitFor(session), [&ctx] { return ctx.isCancelled(); });
+    } catch (const CancellationError&) {
+    }
+}
+
+QCoro::Task<JSONValue> ChatsAPI::sendRemembering(APIRequest request, Session expectedSession,
+                                                 std::optional<QString> rememberKey, TaskContext ctx)
+{
+    const APIRequestSession session = resolve(expectedSession, ctx);
+    const QString key = rememberKey ? *rememberKey : request.path;
+    guard(session, ctx);
+    const auto revision = m_api.cache().readRevisioned(APIClient::cacheKey(key, {}), session.scope);
+    if (!revision)
+        throw CancellationError();
+    const APIResponse response = co_await m_api.send(std::move(request), session, std::nullopt, ctx);
+    const JSONValue answer = response.json();
+    std::optional<JSONValue> value = answer;
+    if (rememberKey) {
+        const JSONValue* pins = answer.find(u"pins");
+        value = pins && pins->array() ? std::optional<JSONValue>(*pins) : std::nullopt;
+    }
+    const auto lease = leaseFor(session, ctx);
+    if (!m_api.cache().writeRevisioned(value, *revision, commitFor(session), [&ctx] { return ctx.isCancelled(); }))
+        throw CancellationError();
+    co_return answer;
+}
+
+// MARK: - Shared request steps
+
+QCoro::Task<JSONValue> ChatsAPI::exchange(HTTPMethod method, QString path, std::optional<JSONValue> body,
+                                          APIRequestSession session, TaskContext ctx)
+{
+    APIRequest request(method, std::move(path), {}, body ? APIRequest::Body::json(std::move(*body)) : APIRequest::Body::none());
+    const APIResponse response = co_await m_api.send(std::move(request), session, std::nullopt, ctx);
+    co_return response.json();
+}
+
+QCoro::Task<JSONValue> ChatsAPI::guardedPost(QString path, std::optional<JSONValue> body, Session expectedSession,
+                                             TaskContext ctx)
+{
+    const APIRequestSession session = resolve(expectedSession, ctx);
+    guard(session, ctx);
+    const JSONValue answer = co_await exchange(HTTPMethod::Post, std::move(path), std::move(body), session, ctx);
+    guard(session, ctx);
+    co_return answer;
+}
+
+} // namespace qelt

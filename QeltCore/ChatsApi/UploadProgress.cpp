@@ -1,0 +1,58 @@
+#include "ChatsApi/UploadProgress.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtCore/QThread>
+
+#include <algorithm>
+
+namespace qelt {
+
+UploadProgress::UploadProgress(QObject* parent) : QObject(parent) {}
+
+void UploadProgress::set(const QString& key, double fraction)
+{
+    const double clamped = std::clamp(fraction, 0.0, 1.0);
+    {
+        std::lock_guard guard(m_lock);
+        const auto it = m_values.constFind(key);
+        if (it != m_values.constEnd() && qint64(*it * 100) == qint64(clamped * 100))
+            return;
+        m_values.insert(key, clamped);
+    }
+    publish(Change{key, clamped});
+}
+
+void UploadProgress::clear(const QString& key)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_values.remove(key))
+            return;
+    }
+    publish(Change{key, std::nullopt});
+}
+
+std::optional<double> UploadProgress::value(const QString& key) const
+{
+    std::lock_guard guard(m_lock);
+    const auto it = m_values.constFind(key);
+    return it == m_values.constEnd() ? std::nullopt : std::optional<double>(*it);
+}
+
+void UploadProgress::publish(Change change)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        Q_EMIT changed(change);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [self = QPointer<UploadProgress>(this), change = std::move(change)] {
+            if (self)
+                Q_EMIT self->changed(change);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace qelt

@@ -1,0 +1,335 @@
+#include "ChatsFixture.h"
+
+#include "Chats/SystemAccount066.h"
+#include "ChatsApi/ChatInfoValues.h"
+#include "ChatsApi/ChatMembershipAPI093.h"
+#include "ChatsApi/MultipartFile.h"
+#include "ChatsApi/PeerPresence.h"
+
+#include <QtCore/QFileInfo>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+JSONValue parsed(const char* text)
+{
+    return JSONValue::fromData(QByteArray(text));
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class MultipartFileTest : public TempHomeTest {
+protected:
+    QString source(const QByteArray& bytes, const QString& name = QStringLiteral("a.bin"))
+    {
+        const QString path = QDir(dir.path()).filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+// MARK: - Multipart body
+
+TEST_F(MultipartFileTest, BodyHoldsOnePartBetweenHeadAndTail)
+{
+    const QByteArray bytes(MultipartFile::chunkBytes + 1, 'z');
+    const MultipartFile body = MultipartFile::make(QStringLiteral("file"), source(bytes), QStringLiteral("Фото \"1\".JPG"), std::nullopt);
+    const QString boundary = body.contentType.mid(QStringLiteral("multipart/form-data; boundary=").size());
+    EXPECT_TRUE(body.contentType.startsWith(QStringLiteral("multipart/form-data; boundary=qelt-")));
+    EXPECT_EQ(boundary.size(), 41);
+    EXPECT_EQ(boundary.mid(5), boundary.mid(5).toUpper());
+    const QByteArray expected = "--" + boundary.toUtf8() + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\""
+        + QStringLiteral("Фото _1_.JPG").toUtf8() + "\"\r\nContent-Type: image/jpeg\r\n\r\n" + bytes + "\r\n--"
+        + boundary.toUtf8() + "--\r\n";
+    EXPECT_EQ(readAll(body.bodyFile), expected);
+    EXPECT_EQ(body.length, expected.size());
+
+    // A private folder of the user's cache, never the shared temporary folder.
+    const QFileInfo folder(QFileInfo(body.bodyFile).absolutePath());
+    EXPECT_EQ(folder.absoluteFilePath(), QDir(home.cacheHome()).filePath(QStringLiteral("qelt/upload-tmp")));
+    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther), 0);
+    EXPECT_EQ(QFileInfo(body.bodyFile).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_TRUE(QFileInfo(body.bodyFile).fileName().startsWith(QStringLiteral("upload-")));
+    body.discard();
+    EXPECT_FALSE(QFileInfo::exists(body.bodyFile));
+}
+
+TEST_F(MultipartFileTest, TypesNamesAndEmptyFiles)
+{
+    const MultipartFile empty = MultipartFile::make(QStringLiteral("file"), source({}, QStringLiteral("notes")), std::nullopt, std::nullopt);
+    EXPECT_TRUE(readAll(empty.bodyFile).contains("filename=\"notes\"\r\nContent-Type: application/octet-stream\r\n\r\n\r\n--"));
+    const MultipartFile forced = MultipartFile::make(QStringLiteral("file"), source("x", QStringLiteral("a.png")), std::nullopt,
+                                                     QStringLiteral("video/mp4"));
+    EXPECT_TRUE(readAll(forced.bodyFile).contains("Content-Type: video/mp4\r\n"));
+    EXPECT_NE(empty.bodyFile, forced.bodyFile);
+    EXPECT_NE(empty.contentType, forced.contentType);
+    empty.discard();
+    forced.discard();
+
+    const std::vector<std::pair<QString, QString>> types{
+        {"jpg", "image/jpeg"}, {"JPEG", "image/jpeg"}, {"png", "image/png"}, {"heic", "image/heic"},
+        {"mov", "video/quicktime"}, {"m4a", "audio/mp4"}, {"vcf", "text/vcard"}, {"docx",
+        "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}, {"heif", "application/octet-stream"},
+        {"wav", "application/octet-stream"}, {"", "application/octet-stream"}};
+    for (const auto& [ext, mime] : types)
+        EXPECT_EQ(MultipartFile::mimeType(ext), mime) << ext.toStdString();
+
+    EXPECT_EQ(MultipartFile::safeName(QStringLiteral("a\"b\r\nc\td\x7f.txt")), QStringLiteral("a_b__c_d_.txt"));
+    EXPECT_THROW(MultipartFile::make(QStringLiteral("file"), QDir(dir.path()).filePath(QStringLiteral("missing")), std::nullopt,
+                                     std::nullopt),
+                 MultipartFileError);
+    EXPECT_TRUE(QDir(QFileInfo(empty.bodyFile).absolutePath()).entryList(QDir::Files).isEmpty());
+}
+
+// MARK: - Upload answer
+
+TEST(ChatsAPIUploadedTest, MergesTheServersAnswerIntoTheLocalAttachment)
+{
+    Attachment local;
+    local.kind = QStringLiteral("audio");
+    local.url = QStringLiteral("file:///x/voice.m4a");
+    local.durationMs = 4200;
+    local.waveform = std::vector<double>{0.1, 0.5};
+    local.width = 10;
+    local.height = 20;
+
+    Attachment out = ChatsAPI::uploaded(local, parsed(R"({"url": "/u/1", "name": "v.m4a", "size": "12", "mime": "audio/mp4",
+        "durationMs": 4100, "width": 1200, "height": 0, "thumbUrl": "   "})"));
+    EXPECT_EQ(out.url, QStringLiteral("/u/1"));
+    EXPECT_EQ(out.size, 12);
+    EXPECT_EQ(out.durationMs, 4200);
+    EXPECT_EQ(out.waveform, local.waveform);
+    EXPECT_EQ(out.width, 10);
+    EXPECT_EQ(out.height, 20);
+    EXPECT_EQ(out.thumbUrl, std::nullopt);
+    EXPECT_EQ(out.listenedBy, std::nullopt);
+
+    local.durationMs.reset();
+    out = ChatsAPI::uploaded(local, parsed(R"({"url": "/u/1", "durationMs": 0, "width": 300, "height": 200, "thumbUrl": " /t"})"));
+    EXPECT_EQ(out.durationMs, std::nullopt);
+    EXPECT_EQ(out.width, 300);
+    EXPECT_EQ(out.thumbUrl, QStringLiteral(" /t"));
+    EXPECT_EQ(ChatsAPI::uploaded(local, parsed(R"({"durationMs": 5})")).durationMs, 5);
+
+    const Attachment none = ChatsAPI::uploaded(local, JSONValue());
+    EXPECT_EQ(none.kind, QStringLiteral("audio"));
+    EXPECT_EQ(none.url, QString());
+}
+
+// MARK: - Presence, values and leave rules
+
+TEST(ChatPresenceTest, ParsesAndWritesPresence)
+{
+    EXPECT_EQ(ChatPresence::parse(std::nullopt), std::nullopt);
+    EXPECT_EQ(ChatPresence::parse(parsed("[1]")), std::nullopt);
+    const auto p = ChatPresence::parse(parsed(R"({"online": true, "hidden": 1, "lastSeenAt": "2026-01-02T03:04:05Z",
+                                                 "gender": "other", "blockedByMe": null})"));
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->online);
+    EXPECT_TRUE(p->hidden);
+    EXPECT_TRUE(p->lastSeenAt);
+    EXPECT_EQ(p->gender, std::nullopt);
+    EXPECT_EQ(p->blockedByMe, std::nullopt);
+    const JSONValue json = ChatPresence::json(*p);
+    EXPECT_EQ(json.find(u"blockedByMe"), nullptr);
+    EXPECT_EQ(ChatPresence::parse(json)->lastSeenAt, p->lastSeenAt);
+    EXPECT_TRUE(json[u"gender"].isNull());
+}
+
+TEST(ChatInfoValuesTest, ReadsGroupsMembersAndAvatarUpdates)
+{
+    EXPECT_EQ(CommonGroup::fromJSON(parsed("{}")), std::nullopt);
+    EXPECT_EQ(CommonGroup::fromJSON(parsed(R"({"id": ""})")), std::nullopt);
+    const auto group = CommonGroup::fromJSON(parsed(R"({"id": 7, "title": "  ", "membersCount": "3"})"));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->id, QStringLiteral("7"));
+    EXPECT_EQ(group->type, QStringLiteral("group"));
+    EXPECT_EQ(group->title, QStringLiteral("Группа"));
+    EXPECT_EQ(group->membersCount, 3);
+
+    const ChatMembers members = ChatMembers::fromJSON(parsed(R"({"myRole": "", "members": [{"id": "u1", "name": "А"}, {"name": "x"}]})"));
+    EXPECT_EQ(members.myRole, std::nullopt);
+    ASSERT_EQ(members.members.size(), 1u);
+    EXPECT_EQ(ChatMembers::fromJSON(parsed("null")).members.size(), 0u);
+
+    EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": "c", "avatarUrl": null})")), (ChatAvatarUpdate{"c", std::nullopt}));
+    EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": "c", "avatarUrl": ""})")), std::nullopt);
+    EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": "c"})")), std::nullopt);
+    EXPECT_EQ(ChatAvatarUpdate::fromJSON(ChatAvatarUpdate::json("c", QStringLiteral("/a"))), (ChatAvatarUpdate{"c", QStringLiteral("/a")}));
+}
+
+TEST(ChatLeaveRulesTest, EligibilityAndFailureTexts)
+{
+    ChatRoute group;
+    group.type = QStringLiteral("group");
+    EXPECT_TRUE(ChatLeaveRules093::eligible(group));
+    ChatRoute family = group;
+    family.familyId = QStringLiteral("f1");
+    ChatRoute readOnly = group;
+    readOnly.readOnly = true;
+    ChatRoute direct = group;
+    direct.type = QStringLiteral("direct");
+    for (const ChatRoute& route : {family, readOnly, direct})
+        EXPECT_FALSE(ChatLeaveRules093::eligible(route));
+
+    const auto text = [](APIError error) { return ChatLeaveRules093::message(std::make_exception_ptr(error)); };
+    EXPECT_EQ(text(APIError::http(409, parsed(R"({"code": "group_last_admin_required"})"))),
+              QStringLiteral("В группе должен остаться администратор."));
+    EXPECT_EQ(text(APIError::http(409, parsed(R"({"message": "group_owner_transfer_required"})"))),
+              QStringLiteral("Перед выходом передайте права владельца группы."));
+    EXPECT_EQ(text(APIError::http(403, parsed(R"({"message": "Нельзя"})"))), QStringLiteral("Нельзя"));
+    EXPECT_EQ(text(APIError::cancelled()), QStringLiteral("Ошибка сети. Проверьте подключение."));
+    EXPECT_EQ(ChatLeaveRules093::message(std::make_exception_ptr(std::runtime_error("x"))),
+              QStringLiteral("Ошибка сети. Проверьте подключение."));
+}
+
+// MARK: - Frame against a store
+
+class ChatsFrameTest : public ChatsTest {};
+
+struct Recorder final : RuntimeSampleRecorder071 {
+    std::vector<RuntimeSample071> samples;
+    void record(const RuntimeSample071& s, const std::optional<QString>&, std::optional<quint64>) override
+    {
+        samples.push_back(s);
+    }
+};
+
+TEST_F(ChatsFrameTest, WriteCheckLooksAtTheStoreTheRememberedListAndThePolicies)
+{
+    FakeChatStore store;
+    ChatSummary readOnly;
+    readOnly.id = QStringLiteral("ro");
+    readOnly.readOnly = true;
+    store.chats = {readOnly};
+    EXPECT_THROW(alice->chats.checkChatPolicy(QStringLiteral("ro"), &store), APIError);
+    EXPECT_NO_THROW(alice->chats.checkChatPolicy(QStringLiteral("ro"), nullptr));
+    EXPECT_NO_THROW(alice->chats.checkChatPolicy(QStringLiteral("unknown"), &store));
+
+    ChatSummary systemPeer;
+    systemPeer.id = QStringLiteral("d1");
+    systemPeer.type = QStringLiteral("direct");
+    systemPeer.peerId = SystemAccount066::peerID;
+    ChatSummary writable = systemPeer;
+    writable.peerId = QStringLiteral("u2");
+    alice->chats.rememberChatPolicies({writable, systemPeer});
+    EXPECT_THROW(alice->chats.checkChatPolicy(QStringLiteral("d1"), nullptr), APIError);
+
+    // After a user change the policies of the old scope are forgotten.
+    signOut(*alice);
+    signIn(*alice, QStringLiteral("u1"));
+    EXPECT_NO_THROW(alice->chats.checkChatPolicy(QStringLiteral("d1"), nullptr));
+}
+
+TEST_F(ChatsFrameTest, ForgettingUploadsOnlyForTheCurrentScope)
+{
+    const JSONDiskCache::Scope before = alice->chats.sessionScope();
+    signOut(*alice);
+    signIn(*alice, QStringLiteral("u1"));
+    EXPECT_FALSE(alice->chats.forgetUploads(before));
+    EXPECT_EQ(alice->chats.sessionGeneration(), 0u);
+    EXPECT_TRUE(alice->chats.forgetUploads(alice->chats.sessionScope()));
+    EXPECT_EQ(alice->chats.sessionGeneration(), 1u);
+}
+
+TEST_F(ChatsFrameTest, SyncSamplesAreClamped)
+{
+    auto runtime = std::make_shared<Recorder>();
+    alice->chats.recordSync071(-5, RuntimeSample071::Outcome::ok, QStringLiteral("u1"), 1);
+    alice->client.runtimeHooks071().attach(runtime);
+    alice->chats.recordSync071(-5, RuntimeSample071::Outcome::ok, QStringLiteral("u1"), 1);
+    alice->chats.recordSync071(900000, RuntimeSample071::Outcome::network, QStringLiteral("u1"), 1);
+    ASSERT_TRUE(waitUntil([&] { return runtime->samples.size() == 2; }));
+    EXPECT_EQ(runtime->samples[0].durationMs, 0);
+    EXPECT_EQ(runtime->samples[1].durationMs, 600000);
+    EXPECT_EQ(runtime->samples[1].kind, RuntimeSample071::Kind::sync);
+}
+
+TEST_F(ChatsFrameTest, AcceptedFilesAreRemovedOnlyOnceTheServerCopyIsStored)
+{
+    FakeChatStore store;
+    store.outbox = outbox;
+    store.owner = QStringLiteral("u1");
+    const QString inOutbox = writeFile(outbox, QStringLiteral("p.jpg"), "p");
+    QTemporaryDir other;
+    const QString elsewhere = writeFile(other.path(), QStringLiteral("q.jpg"), "q");
+
+    ChatMessage message;
+    message.id = QStringLiteral("local_1");
+    message.chatId = QStringLiteral("c1");
+    message.senderId = QStringLiteral("u1");
+    Attachment a;
+    a.url = Attachment::localFilePrefix + inOutbox;
+    Attachment b;
+    b.url = Attachment::localFilePrefix + elsewhere;
+    Attachment remote;
+    remote.url = QStringLiteral("/uploads/x.jpg");
+    message.attachments = {a, b, remote};
+
+    runTask(alice->chats.cleanAcceptedFiles(message, &store));
+    EXPECT_TRUE(QFileInfo::exists(inOutbox)); // no server copy yet
+
+    store.accepted.emplace(message.id, message);
+    const APIRequestSession old = alice->client.requestSession();
+    runTask(alice->chats.cleanAcceptedFiles(message, &store, old, 7));
+    EXPECT_TRUE(QFileInfo::exists(inOutbox)); // another generation
+
+    runTask(alice->chats.cleanAcceptedFiles(message, &store));
+    EXPECT_FALSE(QFileInfo::exists(inOutbox));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+}
+
+TEST_F(ChatsFrameTest, SentMediaIsPublishedOnlyWhileTheSendIsStillAdmitted)
+{
+    FakeChatStore store;
+    ChatMessage queued;
+    queued.id = QStringLiteral("local_2");
+    queued.chatId = QStringLiteral("c1");
+    queued.senderId = QStringLiteral("u1");
+    Attachment one;
+    one.url = QStringLiteral("file:///o/1.jpg");
+    Attachment two;
+    two.url = QStringLiteral("file:///o/2.jpg");
+    Attachment remote;
+    remote.url = QStringLiteral("/uploads/r.jpg");
+    queued.attachments = {one, remote, two};
+    Attachment up1;
+    up1.url = QStringLiteral("/uploads/1.jpg");
+    Attachment up2;
+    up2.url = QStringLiteral("file:///still/local.jpg");
+    const std::vector<Attachment> uploadedList{up1, remote, up2};
+
+    std::vector<QString> offered;
+    std::optional<SentMediaAdmission084> kept;
+    alice->chats.setScopedSentMediaHandler084([&](const QString& path, const Attachment&, const SentMediaAdmission084& admission) {
+        offered.push_back(path);
+        kept = admission;
+    });
+    const APIRequestSession session = alice->client.requestSession();
+    alice->chats.offerSentMedia(queued, uploadedList, session, store.generation, &store);
+    EXPECT_EQ(offered, std::vector<QString>({QStringLiteral("/o/1.jpg")}));
+    ASSERT_TRUE(kept);
+
+    int published = 0;
+    EXPECT_FALSE(kept->publishPrepared([&] { ++published; })); // no server copy recorded
+    store.accepted.emplace(queued.id, queued);
+    EXPECT_TRUE(kept->publishPrepared([&] { ++published; }));
+    EXPECT_TRUE(kept->publishPrepared([&] { ++published; }));
+    store.generation = 2;
+    EXPECT_FALSE(kept->publishPrepared([&] { ++published; }));
+    store.generation = 1;
+    signOut(*alice);
+    EXPECT_FALSE(kept->publishPrepared([&] { ++published; }));
+    EXPECT_EQ(published, 2);
+}

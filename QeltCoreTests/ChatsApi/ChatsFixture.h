@@ -1,0 +1,228 @@
+#pragma once
+// Two devices (alice as u1, boris as u2) against one fake server, each with its
+// own keychain, disk cache, API client and chats API, in a private home.
+
+#include "Harness/TempHome.h"
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
+#include "ChatsApi/ChatStore.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/UploadProgress.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "Support/Error.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace qelt::test {
+
+struct Device {
+    Device(TestServer& server, const QString& cacheRoot)
+        : cache(cacheRoot), client(server.baseURL(), tokens, nullptr, cache), chats(client, progress)
+    {
+    }
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    JSONDiskCache cache;
+    APIClient client;
+    UploadProgress progress;
+    ChatsAPI chats;
+};
+
+// The database as far as the chats API sees it: an account row, stored chats,
+// accepted server copies of local messages and an outbox folder.
+class FakeChatStore final : public ChatStore {
+public:
+    qint64 generation = 1;
+    std::optional<QString> owner;
+    std::vector<ChatSummary> chats;
+    std::map<QString, ChatMessage> accepted; // local id -> server copy
+    QString outbox;
+    int leases = 0;
+
+    qint64 sessionGeneration() override { return generation; }
+    std::vector<ChatSummary> loadChats() override { return chats; }
+    bool ifAccepted(const ChatMessage& message, qint64 expectedGeneration, const LeaseMaker& lease,
+                    const std::function<void()>& action) override
+    {
+        const auto held = lease();
+        ++leases;
+        if (generation < 0 || generation != expectedGeneration || (owner && *owner != message.senderId))
+            return false;
+        if (message.isLocal() && !accepted.count(message.id))
+            return false;
+        action();
+        return true;
+    }
+    void dropOutboxFile(const QString& path) override
+    {
+        if (!outbox.isEmpty() && QFileInfo(path).absolutePath() == outbox)
+            QFile::remove(path);
+    }
+    QString outboxFolder() override { return outbox; }
+};
+
+template<typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template<typename T>
+Outcome<T> attempt(QCoro::Task<T> task)
+{
+    Outcome<T> out;
+    try {
+        out.value.emplace(runTask(std::move(task)));
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    return out;
+}
+
+inline Outcome<bool> attemptVoid(QCoro::Task<void> task)
+{
+    Outcome<bool> out;
+    try {
+        runTask(std::move(task));
+        out.value = true;
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    return out;
+}
+
+inline std::optional<APIError> apiError(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+inline bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+inline std::optional<qint64> httpStatus(const std::exception_ptr& error)
+{
+    const auto e = apiError(error);
+    if (!e || !e->as<APIError::Http>())
+        return std::nullopt;
+    return e->as<APIError::Http>()->status;
+}
+
+class ChatsTest : public ::testing::Test {
+protected:
+    ChatsTest()
+    {
+        const QString seedPath = folder.filePath(QStringLiteral("seed.json"));
+        QFile seed(seedPath);
+        if (!seed.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the seed");
+        seed.write(R"({"users": [
+            {"id": "u1", "login": "alice", "password": "alice-password", "name": "Алиса"},
+            {"id": "u2", "login": "boris", "password": "boris-password", "name": "Борис"}],
+            "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
+        seed.close();
+        server = std::make_unique<TestServer>(seedPath);
+        alice = std::make_unique<Device>(*server, folder.filePath(QStringLiteral("cache-a")));
+        boris = std::make_unique<Device>(*server, folder.filePath(QStringLiteral("cache-b")));
+        signIn(*alice, QStringLiteral("u1"));
+        signIn(*boris, QStringLiteral("u2"));
+        outbox = folder.filePath(QStringLiteral("outbox"));
+        QDir().mkpath(outbox);
+        alice->chats.setUploadFolders({outbox});
+        boris->chats.setUploadFolders({outbox});
+    }
+
+    void signIn(Device& device, const QString& user)
+    {
+        const auto pair = server->issueTokens(user);
+        device.tokens.save(pair.first, pair.second);
+        device.cache.setUser(user);
+        EXPECT_TRUE(runTask(device.client.didSaveTokens(pair.first)));
+    }
+    void signOut(Device& device)
+    {
+        device.tokens.clear();
+        device.cache.setUser(std::nullopt);
+        runTask(device.client.didClearTokens());
+    }
+
+    QString writeFile(const QString& dir, const QString& name, const QByteArray& bytes)
+    {
+        const QString path = QDir(dir).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write a file");
+        file.write(bytes);
+        return path;
+    }
+
+    // What the fake chats side saw, by exact request path and method.
+    int chatRequests(const QString& method, const QString& path)
+    {
+        int n = 0;
+        for (const QJsonValue& entry : server->control("GET", QStringLiteral("/api/__chats/log"))["log"].toArray())
+            if (entry[QStringLiteral("method")].toString() == method && entry[QStringLiteral("path")].toString() == path)
+                ++n;
+        return n;
+    }
+    QJsonObject lastBody(const QString& method, const QString& path)
+    {
+        QJsonObject out;
+        for (const QJsonValue& entry : server->control("GET", QStringLiteral("/api/__chats/log"))["log"].toArray())
+            if (entry[QStringLiteral("method")].toString() == method && entry[QStringLiteral("path")].toString() == path)
+                out = QJsonDocument::fromJson(entry[QStringLiteral("body")].toString().toUtf8()).object();
+        return out;
+    }
+    QJsonArray uploads() { return server->control("GET", QStringLiteral("/api/__chats/uploads"))["uploads"].toArray(); }
+
+    // A group of alice with boris, as the server created it.
+    QString makeGroup(const QString& title = QStringLiteral("Семья"))
+    {
+        const JSONValue answer = runTask(alice->chats.createGroup(title, {QStringLiteral("u2")}));
+        return answer[u"id"].stringValue().value_or(QString());
+    }
+
+    TempHome home;
+    QTemporaryDir folder;
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<Device> alice;
+    std::unique_ptr<Device> boris;
+    QString outbox;
+};
+
+} // namespace qelt::test
