@@ -275,10 +275,6 @@ QCoro::Task<bool> AuthSession::login(QString identifier, QString password)
         co_return false;
     }
 
-    if (!m_user || m_user->id != user->id) {
-        if (onWillChangeAuthentication077)
-            onWillChangeAuthentication077();
-    }
     try {
         m_tokens.save(*access, *refresh);
     } catch (...) {
@@ -287,6 +283,8 @@ QCoro::Task<bool> AuthSession::login(QString identifier, QString password)
         setLoading(false);
         co_return false;
     }
+    if ((!m_user || m_user->id != user->id) && onWillChangeAuthentication077)
+        onWillChangeAuthentication077();
     co_await m_api.didSaveTokens(*access);
     ++m_generation;
     m_api.cache().setUser(user->id);

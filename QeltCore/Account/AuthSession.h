@@ -31,6 +31,7 @@ class AuthSession final : public QObject, public CurrentUserSource {
 
 public:
     enum class Status { unknown, authenticated, unauthenticated };
+    Q_ENUM(Status)
 
     struct DeleteAccountOutcome {
         struct Deleted {

@@ -299,6 +299,25 @@ TEST_F(AuthSessionTest, LogoutUnregistersFirstThenClearsEverythingAndTellsTheSer
     EXPECT_EQ(refused.status(), 401);
 }
 
+TEST_F(AuthSessionTest, APreparedUnregistrationTakesThePlaceOfTheAwaitedOne)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    int prepared = 0;
+    int awaited = 0;
+    session->prepareUnregisterDevice = [&] { prepared += tokens.accessToken() ? 1 : 100; };
+    session->unregisterDevice = [&]() -> QCoro::Task<void> {
+        ++awaited;
+        co_return;
+    };
+    runTask(session->logout());
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(awaited, 0);
+
+    // Without stored tokens there is nothing to unregister.
+    runTask(session->logout());
+    EXPECT_EQ(prepared, 1);
+}
+
 TEST_F(AuthSessionTest, AfterSignOutNothingOfTheOldAccountIsReadable)
 {
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
