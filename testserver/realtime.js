@@ -11,6 +11,9 @@
 // and QELT_TEST_PING_TIMEOUT_MS, or /__test/realtime/config.
 'use strict';
 
+// The ws package of engine.io (not a direct dependency of the fake server).
+const WebSocket = require(require.resolve('ws', { paths: [require.resolve('engine.io')] }));
+
 const PREFIX = '/__test/realtime/';
 
 function attachRealtime(io, getState) {
@@ -99,6 +102,57 @@ function attachRealtime(io, getState) {
     batch();
   }
 
+  // The same events written straight to every WebSocket as pre-encoded frames, many
+  // frames per write, so that a fast client rather than the server's per-frame writes
+  // sets the pace. Needs every socket on the WebSocket transport; answers null otherwise.
+  function pushFrames(event, args, count, done) {
+    const streams = [];
+    for (const socket of sockets()) {
+      const ws = wsOf(socket);
+      if (!ws || !ws._socket) return null;
+      streams.push(ws._socket);
+    }
+    const payload = Buffer.from('4' + '2' + JSON.stringify([event, ...args]), 'utf8');
+    const frame = Buffer.concat(
+      WebSocket.Sender.frame(payload, { fin: true, rsv1: false, opcode: 1, mask: false, readOnly: true })
+    );
+    const perWrite = 1000;
+    const chunk = Buffer.concat(new Array(perWrite).fill(frame));
+    let left = count;
+    const batch = () => {
+      while (left > 0) {
+        const n = Math.min(left, perWrite);
+        const data = n === perWrite ? chunk : chunk.subarray(0, n * frame.length);
+        left -= n;
+        let full = false;
+        for (const stream of streams) {
+          if (!stream.destroyed && !stream.write(data)) full = true;
+        }
+        if (full) {
+          const waiting = streams.filter((s) => !s.destroyed && s.writableNeedDrain);
+          let pending = waiting.length;
+          if (pending === 0) continue;
+          for (const s of waiting) {
+            let settled = false;
+            const resume = () => {
+              if (settled) return;
+              settled = true;
+              s.off('drain', resume);
+              s.off('close', resume);
+              if (--pending === 0) setImmediate(batch);
+            };
+            s.on('drain', resume);
+            s.on('close', resume);
+          }
+          return;
+        }
+      }
+      done(streams.length);
+    };
+    batch();
+    return true;
+  }
+
   function send(res, status, body) {
     const data = Buffer.from(JSON.stringify(body), 'utf8');
     res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
@@ -108,12 +162,18 @@ function attachRealtime(io, getState) {
   function control(req, res, route, json) {
     switch (route) {
       case 'emit': {
-        // {event, args?, count?}: to every connected socket.
+        // {event, args?, count?, bulk?}: to every connected socket; answers how many and
+        // the milliseconds the server took to hand every copy to its sockets.
         if (typeof json.event !== 'string') return send(res, 400, { message: 'event required' });
         const args = Array.isArray(json.args) ? json.args : [];
         const count = Number.isInteger(json.count) && json.count > 0 ? json.count : 1;
+        const started = process.hrtime.bigint();
+        const elapsed = () => Number(process.hrtime.bigint() - started) / 1e6;
+        // {bulk: true}: pre-encoded frames written in bulk (see pushFrames).
+        if (json.bulk && pushFrames(json.event, args, count, (n) => send(res, 200, { sockets: n, ms: elapsed() })))
+          return undefined;
         const n = io.of('/').sockets.size;
-        return push(json.event, args, count, () => send(res, 200, { sockets: n }));
+        return push(json.event, args, count, () => send(res, 200, { sockets: n, ms: elapsed() }));
       }
       case 'raw': {
         // {frames: [text...]}: written as they are, one WebSocket text frame each.

@@ -13,6 +13,7 @@ namespace {
 // Qt 6.4 cuts long text messages into frames without respecting UTF-8 boundaries,
 // which a Qt peer refuses; one frame per message avoids it.
 constexpr quint64 frameSize = 16ull * 1024 * 1024;
+constexpr qsizetype keptFrameCapacity = 256 * 1024;
 } // namespace
 
 SocketIOClient::SocketIOClient(QObject* parent) : QObject(parent)
@@ -114,12 +115,35 @@ void SocketIOClient::onText(const QString& text)
     Q_EMIT activity();
     if (!m_socket)
         return;
-    auto decoded = EngineIOPacket::decode(text.toUtf8());
-    if (auto* error = std::get_if<SocketIOCodecError>(&decoded)) {
+    // QWebSocket hands text over as UTF-16; one conversion back, into a buffer that keeps its capacity.
+    m_frame.resize(m_utf8.requiredSpace(text.size()));
+    char* end = m_utf8.appendToBuffer(m_frame.data(), text);
+    m_frame.resize(end - m_frame.constData());
+    // Not a member reference past this point: a handler may reenter and refill it.
+    const QByteArray frame = m_frame;
+    auto type = EngineIOPacket::decodeType(frame);
+    if (auto* error = std::get_if<SocketIOCodecError>(&type)) {
         qCWarning(lcSocketIO) << "dropped a frame:" << error->reason;
         return;
     }
-    onEngineIO(std::get<EngineIOPacket>(decoded));
+    // Messages (all the events) are decoded in place; the rest are rare and small.
+    if (std::get<EngineIOPacket::Type>(type) == EngineIOPacket::Type::Message && m_state != State::Opening)
+        onMessage(QByteArrayView(frame).sliced(1));
+    else
+        onEngineIO(EngineIOPacket{std::get<EngineIOPacket::Type>(type), frame.mid(1)});
+    // One large frame does not pin its buffer.
+    if (m_frame.capacity() > keptFrameCapacity)
+        m_frame = QByteArray();
+}
+
+void SocketIOClient::onMessage(QByteArrayView payload)
+{
+    auto decoded = SocketIOPacket::decodeView(payload);
+    if (auto* error = std::get_if<SocketIOCodecError>(&decoded)) {
+        qCWarning(lcSocketIO) << "dropped a packet:" << error->reason;
+        return;
+    }
+    onSocketIO(std::get<SocketIOPacket>(decoded));
 }
 
 void SocketIOClient::onBinary(const QByteArray& data)
@@ -174,12 +198,7 @@ void SocketIOClient::onEngineIO(const EngineIOPacket& packet)
             qCWarning(lcSocketIO) << "dropped a message before the handshake";
             return;
         }
-        auto decoded = SocketIOPacket::decode(packet.payload);
-        if (auto* error = std::get_if<SocketIOCodecError>(&decoded)) {
-            qCWarning(lcSocketIO) << "dropped a packet:" << error->reason;
-            return;
-        }
-        onSocketIO(std::get<SocketIOPacket>(decoded));
+        onMessage(packet.payload);
         return;
     }
     case Type::Pong:
@@ -223,8 +242,24 @@ void SocketIOClient::onSocketIO(const SocketIOPacket& packet)
             qCWarning(lcSocketIO) << "dropped an event before CONNECT";
             return;
         }
-        Q_EMIT eventReceived(packet.eventName(), packet.eventArguments());
+    {
+        const JSONArray& items = *packet.data->array(); // checked by the decoder
+        const QString name = items.front().stringValue().value_or(QString());
+        if (m_dispatching) {
+            Q_EMIT eventReceived(name, JSONArray(items.begin() + 1, items.end()));
+            return;
+        }
+        // The vector keeps its capacity from event to event.
+        m_arguments.assign(items.begin() + 1, items.end());
+        m_dispatching = true;
+        QPointer<SocketIOClient> self(this);
+        Q_EMIT eventReceived(name, m_arguments);
+        if (self) {
+            m_dispatching = false;
+            m_arguments.clear();
+        }
         return;
+    }
     case Type::BinaryEvent:
     case Type::BinaryAck:
         qCWarning(lcSocketIO) << "dropped a binary packet";

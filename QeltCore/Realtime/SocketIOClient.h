@@ -7,6 +7,7 @@
 #include "Realtime/SocketIOCodec.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QStringEncoder>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 
@@ -55,6 +56,7 @@ private:
     void onText(const QString& text);
     void onBinary(const QByteArray& data);
     void onEngineIO(const EngineIOPacket& packet);
+    void onMessage(QByteArrayView payload);
     void onSocketIO(const SocketIOPacket& packet);
     void end(const QString& reason);
     void sendFrame(const QByteArray& frame);
@@ -65,6 +67,11 @@ private:
     JSONValue m_auth;
     EngineIOHandshake m_handshake;
     QTimer m_pingTimer;
+    // Reused for every frame: its UTF-8 bytes, and the arguments of an event.
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QByteArray m_frame;
+    JSONArray m_arguments;
+    bool m_dispatching = false; // an event's handler may spin the event loop
 };
 
 } // namespace qelt

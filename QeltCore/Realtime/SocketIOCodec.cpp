@@ -25,14 +25,22 @@ std::optional<qint64> positiveInteger(const JSONValue& value)
 
 } // namespace
 
-std::variant<EngineIOPacket, SocketIOCodecError> EngineIOPacket::decode(const QByteArray& frame)
+std::variant<EngineIOPacket::Type, SocketIOCodecError> EngineIOPacket::decodeType(QByteArrayView frame)
 {
     if (frame.isEmpty())
         return failure("empty Engine.IO frame");
     const char c = frame.front();
     if (c < '0' || c > '6')
         return failure("unknown Engine.IO packet type");
-    return EngineIOPacket{Type(c - '0'), frame.mid(1)};
+    return Type(c - '0');
+}
+
+std::variant<EngineIOPacket, SocketIOCodecError> EngineIOPacket::decode(const QByteArray& frame)
+{
+    auto type = decodeType(frame);
+    if (auto* error = std::get_if<SocketIOCodecError>(&type))
+        return std::move(*error);
+    return EngineIOPacket{std::get<Type>(type), frame.mid(1)};
 }
 
 QByteArray EngineIOPacket::encoded() const
@@ -71,6 +79,11 @@ std::variant<EngineIOHandshake, SocketIOCodecError> EngineIOHandshake::fromPaylo
 }
 
 std::variant<SocketIOPacket, SocketIOCodecError> SocketIOPacket::decode(const QByteArray& payload)
+{
+    return decodeView(payload);
+}
+
+std::variant<SocketIOPacket, SocketIOCodecError> SocketIOPacket::decodeView(QByteArrayView payload)
 {
     const qsizetype n = payload.size();
     if (n == 0)
@@ -118,7 +131,8 @@ std::variant<SocketIOPacket, SocketIOCodecError> SocketIOPacket::decode(const QB
 
     if (i < n) {
         try {
-            packet.data = JSONValue::fromData(payload.mid(i));
+            // The parser copies into its own padded buffer; no copy of ours is needed.
+            packet.data = JSONValue::fromData(QByteArray::fromRawData(payload.data() + i, n - i));
         } catch (const JSONParseError&) {
             return failure("Socket.IO packet data is not JSON");
         }

@@ -8,6 +8,7 @@
 #include "Values/JSONValue.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 
 #include <optional>
@@ -27,6 +28,8 @@ struct EngineIOPacket {
 
     // One text frame; an empty frame or an unknown type digit is an error.
     static std::variant<EngineIOPacket, SocketIOCodecError> decode(const QByteArray& frame);
+    // The type digit alone, with decode()'s errors; the payload is the rest of the frame.
+    static std::variant<Type, SocketIOCodecError> decodeType(QByteArrayView frame);
     QByteArray encoded() const;
 
     friend bool operator==(const EngineIOPacket&, const EngineIOPacket&) = default;
@@ -58,6 +61,8 @@ struct SocketIOPacket {
     // CONNECT an object or nothing, DISCONNECT nothing, EVENT a non-empty array led by a
     // text, ACK an array, CONNECT_ERROR an object or a text.
     static std::variant<SocketIOPacket, SocketIOCodecError> decode(const QByteArray& payload);
+    // The same on bytes the caller keeps alive for the call, without copying them first.
+    static std::variant<SocketIOPacket, SocketIOCodecError> decodeView(QByteArrayView payload);
     // Throws JSONEncodeError when the data holds a NaN or an infinity.
     QByteArray encoded() const;
 

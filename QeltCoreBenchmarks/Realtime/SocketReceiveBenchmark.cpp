@@ -20,6 +20,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace qelt;
 
 namespace {
@@ -57,6 +60,15 @@ QJsonObject post(QNetworkAccessManager& manager, const QUrl& url, const QJsonObj
     return answer;
 }
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
 struct FixedSession : SocketSessionSource {
     std::optional<APIRequestSession> currentSession() const override
     {
@@ -68,6 +80,9 @@ struct FixedSession : SocketSessionSource {
 void BM_ReceiveDecodeDispatch(benchmark::State& state)
 {
     application();
+    // Argument 1: the server writes pre-encoded frames in bulk, so that the clients set the pace.
+    // Argument 0: Socket.IO's own one write per frame, which on a loaded machine paces both clients.
+    const bool bulk = state.range(0) != 0;
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -96,8 +111,9 @@ void BM_ReceiveDecodeDispatch(benchmark::State& state)
         return;
     }
 
-    double oursMs = 0;
-    double referenceMs = 0;
+    // Per iteration; the counters are medians, and the ratio pairs the two clients of one iteration,
+    // as the machine's load drifts between iterations.
+    std::vector<double> ours, reference, serverRates, ratios;
     for (auto _ : state) {
         received = 0;
         QElapsedTimer timer;
@@ -106,11 +122,13 @@ void BM_ReceiveDecodeDispatch(benchmark::State& state)
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         const QJsonObject body{{"event", "bench"},
                                {"args", QJsonArray{QJsonObject{{"chatId", "c1"}, {"typing", true}, {"n", 1}}}},
-                               {"count", eventCount}};
+                               {"count", eventCount},
+                               {"bulk", bulk}};
         QNetworkReply* reply = manager.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
         spin([&] { return received >= eventCount; }, 120000);
-        oursMs = double(timer.nsecsElapsed()) / 1e6;
+        const double oursMs = double(timer.nsecsElapsed()) / 1e6;
         spin([&] { return reply->isFinished(); }, 120000);
+        const double serverMs = QJsonDocument::fromJson(reply->readAll()).object()["ms"].toDouble();
         reply->deleteLater();
         if (received < eventCount) {
             state.SkipWithError("not every event arrived");
@@ -120,19 +138,30 @@ void BM_ReceiveDecodeDispatch(benchmark::State& state)
 
         // The reference client alone on the server, ours disconnected meanwhile.
         service.disconnect();
-        QProcess reference;
-        reference.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        reference.start(node, {sourceDir + QStringLiteral("/QeltCoreBenchmarks/Realtime/reference-client.js"),
-                               testserver, QString::number(port), token, QString::number(eventCount)});
-        reference.waitForFinished(130000);
-        referenceMs = reference.readAllStandardOutput().trimmed().toDouble();
+        QProcess js;
+        js.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        js.start(node, {sourceDir + QStringLiteral("/QeltCoreBenchmarks/Realtime/reference-client.js"), testserver,
+                        QString::number(port), token, QString::number(eventCount),
+                        bulk ? QStringLiteral("bulk") : QStringLiteral("frames")});
+        js.waitForFinished(130000);
+        const double referenceMs = js.readAllStandardOutput().trimmed().toDouble();
+        ours.push_back(eventCount / (oursMs / 1000.0));
+        if (serverMs > 0)
+            serverRates.push_back(eventCount / (serverMs / 1000.0));
+        if (referenceMs > 0) {
+            reference.push_back(eventCount / (referenceMs / 1000.0));
+            ratios.push_back(referenceMs / oursMs);
+        }
         service.connect(token);
         spin([&] { return service.isConnected(); }, 15000);
     }
-    state.counters["qelt_events_per_s"] = eventCount / (oursMs / 1000.0);
-    if (referenceMs > 0) {
-        state.counters["js_events_per_s"] = eventCount / (referenceMs / 1000.0);
-        state.counters["qelt_to_js_ratio"] = referenceMs / oursMs;
+    state.counters["qelt_events_per_s"] = median(ours);
+    // How fast the server handed the events to its socket: far above both clients, or the ratio means little.
+    if (!serverRates.empty())
+        state.counters["server_events_per_s"] = median(serverRates);
+    if (!reference.empty()) {
+        state.counters["js_events_per_s"] = median(reference);
+        state.counters["qelt_to_js_ratio"] = median(ratios);
     }
     service.disconnect();
     server.closeWriteChannel();
@@ -141,4 +170,4 @@ void BM_ReceiveDecodeDispatch(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ReceiveDecodeDispatch)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceiveDecodeDispatch)->ArgName("bulk")->Arg(1)->Arg(0)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);

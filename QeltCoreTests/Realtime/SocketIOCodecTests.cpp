@@ -33,6 +33,42 @@ TEST(EngineIOPacketTests, DecodesEveryTypeAndRoundTrips)
     EXPECT_EQ(ok(EngineIOPacket::decode("x2")), std::nullopt);
 }
 
+TEST(EngineIOPacketTests, DecodeTypeAgreesWithDecode)
+{
+    for (const char* frame : {"", "0", "4x", "6", "7", "x2", "/4"}) {
+        const auto type = ok(EngineIOPacket::decodeType(QByteArrayView(frame)));
+        const auto packet = ok(EngineIOPacket::decode(QByteArray(frame)));
+        ASSERT_EQ(type.has_value(), packet.has_value()) << frame;
+        if (type) {
+            EXPECT_EQ(*type, packet->type) << frame;
+        }
+    }
+}
+
+// A view is read up to its end and no further, even when more bytes follow in memory.
+TEST(SocketIOPacketTests, DecodeViewStopsAtTheEndOfItsView)
+{
+    const struct {
+        const char* buffer;
+        qsizetype length;
+        std::optional<JSONValue> data; // none: an error
+    } cases[] = {
+        {R"(2["a",1]])", 8, JSONValue::array({"a", 1})},            // a bracket more would be trailing junk
+        {R"(2["a",12])", 7, std::nullopt},                          // cut inside the array
+        {R"(2["a",12])", 9, JSONValue::array({"a", 12})},
+        {R"(2["ёж",{"k":"🦔"}]tail)", 22, JSONValue::array({"ёж", JSONValue::object({{"k", "🦔"}})})},
+        {R"(2["x"]9)", 6, JSONValue::array({"x"})},
+    };
+    for (const auto& c : cases) {
+        const auto packet = ok(SocketIOPacket::decodeView(QByteArrayView(c.buffer, c.length)));
+        ASSERT_EQ(packet.has_value(), c.data.has_value()) << c.buffer;
+        if (packet) {
+            EXPECT_EQ(packet->type, SocketIOPacket::Type::Event) << c.buffer;
+            EXPECT_EQ(packet->data, c.data) << c.buffer;
+        }
+    }
+}
+
 TEST(EngineIOHandshakeTests, ReadsTheOpenPacket)
 {
     const auto h = ok(EngineIOHandshake::fromPayload(
@@ -163,6 +199,7 @@ TEST(SocketIOPacketTests, FuzzedInputNeverCrashes)
         (void)EngineIOPacket::decode(input);
         (void)EngineIOHandshake::fromPayload(input);
         const auto result = SocketIOPacket::decode(input);
+        EXPECT_EQ(ok(SocketIOPacket::decodeView(input)), ok(result)) << input.toStdString();
         if (const auto packet = ok(result)) {
             ++decoded;
             const auto again = ok(SocketIOPacket::decode(packet->encoded()));

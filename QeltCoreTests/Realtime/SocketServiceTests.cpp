@@ -1,10 +1,14 @@
 #include "RealtimeTestSupport.h"
 
+#include "Realtime/SocketIOClient.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,44 @@ TEST_F(SocketServiceTest, EchoRoundTripKeepsUnicode)
     ASSERT_TRUE(waitUntil([&] { return recorder->count("echo:reply") == 2; }, 20s));
     EXPECT_EQ(recorder->named("echo:reply").back().data, JSONValue("small"));
     EXPECT_EQ(recorder->count(SocketEvent::disconnected), 0);
+}
+
+// Frames are converted into one reused buffer: a long one followed by short ones must
+// leave nothing of itself behind, and the texts come through whole.
+TEST_F(SocketServiceTest, FramesOfEverySizeKeepTheirText)
+{
+    service->connect(token);
+    ASSERT_TRUE(waitConnected(*service));
+    const QString big = QString(QStringLiteral("ёж🦔x")).repeated(40000); // past the buffer kept between frames
+    const std::vector<JSONValue> sent = {JSONValue(big), JSONValue("ё"), JSONValue(big.left(5000)), JSONValue(1),
+                                         JSONValue::object({{"k", "🦔"}}), JSONValue(big), JSONValue("")};
+    QJsonArray frames;
+    for (const auto& data : sent)
+        frames.append(QString::fromUtf8("42[\"size\"," + data.encoded() + "]"));
+    realtime(*server, "POST", "raw", {{"frames", frames}});
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("size") == int(sent.size()); }, 20s));
+    const auto got = recorder->named("size");
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(got[i].data, sent[i]) << i;
+}
+
+// The fake server's bulk push: many frames to one read, frames split across reads.
+TEST_F(SocketServiceTest, BulkPushedEventsArriveWhole)
+{
+    service->connect(token);
+    ASSERT_TRUE(waitConnected(*service));
+    const JSONValue data = JSONValue::object({{"chatId", "c1"}, {"text", "привет 🦔"}, {"n", 7}});
+    const QJsonObject answer = realtime(
+        *server, "POST", "emit",
+        {{"event", "bulk"},
+         {"args", QJsonArray{QJsonObject{{"chatId", "c1"}, {"text", QStringLiteral("привет 🦔")}, {"n", 7}}}},
+         {"count", 5000},
+         {"bulk", true}});
+    EXPECT_EQ(answer["sockets"].toInt(), 1);
+    ASSERT_TRUE(waitUntil([&] { return recorder->count("bulk") == 5000; }, 30s));
+    const auto got = recorder->named("bulk");
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [&](const SocketEvent& e) { return e.data == data; }));
+    EXPECT_TRUE(service->isConnected());
 }
 
 TEST_F(SocketServiceTest, EmitsQueuedWhileDownLeaveInOrderBeforeTheConnectedEvent)
@@ -311,6 +353,39 @@ TEST_F(SocketServiceTest, MalformedPacketsAreDroppedAndTheStreamGoesOn)
     EXPECT_EQ(recorder->events.back().data, JSONValue::object({{"ok", true}}));
     EXPECT_TRUE(service->isConnected());
     EXPECT_EQ(recorder->count(SocketEvent::disconnected), 0);
+}
+
+// A handler that spins the event loop while the next event is arriving (Qt 6.4 holds that
+// one back until the handler returns; should it ever come inside): the handlers after it
+// still see each event with its own arguments.
+TEST(SocketIOClientTests, AHandlerMaySpinTheEventLoop)
+{
+    auto server = startRealtimeServer();
+    const QString token = server->issueTokens(QStringLiteral("u1")).first;
+    SocketIOClient client;
+    std::vector<std::pair<QString, JSONArray>> seen;
+    bool spun = false;
+    QObject::connect(&client, &SocketIOClient::eventReceived, [&](const QString& name, const JSONArray&) {
+        if (name != "outer" || spun)
+            return;
+        spun = true;
+        realtime(*server, "POST", "raw", {{"frames", QJsonArray{"42[\"inner\",2,\"b\"]"}}});
+        waitUntil([&] { return !seen.empty(); }, 300ms);
+    });
+    QObject::connect(&client, &SocketIOClient::eventReceived,
+                     [&](const QString& name, const JSONArray& arguments) {
+                         if (name != "ready")
+                             seen.emplace_back(name, arguments);
+                     });
+    bool connected = false;
+    QObject::connect(&client, &SocketIOClient::connected, [&] { connected = true; });
+    client.open(socketBase(*server), JSONValue::object({{"token", token}}));
+    ASSERT_TRUE(waitUntil([&] { return connected; }));
+    realtime(*server, "POST", "raw", {{"frames", QJsonArray{"42[\"outer\",1,\"a\",[true]]"}}});
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    std::map<QString, JSONArray> byName(seen.begin(), seen.end());
+    EXPECT_EQ(byName["inner"], (JSONArray{2, "b"}));
+    EXPECT_EQ(byName["outer"], (JSONArray{1, "a", JSONValue::array({true})}));
 }
 
 namespace {
