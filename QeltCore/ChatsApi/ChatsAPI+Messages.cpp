@@ -29,14 +29,19 @@ QString messageActionPath(const QString& chatId, const QString& messageId, QStri
 // MARK: - Message pages
 
 QCoro::Task<std::vector<ChatMessage>> ChatsAPI::messages(QString chatId, std::optional<QString> before,
-                                                         std::optional<QString> after, TaskContext ctx)
+                                                         std::optional<QString> after, Session expectedSession,
+                                                         TaskContext ctx)
 {
-    APIClient::Query query;
+    const APIRequestSession session = resolve(expectedSession, ctx);
+    guard(session, ctx);
+    APIRequest request(HTTPMethod::Get, messagesPath(chatId));
     if (before)
-        query.insert(QStringLiteral("before"), *before);
+        request.query.insert(QStringLiteral("before"), *before);
     if (after)
-        query.insert(QStringLiteral("after"), *after);
-    const JSONValue answer = co_await m_api.get(messagesPath(chatId), std::move(query), ctx);
+        request.query.insert(QStringLiteral("after"), *after);
+    const APIResponse response = co_await m_api.send(std::move(request), session, std::nullopt, ctx);
+    guard(session, ctx);
+    const JSONValue answer = response.json();
     std::vector<ChatMessage> out;
     if (const JSONArray* items = answer.array())
         for (const JSONValue& item : *items)

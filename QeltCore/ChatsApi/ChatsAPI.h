@@ -112,9 +112,12 @@ public:
 
     // MARK: Message pages
 
-    // The server's page before and/or after the given messages; unreadable elements skipped.
+    // The server's page before and/or after the given messages; unreadable elements
+    // skipped. Guarded like the writes, so a page asked for by one account is never
+    // fetched with another account's token.
     QCoro::Task<std::vector<ChatMessage>> messages(QString chatId, std::optional<QString> before = std::nullopt,
-                                                   std::optional<QString> after = std::nullopt, TaskContext ctx = {});
+                                                   std::optional<QString> after = std::nullopt,
+                                                   Session expectedSession = std::nullopt, TaskContext ctx = {});
 
     // MARK: Sending
 

@@ -460,10 +460,14 @@ TEST_F(ChatsAPITest, NothingIsSentUnderAnotherAccountAfterASwitch)
     EXPECT_TRUE(isCancellation(attempt(alice->chats.send(chat, QStringLiteral("x"), std::nullopt, std::nullopt,
                                                          std::nullopt, std::nullopt, old)).error));
     EXPECT_TRUE(isCancellation(attemptVoid(alice->chats.markRead(chat, old)).error));
+    EXPECT_TRUE(isCancellation(attempt(alice->chats.messages(chat, std::nullopt, std::nullopt, old)).error));
+    EXPECT_TRUE(isCancellation(attempt(alice->chats.freshPresence(QStringLiteral("u1"), old)).error));
     EXPECT_TRUE(isCancellation(attemptVoid(alice->chats.setMuted(chat, true, old)).error));
     EXPECT_EQ(chatRequests("POST", QStringLiteral("/api/chats/%1/delivered").arg(chat)), 0);
     EXPECT_EQ(chatRequests("POST", QStringLiteral("/api/chats/%1/members").arg(chat)), 0);
     EXPECT_EQ(chatRequests("POST", QStringLiteral("/api/chats/%1/messages").arg(chat)), 1);
+    EXPECT_EQ(chatRequests("GET", QStringLiteral("/api/chats/%1/messages").arg(chat)), 0);
+    EXPECT_EQ(chatRequests("GET", QStringLiteral("/api/users/u1/presence")), 0);
     EXPECT_EQ(alice->chats.rememberedPins(chat, old), std::nullopt);
 }
 

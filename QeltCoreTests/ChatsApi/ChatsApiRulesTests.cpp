@@ -333,3 +333,21 @@ TEST_F(ChatsFrameTest, SentMediaIsPublishedOnlyWhileTheSendIsStillAdmitted)
     EXPECT_FALSE(kept->publishPrepared([&] { ++published; }));
     EXPECT_EQ(published, 2);
 }
+
+// MARK: - Upload progress
+
+TEST(UploadProgressTest, PublishesWholePercentChangesAndTheEnd)
+{
+    UploadProgress hub;
+    std::vector<UploadProgress::Change> changes;
+    QObject::connect(&hub, &UploadProgress::changed, [&](const UploadProgress::Change& c) { changes.push_back(c); });
+    hub.set(QStringLiteral("k"), 0.101);
+    hub.set(QStringLiteral("k"), 0.109); // same whole percent
+    hub.set(QStringLiteral("k"), 1.7);   // clamped
+    hub.clear(QStringLiteral("k"));
+    hub.clear(QStringLiteral("k"));      // not held any more
+    const std::vector<UploadProgress::Change> expected{
+        {QStringLiteral("k"), 0.101}, {QStringLiteral("k"), 1.0}, {QStringLiteral("k"), std::nullopt}};
+    EXPECT_EQ(changes, expected);
+    EXPECT_EQ(hub.value(QStringLiteral("k")), std::nullopt);
+}
