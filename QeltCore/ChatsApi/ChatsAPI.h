@@ -21,6 +21,7 @@
 #include "Chats/ChatSummary.h"
 #include "ChatsApi/ChatInfoValues.h"
 #include "ChatsApi/PeerPresence.h"
+#include "ChatsApi/PushMessageReaders076.h"
 #include "ChatsApi/SentMediaAdmission084.h"
 #include "ChatsApi/UploadProgress.h"
 #include "Values/Date.h"
@@ -32,6 +33,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -118,6 +120,22 @@ public:
     QCoro::Task<std::vector<ChatMessage>> messages(QString chatId, std::optional<QString> before = std::nullopt,
                                                    std::optional<QString> after = std::nullopt,
                                                    Session expectedSession = std::nullopt, TaskContext ctx = {});
+
+    // The strict readers of push sync and the inbox prefetch: the answer must be a
+    // well-formed page (at most 40 distinct messages of the chat, oldest first) or
+    // exactly the asked message of the sign-in that asked; anything else is
+    // APIError.http 502 with a null body. Ids that are not push identifiers are
+    // refused before any request.
+    QCoro::Task<std::vector<ChatMessage>> pushPage076(QString chatId, std::optional<QString> before = std::nullopt,
+                                                      std::optional<JSONDiskCache::Scope> expectedScope = std::nullopt,
+                                                      Session expectedSession = std::nullopt, TaskContext ctx = {});
+    QCoro::Task<ChatMessage> pushMessage076(QString chatId, QString messageId, PushTargetReadiness076 readiness,
+                                            std::optional<JSONDiskCache::Scope> expectedScope = std::nullopt,
+                                            Session expectedSession = std::nullopt, TaskContext ctx = {});
+    void setPushMessageReaders076(std::shared_ptr<const PushMessageReaders076> readers)
+    {
+        m_pushReaders076 = std::move(readers);
+    }
 
     // MARK: Sending
 
@@ -270,6 +288,7 @@ private:
     ScopedSentMediaHandler084 m_scopedSentMedia084;
     SentObserver m_sentObserver;
     QStringList m_uploadFolders;
+    std::shared_ptr<const PushMessageReaders076> m_pushReaders076;
 };
 
 } // namespace qelt

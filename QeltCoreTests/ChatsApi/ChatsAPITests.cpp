@@ -478,14 +478,16 @@ TEST_F(ChatsAPITest, AnAnswerArrivingAfterASignOutIsDropped)
                   TestServer::Answer(200, R"({"id": "m9", "chatId": "x", "senderId": "u1"})", {}, 300));
     bool done = false;
     std::exception_ptr error;
-    auto task = [&]() -> QCoro::Task<void> {
+    // The closure outlives the coroutine that reads its captures.
+    const auto body = [&]() -> QCoro::Task<void> {
         try {
             co_await alice->chats.send(chat, QStringLiteral("поздно"));
         } catch (...) {
             error = std::current_exception();
         }
         done = true;
-    }();
+    };
+    auto task = body();
     QTimer::singleShot(50, [&] { signOut(*alice); });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(isCancellation(error));
