@@ -1,0 +1,73 @@
+#pragma once
+// One authenticated GET of a small JSON document (the message a reply quotes)
+// on a network manager of its own: no cache, no cookies, no stored credentials,
+// no redirects. Only a 200 answer of type application/json within 512 KiB is
+// accepted, and the read gives up as soon as the caller's `current` check says
+// the answer is no longer wanted or the calling task is cancelled.
+
+#include "Api/CancelToken.h"
+#include "Support/Error.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace qelt {
+
+class ReplyTargetTransport122 {
+public:
+    ReplyTargetTransport122() = delete;
+
+    class Failure final : public Error {
+    public:
+        enum class Case {
+            status,
+            invalidResponse,
+            oversized,
+        };
+
+        explicit Failure(Case value, int status = 0) : m_case(value), m_status(value == Case::status ? status : 0) {}
+        static Failure statusOf(int status) { return Failure(Case::status, status); }
+
+        Case value() const { return m_case; }
+        // The refused HTTP status; 0 for the other cases.
+        int status() const { return m_status; }
+        QString description() const override;
+
+        friend bool operator==(const Failure& a, const Failure& b)
+        {
+            return a.m_case == b.m_case && a.m_status == b.m_status;
+        }
+
+    private:
+        Case m_case;
+        int m_status;
+    };
+
+    // Makes the fresh network manager of one read, as a copy of a session's
+    // configuration: the read strips it of cache, cookies and credentials and
+    // throws it away at the end. Empty: a plain new manager.
+    using Configuration = std::function<std::unique_ptr<QNetworkAccessManager>()>;
+    // Whether the answer is still wanted; called under the read's lock from the
+    // network callbacks, so it must be quick and must not wait for the read.
+    using Current = std::function<bool()>;
+
+    static constexpr qint64 maximumBytes = 524288;
+    static constexpr std::chrono::milliseconds requestTimeout{std::chrono::seconds(10)};
+    static constexpr std::chrono::milliseconds resourceTimeout{std::chrono::seconds(20)};
+
+    // The body bytes. Throws Failure, CancellationError (`cancel` fired or `current`
+    // answered false) or APIError.transport when no usable answer came (a
+    // time-out is code -1001). Main thread only; `cancel` may fire from any thread.
+    static QCoro::Task<QByteArray> fetch(QUrl url, QString bearer, Configuration configuration, Current current,
+                                         CancelToken cancel = CancelToken());
+};
+
+} // namespace qelt
