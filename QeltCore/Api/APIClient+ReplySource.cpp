@@ -1,0 +1,63 @@
+#include "Api/APIClient+ReplySource.h"
+
+#include "Push/PushIdentifier.h"
+#include "Stories/StoryEndpointURL.h"
+#include "Support/Error.h"
+
+#include <QtCore/QPointer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkProxy>
+
+namespace qelt {
+
+namespace {
+
+// A fresh network manager made like the transport's default session (its proxy
+// and strict transport security); the read strips the rest.
+ReplyTargetTransport122::Configuration defaultSessionConfiguration(const APIClient& api)
+{
+    QPointer<QNetworkAccessManager> base = api.transport().session ? api.transport().session->manager() : nullptr;
+    return [base] {
+        auto manager = std::make_unique<QNetworkAccessManager>();
+        if (base) {
+            manager->setProxy(base->proxy());
+            manager->setStrictTransportSecurityEnabled(base->isStrictTransportSecurityEnabled());
+        }
+        return manager;
+    };
+}
+
+} // namespace
+
+QCoro::Task<JSONValue> fetchReplySource122(APIClient& api, QString chatId, QString messageId,
+                                           APIRequestSession session,
+                                           std::shared_ptr<ChatReplySourceLease122> lease, TaskContext ctx)
+{
+    if (!isPushIdentifier(chatId) || !isPushIdentifier(messageId))
+        throw APIError::cancelled();
+    const QUrl url = makeEndpointURL(api.transport().baseURL,
+                                     QStringLiteral("/api/chats/") + chatId + QStringLiteral("/messages/") + messageId,
+                                     {});
+
+    const APIClient* client = &api;
+    // Asked by the read whenever the response or a piece of data arrives.
+    ReplyTargetTransport122::Current stillWanted = [client, session, lease] {
+        return client->whenCurrent(session, [&lease] { return lease && lease->isLive(); });
+    };
+    const auto checkpoint = [&] {
+        if (ctx.isCancelled() || !api.isCurrent(session) || !lease || !lease->isLive())
+            throw CancellationError();
+    };
+
+    if (!session.scope.user || session.scope.user->isEmpty())
+        throw CancellationError();
+    checkpoint();
+    const QString token = api.broker().access(session.authenticationRevision);
+    checkpoint();
+    const QByteArray data = co_await ReplyTargetTransport122::fetch(url, token, defaultSessionConfiguration(api),
+                                                                    std::move(stillWanted), ctx.cancel);
+    checkpoint();
+    co_return JSONValue::fromData(data);
+}
+
+} // namespace qelt
