@@ -229,11 +229,162 @@ private:
     std::string_view m_input;
 };
 
+constexpr std::uint64_t highBits = 0x8080808080808080ULL;
+
+std::uint64_t load64(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+std::uint32_t load32(const char* p)
+{
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+// A text of up to 32 bytes as four words: overlapping fixed-size loads rather than a
+// byte loop, and zeros where the text is shorter. Two texts of the same length are equal
+// exactly when their words are.
+struct ShortText {
+    std::uint64_t words[4];
+
+    static ShortText of(std::string_view utf8)
+    {
+        ShortText t{{0, 0, 0, 0}};
+        const char* p = utf8.data();
+        const std::size_t n = utf8.size();
+        if (n >= 16) {
+            t.words[0] = load64(p);
+            t.words[1] = load64(p + 8);
+            t.words[2] = load64(p + n - 16);
+            t.words[3] = load64(p + n - 8);
+        } else if (n >= 8) {
+            t.words[0] = load64(p);
+            t.words[1] = load64(p + n - 8);
+        } else if (n >= 4) {
+            t.words[0] = load32(p) | (std::uint64_t(load32(p + n - 4)) << 32);
+        } else if (n > 0) {
+            t.words[0] = std::uint64_t(static_cast<unsigned char>(p[0]))
+                | (std::uint64_t(static_cast<unsigned char>(p[n / 2])) << 8)
+                | (std::uint64_t(static_cast<unsigned char>(p[n - 1])) << 16);
+        }
+        return t;
+    }
+
+    bool operator==(const ShortText& other) const
+    {
+        return ((words[0] ^ other.words[0]) | (words[1] ^ other.words[1]) | (words[2] ^ other.words[2])
+                | (words[3] ^ other.words[3]))
+            == 0;
+    }
+
+    // The top bits of independent multiplications, so that short keys spread well.
+    std::size_t slot(std::size_t size, int bits) const
+    {
+        const std::uint64_t h = ((words[0] + size) * 0x9e3779b97f4a7c15ULL) ^ (words[1] * 0xff51afd7ed558ccdULL)
+            ^ ((words[2] ^ (words[3] >> 7)) * 0xc4ceb9fe1a85ec53ULL);
+        return std::size_t(h >> (64 - bits));
+    }
+
+    bool isASCII() const { return ((words[0] | words[1] | words[2] | words[3]) & highBits) == 0; }
+};
+
+// Whether any byte of the text is 0x80 or above.
+bool hasNonASCII(std::string_view utf8)
+{
+    const char* p = utf8.data();
+    const std::size_t n = utf8.size();
+    if (n <= 32)
+        return !ShortText::of(utf8).isASCII();
+    std::uint64_t any = load64(p + n - 8);
+    for (std::size_t i = 0; i + 8 <= n; i += 8)
+        any |= load64(p + i);
+    return (any & highBits) != 0;
+}
+
+// How many bytes of the word have their top bit set, for a word of only top bits.
+int countTopBits(std::uint64_t topBits)
+{
+    return int(((topBits >> 7) * 0x0101010101010101ULL) >> 56);
+}
+
+// UTF-8 that simdjson has already validated, to UTF-16. ASCII texts take Qt's Latin-1
+// widening; others are decoded here without checks, a word at a time through ASCII runs.
+QString fromValidUTF8(std::string_view utf8)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    // UTF-16 length: one unit per byte that is not a continuation byte, two for the lead
+    // byte of a four-byte sequence.
+    std::size_t continuations = 0;
+    std::size_t fourByteLeads = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t w = load64(reinterpret_cast<const char*>(p + i));
+        if ((w & highBits) == 0)
+            continue;
+        continuations += std::size_t(countTopBits(w & ~(w << 1) & highBits));
+        fourByteLeads += std::size_t(countTopBits(w & (w << 1) & (w << 2) & (w << 3) & highBits));
+    }
+    for (; i < n; ++i) {
+        continuations += (p[i] & 0xC0) == 0x80;
+        fourByteLeads += p[i] >= 0xF0;
+    }
+    if (continuations == 0)
+        return QString::fromLatin1(utf8.data(), qsizetype(n));
+
+    QString text(qsizetype(n - continuations + fourByteLeads), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (i + 8 <= n && (load64(reinterpret_cast<const char*>(p + i)) & highBits) == 0) {
+                for (int k = 0; k < 8; ++k)
+                    out[k] = p[i + k];
+                out += 8;
+                i += 8;
+                continue;
+            }
+            *out++ = c;
+            i += 1;
+        } else if (c < 0xE0) {
+            *out++ = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if (c < 0xF0) {
+            *out++ = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            const char32_t code = ((char32_t(c) & 0x07) << 18) | ((char32_t(p[i + 1]) & 0x3F) << 12)
+                | ((char32_t(p[i + 2]) & 0x3F) << 6) | (char32_t(p[i + 3]) & 0x3F);
+            *out++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
+            *out++ = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+            i += 4;
+        }
+    }
+    return text;
+}
+
 // Keys repeat across the objects of an answer, and so do short values ("member",
 // "private"): texts up to 32 bytes are made once per parse and then shared. A direct-mapped
 // table; a collision simply replaces the older entry.
+//
+// Handing out a shared text would cost one atomic increment of its reference count per
+// copy, tens of thousands per answer. Instead a slot takes references in batches ahead of
+// time and hands them out one by one; the unused rest is given back when the slot is
+// replaced and at the end of each parse. The count thus never falls below the true number
+// of owners (a value released mid-parse, on an error, cannot free a text still in use),
+// and it is exact again before the parsed value leaves the reader.
 class TextCache {
 public:
+    TextCache() { m_credited.reserve(slotCount); }
+    TextCache(const TextCache&) = delete;
+    TextCache& operator=(const TextCache&) = delete;
+    ~TextCache() { endParse(); }
+
     void beginParse()
     {
         if (++m_generation == 0) {
@@ -243,63 +394,75 @@ public:
         }
     }
 
-    QString text(std::string_view utf8)
+    // Gives back every reference taken ahead and not handed out.
+    void endParse() noexcept
+    {
+        for (const std::uint16_t index : m_credited)
+            giveBack(m_slots[index]);
+        m_credited.clear();
+    }
+
+    void prefetch(const ShortText& key, std::size_t size) const
+    {
+        __builtin_prefetch(&m_slots[key.slot(size, slotBits)]);
+    }
+
+    inline __attribute__((always_inline)) QString text(std::string_view utf8)
     {
         if (utf8.size() > 32)
-            return toQString(utf8);
-        const std::uint64_t hash = hashOf(utf8);
-        Slot& slot = m_slots[hash & (slotCount - 1)];
-        if (slot.generation == m_generation && slot.hash == hash && slot.utf8.size() == utf8.size()
-            && std::memcmp(slot.utf8.data(), utf8.data(), utf8.size()) == 0)
+            return fromValidUTF8(utf8);
+        const ShortText key = ShortText::of(utf8);
+        const std::uint16_t size = std::uint16_t(utf8.size());
+        const std::size_t index = key.slot(size, slotBits);
+        Slot& slot = m_slots[index];
+        if (!(slot.generation == m_generation && slot.size == size && slot.key == key)) [[unlikely]]
+            replace(slot, utf8, key);
+        QStringPrivate& data = slot.text.data_ptr();
+        QArrayData* header = data.d_ptr();
+        if (!header) // the empty text: nothing is counted
             return slot.text;
-        slot.generation = m_generation;
-        slot.hash = hash;
-        slot.utf8 = utf8; // points into the parser's string buffer, stable for this parse
-        slot.text = toQString(utf8);
-        return slot.text;
+        if (slot.credit == 0) {
+            header->ref_.fetchAndAddRelaxed(creditBatch);
+            slot.credit = creditBatch;
+            m_credited.push_back(std::uint16_t(index));
+        }
+        --slot.credit;
+        return QString(QStringPrivate(data.d_ptr(), data.data(), data.size)); // takes one taken reference
     }
 
 private:
-    // Eight bytes at a time, then the tail; multiply-xorshift mixing.
-    static std::uint64_t hashOf(std::string_view utf8)
-    {
-        std::uint64_t hash = utf8.size() * 0x9e3779b97f4a7c15ULL;
-        const char* p = utf8.data();
-        std::size_t left = utf8.size();
-        while (left >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
-            hash ^= hash >> 32;
-            p += 8;
-            left -= 8;
-        }
-        if (left > 0) {
-            // Overlapping fixed-size loads rather than a byte loop.
-            std::uint64_t word;
-            if (left >= 4) {
-                std::uint32_t low, high;
-                std::memcpy(&low, p, 4);
-                std::memcpy(&high, p + left - 4, 4);
-                word = low | (std::uint64_t(high) << 32);
-            } else {
-                word = std::uint64_t(static_cast<unsigned char>(p[0]))
-                    | (std::uint64_t(static_cast<unsigned char>(p[left / 2])) << 8)
-                    | (std::uint64_t(static_cast<unsigned char>(p[left - 1])) << 16);
-            }
-            hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
-        }
-        return hash ^ (hash >> 29);
-    }
+    static constexpr int slotBits = 11;
+    static constexpr std::size_t slotCount = std::size_t(1) << slotBits;
+    static constexpr std::uint16_t creditBatch = 4096;
 
-    static constexpr std::size_t slotCount = 2048;
     struct Slot {
         std::uint32_t generation = 0;
-        std::uint64_t hash = 0;
-        std::string_view utf8;
+        std::uint16_t size = 0;
+        std::uint16_t credit = 0; // references taken and not yet handed out
+        ShortText key{{0, 0, 0, 0}};
         QString text;
     };
+
+    __attribute__((noinline)) void replace(Slot& slot, std::string_view utf8, const ShortText& key)
+    {
+        giveBack(slot);
+        slot.text = fromValidUTF8(utf8);
+        slot.generation = m_generation;
+        slot.size = std::uint16_t(utf8.size());
+        slot.key = key;
+    }
+
+    // The slot's own reference keeps the count above zero, so this never frees the text.
+    static void giveBack(Slot& slot) noexcept
+    {
+        if (slot.credit == 0)
+            return;
+        slot.text.data_ptr().d_ptr()->ref_.fetchAndSubRelease(slot.credit);
+        slot.credit = 0;
+    }
+
     std::vector<Slot> m_slots = std::vector<Slot>(slotCount);
+    std::vector<std::uint16_t> m_credited; // slots holding references not handed out
     std::uint32_t m_generation = 0;
 };
 
@@ -316,6 +479,69 @@ const std::shared_ptr<const JSONArray>& emptyArray()
 
 struct JSONObjectReader {
     static JSONValue read(TapeReader& reader, const simdjson::dom::object& object, int depth);
+
+    // Blocks of the objects that one thread reads are cut from shared chunks rather than
+    // allocated one by one: parsed answers hold thousands of small objects. A chunk is freed
+    // once its reader has moved on and the last of its blocks is released, so one surviving
+    // object keeps at most one chunk alive.
+    class Arena {
+    public:
+        Arena() = default;
+        Arena(const Arena&) = delete;
+        Arena& operator=(const Arena&) = delete;
+        ~Arena() { leave(); }
+
+        JSONObject::Block* allocate(std::size_t count)
+        {
+            const std::size_t bytes = sizeof(JSONObject::Block) + count * sizeof(JSONObject::Member);
+            if (bytes > maxBlockBytes)
+                return JSONObject::allocate(count);
+            if (std::size_t(m_end - m_next) < bytes)
+                renew();
+            auto* block = reinterpret_cast<JSONObject::Block*>(m_next);
+            m_next += bytes;
+            ++m_made;
+            new (&block->owners) std::atomic<std::size_t>(1);
+            block->count = 0;
+            block->chunk = m_chunk;
+            new (&block->self) JSONObject(block, JSONObject::Borrowed{});
+            return block;
+        }
+
+    private:
+        static constexpr std::size_t chunkBytes = 16 * 1024;
+        static constexpr std::size_t maxBlockBytes = chunkBytes / 4;
+        // More blocks than a chunk can ever hold, so that the count of live blocks cannot
+        // reach zero while the chunk is still being filled.
+        static constexpr std::size_t reserve = chunkBytes;
+
+        void renew()
+        {
+            leave();
+            void* memory = ::operator new(chunkBytes);
+            m_chunk = new (memory) JSONObject::Chunk{reserve};
+            m_next = static_cast<char*>(memory) + sizeof(JSONObject::Chunk);
+            m_end = static_cast<char*>(memory) + chunkBytes;
+            m_made = 0;
+        }
+
+        // Hands back the reserve less the blocks made: the chunk now lives as long as they do.
+        void leave()
+        {
+            if (!m_chunk)
+                return;
+            const std::size_t unused = reserve - m_made;
+            if (m_chunk->live.fetch_sub(unused, std::memory_order_acq_rel) == unused)
+                ::operator delete(m_chunk);
+            m_chunk = nullptr;
+            m_next = m_end = nullptr;
+        }
+
+        JSONObject::Chunk* m_chunk = nullptr;
+        char* m_next = nullptr;
+        char* m_end = nullptr;
+        std::size_t m_made = 0;
+    };
 };
 
 namespace {
@@ -324,8 +550,9 @@ namespace {
 // kernels) validates the whole document, then its tape is turned into values.
 class TapeReader {
 public:
-    explicit TapeReader(TextCache& texts)
+    TapeReader(TextCache& texts, JSONObjectReader::Arena& objects)
         : m_texts(texts)
+        , m_objects(objects)
     {
     }
 
@@ -369,6 +596,7 @@ public:
     }
 
     TextCache& m_texts;
+    JSONObjectReader::Arena& m_objects;
 };
 
 } // namespace
@@ -391,7 +619,13 @@ JSONValue JSONObjectReader::read(TapeReader& reader, const simdjson::dom::object
         };
         static_assert(std::is_trivially_copyable_v<std::string_view>);
         static_assert(std::is_trivially_copyable_v<simdjson::dom::element>);
-        const std::size_t count = object.size();
+        std::size_t count = object.size();
+        if (count >= 0xFFFFFF) {
+            // simdjson's count saturates there: count them one by one.
+            count = 0;
+            for ([[maybe_unused]] const simdjson::dom::key_value_pair member : object)
+                ++count;
+        }
         constexpr std::size_t inlineCount = 32;
         Item inlineItems[inlineCount];
         std::vector<Item> heapItems;
@@ -405,8 +639,18 @@ JSONValue JSONObjectReader::read(TapeReader& reader, const simdjson::dom::object
         for (const simdjson::dom::key_value_pair member : object) {
             if (n == count)
                 break;
-            for (const char c : member.key)
-                plain &= static_cast<unsigned char>(c) < 0xF0;
+            bool ascii;
+            if (member.key.size() <= 32) {
+                const ShortText key = ShortText::of(member.key);
+                ascii = key.isASCII();
+                reader.m_texts.prefetch(key, member.key.size()); // read after the sort
+            } else {
+                ascii = !hasNonASCII(member.key);
+            }
+            if (!ascii) {
+                for (const char c : member.key)
+                    plain &= static_cast<unsigned char>(c) < 0xF0;
+            }
             items[n].key = member.key;
             items[n].value = member.value;
             ++n;
@@ -437,14 +681,25 @@ JSONValue JSONObjectReader::read(TapeReader& reader, const simdjson::dom::object
         for (std::size_t i = 1; i < n; ++i)
             unique &= items[i].key != items[i - 1].key;
 
-        std::vector<JSONObject::Member> members;
-        members.reserve(n);
-        for (std::size_t i = 0; i < n; ++i)
-            members.emplace_back(reader.m_texts.text(items[i].key), reader.read(items[i].value, depth + 1));
-        if (plain && unique)
-            return JSONValue(JSONObject(std::move(members), JSONObject::Sorted{}));
-        // Sorted (and later duplicates kept) by the general rule.
-        return JSONValue(JSONObject(std::move(members)));
+        if (!plain || !unique) {
+            // Sorted (and later duplicates kept) by the general rule.
+            std::vector<JSONObject::Member> members;
+            members.reserve(n);
+            for (std::size_t i = 0; i < n; ++i)
+                members.emplace_back(reader.m_texts.text(items[i].key), reader.read(items[i].value, depth + 1));
+            return JSONValue(JSONObject(std::move(members)));
+        }
+        if (n == 0)
+            return JSONValue(JSONObject());
+        // Members are built in place in the object's own block, already in order.
+        JSONObject object(reader.m_objects.allocate(n), JSONObject::Borrowed{}); // owns the new block
+        JSONObject::Block* block = object.m_block;
+        JSONObject::Member* out = block->members();
+        for (std::size_t i = 0; i < n; ++i) {
+            new (out + i) JSONObject::Member(reader.m_texts.text(items[i].key), reader.read(items[i].value, depth + 1));
+            ++block->count; // a throw from a later member releases the ones built so far
+        }
+        return JSONValue(std::move(object));
     }
 }
 
@@ -452,6 +707,7 @@ namespace {
 
 struct ThreadState {
     TextCache texts;
+    JSONObjectReader::Arena objects;
     simdjson::dom::parser dom;
     od::parser parser;
     std::unique_ptr<char[]> buffer;
@@ -508,7 +764,11 @@ JSONValue JSONValue::fromData(const QByteArray& data)
     const simdjson::error_code code = state.dom.parse(bytes.data(), bytes.length(), false).get(root);
     if (code == simdjson::SUCCESS) {
         state.texts.beginParse();
-        return TapeReader(state.texts).read(root, 0);
+        struct EndParse {
+            TextCache& texts;
+            ~EndParse() { texts.endParse(); }
+        } endParse{state.texts};
+        return TapeReader(state.texts, state.objects).read(root, 0);
     }
     if (code != simdjson::NUMBER_ERROR)
         fail(code);

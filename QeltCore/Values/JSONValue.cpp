@@ -299,44 +299,130 @@ std::optional<Date> parseInternetDateTime(QStringView text, bool withFraction)
 
 // MARK: - JSONObject
 
-JSONObject::JSONObject(std::vector<Member> members)
-    : m_members(std::move(members))
+JSONObject::Block* JSONObject::allocate(std::size_t count)
 {
-    const std::size_t count = m_members.size();
+    static_assert(sizeof(Block) % alignof(Member) == 0);
+    void* memory = ::operator new(sizeof(Block) + count * sizeof(Member));
+    Block* block = static_cast<Block*>(memory);
+    new (&block->owners) std::atomic<std::size_t>(1);
+    block->count = 0;
+    block->chunk = nullptr;
+    new (&block->self) JSONObject(block, Borrowed{});
+    return block;
+}
+
+void JSONObject::release(Block* block) noexcept
+{
+    // The usual acquire-release pair of shared ownership: the last owner sees every
+    // earlier owner's writes before it destroys the members.
+    if (block->owners.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    Member* members = block->members();
+    for (std::size_t i = 0; i < block->count; ++i)
+        members[i].~Member();
+    if (Chunk* chunk = block->chunk) {
+        if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            ::operator delete(chunk);
+        return;
+    }
+    ::operator delete(block);
+}
+
+JSONObject::Block* JSONObject::emptyBlock() noexcept
+{
+    // One owner that is never dropped, so the block lives for the whole process.
+    static Block* const empty = allocate(0);
+    return empty;
+}
+
+JSONObject JSONObject::fromSorted(std::vector<Member>&& members)
+{
+    if (members.empty())
+        return JSONObject();
+    Block* block = allocate(members.size());
+    Member* out = block->members();
+    for (Member& member : members) {
+        new (out + block->count) Member(std::move(member));
+        ++block->count;
+    }
+    return JSONObject(block, Borrowed{}); // takes the allocation's owner
+}
+
+JSONObject::JSONObject(const JSONObject& other) noexcept
+    : m_block(other.m_block)
+{
+    if (m_block)
+        retain(m_block);
+}
+
+JSONObject& JSONObject::operator=(const JSONObject& other) noexcept
+{
+    Block* old = m_block;
+    m_block = other.m_block;
+    if (m_block)
+        retain(m_block);
+    if (old)
+        release(old);
+    return *this;
+}
+
+JSONObject& JSONObject::operator=(JSONObject&& other) noexcept
+{
+    if (this != &other) {
+        Block* old = std::exchange(m_block, std::exchange(other.m_block, nullptr));
+        if (old)
+            release(old);
+    }
+    return *this;
+}
+
+JSONObject::~JSONObject()
+{
+    if (m_block)
+        release(m_block);
+}
+
+namespace {
+
+// Sorts by key, keeping the last of each run of equal keys.
+void sortMembers(std::vector<JSONObject::Member>& members)
+{
+    using Member = JSONObject::Member;
+    const std::size_t count = members.size();
     if (count <= 32) {
         // Small objects (nearly all of them): a stable insertion sort in place, which
         // costs one comparison per member when they already come sorted.
         bool duplicates = false;
         for (std::size_t i = 1; i < count; ++i) {
-            const int order = compareKeys(m_members[i].first, m_members[i - 1].first);
+            const int order = compareKeys(members[i].first, members[i - 1].first);
             if (order > 0)
                 continue;
             if (order == 0) {
                 duplicates = true;
                 continue;
             }
-            Member moving = std::move(m_members[i]);
+            Member moving = std::move(members[i]);
             std::size_t j = i;
             do {
-                m_members[j] = std::move(m_members[j - 1]);
+                members[j] = std::move(members[j - 1]);
                 --j;
-            } while (j > 0 && keyLess(moving.first, m_members[j - 1].first));
-            if (j > 0 && keyEqual(moving.first, m_members[j - 1].first))
+            } while (j > 0 && keyLess(moving.first, members[j - 1].first));
+            if (j > 0 && keyEqual(moving.first, members[j - 1].first))
                 duplicates = true;
-            m_members[j] = std::move(moving);
+            members[j] = std::move(moving);
         }
         if (!duplicates)
             return;
         // Keep the last of each run of equal keys.
         std::size_t out = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            if (i + 1 < count && keyEqual(m_members[i].first, m_members[i + 1].first))
+            if (i + 1 < count && keyEqual(members[i].first, members[i + 1].first))
                 continue;
             if (out != i)
-                m_members[out] = std::move(m_members[i]);
+                members[out] = std::move(members[i]);
             ++out;
         }
-        m_members.erase(m_members.begin() + std::ptrdiff_t(out), m_members.end());
+        members.erase(members.begin() + std::ptrdiff_t(out), members.end());
         return;
     }
     // Sort positions rather than members, by key and then input order, and keep the
@@ -344,18 +430,26 @@ JSONObject::JSONObject(std::vector<Member> members)
     std::vector<std::size_t> order(count);
     for (std::size_t i = 0; i < count; ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-        const int c = compareKeys(m_members[a].first, m_members[b].first);
+    std::sort(order.begin(), order.end(), [&members](std::size_t a, std::size_t b) {
+        const int c = compareKeys(members[a].first, members[b].first);
         return c < 0 || (c == 0 && a < b);
     });
     std::vector<Member> sorted;
     sorted.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        if (i + 1 < count && keyEqual(m_members[order[i]].first, m_members[order[i + 1]].first))
+        if (i + 1 < count && keyEqual(members[order[i]].first, members[order[i + 1]].first))
             continue;
-        sorted.push_back(std::move(m_members[order[i]]));
+        sorted.push_back(std::move(members[order[i]]));
     }
-    m_members = std::move(sorted);
+    members = std::move(sorted);
+}
+
+} // namespace
+
+JSONObject::JSONObject(std::vector<Member> members)
+{
+    sortMembers(members);
+    *this = fromSorted(std::move(members));
 }
 
 JSONObject::JSONObject(std::initializer_list<Member> members)
@@ -365,42 +459,44 @@ JSONObject::JSONObject(std::initializer_list<Member> members)
 
 const JSONValue* JSONObject::find(QStringView key) const
 {
-    auto it = std::lower_bound(m_members.begin(), m_members.end(), key,
-                               [](const Member& m, QStringView k) { return compareKeys(m.first, k) < 0; });
-    if (it == m_members.end() || compareKeys(it->first, key) != 0)
+    const Member* it = std::lower_bound(begin(), end(), key,
+                                        [](const Member& m, QStringView k) { return compareKeys(m.first, k) < 0; });
+    if (it == end() || compareKeys(it->first, key) != 0)
         return nullptr;
     return &it->second;
 }
 
 JSONObject JSONObject::setting(const QString& key, JSONValue value) const
 {
-    JSONObject copy;
-    copy.m_members.reserve(m_members.size() + 1);
-    copy.m_members = m_members;
-    auto it = std::lower_bound(copy.m_members.begin(), copy.m_members.end(), key,
+    std::vector<Member> members;
+    members.reserve(size() + 1);
+    members.assign(begin(), end());
+    auto it = std::lower_bound(members.begin(), members.end(), key,
                                [](const Member& m, const QString& k) { return keyLess(m.first, k); });
-    if (it != copy.m_members.end() && keyEqual(it->first, key))
+    if (it != members.end() && keyEqual(it->first, key))
         it->second = std::move(value);
     else
-        copy.m_members.insert(it, Member(key, std::move(value)));
-    return copy;
+        members.insert(it, Member(key, std::move(value)));
+    return fromSorted(std::move(members));
 }
 
 JSONObject JSONObject::removing(QStringView key) const
 {
-    JSONObject copy;
-    copy.m_members.reserve(m_members.size());
-    for (const Member& member : m_members) {
+    std::vector<Member> members;
+    members.reserve(size());
+    for (const Member& member : *this) {
         if (QStringView(member.first) != key)
-            copy.m_members.push_back(member);
+            members.push_back(member);
     }
-    return copy;
+    if (members.size() == size())
+        return *this;
+    return fromSorted(std::move(members));
 }
 
 bool operator==(const JSONObject& a, const JSONObject& b)
 {
     // Both are sorted with unique keys, so map equality is element-wise equality.
-    return a.m_members == b.m_members;
+    return a.m_block == b.m_block || std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 // MARK: - JSONValue construction
@@ -413,8 +509,12 @@ JSONValue::JSONValue(JSONArray a)
 
 JSONValue::JSONValue(JSONObject o)
     : m_kind(Kind::Object)
-    , m_object(std::make_shared<const JSONObject>(std::move(o)))
+    , m_object(std::exchange(o.m_block, nullptr))
 {
+    if (!m_object) {
+        m_object = JSONObject::emptyBlock();
+        JSONObject::retain(m_object);
+    }
 }
 
 JSONValue::JSONValue(std::shared_ptr<const JSONArray> a)
@@ -424,8 +524,7 @@ JSONValue::JSONValue(std::shared_ptr<const JSONArray> a)
 }
 
 JSONValue::JSONValue(std::shared_ptr<const JSONObject> o)
-    : m_kind(Kind::Object)
-    , m_object(std::move(o))
+    : JSONValue(JSONObject(*o))
 {
 }
 
@@ -653,7 +752,7 @@ const JSONObject* JSONValue::object() const
 {
     if (m_kind != Kind::Object)
         return nullptr;
-    return m_object.get();
+    return &m_object->self;
 }
 
 std::optional<Date> JSONValue::date() const
@@ -862,9 +961,7 @@ bool operator==(const JSONValue& a, const JSONValue& b)
         return x == y || *x == *y;
     }
     case JSONValue::Kind::Object: {
-        const auto& x = a.m_object;
-        const auto& y = b.m_object;
-        return x == y || *x == *y;
+        return a.m_object == b.m_object || a.m_object->self == b.m_object->self;
     }
     default:
         return true;

@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <atomic>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -22,22 +23,29 @@ namespace qelt {
 class JSONValue;
 
 // Members of a JSON object: unique keys, member order not kept (held sorted by key).
+// Immutable; copies share one block that holds the members inline, so an object costs
+// one allocation however many members it has.
 class JSONObject {
 public:
     using Member = std::pair<QString, JSONValue>;
-    using const_iterator = std::vector<Member>::const_iterator;
+    using const_iterator = const Member*;
 
-    JSONObject() = default;
+    JSONObject() noexcept = default;
     // Later duplicates of a key replace earlier ones.
     JSONObject(std::vector<Member> members);
     JSONObject(std::initializer_list<Member> members);
+    JSONObject(const JSONObject& other) noexcept;
+    JSONObject(JSONObject&& other) noexcept : m_block(std::exchange(other.m_block, nullptr)) {}
+    JSONObject& operator=(const JSONObject& other) noexcept;
+    JSONObject& operator=(JSONObject&& other) noexcept;
+    ~JSONObject();
 
     const JSONValue* find(QStringView key) const; // nullptr when absent
     bool contains(QStringView key) const { return find(key) != nullptr; }
-    std::size_t size() const { return m_members.size(); }
-    bool empty() const { return m_members.empty(); }
-    const_iterator begin() const { return m_members.begin(); }
-    const_iterator end() const { return m_members.end(); }
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const;
+    const_iterator end() const;
 
     // A copy with one member set (added or replaced) or removed.
     JSONObject setting(const QString& key, JSONValue value) const;
@@ -46,11 +54,24 @@ public:
     friend bool operator==(const JSONObject&, const JSONObject&);
 
 private:
-    friend struct JSONObjectReader; // the JSON reader, which hands over members already sorted
-    struct Sorted {};
-    JSONObject(std::vector<Member> members, Sorted) : m_members(std::move(members)) {}
+    friend class JSONValue;
+    friend struct JSONObjectReader; // the JSON reader, which builds blocks in place
 
-    std::vector<Member> m_members; // sorted by key (UTF-16 code unit order), keys unique
+    // The shared storage: a count of owners, then the members (sorted by key in UTF-16
+    // code unit order, keys unique) right after the header. `self` is the JSONObject
+    // that JSONValue::object() hands out; it refers to its own block without owning it.
+    struct Block;
+    struct Chunk; // memory shared by the blocks that one reader makes in a row
+    struct Borrowed {};
+    JSONObject(Block* block, Borrowed) noexcept : m_block(block) {}
+
+    static Block* allocate(std::size_t count);   // one owner, no members yet
+    static void release(Block* block) noexcept; // drops one owner
+    static void retain(Block* block) noexcept;
+    static Block* emptyBlock() noexcept;        // shared by every empty object value
+    static JSONObject fromSorted(std::vector<Member>&& members); // sorted, keys unique
+
+    Block* m_block = nullptr; // null when empty
 };
 
 using JSONArray = std::vector<JSONValue>;
@@ -164,7 +185,7 @@ private:
         switch (m_kind) {
         case Kind::String: new (&m_string) QString(other.m_string); break;
         case Kind::Array: new (&m_array) std::shared_ptr<const JSONArray>(other.m_array); break;
-        case Kind::Object: new (&m_object) std::shared_ptr<const JSONObject>(other.m_object); break;
+        case Kind::Object: m_object = other.m_object; JSONObject::retain(m_object); break;
         default: m_int = other.m_int; break; // the scalars share the same eight bytes
         }
     }
@@ -174,7 +195,11 @@ private:
         switch (m_kind) {
         case Kind::String: new (&m_string) QString(std::move(other.m_string)); break;
         case Kind::Array: new (&m_array) std::shared_ptr<const JSONArray>(std::move(other.m_array)); break;
-        case Kind::Object: new (&m_object) std::shared_ptr<const JSONObject>(std::move(other.m_object)); break;
+        case Kind::Object:
+            m_object = other.m_object; // the owner moves over: nothing to release
+            other.m_kind = Kind::Null;
+            other.m_int = 0;
+            return;
         default: m_int = other.m_int; return;
         }
         other.destroyPayload();
@@ -186,7 +211,7 @@ private:
         switch (m_kind) {
         case Kind::String: m_string.~QString(); break;
         case Kind::Array: m_array.~shared_ptr(); break;
-        case Kind::Object: m_object.~shared_ptr(); break;
+        case Kind::Object: JSONObject::release(m_object); break;
         default: break;
         }
     }
@@ -197,9 +222,45 @@ private:
         double m_double;
         QString m_string;
         std::shared_ptr<const JSONArray> m_array;
-        std::shared_ptr<const JSONObject> m_object;
+        JSONObject::Block* m_object; // one owner of the block
     };
 };
+
+struct JSONObject::Chunk {
+    // Blocks still alive in it, plus a reserve that its reader holds while it fills it.
+    std::atomic<std::size_t> live;
+};
+
+struct JSONObject::Block {
+    std::atomic<std::size_t> owners;
+    std::size_t count;
+    Chunk* chunk; // null when the block has its own allocation
+    JSONObject self;
+
+    // The members follow the header directly (32 bytes, a multiple of their alignment).
+    Member* members() noexcept { return reinterpret_cast<Member*>(this + 1); }
+};
+
+
+inline std::size_t JSONObject::size() const
+{
+    return m_block ? m_block->count : 0;
+}
+
+inline JSONObject::const_iterator JSONObject::begin() const
+{
+    return m_block ? m_block->members() : nullptr;
+}
+
+inline JSONObject::const_iterator JSONObject::end() const
+{
+    return m_block ? m_block->members() + m_block->count : nullptr;
+}
+
+inline void JSONObject::retain(Block* block) noexcept
+{
+    block->owners.fetch_add(1, std::memory_order_relaxed);
+}
 
 namespace ISODate {
 // UTC with exactly three fraction digits and Z: 2024-03-05T07:08:09.120Z.

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <unordered_set>
 
 using namespace qelt;
@@ -255,6 +259,141 @@ TEST(JSONValueParse, MembersAreFoundWhateverTheirKeys)
     }
 }
 
+// Texts of every length around the reader's thresholds (8-byte words, 32-byte shared texts)
+// in every UTF-8 sequence length, as values and as keys, read the same as Qt's own reader.
+TEST(JSONValueParse, TextsOfEveryLengthAndScriptReadLikeQtsReader)
+{
+    const QStringList pieces = {QStringLiteral("a"), QStringLiteral("я"), QStringLiteral("日"), QStringLiteral("😀"),
+                                QString(QChar(0)), QStringLiteral("\"\\\n")};
+    QStringList texts;
+    for (const QString& piece : pieces) {
+        for (int n = 0; n <= 40; ++n) {
+            texts << piece.repeated(n) << QStringLiteral("x") + piece.repeated(n) + QStringLiteral("yz1234567");
+        }
+    }
+    // Many short texts of one length that differ in two neighbouring bytes only (at the start,
+    // the middle or the end), so that the shared-text table sees near-identical collisions.
+    for (int length = 2; length <= 32; ++length) {
+        for (const int at : {0, length / 2 - 1, length - 2}) {
+            for (int v = 0; v < 130; ++v) {
+                QString text(length, u'-');
+                text[std::max(at, 0)] = QChar(u'a' + v % 26);
+                text[std::max(at, 0) + 1] = QChar(u'0' + v / 26);
+                texts << text;
+            }
+        }
+    }
+    std::mt19937 random(101);
+    for (int i = 0; i < 2000; ++i) {
+        // Same-length texts that differ in one place must never be taken for one another.
+        QString text;
+        const int length = int(random() % 40);
+        for (int k = 0; k < length; ++k)
+            text += pieces[random() % (i % 2 ? 2 : pieces.size())];
+        texts << text;
+    }
+    texts += QStringList(texts); // the second time round, shared texts are found again
+    QJsonArray array;
+    QJsonObject keys;
+    for (const QString& text : texts) {
+        array.append(text);
+        keys.insert(text, text.size());
+    }
+    const QByteArray arrayBytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    const QByteArray keyBytes = QJsonDocument(keys).toJson(QJsonDocument::Compact);
+    const JSONValue values = JSONValue::fromData(arrayBytes);
+    const JSONValue members = JSONValue::fromData(keyBytes);
+    ASSERT_EQ(values.array()->size(), std::size_t(texts.size()));
+    const QJsonArray expected = QJsonDocument::fromJson(arrayBytes).array();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        ASSERT_EQ(values[i].stringValue(), expected[i].toString()) << i;
+        ASSERT_EQ(values[i].stringValue(), texts[i]) << i;
+        ASSERT_EQ(members[QStringView(texts[i])].intValue(), texts[i].size()) << i;
+    }
+    ASSERT_EQ(members.object()->size(), std::size_t(keys.size()));
+    for (auto it = std::next(members.object()->begin()); it != members.object()->end(); ++it)
+        ASSERT_LT(std::prev(it)->first, it->first);
+}
+
+// Objects and arrays of every size class: empty, inline, sorted on the heap, and too large
+// to share a chunk with others.
+TEST(JSONValueParse, ContainersOfEverySize)
+{
+    for (const int count : {0, 1, 2, 31, 32, 33, 100, 1000, 20000}) {
+        QByteArray object = "{";
+        QByteArray array = "[";
+        std::vector<JSONObject::Member> members;
+        JSONArray items;
+        for (int i = 0; i < count; ++i) {
+            // Keys out of order, so that every size sorts.
+            const int k = (i * 7919) % count;
+            object += (i ? "," : "") + ("\"m" + QByteArray::number(k) + "\":{\"v\":" + QByteArray::number(k) + "}");
+            array += (i ? "," : "") + ("[" + QByteArray::number(i) + ",{}]");
+            members.emplace_back(QStringLiteral("m%1").arg(k), JSONValue::object({{"v", k}}));
+            items.push_back(JSONValue::array({i, JSONValue(JSONObject())}));
+        }
+        const JSONValue parsedObject = JSONValue::fromData(object + "}");
+        const JSONValue parsedArray = JSONValue::fromData(array + "]");
+        ASSERT_NE(parsedObject.object(), nullptr);
+        ASSERT_EQ(parsedObject.object()->size(), std::size_t(count));
+        EXPECT_EQ(parsedObject.object()->empty(), count == 0);
+        EXPECT_TRUE(parsedObject == JSONValue(JSONObject(members))) << count;
+        EXPECT_TRUE(parsedArray == JSONValue(items)) << count;
+        EXPECT_EQ(parsedObject.hash(), JSONValue(JSONObject(members)).hash()) << count;
+        for (int k = 0; k < count; ++k)
+            ASSERT_EQ(parsedObject[QStringLiteral("m%1").arg(k)]["v"].intValue(), k);
+        if (count > 0) {
+            EXPECT_TRUE(parsedArray[count - 1][1].object() && parsedArray[count - 1][1].object()->empty());
+        }
+    }
+}
+
+// Parsed values share their memory with the values parsed before and after them on the same
+// thread; each must stay whole for as long as it is held, wherever it is released.
+TEST(JSONValueParse, ParsedValuesOutliveTheirThreadAndNeighbours)
+{
+    std::vector<JSONValue> kept;
+    std::vector<JSONObject> keptObjects;
+    std::thread reader([&] {
+        for (int i = 0; i < 3000; ++i) {
+            const QByteArray data = "{\"id\":" + QByteArray::number(i) + ",\"inner\":{\"n\":" + QByteArray::number(i)
+                + ",\"text\":\"значение " + QByteArray::number(i) + "\"},\"list\":[{\"a\":1},{\"b\":2}]}";
+            const JSONValue value = JSONValue::fromData(data);
+            if (i % 7 == 0)
+                kept.push_back(value["inner"]); // the rest of the answer goes away
+            if (i % 11 == 0)
+                keptObjects.push_back(*value["list"][1].object());
+        }
+    });
+    reader.join();
+    ASSERT_EQ(kept.size(), 429u);
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+        const qint64 i = qint64(j) * 7;
+        EXPECT_EQ(kept[j]["n"].intValue(), i);
+        EXPECT_EQ(kept[j]["text"].stringValue(), QStringLiteral("значение %1").arg(i));
+    }
+    for (const JSONObject& object : keptObjects)
+        EXPECT_EQ(object.find(u"b")->intValue(), 2);
+
+    // One tree copied and released from several threads at once.
+    const JSONValue shared = JSONValue::fromData(R"({"a":{"b":{"c":[1,{"d":"e"}]}}})");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared] {
+            for (int i = 0; i < 20000; ++i) {
+                JSONValue copy = shared["a"];
+                JSONObject members = *copy["b"].object();
+                copy = copy["b"]["c"][1];
+                EXPECT_EQ(copy["d"].stringValue(), QStringLiteral("e"));
+                EXPECT_EQ(members.size(), 1u);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(shared["a"]["b"]["c"][1]["d"].stringValue(), QStringLiteral("e"));
+}
+
 TEST(JSONValueParse, LargeDocumentsThenSmallOnes)
 {
     const QByteArray text(6 * 1024 * 1024, 'x');
@@ -491,6 +630,49 @@ TEST(JSONObjectTests, SettingRemovingAndDuplicates)
     EXPECT_EQ(removed.size(), 2u);
     EXPECT_FALSE(removed.contains(u"b"));
     EXPECT_TRUE(removed == JSONObject({{"c", "x"}, {"a", 9}}));
+}
+
+// Objects are shared, immutable values: copies, moves and assignments never change another copy.
+TEST(JSONObjectTests, CopiesMovesAndAssignments)
+{
+    const JSONObject empty;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.begin(), empty.end());
+    EXPECT_EQ(empty.find(u"a"), nullptr);
+    EXPECT_TRUE(empty == JSONObject(std::vector<JSONObject::Member>()));
+    const JSONValue emptyValue{JSONObject()};
+    ASSERT_NE(emptyValue.object(), nullptr);
+    EXPECT_TRUE(*emptyValue.object() == empty);
+    EXPECT_TRUE(emptyValue == JSONValue::fromData("{}"));
+
+    JSONObject a({{"x", 1}, {"y", JSONValue::object({{"z", "deep"}})}});
+    JSONObject b = a;
+    EXPECT_TRUE(a == b);
+    JSONObject c = std::move(b);
+    EXPECT_TRUE(b.empty());
+    EXPECT_TRUE(c == a);
+    const JSONObject& same = c;
+    c = same; // self-assignment keeps the members
+    EXPECT_EQ(c.size(), 2u);
+    b = c.setting(QStringLiteral("x"), JSONValue(2));
+    EXPECT_EQ(a.find(u"x")->intValue(), 1);
+    EXPECT_EQ(b.find(u"x")->intValue(), 2);
+    c = std::move(b);
+    EXPECT_EQ(c.find(u"x")->intValue(), 2);
+    EXPECT_TRUE(c.removing(u"absent") == c);
+
+    // The object read out of a value stays valid while the value's members do.
+    JSONValue value(a);
+    const JSONObject* members = value.object();
+    JSONValue holder = value;
+    value = JSONValue();
+    EXPECT_EQ(members->find(u"y")->find(u"z")->stringValue(), QStringLiteral("deep"));
+    holder = holder["y"]; // the source lives inside the value being assigned
+    EXPECT_EQ(holder["z"].stringValue(), QStringLiteral("deep"));
+    JSONValue moved = std::move(holder);
+    EXPECT_TRUE(holder.isNull());
+    EXPECT_EQ(moved["z"].stringValue(), QStringLiteral("deep"));
+    EXPECT_TRUE(JSONValue(std::make_shared<const JSONObject>(a)) == JSONValue(a));
 }
 
 // MARK: - Equality and hashing
