@@ -8,10 +8,20 @@
 #include "Api/CancelToken.h"
 
 #include <optional>
+#include <utility>
 
 namespace qelt {
 
 struct TaskContext {
+    // Constructors rather than aggregate initialisation: GCC 12 destroys a braced
+    // aggregate temporary twice when it is an argument inside a co_await, and every
+    // `TaskContext ctx = {}` default is one (the token's count then runs short).
+    TaskContext() = default;
+    TaskContext(std::optional<APIRequestSession> session, CancelToken cancel)
+        : session(std::move(session)), cancel(std::move(cancel))
+    {
+    }
+
     // The task-bound session; absent when the work binds none.
     std::optional<APIRequestSession> session;
     // Cancelled when the waiting task is cancelled.

@@ -6,10 +6,15 @@
 #include "Api/CancelToken.h"
 #include "Api/HTTPTransport.h"
 #include "Api/SameOriginAuthRedirectDelegate.h"
+#include "Api/TaskContext.h"
+#include "Harness/TestTask.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroTimer>
+
 #include <thread>
+#include <type_traits>
 
 using namespace qelt;
 
@@ -277,4 +282,32 @@ TEST(CancelTokenTest, CallbacksRunOnceAndRegistrationsUnregister)
     auto registration = token.onCancel([&] { ++late; });
     EXPECT_EQ(late, 1); // already cancelled: at once
     EXPECT_FALSE(CancelToken().isCancelled());
+}
+
+namespace {
+// Suspends once, so the context must outlive the caller's full expression.
+QCoro::Task<bool> cancelledAfterASuspension(TaskContext ctx = {})
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    co_return ctx.isCancelled();
+}
+
+QCoro::Task<bool> awaitContextsMadeInPlace(CancelToken token)
+{
+    const bool defaulted = co_await cancelledAfterASuspension();
+    const bool listed = co_await cancelledAfterASuspension({std::nullopt, token});
+    const bool braced = co_await cancelledAfterASuspension(TaskContext{std::nullopt, token});
+    co_return defaulted || listed || braced;
+}
+} // namespace
+
+TEST(TaskContextTest, ContextsMadeInsideACoAwaitKeepTheirToken)
+{
+    // GCC 12 destroys a braced aggregate temporary twice inside a co_await.
+    static_assert(!std::is_aggregate_v<TaskContext>);
+    CancelToken token;
+    EXPECT_FALSE(test::runTask(awaitContextsMadeInPlace(token)));
+    // With a reference released twice the state would be gone by now.
+    token.cancel();
+    EXPECT_TRUE(token.isCancelled());
 }
