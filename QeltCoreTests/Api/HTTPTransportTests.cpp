@@ -123,11 +123,12 @@ TEST_F(HTTPTransportTest, BodiesOfEachKind)
         EXPECT_EQ(JSONValue::fromData(echo["body"].stringValue()->toUtf8()), body);
     }
     {
-        const QByteArray bytes("\x00\x01binary\xff", 10);
+        // Split so that "\x01" stops before the "b": 9 bytes, a zero among them.
+        const QByteArray bytes("\x00\x01" "binary\xff", 9);
         const JSONValue echo = send(APIRequest(HTTPMethod::Put, "/echo", {}, APIRequest::Body::data(bytes, "application/octet-stream"))).json();
         EXPECT_EQ(echo["method"], JSONValue("PUT"));
         EXPECT_EQ(header(echo, "content-type"), JSONValue("application/octet-stream"));
-        EXPECT_EQ(echo["bodyLength"], JSONValue(10));
+        EXPECT_EQ(echo["bodyLength"], JSONValue(9));
         EXPECT_EQ(echo["bodySha256"], JSONValue(QString::fromLatin1(
                                           QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())));
     }
