@@ -1,0 +1,53 @@
+#include "Account/SettingsHub.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+struct Chat {
+    QString id;
+    std::optional<QString> systemKey;
+    QString title;
+};
+
+TEST(SettingsHubTests, StatusLifetimeLabels)
+{
+    const std::pair<int, const char*> options[] = {{6, "6 часов"}, {12, "12 часов"}, {24, "Сутки"}, {48, "2 дня"},
+                                                   {72, "3 дня"},   {168, "Неделя"},   {0, "Не исчезают"}};
+    ASSERT_EQ(SettingsHub::statusTtlOptions().size(), std::size(options));
+    for (std::size_t i = 0; i < std::size(options); ++i) {
+        EXPECT_EQ(SettingsHub::statusTtlOptions()[i].hours, options[i].first);
+        EXPECT_EQ(SettingsHub::statusTtlOptions()[i].label, QString::fromUtf8(options[i].second));
+        EXPECT_EQ(SettingsHub::statusTtlLabel(options[i].first), QString::fromUtf8(options[i].second));
+    }
+    EXPECT_EQ(SettingsHub::statusTtlLabel(36), QStringLiteral("36 ч"));
+    EXPECT_EQ(SettingsHub::statusTtlLabel(-1), QStringLiteral("-1 ч"));
+}
+
+TEST(SettingsHubTests, PhotoSeconds)
+{
+    EXPECT_EQ(SettingsHub::statusPhotoSecondsRange.lower, 2);
+    EXPECT_EQ(SettingsHub::statusPhotoSecondsRange.upper, 30);
+    const std::pair<int, int> cases[] = {{-5, 2}, {1, 2}, {2, 2}, {5, 5}, {30, 30}, {31, 30}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(SettingsHub::sliderSeconds(in), out) << in;
+}
+
+TEST(SettingsHubTests, SystemChats)
+{
+    const std::vector<Chat> chats{{QStringLiteral("a"), std::nullopt, QStringLiteral("Семья")},
+                                  {QStringLiteral("b"), QStringLiteral("admins"), QString()},
+                                  {QStringLiteral("c"), QStringLiteral("suggestions"), QStringLiteral("Идеи")},
+                                  {QStringLiteral("d"), QStringLiteral("suggestions"), QString()}};
+    EXPECT_EQ(SettingsHub::suggestionsChat(std::optional(chats))->id, QStringLiteral("c"));
+    EXPECT_EQ(SettingsHub::adminChat(std::optional(chats))->id, QStringLiteral("b"));
+    EXPECT_FALSE(SettingsHub::adminChat(std::optional<std::vector<Chat>>()));
+    EXPECT_FALSE(SettingsHub::suggestionsChat(std::optional(std::vector<Chat>{chats[0]})));
+    EXPECT_EQ(SettingsHub::suggestionsTitle(chats[2]), QStringLiteral("Идеи"));
+    EXPECT_EQ(SettingsHub::suggestionsTitle(chats[3]), QStringLiteral("Предложения"));
+    EXPECT_EQ(SettingsHub::adminChatTitle(chats[1]), QStringLiteral("Админы"));
+}
+
+} // namespace
