@@ -251,7 +251,10 @@ qint64 DartDateTime::epochDay(qint64 januaryFirstOfYear)
 DartDateTime::Fields DartDateTime::civilFields(qint64 microseconds)
 {
     const qint64 days = floorDiv(microseconds, usPerDay);
-    qint64 rem = microseconds - days * usPerDay; // 0 .. one day
+    // Not microseconds - days * usPerDay: near the ends of qint64 that product overflows.
+    qint64 rem = microseconds % usPerDay; // 0 .. one day
+    if (rem < 0)
+        rem += usPerDay;
 
     // Days to civil date, proleptic Gregorian, eras of 400 years from 0000-03-01.
     const qint64 z = days + 719'468;

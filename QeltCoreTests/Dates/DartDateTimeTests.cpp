@@ -45,6 +45,8 @@ TEST(DartDateTimeCalendar, CivilFieldsOfKnownInstants)
         {seconds(-62198755200), {-1, 1, 1, 0, 0, 0, 0, 0}},
         {maxUs, {275760, 9, 13, 0, 0, 0, 0, 0}},
         {-maxUs, {-271821, 4, 20, 0, 0, 0, 0, 0}},
+        {std::numeric_limits<qint64>::min(), {-290308, 12, 21, 19, 59, 5, 224, 192}},
+        {std::numeric_limits<qint64>::max(), {294247, 1, 10, 4, 0, 54, 775, 807}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DartDateTime::civilFields(c.us), c.fields) << c.us;
