@@ -252,7 +252,8 @@ TEST_F(SocketServiceTest, AStalledServerIsNoticedAndReconnected)
     ASSERT_TRUE(waitUntil([&] { return recorder->count(SocketEvent::disconnected) == 1; }, 15s));
     ASSERT_TRUE(waitUntil([&] { return recorder->count(SocketEvent::connected) == 2; }, 15s));
     EXPECT_TRUE(service->isConnected());
-    EXPECT_EQ(recorder->count("ready"), 2);
+    // The server's "ready" may arrive just after the local "socket:connected".
+    EXPECT_TRUE(waitUntil([&] { return recorder->count("ready") == 2; }, 15s));
 }
 
 TEST_F(SocketServiceTest, ServerSideDisconnectsAndClosesAreReconnected)
