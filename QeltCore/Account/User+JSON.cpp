@@ -1,29 +1,13 @@
-#include "Account/DecodingError.h"
 #include "Account/User.h"
+#include "Values/DecodingError.h"
 
 namespace qelt {
 
 namespace {
 
-QString kindName(JSONValue::Kind kind)
-{
-    switch (kind) {
-    case JSONValue::Kind::Bool: return QStringLiteral("a boolean");
-    case JSONValue::Kind::Int:
-    case JSONValue::Kind::Double: return QStringLiteral("a number");
-    case JSONValue::Kind::String: return QStringLiteral("a string");
-    case JSONValue::Kind::Array: return QStringLiteral("an array");
-    case JSONValue::Kind::Object: return QStringLiteral("an object");
-    case JSONValue::Kind::Null: return QStringLiteral("null");
-    }
-    return {};
-}
-
 [[noreturn]] void mismatch(const QString& key, const char* expected, const JSONValue& found)
 {
-    throw DecodingError(DecodingError::Kind::typeMismatch, {key},
-                        QStringLiteral("Expected %1 but found %2 instead.")
-                            .arg(QLatin1StringView(expected), kindName(found.kind())));
+    throw DecodingError::mismatch({key}, expected, found);
 }
 
 // A member that is there and not null.
@@ -61,8 +45,7 @@ User User::fromJSON(const JSONValue& json)
 {
     const JSONObject* object = json.object();
     if (!object)
-        throw DecodingError(DecodingError::Kind::typeMismatch, {},
-                            QStringLiteral("Expected an object but found %1 instead.").arg(kindName(json.kind())));
+        throw DecodingError::mismatch({}, "an object", json);
 
     const QString idKey = QStringLiteral("id");
     const JSONValue* idValue = object->find(idKey);

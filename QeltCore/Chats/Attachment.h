@@ -43,7 +43,7 @@ struct Attachment {
     JSONValue json() const;
 
     // The database form: every set field under its own name. Reading applies no cleaning;
-    // it throws StoredFormError when "kind" or "url" is missing or a value has the wrong kind.
+    // it throws DecodingError when "kind" or "url" is missing or a value has the wrong kind.
     JSONValue stored() const;
     static Attachment fromStored(const JSONValue& stored);
     static Attachment fromStored(const JSONValue& stored, const QStringList& path);

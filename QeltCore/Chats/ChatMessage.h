@@ -65,7 +65,7 @@ struct ChatMessage {
 
     // The database form. Reading requires "id", "chatId", "senderId", "createdAt",
     // "senderName", "attachments", "replyToDeleted", "reactions", "status" and "type", and
-    // applies no normalisation; it throws StoredFormError on a missing or mistyped member.
+    // applies no normalisation; it throws DecodingError on a missing or mistyped member.
     JSONValue stored() const;
     static ChatMessage fromStored(const JSONValue& stored);
 

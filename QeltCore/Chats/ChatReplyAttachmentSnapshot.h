@@ -22,7 +22,7 @@ struct ChatReplyAttachmentSnapshot {
     // deleted, names no other chat and holds an attachment object.
     static std::optional<ChatReplyAttachmentSnapshot> fromReply(const JSONValue& reply, const QString& chatId);
 
-    // The database form. Reading throws StoredFormError when "attachment" or "chatId" is
+    // The database form. Reading throws DecodingError when "attachment" or "chatId" is
     // missing or malformed.
     JSONValue stored() const;
     static ChatReplyAttachmentSnapshot fromStored(const JSONValue& stored);

@@ -61,7 +61,7 @@ struct ChatSummary {
     void normalise();
 
     // The database and share-snapshot form, keyed by field name; peerHasStory114 is not
-    // kept. Reading normalises, and throws StoredFormError when "id" is missing or a
+    // kept. Reading normalises, and throws DecodingError when "id" is missing or a
     // present member has the wrong kind.
     JSONValue stored() const;
     static ChatSummary fromStored(const JSONValue& stored);

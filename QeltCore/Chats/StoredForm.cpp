@@ -7,20 +7,6 @@ namespace qelt {
 
 namespace {
 
-QString kindName(JSONValue::Kind kind)
-{
-    switch (kind) {
-    case JSONValue::Kind::Bool: return QStringLiteral("a boolean");
-    case JSONValue::Kind::Int:
-    case JSONValue::Kind::Double: return QStringLiteral("a number");
-    case JSONValue::Kind::String: return QStringLiteral("a string");
-    case JSONValue::Kind::Array: return QStringLiteral("an array");
-    case JSONValue::Kind::Object: return QStringLiteral("an object");
-    case JSONValue::Kind::Null: return QStringLiteral("null");
-    }
-    return {};
-}
-
 bool isNumber(const JSONValue& value)
 {
     return value.kind() == JSONValue::Kind::Int || value.kind() == JSONValue::Kind::Double;
@@ -85,14 +71,12 @@ QStringList StoredReader::elementPath(QStringList path, qsizetype index)
 
 void StoredReader::mismatch(QStringList path, const char* expected, const JSONValue& found)
 {
-    throw StoredFormError(StoredFormError::Kind::typeMismatch, std::move(path),
-                          QStringLiteral("Expected %1 but found %2 instead.")
-                              .arg(QLatin1StringView(expected), kindName(found.kind())));
+    throw DecodingError::mismatch(std::move(path), expected, found);
 }
 
 void StoredReader::corrupted(QStringList path, const QString& description)
 {
-    throw StoredFormError(StoredFormError::Kind::dataCorrupted, std::move(path), description);
+    throw DecodingError(DecodingError::Kind::dataCorrupted, std::move(path), description);
 }
 
 const JSONValue* StoredReader::present(const QString& key) const
@@ -105,11 +89,11 @@ const JSONValue& StoredReader::required(const QString& key) const
 {
     const JSONValue* value = m_object->find(key);
     if (!value)
-        throw StoredFormError(StoredFormError::Kind::keyNotFound, path(key),
-                              QStringLiteral("No value associated with key \"%1\".").arg(key));
+        throw DecodingError(DecodingError::Kind::keyNotFound, path(key),
+                            QStringLiteral("No value associated with key \"%1\".").arg(key));
     if (value->isNull())
-        throw StoredFormError(StoredFormError::Kind::valueNotFound, path(key),
-                              QStringLiteral("Expected a value but found null instead."));
+        throw DecodingError(DecodingError::Kind::valueNotFound, path(key),
+                            QStringLiteral("Expected a value but found null instead."));
     return *value;
 }
 

@@ -5,51 +5,17 @@
 // JSON kind fails the whole record. Dates are JSON numbers of seconds since
 // 2001-01-01T00:00:00Z.
 
-#include "Support/Error.h"
 #include "Values/Date.h"
+#include "Values/DecodingError.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace qelt {
-
-// A stored record that does not read back.
-class StoredFormError final : public Error {
-public:
-    enum class Kind { keyNotFound, valueNotFound, typeMismatch, dataCorrupted };
-
-    StoredFormError(Kind kind, QStringList codingPath, QString debugDescription)
-        : m_kind(kind)
-        , m_codingPath(std::move(codingPath))
-        , m_debugDescription(std::move(debugDescription))
-    {
-    }
-
-    Kind kind() const { return m_kind; }
-    // The keys from the decoded value down to the failing one ("Index 2" for array elements).
-    const QStringList& codingPath() const { return m_codingPath; }
-    const QString& debugDescription() const { return m_debugDescription; }
-    QString description() const override
-    {
-        return m_codingPath.join(u'.') + QStringLiteral(": ") + m_debugDescription;
-    }
-
-    friend bool operator==(const StoredFormError& a, const StoredFormError& b)
-    {
-        return a.m_kind == b.m_kind && a.m_codingPath == b.m_codingPath
-            && a.m_debugDescription == b.m_debugDescription;
-    }
-
-private:
-    Kind m_kind;
-    QStringList m_codingPath;
-    QString m_debugDescription;
-};
 
 namespace StoredDate {
 
@@ -65,7 +31,8 @@ std::optional<Date> fromSeconds(double seconds);
 
 } // namespace StoredDate
 
-// Reads the members of one stored object; every failure names the path down to the key.
+// Reads the members of one stored object; every failure is a DecodingError that names
+// the path down to the key.
 class StoredReader {
 public:
     // Throws typeMismatch unless the value is an object.

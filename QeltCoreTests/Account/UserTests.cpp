@@ -1,5 +1,5 @@
-#include "Account/DecodingError.h"
 #include "Account/User.h"
+#include "Values/DecodingError.h"
 
 #include <gtest/gtest.h>
 

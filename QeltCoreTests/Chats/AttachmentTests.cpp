@@ -296,25 +296,25 @@ TEST(AttachmentStored, FailuresNameTheMember)
 {
     struct Case {
         const char* json;
-        StoredFormError::Kind kind;
+        DecodingError::Kind kind;
         QStringList path;
     };
     const Case cases[] = {
-        {R"({"url": ""})", StoredFormError::Kind::keyNotFound, {"kind"}},
-        {R"({"kind": "file"})", StoredFormError::Kind::keyNotFound, {"url"}},
-        {R"({"kind": 1, "url": ""})", StoredFormError::Kind::typeMismatch, {"kind"}},
-        {R"({"kind": "file", "url": "", "size": "1"})", StoredFormError::Kind::typeMismatch, {"size"}},
-        {R"({"kind": "file", "url": "", "waveform": [1, "2"]})", StoredFormError::Kind::typeMismatch,
+        {R"({"url": ""})", DecodingError::Kind::keyNotFound, {"kind"}},
+        {R"({"kind": "file"})", DecodingError::Kind::keyNotFound, {"url"}},
+        {R"({"kind": 1, "url": ""})", DecodingError::Kind::typeMismatch, {"kind"}},
+        {R"({"kind": "file", "url": "", "size": "1"})", DecodingError::Kind::typeMismatch, {"size"}},
+        {R"({"kind": "file", "url": "", "waveform": [1, "2"]})", DecodingError::Kind::typeMismatch,
          {"waveform", "Index 1"}},
-        {R"({"kind": "file", "url": "", "listenedBy": "u"})", StoredFormError::Kind::typeMismatch, {"listenedBy"}},
-        {R"({"kind": "file", "url": "", "contactPhones": [1]})", StoredFormError::Kind::typeMismatch,
+        {R"({"kind": "file", "url": "", "listenedBy": "u"})", DecodingError::Kind::typeMismatch, {"listenedBy"}},
+        {R"({"kind": "file", "url": "", "contactPhones": [1]})", DecodingError::Kind::typeMismatch,
          {"contactPhones", "Index 0"}},
     };
     for (const Case& c : cases) {
         try {
             Attachment::fromStored(parse(c.json));
             ADD_FAILURE() << "decoded " << c.json;
-        } catch (const StoredFormError& error) {
+        } catch (const DecodingError& error) {
             EXPECT_EQ(error.kind(), c.kind) << c.json;
             EXPECT_EQ(error.codingPath(), c.path) << c.json;
         }

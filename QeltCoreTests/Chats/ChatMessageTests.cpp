@@ -369,26 +369,26 @@ TEST(ChatMessageStored, FailuresNameTheMember)
 
     struct Case {
         const char* extra; // replaces or adds a member
-        StoredFormError::Kind kind;
+        DecodingError::Kind kind;
         QStringList path;
     };
     const Case cases[] = {
-        {R"("status":"delivered")", StoredFormError::Kind::dataCorrupted, {"status"}},
-        {R"("status":1)", StoredFormError::Kind::typeMismatch, {"status"}},
-        {R"("createdAt":"2024-01-01T00:00:00Z")", StoredFormError::Kind::typeMismatch, {"createdAt"}},
-        {R"("createdAt":null)", StoredFormError::Kind::valueNotFound, {"createdAt"}},
-        {R"("replyToDeleted":0)", StoredFormError::Kind::typeMismatch, {"replyToDeleted"}},
-        {R"("attachments":{})", StoredFormError::Kind::typeMismatch, {"attachments"}},
-        {R"("attachments":[{"kind":"file","url":""},{"url":""}])", StoredFormError::Kind::keyNotFound,
+        {R"("status":"delivered")", DecodingError::Kind::dataCorrupted, {"status"}},
+        {R"("status":1)", DecodingError::Kind::typeMismatch, {"status"}},
+        {R"("createdAt":"2024-01-01T00:00:00Z")", DecodingError::Kind::typeMismatch, {"createdAt"}},
+        {R"("createdAt":null)", DecodingError::Kind::valueNotFound, {"createdAt"}},
+        {R"("replyToDeleted":0)", DecodingError::Kind::typeMismatch, {"replyToDeleted"}},
+        {R"("attachments":{})", DecodingError::Kind::typeMismatch, {"attachments"}},
+        {R"("attachments":[{"kind":"file","url":""},{"url":""}])", DecodingError::Kind::keyNotFound,
          {"attachments", "Index 1", "kind"}},
-        {R"("reactions":{"👍":"u"})", StoredFormError::Kind::typeMismatch, {"reactions", "👍"}},
-        {R"("reactions":{"👍":["u",1]})", StoredFormError::Kind::typeMismatch, {"reactions", "👍", "Index 1"}},
-        {R"("replyAttachment":{"attachment":{"kind":"file","url":""}})", StoredFormError::Kind::keyNotFound,
+        {R"("reactions":{"👍":"u"})", DecodingError::Kind::typeMismatch, {"reactions", "👍"}},
+        {R"("reactions":{"👍":["u",1]})", DecodingError::Kind::typeMismatch, {"reactions", "👍", "Index 1"}},
+        {R"("replyAttachment":{"attachment":{"kind":"file","url":""}})", DecodingError::Kind::keyNotFound,
          {"replyAttachment", "chatId"}},
-        {R"("replyAttachment":{"chatId":"c","attachment":{"kind":"file"}})", StoredFormError::Kind::keyNotFound,
+        {R"("replyAttachment":{"chatId":"c","attachment":{"kind":"file"}})", DecodingError::Kind::keyNotFound,
          {"replyAttachment", "attachment", "url"}},
-        {R"("editedAt":true)", StoredFormError::Kind::typeMismatch, {"editedAt"}},
-        {R"("text":["a"])", StoredFormError::Kind::typeMismatch, {"text"}},
+        {R"("editedAt":true)", DecodingError::Kind::typeMismatch, {"editedAt"}},
+        {R"("text":["a"])", DecodingError::Kind::typeMismatch, {"text"}},
     };
     for (const Case& c : cases) {
         // A later duplicate key replaces the earlier one.
@@ -396,7 +396,7 @@ TEST(ChatMessageStored, FailuresNameTheMember)
         try {
             ChatMessage::fromStored(JSONValue::fromData(json));
             ADD_FAILURE() << "decoded " << c.extra;
-        } catch (const StoredFormError& error) {
+        } catch (const DecodingError& error) {
             EXPECT_EQ(error.kind(), c.kind) << c.extra;
             EXPECT_EQ(error.codingPath(), c.path) << c.extra << ": " << error.description().toStdString();
         }
@@ -405,6 +405,6 @@ TEST(ChatMessageStored, FailuresNameTheMember)
                             "reactions", "status", "type"}) {
         const JSONValue json = JSONValue::fromData(valid + "}");
         const JSONValue without(json.object()->removing(QString::fromUtf8(key)));
-        EXPECT_THROW(ChatMessage::fromStored(without), StoredFormError) << key;
+        EXPECT_THROW(ChatMessage::fromStored(without), DecodingError) << key;
     }
 }

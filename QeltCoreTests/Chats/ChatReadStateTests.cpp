@@ -118,12 +118,12 @@ TEST(ChatReplySnapshot, StoredForm)
     EXPECT_EQ(bare.stored().object()->size(), 2u);
     EXPECT_EQ(ChatReplyAttachmentSnapshot::fromStored(bare.stored()), bare);
 
-    EXPECT_THROW(ChatReplyAttachmentSnapshot::fromStored(parse(R"({"chatId": "c"})")), StoredFormError);
+    EXPECT_THROW(ChatReplyAttachmentSnapshot::fromStored(parse(R"({"chatId": "c"})")), DecodingError);
     EXPECT_THROW(ChatReplyAttachmentSnapshot::fromStored(parse(R"({"attachment": {"kind": "file", "url": ""}})")),
-                 StoredFormError);
+                 DecodingError);
     EXPECT_THROW(ChatReplyAttachmentSnapshot::fromStored(
                      parse(R"({"attachment": {"kind": "file", "url": ""}, "chatId": "c", "senderId": 1})")),
-                 StoredFormError);
+                 DecodingError);
     EXPECT_THROW(ChatReplyAttachmentSnapshot::fromStored(parse(R"({"attachment": "x", "chatId": "c"})")),
-                 StoredFormError);
+                 DecodingError);
 }

@@ -386,30 +386,30 @@ TEST(ChatSummaryStored, WrongKindsFailTheRecord)
 {
     struct Case {
         const char* json;
-        StoredFormError::Kind kind;
+        DecodingError::Kind kind;
         const char* key;
     };
     const Case cases[] = {
-        {R"({"type": "group"})", StoredFormError::Kind::keyNotFound, "id"},
-        {R"({"id": null})", StoredFormError::Kind::valueNotFound, "id"},
-        {R"({"id": 42})", StoredFormError::Kind::typeMismatch, "id"},
-        {R"({"id": "c", "muted": 1})", StoredFormError::Kind::typeMismatch, "muted"},
-        {R"({"id": "c", "unread": "3"})", StoredFormError::Kind::typeMismatch, "unread"},
-        {R"({"id": "c", "unread": 2.5})", StoredFormError::Kind::dataCorrupted, "unread"},
-        {R"({"id": "c", "lastAt": "2024-01-01T00:00:00Z"})", StoredFormError::Kind::typeMismatch, "lastAt"},
-        {R"({"id": "c", "title": 5})", StoredFormError::Kind::typeMismatch, "title"},
-        {R"({"id": "c", "pinnedAt": 1e300})", StoredFormError::Kind::dataCorrupted, "pinnedAt"},
+        {R"({"type": "group"})", DecodingError::Kind::keyNotFound, "id"},
+        {R"({"id": null})", DecodingError::Kind::valueNotFound, "id"},
+        {R"({"id": 42})", DecodingError::Kind::typeMismatch, "id"},
+        {R"({"id": "c", "muted": 1})", DecodingError::Kind::typeMismatch, "muted"},
+        {R"({"id": "c", "unread": "3"})", DecodingError::Kind::typeMismatch, "unread"},
+        {R"({"id": "c", "unread": 2.5})", DecodingError::Kind::dataCorrupted, "unread"},
+        {R"({"id": "c", "lastAt": "2024-01-01T00:00:00Z"})", DecodingError::Kind::typeMismatch, "lastAt"},
+        {R"({"id": "c", "title": 5})", DecodingError::Kind::typeMismatch, "title"},
+        {R"({"id": "c", "pinnedAt": 1e300})", DecodingError::Kind::dataCorrupted, "pinnedAt"},
     };
     for (const Case& c : cases) {
         try {
             ChatSummary::fromStored(parse(c.json));
             ADD_FAILURE() << "decoded " << c.json;
-        } catch (const StoredFormError& error) {
+        } catch (const DecodingError& error) {
             EXPECT_EQ(error.kind(), c.kind) << c.json;
             EXPECT_EQ(error.codingPath(), QStringList{QString::fromUtf8(c.key)}) << c.json;
         }
     }
-    EXPECT_THROW(ChatSummary::fromStored(parse("[]")), StoredFormError);
+    EXPECT_THROW(ChatSummary::fromStored(parse("[]")), DecodingError);
     // A whole double is still an integer.
     EXPECT_EQ(ChatSummary::fromStored(parse(R"({"id": "c", "unread": 3.0})")).unread, 3);
 }

@@ -50,6 +50,6 @@ TEST(StoredDate, IntegersAndDoublesAreBothNumbers)
     EXPECT_EQ(StoredReader::dateValue(JSONValue(qint64(1)), {}), Date{StoredDate::referenceMicroseconds + 1'000'000});
     EXPECT_EQ(StoredReader::dateValue(JSONValue(0.000001), {}), Date{StoredDate::referenceMicroseconds + 1});
     EXPECT_EQ(StoredReader::dateValue(JSONValue(-0.000001), {}), Date{StoredDate::referenceMicroseconds - 1});
-    EXPECT_THROW(StoredReader::dateValue(JSONValue("0"), {}), StoredFormError);
-    EXPECT_THROW(StoredReader::dateValue(JSONValue(true), {}), StoredFormError);
+    EXPECT_THROW(StoredReader::dateValue(JSONValue("0"), {}), DecodingError);
+    EXPECT_THROW(StoredReader::dateValue(JSONValue(true), {}), DecodingError);
 }

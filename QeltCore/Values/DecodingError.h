@@ -1,8 +1,10 @@
 #pragma once
 // A JSON value that does not read as the record asked for: a required key is
-// missing or null, or a present value has another JSON kind than the one read.
+// missing or null, a present value has another JSON kind than the one read, or
+// a value of the right kind holds no valid value (a date out of range).
 
 #include "Support/Error.h"
+#include "Values/JSONValue.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -13,7 +15,7 @@ namespace qelt {
 
 class DecodingError final : public Error {
 public:
-    enum class Kind { keyNotFound, valueNotFound, typeMismatch };
+    enum class Kind { keyNotFound, valueNotFound, typeMismatch, dataCorrupted };
 
     DecodingError(Kind kind, QStringList codingPath, QString debugDescription)
         : m_kind(kind)
@@ -22,8 +24,11 @@ public:
     {
     }
 
+    // typeMismatch: "Expected <expected> but found <kind of found> instead."
+    static DecodingError mismatch(QStringList codingPath, const char* expected, const JSONValue& found);
+
     Kind kind() const { return m_kind; }
-    // The keys from the decoded value down to the failing one.
+    // The keys from the decoded value down to the failing one ("Index 2" for array elements).
     const QStringList& codingPath() const { return m_codingPath; }
     const QString& debugDescription() const { return m_debugDescription; }
 
