@@ -1,5 +1,6 @@
 #include "Api/APIClient+Stories.h"
 
+#include "Api/StoryExchange.h"
 #include "Stories/StoryEndpointURL.h"
 #include "Support/Error.h"
 
@@ -135,12 +136,7 @@ QCoro::Task<JSONValue> storiesJSONWrite114(APIClient& api, StoryWriteOperation11
                                            StoryMediaTransport114::Admission admission,
                                            StoryMediaTransport114::Configuration configuration, TaskContext ctx)
 {
-    if (!admission)
-        admission = [] { return true; };
-    const auto admitted = [&] {
-        return !ctx.isCancelled() && api.isCurrent(expectedSession) && admission()
-            && expectedSession.scope.user && wholeMatch(*expectedSession.scope.user, storyIdentifierPattern114);
-    };
+    const StoryExchange steps(api, expectedSession, std::move(admission), ctx);
 
     const APIRequest request = operation.request();
     std::optional<QByteArray> body;
@@ -151,23 +147,7 @@ QCoro::Task<JSONValue> storiesJSONWrite114(APIClient& api, StoryWriteOperation11
     const WriteLimits limits = writeLimits(operation.kind(), request.method);
     const QUrl url = makeEndpointURL(api.transport().baseURL, apiPath(request.path), {});
 
-    APIClient* client = &api;
-    StoryMediaTransport114::Admission receiverAdmission = [client, expectedSession, admission] {
-        return client->isCurrent(expectedSession) && admission();
-    };
-
-    if (!admitted())
-        throw CancellationError();
-    QString token;
-    try {
-        token = api.broker().access(expectedSession.authenticationRevision);
-    } catch (...) {
-        if (!admitted())
-            throw CancellationError();
-        throw;
-    }
-    if (!admitted())
-        throw CancellationError();
+    const QString token = steps.token();
     const bool isMatch = request.method == HTTPMethod::Post && url.path(QUrl::FullyEncoded) == u"/api/statuses/stories/contacts/match"
         && !url.hasQuery() && !url.hasFragment();
     if (body && body->size() > (isMatch ? matchBodyLimit : writeBodyLimit))
@@ -176,7 +156,7 @@ QCoro::Task<JSONValue> storiesJSONWrite114(APIClient& api, StoryWriteOperation11
     StoryMediaTransport114::Exchange exchange;
     exchange.url = url;
     exchange.bearer = token;
-    exchange.admission = std::move(receiverAdmission);
+    exchange.admission = steps.receiverAdmission();
     exchange.configuration = configuration ? std::move(configuration) : StoryMediaTransport114::ephemeral();
     exchange.method = request.method;
     exchange.body = std::move(body);
@@ -185,28 +165,7 @@ QCoro::Task<JSONValue> storiesJSONWrite114(APIClient& api, StoryWriteOperation11
     exchange.statuses = limits.statuses;
     exchange.requestTimeout = std::chrono::seconds(60);
     exchange.resourceTimeout = std::chrono::seconds(60);
-    QByteArray answer;
-    try {
-        answer = co_await StoryMediaTransport114::exchange(std::move(exchange), ctx.cancel);
-    } catch (...) {
-        if (!admitted())
-            throw CancellationError();
-        throw;
-    }
-
-    if (!admitted())
-        throw CancellationError();
-    JSONValue value;
-    try {
-        value = JSONValue::fromData(answer);
-    } catch (...) {
-        if (!admitted())
-            throw CancellationError();
-        throw;
-    }
-    if (!admitted())
-        throw CancellationError();
-    co_return value;
+    co_return co_await steps.exchangeJSON(std::move(exchange));
 }
 
 } // namespace qelt

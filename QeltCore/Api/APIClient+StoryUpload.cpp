@@ -1,5 +1,6 @@
 #include "Api/APIClient+Stories.h"
 
+#include "Api/StoryExchange.h"
 #include "Stories/StoryEndpointURL.h"
 #include "Support/Error.h"
 
@@ -51,16 +52,11 @@ QCoro::Task<JSONValue> storiesMediaUpload114(APIClient& api, QByteArray media, A
                                              StoryMediaTransport114::Admission admission,
                                              StoryMediaTransport114::Configuration configuration, TaskContext ctx)
 {
-    if (!admission)
-        admission = [] { return true; };
-    const auto admitted = [&] {
-        return !ctx.isCancelled() && api.isCurrent(expectedSession) && admission()
-            && expectedSession.scope.user && wholeMatch(*expectedSession.scope.user, storyIdentifierPattern114);
-    };
+    const StoryExchange steps(api, expectedSession, std::move(admission), ctx);
 
     if (media.isEmpty() || media.size() > StoryContract114::maxUploadBytes)
         throw Failure(Failure::Case::oversized);
-    if (ctx.isCancelled() || !api.isCurrent(expectedSession) || !admission())
+    if (!steps.current())
         throw CancellationError();
     const QByteArray boundary = storyUploadBoundary114();
     if (media.contains(boundary))
@@ -69,30 +65,14 @@ QCoro::Task<JSONValue> storiesMediaUpload114(APIClient& api, QByteArray media, A
     media.clear();
     const QUrl url = makeEndpointURL(api.transport().baseURL, QStringLiteral("/api/statuses/stories/upload"), {});
 
-    APIClient* client = &api;
-    StoryMediaTransport114::Admission receiverAdmission = [client, expectedSession, admission] {
-        return client->isCurrent(expectedSession) && admission();
-    };
-
-    if (!admitted())
-        throw CancellationError();
-    QString token;
-    try {
-        token = api.broker().access(expectedSession.authenticationRevision);
-    } catch (...) {
-        if (!admitted())
-            throw CancellationError();
-        throw;
-    }
-    if (!admitted())
-        throw CancellationError();
+    const QString token = steps.token();
     if (body.size() > uploadBodyLimit)
         throw Failure(Failure::Case::oversized);
 
     StoryMediaTransport114::Exchange exchange;
     exchange.url = url;
     exchange.bearer = token;
-    exchange.admission = std::move(receiverAdmission);
+    exchange.admission = steps.receiverAdmission();
     exchange.configuration = configuration ? std::move(configuration) : StoryMediaTransport114::ephemeral();
     exchange.method = HTTPMethod::Post;
     exchange.body = std::move(body);
@@ -101,28 +81,7 @@ QCoro::Task<JSONValue> storiesMediaUpload114(APIClient& api, QByteArray media, A
     exchange.statuses = {200, 201};
     exchange.requestTimeout = std::chrono::seconds(60);
     exchange.resourceTimeout = std::chrono::seconds(600);
-    QByteArray answer;
-    try {
-        answer = co_await StoryMediaTransport114::exchange(std::move(exchange), ctx.cancel);
-    } catch (...) {
-        if (!admitted())
-            throw CancellationError();
-        throw;
-    }
-
-    if (!admitted())
-        throw CancellationError();
-    JSONValue value;
-    try {
-        value = JSONValue::fromData(answer);
-    } catch (...) {
-        if (!admitted())
-            throw CancellationError();
-        throw;
-    }
-    if (!admitted())
-        throw CancellationError();
-    co_return value;
+    co_return co_await steps.exchangeJSON(std::move(exchange));
 }
 
 } // namespace qelt

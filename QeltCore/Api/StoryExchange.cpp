@@ -1,0 +1,79 @@
+#include "Api/StoryExchange.h"
+
+#include "Stories/StoryEndpointURL.h"
+#include "Stories/StoryWriteOperation114.h"
+#include "Support/Error.h"
+
+namespace qelt {
+
+StoryExchange::StoryExchange(APIClient& api, const APIRequestSession& expectedSession,
+                             StoryMediaTransport114::Admission admission, const TaskContext& ctx)
+    : m_api(api)
+    , m_session(expectedSession)
+    , m_admission(admission ? std::move(admission) : StoryMediaTransport114::Admission([] { return true; }))
+    , m_ctx(ctx)
+{
+}
+
+bool StoryExchange::current() const
+{
+    return !m_ctx.isCancelled() && m_api.isCurrent(m_session) && m_admission();
+}
+
+bool StoryExchange::admitted() const
+{
+    return current() && m_session.scope.user && wholeMatch(*m_session.scope.user, storyIdentifierPattern114);
+}
+
+StoryMediaTransport114::Admission StoryExchange::receiverAdmission() const
+{
+    APIClient* client = &m_api;
+    return [client, expectedSession = m_session, admission = m_admission] {
+        return client->isCurrent(expectedSession) && admission();
+    };
+}
+
+QString StoryExchange::token() const
+{
+    if (!admitted())
+        throw CancellationError();
+    QString token;
+    try {
+        token = m_api.broker().access(m_session.authenticationRevision);
+    } catch (...) {
+        if (!admitted())
+            throw CancellationError();
+        throw;
+    }
+    if (!admitted())
+        throw CancellationError();
+    return token;
+}
+
+QCoro::Task<JSONValue> StoryExchange::exchangeJSON(StoryMediaTransport114::Exchange exchange) const
+{
+    QByteArray answer;
+    try {
+        answer = co_await StoryMediaTransport114::exchange(std::move(exchange), m_ctx.cancel);
+    } catch (...) {
+        if (!admitted())
+            throw CancellationError();
+        throw;
+    }
+
+    if (!admitted())
+        throw CancellationError();
+    JSONValue value;
+    try {
+        value = JSONValue::fromData(answer);
+    } catch (...) {
+        if (!admitted())
+            throw CancellationError();
+        throw;
+    }
+    if (!admitted())
+        throw CancellationError();
+    co_return value;
+}
+
+} // namespace qelt

@@ -1,0 +1,41 @@
+#pragma once
+// The steps that the stories writes and the media upload share. Every step checks
+// again that the call is still admitted, and a failure that comes once the
+// admission is withdrawn reads as a cancellation. Internal to those endpoints.
+
+#include "Api/APIClient.h"
+#include "Stories/StoryMediaTransport114.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+namespace qelt {
+
+class StoryExchange {
+public:
+    // The references belong to the calling coroutine and outlive this object.
+    // An empty admission admits everything.
+    StoryExchange(APIClient& api, const APIRequestSession& expectedSession,
+                  StoryMediaTransport114::Admission admission, const TaskContext& ctx);
+
+    // Not cancelled, the session still current and the caller's admission given.
+    bool current() const;
+    // current(), and the session's user is a story identifier.
+    bool admitted() const;
+    // What the transport asks from its callbacks: the session and the caller's admission.
+    StoryMediaTransport114::Admission receiverAdmission() const;
+
+    // The bearer of the session; CancellationError when not admitted before or after.
+    QString token() const;
+    // Runs the exchange and reads its answer as JSON, checking admission after each step.
+    QCoro::Task<JSONValue> exchangeJSON(StoryMediaTransport114::Exchange exchange) const;
+
+private:
+    APIClient& m_api;
+    const APIRequestSession& m_session;
+    StoryMediaTransport114::Admission m_admission;
+    const TaskContext& m_ctx;
+};
+
+} // namespace qelt
