@@ -1,14 +1,13 @@
 #include "Push/ReplyTargetTransport122.h"
 
 #include "Api/APIError.h"
+#include "Api/PrivateNetworkManager.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkCookie>
-#include <QtNetwork/QNetworkCookieJar>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 #include <QCoro/QCoroSignal>
@@ -20,24 +19,6 @@ namespace qelt {
 namespace {
 
 using Failure = ReplyTargetTransport122::Failure;
-
-// Keeps nothing and hands out nothing.
-class NoCookies final : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-    bool insertCookie(const QNetworkCookie&) override { return false; }
-    bool updateCookie(const QNetworkCookie&) override { return false; }
-};
-
-struct LaterDeleter {
-    void operator()(QObject* object) const
-    {
-        if (object)
-            object->deleteLater();
-    }
-};
 
 std::exception_ptr failure(Failure::Case value) { return std::make_exception_ptr(Failure(value)); }
 std::exception_ptr cancellation() { return std::make_exception_ptr(CancellationError()); }
@@ -241,24 +222,11 @@ QCoro::Task<QByteArray> ReplyTargetTransport122::fetch(QUrl url, QString bearer,
 {
     auto receiver = std::make_shared<Receiver>(url, std::move(current));
 
-    std::unique_ptr<QNetworkAccessManager> made = configuration ? configuration() : nullptr;
-    if (!made)
-        made = std::make_unique<QNetworkAccessManager>();
     // Thrown away at the end of every path, with whatever is left in it.
-    std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(made.release());
-    manager->setCache(nullptr);
-    manager->setCookieJar(new NoCookies(manager.get()));
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    PrivateNetworkManager manager = privateNetworkManager(configuration ? configuration() : nullptr);
     manager->setTransferTimeout(int(requestTimeout.count()));
-    manager->setAutoDeleteReplies(false);
 
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    QNetworkRequest request = privateNetworkRequest(url);
     request.setTransferTimeout(int(requestTimeout.count()));
     request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
     request.setRawHeader("Accept", "application/json");

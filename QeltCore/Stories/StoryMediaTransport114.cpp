@@ -1,13 +1,12 @@
 #include "Stories/StoryMediaTransport114.h"
 
 #include "Api/APIError.h"
+#include "Api/PrivateNetworkManager.h"
 #include "Stories/StoryMediaReceiver114.h"
 
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QAuthenticator>
-#include <QtNetwork/QNetworkCookie>
-#include <QtNetwork/QNetworkCookieJar>
 #include <QtNetwork/QNetworkProxy>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -16,28 +15,6 @@
 #include <climits>
 
 namespace qelt {
-
-namespace {
-
-// Keeps nothing and hands out nothing.
-class NoCookies final : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-    bool insertCookie(const QNetworkCookie&) override { return false; }
-    bool updateCookie(const QNetworkCookie&) override { return false; }
-};
-
-struct LaterDeleter {
-    void operator()(QObject* object) const
-    {
-        if (object)
-            object->deleteLater();
-    }
-};
-
-} // namespace
 
 QString StoryMediaTransport114::Failure::description() const
 {
@@ -64,16 +41,9 @@ QCoro::Task<QByteArray> StoryMediaTransport114::exchange(Exchange exchange, Canc
     if (cancel.isCancelled())
         throw CancellationError();
 
-    std::unique_ptr<QNetworkAccessManager> made =
-        exchange.configuration ? exchange.configuration() : ephemeral()();
-    if (!made)
-        made = std::make_unique<QNetworkAccessManager>();
     // Invalidated at the end of every path: deleted later, with whatever is left in it.
-    std::unique_ptr<QNetworkAccessManager, LaterDeleter> manager(made.release());
-    manager->setCache(nullptr);
-    manager->setCookieJar(new NoCookies(manager.get()));
-    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager->setAutoDeleteReplies(false);
+    PrivateNetworkManager manager =
+        privateNetworkManager(exchange.configuration ? exchange.configuration() : ephemeral()());
 
     auto receiver = std::make_unique<StoryMediaReceiver114>(StoryMediaReceiver114::Options{
         exchange.url, exchange.admission, exchange.maximumBytes, exchange.statuses});
@@ -83,13 +53,7 @@ QCoro::Task<QByteArray> StoryMediaTransport114::exchange(Exchange exchange, Canc
     QObject::connect(manager.get(), &QNetworkAccessManager::proxyAuthenticationRequired, r,
                      [r](const QNetworkProxy&, QAuthenticator*) { r->challenged(); });
 
-    QNetworkRequest request(exchange.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    QNetworkRequest request = privateNetworkRequest(exchange.url);
     request.setTransferTimeout(int(std::min<qint64>(exchange.requestTimeout.count(), INT_MAX)));
     if (exchange.contentType)
         request.setRawHeader("Content-Type", *exchange.contentType);
