@@ -1,17 +1,13 @@
 #include "Account/ServerSettingsStore.h"
 
+#include "Account/PictureUpload.h"
 #include "Account/SettingsHub.h"
 #include "Api/APIClient.h"
 #include "Realtime/AppConfig.h"
 #include "Realtime/RealtimePorts.h"
 #include "Support/Error.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QFuture>
-#include <QtCore/QPromise>
-#include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
-#include <QCoro/QCoroFuture>
 
 #include <cmath>
 #include <exception>
@@ -52,50 +48,11 @@ QString errorText(const std::exception_ptr& error)
 JSONValue secondsBody(qint64 seconds) { return JSONValue::object({{QStringLiteral("seconds"), seconds}}); }
 JSONValue hoursBody(qint64 hours) { return JSONValue::object({{QStringLiteral("hours"), hours}}); }
 
-struct FileRead {
-    QByteArray bytes;
-    bool ok = false;
-    QString error;
-};
-
-// Off the main thread: a picture can be large.
-QCoro::Task<FileRead> readFile(QString path)
-{
-    auto promise = std::make_shared<QPromise<FileRead>>();
-    QFuture<FileRead> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, path] {
-        FileRead read;
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly)) {
-            read.bytes = file.readAll();
-            read.ok = file.error() == QFileDevice::NoError;
-        }
-        if (!read.ok)
-            read.error = file.errorString();
-        promise->addResult(std::move(read));
-        promise->finish();
-    });
-    co_return co_await future;
-}
-
-QByteArray heritageBody(const QByteArray& boundary, const QByteArray& bytes)
-{
-    QByteArray body;
-    body.reserve(bytes.size() + 256);
-    body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"heritage.jpg\"\r\n";
-    body += "Content-Type: image/jpeg\r\n\r\n";
-    body += bytes;
-    body += "\r\n--" + boundary + "--\r\n";
-    return body;
-}
-
 APIRequest heritageRequest(const QByteArray& bytes)
 {
     const QByteArray boundary = "qelt-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     return APIRequest(HTTPMethod::Post, QStringLiteral("/settings/heritage"), {},
-                      APIRequest::Body::data(heritageBody(boundary, bytes),
+                      APIRequest::Body::data(multipartFile(boundary, "file", "heritage.jpg", "image/jpeg", bytes),
                                              QStringLiteral("multipart/form-data; boundary=")
                                                  + QString::fromLatin1(boundary)),
                       true, std::nullopt, 120);
