@@ -70,11 +70,15 @@ private:
     static const QString* textOf(const QString& text) { return &text; }
     static const QString* textOf(const std::optional<QString>& text) { return text ? &*text : nullptr; }
 
-    template<typename Text>
-    static QString titleOr(const Text& title, const QString& fallback)
+    // An optional title that is there is the title, even when empty; a plain text
+    // can only say "none" by being empty.
+    static QString titleOr(const std::optional<QString>& title, const QString& fallback)
     {
-        const QString* text = textOf(title);
-        return text && !text->isEmpty() ? *text : fallback;
+        return title.value_or(fallback);
+    }
+    static QString titleOr(const QString& title, const QString& fallback)
+    {
+        return title.isEmpty() ? fallback : title;
     }
 
     template<typename Chat>

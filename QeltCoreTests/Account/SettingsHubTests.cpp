@@ -50,4 +50,28 @@ TEST(SettingsHubTests, SystemChats)
     EXPECT_EQ(SettingsHub::adminChatTitle(chats[1]), QStringLiteral("Админы"));
 }
 
+// A chat whose title may be missing, as the chat list holds it: only a missing title
+// takes the fallback; one that is there is shown as it is, even empty.
+TEST(SettingsHubTests, SystemChatTitlesOfOptionalTitles)
+{
+    struct ListedChat {
+        std::optional<QString> systemKey;
+        std::optional<QString> title;
+    };
+    const std::pair<std::optional<QString>, QString> suggestions[] = {
+        {std::nullopt, QStringLiteral("Предложения")},
+        {QString(), QString()},
+        {QStringLiteral("Идеи"), QStringLiteral("Идеи")},
+    };
+    for (const auto& [title, shown] : suggestions)
+        EXPECT_EQ(SettingsHub::suggestionsTitle(ListedChat{QStringLiteral("suggestions"), title}), shown);
+    const std::pair<std::optional<QString>, QString> admins[] = {
+        {std::nullopt, QStringLiteral("Админы")},
+        {QString(), QString()},
+        {QStringLiteral("Совет"), QStringLiteral("Совет")},
+    };
+    for (const auto& [title, shown] : admins)
+        EXPECT_EQ(SettingsHub::adminChatTitle(ListedChat{QStringLiteral("admins"), title}), shown);
+}
+
 } // namespace
