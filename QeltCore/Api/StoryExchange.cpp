@@ -33,6 +33,13 @@ StoryMediaTransport114::Admission StoryExchange::receiverAdmission() const
     };
 }
 
+void StoryExchange::rethrowFailure() const
+{
+    if (!admitted())
+        throw CancellationError();
+    throw;
+}
+
 QString StoryExchange::token() const
 {
     if (!admitted())
@@ -41,9 +48,7 @@ QString StoryExchange::token() const
     try {
         token = m_api.broker().access(m_session.authenticationRevision);
     } catch (...) {
-        if (!admitted())
-            throw CancellationError();
-        throw;
+        rethrowFailure();
     }
     if (!admitted())
         throw CancellationError();
@@ -56,9 +61,7 @@ QCoro::Task<JSONValue> StoryExchange::exchangeJSON(StoryMediaTransport114::Excha
     try {
         answer = co_await StoryMediaTransport114::exchange(std::move(exchange), m_ctx.cancel);
     } catch (...) {
-        if (!admitted())
-            throw CancellationError();
-        throw;
+        rethrowFailure();
     }
 
     if (!admitted())
@@ -67,9 +70,7 @@ QCoro::Task<JSONValue> StoryExchange::exchangeJSON(StoryMediaTransport114::Excha
     try {
         value = JSONValue::fromData(answer);
     } catch (...) {
-        if (!admitted())
-            throw CancellationError();
-        throw;
+        rethrowFailure();
     }
     if (!admitted())
         throw CancellationError();

@@ -32,6 +32,9 @@ public:
     QCoro::Task<JSONValue> exchangeJSON(StoryMediaTransport114::Exchange exchange) const;
 
 private:
+    // Inside a catch block: the caught failure, or CancellationError once not admitted.
+    [[noreturn]] void rethrowFailure() const;
+
     APIClient& m_api;
     const APIRequestSession& m_session;
     StoryMediaTransport114::Admission m_admission;
