@@ -1,5 +1,7 @@
 #include "Api/ByteClasses.h"
 
+#include <QtCore/QString>
+
 #include <gtest/gtest.h>
 
 using namespace qelt;
