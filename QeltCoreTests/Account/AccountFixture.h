@@ -55,18 +55,12 @@ class AccountTest : public ::testing::Test {
 protected:
     AccountTest()
     {
-        const QString seedPath = folder.filePath(QStringLiteral("seed.json"));
-        QFile seedFile(seedPath);
-        if (!seedFile.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the seed");
-        seedFile.write(R"({"users": [
+        server = TestServer::withSeed(R"({"users": [
             {"id": "u1", "login": "alice", "password": "alice-password", "firstName": "Алиса", "lastName": "Иванова",
              "settings": {"appearance": {"mode": "dark"}}, "unread": {"events": 3, "announcements": 1, "voting": 2}},
             {"id": "u2", "login": "boris", "password": "boris-password", "firstName": "Борис", "banned": true},
             {"id": "u3", "login": "vera", "password": "vera-password", "firstName": "Вера"}],
             "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
-        seedFile.close();
-        server = std::make_unique<TestServer>(seedPath);
         cache = std::make_unique<JSONDiskCache>(cacheRoot());
         makeClient(server->baseURL());
     }

@@ -174,8 +174,6 @@ TEST_F(SecurityStoreTest, ChangesThePasswordWithoutLeavingItAnywhere)
         QFile file(files.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        if (file.fileName().endsWith(QStringLiteral("seed.json")))
-            continue;
         EXPECT_FALSE(bytes.contains(secret.toUtf8())) << file.fileName().toStdString();
     }
     QLoggingCategory::setFilterRules(QString());

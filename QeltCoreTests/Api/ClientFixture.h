@@ -98,16 +98,7 @@ class ClientTest : public ::testing::Test {
 protected:
     ClientTest()
     {
-        const QString seedPath = folder.filePath(QStringLiteral("seed.json"));
-        QFile seedFile(seedPath);
-        if (!seedFile.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the seed");
-        seedFile.write(R"({"users": [
-            {"id": "u1", "login": "alice", "password": "alice-password", "name": "Алиса"},
-            {"id": "u2", "login": "boris", "password": "boris-password", "name": "Борис"}],
-            "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
-        seedFile.close();
-        server = std::make_unique<TestServer>(seedPath);
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
         cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache_json")));
         client = std::make_unique<APIClient>(server->baseURL(), tokens, nullptr, *cache);
     }

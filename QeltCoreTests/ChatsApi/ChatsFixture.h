@@ -147,16 +147,7 @@ class ChatsTest : public ::testing::Test {
 protected:
     ChatsTest()
     {
-        const QString seedPath = folder.filePath(QStringLiteral("seed.json"));
-        QFile seed(seedPath);
-        if (!seed.open(QIODevice::WriteOnly))
-            throw std::runtime_error("cannot write the seed");
-        seed.write(R"({"users": [
-            {"id": "u1", "login": "alice", "password": "alice-password", "name": "Алиса"},
-            {"id": "u2", "login": "boris", "password": "boris-password", "name": "Борис"}],
-            "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
-        seed.close();
-        server = std::make_unique<TestServer>(seedPath);
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
         alice = std::make_unique<Device>(*server, folder.filePath(QStringLiteral("cache-a")));
         boris = std::make_unique<Device>(*server, folder.filePath(QStringLiteral("cache-b")));
         signIn(*alice, QStringLiteral("u1"));

@@ -1,6 +1,8 @@
 #include "TestServer.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QStandardPaths>
@@ -22,6 +24,25 @@ QByteArray readLine(QProcess& process, QDeadlineTimer deadline)
     return process.readLine().trimmed();
 }
 } // namespace
+
+QByteArray TestServer::twoUsersSeed()
+{
+    return QByteArrayLiteral(R"({"users": [
+        {"id": "u1", "login": "alice", "password": "alice-password", "name": "Алиса"},
+        {"id": "u2", "login": "boris", "password": "boris-password", "name": "Борис"}],
+        "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
+}
+
+std::unique_ptr<TestServer> TestServer::withSeed(const QByteArray& seedJSON)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("seed.json"));
+    QFile file(path);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(seedJSON) != seedJSON.size())
+        throw TestServerError("cannot write the seed");
+    file.close();
+    return std::make_unique<TestServer>(path);
+}
 
 TestServer::TestServer(std::optional<QString> seedFile)
 {

@@ -34,6 +34,10 @@ public:
     // The seed is a JSON file: {"users": [{"id", "login", "password", "accessToken"?, "refreshToken"?, ...}],
     // "appVersion": {...}}; without one the server knows the user "u1" (alice / alice-password).
     explicit TestServer(std::optional<QString> seedFile = std::nullopt);
+    // The same, from the seed's JSON text (the server reads it once, at start).
+    static std::unique_ptr<TestServer> withSeed(const QByteArray& seedJSON);
+    // Two users: u1 (alice / alice-password) and u2 (boris / boris-password).
+    static QByteArray twoUsersSeed();
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
