@@ -1,5 +1,6 @@
 #include "Account/BirthDay.h"
 #include "Account/User.h"
+#include "Harness/ProcessZone.h"
 
 #include <QtCore/QTimeZone>
 #include <QtCore/QtGlobal>
@@ -14,30 +15,7 @@ namespace {
 
 const std::vector<QByteArray> zones{"UTC", "Europe/Moscow", "America/Los_Angeles", "Pacific/Kiritimati"};
 
-// Runs the body with the process in the given zone, so that anything that quietly
-// consulted the local zone would show it.
-class ProcessZone {
-public:
-    explicit ProcessZone(const QByteArray& zone)
-        : m_had(qEnvironmentVariableIsSet("TZ"))
-        , m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ProcessZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
+using qelt::test::ProcessZone;
 
 User decoded(const QByteArray& birthDate)
 {

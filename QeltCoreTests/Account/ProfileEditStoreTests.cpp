@@ -1,4 +1,5 @@
 #include "ProfileFixture.h"
+#include "Harness/ProcessZone.h"
 
 #include "Account/ProfileEditStore.h"
 #include "Account/ProfileStore.h"
@@ -11,28 +12,7 @@ using namespace qelt::test;
 
 namespace {
 
-// The process in the given zone while it lives, so that anything quietly reading
-// the local zone would show it.
-class ProcessZone {
-public:
-    explicit ProcessZone(const QByteArray& zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ProcessZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
+using qelt::test::ProcessZone;
 
 const QByteArray zoneNames[] = {"UTC", "Europe/Moscow", "America/Los_Angeles", "Pacific/Kiritimati",
                                 "Pacific/Pago_Pago", "Asia/Kathmandu"};
