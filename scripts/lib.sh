@@ -30,6 +30,8 @@ qelt_build() {
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/qelt-ccache}"
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+  # Paths relative to the checkout, so that every checkout of the tree shares one cache.
+  export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$QELT_ROOT}"
   cmake -S "$QELT_ROOT" -B "$QELT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QELT_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
   cmake --build "$QELT_BUILD" -j "$(nproc)"
 }
