@@ -1,6 +1,12 @@
 # Runs inside the private D-Bus session made by scripts/test.
 set -euo pipefail
-printf '%s' qelt-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+# Our own keyring daemon, in the foreground so that we know its PID and end only it.
+keyring_pid=""
+coproc KEYRING { gnome-keyring-daemon --foreground --unlock --components=secrets; }
+keyring_pid="$KEYRING_PID"
+printf '%s' qelt-test >&"${KEYRING[1]}"
+exec {KEYRING[1]}>&-
+trap '[ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null; wait 2>/dev/null || true' EXIT
 for _ in $(seq 1 100); do
   if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
@@ -10,5 +16,4 @@ for _ in $(seq 1 100); do
 done
 status=0
 ctest --test-dir "$QELT_BUILD" -j "$(nproc)" --output-on-failure  "$@" || status=$?
-pkill -u "$(id -u)" -f 'gnome-keyring-daemon --unlock' 2>/dev/null || true
 exit "$status"
