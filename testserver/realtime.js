@@ -1,7 +1,8 @@
 // Realtime side of the fake server: token check on connect, the "ready" event,
 // an echo, a record of what clients sent, and control endpoints under
 // "/__test/realtime/" that make the server push events, drop or stall its
-// connections, refuse tokens, or write raw frames.
+// connections, refuse tokens, write raw frames, leave connects unanswered, or
+// answer WebSocket upgrades with a plain web page.
 //
 //   require('./realtime')(io, () => state);
 //
@@ -23,6 +24,11 @@ function attachRealtime(io, getState) {
     refused: new Set(),  // tokens refused even when otherwise valid
     refuseAll: false,
     refusals: 0,         // connects refused so far
+    connects: 0,         // Socket.IO connects seen so far, answered or not
+    holdConnects: false, // connects are left unanswered (the heartbeat goes on)
+    portal: false,       // upgrades get an HTTP 200 page on a connection left open
+    portalPages: 0,      // upgrades answered so
+    portalSockets: new Set(),
   };
 
   const env = process.env;
@@ -40,6 +46,8 @@ function attachRealtime(io, getState) {
   }
 
   io.use((socket, next) => {
+    rt.connects++;
+    if (rt.holdConnects) return undefined; // never calls next: no CONNECT answer
     const auth = socket.handshake.auth || {};
     if (!tokenAccepted(auth.token)) {
       rt.refusals++;
@@ -153,6 +161,11 @@ function attachRealtime(io, getState) {
     return true;
   }
 
+  function endPortal() {
+    for (const s of rt.portalSockets) s.destroy();
+    rt.portalSockets.clear();
+  }
+
   function send(res, status, body) {
     const data = Buffer.from(JSON.stringify(body), 'utf8');
     res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
@@ -209,6 +222,19 @@ function attachRealtime(io, getState) {
         else if (typeof json.token === 'string') rt.refused.add(json.token);
         return send(res, 200, { ok: true });
       }
+      case 'hold-connects': {
+        // {on: bool}: later connects get no answer; connects held so far stay unanswered.
+        rt.holdConnects = !!json.on;
+        return send(res, 200, { ok: true });
+      }
+      case 'portal': {
+        // {on: bool}: WebSocket upgrades get a web page; off closes the pages left open.
+        rt.portal = !!json.on;
+        if (!rt.portal) endPortal();
+        return send(res, 200, { ok: true });
+      }
+      case 'attempts':
+        return send(res, 200, { connects: rt.connects, portalPages: rt.portalPages, refusals: rt.refusals });
       case 'tokens': {
         for (const t of Array.isArray(json.tokens) ? json.tokens : []) rt.tokens.add(String(t));
         return send(res, 200, { ok: true });
@@ -236,6 +262,11 @@ function attachRealtime(io, getState) {
         rt.refused.clear();
         rt.refuseAll = false;
         rt.refusals = 0;
+        rt.connects = 0;
+        rt.holdConnects = false;
+        rt.portal = false;
+        rt.portalPages = 0;
+        endPortal();
         return send(res, 200, { ok: true });
       default:
         return send(res, 404, { message: 'unknown realtime control' });
@@ -267,6 +298,27 @@ function attachRealtime(io, getState) {
         send(res, 500, { message: String(e) });
       }
     });
+  });
+
+  // A captive portal: the upgrade is answered with an ordinary page and the
+  // connection stays open, as a keep-alive web server leaves it.
+  const previousUpgrade = server.listeners('upgrade').slice(0);
+  server.removeAllListeners('upgrade');
+  server.on('upgrade', (req, socket, head) => {
+    if (!rt.portal) {
+      for (const listener of previousUpgrade) listener.call(server, req, socket, head);
+      return;
+    }
+    rt.portalPages++;
+    rt.portalSockets.add(socket);
+    socket.on('close', () => rt.portalSockets.delete(socket));
+    socket.on('error', () => {});
+    const page = Buffer.from('<html><body>Sign in to the network</body></html>', 'utf8');
+    socket.write(
+      'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: keep-alive\r\n' +
+        `Content-Length: ${page.length}\r\n\r\n`
+    );
+    socket.write(page);
   });
 
   return rt;
