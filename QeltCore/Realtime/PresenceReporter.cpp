@@ -10,7 +10,7 @@ void PresenceReporter::setActive(bool active)
         return;
     m_active = active;
     if (m_socket)
-        m_socket->emit(stateEvent, JSONValue::object({{QStringLiteral("active"), active}}));
+        m_socket->emitEvent(stateEvent, JSONValue::object({{QStringLiteral("active"), active}}));
 }
 
 } // namespace qelt

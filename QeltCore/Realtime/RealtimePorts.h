@@ -25,7 +25,7 @@ public:
 // What an open chat uses: events, emit, ensureConnected.
 class ChatRoomSocket : public virtual SocketEventSource {
 public:
-    virtual void emit(const QString& name, const JSONValue& data) = 0;
+    virtual void emitEvent(const QString& name, const JSONValue& data) = 0;
     virtual void ensureConnected() = 0;
 };
 
@@ -33,7 +33,7 @@ public:
 class PresenceSocket : public virtual SocketEventSource {
 public:
     virtual bool isConnected() const = 0;
-    virtual void emit(const QString& name, const JSONValue& data) = 0;
+    virtual void emitEvent(const QString& name, const JSONValue& data) = 0;
 };
 
 } // namespace qelt

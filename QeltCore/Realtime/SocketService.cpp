@@ -53,7 +53,7 @@ JSONValue SocketService::authPayload(const QString& token) const
     });
 }
 
-void SocketService::connect(const QString& token)
+void SocketService::connectSocket(const QString& token)
 {
     std::optional<APIRequestSession> session;
     if (m_api) {
@@ -91,7 +91,7 @@ void SocketService::ensureConnected()
     startAttempt();
 }
 
-void SocketService::disconnect()
+void SocketService::disconnectSocket()
 {
     m_origin = false;
     m_watchdog.stop();
@@ -120,7 +120,7 @@ void SocketService::startAttempt()
     if (!m_origin)
         return;
     teardownClient();
-    // A token refreshed since connect() is the one to use now.
+    // A token refreshed since connectSocket() is the one to use now.
     if (m_api) {
         if (auto fresh = m_api->currentAccessToken(); fresh && !fresh->isEmpty())
             m_token = *fresh;
@@ -186,7 +186,7 @@ void SocketService::onClientRefused()
         scheduleReconnect();
         return;
     }
-    // The same token would be refused again: wait for connect() or ensureConnected().
+    // The same token would be refused again: wait for connectSocket() or ensureConnected().
     qCWarning(lcSocket) << "token refused by the realtime service";
     m_state = State::Refused;
     m_watchdog.stop();
@@ -264,7 +264,7 @@ bool SocketService::send(const Pending& pending)
     }
 }
 
-void SocketService::emit(const QString& name, const JSONValue& data)
+void SocketService::emitEvent(const QString& name, const JSONValue& data)
 {
     Pending pending{name, data, std::nullopt};
     if (m_api) {

@@ -51,16 +51,16 @@ public:
 
     // Connects with the bearer token for the API client's current session, which
     // stamps every event of this connection; does nothing without a signed-in session.
-    void connect(const QString& token);
+    void connectSocket(const QString& token);
     // Reconnects at once when a connection origin and a token exist and the socket
     // is neither connected nor connecting.
     void ensureConnected() override;
     // Forgets the connection origin, stops the watchdog and closes the socket.
-    void disconnect();
+    void disconnectSocket();
 
     // Sends now, or queues while not connected. Dropped when the API client's
     // session is empty, or (for queued ones) no longer current when it would leave.
-    void emit(const QString& name, const JSONValue& data) override;
+    void emitEvent(const QString& name, const JSONValue& data) override;
     // Removes queued emits of that name (and, with a room, only those whose data has that "room").
     void dropBuffered(const QString& name);
     void dropBuffered(const QString& name, const QString& room);

@@ -104,7 +104,7 @@ void BM_ReceiveDecodeDispatch(benchmark::State& state)
         if (e.name == QLatin1String("bench") && e.data.find(u"chatId"))
             ++received;
     });
-    service.connect(token);
+    service.connectSocket(token);
     spin([&] { return service.isConnected(); }, 15000);
     if (!service.isConnected()) {
         state.SkipWithError("no connection");
@@ -137,7 +137,7 @@ void BM_ReceiveDecodeDispatch(benchmark::State& state)
         state.SetIterationTime(oursMs / 1000.0);
 
         // The reference client alone on the server, ours disconnected meanwhile.
-        service.disconnect();
+        service.disconnectSocket();
         QProcess js;
         js.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         js.start(node, {sourceDir + QStringLiteral("/QeltCoreBenchmarks/Realtime/reference-client.js"), testserver,
@@ -152,7 +152,7 @@ void BM_ReceiveDecodeDispatch(benchmark::State& state)
             reference.push_back(eventCount / (referenceMs / 1000.0));
             ratios.push_back(referenceMs / oursMs);
         }
-        service.connect(token);
+        service.connectSocket(token);
         spin([&] { return service.isConnected(); }, 15000);
     }
     state.counters["qelt_events_per_s"] = median(ours);
@@ -163,7 +163,7 @@ void BM_ReceiveDecodeDispatch(benchmark::State& state)
         state.counters["js_events_per_s"] = median(reference);
         state.counters["qelt_to_js_ratio"] = median(ratios);
     }
-    service.disconnect();
+    service.disconnectSocket();
     server.closeWriteChannel();
     server.waitForFinished(3000);
 }

@@ -110,7 +110,7 @@ TEST_F(ServerSettingsStoreTest, FollowsSettingsUpdatedLive)
                                                                  QStringLiteral("1")},
                          &source);
     const auto store = makeStore(&socket);
-    socket.connect(*tokens.accessToken());
+    socket.connectSocket(*tokens.accessToken());
     ASSERT_TRUE(waitUntil([&] { return socket.isConnected(); }));
 
     server->emitEvent(ServerSettingsStore::updatedEvent,
@@ -127,7 +127,7 @@ TEST_F(ServerSettingsStoreTest, FollowsSettingsUpdatedLive)
                       QJsonArray{QJsonObject{{QStringLiteral("statusPhotoSeconds"), 8}}});
     ASSERT_TRUE(waitUntil([&] { return store->statusPhotoSeconds() == 8; }));
     EXPECT_EQ(store->statusTtlHours(), 0);
-    socket.disconnect();
+    socket.disconnectSocket();
 }
 
 TEST_F(ServerSettingsStoreTest, SavesThePhotoSecondsTheServerKeeps)

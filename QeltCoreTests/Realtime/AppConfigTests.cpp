@@ -118,7 +118,7 @@ struct RecordingPresenceSocket : PresenceSocket {
     std::vector<std::pair<QString, JSONValue>> emitted;
     QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override { return {}; }
     bool isConnected() const override { return false; }
-    void emit(const QString& name, const JSONValue& data) override { emitted.emplace_back(name, data); }
+    void emitEvent(const QString& name, const JSONValue& data) override { emitted.emplace_back(name, data); }
 };
 } // namespace
 

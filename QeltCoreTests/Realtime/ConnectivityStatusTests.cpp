@@ -71,7 +71,7 @@ TEST_F(ConnectivityStatusTest, StartsOnlineAndIsOnlineWhileTheExpectedSocketIsUp
     path(NetKind::wifi);
     status->setSocketExpected(true);
     EXPECT_EQ(status->status(), NetStatus::connecting);
-    socket->connect(token);
+    socket->connectSocket(token);
     ASSERT_TRUE(waitFor(*status, NetStatus::online));
     EXPECT_EQ(text(status->status()), QString());
 }
@@ -93,7 +93,7 @@ TEST_F(ConnectivityStatusTest, AnExpectedSocketThatIsDownWhileTheServerAnswersIs
     auto status = make();
     status->setForeground(true);
     status->setSocketExpected(true);
-    socket->connect(token);
+    socket->connectSocket(token);
     // The probe answers 200 but the socket stays down.
     ASSERT_TRUE(waitUntil([&] { return !server->requests(QStringLiteral("/api/app/version")).isEmpty(); }, 10s));
     EXPECT_FALSE(waitUntil([&] { return status->status() != NetStatus::connecting; }, 600ms));
@@ -109,13 +109,13 @@ TEST_F(ConnectivityStatusTest, AServiceAnsweringWithServerErrorsIsUnavailable)
     ASSERT_TRUE(waitFor(*status, NetStatus::serviceUnavailable));
     EXPECT_EQ(text(status->status()), "Сервис VAMO временно недоступен");
     // The socket coming up wins over the probe.
-    socket->connect(token);
+    socket->connectSocket(token);
     EXPECT_TRUE(waitFor(*status, NetStatus::online));
 }
 
 TEST_F(ConnectivityStatusTest, AServerThatIsDownIsUnreachable)
 {
-    socket->connect(token);
+    socket->connectSocket(token);
     ASSERT_TRUE(waitConnected(*socket));
     // Probe a port nobody listens on: what the probe sees once the server is gone.
     QTcpServer closed;

@@ -45,7 +45,7 @@ protected:
 
 TEST_F(SocketServiceTest, ConnectsWithTheTokenAndTheClientInfo)
 {
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
     ASSERT_TRUE(waitUntil([&] { return recorder->count("ready") == 1; }));
 
@@ -72,7 +72,7 @@ TEST_F(SocketServiceTest, ConnectsWithTheTokenAndTheClientInfo)
 TEST_F(SocketServiceTest, WithoutASignedInSessionItDoesNotConnect)
 {
     api.session = APIRequestSession{{std::nullopt, 3}, 1};
-    service->connect(token);
+    service->connectSocket(token);
     service->ensureConnected();
     EXPECT_FALSE(waitUntil([&] { return service->isConnected(); }, 600ms));
     EXPECT_TRUE(recorder->events.empty());
@@ -80,7 +80,7 @@ TEST_F(SocketServiceTest, WithoutASignedInSessionItDoesNotConnect)
 
 TEST_F(SocketServiceTest, EventsFanOutInArrivalOrderToEverySubscriber)
 {
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
     QObject context;
     std::vector<qint64> second, third;
@@ -110,18 +110,18 @@ TEST_F(SocketServiceTest, EventsFanOutInArrivalOrderToEverySubscriber)
 
 TEST_F(SocketServiceTest, EchoRoundTripKeepsUnicode)
 {
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
     // Over 512 KiB: Qt would split it inside a character if it were allowed to.
     const QString text = QString(QStringLiteral("ёж🦔")).repeated(75000);
     const JSONValue payload = JSONValue::object({{"text", text}, {"n", 1.5}});
-    service->emit(QStringLiteral("echo"), payload);
+    service->emitEvent(QStringLiteral("echo"), payload);
     ASSERT_TRUE(waitUntil([&] { return recorder->count("echo:reply") == 1; }, 20s));
     EXPECT_EQ(recorder->named("echo:reply").front().data, payload);
 
     // Over the server's 1 MB limit: dropped here rather than losing the connection.
-    service->emit(QStringLiteral("echo"), JSONValue(QString(QStringLiteral("x")).repeated(1100000)));
-    service->emit(QStringLiteral("echo"), JSONValue("small"));
+    service->emitEvent(QStringLiteral("echo"), JSONValue(QString(QStringLiteral("x")).repeated(1100000)));
+    service->emitEvent(QStringLiteral("echo"), JSONValue("small"));
     ASSERT_TRUE(waitUntil([&] { return recorder->count("echo:reply") == 2; }, 20s));
     EXPECT_EQ(recorder->named("echo:reply").back().data, JSONValue("small"));
     EXPECT_EQ(recorder->count(SocketEvent::disconnected), 0);
@@ -131,7 +131,7 @@ TEST_F(SocketServiceTest, EchoRoundTripKeepsUnicode)
 // leave nothing of itself behind, and the texts come through whole.
 TEST_F(SocketServiceTest, FramesOfEverySizeKeepTheirText)
 {
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
     const QString big = QString(QStringLiteral("ёж🦔x")).repeated(40000); // past the buffer kept between frames
     const std::vector<JSONValue> sent = {JSONValue(big), JSONValue("ё"), JSONValue(big.left(5000)), JSONValue(1),
@@ -149,7 +149,7 @@ TEST_F(SocketServiceTest, FramesOfEverySizeKeepTheirText)
 // The fake server's bulk push: many frames to one read, frames split across reads.
 TEST_F(SocketServiceTest, BulkPushedEventsArriveWhole)
 {
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
     const JSONValue data = JSONValue::object({{"chatId", "c1"}, {"text", "привет 🦔"}, {"n", 7}});
     const QJsonObject answer = realtime(
@@ -168,8 +168,8 @@ TEST_F(SocketServiceTest, BulkPushedEventsArriveWhole)
 TEST_F(SocketServiceTest, EmitsQueuedWhileDownLeaveInOrderBeforeTheConnectedEvent)
 {
     // Queued before the first connection.
-    service->emit(QStringLiteral("echo"), JSONValue("q1"));
-    service->emit(QStringLiteral("echo"), JSONValue("q2"));
+    service->emitEvent(QStringLiteral("echo"), JSONValue("q1"));
+    service->emitEvent(QStringLiteral("echo"), JSONValue("q2"));
     EXPECT_EQ(service->pendingEmitCount(), 2);
 
     qsizetype pendingAtConnected = -1;
@@ -182,13 +182,13 @@ TEST_F(SocketServiceTest, EmitsQueuedWhileDownLeaveInOrderBeforeTheConnectedEven
         }
         // Emitted while the socket is down after the drop: these must wait.
         if (e.name == SocketEvent::disconnected) {
-            service->emit(QStringLiteral("echo"), JSONValue("r1"));
-            service->emit(QStringLiteral("other"), JSONValue("x"));
-            service->emit(QStringLiteral("echo"), JSONValue("r2"));
+            service->emitEvent(QStringLiteral("echo"), JSONValue("r1"));
+            service->emitEvent(QStringLiteral("other"), JSONValue("x"));
+            service->emitEvent(QStringLiteral("echo"), JSONValue("r2"));
             service->dropBuffered(QStringLiteral("other"));
         }
     });
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitUntil([&] { return connectedEvents == 1; }));
     EXPECT_EQ(pendingAtConnected, 0);
 
@@ -206,16 +206,16 @@ TEST_F(SocketServiceTest, EmitsQueuedWhileDownLeaveInOrderBeforeTheConnectedEven
 
 TEST_F(SocketServiceTest, QueuedEmitsOfAnEndedSessionAreDropped)
 {
-    service->emit(QStringLiteral("echo"), JSONValue("old"));
+    service->emitEvent(QStringLiteral("echo"), JSONValue("old"));
     api.session = APIRequestSession{{QStringLiteral("u1"), 2}, 2};
-    service->emit(QStringLiteral("echo"), JSONValue("new"));
+    service->emitEvent(QStringLiteral("echo"), JSONValue("new"));
     api.session = APIRequestSession{{std::nullopt, 3}, 3};
-    service->emit(QStringLiteral("echo"), JSONValue("signed out")); // dropped at once
+    service->emitEvent(QStringLiteral("echo"), JSONValue("signed out")); // dropped at once
     EXPECT_EQ(service->pendingEmitCount(), 2);
     api.session = APIRequestSession{{QStringLiteral("u1"), 2}, 2};
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
-    service->emit(QStringLiteral("echo"), JSONValue("marker"));
+    service->emitEvent(QStringLiteral("echo"), JSONValue("marker"));
     ASSERT_TRUE(waitUntil([&] { return received(*server, "echo").size() == 2; }));
     const QJsonArray echoes = received(*server, "echo");
     EXPECT_EQ(echoes[0]["args"][0].toString(), "new");
@@ -226,11 +226,11 @@ TEST(SocketServiceQueueTests, DropBufferedAndClear)
 {
     FakeSessionSource api;
     SocketService service(QUrl("http://127.0.0.1:9"), {}, &api);
-    service.emit("call:signal", JSONValue::object({{"room", "a"}, {"sdp", "1"}}));
-    service.emit("call:signal", JSONValue::object({{"room", "b"}}));
-    service.emit("call:signal", JSONValue("room a"));
-    service.emit("call:leave", JSONValue::object({{"room", "a"}}));
-    service.emit("chat:typing", JSONValue::object({{"chatId", "c"}, {"typing", false}}));
+    service.emitEvent("call:signal", JSONValue::object({{"room", "a"}, {"sdp", "1"}}));
+    service.emitEvent("call:signal", JSONValue::object({{"room", "b"}}));
+    service.emitEvent("call:signal", JSONValue("room a"));
+    service.emitEvent("call:leave", JSONValue::object({{"room", "a"}}));
+    service.emitEvent("chat:typing", JSONValue::object({{"chatId", "c"}, {"typing", false}}));
     service.dropBuffered("call:signal", "a");
     EXPECT_EQ(service.pendingEmitCount(), 4);
     service.dropBuffered("call:signal");
@@ -246,7 +246,7 @@ TEST(SocketServiceQueueTests, DropBufferedAndClear)
 
 TEST_F(SocketServiceTest, AStalledServerIsNoticedAndReconnected)
 {
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
     realtime(*server, "POST", "stall");
     ASSERT_TRUE(waitUntil([&] { return recorder->count(SocketEvent::disconnected) == 1; }, 15s));
@@ -258,7 +258,7 @@ TEST_F(SocketServiceTest, AStalledServerIsNoticedAndReconnected)
 
 TEST_F(SocketServiceTest, ServerSideDisconnectsAndClosesAreReconnected)
 {
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
     int expected = 1;
     for (const char* mode : {"disconnect", "close", "terminate"}) {
@@ -271,9 +271,9 @@ TEST_F(SocketServiceTest, ServerSideDisconnectsAndClosesAreReconnected)
 
 TEST_F(SocketServiceTest, DisconnectStopsReconnecting)
 {
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
-    service->disconnect();
+    service->disconnectSocket();
     EXPECT_FALSE(service->isConnected());
     EXPECT_EQ(recorder->count(SocketEvent::disconnected), 1);
     EXPECT_TRUE(recorder->named(SocketEvent::disconnected).front().data.isNull());
@@ -282,14 +282,14 @@ TEST_F(SocketServiceTest, DisconnectStopsReconnecting)
     service->ensureConnected(); // the origin is gone
     EXPECT_FALSE(waitUntil([&] { return service->isConnected(); }, 300ms));
     // Queued emits survive a disconnect until they are cleared.
-    service->emit("echo", JSONValue(1));
+    service->emitEvent("echo", JSONValue(1));
     EXPECT_EQ(service->pendingEmitCount(), 1);
 }
 
 TEST_F(SocketServiceTest, ARefusedTokenDoesNotLoop)
 {
     realtime(*server, "POST", "refuse", {{"all", true}});
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitUntil([&] { return realtime(*server, "GET", "refusals")["refusals"].toInt() == 1; }));
     // Long enough for several back-off rounds of 50-400 ms.
     EXPECT_FALSE(waitUntil([&] { return realtime(*server, "GET", "refusals")["refusals"].toInt() > 1; }, 1500ms));
@@ -307,7 +307,7 @@ TEST_F(SocketServiceTest, ARefreshedTokenIsUsedOnTheNextAttempt)
     realtime(*server, "POST", "refuse", {{"token", token}});
     const QString fresh = server->issueTokens(QStringLiteral("u1")).first;
     api.token = token; // the first attempt uses the token at hand
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitUntil([&] { return realtime(*server, "GET", "refusals")["refusals"].toInt() == 1; }));
     api.token = fresh; // the API client refreshed it meanwhile
     service->ensureConnected();
@@ -319,7 +319,7 @@ TEST_F(SocketServiceTest, ARefreshedTokenIsUsedOnTheNextAttempt)
 
 TEST_F(SocketServiceTest, MalformedPacketsAreDroppedAndTheStreamGoesOn)
 {
-    service->connect(token);
+    service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
     ASSERT_TRUE(waitUntil([&] { return recorder->count("ready") == 1; }));
     const std::size_t before = recorder->events.size();
@@ -441,14 +441,14 @@ TEST(SocketServiceRestartTests, AKilledServerIsReconnectedWhenItComesBack)
     FakeSessionSource api;
     SocketService service(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)), {}, &api, fastTiming());
     EventRecorder recorder(service);
-    service.connect(QStringLiteral("seeded-token"));
+    service.connectSocket(QStringLiteral("seeded-token"));
     ASSERT_TRUE(waitConnected(service));
 
     server.kill();
     ASSERT_TRUE(waitUntil([&] { return recorder.count(SocketEvent::disconnected) == 1; }, 15s));
     // Let a few attempts fail against the closed port.
     EXPECT_FALSE(waitUntil([&] { return service.isConnected(); }, 800ms));
-    service.emit("echo", JSONValue("while down"));
+    service.emitEvent("echo", JSONValue("while down"));
     ASSERT_EQ(server.start(port), port);
     ASSERT_TRUE(waitUntil([&] { return recorder.count(SocketEvent::connected) == 2; }, 20s));
     EXPECT_TRUE(waitUntil([&] { return recorder.count("echo:reply") == 1; }));
