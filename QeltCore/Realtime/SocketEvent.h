@@ -17,9 +17,11 @@ struct SocketEvent {
     // SocketService::connect; absent when the service has no API client.
     std::optional<APIRequestSession> originalSession084;
 
-    // Local events of the service itself; both carry null data.
+    // Local events of the service itself; these two carry null data.
     static inline const QString connected = QStringLiteral("socket:connected");
     static inline const QString disconnected = QStringLiteral("socket:disconnected");
+    // The server refused the token; the data is its reason (null when it gave none).
+    static inline const QString refused = QStringLiteral("socket:refused");
 
     friend bool operator==(const SocketEvent&, const SocketEvent&) = default;
 };

@@ -53,6 +53,11 @@ void SocketIOClient::open(const QUrl& base, const JSONValue& auth)
     QObject::connect(m_socket, &QWebSocket::disconnected, this, [this] {
         end(QStringLiteral("transport closed"));
     });
+    // A refused upgrade (say a captive portal's page) is only an error: the connection may stay open.
+    QObject::connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this](QAbstractSocket::SocketError) {
+                         end(QStringLiteral("transport error: ") + (m_socket ? m_socket->errorString() : QString()));
+                     });
     m_socket->open(endpoint(base));
 }
 

@@ -45,7 +45,7 @@ Q_SIGNALS:
     void connected();
     // The namespace refused the CONNECT (CONNECT_ERROR); the WebSocket is closed.
     void refused(const qelt::JSONValue& reason);
-    // The session ended other than by close(): transport lost, missed pings, server left.
+    // The session ended other than by close(): transport lost or failed, missed pings, server left.
     void closed(const QString& reason);
     // A server event: its name and the arguments after the name.
     void eventReceived(const QString& name, const qelt::JSONArray& arguments);

@@ -15,6 +15,31 @@ Q_LOGGING_CATEGORY(lcSocket, "ru.soluvan.qelt.socket")
 
 using namespace std::chrono;
 
+namespace {
+class QtSocketTimer final : public SocketTimer {
+public:
+    explicit QtSocketTimer(std::function<void()> onTimeout)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(onTimeout));
+    }
+    void start(milliseconds delay) override { m_timer.start(delay); }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
+std::unique_ptr<SocketTimer> makeTimer(const SocketService::Timing& timing, SocketTimer::Kind kind,
+                                       std::function<void()> onTimeout)
+{
+    if (timing.makeTimer)
+        return timing.makeTimer(kind, std::move(onTimeout));
+    return std::make_unique<QtSocketTimer>(std::move(onTimeout));
+}
+} // namespace
+
 milliseconds socketReconnectDelay(int attempt, milliseconds min, milliseconds max, double jitter, double random01)
 {
     double delay = double(min.count()) * std::pow(2.0, std::clamp(attempt, 0, 30));
@@ -34,8 +59,8 @@ SocketService::SocketService(QUrl url, SocketClientInfo clientInfo, SocketSessio
 {
     m_watchdog.setInterval(m_timing.watchdogTick);
     QObject::connect(&m_watchdog, &QTimer::timeout, this, &SocketService::onWatchdogTick);
-    m_reconnectTimer.setSingleShot(true);
-    QObject::connect(&m_reconnectTimer, &QTimer::timeout, this, &SocketService::startAttempt);
+    m_reconnectTimer = makeTimer(m_timing, SocketTimer::Kind::Reconnect, [this] { startAttempt(); });
+    m_connectTimer = makeTimer(m_timing, SocketTimer::Kind::ConnectTimeout, [this] { onConnectTimeout(); });
 }
 
 SocketService::~SocketService() { teardownClient(); }
@@ -66,11 +91,9 @@ void SocketService::connectSocket(const QString& token)
     if (m_origin && m_token == token && m_session == session
         && (m_state == State::Connected || m_state == State::Connecting))
         return;
-    const bool wasConnected = m_connected;
-    teardownClient();
-    m_state = State::Idle;
-    if (wasConnected)
-        setConnected(false);
+    // A back-off still armed would later replace the connection made here.
+    m_reconnectTimer->stop();
+    const bool wasConnected = dropLink();
     m_origin = true;
     m_token = token;
     m_session = session;
@@ -87,7 +110,7 @@ void SocketService::ensureConnected()
         return;
     if (m_state == State::Connected || m_state == State::Connecting)
         return;
-    m_reconnectTimer.stop();
+    m_reconnectTimer->stop();
     startAttempt();
 }
 
@@ -95,13 +118,13 @@ void SocketService::disconnectSocket()
 {
     m_origin = false;
     m_watchdog.stop();
-    m_reconnectTimer.stop();
-    teardownClient();
-    m_state = State::Idle;
-    if (m_connected) {
-        setConnected(false);
+    m_reconnectTimer->stop();
+    QPointer<SocketService> self(this);
+    const bool wasConnected = dropLink();
+    if (self)
+        setAuthRefused(false);
+    if (self && wasConnected)
         publish(SocketEvent::disconnected, JSONValue());
-    }
 }
 
 void SocketService::teardownClient()
@@ -115,10 +138,29 @@ void SocketService::teardownClient()
     client->deleteLater();
 }
 
+bool SocketService::dropLink()
+{
+    teardownClient();
+    m_connectTimer->stop();
+    m_state = State::Idle;
+    const bool wasConnected = m_connected;
+    setConnected(false);
+    return wasConnected;
+}
+
 void SocketService::startAttempt()
 {
     if (!m_origin)
         return;
+    m_reconnectTimer->stop();
+    // A link that is up is replaced, and its end is told like any other.
+    if (m_connected) {
+        QPointer<SocketService> self(this);
+        dropLink();
+        publish(SocketEvent::disconnected, JSONValue());
+        if (!self || !m_origin || m_state != State::Idle)
+            return;
+    }
     teardownClient();
     // A token refreshed since connectSocket() is the one to use now.
     if (m_api) {
@@ -132,6 +174,8 @@ void SocketService::startAttempt()
     m_lastActivity = steady_clock::now();
     if (!m_watchdog.isActive())
         m_watchdog.start();
+    // The server's pings keep the watchdog content, so a namespace that never answers needs its own bound.
+    m_connectTimer->start(m_timing.connectTimeout);
 
     m_client = std::make_unique<SocketIOClient>();
     SocketIOClient* client = m_client.get();
@@ -145,11 +189,16 @@ void SocketService::startAttempt()
 
 void SocketService::onClientConnected()
 {
+    m_connectTimer->stop();
     m_state = State::Connected;
     m_attempts = 0;
-    setConnected(true);
-    // Queued emits leave first, in order, so that "socket:connected" finds them sent.
     QPointer<SocketService> self(this);
+    setConnected(true);
+    if (self)
+        setAuthRefused(false);
+    if (!self || m_state != State::Connected)
+        return;
+    // Queued emits leave first, in order, so that "socket:connected" finds them sent.
     while (!m_queue.empty() && m_state == State::Connected) {
         Pending pending = std::move(m_queue.front());
         m_queue.pop_front();
@@ -166,30 +215,43 @@ void SocketService::onClientConnected()
 void SocketService::onClientClosed(const QString& reason)
 {
     qCInfo(lcSocket) << "connection lost:" << reason;
-    const bool wasConnected = m_connected;
-    teardownClient();
-    m_state = State::Idle;
-    if (wasConnected)
-        setConnected(false);
+    const bool wasConnected = dropLink();
     scheduleReconnect();
     if (wasConnected)
         publish(SocketEvent::disconnected, JSONValue());
 }
 
-void SocketService::onClientRefused()
+void SocketService::onClientRefused(const JSONValue& reason)
 {
-    teardownClient();
+    QPointer<SocketService> self(this);
+    const bool wasConnected = dropLink();
     std::optional<QString> fresh = m_api ? m_api->currentAccessToken() : std::nullopt;
     if (fresh && !fresh->isEmpty() && *fresh != m_attemptToken) {
         qCInfo(lcSocket) << "token refused; retrying with the refreshed one";
-        m_state = State::Idle;
         scheduleReconnect();
+        if (wasConnected)
+            publish(SocketEvent::disconnected, JSONValue());
         return;
     }
     // The same token would be refused again: wait for connectSocket() or ensureConnected().
     qCWarning(lcSocket) << "token refused by the realtime service";
     m_state = State::Refused;
     m_watchdog.stop();
+    if (self && wasConnected)
+        publish(SocketEvent::disconnected, JSONValue());
+    if (self && m_state == State::Refused)
+        setAuthRefused(true);
+    if (self && m_state == State::Refused)
+        publish(SocketEvent::refused, reason);
+}
+
+void SocketService::onConnectTimeout()
+{
+    if (m_state != State::Connecting)
+        return;
+    qCWarning(lcSocket) << "realtime connect timed out; backing off";
+    dropLink();
+    scheduleReconnect();
 }
 
 void SocketService::scheduleReconnect()
@@ -200,7 +262,7 @@ void SocketService::scheduleReconnect()
         socketReconnectDelay(m_attempts++, m_timing.reconnectDelayMin, m_timing.reconnectDelayMax,
                              m_timing.jitter, QRandomGenerator::global()->generateDouble());
     m_state = State::Waiting;
-    m_reconnectTimer.start(delay);
+    m_reconnectTimer->start(delay);
 }
 
 milliseconds SocketService::effectiveStallLimit() const
@@ -221,11 +283,7 @@ void SocketService::onWatchdogTick()
     if (steady_clock::now() - m_lastActivity < effectiveStallLimit())
         return;
     qCWarning(lcSocket) << "realtime link stalled; reconnecting";
-    const bool wasConnected = m_connected;
-    teardownClient();
-    m_state = State::Idle;
-    if (wasConnected)
-        setConnected(false);
+    const bool wasConnected = dropLink();
     m_attempts++;
     QPointer<SocketService> self(this);
     if (wasConnected)
@@ -240,6 +298,14 @@ void SocketService::setConnected(bool connected)
         return;
     m_connected = connected;
     Q_EMIT isConnectedChanged(connected);
+}
+
+void SocketService::setAuthRefused(bool refused)
+{
+    if (m_authRefused == refused)
+        return;
+    m_authRefused = refused;
+    Q_EMIT authRefusedChanged(refused);
 }
 
 void SocketService::publish(const QString& name, const JSONValue& data)

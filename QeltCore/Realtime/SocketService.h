@@ -23,6 +23,20 @@ namespace qelt {
 
 class SocketIOClient;
 
+// A single-shot timer of the service. The back-off and the connect time-out run on
+// these so that tests can fire them instead of waiting.
+class SocketTimer {
+public:
+    enum class Kind { Reconnect, ConnectTimeout };
+    virtual ~SocketTimer() = default;
+    virtual void start(std::chrono::milliseconds delay) = 0;
+    virtual void stop() = 0;
+    virtual bool isActive() const = 0;
+};
+// Makes a timer that calls `onTimeout` on the main thread when it fires.
+using SocketTimerFactory =
+    std::function<std::unique_ptr<SocketTimer>(SocketTimer::Kind kind, std::function<void()> onTimeout)>;
+
 // Delay before reconnection attempt `attempt` (0 for the first after a loss):
 // min doubled per attempt up to max, spread by ±jitter; `random01` in [0, 1).
 std::chrono::milliseconds socketReconnectDelay(int attempt, std::chrono::milliseconds min,
@@ -39,6 +53,10 @@ public:
         std::chrono::milliseconds reconnectDelayMin{1000};
         std::chrono::milliseconds reconnectDelayMax{5000};
         double jitter = 0.5;
+        // From opening the WebSocket to the namespace's answer; pings do not extend it.
+        std::chrono::milliseconds connectTimeout{15000};
+        // Empty: timers of the Qt event loop.
+        SocketTimerFactory makeTimer;
     };
 
     // `api` may be null (no session checks, no session on events); it must outlive the service.
@@ -48,9 +66,13 @@ public:
     ~SocketService() override;
 
     bool isConnected() const override { return m_connected; }
+    // The server refused the token and nothing more is tried by itself; cleared once a
+    // connection is established or the origin is forgotten.
+    bool authRefused() const { return m_authRefused; }
 
     // Connects with the bearer token for the API client's current session, which
     // stamps every event of this connection; does nothing without a signed-in session.
+    // Cancels a pending reconnection.
     void connectSocket(const QString& token);
     // Reconnects at once when a connection origin and a token exist and the socket
     // is neither connected nor connecting.
@@ -72,11 +94,12 @@ public:
                                             std::function<void(const SocketEvent&)> handler) override;
 
 Q_SIGNALS:
-    // Every server event and the local "socket:connected" / "socket:disconnected".
+    // Every server event and the local "socket:connected" / "socket:disconnected" / "socket:refused".
     void events(const qelt::SocketEvent& event);
     // The same stream, for the call layer.
     void callEvents(const qelt::SocketEvent& event);
     void isConnectedChanged(bool connected);
+    void authRefusedChanged(bool refused);
 
 private:
     enum class State { Idle, Waiting, Connecting, Connected, Refused };
@@ -89,13 +112,16 @@ private:
     JSONValue authPayload(const QString& token) const;
     void startAttempt();
     void teardownClient();
+    bool dropLink();
     void onClientConnected();
     void onClientClosed(const QString& reason);
-    void onClientRefused();
+    void onClientRefused(const JSONValue& reason);
+    void onConnectTimeout();
     void onEvent(const QString& name, const JSONArray& arguments);
     void onWatchdogTick();
     void scheduleReconnect();
     void setConnected(bool connected);
+    void setAuthRefused(bool refused);
     void publish(const QString& name, const JSONValue& data);
     bool send(const Pending& pending);
     std::chrono::milliseconds effectiveStallLimit() const;
@@ -108,6 +134,7 @@ private:
     State m_state = State::Idle;
     bool m_origin = false;
     bool m_connected = false;
+    bool m_authRefused = false;
     std::optional<QString> m_token;
     QString m_attemptToken;
     std::optional<APIRequestSession> m_session;
@@ -116,7 +143,8 @@ private:
     int m_attempts = 0;
     std::chrono::steady_clock::time_point m_lastActivity;
     QTimer m_watchdog;
-    QTimer m_reconnectTimer;
+    std::unique_ptr<SocketTimer> m_reconnectTimer;
+    std::unique_ptr<SocketTimer> m_connectTimer;
 };
 
 } // namespace qelt

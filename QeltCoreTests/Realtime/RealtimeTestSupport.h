@@ -9,6 +9,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,47 @@ inline SocketService::Timing fastTiming()
     timing.reconnectDelayMax = std::chrono::milliseconds(400);
     return timing;
 }
+
+// The service's back-off and connect time-out timers, fired by the test instead of by time.
+struct ManualTimers {
+    struct Timer : SocketTimer {
+        std::function<void()> onTimeout;
+        bool active = false;
+        std::chrono::milliseconds delay{0};
+        int starts = 0;
+        void start(std::chrono::milliseconds d) override
+        {
+            active = true;
+            delay = d;
+            ++starts;
+        }
+        void stop() override { active = false; }
+        bool isActive() const override { return active; }
+        // As if its delay had passed; false (and nothing happens) when it is not armed.
+        bool fire()
+        {
+            if (!active)
+                return false;
+            active = false;
+            onTimeout();
+            return true;
+        }
+    };
+
+    std::map<SocketTimer::Kind, Timer*> timers;
+
+    SocketTimerFactory factory()
+    {
+        return [this](SocketTimer::Kind kind, std::function<void()> onTimeout) {
+            auto timer = std::make_unique<Timer>();
+            timer->onTimeout = std::move(onTimeout);
+            timers[kind] = timer.get();
+            return std::unique_ptr<SocketTimer>(std::move(timer));
+        };
+    }
+    Timer& reconnect() { return *timers.at(SocketTimer::Kind::Reconnect); }
+    Timer& connectTimeout() { return *timers.at(SocketTimer::Kind::ConnectTimeout); }
+};
 
 // The fake server pinging every 300 ms (its pong time-out stays long, so only
 // our watchdog notices a stall).
