@@ -2,15 +2,29 @@
 
 namespace qelt {
 
-PresenceReporter::PresenceReporter(PresenceSocket* socket, bool active) : m_socket(socket), m_active(active) {}
+PresenceReporter::PresenceReporter(PresenceSocket* socket, bool active) : m_socket(socket), m_active(active)
+{
+    if (m_socket)
+        m_socket->subscribeEvents(&m_context, [this](const SocketEvent& event) {
+            if (event.name == SocketEvent::connected)
+                report();
+        });
+}
+
+PresenceReporter::~PresenceReporter() = default;
 
 void PresenceReporter::setActive(bool active)
 {
     if (active == m_active)
         return;
     m_active = active;
+    report();
+}
+
+void PresenceReporter::report()
+{
     if (m_socket)
-        m_socket->emitEvent(stateEvent, JSONValue::object({{QStringLiteral("active"), active}}));
+        m_socket->emitEvent(stateEvent, JSONValue::object({{QStringLiteral("active"), m_active}}));
 }
 
 } // namespace qelt

@@ -1,8 +1,12 @@
 #pragma once
-// Reports this user's own presence over the socket when it changes: the event
-// "presence:state" with {"active": bool}.
+// Reports this user's own presence over the socket: the event "presence:state"
+// with {"active": bool}, when it changes and again on every (re)connection. An
+// emit can be lost in a link that died unnoticed, or reach the server after later
+// ones; the state sent on reconnecting is the one the server keeps.
 
 #include "Realtime/RealtimePorts.h"
+
+#include <QtCore/QObject>
 
 namespace qelt {
 
@@ -12,14 +16,21 @@ public:
 
     // `socket` must outlive the reporter.
     PresenceReporter(PresenceSocket* socket, bool active);
+    ~PresenceReporter();
+    PresenceReporter(const PresenceReporter&) = delete;
+    PresenceReporter& operator=(const PresenceReporter&) = delete;
 
     bool isActive() const { return m_active; }
     // Does nothing when the value is unchanged; otherwise reports it (queued while offline).
     void setActive(bool active);
 
 private:
+    void report();
+
     PresenceSocket* m_socket;
     bool m_active;
+    // Owns the subscription to the socket's events.
+    QObject m_context;
 };
 
 } // namespace qelt
