@@ -234,7 +234,12 @@ function attachRealtime(io, getState) {
         return send(res, 200, { ok: true });
       }
       case 'attempts':
-        return send(res, 200, { connects: rt.connects, portalPages: rt.portalPages, refusals: rt.refusals });
+        return send(res, 200, {
+          connects: rt.connects,
+          portalPages: rt.portalPages,
+          portalOpen: rt.portalSockets.size, // page connections the clients have not closed
+          refusals: rt.refusals,
+        });
       case 'tokens': {
         for (const t of Array.isArray(json.tokens) ? json.tokens : []) rt.tokens.add(String(t));
         return send(res, 200, { ok: true });
@@ -313,6 +318,8 @@ function attachRealtime(io, getState) {
     rt.portalSockets.add(socket);
     socket.on('close', () => rt.portalSockets.delete(socket));
     socket.on('error', () => {});
+    socket.on('end', () => socket.destroy());
+    socket.resume(); // reads, and so notices the client leaving
     const page = Buffer.from('<html><body>Sign in to the network</body></html>', 'utf8');
     socket.write(
       'HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: keep-alive\r\n' +

@@ -164,6 +164,8 @@ TEST_F(SocketRecoveryTest, AnUpgradeAnsweredWithAWebPageEndsTheAttempt)
         EXPECT_EQ(closes.size(), 1u);
         EXPECT_FALSE(client.isConnected());
         EXPECT_EQ(attempts("portalPages"), 1);
+        // Nor is the page's connection left open.
+        EXPECT_TRUE(waitUntil([&] { return attempts("portalOpen") == 0; }));
     }
 
     makeService();
