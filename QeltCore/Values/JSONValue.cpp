@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include <locale.h>
 
@@ -841,6 +842,29 @@ void appendEscaped(QByteArray& out, QStringView text)
     out.append('"');
 }
 
+// The shortest text that reads back to the same double. A whole double from 9e15 up whose
+// shortest text is bare digits would read back as an integer, so it keeps a mark of a
+// double: an exponent or a ".0", whichever is shorter.
+void appendDouble(QByteArray& out, double d)
+{
+    std::array<char, 32> buffer;
+    const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d).ptr;
+    const std::string_view text(buffer.data(), std::size_t(end - buffer.data()));
+    if (std::fabs(d) < 9e15 || text.find_first_of(".e") != std::string_view::npos) {
+        out.append(text.data(), qsizetype(text.size()));
+        return;
+    }
+    std::array<char, 32> exponent;
+    const char* exponentEnd
+        = std::to_chars(exponent.data(), exponent.data() + exponent.size(), d, std::chars_format::scientific).ptr;
+    if (std::size_t(exponentEnd - exponent.data()) <= text.size() + 2) {
+        out.append(exponent.data(), exponentEnd - exponent.data());
+        return;
+    }
+    out.append(text.data(), qsizetype(text.size()));
+    out.append(".0", 2);
+}
+
 void encodeInto(QByteArray& out, const JSONValue& value)
 {
     switch (value.kind()) {
@@ -863,9 +887,7 @@ void encodeInto(QByteArray& out, const JSONValue& value)
         const double d = *value.doubleValue();
         if (!std::isfinite(d))
             throw JSONEncodeError(QStringLiteral("Unable to encode %1 directly in JSON.").arg(d));
-        std::array<char, 32> buffer;
-        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d);
-        out.append(buffer.data(), result.ptr - buffer.data());
+        appendDouble(out, d);
         return;
     }
     case JSONValue::Kind::String:

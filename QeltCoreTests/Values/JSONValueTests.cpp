@@ -752,6 +752,65 @@ TEST(JSONValueEncoding, RoundTripsThroughBytes)
     EXPECT_TRUE(JSONValue::fromData(value.encoded()) == value) << value.encoded().toStdString();
 }
 
+// Every double reads back from its text as the same value, except that whole doubles below
+// 9e15 in magnitude read as ints (the value model's folding). The text is valid JSON.
+TEST(JSONValueEncoding, DoublesReadBackAsTheSameValue)
+{
+    struct Case {
+        double value;
+        QByteArray text; // empty: not checked
+    };
+    const double twoTo53 = 9007199254740992.0;
+    const Case cases[] = {
+        {9e15, "9e+15"},
+        {-9e15, "-9e+15"},
+        {twoTo53, "9007199254740992.0"},
+        {-twoTo53, "-9007199254740992.0"},
+        {twoTo53 + 2, "9007199254740994.0"},
+        {9000000000010000.0, "9.00000000001e+15"}, // shorter than its digits and ".0"
+        {9999999999999998.0, "9999999999999998.0"},
+        {1e16, "1e+16"},
+        {123456789012345680.0, ""},
+        {4611686018427387904.0, ""}, // 2^62
+        {9223372036854775808.0, ""}, // 2^63, just beyond the 64-bit range
+        {-9223372036854775808.0, ""}, // -2^63, whose digits are the smallest int
+        {18446744073709551616.0, ""},
+        {1.2345678901234568e29, ""},
+        {1e300, "1e+300"},
+        {-1e300, "-1e+300"},
+        {1.7976931348623157e308, ""},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {5e-324, "5e-324"},
+        {-2.5e-300, ""},
+        {9007199254740991.5, ""}, // not whole (and below 2^53)
+        // Folded to ints.
+        {0.0, "0"},
+        {-0.0, "-0"},
+        {3.0, "3"},
+        {-1.0, "-1"},
+        {8999999999999998.0, "8999999999999998"},
+    };
+    for (const Case& c : cases) {
+        const JSONValue value(c.value);
+        const QByteArray text = value.encoded();
+        const std::string context = text.toStdString();
+        if (!c.text.isEmpty()) {
+            EXPECT_EQ(text.toStdString(), c.text.toStdString());
+        }
+        const bool folds = std::trunc(c.value) == c.value && std::fabs(c.value) < 9e15;
+        const JSONValue expected = folds ? JSONValue(qint64(c.value)) : value;
+        expectSame(JSONValue::fromData(text), expected, context);
+        expectSame(JSONValue::fromData("[" + text + "]"), JSONValue::array({expected}), context);
+        // Beside a big integer, the document takes the other road and must read the same.
+        expectSame(JSONValue::fromData("[" + text + ",18446744073709551616]"),
+                   JSONValue::array({expected, 18446744073709551616.0}), context);
+        const QJsonDocument document = QJsonDocument::fromJson("[" + text + "]");
+        ASSERT_TRUE(document.isArray()) << context;
+        EXPECT_EQ(document.array().at(0).toDouble(), c.value) << context;
+    }
+}
+
 TEST(JSONValueEncoding, NonFiniteDoublesFail)
 {
     EXPECT_THROW(JSONValue::object({{"a", 1}, {"bad", notANumberValue}}).encoded(), JSONEncodeError);
