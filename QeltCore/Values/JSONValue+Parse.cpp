@@ -726,9 +726,12 @@ struct ThreadState {
     simdjson::padded_string_view padded(const QByteArray& data)
     {
         const std::size_t size = std::size_t(data.size());
-        // Bytes that already carry enough spare room are read in place.
-        if (std::size_t(data.capacity()) >= size + simdjson::SIMDJSON_PADDING)
-            return simdjson::padded_string_view(data.constData(), size, std::size_t(data.capacity()));
+        // Bytes followed by enough spare room of their own block are read in place. The room
+        // must be after the bytes: after a removal from the front it is before them.
+        // (data_ptr() only hands out the pointer; nothing is detached.)
+        const std::size_t roomAfter = std::size_t(const_cast<QByteArray&>(data).data_ptr().freeSpaceAtEnd());
+        if (roomAfter >= simdjson::SIMDJSON_PADDING)
+            return simdjson::padded_string_view(data.constData(), size, size + roomAfter);
         const std::size_t needed = size + simdjson::SIMDJSON_PADDING;
         if (capacity < needed) {
             buffer.reset(new char[needed]);

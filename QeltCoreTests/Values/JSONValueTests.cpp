@@ -10,10 +10,14 @@
 #include <QtCore/QUrl>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <thread>
 #include <unordered_set>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using namespace qelt;
 
@@ -224,6 +228,55 @@ TEST(JSONValueParse, BytesWithSpareCapacityAreReadInPlace)
     // A slice of a larger buffer sees only its own bytes.
     const QByteArray big("[1,2]   garbage", 15);
     expectSame(JSONValue::fromData(QByteArray::fromRawData(big.constData(), 5)), JSONValue::array({1, 2}), "raw");
+}
+
+// A byte array whose spare room is in front of its bytes, after a removal from the front.
+TEST(JSONValueParse, BytesWithRoomOnlyInFrontAreReadWhole)
+{
+    const QByteArray text = R"({"a":["b",true,null,"текст"]})";
+    QByteArray data(4096 + text.size(), Qt::Uninitialized);
+    std::memset(data.data(), ' ', 4096);
+    std::memcpy(data.data() + 4096, text.constData(), std::size_t(text.size()));
+    data.remove(0, 4096);
+    ASSERT_EQ(data, text);
+    ASSERT_GE(data.capacity(), data.size() + 64);
+    ASSERT_LT(data.data_ptr().freeSpaceAtEnd(), 64);
+    expectSame(JSONValue::fromData(data),
+               JSONValue::object({{"a", JSONValue::array({"b", true, nullptr, QStringLiteral("текст")})}}), "removed");
+}
+
+// The same with a block that ends right at an unreadable page, so that any read past
+// the block faults.
+TEST(JSONValueParse, BytesAtTheEndOfTheirBlockAreNotReadBeyondIt)
+{
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    void* memory = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    ASSERT_EQ(::mprotect(static_cast<char*>(memory) + page, page, PROT_NONE), 0);
+    {
+        // A block of Qt's own layout: the header, then the bytes, then the terminating zero
+        // as the last byte of the readable page. One owner of it stays here, so that Qt
+        // never frees it.
+        using Data = QTypedArrayData<char>;
+        auto* header = static_cast<Data*>(memory);
+        header->ref_.storeRelaxed(1);
+        header->flags = {};
+        char* start = static_cast<char*>(Data::dataStart(header, alignof(Data::AlignmentDummy)));
+        header->alloc = qsizetype(static_cast<char*>(memory) + page - start - 1);
+        for (const QByteArray& text : {QByteArray(R"(["abc"])"), QByteArray(R"({"key":"значение"})"),
+                                      QByteArray("\"only text\""), QByteArray("true")}) {
+            char* bytes = start + header->alloc - text.size();
+            std::memcpy(bytes, text.constData(), std::size_t(text.size()) + 1);
+            header->ref_.ref(); // taken over by `data`
+            QByteArray data(QByteArray::DataPointer(header, bytes, text.size()));
+            ASSERT_EQ(data, text);
+            ASSERT_EQ(data.data_ptr().freeSpaceAtEnd(), 0);
+            ASSERT_GE(data.capacity(), data.size() + 64);
+            const JSONValue expected = JSONValue::fromData(QByteArray(text)); // a copy of its own
+            expectSame(JSONValue::fromData(data), expected, text.toStdString());
+        }
+    }
+    ::munmap(memory, 2 * page);
 }
 
 TEST(JSONValueParse, MembersAreFoundWhateverTheirKeys)
