@@ -747,8 +747,9 @@ struct ThreadState {
 
 JSONValue JSONValue::fromData(const QByteArray& data)
 {
+    // Zero bytes are no more a document than white space alone is.
     if (data.isEmpty())
-        return JSONValue();
+        fail(simdjson::EMPTY);
     thread_local ThreadState state;
     // The readers keep buffers of about ten bytes per input byte for reuse; after a
     // large document they are let go, so that one big answer does not pin them.

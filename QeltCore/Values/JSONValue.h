@@ -127,8 +127,9 @@ public:
     static JSONValue array(std::initializer_list<JSONValue> items) { return JSONValue(JSONArray(items)); }
     static JSONValue object(std::initializer_list<JSONObject::Member> members) { return JSONValue(JSONObject(members)); }
 
-    // Zero bytes give null; other bytes are parsed (top-level scalars allowed).
-    // Throws JSONParseError on malformed input.
+    // One JSON document, top-level scalars allowed. Throws JSONParseError on malformed
+    // input, zero bytes and white space alone included (callers for which an empty body
+    // means null say so themselves).
     static JSONValue fromData(const QByteArray& data);
     // Untyped values from platform libraries (socket arguments, stored data, push payloads).
     static JSONValue fromVariant(const QVariant& value);

@@ -437,6 +437,29 @@ TEST_F(JSONDiskCacheTest, AnInvalidFileIsLoggedOnceAndDeleted)
     EXPECT_EQ(lines[0].text, QStringLiteral("кэш «/chats/7/messages» не читается — выбрасываем"));
 }
 
+// An entry is always written as one JSON document, so an empty or blank file is as broken
+// as any other; a stored null is a value like any other.
+TEST_F(JSONDiskCacheTest, AnEmptyOrBlankFileIsInvalidAndDeleted)
+{
+    cache->setUser(u1);
+    const QByteArray blanks[] = {"", " ", "\n", "\r\n\t "};
+    for (const QByteArray& blank : blanks) {
+        const QString key = QStringLiteral("/chats/blank%1").arg(blank.size());
+        writeRaw(entry(*u1, key), blank);
+        LogCapture logs;
+        EXPECT_EQ(cache->read(key), std::nullopt) << blank.size();
+        cache->drain();
+        EXPECT_FALSE(QFileInfo::exists(entry(*u1, key))) << blank.size();
+        EXPECT_EQ(cache->read(key), std::nullopt) << blank.size();
+        EXPECT_EQ(logs.captured().size(), 1u) << blank.size();
+    }
+    const QString key = QStringLiteral("/chats/null");
+    writeRaw(entry(*u1, key), "null");
+    EXPECT_EQ(cache->read(key), std::optional<JSONValue>(JSONValue()));
+    cache->drain();
+    EXPECT_TRUE(QFileInfo::exists(entry(*u1, key)));
+}
+
 TEST_F(JSONDiskCacheTest, AFileThatCannotBeReadAnswersAbsentSilently)
 {
     const QString key = QStringLiteral("/feed");

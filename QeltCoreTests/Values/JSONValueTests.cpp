@@ -42,10 +42,19 @@ void expectSame(const JSONValue& actual, const JSONValue& expected, const std::s
 
 // MARK: - Reading bytes
 
-TEST(JSONValueParse, EmptyBytesAreNullWithoutError)
+// Zero bytes are no document, as white space alone is not; only "null" reads as null.
+TEST(JSONValueParse, EmptyAndBlankBytesAreNotADocument)
 {
-    EXPECT_TRUE(JSONValue::fromData(QByteArray()).isNull());
-    EXPECT_TRUE(JSONValue::fromData(QByteArray("")).isNull());
+    EXPECT_THROW(JSONValue::fromData(QByteArray()), JSONParseError);
+    const char* cases[] = {"", " ", "\n", "\t\r\n  "};
+    for (const char* blank : cases) {
+        EXPECT_THROW(parse(blank), JSONParseError) << '"' << blank << '"';
+        // The same bytes read from a slice of a larger buffer.
+        const QByteArray padded = QByteArray(blank) + "null";
+        EXPECT_THROW(JSONValue::fromData(QByteArray::fromRawData(padded.constData(), padded.size() - 4)),
+                     JSONParseError);
+    }
+    EXPECT_TRUE(parse(" null ").isNull());
 }
 
 TEST(JSONValueParse, DocumentsOfEveryShape)
