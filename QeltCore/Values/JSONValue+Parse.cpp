@@ -109,26 +109,28 @@ std::string_view withoutTrailingSpace(std::string_view token)
 
 // One number of the slow road, read from its own text: integer literals inside the signed
 // 64-bit range give an int; beyond it the nearest double, as a reader that keeps them as
-// decimal numbers would hand them on. Fractions and exponents beyond the range of a
-// double stay malformed, as does anything that is not one JSON number.
-JSONValue numberFromToken(std::string_view rawToken)
+// decimal numbers would hand them on. Fractions and exponents are read as the fast road
+// reads them, by the same reader on the number alone: a magnitude too small for a double
+// gives zero, one too large is malformed, as is anything that is not one JSON number.
+JSONValue numberFromToken(std::string_view rawToken, simdjson::dom::parser& numbers)
 {
     const std::string_view token = withoutTrailingSpace(rawToken);
     if (!isJSONNumber(token))
         fail(simdjson::NUMBER_ERROR);
-    const char* end = token.data() + token.size();
-    const bool integer = token.find_first_of(".eE") == std::string_view::npos;
-    if (integer) {
-        qint64 value = 0;
+    if (token.find_first_of(".eE") == std::string_view::npos) {
+        const char* end = token.data() + token.size();
+        qint64 whole = 0;
+        if (const auto result = std::from_chars(token.data(), end, whole); result.ec == std::errc() && result.ptr == end)
+            return JSONValue(whole);
+        double value = 0;
         const auto result = std::from_chars(token.data(), end, value);
-        if (result.ec == std::errc() && result.ptr == end)
-            return JSONValue(value);
+        if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
+            fail(simdjson::NUMBER_ERROR);
+        return JSONValue(value);
     }
-    double value = 0;
-    const auto result = std::from_chars(token.data(), end, value);
-    if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
-        fail(simdjson::NUMBER_ERROR);
-    return integer ? JSONValue(value) : fromDouble(value);
+    const simdjson::padded_string alone(token);
+    const simdjson::dom::element element = take(numbers.parse(alone));
+    return fromDouble(take(element.get_double()));
 }
 
 QString toQString(std::string_view text)
@@ -149,7 +151,7 @@ public:
         case od::json_type::object:
             return readObject(take(value.get_object()), depth + 1);
         case od::json_type::number:
-            return numberFromToken(value.raw_json_token());
+            return numberFromToken(value.raw_json_token(), m_numbers);
         case od::json_type::string:
             return JSONValue(toQString(take(value.get_string())));
         case od::json_type::boolean:
@@ -198,7 +200,7 @@ public:
             break;
         case od::json_type::number:
             // A number alone: the whole text, less its surrounding white space, is the token.
-            result = numberFromToken(withoutLeadingSpace(m_input));
+            result = numberFromToken(withoutLeadingSpace(m_input), m_numbers);
             break;
         case od::json_type::string:
             result = JSONValue(toQString(take(document.get_string())));
@@ -220,13 +222,16 @@ public:
         return result;
     }
 
-    explicit BigNumberReader(std::string_view input)
+    // `numbers` reads the numbers that are not integers, one by one.
+    BigNumberReader(std::string_view input, simdjson::dom::parser& numbers)
         : m_input(input)
+        , m_numbers(numbers)
     {
     }
 
 private:
     std::string_view m_input;
+    simdjson::dom::parser& m_numbers;
 };
 
 constexpr std::uint64_t highBits = 0x8080808080808080ULL;
@@ -777,7 +782,8 @@ JSONValue JSONValue::fromData(const QByteArray& data)
     if (code != simdjson::NUMBER_ERROR)
         fail(code);
     od::document document = take(state.parser.iterate(bytes));
-    return BigNumberReader(std::string_view(data.constData(), std::size_t(data.size()))).readDocument(document);
+    return BigNumberReader(std::string_view(data.constData(), std::size_t(data.size())), state.dom)
+        .readDocument(document);
 }
 
 } // namespace qelt

@@ -156,6 +156,75 @@ TEST(JSONValueParse, MalformedInputThrowsParseError)
     EXPECT_THROW(JSONValue::fromData(QByteArray("\0", 1)), JSONParseError);
 }
 
+// Number literals read alike on both roads: alone among ordinary numbers, and beside an
+// integer beyond 64 bits, which sends the whole document the other way.
+TEST(JSONValueParse, NumberLiteralsReadAlikeWithOrWithoutABigInteger)
+{
+    struct Case {
+        std::string literal;
+        std::optional<JSONValue> expected; // none: refused
+    };
+    const Case cases[] = {
+        {"1e-400", JSONValue(0)}, // too small for a double: zero
+        {"-1e-400", JSONValue(0)},
+        {"2e-324", JSONValue(0)},
+        {"1E-999999", JSONValue(0)},
+        {"0." + std::string(400, '0') + "1", JSONValue(0)},
+        {"3e-324", JSONValue(5e-324)},
+        {"4.9e-324", JSONValue(5e-324)},
+        {"2.2250738585072011e-308", JSONValue(2.2250738585072011e-308)},
+        {"1.7976931348623157e308", JSONValue(1.7976931348623157e308)},
+        {"0.1000000000000000055511151231257827021181583404541015625", JSONValue(0.1)},
+        {"123456789012345678901234567890.5", JSONValue(1.2345678901234568e29)},
+        {"2.5", JSONValue(2.5)},
+        {"-1.5e-3", JSONValue(-1.5e-3)},
+        {"1.0", JSONValue(1)},
+        {"1E+2", JSONValue(100)},
+        {"-0.0", JSONValue(0)},
+        {"8999999999999998.0", JSONValue(qint64(8999999999999998))},
+        {"9e15", JSONValue(9e15)},
+        {"7", JSONValue(7)},
+        {"-9223372036854775808", JSONValue(std::numeric_limits<qint64>::min())},
+        {"9223372036854775808", JSONValue(9223372036854775808.0)},
+        {"18446744073709551615", JSONValue(18446744073709551615.0)},
+        {"1e400", std::nullopt}, // too large for a double: refused
+        {"-1e400", std::nullopt},
+        {"1" + std::string(400, '0') + ".0", std::nullopt},
+        {"01", std::nullopt},
+        {"1.", std::nullopt},
+        {"-", std::nullopt},
+        {"1e", std::nullopt},
+    };
+    // The value read, or none when the document is refused.
+    const auto read = [](const std::string& json) -> std::optional<JSONValue> {
+        try {
+            return JSONValue::fromData(QByteArray::fromStdString(json));
+        } catch (const JSONParseError&) {
+            return std::nullopt;
+        }
+    };
+    const auto show = [](const std::optional<JSONValue>& value) {
+        return value ? value->encoded().toStdString() : std::string("refused");
+    };
+    const JSONValue big(18446744073709551616.0);
+    for (const Case& c : cases) {
+        const std::string fast = "[" + c.literal + "]";
+        const std::string slow = "[" + c.literal + ", 18446744073709551616]";
+        const std::string slowObject = R"({"big": 18446744073709551616, "n": )" + c.literal + "}";
+        const std::optional<JSONValue> fastValue = read(fast);
+        const std::optional<JSONValue> slowValue = read(slow);
+        const std::optional<JSONValue> slowObjectValue = read(slowObject);
+        ASSERT_EQ(fastValue.has_value(), c.expected.has_value()) << fast << ": " << show(fastValue);
+        ASSERT_EQ(slowValue.has_value(), c.expected.has_value()) << slow << ": " << show(slowValue);
+        ASSERT_EQ(slowObjectValue.has_value(), c.expected.has_value()) << slowObject << ": " << show(slowObjectValue);
+        if (!c.expected)
+            continue;
+        expectSame(*fastValue, JSONValue::array({*c.expected}), fast);
+        expectSame(*slowValue, JSONValue::array({*c.expected, big}), slow);
+        expectSame(*slowObjectValue, JSONValue::object({{"big", big}, {"n", *c.expected}}), slowObject);
+    }
+}
+
 TEST(JSONValueParse, ParseErrorCarriesTheReadersMessage)
 {
     try {
