@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace qelt {
@@ -20,9 +21,20 @@ namespace od = simdjson::ondemand;
 // Deeper documents are refused rather than risk the stack; real answers nest a few levels.
 constexpr int maxDepth = 512;
 
+// The reader's refusal, turned into a JSONParseError once the document has been given up:
+// one kind of refusal may still be mended and read again.
+struct ReaderFailure {
+    simdjson::error_code code;
+};
+
 [[noreturn]] void fail(simdjson::error_code code)
 {
-    throw JSONParseError(QString::fromUtf8(simdjson::error_message(code)));
+    throw ReaderFailure{code};
+}
+
+JSONParseError parseError(simdjson::error_code code)
+{
+    return JSONParseError(QString::fromUtf8(simdjson::error_message(code)));
 }
 
 [[noreturn]] void failTooDeep()
@@ -748,9 +760,7 @@ struct ThreadState {
     }
 };
 
-} // namespace
-
-JSONValue JSONValue::fromData(const QByteArray& data)
+JSONValue readBytes(const QByteArray& data)
 {
     // Zero bytes are no more a document than white space alone is.
     if (data.isEmpty())
@@ -784,6 +794,95 @@ JSONValue JSONValue::fromData(const QByteArray& data)
     od::document document = take(state.parser.iterate(bytes));
     return BigNumberReader(std::string_view(data.constData(), std::size_t(data.size())), state.dom)
         .readDocument(document);
+}
+
+// The escape of a UTF-16 code unit (a backslash, "u" and four hexadecimal digits) at `at`,
+// or -1.
+int escapedUnit(std::string_view text, std::size_t at)
+{
+    if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const char c = text[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+bool isHighSurrogate(int unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(int unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// JSON allows escapes of lone surrogates (JavaScript writes them for a text cut inside a
+// pair), which simdjson refuses. The text with each of them (a high one not followed by a
+// low one, or a low one alone) written as the escape of U+FFFD, of the same length; none
+// when there is no such escape. Anything else malformed is left for the reader to refuse.
+std::optional<QByteArray> withLoneSurrogatesReplaced(std::string_view text)
+{
+    std::optional<QByteArray> mended;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            inString = !inString;
+            continue;
+        }
+        if (!inString || c != '\\')
+            continue;
+        const int unit = escapedUnit(text, i);
+        if (unit < 0) {
+            ++i; // a two-character escape such as \" or \\ (or a malformed one)
+            continue;
+        }
+        if (isHighSurrogate(unit) && isLowSurrogate(escapedUnit(text, i + 6))) {
+            i += 11; // a pair
+            continue;
+        }
+        if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+            if (!mended)
+                mended = QByteArray(text.data(), qsizetype(text.size()));
+            std::memcpy(mended->data() + i, "\\ufffd", 6);
+        }
+        i += 5;
+    }
+    return mended;
+}
+
+} // namespace
+
+JSONValue JSONValue::fromData(const QByteArray& data)
+{
+    try {
+        return readBytes(data);
+    } catch (const ReaderFailure& failure) {
+        if (failure.code != simdjson::STRING_ERROR)
+            throw parseError(failure.code);
+        const std::optional<QByteArray> mended
+            = withLoneSurrogatesReplaced(std::string_view(data.constData(), std::size_t(data.size())));
+        if (!mended)
+            throw parseError(failure.code);
+        try {
+            return readBytes(*mended);
+        } catch (const ReaderFailure& again) {
+            throw parseError(again.code);
+        }
+    }
 }
 
 } // namespace qelt

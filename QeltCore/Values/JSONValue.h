@@ -129,7 +129,7 @@ public:
 
     // One JSON document, top-level scalars allowed. Throws JSONParseError on malformed
     // input, zero bytes and white space alone included (callers for which an empty body
-    // means null say so themselves).
+    // means null say so themselves). Escapes of lone surrogates read as U+FFFD.
     static JSONValue fromData(const QByteArray& data);
     // Untyped values from platform libraries (socket arguments, stored data, push payloads).
     static JSONValue fromVariant(const QVariant& value);

@@ -127,6 +127,18 @@ TEST(SocketIOPacketTests, DecodesWellFormedPackets)
     }
 }
 
+// A JavaScript server cuts a text inside a surrogate pair and writes the lone half as an
+// escape: the event is still read, with U+FFFD in its place.
+TEST(SocketIOPacketTests, AnEventWithALoneSurrogateEscapeIsRead)
+{
+    const auto packet
+        = ok(SocketIOPacket::decode(QByteArray(R"(2["message:new",{"text":"Привет \ud83e","id":7}])")));
+    ASSERT_NE(packet, std::nullopt);
+    EXPECT_EQ(packet->type, SocketIOPacket::Type::Event);
+    EXPECT_EQ(packet->data, JSONValue::array({"message:new", JSONValue::object({{"text", QStringLiteral("Привет \ufffd")},
+                                                                                {"id", 7}})}));
+}
+
 TEST(SocketIOPacketTests, RefusesMalformedPackets)
 {
     const char* cases[] = {

@@ -137,7 +137,7 @@ TEST(JSONValueParse, MalformedInputThrowsParseError)
         " ", "\n", "{", "[", "]", "}", "[1,]", "{\"a\":1,}", "[1 2]", "{\"a\" 1}", "{a:1}", "{\"a\":}", "{,}",
         "[,]", "{1:2}", "'x'", "[01]", "[1.]", "[.5]", "[-]", "[+1]", "[1e]", "[1e+]", "[0x10]", "[NaN]",
         "[Infinity]", "[-Infinity]", "nul", "tru", "falsey", "nulll", "[1]x", "1 2", "[1] [2]", "\"abc",
-        "\"\\x\"", "\"\\u12\"", "[\"\\ud800\"]", "\"\\udc00\"", "\"a\tb\"", "\"a\nb\"", "//c\n1", "/*c*/1",
+        "\"\\x\"", "\"\\u12\"", "\"a\tb\"", "\"a\nb\"", "//c\n1", "/*c*/1",
         "[1e400]", "[-1e400]", "1e400", "\"\xff\"", "\"\xc3\x28\"", "\"\xc0\xaf\"", "\"\xed\xa0\x80\"",
         "\"\xf4\x90\x80\x80\"", "[\"\xe2\x82\"]", "\xef\xbb\xbf[]x",
         // Documents that also hold integers beyond 64 bits go another way; they must fail alike.
@@ -146,7 +146,7 @@ TEST(JSONValueParse, MalformedInputThrowsParseError)
         "[18446744073709551616, 01]", "[18446744073709551616, 1e400]", "[18446744073709551616, -]",
         "{\"a\":18446744073709551616 \"b\":1}", "[18446744073709551616, \"\\x\"]",
         "[18446744073709551616, nul]", "[18446744073709551616]]", "{\"a\":18446744073709551616}}",
-        "[18446744073709551616, \"\xff\"]", "[18446744073709551616, \"\\ud800\"]", "[18446744073709551616, [[]]",
+        "[18446744073709551616, \"\xff\"]", "[18446744073709551616, [[]]",
     };
     for (const char* json : cases) {
         EXPECT_THROW(parse(json), JSONParseError) << json;
@@ -223,6 +223,49 @@ TEST(JSONValueParse, NumberLiteralsReadAlikeWithOrWithoutABigInteger)
         expectSame(*slowValue, JSONValue::array({*c.expected, big}), slow);
         expectSame(*slowObjectValue, JSONValue::object({{"big", big}, {"n", *c.expected}}), slowObject);
     }
+}
+
+// JSON allows escapes of lone surrogates, which JavaScript writes for a text cut inside a
+// pair: each reads as U+FFFD, and the rest of the document as usual.
+TEST(JSONValueParse, LoneSurrogateEscapesReadAsReplacementCharacters)
+{
+    struct Case {
+        const char* json;
+        JSONValue expected;
+    };
+    const Case cases[] = {
+        {R"("\ud83e")", JSONValue(QStringLiteral("\ufffd"))},
+        {R"("cut \ud83e")", JSONValue(QStringLiteral("cut \ufffd"))},
+        {R"("\uD83E")", JSONValue(QStringLiteral("\ufffd"))},
+        {R"("\udc00")", JSONValue(QStringLiteral("\ufffd"))},
+        {R"("\udd14\ud83e")", JSONValue(QStringLiteral("\ufffd\ufffd"))},
+        {R"("\ud83e\u0041")", JSONValue(QStringLiteral("\ufffdA"))},
+        {R"("\ud83ex")", JSONValue(QStringLiteral("\ufffdx"))},
+        {R"("\ud83e\n")", JSONValue(QStringLiteral("\ufffd\n"))},
+        {R"("\ud83e\ud83e\udd14")", JSONValue(QStringLiteral("\ufffd🤔"))},
+        {R"("\ud83d\ude00\udc00")", JSONValue(QStringLiteral("😀\ufffd"))},
+        {R"("say \"\ud83e\"")", JSONValue(QStringLiteral("say \"\ufffd\""))},
+        // An escaped backslash makes the rest plain text, not an escape.
+        {R"(["\\ud83e", "\ud83e"])", JSONValue::array({QStringLiteral("\\ud83e"), QStringLiteral("\ufffd")})},
+        {R"(["\\\ud83e"])", JSONValue::array({QStringLiteral("\\\ufffd")})},
+        {R"({"\ud800": "\udfff", "k": [1, "\ud83d\ude00"]})",
+         JSONValue::object({{QStringLiteral("\ufffd"), QStringLiteral("\ufffd")},
+                            {"k", JSONValue::array({1, QStringLiteral("😀")})}})},
+        {R"({"text": "\ud83e", "id": 18446744073709551616})",
+         JSONValue::object({{"text", QStringLiteral("\ufffd")}, {"id", 18446744073709551616.0}})},
+        {R"([18446744073709551616, "\ud800"])", JSONValue::array({18446744073709551616.0, QStringLiteral("\ufffd")})},
+    };
+    for (const Case& c : cases)
+        expectSame(parse(c.json), c.expected, c.json);
+
+    // Whatever else is wrong with the document still refuses it.
+    const char* malformed[] = {
+        R"("\ud83e)", R"(["\ud83e", "\x"])", R"(["\ud83e" 1])", R"("\ud83e\u12")", R"("\ud83e\u")",
+        R"(["\ud83e", 1e400])", R"([18446744073709551616, "\ud83e", 01])", "[\"\\ud83e\", \"\xff\"]",
+        R"("\ud83e\")",
+    };
+    for (const char* json : malformed)
+        EXPECT_THROW(parse(json), JSONParseError) << json;
 }
 
 TEST(JSONValueParse, ParseErrorCarriesTheReadersMessage)
