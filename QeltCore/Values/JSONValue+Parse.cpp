@@ -388,20 +388,8 @@ QString fromValidUTF8(std::string_view utf8)
 // Keys repeat across the objects of an answer, and so do short values ("member",
 // "private"): texts up to 32 bytes are made once per parse and then shared. A direct-mapped
 // table; a collision simply replaces the older entry.
-//
-// Handing out a shared text would cost one atomic increment of its reference count per
-// copy, tens of thousands per answer. Instead a slot takes references in batches ahead of
-// time and hands them out one by one; the unused rest is given back when the slot is
-// replaced and at the end of each parse. The count thus never falls below the true number
-// of owners (a value released mid-parse, on an error, cannot free a text still in use),
-// and it is exact again before the parsed value leaves the reader.
 class TextCache {
 public:
-    TextCache() { m_credited.reserve(slotCount); }
-    TextCache(const TextCache&) = delete;
-    TextCache& operator=(const TextCache&) = delete;
-    ~TextCache() { endParse(); }
-
     void beginParse()
     {
         if (++m_generation == 0) {
@@ -409,14 +397,6 @@ public:
                 slot = Slot();
             m_generation = 1;
         }
-    }
-
-    // Gives back every reference taken ahead and not handed out.
-    void endParse() noexcept
-    {
-        for (const std::uint16_t index : m_credited)
-            giveBack(m_slots[index]);
-        m_credited.clear();
     }
 
     void prefetch(const ShortText& key, std::size_t size) const
@@ -430,56 +410,32 @@ public:
             return fromValidUTF8(utf8);
         const ShortText key = ShortText::of(utf8);
         const std::uint16_t size = std::uint16_t(utf8.size());
-        const std::size_t index = key.slot(size, slotBits);
-        Slot& slot = m_slots[index];
+        Slot& slot = m_slots[key.slot(size, slotBits)];
         if (!(slot.generation == m_generation && slot.size == size && slot.key == key)) [[unlikely]]
             replace(slot, utf8, key);
-        QStringPrivate& data = slot.text.data_ptr();
-        QArrayData* header = data.d_ptr();
-        if (!header) // the empty text: nothing is counted
-            return slot.text;
-        if (slot.credit == 0) {
-            header->ref_.fetchAndAddRelaxed(creditBatch);
-            slot.credit = creditBatch;
-            m_credited.push_back(std::uint16_t(index));
-        }
-        --slot.credit;
-        return QString(QStringPrivate(data.d_ptr(), data.data(), data.size)); // takes one taken reference
+        return slot.text;
     }
 
 private:
     static constexpr int slotBits = 11;
     static constexpr std::size_t slotCount = std::size_t(1) << slotBits;
-    static constexpr std::uint16_t creditBatch = 4096;
 
     struct Slot {
         std::uint32_t generation = 0;
         std::uint16_t size = 0;
-        std::uint16_t credit = 0; // references taken and not yet handed out
         ShortText key{{0, 0, 0, 0}};
         QString text;
     };
 
     __attribute__((noinline)) void replace(Slot& slot, std::string_view utf8, const ShortText& key)
     {
-        giveBack(slot);
         slot.text = fromValidUTF8(utf8);
         slot.generation = m_generation;
         slot.size = std::uint16_t(utf8.size());
         slot.key = key;
     }
 
-    // The slot's own reference keeps the count above zero, so this never frees the text.
-    static void giveBack(Slot& slot) noexcept
-    {
-        if (slot.credit == 0)
-            return;
-        slot.text.data_ptr().d_ptr()->ref_.fetchAndSubRelease(slot.credit);
-        slot.credit = 0;
-    }
-
     std::vector<Slot> m_slots = std::vector<Slot>(slotCount);
-    std::vector<std::uint16_t> m_credited; // slots holding references not handed out
     std::uint32_t m_generation = 0;
 };
 
@@ -783,10 +739,6 @@ JSONValue readBytes(const QByteArray& data)
     const simdjson::error_code code = state.dom.parse(bytes.data(), bytes.length(), false).get(root);
     if (code == simdjson::SUCCESS) {
         state.texts.beginParse();
-        struct EndParse {
-            TextCache& texts;
-            ~EndParse() { texts.endParse(); }
-        } endParse{state.texts};
         return TapeReader(state.texts, state.objects).read(root, 0);
     }
     if (code != simdjson::NUMBER_ERROR)
