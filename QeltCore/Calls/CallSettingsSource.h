@@ -1,7 +1,7 @@
 #pragma once
 // The call engine's port for the two device settings it reads.
 
-#include "Settings/AudioRoutePref.h"
+#include "Calls/AudioRoutePref.h"
 
 namespace qelt {
 

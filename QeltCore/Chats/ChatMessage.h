@@ -4,8 +4,8 @@
 
 #include "Chats/Attachment.h"
 #include "Chats/ChatReplyAttachmentSnapshot.h"
-#include "Settings/EnumCases.h"
 #include "Values/Date.h"
+#include "Values/EnumCases.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>

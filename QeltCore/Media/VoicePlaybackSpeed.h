@@ -1,7 +1,7 @@
 #pragma once
 // The voice-message playback speed; its raw value is the playback rate.
 
-#include "Settings/EnumCases.h"
+#include "Values/EnumCases.h"
 
 #include <optional>
 

@@ -10,7 +10,7 @@
 #include "Api/TaskContext.h"
 #include "Push/InstallationPayload077.h"
 #include "Push/InstallationSession077.h"
-#include "Push/MessageSoundChoice.h"
+#include "Settings/MessageSoundChoice.h"
 
 #include <QtCore/QString>
 #include <QtCore/QUuid>

@@ -1,7 +1,7 @@
 #pragma once
 // How the way back to a running call is shown: a top bar or a floating button.
 
-#include "Settings/EnumCases.h"
+#include "Values/EnumCases.h"
 
 #include <QtCore/QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The chat background.
 
-#include "Settings/EnumCases.h"
+#include "Values/EnumCases.h"
 
 #include <QtCore/QString>
 

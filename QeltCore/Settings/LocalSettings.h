@@ -4,12 +4,12 @@
 // used, so two objects over the same store always agree. Usable from any thread.
 
 #include "Appearance/AutumnAppearance.h"
+#include "Calls/AudioRoutePref.h"
 #include "Calls/CallSettingsSource.h"
 #include "Media/VoicePlaybackSpeed.h"
-#include "Push/MessageSoundChoice.h"
-#include "Settings/AudioRoutePref.h"
 #include "Settings/CallReturnStyle.h"
 #include "Settings/ChatWallpaperChoice.h"
+#include "Settings/MessageSoundChoice.h"
 #include "Settings/UserDefaults.h"
 
 #include <QtCore/QString>

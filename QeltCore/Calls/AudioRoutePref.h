@@ -2,7 +2,7 @@
 // The preferred audio route of a call. Kept apart from LocalSettings so the call
 // engine's settings port can name it without the settings.
 
-#include "Settings/EnumCases.h"
+#include "Values/EnumCases.h"
 
 #include <QtCore/QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The message sound the user chose; the raw value is both the stored and the wire form.
 
-#include "Settings/EnumCases.h"
+#include "Values/EnumCases.h"
 
 #include <QtCore/QString>
 
