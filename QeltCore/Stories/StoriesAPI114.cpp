@@ -1,7 +1,7 @@
 #include "Stories/StoriesAPI114.h"
 
-#include "Api/APIClient+Stories.h"
 #include "Stories/StoryEndpointURL.h"
+#include "Stories/StoryEndpoints114.h"
 #include "Support/Error.h"
 
 namespace qelt {
@@ -12,8 +12,8 @@ QCoro::Task<JSONValue> StoriesAPI114::read(QString path, QMap<QString, QString> 
     if (ctx.isCancelled() || !api->isCurrent(expectedSession) || !expectedSession.scope.user
         || !wholeMatch(*expectedSession.scope.user, storyIdentifierPattern114))
         throw CancellationError();
-    co_return co_await storiesJSONRead114(*api, std::move(path), std::move(query), std::move(expectedSession),
-                                          configuration, std::move(ctx));
+    co_return co_await StoryEndpoints114(*api).read(std::move(path), std::move(query), std::move(expectedSession),
+                                                    configuration, std::move(ctx));
 }
 
 QCoro::Task<JSONValue> StoriesAPI114::capabilities(APIRequestSession expectedSession, TaskContext ctx)

@@ -1,6 +1,6 @@
 #include "Push/EndpointFixture.h"
 
-#include "Api/APIClient+Installation.h"
+#include "Push/InstallationAPI077.h"
 #include "Push/InstallationPayload077.h"
 #include "Push/PushIdentifier.h"
 
@@ -57,13 +57,13 @@ protected:
     InstallationSession077 signInWithSession(const QString& user = "u1", const QString& sid = "sess-1")
     {
         signInAs(user, tokenFor(user, sid));
-        const auto s = installationSession077(*client);
+        const auto s = InstallationAPI077(*client).session();
         EXPECT_TRUE(s.has_value());
         return s.value_or(InstallationSession077{});
     }
     Result report(const InstallationSession077& session, const InstallationPayload077& p)
     {
-        return runTask(reportInstallation077(*client, InstallationRequest077{session, p.encoded(), p.reportSequence}));
+        return runTask(InstallationAPI077(*client).report(InstallationRequest077{session, p.encoded(), p.reportSequence}));
     }
 };
 
@@ -217,7 +217,7 @@ TEST(InstallationValuesTest, AcknowledgementDecoding)
 
 TEST_F(InstallationTest, SessionNeedsTheOwnersSignedSession)
 {
-    EXPECT_FALSE(installationSession077(*client));
+    EXPECT_FALSE(InstallationAPI077(*client).session());
     const InstallationSession077 s = signInWithSession();
     EXPECT_EQ(s.ownerID, "u1");
     EXPECT_EQ(s.bindingKey, InstallationSession077::bindingKeyOf("u1", "sess-1"));
@@ -225,11 +225,11 @@ TEST_F(InstallationTest, SessionNeedsTheOwnersSignedSession)
     EXPECT_EQ(s.ownershipRevision, cache->scope().generation);
 
     signInAs("u1", jwt(R"({"alg":"NONE"})", R"({"sub":"u1","sid":"s"})"));
-    EXPECT_FALSE(installationSession077(*client));
+    EXPECT_FALSE(InstallationAPI077(*client).session());
     signInAs("u1", tokenFor("u2", "s"));
-    EXPECT_FALSE(installationSession077(*client));
+    EXPECT_FALSE(InstallationAPI077(*client).session());
     const auto creds = runTask(settle([&]() -> QCoro::Task<bool> {
-        installationCredentials077(*client, std::nullopt);
+        InstallationAPI077(*client).credentials(std::nullopt);
         co_return true;
     }()));
     EXPECT_TRUE(creds.errorAs<APIError>() && creds.errorAs<APIError>()->as<APIError::Cancelled>());
@@ -262,8 +262,8 @@ TEST_F(InstallationTest, ReportsRefusedBeforeSending)
     EXPECT_EQ(report(s, ios), Result::cancelled());
     EXPECT_EQ(report(s, push), Result::cancelled());
     const InstallationPayload077 p = payload(2);
-    EXPECT_EQ(runTask(reportInstallation077(*client, {s, p.encoded(), 3})), Result::cancelled());
-    EXPECT_EQ(runTask(reportInstallation077(*client, {s, QByteArray(8193, ' '), 2})), Result::cancelled());
+    EXPECT_EQ(runTask(InstallationAPI077(*client).report({s, p.encoded(), 3})), Result::cancelled());
+    EXPECT_EQ(runTask(InstallationAPI077(*client).report({s, QByteArray(8193, ' '), 2})), Result::cancelled());
     InstallationSession077 other = s;
     other.bindingKey = InstallationSession077::bindingKeyOf("u1", "other");
     EXPECT_EQ(report(other, p), Result::cancelled());
@@ -283,7 +283,7 @@ TEST_F(InstallationTest, AnswersAreClassified)
     EXPECT_EQ(report(s, payload(1)), Result::http(429, {}, QStringLiteral("120")));
 
     server->force("/api/app/installation-metadata", answer(200, "{}", 400));
-    auto reporting = reportInstallation077(*client, {s, payload(1).encoded(), 1});
+    auto reporting = InstallationAPI077(*client).report({s, payload(1).encoded(), 1});
     auto settled = settle(std::move(reporting));
     ASSERT_TRUE(waitUntil([&] { return requestCount("/api/app/installation-metadata") == 3; }));
     signOut();
@@ -292,19 +292,19 @@ TEST_F(InstallationTest, AnswersAreClassified)
     const InstallationSession077 again = signInWithSession();
     APIClient unreachable(QUrl("http://127.0.0.1:1/api"), tokens, nullptr, *cache);
     EXPECT_TRUE(runTask(unreachable.didSaveTokens(tokens.accessToken().value_or(QString()))));
-    const auto s2 = installationSession077(unreachable);
+    const auto s2 = InstallationAPI077(unreachable).session();
     ASSERT_TRUE(s2);
-    EXPECT_EQ(runTask(reportInstallation077(unreachable, {*s2, payload(1).encoded(), 1})), Result::networkFailure());
+    EXPECT_EQ(runTask(InstallationAPI077(unreachable).report({*s2, payload(1).encoded(), 1})), Result::networkFailure());
     (void)again;
 }
 
 TEST_F(InstallationTest, PushGenerationTransportOperations)
 {
     const InstallationSession077 s = signInWithSession();
-    const auto transport = pushGenerationTransport077(*client, nullptr, {});
+    const auto transport = InstallationAPI077(*client).pushGenerationTransport(nullptr, {});
     EXPECT_EQ(transport->epoch, 0u);
     EXPECT_FALSE(transport->readiness);
-    EXPECT_NE(transport->id, pushGenerationTransport077(*client, nullptr, {})->id);
+    EXPECT_NE(transport->id, InstallationAPI077(*client).pushGenerationTransport(nullptr, {})->id);
 
     const PushGenerationCredentials077 credentials = runTask(transport->credentials(s, {}));
     EXPECT_EQ(credentials.session, s);

@@ -1,6 +1,6 @@
 #include "Push/EndpointFixture.h"
 
-#include "Api/APIClient+Owner.h"
+#include "Push/OwnerRequests.h"
 
 using namespace qelt;
 using namespace qelt::test;
@@ -11,7 +11,7 @@ class OwnerRequestsTest : public EndpointTest {
 protected:
     ClientVersionSession068 owner()
     {
-        const auto s = ownerSessionSnapshot(*client);
+        const auto s = OwnerRequests(*client).ownerSessionSnapshot();
         EXPECT_TRUE(s.has_value());
         return s.value_or(ClientVersionSession068{});
     }
@@ -35,15 +35,15 @@ QCoro::Task<bool> done(QCoro::Task<void> task)
 
 TEST_F(OwnerRequestsTest, SnapshotNeedsAnOwnerAndAToken)
 {
-    EXPECT_FALSE(ownerSessionSnapshot(*client));
+    EXPECT_FALSE(OwnerRequests(*client).ownerSessionSnapshot());
     signIn(QStringLiteral("u1"));
     const ClientVersionSession068 s = owner();
     EXPECT_EQ(s.ownerID, "u1");
     EXPECT_EQ(s.authenticationRevision, client->broker().sessionGeneration());
     EXPECT_EQ(s.ownershipRevision, cache->scope().generation);
     signOut();
-    EXPECT_FALSE(ownerSessionSnapshot(*client));
-    const auto stale = runTask(settle(done(reportClientVersion(*client, version, s))));
+    EXPECT_FALSE(OwnerRequests(*client).ownerSessionSnapshot());
+    const auto stale = runTask(settle(done(OwnerRequests(*client).reportClientVersion(version, s))));
     EXPECT_TRUE(apiCancelled(stale));
     EXPECT_EQ(requestCount("/api/app/client-version"), 0);
 }
@@ -51,7 +51,7 @@ TEST_F(OwnerRequestsTest, SnapshotNeedsAnOwnerAndAToken)
 TEST_F(OwnerRequestsTest, ClientVersionReportsThisDesktopClient)
 {
     const auto [access, refresh] = signIn(QStringLiteral("u1"));
-    EXPECT_TRUE(runTask(done(reportClientVersion(*client, version, owner()))));
+    EXPECT_TRUE(runTask(done(OwnerRequests(*client).reportClientVersion(version, owner()))));
     const QJsonArray log = featureLog("client-version");
     ASSERT_EQ(log.size(), 1);
     const QJsonObject body = log[0].toObject()["body"].toObject();
@@ -68,18 +68,18 @@ TEST_F(OwnerRequestsTest, ClientVersionStatuses)
 {
     signIn(QStringLiteral("u1"));
     server->force("/api/app/client-version", answer(409, R"({"message":"old"})"));
-    const auto conflict = runTask(settle(done(reportClientVersion(*client, version, owner()))));
+    const auto conflict = runTask(settle(done(OwnerRequests(*client).reportClientVersion(version, owner()))));
     ASSERT_EQ(conflict.httpStatus(), 409);
     EXPECT_EQ(conflict.errorAs<APIError>()->as<APIError::Http>()->body, JSONValue::object({{"message", "old"}}));
 
     server->force("/api/app/client-version", answer(500, "<html>down</html>"));
-    const auto down = runTask(settle(done(reportClientVersion(*client, version, owner()))));
+    const auto down = runTask(settle(done(OwnerRequests(*client).reportClientVersion(version, owner()))));
     ASSERT_EQ(down.httpStatus(), 500);
     EXPECT_TRUE(down.errorAs<APIError>()->as<APIError::Http>()->body.isNull());
 
     // 401 is reported, never refreshed.
     server->force("/api/app/client-version", answer(401, R"({"message":"Unauthorized"})"));
-    EXPECT_EQ(runTask(settle(done(reportClientVersion(*client, version, owner())))).httpStatus(), 401);
+    EXPECT_EQ(runTask(settle(done(OwnerRequests(*client).reportClientVersion(version, owner())))).httpStatus(), 401);
     EXPECT_EQ(requestCount("/api/auth/refresh"), 0);
 }
 
@@ -88,7 +88,7 @@ TEST_F(OwnerRequestsTest, OwnerOrGenerationMovingOnCancelsTheReport)
     signIn(QStringLiteral("u1"));
     const ClientVersionSession068 captured = owner();
     server->force("/api/app/client-version", answer(200, "{}", 400));
-    auto reporting = settle(done(reportClientVersion(*client, version, captured)));
+    auto reporting = settle(done(OwnerRequests(*client).reportClientVersion(version, captured)));
     ASSERT_TRUE(waitUntil([&] { return requestCount("/api/app/client-version") == 1; }));
     signOut();
     EXPECT_TRUE(apiCancelled(runTask(std::move(reporting))));
@@ -98,7 +98,7 @@ TEST_F(OwnerRequestsTest, OwnerOrGenerationMovingOnCancelsTheReport)
     EXPECT_TRUE(runTask(client->didSaveTokens(tokens.accessToken().value_or(QString()))));
     server->clearRequests();
     EXPECT_NE(owner().authenticationRevision, before.authenticationRevision);
-    EXPECT_TRUE(apiCancelled(runTask(settle(done(reportClientVersion(*client, version, before))))));
+    EXPECT_TRUE(apiCancelled(runTask(settle(done(OwnerRequests(*client).reportClientVersion(version, before))))));
     EXPECT_EQ(requestCount("/api/app/client-version"), 0);
 }
 
@@ -106,21 +106,21 @@ TEST_F(OwnerRequestsTest, OptionalRuntimeRequestFollowsTheBoundSession)
 {
     signIn(QStringLiteral("u1"));
     const APIRequest request(HTTPMethod::Get, QStringLiteral("/echo/runtime"));
-    EXPECT_TRUE(runTask(done(optionalRuntimeRequest071(*client, request))));
+    EXPECT_TRUE(runTask(done(OwnerRequests(*client).optionalRuntimeRequest071(request))));
     TaskContext bound = TaskContext{}.binding(client->requestSession());
-    EXPECT_TRUE(runTask(done(optionalRuntimeRequest071(*client, request, bound))));
+    EXPECT_TRUE(runTask(done(OwnerRequests(*client).optionalRuntimeRequest071(request, bound))));
     signIn(QStringLiteral("u2"));
     server->clearRequests();
-    EXPECT_TRUE(apiCancelled(runTask(settle(done(optionalRuntimeRequest071(*client, request, bound))))));
+    EXPECT_TRUE(apiCancelled(runTask(settle(done(OwnerRequests(*client).optionalRuntimeRequest071(request, bound))))));
     EXPECT_EQ(server->requests().size(), 0);
     server->force("/api/echo/runtime", answer(404, R"({"message":"no"})"));
-    EXPECT_EQ(runTask(settle(done(optionalRuntimeRequest071(*client, request)))).httpStatus(), 404);
+    EXPECT_EQ(runTask(settle(done(OwnerRequests(*client).optionalRuntimeRequest071(request)))).httpStatus(), 404);
 }
 
 TEST_F(OwnerRequestsTest, DeviceRetirementReportsWhatHappened)
 {
     const auto [access, refresh] = signIn(QStringLiteral("u1"));
-    const DeviceRetirement retired = runTask(retireDeviceRegistration(*client, "fcm-1", access));
+    const DeviceRetirement retired = runTask(OwnerRequests(*client).retireDeviceRegistration("fcm-1", access));
     EXPECT_EQ(retired, (DeviceRetirement{DeviceRetirement::Outcome::retired, 200}));
     const QJsonArray log = featureLog("devices");
     ASSERT_EQ(log.size(), 1);
@@ -129,15 +129,15 @@ TEST_F(OwnerRequestsTest, DeviceRetirementReportsWhatHappened)
 
     // No session check: works after sign-out with the bearer it was given.
     signOut();
-    EXPECT_EQ(runTask(retireDeviceRegistration(*client, "fcm-1", access)).outcome, DeviceRetirement::Outcome::retired);
+    EXPECT_EQ(runTask(OwnerRequests(*client).retireDeviceRegistration("fcm-1", access)).outcome, DeviceRetirement::Outcome::retired);
 
     server->force("/api/devices", answer(500, "<html>down</html>"));
-    EXPECT_EQ(runTask(retireDeviceRegistration(*client, "fcm-1", access)),
+    EXPECT_EQ(runTask(OwnerRequests(*client).retireDeviceRegistration("fcm-1", access)),
               (DeviceRetirement{DeviceRetirement::Outcome::refused, 500}));
-    EXPECT_EQ(runTask(retireDeviceRegistration(*client, "fcm-1", "not-a-token")),
+    EXPECT_EQ(runTask(OwnerRequests(*client).retireDeviceRegistration("fcm-1", "not-a-token")),
               (DeviceRetirement{DeviceRetirement::Outcome::refused, 401}));
 
     APIClient unreachable(QUrl("http://127.0.0.1:1/api"), tokens, nullptr, *cache);
-    EXPECT_EQ(runTask(retireDeviceRegistration(unreachable, "fcm-1", access)),
+    EXPECT_EQ(runTask(OwnerRequests(unreachable).retireDeviceRegistration("fcm-1", access)),
               (DeviceRetirement{DeviceRetirement::Outcome::failed, std::nullopt}));
 }

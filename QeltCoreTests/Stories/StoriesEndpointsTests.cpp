@@ -1,8 +1,8 @@
 #include "Push/EndpointFixture.h"
 
-#include "Api/APIClient+Stories.h"
 #include "Stories/StoriesAPI114.h"
 #include "Stories/StoryEndpointURL.h"
+#include "Stories/StoryEndpoints114.h"
 
 using namespace qelt;
 using namespace qelt::test;
@@ -16,11 +16,11 @@ class StoriesEndpointsTest : public EndpointTest {
 protected:
     QCoro::Task<JSONValue> read(QString path, QMap<QString, QString> query = {})
     {
-        return storiesJSONRead114(*client, std::move(path), std::move(query), client->requestSession());
+        return StoryEndpoints114(*client).read(std::move(path), std::move(query), client->requestSession());
     }
     QCoro::Task<JSONValue> write(Op op, StoryMediaTransport114::Admission admission = {})
     {
-        return storiesJSONWrite114(*client, std::move(op), client->requestSession(), std::move(admission),
+        return StoryEndpoints114(*client).write(std::move(op), client->requestSession(), std::move(admission),
                                    StoryMediaTransport114::ephemeral());
     }
     QJsonObject lastRequest(const QString& path)
@@ -169,7 +169,7 @@ TEST_F(StoriesEndpointsTest, ReadWithoutSessionUserEndsCancelledWithoutRequest)
     APIRequestSession session = client->requestSession();
     session.scope.user = QString();
     const auto settled =
-        runTask(settle(storiesJSONRead114(*client, QStringLiteral("/statuses/stories"), {}, session)));
+        runTask(settle(StoryEndpoints114(*client).read(QStringLiteral("/statuses/stories"), {}, session)));
     EXPECT_TRUE(settled.cancelled());
     EXPECT_EQ(server->requests().size(), 0);
 }
@@ -196,7 +196,7 @@ TEST_F(StoriesEndpointsTest, CancellingTheTaskStopsTheExchange)
     signIn(QStringLiteral("u1"));
     server->force("/api/statuses/stories", storyAnswer(200, R"({"items":[]})", {}, 5000));
     TaskContext ctx;
-    auto reading = settle(storiesJSONRead114(*client, QStringLiteral("/statuses/stories"), {},
+    auto reading = settle(StoryEndpoints114(*client).read(QStringLiteral("/statuses/stories"), {},
                                              client->requestSession(), ctx));
     ASSERT_TRUE(waitUntil([&] { return requestCount("/api/statuses/stories") == 1; }));
     ctx.cancel.cancel();
@@ -320,13 +320,13 @@ TEST_F(StoriesEndpointsTest, UploadSendsOneExactMultipartPart)
 {
     signIn(QStringLiteral("u1"));
     QByteArray media(StoryContract114::maxUploadBytes, 'm');
-    const JSONValue first = runTask(storiesMediaUpload114(*client, media, client->requestSession(),
+    const JSONValue first = runTask(StoryEndpoints114(*client).upload(media, client->requestSession(),
                                                           StoryMediaTransport114::ephemeral()),
                                     std::chrono::seconds(60));
     EXPECT_EQ(first[u"media"][u"size"].intValue(), std::optional<qint64>(StoryContract114::maxUploadBytes));
     EXPECT_EQ(first[u"media"][u"bodyLength"].intValue(), std::optional<qint64>(StoryContract114::maxUploadBytes + 215));
 
-    const JSONValue second = runTask(storiesMediaUpload114(*client, QByteArray("\r\n--x\r\n"), client->requestSession(),
+    const JSONValue second = runTask(StoryEndpoints114(*client).upload(QByteArray("\r\n--x\r\n"), client->requestSession(),
                                                            StoryMediaTransport114::ephemeral()));
     EXPECT_EQ(second[u"media"][u"size"].intValue(), std::optional<qint64>(7));
     EXPECT_NE(first[u"media"][u"boundary"], second[u"media"][u"boundary"]);
@@ -335,10 +335,10 @@ TEST_F(StoriesEndpointsTest, UploadSendsOneExactMultipartPart)
 
 TEST_F(StoriesEndpointsTest, UploadBodyLayout)
 {
-    const QByteArray boundary = storyUploadBoundary114();
+    const QByteArray boundary = StoryEndpoints114::uploadBoundary();
     EXPECT_EQ(boundary.size(), 47);
     EXPECT_EQ(boundary, boundary.toUpper().replace("STORIES", "Stories"));
-    const QByteArray body = storyUploadBody114("abc", boundary);
+    const QByteArray body = StoryEndpoints114::uploadBody("abc", boundary);
     EXPECT_EQ(body.size(), 3 + 215);
     EXPECT_TRUE(body.startsWith("--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"media.bin\"\r\n"));
     EXPECT_TRUE(body.endsWith("\r\nabc\r\n--" + boundary + "--\r\n"));
@@ -348,7 +348,7 @@ TEST_F(StoriesEndpointsTest, UploadRefusals)
 {
     signIn(QStringLiteral("u1"));
     const auto upload = [&](QByteArray media) {
-        return runTask(settle(storiesMediaUpload114(*client, std::move(media), client->requestSession(),
+        return runTask(settle(StoryEndpoints114(*client).upload(std::move(media), client->requestSession(),
                                                     StoryMediaTransport114::ephemeral())),
                        std::chrono::seconds(60));
     };
@@ -363,7 +363,7 @@ TEST_F(StoriesEndpointsTest, UploadRefusals)
         EXPECT_EQ(failureOf(upload("x")), Failure::statusOf(status));
     }
 
-    EXPECT_TRUE(runTask(settle(storiesMediaUpload114(*client, "x", client->requestSession(), [] { return false; },
+    EXPECT_TRUE(runTask(settle(StoryEndpoints114(*client).upload("x", client->requestSession(), [] { return false; },
                                                      StoryMediaTransport114::ephemeral())))
                     .cancelled());
     signInAs(QStringLiteral("bad user"), QStringLiteral("token-bad"));

@@ -1,4 +1,4 @@
-#include "Api/APIClient+ReplySource.h"
+#include "ChatsApi/ReplySourceAPI122.h"
 
 #include "Push/PushIdentifier.h"
 #include "Stories/StoryEndpointURL.h"
@@ -29,10 +29,10 @@ ReplyTargetTransport122::Configuration defaultSessionConfiguration(const APIClie
 
 } // namespace
 
-QCoro::Task<JSONValue> fetchReplySource122(APIClient& api, QString chatId, QString messageId,
-                                           APIRequestSession session,
-                                           std::shared_ptr<ChatReplySourceLease122> lease, TaskContext ctx)
+QCoro::Task<JSONValue> ReplySourceAPI122::fetch(QString chatId, QString messageId, APIRequestSession session,
+                                                std::shared_ptr<ChatReplySourceLease122> lease, TaskContext ctx) const
 {
+    APIClient& api = m_api;
     if (!isPushIdentifier(chatId) || !isPushIdentifier(messageId))
         throw APIError::cancelled();
     const QUrl url = makeEndpointURL(api.transport().baseURL,

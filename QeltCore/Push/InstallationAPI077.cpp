@@ -1,4 +1,4 @@
-#include "Api/APIClient+Installation.h"
+#include "Push/InstallationAPI077.h"
 
 #include "Push/InstallationPayload077.h"
 #include "Support/Error.h"
@@ -35,7 +35,7 @@ QCoro::Task<PushGenerationCredentials077> pushCredentials(APIClient* api,
                                                           TaskContext ctx)
 {
     const APIRequestSession context = api->requestSession();
-    InstallationCredentials077 credentials = installationCredentials077(*api, std::move(expected), ctx);
+    InstallationCredentials077 credentials = InstallationAPI077(*api).credentials(std::move(expected), ctx);
     if (!api->isCurrent(context))
         throw APIError::cancelled();
     co_return PushGenerationCredentials077{std::move(credentials.session), std::move(credentials.bearer), context};
@@ -109,9 +109,10 @@ std::optional<QString> signedSessionID(QStringView access, QStringView ownerID)
     return text;
 }
 
-InstallationCredentials077 installationCredentials077(APIClient& api, std::optional<InstallationSession077> expected,
-                                                      const TaskContext& ctx)
+InstallationCredentials077 InstallationAPI077::credentials(std::optional<InstallationSession077> expected,
+                                                           const TaskContext& ctx) const
 {
+    APIClient& api = m_api;
     const JSONDiskCache::Scope first = api.cache().scope();
     if (ctx.isCancelled() || !first.user || first.user->isEmpty())
         throw APIError::cancelled();
@@ -137,18 +138,19 @@ InstallationCredentials077 installationCredentials077(APIClient& api, std::optio
     return {std::move(session), bearer->access};
 }
 
-std::optional<InstallationSession077> installationSession077(APIClient& api, const TaskContext& ctx)
+std::optional<InstallationSession077> InstallationAPI077::session(const TaskContext& ctx) const
 {
     try {
-        return installationCredentials077(api, std::nullopt, ctx).session;
+        return credentials(std::nullopt, ctx).session;
     } catch (...) {
         return std::nullopt;
     }
 }
 
-QCoro::Task<InstallationTransportResult077> reportInstallation077(APIClient& api, InstallationRequest077 request,
-                                                                  TaskContext ctx)
+QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(InstallationRequest077 request,
+                                                                       TaskContext ctx) const
 {
+    APIClient& api = m_api;
     using Result = InstallationTransportResult077;
     if (request.body.size() > InstallationPayload077::maxBodyBytes)
         co_return Result::cancelled();
@@ -165,7 +167,7 @@ QCoro::Task<InstallationTransportResult077> reportInstallation077(APIClient& api
 
     std::optional<InstallationCredentials077> credentials;
     try {
-        credentials = installationCredentials077(api, request.session, ctx);
+        credentials = InstallationAPI077(api).credentials(request.session, ctx);
     } catch (...) {
         co_return Result::cancelled();
     }
@@ -182,7 +184,7 @@ QCoro::Task<InstallationTransportResult077> reportInstallation077(APIClient& api
     }
 
     try {
-        installationCredentials077(api, request.session, ctx);
+        InstallationAPI077(api).credentials(request.session, ctx);
     } catch (...) {
         co_return Result::cancelled();
     }
@@ -199,10 +201,10 @@ QCoro::Task<InstallationTransportResult077> reportInstallation077(APIClient& api
     co_return Result::http(response->status(), {}, response->retryAfter());
 }
 
-std::shared_ptr<PushGenerationTransport077> pushGenerationTransport077(
-    APIClient& api, std::shared_ptr<PushRegistrationJournal077> journal, PushGenerationTransport077::Ports ports)
+std::shared_ptr<PushGenerationTransport077> InstallationAPI077::pushGenerationTransport(
+    std::shared_ptr<PushRegistrationJournal077> journal, PushGenerationTransport077::Ports ports) const
 {
-    APIClient* client = &api;
+    APIClient* client = &m_api;
     return std::make_shared<PushGenerationTransport077>(
         std::move(journal), std::move(ports),
         [client](std::optional<InstallationSession077> expected, TaskContext ctx) {

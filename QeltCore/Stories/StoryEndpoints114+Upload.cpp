@@ -1,6 +1,6 @@
-#include "Api/APIClient+Stories.h"
+#include "Stories/StoryEndpoints114.h"
 
-#include "Api/StoryExchange.h"
+#include "Stories/StoryExchange.h"
 #include "Stories/StoryEndpointURL.h"
 #include "Support/Error.h"
 
@@ -17,12 +17,12 @@ constexpr qint64 uploadAnswerLimit = 524288;
 
 } // namespace
 
-QByteArray storyUploadBoundary114()
+QByteArray StoryEndpoints114::uploadBoundary()
 {
     return "Stories114-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces).toUpper();
 }
 
-QByteArray storyUploadBody114(const QByteArray& media, const QByteArray& boundary)
+QByteArray StoryEndpoints114::uploadBody(const QByteArray& media, const QByteArray& boundary)
 {
     // One fixed part: the file name is ours, never the caller's, so nothing can add header lines.
     static const QByteArray head = "\r\n"
@@ -41,16 +41,26 @@ QByteArray storyUploadBody114(const QByteArray& media, const QByteArray& boundar
     return body;
 }
 
-QCoro::Task<JSONValue> storiesMediaUpload114(APIClient& api, QByteArray media, APIRequestSession expectedSession,
-                                             StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::upload(QByteArray media, APIRequestSession expectedSession,
+                                                 StoryMediaTransport114::Configuration configuration, TaskContext ctx)
 {
-    co_return co_await storiesMediaUpload114(api, std::move(media), std::move(expectedSession), nullptr,
-                                             std::move(configuration), std::move(ctx));
+    return uploadWith(m_api, std::move(media), std::move(expectedSession), nullptr, std::move(configuration),
+                      std::move(ctx));
 }
 
-QCoro::Task<JSONValue> storiesMediaUpload114(APIClient& api, QByteArray media, APIRequestSession expectedSession,
-                                             StoryMediaTransport114::Admission admission,
-                                             StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::upload(QByteArray media, APIRequestSession expectedSession,
+                                                 StoryMediaTransport114::Admission admission,
+                                                 StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+{
+    return uploadWith(m_api, std::move(media), std::move(expectedSession), std::move(admission),
+                      std::move(configuration), std::move(ctx));
+}
+
+QCoro::Task<JSONValue> StoryEndpoints114::uploadWith(APIClient& api, QByteArray media,
+                                                     APIRequestSession expectedSession,
+                                                     StoryMediaTransport114::Admission admission,
+                                                     StoryMediaTransport114::Configuration configuration,
+                                                     TaskContext ctx)
 {
     const StoryExchange steps(api, expectedSession, std::move(admission), ctx);
 
@@ -58,10 +68,10 @@ QCoro::Task<JSONValue> storiesMediaUpload114(APIClient& api, QByteArray media, A
         throw Failure(Failure::Case::oversized);
     if (!steps.current())
         throw CancellationError();
-    const QByteArray boundary = storyUploadBoundary114();
+    const QByteArray boundary = uploadBoundary();
     if (media.contains(boundary))
         throw Failure(Failure::Case::invalidPayload);
-    QByteArray body = storyUploadBody114(media, boundary);
+    QByteArray body = uploadBody(media, boundary);
     media.clear();
     const QUrl url = makeEndpointURL(api.transport().baseURL, QStringLiteral("/api/statuses/stories/upload"), {});
 

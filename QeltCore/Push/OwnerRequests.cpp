@@ -1,4 +1,4 @@
-#include "Api/APIClient+Owner.h"
+#include "Push/OwnerRequests.h"
 
 #include "Support/Error.h"
 
@@ -26,35 +26,20 @@ void judge(const APIResponse& response)
 
 } // namespace
 
-bool ownerStillMatches(const APIClient& api, const QString& ownerID, quint64 ownershipRevision)
+std::optional<ClientVersionSession068> OwnerRequests::ownerSessionSnapshot() const
 {
-    return !ownerID.isEmpty() && api.cache().isCurrent(ownerID, ownershipRevision);
+    const std::optional<OwnerSession> owner = OwnerSession::snapshot(m_api);
+    if (!owner)
+        return std::nullopt;
+    return ClientVersionSession068{owner->ownerID, owner->authenticationRevision, owner->ownershipRevision};
 }
 
-std::optional<ClientVersionSession068> ownerSessionSnapshot(APIClient& api)
+QCoro::Task<void> OwnerRequests::reportClientVersion(ClientVersion068 version,
+                                                     ClientVersionSession068 expectedSession, TaskContext ctx) const
 {
-    const JSONDiskCache::Scope first = api.cache().scope();
-    if (!first.user || first.user->isEmpty())
-        return std::nullopt;
-    std::optional<TokenBroker::Bearer> bearer;
-    try {
-        bearer = api.broker().bearer(0, true);
-    } catch (...) {
-        return std::nullopt;
-    }
-    if (!bearer || bearer->access.isEmpty())
-        return std::nullopt;
-    const JSONDiskCache::Scope second = api.cache().scope();
-    if (second != first)
-        return std::nullopt;
-    return ClientVersionSession068{*first.user, bearer->generation, first.generation};
-}
-
-QCoro::Task<void> reportClientVersion(APIClient& api, ClientVersion068 version,
-                                      ClientVersionSession068 expectedSession, TaskContext ctx)
-{
+    APIClient& api = m_api;
     const auto matches = [&] {
-        return ownerStillMatches(api, expectedSession.ownerID, expectedSession.ownershipRevision);
+        return OwnerSession::stillMatches(api, expectedSession.ownerID, expectedSession.ownershipRevision);
     };
     if (!matches() || ctx.isCancelled())
         throw APIError::cancelled();
@@ -72,15 +57,16 @@ QCoro::Task<void> reportClientVersion(APIClient& api, ClientVersion068 version,
     judge(response);
 }
 
-QCoro::Task<void> optionalRuntimeRequest071(APIClient& api, APIRequest request, TaskContext ctx)
+QCoro::Task<void> OwnerRequests::optionalRuntimeRequest071(APIRequest request, TaskContext ctx) const
 {
+    APIClient& api = m_api;
     const auto boundStale = [&] { return ctx.session && !api.isCurrent(*ctx.session); };
     if (boundStale())
         throw APIError::cancelled();
-    const std::optional<ClientVersionSession068> owner = ownerSessionSnapshot(api);
+    const std::optional<OwnerSession> owner = OwnerSession::snapshot(api);
     if (!owner)
         throw APIError::cancelled();
-    const auto matches = [&] { return ownerStillMatches(api, owner->ownerID, owner->ownershipRevision); };
+    const auto matches = [&] { return OwnerSession::stillMatches(api, owner->ownerID, owner->ownershipRevision); };
     if (!matches() || ctx.isCancelled())
         throw APIError::cancelled();
     const QString token = bearerOf(api, owner->authenticationRevision);
@@ -93,9 +79,10 @@ QCoro::Task<void> optionalRuntimeRequest071(APIClient& api, APIRequest request, 
     judge(response);
 }
 
-QCoro::Task<DeviceRetirement> retireDeviceRegistration(APIClient& api, QString fcmToken, QString bearer,
-                                                       TaskContext ctx)
+QCoro::Task<DeviceRetirement> OwnerRequests::retireDeviceRegistration(QString fcmToken, QString bearer,
+                                                                      TaskContext ctx) const
 {
+    APIClient& api = m_api;
     const APIRequest request(HTTPMethod::Delete, QStringLiteral("/devices"), {},
                              APIRequest::Body::json(JSONValue::object({{QStringLiteral("fcmToken"), fcmToken}})), true,
                              std::nullopt, 5);

@@ -1,6 +1,6 @@
-#include "Api/APIClient+ContactAliases.h"
+#include "Contacts/ContactAliasAPI080.h"
 
-#include "Api/APIClient+Owner.h"
+#include "Api/OwnerSession.h"
 
 #include <QtCore/QSet>
 
@@ -29,7 +29,7 @@ APIRequest aliasRequest(HTTPMethod method, const QString& path, std::optional<JS
 QString aliasBearer(APIClient& api, const ContactAliasSession080& session, const TaskContext& ctx)
 {
     const auto holds = [&] {
-        return !ctx.isCancelled() && ownerStillMatches(api, session.ownerID, session.ownershipRevision);
+        return !ctx.isCancelled() && OwnerSession::stillMatches(api, session.ownerID, session.ownershipRevision);
     };
     if (!holds())
         throw APIError::cancelled();
@@ -105,13 +105,13 @@ QCoro::Task<Response> putAliases(APIClient* api, PhoneBookAccessCheck access, Co
                                      std::move(session), std::move(access), std::move(ctx));
 }
 
-QCoro::Task<Response> getSource(APIClient* api, ContactAliasSession080 session, TaskContext ctx)
+QCoro::Task<Response> getSourceExchange(APIClient* api, ContactAliasSession080 session, TaskContext ctx)
 {
     co_return co_await readExchange(*api, aliasRequest(HTTPMethod::Get, sourcePath), std::move(session),
                                     std::move(ctx));
 }
 
-QCoro::Task<Response> selectSource(APIClient* api, PhoneBookAccessCheck access,
+QCoro::Task<Response> selectSourceExchange(APIClient* api, PhoneBookAccessCheck access,
                                    ContactAliasSourceSelection080 selection, ContactAliasSession080 session,
                                    TaskContext ctx)
 {
@@ -126,19 +126,19 @@ bool isTextOrNull(const JSONValue* value)
 
 } // namespace
 
-std::optional<ContactAliasSession080> contactAliasSession080(APIClient& api, const TaskContext& ctx)
+std::optional<ContactAliasSession080> ContactAliasAPI080::session(const TaskContext& ctx) const
 {
     if (ctx.isCancelled())
         return std::nullopt;
-    const std::optional<ClientVersionSession068> owner = ownerSessionSnapshot(api);
+    const std::optional<OwnerSession> owner = OwnerSession::snapshot(m_api);
     if (!owner || ctx.isCancelled())
         return std::nullopt;
     return ContactAliasSession080{owner->ownerID, owner->authenticationRevision, owner->ownershipRevision};
 }
 
-ContactAliasTransport080 contactAliasTransport080(APIClient& api, PhoneBookAccessCheck currentAccess)
+ContactAliasTransport080 ContactAliasAPI080::transport(PhoneBookAccessCheck currentAccess) const
 {
-    APIClient* client = &api;
+    APIClient* client = &m_api;
     ContactAliasTransport080 transport;
     transport.get = [client](ContactAliasSession080 session, TaskContext ctx) {
         return getAliases(client, std::move(session), std::move(ctx));
@@ -148,18 +148,19 @@ ContactAliasTransport080 contactAliasTransport080(APIClient& api, PhoneBookAcces
         return putAliases(client, currentAccess, std::move(write), std::move(session), std::move(ctx));
     };
     transport.getSource = [client](ContactAliasSession080 session, TaskContext ctx) {
-        return getSource(client, std::move(session), std::move(ctx));
+        return getSourceExchange(client, std::move(session), std::move(ctx));
     };
     transport.selectSource = [client, currentAccess](ContactAliasSourceSelection080 selection,
                                                      ContactAliasSession080 session, TaskContext ctx) {
-        return selectSource(client, currentAccess, std::move(selection), std::move(session), std::move(ctx));
+        return selectSourceExchange(client, currentAccess, std::move(selection), std::move(session), std::move(ctx));
     };
     return transport;
 }
 
-QCoro::Task<ContactAliasSourceState080> getContactAliasSource080(APIClient& api, ContactAliasSession080 session,
-                                                                 TaskContext ctx)
+QCoro::Task<ContactAliasSourceState080> ContactAliasAPI080::getSource(ContactAliasSession080 session,
+                                                                      TaskContext ctx) const
 {
+    APIClient& api = m_api;
     const Response response =
         co_await readExchange(api, aliasRequest(HTTPMethod::Get, sourcePath), std::move(session), std::move(ctx));
     if (response.status != 200)
@@ -167,9 +168,11 @@ QCoro::Task<ContactAliasSourceState080> getContactAliasSource080(APIClient& api,
     co_return ContactAliasSourceState080::fromJSON(response.body);
 }
 
-QCoro::Task<ContactAliasSnapshot080> selectContactAliasSource080(APIClient& api, ContactAliasRevision080 baseRevision,
-                                                                 ContactAliasSession080 session, TaskContext ctx)
+QCoro::Task<ContactAliasSnapshot080> ContactAliasAPI080::selectSource(ContactAliasRevision080 baseRevision,
+                                                                      ContactAliasSession080 session,
+                                                                      TaskContext ctx) const
 {
+    APIClient& api = m_api;
     if (baseRevision.decimal() == ContactAliasRevision080::maximumDecimal)
         throw V(V::Case::revision);
     const JSONValue body = ContactAliasSourceSelection080::fromBaseRevision(baseRevision).json();
@@ -180,10 +183,12 @@ QCoro::Task<ContactAliasSnapshot080> selectContactAliasSource080(APIClient& api,
     co_return ContactAliasSnapshot080::fromJSON(response.body);
 }
 
-QCoro::Task<std::vector<ContactMatch>> matchContacts080(APIClient& api, QStringList phones,
-                                                        ContactAliasSession080 session,
-                                                        PhoneBookAccessCheck currentAccess, TaskContext ctx)
+QCoro::Task<std::vector<ContactMatch>> ContactAliasAPI080::matchContacts(QStringList phones,
+                                                                         ContactAliasSession080 session,
+                                                                         PhoneBookAccessCheck currentAccess,
+                                                                         TaskContext ctx) const
 {
+    APIClient& api = m_api;
     requireGranted(currentAccess);
     aliasBearer(api, session, ctx);
     for (const QString& phone : phones) {

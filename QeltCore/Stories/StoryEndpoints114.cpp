@@ -1,6 +1,6 @@
-#include "Api/APIClient+Stories.h"
+#include "Stories/StoryEndpoints114.h"
 
-#include "Api/StoryExchange.h"
+#include "Stories/StoryExchange.h"
 #include "Stories/StoryEndpointURL.h"
 #include "Support/Error.h"
 
@@ -82,16 +82,25 @@ WriteLimits writeLimits(Case operation, HTTPMethod method)
 
 } // namespace
 
-QCoro::Task<JSONValue> storiesJSONRead114(APIClient& api, QString path, QMap<QString, QString> query,
-                                          APIRequestSession expectedSession, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::read(QString path, QMap<QString, QString> query,
+                                               APIRequestSession expectedSession, TaskContext ctx)
 {
-    co_return co_await storiesJSONRead114(api, std::move(path), std::move(query), std::move(expectedSession),
-                                          StoryMediaTransport114::ephemeral(), std::move(ctx));
+    return readWith(m_api, std::move(path), std::move(query), std::move(expectedSession),
+                    StoryMediaTransport114::ephemeral(), std::move(ctx));
 }
 
-QCoro::Task<JSONValue> storiesJSONRead114(APIClient& api, QString path, QMap<QString, QString> query,
-                                          APIRequestSession expectedSession,
-                                          StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::read(QString path, QMap<QString, QString> query,
+                                               APIRequestSession expectedSession,
+                                               StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+{
+    return readWith(m_api, std::move(path), std::move(query), std::move(expectedSession), std::move(configuration),
+                    std::move(ctx));
+}
+
+QCoro::Task<JSONValue> StoryEndpoints114::readWith(APIClient& api, QString path, QMap<QString, QString> query,
+                                                   APIRequestSession expectedSession,
+                                                   StoryMediaTransport114::Configuration configuration,
+                                                   TaskContext ctx)
 {
     checkReadRule(path, query);
     const QUrl url = makeEndpointURL(api.transport().baseURL, apiPath(path), query);
@@ -123,18 +132,26 @@ QCoro::Task<JSONValue> storiesJSONRead114(APIClient& api, QString path, QMap<QSt
     co_return value;
 }
 
-QCoro::Task<JSONValue> storiesJSONWrite114(APIClient& api, StoryWriteOperation114 operation,
-                                           APIRequestSession expectedSession,
-                                           StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::write(StoryWriteOperation114 operation, APIRequestSession expectedSession,
+                                                StoryMediaTransport114::Configuration configuration, TaskContext ctx)
 {
-    co_return co_await storiesJSONWrite114(api, std::move(operation), std::move(expectedSession), nullptr,
-                                           std::move(configuration), std::move(ctx));
+    return writeWith(m_api, std::move(operation), std::move(expectedSession), nullptr, std::move(configuration),
+                     std::move(ctx));
 }
 
-QCoro::Task<JSONValue> storiesJSONWrite114(APIClient& api, StoryWriteOperation114 operation,
-                                           APIRequestSession expectedSession,
-                                           StoryMediaTransport114::Admission admission,
-                                           StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+QCoro::Task<JSONValue> StoryEndpoints114::write(StoryWriteOperation114 operation, APIRequestSession expectedSession,
+                                                StoryMediaTransport114::Admission admission,
+                                                StoryMediaTransport114::Configuration configuration, TaskContext ctx)
+{
+    return writeWith(m_api, std::move(operation), std::move(expectedSession), std::move(admission),
+                     std::move(configuration), std::move(ctx));
+}
+
+QCoro::Task<JSONValue> StoryEndpoints114::writeWith(APIClient& api, StoryWriteOperation114 operation,
+                                                    APIRequestSession expectedSession,
+                                                    StoryMediaTransport114::Admission admission,
+                                                    StoryMediaTransport114::Configuration configuration,
+                                                    TaskContext ctx)
 {
     const StoryExchange steps(api, expectedSession, std::move(admission), ctx);
 

@@ -1,4 +1,4 @@
-#include "Api/StoryExchange.h"
+#include "Stories/StoryExchange.h"
 
 #include "Stories/StoryEndpointURL.h"
 #include "Stories/StoryWriteOperation114.h"

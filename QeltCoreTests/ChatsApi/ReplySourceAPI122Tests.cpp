@@ -1,4 +1,4 @@
-#include "Api/APIClient+ReplySource.h"
+#include "ChatsApi/ReplySourceAPI122.h"
 
 #include "Api/ClientFixture.h"
 #include "Stories/StoryMediaTransport114.h"
@@ -18,7 +18,7 @@ protected:
                                           std::optional<APIRequestSession> session = std::nullopt,
                                           TaskContext ctx = {})
     {
-        return settle(fetchReplySource122(*client, std::move(chat), std::move(message),
+        return settle(ReplySourceAPI122(*client).fetch(std::move(chat), std::move(message),
                                           session ? *session : client->requestSession(), lease, std::move(ctx)));
     }
 
@@ -164,7 +164,7 @@ TEST_F(ReplySourceTest, ABaseAddressThatCannotCarryTheFetchIsRefused)
     signIn(QStringLiteral("u1"));
     const APIRequestSession session = client->requestSession();
     APIClient other(QUrl(QStringLiteral("http://127.0.0.1:%1/v2").arg(server->port())), tokens, nullptr, *cache);
-    const auto failure = runTask(settle(fetchReplySource122(other, QStringLiteral("c1"), QStringLiteral("m1"), session,
+    const auto failure = runTask(settle(ReplySourceAPI122(other).fetch(QStringLiteral("c1"), QStringLiteral("m1"), session,
                                                             lease)))
                              .errorAs<StoryMediaTransport114::Failure>();
     ASSERT_TRUE(failure.has_value());

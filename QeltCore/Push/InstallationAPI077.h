@@ -1,0 +1,61 @@
+#pragma once
+// Installation registration over the API client: the installation session
+// (owner, server-side sign-in session read from the access token, and the two
+// generations), the installation metadata report, and the push-generation
+// transport's two operations. Nothing here refreshes, remembers or ends anything.
+
+#include "Api/APIClient.h"
+#include "Push/InstallationRequest077.h"
+#include "Push/InstallationSession077.h"
+#include "Push/PushGenerationTransport077.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringView>
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+struct InstallationCredentials077 {
+    InstallationSession077 session;
+    QString bearer;
+    friend bool operator==(const InstallationCredentials077&, const InstallationCredentials077&) = default;
+};
+
+// The "sid" claim of a three-segment access token whose "sub" is the owner; the
+// signature is neither checked nor needed (the identifier only recognises the
+// server-side session, it grants nothing). None on any deviation.
+std::optional<QString> signedSessionID(QStringView access, QStringView ownerID);
+// One base64url segment (at most maxCharacters long) decoded to a JSON object.
+std::optional<JSONObject> decodeTokenSegment(QStringView segment, qsizetype maxCharacters);
+
+// A light handle on the client: a call keeps only the client, never the handle,
+// so a temporary handle may be awaited.
+class InstallationAPI077 {
+public:
+    explicit InstallationAPI077(APIClient& api) : m_api(api) {}
+
+    // The session and bearer of the signed-in owner, equal in all four values to
+    // `expected` when given. Throws APIError.cancelled (signed out, owner or
+    // generation moved, no usable token) or the broker's failure.
+    InstallationCredentials077 credentials(std::optional<InstallationSession077> expected,
+                                           const TaskContext& ctx = {}) const;
+    // The current installation session; none on any failure.
+    std::optional<InstallationSession077> session(const TaskContext& ctx = {}) const;
+
+    // POST "/app/installation-metadata" of a report of this client's own platform;
+    // never throws.
+    QCoro::Task<InstallationTransportResult077> report(InstallationRequest077 request, TaskContext ctx = {}) const;
+
+    // A new transport whose credentials and perform are bound to the client.
+    std::shared_ptr<PushGenerationTransport077> pushGenerationTransport(
+        std::shared_ptr<PushRegistrationJournal077> journal, PushGenerationTransport077::Ports ports) const;
+
+private:
+    APIClient& m_api;
+};
+
+} // namespace qelt

@@ -1,0 +1,57 @@
+#pragma once
+// Requests bound to one signed-in owner and one token generation. They go
+// straight to the transport with the bearer of that generation, check the owner
+// before and after the exchange, and never refresh, remember or end anything.
+
+#include "Api/APIClient.h"
+#include "Api/OwnerSession.h"
+#include "Push/ClientVersion068.h"
+
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace qelt {
+
+// What came of retiring a device's push registration. The caller learns of a
+// failure, so a computer that signed out does not silently keep its push token.
+struct DeviceRetirement {
+    enum class Outcome { retired, refused, failed };
+    Outcome outcome = Outcome::failed;
+    // The answer's status when the server answered.
+    std::optional<qint64> status;
+    friend bool operator==(const DeviceRetirement&, const DeviceRetirement&) = default;
+};
+
+// Requests of the client's own reports and of the device's push registration,
+// over the API client. A light handle: a call keeps only the client, never the
+// handle, so a temporary handle may be awaited.
+class OwnerRequests {
+public:
+    explicit OwnerRequests(APIClient& api) : m_api(api) {}
+
+    // The owner of the present sign-in as the client version report binds it.
+    std::optional<ClientVersionSession068> ownerSessionSnapshot() const;
+
+    // POST "/app/client-version". Throws APIError.cancelled when the owner moved or
+    // the generation has no token, the broker's or transport's failure unchanged,
+    // APIError.http for a status outside 200-299.
+    QCoro::Task<void> reportClientVersion(ClientVersion068 version, ClientVersionSession068 expectedSession,
+                                          TaskContext ctx = {}) const;
+
+    // A request the runtime client prepared, sent for the current owner; a session
+    // bound to `ctx` must stay current. Throws as reportClientVersion.
+    QCoro::Task<void> optionalRuntimeRequest071(APIRequest request, TaskContext ctx = {}) const;
+
+    // DELETE "/devices" with {"fcmToken": token} and the given bearer; no session or
+    // owner check. Never throws: 2xx is `retired`, another status `refused`, no
+    // answer `failed`.
+    QCoro::Task<DeviceRetirement> retireDeviceRegistration(QString fcmToken, QString bearer,
+                                                           TaskContext ctx = {}) const;
+
+private:
+    APIClient& m_api;
+};
+
+} // namespace qelt
