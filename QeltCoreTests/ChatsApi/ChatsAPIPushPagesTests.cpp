@@ -42,7 +42,7 @@ QByteArray page(int count, const QString& chatId = QStringLiteral("c1"), int rep
 
 class ChatsAPIPushPagesTest : public ChatsTest {
 protected:
-    ChatsAPIPushPagesTest() { alice->chats.setPushMessageReaders076(std::make_shared<StrictReaders>()); }
+    ChatsAPIPushPagesTest() { alice->chats.frame.setPushMessageReaders076(std::make_shared<StrictReaders>()); }
     const QString path = QStringLiteral("/api/chats/c1/messages");
 };
 
@@ -67,7 +67,7 @@ TEST_F(ChatsAPIPushPagesTest, AcceptsOnlyWellFormedPages)
     };
     for (const Case& c : cases) {
         server->force(path, TestServer::Answer(200, c.body));
-        const auto result = attempt(alice->chats.pushPage076(QStringLiteral("c1")));
+        const auto result = attempt(alice->chats.messages.pushPage076(QStringLiteral("c1")));
         if (c.size) {
             ASSERT_TRUE(result.value) << c.body.left(80).toStdString();
             EXPECT_EQ(result.value->size(), *c.size);
@@ -80,16 +80,16 @@ TEST_F(ChatsAPIPushPagesTest, AcceptsOnlyWellFormedPages)
 
 TEST_F(ChatsAPIPushPagesTest, RefusesBadIdsBeforeAnyRequestAndStaleAnswersAfterIt)
 {
-    EXPECT_EQ(httpStatus(attempt(alice->chats.pushMessage076(QStringLiteral("a/b"), QStringLiteral("m1"), {})).error), 502);
-    EXPECT_EQ(httpStatus(attempt(alice->chats.pushPage076(QStringLiteral("a b"))).error), 502);
+    EXPECT_EQ(httpStatus(attempt(alice->chats.messages.pushMessage076(QStringLiteral("a/b"), QStringLiteral("m1"), {})).error), 502);
+    EXPECT_EQ(httpStatus(attempt(alice->chats.messages.pushPage076(QStringLiteral("a b"))).error), 502);
     EXPECT_TRUE(server->requests().isEmpty());
 
     server->force(QStringLiteral("/api/chats/c1/messages/m1"),
                   TestServer::Answer(200, R"({"id": "m1", "chatId": "c1", "senderId": "u2", "text": "x"})"));
-    EXPECT_EQ(runTask(alice->chats.pushMessage076(QStringLiteral("c1"), QStringLiteral("m1"), {})).text, QStringLiteral("x"));
+    EXPECT_EQ(runTask(alice->chats.messages.pushMessage076(QStringLiteral("c1"), QStringLiteral("m1"), {})).text, QStringLiteral("x"));
     server->force(QStringLiteral("/api/chats/c1/messages/m1"),
                   TestServer::Answer(200, R"({"id": "m2", "chatId": "c1", "senderId": "u2"})"));
-    EXPECT_EQ(httpStatus(attempt(alice->chats.pushMessage076(QStringLiteral("c1"), QStringLiteral("m1"), {})).error), 502);
+    EXPECT_EQ(httpStatus(attempt(alice->chats.messages.pushMessage076(QStringLiteral("c1"), QStringLiteral("m1"), {})).error), 502);
 
     // forgetUploads while the answer is on its way makes a valid page stale.
     server->force(path, TestServer::Answer(200, page(2), {}, 200));
@@ -98,18 +98,18 @@ TEST_F(ChatsAPIPushPagesTest, RefusesBadIdsBeforeAnyRequestAndStaleAnswersAfterI
     // The closure outlives the coroutine that reads its captures.
     const auto body = [&]() -> QCoro::Task<void> {
         try {
-            co_await alice->chats.pushPage076(QStringLiteral("c1"));
+            co_await alice->chats.messages.pushPage076(QStringLiteral("c1"));
         } catch (...) {
             error = std::current_exception();
         }
         done = true;
     };
     auto task = body();
-    alice->chats.forgetUploads();
+    alice->chats.frame.forgetUploads();
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_TRUE(isCancellation(error));
 
     // A scope that is not the session's.
     const JSONDiskCache::Scope other{QStringLiteral("u9"), 0};
-    EXPECT_TRUE(isCancellation(attempt(alice->chats.pushPage076(QStringLiteral("c1"), std::nullopt, other)).error));
+    EXPECT_TRUE(isCancellation(attempt(alice->chats.messages.pushPage076(QStringLiteral("c1"), std::nullopt, other)).error));
 }

@@ -104,7 +104,7 @@ TEST(ChatsAPIUploadedTest, MergesTheServersAnswerIntoTheLocalAttachment)
     local.width = 10;
     local.height = 20;
 
-    Attachment out = ChatsAPI::uploaded(local, parsed(R"({"url": "/u/1", "name": "v.m4a", "size": "12", "mime": "audio/mp4",
+    Attachment out = ChatUploadsAPI::uploaded(local, parsed(R"({"url": "/u/1", "name": "v.m4a", "size": "12", "mime": "audio/mp4",
         "durationMs": 4100, "width": 1200, "height": 0, "thumbUrl": "   "})"));
     EXPECT_EQ(out.url, QStringLiteral("/u/1"));
     EXPECT_EQ(out.size, 12);
@@ -116,13 +116,13 @@ TEST(ChatsAPIUploadedTest, MergesTheServersAnswerIntoTheLocalAttachment)
     EXPECT_EQ(out.listenedBy, std::nullopt);
 
     local.durationMs.reset();
-    out = ChatsAPI::uploaded(local, parsed(R"({"url": "/u/1", "durationMs": 0, "width": 300, "height": 200, "thumbUrl": " /t"})"));
+    out = ChatUploadsAPI::uploaded(local, parsed(R"({"url": "/u/1", "durationMs": 0, "width": 300, "height": 200, "thumbUrl": " /t"})"));
     EXPECT_EQ(out.durationMs, std::nullopt);
     EXPECT_EQ(out.width, 300);
     EXPECT_EQ(out.thumbUrl, QStringLiteral(" /t"));
-    EXPECT_EQ(ChatsAPI::uploaded(local, parsed(R"({"durationMs": 5})")).durationMs, 5);
+    EXPECT_EQ(ChatUploadsAPI::uploaded(local, parsed(R"({"durationMs": 5})")).durationMs, 5);
 
-    const Attachment none = ChatsAPI::uploaded(local, JSONValue());
+    const Attachment none = ChatUploadsAPI::uploaded(local, JSONValue());
     EXPECT_EQ(none.kind, QStringLiteral("audio"));
     EXPECT_EQ(none.url, QString());
 }
@@ -213,9 +213,9 @@ TEST_F(ChatsFrameTest, WriteCheckLooksAtTheStoreTheRememberedListAndThePolicies)
     readOnly.id = QStringLiteral("ro");
     readOnly.readOnly = true;
     store.chats = {readOnly};
-    EXPECT_THROW(alice->chats.checkChatPolicy(QStringLiteral("ro"), &store), APIError);
-    EXPECT_NO_THROW(alice->chats.checkChatPolicy(QStringLiteral("ro"), nullptr));
-    EXPECT_NO_THROW(alice->chats.checkChatPolicy(QStringLiteral("unknown"), &store));
+    EXPECT_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"), &store), APIError);
+    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"), nullptr));
+    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("unknown"), &store));
 
     ChatSummary systemPeer;
     systemPeer.id = QStringLiteral("d1");
@@ -223,33 +223,33 @@ TEST_F(ChatsFrameTest, WriteCheckLooksAtTheStoreTheRememberedListAndThePolicies)
     systemPeer.peerId = SystemAccount066::peerID;
     ChatSummary writable = systemPeer;
     writable.peerId = QStringLiteral("u2");
-    alice->chats.rememberChatPolicies({writable, systemPeer});
-    EXPECT_THROW(alice->chats.checkChatPolicy(QStringLiteral("d1"), nullptr), APIError);
+    alice->chats.frame.rememberChatPolicies({writable, systemPeer});
+    EXPECT_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1"), nullptr), APIError);
 
     // After a user change the policies of the old scope are forgotten.
     signOut(*alice);
     signIn(*alice, QStringLiteral("u1"));
-    EXPECT_NO_THROW(alice->chats.checkChatPolicy(QStringLiteral("d1"), nullptr));
+    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1"), nullptr));
 }
 
 TEST_F(ChatsFrameTest, ForgettingUploadsOnlyForTheCurrentScope)
 {
-    const JSONDiskCache::Scope before = alice->chats.sessionScope();
+    const JSONDiskCache::Scope before = alice->chats.frame.sessionScope();
     signOut(*alice);
     signIn(*alice, QStringLiteral("u1"));
-    EXPECT_FALSE(alice->chats.forgetUploads(before));
-    EXPECT_EQ(alice->chats.sessionGeneration(), 0u);
-    EXPECT_TRUE(alice->chats.forgetUploads(alice->chats.sessionScope()));
-    EXPECT_EQ(alice->chats.sessionGeneration(), 1u);
+    EXPECT_FALSE(alice->chats.frame.forgetUploads(before));
+    EXPECT_EQ(alice->chats.frame.sessionGeneration(), 0u);
+    EXPECT_TRUE(alice->chats.frame.forgetUploads(alice->chats.frame.sessionScope()));
+    EXPECT_EQ(alice->chats.frame.sessionGeneration(), 1u);
 }
 
 TEST_F(ChatsFrameTest, SyncSamplesAreClamped)
 {
     auto runtime = std::make_shared<Recorder>();
-    alice->chats.recordSync071(-5, RuntimeSample071::Outcome::ok, QStringLiteral("u1"), 1);
+    alice->chats.frame.recordSync071(-5, RuntimeSample071::Outcome::ok, QStringLiteral("u1"), 1);
     alice->client.runtimeHooks071().attach(runtime);
-    alice->chats.recordSync071(-5, RuntimeSample071::Outcome::ok, QStringLiteral("u1"), 1);
-    alice->chats.recordSync071(900000, RuntimeSample071::Outcome::network, QStringLiteral("u1"), 1);
+    alice->chats.frame.recordSync071(-5, RuntimeSample071::Outcome::ok, QStringLiteral("u1"), 1);
+    alice->chats.frame.recordSync071(900000, RuntimeSample071::Outcome::network, QStringLiteral("u1"), 1);
     ASSERT_TRUE(waitUntil([&] { return runtime->samples.size() == 2; }));
     EXPECT_EQ(runtime->samples[0].durationMs, 0);
     EXPECT_EQ(runtime->samples[1].durationMs, 600000);
@@ -277,15 +277,15 @@ TEST_F(ChatsFrameTest, AcceptedFilesAreRemovedOnlyOnceTheServerCopyIsStored)
     remote.url = QStringLiteral("/uploads/x.jpg");
     message.attachments = {a, b, remote};
 
-    runTask(alice->chats.cleanAcceptedFiles(message, &store));
+    runTask(alice->chats.messages.cleanAcceptedFiles(message, &store));
     EXPECT_TRUE(QFileInfo::exists(inOutbox)); // no server copy yet
 
     store.accepted.emplace(message.id, message);
     const APIRequestSession old = alice->client.requestSession();
-    runTask(alice->chats.cleanAcceptedFiles(message, &store, old, 7));
+    runTask(alice->chats.messages.cleanAcceptedFiles(message, &store, old, 7));
     EXPECT_TRUE(QFileInfo::exists(inOutbox)); // another generation
 
-    runTask(alice->chats.cleanAcceptedFiles(message, &store));
+    runTask(alice->chats.messages.cleanAcceptedFiles(message, &store));
     EXPECT_FALSE(QFileInfo::exists(inOutbox));
     EXPECT_TRUE(QFileInfo::exists(elsewhere));
 }
@@ -312,12 +312,12 @@ TEST_F(ChatsFrameTest, SentMediaIsPublishedOnlyWhileTheSendIsStillAdmitted)
 
     std::vector<QString> offered;
     std::optional<SentMediaAdmission084> kept;
-    alice->chats.setScopedSentMediaHandler084([&](const QString& path, const Attachment&, const SentMediaAdmission084& admission) {
+    alice->chats.frame.setScopedSentMediaHandler084([&](const QString& path, const Attachment&, const SentMediaAdmission084& admission) {
         offered.push_back(path);
         kept = admission;
     });
     const APIRequestSession session = alice->client.requestSession();
-    alice->chats.offerSentMedia(queued, uploadedList, session, store.generation, &store);
+    alice->chats.uploads.offerSentMedia(queued, uploadedList, session, store.generation, &store);
     EXPECT_EQ(offered, std::vector<QString>({QStringLiteral("/o/1.jpg")}));
     ASSERT_TRUE(kept);
 

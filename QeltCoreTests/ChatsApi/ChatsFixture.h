@@ -154,8 +154,8 @@ protected:
         signIn(*boris, QStringLiteral("u2"));
         outbox = folder.filePath(QStringLiteral("outbox"));
         QDir().mkpath(outbox);
-        alice->chats.setUploadFolders({outbox});
-        boris->chats.setUploadFolders({outbox});
+        alice->chats.frame.setUploadFolders({outbox});
+        boris->chats.frame.setUploadFolders({outbox});
     }
 
     void signIn(Device& device, const QString& user)
@@ -204,7 +204,7 @@ protected:
     // A group of alice with boris, as the server created it.
     QString makeGroup(const QString& title = QStringLiteral("Семья"))
     {
-        const JSONValue answer = runTask(alice->chats.createGroup(title, {QStringLiteral("u2")}));
+        const JSONValue answer = runTask(alice->chats.list.createGroup(title, {QStringLiteral("u2")}));
         return answer[u"id"].stringValue().value_or(QString());
     }
 

@@ -1,4 +1,4 @@
-#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/ChatMembersAPI.h"
 #include "ChatsApi/ChatsAPIBodies.h"
 
 #include "Api/APIPath.h"
@@ -37,57 +37,57 @@ std::vector<CommonGroup> groupsOf(const JSONArray& items)
 
 } // namespace
 
-QCoro::Task<ChatMembers> ChatsAPI::members(QString chatId, Session expectedSession, TaskContext ctx)
+QCoro::Task<ChatMembers> ChatMembersAPI::members(QString chatId, Session expectedSession, TaskContext ctx)
 {
     const QString path = membersPath(chatId);
     // The fetch and the key are named: GCC destroys a closure made inside a co_await
     // expression twice.
-    APIClient* api = &m_api;
+    APIClient* api = &m_frame.api();
     APIClient::Fetch fetch = [api, path](TaskContext bound) { return api->get(path, {}, std::move(bound)); };
     const QString key = APIClient::cacheKey(path, {});
-    const JSONValue answer = co_await m_api.remembering(key, expectedSession, std::move(fetch), ctx);
+    const JSONValue answer = co_await m_frame.api().remembering(key, expectedSession, std::move(fetch), ctx);
     co_return ChatMembers::fromJSON(answer);
 }
 
-std::optional<ChatMembers> ChatsAPI::rememberedMembers(const QString& chatId, const TaskContext& ctx)
+std::optional<ChatMembers> ChatMembersAPI::rememberedMembers(const QString& chatId, const TaskContext& ctx)
 {
-    const auto value = remembered(membersPath(chatId), std::nullopt, ctx);
+    const auto value = m_frame.remembered(membersPath(chatId), std::nullopt, ctx);
     if (!value)
         return std::nullopt;
     return ChatMembers::fromJSON(*value);
 }
 
-QCoro::Task<std::vector<CommonGroup>> ChatsAPI::commonGroups(QString userId, Session expectedSession, TaskContext ctx)
+QCoro::Task<std::vector<CommonGroup>> ChatMembersAPI::commonGroups(QString userId, Session expectedSession, TaskContext ctx)
 {
     const QString path = commonPath(userId);
     // The fetch and the key are named: GCC destroys a closure made inside a co_await
     // expression twice.
-    APIClient* api = &m_api;
+    APIClient* api = &m_frame.api();
     APIClient::Fetch fetch = [api, path](TaskContext bound) { return api->get(path, {}, std::move(bound)); };
     const QString key = APIClient::cacheKey(path, {});
-    const JSONValue answer = co_await m_api.remembering(key, expectedSession, std::move(fetch), ctx);
+    const JSONValue answer = co_await m_frame.api().remembering(key, expectedSession, std::move(fetch), ctx);
     const JSONArray* items = answer.array();
     if (!items)
         throw APIError::http(500, answer);
     co_return groupsOf(*items);
 }
 
-std::optional<std::vector<CommonGroup>> ChatsAPI::rememberedCommonGroups(const QString& userId,
-                                                                         const TaskContext& ctx)
+std::optional<std::vector<CommonGroup>> ChatMembersAPI::rememberedCommonGroups(const QString& userId,
+                                                                               const TaskContext& ctx)
 {
-    const auto value = remembered(commonPath(userId), std::nullopt, ctx);
+    const auto value = m_frame.remembered(commonPath(userId), std::nullopt, ctx);
     if (!value || !value->array())
         return std::nullopt;
     return groupsOf(*value->array());
 }
 
-std::optional<ChatAvatarUpdate> ChatsAPI::rememberedAvatar(const QString& chatId, const TaskContext& ctx)
+std::optional<ChatAvatarUpdate> ChatMembersAPI::rememberedAvatar(const QString& chatId, const TaskContext& ctx)
 {
     // Written for the cache's user without a generation, so it is read in the
     // cache's current scope, not the request session's.
     if (ctx.isCancelled())
         return std::nullopt;
-    const auto value = m_api.cache().read(APIClient::cacheKey(avatarPath(chatId), {}));
+    const auto value = m_frame.api().cache().read(APIClient::cacheKey(avatarPath(chatId), {}));
     if (!value)
         return std::nullopt;
     auto update = ChatAvatarUpdate::fromJSON(*value);
@@ -96,22 +96,22 @@ std::optional<ChatAvatarUpdate> ChatsAPI::rememberedAvatar(const QString& chatId
     return update;
 }
 
-void ChatsAPI::rememberAvatar(const ChatAvatarUpdate& update)
+void ChatMembersAPI::rememberAvatar(const ChatAvatarUpdate& update)
 {
-    const std::optional<QString> user = m_api.cache().currentUser();
+    const std::optional<QString> user = m_frame.api().cache().currentUser();
     if (!user)
         return;
-    m_api.cache().write(APIClient::cacheKey(avatarPath(update.chatId), {}),
+    m_frame.api().cache().write(APIClient::cacheKey(avatarPath(update.chatId), {}),
                         ChatAvatarUpdate::json(update.chatId, update.avatarURL), user, std::nullopt);
 }
 
-QCoro::Task<QString> ChatsAPI::uploadGroupAvatar(QString chatId, QString path, Progress progress,
-                                                 Session expectedSession, TaskContext ctx)
+QCoro::Task<QString> ChatMembersAPI::uploadGroupAvatar(QString chatId, QString path, Progress progress,
+                                                       Session expectedSession, TaskContext ctx)
 {
-    const APIRequestSession session = resolve(expectedSession, ctx);
-    checkChatPolicy(chatId, nullptr, ctx.binding(session));
+    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
     GroupAvatarRules::validateFile(path);
-    const JSONValue answer = co_await upload(m_api, avatarPath(chatId), path, std::nullopt, std::nullopt,
+    const JSONValue answer = co_await upload(m_frame.api(), avatarPath(chatId), path, std::nullopt, std::nullopt,
                                              std::move(progress), session, ctx);
     const auto id = answer[u"id"].stringValue();
     const auto url = answer[u"avatarUrl"].stringValue();
@@ -121,18 +121,18 @@ QCoro::Task<QString> ChatsAPI::uploadGroupAvatar(QString chatId, QString path, P
     co_return *url;
 }
 
-QCoro::Task<void> ChatsAPI::addMembers(QString chatId, QStringList userIds, Session expectedSession, TaskContext ctx)
+QCoro::Task<void> ChatMembersAPI::addMembers(QString chatId, QStringList userIds, Session expectedSession, TaskContext ctx)
 {
-    const APIRequestSession session = resolve(expectedSession, ctx);
-    checkChatPolicy(chatId, nullptr, ctx.binding(session));
+    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
     if (userIds.contains(SystemAccount066::peerID))
-        throw accessDenied();
+        throw ChatsFrame::accessDenied();
     JSONArray ids;
     for (const QString& id : userIds)
         ids.emplace_back(id);
     const QString path = membersPath(chatId);
     const JSONValue body = ChatsAPIBodies::one(QStringLiteral("memberIds"), JSONValue(std::move(ids)));
-    co_await guardedPost(path, body, session, ctx);
+    co_await m_frame.guardedPost(path, body, session, ctx);
 }
 
 } // namespace qelt

@@ -1,4 +1,4 @@
-#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/ChatUploadsAPI.h"
 
 #include "Chats/ChatRecordText.h"
 #include "Chats/ContactCard110.h"
@@ -22,7 +22,7 @@ bool inRange(const std::optional<qint64>& value)
 
 // MARK: - Upload sources
 
-bool ChatsAPI::isUploadable(const QString& path, const QStringList& folders)
+bool ChatUploadsAPI::isUploadable(const QString& path, const QStringList& folders)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return false;
@@ -45,7 +45,7 @@ bool ChatsAPI::isUploadable(const QString& path, const QStringList& folders)
 
 // MARK: - Attachment upload
 
-Attachment ChatsAPI::uploaded(const Attachment& local, const JSONValue& response)
+Attachment ChatUploadsAPI::uploaded(const Attachment& local, const JSONValue& response)
 {
     const auto text = [&response](QStringView key) -> std::optional<QString> {
         const JSONValue* member = response.find(key);
@@ -92,19 +92,19 @@ Attachment ChatsAPI::uploaded(const Attachment& local, const JSONValue& response
     return out;
 }
 
-QCoro::Task<Attachment> ChatsAPI::uploadAttachment(Attachment local, QString path, Progress progress,
-                                                   Session expectedSession, TaskContext ctx)
+QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(Attachment local, QString path, Progress progress,
+                                                         Session expectedSession, TaskContext ctx)
 {
-    const APIRequestSession session = resolve(expectedSession, ctx);
-    guard(session, ctx);
+    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    m_frame.guard(session, ctx);
     // A pending message names its files by address; only the app's own outbox and
     // staging folders may be read from, whatever a stored row says.
-    if (!isUploadable(path, m_uploadFolders))
+    if (!isUploadable(path, m_frame.m_uploadFolders))
         throw APIError::transport(URLErrorCode::noPermissionsToReadFile,
                                   QStringLiteral("the file is not in a folder that may be uploaded"));
-    const JSONValue answer = co_await upload(m_api, QStringLiteral("/chats/upload"), path, local.name, std::nullopt,
+    const JSONValue answer = co_await upload(m_frame.api(), QStringLiteral("/chats/upload"), path, local.name, std::nullopt,
                                              std::move(progress), session, ctx);
-    guard(session, ctx);
+    m_frame.guard(session, ctx);
     Attachment result = uploaded(local, answer);
     // Without a server address the upload did not happen as far as the message is
     // concerned: posting it would send a broken attachment, and the caller would
@@ -114,9 +114,9 @@ QCoro::Task<Attachment> ChatsAPI::uploadAttachment(Attachment local, QString pat
     co_return result;
 }
 
-QCoro::Task<Attachment> ChatsAPI::uploadAttachment(QString path, QString kind, std::optional<QString> fileName,
-                                                   std::optional<qint64> durationMs,
-                                                   std::optional<std::vector<double>> waveform, TaskContext ctx)
+QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(QString path, QString kind, std::optional<QString> fileName,
+                                                         std::optional<qint64> durationMs,
+                                                         std::optional<std::vector<double>> waveform, TaskContext ctx)
 {
     Attachment local;
     local.kind = std::move(kind);
@@ -129,10 +129,10 @@ QCoro::Task<Attachment> ChatsAPI::uploadAttachment(QString path, QString kind, s
 
 // MARK: - Sent media
 
-SentMediaAdmission084 ChatsAPI::makeAdmission(const ChatMessage& queued, const APIRequestSession& session,
-                                              qint64 generation, ChatStore* store) const
+SentMediaAdmission084 ChatUploadsAPI::makeAdmission(const ChatMessage& queued, const APIRequestSession& session,
+                                                    qint64 generation, ChatStore* store) const
 {
-    const CapturedAuthCommit084 commit = commitFor(session);
+    const CapturedAuthCommit084 commit = m_frame.commitFor(session);
     return SentMediaAdmission084{
         session, [commit, queued, generation, store](const SentMediaAdmission084::Publish& publish) {
             // The lease is taken first and handed to the database, which holds it
@@ -145,12 +145,12 @@ SentMediaAdmission084 ChatsAPI::makeAdmission(const ChatMessage& queued, const A
         }};
 }
 
-void ChatsAPI::offerSentMedia(const ChatMessage& queued, const std::vector<Attachment>& uploadedAttachments,
-                              const APIRequestSession& session, qint64 generation, ChatStore* store)
+void ChatUploadsAPI::offerSentMedia(const ChatMessage& queued, const std::vector<Attachment>& uploadedAttachments,
+                                    const APIRequestSession& session, qint64 generation, ChatStore* store)
 {
-    if (!store || !m_api.isCurrent(session) || store->sessionGeneration() != generation)
+    if (!store || !m_frame.api().isCurrent(session) || store->sessionGeneration() != generation)
         return;
-    if (!m_scopedSentMedia084 && !m_sentMedia)
+    if (!m_frame.m_scopedSentMedia084 && !m_frame.m_sentMedia)
         return;
     const SentMediaAdmission084 admission = makeAdmission(queued, session, generation, store);
     const std::size_t count = std::min(queued.attachments.size(), uploadedAttachments.size());
@@ -160,10 +160,10 @@ void ChatsAPI::offerSentMedia(const ChatMessage& queued, const std::vector<Attac
         if (!local.url.startsWith(Attachment::localFilePrefix) || remote.url.startsWith(Attachment::localFilePrefix))
             continue;
         const QString path = local.url.mid(Attachment::localFilePrefix.size());
-        if (m_scopedSentMedia084)
-            m_scopedSentMedia084(path, remote, admission);
+        if (m_frame.m_scopedSentMedia084)
+            m_frame.m_scopedSentMedia084(path, remote, admission);
         else
-            m_sentMedia(path, remote);
+            m_frame.m_sentMedia(path, remote);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/ChatsFrame.h"
 
 #include "Api/APIPath.h"
 #include "Chats/SystemAccount066.h"
@@ -14,13 +14,13 @@
 
 namespace qelt {
 
-APIError ChatsAPI::accessDenied()
+APIError ChatsFrame::accessDenied()
 {
     return APIError::http(403, JSONValue::object({{QStringLiteral("message"), accessDeniedMessage}}));
 }
 
-ChatsAPI::ChatsAPI(APIClient& api, UploadProgress& progress, SentMediaHandler sentMedia,
-                   ScopedSentMediaHandler084 scopedSentMedia084)
+ChatsFrame::ChatsFrame(APIClient& api, UploadProgress& progress, SentMediaHandler sentMedia,
+                       ScopedSentMediaHandler084 scopedSentMedia084)
     : m_api(api), m_progress(progress), m_sentMedia(std::move(sentMedia)),
       m_scopedSentMedia084(std::move(scopedSentMedia084))
 {
@@ -28,22 +28,22 @@ ChatsAPI::ChatsAPI(APIClient& api, UploadProgress& progress, SentMediaHandler se
 
 // MARK: - Sessions
 
-JSONDiskCache::Scope ChatsAPI::sessionScope() const
+JSONDiskCache::Scope ChatsFrame::sessionScope() const
 {
     return m_api.cache().scope();
 }
 
-APIRequestSession ChatsAPI::requestSession() const
+APIRequestSession ChatsFrame::requestSession() const
 {
     return m_api.requestSession();
 }
 
-bool ChatsAPI::isCurrent(const APIRequestSession& session) const
+bool ChatsFrame::isCurrent(const APIRequestSession& session) const
 {
     return m_api.isCurrent(session);
 }
 
-APIRequestSession ChatsAPI::resolve(const Session& expected, const TaskContext& ctx) const
+APIRequestSession ChatsFrame::resolve(const Session& expected, const TaskContext& ctx) const
 {
     if (expected)
         return *expected;
@@ -52,13 +52,13 @@ APIRequestSession ChatsAPI::resolve(const Session& expected, const TaskContext& 
     return m_api.requestSession();
 }
 
-void ChatsAPI::guard(const APIRequestSession& session, const TaskContext& ctx) const
+void ChatsFrame::guard(const APIRequestSession& session, const TaskContext& ctx) const
 {
     if (ctx.isCancelled() || !m_api.isCurrent(session))
         throw CancellationError();
 }
 
-CapturedAuthCommit084 ChatsAPI::commitFor(const APIRequestSession& session) const
+CapturedAuthCommit084 ChatsFrame::commitFor(const APIRequestSession& session) const
 {
     TokenStore* tokens = &m_api.tokens();
     JSONDiskCache* cache = &m_api.cache();
@@ -69,7 +69,7 @@ CapturedAuthCommit084 ChatsAPI::commitFor(const APIRequestSession& session) cons
     }};
 }
 
-std::shared_ptr<AuthCommitLease084> ChatsAPI::leaseFor(const APIRequestSession& session, const TaskContext& ctx) const
+std::shared_ptr<AuthCommitLease084> ChatsFrame::leaseFor(const APIRequestSession& session, const TaskContext& ctx) const
 {
     JSONDiskCache* cache = &m_api.cache();
     return m_api.tokens().commitIfCurrent(
@@ -78,19 +78,19 @@ std::shared_ptr<AuthCommitLease084> ChatsAPI::leaseFor(const APIRequestSession& 
         [&ctx] { return ctx.isCancelled(); });
 }
 
-QString ChatsAPI::sessionKey(const APIRequestSession& session)
+QString ChatsFrame::sessionKey(const APIRequestSession& session)
 {
     return session.scope.user.value_or(QString()) + QLatin1Char('|') + QString::number(session.scope.generation)
         + QLatin1Char('|') + QString::number(session.authenticationRevision);
 }
 
-QString ChatsAPI::pendingSendKey(const APIRequestSession& session, const ChatMessage& message)
+QString ChatsFrame::pendingSendKey(const APIRequestSession& session, const ChatMessage& message)
 {
     return sessionKey(session) + QLatin1Char('|') + message.senderId + QLatin1Char('|') + message.chatId
         + QLatin1Char('|') + message.id;
 }
 
-QString ChatsAPI::makeForwardClientId()
+QString ChatsFrame::makeForwardClientId()
 {
     return QStringLiteral("fwd_") + QString::number(Date::now().microsecondsSinceEpoch) + QLatin1Char('_')
         + QString::number(QRandomGenerator::global()->generate());
@@ -98,8 +98,8 @@ QString ChatsAPI::makeForwardClientId()
 
 // MARK: - Sync timing sample
 
-void ChatsAPI::recordSync071(qint64 milliseconds, RuntimeSample071::Outcome outcome, std::optional<QString> owner,
-                             quint64 ownershipRevision)
+void ChatsFrame::recordSync071(qint64 milliseconds, RuntimeSample071::Outcome outcome, std::optional<QString> owner,
+                               quint64 ownershipRevision)
 {
     const std::shared_ptr<RuntimeSampleRecorder071> runtime = m_api.runtimeHooks071().value();
     if (!runtime)
@@ -117,7 +117,7 @@ void ChatsAPI::recordSync071(qint64 milliseconds, RuntimeSample071::Outcome outc
 
 // MARK: - Chat policies
 
-void ChatsAPI::alignPolicies()
+void ChatsFrame::alignPolicies()
 {
     const JSONDiskCache::Scope scope = m_api.cache().scope();
     if (!m_policyScope || !(*m_policyScope == scope)) {
@@ -126,14 +126,14 @@ void ChatsAPI::alignPolicies()
     }
 }
 
-void ChatsAPI::rememberChatPolicies(const std::vector<ChatSummary>& chats)
+void ChatsFrame::rememberChatPolicies(const std::vector<ChatSummary>& chats)
 {
     alignPolicies();
     for (const ChatSummary& chat : chats)
         m_knownChats.insert(chat.id, chat);
 }
 
-void ChatsAPI::checkChatPolicy(const QString& chatId, ChatStore* store, const TaskContext& ctx)
+void ChatsFrame::checkChatPolicy(const QString& chatId, ChatStore* store, const TaskContext& ctx)
 {
     alignPolicies();
     const auto refuses = [&chatId](const ChatSummary& chat) {
@@ -156,7 +156,7 @@ void ChatsAPI::checkChatPolicy(const QString& chatId, ChatStore* store, const Ta
 
 // MARK: - Forgetting upload state
 
-void ChatsAPI::forgetUploads()
+void ChatsFrame::forgetUploads()
 {
     ++m_sessionGeneration;
     const QHash<QString, CancelToken> pending = std::exchange(m_pendingTasks, {});
@@ -166,7 +166,7 @@ void ChatsAPI::forgetUploads()
     m_forwardIds.clear();
 }
 
-bool ChatsAPI::forgetUploads(const JSONDiskCache::Scope& expectedScope)
+bool ChatsFrame::forgetUploads(const JSONDiskCache::Scope& expectedScope)
 {
     if (!(expectedScope == m_api.cache().scope()))
         return false;
@@ -176,7 +176,7 @@ bool ChatsAPI::forgetUploads(const JSONDiskCache::Scope& expectedScope)
 
 // MARK: - Remembered answers
 
-std::optional<JSONValue> ChatsAPI::remembered(const QString& path, Session expectedSession, const TaskContext& ctx)
+std::optional<JSONValue> ChatsFrame::remembered(const QString& path, Session expectedSession, const TaskContext& ctx)
 {
     const APIRequestSession session = resolve(expectedSession, ctx);
     if (ctx.isCancelled())
@@ -189,8 +189,8 @@ std::optional<JSONValue> ChatsAPI::remembered(const QString& path, Session expec
     }
 }
 
-void ChatsAPI::rewriteRemembered(const QString& path, Session expectedSession, const JSONValue& value,
-                                 const TaskContext& ctx)
+void ChatsFrame::rewriteRemembered(const QString& path, Session expectedSession, const JSONValue& value,
+                                   const TaskContext& ctx)
 {
     const APIRequestSession session = resolve(expectedSession, ctx);
     if (ctx.isCancelled())
@@ -206,8 +206,8 @@ void ChatsAPI::rewriteRemembered(const QString& path, Session expectedSession, c
     }
 }
 
-QCoro::Task<JSONValue> ChatsAPI::sendRemembering(APIRequest request, Session expectedSession,
-                                                 std::optional<QString> rememberKey, TaskContext ctx)
+QCoro::Task<JSONValue> ChatsFrame::sendRemembering(APIRequest request, Session expectedSession,
+                                                   std::optional<QString> rememberKey, TaskContext ctx)
 {
     const APIRequestSession session = resolve(expectedSession, ctx);
     const QString key = rememberKey ? *rememberKey : request.path;
@@ -230,16 +230,16 @@ QCoro::Task<JSONValue> ChatsAPI::sendRemembering(APIRequest request, Session exp
 
 // MARK: - Shared request steps
 
-QCoro::Task<JSONValue> ChatsAPI::exchange(HTTPMethod method, QString path, std::optional<JSONValue> body,
-                                          APIRequestSession session, TaskContext ctx)
+QCoro::Task<JSONValue> ChatsFrame::exchange(HTTPMethod method, QString path, std::optional<JSONValue> body,
+                                            APIRequestSession session, TaskContext ctx)
 {
     APIRequest request(method, std::move(path), {}, body ? APIRequest::Body::json(std::move(*body)) : APIRequest::Body::none());
     const APIResponse response = co_await m_api.send(std::move(request), session, std::nullopt, ctx);
     co_return response.json();
 }
 
-QCoro::Task<JSONValue> ChatsAPI::guardedPost(QString path, std::optional<JSONValue> body, Session expectedSession,
-                                             TaskContext ctx)
+QCoro::Task<JSONValue> ChatsFrame::guardedPost(QString path, std::optional<JSONValue> body, Session expectedSession,
+                                               TaskContext ctx)
 {
     const APIRequestSession session = resolve(expectedSession, ctx);
     guard(session, ctx);

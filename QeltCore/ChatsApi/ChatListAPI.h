@@ -1,0 +1,50 @@
+#pragma once
+// The chat list, chat creation and the per-chat flags, clear and hide.
+
+#include "ChatsApi/ChatsFrame.h"
+#include "Chats/ChatSummary.h"
+#include "Values/Date.h"
+
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+// A handle over the shared frame; it lives as long as the calls it makes.
+class ChatListAPI {
+public:
+    using Session = ChatsFrame::Session;
+
+    explicit ChatListAPI(ChatsFrame& frame) : m_frame(frame) {}
+
+    QCoro::Task<std::vector<ChatSummary>> myChats(TaskContext ctx = {});
+    QCoro::Task<JSONValue> createDirect(QString userId, Session expectedSession = std::nullopt, TaskContext ctx = {});
+    QCoro::Task<JSONValue> createPrivate(QString title, QStringList memberIds, Session expectedSession = std::nullopt,
+                                         TaskContext ctx = {});
+    QCoro::Task<JSONValue> createGroup(QString title, QStringList memberIds, Session expectedSession = std::nullopt,
+                                       TaskContext ctx = {});
+    QCoro::Task<JSONValue> createSubgroup(QString familyId, QString title, Session expectedSession = std::nullopt,
+                                          TaskContext ctx = {});
+
+    // MARK: Chat flags, clear and hide
+
+    QCoro::Task<void> setPinned(QString chatId, bool pinned, Session expectedSession = std::nullopt, TaskContext ctx = {});
+    QCoro::Task<void> setMuted(QString chatId, bool muted, Session expectedSession = std::nullopt, TaskContext ctx = {});
+    QCoro::Task<void> setArchived(QString chatId, bool archived, Session expectedSession = std::nullopt,
+                                  TaskContext ctx = {});
+    QCoro::Task<void> setMarkedUnread(QString chatId, bool unread, Session expectedSession = std::nullopt,
+                                      TaskContext ctx = {});
+    // The time up to which the server cleared the chat, when it says so; the
+    // chat's remembered pins go with it.
+    QCoro::Task<std::optional<Date>> clearChat(QString chatId, Session expectedSession = std::nullopt,
+                                               TaskContext ctx = {});
+    QCoro::Task<void> hideChat(QString chatId, Session expectedSession = std::nullopt, TaskContext ctx = {});
+
+private:
+    ChatsFrame& m_frame;
+};
+
+} // namespace qelt

@@ -1,0 +1,63 @@
+#include "ChatsApi/ChatPresenceAPI.h"
+
+#include "Api/APIPath.h"
+#include "Support/Error.h"
+
+namespace qelt {
+
+namespace {
+
+QString presencePath(const QString& userId)
+{
+    return APIPath::join({u"users", userId, u"presence"});
+}
+
+bool isBool(const JSONValue* value)
+{
+    return value && value->kind() == JSONValue::Kind::Bool;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<PeerPresence>> ChatPresenceAPI::presence(QString userId, Session expectedSession, TaskContext ctx)
+{
+    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const JSONValue answer =
+        co_await m_frame.sendRemembering(APIRequest(HTTPMethod::Get, presencePath(userId)), session, std::nullopt, ctx);
+    co_return ChatPresence::parse(answer);
+}
+
+QCoro::Task<std::optional<PeerPresence>> ChatPresenceAPI::freshPresence(QString userId, Session expectedSession,
+                                                                        TaskContext ctx)
+{
+    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    m_frame.guard(session, ctx);
+    const JSONValue answer =
+        co_await m_frame.exchange(HTTPMethod::Get, presencePath(userId), std::nullopt, session, ctx);
+    m_frame.guard(session, ctx);
+    if (!isBool(answer.find(u"online")) || !isBool(answer.find(u"hidden")))
+        co_return std::nullopt;
+    if (const JSONValue* id = answer.find(u"userId");
+        id && (id->kind() != JSONValue::Kind::String || *id->stringValue() != userId))
+        co_return std::nullopt;
+    if (const JSONValue* blocked = answer.find(u"blockedByMe"); blocked && !isBool(blocked))
+        co_return std::nullopt;
+    co_return ChatPresence::parse(answer);
+}
+
+std::optional<PeerPresence> ChatPresenceAPI::rememberedPresence(const QString& userId, Session expectedSession,
+                                                                const TaskContext& ctx)
+{
+    const auto value = m_frame.remembered(presencePath(userId), expectedSession, ctx);
+    if (!value)
+        return std::nullopt;
+    return ChatPresence::parse(*value);
+}
+
+void ChatPresenceAPI::rememberPresence(const QString& userId, const PeerPresence& presence, Session expectedSession,
+                                       const TaskContext& ctx)
+{
+    m_frame.rewriteRemembered(presencePath(userId), expectedSession, ChatPresence::json(presence), ctx);
+}
+
+} // namespace qelt

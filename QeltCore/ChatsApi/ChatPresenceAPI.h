@@ -1,0 +1,36 @@
+#pragma once
+// A peer's presence and its remembered copy.
+
+#include "ChatsApi/ChatsFrame.h"
+#include "ChatsApi/PeerPresence.h"
+
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+// A handle over the shared frame; it lives as long as the calls it makes.
+class ChatPresenceAPI {
+public:
+    using Session = ChatsFrame::Session;
+
+    explicit ChatPresenceAPI(ChatsFrame& frame) : m_frame(frame) {}
+
+    QCoro::Task<std::optional<PeerPresence>> presence(QString userId, Session expectedSession = std::nullopt,
+                                                      TaskContext ctx = {});
+    // Strictly validated, never remembered.
+    QCoro::Task<std::optional<PeerPresence>> freshPresence(QString userId, Session expectedSession = std::nullopt,
+                                                           TaskContext ctx = {});
+    std::optional<PeerPresence> rememberedPresence(const QString& userId, Session expectedSession = std::nullopt,
+                                                   const TaskContext& ctx = {});
+    void rememberPresence(const QString& userId, const PeerPresence& presence, Session expectedSession = std::nullopt,
+                          const TaskContext& ctx = {});
+
+private:
+    ChatsFrame& m_frame;
+};
+
+} // namespace qelt
