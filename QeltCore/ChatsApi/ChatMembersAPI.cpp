@@ -3,7 +3,7 @@
 
 #include "Api/APIPath.h"
 #include "Chats/SystemAccount066.h"
-#include "ChatsApi/APIClient+Upload.h"
+#include "ChatsApi/FileUploadAPI.h"
 #include "ChatsApi/GroupAvatarRules.h"
 #include "Support/Error.h"
 
@@ -111,8 +111,9 @@ QCoro::Task<QString> ChatMembersAPI::uploadGroupAvatar(QString chatId, QString p
     const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
     m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
     GroupAvatarRules::validateFile(path);
-    const JSONValue answer = co_await upload(m_frame.api(), avatarPath(chatId), path, std::nullopt, std::nullopt,
-                                             std::move(progress), session, ctx);
+    const JSONValue answer = co_await FileUploadAPI(m_frame.api())
+                                 .upload(avatarPath(chatId), path, std::nullopt, std::nullopt, std::move(progress),
+                                         session, ctx);
     const auto id = answer[u"id"].stringValue();
     const auto url = answer[u"avatarUrl"].stringValue();
     if (!id || id->isEmpty() || *id != chatId || !url || url->isEmpty())

@@ -2,8 +2,8 @@
 
 #include "Chats/ChatRecordText.h"
 #include "Chats/ContactCard110.h"
-#include "ChatsApi/APIClient+Upload.h"
 #include "ChatsApi/ChatStore.h"
+#include "ChatsApi/FileUploadAPI.h"
 #include "Support/Error.h"
 
 #include <QtCore/QDir>
@@ -102,8 +102,9 @@ QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(Attachment local, QStri
     if (!isUploadable(path, m_frame.m_uploadFolders))
         throw APIError::transport(URLErrorCode::noPermissionsToReadFile,
                                   QStringLiteral("the file is not in a folder that may be uploaded"));
-    const JSONValue answer = co_await upload(m_frame.api(), QStringLiteral("/chats/upload"), path, local.name, std::nullopt,
-                                             std::move(progress), session, ctx);
+    const JSONValue answer = co_await FileUploadAPI(m_frame.api())
+                                 .upload(QStringLiteral("/chats/upload"), path, local.name, std::nullopt,
+                                         std::move(progress), session, ctx);
     m_frame.guard(session, ctx);
     Attachment result = uploaded(local, answer);
     // Without a server address the upload did not happen as far as the message is
