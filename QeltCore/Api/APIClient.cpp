@@ -177,7 +177,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, std::optional<APIRe
     };
     const auto exchange = [&](std::optional<QString> bearer) -> QCoro::Task<APIResponse> {
         try {
-            co_return co_await m_transport.send(request, std::move(bearer), false, false, ctx.cancel);
+            co_return co_await m_transport.send(request, std::move(bearer), ctx.cancel);
         } catch (...) {
             sample.set(runtimeOutcome(std::current_exception()));
             throw;
@@ -203,7 +203,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, std::optional<APIRe
 
     if (!request.authorized) {
         // No session applies to a request without a bearer (sign-in and the like).
-        const APIResponse response = co_await m_transport.send(request, std::nullopt, false, false, ctx.cancel);
+        const APIResponse response = co_await m_transport.send(request, std::nullopt, ctx.cancel);
         if (ctx.isCancelled())
             throw CancellationError();
         if (isSuccess(response.status()))

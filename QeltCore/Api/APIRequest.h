@@ -49,6 +49,20 @@ struct APIRequest {
     // (bytes sent so far, bytes expected in total); may be called from any thread.
     using Progress = std::function<void(qint64 sent, qint64 expected)>;
 
+    // How the answer's "Retry-After" header reaches the caller: not at all, or
+    // kept after a strict or a lax reading (HTTPTransport::retryAfterValue).
+    enum class RetryAfter { ignored, strict, lax };
+
+    // What the transport does differently for this request.
+    struct Options {
+        // Sends "Cache-Control: no-store".
+        bool noStore = false;
+        // Answers a redirect as it is instead of following it.
+        bool refuseRedirects = false;
+        RetryAfter retryAfter = RetryAfter::ignored;
+        friend bool operator==(const Options&, const Options&) = default;
+    };
+
     APIRequest() = default;
     // Method and path, then every other field in field order, stored unchanged;
     // the defaults are the values callers usually pass.
@@ -69,9 +83,12 @@ struct APIRequest {
     QMap<QString, QString> query;
     Body body;
     bool authorized = true;
+    // The build that marks the creation of a runtime upload (platform and build
+    // headers on an authorised POST); absent for every other request.
     std::optional<qint64> runtimeUploadBuild;
     double timeout = 20; // seconds
     Progress onProgress; // empty when absent; only honoured for file bodies
+    Options options;
 };
 
 } // namespace qelt

@@ -161,7 +161,7 @@ RedirectedMethod redirectedMethod(int status, const QByteArray& method)
 }
 
 QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
-                                  std::optional<QString> bearer, bool noStore, bool refuseRedirects,
+                                  std::optional<QString> bearer,
                                   CancelToken cancel)
 {
     if (cancel.isCancelled())
@@ -199,15 +199,15 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
 
     // Header fields, in their order; "Authorization" is decided per hop.
     std::vector<std::pair<QByteArray, QByteArray>> headers;
-    if (noStore)
+    if (request.options.noStore)
         headers.push_back({"Cache-Control", "no-store"});
     headers.push_back({"Accept", "application/json"});
     std::optional<QByteArray> authorization;
     if (bearer)
         authorization = "Bearer " + bearer->toUtf8();
     std::vector<std::pair<QByteArray, QByteArray>> marking;
-    if (request.method == HTTPMethod::Post && request.authorized && request.path == u"/runtime/uploads"
-        && request.runtimeUploadBuild && *request.runtimeUploadBuild > 0) {
+    if (request.method == HTTPMethod::Post && request.authorized && request.runtimeUploadBuild
+        && *request.runtimeUploadBuild > 0) {
         marking.push_back({"X-VAMO-Platform", "ios"});
         marking.push_back({"X-VAMO-Build", QByteArray::number(*request.runtimeUploadBuild)});
     }
@@ -313,7 +313,7 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
         }
         const int status = statusAttribute.toInt();
 
-        if (!refuseRedirects && isRedirectStatus(status) && r->hasRawHeader("Location")) {
+        if (!request.options.refuseRedirects && isRedirectStatus(status) && r->hasRawHeader("Location")) {
             const QUrl target = current.resolved(QUrl::fromEncoded(r->rawHeader("Location")));
             const QString targetScheme = target.scheme().toLower();
             if (target.isValid() && (targetScheme == u"http" || targetScheme == u"https")) {
@@ -340,11 +340,11 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
         }
 
         std::optional<QString> retryAfter;
-        const bool strict = request.path == u"/devices/installation-registration";
-        if (strict || request.path == u"/app/installation-metadata") {
+        if (request.options.retryAfter != APIRequest::RetryAfter::ignored) {
             std::optional<QByteArray> raw;
             if (r->hasRawHeader("Retry-After"))
                 raw = r->rawHeader("Retry-After");
+            const bool strict = request.options.retryAfter == APIRequest::RetryAfter::strict;
             retryAfter = HTTPTransport::retryAfterValue(raw, strict);
         }
         co_return APIResponse(status, r->readAll(), std::move(retryAfter));
@@ -353,11 +353,10 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
 
 } // namespace
 
-QCoro::Task<APIResponse> HTTPTransport::send(APIRequest request, std::optional<QString> bearer, bool noStore,
-                                             bool refuseRedirects, CancelToken cancel) const
+QCoro::Task<APIResponse> HTTPTransport::send(APIRequest request, std::optional<QString> bearer,
+                                             CancelToken cancel) const
 {
-    return exchange(*this, std::move(request), std::move(bearer), noStore,
-                    refuseRedirects, std::move(cancel));
+    return exchange(*this, std::move(request), std::move(bearer), std::move(cancel));
 }
 
 } // namespace qelt

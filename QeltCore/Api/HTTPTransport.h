@@ -72,7 +72,7 @@ public:
     // that cannot be encoded throws its JSONEncodeError unchanged.
     //
     // Redirects (301, 302, 303, 307, 308 with a Location) are followed up to 16
-    // times unless `refuseRedirects`: 301 and 302 turn a POST into a GET without
+    // times unless the request's options refuse them: 301 and 302 turn a POST into a GET without
     // body, 303 turns any method into a GET without body, 307 and 308 keep
     // both. "Authorization" follows SameOriginAuthRedirectDelegate; a hop that
     // would carry a request body to another origin is not followed and its 3xx
@@ -81,8 +81,11 @@ public:
     // `cancel` is the waiting task's cancellation: cancelling it aborts the
     // network request at once. The returned task owns copies of everything it
     // needs, so the transport may go away while it runs.
+    //
+    // The request alone says what is special about it (no-store, refused
+    // redirects, the kept "Retry-After", the runtime upload marking); the
+    // transport knows no endpoint.
     QCoro::Task<APIResponse> send(APIRequest request, std::optional<QString> bearer = std::nullopt,
-                                  bool noStore = false, bool refuseRedirects = false,
                                   CancelToken cancel = CancelToken()) const;
 
     // The address of a request: base address, exactly one "/", the path, and the
@@ -90,8 +93,8 @@ public:
     // or ".." segment.
     std::optional<QUrl> address(const APIRequest& request) const;
 
-    // The kept text of a "Retry-After" header (none: no header), strict for
-    // "/devices/installation-registration", lax for "/app/installation-metadata".
+    // The kept text of a "Retry-After" header (none: no header), read strictly or
+    // laxly as the request's options ask.
     static std::optional<QString> retryAfterValue(const std::optional<QByteArray>& raw, bool strict);
 };
 

@@ -228,7 +228,7 @@ QCoro::Task<bool> TokenBroker::performRefresh(quint64 generation, quint64 revisi
 
     std::optional<APIResponse> response;
     try {
-        response.emplace(co_await m_transport.send(request, std::nullopt, false, false, cancel));
+        response.emplace(co_await m_transport.send(request, std::nullopt, cancel));
     } catch (...) {
         co_return false;
     }

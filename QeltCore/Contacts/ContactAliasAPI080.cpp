@@ -57,8 +57,9 @@ Response judgedAnswer(const APIResponse& response)
 QCoro::Task<APIResponse> exchangeHeld(APIClient& api, APIRequest request, QString token, TaskContext ctx,
                                       std::exception_ptr& failure)
 {
+    request.options.noStore = true;
     try {
-        co_return co_await api.transport().send(std::move(request), token, true, false, ctx.cancel);
+        co_return co_await api.transport().send(std::move(request), token, ctx.cancel);
     } catch (...) {
         failure = std::current_exception();
     }

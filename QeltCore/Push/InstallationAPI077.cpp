@@ -46,7 +46,11 @@ QCoro::Task<APIResponse> pushPerform(APIClient* api, APIRequest request, PushGen
 {
     if (ctx.isCancelled() || (!ignoresSessionChange && !api->isCurrent(credentials.context)))
         throw APIError::cancelled();
-    co_return co_await api->transport().send(std::move(request), credentials.bearer, true, true, ctx.cancel);
+    request.options.noStore = true;
+    request.options.refuseRedirects = true;
+    if (request.path == u"/devices/installation-registration")
+        request.options.retryAfter = APIRequest::RetryAfter::strict;
+    co_return co_await api->transport().send(std::move(request), credentials.bearer, ctx.cancel);
 }
 
 } // namespace
@@ -172,13 +176,15 @@ QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(Installat
         co_return Result::cancelled();
     }
 
-    const APIRequest metadata(HTTPMethod::Post, QStringLiteral("/app/installation-metadata"), {},
-                              APIRequest::Body::data(request.body, QStringLiteral("application/json")), true,
-                              std::nullopt, 5);
+    APIRequest metadata(HTTPMethod::Post, QStringLiteral("/app/installation-metadata"), {},
+                        APIRequest::Body::data(request.body, QStringLiteral("application/json")), true, std::nullopt,
+                        5);
+    metadata.options.noStore = true;
+    metadata.options.retryAfter = APIRequest::RetryAfter::lax;
     std::optional<APIResponse> response;
     std::exception_ptr failure;
     try {
-        response.emplace(co_await api.transport().send(metadata, credentials->bearer, true, false, ctx.cancel));
+        response.emplace(co_await api.transport().send(metadata, credentials->bearer, ctx.cancel));
     } catch (...) {
         failure = std::current_exception();
     }

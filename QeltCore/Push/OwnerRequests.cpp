@@ -48,7 +48,7 @@ QCoro::Task<void> OwnerRequests::reportClientVersion(ClientVersion068 version,
         throw APIError::cancelled();
     const APIRequest request(HTTPMethod::Post, QStringLiteral("/app/client-version"), {},
                              APIRequest::Body::json(version.payload()), true, std::nullopt, 5);
-    const APIResponse response = co_await api.transport().send(request, token, false, false, ctx.cancel);
+    const APIResponse response = co_await api.transport().send(request, token, ctx.cancel);
     if (!matches() || ctx.isCancelled())
         throw APIError::cancelled();
     bearerOf(api, expectedSession.authenticationRevision);
@@ -72,7 +72,7 @@ QCoro::Task<void> OwnerRequests::optionalRuntimeRequest071(APIRequest request, T
     const QString token = bearerOf(api, owner->authenticationRevision);
     if (!matches() || boundStale())
         throw APIError::cancelled();
-    const APIResponse response = co_await api.transport().send(std::move(request), token, false, false, ctx.cancel);
+    const APIResponse response = co_await api.transport().send(std::move(request), token, ctx.cancel);
     if (boundStale() || !matches() || ctx.isCancelled())
         throw APIError::cancelled();
     bearerOf(api, owner->authenticationRevision);
@@ -87,7 +87,7 @@ QCoro::Task<DeviceRetirement> OwnerRequests::retireDeviceRegistration(QString fc
                              APIRequest::Body::json(JSONValue::object({{QStringLiteral("fcmToken"), fcmToken}})), true,
                              std::nullopt, 5);
     try {
-        const APIResponse response = co_await api.transport().send(request, bearer, false, false, ctx.cancel);
+        const APIResponse response = co_await api.transport().send(request, bearer, ctx.cancel);
         if (isSuccess(response.status()))
             co_return DeviceRetirement{DeviceRetirement::Outcome::retired, response.status()};
         co_return DeviceRetirement{DeviceRetirement::Outcome::refused, response.status()};

@@ -28,11 +28,10 @@ protected:
         transport = HTTPTransport::make(server->baseURL());
     }
 
-    APIResponse send(APIRequest request, std::optional<QString> bearer = std::nullopt, bool noStore = false,
-                     bool refuseRedirects = false, CancelToken cancel = CancelToken())
+    APIResponse send(APIRequest request, std::optional<QString> bearer = std::nullopt,
+                     CancelToken cancel = CancelToken())
     {
-        return runTask(transport.send(std::move(request), std::move(bearer), noStore, refuseRedirects, cancel),
-                       std::chrono::seconds(60));
+        return runTask(transport.send(std::move(request), std::move(bearer), cancel), std::chrono::seconds(60));
     }
 
     // The failure of a request that must fail.
@@ -40,7 +39,7 @@ protected:
                      CancelToken cancel = CancelToken())
     {
         try {
-            const APIResponse response = send(std::move(request), std::move(bearer), false, false, cancel);
+            const APIResponse response = send(std::move(request), std::move(bearer), cancel);
             ADD_FAILURE() << "answered with status " << response.status();
         } catch (const APIError& error) {
             return error;
@@ -78,9 +77,12 @@ TEST_F(HTTPTransportTest, GetCarriesTheFixedHeadersAndNoBody)
 
 TEST_F(HTTPTransportTest, BearerAndNoStore)
 {
-    const JSONValue echo = send(APIRequest(HTTPMethod::Get, "/echo"), QStringLiteral("tok.en-1"), true).json();
+    APIRequest request(HTTPMethod::Get, "/echo");
+    request.options.noStore = true;
+    const JSONValue echo = send(request, QStringLiteral("tok.en-1")).json();
     EXPECT_EQ(header(echo, "authorization"), JSONValue("Bearer tok.en-1"));
     EXPECT_EQ(header(echo, "cache-control"), JSONValue("no-store"));
+    EXPECT_TRUE(header(send(APIRequest(HTTPMethod::Get, "/echo")).json(), "cache-control").isNull());
 }
 
 TEST_F(HTTPTransportTest, PathsJoinWithOneSlashAndIDsStayOneSegment)
@@ -178,9 +180,10 @@ TEST_F(HTTPTransportTest, RuntimeUploadMarking)
     r = upload;
     r.method = HTTPMethod::Put;
     EXPECT_EQ(marked(r), std::nullopt);
+    // The request's build decides, whatever its path: the transport knows no endpoint.
     r = upload;
-    r.path = "runtime/uploads";
-    EXPECT_EQ(marked(r), std::nullopt);
+    r.path = "/echo";
+    EXPECT_EQ(marked(r), std::pair(QString("ios"), QString("12")));
 }
 
 TEST_F(HTTPTransportTest, ErrorStatusesAreResponsesWithTheirBodies)
@@ -200,21 +203,35 @@ TEST_F(HTTPTransportTest, ErrorStatusesAreResponsesWithTheirBodies)
     EXPECT_EQ(send(APIRequest(HTTPMethod::Get, "/status/204", {{"body", "empty"}})).data(), QByteArray());
 }
 
-TEST_F(HTTPTransportTest, RetryAfterIsKeptOnlyForTheInstallationPaths)
+TEST_F(HTTPTransportTest, RetryAfterIsKeptOnlyWhenTheRequestAsksForIt)
 {
-    const auto answer = [&](const QString& path, const QString& value) {
-        server->force("/api" + path, TestServer::Answer(429, QByteArray(), {{"Retry-After", value}}));
-        return send(APIRequest(HTTPMethod::Post, path));
+    using Reading = APIRequest::RetryAfter;
+    struct Case {
+        Reading reading;
+        int status;
+        QString header;
+        std::optional<QString> kept;
     };
-    EXPECT_EQ(answer("/devices/installation-registration", " 120 ").retryAfter(), QString("120"));
-    EXPECT_EQ(answer("/app/installation-metadata", "120").retryAfter(), QString("120"));
-    EXPECT_EQ(answer("/app/installation-metadata", QString(200, u'1')).retryAfter(), std::nullopt);
-    EXPECT_EQ(answer("/devices/installation-registration", QString(200, u'1')).retryAfter(), QString(128, u'9'));
-    const APIResponse other = answer("/echo", "120");
-    EXPECT_EQ(other.status(), 429);
-    EXPECT_EQ(other.retryAfter(), std::nullopt);
-    server->force("/api/app/installation-metadata", TestServer::Answer(200));
-    EXPECT_EQ(send(APIRequest(HTTPMethod::Post, "/app/installation-metadata")).retryAfter(), std::nullopt);
+    const Case cases[] = {
+        {Reading::strict, 429, " 120 ", QString("120")},
+        {Reading::lax, 429, "120", QString("120")},
+        {Reading::lax, 429, QString(200, u'1'), std::nullopt},
+        {Reading::strict, 429, QString(200, u'1'), QString(128, u'9')},
+        {Reading::ignored, 429, "120", std::nullopt},
+        {Reading::lax, 200, "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.header.left(10) + " " + QString::number(int(c.reading))).toStdString());
+        const TestServer::Answer answer = c.header.isEmpty()
+            ? TestServer::Answer(c.status)
+            : TestServer::Answer(c.status, QByteArray(), {{"Retry-After", c.header}});
+        server->force("/api/echo", answer);
+        APIRequest request(HTTPMethod::Post, "/echo");
+        request.options.retryAfter = c.reading;
+        const APIResponse response = send(request);
+        EXPECT_EQ(response.status(), c.status);
+        EXPECT_EQ(response.retryAfter(), c.kept);
+    }
 }
 
 TEST_F(HTTPTransportTest, SameOriginRedirectKeepsTheBearer)
@@ -254,8 +271,9 @@ TEST_F(HTTPTransportTest, CrossOriginRedirectDropsTheBearerForGood)
 
 TEST_F(HTTPTransportTest, RefusedRedirectReturnsTheRedirectAnswer)
 {
-    const APIResponse response = send(APIRequest(HTTPMethod::Get, "/redirect", {{"code", "302"}, {"to", "/api/echo"}}),
-                                      QStringLiteral("secret"), false, true);
+    APIRequest request(HTTPMethod::Get, "/redirect", {{"code", "302"}, {"to", "/api/echo"}});
+    request.options.refuseRedirects = true;
+    const APIResponse response = send(request, QStringLiteral("secret"));
     EXPECT_EQ(response.status(), 302);
     EXPECT_TRUE(response.json()["redirected"].isTrue());
     EXPECT_EQ(server->requests("/api/echo").size(), 0);

@@ -327,3 +327,28 @@ TEST_F(InstallationTest, PushGenerationTransportOperations)
     other.ownershipRevision += 1;
     EXPECT_TRUE(runTask(settle(transport->credentials(other, {}))).errorAs<APIError>().has_value());
 }
+
+TEST_F(InstallationTest, RegistrationAnswersKeepTheirRetryAfterStrictly)
+{
+    const InstallationSession077 s = signInWithSession();
+    const auto transport = InstallationAPI077(*client).pushGenerationTransport(nullptr, {});
+    const PushGenerationCredentials077 credentials = runTask(transport->credentials(s, {}));
+    struct Case {
+        QString path;
+        QString header;
+        std::optional<QString> kept;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/devices/installation-registration"), QStringLiteral(" 120 "), QStringLiteral("120")},
+        {QStringLiteral("/devices/installation-registration"), QString(200, u'1'), QString(128, u'9')},
+        {QStringLiteral("/echo/push"), QStringLiteral("120"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        server->force("/api" + c.path, TestServer::Answer(429, QByteArray(), {{"Retry-After", c.header}}));
+        const APIResponse answer =
+            runTask(transport->perform(APIRequest(HTTPMethod::Post, c.path), credentials, false, {}));
+        EXPECT_EQ(answer.status(), 429);
+        EXPECT_EQ(answer.retryAfter(), c.kept);
+    }
+}
