@@ -10,8 +10,6 @@ namespace qelt {
 
 namespace {
 
-const QString chatsKey = QStringLiteral("/chats");
-
 APIRequest makeRequest(HTTPMethod method, QString path, APIClient::Query query, std::optional<JSONValue> body,
                        bool authorized = true)
 {
@@ -122,22 +120,6 @@ QString APIClient::cacheKey(const QString& path, const Query& query)
     return key;
 }
 
-JSONValue APIClient::trimmedForCache(const JSONValue& value, const QString& key)
-{
-    const JSONArray* items = key == chatsKey ? value.array() : nullptr;
-    if (!items)
-        return value;
-    JSONArray trimmed;
-    trimmed.reserve(items->size());
-    for (const JSONValue& item : *items) {
-        if (const JSONObject* chat = item.object(); chat && chat->contains(u"peerHasStory114"))
-            trimmed.emplace_back(chat->removing(u"peerHasStory114"));
-        else
-            trimmed.push_back(item);
-    }
-    return JSONValue(std::move(trimmed));
-}
-
 CapturedAuthCommit084 APIClient::captureCommit(const APIRequestSession& session) const
 {
     TokenStore* tokens = &m_tokens;
@@ -159,7 +141,7 @@ QCoro::Task<JSONValue> APIClient::get(QString path, Query query, bool remember, 
 }
 
 QCoro::Task<JSONValue> APIClient::remembering(QString key, std::optional<APIRequestSession> expectedSession,
-                                              Fetch fetch, TaskContext ctx)
+                                              Fetch fetch, TaskContext ctx, StoredForm storedForm)
 {
     const APIRequestSession session =
         expectedSession ? *expectedSession : (ctx.session ? *ctx.session : requestSession());
@@ -167,7 +149,7 @@ QCoro::Task<JSONValue> APIClient::remembering(QString key, std::optional<APIRequ
         throw CancellationError();
 
     const JSONValue value = co_await fetch(ctx.binding(session));
-    const JSONValue trimmed = trimmedForCache(value, key);
+    const JSONValue stored = storedForm ? storedForm(value) : value;
 
     // Holding the identity steady while the entry is handed to the cache; the cache
     // acquires the commit again right before it writes the file, so a sign-out in
@@ -176,34 +158,13 @@ QCoro::Task<JSONValue> APIClient::remembering(QString key, std::optional<APIRequ
         session.authenticationRevision,
         [this, &session] { return m_cache.isCurrent(session.scope.user, session.scope.generation); },
         [&ctx] { return ctx.isCancelled(); });
-    m_cache.store(key, trimmed, session.scope.user, session.scope.generation, captureCommit(session));
+    m_cache.store(key, stored, session.scope.user, session.scope.generation, captureCommit(session));
     co_return value;
 }
 
-std::optional<JSONValue> APIClient::remembered(const QString& path, const Query& query, const TaskContext& ctx)
+std::optional<JSONValue> APIClient::remembered(const QString& path, const Query& query, const TaskContext&)
 {
-    const QString key = cacheKey(path, query);
-    if (key != chatsKey)
-        return m_cache.read(key, m_cache.scope());
-
-    const APIRequestSession session = ctx.session ? *ctx.session : requestSession();
-    if (!isCurrent(session) || ctx.isCancelled())
-        return std::nullopt;
-    const std::optional<JSONDiskCache::ChatsSnapshot114> snapshot = m_cache.readChatsSnapshot114(session.scope);
-    if (!snapshot)
-        return std::nullopt;
-    JSONValue trimmed = trimmedForCache(snapshot->value, chatsKey);
-    try {
-        const auto lease = m_tokens.commitIfCurrent(
-            session.authenticationRevision,
-            [this, &session] { return m_cache.isCurrent(session.scope.user, session.scope.generation); },
-            [&ctx] { return ctx.isCancelled(); });
-        if (!(trimmed == snapshot->value))
-            m_cache.writeChatsSnapshot114(trimmed, *snapshot, captureCommit(session));
-    } catch (const CancellationError&) {
-        return std::nullopt;
-    }
-    return trimmed;
+    return m_cache.read(cacheKey(path, query), m_cache.scope());
 }
 
 } // namespace qelt

@@ -39,6 +39,8 @@ public:
     using Query = QMap<QString, QString>;
     // The work of `remembering`: called with the context bound to the request session.
     using Fetch = std::function<QCoro::Task<JSONValue>(TaskContext ctx)>;
+    // What of an answer `remembering` stores; empty stores the answer as it is.
+    using StoredForm = std::function<JSONValue(const JSONValue& answer)>;
 
     // The store and the cache must outlive the client. Without a session the client
     // makes its usual pair (60 s, and 1800 s for file uploads); a given session
@@ -108,14 +110,13 @@ public:
     // With remember set, the answer is also remembered for the request session.
     QCoro::Task<JSONValue> get(QString path, Query query, bool remember, TaskContext ctx = {});
     // Runs the fetch bound to the session (given, else task-bound, else current) and
-    // remembers its answer under the key while that sign-in is still current;
-    // CancellationError, nothing stored, when it is not.
+    // remembers its answer (in its stored form, when one is given) under the key
+    // while that sign-in is still current; CancellationError, nothing stored, when
+    // it is not. The caller gets the whole answer.
     QCoro::Task<JSONValue> remembering(QString key, std::optional<APIRequestSession> expectedSession, Fetch fetch,
-                                       TaskContext ctx = {});
+                                       TaskContext ctx = {}, StoredForm storedForm = {});
     // The remembered answer of a GET for the current sign-in, if any.
     std::optional<JSONValue> remembered(const QString& path, const Query& query = {}, const TaskContext& ctx = {});
-    // A "/chats" list loses the "peerHasStory114" member of its chats; anything else is unchanged.
-    static JSONValue trimmedForCache(const JSONValue& value, const QString& key);
 
 private:
     bool sessionCheck(const APIRequestSession& session, const JSONDiskCache::Scope& scope) const;

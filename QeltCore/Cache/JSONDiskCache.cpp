@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString chatsKey = QStringLiteral("/chats");
-
 fs::path toFs(const QString& path) { return fs::path(QFile::encodeName(path).toStdString()); }
 
 // Only the key goes to the log: never a value, a token or a path.
@@ -526,7 +524,7 @@ bool JSONDiskCache::writeRevisioned(const std::optional<JSONValue>& value, const
     return true;
 }
 
-std::optional<JSONDiskCache::ChatsSnapshot114> JSONDiskCache::readChatsSnapshot114(const Scope& scope)
+std::optional<JSONDiskCache::Snapshot> JSONDiskCache::readSnapshot(const QString& key, const Scope& scope)
 {
     QString file;
     quint64 version = 0;
@@ -534,13 +532,13 @@ std::optional<JSONDiskCache::ChatsSnapshot114> JSONDiskCache::readChatsSnapshot1
         std::lock_guard guard(m_lock);
         if (!isCurrentLocked(scope))
             return std::nullopt;
-        const std::optional<QString> entry = entryFileLocked(chatsKey, scope);
+        const std::optional<QString> entry = entryFileLocked(key, scope);
         if (!entry)
             return std::nullopt;
         file = *entry;
         version = versionLocked(file);
     }
-    const std::optional<JSONValue> loaded = load(file, chatsKey, scope);
+    const std::optional<JSONValue> loaded = load(file, key, scope);
     if (!loaded)
         return std::nullopt;
 
@@ -550,11 +548,11 @@ std::optional<JSONDiskCache::ChatsSnapshot114> JSONDiskCache::readChatsSnapshot1
     const auto it = m_memory.constFind(file);
     if (it == m_memory.constEnd() || !(*it == *loaded))
         return std::nullopt;
-    return ChatsSnapshot114{*loaded, file, scope, version};
+    return Snapshot{key, *loaded, file, scope, version};
 }
 
-void JSONDiskCache::writeChatsSnapshot114(const JSONValue& value, const ChatsSnapshot114& snapshot,
-                                          std::optional<CapturedAuthCommit084> commit)
+void JSONDiskCache::writeSnapshot(const JSONValue& value, const Snapshot& snapshot,
+                                  std::optional<CapturedAuthCommit084> commit)
 {
     DiskWrite write;
     {
@@ -571,7 +569,7 @@ void JSONDiskCache::writeChatsSnapshot114(const JSONValue& value, const ChatsSna
         // Memory keeps the old list until the file is written (updateMemoryAfter).
         write = DiskWrite{.value = value, .file = snapshot.file, .commit = std::move(commit),
                           .generation = snapshot.scope.generation, .owner = *snapshot.scope.user, .version = version,
-                          .updateMemoryAfter = true, .maxFiles = m_maxFiles, .key = chatsKey};
+                          .updateMemoryAfter = true, .maxFiles = m_maxFiles, .key = snapshot.key};
     }
     submitDiskWrite(std::move(write));
 }

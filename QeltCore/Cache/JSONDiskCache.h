@@ -43,13 +43,14 @@ public:
         friend bool operator==(const EntryRevision121&, const EntryRevision121&) = default;
     };
 
-    // The remembered chat list with the version it was read at.
-    struct ChatsSnapshot114 {
+    // A remembered entry with the version it was read at.
+    struct Snapshot {
+        QString key;
         JSONValue value;
         QString file;
         Scope scope;
         quint64 version = 0;
-        friend bool operator==(const ChatsSnapshot114&, const ChatsSnapshot114&) = default;
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
 
     // Answers true when the calling work has been cancelled.
@@ -101,12 +102,12 @@ public:
                          std::optional<CapturedAuthCommit084> commit = std::nullopt,
                          const CancellationCheck& isCancelled = {});
 
-    // The remembered "/chats" list, only when memory and disk agree on it.
-    std::optional<ChatsSnapshot114> readChatsSnapshot114(const Scope& scope);
-    // Rewrites "/chats" only when nobody changed it since the snapshot was read.
+    // The remembered entry of a key, only when memory and disk agree on it.
+    std::optional<Snapshot> readSnapshot(const QString& key, const Scope& scope);
+    // Rewrites the entry only when nobody changed it since the snapshot was read.
     // The in-memory copy keeps the old value until the file has been written.
-    void writeChatsSnapshot114(const JSONValue& value, const ChatsSnapshot114& snapshot,
-                               std::optional<CapturedAuthCommit084> commit = std::nullopt);
+    void writeSnapshot(const JSONValue& value, const Snapshot& snapshot,
+                       std::optional<CapturedAuthCommit084> commit = std::nullopt);
 
     // Blocks until every write queued so far has run (tests and shutdown).
     // Must not be called from a commit's acquire or check.

@@ -1,4 +1,5 @@
 #include "ChatsApi/ChatListAPI.h"
+#include "ChatsApi/ChatListCache.h"
 #include "ChatsApi/ChatPinsAPI.h"
 #include "ChatsApi/ChatsAPIBodies.h"
 
@@ -11,10 +12,7 @@ namespace qelt {
 QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
 {
     const JSONDiskCache::Scope before = m_frame.api().cache().scope();
-    APIClient* api = &m_frame.api();
-    APIClient::Fetch fetch = [api](TaskContext bound) { return api->get(QStringLiteral("/chats"), {}, std::move(bound)); };
-    const QString key = APIClient::cacheKey(QStringLiteral("/chats"), {});
-    const JSONValue answer = co_await m_frame.api().remembering(key, std::nullopt, std::move(fetch), ctx);
+    const JSONValue answer = co_await ChatListCache(m_frame).fetch(ctx);
 
     std::vector<ChatSummary> chats;
     if (const JSONArray* items = answer.array())

@@ -2,6 +2,7 @@
 
 #include "Api/APIPath.h"
 #include "Chats/SystemAccount066.h"
+#include "ChatsApi/ChatListCache.h"
 #include "ChatsApi/ChatStore.h"
 #include "Secrets/TokenStore.h"
 #include "Support/Error.h"
@@ -144,7 +145,7 @@ void ChatsFrame::checkChatPolicy(const QString& chatId, ChatStore* store, const 
         if (std::any_of(stored.begin(), stored.end(), refuses))
             throw accessDenied();
     }
-    if (const auto list = m_api.remembered(QStringLiteral("/chats"), {}, ctx); list && list->array()) {
+    if (const auto list = ChatListCache(*this).remembered(ctx); list && list->array()) {
         for (const JSONValue& item : *list->array())
             if (const auto chat = ChatSummary::fromJSON(item); chat && refuses(*chat))
                 throw accessDenied();

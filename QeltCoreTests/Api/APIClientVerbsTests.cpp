@@ -59,14 +59,6 @@ TEST(APIClientCacheKeyTest, DifferentQueriesNeverShareAKey)
             << APIClient::cacheKey(left.first, left.second).toStdString();
 }
 
-TEST(APIClientCacheKeyTest, TrimmedForCacheDropsStoryFlagsOfChatListsOnly)
-{
-    EXPECT_EQ(APIClient::trimmedForCache(chatList(true), QStringLiteral("/chats")), chatList(false));
-    EXPECT_EQ(APIClient::trimmedForCache(chatList(true), QStringLiteral("/chats?x=1")), chatList(true));
-    const JSONValue object = JSONValue::object({{QStringLiteral("peerHasStory114"), true}});
-    EXPECT_EQ(APIClient::trimmedForCache(object, QStringLiteral("/chats")), object);
-}
-
 TEST_F(APIClientVerbsTest, VerbsSendTheirMethodBodyAndBearer)
 {
     const auto [access, refresh] = signIn(QStringLiteral("u1"));
@@ -173,23 +165,25 @@ TEST_F(APIClientVerbsTest, AnswerOfAFinishedSignInIsNeverServedToTheNextOne)
     EXPECT_EQ(client->remembered(QStringLiteral("/feed")), std::nullopt);
 }
 
-TEST_F(APIClientVerbsTest, ChatListIsRememberedWithoutStoryFlags)
+TEST_F(APIClientVerbsTest, RememberingStoresTheStoredFormAndAnswersTheWholeAnswer)
 {
     signIn(QStringLiteral("u1"));
+    const JSONValue whole = JSONValue::object({{QStringLiteral("keep"), 1}, {QStringLiteral("drop"), 2}});
+    const APIClient::StoredForm storedForm = [](const JSONValue& answer) {
+        return JSONValue(answer.object()->removing(u"drop"));
+    };
+    const JSONValue answered = runTask(client->remembering(
+        QStringLiteral("/k"), std::nullopt, [&](TaskContext) -> QCoro::Task<JSONValue> { co_return whole; }, {},
+        storedForm));
+    EXPECT_EQ(answered, whole);
+    cache->drain();
+    EXPECT_EQ(client->remembered(QStringLiteral("/k")), JSONValue::object({{QStringLiteral("keep"), 1}}));
+
+    // The client knows no path of its own: a chat list is remembered as it came.
     server->force(QStringLiteral("/api/chats"), answer(200, chatList(true).encoded()));
-    EXPECT_EQ(runTask(client->get(QStringLiteral("/chats"), {}, true)), chatList(true));
+    runTask(client->get(QStringLiteral("/chats"), {}, true));
     cache->drain();
-    EXPECT_EQ(client->remembered(QStringLiteral("/chats")), std::optional<JSONValue>(chatList(false)));
-
-    // An old entry that still holds the flags is answered trimmed and rewritten.
-    cache->write(QStringLiteral("/chats"), chatList(true), cache->scope());
-    cache->drain();
-    EXPECT_EQ(client->remembered(QStringLiteral("/chats")), std::optional<JSONValue>(chatList(false)));
-    cache->drain();
-    EXPECT_EQ(cache->read(QStringLiteral("/chats")), std::optional<JSONValue>(chatList(false)));
-
-    signOut();
-    EXPECT_EQ(client->remembered(QStringLiteral("/chats")), std::nullopt);
+    EXPECT_EQ(client->remembered(QStringLiteral("/chats")), std::optional<JSONValue>(chatList(true)));
 }
 
 TEST_F(APIClientVerbsTest, RememberingWithAStaleSessionRunsNoFetch)

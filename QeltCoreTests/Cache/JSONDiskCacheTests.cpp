@@ -873,7 +873,7 @@ TEST(JSONDiskCacheDisabled, RemembersNothing)
     cache.writePublic(key, JSONValue(1));
     EXPECT_EQ(cache.read(key), std::nullopt);
     EXPECT_EQ(cache.readPublic(key), std::nullopt);
-    EXPECT_EQ(cache.readChatsSnapshot114(cache.scope()), std::nullopt);
+    EXPECT_EQ(cache.readSnapshot(QStringLiteral("/chats"), cache.scope()), std::nullopt);
     const auto revision = cache.readRevisioned(key, cache.scope());
     ASSERT_TRUE(revision);
     EXPECT_TRUE(cache.writeRevisioned(JSONValue(1), *revision));
@@ -1033,10 +1033,10 @@ TEST_F(JSONDiskCacheTest, NoSnapshotWithoutAChatListAfterItsRemovalOrForAStaleSc
 {
     const QString chats = QStringLiteral("/chats");
     cache->setUser(u1);
-    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()), std::nullopt);
+    EXPECT_EQ(cache->readSnapshot(QStringLiteral("/chats"), cache->scope()), std::nullopt);
     cache->write(chats, JSONValue::array({JSONValue(1)}), cache->scope());
     const Scope before = cache->scope();
-    const auto snapshot = cache->readChatsSnapshot114(before);
+    const auto snapshot = cache->readSnapshot(QStringLiteral("/chats"), before);
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(1)}));
     EXPECT_EQ(snapshot->file, entry(*u1, chats));
@@ -1044,10 +1044,10 @@ TEST_F(JSONDiskCacheTest, NoSnapshotWithoutAChatListAfterItsRemovalOrForAStaleSc
     EXPECT_EQ(snapshot->version, cache->readRevisioned(chats, before)->version);
 
     cache->remove(chats);
-    EXPECT_EQ(cache->readChatsSnapshot114(before), std::nullopt);
+    EXPECT_EQ(cache->readSnapshot(QStringLiteral("/chats"), before), std::nullopt);
     cache->write(chats, JSONValue::array({}), before);
     cache->setUser(u2);
-    EXPECT_EQ(cache->readChatsSnapshot114(before), std::nullopt);
+    EXPECT_EQ(cache->readSnapshot(QStringLiteral("/chats"), before), std::nullopt);
 }
 
 TEST_F(JSONDiskCacheTest, TheChatListIsReadFromDiskIntoASnapshot)
@@ -1058,7 +1058,7 @@ TEST_F(JSONDiskCacheTest, TheChatListIsReadFromDiskIntoASnapshot)
     cache->drain();
     JSONDiskCache relaunched(root(), 3);
     relaunched.setUser(u1);
-    const auto snapshot = relaunched.readChatsSnapshot114(relaunched.scope());
+    const auto snapshot = relaunched.readSnapshot(QStringLiteral("/chats"), relaunched.scope());
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(1)}));
     EXPECT_EQ(snapshot->version, 0u);
@@ -1073,15 +1073,15 @@ TEST_F(JSONDiskCacheTest, ASnapshotRewriteKeepsTheOldValueUntilWrittenAndGoesAhe
     cache->setUser(u1);
     cache->write(chats, old, cache->scope());
     cache->drain();
-    const auto snapshot = cache->readChatsSnapshot114(cache->scope());
+    const auto snapshot = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
     ASSERT_TRUE(snapshot);
 
     QueueGate gate;
     gate.block(*cache);
-    cache->writeChatsSnapshot114(first, *snapshot);
-    cache->writeChatsSnapshot114(second, *snapshot); // same version: does nothing
+    cache->writeSnapshot(first, *snapshot);
+    cache->writeSnapshot(second, *snapshot); // same version: does nothing
     EXPECT_EQ(cache->read(chats), old);
-    const auto newer = cache->readChatsSnapshot114(cache->scope());
+    const auto newer = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
     ASSERT_TRUE(newer);
     EXPECT_EQ(newer->value, old);
     EXPECT_GT(newer->version, snapshot->version);
@@ -1099,12 +1099,12 @@ TEST_F(JSONDiskCacheTest, ASecondSnapshotRewriteSupersedesAQueuedOne)
     cache->write(chats, old, cache->scope());
     QueueGate gate;
     gate.block(*cache);
-    const auto first = cache->readChatsSnapshot114(cache->scope());
+    const auto first = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
     ASSERT_TRUE(first);
-    cache->writeChatsSnapshot114(JSONValue(1), *first);
-    const auto second = cache->readChatsSnapshot114(cache->scope());
+    cache->writeSnapshot(JSONValue(1), *first);
+    const auto second = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
     ASSERT_TRUE(second);
-    cache->writeChatsSnapshot114(JSONValue(2), *second);
+    cache->writeSnapshot(JSONValue(2), *second);
     gate.open();
     cache->drain();
     EXPECT_EQ(cache->read(chats), JSONValue(2));
@@ -1118,9 +1118,9 @@ TEST_F(JSONDiskCacheTest, ASnapshotRewriteWithARefusedCommitKeepsTheOldList)
     cache->setUser(u1);
     cache->write(chats, old, cache->scope());
     cache->drain();
-    const auto snapshot = cache->readChatsSnapshot114(cache->scope());
+    const auto snapshot = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
     ASSERT_TRUE(snapshot);
-    cache->writeChatsSnapshot114(JSONValue(2), *snapshot, refusingCommit());
+    cache->writeSnapshot(JSONValue(2), *snapshot, refusingCommit());
     cache->drain();
     EXPECT_EQ(cache->read(chats), old);
     EXPECT_EQ(fileValue(entry(*u1, chats)), old);
@@ -1131,10 +1131,10 @@ TEST_F(JSONDiskCacheTest, ASnapshotWhoseValueNoLongerMatchesIsRefused)
     const QString chats = QStringLiteral("/chats");
     cache->setUser(u1);
     cache->write(chats, JSONValue(1), cache->scope());
-    auto snapshot = cache->readChatsSnapshot114(cache->scope());
+    auto snapshot = cache->readSnapshot(QStringLiteral("/chats"), cache->scope());
     ASSERT_TRUE(snapshot);
     snapshot->value = JSONValue(99);
-    cache->writeChatsSnapshot114(JSONValue(2), *snapshot);
+    cache->writeSnapshot(JSONValue(2), *snapshot);
     cache->drain();
     EXPECT_EQ(cache->read(chats), JSONValue(1));
 }
@@ -1162,8 +1162,8 @@ TEST_F(JSONDiskCacheTest, ConcurrentWritersDoNotCorruptTheCache)
                         (void)shared->writeRevisioned(value, *r);
                     break;
                 case 5:
-                    if (auto s = shared->readChatsSnapshot114(shared->scope()))
-                        shared->writeChatsSnapshot114(value, *s);
+                    if (auto s = shared->readSnapshot(QStringLiteral("/chats"), shared->scope()))
+                        shared->writeSnapshot(value, *s);
                     else
                         shared->write(QStringLiteral("/chats"), value, shared->scope());
                     break;
