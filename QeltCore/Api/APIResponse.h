@@ -19,7 +19,7 @@ public:
 
     qint64 status() const { return m_status; }
     const QByteArray& data() const { return m_data; }
-    // Validated "Retry-After" text; only kept for the installation paths.
+    // Validated "Retry-After" text; only kept when the request asks for it.
     const std::optional<QString>& retryAfter() const { return m_retryAfter; }
 
     // The body parsed on every call; null when it is not JSON (an empty body included).
