@@ -1190,4 +1190,29 @@ TEST_F(JSONDiskCacheTest, ConcurrentWritersDoNotCorruptTheCache)
 }
 
 } // namespace
+TEST_F(JSONDiskCacheTest, SnapshotsBelongToTheirOwnKey)
+{
+    const QString chats = QStringLiteral("/chats");
+    const QString other = QStringLiteral("/feed?limit=30");
+    cache->setUser(u1);
+    cache->write(chats, JSONValue::array({JSONValue(1)}), cache->scope());
+    cache->write(other, JSONValue::array({JSONValue(2)}), cache->scope());
+    cache->drain();
+
+    const auto snapshot = cache->readSnapshot(other, cache->scope());
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->key, other);
+    EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(2)}));
+    cache->writeSnapshot(JSONValue::array({JSONValue(3)}), *snapshot);
+    cache->drain();
+    EXPECT_EQ(cache->read(other), JSONValue::array({JSONValue(3)}));
+    EXPECT_EQ(cache->read(chats), JSONValue::array({JSONValue(1)}));
+    // The other key's rewrite left the chat list's snapshot valid.
+    const auto list = cache->readSnapshot(chats, cache->scope());
+    ASSERT_TRUE(list);
+    cache->writeSnapshot(JSONValue::array({}), *list);
+    cache->drain();
+    EXPECT_EQ(cache->read(chats), JSONValue::array({}));
+}
+
 } // namespace qelt
