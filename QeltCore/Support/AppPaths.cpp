@@ -2,16 +2,50 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qelt::AppPaths {
 
 namespace {
+
+constexpr mode_t kPrivate = 0700;
+
 QString under(QStandardPaths::StandardLocation location)
 {
     const QString base = QStandardPaths::writableLocation(location);
     return base.isEmpty() ? QString() : base + QStringLiteral("/qelt");
 }
+
+QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+bool isWithin(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString clean = QDir::cleanPath(folder);
+    return path == clean || path.startsWith(clean + QLatin1Char('/'));
+}
+
+
+int flockRetrying(int fd, int operation)
+{
+    int rc;
+    do
+        rc = ::flock(fd, operation);
+    while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
 } // namespace
 
 QString supportDirectory() { return under(QStandardPaths::GenericDataLocation); }
@@ -20,9 +54,95 @@ QString configDirectory() { return under(QStandardPaths::GenericConfigLocation);
 
 bool makePrivateDirectory(const QString& path)
 {
-    if (path.isEmpty() || !QDir().mkpath(path))
+    if (path.isEmpty())
         return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString target = QDir::cleanPath(QDir(path).absolutePath());
+    const QString ours[] = {supportDirectory(), cachesDirectory(), configDirectory()};
+    const auto isOurs = [&ours](const QString& folder) {
+        return std::any_of(std::begin(ours), std::end(ours), [&](const QString& o) { return isWithin(folder, o); });
+    };
+    // From the top down, so that every folder made here is made private before
+    // anything is created inside it.
+    qsizetype end = 0;
+    for (;;) {
+        end = target.indexOf(QLatin1Char('/'), end + 1);
+        const QString step = end < 0 ? target : target.left(end);
+        const bool last = end < 0;
+        const QByteArray native = nativePath(step);
+        struct stat info {};
+        bool exists = ::stat(native.constData(), &info) == 0;
+        if (!exists) {
+            if (errno != ENOENT)
+                return false;
+            if (::mkdir(native.constData(), kPrivate) == 0) {
+                // The umask may have taken bits away: set the mode outright.
+                if (::chmod(native.constData(), kPrivate) != 0)
+                    return false;
+            } else if (errno != EEXIST || ::stat(native.constData(), &info) != 0) {
+                return false;
+            } else {
+                exists = true; // made meanwhile by someone else
+            }
+        }
+        if (exists) {
+            if (!S_ISDIR(info.st_mode))
+                return false;
+            // Ours and wider (an older build, a umask of 000): narrow it. A parent
+            // we cannot narrow does not stop us; the folder itself must be private.
+            const bool narrow = (last || isOurs(step)) && (info.st_mode & 07777) != kPrivate;
+            if (narrow && ::chmod(native.constData(), kPrivate) != 0 && last)
+                return false;
+        }
+        if (last)
+            return true;
+    }
+}
+
+int removeFilesMatching(const QString& folder, const QString& pattern)
+{
+    const QRegularExpression matcher(QRegularExpression::anchoredPattern(pattern));
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries) {
+        if (matcher.match(entry.fileName()).hasMatch() && QFile::remove(entry.filePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+int removeSaveTemporaries(const QString& folder, const QString& finalName)
+{
+    return removeFilesMatching(folder, QStringLiteral("(?:%1)\\.[A-Za-z0-9]{6}").arg(finalName));
+}
+
+WriterLease::WriterLease(QString lockFile)
+    : m_path(std::move(lockFile))
+{
+}
+
+WriterLease::~WriterLease()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool WriterLease::acquire(const std::function<void()>& sweep)
+{
+    if (m_fd >= 0)
+        return true;
+    const int fd = ::open(nativePath(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (flockRetrying(fd, LOCK_EX | LOCK_NB) == 0 && sweep)
+        sweep();
+    // Nothing of ours is written before the shared lock is held, so the moment
+    // without a lock while it changes from exclusive to shared is harmless.
+    if (flockRetrying(fd, LOCK_SH) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
 }
 
 } // namespace qelt::AppPaths
