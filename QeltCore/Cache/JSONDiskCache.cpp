@@ -5,6 +5,7 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTextBoundaryFinder>
@@ -12,6 +13,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -38,15 +40,14 @@ void logNotWritten(const QString& key, const QString& description)
 }
 
 // The cache holds user data: every folder it makes is private to the user.
-bool makePrivateFolder(const QString& path, std::error_code& ec)
+bool makePrivateFolder(const QString& path, QString* error)
 {
-    const fs::path p = toFs(path);
-    const bool created = fs::create_directories(p, ec);
-    if (ec)
-        return false;
-    if (created)
-        fs::permissions(p, fs::perms::owner_all, fs::perm_options::replace, ec);
-    return !ec;
+    if (AppPaths::makePrivateDirectory(path))
+        return true;
+    const int code = errno;
+    if (error)
+        *error = QString::fromStdString(std::generic_category().message(code));
+    return false;
 }
 
 // Atomic (a reader sees the old file or the new one, never half of one), 0600.
@@ -83,8 +84,11 @@ char32_t firstScalar(QStringView text)
 JSONDiskCache::JSONDiskCache(std::optional<QString> root, int maxFiles)
     : m_root(root ? std::optional<QString>(QDir::cleanPath(*root)) : std::nullopt)
     , m_maxFiles(maxFiles)
+    , m_lease(m_root ? *m_root + QStringLiteral(".lock") : QString())
     , m_io(QStringLiteral("qelt.json-disk-cache"))
 {
+    if (m_root)
+        m_io.submit([this] { openDisk(); });
 }
 
 JSONDiskCache::~JSONDiskCache() { m_io.drain(); }
@@ -242,6 +246,8 @@ std::optional<JSONValue> JSONDiskCache::load(const QString& file, const QString&
             return std::nullopt;
         if (const auto it = m_memory.constFind(file); it != m_memory.constEnd())
             return *it;
+        if (m_pendingWipes > 0)
+            return std::nullopt;
         version = versionLocked(file);
         generation = m_sessionGeneration;
     }
@@ -261,11 +267,14 @@ std::optional<JSONValue> JSONDiskCache::load(const QString& file, const QString&
         logUnreadable(key);
         // Delete it unless it has been rewritten (or the sign-in changed) meanwhile.
         m_io.submit([this, file, generation, version] {
-            std::lock_guard guard(m_lock);
-            if (m_sessionGeneration == generation && versionLocked(file) == version) {
-                std::error_code ec;
-                fs::remove(toFs(file), ec);
+            {
+                std::lock_guard guard(m_lock);
+                if (m_sessionGeneration != generation || versionLocked(file) != version || m_diskBlocked121)
+                    return;
             }
+            holdDisk();
+            std::error_code ec;
+            fs::remove(toFs(file), ec);
         });
         return std::nullopt;
     } catch (const std::exception&) {
@@ -329,18 +338,22 @@ void JSONDiskCache::writePublic(const QString& key, const JSONValue& value)
         version = bumpLocked(file);
     }
     m_io.submit([this, file, version, value] {
-        std::lock_guard guard(m_lock);
-        if (versionLocked(file) != version)
-            return;
-        std::error_code ec;
-        if (makePrivateFolder(*m_root, ec))
-            makePrivateFolder(*m_root + QStringLiteral("/@public"), ec);
+        {
+            std::lock_guard guard(m_lock);
+            if (versionLocked(file) != version || m_diskBlocked121)
+                return;
+        }
         QByteArray data;
         try {
             data = value.encoded();
         } catch (const std::exception&) {
             return;
         }
+        if (!m_lease.isHeld())
+            openDisk();
+        holdDisk();
+        if (makePrivateFolder(*m_root, nullptr))
+            makePrivateFolder(*m_root + QStringLiteral("/@public"), nullptr);
         writeAtomically(file, data, nullptr);
     });
 }
@@ -380,39 +393,53 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
     }
 
     const QString folder = write.file.left(write.file.lastIndexOf(QLatin1Char('/')));
+    const auto stillCurrent = [this, &write] {
+        return m_sessionGeneration == write.generation && m_user == write.owner
+            && versionLocked(write.file) == write.version && !m_diskBlocked121;
+    };
     {
         std::lock_guard guard(m_lock);
-        if (m_sessionGeneration != write.generation || m_user != write.owner
-            || versionLocked(write.file) != write.version) {
+        if (!stillCurrent()) {
             forgetUnwritten();
             return;
         }
-        std::error_code ec;
-        if (!makePrivateFolder(*m_root, ec) || !makePrivateFolder(folder, ec)) {
-            logNotWritten(write.key, QString::fromStdString(ec.message()));
-            return;
-        }
-        QString error;
-        if (!writeAtomically(write.file, data, &error)) {
-            logNotWritten(write.key, error);
-            return;
-        }
-        if (write.updateMemoryAfter)
+    }
+    // The file is written without the lock: every file change runs on this queue,
+    // so none can come between the check and the write, and a store, removal or
+    // switch that comes meanwhile has its own job behind this one.
+    if (!m_lease.isHeld())
+        openDisk();
+    holdDisk();
+    QString error;
+    if (!makePrivateFolder(*m_root, &error) || !makePrivateFolder(folder, &error)) {
+        logNotWritten(write.key, error);
+        return;
+    }
+    if (!writeAtomically(write.file, data, &error)) {
+        logNotWritten(write.key, error);
+        return;
+    }
+    if (write.updateMemoryAfter) {
+        std::lock_guard guard(m_lock);
+        if (stillCurrent())
             m_memory.insert(write.file, write.value);
     }
-    {
-        std::lock_guard guard(m_lock);
-        trimLocked(folder, write.maxFiles);
-    }
+    trim(folder, write.maxFiles);
     lease.reset();
 }
 
-void JSONDiskCache::trimLocked(const QString& folder, int limit)
+void JSONDiskCache::trim(const QString& folder, int limit)
 {
     struct Item {
         QString name;
         fs::file_time_type modified;
     };
+    // An entry written after the listing began has a new file: never evicted by it.
+    quint64 listedAt = 0;
+    {
+        std::lock_guard guard(m_lock);
+        listedAt = m_nextFileVersion;
+    }
     std::vector<Item> items;
     std::error_code ec;
     fs::directory_iterator it(toFs(folder), ec);
@@ -432,10 +459,24 @@ void JSONDiskCache::trimLocked(const QString& folder, int limit)
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.modified < b.modified; });
     const std::size_t evict = items.size() - std::size_t(std::max(limit, 0));
-    for (std::size_t i = 0; i < evict; ++i) {
-        const QString path = folder + QLatin1Char('/') + items[i].name;
-        m_memory.remove(path);
-        bumpLocked(path);
+    std::vector<QString> evicted;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_diskBlocked121)
+            return;
+        for (std::size_t i = 0; i < evict; ++i) {
+            const QString path = folder + QLatin1Char('/') + items[i].name;
+            if (versionLocked(path) > listedAt)
+                continue;
+            m_memory.remove(path);
+            bumpLocked(path);
+            evicted.push_back(path);
+        }
+    }
+    if (evicted.empty())
+        return;
+    holdDisk();
+    for (const QString& path : evicted) {
         std::error_code removeError;
         fs::remove(toFs(path), removeError);
     }
@@ -460,27 +501,98 @@ bool JSONDiskCache::removeEntry(const QString& key, const std::optional<Scope>& 
     }
     bumpLocked(file ? *file : volatileKeyLocked(key));
     if (file) {
-        std::error_code ec;
-        fs::remove(toFs(*file), ec);
+        // Queued, not skipped by a later version: a later store writes its own file
+        // after this deletion, and one that never reaches the disk must not bring
+        // the removed file back.
+        m_io.submit([this, path = *file] { removeFile(path); });
     }
     return true;
 }
 
+void JSONDiskCache::removeFile(const QString& file)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_diskBlocked121)
+            return;
+    }
+    holdDisk();
+    std::error_code ec;
+    fs::remove(toFs(file), ec);
+}
+
 void JSONDiskCache::clear()
 {
-    std::lock_guard guard(m_lock);
-    ++m_sessionGeneration;
-    m_memory.clear();
-    m_removedFiles.clear();
-    m_fileVersions.clear();
-    m_user.reset();
-    if (!m_root)
-        return;
+    {
+        std::lock_guard guard(m_lock);
+        ++m_sessionGeneration;
+        m_memory.clear();
+        m_removedFiles.clear();
+        m_fileVersions.clear();
+        m_user.reset();
+        if (!m_root)
+            return;
+        // Until the wipe has run, the cache behaves as after a successful one:
+        // writes are held in memory and queued behind it, reads never touch the disk.
+        m_diskBlocked121 = false;
+        ++m_pendingWipes;
+    }
+    m_io.submit([this] { wipe(); });
+}
+
+void JSONDiskCache::wipe()
+{
+    holdDisk();
     std::error_code ec;
     fs::remove_all(toFs(*m_root), ec);
+    std::lock_guard guard(m_lock);
+    --m_pendingWipes;
     // Nothing there to delete is as good as deleted; anything else leaves files we
     // can no longer vouch for, so the disk stays shut until a wipe succeeds.
-    m_diskBlocked121 = ec && ec != std::errc::no_such_file_or_directory;
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        m_diskBlocked121 = true;
+        // What was stored since the clear would only have gone to a shut disk.
+        m_memory.clear();
+    }
+}
+
+void JSONDiskCache::openDisk()
+{
+    // The root's parent holds the lease's lock file. A missing parent means there is
+    // nothing to sweep, but the lease must be held before this cache writes anything.
+    const QString parent = QFileInfo(*m_root).path();
+    if (!QFileInfo::exists(parent) && !AppPaths::makePrivateDirectory(parent))
+        return;
+    m_lease.acquire([this] { sweepLeftovers(); });
+}
+
+void JSONDiskCache::sweepLeftovers()
+{
+    // Runs only while no other live process holds the lease: every temporary of an
+    // atomic save found now was left by a process that died in the middle of one.
+    const QDir root(*m_root);
+    for (const QString& folder : root.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const int removed = AppPaths::removeSaveTemporaries(root.filePath(folder), QStringLiteral(".+\\.json"));
+        if (removed > 0)
+            qCInfo(lcCache) << "removed" << removed << "unfinished entry writes";
+    }
+}
+
+void JSONDiskCache::setDiskHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard guard(m_lock);
+    m_diskHook = std::move(hook);
+}
+
+void JSONDiskCache::holdDisk()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard guard(m_lock);
+        hook = m_diskHook;
+    }
+    if (hook)
+        hook();
 }
 
 // MARK: - Revisions

@@ -6,11 +6,15 @@
 // a sign-out or a user switch can neither read nor write afterwards: every entry
 // belongs to a scope (user + session generation).
 //
-// Every method takes the cache's lock itself; callers never hold it. Lock order:
-// the token store's identity lock first, this cache's lock second, never the
-// reverse; a write's commit lease is acquired on the queue before the lock.
+// Every method takes the cache's lock itself; callers never hold it, and it is
+// never held across file input or output, so no caller waits behind a disk write
+// or a wipe. Every file change (entry writes, deletions, eviction, the wipe) runs
+// on the cache's queue in the order submitted; the in-memory copies answer meanwhile.
+// Lock order: the token store's identity lock first, this cache's lock second,
+// never the reverse; a write's commit lease is acquired on the queue before the lock.
 
 #include "Secrets/AuthCommit.h"
+#include "Support/AppPaths.h"
 #include "Support/SerialQueue.h"
 #include "Values/JSONValue.h"
 
@@ -88,7 +92,9 @@ public:
     void remove(const QString& key);
     // False when a scope is given and is no longer current.
     bool removeEntry(const QString& key, const std::optional<Scope>& scope = std::nullopt);
-    // Wipes every user's entries and the public area, and moves the generation.
+    // Forgets every user's entries and the public area at once and moves the
+    // generation; the folder is deleted on the queue. Until then reads answer from
+    // memory only. A failed deletion blocks the disk (and drops what was kept meanwhile).
     void clear();
 
     // Entries that belong to no user.
@@ -109,9 +115,14 @@ public:
     void writeSnapshot(const JSONValue& value, const Snapshot& snapshot,
                        std::optional<CapturedAuthCommit084> commit = std::nullopt);
 
-    // Blocks until every write queued so far has run (tests and shutdown).
+    // Blocks until every write queued so far has run: the application calls it at
+    // shutdown (the destructor does too), tests before they look at the files.
     // Must not be called from a commit's acquire or check.
     void drain();
+
+    // Tests: runs on the queue right before each file change (entry write,
+    // deletion, eviction, wipe), without the cache's lock, so a test can hold the disk.
+    void setDiskHookForTesting(std::function<void()> hook);
 
     // The file-system-safe name of a user or a key: the first 80 characters with
     // everything but letters, numbers, "-" and "_" replaced by "_", then "-" and
@@ -139,11 +150,17 @@ private:
     quint64 bumpLocked(const QString& versionKey);
     quint64 versionLocked(const QString& versionKey) const { return m_fileVersions.value(versionKey, 0); }
     void moveGenerationLocked();
-    void trimLocked(const QString& folder, int limit);
 
     std::optional<JSONValue> load(const QString& file, const QString& key, const std::optional<Scope>& scope);
     void submitDiskWrite(DiskWrite write);
+    // Queue jobs: the lock is taken only to check and update the tables.
     void runDiskWrite(const DiskWrite& write);
+    void trim(const QString& folder, int limit);
+    void removeFile(const QString& file);
+    void wipe();
+    void openDisk();
+    void sweepLeftovers();
+    void holdDisk();
 
     const std::optional<QString> m_root;
     const int m_maxFiles;
@@ -155,6 +172,13 @@ private:
     QHash<QString, quint64> m_fileVersions;
     quint64 m_nextFileVersion = 0;
     bool m_diskBlocked121 = false;
+    // Wipes submitted and not yet run: the files on disk are about to go, so reads
+    // must not bring them back into memory.
+    int m_pendingWipes = 0;
+    std::function<void()> m_diskHook;
+    // Held while this cache may write; tells another process that starts meanwhile
+    // not to sweep our temporaries. Beside the root, which a wipe deletes.
+    AppPaths::WriterLease m_lease;
     // Last, so it stops (running what is queued) before the tables go away.
     SerialQueue m_io;
 };

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -135,6 +137,49 @@ private:
     std::shared_future<void> m_gate;
     std::atomic<bool> m_entered{false};
     std::atomic<bool> m_opened{false};
+};
+
+// Holds the cache's queue inside its n-th file change until release(). release()
+// answers whether the queue was still held then, that is whether every call made
+// meanwhile returned without waiting for the disk. The bounded wait only keeps a
+// test whose call does wait from hanging; such a test fails.
+class DiskHold {
+public:
+    explicit DiskHold(int holdAt = 1) : m_holdAt(holdAt) {}
+    ~DiskHold() { release(); }
+    std::function<void()> hook()
+    {
+        return [this] {
+            std::unique_lock lock(m_mutex);
+            if (++m_calls != m_holdAt)
+                return;
+            m_held = true;
+            m_changed.notify_all();
+            if (!m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; }))
+                m_gaveUp = true;
+        };
+    }
+    void waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    bool release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+        return m_held && !m_gaveUp;
+    }
+
+private:
+    const int m_holdAt;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_calls = 0;
+    bool m_held = false;
+    bool m_released = false;
+    bool m_gaveUp = false;
 };
 
 struct CommitLog {
@@ -380,8 +425,9 @@ TEST_F(JSONDiskCacheTest, RemoveEntryAnswersFalseOnlyForAStaleScope)
     EXPECT_FALSE(cache->removeEntry(key, Scope{u1, 0}));
     EXPECT_TRUE(QFileInfo::exists(entry(*u1, key)));
     EXPECT_TRUE(cache->removeEntry(key, cache->scope()));
-    EXPECT_FALSE(QFileInfo::exists(entry(*u1, key))); // deleted at once, not on the queue
     EXPECT_EQ(cache->read(key), std::nullopt);
+    cache->drain();
+    EXPECT_FALSE(QFileInfo::exists(entry(*u1, key)));
 }
 
 TEST_F(JSONDiskCacheTest, TheCommitIsAcquiredOnTheQueueAndHeldUntilTheTrimIsDone)
@@ -519,6 +565,7 @@ TEST_F(JSONDiskCacheTest, AReadInFlightRechecksTheTablesBeforeAnswering)
         SCOPED_TRACE(c.name);
         cache = std::make_unique<JSONDiskCache>(root(), 3);
         cache->clear();
+        cache->drain(); // the wipe must not take the pipe
         cache->setUser(u1);
         const Scope scope = cache->scope();
         ASSERT_TRUE(QDir().mkpath(userFolder(*u1)));
@@ -633,6 +680,7 @@ TEST_F(JSONDiskCacheTest, AFailedWriteIsLoggedWithItsKey)
         SCOPED_TRACE(c.name);
         cache = std::make_unique<JSONDiskCache>(root(), 3);
         cache->clear();
+        cache->drain();
         cache->setUser(u1);
         if (c.occupyFolder)
             writeRaw(userFolder(*u1), "a file where the folder goes");
@@ -708,6 +756,7 @@ TEST_F(JSONDiskCacheTest, AnAnswerThatNeverReachedTheDiskIsNotServedToALaterSign
         SCOPED_TRACE(c.name);
         cache = std::make_unique<JSONDiskCache>(root(), 3);
         cache->clear();
+        cache->drain();
         cache->setUser(u1);
         c.write(*this, *cache);
         EXPECT_EQ(cache->currentUser(), u1);
@@ -771,6 +820,7 @@ TEST_F(JSONDiskCacheTest, ClearRemovesEveryUserAndThePublicArea)
     cache->drain();
     writeRaw(root() + QStringLiteral("/stray.txt"), "x");
     cache->clear();
+    cache->drain();
     EXPECT_FALSE(QFileInfo::exists(root()));
     EXPECT_EQ(cache->currentUser(), nobody);
     cache->setUser(u1);
@@ -801,6 +851,7 @@ TEST(JSONDiskCacheWipe, AFailedWipeBlocksTheDiskUntilAWipeSucceeds)
     ASSERT_TRUE(QFile::remove(link));
     ASSERT_EQ(::symlink("link", QFile::encodeName(link).constData()), 0);
     cache.clear();
+    cache.drain(); // the wipe runs on the queue
     ASSERT_TRUE(QFile::remove(link));
     ASSERT_TRUE(QFile::link(real, link));
 
@@ -819,6 +870,7 @@ TEST(JSONDiskCacheWipe, AFailedWipeBlocksTheDiskUntilAWipeSucceeds)
     EXPECT_FALSE(QFileInfo::exists(entryIn(realRoot, QStringLiteral("/new"))));
 
     cache.clear(); // succeeds now
+    cache.drain();
     EXPECT_FALSE(QFileInfo::exists(realRoot));
     cache.setUser(u1);
     cache.write(QStringLiteral("/new"), JSONValue(4), cache.scope());
@@ -849,6 +901,7 @@ TEST_F(JSONDiskCacheTest, PublicEntriesNeedNoUserAndSurviveUserChangesButNotClea
 
     cache->clear();
     EXPECT_EQ(cache->readPublic(key), std::nullopt);
+    cache->drain();
     EXPECT_FALSE(QFileInfo::exists(publicEntry(key)));
 }
 
@@ -896,6 +949,191 @@ TEST_F(JSONDiskCacheHomeTest, TheDefaultRootIsInTheSupportFolder)
     cache.write(QStringLiteral("/feed"), JSONValue(1), cache.scope());
     cache.drain();
     EXPECT_TRUE(QFileInfo(*root).isDir());
+}
+
+TEST_F(JSONDiskCacheHomeTest, EveryFolderUnderTheDefaultRootIsPrivateWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(000), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        test::TempHome fresh;
+        const mode_t old = ::umask(mask);
+        {
+            JSONDiskCache cache(JSONDiskCache::defaultRoot(), JSONDiskCache::maxFiles);
+            cache.setUser(u1);
+            cache.write(QStringLiteral("/feed"), JSONValue(1), cache.scope());
+            cache.writePublic(QStringLiteral("/config"), JSONValue(2));
+            cache.drain();
+        }
+        ::umask(old);
+        const QString support = fresh.dataHome() + QStringLiteral("/qelt");
+        for (const QString& folder : {support, support + QStringLiteral("/cache_json"),
+                                      support + QStringLiteral("/cache_json/") + JSONDiskCache::fileName(*u1),
+                                      support + QStringLiteral("/cache_json/@public")})
+            EXPECT_EQ(modeOf(folder), 0700u) << qPrintable(folder);
+    }
+}
+
+// MARK: - Leftovers
+
+TEST_F(JSONDiskCacheTest, UnfinishedWritesOfDeadProcessesAreRemovedAtStart)
+{
+    const QString key = QStringLiteral("/feed");
+    for (const bool anotherCacheLive : {false, true}) {
+        SCOPED_TRACE(anotherCacheLive ? "another cache is live" : "alone");
+        cache.reset();
+        std::unique_ptr<JSONDiskCache> other;
+        if (anotherCacheLive) {
+            other = std::make_unique<JSONDiskCache>(root(), 3);
+            other->drain();
+        }
+        const QString entryFile = entry(*u1, key);
+        const QString userTemporary = entryFile + QStringLiteral(".AbCdEf");
+        const QString publicTemporary = publicEntry(QStringLiteral("/config")) + QStringLiteral(".x1Y2z3");
+        const QString notOurs = root() + QStringLiteral("/@public/notes.txt.AbCdEf");
+        writeRaw(entryFile, "1");
+        writeRaw(userTemporary, "{\"half");
+        writeRaw(publicTemporary, "");
+        writeRaw(notOurs, "x");
+
+        JSONDiskCache started(root(), 3);
+        started.drain();
+        // With another cache live, a temporary may be one of its writes in progress.
+        EXPECT_EQ(QFileInfo::exists(userTemporary), anotherCacheLive);
+        EXPECT_EQ(QFileInfo::exists(publicTemporary), anotherCacheLive);
+        EXPECT_TRUE(QFileInfo::exists(entryFile));
+        EXPECT_TRUE(QFileInfo::exists(notOurs));
+        started.setUser(u1);
+        EXPECT_EQ(started.read(key), JSONValue(1));
+        other.reset();
+        QDir(root()).removeRecursively();
+    }
+}
+
+// MARK: - Disk work off the callers' threads
+
+TEST_F(JSONDiskCacheTest, CallsAnswerWhileTheQueueIsInTheMiddleOfAFileChange)
+{
+    const QString key = QStringLiteral("/feed");
+    struct Case {
+        const char* name;
+        int holdAt; // which file change of `start` holds the queue
+        std::function<void(JSONDiskCacheTest&, JSONDiskCache&)> prepare;
+        std::function<void(JSONDiskCache&)> start;
+    };
+    const Case cases[] = {
+        {"entry write", 1, {}, [&](JSONDiskCache& c) { c.write(key, JSONValue(1), c.scope()); }},
+        {"public write", 1, {}, [&](JSONDiskCache& c) { c.writePublic(key, JSONValue(1)); }},
+        {"deletion", 1,
+         [&](JSONDiskCacheTest&, JSONDiskCache& c) { c.write(key, JSONValue(1), c.scope()); },
+         [&](JSONDiskCache& c) { c.remove(key); }},
+        {"eviction", 2,
+         [](JSONDiskCacheTest&, JSONDiskCache& c) {
+             for (int i = 0; i < 3; ++i)
+                 c.write(QStringLiteral("/k%1").arg(i), JSONValue(i), c.scope());
+         },
+         [&](JSONDiskCache& c) { c.write(key, JSONValue(1), c.scope()); }},
+        {"wipe", 1, {}, [](JSONDiskCache& c) { c.clear(); }},
+        {"deletion of an unreadable file", 1,
+         [&](JSONDiskCacheTest& t, JSONDiskCache&) { writeRaw(t.entry(*u1, key), "not json"); },
+         [&](JSONDiskCache& c) { EXPECT_EQ(c.read(key), std::nullopt); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache = std::make_unique<JSONDiskCache>(root(), 3);
+        cache->clear();
+        cache->drain(); // before files are planted
+        cache->setUser(u1);
+        if (c.prepare)
+            c.prepare(*this, *cache);
+        cache->drain();
+        DiskHold hold(c.holdAt);
+        cache->setDiskHookForTesting(hold.hook());
+        c.start(*cache);
+        hold.waitUntilHeld();
+
+        // Every kind of call, from this thread, while the queue is on the disk.
+        cache->setUser(u1);
+        const Scope scope = cache->scope();
+        EXPECT_TRUE(cache->isCurrent(scope.user, scope.generation));
+        cache->write(QStringLiteral("/other"), JSONValue(2), scope);
+        EXPECT_EQ(cache->read(QStringLiteral("/other")), JSONValue(2));
+        const auto revision = cache->readRevisioned(QStringLiteral("/other"), scope);
+        ASSERT_TRUE(revision);
+        EXPECT_TRUE(cache->writeRevisioned(JSONValue(3), *revision));
+        cache->writePublic(QStringLiteral("/config"), JSONValue(4));
+        EXPECT_EQ(cache->readPublic(QStringLiteral("/config")), JSONValue(4));
+        EXPECT_TRUE(cache->removeEntry(QStringLiteral("/gone"), scope));
+        cache->clear();
+        cache->setUser(u1);
+        EXPECT_EQ(cache->read(QStringLiteral("/other")), std::nullopt);
+
+        EXPECT_TRUE(hold.release()) << "a call waited for the disk";
+        cache->drain();
+        cache->setDiskHookForTesting({});
+    }
+}
+
+TEST_F(JSONDiskCacheTest, AWriteOvertakenWhileOnDiskLeavesTheNewestValue)
+{
+    const QString chats = QStringLiteral("/chats");
+    struct Case {
+        const char* name;
+        std::function<void(JSONDiskCache&)> held; // the write the queue is held in
+    };
+    const Case cases[] = {
+        {"plain write", [&](JSONDiskCache& c) { c.write(chats, JSONValue(1), c.scope()); }},
+        {"snapshot rewrite",
+         [&](JSONDiskCache& c) {
+             const auto snapshot = c.readChatsSnapshot114(c.scope());
+             ASSERT_TRUE(snapshot);
+             c.writeChatsSnapshot114(JSONValue(1), *snapshot);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache = std::make_unique<JSONDiskCache>(root(), 3);
+        cache->clear();
+        cache->setUser(u1);
+        cache->write(chats, JSONValue(0), cache->scope());
+        cache->drain();
+        DiskHold hold;
+        cache->setDiskHookForTesting(hold.hook());
+        c.held(*cache);
+        hold.waitUntilHeld();
+        cache->write(chats, JSONValue(2), cache->scope());
+        EXPECT_EQ(cache->read(chats), JSONValue(2));
+        EXPECT_TRUE(hold.release());
+        cache->drain();
+        cache->setDiskHookForTesting({});
+        EXPECT_EQ(cache->read(chats), JSONValue(2)); // the held write did not put its value back
+        EXPECT_EQ(fileValue(entry(*u1, chats)), JSONValue(2));
+    }
+}
+
+TEST_F(JSONDiskCacheTest, WhileAWipeIsPendingReadsDoNotBringBackItsFiles)
+{
+    const QString key = QStringLiteral("/feed");
+    cache->setUser(u1);
+    cache->write(key, JSONValue(1), cache->scope());
+    cache->writePublic(key, JSONValue(1));
+    cache->drain();
+    DiskHold hold;
+    cache->setDiskHookForTesting(hold.hook());
+    cache->clear();
+    hold.waitUntilHeld();
+    cache->setUser(u1);
+    ASSERT_TRUE(QFileInfo::exists(entry(*u1, key))); // not deleted yet
+    EXPECT_EQ(cache->read(key), std::nullopt);
+    EXPECT_EQ(cache->readPublic(key), std::nullopt);
+    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()), std::nullopt);
+    cache->write(QStringLiteral("/new"), JSONValue(2), cache->scope());
+    EXPECT_EQ(cache->read(QStringLiteral("/new")), JSONValue(2));
+    EXPECT_TRUE(hold.release());
+    cache->drain();
+    cache->setDiskHookForTesting({});
+    EXPECT_FALSE(QFileInfo::exists(entry(*u1, key)));
+    EXPECT_EQ(cache->read(key), std::nullopt);
+    EXPECT_EQ(fileValue(entry(*u1, QStringLiteral("/new"))), JSONValue(2)); // queued behind the wipe
 }
 
 // MARK: - Revisions
@@ -975,6 +1213,7 @@ TEST_F(JSONDiskCacheTest, WithoutAFileARevisionedWriteIsAcceptedStoresNothingAnd
              ::symlink("loop", QFile::encodeName(parent).constData());
              auto c = std::make_unique<JSONDiskCache>(parent + QStringLiteral("/cache_json"), 3);
              c->clear();
+             c->drain();
              return c;
          },
          u1},
