@@ -1,7 +1,9 @@
 #pragma once
 // The core's typed view of the device-local preferences. It keeps no copy of any
 // value: every read and write goes to the preference store at the moment it is
-// used, so two objects over the same store always agree. Usable from any thread.
+// used, so two objects over the same store always agree. Writes return at once:
+// the store keeps the value and writes its file on its own queue (see
+// UserDefaults::flush). Usable from any thread.
 
 #include "Appearance/AutumnAppearance.h"
 #include "Calls/AudioRoutePref.h"

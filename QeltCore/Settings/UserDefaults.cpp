@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 
 #include <simdjson.h>
@@ -393,22 +394,33 @@ private:
 // --- UserDefaults ----------------------------------------------------------------------
 
 UserDefaults::UserDefaults()
-    : m_path(standardFilePath())
-    , m_privateFolder(true)
+    : UserDefaults(standardFilePath(), true)
 {
     if (m_path.isEmpty())
         qCWarning(lcUserDefaults) << "no config folder; preferences are kept in memory only";
 }
 
 UserDefaults::UserDefaults(const QString& filePath)
-    : m_path(filePath)
+    : UserDefaults(filePath, false)
 {
+}
+
+UserDefaults::UserDefaults(const QString& filePath, bool privateFolder)
+    : m_path(filePath)
+    , m_privateFolder(privateFolder)
+{
+    if (m_path.isEmpty())
+        return;
+    m_io = std::make_unique<SerialQueue>(QStringLiteral("qelt.user-defaults"));
+    m_io->submit([this] { removeLeftovers(); });
 }
 
 UserDefaults::UserDefaults(InMemory) {}
 
 UserDefaults::~UserDefaults()
 {
+    // Writes what is still queued before the members go away.
+    m_io.reset();
     if (m_loadedFd >= 0)
         ::close(m_loadedFd);
 }
@@ -425,20 +437,29 @@ UserDefaults::FileStamp UserDefaults::stampOf(const struct stat& info)
             qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
-bool UserDefaults::refreshIfChanged() const
+QString UserDefaults::lockFilePath() const { return m_path + QStringLiteral(".lock"); }
+
+void UserDefaults::removeLeftovers()
 {
-    if (m_path.isEmpty())
-        return true;
-    FileStamp now;
-    struct stat info {};
-    if (::stat(nativePath(m_path).constData(), &info) == 0)
-        now = stampOf(info);
-    if (m_loaded && *m_loaded == now)
-        return true;
-    return loadFromDisk();
+    // A writer holds the file lock from before its temporary exists until after it
+    // is renamed or removed. When the lock can be had at once, nobody is writing, so
+    // every temporary left beside the file belongs to a writer that died.
+    const QFileInfo file(m_path);
+    if (!file.dir().exists())
+        return;
+    const int fd = ::open(nativePath(lockFilePath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const int removed =
+            AppPaths::removeSaveTemporaries(file.absolutePath(), QRegularExpression::escape(file.fileName()));
+        if (removed > 0)
+            qCInfo(lcUserDefaults) << "removed" << removed << "unfinished preference writes";
+    }
+    ::close(fd);
 }
 
-bool UserDefaults::loadFromDisk() const
+std::optional<UserDefaults::Loaded> UserDefaults::readFile() const
 {
     const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_CLOEXEC);
     const int openError = fd < 0 ? errno : 0;
@@ -448,13 +469,13 @@ bool UserDefaults::loadFromDisk() const
     const bool missing = openError == ENOENT || openError == ENOTDIR;
     if (fd < 0 && !missing && openError != EACCES && openError != EPERM) {
         reportReadFailure(openError);
-        return false;
+        return std::nullopt;
     }
     struct stat info {};
     if (fd >= 0 && ::fstat(fd, &info) != 0) {
         reportReadFailure(errno);
         ::close(fd);
-        return false;
+        return std::nullopt;
     }
     std::optional<QByteArray> bytes;
     if (fd >= 0) {
@@ -462,50 +483,88 @@ bool UserDefaults::loadFromDisk() const
         if (!bytes) {
             reportReadFailure(errno);
             ::close(fd);
-            return false;
+            return std::nullopt;
         }
     }
 
-    if (m_loadedFd >= 0)
-        ::close(m_loadedFd);
-    m_loadedFd = fd;
-    m_values.clear();
-    m_unsaved = false;
-    m_readFailureReported = false;
+    Loaded loaded;
+    loaded.fd = fd;
     if (fd < 0) {
         if (!missing)
             qCWarning(lcUserDefaults) << "cannot open the preferences file:" << qt_error_string(openError);
-        FileStamp stamp;
         if (::stat(nativePath(m_path).constData(), &info) == 0)
-            stamp = stampOf(info);
-        m_loaded = stamp;
-        return true;
+            loaded.stamp = stampOf(info);
+        return loaded;
     }
-    m_loaded = stampOf(info);
+    loaded.stamp = stampOf(info);
     if (bytes->isEmpty())
-        return true;
+        return loaded;
     auto parsed = parseFile(*bytes);
     if (!parsed) {
         qCWarning(lcUserDefaults) << "the preferences file is not a JSON object; starting from defaults";
-        return true;
+        return loaded;
     }
-    m_values = std::move(*parsed);
-    return true;
+    loaded.values = std::move(*parsed);
+    return loaded;
+}
+
+void UserDefaults::installLocked(Loaded&& loaded) const
+{
+    if (m_loadedFd >= 0)
+        ::close(m_loadedFd);
+    m_loadedFd = loaded.fd;
+    m_loaded = loaded.stamp;
+    m_values = std::move(loaded.values);
+    m_readFailureReported = false;
 }
 
 void UserDefaults::reportReadFailure(int error) const
 {
-    if (m_readFailureReported)
-        return;
-    m_readFailureReported = true;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_readFailureReported)
+            return;
+        m_readFailureReported = true;
+    }
     qCWarning(lcUserDefaults) << "cannot read the preferences file:" << qt_error_string(error);
 }
 
-bool UserDefaults::writeToDisk()
+bool UserDefaults::refreshIfChanged() const
+{
+    if (m_path.isEmpty())
+        return true;
+    // The file is looked at and read without the lock, so a reader never waits
+    // behind a write in progress; only the result is installed under it.
+    FileStamp now;
+    struct stat info {};
+    if (::stat(nativePath(m_path).constData(), &info) == 0)
+        now = stampOf(info);
+    std::optional<FileStamp> before;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_loaded && *m_loaded == now)
+            return true;
+        before = m_loaded;
+    }
+    std::optional<Loaded> loaded = readFile();
+    if (!loaded)
+        return false;
+    std::lock_guard lock(m_mutex);
+    if (m_loaded != before) {
+        // Another thread installed a version meanwhile; the next read looks again.
+        if (loaded->fd >= 0)
+            ::close(loaded->fd);
+        return true;
+    }
+    installLocked(std::move(*loaded));
+    return true;
+}
+
+std::optional<UserDefaults::Written> UserDefaults::writeFile(const Map& values)
 {
     QByteArray bytes("{");
     bool first = true;
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
         bytes.append(first ? "\n  " : ",\n  ");
         first = false;
         appendString(bytes, it.key());
@@ -517,31 +576,102 @@ bool UserDefaults::writeToDisk()
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         qCWarning(lcUserDefaults) << "cannot write the preferences file:" << file.errorString();
-        return false;
+        return std::nullopt;
     }
     // Before any byte is written: the file is the user's alone.
     if (::fchmod(file.handle(), kFileMode) != 0 || file.write(bytes) != bytes.size() || !file.commit()) {
         qCWarning(lcUserDefaults) << "cannot write the preferences file:" << file.errorString();
         file.cancelWriting();
-        return false;
+        return std::nullopt;
     }
     // Hold the version just written, so the next read does not parse our own file again.
+    Written written;
     const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (fd >= 0 && ::fstat(fd, &info) == 0) {
-        if (m_loadedFd >= 0)
-            ::close(m_loadedFd);
-        m_loadedFd = fd;
-        m_loaded = stampOf(info);
+        written.fd = fd;
+        written.stamp = stampOf(info);
     } else if (fd >= 0) {
         ::close(fd);
     }
-    return true;
+    return written;
+}
+
+void UserDefaults::writePending()
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    // The standard folder is ours to keep private; a caller's folder only when we make it.
+    if (m_privateFolder || !QFileInfo::exists(folder))
+        AppPaths::makePrivateDirectory(folder);
+
+    // Serialises writers across processes: reload, apply our changes, replace the file.
+    const FileLock fileLock(lockFilePath());
+
+    if (!refreshIfChanged()) {
+        // Writing now could drop keys we cannot see; the changes stay queued in memory
+        // and go with the next write once the file reads again.
+        std::lock_guard lock(m_mutex);
+        m_writeQueued = false;
+        qCWarning(lcUserDefaults) << "preference not saved: the preferences file cannot be read";
+        return;
+    }
+    Pending taken;
+    Map merged;
+    bool changed = false;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(m_mutex);
+        // Changes from here on queue another write.
+        m_writeQueued = false;
+        taken = m_pending;
+        merged = m_values;
+        hook = m_writeHook;
+    }
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        const std::optional<Value>& value = it.value().first;
+        const auto found = merged.constFind(it.key());
+        if (value) {
+            if (found == merged.cend() || !(found.value() == *value)) {
+                merged.insert(it.key(), *value);
+                changed = true;
+            }
+        } else if (found != merged.cend()) {
+            merged.remove(it.key());
+            changed = true;
+        }
+    }
+
+    std::optional<Written> written;
+    if (changed) {
+        if (hook)
+            hook();
+        written = writeFile(merged);
+        // A failed write keeps the changes queued in memory; a later write carries them along.
+        if (!written)
+            return;
+    }
+    std::lock_guard lock(m_mutex);
+    if (written) {
+        if (m_loadedFd >= 0)
+            ::close(m_loadedFd);
+        m_loadedFd = written->fd;
+        m_loaded = written->stamp;
+        m_values = std::move(merged);
+    }
+    // What was changed again meanwhile stays for the next write.
+    for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+        const auto current = m_pending.constFind(it.key());
+        if (current != m_pending.cend() && current->second == it->second)
+            m_pending.erase(current);
+    }
 }
 
 std::optional<UserDefaults::Value> UserDefaults::lookup(const QString& key) const
 {
     refreshIfChanged();
+    std::lock_guard lock(m_mutex);
+    if (const auto pending = m_pending.constFind(key); pending != m_pending.cend())
+        return pending->first;
     const auto it = m_values.constFind(key);
     if (it == m_values.cend())
         return std::nullopt;
@@ -550,45 +680,38 @@ std::optional<UserDefaults::Value> UserDefaults::lookup(const QString& key) cons
 
 void UserDefaults::change(const QString& key, const std::optional<Value>& value)
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_io) {
+            if (value)
+                m_values.insert(key, *value);
+            else
+                m_values.remove(key);
+            return;
+        }
+        // Visible at once; the file follows on the queue.
+        m_pending.insert(key, {value, ++m_sequence});
+        if (m_writeQueued)
+            return;
+        m_writeQueued = true;
+    }
+    m_io->submit([this] { writePending(); });
+}
+
+void UserDefaults::flush()
+{
+    if (m_io)
+        m_io->drain();
+}
+
+void UserDefaults::setWriteHookForTesting(std::function<void()> hook)
+{
     std::lock_guard lock(m_mutex);
-    const auto apply = [&] {
-        if (value)
-            m_values.insert(key, *value);
-        else
-            m_values.remove(key);
-    };
-    if (m_path.isEmpty()) {
-        apply();
-        return;
-    }
-
-    const QString folder = QFileInfo(m_path).absolutePath();
-    // The standard folder is ours to keep private; a caller's folder only when we make it.
-    if (m_privateFolder || !QFileInfo::exists(folder))
-        AppPaths::makePrivateDirectory(folder);
-
-    // Serialises writers across processes: reload, change one key, replace the file.
-    const FileLock fileLock(m_path + QStringLiteral(".lock"));
-
-    if (!refreshIfChanged()) {
-        // Writing now could drop keys we cannot see; keep the value until the file reads again.
-        apply();
-        m_unsaved = true;
-        qCWarning(lcUserDefaults) << "preference not saved: the preferences file cannot be read";
-        return;
-    }
-    const auto it = m_values.constFind(key);
-    const bool unchanged = value ? (it != m_values.cend() && it.value() == *value) : it == m_values.cend();
-    if (unchanged && !m_unsaved)
-        return;
-    apply();
-    // A failed write keeps the value in memory; a later write carries it along.
-    m_unsaved = !writeToDisk();
+    m_writeHook = std::move(hook);
 }
 
 std::optional<UserDefaults::Value> UserDefaults::object(const QString& key) const
 {
-    std::lock_guard lock(m_mutex);
     return lookup(key);
 }
 

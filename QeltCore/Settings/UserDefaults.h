@@ -4,13 +4,22 @@
 // Values keep their type across processes (a boolean stays a boolean, 1.0 stays
 // a double), which an INI file cannot promise. The application and the share
 // program may use the same file: every read notices a change another process
-// made, and every write holds a file lock, merges with what is on disk and
-// replaces the file atomically, so no process loses another's keys.
+// made, and every write holds a file lock, merges its changes with what is on disk
+// and replaces the file atomically, so no process loses another's keys.
+//
+// A write changes the value at once and returns; the file is written on the
+// store's own queue, in order, so no caller waits on the disk. `flush()` waits for
+// the file: the application calls it at shutdown (the destructor flushes too).
 // Safe to use from any thread.
 
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <variant>
@@ -33,8 +42,10 @@ public:
     // The application's store: `standardFilePath()`.
     UserDefaults();
     // A store over the given file; its folder is created (0700) when missing.
+    // Both remove, on their queue, temporaries that a writer which died left beside the file.
     explicit UserDefaults(const QString& filePath);
     explicit UserDefaults(InMemory);
+    // Writes what is still queued first.
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
@@ -70,6 +81,14 @@ public:
     void set(const QString& key, const char* value) = delete;
     void remove(const QString& key);
 
+    // Blocks until every change made before the call has been written (or its
+    // write has failed). Must not be called from the store's own queue.
+    void flush();
+
+    // Tests: runs on the queue right before the file is replaced, with the file
+    // lock held and without the store's lock, so a test can hold a write up.
+    void setWriteHookForTesting(std::function<void()> hook);
+
 private:
     struct FileStamp {
         bool exists = false;
@@ -82,27 +101,56 @@ private:
     static FileStamp stampOf(const struct stat& info);
 
     using Map = QMap<QString, Value>;
+    // A change not yet in the file: the value (absent: removed) and its sequence number.
+    using Change = std::pair<std::optional<Value>, quint64>;
+    using Pending = QMap<QString, Change>;
 
+    struct Loaded {
+        FileStamp stamp;
+        int fd = -1;
+        Map values;
+    };
+    struct Written {
+        std::optional<FileStamp> stamp;
+        int fd = -1;
+    };
+
+    UserDefaults(const QString& filePath, bool privateFolder);
+    QString lockFilePath() const;
+
+    // The lock is never held across file input or output.
     // False when the file could not be read just now; the map is then left as it was.
     bool refreshIfChanged() const;
-    bool loadFromDisk() const;
+    // Nothing when the file could not be read just now.
+    std::optional<Loaded> readFile() const;
+    void installLocked(Loaded&& loaded) const;
     void reportReadFailure(int error) const;
-    bool writeToDisk();
+    // Queue jobs.
+    void removeLeftovers();
+    void writePending();
+    std::optional<Written> writeFile(const Map& values);
+
     void change(const QString& key, const std::optional<Value>& value);
     std::optional<Value> lookup(const QString& key) const;
 
     QString m_path;
     mutable std::mutex m_mutex;
+    // The file's values.
     mutable Map m_values;
     // The file version the map came from. Its descriptor stays open so the inode
     // cannot be reused by a later version that would then look unchanged.
     mutable std::optional<FileStamp> m_loaded;
     mutable int m_loadedFd = -1;
-    // Values changed here that are not in the file. A change another process makes
-    // to the file replaces them at the next read.
-    mutable bool m_unsaved = false;
     mutable bool m_readFailureReported = false;
     bool m_privateFolder = false;
+    // Changes made here and not yet in the file; reads see them over the file's
+    // values. A failed write keeps them for the next one.
+    Pending m_pending;
+    quint64 m_sequence = 0;
+    bool m_writeQueued = false;
+    std::function<void()> m_writeHook;
+    // Absent for the in-memory store.
+    std::unique_ptr<SerialQueue> m_io;
 };
 
 } // namespace qelt

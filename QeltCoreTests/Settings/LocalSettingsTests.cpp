@@ -366,9 +366,11 @@ TEST(LocalSettingsSharing, ObjectsOverOneFileAgreeWithoutCaching)
     EXPECT_TRUE(share.weakNetMode());
     app.setWeakNetMode(false);
     app.setChatWallpaperParallaxStrength(25);
+    appStore.flush(); // another process sees the file once it is written
     EXPECT_FALSE(share.weakNetMode());
     EXPECT_EQ(share.chatWallpaperParallaxStrength(), 25);
     share.setMessageSound(MessageSoundChoice::vamoBell);
+    shareStore.flush();
     EXPECT_EQ(app.messageSound(), MessageSoundChoice::vamoBell);
     EXPECT_EQ(sameStore.messageSound(), MessageSoundChoice::vamoBell);
 }

@@ -8,10 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,13 +107,16 @@ TEST_F(UserDefaultsFileTest, AnotherStoreSeesEachChangeAtItsNextRead)
     for (int i = 0; i < 40; ++i) {
         const QString text = i % 2 ? QStringLiteral("aa") : QStringLiteral("bb");
         share.set(QStringLiteral("k"), text);
+        share.flush();
         ASSERT_EQ(app.string(QStringLiteral("k")), text) << i;
     }
     for (int i = 0; i < 10; ++i) {
         app.set(QStringLiteral("n"), i);
+        app.flush();
         ASSERT_EQ(share.integer(QStringLiteral("n")), i) << i;
     }
     share.remove(QStringLiteral("k"));
+    share.flush();
     EXPECT_FALSE(app.object(QStringLiteral("k")));
 }
 
@@ -115,9 +125,13 @@ TEST_F(UserDefaultsFileTest, WritesFromTwoStoresNeverLoseEachOthersKeys)
     UserDefaults app(path());
     UserDefaults share(path());
     app.set(QStringLiteral("a"), 1);
+    app.flush();
     share.set(QStringLiteral("b"), 2);
+    share.flush();
     app.set(QStringLiteral("c"), 3);
+    app.flush();
     share.remove(QStringLiteral("a"));
+    share.flush();
 
     UserDefaults fresh(path());
     EXPECT_FALSE(fresh.object(QStringLiteral("a")));
@@ -140,6 +154,8 @@ TEST_F(UserDefaultsFileTest, ConcurrentWritersThroughTwoStoresKeepEveryKey)
     }
     for (auto& thread : threads)
         thread.join();
+    first.flush();
+    second.flush();
 
     UserDefaults fresh(path());
     for (int t = 0; t < 4; ++t) {
@@ -173,6 +189,7 @@ TEST_F(UserDefaultsFileTest, DamagedFileReadsAsEmptyAndTheNextWriteRecovers)
 
         store.set(QStringLiteral("b"), true);
         EXPECT_EQ(store.object(QStringLiteral("b")), Value(true));
+        store.flush();
         UserDefaults fresh(path());
         EXPECT_EQ(fresh.object(QStringLiteral("b")), Value(true));
         EXPECT_FALSE(fresh.object(QStringLiteral("a")));
@@ -197,6 +214,7 @@ TEST_F(UserDefaultsFileTest, UnreadableFileReadsAsEmptyAndTheNextWriteRecovers)
     UserDefaults store(path());
     EXPECT_FALSE(store.object(QStringLiteral("a")));
     store.set(QStringLiteral("b"), 1);
+    store.flush();
     EXPECT_EQ(modeOf(path()), mode_t(0600));
     UserDefaults fresh(path());
     EXPECT_EQ(fresh.integer(QStringLiteral("b")), 1);
@@ -208,6 +226,7 @@ TEST_F(UserDefaultsFileTest, AFolderInTheWayFailsTheWriteButKeepsTheValueInMemor
     UserDefaults store(path());
     EXPECT_FALSE(store.object(QStringLiteral("a")));
     store.set(QStringLiteral("a"), QStringLiteral("kept"));
+    store.flush();
     EXPECT_EQ(store.string(QStringLiteral("a")), QStringLiteral("kept"));
     EXPECT_TRUE(QFileInfo(path()).isDir());
 }
@@ -219,11 +238,13 @@ TEST_F(UserDefaultsFileTest, AValueAFailedWriteKeptIsSavedByTheNextWrite)
     writeRaw(home.path() + QStringLiteral("/prefs"), "x");
     UserDefaults store(path());
     store.set(QStringLiteral("a"), QStringLiteral("first"));
+    store.flush();
     EXPECT_EQ(store.string(QStringLiteral("a")), QStringLiteral("first"));
     EXPECT_FALSE(QFileInfo(path()).exists());
 
     ASSERT_TRUE(QFile::remove(blocker));
     store.set(QStringLiteral("b"), QStringLiteral("second"));
+    store.flush();
     UserDefaults fresh(path());
     EXPECT_EQ(fresh.string(QStringLiteral("a")), QStringLiteral("first"));
     EXPECT_EQ(fresh.string(QStringLiteral("b")), QStringLiteral("second"));
@@ -237,6 +258,7 @@ TEST_F(UserDefaultsFileTest, FileIsPrivateAndAFolderItMakesIsPrivate)
     EXPECT_FALSE(QFileInfo::exists(path()));
 
     store.set(QStringLiteral("a"), true);
+    store.flush();
     EXPECT_EQ(modeOf(path()), mode_t(0600));
     EXPECT_EQ(modeOf(QFileInfo(path()).absolutePath()), mode_t(0700));
     EXPECT_EQ(modeOf(path() + QStringLiteral(".lock")) & 0077, mode_t(0));
@@ -244,6 +266,7 @@ TEST_F(UserDefaultsFileTest, FileIsPrivateAndAFolderItMakesIsPrivate)
     // Rewrites stay private even when something widened the file.
     QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
     store.set(QStringLiteral("a"), false);
+    store.flush();
     EXPECT_EQ(modeOf(path()), mode_t(0600));
 }
 
@@ -255,6 +278,7 @@ TEST_F(UserDefaultsFileTest, ACallersExistingFolderKeepsItsMode)
                                       | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     UserDefaults store(folder + QStringLiteral("/defaults.json"));
     store.set(QStringLiteral("a"), 1);
+    store.flush();
     EXPECT_EQ(modeOf(folder), mode_t(0750));
     EXPECT_EQ(modeOf(folder + QStringLiteral("/defaults.json")), mode_t(0600));
 }
@@ -266,9 +290,185 @@ TEST_F(UserDefaultsFileTest, StandardStoreLivesInThePrivateConfigFolder)
     UserDefaults store;
     EXPECT_EQ(store.filePath(), expected);
     store.set(QStringLiteral("flutter.had_session"), true);
+    store.flush();
     EXPECT_EQ(modeOf(expected), mode_t(0600));
     EXPECT_EQ(modeOf(home.configHome() + QStringLiteral("/qelt")), mode_t(0700));
     EXPECT_TRUE(UserDefaults().boolValue(QStringLiteral("flutter.had_session")));
+}
+
+TEST_F(UserDefaultsFileTest, TheStandardFoldersArePrivateWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(000), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        qelt::test::TempHome fresh;
+        // The config home is missing too: every folder on the way is ours to make.
+        const QString configHome = fresh.path() + QStringLiteral("/missing/config");
+        qputenv("XDG_CONFIG_HOME", configHome.toUtf8());
+        const mode_t old = ::umask(mask);
+        {
+            UserDefaults store;
+            store.set(QStringLiteral("a"), true);
+        }
+        ::umask(old);
+        for (const QString& folder : {fresh.path() + QStringLiteral("/missing"), configHome, configHome + QStringLiteral("/qelt")})
+            EXPECT_EQ(modeOf(folder), mode_t(0700)) << qPrintable(folder);
+        EXPECT_EQ(modeOf(configHome + QStringLiteral("/qelt/defaults.json")), mode_t(0600));
+        EXPECT_EQ(modeOf(configHome + QStringLiteral("/qelt/defaults.json.lock")), mode_t(0600));
+    }
+}
+
+// MARK: - Writes off the caller's thread
+
+namespace {
+
+// Holds the store's queue inside its n-th file write until release(). release()
+// answers whether the queue was still held then, that is whether every call made
+// meanwhile returned without waiting for the file. The bounded wait only keeps a
+// test whose call does wait from hanging; such a test fails.
+class WriteHold {
+public:
+    ~WriteHold() { release(); }
+    std::function<void()> hook()
+    {
+        return [this] {
+            std::unique_lock lock(m_mutex);
+            if (++m_calls != 1)
+                return;
+            m_held = true;
+            m_changed.notify_all();
+            if (!m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; }))
+                m_gaveUp = true;
+        };
+    }
+    void waitUntilHeld()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    bool release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+        return m_held && !m_gaveUp;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_calls = 0;
+    bool m_held = false;
+    bool m_released = false;
+    bool m_gaveUp = false;
+};
+
+using Step = std::pair<QString, std::optional<qint64>>; // key, value (absent: remove)
+
+void apply(UserDefaults& store, const Step& step)
+{
+    if (step.second)
+        store.set(step.first, *step.second);
+    else
+        store.remove(step.first);
+}
+
+} // namespace
+
+TEST_F(UserDefaultsFileTest, WritesReturnWhileTheFileIsHeldUpAndLandInOrder)
+{
+    const QString a = QStringLiteral("a");
+    const QString b = QStringLiteral("b");
+    struct Case {
+        const char* name;
+        std::vector<Step> steps; // the first is held on its way to the file
+        std::map<QString, std::optional<qint64>> expected;
+    };
+    const std::vector<Case> cases = {
+        {"rewrites", {{a, 1}, {a, 2}, {a, 3}}, {{a, 3}, {b, 0}}},
+        {"removal after a write", {{a, 1}, {a, std::nullopt}}, {{a, std::nullopt}, {b, 0}}},
+        {"write after a removal", {{b, std::nullopt}, {b, 5}}, {{a, std::nullopt}, {b, 5}}},
+        {"two keys", {{a, 1}, {b, 1}, {a, std::nullopt}, {b, 2}}, {{a, std::nullopt}, {b, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(path(), R"({"b": 0})");
+        UserDefaults store(path());
+        UserDefaults other(path()); // another process over the same file
+        WriteHold hold;
+        store.setWriteHookForTesting(hold.hook());
+        apply(store, c.steps.front());
+        hold.waitUntilHeld();
+        // From here on the queue is inside the first write, holding the file lock.
+        for (size_t i = 1; i < c.steps.size(); ++i)
+            apply(store, c.steps[i]);
+        other.set(QStringLiteral("o"), 1); // queued behind the file lock, not lost
+        for (const auto& [key, value] : c.expected)
+            EXPECT_EQ(store.object(key), value ? std::optional<Value>(*value) : std::nullopt) << key.toStdString();
+        EXPECT_EQ(other.integer(b), 0); // the file is not written yet
+        EXPECT_TRUE(hold.release()) << "a call waited for the file";
+        store.flush();
+        other.flush();
+        store.setWriteHookForTesting({});
+
+        UserDefaults fresh(path());
+        for (const auto& [key, value] : c.expected)
+            EXPECT_EQ(fresh.object(key), value ? std::optional<Value>(*value) : std::nullopt) << key.toStdString();
+        EXPECT_EQ(fresh.integer(QStringLiteral("o")), 1);
+    }
+}
+
+TEST_F(UserDefaultsFileTest, EveryChangeIsInTheFileAfterAFlushOrTheStoreIsGone)
+{
+    for (const bool byFlush : {true, false}) {
+        SCOPED_TRACE(byFlush ? "flush" : "destructor");
+        QFile::remove(path());
+        auto store = std::make_unique<UserDefaults>(path());
+        for (int i = 0; i < 200; ++i)
+            store->set(QStringLiteral("k%1").arg(i % 50), i);
+        store->remove(QStringLiteral("k0"));
+        if (byFlush)
+            store->flush();
+        else
+            store.reset();
+        UserDefaults fresh(path());
+        EXPECT_FALSE(fresh.object(QStringLiteral("k0")));
+        for (int k = 1; k < 50; ++k)
+            EXPECT_EQ(fresh.integer(QStringLiteral("k%1").arg(k)), 150 + k) << k;
+    }
+}
+
+// MARK: - Leftovers
+
+TEST_F(UserDefaultsFileTest, UnfinishedWritesOfDeadWritersAreRemovedAtStart)
+{
+    const QString folder = QFileInfo(path()).absolutePath();
+    for (const bool writerActive : {false, true}) {
+        SCOPED_TRACE(writerActive ? "a writer holds the file lock" : "no writer");
+        writeRaw(path(), R"({"a": 1})");
+        const QString temporary = path() + QStringLiteral(".AbCdEf");
+        const QStringList others = {folder + QStringLiteral("/defaults.jsonAbCdEf"),
+                                    folder + QStringLiteral("/other.json.AbCdEf"), folder + QStringLiteral("/notes.txt")};
+        writeRaw(temporary, "{\"half");
+        for (const QString& other : others)
+            writeRaw(other, "x");
+        // Another process in the middle of a write holds the lock from before its
+        // temporary exists until after it is gone.
+        const int writer = ::open(QFile::encodeName(path() + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(writer, 0);
+        if (writerActive) {
+            ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+        }
+        {
+            UserDefaults store(path());
+            store.flush();
+            EXPECT_EQ(QFileInfo::exists(temporary), writerActive);
+            EXPECT_EQ(store.integer(QStringLiteral("a")), 1);
+        }
+        ::close(writer);
+        EXPECT_TRUE(QFileInfo::exists(path()));
+        for (const QString& other : others)
+            EXPECT_TRUE(QFileInfo::exists(other)) << qPrintable(other);
+    }
 }
 
 TEST_F(UserDefaultsFileTest, InMemoryStoreWritesNoFile)
