@@ -12,7 +12,9 @@
 #include <QCoro/QCoroFuture>
 
 #include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace qelt {
 
@@ -27,6 +29,22 @@ SerialQueue& uploadQueue()
 {
     static SerialQueue queue(QStringLiteral("ru.soluvan.qelt.upload-body"));
     return queue;
+}
+
+// Every live process holds a lease on each body folder it has used, for its whole
+// life; the first one also sweeps the folder when no other process holds it.
+void holdLease(const QString& folder)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<AppPaths::WriterLease>> leases;
+    std::lock_guard guard(mutex);
+    auto& lease = leases[folder];
+    if (!lease)
+        lease = std::make_unique<AppPaths::WriterLease>(folder + QStringLiteral(".lock"));
+    lease->acquire([&folder] {
+        AppPaths::removeFilesMatching(
+            folder, QStringLiteral("upload-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.form"));
+    });
 }
 
 struct Built {
@@ -94,6 +112,7 @@ MultipartFile MultipartFile::make(const QString& field, const QString& path, con
     const QString folder = bodyFolder();
     if (folder.isEmpty())
         throw MultipartFileError(QStringLiteral("no private folder for upload bodies"));
+    holdLease(folder);
     const QString bodyPath = QDir(folder).filePath(QStringLiteral("upload-") + upperUUID() + QStringLiteral(".form"));
 
     QFile body(bodyPath);
@@ -157,6 +176,20 @@ QCoro::Task<MultipartFile> MultipartFile::makeOffThread(QString field, QString p
     if (built->error)
         std::rethrow_exception(built->error);
     co_return *built->file;
+}
+
+QCoro::Task<void> MultipartFile::removeLeftovers()
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    uploadQueue().submit([promise] {
+        const QString folder = bodyFolder();
+        if (!folder.isEmpty())
+            holdLease(folder);
+        promise->finish();
+    });
+    co_await future;
 }
 
 void MultipartFile::discard() const
