@@ -1084,9 +1084,9 @@ TEST_F(JSONDiskCacheTest, AWriteOvertakenWhileOnDiskLeavesTheNewestValue)
         {"plain write", [&](JSONDiskCache& c) { c.write(chats, JSONValue(1), c.scope()); }},
         {"snapshot rewrite",
          [&](JSONDiskCache& c) {
-             const auto snapshot = c.readChatsSnapshot114(c.scope());
+             const auto snapshot = c.readSnapshot(chats, c.scope());
              ASSERT_TRUE(snapshot);
-             c.writeChatsSnapshot114(JSONValue(1), *snapshot);
+             c.writeSnapshot(JSONValue(1), *snapshot);
          }},
     };
     for (const Case& c : cases) {
@@ -1125,7 +1125,7 @@ TEST_F(JSONDiskCacheTest, WhileAWipeIsPendingReadsDoNotBringBackItsFiles)
     ASSERT_TRUE(QFileInfo::exists(entry(*u1, key))); // not deleted yet
     EXPECT_EQ(cache->read(key), std::nullopt);
     EXPECT_EQ(cache->readPublic(key), std::nullopt);
-    EXPECT_EQ(cache->readChatsSnapshot114(cache->scope()), std::nullopt);
+    EXPECT_EQ(cache->readSnapshot(QStringLiteral("/chats"), cache->scope()), std::nullopt);
     cache->write(QStringLiteral("/new"), JSONValue(2), cache->scope());
     EXPECT_EQ(cache->read(QStringLiteral("/new")), JSONValue(2));
     EXPECT_TRUE(hold.release());
