@@ -118,13 +118,13 @@ qint64 urlErrorCode(QNetworkReply::NetworkError error)
     }
 }
 
-// Errors Qt also raises for an answer that did arrive (404, 500, 401, 400...):
+// Errors Qt also raises for an answer that did arrive (404, 500, 401, 400, 407...):
 // with a status those are answers, not failures.
 bool isStatusError(QNetworkReply::NetworkError error)
 {
     const int code = int(error);
     return code == 0 || (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError
-        || (code >= 401 && code <= 499);
+        || error == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 401 && code <= 499);
 }
 
 APIError timeoutError()

@@ -195,7 +195,8 @@ TEST_F(HTTPTransportTest, ErrorStatusesAreResponsesWithTheirBodies)
     EXPECT_EQ(html.status(), 500);
     EXPECT_EQ(html.data(), "<html><body>Error</body></html>");
     EXPECT_TRUE(html.json().isNull());
-    for (int status : {400, 401, 403, 409, 429, 503}) {
+    // 407 too: from the server or a proxy, it is an answer with its status.
+    for (int status : {400, 401, 403, 407, 409, 429, 503}) {
         const APIResponse response = send(APIRequest(HTTPMethod::Post, QString("/status/%1").arg(status)));
         EXPECT_EQ(response.status(), status);
         EXPECT_EQ(response.json()["message"], JSONValue(QString("status %1").arg(status)));
