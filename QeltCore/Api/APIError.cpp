@@ -1,5 +1,7 @@
 #include "Api/APIError.h"
 
+#include "Api/SecureAddress.h"
+
 #include <QtCore/QStringList>
 
 namespace qelt {
@@ -34,6 +36,8 @@ bool APIError::hasResponse() const { return as<Http>() != nullptr; }
 
 QString APIError::userMessage() const
 {
+    if (const auto* transport = as<Transport>(); transport && transport->code == URLErrorCode::requiresSecureConnection)
+        return SecureAddress::refusedText;
     const auto* http = as<Http>();
     const JSONObject* object = http ? http->body.object() : nullptr;
     const JSONValue* message = object && !object->empty() ? object->find(u"message") : nullptr;

@@ -45,7 +45,8 @@ public:
     std::optional<qint64> status() const;
     bool isUnauthorized() const;
     bool hasResponse() const;
-    // The server's own "message" when it sent one, else the fixed network text.
+    // The server's own "message" when it sent one, the insecure-address text for a
+    // refused plain http address, else the fixed network text.
     QString userMessage() const;
 
     QString description() const override;
@@ -73,6 +74,8 @@ inline constexpr qint64 fileDoesNotExist = -1100;
 inline constexpr qint64 noPermissionsToReadFile = -1102;
 inline constexpr qint64 dataLengthExceedsMaximum = -1103;
 inline constexpr qint64 secureConnectionFailed = -1200;
+// Plain http to a host that is not this machine, or a redirect from https to http.
+inline constexpr qint64 requiresSecureConnection = -1022;
 } // namespace URLErrorCode
 
 } // namespace qelt

@@ -1,9 +1,11 @@
 #include "Api/HTTPTransport.h"
 
 #include "Api/SameOriginAuthRedirectDelegate.h"
+#include "Api/SecureAddress.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -80,6 +82,8 @@ std::optional<QUrl> HTTPTransport::address(const APIRequest& request) const
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcTransport, "ru.soluvan.qelt.transport")
+
 constexpr int maxRedirects = 16;
 
 bool isRedirectStatus(int status)
@@ -125,6 +129,13 @@ bool isStatusError(QNetworkReply::NetworkError error)
     const int code = int(error);
     return code == 0 || (code >= 201 && code <= 299) || error == QNetworkReply::ProtocolInvalidOperationError
         || error == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 401 && code <= 499);
+}
+
+APIError insecureError(const QUrl& url, const char* what)
+{
+    qCWarning(lcTransport, "refused %s to %s: plain http is allowed only to this machine", what,
+              qUtf8Printable(url.host()));
+    return APIError::transport(URLErrorCode::requiresSecureConnection, QStringLiteral("insecure connection refused"));
 }
 
 APIError timeoutError()
@@ -187,6 +198,8 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
     const QString scheme = address->scheme().toLower();
     if (scheme != u"http" && scheme != u"https")
         throw APIError::transport(URLErrorCode::unsupportedURL, QStringLiteral("unsupported URL"));
+    if (!SecureAddress::allows(*address))
+        throw insecureError(*address, "a request");
 
     const std::shared_ptr<HTTPSession> session = file ? transport.uploadSession : transport.session;
     QNetworkAccessManager* manager = session ? session->manager() : nullptr;
@@ -320,6 +333,9 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
                 if (redirects >= maxRedirects)
                     throw APIError::transport(URLErrorCode::httpTooManyRedirects,
                                               QStringLiteral("too many HTTP redirects"));
+                // Never from https down to http, and never plain http to another machine.
+                if (!SecureAddress::allowsRedirect(current, target))
+                    throw insecureError(target, "a redirect");
                 const RedirectedMethod next = redirectedMethod(status, method);
                 const std::optional<QByteArray> nextAuthorization =
                     redirectRule.authorizationForRedirect(original, authorization, current, target);

@@ -1,8 +1,32 @@
 #include "Realtime/AppConfig.h"
 
+#include "Api/SecureAddress.h"
 #include "Settings/UserDefaults.h"
 
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QUrl>
+
 namespace qelt {
+
+namespace {
+Q_LOGGING_CATEGORY(lcConfig, "ru.soluvan.qelt.config")
+} // namespace
+
+bool AppConfig::isAllowedBaseURL(const QString& value)
+{
+    const QUrl url(value, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != u"https" && scheme != u"http"))
+        return false;
+    return SecureAddress::allows(url);
+}
+
+std::optional<QString> AppConfig::baseURLRefusal()
+{
+    if (isAllowedBaseURL(apiBaseURL()))
+        return std::nullopt;
+    return SecureAddress::refusedText;
+}
 
 QString AppConfig::resolveBaseURL(const std::optional<QString>& environment, const std::optional<QString>& preference)
 {
@@ -27,7 +51,10 @@ QString AppConfig::apiBaseURL()
         std::optional<QString> preference;
         if (!environment || environment->trimmed().isEmpty())
             preference = UserDefaults().string(baseURLKey);
-        return resolveBaseURL(environment, preference);
+        const QString resolved = resolveBaseURL(environment, preference);
+        if (!isAllowedBaseURL(resolved))
+            qCWarning(lcConfig, "API base address refused: it must be https (plain http only to this machine)");
+        return resolved;
     }();
     return value;
 }

@@ -2,6 +2,8 @@
 // The server endpoints of the core. The base address comes, in this order, from
 // the QELT_API_BASE_URL environment variable, the "QeltAPIBaseURL" key of the
 // device's preferences (UserDefaults), or the built-in default; it is read once.
+// Tokens travel to it, so plain http is refused except to this machine: the API
+// transport then fails every request, and baseURLRefusal() says why.
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
@@ -24,6 +26,13 @@ struct AppConfig {
     // None for none or ""; the text itself when it begins with "http"; otherwise
     // apiBaseURL followed directly by the text.
     static std::optional<QString> mediaURL(const std::optional<QString>& path);
+
+    // True for https, and for plain http only to a loopback host (127.0.0.0/8, ::1,
+    // "localhost"); false for any other address.
+    static bool isAllowedBaseURL(const QString& value);
+    // None while apiBaseURL is allowed; otherwise the text the app shows for it.
+    // The refusal is logged once, when the address is first read.
+    static std::optional<QString> baseURLRefusal();
 
     // The rule behind apiBaseURL: the first non-empty of the two, trailing "/" removed,
     // else the default.

@@ -108,6 +108,8 @@ TEST(APIErrorTest, UserMessageComesFromTheServersMessageOnly)
         {"array body", APIError::http(400, JSONValue::array({withMessage("x")})), networkText},
         {"null body", APIError::http(502, JSONValue()), networkText},
         {"transport", APIError::transport(-1009, "offline"), networkText},
+        {"insecure address", APIError::transport(URLErrorCode::requiresSecureConnection, "x"),
+         "Небезопасный адрес сервера: соединение должно использовать https://."},
         {"keychain locked", APIError::keychainLocked(), networkText},
         {"cancelled", APIError::cancelled(), networkText},
     };

@@ -28,6 +28,31 @@ TEST(AppConfigTests, BaseURLComesFromTheEnvironmentThenThePreference)
             << c.environment.value_or("-").toStdString();
 }
 
+TEST(AppConfigTests, PlainHTTPBaseAddressesAreAllowedOnlyOnThisMachine)
+{
+    struct Case {
+        const char* value;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://qelt.soluvan.ru", true},
+        {"https://staging.example:8443/base", true},
+        {"http://127.0.0.1:3000", true},
+        {"http://localhost:3000", true},
+        {"http://[::1]:3000", true},
+        {"http://qelt.soluvan.ru", false},
+        {"http://192.168.1.10:3000", false},
+        {"qelt.soluvan.ru", false},
+        {"ftp://qelt.soluvan.ru", false},
+        {"ws://127.0.0.1:3000", false},
+        {"https://", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppConfig::isAllowedBaseURL(QString::fromLatin1(c.value)), c.allowed) << c.value;
+    // The address of this process (the default, or the test server's) is allowed.
+    EXPECT_EQ(AppConfig::baseURLRefusal(), std::nullopt);
+}
+
 TEST(AppConfigTests, DerivedAddresses)
 {
     const QString base = AppConfig::apiBaseURL();
