@@ -1,6 +1,7 @@
 #pragma once
 // The user's text of a failed account request: the server's message of an
-// APIError, or the fixed network text for everything else (cancellation included).
+// APIError, the refusal text of a ValidationError, or the fixed network text
+// for everything else (cancellation included).
 
 #include "Api/APIError.h"
 
@@ -18,6 +19,8 @@ inline QString of(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const APIError& e) {
+        return e.userMessage();
+    } catch (const ValidationError& e) {
         return e.userMessage();
     } catch (...) {
         return network;

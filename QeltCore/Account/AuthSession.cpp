@@ -260,7 +260,7 @@ QCoro::Task<bool> AuthSession::login(QString identifier, QString password)
             const APIError::Http* http = e.as<APIError::Http>();
             if (http && AccountBlockRules::classify(http->status, http->body) == SessionEnd::banned)
                 setEndNotice(SessionEnd::banned);
-            else if (!e.as<APIError::Cancelled>())
+            else
                 setError(e.userMessage());
         } catch (...) {
             setError(networkText);

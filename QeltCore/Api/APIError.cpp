@@ -63,10 +63,8 @@ QString APIError::description() const
                 return QStringLiteral("http %1").arg(c.status);
             else if constexpr (std::is_same_v<C, Transport>)
                 return QStringLiteral("transport %1: %2").arg(c.code).arg(c.description);
-            else if constexpr (std::is_same_v<C, KeychainLocked>)
-                return QStringLiteral("keychain locked");
             else
-                return QStringLiteral("cancelled");
+                return QStringLiteral("keychain locked");
         },
         m_value);
 }

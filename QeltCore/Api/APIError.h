@@ -1,5 +1,6 @@
 #pragma once
 // The one error of the REST layer, and the Russian text the user sees for it.
+// A cancelled request ends with CancellationError (Support/Error.h), never with this.
 
 #include "Support/Error.h"
 #include "Values/JSONValue.h"
@@ -28,16 +29,12 @@ public:
     struct KeychainLocked {
         friend bool operator==(const KeychainLocked&, const KeychainLocked&) = default;
     };
-    struct Cancelled {
-        friend bool operator==(const Cancelled&, const Cancelled&) = default;
-    };
-    using Case = std::variant<Http, Transport, KeychainLocked, Cancelled>;
+    using Case = std::variant<Http, Transport, KeychainLocked>;
 
     explicit APIError(Case value) : m_value(std::move(value)) {}
     static APIError http(qint64 status, JSONValue body) { return APIError(Http{status, std::move(body)}); }
     static APIError transport(qint64 code, QString description) { return APIError(Transport{code, std::move(description)}); }
     static APIError keychainLocked() { return APIError(KeychainLocked{}); }
-    static APIError cancelled() { return APIError(Cancelled{}); }
 
     const Case& value() const { return m_value; }
     template<typename C> const C* as() const { return std::get_if<C>(&m_value); }

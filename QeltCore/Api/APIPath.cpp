@@ -1,6 +1,6 @@
 #include "Api/APIPath.h"
 
-#include "Api/APIError.h"
+#include "Support/Error.h"
 
 #include <QtCore/QUrl>
 
@@ -16,7 +16,7 @@ QString join(std::initializer_list<QStringView> segments)
     QString path;
     for (QStringView piece : segments) {
         if (piece.isEmpty() || piece == u"." || piece == u"..")
-            throw APIError::transport(URLErrorCode::badURL, QStringLiteral("unusable path segment"));
+            throw ValidationError(QStringLiteral("unusable path segment"));
         path += QLatin1Char('/');
         path += segment(piece);
     }

@@ -15,8 +15,8 @@ QString segment(QStringView text);
 
 // "/" followed by the encoded segments joined with "/":
 // join({u"chats", chatID, u"messages"}) gives "/chats/<chatID>/messages".
-// Throws APIError.transport (bad URL) for an empty, "." or ".." segment, which
-// would address another resource.
+// Throws ValidationError for an empty, "." or ".." segment, which would address
+// another resource.
 QString join(std::initializer_list<QStringView> segments);
 
 } // namespace qelt::APIPath

@@ -2,6 +2,7 @@
 
 #include "Api/SameOriginAuthRedirectDelegate.h"
 #include "Api/SecureAddress.h"
+#include "Support/Error.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -176,7 +177,7 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
                                   CancelToken cancel)
 {
     if (cancel.isCancelled())
-        throw APIError::cancelled();
+        throw CancellationError();
 
     // The body first: an encoding refusal passes through unchanged.
     QByteArray payload;
@@ -315,7 +316,7 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
             case Stop::IdleTimeout:
             case Stop::WholeTimeout: throw timeoutError();
             case Stop::Cancelled:
-            case Stop::None: throw APIError::cancelled();
+            case Stop::None: throw CancellationError();
             }
         }
         const QVariant statusAttribute = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -343,7 +344,7 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
                 const bool carriesBody = sendsBody && next.keepsBody;
                 if (!(carriesBody && redirectRule.crossedOrigin())) {
                     if (cancel.isCancelled())
-                        throw APIError::cancelled();
+                        throw CancellationError();
                     current = target;
                     method = next.method;
                     sendsBody = carriesBody;

@@ -65,12 +65,12 @@ public:
     static HTTPTransport make(QUrl baseURL);
 
     // Answers every HTTP answer as an APIResponse (4xx, 5xx, 407 and refused
-    // redirects included). Throws APIError: `cancelled` when `cancel` fires,
-    // `transport` for a time-out (code -1001), a failed connection, too many
-    // redirects (-1007), an address that does not parse (-1000), plain http to
-    // a host other than this machine or a redirect from https to http (-1022),
-    // a missing upload file (-1100) or a header value with a line break (-1); a
-    // json body that cannot be encoded throws its JSONEncodeError unchanged.
+    // redirects included). Throws CancellationError when `cancel` fires, and
+    // APIError `transport` for a time-out (code -1001), a failed connection, too
+    // many redirects (-1007), an address that does not parse (-1000), plain http
+    // to a host other than this machine or a redirect from https to http
+    // (-1022), a missing upload file (-1100) or a header value with a line break
+    // (-1); a json body that cannot be encoded throws its JSONEncodeError unchanged.
     //
     // Redirects (301, 302, 303, 307, 308 with a Location) are followed up to 16
     // times unless the request's options refuse them: 301 and 302 turn a POST into a GET without

@@ -17,8 +17,6 @@ RuntimeSample071::Outcome runtimeOutcome(const std::exception_ptr& error)
     } catch (const APIError& e) {
         if (const auto* transport = e.as<APIError::Transport>())
             return transport->code == URLErrorCode::cancelled ? Outcome::cancelled : Outcome::network;
-        if (e.as<APIError::Cancelled>())
-            return Outcome::cancelled;
         if (const auto* http = e.as<APIError::Http>())
             return http->status > 499 ? Outcome::server : Outcome::client;
         return Outcome::network;

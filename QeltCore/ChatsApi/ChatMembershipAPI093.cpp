@@ -31,20 +31,20 @@ bool isTrueBool(const JSONValue& json, QStringView key)
 QCoro::Task<JSONValue> ChatMembershipAPI093::guardedPost(QString path, APIRequestSession session, TaskContext ctx) const
 {
     if (!session.scope.user || session.scope.user->isEmpty() || !stillCurrent(api, session, ctx))
-        throw APIError::cancelled();
+        throw CancellationError();
     std::optional<APIResponse> response;
     try {
         response.emplace(co_await api.send(APIRequest(HTTPMethod::Post, std::move(path)), session, std::nullopt, ctx));
     } catch (const CancellationError&) {
-        throw APIError::cancelled();
+        throw;
     } catch (...) {
         if (!stillCurrent(api, session, ctx))
-            throw APIError::cancelled();
+            throw CancellationError();
         throw;
     }
     const JSONValue answer = response->json();
     if (!stillCurrent(api, session, ctx))
-        throw APIError::cancelled();
+        throw CancellationError();
     co_return answer;
 }
 
@@ -52,7 +52,7 @@ QCoro::Task<ChatLeaveReceipt093> ChatMembershipAPI093::leave(QString chatID, API
                                                              TaskContext ctx) const
 {
     if (chatID.isEmpty())
-        throw APIError::cancelled();
+        throw ValidationError(QStringLiteral("empty chat id"));
     const QString path = APIPath::join({u"chats", chatID, u"leave"});
     const JSONValue answer = co_await guardedPost(path, expectedSession, ctx);
     const auto answered = answer[u"chatId"].stringValue();
@@ -104,6 +104,8 @@ QString ChatLeaveRules093::message(const std::exception_ptr& error)
                 return QStringLiteral("В группе должен остаться администратор.");
         }
         return apiError.userMessage();
+    } catch (const ValidationError& invalid) {
+        return invalid.userMessage();
     } catch (...) {
     }
     return networkText;

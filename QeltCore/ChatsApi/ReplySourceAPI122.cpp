@@ -34,7 +34,7 @@ QCoro::Task<JSONValue> ReplySourceAPI122::fetch(QString chatId, QString messageI
 {
     APIClient& api = m_api;
     if (!isPushIdentifier(chatId) || !isPushIdentifier(messageId))
-        throw APIError::cancelled();
+        throw ValidationError(QStringLiteral("reply source id"));
     const QUrl url = makeEndpointURL(api.transport().baseURL,
                                      QStringLiteral("/api/chats/") + chatId + QStringLiteral("/messages/") + messageId,
                                      {});

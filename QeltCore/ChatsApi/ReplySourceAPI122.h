@@ -23,7 +23,7 @@ public:
     explicit ReplySourceAPI122(APIClient& api) : m_api(api) {}
 
     // GET "/api/chats/<chatId>/messages/<messageId>" on the API's origin, as JSON.
-    // Throws APIError.cancelled (before anything else) when an identifier is not 1 to
+    // Throws ValidationError (before anything else) when an identifier is not 1 to
     // 128 ASCII letters, digits, "_" or "-"; StoryMediaTransport114::Failure
     // invalidOrigin for a base address that cannot carry it; CancellationError when
     // the session has no user, is stale, the lease is retired or ctx is cancelled at

@@ -1,6 +1,7 @@
 #include "Contacts/ContactAliasAPI080.h"
 
 #include "Api/OwnerSession.h"
+#include "Support/Error.h"
 
 #include <QtCore/QSet>
 
@@ -32,10 +33,10 @@ QString aliasBearer(APIClient& api, const ContactAliasSession080& session, const
         return !ctx.isCancelled() && OwnerSession::stillMatches(api, session.ownerID, session.ownershipRevision);
     };
     if (!holds())
-        throw APIError::cancelled();
+        throw CancellationError();
     const std::optional<TokenBroker::Bearer> bearer = api.broker().bearer(session.authenticationRevision, false);
     if (!bearer || bearer->access.isEmpty() || !holds())
-        throw APIError::cancelled();
+        throw CancellationError();
     return bearer->access;
 }
 

@@ -33,7 +33,7 @@ public:
     std::optional<ContactAliasSession080> session(const TaskContext& ctx = {}) const;
 
     // get, put, getSource and selectSource bound to the client; put and selectSource
-    // also to the access check. Each answers every status; throws APIError.cancelled
+    // also to the access check. Each answers every status; throws CancellationError
     // for a stale session, ContactAliasValidation080 permission around a write
     // without granted access, APIError.transport for an answer over 8 MiB.
     ContactAliasTransport080 transport(PhoneBookAccessCheck currentAccess) const;
@@ -45,7 +45,7 @@ public:
                                                       ContactAliasSession080 session, TaskContext ctx = {}) const;
     // POST "/users/match-contacts" in batches of 2000 phones, in order; the matches
     // in the order received. Throws ContactAliasValidation080 (permission, entries,
-    // duplicate, userID), APIError.http, APIError.cancelled, or what the transport throws.
+    // duplicate, userID), APIError.http, CancellationError, or what the transport throws.
     QCoro::Task<std::vector<ContactMatch>> matchContacts(QStringList phones, ContactAliasSession080 session,
                                                          PhoneBookAccessCheck currentAccess,
                                                          TaskContext ctx = {}) const;

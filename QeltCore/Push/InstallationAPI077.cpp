@@ -23,8 +23,6 @@ bool isCancellation(const std::exception_ptr& error)
         std::rethrow_exception(error);
     } catch (const CancellationError&) {
         return true;
-    } catch (const APIError& e) {
-        return e.as<APIError::Cancelled>() != nullptr;
     } catch (...) {
         return false;
     }
@@ -37,7 +35,7 @@ QCoro::Task<PushGenerationCredentials077> pushCredentials(APIClient* api,
     const APIRequestSession context = api->requestSession();
     InstallationCredentials077 credentials = InstallationAPI077(*api).credentials(std::move(expected), ctx);
     if (!api->isCurrent(context))
-        throw APIError::cancelled();
+        throw CancellationError();
     co_return PushGenerationCredentials077{std::move(credentials.session), std::move(credentials.bearer), context};
 }
 
@@ -45,7 +43,7 @@ QCoro::Task<APIResponse> pushPerform(APIClient* api, APIRequest request, PushGen
                                      bool ignoresSessionChange, TaskContext ctx)
 {
     if (ctx.isCancelled() || (!ignoresSessionChange && !api->isCurrent(credentials.context)))
-        throw APIError::cancelled();
+        throw CancellationError();
     request.options.noStore = true;
     request.options.refuseRedirects = true;
     if (request.path == u"/devices/installation-registration")
@@ -119,26 +117,26 @@ InstallationCredentials077 InstallationAPI077::credentials(std::optional<Install
     APIClient& api = m_api;
     const JSONDiskCache::Scope first = api.cache().scope();
     if (ctx.isCancelled() || !first.user || first.user->isEmpty())
-        throw APIError::cancelled();
+        throw CancellationError();
     const std::optional<TokenBroker::Bearer> bearer =
         expected ? api.broker().bearer(expected->authenticationRevision, false) : api.broker().bearer(0, true);
     if (!bearer || bearer->access.isEmpty())
-        throw APIError::cancelled();
+        throw CancellationError();
     if (api.cache().scope() != first || ctx.isCancelled())
-        throw APIError::cancelled();
+        throw CancellationError();
     const std::optional<QString> sid = signedSessionID(bearer->access, *first.user);
     if (!sid)
-        throw APIError::cancelled();
+        throw CancellationError();
     InstallationSession077 session;
     try {
         session = InstallationSession077::sessionKey(*first.user, *sid, bearer->generation, first.generation);
     } catch (const InstallationValidation077&) {
-        throw APIError::cancelled();
+        throw CancellationError();
     }
     if (expected && session != *expected)
-        throw APIError::cancelled();
+        throw CancellationError();
     if (api.cache().scope() != first || ctx.isCancelled())
-        throw APIError::cancelled();
+        throw CancellationError();
     return {std::move(session), bearer->access};
 }
 

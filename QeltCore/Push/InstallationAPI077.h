@@ -39,7 +39,7 @@ public:
     explicit InstallationAPI077(APIClient& api) : m_api(api) {}
 
     // The session and bearer of the signed-in owner, equal in all four values to
-    // `expected` when given. Throws APIError.cancelled (signed out, owner or
+    // `expected` when given. Throws CancellationError (signed out, owner or
     // generation moved, no usable token) or the broker's failure.
     InstallationCredentials077 credentials(std::optional<InstallationSession077> expected,
                                            const TaskContext& ctx = {}) const;

@@ -8,13 +8,13 @@ namespace {
 
 bool isSuccess(qint64 status) { return status >= 200 && status <= 299; }
 
-// The token of exactly this generation; APIError.cancelled without one. The
+// The token of exactly this generation; CancellationError without one. The
 // broker's failures pass through.
 QString bearerOf(APIClient& api, quint64 generation)
 {
     const std::optional<TokenBroker::Bearer> bearer = api.broker().bearer(generation, false);
     if (!bearer || bearer->access.isEmpty())
-        throw APIError::cancelled();
+        throw CancellationError();
     return bearer->access;
 }
 
@@ -42,18 +42,18 @@ QCoro::Task<void> OwnerRequests::reportClientVersion(ClientVersion068 version,
         return OwnerSession::stillMatches(api, expectedSession.ownerID, expectedSession.ownershipRevision);
     };
     if (!matches() || ctx.isCancelled())
-        throw APIError::cancelled();
+        throw CancellationError();
     const QString token = bearerOf(api, expectedSession.authenticationRevision);
     if (!matches())
-        throw APIError::cancelled();
+        throw CancellationError();
     const APIRequest request(HTTPMethod::Post, QStringLiteral("/app/client-version"), {},
                              APIRequest::Body::json(version.payload()), true, std::nullopt, 5);
     const APIResponse response = co_await api.transport().send(request, token, ctx.cancel);
     if (!matches() || ctx.isCancelled())
-        throw APIError::cancelled();
+        throw CancellationError();
     bearerOf(api, expectedSession.authenticationRevision);
     if (!matches())
-        throw APIError::cancelled();
+        throw CancellationError();
     judge(response);
 }
 
@@ -62,19 +62,19 @@ QCoro::Task<void> OwnerRequests::optionalRuntimeRequest071(APIRequest request, T
     APIClient& api = m_api;
     const auto boundStale = [&] { return ctx.session && !api.isCurrent(*ctx.session); };
     if (boundStale())
-        throw APIError::cancelled();
+        throw CancellationError();
     const std::optional<OwnerSession> owner = OwnerSession::snapshot(api);
     if (!owner)
-        throw APIError::cancelled();
+        throw CancellationError();
     const auto matches = [&] { return OwnerSession::stillMatches(api, owner->ownerID, owner->ownershipRevision); };
     if (!matches() || ctx.isCancelled())
-        throw APIError::cancelled();
+        throw CancellationError();
     const QString token = bearerOf(api, owner->authenticationRevision);
     if (!matches() || boundStale())
-        throw APIError::cancelled();
+        throw CancellationError();
     const APIResponse response = co_await api.transport().send(std::move(request), token, ctx.cancel);
     if (boundStale() || !matches() || ctx.isCancelled())
-        throw APIError::cancelled();
+        throw CancellationError();
     bearerOf(api, owner->authenticationRevision);
     judge(response);
 }

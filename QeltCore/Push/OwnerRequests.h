@@ -34,7 +34,7 @@ public:
     // The owner of the present sign-in as the client version report binds it.
     std::optional<ClientVersionSession068> ownerSessionSnapshot() const;
 
-    // POST "/app/client-version". Throws APIError.cancelled when the owner moved or
+    // POST "/app/client-version". Throws CancellationError when the owner moved or
     // the generation has no token, the broker's or transport's failure unchanged,
     // APIError.http for a status outside 200-299.
     QCoro::Task<void> reportClientVersion(ClientVersion068 version, ClientVersionSession068 expectedSession,

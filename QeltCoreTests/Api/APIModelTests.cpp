@@ -108,10 +108,9 @@ TEST(APIErrorTest, UserMessageComesFromTheServersMessageOnly)
         {"array body", APIError::http(400, JSONValue::array({withMessage("x")})), networkText},
         {"null body", APIError::http(502, JSONValue()), networkText},
         {"transport", APIError::transport(-1009, "offline"), networkText},
+        {"keychain locked", APIError::keychainLocked(), networkText},
         {"insecure address", APIError::transport(URLErrorCode::requiresSecureConnection, "x"),
          "Небезопасный адрес сервера: соединение должно использовать https://."},
-        {"keychain locked", APIError::keychainLocked(), networkText},
-        {"cancelled", APIError::cancelled(), networkText},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.error.userMessage(), c.expected) << c.name;
@@ -120,7 +119,7 @@ TEST(APIErrorTest, UserMessageComesFromTheServersMessageOnly)
 TEST(APIErrorTest, StatusAndResponseFlags)
 {
     for (const APIError& e : {APIError::transport(401, "x"), APIError::transport(-1001, "x"),
-                              APIError::keychainLocked(), APIError::cancelled()}) {
+                              APIError::keychainLocked()}) {
         EXPECT_EQ(e.status(), std::nullopt);
         EXPECT_FALSE(e.hasResponse());
         EXPECT_FALSE(e.isUnauthorized());
@@ -141,8 +140,9 @@ TEST(APIPathTest, EachPieceStaysOneSegment)
         try {
             APIPath::join({u"chats", bad, u"read"});
             ADD_FAILURE() << "accepted " << bad.toString().toStdString();
-        } catch (const APIError& e) {
-            EXPECT_EQ(e, APIError::transport(URLErrorCode::badURL, "unusable path segment"));
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e, ValidationError("unusable path segment"));
+            EXPECT_EQ(e.userMessage(), ValidationError::userText);
         }
     }
 }

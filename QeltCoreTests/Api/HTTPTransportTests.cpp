@@ -47,6 +47,18 @@ protected:
         return APIError::transport(0, "no failure");
     }
 
+    // True when the request ends with the cancellation error.
+    bool cancelled(APIRequest request, CancelToken cancel)
+    {
+        try {
+            send(std::move(request), std::nullopt, cancel);
+        } catch (const CancellationError&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    }
+
     static const JSONValue& header(const JSONValue& echo, const char* name) { return echo["headers"][name]; }
 
     std::unique_ptr<TestServer> server;
@@ -354,8 +366,7 @@ TEST_F(HTTPTransportTest, IdleTimeOutWholeTimeOutAndCancelAreToldApart)
     // A cancel while waiting is a cancel, not a time-out.
     CancelToken cancel;
     QTimer::singleShot(100, [cancel] { cancel.cancel(); });
-    const APIError cancelled = failure(APIRequest(HTTPMethod::Get, "/slow", {{"ms", "30000"}}, APIRequest::Body::none(), true, std::nullopt, 20), {}, cancel);
-    EXPECT_EQ(cancelled, APIError::cancelled());
+    EXPECT_TRUE(cancelled(APIRequest(HTTPMethod::Get, "/slow", {{"ms", "30000"}}, APIRequest::Body::none(), true, std::nullopt, 20), cancel));
 }
 
 TEST_F(HTTPTransportTest, CancelFromAnotherThreadAndBeforeSending)
@@ -365,11 +376,11 @@ TEST_F(HTTPTransportTest, CancelFromAnotherThreadAndBeforeSending)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cancel.cancel();
     });
-    EXPECT_EQ(failure(APIRequest(HTTPMethod::Get, "/slow", {{"ms", "30000"}}), {}, cancel), APIError::cancelled());
+    EXPECT_TRUE(cancelled(APIRequest(HTTPMethod::Get, "/slow", {{"ms", "30000"}}), cancel));
     canceller.join();
 
     server->clearRequests();
-    EXPECT_EQ(failure(APIRequest(HTTPMethod::Get, "/echo"), {}, cancel), APIError::cancelled());
+    EXPECT_TRUE(cancelled(APIRequest(HTTPMethod::Get, "/echo"), cancel));
     EXPECT_EQ(server->requests().size(), 0);
 }
 

@@ -412,6 +412,15 @@ TEST_F(ChatsAPITest, LeavingAGroupAndTheSelfChat)
     const auto unconfirmed = attempt(aliceMembership.leave(chat, alice->client.requestSession()));
     EXPECT_EQ(ChatLeaveRules093::message(unconfirmed.error), QStringLiteral("Сервер не подтвердил выход из группы."));
 
+    // An id that cannot name a chat is a refusal the caller shows, never a silent cancellation.
+    server->clearRequests();
+    for (const QString& bad : {QString(), QStringLiteral(".."), QStringLiteral(".")}) {
+        const auto invalid = attempt(aliceMembership.leave(bad, alice->client.requestSession()));
+        EXPECT_FALSE(isCancellation(invalid.error)) << bad.toStdString();
+        EXPECT_EQ(ChatLeaveRules093::message(invalid.error), ValidationError::userText) << bad.toStdString();
+    }
+    EXPECT_EQ(server->requests().size(), 0);
+
     const SelfChatTarget093 self = runTask(aliceMembership.selfChat(alice->client.requestSession()));
     EXPECT_EQ(self.route.type, QStringLiteral("direct"));
     EXPECT_EQ(self.route.title, QStringLiteral("Избранное"));
@@ -500,5 +509,8 @@ TEST_F(ChatsAPITest, IdsStayOneSegmentOfThePath)
     EXPECT_EQ(apiError(result.error)->userMessage(), QStringLiteral("Сообщение не найдено"));
     EXPECT_EQ(server->requests(QStringLiteral("/api/chats/%1/messages/x%2F..%2F..%2Fusers%2Fme").arg(chat)).size(), 1);
     EXPECT_TRUE(server->requests(QStringLiteral("/api/users/me")).isEmpty());
-    EXPECT_TRUE(apiError(attemptVoid(alice->chats.messages.markRead(QStringLiteral(".."))).error)->as<APIError::Transport>());
+    // A dot segment is refused as invalid input, which the caller reports rather than drops.
+    const auto dots = attemptVoid(alice->chats.messages.markRead(QStringLiteral("..")));
+    EXPECT_FALSE(isCancellation(dots.error));
+    EXPECT_EQ(ChatLeaveRules093::message(dots.error), ValidationError::userText);
 }

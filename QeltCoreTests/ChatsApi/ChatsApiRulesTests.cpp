@@ -189,7 +189,10 @@ TEST(ChatLeaveRulesTest, EligibilityAndFailureTexts)
     EXPECT_EQ(text(APIError::http(409, parsed(R"({"message": "group_owner_transfer_required"})"))),
               QStringLiteral("Перед выходом передайте права владельца группы."));
     EXPECT_EQ(text(APIError::http(403, parsed(R"({"message": "Нельзя"})"))), QStringLiteral("Нельзя"));
-    EXPECT_EQ(text(APIError::cancelled()), QStringLiteral("Ошибка сети. Проверьте подключение."));
+    EXPECT_EQ(ChatLeaveRules093::message(std::make_exception_ptr(CancellationError())),
+              QStringLiteral("Ошибка сети. Проверьте подключение."));
+    EXPECT_EQ(ChatLeaveRules093::message(std::make_exception_ptr(ValidationError("empty chat id"))),
+              ValidationError::userText);
     EXPECT_EQ(ChatLeaveRules093::message(std::make_exception_ptr(std::runtime_error("x"))),
               QStringLiteral("Ошибка сети. Проверьте подключение."));
 }

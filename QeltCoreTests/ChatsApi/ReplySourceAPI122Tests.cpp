@@ -64,9 +64,10 @@ TEST_F(ReplySourceTest, IdentifiersOutsideTheRuleAreRefusedBeforeAnythingIsSent)
     };
     for (const auto& [chat, message] : cases) {
         SCOPED_TRACE((chat + u'|' + message).toStdString());
-        const auto error = runTask(fetch(chat, message)).errorAs<APIError>();
-        ASSERT_TRUE(error.has_value());
-        EXPECT_TRUE(error->as<APIError::Cancelled>());
+        // A refusal the caller reports, not a cancellation it would drop.
+        const auto settled = runTask(fetch(chat, message));
+        EXPECT_TRUE(settled.errorAs<ValidationError>().has_value());
+        EXPECT_FALSE(settled.cancelled());
     }
     EXPECT_EQ(server->requests().size(), 0);
 

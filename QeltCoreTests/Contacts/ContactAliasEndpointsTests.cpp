@@ -36,8 +36,7 @@ std::optional<V::Case> validation(const Settled<T>& settled)
 template<typename T>
 bool apiCancelled(const Settled<T>& settled)
 {
-    const auto e = settled.template errorAs<APIError>();
-    return e && e->template as<APIError::Cancelled>();
+    return settled.cancelled();
 }
 
 } // namespace

@@ -232,7 +232,7 @@ TEST_F(InstallationTest, SessionNeedsTheOwnersSignedSession)
         InstallationAPI077(*client).credentials(std::nullopt);
         co_return true;
     }()));
-    EXPECT_TRUE(creds.errorAs<APIError>() && creds.errorAs<APIError>()->as<APIError::Cancelled>());
+    EXPECT_TRUE(creds.cancelled());
 }
 
 TEST_F(InstallationTest, ReportIsSentAndItsAcknowledgementKept)
@@ -321,11 +321,11 @@ TEST_F(InstallationTest, PushGenerationTransportOperations)
     EXPECT_EQ(JSONValue::fromData(sent.data())[u"headers"][u"cache-control"].stringValue(),
               std::optional<QString>("no-store"));
     const auto refused = runTask(settle(transport->perform(request, credentials, false, {})));
-    EXPECT_TRUE(refused.errorAs<APIError>() && refused.errorAs<APIError>()->as<APIError::Cancelled>());
+    EXPECT_TRUE(refused.cancelled());
 
     InstallationSession077 other = s;
     other.ownershipRevision += 1;
-    EXPECT_TRUE(runTask(settle(transport->credentials(other, {}))).errorAs<APIError>().has_value());
+    EXPECT_TRUE(runTask(settle(transport->credentials(other, {}))).cancelled());
 }
 
 TEST_F(InstallationTest, RegistrationAnswersKeepTheirRetryAfterStrictly)

@@ -21,8 +21,7 @@ protected:
 template<typename T>
 bool apiCancelled(const Settled<T>& settled)
 {
-    const auto e = settled.template errorAs<APIError>();
-    return e && e->template as<APIError::Cancelled>();
+    return settled.cancelled();
 }
 
 QCoro::Task<bool> done(QCoro::Task<void> task)
