@@ -38,9 +38,8 @@ std::optional<PublicProfile> ProfileAPI::savedPublicProfile(const QString& userI
 
 QCoro::Task<User> ProfileAPI::uploadAvatar(QString path, TaskContext ctx)
 {
-    const APIRequestSession session = ctx.session ? *ctx.session : api.requestSession();
-    if (!api.isCurrent(session) || ctx.isCancelled())
-        throw CancellationError();
+    const APIRequestSession session = api.sessionOf(ctx);
+    api.checkpoint(session, ctx);
     const FileRead file = co_await readFile(path);
     if (!file.ok)
         throw APIError::transport(URLErrorCode::noPermissionsToReadFile, file.error);
@@ -51,7 +50,7 @@ QCoro::Task<User> ProfileAPI::uploadAvatar(QString path, TaskContext ctx)
                                               QStringLiteral("multipart/form-data; boundary=")
                                                   + QString::fromLatin1(boundary)),
                        true, std::nullopt, 120);
-    const APIResponse response = co_await api.send(std::move(request), session, std::nullopt, ctx.binding(session));
+    const APIResponse response = co_await api.send(std::move(request), ctx.binding(session));
     co_return JSONValue::fromData(response.data()).decode<User>();
 }
 
@@ -81,12 +80,12 @@ QCoro::Task<JSONArray> ProfileAPI::matchContactsJSON(QStringList phones, TaskCon
     APIClient* client = &api;
     APIClient::Fetch fetch = [client, body](TaskContext bound) -> QCoro::Task<JSONValue> {
         const JSONValue answer =
-            co_await client->post(matchContactsPath, body, true, bound.session, bound);
+            co_await client->post(matchContactsPath, body, true, bound);
         if (!answer.array())
             throw APIError::http(500, answer);
         co_return answer;
     };
-    const JSONValue answer = co_await api.remembering(matchContactsPath, std::nullopt, std::move(fetch), std::move(ctx));
+    const JSONValue answer = co_await api.remembering(matchContactsPath, std::move(fetch), std::move(ctx));
     co_return *answer.array();
 }
 

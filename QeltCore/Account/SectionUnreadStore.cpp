@@ -45,7 +45,7 @@ QCoro::Task<void> SectionUnreadStore::markSeen(QString key)
     try {
         APIRequest request(HTTPMethod::Post, APIPath::join({u"reads", key, u"seen"}));
         const TaskContext ctx{std::nullopt, m_cancel};
-        co_await m_api.send(std::move(request), std::nullopt, std::nullopt, ctx);
+        co_await m_api.send(std::move(request), ctx);
         accepted = true;
     } catch (...) {
     }

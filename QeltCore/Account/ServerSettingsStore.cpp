@@ -137,7 +137,7 @@ QCoro::Task<std::optional<QString>> ServerSettingsStore::uploadHeritage(QString 
         throw CancellationError();
     if (!file.ok)
         throw APIError::transport(URLErrorCode::noPermissionsToReadFile, file.error);
-    const APIResponse response = co_await m_api.send(heritageRequest(file.bytes), session);
+    const APIResponse response = co_await m_api.send(heritageRequest(file.bytes), TaskContext().binding(session));
     const std::optional<QString> url = response.json()[u"url"].nonEmptyString();
     if (!url)
         co_return std::nullopt;

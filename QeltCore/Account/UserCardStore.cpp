@@ -85,8 +85,8 @@ QCoro::Task<DirectChatOutcome> UserCardStore::openDirect(QString title,
         co_return UserFacingError(failureText(std::make_exception_ptr(CancellationError())));
 
     const APIRequestSession session =
-        expectedSession ? *expectedSession : (ctx.session ? *ctx.session : chats->client().requestSession());
-    if (!chats->client().isCurrent(session) || ctx.isCancelled())
+        expectedSession ? *expectedSession : chats->client().sessionOf(ctx);
+    if (!chats->client().holds(session, ctx))
         co_return UserFacingError(failureText(std::make_exception_ptr(CancellationError())));
     try {
         co_return co_await chats->openDirect(m_userId, std::move(title), session, ctx.binding(session));

@@ -58,45 +58,37 @@ bool codePointLess(const QString& a, const QString& b)
 
 } // namespace
 
-QCoro::Task<APIResponse> APIClient::verb(APIRequest request, std::optional<APIRequestSession> expectedSession,
-                                         TaskContext ctx)
-{
-    co_return co_await send(std::move(request), std::move(expectedSession), std::nullopt, std::move(ctx));
-}
-
 QCoro::Task<JSONValue> APIClient::get(QString path, Query query, TaskContext ctx)
 {
     const APIResponse response =
-        co_await verb(makeRequest(HTTPMethod::Get, std::move(path), std::move(query), std::nullopt), std::nullopt, ctx);
+        co_await send(makeRequest(HTTPMethod::Get, std::move(path), std::move(query), std::nullopt), ctx);
     co_return response.json();
 }
 
-QCoro::Task<JSONValue> APIClient::post(QString path, std::optional<JSONValue> body, bool authorized,
-                                       std::optional<APIRequestSession> expectedSession, TaskContext ctx)
+QCoro::Task<JSONValue> APIClient::post(QString path, std::optional<JSONValue> body, bool authorized, TaskContext ctx)
 {
-    const APIResponse response = co_await verb(
-        makeRequest(HTTPMethod::Post, std::move(path), {}, std::move(body), authorized), std::move(expectedSession), ctx);
+    const APIResponse response =
+        co_await send(makeRequest(HTTPMethod::Post, std::move(path), {}, std::move(body), authorized), ctx);
     co_return response.json();
 }
 
 QCoro::Task<JSONValue> APIClient::put(QString path, JSONValue body, TaskContext ctx)
 {
-    const APIResponse response =
-        co_await verb(makeRequest(HTTPMethod::Put, std::move(path), {}, std::move(body)), std::nullopt, ctx);
+    const APIResponse response = co_await send(makeRequest(HTTPMethod::Put, std::move(path), {}, std::move(body)), ctx);
     co_return response.json();
 }
 
 QCoro::Task<JSONValue> APIClient::patch(QString path, JSONValue body, TaskContext ctx)
 {
     const APIResponse response =
-        co_await verb(makeRequest(HTTPMethod::Patch, std::move(path), {}, std::move(body)), std::nullopt, ctx);
+        co_await send(makeRequest(HTTPMethod::Patch, std::move(path), {}, std::move(body)), ctx);
     co_return response.json();
 }
 
 QCoro::Task<JSONValue> APIClient::del(QString path, std::optional<JSONValue> body, TaskContext ctx)
 {
     const APIResponse response =
-        co_await verb(makeRequest(HTTPMethod::Delete, std::move(path), {}, std::move(body)), std::nullopt, ctx);
+        co_await send(makeRequest(HTTPMethod::Delete, std::move(path), {}, std::move(body)), ctx);
     co_return response.json();
 }
 
@@ -120,33 +112,19 @@ QString APIClient::cacheKey(const QString& path, const Query& query)
     return key;
 }
 
-CapturedAuthCommit084 APIClient::captureCommit(const APIRequestSession& session) const
-{
-    TokenStore* tokens = &m_tokens;
-    JSONDiskCache* cache = &m_cache;
-    return CapturedAuthCommit084{[tokens, cache, session] {
-        return tokens->commitIfCurrent(session.authenticationRevision, [cache, scope = session.scope] {
-            return cache->isCurrent(scope.user, scope.generation);
-        });
-    }};
-}
-
 QCoro::Task<JSONValue> APIClient::get(QString path, Query query, bool remember, TaskContext ctx)
 {
     if (!remember)
         co_return co_await get(std::move(path), std::move(query), std::move(ctx));
     const QString key = cacheKey(path, query);
     Fetch fetch = [this, path, query](TaskContext bound) { return get(path, query, std::move(bound)); };
-    co_return co_await remembering(key, std::nullopt, std::move(fetch), std::move(ctx));
+    co_return co_await remembering(key, std::move(fetch), std::move(ctx));
 }
 
-QCoro::Task<JSONValue> APIClient::remembering(QString key, std::optional<APIRequestSession> expectedSession,
-                                              Fetch fetch, TaskContext ctx, StoredForm storedForm)
+QCoro::Task<JSONValue> APIClient::remembering(QString key, Fetch fetch, TaskContext ctx, StoredForm storedForm)
 {
-    const APIRequestSession session =
-        expectedSession ? *expectedSession : (ctx.session ? *ctx.session : requestSession());
-    if (!isCurrent(session) || ctx.isCancelled())
-        throw CancellationError();
+    const APIRequestSession session = sessionOf(ctx);
+    checkpoint(session, ctx);
 
     const JSONValue value = co_await fetch(ctx.binding(session));
     const JSONValue stored = storedForm ? storedForm(value) : value;
@@ -154,11 +132,8 @@ QCoro::Task<JSONValue> APIClient::remembering(QString key, std::optional<APIRequ
     // Holding the identity steady while the entry is handed to the cache; the cache
     // acquires the commit again right before it writes the file, so a sign-out in
     // between still stops the write.
-    const auto lease = m_tokens.commitIfCurrent(
-        session.authenticationRevision,
-        [this, &session] { return m_cache.isCurrent(session.scope.user, session.scope.generation); },
-        [&ctx] { return ctx.isCancelled(); });
-    m_cache.store(key, stored, session.scope.user, session.scope.generation, captureCommit(session));
+    const auto lease = commitLease(session, ctx);
+    m_cache.store(key, stored, session.scope.user, session.scope.generation, commitCapture(session));
     co_return value;
 }
 

@@ -74,10 +74,19 @@ QCoro::Task<void> runExpiredIfStillCurrent(std::function<QCoro::Task<void>()> ha
 
 APIClient::APIClient(QUrl baseURL, TokenStore& tokens, std::shared_ptr<HTTPSession> session, JSONDiskCache& cache)
     : m_transport(session ? HTTPTransport{baseURL, session, session} : HTTPTransport::make(baseURL))
+    , m_exchange(std::make_shared<TransportExchange>(m_transport))
     , m_tokens(tokens)
     , m_cache(cache)
 {
-    m_broker = TokenBroker::make(m_tokens, m_transport);
+    m_broker = TokenBroker::make(m_tokens, m_exchange);
+}
+
+APIClient::APIClient(std::shared_ptr<const HTTPExchangePort> exchange, TokenStore& tokens, JSONDiskCache& cache)
+    : m_exchange(std::move(exchange))
+    , m_tokens(tokens)
+    , m_cache(cache)
+{
+    m_broker = TokenBroker::make(m_tokens, m_exchange);
 }
 
 // MARK: - Request sessions
@@ -86,6 +95,11 @@ APIRequestSession APIClient::requestSession() const
 {
     JSONDiskCache::Scope scope = m_cache.scope();
     return APIRequestSession{std::move(scope), m_tokens.identityRevision()};
+}
+
+APIRequestSession APIClient::sessionOf(const TaskContext& ctx) const
+{
+    return ctx.session ? *ctx.session : requestSession();
 }
 
 bool APIClient::isCurrent(const APIRequestSession& session) const
@@ -105,11 +119,45 @@ bool APIClient::sessionCheck(const APIRequestSession& session, const JSONDiskCac
     return m_cache.isCurrent(scope.user, scope.generation) && isCurrent(session);
 }
 
+// MARK: - The session guard
+
+bool APIClient::holds(const APIRequestSession& session, const TaskContext& ctx) const
+{
+    return !ctx.isCancelled() && isCurrent(session);
+}
+
+void APIClient::checkpoint(const APIRequestSession& session, const TaskContext& ctx) const
+{
+    if (!holds(session, ctx))
+        throw CancellationError();
+}
+
+CapturedAuthCommit084 APIClient::commitCapture(const APIRequestSession& session) const
+{
+    TokenStore* tokens = &m_tokens;
+    JSONDiskCache* cache = &m_cache;
+    return CapturedAuthCommit084{[tokens, cache, session] {
+        return tokens->commitIfCurrent(session.authenticationRevision, [cache, scope = session.scope] {
+            return cache->isCurrent(scope.user, scope.generation);
+        });
+    }};
+}
+
+std::shared_ptr<AuthCommitLease084> APIClient::commitLease(const APIRequestSession& session,
+                                                           const TaskContext& ctx) const
+{
+    JSONDiskCache* cache = &m_cache;
+    return m_tokens.commitIfCurrent(
+        session.authenticationRevision,
+        [cache, scope = session.scope] { return cache->isCurrent(scope.user, scope.generation); },
+        [cancel = ctx.cancel] { return cancel.isCancelled(); });
+}
+
 // MARK: - Token life cycle
 
-QCoro::Task<bool> APIClient::didSaveTokens(QString access, std::optional<APIRequestSession> expectedSession)
+QCoro::Task<bool> APIClient::didSaveTokens(QString access, TaskContext ctx)
 {
-    const quint64 revision = expectedSession ? expectedSession->authenticationRevision : m_tokens.identityRevision();
+    const quint64 revision = ctx.session ? ctx.session->authenticationRevision : m_tokens.identityRevision();
     co_return m_broker->adopt(access, revision);
 }
 
@@ -121,7 +169,7 @@ QCoro::Task<void> APIClient::didClearTokens()
 
 QCoro::Task<bool> APIClient::refreshTokens(TaskContext ctx)
 {
-    const APIRequestSession session = ctx.session ? *ctx.session : requestSession();
+    const APIRequestSession session = sessionOf(ctx);
     if (!isCurrent(session))
         co_return false;
     const bool refreshed = co_await m_broker->refresh(std::nullopt, session.authenticationRevision, false);
@@ -159,12 +207,11 @@ void APIClient::setSessionExpiredHandler(std::function<QCoro::Task<void>()> hand
 
 // MARK: - The request pipeline
 
-QCoro::Task<APIResponse> APIClient::send(APIRequest request, std::optional<APIRequestSession> expectedSession,
-                                         std::optional<JSONDiskCache::Scope> expectedScope, TaskContext ctx)
+QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
+                                         std::optional<JSONDiskCache::Scope> expectedScope)
 {
     const std::shared_ptr<RuntimeSampleRecorder071> runtime = m_runtimeHooks071.value();
-    const APIRequestSession session =
-        expectedSession ? *expectedSession : (ctx.session ? *ctx.session : requestSession());
+    const APIRequestSession session = sessionOf(ctx);
     const JSONDiskCache::Scope scope = expectedScope ? *expectedScope : session.scope;
     const bool sampled = request.authorized && !request.path.startsWith(QStringLiteral("/runtime/"));
     SampleRecording sample(sampled ? runtime : nullptr, scope);
@@ -177,7 +224,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, std::optional<APIRe
     };
     const auto exchange = [&](std::optional<QString> bearer) -> QCoro::Task<APIResponse> {
         try {
-            co_return co_await m_transport.send(request, std::move(bearer), ctx.cancel);
+            co_return co_await m_exchange->exchange(request, std::move(bearer), ctx.cancel);
         } catch (...) {
             sample.set(runtimeOutcome(std::current_exception()));
             throw;
@@ -203,7 +250,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, std::optional<APIRe
 
     if (!request.authorized) {
         // No session applies to a request without a bearer (sign-in and the like).
-        const APIResponse response = co_await m_transport.send(request, std::nullopt, ctx.cancel);
+        const APIResponse response = co_await m_exchange->exchange(request, std::nullopt, ctx.cancel);
         if (ctx.isCancelled())
             throw CancellationError();
         if (isSuccess(response.status()))

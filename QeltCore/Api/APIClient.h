@@ -7,12 +7,15 @@
 // (the cache's scope plus the token store's identity revision). Every request
 // checks it before it leaves and again after every await, so an answer asked for
 // under an older sign-in ends in CancellationError instead of being shown or
-// stored. Main-thread only, like the broker.
+// stored. The session travels in the TaskContext (bound, else the current one),
+// and every piece of REST work asks the same guard: holds() / checkpoint().
+// Main-thread only, like the broker.
 
 #include "Api/APIError.h"
 #include "Api/APIRequest.h"
 #include "Api/APIRequestSession.h"
 #include "Api/APIResponse.h"
+#include "Api/HTTPExchangePort.h"
 #include "Api/HTTPTransport.h"
 #include "Api/RuntimeHooks071.h"
 #include "Api/TaskContext.h"
@@ -46,6 +49,9 @@ public:
     // makes its usual pair (60 s, and 1800 s for file uploads); a given session
     // serves both.
     APIClient(QUrl baseURL, TokenStore& tokens, std::shared_ptr<HTTPSession> session, JSONDiskCache& cache);
+    // A client whose requests and refreshes go through the given port (must not be
+    // null); its transport() has no address, so only the pipeline works.
+    APIClient(std::shared_ptr<const HTTPExchangePort> exchange, TokenStore& tokens, JSONDiskCache& cache);
     APIClient(const APIClient&) = delete;
     APIClient& operator=(const APIClient&) = delete;
 
@@ -58,14 +64,29 @@ public:
     // MARK: Request sessions
 
     APIRequestSession requestSession() const;
+    // The session the context is bound to, else the current one.
+    APIRequestSession sessionOf(const TaskContext& ctx) const;
     bool isCurrent(const APIRequestSession& session) const;
     // The check's answer while the session is current; false without calling it otherwise.
     bool whenCurrent(const APIRequestSession& session, const std::function<bool()>& perform) const;
 
+    // MARK: The session guard
+
+    // True while the session is current and the task not cancelled.
+    bool holds(const APIRequestSession& session, const TaskContext& ctx) const;
+    // Throws CancellationError unless holds().
+    void checkpoint(const APIRequestSession& session, const TaskContext& ctx) const;
+    // The commit a cache write acquires right before it writes: the token store's
+    // lease while the session's revision and scope are still current.
+    CapturedAuthCommit084 commitCapture(const APIRequestSession& session) const;
+    // That lease taken now, also refused when the task is cancelled; throws
+    // CancellationError when it cannot be had. It keeps the identity steady while held.
+    std::shared_ptr<AuthCommitLease084> commitLease(const APIRequestSession& session, const TaskContext& ctx) const;
+
     // MARK: Token life cycle
 
-    // After a token pair was saved; the revision is the session's, else the store's now.
-    QCoro::Task<bool> didSaveTokens(QString access, std::optional<APIRequestSession> expectedSession = std::nullopt);
+    // After a token pair was saved; the revision is the task-bound session's, else the store's now.
+    QCoro::Task<bool> didSaveTokens(QString access, TaskContext ctx = {});
     QCoro::Task<void> didClearTokens();
     // One refresh for the task-bound session (else the current one); true when it
     // gave a new token and the session is still current.
@@ -83,17 +104,18 @@ public:
 
     // Adds the bearer, refreshes once on 401 and retries once, ends the session on
     // the ban and deletion answers, records one timing sample per authorised request.
-    // Throws APIError (the transport's failures unchanged, http for every non-2xx
-    // answer) or CancellationError when the session went stale or ctx was cancelled.
-    QCoro::Task<APIResponse> send(APIRequest request, std::optional<APIRequestSession> expectedSession = std::nullopt,
-                                  std::optional<JSONDiskCache::Scope> expectedScope = std::nullopt,
-                                  TaskContext ctx = {});
+    // The session is the context's (bound, else current); the scope is the
+    // session's unless one is given. Throws APIError (the transport's failures
+    // unchanged, http for every non-2xx answer) or CancellationError when the
+    // session went stale or ctx was cancelled.
+    QCoro::Task<APIResponse> send(APIRequest request, TaskContext ctx = {},
+                                  std::optional<JSONDiskCache::Scope> expectedScope = std::nullopt);
 
     // MARK: Verb calls: the answer's body as JSON (null when empty or not JSON)
 
     QCoro::Task<JSONValue> get(QString path, Query query = {}, TaskContext ctx = {});
     QCoro::Task<JSONValue> post(QString path, std::optional<JSONValue> body = std::nullopt, bool authorized = true,
-                                std::optional<APIRequestSession> expectedSession = std::nullopt, TaskContext ctx = {});
+                                TaskContext ctx = {});
     QCoro::Task<JSONValue> put(QString path, JSONValue body, TaskContext ctx = {});
     QCoro::Task<JSONValue> patch(QString path, JSONValue body, TaskContext ctx = {});
     // DELETE ("delete" is a keyword).
@@ -109,23 +131,20 @@ public:
     static QString cacheKey(const QString& path, const Query& query);
     // With remember set, the answer is also remembered for the request session.
     QCoro::Task<JSONValue> get(QString path, Query query, bool remember, TaskContext ctx = {});
-    // Runs the fetch bound to the session (given, else task-bound, else current) and
+    // Runs the fetch bound to the context's session (bound, else current) and
     // remembers its answer (in its stored form, when one is given) under the key
     // while that sign-in is still current; CancellationError, nothing stored, when
     // it is not. The caller gets the whole answer.
-    QCoro::Task<JSONValue> remembering(QString key, std::optional<APIRequestSession> expectedSession, Fetch fetch,
-                                       TaskContext ctx = {}, StoredForm storedForm = {});
+    QCoro::Task<JSONValue> remembering(QString key, Fetch fetch, TaskContext ctx = {}, StoredForm storedForm = {});
     // The remembered answer of a GET for the current sign-in, if any.
     std::optional<JSONValue> remembered(const QString& path, const Query& query = {}, const TaskContext& ctx = {});
 
 private:
     bool sessionCheck(const APIRequestSession& session, const JSONDiskCache::Scope& scope) const;
-    CapturedAuthCommit084 captureCommit(const APIRequestSession& session) const;
-    QCoro::Task<APIResponse> verb(APIRequest request, std::optional<APIRequestSession> expectedSession,
-                                  TaskContext ctx);
 
     RuntimeHooks071 m_runtimeHooks071;
     HTTPTransport m_transport;
+    std::shared_ptr<const HTTPExchangePort> m_exchange;
     std::shared_ptr<TokenBroker> m_broker;
     TokenStore& m_tokens;
     JSONDiskCache& m_cache;
@@ -138,7 +157,7 @@ QCoro::Task<T> APIClient::getAs(QString path, Query query, TaskContext ctx)
     request.method = HTTPMethod::Get;
     request.path = std::move(path);
     request.query = std::move(query);
-    const APIResponse response = co_await verb(std::move(request), std::nullopt, std::move(ctx));
+    const APIResponse response = co_await send(std::move(request), std::move(ctx));
     co_return JSONValue::fromData(response.data()).template decode<T>();
 }
 

@@ -38,12 +38,17 @@ struct TokenBroker::RefreshTask {
 
 std::shared_ptr<TokenBroker> TokenBroker::make(TokenStore& store, HTTPTransport transport)
 {
-    return std::shared_ptr<TokenBroker>(new TokenBroker(store, std::move(transport)));
+    return make(store, std::make_shared<TransportExchange>(std::move(transport)));
 }
 
-TokenBroker::TokenBroker(TokenStore& store, HTTPTransport transport)
+std::shared_ptr<TokenBroker> TokenBroker::make(TokenStore& store, std::shared_ptr<const HTTPExchangePort> exchange)
+{
+    return std::shared_ptr<TokenBroker>(new TokenBroker(store, std::move(exchange)));
+}
+
+TokenBroker::TokenBroker(TokenStore& store, std::shared_ptr<const HTTPExchangePort> exchange)
     : m_store(store)
-    , m_transport(std::move(transport))
+    , m_exchange(std::move(exchange))
     , m_storeRevision(store.identityRevision())
 {
 }
@@ -228,7 +233,7 @@ QCoro::Task<bool> TokenBroker::performRefresh(quint64 generation, quint64 revisi
 
     std::optional<APIResponse> response;
     try {
-        response.emplace(co_await m_transport.send(request, std::nullopt, cancel));
+        response.emplace(co_await m_exchange->exchange(request, std::nullopt, cancel));
     } catch (...) {
         co_return false;
     }

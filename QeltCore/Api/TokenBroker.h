@@ -12,6 +12,7 @@
 // still belongs to the same sign-in.
 
 #include "Api/CancelToken.h"
+#include "Api/HTTPExchangePort.h"
 #include "Api/HTTPTransport.h"
 #include "Session/SessionEnd.h"
 
@@ -40,6 +41,8 @@ public:
 
     // The store must outlive the broker. A running refresh keeps the broker alive.
     static std::shared_ptr<TokenBroker> make(TokenStore& store, HTTPTransport transport);
+    // The same over any exchange port (must not be null).
+    static std::shared_ptr<TokenBroker> make(TokenStore& store, std::shared_ptr<const HTTPExchangePort> exchange);
     TokenBroker(const TokenBroker&) = delete;
     TokenBroker& operator=(const TokenBroker&) = delete;
 
@@ -85,7 +88,7 @@ public:
 private:
     struct RefreshTask;
 
-    TokenBroker(TokenStore& store, HTTPTransport transport);
+    TokenBroker(TokenStore& store, std::shared_ptr<const HTTPExchangePort> exchange);
 
     quint64 storeRevisionNow() const;
     QCoro::Task<bool> performRefresh(quint64 generation, quint64 revision, CancelToken cancel);
@@ -94,7 +97,7 @@ private:
     void cancelRefresh();
 
     TokenStore& m_store;
-    HTTPTransport m_transport;
+    std::shared_ptr<const HTTPExchangePort> m_exchange;
     std::optional<QString> m_cachedAccess;
     quint64 m_storeRevision = 0;
     std::shared_ptr<RefreshTask> m_refreshTask;

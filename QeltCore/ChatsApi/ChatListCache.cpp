@@ -24,14 +24,14 @@ QCoro::Task<JSONValue> ChatListCache::fetch(TaskContext ctx)
 {
     APIClient* api = &m_frame.api();
     APIClient::Fetch get = [api](TaskContext bound) { return api->get(key, {}, std::move(bound)); };
-    co_return co_await api->remembering(APIClient::cacheKey(key, {}), std::nullopt, std::move(get), std::move(ctx),
+    co_return co_await api->remembering(APIClient::cacheKey(key, {}), std::move(get), std::move(ctx),
                                         &ChatListCache::trimmed);
 }
 
 std::optional<JSONValue> ChatListCache::remembered(const TaskContext& ctx)
 {
-    const APIRequestSession session = ctx.session ? *ctx.session : m_frame.requestSession();
-    if (!m_frame.isCurrent(session) || ctx.isCancelled())
+    const APIRequestSession session = m_frame.api().sessionOf(ctx);
+    if (!m_frame.api().holds(session, ctx))
         return std::nullopt;
     JSONDiskCache& cache = m_frame.api().cache();
     const std::optional<JSONDiskCache::Snapshot> snapshot =

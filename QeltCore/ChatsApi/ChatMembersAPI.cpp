@@ -45,7 +45,7 @@ QCoro::Task<ChatMembers> ChatMembersAPI::members(QString chatId, Session expecte
     APIClient* api = &m_frame.api();
     APIClient::Fetch fetch = [api, path](TaskContext bound) { return api->get(path, {}, std::move(bound)); };
     const QString key = APIClient::cacheKey(path, {});
-    const JSONValue answer = co_await m_frame.api().remembering(key, expectedSession, std::move(fetch), ctx);
+    const JSONValue answer = co_await m_frame.api().remembering(key, std::move(fetch), ctx.binding(m_frame.resolve(expectedSession, ctx)));
     co_return ChatMembers::fromJSON(answer);
 }
 
@@ -65,7 +65,7 @@ QCoro::Task<std::vector<CommonGroup>> ChatMembersAPI::commonGroups(QString userI
     APIClient* api = &m_frame.api();
     APIClient::Fetch fetch = [api, path](TaskContext bound) { return api->get(path, {}, std::move(bound)); };
     const QString key = APIClient::cacheKey(path, {});
-    const JSONValue answer = co_await m_frame.api().remembering(key, expectedSession, std::move(fetch), ctx);
+    const JSONValue answer = co_await m_frame.api().remembering(key, std::move(fetch), ctx.binding(m_frame.resolve(expectedSession, ctx)));
     const JSONArray* items = answer.array();
     if (!items)
         throw APIError::http(500, answer);

@@ -11,7 +11,7 @@ const QString networkText = QStringLiteral("Ошибка сети. Провер�
 
 bool stillCurrent(const APIClient& api, const APIRequestSession& session, const TaskContext& ctx)
 {
-    return api.isCurrent(session) && !ctx.isCancelled();
+    return api.holds(session, ctx);
 }
 
 APIError unconfirmed(const QString& message)
@@ -34,7 +34,7 @@ QCoro::Task<JSONValue> ChatMembershipAPI093::guardedPost(QString path, APIReques
         throw CancellationError();
     std::optional<APIResponse> response;
     try {
-        response.emplace(co_await api.send(APIRequest(HTTPMethod::Post, std::move(path)), session, std::nullopt, ctx));
+        response.emplace(co_await api.send(APIRequest(HTTPMethod::Post, std::move(path)), ctx.binding(session)));
     } catch (const CancellationError&) {
         throw;
     } catch (...) {

@@ -32,7 +32,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatMessagesAPI::pushPage076(QString chatI
     APIRequest request(HTTPMethod::Get, APIPath::join({u"chats", chatId, u"messages"}));
     if (before)
         request.query.insert(QStringLiteral("before"), *before);
-    const APIResponse response = co_await m_frame.api().send(std::move(request), session, std::nullopt, ctx);
+    const APIResponse response = co_await m_frame.api().send(std::move(request), ctx.binding(session));
     const JSONValue answer = response.json();
     m_frame.guard(session, ctx);
     if (!(m_frame.api().cache().scope() == session.scope) || m_frame.m_sessionGeneration != generation || ctx.isCancelled())
@@ -68,7 +68,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::pushMessage076(QString chatId, QString
 
     const QString path = APIPath::join({u"chats", chatId, u"messages", messageId});
     APIRequest request(HTTPMethod::Get, path);
-    const APIResponse response = co_await m_frame.api().send(std::move(request), session, std::nullopt, ctx);
+    const APIResponse response = co_await m_frame.api().send(std::move(request), ctx.binding(session));
     const JSONValue answer = response.json();
     m_frame.guard(session, ctx);
     if (!(m_frame.api().cache().scope() == session.scope) || m_frame.m_sessionGeneration != generation || ctx.isCancelled())

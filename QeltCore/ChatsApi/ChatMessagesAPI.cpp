@@ -39,7 +39,7 @@ QCoro::Task<std::vector<ChatMessage>> ChatMessagesAPI::messages(QString chatId, 
         request.query.insert(QStringLiteral("before"), *before);
     if (after)
         request.query.insert(QStringLiteral("after"), *after);
-    const APIResponse response = co_await m_frame.api().send(std::move(request), session, std::nullopt, ctx);
+    const APIResponse response = co_await m_frame.api().send(std::move(request), ctx.binding(session));
     m_frame.guard(session, ctx);
     const JSONValue answer = response.json();
     std::vector<ChatMessage> out;
@@ -215,14 +215,14 @@ QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatS
 {
     if (!store)
         co_return;
-    const APIRequestSession session = ctx.session ? *ctx.session : m_frame.api().requestSession();
+    const APIRequestSession session = m_frame.api().sessionOf(ctx);
     co_await cleanAcceptedFiles(std::move(message), store, session, store->sessionGeneration(), std::move(ctx));
 }
 
 QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatStore* store, APIRequestSession session,
                                                       qint64 expectedGeneration, TaskContext ctx)
 {
-    if (!store || ctx.isCancelled() || !m_frame.api().isCurrent(session))
+    if (!store || !m_frame.api().holds(session, ctx))
         co_return;
     // A send of the same message still in flight is waited for by the pending
     // pipeline itself, which owns those tasks; here none is running.

@@ -4,7 +4,6 @@
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatListCache.h"
 #include "ChatsApi/ChatStore.h"
-#include "Secrets/TokenStore.h"
 #include "Support/Error.h"
 
 #include <QtCore/QCoreApplication>
@@ -46,37 +45,22 @@ bool ChatsFrame::isCurrent(const APIRequestSession& session) const
 
 APIRequestSession ChatsFrame::resolve(const Session& expected, const TaskContext& ctx) const
 {
-    if (expected)
-        return *expected;
-    if (ctx.session)
-        return *ctx.session;
-    return m_api.requestSession();
+    return expected ? *expected : m_api.sessionOf(ctx);
 }
 
 void ChatsFrame::guard(const APIRequestSession& session, const TaskContext& ctx) const
 {
-    if (ctx.isCancelled() || !m_api.isCurrent(session))
-        throw CancellationError();
+    m_api.checkpoint(session, ctx);
 }
 
 CapturedAuthCommit084 ChatsFrame::commitFor(const APIRequestSession& session) const
 {
-    TokenStore* tokens = &m_api.tokens();
-    JSONDiskCache* cache = &m_api.cache();
-    return CapturedAuthCommit084{[tokens, cache, session] {
-        return tokens->commitIfCurrent(session.authenticationRevision, [cache, scope = session.scope] {
-            return cache->isCurrent(scope.user, scope.generation);
-        });
-    }};
+    return m_api.commitCapture(session);
 }
 
 std::shared_ptr<AuthCommitLease084> ChatsFrame::leaseFor(const APIRequestSession& session, const TaskContext& ctx) const
 {
-    JSONDiskCache* cache = &m_api.cache();
-    return m_api.tokens().commitIfCurrent(
-        session.authenticationRevision,
-        [cache, &session] { return cache->isCurrent(session.scope.user, session.scope.generation); },
-        [&ctx] { return ctx.isCancelled(); });
+    return m_api.commitLease(session, ctx);
 }
 
 QString ChatsFrame::sessionKey(const APIRequestSession& session)
@@ -216,7 +200,7 @@ QCoro::Task<JSONValue> ChatsFrame::sendRemembering(APIRequest request, Session e
     const auto revision = m_api.cache().readRevisioned(APIClient::cacheKey(key, {}), session.scope);
     if (!revision)
         throw CancellationError();
-    const APIResponse response = co_await m_api.send(std::move(request), session, std::nullopt, ctx);
+    const APIResponse response = co_await m_api.send(std::move(request), ctx.binding(session));
     const JSONValue answer = response.json();
     std::optional<JSONValue> value = answer;
     if (rememberKey) {
@@ -235,7 +219,7 @@ QCoro::Task<JSONValue> ChatsFrame::exchange(HTTPMethod method, QString path, std
                                             APIRequestSession session, TaskContext ctx)
 {
     APIRequest request(method, std::move(path), {}, body ? APIRequest::Body::json(std::move(*body)) : APIRequest::Body::none());
-    const APIResponse response = co_await m_api.send(std::move(request), session, std::nullopt, ctx);
+    const APIResponse response = co_await m_api.send(std::move(request), ctx.binding(session));
     co_return response.json();
 }
 

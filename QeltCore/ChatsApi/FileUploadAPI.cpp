@@ -25,12 +25,8 @@ QCoro::Task<JSONValue> FileUploadAPI::upload(QString path, QString file, std::op
                                              std::optional<APIRequestSession> expectedSession, TaskContext ctx) const
 {
     APIClient& api = m_api;
-    const APIRequestSession session =
-        expectedSession ? *expectedSession : (ctx.session ? *ctx.session : api.requestSession());
-    const auto checkpoint = [&] {
-        if (ctx.isCancelled() || !api.isCurrent(session))
-            throw CancellationError();
-    };
+    const APIRequestSession session = expectedSession ? *expectedSession : api.sessionOf(ctx);
+    const auto checkpoint = [&] { api.checkpoint(session, ctx); };
     checkpoint();
     const TaskContext bound = ctx.binding(session);
 
@@ -47,7 +43,7 @@ QCoro::Task<JSONValue> FileUploadAPI::upload(QString path, QString file, std::op
     checkpoint();
     APIRequest request(HTTPMethod::Post, path, {}, APIRequest::Body::file(body.bodyFile, body.contentType), true,
                        std::nullopt, 120, std::move(progress));
-    const APIResponse response = co_await api.send(std::move(request), std::nullopt, std::nullopt, bound);
+    const APIResponse response = co_await api.send(std::move(request), bound);
     co_return response.json();
 }
 

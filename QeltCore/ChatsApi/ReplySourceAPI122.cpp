@@ -45,7 +45,8 @@ QCoro::Task<JSONValue> ReplySourceAPI122::fetch(QString chatId, QString messageI
         return client->whenCurrent(session, [&lease] { return lease && lease->isLive(); });
     };
     const auto checkpoint = [&] {
-        if (ctx.isCancelled() || !api.isCurrent(session) || !lease || !lease->isLive())
+        api.checkpoint(session, ctx);
+        if (!lease || !lease->isLive())
             throw CancellationError();
     };
 

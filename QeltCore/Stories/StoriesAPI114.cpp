@@ -9,7 +9,7 @@ namespace qelt {
 QCoro::Task<JSONValue> StoriesAPI114::read(QString path, QMap<QString, QString> query,
                                            APIRequestSession expectedSession, TaskContext ctx)
 {
-    if (ctx.isCancelled() || !api->isCurrent(expectedSession) || !expectedSession.scope.user
+    if (!api->holds(expectedSession, ctx) || !expectedSession.scope.user
         || !wholeMatch(*expectedSession.scope.user, storyIdentifierPattern114))
         throw CancellationError();
     co_return co_await StoryEndpoints114(*api).read(std::move(path), std::move(query), std::move(expectedSession),

@@ -104,7 +104,7 @@ QCoro::Task<JSONValue> StoryEndpoints114::readWith(APIClient& api, QString path,
 {
     checkReadRule(path, query);
     const QUrl url = makeEndpointURL(api.transport().baseURL, apiPath(path), query);
-    const auto current = [&] { return !ctx.isCancelled() && api.isCurrent(expectedSession); };
+    const auto current = [&] { return api.holds(expectedSession, ctx); };
     if (!expectedSession.scope.user || expectedSession.scope.user->isEmpty() || !current())
         throw CancellationError();
     const QString token = api.broker().access(expectedSession.authenticationRevision);

@@ -17,7 +17,7 @@ StoryExchange::StoryExchange(APIClient& api, const APIRequestSession& expectedSe
 
 bool StoryExchange::current() const
 {
-    return !m_ctx.isCancelled() && m_api.isCurrent(m_session) && m_admission();
+    return m_api.holds(m_session, m_ctx) && m_admission();
 }
 
 bool StoryExchange::admitted() const

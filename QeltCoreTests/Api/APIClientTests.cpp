@@ -162,9 +162,9 @@ TEST_F(APIClientTest, StaleSessionsAndScopesStopTheRequestBeforeItLeaves)
     signIn(QStringLiteral("u2"));
     APIRequest request;
     request.path = QStringLiteral("/users/me");
-    EXPECT_TRUE(runTask(settle(client->send(request, old))).cancelled());
-    EXPECT_TRUE(runTask(settle(client->send(request, std::nullopt, old.scope))).cancelled());
-    EXPECT_TRUE(runTask(settle(client->send(request, std::nullopt, std::nullopt, TaskContext{old, {}}))).cancelled());
+    EXPECT_TRUE(runTask(settle(client->send(request, TaskContext().binding(old)))).cancelled());
+    EXPECT_TRUE(runTask(settle(client->send(request, {}, old.scope))).cancelled());
+    EXPECT_TRUE(runTask(settle(client->send(request, TaskContext{old, {}}))).cancelled());
     EXPECT_EQ(requestCount(QStringLiteral("/api/users/me")), 0);
     EXPECT_FALSE(client->whenCurrent(old, [] {
         ADD_FAILURE() << "called for a stale session";
@@ -174,10 +174,10 @@ TEST_F(APIClientTest, StaleSessionsAndScopesStopTheRequestBeforeItLeaves)
     // Unauthorised requests are sent whatever the session.
     request.path = QStringLiteral("/echo");
     request.authorized = false;
-    EXPECT_TRUE(runTask(settle(client->send(request, old, old.scope))).value);
+    EXPECT_TRUE(runTask(settle(client->send(request, TaskContext().binding(old), old.scope))).value);
     TaskContext cancelled;
     cancelled.cancel.cancel();
-    EXPECT_TRUE(runTask(settle(client->send(request, std::nullopt, std::nullopt, cancelled))).cancelled());
+    EXPECT_TRUE(runTask(settle(client->send(request, cancelled))).cancelled());
 }
 
 TEST_F(APIClientTest, UnauthorisedRequestAnswered401IsNotRefreshedAndRecordsNoSample)

@@ -173,7 +173,7 @@ TEST_F(APIClientVerbsTest, RememberingStoresTheStoredFormAndAnswersTheWholeAnswe
         return JSONValue(answer.object()->removing(u"drop"));
     };
     const JSONValue answered = runTask(client->remembering(
-        QStringLiteral("/k"), std::nullopt, [&](TaskContext) -> QCoro::Task<JSONValue> { co_return whole; }, {},
+        QStringLiteral("/k"), [&](TaskContext) -> QCoro::Task<JSONValue> { co_return whole; }, {},
         storedForm));
     EXPECT_EQ(answered, whole);
     cache->drain();
@@ -192,17 +192,17 @@ TEST_F(APIClientVerbsTest, RememberingWithAStaleSessionRunsNoFetch)
     const APIRequestSession old = client->requestSession();
     signIn(QStringLiteral("u2"));
     bool fetched = false;
-    const auto result = runTask(settle(client->remembering(QStringLiteral("/k"), old, [&](TaskContext) {
+    const auto result = runTask(settle(client->remembering(QStringLiteral("/k"), [&](TaskContext) {
         fetched = true;
         return client->get(QStringLiteral("/users/me"));
-    })));
+    }, TaskContext().binding(old))));
     EXPECT_TRUE(result.cancelled());
     EXPECT_FALSE(fetched);
 
     // The fetch runs bound to the session it was asked for.
     std::optional<APIRequestSession> bound;
     const APIRequestSession current = client->requestSession();
-    runTask(client->remembering(QStringLiteral("/k"), std::nullopt, [&](TaskContext ctx) -> QCoro::Task<JSONValue> {
+    runTask(client->remembering(QStringLiteral("/k"), [&](TaskContext ctx) -> QCoro::Task<JSONValue> {
         bound = ctx.session;
         co_return JSONValue(1);
     }));
