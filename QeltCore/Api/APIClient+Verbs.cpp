@@ -58,38 +58,49 @@ bool codePointLess(const QString& a, const QString& b)
 
 } // namespace
 
+JSONValue APIClient::verbBody(const APIResponse& response)
+{
+    if (response.data().isEmpty())
+        return JSONValue();
+    try {
+        return JSONValue::fromData(response.data());
+    } catch (const JSONParseError& e) {
+        throw APIError::undecodable(response.status(), e.description());
+    }
+}
+
 QCoro::Task<JSONValue> APIClient::get(QString path, Query query, TaskContext ctx)
 {
     const APIResponse response =
         co_await send(makeRequest(HTTPMethod::Get, std::move(path), std::move(query), std::nullopt), ctx);
-    co_return response.json();
+    co_return verbBody(response);
 }
 
 QCoro::Task<JSONValue> APIClient::post(QString path, std::optional<JSONValue> body, bool authorized, TaskContext ctx)
 {
     const APIResponse response =
         co_await send(makeRequest(HTTPMethod::Post, std::move(path), {}, std::move(body), authorized), ctx);
-    co_return response.json();
+    co_return verbBody(response);
 }
 
 QCoro::Task<JSONValue> APIClient::put(QString path, JSONValue body, TaskContext ctx)
 {
     const APIResponse response = co_await send(makeRequest(HTTPMethod::Put, std::move(path), {}, std::move(body)), ctx);
-    co_return response.json();
+    co_return verbBody(response);
 }
 
 QCoro::Task<JSONValue> APIClient::patch(QString path, JSONValue body, TaskContext ctx)
 {
     const APIResponse response =
         co_await send(makeRequest(HTTPMethod::Patch, std::move(path), {}, std::move(body)), ctx);
-    co_return response.json();
+    co_return verbBody(response);
 }
 
 QCoro::Task<JSONValue> APIClient::del(QString path, std::optional<JSONValue> body, TaskContext ctx)
 {
     const APIResponse response =
         co_await send(makeRequest(HTTPMethod::Delete, std::move(path), {}, std::move(body)), ctx);
-    co_return response.json();
+    co_return verbBody(response);
 }
 
 // MARK: - Remembered answers

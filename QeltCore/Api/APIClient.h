@@ -111,8 +111,11 @@ public:
     QCoro::Task<APIResponse> send(APIRequest request, TaskContext ctx = {},
                                   std::optional<JSONDiskCache::Scope> expectedScope = std::nullopt);
 
-    // MARK: Verb calls: the answer's body as JSON (null when empty or not JSON)
+    // MARK: Verb calls: the answer's body as JSON
 
+    // An empty body (204, zero bytes) reads as null; any other body that is not
+    // JSON throws APIError.undecodable, so an unreadable answer never passes for
+    // an empty one.
     QCoro::Task<JSONValue> get(QString path, Query query = {}, TaskContext ctx = {});
     QCoro::Task<JSONValue> post(QString path, std::optional<JSONValue> body = std::nullopt, bool authorized = true,
                                 TaskContext ctx = {});
@@ -141,6 +144,8 @@ public:
 
 private:
     bool sessionCheck(const APIRequestSession& session, const JSONDiskCache::Scope& scope) const;
+    // The answer's body as JSON for the verb calls: null when empty, else it must parse.
+    static JSONValue verbBody(const APIResponse& response);
 
     RuntimeHooks071 m_runtimeHooks071;
     HTTPTransport m_transport;

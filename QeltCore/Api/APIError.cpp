@@ -8,6 +8,7 @@ namespace qelt {
 
 namespace {
 const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
+const QString undecodableText = QStringLiteral("Не удалось прочитать ответ сервера. Попробуйте позже.");
 
 // The string form of a scalar; arrays, objects and null have none.
 std::optional<QString> textOf(const JSONValue& value)
@@ -36,6 +37,8 @@ bool APIError::hasResponse() const { return as<Http>() != nullptr; }
 
 QString APIError::userMessage() const
 {
+    if (as<Undecodable>())
+        return undecodableText;
     if (const auto* transport = as<Transport>(); transport && transport->code == URLErrorCode::requiresSecureConnection)
         return SecureAddress::refusedText;
     const auto* http = as<Http>();
@@ -63,8 +66,10 @@ QString APIError::description() const
                 return QStringLiteral("http %1").arg(c.status);
             else if constexpr (std::is_same_v<C, Transport>)
                 return QStringLiteral("transport %1: %2").arg(c.code).arg(c.description);
-            else
+            else if constexpr (std::is_same_v<C, KeychainLocked>)
                 return QStringLiteral("keychain locked");
+            else
+                return QStringLiteral("undecodable %1: %2").arg(c.status).arg(c.description);
         },
         m_value);
 }

@@ -29,12 +29,22 @@ public:
     struct KeychainLocked {
         friend bool operator==(const KeychainLocked&, const KeychainLocked&) = default;
     };
-    using Case = std::variant<Http, Transport, KeychainLocked>;
+    // A successful answer whose non-empty body is not JSON.
+    struct Undecodable {
+        qint64 status;
+        QString description;
+        friend bool operator==(const Undecodable&, const Undecodable&) = default;
+    };
+    using Case = std::variant<Http, Transport, KeychainLocked, Undecodable>;
 
     explicit APIError(Case value) : m_value(std::move(value)) {}
     static APIError http(qint64 status, JSONValue body) { return APIError(Http{status, std::move(body)}); }
     static APIError transport(qint64 code, QString description) { return APIError(Transport{code, std::move(description)}); }
     static APIError keychainLocked() { return APIError(KeychainLocked{}); }
+    static APIError undecodable(qint64 status, QString description)
+    {
+        return APIError(Undecodable{status, std::move(description)});
+    }
 
     const Case& value() const { return m_value; }
     template<typename C> const C* as() const { return std::get_if<C>(&m_value); }
@@ -42,8 +52,8 @@ public:
     std::optional<qint64> status() const;
     bool isUnauthorized() const;
     bool hasResponse() const;
-    // The server's own "message" when it sent one, the insecure-address text for a
-    // refused plain http address, else the fixed network text.
+    // The server's own "message" when it sent one, the unreadable-answer text for
+    // an undecodable answer, else the fixed network text.
     QString userMessage() const;
 
     QString description() const override;

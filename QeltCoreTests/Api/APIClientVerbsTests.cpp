@@ -90,13 +90,56 @@ TEST_F(APIClientVerbsTest, VerbsSendTheirMethodBodyAndBearer)
     }
 }
 
-TEST_F(APIClientVerbsTest, NonJSONAnswersGiveNullAndGetAsDecodes)
+TEST_F(APIClientVerbsTest, UnreadableAnswersFailAndEmptyOnesGiveNullAndGetAsDecodes)
 {
     signIn(QStringLiteral("u1"));
-    server->force(QStringLiteral("/api/plain"), answer(200, "plain text"));
-    EXPECT_TRUE(runTask(client->get(QStringLiteral("/plain"))).isNull());
-    server->force(QStringLiteral("/api/empty"), answer(204, ""));
-    EXPECT_TRUE(runTask(client->del(QStringLiteral("/empty"))).isNull());
+    const JSONValue body = JSONValue::object({{QStringLiteral("k"), "v"}});
+    const std::vector<std::pair<const char*, std::function<QCoro::Task<JSONValue>()>>> verbs{
+        {"get", [&] { return client->get(QStringLiteral("/answer")); }},
+        {"remembered get", [&] { return client->get(QStringLiteral("/answer"), {}, true); }},
+        {"post", [&] { return client->post(QStringLiteral("/answer"), body); }},
+        {"put", [&] { return client->put(QStringLiteral("/answer"), body); }},
+        {"patch", [&] { return client->patch(QStringLiteral("/answer"), body); }},
+        {"delete", [&] { return client->del(QStringLiteral("/answer")); }},
+    };
+    struct Case {
+        int status;
+        QByteArray body;
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {200, "plain text", true},
+        {200, R"({"cut": "of)", true},
+        {201, "<html><body>OK</body></html>", true},
+        {204, "", false},
+        {200, "", false},
+        {200, "null", false},
+        {200, R"({"x": 1})", false},
+    };
+    for (const auto& [name, call] : verbs) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.body.toStdString());
+            server->force(QStringLiteral("/api/answer"), answer(c.status, c.body));
+            const auto result = runTask(settle(call()));
+            if (c.unreadable) {
+                const auto error = result.errorAs<APIError>();
+                ASSERT_TRUE(error.has_value());
+                EXPECT_TRUE(error->as<APIError::Undecodable>());
+                EXPECT_EQ(error->status(), std::nullopt);
+                EXPECT_EQ(error->userMessage(), QStringLiteral("Не удалось прочитать ответ сервера. Попробуйте позже."));
+            } else {
+                ASSERT_TRUE(result.value.has_value());
+                EXPECT_EQ(*result.value, c.body.isEmpty() ? JSONValue() : JSONValue::fromData(c.body));
+            }
+        }
+    }
+    // An unreadable list never replaces the remembered one.
+    server->force(QStringLiteral("/api/chats"), answer(200, chatList(false).encoded()));
+    runTask(client->get(QStringLiteral("/chats"), {}, true));
+    server->force(QStringLiteral("/api/chats"), answer(200, "<html>maintenance</html>"));
+    EXPECT_TRUE(runTask(settle(client->get(QStringLiteral("/chats"), {}, true))).errorAs<APIError>());
+    cache->drain();
+    EXPECT_EQ(client->remembered(QStringLiteral("/chats")), std::optional<JSONValue>(chatList(false)));
     server->force(QStringLiteral("/api/point"), answer(200, R"({"x": 7})"));
     EXPECT_EQ(runTask(client->getAs<Point>(QStringLiteral("/point"))).x, 7);
     server->force(QStringLiteral("/api/point"), answer(200, R"({"y": 7})"));

@@ -109,6 +109,7 @@ TEST(APIErrorTest, UserMessageComesFromTheServersMessageOnly)
         {"null body", APIError::http(502, JSONValue()), networkText},
         {"transport", APIError::transport(-1009, "offline"), networkText},
         {"keychain locked", APIError::keychainLocked(), networkText},
+        {"undecodable", APIError::undecodable(200, "bad"), "Не удалось прочитать ответ сервера. Попробуйте позже."},
         {"insecure address", APIError::transport(URLErrorCode::requiresSecureConnection, "x"),
          "Небезопасный адрес сервера: соединение должно использовать https://."},
     };
@@ -119,7 +120,7 @@ TEST(APIErrorTest, UserMessageComesFromTheServersMessageOnly)
 TEST(APIErrorTest, StatusAndResponseFlags)
 {
     for (const APIError& e : {APIError::transport(401, "x"), APIError::transport(-1001, "x"),
-                              APIError::keychainLocked()}) {
+                              APIError::keychainLocked(), APIError::undecodable(200, "x")}) {
         EXPECT_EQ(e.status(), std::nullopt);
         EXPECT_FALSE(e.hasResponse());
         EXPECT_FALSE(e.isUnauthorized());
