@@ -1,71 +1,21 @@
 #include "Secrets/FlutterKeychain.h"
 
 #include "Secrets/KeychainError.h"
+#include "Secrets/KeychainQueue.h"
 
-#include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 #include <QtCore/QStringDecoder>
-#include <QtCore/QThread>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVariant>
 
 #include <qt6keychain/keychain.h>
 
-#include <future>
 #include <memory>
-#include <mutex>
 
 namespace qelt {
 
 namespace {
-
-constexpr qint32 noApplicationStatus = -1100;
-
-// QtKeychain's job scheduler is not safe across threads, and a local event loop on
-// the caller's thread would run unrelated events while the caller may hold a lock
-// (the token store holds its identity lock across writes). So every job runs on this
-// one thread and callers wait for it.
-class KeychainThread {
-public:
-    // The object that lives on the keychain thread, or nullptr when there is no
-    // application or the application is already gone.
-    static QObject* context()
-    {
-        std::lock_guard guard(s_mutex);
-        if (!s_context && !s_stopped && QCoreApplication::instance()) {
-            s_thread = new QThread;
-            s_thread->setObjectName(QStringLiteral("qelt.keychain"));
-            s_context = new QObject;
-            s_context->moveToThread(s_thread);
-            QObject::connect(s_thread, &QThread::finished, s_context, &QObject::deleteLater);
-            s_thread->start();
-            qAddPostRoutine(&KeychainThread::stop);
-        }
-        return s_context;
-    }
-
-private:
-    static void stop()
-    {
-        QThread* thread = nullptr;
-        {
-            std::lock_guard guard(s_mutex);
-            s_stopped = true;
-            s_context = nullptr;
-            thread = std::exchange(s_thread, nullptr);
-        }
-        if (thread) {
-            thread->quit();
-            thread->wait();
-            delete thread;
-        }
-    }
-
-    static inline std::mutex s_mutex;
-    static inline QThread* s_thread = nullptr;
-    static inline QObject* s_context = nullptr;
-    static inline bool s_stopped = false;
-};
 
 struct JobResult {
     QKeychain::Error error = QKeychain::NoError;
@@ -74,46 +24,47 @@ struct JobResult {
 
 enum class JobKind { read, write, remove };
 
+// On the keychain thread: runs one QtKeychain job to its end. The local event loop
+// runs only this thread's events; the keychain queue starts no other job meanwhile.
 JobResult runJob(JobKind kind, const QString& service, const QString& key, const QString& text = {})
 {
-    QObject* context = KeychainThread::context();
-    if (!context)
-        throw KeychainError::unexpected(noApplicationStatus);
-    auto promise = std::make_shared<std::promise<JobResult>>();
-    auto future = promise->get_future();
-    QMetaObject::invokeMethod(
-        context,
-        [context, promise, kind, service, key, text] {
-            QKeychain::Job* job = nullptr;
-            switch (kind) {
-            case JobKind::read:
-                job = new QKeychain::ReadPasswordJob(service, context);
-                break;
-            case JobKind::write: {
-                auto* write = new QKeychain::WritePasswordJob(service, context);
-                write->setTextData(text);
-                job = write;
-                break;
-            }
-            case JobKind::remove:
-                job = new QKeychain::DeletePasswordJob(service, context);
-                break;
-            }
-            job->setAutoDelete(false);
-            job->setInsecureFallback(false);
-            job->setKey(key);
-            QObject::connect(job, &QKeychain::Job::finished, context, [promise, job] {
-                JobResult result{job->error(), {}};
-                if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job))
-                    result.data = read->binaryData();
-                job->deleteLater();
-                promise->set_value(std::move(result));
-            });
-            job->start();
-        },
-        Qt::QueuedConnection);
-    return future.get();
+    Q_ASSERT(KeychainQueue::isCurrentThread());
+    std::unique_ptr<QKeychain::Job> job;
+    switch (kind) {
+    case JobKind::read:
+        job = std::make_unique<QKeychain::ReadPasswordJob>(service);
+        break;
+    case JobKind::write: {
+        auto write = std::make_unique<QKeychain::WritePasswordJob>(service);
+        write->setTextData(text);
+        job = std::move(write);
+        break;
+    }
+    case JobKind::remove:
+        job = std::make_unique<QKeychain::DeletePasswordJob>(service);
+        break;
+    }
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    job->start();
+    if (!finished)
+        loop.exec();
+    JobResult result{job->error(), {}};
+    if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(job.get()))
+        result.data = read->binaryData();
+    // Later: QtKeychain may still post to a job that has just finished.
+    job.release()->deleteLater();
+    return result;
 }
+
+constexpr int lockedQueryTimeoutMs = 5000;
 
 [[noreturn]] void throwFor(QKeychain::Error error)
 {
@@ -138,7 +89,8 @@ bool defaultCollectionLocked()
                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
                                                        QStringLiteral("Get"));
     call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
-    const QDBusMessage reply = bus.call(call, QDBus::Block);
+    // On the keychain thread, so the wait blocks no caller; bounded all the same.
+    const QDBusMessage reply = bus.call(call, QDBus::Block, lockedQueryTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
@@ -199,9 +151,8 @@ std::optional<KeychainAccessibility> classFromName(const QByteArray& name)
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<QString> FlutterKeychain::read(const QString& key)
+// The operations as they run on the keychain thread.
+std::optional<QString> readHere(const QString& service, const QString& key)
 {
     ensureUnlocked();
     const std::optional<QByteArray> bytes = readItem(service, key);
@@ -214,35 +165,65 @@ std::optional<QString> FlutterKeychain::read(const QString& key)
     return value;
 }
 
-std::optional<KeychainAccessibility> FlutterKeychain::accessibility(const QString& key)
+std::optional<KeychainAccessibility> accessibilityHere(const QString& service, const QString& companion,
+                                                       const QString& key)
 {
     ensureUnlocked();
     if (!readItem(service, key))
         return std::nullopt;
-    const std::optional<QByteArray> name = readItem(companionService(), key);
+    const std::optional<QByteArray> name = readItem(companion, key);
     if (!name)
         return std::nullopt;
     return classFromName(*name);
 }
 
-void FlutterKeychain::write(const QString& key, const QString& value, KeychainAccessibility accessibility)
+void writeHere(const QString& service, const QString& companion, const QString& key, const QString& value,
+               KeychainAccessibility accessibility)
 {
     ensureUnlocked();
-    const std::optional<QByteArray> current = readItem(companionService(), key);
+    const std::optional<QByteArray> current = readItem(companion, key);
     const bool classChanges = !current || classFromName(*current) != accessibility;
     // The value first: it replaces the old one in place, so a failure keeps the old
     // value; a failure after it leaves the old class, which a later write mends.
     writeItem(service, key, value);
     if (classChanges)
-        writeItem(companionService(), key, className(accessibility));
+        writeItem(companion, key, className(accessibility));
 }
 
-void FlutterKeychain::remove(const QString& key)
+void removeHere(const QString& service, const QString& companion, const QString& key)
 {
     ensureUnlocked();
     // The value first: a companion left behind has no item and counts for nothing.
     removeItem(service, key);
-    removeItem(companionService(), key);
+    removeItem(companion, key);
+}
+
+} // namespace
+
+// Each operation is one keychain job; the values are copied so that a job that outlives
+// a caller who gave up touches nothing of it.
+std::optional<QString> FlutterKeychain::read(const QString& key)
+{
+    return KeychainQueue::runBlocking([service = service, key] { return readHere(service, key); });
+}
+
+std::optional<KeychainAccessibility> FlutterKeychain::accessibility(const QString& key)
+{
+    return KeychainQueue::runBlocking(
+        [service = service, companion = companionService(), key] { return accessibilityHere(service, companion, key); });
+}
+
+void FlutterKeychain::write(const QString& key, const QString& value, KeychainAccessibility accessibility)
+{
+    KeychainQueue::runBlocking([service = service, companion = companionService(), key, value, accessibility] {
+        writeHere(service, companion, key, value, accessibility);
+    });
+}
+
+void FlutterKeychain::remove(const QString& key)
+{
+    KeychainQueue::runBlocking(
+        [service = service, companion = companionService(), key] { removeHere(service, companion, key); });
 }
 
 } // namespace qelt

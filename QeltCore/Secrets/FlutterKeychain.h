@@ -22,10 +22,14 @@
 // (that is -(1000 + QKeychain::Error)). "Not found" is no failure; "access denied"
 // (by the user or otherwise) is reported as `locked`.
 //
-// Operations are synchronous: each keychain job runs on one keychain thread owned by
-// the process, and the caller blocks until it ends. The caller's thread runs no
-// events meanwhile, so the store may be used from any thread, also with a lock held.
-// A QCoreApplication must exist.
+// A keychain call that does not answer within the keychain queue's time-out is
+// reported as `locked` as well: the keychain cannot be used now.
+//
+// Every operation is one job on the keychain queue (Secrets/KeychainQueue.h), where
+// the Secret Service is asked and waited for. Called from the keychain thread (a job
+// of a caller that awaits it) it runs at once; from any other thread it waits for its
+// job, so the GUI thread reaches this store only through KeychainQueue::run, never
+// directly. A QCoreApplication must exist.
 
 #include "Secrets/SecureStore.h"
 

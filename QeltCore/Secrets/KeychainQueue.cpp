@@ -1,0 +1,154 @@
+#include "Secrets/KeychainQueue.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QMetaObject>
+#include <QtCore/QObject>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+
+#include <deque>
+#include <mutex>
+
+namespace qelt {
+
+namespace {
+
+// The thread and its queue. Jobs are kept here rather than as posted events, so a
+// job that spins a local event loop (a QtKeychain job does) cannot start the next
+// job inside itself: the queue stays strictly one job at a time.
+class KeychainThread {
+public:
+    static bool submit(std::function<void()> job)
+    {
+        std::lock_guard guard(s_mutex);
+        if (!start())
+            return false;
+        s_jobs.push_back(std::move(job));
+        QMetaObject::invokeMethod(s_context, &KeychainThread::drain, Qt::QueuedConnection);
+        return true;
+    }
+
+    static bool isCurrent()
+    {
+        std::lock_guard guard(s_mutex);
+        return s_thread && QThread::currentThread() == s_thread;
+    }
+
+private:
+    // Caller holds s_mutex.
+    static bool start()
+    {
+        if (s_context)
+            return true;
+        if (s_stopped || !QCoreApplication::instance())
+            return false;
+        s_thread = new QThread;
+        s_thread->setObjectName(QStringLiteral("qelt.keychain"));
+        s_context = new QObject;
+        s_context->moveToThread(s_thread);
+        QObject::connect(s_thread, &QThread::finished, s_context, &QObject::deleteLater);
+        s_thread->start();
+        qAddPostRoutine(&KeychainThread::stop);
+        return true;
+    }
+
+    // On the keychain thread.
+    static void drain()
+    {
+        if (s_draining)
+            return; // a job's local event loop: the running drain takes the next job
+        s_draining = true;
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::lock_guard guard(s_mutex);
+                if (s_jobs.empty())
+                    break;
+                job = std::move(s_jobs.front());
+                s_jobs.pop_front();
+            }
+            try {
+                job();
+            } catch (...) {
+                // Jobs report through their callers; nothing may leave the thread.
+            }
+        }
+        s_draining = false;
+    }
+
+    static void stop()
+    {
+        QThread* thread = nullptr;
+        {
+            std::lock_guard guard(s_mutex);
+            s_stopped = true;
+            s_context = nullptr;
+            s_jobs.clear();
+            thread = std::exchange(s_thread, nullptr);
+        }
+        if (thread) {
+            thread->quit();
+            thread->wait();
+            delete thread;
+        }
+    }
+
+    static inline std::mutex s_mutex;
+    static inline QThread* s_thread = nullptr;
+    static inline QObject* s_context = nullptr;
+    static inline std::deque<std::function<void()>> s_jobs;
+    static inline bool s_stopped = false;
+    static inline bool s_draining = false; // keychain thread only
+};
+
+} // namespace
+
+bool KeychainQueue::isCurrentThread()
+{
+    return KeychainThread::isCurrent();
+}
+
+bool KeychainQueue::submit(std::function<void()> work)
+{
+    return KeychainThread::submit(std::move(work));
+}
+
+bool KeychainQueue::dispatch(std::function<void()> work, std::shared_ptr<std::atomic<bool>> settled,
+                             std::function<void()> delivered, std::function<void()> timedOut, Options options)
+{
+    // Lives on the calling thread; answers and the time-out arrive through it. The
+    // keychain side holds it until its answer is posted, so it is never posted to
+    // after deletion; whoever lets it go last deletes it on its own thread.
+    std::shared_ptr<QObject> anchor(new QObject, [](QObject* object) { object->deleteLater(); });
+
+    const bool queued = submit([work = std::move(work), settled, delivered = std::move(delivered), anchor,
+                                options]() mutable {
+        if (options.whenAbandoned == WhenAbandoned::skip && settled->load())
+            return;
+        work();
+        QMetaObject::invokeMethod(
+            anchor.get(),
+            [settled, delivered = std::move(delivered), anchor] {
+                if (!settled->exchange(true))
+                    delivered();
+            },
+            Qt::QueuedConnection);
+    });
+    if (!queued)
+        return false;
+
+    // A child of the anchor, so it goes with it; the posted answer cannot arrive before
+    // this function returns, so the anchor is alive here.
+    auto* timer = new QTimer(anchor.get());
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, anchor.get(),
+                     [settled, timedOut = std::move(timedOut), timer] {
+                         timer->deleteLater();
+                         if (!settled->exchange(true))
+                             timedOut();
+                     });
+    timer->start(options.timeout);
+    return true;
+}
+
+} // namespace qelt
