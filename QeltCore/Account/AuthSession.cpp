@@ -1,6 +1,7 @@
 #include "Account/AuthSession.h"
 
 #include "Api/APIClient.h"
+#include "Api/TokenBroker.h"
 #include "Secrets/KeychainError.h"
 #include "Secrets/TokenStore.h"
 #include "Session/AccountBlockRules.h"
@@ -142,14 +143,17 @@ QCoro::Task<void> AuthSession::runBootstrap()
     for (int attempt = 0; attempt < restoreAttempts && !readable; ++attempt) {
         bool locked = false;
         try {
-            access = m_tokens.accessToken();
-            refresh = m_tokens.refreshToken();
-            cached = m_tokens.cachedUserJSON();
+            const TokenStore::StoredIdentity stored = co_await m_tokens.load();
+            access = stored.access;
+            refresh = stored.refresh;
+            cached = stored.userJSON;
             readable = true;
         } catch (const KeychainError& e) {
             locked = e.isLocked();
         } catch (...) {
         }
+        if (overtaken())
+            co_return;
         if (!readable && (!locked || attempt + 1 == restoreAttempts))
             break;
         if (!readable)
@@ -161,6 +165,9 @@ QCoro::Task<void> AuthSession::runBootstrap()
         setStatus(Status::unauthenticated);
         co_return;
     }
+    // Read here already; the requests below must not read the keychain on this thread.
+    if (access && !access->isEmpty())
+        m_api.broker().remember(*access, revision);
 
     std::optional<User> stored = cached ? User::fromStoredJSON(*cached) : std::nullopt;
     if (stored && stored->id == User::systemAccountId)
@@ -275,9 +282,15 @@ QCoro::Task<bool> AuthSession::login(QString identifier, QString password)
         co_return false;
     }
 
+    bool saved = false;
     try {
-        m_tokens.save(*access, *refresh);
+        co_await m_tokens.saveAsync(*access, *refresh);
+        saved = true;
     } catch (...) {
+    }
+    if (attempt != m_loginAttempt)
+        co_return false; // a sign-out while the tokens were stored
+    if (!saved) {
         qCWarning(lcAccount) << "could not store the tokens of a sign-in";
         setError(networkText);
         setLoading(false);
@@ -311,8 +324,9 @@ QCoro::Task<void> AuthSession::logout()
     std::optional<QString> refresh;
     bool tokensStored = false;
     try {
-        refresh = m_tokens.refreshToken();
-        tokensStored = refresh || m_tokens.accessToken();
+        const TokenStore::StoredIdentity stored = co_await m_tokens.load();
+        refresh = stored.refresh;
+        tokensStored = refresh || stored.access;
     } catch (...) {
         tokensStored = true; // unreadable is not gone
     }
@@ -331,7 +345,7 @@ QCoro::Task<void> AuthSession::logout()
     if (m_generation == generation && m_tokens.identityRevision() == revision) {
         if (onWillChangeAuthentication077 && m_user)
             onWillChangeAuthentication077();
-        m_tokens.clear();
+        co_await m_tokens.clearAsync();
         co_await m_api.didClearTokens();
         const quint64 left = m_tokens.identityRevision();
         // Nothing of this account stays readable for the next one: its remembered
@@ -440,7 +454,7 @@ QCoro::Task<void> AuthSession::endDeletedSession()
 {
     if (m_user && onWillChangeAuthentication077)
         onWillChangeAuthentication077();
-    m_tokens.clear();
+    co_await m_tokens.clearAsync();
     co_await m_api.didClearTokens();
     ++m_generation;
     const quint64 left = m_tokens.identityRevision();
@@ -473,11 +487,8 @@ void AuthSession::setUser(const User& user)
 
 void AuthSession::installUser(const User& user)
 {
-    try {
-        m_tokens.saveUserJSON(user.storedJSON());
-    } catch (...) {
-        qCWarning(lcAccount) << "could not store the signed-in user";
-    }
+    // Queued behind the keychain work already asked for; the GUI thread does not wait.
+    m_tokens.saveUserJSONLater(user.storedJSON());
     setUserValue(user);
 }
 

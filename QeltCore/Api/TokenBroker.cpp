@@ -118,6 +118,13 @@ void TokenBroker::cancelRefresh()
     }
 }
 
+void TokenBroker::remember(const QString& access, quint64 revision)
+{
+    if (m_ended || m_cachedAccess || revision != m_storeRevision || revision != storeRevisionNow())
+        return;
+    m_cachedAccess = access;
+}
+
 bool TokenBroker::adopt(const QString& access, quint64 revision)
 {
     if (storeRevisionNow() != revision)
@@ -152,15 +159,18 @@ QCoro::Task<void> TokenBroker::endSession(SessionEnd reason, std::optional<QStri
 
 QCoro::Task<void> TokenBroker::end(SessionEnd reason, quint64 expectedRevision)
 {
-    if (m_ended)
+    if (m_ended || storeRevisionNow() != expectedRevision)
         co_return;
-    if (!m_store.clear(expectedRevision))
-        co_return;
+    // The clear moves the revision before it first waits, so the broker is ended at once;
+    // the deletes are awaited after.
+    QCoro::Task<bool> clearing = m_store.clearAsync(expectedRevision);
     m_storeRevision = expectedRevision + 1;
     m_ended = true;
     m_retiredRevision = expectedRevision;
     ++m_sessionGeneration;
     m_cachedAccess.reset();
+    if (!co_await std::move(clearing))
+        co_return;
     // A copy: the handler may be replaced while it runs.
     const SessionEndedHandler handler = m_onSessionEnded;
     if (handler) {
@@ -217,11 +227,11 @@ QCoro::Task<bool> TokenBroker::performRefresh(quint64 generation, quint64 revisi
 
     std::optional<QString> refreshToken;
     try {
-        refreshToken = m_store.refreshToken();
+        refreshToken = (co_await m_store.load()).refresh;
     } catch (...) {
         co_return false;
     }
-    if (!refreshToken || storeRevisionNow() != revision)
+    if (!refreshToken || !stillOurs())
         co_return false;
 
     APIRequest request;
@@ -249,7 +259,7 @@ QCoro::Task<bool> TokenBroker::performRefresh(quint64 generation, quint64 revisi
             co_return false;
         bool saved = false;
         try {
-            saved = m_store.save(*access, *refresh, revision);
+            saved = co_await m_store.saveAsync(*access, *refresh, revision);
         } catch (...) {
             co_return false;
         }

@@ -62,6 +62,10 @@ public:
     // there is no token. Throws what currentAccess throws.
     std::optional<Bearer> bearer(quint64 generation, bool anyGeneration);
 
+    // A token read from the store for the sign-in with `revision` (at launch), so that
+    // requests need not read the keychain again. Ignored when a token is held already,
+    // when ended, or when the identity has moved.
+    void remember(const QString& access, quint64 revision);
     // After new tokens were saved: adopts them when the store is still at `revision`.
     bool adopt(const QString& access, quint64 revision);
     // After the tokens were cleared. A broker the server ended stays ended until the next adopt.

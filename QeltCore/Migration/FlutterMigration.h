@@ -5,6 +5,7 @@
 // marker keeps it from running again.
 
 #include <QtCore/QStringList>
+#include <QCoro/QCoroTask>
 
 #include <variant>
 
@@ -51,8 +52,9 @@ public:
     // Runs the migration unless the marker "native_migrated_v1" is set. When a
     // preference could not be read for a reason other than a lock, the run still
     // completes but leaves the marker unset, so that key is tried again next time.
-    // Never throws.
-    Outcome runIfNeeded() noexcept;
+    // The keychain is read on the keychain queue, so the GUI thread is never blocked;
+    // a keychain that does not answer in time counts as locked. Never throws.
+    QCoro::Task<Outcome> runIfNeeded();
 
     SecureStore& keychain;
     LocalSettings& settings;

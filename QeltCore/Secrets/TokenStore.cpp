@@ -1,59 +1,257 @@
 #include "Secrets/TokenStore.h"
 
 #include "Secrets/KeychainError.h"
+#include "Secrets/KeychainQueue.h"
 #include "Settings/LocalSettings.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QLoggingCategory>
 
 namespace qelt {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSecrets, "ru.soluvan.qelt.secrets")
+
 constexpr auto tokenClass = KeychainAccessibility::afterFirstUnlock;
+
+// A token as the pending item remembers the one it replaces: a digest, so the old
+// token is not kept twice. "-" is no token, "*" a token that could not be read.
+const QString noToken = QStringLiteral("-");
+const QString unknownToken = QStringLiteral("*");
+
+QString fingerprint(const std::optional<QString>& token)
+{
+    if (!token)
+        return noToken;
+    return QString::fromLatin1(QCryptographicHash::hash(token->toUtf8(), QCryptographicHash::Sha256).toHex());
 }
+
+QString fingerprint(const std::optional<std::optional<QString>>& read)
+{
+    return read ? fingerprint(*read) : unknownToken;
+}
+
+// The pending item: the pair being saved and the tokens it replaces.
+struct PendingPair {
+    std::optional<QString> access;
+    std::optional<QString> refresh;
+    QString fromAccess;
+    QString fromRefresh;
+
+    QString encoded() const
+    {
+        const auto token = [](const std::optional<QString>& value) {
+            return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+        };
+        const QJsonObject object{{QStringLiteral("access"), token(access)},
+                                 {QStringLiteral("refresh"), token(refresh)},
+                                 {QStringLiteral("from"), QJsonArray{fromAccess, fromRefresh}}};
+        return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+
+    static std::optional<PendingPair> decoded(const QString& text)
+    {
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+        if (!document.isObject())
+            return std::nullopt;
+        const QJsonObject object = document.object();
+        const auto token = [&](QLatin1StringView name, std::optional<QString>& out) {
+            const QJsonValue value = object.value(name);
+            if (value.isNull()) {
+                out.reset();
+                return true;
+            }
+            if (!value.isString())
+                return false;
+            out = value.toString();
+            return true;
+        };
+        PendingPair pending;
+        const QJsonArray from = object.value(QLatin1StringView("from")).toArray();
+        if (!token(QLatin1StringView("access"), pending.access) || !token(QLatin1StringView("refresh"), pending.refresh)
+            || from.size() != 2 || !from[0].isString() || !from[1].isString())
+            return std::nullopt;
+        pending.fromAccess = from[0].toString();
+        pending.fromRefresh = from[1].toString();
+        return pending;
+    }
+
+    // Whether the stored tokens are what this save leaves when it is cut short: each
+    // is the token it replaces or already the new one.
+    bool fits(const std::optional<QString>& storedAccess, const std::optional<QString>& storedRefresh) const
+    {
+        const auto fitsOne = [](const std::optional<QString>& stored, const std::optional<QString>& next,
+                                const QString& from) {
+            return stored == next || from == unknownToken || from == fingerprint(stored);
+        };
+        return fitsOne(storedAccess, access, fromAccess) && fitsOne(storedRefresh, refresh, fromRefresh);
+    }
+};
+
+std::optional<PendingPair> readPending(SecureStore& keychain)
+{
+    const std::optional<QString> text = keychain.read(TokenStore::Key::pending);
+    return text ? PendingPair::decoded(*text) : std::nullopt;
+}
+
+// A read that failed: nullopt. Otherwise the value or no value.
+std::optional<std::optional<QString>> tryRead(SecureStore& keychain, const QString& key)
+{
+    try {
+        return keychain.read(key);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 TokenStore::TokenStore(SecureStore& keychain, LocalSettings& settings)
     : m_identity(std::make_shared<TokenIdentityRevision>())
     , m_keychain(keychain)
     , m_settings(settings)
+    , m_timeout(KeychainQueue::defaultTimeout)
+    , m_life(std::make_shared<Life>())
 {
 }
 
-std::optional<QString> TokenStore::accessToken() const
+TokenStore::~TokenStore()
 {
-    return m_keychain.read(Key::access);
+    std::unique_lock guard(m_life->lock);
+    m_life->gone = true;
+    m_life->idle.wait(guard, [&] { return m_life->running == 0; });
 }
 
-std::optional<QString> TokenStore::refreshToken() const
+template<typename F>
+auto TokenStore::guarded(F job) const
 {
-    return m_keychain.read(Key::refresh);
+    return [life = m_life, job = std::move(job)]() mutable {
+        {
+            std::lock_guard guard(life->lock);
+            if (life->gone)
+                throw CancellationError();
+            ++life->running;
+        }
+        struct Leave {
+            Life& life;
+            ~Leave()
+            {
+                std::lock_guard guard(life.lock);
+                --life.running;
+                life.idle.notify_all();
+            }
+        } leave{*life};
+        return job();
+    };
 }
 
-std::optional<QString> TokenStore::cachedUserJSON() const
+template<typename F>
+auto TokenStore::startJob(F job, bool mustRun) const
 {
-    return m_keychain.read(Key::user);
+    return KeychainQueue::start(guarded(std::move(job)),
+                                {m_timeout, mustRun ? KeychainQueue::WhenAbandoned::runAnyway
+                                                    : KeychainQueue::WhenAbandoned::skip});
 }
 
-quint64 TokenStore::identityRevision() const
+template<typename F>
+auto TokenStore::blockingRead(F job) const
 {
-    std::lock_guard guard(m_identity->lock);
-    return m_identity->value;
+    return startJob(std::move(job)).get();
 }
 
-bool TokenStore::hadSession() const
+// MARK: - Keychain jobs
+
+TokenStore::Pair TokenStore::readPair() const
 {
-    return m_settings.hadSession();
+    Pair stored{m_keychain.read(Key::access), m_keychain.read(Key::refresh)};
+    const std::optional<PendingPair> pending = readPending(m_keychain);
+    if (pending && pending->fits(stored.access, stored.refresh))
+        return Pair{pending->access, pending->refresh};
+    return stored;
+}
+
+TokenStore::StoredIdentity TokenStore::loadIdentity()
+{
+    const std::optional<QString> access = m_keychain.read(Key::access);
+    const std::optional<QString> refresh = m_keychain.read(Key::refresh);
+    StoredIdentity identity{access, refresh, m_keychain.read(Key::user)};
+    std::optional<PendingPair> pending;
+    bool pendingStored = false;
+    try {
+        const std::optional<QString> text = m_keychain.read(Key::pending);
+        pendingStored = text.has_value();
+        pending = text ? PendingPair::decoded(*text) : std::nullopt;
+    } catch (...) {
+        // Unreadable now: the next load decides.
+        return identity;
+    }
+    if (!pendingStored)
+        return identity;
+    if (pending && pending->fits(access, refresh)) {
+        identity.access = pending->access;
+        identity.refresh = pending->refresh;
+    }
+    // Finish the save that was cut short (or drop a stale item), so the previous
+    // application generation finds the same pair. Best effort: until it is done every
+    // read reconciles anyway.
+    try {
+        if (pending && pending->fits(access, refresh)) {
+            const auto settle = [this](const QString& key, const std::optional<QString>& stored,
+                                       const std::optional<QString>& wanted) {
+                if (stored == wanted)
+                    return;
+                if (wanted)
+                    m_keychain.write(key, *wanted, tokenClass);
+                else
+                    m_keychain.remove(key);
+            };
+            settle(Key::access, access, pending->access);
+            settle(Key::refresh, refresh, pending->refresh);
+        }
+        m_keychain.remove(Key::pending);
+    } catch (...) {
+    }
+    return identity;
 }
 
 void TokenStore::writePair(const QString& access, const QString& refresh)
 {
-    // The old pair, to put back when a write fails; nullopt when it could not be read.
-    const auto previous = [this](const QString& key) -> std::optional<std::optional<QString>> {
+    // What is stored now, to put back when a write fails (nullopt: unreadable). A save
+    // cut short earlier counts with its pending pair.
+    std::optional<std::optional<QString>> storedAccess = tryRead(m_keychain, Key::access);
+    std::optional<std::optional<QString>> storedRefresh = tryRead(m_keychain, Key::refresh);
+    const QString fromAccess = fingerprint(storedAccess);
+    const QString fromRefresh = fingerprint(storedRefresh);
+    std::optional<std::optional<QString>> previousAccess = storedAccess;
+    std::optional<std::optional<QString>> previousRefresh = storedRefresh;
+    if (storedAccess && storedRefresh) {
         try {
-            return m_keychain.read(key);
+            const std::optional<PendingPair> earlier = readPending(m_keychain);
+            if (earlier && earlier->fits(*storedAccess, *storedRefresh)) {
+                previousAccess = earlier->access;
+                previousRefresh = earlier->refresh;
+            }
         } catch (...) {
-            return std::nullopt;
         }
-    };
-    const auto previousAccess = previous(Key::access);
-    const auto previousRefresh = previous(Key::refresh);
+    }
+
+    // From this write on, the new pair wins whatever happens to the process.
+    const PendingPair pending{access, refresh, fromAccess, fromRefresh};
+    try {
+        m_keychain.write(Key::pending, pending.encoded(), tokenClass);
+    } catch (...) {
+        // A failed write may still have stored it.
+        try {
+            m_keychain.remove(Key::pending);
+        } catch (...) {
+        }
+        throw;
+    }
+
     try {
         m_keychain.write(Key::access, access, tokenClass);
         m_keychain.write(Key::refresh, refresh, tokenClass);
@@ -61,78 +259,65 @@ void TokenStore::writePair(const QString& access, const QString& refresh)
         // A failed write may still have replaced its value, and a new token beside an
         // old one is a pair of two sign-ins. Put the old pair back, or remove a token
         // whose old value is unknown (best effort), and report the first failure.
-        const auto restore = [this](const QString& key, const std::optional<std::optional<QString>>& value) {
+        // Unless everything is back, the pending item stays: the new pair then wins.
+        bool restored = true;
+        const auto restore = [&](const QString& key, const std::optional<std::optional<QString>>& value) {
             try {
                 if (value && *value)
                     m_keychain.write(key, **value, tokenClass);
                 else
                     m_keychain.remove(key);
             } catch (...) {
+                restored = false;
             }
         };
         restore(Key::refresh, previousRefresh);
         restore(Key::access, previousAccess);
+        if (restored) {
+            try {
+                m_keychain.remove(Key::pending);
+            } catch (...) {
+            }
+        }
         throw;
+    }
+
+    try {
+        m_keychain.remove(Key::pending);
+    } catch (...) {
+        // The pair is complete; a pending item equal to it changes nothing.
     }
 }
 
-void TokenStore::save(const QString& access, const QString& refresh)
+void TokenStore::removeItems()
 {
-    std::lock_guard guard(m_identity->lock);
-    ++m_identity->value;
-    writePair(access, refresh);
-    m_settings.setHadSession(true);
-}
-
-bool TokenStore::save(const QString& access, const QString& refresh, quint64 ifRevision)
-{
-    std::lock_guard guard(m_identity->lock);
-    if (m_identity->value != ifRevision)
-        return false;
-    writePair(access, refresh);
-    m_settings.setHadSession(true);
-    return true;
-}
-
-void TokenStore::setAccess(const QString& access)
-{
-    m_keychain.write(Key::access, access, tokenClass);
-}
-
-void TokenStore::saveUserJSON(const QString& json)
-{
-    m_keychain.write(Key::user, json, tokenClass);
-}
-
-void TokenStore::clear()
-{
-    std::lock_guard guard(m_identity->lock);
-    removeIdentity();
-}
-
-bool TokenStore::clear(quint64 ifRevision)
-{
-    std::lock_guard guard(m_identity->lock);
-    if (m_identity->value != ifRevision)
-        return false;
-    removeIdentity();
-    return true;
-}
-
-void TokenStore::removeIdentity()
-{
-    ++m_identity->value;
+    // A sign-out cut short must not leave one token behind: the pending item says the
+    // pair is gone, and stays until both deletes are done.
+    const std::optional<std::optional<QString>> storedAccess = tryRead(m_keychain, Key::access);
+    const std::optional<std::optional<QString>> storedRefresh = tryRead(m_keychain, Key::refresh);
+    try {
+        const PendingPair gone{std::nullopt, std::nullopt, fingerprint(storedAccess), fingerprint(storedRefresh)};
+        m_keychain.write(Key::pending, gone.encoded(), tokenClass);
+    } catch (...) {
+    }
+    bool removed = true;
     for (const QString& key : {Key::access, Key::refresh, Key::user}) {
         try {
             m_keychain.remove(key);
         } catch (...) {
             // The next key is still tried; a clear never fails.
+            removed = false;
         }
     }
-    m_settings.setHadSession(false);
+    if (removed) {
+        try {
+            m_keychain.remove(Key::pending);
+        } catch (...) {
+        }
+    }
 }
 
-void TokenStore::migrateAccessibility() noexcept
+bool TokenStore::migrateItems()
 {
     for (const QString& key : {Key::access, Key::refresh, Key::user}) {
         try {
@@ -158,10 +343,205 @@ void TokenStore::migrateAccessibility() noexcept
         }
         if (!token)
             token = m_keychain.read(Key::refresh);
-        if (token)
+        return token.has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
+// MARK: - Blocking forms
+
+std::optional<QString> TokenStore::accessToken() const
+{
+    return blockingRead([this] { return readPair().access; });
+}
+
+std::optional<QString> TokenStore::refreshToken() const
+{
+    return blockingRead([this] { return readPair().refresh; });
+}
+
+std::optional<QString> TokenStore::cachedUserJSON() const
+{
+    return blockingRead([this] { return m_keychain.read(Key::user); });
+}
+
+quint64 TokenStore::identityRevision() const
+{
+    std::lock_guard guard(m_identity->lock);
+    return m_identity->value;
+}
+
+bool TokenStore::hadSession() const
+{
+    return m_settings.hadSession();
+}
+
+void TokenStore::save(const QString& access, const QString& refresh)
+{
+    std::unique_lock guard(m_identity->lock);
+    ++m_identity->value;
+    auto job = startJob([this, access, refresh] { writePair(access, refresh); });
+    guard.unlock();
+    job.get();
+    m_settings.setHadSession(true);
+}
+
+bool TokenStore::save(const QString& access, const QString& refresh, quint64 ifRevision)
+{
+    std::unique_lock guard(m_identity->lock);
+    if (m_identity->value != ifRevision)
+        return false;
+    auto job = startJob([this, access, refresh] { writePair(access, refresh); });
+    guard.unlock();
+    job.get();
+    m_settings.setHadSession(true);
+    return true;
+}
+
+void TokenStore::setAccess(const QString& access)
+{
+    startJob([this, access] { m_keychain.write(Key::access, access, tokenClass); }).get();
+}
+
+void TokenStore::saveUserJSON(const QString& json)
+{
+    startJob([this, json] { m_keychain.write(Key::user, json, tokenClass); }).get();
+}
+
+void TokenStore::clear()
+{
+    std::unique_lock guard(m_identity->lock);
+    ++m_identity->value;
+    auto job = startJob([this] { removeItems(); }, true);
+    guard.unlock();
+    try {
+        job.get();
+    } catch (...) {
+        // The deletes still run; a clear never fails.
+    }
+    m_settings.setHadSession(false);
+}
+
+bool TokenStore::clear(quint64 ifRevision)
+{
+    std::unique_lock guard(m_identity->lock);
+    if (m_identity->value != ifRevision)
+        return false;
+    ++m_identity->value;
+    auto job = startJob([this] { removeItems(); }, true);
+    guard.unlock();
+    try {
+        job.get();
+    } catch (...) {
+    }
+    m_settings.setHadSession(false);
+    return true;
+}
+
+void TokenStore::migrateAccessibility() noexcept
+{
+    try {
+        if (startJob([this] { return migrateItems(); }).get())
             m_settings.setHadSession(true);
     } catch (...) {
     }
+}
+
+// MARK: - Awaited forms
+
+QCoro::Task<TokenStore::StoredIdentity> TokenStore::load()
+{
+    co_return co_await KeychainQueue::run(guarded([this] { return loadIdentity(); }), {m_timeout});
+}
+
+QCoro::Task<void> TokenStore::saveAsync(QString access, QString refresh)
+{
+    std::optional<QCoro::Task<void>> job;
+    {
+        // Queued under the lock, so the keychain sees saves and clears in revision order.
+        std::lock_guard guard(m_identity->lock);
+        ++m_identity->value;
+        job.emplace(KeychainQueue::run(guarded([this, access, refresh] { writePair(access, refresh); }), {m_timeout}));
+    }
+    co_await std::move(*job);
+    m_settings.setHadSession(true);
+}
+
+QCoro::Task<bool> TokenStore::saveAsync(QString access, QString refresh, quint64 ifRevision)
+{
+    std::optional<QCoro::Task<void>> job;
+    {
+        std::lock_guard guard(m_identity->lock);
+        if (m_identity->value != ifRevision)
+            co_return false;
+        job.emplace(KeychainQueue::run(guarded([this, access, refresh] { writePair(access, refresh); }), {m_timeout}));
+    }
+    co_await std::move(*job);
+    m_settings.setHadSession(true);
+    co_return true;
+}
+
+QCoro::Task<void> TokenStore::clearAsync()
+{
+    std::optional<QCoro::Task<void>> job;
+    {
+        std::lock_guard guard(m_identity->lock);
+        ++m_identity->value;
+        job.emplace(KeychainQueue::run(guarded([this] { removeItems(); }),
+                                       {m_timeout, KeychainQueue::WhenAbandoned::runAnyway}));
+    }
+    try {
+        co_await std::move(*job);
+    } catch (...) {
+        // The deletes still run; a clear never fails.
+    }
+    m_settings.setHadSession(false);
+}
+
+QCoro::Task<bool> TokenStore::clearAsync(quint64 ifRevision)
+{
+    std::optional<QCoro::Task<void>> job;
+    {
+        std::lock_guard guard(m_identity->lock);
+        if (m_identity->value != ifRevision)
+            co_return false;
+        ++m_identity->value;
+        job.emplace(KeychainQueue::run(guarded([this] { removeItems(); }),
+                                       {m_timeout, KeychainQueue::WhenAbandoned::runAnyway}));
+    }
+    try {
+        co_await std::move(*job);
+    } catch (...) {
+    }
+    m_settings.setHadSession(false);
+    co_return true;
+}
+
+void TokenStore::saveUserJSONLater(QString json)
+{
+    try {
+        startJob([this, json] {
+            try {
+                m_keychain.write(Key::user, json, tokenClass);
+            } catch (...) {
+                qCWarning(lcSecrets) << "could not store the signed-in user";
+            }
+        });
+    } catch (...) {
+        qCWarning(lcSecrets) << "could not store the signed-in user";
+    }
+}
+
+QCoro::Task<void> TokenStore::migrateAccessibilityAsync()
+{
+    bool found = false;
+    try {
+        found = co_await KeychainQueue::run(guarded([this] { return migrateItems(); }), {m_timeout});
+    } catch (...) {
+    }
+    if (found)
+        m_settings.setHadSession(true);
 }
 
 std::shared_ptr<AuthCommitLease084> TokenStore::commitIfCurrent(quint64 revision,

@@ -359,6 +359,8 @@ TEST_F(AuthSessionTest, ASecondLogoutWhileOneRunsReturnsAtOnce)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     };
     auto first = session->logout();
+    // The first reads the keychain before it unregisters.
+    ASSERT_TRUE(waitUntil([&] { return unregistered == 1; }));
     runTask(session->logout());
     EXPECT_EQ(unregistered, 1);
     release = true;

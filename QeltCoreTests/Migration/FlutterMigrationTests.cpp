@@ -5,6 +5,8 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
+#include "Harness/TestTask.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -24,6 +26,7 @@ void PrintTo(const FlutterMigration::Outcome& outcome, std::ostream* os)
 
 namespace {
 
+using test::runTask;
 constexpr auto afterFirstUnlock = KeychainAccessibility::afterFirstUnlock;
 constexpr auto whenUnlocked = KeychainAccessibility::whenUnlocked;
 using Outcome = FlutterMigration::Outcome;
@@ -93,7 +96,7 @@ TEST_F(FlutterMigrationTests, MarkerSetMeansNothingIsRead)
     defaults.set(QStringLiteral("native_migrated_v1"), true);
     keychain.inner.seed("weak_net_mode", "0", afterFirstUnlock);
     seedCallState();
-    EXPECT_EQ(migration.runIfNeeded(), Outcome::alreadyDone());
+    EXPECT_EQ(runTask(migration.runIfNeeded()), Outcome::alreadyDone());
     EXPECT_EQ(keychain.reads, 0);
     EXPECT_TRUE(callStatePresent());
 }
@@ -103,7 +106,7 @@ TEST_F(FlutterMigrationTests, CopiesPreferencesInKeyOrder)
     keychain.inner.seed("event_badge_days", "30", afterFirstUnlock);
     keychain.inner.seed("weak_net_mode", "0", afterFirstUnlock);
     seedCallState();
-    EXPECT_EQ(migration.runIfNeeded(), Outcome::done({"weak_net_mode", "event_badge_days"}));
+    EXPECT_EQ(runTask(migration.runIfNeeded()), Outcome::done({"weak_net_mode", "event_badge_days"}));
     EXPECT_FALSE(settings.weakNetMode());
     EXPECT_EQ(settings.eventBadgeDays(), 30);
     EXPECT_EQ(defaults.string(QStringLiteral("event_badge_days")), "30");
@@ -111,7 +114,7 @@ TEST_F(FlutterMigrationTests, CopiesPreferencesInKeyOrder)
     EXPECT_TRUE(marked());
     // The secure-store items stay.
     EXPECT_EQ(keychain.inner.read("weak_net_mode"), "0");
-    EXPECT_EQ(migration.runIfNeeded(), Outcome::alreadyDone());
+    EXPECT_EQ(runTask(migration.runIfNeeded()), Outcome::alreadyDone());
 }
 
 TEST_F(FlutterMigrationTests, ExistingDefaultWinsAndEmptyValueIsSkipped)
@@ -120,7 +123,7 @@ TEST_F(FlutterMigrationTests, ExistingDefaultWinsAndEmptyValueIsSkipped)
     keychain.inner.seed("weak_net_mode", "0", afterFirstUnlock);
     keychain.inner.seed("text_scale", "", afterFirstUnlock);
     keychain.inner.seed("call_audio_route_pref", "speaker", afterFirstUnlock);
-    EXPECT_EQ(migration.runIfNeeded(), Outcome::done({"call_audio_route_pref"}));
+    EXPECT_EQ(runTask(migration.runIfNeeded()), Outcome::done({"call_audio_route_pref"}));
     EXPECT_EQ(defaults.string(QStringLiteral("weak_net_mode")), "1");
     EXPECT_FALSE(defaults.object(QStringLiteral("text_scale")).has_value());
     EXPECT_EQ(defaults.string(QStringLiteral("call_audio_route_pref")), "speaker");
@@ -133,14 +136,14 @@ TEST_F(FlutterMigrationTests, LockedReadDefersWithoutChangesAndALaterRunCopiesAl
     keychain.inner.seed("access_token", "a", whenUnlocked);
     seedCallState();
     keychain.inner.setLocked(true, false);
-    EXPECT_EQ(migration.runIfNeeded(), Outcome::deferredUntilUnlock());
+    EXPECT_EQ(runTask(migration.runIfNeeded()), Outcome::deferredUntilUnlock());
     EXPECT_FALSE(defaults.object(QStringLiteral("text_scale")).has_value());
     EXPECT_TRUE(callStatePresent());
     EXPECT_FALSE(marked());
     EXPECT_FALSE(settings.hadSession());
 
     keychain.inner.setLocked(false, false);
-    EXPECT_EQ(migration.runIfNeeded(), Outcome::done({"text_scale", "weak_net_mode"}));
+    EXPECT_EQ(runTask(migration.runIfNeeded()), Outcome::done({"text_scale", "weak_net_mode"}));
     EXPECT_TRUE(marked());
     EXPECT_FALSE(callStatePresent());
     // The token items moved to afterFirstUnlock and the session flag followed.
@@ -154,12 +157,12 @@ TEST_F(FlutterMigrationTests, UnexpectedReadSkipsKeyButLeavesMarkerForARetry)
     keychain.inner.seed("weak_net_mode", "0", afterFirstUnlock);
     keychain.failing = {QStringLiteral("text_scale")};
     seedCallState();
-    EXPECT_EQ(migration.runIfNeeded(), Outcome::done({"weak_net_mode"}));
+    EXPECT_EQ(runTask(migration.runIfNeeded()), Outcome::done({"weak_net_mode"}));
     EXPECT_FALSE(callStatePresent());
     EXPECT_FALSE(marked());
 
     keychain.failing.clear();
-    EXPECT_EQ(migration.runIfNeeded(), Outcome::done({"text_scale"}));
+    EXPECT_EQ(runTask(migration.runIfNeeded()), Outcome::done({"text_scale"}));
     EXPECT_EQ(defaults.string(QStringLiteral("text_scale")), "1.2");
     EXPECT_TRUE(marked());
 }
@@ -167,7 +170,7 @@ TEST_F(FlutterMigrationTests, UnexpectedReadSkipsKeyButLeavesMarkerForARetry)
 TEST_F(FlutterMigrationTests, CallStateIsRemovedEvenWhenNothingIsCopied)
 {
     seedCallState();
-    EXPECT_EQ(migration.runIfNeeded(), Outcome::done({}));
+    EXPECT_EQ(runTask(migration.runIfNeeded()), Outcome::done({}));
     EXPECT_FALSE(defaults.object(QStringLiteral("flutter.pending_call")).has_value());
     EXPECT_FALSE(defaults.object(QStringLiteral("flutter.accepted_call_v1")).has_value());
     EXPECT_FALSE(defaults.object(QStringLiteral("flutter.cancelled_calls")).has_value());

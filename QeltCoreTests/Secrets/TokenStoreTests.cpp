@@ -1,22 +1,29 @@
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/KeychainError.h"
+#include "Secrets/KeychainQueue.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
+#include "Harness/TestTask.h"
 #include "SecretsTestSupport.h"
+
+#include <QtCore/QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace qelt {
 namespace {
 
 using test::keychainErrorOf;
+using test::runTask;
+using namespace std::chrono_literals;
 constexpr auto whenUnlocked = KeychainAccessibility::whenUnlocked;
 constexpr auto afterFirstUnlock = KeychainAccessibility::afterFirstUnlock;
 
@@ -406,6 +413,343 @@ TEST_F(TokenStoreTests, CapturedCommitAcquiresThroughTheStore)
     EXPECT_NE(commit.acquire(), nullptr);
     store.clear();
     EXPECT_THROW(commit.acquire(), CancellationError);
+}
+
+// MARK: - A pair that survives a crash
+
+// The store of a process that dies: after `budget` writes and deletes, nothing more
+// reaches the keychain (every call fails), as when the process is killed.
+class DyingStore final : public SecureStore {
+public:
+    struct Killed : std::runtime_error {
+        Killed() : std::runtime_error("killed") {}
+    };
+
+    std::optional<QString> read(const QString& key) override
+    {
+        alive();
+        return inner.read(key);
+    }
+    void write(const QString& key, const QString& value, KeychainAccessibility accessibility) override
+    {
+        mutate();
+        inner.write(key, value, accessibility);
+    }
+    void remove(const QString& key) override
+    {
+        mutate();
+        inner.remove(key);
+    }
+    std::optional<KeychainAccessibility> accessibility(const QString& key) override
+    {
+        alive();
+        return inner.accessibility(key);
+    }
+
+    InMemorySecureStore& inner;
+    int budget;
+    int mutations = 0;
+
+    DyingStore(InMemorySecureStore& inner, int budget) : inner(inner), budget(budget) {}
+
+private:
+    void alive() const
+    {
+        if (mutations >= budget)
+            throw Killed();
+    }
+    void mutate()
+    {
+        alive();
+        ++mutations;
+    }
+};
+
+using Pair = std::pair<std::optional<QString>, std::optional<QString>>;
+
+Pair rawPair(InMemorySecureStore& keychain)
+{
+    return {keychain.read(TokenStore::Key::access), keychain.read(TokenStore::Key::refresh)};
+}
+
+void seedRaw(InMemorySecureStore& keychain, const Pair& pair)
+{
+    for (const auto& [key, value] : {std::pair{TokenStore::Key::access, pair.first},
+                                     std::pair{TokenStore::Key::refresh, pair.second}}) {
+        if (value)
+            keychain.seed(key, *value, afterFirstUnlock);
+        else
+            keychain.remove(key);
+    }
+}
+
+// What a new process finds after the crash, through the blocking reads and load().
+struct Found {
+    Pair read;
+    Pair loaded;
+    Pair rawAfterLoad;
+    bool pendingAfterLoad;
+};
+
+Found relaunch(InMemorySecureStore& keychain)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    TokenStore tokens{keychain, settings};
+    Found found;
+    found.read = {tokens.accessToken(), tokens.refreshToken()};
+    const TokenStore::StoredIdentity identity = runTask(tokens.load());
+    found.loaded = {identity.access, identity.refresh};
+    found.rawAfterLoad = rawPair(keychain);
+    found.pendingAfterLoad = keychain.read(TokenStore::Key::pending).has_value();
+    return found;
+}
+
+std::string describe(const Pair& pair)
+{
+    return "(" + pair.first.value_or("none").toStdString() + ", " + pair.second.value_or("none").toStdString() + ")";
+}
+
+TEST(TokenStoreCrashTests, APairSavedOrClearedWhenTheProcessDiesIsOldOrNewNeverAMix)
+{
+    const Pair none{std::nullopt, std::nullopt};
+    const Pair old{"a0", "r0"};
+    const Pair next{"a1", "r1"};
+    struct Row {
+        const char* what;
+        // What the keychain holds before: a pair, or the leftovers of a save of `next`
+        // that died after `earlierBudget` writes (none when negative).
+        Pair before;
+        int earlierBudget;
+        bool clear; // else a save of ("a2", "r2")
+        Pair beforeAsSeen;
+        Pair after;
+    };
+    const Pair later{"a2", "r2"};
+    const Row rows[] = {
+        {"refresh of a pair", old, -1, false, old, later},
+        {"first sign-in", none, -1, false, none, later},
+        {"sign-out", old, -1, true, old, none},
+        {"save after a save that died half-way", old, 2, false, next, later},
+        {"sign-out after a save that died half-way", old, 2, true, next, none},
+    };
+    for (const Row& row : rows) {
+        bool completed = false;
+        for (int budget = 0; !completed && budget < 50; ++budget) {
+            const std::string what = std::string(row.what) + ", died after " + std::to_string(budget) + " writes";
+            UserDefaults defaults{UserDefaults::inMemory};
+            LocalSettings settings{defaults};
+            InMemorySecureStore keychain;
+            seedRaw(keychain, row.before);
+            if (row.earlierBudget >= 0) {
+                DyingStore earlier{keychain, row.earlierBudget};
+                TokenStore tokens{earlier, settings};
+                EXPECT_THROW(tokens.save(*next.first, *next.second), DyingStore::Killed) << what;
+            }
+            DyingStore dying{keychain, budget};
+            TokenStore tokens{dying, settings};
+            try {
+                if (row.clear)
+                    tokens.clear();
+                else
+                    tokens.save(*later.first, *later.second);
+                completed = dying.mutations < budget;
+            } catch (const DyingStore::Killed&) {
+            }
+            const Found found = relaunch(keychain);
+            EXPECT_TRUE(found.loaded == row.beforeAsSeen || found.loaded == row.after)
+                << what << ": found " << describe(found.loaded);
+            if (budget > 0 || completed) { // the pending pair is stored: the new pair wins
+                EXPECT_EQ(found.loaded, row.after) << what << ": found " << describe(found.loaded);
+            }
+            EXPECT_EQ(found.read, found.loaded) << what;
+            // The load finished the cut save, so the items themselves are one pair again
+            // (what the previous application generation reads).
+            EXPECT_EQ(found.rawAfterLoad, found.loaded) << what;
+            EXPECT_FALSE(found.pendingAfterLoad) << what;
+        }
+        EXPECT_TRUE(completed) << row.what;
+    }
+}
+
+TEST(TokenStoreCrashTests, TokensWrittenSinceACutSaveWinOverItsPendingPair)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    seedRaw(keychain, {"a0", "r0"});
+    {
+        DyingStore dying{keychain, 2}; // the pending pair and the access token
+        TokenStore tokens{dying, settings};
+        EXPECT_THROW(tokens.save("a1", "r1"), DyingStore::Killed);
+    }
+    // The previous application generation signs in and writes its own pair.
+    seedRaw(keychain, {"a5", "r5"});
+    const Found found = relaunch(keychain);
+    EXPECT_EQ(found.read, Pair("a5", "r5"));
+    EXPECT_EQ(found.loaded, Pair("a5", "r5"));
+    EXPECT_EQ(found.rawAfterLoad, Pair("a5", "r5"));
+    EXPECT_FALSE(found.pendingAfterLoad);
+}
+
+TEST(TokenStoreCrashTests, ItemsOfTheEarlierLayoutAreReadAsTheyAreAndLeftAlone)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    ScriptedStore keychain;
+    keychain.inner.seed(TokenStore::Key::access, "a0", afterFirstUnlock);
+    keychain.inner.seed(TokenStore::Key::refresh, "r0", afterFirstUnlock);
+    keychain.inner.seed(TokenStore::Key::user, R"({"id":"u1"})", afterFirstUnlock);
+    TokenStore tokens{keychain, settings};
+    EXPECT_EQ(runTask(tokens.load()), (TokenStore::StoredIdentity{"a0", "r0", R"({"id":"u1"})"}));
+    EXPECT_EQ(tokens.accessToken(), "a0");
+    EXPECT_EQ(tokens.refreshToken(), "r0");
+    for (const QString& key : {TokenStore::Key::access, TokenStore::Key::refresh, TokenStore::Key::pending}) {
+        EXPECT_EQ(keychain.count("write", key), 0) << key.toStdString();
+        EXPECT_EQ(keychain.count("remove", key), 0) << key.toStdString();
+    }
+}
+
+TEST(TokenStoreCrashTests, AnUnreadablePendingItemCountsForNothing)
+{
+    for (const QString& text : {QStringLiteral("not json"), QStringLiteral("[]"), QStringLiteral(R"({"access":1})"),
+                                QStringLiteral(R"({"access":"a1","refresh":"r1"})")}) {
+        InMemorySecureStore keychain;
+        seedRaw(keychain, {"a0", "r0"});
+        keychain.seed(TokenStore::Key::pending, text, afterFirstUnlock);
+        const Found found = relaunch(keychain);
+        EXPECT_EQ(found.loaded, Pair("a0", "r0")) << text.toStdString();
+        EXPECT_EQ(found.read, Pair("a0", "r0")) << text.toStdString();
+        EXPECT_FALSE(found.pendingAfterLoad) << text.toStdString();
+    }
+}
+
+// MARK: - Awaited forms
+
+// A store whose every call waits until the test opens the gate: a keychain that hangs.
+class HangingStore final : public SecureStore {
+public:
+    std::optional<QString> read(const QString& key) override
+    {
+        opened.wait();
+        return inner.read(key);
+    }
+    void write(const QString& key, const QString& value, KeychainAccessibility accessibility) override
+    {
+        opened.wait();
+        inner.write(key, value, accessibility);
+    }
+    void remove(const QString& key) override
+    {
+        opened.wait();
+        inner.remove(key);
+    }
+    std::optional<KeychainAccessibility> accessibility(const QString& key) override
+    {
+        opened.wait();
+        return inner.accessibility(key);
+    }
+    void open() { gate.set_value(); }
+
+    InMemorySecureStore inner;
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+};
+
+TEST_F(TokenStoreTests, AwaitedFormsFollowTheSameRules)
+{
+    runTask(store.saveAsync("a1", "r1"));
+    EXPECT_EQ(store.identityRevision(), 1u);
+    EXPECT_TRUE(store.hadSession());
+    store.saveUserJSONLater(R"({"id":"u1"})");
+    EXPECT_EQ(runTask(store.load()), (TokenStore::StoredIdentity{"a1", "r1", R"({"id":"u1"})"}));
+
+    EXPECT_FALSE(runTask(store.saveAsync("a2", "r2", 0)));
+    EXPECT_TRUE(runTask(store.saveAsync("a2", "r2", 1)));
+    EXPECT_EQ(store.identityRevision(), 1u);
+    EXPECT_EQ(pair(), std::make_pair(std::optional<QString>("a2"), std::optional<QString>("r2")));
+
+    EXPECT_FALSE(runTask(store.clearAsync(0)));
+    EXPECT_EQ(store.accessToken(), "a2");
+    EXPECT_TRUE(runTask(store.clearAsync(1)));
+    EXPECT_EQ(store.identityRevision(), 2u);
+    EXPECT_FALSE(store.hadSession());
+    EXPECT_EQ(runTask(store.load()), TokenStore::StoredIdentity{});
+
+    runTask(store.clearAsync());
+    EXPECT_EQ(store.identityRevision(), 3u);
+}
+
+TEST_F(TokenStoreTests, KeychainWorkHappensInTheOrderAsked)
+{
+    // Neither is awaited before the other is asked: the clear still comes last.
+    auto saving = store.saveAsync("a1", "r1");
+    auto clearing = store.clearAsync();
+    runTask(std::move(saving));
+    runTask(std::move(clearing));
+    EXPECT_EQ(pair(), std::make_pair(std::optional<QString>(), std::optional<QString>()));
+    EXPECT_EQ(store.identityRevision(), 2u);
+}
+
+// The GUI thread never waits for a hanging keychain: the awaited forms end with
+// `locked` after the time-out while the main loop keeps running, and the rules about
+// the revision and the session flag still hold.
+TEST(TokenStoreHangingKeychainTests, AwaitedFormsTimeOutWhileTheMainLoopRuns)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    HangingStore keychain;
+    keychain.inner.seed(TokenStore::Key::access, "a0", afterFirstUnlock);
+    keychain.inner.seed(TokenStore::Key::refresh, "r0", afterFirstUnlock);
+    TokenStore tokens{keychain, settings};
+    tokens.setKeychainTimeout(100ms);
+    settings.setHadSession(true);
+
+    QTimer ticker;
+    int ticks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+
+    struct Row {
+        const char* what;
+        std::function<QCoro::Task<void>()> call;
+        bool throwsLocked;
+        quint64 revisionAfter;
+        bool hadSessionAfter;
+    };
+    const Row rows[] = {
+        {"load", [&]() -> QCoro::Task<void> { co_await tokens.load(); }, true, 0, true},
+        {"save", [&]() -> QCoro::Task<void> { co_await tokens.saveAsync("a1", "r1"); }, true, 1, true},
+        {"refresh", [&]() -> QCoro::Task<void> { co_await tokens.saveAsync("a1", "r1", 1); }, true, 1, true},
+        {"clear", [&]() -> QCoro::Task<void> { co_await tokens.clearAsync(); }, false, 2, false},
+    };
+    for (const Row& row : rows) {
+        const int before = ticks;
+        std::optional<KeychainError> error;
+        int ticksWhenAnswered = 0;
+        runTask([&]() -> QCoro::Task<void> {
+            try {
+                co_await row.call();
+            } catch (const KeychainError& e) {
+                error = e;
+            }
+            ticksWhenAnswered = ticks;
+        }());
+        EXPECT_GT(ticksWhenAnswered, before) << row.what << ": the main thread was blocked";
+        EXPECT_EQ(error, row.throwsLocked ? std::optional<KeychainError>(KeychainError::locked())
+                                          : std::optional<KeychainError>())
+            << row.what;
+        EXPECT_EQ(tokens.identityRevision(), row.revisionAfter) << row.what;
+        EXPECT_EQ(tokens.hadSession(), row.hadSessionAfter) << row.what;
+    }
+
+    // The sign-out's deletes were not given up with the wait: they run once the
+    // keychain answers. The saves whose callers gave up before they began do not.
+    keychain.open();
+    runTask(KeychainQueue::run([] {}));
+    EXPECT_EQ(keychain.inner.read(TokenStore::Key::access), std::nullopt);
+    EXPECT_EQ(keychain.inner.read(TokenStore::Key::refresh), std::nullopt);
+    EXPECT_EQ(keychain.inner.read(TokenStore::Key::pending), std::nullopt);
 }
 
 } // namespace
