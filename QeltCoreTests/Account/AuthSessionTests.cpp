@@ -1,12 +1,14 @@
 #include "AccountFixture.h"
 
 #include "Account/LegalTexts.h"
+#include "Secrets/KeychainQueue.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
 #include <QCoro/QCoroTimer>
 
+#include <future>
 #include <mutex>
 
 using namespace qelt;
@@ -188,6 +190,27 @@ TEST_F(AuthSessionTest, LaunchWithStoredTokensAndUserSignsInAtOnceAndTakesTheSer
     EXPECT_EQ(User::fromStoredJSON(*tokens.cachedUserJSON())->firstName, QStringLiteral("Алиса"));
 }
 
+// The restore reads the keychain once, off the GUI thread; the requests that follow
+// use the token it read instead of reading the keychain again.
+TEST_F(AuthSessionTest, TheRequestsOfARestoreUseTheTokenItRead)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    User stale = *session->user();
+    stale.firstName = QStringLiteral("Старое имя");
+    tokens.saveUserJSON(stale.storedJSON());
+
+    makeClient(server->baseURL());
+    cache->setUser(std::nullopt);
+    auto restoring = session->bootstrap();
+    // Right after the restore's read, the keychain locks: a second read would fail.
+    KeychainQueue::start([this] { keychain.setLocked(true, true); }).get();
+    runTask(std::move(restoring));
+    keychain.setLocked(false, false);
+
+    EXPECT_EQ(session->status(), Status::authenticated);
+    EXPECT_EQ(session->user()->firstName, QStringLiteral("Алиса"));
+}
+
 TEST_F(AuthSessionTest, LaunchCases)
 {
     struct Case {
@@ -366,6 +389,29 @@ TEST_F(AuthSessionTest, ASecondLogoutWhileOneRunsReturnsAtOnce)
     release = true;
     runTask(std::move(first));
     EXPECT_EQ(session->status(), Status::unauthenticated);
+}
+
+// The tokens of a sign-in are stored off the GUI thread; a sign-out while they are
+// being stored wins over the sign-in that started first.
+TEST_F(AuthSessionTest, ASignOutWhileTheTokensAreStoredWins)
+{
+    // The keychain answers nothing until the gate opens.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    auto hold = KeychainQueue::start([opened] { opened.wait(); });
+    const quint64 before = tokens.identityRevision();
+    auto signingIn = session->login(QStringLiteral("alice"), QStringLiteral("alice-password"));
+    const bool storing = waitUntil([&] { return tokens.identityRevision() == before + 1; });
+    auto signingOut = session->logout();
+    gate.set_value();
+    hold.get();
+    ASSERT_TRUE(storing);
+    EXPECT_FALSE(runTask(std::move(signingIn)));
+    runTask(std::move(signingOut));
+    EXPECT_EQ(session->status(), Status::unauthenticated);
+    EXPECT_FALSE(session->user());
+    EXPECT_FALSE(tokens.accessToken());
+    EXPECT_FALSE(tokens.refreshToken());
 }
 
 TEST_F(AuthSessionTest, ASignInDuringUnregistrationKeepsTheNewSession)
