@@ -1,7 +1,10 @@
 #include "ClientFixture.h"
 
 #include "Api/TokenBroker.h"
+#include "Secrets/KeychainQueue.h"
 #include "Support/Error.h"
+
+#include <future>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -210,6 +213,31 @@ TEST_F(TokenBrokerTest, LockedKeychainFailsTheTokenReadAndCachesNothing)
     EXPECT_THROW(fresh->access(tokens.identityRevision()), APIError);
     keychain.setLocked(false, false);
     EXPECT_EQ(fresh->currentAccess(), std::optional<QString>(access));
+}
+
+// An end awaits the store's deletes: a sign-in adopted meanwhile keeps its token, and
+// the broker is not ended for it.
+TEST_F(TokenBrokerTest, ASignInAdoptedWhileAnEndClearsTheStoreKeepsItsToken)
+{
+    recordEnds();
+    signIn(QStringLiteral("u1"));
+    const quint64 revision = tokens.identityRevision();
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    auto hold = KeychainQueue::start([opened] { opened.wait(); });
+    auto ending = broker().end(SessionEnd::expired, revision);
+    const auto [access, refresh] = server->issueTokens(QStringLiteral("u1"));
+    auto saving = tokens.saveAsync(access, refresh);
+    const bool adopted = broker().adopt(access, tokens.identityRevision());
+    gate.set_value();
+    hold.get();
+    runTask(std::move(saving));
+    runTask(std::move(ending));
+    EXPECT_TRUE(adopted);
+    EXPECT_FALSE(broker().isEnded());
+    EXPECT_EQ(broker().currentAccess(), std::optional<QString>(access));
+    EXPECT_EQ(stillCurrentAtEnd, std::vector<bool>{false});
+    EXPECT_EQ(tokens.accessToken(), std::optional<QString>(access));
 }
 
 TEST_F(TokenBrokerTest, MissingRefreshTokenAnswersFalseAndEndsNothing)
