@@ -35,7 +35,8 @@ QCoro::Task<FlutterMigration::Outcome> FlutterMigration::runIfNeeded()
     // Everything is read before anything is written, so a lock changes nothing.
     std::vector<ReadKey> read;
     try {
-        read = co_await KeychainQueue::run([store = &keychain, preferenceKeys] {
+        // Named, not a temporary of the co_await: GCC 12 destroys those twice.
+        auto job = KeychainQueue::run([store = &keychain, preferenceKeys] {
             std::vector<ReadKey> keys;
             for (const QString& key : preferenceKeys) {
                 ReadKey one{key, std::nullopt};
@@ -53,6 +54,7 @@ QCoro::Task<FlutterMigration::Outcome> FlutterMigration::runIfNeeded()
             }
             return keys;
         });
+        read = co_await std::move(job);
     } catch (const KeychainError& error) {
         if (error.isLocked())
             co_return Outcome::deferredUntilUnlock();

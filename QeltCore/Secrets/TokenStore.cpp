@@ -452,7 +452,9 @@ void TokenStore::migrateAccessibility() noexcept
 
 QCoro::Task<TokenStore::StoredIdentity> TokenStore::load()
 {
-    co_return co_await KeychainQueue::run(guarded([this] { return loadIdentity(); }), {m_timeout});
+    // Named, not temporaries of the co_await: GCC 12 destroys those twice.
+    auto job = KeychainQueue::run(guarded([this] { return loadIdentity(); }), {m_timeout});
+    co_return co_await std::move(job);
 }
 
 QCoro::Task<void> TokenStore::saveAsync(QString access, QString refresh)
@@ -537,7 +539,8 @@ QCoro::Task<void> TokenStore::migrateAccessibilityAsync()
 {
     bool found = false;
     try {
-        found = co_await KeychainQueue::run(guarded([this] { return migrateItems(); }), {m_timeout});
+        auto job = KeychainQueue::run(guarded([this] { return migrateItems(); }), {m_timeout});
+        found = co_await std::move(job);
     } catch (...) {
     }
     if (found)

@@ -53,10 +53,11 @@ TEST(KeychainQueueTests, JobsRunOnTheKeychainThreadAndResumeOnTheCaller)
     QThread* ranOn = nullptr;
     QThread* resumedOn = nullptr;
     const int answer = runTask([&]() -> QCoro::Task<int> {
-        const int value = co_await KeychainQueue::run([&] {
+        auto job = KeychainQueue::run([&] {
             ranOn = QThread::currentThread();
             return 42;
         });
+        const int value = co_await std::move(job);
         resumedOn = QThread::currentThread();
         co_return value;
     }());
@@ -144,7 +145,8 @@ TEST(KeychainQueueTests, AJobThatNeverAnswersTimesOutWhileTheMainLoopRuns)
     std::optional<KeychainError> error;
     runTask([&]() -> QCoro::Task<void> {
         try {
-            co_await KeychainQueue::run([&] { gate.wait(); }, {200ms});
+            auto job = KeychainQueue::run([&] { gate.wait(); }, {200ms});
+            co_await std::move(job);
         } catch (const KeychainError& e) {
             error = e;
         }

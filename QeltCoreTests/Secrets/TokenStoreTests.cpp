@@ -719,8 +719,13 @@ TEST(TokenStoreHangingKeychainTests, AwaitedFormsTimeOutWhileTheMainLoopRuns)
     };
     const Row rows[] = {
         {"load", [&]() -> QCoro::Task<void> { co_await tokens.load(); }, true, 0, true},
-        {"save", [&]() -> QCoro::Task<void> { co_await tokens.saveAsync("a1", "r1"); }, true, 1, true},
-        {"refresh", [&]() -> QCoro::Task<void> { co_await tokens.saveAsync("a1", "r1", 1); }, true, 1, true},
+        {"save", [&] { return tokens.saveAsync("a1", "r1"); }, true, 1, true},
+        {"refresh",
+         [&]() -> QCoro::Task<void> {
+             auto saving = tokens.saveAsync("a1", "r1", 1);
+             co_await std::move(saving);
+         },
+         true, 1, true},
         {"clear", [&]() -> QCoro::Task<void> { co_await tokens.clearAsync(); }, false, 2, false},
     };
     for (const Row& row : rows) {

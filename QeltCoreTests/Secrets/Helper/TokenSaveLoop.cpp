@@ -22,8 +22,10 @@ QCoro::Task<void> saveForever(qelt::TokenStore& tokens, qint64 first)
 {
     for (qint64 n = first;; ++n) {
         const QString number = QString::number(n);
+        const QString access = QStringLiteral("access-") + number;
+        const QString refresh = QStringLiteral("refresh-") + number;
         try {
-            co_await tokens.saveAsync(QStringLiteral("access-") + number, QStringLiteral("refresh-") + number);
+            co_await tokens.saveAsync(access, refresh);
         } catch (...) {
             std::fprintf(stderr, "save %lld failed\n", static_cast<long long>(n));
             QCoreApplication::exit(2);
