@@ -28,8 +28,8 @@
 // Every operation is one job on the keychain queue (Secrets/KeychainQueue.h), where
 // the Secret Service is asked and waited for. Called from the keychain thread (a job
 // of a caller that awaits it) it runs at once; from any other thread it waits for its
-// job, so the GUI thread reaches this store only through KeychainQueue::run, never
-// directly. A QCoreApplication must exist.
+// job; the GUI thread should reach it only through jobs it awaits (KeychainQueue::run,
+// the token store's awaited forms). A QCoreApplication must exist.
 
 #include "Secrets/SecureStore.h"
 

@@ -176,7 +176,13 @@ public:
             if (m_future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
                 throw KeychainError::locked();
         }
-        Outcome<R> outcome = m_future.get();
+        Outcome<R> outcome;
+        try {
+            outcome = m_future.get();
+        } catch (const std::future_error&) {
+            // The job was dropped: the application ended before it ran.
+            throw KeychainError::unexpected(noApplicationStatus);
+        }
         return take<R>(outcome);
     }
 
