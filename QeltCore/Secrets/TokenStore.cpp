@@ -170,7 +170,7 @@ TokenStore::Pair TokenStore::readPair() const
     Pair stored{m_keychain.read(Key::access), m_keychain.read(Key::refresh)};
     const std::optional<PendingPair> pending = readPending(m_keychain);
     if (pending && pending->fits(stored.access, stored.refresh))
-        return Pair{pending->access, pending->refresh};
+        return Pair{pending->access, pending->refresh, !pending->access && !pending->refresh};
     return stored;
 }
 
@@ -179,27 +179,24 @@ TokenStore::StoredIdentity TokenStore::loadIdentity()
     const std::optional<QString> access = m_keychain.read(Key::access);
     const std::optional<QString> refresh = m_keychain.read(Key::refresh);
     StoredIdentity identity{access, refresh, m_keychain.read(Key::user)};
-    std::optional<PendingPair> pending;
-    bool pendingStored = false;
-    try {
-        const std::optional<QString> text = m_keychain.read(Key::pending);
-        pendingStored = text.has_value();
-        pending = text ? PendingPair::decoded(*text) : std::nullopt;
-    } catch (...) {
-        // Unreadable now: the next load decides.
+    const std::optional<QString> text = m_keychain.read(Key::pending);
+    if (!text)
         return identity;
-    }
-    if (!pendingStored)
-        return identity;
-    if (pending && pending->fits(access, refresh)) {
+    const std::optional<PendingPair> pending = PendingPair::decoded(*text);
+    const bool applies = pending && pending->fits(access, refresh);
+    // Only a sign-out leaves no token in its pending pair; its cached user goes too.
+    const bool signedOut = applies && !pending->access && !pending->refresh;
+    if (applies) {
         identity.access = pending->access;
         identity.refresh = pending->refresh;
     }
+    if (signedOut)
+        identity.userJSON.reset();
     // Finish the save that was cut short (or drop a stale item), so the previous
     // application generation finds the same pair. Best effort: until it is done every
     // read reconciles anyway.
     try {
-        if (pending && pending->fits(access, refresh)) {
+        if (applies) {
             const auto settle = [this](const QString& key, const std::optional<QString>& stored,
                                        const std::optional<QString>& wanted) {
                 if (stored == wanted)
@@ -211,6 +208,8 @@ TokenStore::StoredIdentity TokenStore::loadIdentity()
             };
             settle(Key::access, access, pending->access);
             settle(Key::refresh, refresh, pending->refresh);
+            if (signedOut)
+                m_keychain.remove(Key::user);
         }
         m_keychain.remove(Key::pending);
     } catch (...) {
@@ -363,7 +362,12 @@ std::optional<QString> TokenStore::refreshToken() const
 
 std::optional<QString> TokenStore::cachedUserJSON() const
 {
-    return blockingRead([this] { return m_keychain.read(Key::user); });
+    return blockingRead([this]() -> std::optional<QString> {
+        std::optional<QString> user = m_keychain.read(Key::user);
+        if (user && readPair().signedOut)
+            return std::nullopt;
+        return user;
+    });
 }
 
 quint64 TokenStore::identityRevision() const

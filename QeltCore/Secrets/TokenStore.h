@@ -130,6 +130,8 @@ private:
     struct Pair {
         std::optional<QString> access;
         std::optional<QString> refresh;
+        // A sign-out was cut short: the cached user is gone too.
+        bool signedOut = false;
     };
 
     // Keychain jobs, run on the keychain thread.

@@ -489,6 +489,9 @@ struct Found {
     Pair loaded;
     Pair rawAfterLoad;
     bool pendingAfterLoad;
+    std::optional<QString> readUser;
+    std::optional<QString> user;
+    std::optional<QString> rawUserAfterLoad;
 };
 
 Found relaunch(InMemorySecureStore& keychain)
@@ -498,9 +501,12 @@ Found relaunch(InMemorySecureStore& keychain)
     TokenStore tokens{keychain, settings};
     Found found;
     found.read = {tokens.accessToken(), tokens.refreshToken()};
+    found.readUser = tokens.cachedUserJSON();
     const TokenStore::StoredIdentity identity = runTask(tokens.load());
     found.loaded = {identity.access, identity.refresh};
+    found.user = identity.userJSON;
     found.rawAfterLoad = rawPair(keychain);
+    found.rawUserAfterLoad = keychain.read(TokenStore::Key::user);
     found.pendingAfterLoad = keychain.read(TokenStore::Key::pending).has_value();
     return found;
 }
@@ -541,6 +547,7 @@ TEST(TokenStoreCrashTests, APairSavedOrClearedWhenTheProcessDiesIsOldOrNewNeverA
             LocalSettings settings{defaults};
             InMemorySecureStore keychain;
             seedRaw(keychain, row.before);
+            keychain.seed(TokenStore::Key::user, "user", afterFirstUnlock);
             if (row.earlierBudget >= 0) {
                 DyingStore earlier{keychain, row.earlierBudget};
                 TokenStore tokens{earlier, settings};
@@ -567,6 +574,11 @@ TEST(TokenStoreCrashTests, APairSavedOrClearedWhenTheProcessDiesIsOldOrNewNeverA
             // (what the previous application generation reads).
             EXPECT_EQ(found.rawAfterLoad, found.loaded) << what;
             EXPECT_FALSE(found.pendingAfterLoad) << what;
+            // A sign-out takes the cached user with it; a save leaves it.
+            const bool signedOut = row.clear && found.loaded == none;
+            EXPECT_EQ(found.user, signedOut ? std::nullopt : std::optional<QString>("user")) << what;
+            EXPECT_EQ(found.rawUserAfterLoad, found.user) << what;
+            EXPECT_EQ(found.readUser, found.user) << what;
         }
         EXPECT_TRUE(completed) << row.what;
     }
