@@ -230,13 +230,16 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
             throw;
         }
     };
-    const auto readToken = [&]() -> std::optional<QString> {
+    const auto readToken = [&]() -> QCoro::Task<std::optional<QString>> {
+        std::optional<QString> token;
         try {
-            return m_broker->currentAccess();
+            auto loading = m_broker->loadAccess();
+            token = co_await std::move(loading);
         } catch (...) {
             sample.set(Outcome::network);
             throw;
         }
+        co_return token;
     };
     const auto refused = [&](qint64 status, JSONValue body) {
         sample.set(outcomeOfStatus(status));
@@ -259,7 +262,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
     }
 
     checkpoint();
-    const std::optional<QString> token = readToken();
+    const std::optional<QString> token = co_await readToken();
     checkpoint();
     const APIResponse first = co_await exchange(token);
     const qint64 status = first.status();
@@ -286,7 +289,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
         if (!refreshed)
             throw refused(401, std::move(body));
         checkpoint();
-        const std::optional<QString> renewed = readToken();
+        const std::optional<QString> renewed = co_await readToken();
         checkpoint();
         const APIResponse second = co_await exchange(renewed);
         checkpoint();

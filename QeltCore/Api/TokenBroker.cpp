@@ -88,6 +88,34 @@ std::optional<QString> TokenBroker::currentAccess()
     return value;
 }
 
+QCoro::Task<std::optional<QString>> TokenBroker::loadAccess()
+{
+    const quint64 revision = storeRevisionNow();
+    if (revision != m_storeRevision)
+        throw CancellationError();
+    // Copies: a member named in co_return is moved from (QCoro takes it as an rvalue).
+    if (m_cachedAccess)
+        co_return std::optional<QString>(m_cachedAccess);
+    std::optional<QString> value;
+    try {
+        auto loading = m_store.load();
+        value = (co_await std::move(loading)).access;
+    } catch (const KeychainError& e) {
+        if (e.isLocked())
+            throw APIError::keychainLocked();
+        co_return std::nullopt;
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+    if (storeRevisionNow() != revision || m_storeRevision != revision)
+        throw CancellationError();
+    if (!m_cachedAccess)
+        m_cachedAccess = value;
+    co_return std::optional<QString>(m_cachedAccess);
+}
+
 QString TokenBroker::access(quint64 expectedRevision)
 {
     if (m_ended || expectedRevision != m_storeRevision || expectedRevision != storeRevisionNow())
@@ -227,7 +255,9 @@ QCoro::Task<bool> TokenBroker::performRefresh(quint64 generation, quint64 revisi
 
     std::optional<QString> refreshToken;
     try {
-        refreshToken = (co_await m_store.load()).refresh;
+        auto loading = m_store.load();
+        const TokenStore::StoredIdentity stored = co_await std::move(loading);
+        refreshToken = stored.refresh;
     } catch (...) {
         co_return false;
     }
@@ -259,7 +289,8 @@ QCoro::Task<bool> TokenBroker::performRefresh(quint64 generation, quint64 revisi
             co_return false;
         bool saved = false;
         try {
-            saved = co_await m_store.saveAsync(*access, *refresh, revision);
+            auto saving = m_store.saveAsync(*access, *refresh, revision);
+            saved = co_await std::move(saving);
         } catch (...) {
             co_return false;
         }

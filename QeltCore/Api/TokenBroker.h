@@ -54,6 +54,8 @@ public:
     // when the keychain is locked, CancellationError when the identity has moved on;
     // any other keychain failure reads as no token.
     std::optional<QString> currentAccess();
+    // The same, reading the store without blocking the calling thread.
+    QCoro::Task<std::optional<QString>> loadAccess();
     // A non-empty token of the sign-in with `expectedRevision`; CancellationError
     // otherwise (ended, identity moved, no token), or what currentAccess throws.
     QString access(quint64 expectedRevision);

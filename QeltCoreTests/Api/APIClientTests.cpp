@@ -1,8 +1,12 @@
 #include "ClientFixture.h"
 
+#include "Secrets/KeychainQueue.h"
 #include "Support/Error.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
+
+#include <future>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -208,6 +212,42 @@ TEST_F(APIClientTest, UnauthorisedAnswerOfTheRefreshPathIsNotRefreshed)
     EXPECT_EQ(result.httpStatus(), std::optional<qint64>(401));
     EXPECT_EQ(requestCount(QStringLiteral("/api/auth/refresh")), 1);
     EXPECT_TRUE(tokens.accessToken().has_value());
+}
+
+// A request whose token is not in memory reads it without blocking the GUI thread: a
+// keychain that hangs ends the request as locked, and the main loop runs meanwhile.
+TEST_F(APIClientTest, ARequestThatMustReadItsTokenNeverBlocksTheMainThread)
+{
+    signIn(QStringLiteral("u1"));
+    client->broker().reset(); // forget the token in memory so it is read again
+    tokens.setKeychainTimeout(std::chrono::milliseconds(100));
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    auto hold = KeychainQueue::start([opened] { opened.wait(); });
+    QTimer ticker;
+    int ticks = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(1);
+
+    int ticksWhenAnswered = -1;
+    std::optional<APIError> error;
+    runTask([&]() -> QCoro::Task<void> {
+        try {
+            auto request = client->get(QStringLiteral("/users/me"));
+            co_await std::move(request);
+        } catch (const APIError& e) {
+            error = e;
+        }
+        ticksWhenAnswered = ticks;
+    }());
+    gate.set_value();
+    hold.get();
+    EXPECT_EQ(error, std::optional<APIError>(APIError::keychainLocked()));
+    EXPECT_GT(ticksWhenAnswered, 0) << "the main thread was blocked";
+    EXPECT_EQ(requestCount(QStringLiteral("/api/users/me")), 0);
+
+    // Once the keychain answers, the token is read and the request goes out.
+    EXPECT_NO_THROW(runTask(client->get(QStringLiteral("/users/me"))));
 }
 
 TEST_F(APIClientTest, SampleOutcomesByHowTheSendEnds)
