@@ -1,0 +1,352 @@
+#include "Database/Database.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include <sqlite3.h>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcDatabase, "ru.soluvan.qelt.database")
+
+// --- Statement ---
+
+Statement::Statement(Database* db, sqlite3_stmt* stmt, bool cached, QSet<QString>* writes,
+                     std::unique_ptr<QSet<QString>> ownWrites)
+    : m_db(db)
+    , m_stmt(stmt)
+    , m_cached(cached)
+    , m_writes(writes)
+    , m_ownWrites(std::move(ownWrites))
+{
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : m_db(other.m_db)
+    , m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_cached(other.m_cached)
+    , m_writes(other.m_writes)
+    , m_ownWrites(std::move(other.m_ownWrites))
+    , m_counted(other.m_counted)
+{
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        m_db->release(m_stmt, m_cached);
+}
+
+void Statement::fail(int rc) const
+{
+    m_db->fail(rc, QString::fromUtf8(sqlite3_sql(m_stmt)));
+}
+
+void Statement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        fail(rc);
+}
+
+Statement& Statement::bind(int index, std::nullptr_t)
+{
+    check(sqlite3_bind_null(m_stmt, index));
+    return *this;
+}
+
+Statement& Statement::bind(int index, qint64 value)
+{
+    check(sqlite3_bind_int64(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, double value)
+{
+    check(sqlite3_bind_double(m_stmt, index, value));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    check(sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                              SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::bind(int index, const QByteArray& blob)
+{
+    // A null QByteArray would bind NULL; a blob column wants an empty blob instead.
+    check(sqlite3_bind_blob64(m_stmt, index, blob.isNull() ? "" : blob.constData(), sqlite3_uint64(blob.size()),
+                              SQLITE_TRANSIENT));
+    return *this;
+}
+
+bool Statement::step()
+{
+    QSet<QString>* outer = std::exchange(m_db->m_authorizing, m_writes);
+    const int rc = sqlite3_step(m_stmt);
+    m_db->m_authorizing = outer;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        const int code = rc;
+        sqlite3_reset(m_stmt);
+        m_counted = false;
+        m_db->noteStepEnded();
+        fail(code);
+    }
+    if (!m_counted) {
+        m_counted = true;
+        if (m_writes && !m_writes->isEmpty())
+            m_db->noteWrites(*m_writes);
+    }
+    if (rc == SQLITE_DONE)
+        m_db->noteStepEnded();
+    return rc == SQLITE_ROW;
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_counted = false;
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+qint64 Statement::int64(int column) const { return sqlite3_column_int64(m_stmt, column); }
+double Statement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
+
+QString Statement::text(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return data ? QString::fromUtf8(data, size) : QString();
+}
+
+QByteArray Statement::blob(int column) const
+{
+    const void* data = sqlite3_column_blob(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray("");
+}
+
+std::optional<qint64> Statement::optionalInt64(int column) const
+{
+    return isNull(column) ? std::nullopt : std::optional<qint64>(int64(column));
+}
+
+std::optional<double> Statement::optionalReal(int column) const
+{
+    return isNull(column) ? std::nullopt : std::optional<double>(real(column));
+}
+
+std::optional<QString> Statement::optionalText(int column) const
+{
+    return isNull(column) ? std::nullopt : std::optional<QString>(text(column));
+}
+
+const char* Statement::sql() const { return sqlite3_sql(m_stmt); }
+
+// --- Database ---
+
+Database::Database(const QString& path, Options options)
+    : m_path(path)
+    , m_options(std::move(options))
+{
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (!m_options.mustExist)
+        flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DatabaseError(rc & 0xff, extended, message);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_set_authorizer(m_db, &Database::authorize, this);
+    sqlite3_rollback_hook(m_db, &Database::rolledBack, this);
+}
+
+Database::~Database()
+{
+    for (auto& cached : m_cache)
+        sqlite3_finalize(cached.stmt);
+    m_cache.clear();
+    if (sqlite3_close(m_db) != SQLITE_OK)
+        qCWarning(lcDatabase) << m_options.label << "closing with statements still open";
+}
+
+void Database::fail(int rc, const QString& sql) const
+{
+    throw DatabaseError(rc & 0xff, sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)), sql);
+}
+
+// Records which tables a statement writes while it is prepared. The update hook
+// cannot serve here: it is not called for "DELETE FROM t" without WHERE, which
+// SQLite runs as a truncation.
+int Database::authorize(void* self, int action, const char* a, const char* b, const char*, const char*)
+{
+    auto* db = static_cast<Database*>(self);
+    if (!db->m_authorizing)
+        return SQLITE_OK;
+    const char* table = nullptr;
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_DROP_TABLE:
+        table = a;
+        break;
+    case SQLITE_ALTER_TABLE:
+        table = b;
+        break;
+    default:
+        break;
+    }
+    if (table && qstrncmp(table, "sqlite_", 7) != 0)
+        db->m_authorizing->insert(QString::fromUtf8(table));
+    return SQLITE_OK;
+}
+
+void Database::rolledBack(void* self)
+{
+    static_cast<Database*>(self)->m_pendingChanges.clear();
+}
+
+void Database::noteWrites(const QSet<QString>& tables)
+{
+    m_pendingChanges.unite(tables);
+}
+
+void Database::noteStepEnded()
+{
+    // Back in autocommit mode: whatever was written is now committed (or was rolled
+    // back, which the rollback hook already forgot).
+    if (sqlite3_get_autocommit(m_db) && !m_pendingChanges.isEmpty()) {
+        m_committedChanges.unite(m_pendingChanges);
+        m_pendingChanges.clear();
+    }
+}
+
+QSet<QString> Database::takeCommittedChanges()
+{
+    return std::exchange(m_committedChanges, {});
+}
+
+sqlite3_stmt* Database::prepare(const char* sql, int size, bool persistent, QSet<QString>* writes,
+                                const char** tail)
+{
+    sqlite3_stmt* stmt = nullptr;
+    QSet<QString>* outer = std::exchange(m_authorizing, writes);
+    const int rc = sqlite3_prepare_v3(m_db, sql, size, persistent ? SQLITE_PREPARE_PERSISTENT : 0, &stmt, tail);
+    m_authorizing = outer;
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail(rc, QString::fromUtf8(sql, size));
+    }
+    return stmt;
+}
+
+Statement Database::statement(const QString& sql)
+{
+    const QByteArray key = sql.toUtf8();
+    auto it = m_cache.find(key);
+    if (it == m_cache.end()) {
+        CachedStatement entry;
+        entry.writes = std::make_shared<QSet<QString>>();
+        entry.stmt = prepare(key.constData(), int(key.size()), true, entry.writes.get());
+        if (!entry.stmt)
+            throw DatabaseError(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("empty statement"), sql);
+        m_cachedKeys.insert(entry.stmt, key);
+        it = m_cache.insert(key, std::move(entry));
+    }
+    if (it->inUse)
+        return uncachedStatement(sql);
+    it->inUse = true;
+    return Statement(this, it->stmt, true, it->writes.get());
+}
+
+Statement Database::uncachedStatement(const QString& sql)
+{
+    auto writes = std::make_unique<QSet<QString>>();
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* stmt = prepare(text.constData(), int(text.size()), false, writes.get());
+    if (!stmt)
+        throw DatabaseError(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("empty statement"), sql);
+    QSet<QString>* raw = writes.get();
+    return Statement(this, stmt, false, raw, std::move(writes));
+}
+
+void Database::release(sqlite3_stmt* stmt, bool cached)
+{
+    if (!cached) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    auto it = m_cache.find(m_cachedKeys.value(stmt));
+    if (it != m_cache.end())
+        it->inUse = false;
+}
+
+void Database::execute(const QString& sql)
+{
+    const QByteArray text = sql.toUtf8();
+    const char* rest = text.constData();
+    const char* end = rest + text.size();
+    while (rest < end) {
+        const char* tail = nullptr;
+        auto writes = std::make_unique<QSet<QString>>();
+        sqlite3_stmt* stmt = prepare(rest, int(end - rest), false, writes.get(), &tail);
+        rest = tail ? tail : end;
+        if (!stmt)
+            continue; // white space or a comment only
+        QSet<QString>* raw = writes.get();
+        Statement(this, stmt, false, raw, std::move(writes)).run();
+    }
+}
+
+bool Database::inTransaction() const { return !sqlite3_get_autocommit(m_db); }
+qint64 Database::changes() const { return sqlite3_changes64(m_db); }
+
+// --- Transaction ---
+
+Transaction::Transaction(Database& db, Kind kind)
+    : m_db(db)
+{
+    db.statement(kind == Kind::immediate ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN DEFERRED")).run();
+}
+
+Transaction::~Transaction()
+{
+    if (!m_open)
+        return;
+    try {
+        rollback();
+    } catch (const std::exception& e) {
+        qCWarning(lcDatabase) << m_db.label() << "rollback failed:" << e.what();
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.statement(QStringLiteral("COMMIT")).run();
+    m_open = false;
+}
+
+void Transaction::rollback()
+{
+    m_open = false;
+    if (m_db.inTransaction())
+        m_db.statement(QStringLiteral("ROLLBACK")).run();
+}
+
+} // namespace qelt

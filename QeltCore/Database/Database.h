@@ -1,0 +1,190 @@
+#pragma once
+// One SQLite connection with a cache of prepared statements, RAII statements and
+// transactions, and a record of the tables that committed transactions changed.
+// A Database is used by one thread at a time; DatabaseQueue gives it its own worker.
+
+#include "Database/DatabaseError.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qelt {
+
+class Database;
+
+// A prepared statement with its bindings. Values are always bound, never spliced into
+// the text. Cached statements go back to the connection's cache (reset, unbound) when
+// this object goes; others are finalized.
+class Statement {
+public:
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&&) = delete;
+    Statement(const Statement&) = delete;
+    ~Statement();
+
+    // Parameters are numbered from 1.
+    Statement& bind(int index, std::nullptr_t);
+    Statement& bind(int index, qint64 value);
+    Statement& bind(int index, int value) { return bind(index, qint64(value)); }
+    Statement& bind(int index, bool value) { return bind(index, qint64(value ? 1 : 0)); }
+    Statement& bind(int index, double value);
+    Statement& bind(int index, const QString& value);
+    Statement& bind(int index, const char* value) = delete; // say QString or QByteArray
+    Statement& bind(int index, const QByteArray& blob);
+    template<typename T>
+    Statement& bind(int index, const std::optional<T>& value)
+    {
+        return value ? bind(index, *value) : bind(index, nullptr);
+    }
+    // Binds the values to parameters 1, 2, ... in order.
+    template<typename... Values>
+    Statement& bindAll(const Values&... values)
+    {
+        int index = 0;
+        (bind(++index, values), ...);
+        return *this;
+    }
+
+    // Runs the statement one step: true when a row is ready, false when it is done.
+    // A failure throws DatabaseError.
+    bool step();
+    // Steps to the end, discarding rows.
+    void run();
+    // Makes the statement ready to run again with new bindings.
+    void reset();
+
+    int columnCount() const;
+    bool isNull(int column) const;
+    qint64 int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    QByteArray blob(int column) const;
+    std::optional<qint64> optionalInt64(int column) const;
+    std::optional<double> optionalReal(int column) const;
+    std::optional<QString> optionalText(int column) const;
+
+    const char* sql() const;
+
+private:
+    friend class Database;
+    Statement(Database* db, sqlite3_stmt* stmt, bool cached, QSet<QString>* writes,
+              std::unique_ptr<QSet<QString>> ownWrites = {});
+    [[noreturn]] void fail(int rc) const;
+    void check(int rc) const;
+
+    Database* m_db;
+    sqlite3_stmt* m_stmt;
+    bool m_cached;
+    QSet<QString>* m_writes; // the tables this statement writes, found while it was prepared
+    std::unique_ptr<QSet<QString>> m_ownWrites;
+    bool m_counted = false;
+};
+
+class Database {
+public:
+    struct Options {
+        // A diagnostic name for logs.
+        QString label;
+        // Open an existing file only.
+        bool mustExist = false;
+    };
+
+    // Opens (creating when missing) the file at path; ":memory:" gives a private
+    // in-memory database. Throws DatabaseError.
+    Database(const QString& path, Options options);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const QString& path() const { return m_path; }
+    const QString& label() const { return m_options.label; }
+
+    // The statement for this text from the cache (prepared once, kept for the
+    // connection's life). A statement already in use by a caller higher up the stack
+    // is prepared again for this use and finalized afterwards.
+    Statement statement(const QString& sql);
+    // Prepared for one use only; for statements that run once (schema work).
+    Statement uncachedStatement(const QString& sql);
+    // Runs every statement of the text, without parameters.
+    void execute(const QString& sql);
+    // One statement with bound values, run to its end.
+    template<typename... Values>
+    void execute(const QString& sql, const Values&... values)
+    {
+        statement(sql).bindAll(values...).run();
+    }
+    // The first column of the first row, or none when there is no row.
+    template<typename... Values>
+    std::optional<qint64> scalarInt64(const QString& sql, const Values&... values)
+    {
+        Statement s = statement(sql);
+        s.bindAll(values...);
+        if (!s.step())
+            return std::nullopt;
+        return s.optionalInt64(0);
+    }
+
+    bool inTransaction() const;
+    qint64 changes() const;
+
+    // The tables written by transactions committed since the last call, then forgets them.
+    QSet<QString> takeCommittedChanges();
+
+    sqlite3* handle() const { return m_db; }
+
+private:
+    friend class Statement;
+    struct CachedStatement {
+        sqlite3_stmt* stmt = nullptr;
+        std::shared_ptr<QSet<QString>> writes;
+        bool inUse = false;
+    };
+
+    sqlite3_stmt* prepare(const char* sql, int size, bool persistent, QSet<QString>* writes,
+                          const char** tail = nullptr);
+    void release(sqlite3_stmt* stmt, bool cached);
+    void noteWrites(const QSet<QString>& tables);
+    void noteStepEnded();
+    [[noreturn]] void fail(int rc, const QString& sql) const;
+    static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
+    static void rolledBack(void* self);
+
+    QString m_path;
+    Options m_options;
+    sqlite3* m_db = nullptr;
+    QHash<QByteArray, CachedStatement> m_cache;
+    QHash<sqlite3_stmt*, QByteArray> m_cachedKeys;
+    QSet<QString>* m_authorizing = nullptr;
+    QSet<QString> m_pendingChanges;
+    QSet<QString> m_committedChanges;
+};
+
+// One transaction; rolls back when it goes without commit(), an exception included.
+class Transaction {
+public:
+    enum class Kind { deferred, immediate };
+    explicit Transaction(Database& db, Kind kind = Kind::immediate);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    // Safe to call when SQLite has already rolled the transaction back itself.
+    void rollback();
+    bool isOpen() const { return m_open; }
+
+private:
+    Database& m_db;
+    bool m_open = true;
+};
+
+} // namespace qelt

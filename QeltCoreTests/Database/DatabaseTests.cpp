@@ -1,0 +1,370 @@
+#include "Database/DatabaseQueue.h"
+#include "Database/Migrator.h"
+
+#include "Harness/TestTask.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace qelt;
+using qelt::test::runTask;
+using qelt::test::waitUntil;
+
+namespace {
+
+std::shared_ptr<DatabaseQueue> memoryQueue(const QString& schema = QStringLiteral("CREATE TABLE t (id TEXT PRIMARY KEY, v INTEGER); CREATE TABLE other (x INTEGER)"))
+{
+    auto queue = DatabaseQueue::make(QStringLiteral("test-db"));
+    runTask(queue->run([q = queue.get(), schema] {
+        auto db = std::make_unique<Database>(QStringLiteral(":memory:"), Database::Options{});
+        db->execute(schema);
+        q->install(std::move(db));
+    }));
+    return queue;
+}
+
+qint64 count(DatabaseQueue& queue, const QString& table)
+{
+    return runTask(queue.read([table](Database& db) {
+        return db.scalarInt64(QStringLiteral("SELECT count(*) FROM ") + table).value_or(-1);
+    }));
+}
+
+} // namespace
+
+TEST(DatabaseTest, ValuesAreBoundNotSplicedIntoTheStatement)
+{
+    const QStringList ids = {
+        QStringLiteral("a'b"),        QStringLiteral("\"quoted\""),  QStringLiteral("100%"),
+        QStringLiteral("a_b"),        QStringLiteral("back\\slash"), QStringLiteral("Привет, мир"),
+        QStringLiteral("😀🎉"),       QStringLiteral("'); DROP TABLE t; --"), QString(),
+        QStringLiteral("%"),          QStringLiteral("_"),
+    };
+    auto queue = memoryQueue();
+    runTask(queue->write([&ids](Database& db) {
+        qint64 n = 0;
+        for (const QString& id : ids)
+            db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), id, ++n);
+    }));
+    EXPECT_EQ(count(*queue, QStringLiteral("t")), ids.size());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids[i].toStdString());
+        const auto found = runTask(queue->read([id = ids[i]](Database& db) {
+            Statement s = db.statement(QStringLiteral("SELECT id, v FROM t WHERE id = ?"));
+            s.bind(1, id);
+            std::vector<std::pair<QString, qint64>> rows;
+            while (s.step())
+                rows.emplace_back(s.text(0), s.int64(1));
+            return rows;
+        }));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].first, ids[i]);
+        EXPECT_EQ(found[0].second, i + 1);
+    }
+}
+
+TEST(DatabaseTest, TextsAndBlobsComeBackExactly)
+{
+    auto queue = memoryQueue(QStringLiteral("CREATE TABLE b (t TEXT, d BLOB)"));
+    const QByteArray blob("\0\x01\xff{\"a\":1}", 10);
+    const QString text = QStringLiteral("ё\u0000x"); // an embedded NUL survives
+    runTask(queue->write([&](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO b VALUES (?, ?)"), text, blob);
+        db.execute(QStringLiteral("INSERT INTO b VALUES (?, ?)"), std::optional<QString>(), QByteArray());
+    }));
+    const auto rows = runTask(queue->read([](Database& db) {
+        Statement s = db.statement(QStringLiteral("SELECT t, d FROM b ORDER BY rowid"));
+        std::vector<std::pair<std::optional<QString>, QByteArray>> out;
+        while (s.step())
+            out.emplace_back(s.optionalText(0), s.blob(1));
+        return out;
+    }));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].first, text);
+    EXPECT_EQ(rows[0].second, blob);
+    EXPECT_EQ(rows[1].first, std::nullopt);
+    EXPECT_EQ(rows[1].second, QByteArray("")); // an empty blob, not NULL
+}
+
+TEST(DatabaseTest, AStatementInUseIsNotHandedOutAgain)
+{
+    auto queue = memoryQueue();
+    runTask(queue->write([](Database& db) {
+        for (int i = 0; i < 3; ++i)
+            db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), QString::number(i), i);
+    }));
+    // The same text used while an outer loop still steps it: the inner use must not
+    // reset the outer one.
+    const auto pairs = runTask(queue->read([](Database& db) {
+        const QString sql = QStringLiteral("SELECT v FROM t ORDER BY v");
+        Statement outer = db.statement(sql);
+        int visits = 0;
+        while (outer.step()) {
+            Statement inner = db.statement(sql);
+            while (inner.step())
+                ++visits;
+        }
+        return visits;
+    }));
+    EXPECT_EQ(pairs, 9);
+}
+
+TEST(DatabaseTest, AFailingWriteRollsBackEverythingItDid)
+{
+    auto queue = memoryQueue();
+    EXPECT_THROW(runTask(queue->write([](Database& db) {
+                     db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), QStringLiteral("a"), 1);
+                     db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), QStringLiteral("a"), 2); // duplicate key
+                 })),
+                 DatabaseError);
+    EXPECT_EQ(count(*queue, QStringLiteral("t")), 0);
+
+    EXPECT_THROW(runTask(queue->write([](Database& db) {
+                     db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), QStringLiteral("b"), 1);
+                     throw std::runtime_error("the body gave up");
+                 })),
+                 std::runtime_error);
+    EXPECT_EQ(count(*queue, QStringLiteral("t")), 0);
+
+    runTask(queue->write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES (?, ?)"), QStringLiteral("c"), 1);
+    }));
+    EXPECT_EQ(count(*queue, QStringLiteral("t")), 1);
+}
+
+TEST(DatabaseTest, WorkRunsOnTheWorkerInOrderAndResumesOnTheCaller)
+{
+    auto queue = memoryQueue();
+    QThread* const caller = QThread::currentThread();
+    std::vector<int> order;
+    std::atomic<QThread*> ran{nullptr};
+    auto body = [&]() -> QCoro::Task<QThread*> {
+        auto first = queue->access([&](Database&) {
+            ran = QThread::currentThread();
+            order.push_back(1);
+        });
+        auto second = queue->access([&](Database&) { order.push_back(2); });
+        co_await std::move(second);
+        co_await std::move(first);
+        co_return QThread::currentThread();
+    };
+    QThread* resumedOn = runTask(body());
+    EXPECT_EQ(resumedOn, caller);
+    EXPECT_NE(ran.load(), caller);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST(DatabaseTest, ErrorsOfAJobReachTheAwaitingCaller)
+{
+    auto queue = memoryQueue();
+    try {
+        runTask(queue->read([](Database& db) { return db.scalarInt64(QStringLiteral("SELECT * FROM missing")); }));
+        FAIL() << "no error";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code(), 1); // SQLITE_ERROR
+        EXPECT_EQ(e.sql(), QStringLiteral("SELECT * FROM missing"));
+    }
+    // The queue goes on after a failed job.
+    EXPECT_EQ(count(*queue, QStringLiteral("t")), 0);
+}
+
+// Every statement form that changes the table must wake its observers, the
+// whole-table delete included (SQLite runs it as a truncation, which the update
+// hook does not report).
+TEST(DatabaseTest, ObservationsSeeEveryKindOfChangeToTheirTables)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"insert", "INSERT INTO t (id, v) VALUES ('n', 9)", 3},
+        {"insert or replace", "INSERT OR REPLACE INTO t (id, v) VALUES ('a', 5)", 2},
+        {"update", "UPDATE t SET v = v + 10", 2},
+        {"delete with where", "DELETE FROM t WHERE id = 'a'", 1},
+        {"delete without where", "DELETE FROM t", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto queue = memoryQueue();
+        runTask(queue->write([](Database& db) {
+            db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('a', 1), ('b', 2)"));
+        }));
+        std::vector<std::pair<qint64, qint64>> seen; // (row count, sum)
+        Observation observation = queue->observe<std::pair<qint64, qint64>>(
+            {QStringLiteral("t")},
+            [](Database& db) {
+                Statement s = db.statement(QStringLiteral("SELECT count(*), coalesce(sum(v), 0) FROM t"));
+                s.step();
+                return std::make_pair(s.int64(0), s.int64(1));
+            },
+            [&](const std::pair<qint64, qint64>& value) { seen.push_back(value); });
+        ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+        EXPECT_EQ(seen[0], std::make_pair(qint64(2), qint64(3)));
+        runTask(queue->write([sql = QString::fromLatin1(c.sql)](Database& db) { db.execute(sql); }));
+        ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+        EXPECT_EQ(seen[1].first, c.expected);
+    }
+}
+
+TEST(DatabaseTest, ObservationsRereadOnlyForTheirTablesAndDeliverOnlyChanges)
+{
+    auto queue = memoryQueue();
+    std::atomic<int> reads{0};
+    std::vector<qint64> seen;
+    Observation observation = queue->observe<qint64>(
+        {QStringLiteral("t")},
+        [&reads](Database& db) {
+            ++reads;
+            return db.scalarInt64(QStringLiteral("SELECT count(*) FROM t")).value_or(-1);
+        },
+        [&](const qint64& value) { seen.push_back(value); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    EXPECT_EQ(reads.load(), 1);
+
+    // Another table: no read. A rolled-back write: no read.
+    runTask(queue->write([](Database& db) { db.execute(QStringLiteral("INSERT INTO other VALUES (1)")); }));
+    EXPECT_THROW(runTask(queue->write([](Database& db) {
+                     db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('x', 1)"));
+                     throw std::runtime_error("rolled back");
+                 })),
+                 std::runtime_error);
+    queue->drain();
+    EXPECT_EQ(reads.load(), 1);
+
+    // A write that leaves the value as it was: read again, nothing delivered.
+    runTask(queue->write([](Database& db) { db.execute(QStringLiteral("UPDATE t SET v = 1")); }));
+    queue->drain();
+    EXPECT_EQ(reads.load(), 2);
+
+    runTask(queue->write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('y', 1)"));
+    }));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<qint64>{0, 1}));
+    EXPECT_EQ(reads.load(), 3);
+}
+
+TEST(DatabaseTest, AFailedObservationReadIsRetriedAtTheNextChange)
+{
+    auto queue = memoryQueue();
+    std::atomic<bool> failNext{false};
+    std::vector<qint64> seen;
+    Observation observation = queue->observe<qint64>(
+        {QStringLiteral("t")},
+        [&failNext](Database& db) -> qint64 {
+            if (failNext.exchange(false))
+                throw DatabaseError(10, 10, QStringLiteral("disk I/O error")); // SQLITE_IOERR
+            return db.scalarInt64(QStringLiteral("SELECT count(*) FROM t")).value_or(-1);
+        },
+        [&](const qint64& value) { seen.push_back(value); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    failNext = true;
+    runTask(queue->write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('a', 1)")); }));
+    queue->drain();
+    runTask(queue->write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('b', 1)")); }));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<qint64>{0, 2}));
+}
+
+TEST(DatabaseTest, ACancelledObservationDeliversNothingMore)
+{
+    auto queue = memoryQueue();
+    int deliveries = 0;
+    Observation observation = queue->observe<qint64>(
+        {QStringLiteral("t")},
+        [](Database& db) { return db.scalarInt64(QStringLiteral("SELECT count(*) FROM t")).value_or(-1); },
+        [&](const qint64&) { ++deliveries; });
+    ASSERT_TRUE(waitUntil([&] { return deliveries == 1; }));
+    // The write's value is posted before the cancel runs (no event loop turns in
+    // between); it must still be dropped.
+    auto write = queue->write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('a', 1)")); });
+    queue->drain();
+    observation.cancel();
+    QCoreApplication::processEvents();
+    runTask(std::move(write));
+    runTask(queue->write([](Database& db) { db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('b', 1)")); }));
+    queue->drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(deliveries, 1);
+}
+
+// --- migrator ---
+
+namespace {
+
+Migrator threeTables(std::vector<QString>* ran, bool failThird = false)
+{
+    auto make = [ran](QString id, QString sql) {
+        return Migrator::Migration{id, [ran, id, sql](Database& db) {
+                                       ran->push_back(id);
+                                       db.execute(sql);
+                                   }};
+    };
+    return Migrator({make(QStringLiteral("one"), QStringLiteral("CREATE TABLE a (x)")),
+                     make(QStringLiteral("two"), QStringLiteral("CREATE TABLE b (x)")),
+                     make(QStringLiteral("three"), failThird ? QStringLiteral("CREATE TABLE c (x); CREATE TABLE a (x)")
+                                                             : QStringLiteral("CREATE TABLE c (x)"))});
+}
+
+} // namespace
+
+TEST(MigratorTest, AppliesMissingMigrationsOnceInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m.sqlite"));
+    std::vector<QString> ran;
+    {
+        Database db(path, {});
+        EXPECT_EQ(threeTables(&ran).migrate(db, QStringLiteral("two")), (QStringList{"one", "two"}));
+    }
+    {
+        Database db(path, {});
+        EXPECT_EQ(threeTables(&ran).migrate(db), (QStringList{"three"}));
+        EXPECT_EQ(threeTables(&ran).migrate(db), QStringList());
+        EXPECT_EQ(Migrator::applied(db), (QStringList{"one", "two", "three"}));
+        EXPECT_EQ(db.scalarInt64(QStringLiteral("PRAGMA user_version")), 3);
+        EXPECT_EQ(db.scalarInt64(QStringLiteral("SELECT count(*) FROM qelt_migrations")), 3);
+    }
+    EXPECT_EQ(ran, (std::vector<QString>{"one", "two", "three"}));
+}
+
+TEST(MigratorTest, AFailingMigrationIsRolledBackAndThoseBeforeItStay)
+{
+    Database db(QStringLiteral(":memory:"), {});
+    std::vector<QString> ran;
+    EXPECT_THROW(threeTables(&ran, true).migrate(db), DatabaseError);
+    EXPECT_EQ(Migrator::applied(db), (QStringList{"one", "two"}));
+    EXPECT_EQ(db.scalarInt64(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'c'")), 0);
+    EXPECT_EQ(db.scalarInt64(QStringLiteral("PRAGMA user_version")), 2);
+}
+
+TEST(MigratorTest, ANewerDatabaseIsRefusedBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* name;
+        const char* prepare;
+    };
+    const Case cases[] = {
+        {"unknown migration", "CREATE TABLE qelt_migrations (identifier TEXT NOT NULL PRIMARY KEY);"
+                              "INSERT INTO qelt_migrations VALUES ('one'), ('four')"},
+        {"higher user_version", "PRAGMA user_version = 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Database db(QStringLiteral(":memory:"), {});
+        db.execute(QString::fromLatin1(c.prepare));
+        const QStringList before = Migrator::applied(db);
+        std::vector<QString> ran;
+        EXPECT_THROW(threeTables(&ran).migrate(db), SchemaTooNewError);
+        EXPECT_TRUE(ran.empty());
+        EXPECT_EQ(Migrator::applied(db), before);
+        EXPECT_EQ(db.scalarInt64(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'a'")), 0);
+    }
+}
