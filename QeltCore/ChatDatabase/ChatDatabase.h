@@ -1,0 +1,174 @@
+#pragma once
+// The local message database of the signed-in account: one SQLite file
+// "chats.sqlite" beside the outbox folder "chat_outbox", or a database in memory
+// with a given outbox folder. Every access runs on the database's own serial worker
+// and is awaited; nothing here blocks the calling thread.
+//
+// The account row chatSession (generation, owner) ties writes to an account: a
+// guarded write is refused, rolled back and reported as not applied, when the
+// generation or owner it captured has moved on.
+
+#include "ChatDatabase/ChatDatabaseOpenError.h"
+#include "ChatDatabase/PrivateFiles.h"
+#include "Database/DatabaseQueue.h"
+#include "Secrets/AuthCommit.h"
+
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace qelt {
+
+class ChatDatabase {
+public:
+    static inline const QString fileName = QStringLiteral("chats.sqlite");
+    static inline const QString outboxFolderName = QStringLiteral("chat_outbox");
+    static inline const QString workerLabel = QStringLiteral("ru.soluvan.qelt.chats-db");
+
+    // $XDG_DATA_HOME/qelt; nothing is created.
+    static QString defaultDirectory();
+
+    // Opens or creates "chats.sqlite" in the folder (made private), makes the outbox
+    // folder beside it and brings the schema up to date. Throws ChatDatabaseOpenError;
+    // a file it cannot use is left as it was.
+    static QCoro::Task<std::unique_ptr<ChatDatabase>> open(QString directory);
+    // A database that lives in memory, with the given outbox folder (made private).
+    static QCoro::Task<std::unique_ptr<ChatDatabase>> openInMemory(QString outboxDirectory);
+
+    // The composition root's opening: the default folder, or, when that fails, a store
+    // in memory whose outbox is a new private folder of a unique name (never a fixed
+    // name in the shared temporary folder). The file's error is kept for the caller to
+    // show. Throws only when the in-memory store cannot be made either.
+    struct Opened {
+        std::unique_ptr<ChatDatabase> store;
+        std::optional<ChatDatabaseOpenError> fileError;
+    };
+    static QCoro::Task<Opened> openDefault();
+
+    ~ChatDatabase();
+    ChatDatabase(const ChatDatabase&) = delete;
+    ChatDatabase& operator=(const ChatDatabase&) = delete;
+
+    const QString& outboxDir() const { return m_outboxDir; }
+    bool isInMemory() const { return m_inMemory; }
+    // The outbox folder's identity, taken at opening and again after every wipe
+    // (which makes a new folder); none when it could not be opened as a directory.
+    std::optional<PrivateFiles::FolderIdentity> outboxIdentity() const;
+    // True while the outbox folder on disk is still the one whose identity we hold.
+    bool outboxIsCurrent() const;
+
+    // --- account row ---
+
+    // The stored generation; -1 when it cannot be read, and while the account row
+    // is uncertain after a failed claim or wipe (see prepareAccount).
+    QCoro::Task<qint64> sessionGeneration();
+
+    // Claims the database for the owner, wiping it first when it holds another
+    // owner's data. An absent or empty owner changes nothing. The read of the stored
+    // owner, the wipe and the new owner commit together or not at all: a failure
+    // leaves the previous account's rows under the previous owner, never under the
+    // new one, and until a later claim or wipe succeeds the generation reads -1 and
+    // every guarded write is refused. Answers false on such a failure.
+    QCoro::Task<bool> prepareAccount(std::optional<QString> owner);
+
+    // Wipes every table but chatSession, advances the generation and clears the
+    // owner, then empties the outbox folder and takes its identity again. False when
+    // the database part failed (it is then rolled back, and the store refuses guarded
+    // writes as above).
+    QCoro::Task<bool> clear();
+
+    // --- guarded writes ---
+
+    enum class OwnerCheck {
+        // Passes when no owner is stored, or the expected owner is given and equal to it.
+        relaxed,
+        // Passes when both are absent, or both present and equal.
+        exact,
+    };
+
+    struct Expected {
+        qint64 generation = -1;
+        std::optional<QString> owner;
+        // When given, its lease is held from before the account checks until the
+        // transaction has ended.
+        std::optional<CapturedAuthCommit084> commit;
+        // Run right after the transaction opens, and just before it commits.
+        std::function<void(Database&)> prelude;
+        std::function<void(Database&)> preCommit;
+    };
+
+    template<typename R>
+    struct Guarded {
+        R value;
+        bool applied = false;
+    };
+
+    // The account checks a guarded body begins with: false when the account row is
+    // uncertain, no generation is stored or it differs, or the owner check fails.
+    bool accountChecks(Database& db, const Expected& expected, OwnerCheck form) const;
+    static bool generationMatches(Database& db, qint64 expected);
+    static bool ownerPasses(Database& db, OwnerCheck form, const std::optional<QString>& expectedOwner);
+
+    // Runs body(db, expected) inside one transaction on the worker. The body begins
+    // with the account checks its operation names, and returns its value
+    // and whether to commit; a body that refuses writes nothing and its value is still
+    // answered, with applied false. Database errors, a body's exception and the
+    // lease's CancellationError roll back and are thrown.
+    template<typename R, typename Body>
+    QCoro::Task<Guarded<R>> guardedWrite(Expected expected, Body body)
+    {
+        return m_queue->access([expected = std::move(expected), body = std::move(body)](Database& db) mutable {
+            return runGuarded<R>(db, expected, body);
+        });
+    }
+
+    // The guarded transaction itself, for accesses already on the worker.
+    template<typename R, typename Body>
+    static Guarded<R> runGuarded(Database& db, const Expected& expected, Body& body)
+    {
+        std::shared_ptr<AuthCommitLease084> lease; // released after the transaction below has ended
+        Transaction transaction(db);
+        if (expected.prelude)
+            expected.prelude(db);
+        if (expected.commit)
+            lease = expected.commit->acquire();
+        std::pair<R, bool> result = body(db, expected);
+        if (!result.second) {
+            transaction.rollback();
+            return {std::move(result.first), false};
+        }
+        if (expected.preCommit)
+            expected.preCommit(db);
+        transaction.commit();
+        return {std::move(result.first), true};
+    }
+
+    DatabaseQueue& queue() { return *m_queue; }
+
+private:
+    ChatDatabase(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bool inMemory);
+    static QCoro::Task<std::unique_ptr<ChatDatabase>> openWith(std::optional<QString> directory, QString outboxDir);
+
+    // On the worker: the wipe's database part; throws on failure.
+    static void wipeTables(Database& db);
+    // On the worker: empties the outbox folder and takes its identity again.
+    void renewOutbox();
+    void setOutboxIdentity(std::optional<PrivateFiles::FolderIdentity> identity);
+
+    std::shared_ptr<DatabaseQueue> m_queue;
+    QString m_outboxDir;
+    bool m_inMemory;
+    mutable std::mutex m_identityLock;
+    std::optional<PrivateFiles::FolderIdentity> m_outboxIdentity;
+    // Set on the worker when a claim or wipe failed half way: which account the rows
+    // belong to is then not known, so nothing is written under any account.
+    std::atomic<bool> m_accountUncertain{false};
+};
+
+} // namespace qelt
