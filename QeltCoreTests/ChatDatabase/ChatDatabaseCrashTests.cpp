@@ -1,0 +1,118 @@
+// The message database survives a kill -9 at any moment: a child process writes
+// numbered transactions and reports each after its commit returned; the parent kills
+// it at random moments, then opens the file and checks it.
+
+#include "ChatDatabase/ChatDatabase.h"
+
+#include "ChatDatabaseTestSupport.h"
+#include "Harness/TestTask.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+constexpr qint64 rowsPerTransaction = 4;
+constexpr qint64 kept = 50;
+
+struct Check {
+    QString integrity;
+    qint64 counter = 0;
+    // Transactions whose rows are there in part, or there when they should not be.
+    QStringList broken;
+};
+
+Check inspect(const QString& folder)
+{
+    auto store = openStore(folder);
+    return runTask(store->queue().read([](Database& db) {
+        Check check;
+        Statement integrity = db.uncachedStatement(QStringLiteral("PRAGMA integrity_check"));
+        while (integrity.step())
+            check.integrity += integrity.text(0);
+        check.counter = db.scalarInt64(QStringLiteral("SELECT position FROM chat WHERE id = 'counter'")).value_or(0);
+        Statement rows = db.statement(
+            QStringLiteral("SELECT CAST(createdAt AS INTEGER), count(*) FROM message GROUP BY createdAt ORDER BY createdAt"));
+        std::map<qint64, qint64> counts;
+        while (rows.step())
+            counts[rows.int64(0)] = rows.int64(1);
+        for (qint64 n = std::max<qint64>(1, check.counter - kept + 1); n <= check.counter; ++n) {
+            if (counts[n] != rowsPerTransaction)
+                check.broken << QStringLiteral("%1 has %2 rows").arg(n).arg(counts[n]);
+            counts.erase(n);
+        }
+        for (const auto& [n, count] : counts) {
+            if (count != 0)
+                check.broken << QStringLiteral("%1 should be gone or never written, has %2 rows").arg(n).arg(count);
+        }
+        return check;
+    }));
+}
+
+} // namespace
+
+TEST(ChatDatabaseCrashTest, EveryCommittedWriteSurvivesAKillAtAnyMoment)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("qelt"));
+    std::mt19937 random(20261219);
+    // Kill delays from the child's start: some land while it opens and migrates, most
+    // while it writes (and checkpoints).
+    std::uniform_int_distribution<int> delayMicroseconds(0, 40'000);
+    constexpr int trials = 200;
+    qint64 reportedTotal = 0;
+    int killedWhileOpening = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE(trial);
+        if (trial % 25 == 0) {
+            // A new file now and then, so that kills also land inside the migrations.
+            QDir(folder).removeRecursively();
+        }
+        QProcess child;
+        child.setProgram(QStringLiteral(QELT_CRASH_WRITER));
+        child.setArguments({folder});
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        child.start();
+        ASSERT_TRUE(child.waitForStarted());
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        child.kill(); // SIGKILL
+        ASSERT_TRUE(child.waitForFinished());
+        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+
+        // Only whole lines count: a line cut by the kill was not reported.
+        qint64 reported = 0;
+        bool opened = false;
+        const QList<QByteArray> lines = out.split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            if (lines[i].startsWith("open"))
+                opened = true;
+            else
+                reported = std::max(reported, lines[i].toLongLong());
+        }
+        if (!opened)
+            ++killedWhileOpening;
+
+        const Check check = inspect(folder);
+        EXPECT_EQ(check.integrity, QStringLiteral("ok"));
+        EXPECT_GE(check.counter, reported) << "a reported commit is missing";
+        EXPECT_TRUE(check.broken.isEmpty()) << check.broken.join(QStringLiteral("; ")).toStdString();
+        reportedTotal += reported > 0 ? 1 : 0;
+        if (HasFailure())
+            break;
+    }
+    // The kills must have landed in both phases for the test to mean anything.
+    EXPECT_GT(killedWhileOpening, 0);
+    EXPECT_GT(reportedTotal, trials / 4);
+}
