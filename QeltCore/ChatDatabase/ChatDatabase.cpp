@@ -123,6 +123,9 @@ QCoro::Task<std::unique_ptr<ChatDatabase>> ChatDatabase::openWith(std::optional<
             db = std::make_unique<Database>(path, Database::Options{directory ? QStringLiteral("chats") : QString(), false});
             // Another instance of the program waits for a moment instead of failing at once.
             sqlite3_busy_timeout(db->handle(), 5000);
+            // Not stored in the file; set first so that migrating a file already in
+            // write-ahead-log mode costs no fsync per migration either.
+            db->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
             // Reads the schema: a file that is not a database fails here, before any write.
             db->scalarInt64(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         } catch (...) {
@@ -144,7 +147,6 @@ QCoro::Task<std::unique_ptr<ChatDatabase>> ChatDatabase::openWith(std::optional<
             // cut may lose the last commits, never the file's consistency.
             try {
                 db->execute(QStringLiteral("PRAGMA journal_mode = WAL"));
-                db->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
             } catch (...) {
                 rethrowAsOpenError(path, Kind::openFailed);
             }
