@@ -10,6 +10,7 @@
 
 #include "ChatDatabase/ChatDatabaseOpenError.h"
 #include "ChatDatabase/PrivateFiles.h"
+#include "Values/Date.h"
 #include "Database/DatabaseQueue.h"
 #include "Secrets/AuthCommit.h"
 
@@ -149,6 +150,21 @@ public:
         return {std::move(result.first), true};
     }
 
+    // --- inbox invalidation (inside the caller's write; errors pass to it) ---
+
+    // Marks the chat's inbox window as needing a load under a new revision; with
+    // hidden or clearedAt also drops the chat's reply sources and renews their scope,
+    // and records the flag or moves the clear mark forward.
+    static void invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
+                                         std::optional<Date> clearedAt);
+    // Creates the chat's inbox row when missing; an existing row is left as it is.
+    static void ensureInboxRow120(Database& db, const QString& chatId);
+    // The read of the chat's newest stored server message time they share.
+    static const QString newestServerTimeSQL;
+
+    // The text of a new random UUID (36 characters): revisions, tickets and marks.
+    static QString freshToken();
+
     DatabaseQueue& queue() { return *m_queue; }
 
 private:
@@ -157,6 +173,8 @@ private:
 
     // On the worker: the wipe's database part; throws on failure.
     static void wipeTables(Database& db);
+    // The newest stored server message time of the chat, seconds since 1970.
+    static std::optional<double> newestServerTime(Database& db, const QString& chatId);
     // On the worker: empties the outbox folder and takes its identity again.
     void renewOutbox();
     void setOutboxIdentity(std::optional<PrivateFiles::FolderIdentity> identity);

@@ -314,6 +314,15 @@ void Database::execute(const QString& sql)
     }
 }
 
+QStringList Database::queryPlan(const QString& sql)
+{
+    Statement s = uncachedStatement(QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    QStringList details;
+    while (s.step())
+        details.append(s.text(3));
+    return details;
+}
+
 bool Database::inTransaction() const { return !sqlite3_get_autocommit(m_db); }
 qint64 Database::changes() const { return sqlite3_changes64(m_db); }
 

@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <cstddef>
 #include <memory>
@@ -132,6 +133,10 @@ public:
             return std::nullopt;
         return s.optionalInt64(0);
     }
+
+    // The planner's choice for a statement, one detail line per step ("SEARCH message
+    // USING INDEX ..."); for tests that pin down which index a statement uses.
+    QStringList queryPlan(const QString& sql);
 
     bool inTransaction() const;
     qint64 changes() const;
