@@ -10,7 +10,7 @@
 
 #include "ChatDatabase/ChatDatabaseOpenError.h"
 #include "ChatDatabase/PrivateFiles.h"
-#include "Values/Date.h"
+#include "Chats/ChatReadState.h"
 #include "Database/DatabaseQueue.h"
 #include "Secrets/AuthCommit.h"
 
@@ -161,6 +161,21 @@ public:
     static void ensureInboxRow120(Database& db, const QString& chatId);
     // The read of the chat's newest stored server message time they share.
     static const QString newestServerTimeSQL;
+
+    // --- read state ---
+
+    // The stored read state; none without a row, or on a read error.
+    QCoro::Task<std::optional<ChatReadState>> loadReadState(QString chatId);
+    // Overwrites the row, older times included; a failure is logged and dropped.
+    QCoro::Task<void> saveReadState(QString chatId, ChatReadState state);
+    // Guarded (relaxed owner check): moves each stored time forward by the change and
+    // answers the state now stored; none when refused. Errors are thrown.
+    QCoro::Task<std::optional<ChatReadState>> advanceReadStateTransaction(QString chatId, ChatReadState by,
+                                                                         Expected expected);
+    static std::optional<ChatReadState> readState(Database& db, const QString& chatId);
+    std::pair<std::optional<ChatReadState>, bool> advanceReadState(Database& db, const QString& chatId,
+                                                                   const ChatReadState& by,
+                                                                   const Expected& expected) const;
 
     // The text of a new random UUID (36 characters): revisions, tickets and marks.
     static QString freshToken();
