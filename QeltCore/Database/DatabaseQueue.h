@@ -3,6 +3,13 @@
 // worker, every access runs there one at a time in submission order, and the caller
 // awaits the result (resumed on its own thread). Committed writes wake the
 // observations of the tables they touched.
+//
+// Inside a coroutine, make the access before awaiting it:
+//     auto job = [id](Database& db) { ... };
+//     auto reading = queue.read(std::move(job));
+//     const auto rows = co_await std::move(reading);
+// GCC 12 destroys a lambda (or braced aggregate) written in place inside a co_await
+// expression twice, which corrupts what it captured.
 
 #include "Database/Database.h"
 #include "Support/SerialQueue.h"
