@@ -1,11 +1,11 @@
 #include "ChatDatabase/ChatDatabase.h"
 
 #include "ChatDatabase/ChatDatabaseSchema.h"
+#include "Support/AppPaths.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -72,11 +72,7 @@ void inspectFile(const QString& path)
 
 } // namespace
 
-QString ChatDatabase::defaultDirectory()
-{
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return base.isEmpty() ? QString() : base + QStringLiteral("/qelt");
-}
+QString ChatDatabase::defaultDirectory() { return AppPaths::supportDirectory(); }
 
 ChatDatabase::ChatDatabase(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bool inMemory)
     : m_queue(std::move(queue))

@@ -1,5 +1,7 @@
 #include "ChatDatabase/PrivateFiles.h"
 
+#include "Support/AppPaths.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
@@ -29,31 +31,15 @@ QString makeFolder(const QString& path)
     if (path.isEmpty())
         return QStringLiteral("no folder given");
     const QString clean = QDir::cleanPath(path);
-    // Make the missing parts from the top down, each private as it is made.
-    QStringList missing;
-    QString probe = clean;
+    if (!AppPaths::makePrivateDirectory(clean))
+        return errnoText(QStringLiteral("cannot make private"), clean);
     struct stat st {};
-    while (!probe.isEmpty() && ::stat(native(probe).constData(), &st) != 0) {
-        if (errno != ENOENT)
-            return errnoText(QStringLiteral("cannot examine"), probe);
-        missing.prepend(probe);
-        const qsizetype slash = probe.lastIndexOf(u'/');
-        if (slash <= 0)
-            break;
-        probe = probe.left(slash);
-    }
-    for (const QString& part : missing) {
-        if (::mkdir(native(part).constData(), 0700) != 0 && errno != EEXIST)
-            return errnoText(QStringLiteral("cannot create"), part);
-    }
     if (::stat(native(clean).constData(), &st) != 0)
         return errnoText(QStringLiteral("cannot examine"), clean);
     if (!S_ISDIR(st.st_mode))
         return clean + QStringLiteral(" is not a folder");
     if (st.st_uid != ::geteuid())
         return clean + QStringLiteral(" belongs to another user");
-    if ((st.st_mode & 07777) != 0700 && ::chmod(native(clean).constData(), 0700) != 0)
-        return errnoText(QStringLiteral("cannot make private"), clean);
     return {};
 }
 

@@ -10,9 +10,9 @@
 
 namespace qelt::PrivateFiles {
 
-// Creates the folder and any missing parents (new ones 0700), then makes the folder
-// itself 0700. Answers an error text, or empty on success. A folder that is not a
-// directory or belongs to another user is an error.
+// Creates the folder and any missing parents, all private (AppPaths), and answers an
+// error text, or empty on success. A folder that is not a directory or belongs to
+// another user is an error.
 QString makeFolder(const QString& path);
 
 // Creates the file when missing (0600) and makes it 0600; the same checks as above.
