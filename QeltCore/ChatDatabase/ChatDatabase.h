@@ -62,6 +62,7 @@ public:
     // (which makes a new folder); none when it could not be opened as a directory.
     std::optional<PrivateFiles::FolderIdentity> outboxIdentity() const;
     // True while the outbox folder on disk is still the one whose identity we hold.
+    // Looks at the disk: call it on the worker, never on the main thread.
     bool outboxIsCurrent() const;
 
     // --- account row ---

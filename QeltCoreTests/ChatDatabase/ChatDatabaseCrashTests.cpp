@@ -69,7 +69,9 @@ TEST(ChatDatabaseCrashTest, EveryCommittedWriteSurvivesAKillAtAnyMoment)
     // Kill delays from the child's start: some land while it opens and migrates, most
     // while it writes (and checkpoints).
     std::uniform_int_distribution<int> delayMicroseconds(0, 40'000);
-    constexpr int trials = 200;
+    // QELT_CRASH_TRIALS runs a longer soak by hand.
+    const int trials = qEnvironmentVariableIntValue("QELT_CRASH_TRIALS") > 0 ? qEnvironmentVariableIntValue("QELT_CRASH_TRIALS")
+                                                                               : 200;
     qint64 reportedTotal = 0;
     int killedWhileOpening = 0;
     for (int trial = 0; trial < trials; ++trial) {
