@@ -95,6 +95,20 @@ public:
     };
 
     struct Expected {
+        // Constructors, not aggregate initialisation: GCC 12 destroys a braced
+        // aggregate written inside a co_await twice.
+        Expected() = default;
+        Expected(qint64 generation, std::optional<QString> owner,
+                 std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                 std::function<void(Database&)> prelude = {}, std::function<void(Database&)> preCommit = {})
+            : generation(generation)
+            , owner(std::move(owner))
+            , commit(std::move(commit))
+            , prelude(std::move(prelude))
+            , preCommit(std::move(preCommit))
+        {
+        }
+
         qint64 generation = -1;
         std::optional<QString> owner;
         // When given, its lease is held from before the account checks until the

@@ -131,3 +131,21 @@ TEST_F(ReadStateTest, ReadErrorsGiveNothingAndGuardedErrorsAreThrown)
     runTask(store->saveReadState(QStringLiteral("c"), ChatReadState{})); // dropped quietly
     EXPECT_THROW(advance(QStringLiteral("c"), ChatReadState{}), DatabaseError);
 }
+
+// Callers write the expectations in place inside their co_await; GCC 12 destroyed such
+// a braced aggregate twice, so its owner text and hooks must come through intact.
+TEST_F(ReadStateTest, ExpectationsWrittenInsideACoAwaitComeThroughIntact)
+{
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u1"))));
+    auto token = std::make_shared<int>(1);
+    const QString owner = QStringLiteral("u") + QString::number(1);
+    const std::function<void(Database&)> prelude = [token](Database&) {};
+    auto body = [&]() -> QCoro::Task<std::optional<ChatReadState>> {
+        co_return co_await store->advanceReadStateTransaction(QStringLiteral("c"), ChatReadState{clock(7, 0), std::nullopt},
+                                                              {0, owner, std::nullopt, prelude});
+    };
+    EXPECT_EQ(runTask(body()), (ChatReadState{clock(7, 0), std::nullopt}));
+    EXPECT_EQ(owner, QStringLiteral("u1"));
+    // Ours and the prelude's copy above, once the worker has let go of the job.
+    EXPECT_TRUE(waitUntil([&] { return token.use_count() == 2; })) << token.use_count();
+}
