@@ -66,9 +66,11 @@ TEST(ChatDatabaseCrashTest, EveryCommittedWriteSurvivesAKillAtAnyMoment)
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("qelt"));
     std::mt19937 random(20261219);
-    // Kill delays from the child's start: some land while it opens and migrates, most
-    // while it writes (and checkpoints).
-    std::uniform_int_distribution<int> delayMicroseconds(0, 40'000);
+    // Every other trial is killed at a random moment after its start, which often
+    // lands while it opens and migrates; the others once it reports the file open,
+    // so that kills land among the writes (and checkpoints) however slow the machine.
+    std::uniform_int_distribution<int> blindMicroseconds(0, 15'000);
+    std::uniform_int_distribution<int> writingMicroseconds(0, 8'000);
     // QELT_CRASH_TRIALS runs a longer soak by hand.
     const int trials = qEnvironmentVariableIntValue("QELT_CRASH_TRIALS") > 0 ? qEnvironmentVariableIntValue("QELT_CRASH_TRIALS")
                                                                                : 200;
@@ -86,10 +88,18 @@ TEST(ChatDatabaseCrashTest, EveryCommittedWriteSurvivesAKillAtAnyMoment)
         child.setProcessChannelMode(QProcess::SeparateChannels);
         child.start();
         ASSERT_TRUE(child.waitForStarted());
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        QByteArray out;
+        if (trial % 2 == 1) {
+            while (!out.contains("open") && child.state() == QProcess::Running && child.waitForReadyRead(10'000))
+                out += child.readAllStandardOutput();
+            ASSERT_TRUE(out.contains("open")) << child.readAllStandardError().toStdString();
+            std::this_thread::sleep_for(std::chrono::microseconds(writingMicroseconds(random)));
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(blindMicroseconds(random)));
+        }
         child.kill(); // SIGKILL
         ASSERT_TRUE(child.waitForFinished());
-        const QByteArray out = child.readAllStandardOutput();
+        out += child.readAllStandardOutput();
         const QByteArray err = child.readAllStandardError();
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
 
