@@ -647,3 +647,44 @@ TEST_F(ChatDatabaseTest, AWipeWakesObserversOfTheWipedTables)
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen, (std::vector<qint64>{1, 0}));
 }
+
+// Owners and chat identifiers come from the server: every one is bound, compared as
+// exact text, never matched as a pattern.
+TEST_F(ChatDatabaseTest, ServerIdentifiersAreStoredAndComparedExactly)
+{
+    struct Case {
+        QString id;
+        QString lookalike; // equal under LIKE or a careless comparison, different as text
+    };
+    const Case cases[] = {
+        {QStringLiteral("o'brien"), QStringLiteral("o''brien")},
+        {QStringLiteral("100%"), QStringLiteral("1000")},
+        {QStringLiteral("a_b"), QStringLiteral("axb")},
+        {QStringLiteral("back\\slash"), QStringLiteral("back/slash")},
+        {QStringLiteral("Ёжик"), QStringLiteral("ёжик")},
+        {QStringLiteral("🙂"), QStringLiteral("🙃")},
+        {QStringLiteral("\"; DROP TABLE chatSession; --"), QStringLiteral("\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        QTemporaryDir here;
+        auto store = openStore(here.path());
+        ASSERT_TRUE(runTask(store->prepareAccount(c.id)));
+        EXPECT_EQ(accountRow(*store), std::make_pair(qint64(0), std::optional<QString>(c.id)));
+        EXPECT_TRUE(favoriteWrite(*store, 0, c.id, Guard::exact));
+        EXPECT_FALSE(favoriteWrite(*store, 0, c.lookalike, Guard::exact));
+        EXPECT_FALSE(favoriteWrite(*store, 0, c.lookalike, Guard::relaxed));
+
+        const ChatReadState state{Date{1'000'000}, std::nullopt};
+        EXPECT_EQ(runTask(store->advanceReadStateTransaction(c.id, state, {0, c.id})), state);
+        EXPECT_EQ(runTask(store->loadReadState(c.id)), state);
+        EXPECT_EQ(runTask(store->loadReadState(c.lookalike)), std::nullopt);
+
+        // The same owner again wipes nothing; the lookalike is another account.
+        ASSERT_TRUE(runTask(store->prepareAccount(c.id)));
+        EXPECT_EQ(runTask(store->sessionGeneration()), 0);
+        ASSERT_TRUE(runTask(store->prepareAccount(c.lookalike)));
+        EXPECT_EQ(accountRow(*store), std::make_pair(qint64(1), std::optional<QString>(c.lookalike)));
+        EXPECT_EQ(rowsInWipedTables(*store), 0);
+    }
+}
