@@ -6,6 +6,34 @@ set(QELT_PCH_HEADERS
   <QtCore/QDateTime> <QtCore/QTimeZone> <QtCore/QDebug>
   <optional> <variant> <vector> <memory> <functional> <mutex> <string> <cstdint>)
 
+# Test code builds with warnings as errors; the library code keeps warnings as warnings.
+set(QELT_TEST_COMPILE_OPTIONS -Werror)
+
+# The precompiled headers are built once and reused by every target: one copy per
+# target cost about a third of a clean build. A target may use a header only if
+# it was built with the same flags; GCC then silently parses the text instead,
+# so an unusable one is an error rather than a slow build.
+add_compile_options(-Werror=invalid-pch)
+set(QELT_PCH_SOURCE "${CMAKE_BINARY_DIR}/QeltPrecompiled.cpp")
+file(CONFIGURE OUTPUT "${QELT_PCH_SOURCE}" CONTENT "// Only carries the shared precompiled header.\n")
+
+# For the area libraries and the programs.
+add_library(QeltPrecompiled OBJECT "${QELT_PCH_SOURCE}")
+target_link_libraries(QeltPrecompiled PRIVATE Qt6::Core)
+target_precompile_headers(QeltPrecompiled PRIVATE ${QELT_PCH_HEADERS})
+
+# For the test programs and their support libraries, with GoogleTest.
+add_library(QeltPrecompiledTests OBJECT "${QELT_PCH_SOURCE}")
+target_link_libraries(QeltPrecompiledTests PRIVATE Qt6::Core GTest::gtest)
+target_compile_options(QeltPrecompiledTests PRIVATE ${QELT_TEST_COMPILE_OPTIONS})
+target_precompile_headers(QeltPrecompiledTests PRIVATE ${QELT_PCH_HEADERS} <gtest/gtest.h>)
+
+# qelt_test_code(<target>): warnings as errors and the tests' shared precompiled header.
+function(qelt_test_code target)
+  target_compile_options(${target} PRIVATE ${QELT_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${target} REUSE_FROM QeltPrecompiledTests)
+endfunction()
+
 # qelt_area(<Prefix> <Area> [DEPENDS area...] [LIBS lib...])
 # Builds <Prefix>/<Area>/*.cpp into the static library <Prefix><Area>
 # (an interface library when the area has headers only).
@@ -23,7 +51,7 @@ function(qelt_area prefix area)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/${prefix}")
     target_link_libraries(${target} PUBLIC ${deps} ${A_LIBS} Qt6::Core)
-    target_precompile_headers(${target} PRIVATE ${QELT_PCH_HEADERS})
+    target_precompile_headers(${target} REUSE_FROM QeltPrecompiled)
   else()
     add_library(${target} INTERFACE ${headers})
     target_include_directories(${target} INTERFACE "${CMAKE_SOURCE_DIR}/${prefix}")
@@ -48,7 +76,7 @@ function(qelt_tests dir area)
     target_link_libraries(${target} PRIVATE QeltTestMain)
   endif()
   target_link_libraries(${target} PRIVATE ${T_LINK} QeltTestSupport GTest::gtest GTest::gmock)
-  target_precompile_headers(${target} PRIVATE ${QELT_PCH_HEADERS} <gtest/gtest.h>)
+  qelt_test_code(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
