@@ -4,11 +4,14 @@
 // gives up after a time-out so a stuck test fails instead of blocking ctest.
 
 #include <QtCore/QEventLoop>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -20,15 +23,19 @@ struct TaskTimedOut : std::runtime_error {
 };
 
 namespace detail {
+// What the driver reports. It lives on the heap, shared by runTask and the
+// driver: a task that outlives a time-out may still finish later, and then its
+// driver writes here instead of into runTask's finished stack frame.
 template<typename T>
 struct TaskOutcome {
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
     bool done = false;
+    QPointer<QEventLoop> loop; // while runTask waits; null once it has given up
 };
 
 template<typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, TaskOutcome<T>* out, QEventLoop* loop)
+QCoro::Task<void> drive(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> out)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -41,29 +48,36 @@ QCoro::Task<void> drive(QCoro::Task<T> task, TaskOutcome<T>* out, QEventLoop* lo
         out->error = std::current_exception();
     }
     out->done = true;
-    loop->quit();
+    if (out->loop)
+        out->loop->quit();
 }
 } // namespace detail
 
+// A time-out is also recorded as a test failure, so that a test that catches
+// every exception cannot mistake a stuck task for an expected error.
 template<typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(20))
 {
-    QEventLoop loop;
-    detail::TaskOutcome<T> out;
-    auto driver = detail::drive(std::move(task), &out, &loop);
-    if (!out.done) {
+    auto out = std::make_shared<detail::TaskOutcome<T>>();
+    auto driver = detail::drive(std::move(task), out);
+    if (!out->done) {
+        QEventLoop loop;
+        out->loop = &loop;
         QTimer timer;
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(timeout);
         loop.exec();
+        out->loop = nullptr;
     }
-    if (!out.done)
+    if (!out->done) {
+        ADD_FAILURE() << "task did not finish in " << timeout.count() << " ms";
         throw TaskTimedOut();
-    if (out.error)
-        std::rethrow_exception(out.error);
+    }
+    if (out->error)
+        std::rethrow_exception(out->error);
     if constexpr (!std::is_void_v<T>)
-        return std::move(*out.value);
+        return std::move(*out->value);
 }
 
 // Spins the event loop until the predicate holds or the time-out passes.
