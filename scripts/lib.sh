@@ -30,8 +30,11 @@ qelt_build() {
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/qelt-ccache}"
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
   export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-  # Paths relative to the checkout, so that every checkout of the tree shares one cache.
+  # Paths relative to the checkout and no build folder in the hash (-g would put it
+  # there), so that checkouts of the tree share one cache; debug info may then name
+  # the folder of the checkout that compiled a file first.
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$QELT_ROOT}"
+  export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
   cmake -S "$QELT_ROOT" -B "$QELT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QELT_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
   cmake --build "$QELT_BUILD" -j "$(nproc)"
 }
