@@ -24,7 +24,9 @@ bool isLoopbackHost(const QString& host)
 
 bool allows(const QUrl& url)
 {
-    if (url.scheme().compare(u"http", Qt::CaseInsensitive) != 0)
+    const bool plain = url.scheme().compare(u"http", Qt::CaseInsensitive) == 0
+                       || url.scheme().compare(u"ws", Qt::CaseInsensitive) == 0;
+    if (!plain)
         return true;
     return isLoopbackHost(url.host());
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Which addresses may carry a bearer token. Plain http is allowed only to this
-// machine (the tests and the demo server run on loopback); everything else must
-// be https, and an exchange that started on https never steps down to http.
+// Which addresses may carry a bearer token. Plain http and ws are allowed only to
+// this machine (the tests and the demo server run on loopback); everything else
+// must be https or wss, and an exchange that started on https never steps down to http.
 
 #include <QtCore/QString>
 #include <QtCore/QUrl>
@@ -10,8 +10,8 @@ namespace qelt::SecureAddress {
 
 // "localhost" (any case, with or without a trailing dot), 127.0.0.0/8 and ::1.
 bool isLoopbackHost(const QString& host);
-// https to anywhere, or http to a loopback host. Other schemes are not judged
-// here (true): the transport refuses them on its own.
+// https or wss to anywhere, or http or ws to a loopback host. Other schemes are
+// not judged here (true): the transport refuses them on its own.
 bool allows(const QUrl& url);
 // A redirect hop from `from` to `to`: allowed when `to` is allowed and the hop is
 // not a step down from https to http.

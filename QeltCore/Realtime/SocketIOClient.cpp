@@ -1,9 +1,13 @@
 #include "Realtime/SocketIOClient.h"
 
+#include "Api/SecureAddress.h"
+
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QUrlQuery>
 #include <QtWebSockets/QWebSocket>
+
+#include <atomic>
 
 namespace qelt {
 
@@ -41,9 +45,18 @@ QUrl SocketIOClient::endpoint(const QUrl& base)
     return url;
 }
 
-void SocketIOClient::open(const QUrl& base, const JSONValue& auth)
+bool SocketIOClient::allows(const QUrl& base) { return SecureAddress::allows(endpoint(base)); }
+
+bool SocketIOClient::open(const QUrl& base, const JSONValue& auth)
 {
     close();
+    if (!allows(base)) {
+        static std::atomic_bool logged = false;
+        if (!logged.exchange(true))
+            qCWarning(lcSocketIO, "realtime address refused: it must be wss (plain ws only to this machine)");
+        m_state = State::Idle;
+        return false;
+    }
     m_auth = auth;
     m_state = State::Opening;
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
@@ -59,6 +72,7 @@ void SocketIOClient::open(const QUrl& base, const JSONValue& auth)
                          end(QStringLiteral("transport error: ") + (m_socket ? m_socket->errorString() : QString()));
                      });
     m_socket->open(endpoint(base));
+    return true;
 }
 
 void SocketIOClient::close()

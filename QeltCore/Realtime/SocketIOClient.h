@@ -26,8 +26,14 @@ public:
     // ws(s)://host[:port]/socket.io/?EIO=4&transport=websocket for an http(s) or ws(s) base.
     static QUrl endpoint(const QUrl& base);
 
-    // Starts the session; `auth` goes into the namespace CONNECT packet.
-    void open(const QUrl& base, const JSONValue& auth);
+    // Whether the endpoint of `base` may carry the token: wss anywhere, plain ws only
+    // to this machine (the rule of the REST side).
+    static bool allows(const QUrl& base);
+
+    // Starts the session; `auth` goes into the namespace CONNECT packet. False when
+    // the endpoint is not allowed: nothing is opened or sent, no signal follows, and
+    // the refusal is logged once per process.
+    bool open(const QUrl& base, const JSONValue& auth);
     // Leaves the namespace when connected and closes the WebSocket. No signal follows.
     void close();
 

@@ -1,5 +1,6 @@
 #include "Realtime/SocketService.h"
 
+#include "Api/SecureAddress.h"
 #include "Realtime/SocketIOClient.h"
 
 #include <QtCore/QLoggingCategory>
@@ -162,6 +163,10 @@ void SocketService::startAttempt()
             return;
     }
     teardownClient();
+    if (!SocketIOClient::allows(m_url)) {
+        refuseAddress();
+        return;
+    }
     // A token refreshed since connectSocket() is the one to use now.
     if (m_api) {
         if (auto fresh = m_api->currentAccessToken(); fresh && !fresh->isEmpty())
@@ -184,7 +189,30 @@ void SocketService::startAttempt()
     QObject::connect(client, &SocketIOClient::closed, this, &SocketService::onClientClosed);
     QObject::connect(client, &SocketIOClient::refused, this, &SocketService::onClientRefused);
     QObject::connect(client, &SocketIOClient::eventReceived, this, &SocketService::onEvent);
-    client->open(m_url, authPayload(m_attemptToken));
+    if (!client->open(m_url, authPayload(m_attemptToken))) {
+        teardownClient();
+        refuseAddress();
+    }
+}
+
+std::optional<QString> SocketService::addressRefusal() const
+{
+    if (SocketIOClient::allows(m_url))
+        return std::nullopt;
+    return SecureAddress::refusedText;
+}
+
+void SocketService::refuseAddress()
+{
+    if (!m_addressRefusalLogged) {
+        m_addressRefusalLogged = true;
+        qCWarning(lcSocket, "realtime address refused: it must be wss (plain ws only to this machine)");
+    }
+    // Like a refused token: nothing more is tried until connectSocket() or ensureConnected().
+    m_connectTimer->stop();
+    m_watchdog.stop();
+    m_state = State::Refused;
+    publish(SocketEvent::refused, JSONValue(SecureAddress::refusedText));
 }
 
 void SocketService::onClientConnected()

@@ -69,6 +69,10 @@ public:
     // The server refused the token and nothing more is tried by itself; cleared once a
     // connection is established or the origin is forgotten.
     bool authRefused() const { return m_authRefused; }
+    // None while the address may carry the token; otherwise the text the app shows.
+    // A refused address is never connected to: every attempt ends at once in
+    // "socket:refused" with that text, and nothing is retried by itself.
+    std::optional<QString> addressRefusal() const;
 
     // Connects with the bearer token for the API client's current session, which
     // stamps every event of this connection; does nothing without a signed-in session.
@@ -117,6 +121,7 @@ private:
     void onClientClosed(const QString& reason);
     void onClientRefused(const JSONValue& reason);
     void onConnectTimeout();
+    void refuseAddress();
     void onEvent(const QString& name, const JSONArray& arguments);
     void onWatchdogTick();
     void scheduleReconnect();
@@ -135,6 +140,7 @@ private:
     bool m_origin = false;
     bool m_connected = false;
     bool m_authRefused = false;
+    bool m_addressRefusalLogged = false;
     std::optional<QString> m_token;
     QString m_attemptToken;
     std::optional<APIRequestSession> m_session;

@@ -106,6 +106,13 @@ TEST(SecureAddressTest, PlainHTTPOnlyToThisMachine)
         {"http://127.1", true},
         {"http://2130706433", true},
         {"http://127.0.0.1.", true},
+        // The realtime link follows the same rule.
+        {"wss://qelt.soluvan.ru/socket.io/", true},
+        {"ws://127.0.0.1:3000/socket.io/", true},
+        {"ws://[::1]:3000", true},
+        {"WS://localhost", true},
+        {"ws://qelt.soluvan.ru/socket.io/", false},
+        {"WS://10.0.0.1", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SecureAddress::allows(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;

@@ -1,5 +1,6 @@
 #include "RealtimeTestSupport.h"
 
+#include "Api/SecureAddress.h"
 #include "Realtime/SocketIOClient.h"
 
 #include <QtCore/QDir>
@@ -7,6 +8,7 @@
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QTcpServer>
+#include <QtWebSockets/QWebSocket>
 
 #include <map>
 
@@ -387,6 +389,112 @@ TEST(SocketIOClientTests, AHandlerMaySpinTheEventLoop)
     std::map<QString, JSONArray> byName(seen.begin(), seen.end());
     EXPECT_EQ(byName["inner"], (JSONArray{2, "b"}));
     EXPECT_EQ(byName["outer"], (JSONArray{1, "a", JSONValue::array({true})}));
+}
+
+// The token goes over plain ws only to this machine, like the REST side's http.
+TEST(SocketIOClientTests, PlainWSIsOpenedOnlyToThisMachine)
+{
+    struct Case {
+        const char* base;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://qelt.soluvan.ru", true},
+        {"wss://203.0.113.5:8443", true},
+        {"http://127.0.0.1:3000", true},
+        {"ws://localhost:3000", true},
+        {"http://[::1]:3000", true},
+        {"http://qelt.soluvan.ru", false},
+        {"ws://qelt.soluvan.ru", false},
+        {"WS://10.0.0.1:3000", false},
+        {"http://192.0.2.1", false},
+        {"http://localhost.example.com", false},
+        // Any other scheme becomes plain ws.
+        {"ftp://qelt.soluvan.ru", false},
+    };
+    for (const Case& c : cases) {
+        const QUrl base(QString::fromLatin1(c.base));
+        EXPECT_EQ(SocketIOClient::allows(base), c.allowed) << c.base;
+        if (c.allowed)
+            continue;
+        SocketIOClient client;
+        int emitted = 0;
+        QObject::connect(&client, &SocketIOClient::closed, [&] { ++emitted; });
+        QObject::connect(&client, &SocketIOClient::refused, [&] { ++emitted; });
+        EXPECT_FALSE(client.open(base, JSONValue::object({{"token", "secret"}}))) << c.base;
+        EXPECT_TRUE(client.findChildren<QWebSocket*>().isEmpty()) << c.base;
+        EXPECT_FALSE(client.isConnected());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(emitted, 0) << c.base;
+    }
+
+    // The loopback server by both of its names is opened and connects.
+    auto server = startRealtimeServer();
+    const QString token = server->issueTokens(QStringLiteral("u1")).first;
+    for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+        QUrl base = socketBase(*server);
+        base.setHost(host);
+        SocketIOClient client;
+        bool connected = false;
+        QObject::connect(&client, &SocketIOClient::connected, [&] { connected = true; });
+        EXPECT_TRUE(client.open(base, JSONValue::object({{"token", token}}))) << host.toStdString();
+        EXPECT_EQ(client.findChildren<QWebSocket*>().size(), 1) << host.toStdString();
+        EXPECT_TRUE(waitUntil([&] { return connected; })) << host.toStdString();
+    }
+}
+
+TEST(SocketServiceAddressTests, ARefusedAddressIsNeverConnectedAndIsReported)
+{
+    const SocketClientInfo info{QStringLiteral("macos"), QStringLiteral("1.2.3"), QStringLiteral("45")};
+    for (const char* allowed : {"https://qelt.soluvan.ru", "wss://qelt.soluvan.ru", "http://127.0.0.1:1"}) {
+        FakeSessionSource api;
+        SocketService service(QUrl(QString::fromLatin1(allowed)), info, &api);
+        EXPECT_EQ(service.addressRefusal(), std::nullopt) << allowed;
+    }
+    for (const char* refused : {"http://192.0.2.1:3000", "ws://qelt.soluvan.ru", "http://[2001:db8::1]"}) {
+        ManualTimers timers;
+        SocketService::Timing timing = fastTiming();
+        timing.makeTimer = timers.factory();
+        FakeSessionSource api;
+        api.token = QStringLiteral("secret-token-2");
+        SocketService service(QUrl(QString::fromLatin1(refused)), info, &api, timing);
+        EventRecorder recorder(service);
+        EXPECT_EQ(service.addressRefusal(), SecureAddress::refusedText) << refused;
+        static QStringList warnings;
+        warnings.clear();
+        struct Restore {
+            QtMessageHandler previous;
+            ~Restore() { qInstallMessageHandler(previous); }
+        };
+        std::optional<Restore> restore;
+        const QtMessageHandler handler = [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+            if (type == QtWarningMsg && QByteArray(context.category) == "ru.soluvan.qelt.socket")
+                warnings << text;
+        };
+        restore.emplace(qInstallMessageHandler(handler));
+
+        service.connectSocket(QStringLiteral("secret-token-1"));
+        // No attempt was opened (it would arm the connect time-out) and none is scheduled.
+        EXPECT_EQ(timers.connectTimeout().starts, 0) << refused;
+        EXPECT_FALSE(timers.reconnect().active) << refused;
+        EXPECT_FALSE(service.isConnected());
+        EXPECT_FALSE(service.authRefused());
+        ASSERT_EQ(recorder.count(SocketEvent::refused), 1) << refused;
+        EXPECT_EQ(recorder.named(SocketEvent::refused)[0].data, JSONValue(SecureAddress::refusedText));
+
+        // Activation asks again and is told again; still nothing is opened.
+        service.ensureConnected();
+        EXPECT_EQ(timers.connectTimeout().starts, 0) << refused;
+        EXPECT_FALSE(timers.reconnect().active) << refused;
+        EXPECT_EQ(recorder.count(SocketEvent::refused), 2) << refused;
+        EXPECT_EQ(recorder.count(SocketEvent::connected) + recorder.count(SocketEvent::disconnected), 0);
+        service.ensureConnected();
+        restore.reset();
+        // Told once per service, and without the token.
+        ASSERT_EQ(warnings.size(), 1) << refused;
+        EXPECT_TRUE(warnings[0].contains(QStringLiteral("address refused"))) << warnings[0].toStdString();
+        EXPECT_FALSE(warnings[0].contains(QStringLiteral("secret-token")));
+    }
 }
 
 namespace {
