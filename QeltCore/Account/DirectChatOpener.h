@@ -28,13 +28,11 @@ public:
     virtual ~DirectChatOpener() = default;
 
     // The client the chats requests go through; its request session is the one used
-    // when the caller names none.
+    // when the task binds none.
     virtual APIClient& client() const = 0;
-    // Opens, or creates, the direct chat with the user under the given request
+    // Opens, or creates, the direct chat with the user under the task-bound request
     // session. Throws APIError, or CancellationError when the session went stale.
-    virtual QCoro::Task<DirectChatTarget> openDirect(QString userId, QString title,
-                                                     std::optional<APIRequestSession> expectedSession,
-                                                     TaskContext ctx = {}) = 0;
+    virtual QCoro::Task<DirectChatTarget> openDirect(QString userId, QString title, TaskContext ctx = {}) = 0;
 };
 
 } // namespace qelt

@@ -55,27 +55,23 @@ QCoro::Task<void> UserCardStore::load()
         setState(FetchState<PublicProfile>::failed(failureText(failure)));
 }
 
-QCoro::Task<DirectChatOutcome> UserCardStore::openChat(std::optional<APIRequestSession> expectedSession,
-                                                       TaskContext ctx)
+QCoro::Task<DirectChatOutcome> UserCardStore::openChat(TaskContext ctx)
 {
     // The title is made before the await: a conditional inside the awaited call's
     // arguments is miscompiled by GCC 12 in coroutines.
     const std::optional<PublicProfile> profile = m_state.value();
     QString title = profile ? profile->name() : QString();
-    co_return co_await openDirect(std::move(title), std::move(expectedSession), std::move(ctx));
+    co_return co_await openDirect(std::move(title), std::move(ctx));
 }
 
-QCoro::Task<DirectChatOutcome> UserCardStore::openCall(std::optional<APIRequestSession> expectedSession,
-                                                       TaskContext ctx)
+QCoro::Task<DirectChatOutcome> UserCardStore::openCall(TaskContext ctx)
 {
     const std::optional<PublicProfile> profile = m_state.value();
     QString title = profile ? profile->callTitle() : QString();
-    co_return co_await openDirect(std::move(title), std::move(expectedSession), std::move(ctx));
+    co_return co_await openDirect(std::move(title), std::move(ctx));
 }
 
-QCoro::Task<DirectChatOutcome> UserCardStore::openDirect(QString title,
-                                                         std::optional<APIRequestSession> expectedSession,
-                                                         TaskContext ctx)
+QCoro::Task<DirectChatOutcome> UserCardStore::openDirect(QString title, TaskContext ctx)
 {
     const std::optional<PublicProfile> profile = m_state.value();
     if (m_userId == User::systemAccountId || (profile && profile->readOnly))
@@ -84,12 +80,11 @@ QCoro::Task<DirectChatOutcome> UserCardStore::openDirect(QString title,
     if (!chats)
         co_return UserFacingError(failureText(std::make_exception_ptr(CancellationError())));
 
-    const APIRequestSession session =
-        expectedSession ? *expectedSession : chats->client().sessionOf(ctx);
+    const APIRequestSession session = chats->client().sessionOf(ctx);
     if (!chats->client().holds(session, ctx))
         co_return UserFacingError(failureText(std::make_exception_ptr(CancellationError())));
     try {
-        co_return co_await chats->openDirect(m_userId, std::move(title), session, ctx.binding(session));
+        co_return co_await chats->openDirect(m_userId, std::move(title), ctx.binding(session));
     } catch (...) {
         co_return UserFacingError(failureText(std::current_exception()));
     }

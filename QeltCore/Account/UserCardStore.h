@@ -40,21 +40,18 @@ public:
     QCoro::Task<void> load();
 
     // The direct chat with the person, titled with the card's name; refused for the
-    // system account and read-only cards. Without a session given, the task's, else
-    // the chats client's current one. Never fails.
-    QCoro::Task<DirectChatOutcome> openChat(std::optional<APIRequestSession> expectedSession = std::nullopt,
-                                            TaskContext ctx = {});
+    // system account and read-only cards. Under the task-bound session, else the
+    // chats client's current one. Never fails.
+    QCoro::Task<DirectChatOutcome> openChat(TaskContext ctx = {});
     // The same, titled with the card's call title.
-    QCoro::Task<DirectChatOutcome> openCall(std::optional<APIRequestSession> expectedSession = std::nullopt,
-                                            TaskContext ctx = {});
+    QCoro::Task<DirectChatOutcome> openCall(TaskContext ctx = {});
 
 Q_SIGNALS:
     void stateChanged();
 
 private:
     void setState(FetchState<PublicProfile> state);
-    QCoro::Task<DirectChatOutcome> openDirect(QString title, std::optional<APIRequestSession> expectedSession,
-                                              TaskContext ctx);
+    QCoro::Task<DirectChatOutcome> openDirect(QString title, TaskContext ctx);
 
     const QString m_userId;
     ProfileAPI m_api;

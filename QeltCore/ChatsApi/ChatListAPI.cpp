@@ -29,14 +29,14 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
     co_return chats;
 }
 
-QCoro::Task<JSONValue> ChatListAPI::createDirect(QString userId, Session expectedSession, TaskContext ctx)
+QCoro::Task<JSONValue> ChatListAPI::createDirect(QString userId, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     if (userId == SystemAccount066::peerID)
         throw ChatsFrame::accessDenied();
     co_return co_await m_frame.guardedPost(QStringLiteral("/chats/direct"),
-                                   ChatsAPIBodies::one(QStringLiteral("userId"), userId), session, ctx);
+                                   ChatsAPIBodies::one(QStringLiteral("userId"), userId), ctx.binding(session));
 }
 
 namespace {
@@ -56,73 +56,73 @@ JSONValue titled(const QString& title, const QStringList& memberIds)
 
 } // namespace
 
-QCoro::Task<JSONValue> ChatListAPI::createPrivate(QString title, QStringList memberIds, Session expectedSession,
-                                                  TaskContext ctx)
+QCoro::Task<JSONValue> ChatListAPI::createPrivate(QString title, QStringList memberIds, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     if (memberIds.contains(SystemAccount066::peerID))
         throw ChatsFrame::accessDenied();
-    co_return co_await m_frame.guardedPost(QStringLiteral("/chats/private"), titled(title, memberIds), session, ctx);
+    co_return co_await m_frame.guardedPost(QStringLiteral("/chats/private"), titled(title, memberIds),
+                                           ctx.binding(session));
 }
 
-QCoro::Task<JSONValue> ChatListAPI::createGroup(QString title, QStringList memberIds, Session expectedSession,
-                                                TaskContext ctx)
+QCoro::Task<JSONValue> ChatListAPI::createGroup(QString title, QStringList memberIds, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     if (memberIds.contains(SystemAccount066::peerID))
         throw ChatsFrame::accessDenied();
-    co_return co_await m_frame.guardedPost(QStringLiteral("/chats/group"), titled(title, memberIds), session, ctx);
+    co_return co_await m_frame.guardedPost(QStringLiteral("/chats/group"), titled(title, memberIds),
+                                           ctx.binding(session));
 }
 
-QCoro::Task<JSONValue> ChatListAPI::createSubgroup(QString familyId, QString title, Session expectedSession,
-                                                   TaskContext ctx)
+QCoro::Task<JSONValue> ChatListAPI::createSubgroup(QString familyId, QString title, TaskContext ctx)
 {
     const JSONValue body =
         JSONValue::object({{QStringLiteral("familyId"), familyId}, {QStringLiteral("title"), title}});
-    co_return co_await m_frame.guardedPost(QStringLiteral("/chats/subgroup"), body, expectedSession, ctx);
+    co_return co_await m_frame.guardedPost(QStringLiteral("/chats/subgroup"), body, ctx);
 }
 
 // MARK: - Chat flags, clear and hide
 
-QCoro::Task<void> ChatListAPI::setPinned(QString chatId, bool pinned, Session expectedSession, TaskContext ctx)
+QCoro::Task<void> ChatListAPI::setPinned(QString chatId, bool pinned, TaskContext ctx)
 {
     co_await m_frame.guardedPost(chatActionPath(chatId, u"pin"), ChatsAPIBodies::one(QStringLiteral("pinned"), pinned),
-                         expectedSession, ctx);
+                         ctx);
 }
 
-QCoro::Task<void> ChatListAPI::setMuted(QString chatId, bool muted, Session expectedSession, TaskContext ctx)
+QCoro::Task<void> ChatListAPI::setMuted(QString chatId, bool muted, TaskContext ctx)
 {
     co_await m_frame.guardedPost(chatActionPath(chatId, u"mute"), ChatsAPIBodies::one(QStringLiteral("muted"), muted),
-                         expectedSession, ctx);
+                         ctx);
 }
 
-QCoro::Task<void> ChatListAPI::setArchived(QString chatId, bool archived, Session expectedSession, TaskContext ctx)
+QCoro::Task<void> ChatListAPI::setArchived(QString chatId, bool archived, TaskContext ctx)
 {
     co_await m_frame.guardedPost(chatActionPath(chatId, u"archive"),
-                         ChatsAPIBodies::one(QStringLiteral("archived"), archived), expectedSession, ctx);
+                         ChatsAPIBodies::one(QStringLiteral("archived"), archived), ctx);
 }
 
-QCoro::Task<void> ChatListAPI::setMarkedUnread(QString chatId, bool unread, Session expectedSession, TaskContext ctx)
+QCoro::Task<void> ChatListAPI::setMarkedUnread(QString chatId, bool unread, TaskContext ctx)
 {
     co_await m_frame.guardedPost(chatActionPath(chatId, u"unread"), ChatsAPIBodies::one(QStringLiteral("unread"), unread),
-                         expectedSession, ctx);
+                         ctx);
 }
 
-QCoro::Task<std::optional<Date>> ChatListAPI::clearChat(QString chatId, Session expectedSession, TaskContext ctx)
+QCoro::Task<std::optional<Date>> ChatListAPI::clearChat(QString chatId, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
-    const JSONValue answer = co_await m_frame.guardedPost(chatActionPath(chatId, u"clear"), std::nullopt, session, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
+    const JSONValue answer = co_await m_frame.guardedPost(chatActionPath(chatId, u"clear"), std::nullopt,
+                                                          ctx.binding(session));
     ChatPinsAPI(m_frame).invalidatePinsAfterClear121(chatId, session, ctx);
     const JSONValue* clearedAt = answer.find(u"clearedAt");
     const std::optional<QString> text = clearedAt ? clearedAt->stringValue() : std::nullopt;
     co_return text ? JSONValue::parseISODate(*text) : std::nullopt;
 }
 
-QCoro::Task<void> ChatListAPI::hideChat(QString chatId, Session expectedSession, TaskContext ctx)
+QCoro::Task<void> ChatListAPI::hideChat(QString chatId, TaskContext ctx)
 {
-    co_await m_frame.guardedPost(chatActionPath(chatId, u"hide"), std::nullopt, expectedSession, ctx);
+    co_await m_frame.guardedPost(chatActionPath(chatId, u"hide"), std::nullopt, ctx);
 }
 
 } // namespace qelt

@@ -16,32 +16,25 @@ namespace qelt {
 // A handle over the shared frame; it lives as long as the calls it makes.
 class ChatListAPI {
 public:
-    using Session = ChatsFrame::Session;
 
     explicit ChatListAPI(ChatsFrame& frame) : m_frame(frame) {}
 
     QCoro::Task<std::vector<ChatSummary>> myChats(TaskContext ctx = {});
-    QCoro::Task<JSONValue> createDirect(QString userId, Session expectedSession = std::nullopt, TaskContext ctx = {});
-    QCoro::Task<JSONValue> createPrivate(QString title, QStringList memberIds, Session expectedSession = std::nullopt,
-                                         TaskContext ctx = {});
-    QCoro::Task<JSONValue> createGroup(QString title, QStringList memberIds, Session expectedSession = std::nullopt,
-                                       TaskContext ctx = {});
-    QCoro::Task<JSONValue> createSubgroup(QString familyId, QString title, Session expectedSession = std::nullopt,
-                                          TaskContext ctx = {});
+    QCoro::Task<JSONValue> createDirect(QString userId, TaskContext ctx = {});
+    QCoro::Task<JSONValue> createPrivate(QString title, QStringList memberIds, TaskContext ctx = {});
+    QCoro::Task<JSONValue> createGroup(QString title, QStringList memberIds, TaskContext ctx = {});
+    QCoro::Task<JSONValue> createSubgroup(QString familyId, QString title, TaskContext ctx = {});
 
     // MARK: Chat flags, clear and hide
 
-    QCoro::Task<void> setPinned(QString chatId, bool pinned, Session expectedSession = std::nullopt, TaskContext ctx = {});
-    QCoro::Task<void> setMuted(QString chatId, bool muted, Session expectedSession = std::nullopt, TaskContext ctx = {});
-    QCoro::Task<void> setArchived(QString chatId, bool archived, Session expectedSession = std::nullopt,
-                                  TaskContext ctx = {});
-    QCoro::Task<void> setMarkedUnread(QString chatId, bool unread, Session expectedSession = std::nullopt,
-                                      TaskContext ctx = {});
+    QCoro::Task<void> setPinned(QString chatId, bool pinned, TaskContext ctx = {});
+    QCoro::Task<void> setMuted(QString chatId, bool muted, TaskContext ctx = {});
+    QCoro::Task<void> setArchived(QString chatId, bool archived, TaskContext ctx = {});
+    QCoro::Task<void> setMarkedUnread(QString chatId, bool unread, TaskContext ctx = {});
     // The time up to which the server cleared the chat, when it says so; the
     // chat's remembered pins go with it.
-    QCoro::Task<std::optional<Date>> clearChat(QString chatId, Session expectedSession = std::nullopt,
-                                               TaskContext ctx = {});
-    QCoro::Task<void> hideChat(QString chatId, Session expectedSession = std::nullopt, TaskContext ctx = {});
+    QCoro::Task<std::optional<Date>> clearChat(QString chatId, TaskContext ctx = {});
+    QCoro::Task<void> hideChat(QString chatId, TaskContext ctx = {});
 
 private:
     ChatsFrame& m_frame;

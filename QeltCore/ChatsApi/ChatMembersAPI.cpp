@@ -37,7 +37,7 @@ std::vector<CommonGroup> groupsOf(const JSONArray& items)
 
 } // namespace
 
-QCoro::Task<ChatMembers> ChatMembersAPI::members(QString chatId, Session expectedSession, TaskContext ctx)
+QCoro::Task<ChatMembers> ChatMembersAPI::members(QString chatId, TaskContext ctx)
 {
     const QString path = membersPath(chatId);
     // The fetch and the key are named: GCC destroys a closure made inside a co_await
@@ -45,19 +45,20 @@ QCoro::Task<ChatMembers> ChatMembersAPI::members(QString chatId, Session expecte
     APIClient* api = &m_frame.api();
     APIClient::Fetch fetch = [api, path](TaskContext bound) { return api->get(path, {}, std::move(bound)); };
     const QString key = APIClient::cacheKey(path, {});
-    const JSONValue answer = co_await m_frame.api().remembering(key, std::move(fetch), ctx.binding(m_frame.resolve(expectedSession, ctx)));
+    const JSONValue answer = co_await m_frame.api().remembering(key, std::move(fetch),
+                                                                ctx.binding(m_frame.resolve(ctx)));
     co_return ChatMembers::fromJSON(answer);
 }
 
 std::optional<ChatMembers> ChatMembersAPI::rememberedMembers(const QString& chatId, const TaskContext& ctx)
 {
-    const auto value = m_frame.remembered(membersPath(chatId), std::nullopt, ctx);
+    const auto value = m_frame.remembered(membersPath(chatId), ctx);
     if (!value)
         return std::nullopt;
     return ChatMembers::fromJSON(*value);
 }
 
-QCoro::Task<std::vector<CommonGroup>> ChatMembersAPI::commonGroups(QString userId, Session expectedSession, TaskContext ctx)
+QCoro::Task<std::vector<CommonGroup>> ChatMembersAPI::commonGroups(QString userId, TaskContext ctx)
 {
     const QString path = commonPath(userId);
     // The fetch and the key are named: GCC destroys a closure made inside a co_await
@@ -65,7 +66,8 @@ QCoro::Task<std::vector<CommonGroup>> ChatMembersAPI::commonGroups(QString userI
     APIClient* api = &m_frame.api();
     APIClient::Fetch fetch = [api, path](TaskContext bound) { return api->get(path, {}, std::move(bound)); };
     const QString key = APIClient::cacheKey(path, {});
-    const JSONValue answer = co_await m_frame.api().remembering(key, std::move(fetch), ctx.binding(m_frame.resolve(expectedSession, ctx)));
+    const JSONValue answer = co_await m_frame.api().remembering(key, std::move(fetch),
+                                                                ctx.binding(m_frame.resolve(ctx)));
     const JSONArray* items = answer.array();
     if (!items)
         throw APIError::http(500, answer);
@@ -75,7 +77,7 @@ QCoro::Task<std::vector<CommonGroup>> ChatMembersAPI::commonGroups(QString userI
 std::optional<std::vector<CommonGroup>> ChatMembersAPI::rememberedCommonGroups(const QString& userId,
                                                                                const TaskContext& ctx)
 {
-    const auto value = m_frame.remembered(commonPath(userId), std::nullopt, ctx);
+    const auto value = m_frame.remembered(commonPath(userId), ctx);
     if (!value || !value->array())
         return std::nullopt;
     return groupsOf(*value->array());
@@ -106,14 +108,14 @@ void ChatMembersAPI::rememberAvatar(const ChatAvatarUpdate& update)
 }
 
 QCoro::Task<QString> ChatMembersAPI::uploadGroupAvatar(QString chatId, QString path, Progress progress,
-                                                       Session expectedSession, TaskContext ctx)
+                                                       TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
     GroupAvatarRules::validateFile(path);
     const JSONValue answer = co_await FileUploadAPI(m_frame.api())
                                  .upload(avatarPath(chatId), path, std::nullopt, std::nullopt, std::move(progress),
-                                         session, ctx);
+                                         ctx.binding(session));
     const auto id = answer[u"id"].stringValue();
     const auto url = answer[u"avatarUrl"].stringValue();
     if (!id || id->isEmpty() || *id != chatId || !url || url->isEmpty())
@@ -122,9 +124,9 @@ QCoro::Task<QString> ChatMembersAPI::uploadGroupAvatar(QString chatId, QString p
     co_return *url;
 }
 
-QCoro::Task<void> ChatMembersAPI::addMembers(QString chatId, QStringList userIds, Session expectedSession, TaskContext ctx)
+QCoro::Task<void> ChatMembersAPI::addMembers(QString chatId, QStringList userIds, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
     if (userIds.contains(SystemAccount066::peerID))
         throw ChatsFrame::accessDenied();
@@ -133,7 +135,7 @@ QCoro::Task<void> ChatMembersAPI::addMembers(QString chatId, QStringList userIds
         ids.emplace_back(id);
     const QString path = membersPath(chatId);
     const JSONValue body = ChatsAPIBodies::one(QStringLiteral("memberIds"), JSONValue(std::move(ids)));
-    co_await m_frame.guardedPost(path, body, session, ctx);
+    co_await m_frame.guardedPost(path, body, ctx.binding(session));
 }
 
 } // namespace qelt

@@ -15,23 +15,20 @@ namespace qelt {
 // A handle over the shared frame; it lives as long as the calls it makes.
 class ChatMembersAPI {
 public:
-    using Session = ChatsFrame::Session;
     using Progress = ChatsFrame::Progress;
 
     explicit ChatMembersAPI(ChatsFrame& frame) : m_frame(frame) {}
 
-    QCoro::Task<ChatMembers> members(QString chatId, Session expectedSession = std::nullopt, TaskContext ctx = {});
+    QCoro::Task<ChatMembers> members(QString chatId, TaskContext ctx = {});
     std::optional<ChatMembers> rememberedMembers(const QString& chatId, const TaskContext& ctx = {});
-    QCoro::Task<std::vector<CommonGroup>> commonGroups(QString userId, Session expectedSession = std::nullopt,
-                                                       TaskContext ctx = {});
+    QCoro::Task<std::vector<CommonGroup>> commonGroups(QString userId, TaskContext ctx = {});
     std::optional<std::vector<CommonGroup>> rememberedCommonGroups(const QString& userId, const TaskContext& ctx = {});
     std::optional<ChatAvatarUpdate> rememberedAvatar(const QString& chatId, const TaskContext& ctx = {});
     void rememberAvatar(const ChatAvatarUpdate& update);
     // The new avatar address.
     QCoro::Task<QString> uploadGroupAvatar(QString chatId, QString path, Progress progress = {},
-                                           Session expectedSession = std::nullopt, TaskContext ctx = {});
-    QCoro::Task<void> addMembers(QString chatId, QStringList userIds, Session expectedSession = std::nullopt,
-                                 TaskContext ctx = {});
+                                           TaskContext ctx = {});
+    QCoro::Task<void> addMembers(QString chatId, QStringList userIds, TaskContext ctx = {});
 
 private:
     ChatsFrame& m_frame;

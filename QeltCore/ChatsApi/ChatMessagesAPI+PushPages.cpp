@@ -19,11 +19,11 @@ APIError malformed()
 
 QCoro::Task<std::vector<ChatMessage>> ChatMessagesAPI::pushPage076(QString chatId, std::optional<QString> before,
                                                                    std::optional<JSONDiskCache::Scope> expectedScope,
-                                                                   Session expectedSession, TaskContext ctx)
+                                                                   TaskContext ctx)
 {
     if (!isPushIdentifier(chatId))
         throw malformed();
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     const quint64 generation = m_frame.m_sessionGeneration;
     if (expectedScope && !(*expectedScope == session.scope))
@@ -56,11 +56,11 @@ QCoro::Task<std::vector<ChatMessage>> ChatMessagesAPI::pushPage076(QString chatI
 
 QCoro::Task<ChatMessage> ChatMessagesAPI::pushMessage076(QString chatId, QString messageId, PushTargetReadiness076,
                                                          std::optional<JSONDiskCache::Scope> expectedScope,
-                                                         Session expectedSession, TaskContext ctx)
+                                                         TaskContext ctx)
 {
     if (!isPushIdentifier(chatId) || !isPushIdentifier(messageId))
         throw malformed();
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     const quint64 generation = m_frame.m_sessionGeneration;
     if ((expectedScope && !(*expectedScope == session.scope)) || ctx.isCancelled())

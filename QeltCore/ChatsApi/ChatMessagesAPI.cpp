@@ -29,10 +29,9 @@ QString messageActionPath(const QString& chatId, const QString& messageId, QStri
 // MARK: - Message pages
 
 QCoro::Task<std::vector<ChatMessage>> ChatMessagesAPI::messages(QString chatId, std::optional<QString> before,
-                                                                std::optional<QString> after, Session expectedSession,
-                                                                TaskContext ctx)
+                                                                std::optional<QString> after, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     APIRequest request(HTTPMethod::Get, messagesPath(chatId));
     if (before)
@@ -55,9 +54,9 @@ QCoro::Task<std::vector<ChatMessage>> ChatMessagesAPI::messages(QString chatId, 
 QCoro::Task<ChatMessage> ChatMessagesAPI::send(QString chatId, std::optional<QString> text,
                                                std::optional<std::vector<Attachment>> attachments,
                                                std::optional<QString> replyToId, std::optional<QString> forwardedFrom,
-                                               std::optional<QString> clientId, Session expectedSession, TaskContext ctx)
+                                               std::optional<QString> clientId, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
 
@@ -95,10 +94,9 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::send(QString chatId, std::optional<QSt
 
 // MARK: - Message operations
 
-QCoro::Task<ChatMessage> ChatMessagesAPI::forward(QString targetChatId, ChatMessage source, Session expectedSession,
-                                                  TaskContext ctx)
+QCoro::Task<ChatMessage> ChatMessagesAPI::forward(QString targetChatId, ChatMessage source, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     m_frame.checkChatPolicy(targetChatId, nullptr, ctx.binding(session));
 
@@ -111,15 +109,15 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::forward(QString targetChatId, ChatMess
         attachments = source.attachments;
     const QString author = source.forwardedFrom ? *source.forwardedFrom : source.senderName;
     const ChatMessage created =
-        co_await send(targetChatId, source.text, attachments, std::nullopt, author, clientId, session, ctx);
+        co_await send(targetChatId, source.text, attachments, std::nullopt, author, clientId, ctx.binding(session));
     m_frame.guard(session, ctx);
     m_frame.m_forwardIds.remove(key);
     co_return created;
 }
 
-QCoro::Task<void> ChatMessagesAPI::deleteMessage(QString chatId, QString messageId, Session expectedSession, TaskContext ctx)
+QCoro::Task<void> ChatMessagesAPI::deleteMessage(QString chatId, QString messageId, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
     co_await m_frame.exchange(HTTPMethod::Delete, messagePath(chatId, messageId), std::nullopt, session, ctx);
@@ -127,9 +125,9 @@ QCoro::Task<void> ChatMessagesAPI::deleteMessage(QString chatId, QString message
 }
 
 QCoro::Task<ChatMessage> ChatMessagesAPI::editMessage(QString chatId, QString messageId, QString text,
-                                                      Session expectedSession, TaskContext ctx)
+                                                      TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
     const JSONValue answer = co_await m_frame.exchange(HTTPMethod::Patch, messagePath(chatId, messageId),
@@ -142,9 +140,9 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::editMessage(QString chatId, QString me
 }
 
 QCoro::Task<ChatMessage::Reactions> ChatMessagesAPI::react(QString chatId, QString messageId, QString emoji,
-                                                           Session expectedSession, TaskContext ctx)
+                                                           TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
     const JSONValue answer = co_await m_frame.exchange(HTTPMethod::Post, messageActionPath(chatId, messageId, u"react"),
@@ -153,15 +151,14 @@ QCoro::Task<ChatMessage::Reactions> ChatMessagesAPI::react(QString chatId, QStri
     co_return ChatMessage::parseReactions(answer.find(u"reactions"));
 }
 
-QCoro::Task<void> ChatMessagesAPI::markListened(QString chatId, QString messageId, Session expectedSession, TaskContext ctx)
+QCoro::Task<void> ChatMessagesAPI::markListened(QString chatId, QString messageId, TaskContext ctx)
 {
-    co_await m_frame.guardedPost(messageActionPath(chatId, messageId, u"listened"), JSONValue(JSONObject()), expectedSession,
-                         ctx);
+    co_await m_frame.guardedPost(messageActionPath(chatId, messageId, u"listened"), JSONValue(JSONObject()), ctx);
 }
 
-QCoro::Task<ChatReadState> ChatMessagesAPI::readState(QString chatId, Session expectedSession, TaskContext ctx)
+QCoro::Task<ChatReadState> ChatMessagesAPI::readState(QString chatId, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     co_return co_await readState(std::move(chatId), session, std::move(ctx));
 }
 
@@ -174,20 +171,18 @@ QCoro::Task<ChatReadState> ChatMessagesAPI::readState(QString chatId, APIRequest
     co_return ChatReadState::fromJSON(answer);
 }
 
-QCoro::Task<void> ChatMessagesAPI::markDelivered(QString chatId, std::optional<QString> messageId, Session expectedSession,
-                                                 TaskContext ctx)
+QCoro::Task<void> ChatMessagesAPI::markDelivered(QString chatId, std::optional<QString> messageId, TaskContext ctx)
 {
     JSONObject body;
     if (messageId && !messageId->isEmpty())
         body = JSONObject{{QStringLiteral("messageId"), *messageId}};
     const QString path = APIPath::join({u"chats", chatId, u"delivered"});
-    co_await m_frame.guardedPost(path, JSONValue(std::move(body)), expectedSession, ctx);
+    co_await m_frame.guardedPost(path, JSONValue(std::move(body)), ctx);
 }
 
-QCoro::Task<MessageInfo> ChatMessagesAPI::messageInfo(QString chatId, QString messageId, Session expectedSession,
-                                                      TaskContext ctx)
+QCoro::Task<MessageInfo> ChatMessagesAPI::messageInfo(QString chatId, QString messageId, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     const JSONValue answer =
         co_await m_frame.exchange(HTTPMethod::Get, messageActionPath(chatId, messageId, u"info"), std::nullopt, session, ctx);
@@ -197,16 +192,16 @@ QCoro::Task<MessageInfo> ChatMessagesAPI::messageInfo(QString chatId, QString me
 
 // MARK: - Read marks
 
-QCoro::Task<void> ChatMessagesAPI::markRead(QString chatId, Session expectedSession, TaskContext ctx)
+QCoro::Task<void> ChatMessagesAPI::markRead(QString chatId, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     co_await postRead(std::move(chatId), session, std::move(ctx));
 }
 
 QCoro::Task<void> ChatMessagesAPI::postRead(QString chatId, APIRequestSession session, TaskContext ctx)
 {
     const QString path = APIPath::join({u"chats", chatId, u"read"});
-    co_await m_frame.guardedPost(path, std::nullopt, session, ctx);
+    co_await m_frame.guardedPost(path, std::nullopt, ctx.binding(session));
 }
 
 // MARK: - Accepted-file cleanup

@@ -19,7 +19,6 @@ namespace qelt {
 // A handle over the shared frame; it lives as long as the calls it makes.
 class ChatMessagesAPI {
 public:
-    using Session = ChatsFrame::Session;
 
     explicit ChatMessagesAPI(ChatsFrame& frame) : m_frame(frame) {}
 
@@ -30,7 +29,7 @@ public:
     // fetched with another account's token.
     QCoro::Task<std::vector<ChatMessage>> messages(QString chatId, std::optional<QString> before = std::nullopt,
                                                    std::optional<QString> after = std::nullopt,
-                                                   Session expectedSession = std::nullopt, TaskContext ctx = {});
+                                                   TaskContext ctx = {});
 
     // The strict readers of push sync and the inbox prefetch: the answer must be a
     // well-formed page (at most 40 distinct messages of the chat, oldest first) or
@@ -39,10 +38,10 @@ public:
     // refused before any request.
     QCoro::Task<std::vector<ChatMessage>> pushPage076(QString chatId, std::optional<QString> before = std::nullopt,
                                                       std::optional<JSONDiskCache::Scope> expectedScope = std::nullopt,
-                                                      Session expectedSession = std::nullopt, TaskContext ctx = {});
+                                                      TaskContext ctx = {});
     QCoro::Task<ChatMessage> pushMessage076(QString chatId, QString messageId, PushTargetReadiness076 readiness,
                                             std::optional<JSONDiskCache::Scope> expectedScope = std::nullopt,
-                                            Session expectedSession = std::nullopt, TaskContext ctx = {});
+                                            TaskContext ctx = {});
 
     // MARK: Sending
 
@@ -52,33 +51,29 @@ public:
                                   std::optional<QString> replyToId = std::nullopt,
                                   std::optional<QString> forwardedFrom = std::nullopt,
                                   std::optional<QString> clientId = std::nullopt,
-                                  Session expectedSession = std::nullopt, TaskContext ctx = {});
+                                  TaskContext ctx = {});
 
     // MARK: Message operations
 
-    QCoro::Task<ChatMessage> forward(QString targetChatId, ChatMessage source, Session expectedSession = std::nullopt,
-                                     TaskContext ctx = {});
-    QCoro::Task<void> deleteMessage(QString chatId, QString messageId, Session expectedSession = std::nullopt,
-                                    TaskContext ctx = {});
+    QCoro::Task<ChatMessage> forward(QString targetChatId, ChatMessage source, TaskContext ctx = {});
+    QCoro::Task<void> deleteMessage(QString chatId, QString messageId, TaskContext ctx = {});
     QCoro::Task<ChatMessage> editMessage(QString chatId, QString messageId, QString text,
-                                         Session expectedSession = std::nullopt, TaskContext ctx = {});
+                                         TaskContext ctx = {});
     QCoro::Task<ChatMessage::Reactions> react(QString chatId, QString messageId, QString emoji,
-                                              Session expectedSession = std::nullopt, TaskContext ctx = {});
-    QCoro::Task<void> markListened(QString chatId, QString messageId, Session expectedSession = std::nullopt,
-                                   TaskContext ctx = {});
-    QCoro::Task<ChatReadState> readState(QString chatId, Session expectedSession = std::nullopt, TaskContext ctx = {});
+                                              TaskContext ctx = {});
+    QCoro::Task<void> markListened(QString chatId, QString messageId, TaskContext ctx = {});
+    QCoro::Task<ChatReadState> readState(QString chatId, TaskContext ctx = {});
     QCoro::Task<ChatReadState> readState(QString chatId, APIRequestSession session, TaskContext ctx = {});
-    // Both run under the given session (else the task-bound or current one) and are
+    // Both run under the task-bound session (else the current one) and are
     // guarded like every other call, so a mark asked for by one account is never
     // sent with another account's token.
     QCoro::Task<void> markDelivered(QString chatId, std::optional<QString> messageId = std::nullopt,
-                                    Session expectedSession = std::nullopt, TaskContext ctx = {});
-    QCoro::Task<MessageInfo> messageInfo(QString chatId, QString messageId, Session expectedSession = std::nullopt,
-                                         TaskContext ctx = {});
+                                    TaskContext ctx = {});
+    QCoro::Task<MessageInfo> messageInfo(QString chatId, QString messageId, TaskContext ctx = {});
 
     // MARK: Read marks
 
-    QCoro::Task<void> markRead(QString chatId, Session expectedSession = std::nullopt, TaskContext ctx = {});
+    QCoro::Task<void> markRead(QString chatId, TaskContext ctx = {});
     QCoro::Task<void> postRead(QString chatId, APIRequestSession session, TaskContext ctx = {});
 
     // MARK: Accepted files

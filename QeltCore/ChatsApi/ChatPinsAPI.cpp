@@ -18,23 +18,22 @@ QString pinsPath(const QString& chatId)
 
 // MARK: - Pinned messages
 
-QCoro::Task<JSONValue> ChatPinsAPI::pinnedMessages(QString chatId, Session expectedSession, TaskContext ctx)
+QCoro::Task<JSONValue> ChatPinsAPI::pinnedMessages(QString chatId, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
-    co_return co_await m_frame.sendRemembering(APIRequest(HTTPMethod::Get, pinsPath(chatId)), session, std::nullopt, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
+    co_return co_await m_frame.sendRemembering(APIRequest(HTTPMethod::Get, pinsPath(chatId)), std::nullopt,
+                                               ctx.binding(session));
 }
 
-std::optional<JSONValue> ChatPinsAPI::rememberedPins(const QString& chatId, Session expectedSession,
-                                                     const TaskContext& ctx)
+std::optional<JSONValue> ChatPinsAPI::rememberedPins(const QString& chatId, const TaskContext& ctx)
 {
-    return m_frame.remembered(pinsPath(chatId), expectedSession, ctx);
+    return m_frame.remembered(pinsPath(chatId), ctx);
 }
 
-void ChatPinsAPI::rememberPins(const QString& chatId, const JSONValue& pins, Session expectedSession,
-                               const TaskContext& ctx)
+void ChatPinsAPI::rememberPins(const QString& chatId, const JSONValue& pins, const TaskContext& ctx)
 {
     if (pins.array())
-        m_frame.rewriteRemembered(pinsPath(chatId), expectedSession, pins, ctx);
+        m_frame.rewriteRemembered(pinsPath(chatId), pins, ctx);
 }
 
 void ChatPinsAPI::invalidatePinsAfterClear121(const QString& chatId, const APIRequestSession& session,
@@ -45,26 +44,28 @@ void ChatPinsAPI::invalidatePinsAfterClear121(const QString& chatId, const APIRe
 }
 
 QCoro::Task<std::optional<JSONValue>> ChatPinsAPI::pinMessage(QString chatId, QString messageId, qint64 hours,
-                                                              Session expectedSession, TaskContext ctx)
+                                                              TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
     APIRequest request(HTTPMethod::Post, APIPath::join({u"chats", chatId, u"messages", messageId, u"pin"}), {},
                        APIRequest::Body::json(ChatsAPIBodies::one(QStringLiteral("hours"), hours)));
-    const JSONValue answer = co_await m_frame.sendRemembering(std::move(request), session, pinsPath(chatId), ctx);
+    const JSONValue answer = co_await m_frame.sendRemembering(std::move(request), pinsPath(chatId),
+                                                              ctx.binding(session));
     const JSONValue* pins = answer.find(u"pins");
     co_return pins ? std::optional<JSONValue>(*pins) : std::nullopt;
 }
 
 QCoro::Task<std::optional<JSONValue>> ChatPinsAPI::unpinMessage(QString chatId, QString messageId,
-                                                                Session expectedSession, TaskContext ctx)
+                                                                TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
     APIRequest request(HTTPMethod::Delete, APIPath::join({u"chats", chatId, u"messages", messageId, u"pin"}));
-    const JSONValue answer = co_await m_frame.sendRemembering(std::move(request), session, pinsPath(chatId), ctx);
+    const JSONValue answer = co_await m_frame.sendRemembering(std::move(request), pinsPath(chatId),
+                                                              ctx.binding(session));
     const JSONValue* pins = answer.find(u"pins");
     co_return pins ? std::optional<JSONValue>(*pins) : std::nullopt;
 }

@@ -14,21 +14,18 @@ namespace qelt {
 // A handle over the shared frame; it lives as long as the calls it makes.
 class ChatPinsAPI {
 public:
-    using Session = ChatsFrame::Session;
 
     explicit ChatPinsAPI(ChatsFrame& frame) : m_frame(frame) {}
 
-    QCoro::Task<JSONValue> pinnedMessages(QString chatId, Session expectedSession = std::nullopt, TaskContext ctx = {});
-    std::optional<JSONValue> rememberedPins(const QString& chatId, Session expectedSession = std::nullopt,
-                                            const TaskContext& ctx = {});
-    void rememberPins(const QString& chatId, const JSONValue& pins, Session expectedSession = std::nullopt,
-                      const TaskContext& ctx = {});
+    QCoro::Task<JSONValue> pinnedMessages(QString chatId, TaskContext ctx = {});
+    std::optional<JSONValue> rememberedPins(const QString& chatId, const TaskContext& ctx = {});
+    void rememberPins(const QString& chatId, const JSONValue& pins, const TaskContext& ctx = {});
     void invalidatePinsAfterClear121(const QString& chatId, const APIRequestSession& session,
                                      const TaskContext& ctx = {});
     QCoro::Task<std::optional<JSONValue>> pinMessage(QString chatId, QString messageId, qint64 hours,
-                                                     Session expectedSession = std::nullopt, TaskContext ctx = {});
+                                                     TaskContext ctx = {});
     QCoro::Task<std::optional<JSONValue>> unpinMessage(QString chatId, QString messageId,
-                                                       Session expectedSession = std::nullopt, TaskContext ctx = {});
+                                                       TaskContext ctx = {});
 
 private:
     ChatsFrame& m_frame;

@@ -19,18 +19,18 @@ bool isBool(const JSONValue* value)
 
 } // namespace
 
-QCoro::Task<std::optional<PeerPresence>> ChatPresenceAPI::presence(QString userId, Session expectedSession, TaskContext ctx)
+QCoro::Task<std::optional<PeerPresence>> ChatPresenceAPI::presence(QString userId, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     const JSONValue answer =
-        co_await m_frame.sendRemembering(APIRequest(HTTPMethod::Get, presencePath(userId)), session, std::nullopt, ctx);
+        co_await m_frame.sendRemembering(APIRequest(HTTPMethod::Get, presencePath(userId)), std::nullopt,
+                                         ctx.binding(session));
     co_return ChatPresence::parse(answer);
 }
 
-QCoro::Task<std::optional<PeerPresence>> ChatPresenceAPI::freshPresence(QString userId, Session expectedSession,
-                                                                        TaskContext ctx)
+QCoro::Task<std::optional<PeerPresence>> ChatPresenceAPI::freshPresence(QString userId, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     const JSONValue answer =
         co_await m_frame.exchange(HTTPMethod::Get, presencePath(userId), std::nullopt, session, ctx);
@@ -45,19 +45,17 @@ QCoro::Task<std::optional<PeerPresence>> ChatPresenceAPI::freshPresence(QString 
     co_return ChatPresence::parse(answer);
 }
 
-std::optional<PeerPresence> ChatPresenceAPI::rememberedPresence(const QString& userId, Session expectedSession,
-                                                                const TaskContext& ctx)
+std::optional<PeerPresence> ChatPresenceAPI::rememberedPresence(const QString& userId, const TaskContext& ctx)
 {
-    const auto value = m_frame.remembered(presencePath(userId), expectedSession, ctx);
+    const auto value = m_frame.remembered(presencePath(userId), ctx);
     if (!value)
         return std::nullopt;
     return ChatPresence::parse(*value);
 }
 
-void ChatPresenceAPI::rememberPresence(const QString& userId, const PeerPresence& presence, Session expectedSession,
-                                       const TaskContext& ctx)
+void ChatPresenceAPI::rememberPresence(const QString& userId, const PeerPresence& presence, const TaskContext& ctx)
 {
-    m_frame.rewriteRemembered(presencePath(userId), expectedSession, ChatPresence::json(presence), ctx);
+    m_frame.rewriteRemembered(presencePath(userId), ChatPresence::json(presence), ctx);
 }
 
 } // namespace qelt

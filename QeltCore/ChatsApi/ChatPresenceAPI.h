@@ -15,19 +15,14 @@ namespace qelt {
 // A handle over the shared frame; it lives as long as the calls it makes.
 class ChatPresenceAPI {
 public:
-    using Session = ChatsFrame::Session;
 
     explicit ChatPresenceAPI(ChatsFrame& frame) : m_frame(frame) {}
 
-    QCoro::Task<std::optional<PeerPresence>> presence(QString userId, Session expectedSession = std::nullopt,
-                                                      TaskContext ctx = {});
+    QCoro::Task<std::optional<PeerPresence>> presence(QString userId, TaskContext ctx = {});
     // Strictly validated, never remembered.
-    QCoro::Task<std::optional<PeerPresence>> freshPresence(QString userId, Session expectedSession = std::nullopt,
-                                                           TaskContext ctx = {});
-    std::optional<PeerPresence> rememberedPresence(const QString& userId, Session expectedSession = std::nullopt,
-                                                   const TaskContext& ctx = {});
-    void rememberPresence(const QString& userId, const PeerPresence& presence, Session expectedSession = std::nullopt,
-                          const TaskContext& ctx = {});
+    QCoro::Task<std::optional<PeerPresence>> freshPresence(QString userId, TaskContext ctx = {});
+    std::optional<PeerPresence> rememberedPresence(const QString& userId, const TaskContext& ctx = {});
+    void rememberPresence(const QString& userId, const PeerPresence& presence, const TaskContext& ctx = {});
 
 private:
     ChatsFrame& m_frame;

@@ -93,9 +93,9 @@ Attachment ChatUploadsAPI::uploaded(const Attachment& local, const JSONValue& re
 }
 
 QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(Attachment local, QString path, Progress progress,
-                                                         Session expectedSession, TaskContext ctx)
+                                                         TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(expectedSession, ctx);
+    const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     // A pending message names its files by address; only the app's own outbox and
     // staging folders may be read from, whatever a stored row says.
@@ -104,7 +104,7 @@ QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(Attachment local, QStri
                                   QStringLiteral("the file is not in a folder that may be uploaded"));
     const JSONValue answer = co_await FileUploadAPI(m_frame.api())
                                  .upload(QStringLiteral("/chats/upload"), path, local.name, std::nullopt,
-                                         std::move(progress), session, ctx);
+                                         std::move(progress), ctx.binding(session));
     m_frame.guard(session, ctx);
     Attachment result = uploaded(local, answer);
     // Without a server address the upload did not happen as far as the message is
@@ -125,7 +125,7 @@ QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(QString path, QString k
     local.name = std::move(fileName);
     local.durationMs = durationMs;
     local.waveform = std::move(waveform);
-    co_return co_await uploadAttachment(std::move(local), std::move(path), {}, std::nullopt, std::move(ctx));
+    co_return co_await uploadAttachment(std::move(local), std::move(path), {}, std::move(ctx));
 }
 
 // MARK: - Sent media

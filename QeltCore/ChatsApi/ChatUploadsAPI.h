@@ -17,7 +17,6 @@ namespace qelt {
 // A handle over the shared frame; it lives as long as the calls it makes.
 class ChatUploadsAPI {
 public:
-    using Session = ChatsFrame::Session;
     using Progress = ChatsFrame::Progress;
 
     explicit ChatUploadsAPI(ChatsFrame& frame) : m_frame(frame) {}
@@ -30,7 +29,7 @@ public:
     // of the upload folders is sent. An answer without a server address (not JSON, no
     // "url", or a "file://" one) is a failed upload: APIError.http 500 with the answer.
     QCoro::Task<Attachment> uploadAttachment(Attachment local, QString path, Progress progress,
-                                             Session expectedSession = std::nullopt, TaskContext ctx = {});
+                                             TaskContext ctx = {});
     static Attachment uploaded(const Attachment& local, const JSONValue& response);
     // Whether `path` may be uploaded from a pending message: absolute, without "." or
     // ".." parts, a regular file (not a link) directly inside one of the folders.

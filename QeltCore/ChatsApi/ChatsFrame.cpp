@@ -43,9 +43,9 @@ bool ChatsFrame::isCurrent(const APIRequestSession& session) const
     return m_api.isCurrent(session);
 }
 
-APIRequestSession ChatsFrame::resolve(const Session& expected, const TaskContext& ctx) const
+APIRequestSession ChatsFrame::resolve(const TaskContext& ctx) const
 {
-    return expected ? *expected : m_api.sessionOf(ctx);
+    return m_api.sessionOf(ctx);
 }
 
 void ChatsFrame::guard(const APIRequestSession& session, const TaskContext& ctx) const
@@ -161,9 +161,9 @@ bool ChatsFrame::forgetUploads(const JSONDiskCache::Scope& expectedScope)
 
 // MARK: - Remembered answers
 
-std::optional<JSONValue> ChatsFrame::remembered(const QString& path, Session expectedSession, const TaskContext& ctx)
+std::optional<JSONValue> ChatsFrame::remembered(const QString& path, const TaskContext& ctx)
 {
-    const APIRequestSession session = resolve(expectedSession, ctx);
+    const APIRequestSession session = resolve(ctx);
     if (ctx.isCancelled())
         return std::nullopt;
     try {
@@ -174,10 +174,10 @@ std::optional<JSONValue> ChatsFrame::remembered(const QString& path, Session exp
     }
 }
 
-void ChatsFrame::rewriteRemembered(const QString& path, Session expectedSession, const JSONValue& value,
+void ChatsFrame::rewriteRemembered(const QString& path, const JSONValue& value,
                                    const TaskContext& ctx)
 {
-    const APIRequestSession session = resolve(expectedSession, ctx);
+    const APIRequestSession session = resolve(ctx);
     if (ctx.isCancelled())
         return;
     const QString key = APIClient::cacheKey(path, {});
@@ -191,10 +191,10 @@ void ChatsFrame::rewriteRemembered(const QString& path, Session expectedSession,
     }
 }
 
-QCoro::Task<JSONValue> ChatsFrame::sendRemembering(APIRequest request, Session expectedSession,
-                                                   std::optional<QString> rememberKey, TaskContext ctx)
+QCoro::Task<JSONValue> ChatsFrame::sendRemembering(APIRequest request, std::optional<QString> rememberKey,
+                                                   TaskContext ctx)
 {
-    const APIRequestSession session = resolve(expectedSession, ctx);
+    const APIRequestSession session = resolve(ctx);
     const QString key = rememberKey ? *rememberKey : request.path;
     guard(session, ctx);
     const auto revision = m_api.cache().readRevisioned(APIClient::cacheKey(key, {}), session.scope);
@@ -223,10 +223,9 @@ QCoro::Task<JSONValue> ChatsFrame::exchange(HTTPMethod method, QString path, std
     co_return response.json();
 }
 
-QCoro::Task<JSONValue> ChatsFrame::guardedPost(QString path, std::optional<JSONValue> body, Session expectedSession,
-                                               TaskContext ctx)
+QCoro::Task<JSONValue> ChatsFrame::guardedPost(QString path, std::optional<JSONValue> body, TaskContext ctx)
 {
-    const APIRequestSession session = resolve(expectedSession, ctx);
+    const APIRequestSession session = resolve(ctx);
     guard(session, ctx);
     const JSONValue answer = co_await exchange(HTTPMethod::Post, std::move(path), std::move(body), session, ctx);
     guard(session, ctx);

@@ -1,6 +1,6 @@
 #pragma once
 // What every chat REST call shares: the API client, the request session each call
-// works under (the given one, else the task-bound one, else the client's current
+// works under (the one its task context is bound to, else the client's current
 // one), the checks before a request and, where it matters, after the answer that
 // the sign-in is still current, the remembered answers, and the local refusal of
 // writes into a read-only chat or the system account's chat. The concern classes
@@ -39,7 +39,6 @@ class ChatStore;
 
 class ChatsFrame {
 public:
-    using Session = std::optional<APIRequestSession>;
     using Progress = APIRequest::Progress;
     using SentMediaHandler = std::function<void(const QString& path, const Attachment& uploaded)>;
     using ScopedSentMediaHandler084 =
@@ -89,25 +88,23 @@ public:
 
     // MARK: Remembered answers
 
-    std::optional<JSONValue> remembered(const QString& path, Session expectedSession = std::nullopt,
-                                        const TaskContext& ctx = {});
-    void rewriteRemembered(const QString& path, Session expectedSession, const JSONValue& value,
+    std::optional<JSONValue> remembered(const QString& path, const TaskContext& ctx = {});
+    void rewriteRemembered(const QString& path, const JSONValue& value,
                            const TaskContext& ctx = {});
     // Sends and remembers in one step: the answer is returned only when it was also
     // committed to the cache under the same sign-in. With a remember key only the
     // answer's "pins" list is remembered.
-    QCoro::Task<JSONValue> sendRemembering(APIRequest request, Session expectedSession = std::nullopt,
-                                           std::optional<QString> rememberKey = std::nullopt, TaskContext ctx = {});
+    QCoro::Task<JSONValue> sendRemembering(APIRequest request, std::optional<QString> rememberKey = std::nullopt,
+                                           TaskContext ctx = {});
 
     // MARK: Steps the concern classes share
 
-    APIRequestSession resolve(const Session& expected, const TaskContext& ctx) const;
+    APIRequestSession resolve(const TaskContext& ctx) const;
     // Throws CancellationError unless the session is current and the task not cancelled.
     void guard(const APIRequestSession& session, const TaskContext& ctx) const;
     CapturedAuthCommit084 commitFor(const APIRequestSession& session) const;
     std::shared_ptr<AuthCommitLease084> leaseFor(const APIRequestSession& session, const TaskContext& ctx) const;
-    QCoro::Task<JSONValue> guardedPost(QString path, std::optional<JSONValue> body, Session expectedSession,
-                                       TaskContext ctx);
+    QCoro::Task<JSONValue> guardedPost(QString path, std::optional<JSONValue> body, TaskContext ctx);
     QCoro::Task<JSONValue> exchange(HTTPMethod method, QString path, std::optional<JSONValue> body,
                                     APIRequestSession session, TaskContext ctx);
 

@@ -22,10 +22,10 @@ bool FileUploadAPI::isRuntimeRoute(const QString& path)
 
 QCoro::Task<JSONValue> FileUploadAPI::upload(QString path, QString file, std::optional<QString> fileName,
                                              std::optional<QString> mime, APIRequest::Progress progress,
-                                             std::optional<APIRequestSession> expectedSession, TaskContext ctx) const
+                                             TaskContext ctx) const
 {
     APIClient& api = m_api;
-    const APIRequestSession session = expectedSession ? *expectedSession : api.sessionOf(ctx);
+    const APIRequestSession session = api.sessionOf(ctx);
     const auto checkpoint = [&] { api.checkpoint(session, ctx); };
     checkpoint();
     const TaskContext bound = ctx.binding(session);

@@ -21,16 +21,15 @@ class FileUploadAPI {
 public:
     explicit FileUploadAPI(APIClient& api) : m_api(api) {}
 
-    // Uploads `file` to `path` under the given session (else the task-bound one, else
-    // the current one): CancellationError without building or sending anything when it
-    // is not current. "/chats/upload" and "/statuses/upload" go to the attached runtime
-    // client's route, bound to that session; every other path, and those without a
-    // runtime client, is a POST of 120 s with the multipart body. The answer as JSON,
-    // null when it is not JSON; the body file is removed on every path. An answer that
-    // arrives once the session is no longer current ends in CancellationError.
+    // Uploads `file` to `path` under the task-bound session (else the current one):
+    // CancellationError without building or sending anything when it is not current.
+    // "/chats/upload" and "/statuses/upload" go to the attached runtime client's route,
+    // bound to that session; every other path, and those without a runtime client, is
+    // a POST of 120 s with the multipart body. The answer as JSON, null when it is not
+    // JSON; the body file is removed on every path. An answer that arrives once the
+    // session is no longer current ends in CancellationError.
     QCoro::Task<JSONValue> upload(QString path, QString file, std::optional<QString> fileName = std::nullopt,
                                   std::optional<QString> mime = std::nullopt, APIRequest::Progress progress = {},
-                                  std::optional<APIRequestSession> expectedSession = std::nullopt,
                                   TaskContext ctx = {}) const;
 
     // Whether the runtime client's route serves `path`.

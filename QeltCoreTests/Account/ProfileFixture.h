@@ -32,11 +32,9 @@ class FakeChatOpener final : public DirectChatOpener {
 public:
     explicit FakeChatOpener(APIClient& api) : m_api(api) {}
     APIClient& client() const override { return m_api; }
-    QCoro::Task<DirectChatTarget> openDirect(QString userId, QString title,
-                                             std::optional<APIRequestSession> expectedSession,
-                                             TaskContext) override
+    QCoro::Task<DirectChatTarget> openDirect(QString userId, QString title, TaskContext ctx) override
     {
-        calls.push_back({userId, title, expectedSession});
+        calls.push_back({userId, title, ctx.session});
         if (failWith)
             throw *failWith;
         co_return DirectChatTarget{QStringLiteral("chat-") + userId, title, userId};

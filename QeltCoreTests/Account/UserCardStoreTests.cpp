@@ -113,7 +113,7 @@ TEST_F(UserCardStoreTest, RefusesReadOnlyCardsStaleSessionsAndReportsFailures)
     const APIRequestSession old = client->requestSession();
     signOut();
     signIn(QStringLiteral("u1"));
-    EXPECT_EQ(std::get<UserFacingError>(runTask(card->openChat(old))).message(),
+    EXPECT_EQ(std::get<UserFacingError>(runTask(card->openChat(TaskContext().binding(old)))).message(),
               QStringLiteral("Ошибка: Ошибка сети. Проверьте подключение."));
     EXPECT_TRUE(chats.calls.empty());
 

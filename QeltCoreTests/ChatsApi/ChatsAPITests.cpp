@@ -460,24 +460,25 @@ TEST_F(ChatsAPITest, NothingIsSentUnderAnotherAccountAfterASwitch)
     const QString chat = makeGroup();
     const ChatMessage sent = runTask(alice->chats.messages.send(chat, QStringLiteral("до смены")));
     const APIRequestSession old = alice->client.requestSession();
+    const TaskContext stale = TaskContext().binding(old);
     signOut(*alice);
     signIn(*alice, QStringLiteral("u2"));
 
-    EXPECT_TRUE(isCancellation(attemptVoid(alice->chats.messages.markDelivered(chat, sent.id, old)).error));
-    EXPECT_TRUE(isCancellation(attemptVoid(alice->chats.members.addMembers(chat, {QStringLiteral("u2")}, old)).error));
-    EXPECT_TRUE(isCancellation(attempt(alice->chats.messages.messageInfo(chat, sent.id, old)).error));
+    EXPECT_TRUE(isCancellation(attemptVoid(alice->chats.messages.markDelivered(chat, sent.id, stale)).error));
+    EXPECT_TRUE(isCancellation(attemptVoid(alice->chats.members.addMembers(chat, {QStringLiteral("u2")}, stale)).error));
+    EXPECT_TRUE(isCancellation(attempt(alice->chats.messages.messageInfo(chat, sent.id, stale)).error));
     EXPECT_TRUE(isCancellation(attempt(alice->chats.messages.send(chat, QStringLiteral("x"), std::nullopt, std::nullopt,
-                                                         std::nullopt, std::nullopt, old)).error));
-    EXPECT_TRUE(isCancellation(attemptVoid(alice->chats.messages.markRead(chat, old)).error));
-    EXPECT_TRUE(isCancellation(attempt(alice->chats.messages.messages(chat, std::nullopt, std::nullopt, old)).error));
-    EXPECT_TRUE(isCancellation(attempt(alice->chats.presence.freshPresence(QStringLiteral("u1"), old)).error));
-    EXPECT_TRUE(isCancellation(attemptVoid(alice->chats.list.setMuted(chat, true, old)).error));
+                                                         std::nullopt, std::nullopt, stale)).error));
+    EXPECT_TRUE(isCancellation(attemptVoid(alice->chats.messages.markRead(chat, stale)).error));
+    EXPECT_TRUE(isCancellation(attempt(alice->chats.messages.messages(chat, std::nullopt, std::nullopt, stale)).error));
+    EXPECT_TRUE(isCancellation(attempt(alice->chats.presence.freshPresence(QStringLiteral("u1"), stale)).error));
+    EXPECT_TRUE(isCancellation(attemptVoid(alice->chats.list.setMuted(chat, true, stale)).error));
     EXPECT_EQ(chatRequests("POST", QStringLiteral("/api/chats/%1/delivered").arg(chat)), 0);
     EXPECT_EQ(chatRequests("POST", QStringLiteral("/api/chats/%1/members").arg(chat)), 0);
     EXPECT_EQ(chatRequests("POST", QStringLiteral("/api/chats/%1/messages").arg(chat)), 1);
     EXPECT_EQ(chatRequests("GET", QStringLiteral("/api/chats/%1/messages").arg(chat)), 0);
     EXPECT_EQ(chatRequests("GET", QStringLiteral("/api/users/u1/presence")), 0);
-    EXPECT_EQ(alice->chats.pins.rememberedPins(chat, old), std::nullopt);
+    EXPECT_EQ(alice->chats.pins.rememberedPins(chat, stale), std::nullopt);
 }
 
 TEST_F(ChatsAPITest, AnAnswerArrivingAfterASignOutIsDropped)

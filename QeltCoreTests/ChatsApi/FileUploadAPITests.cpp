@@ -125,8 +125,9 @@ TEST_F(FileUploadTest, TheRuntimeRouteIsBoundToTheResolvedSession)
     attachRuntime();
     const APIRequestSession current = alice->client.requestSession();
     runTask(uploader().upload(QStringLiteral("/chats/upload"), file));
-    runTask(uploader().upload(QStringLiteral("/chats/upload"), file, std::nullopt, std::nullopt, {}, current));
-    runTask(uploader().upload(QStringLiteral("/chats/upload"), file, std::nullopt, std::nullopt, {}, std::nullopt,
+    runTask(uploader().upload(QStringLiteral("/chats/upload"), file, std::nullopt, std::nullopt, {},
+                              TaskContext().binding(current)));
+    runTask(uploader().upload(QStringLiteral("/chats/upload"), file, std::nullopt, std::nullopt, {},
                               TaskContext(current, CancelToken())));
     ASSERT_EQ(runtime->calls.size(), 3u);
     for (const FakeRuntime::Call& call : runtime->calls)
@@ -165,7 +166,8 @@ TEST_F(FileUploadTest, AStaleSessionReachesNeitherRoute)
             attachRuntime();
         const int before = uploads().size();
         const auto stale =
-            attempt(uploader().upload(QStringLiteral("/chats/upload"), file, std::nullopt, std::nullopt, {}, old));
+            attempt(uploader().upload(QStringLiteral("/chats/upload"), file, std::nullopt, std::nullopt, {},
+                                      TaskContext().binding(old)));
         EXPECT_TRUE(isCancellation(stale.error));
         EXPECT_EQ(uploads().size(), before);
     }
