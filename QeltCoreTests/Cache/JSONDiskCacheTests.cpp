@@ -1,6 +1,7 @@
 #include "Cache/JSONDiskCache.h"
 
 #include "Harness/TempHome.h"
+#include "Harness/WorkerHold.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -139,48 +140,7 @@ private:
     std::atomic<bool> m_opened{false};
 };
 
-// Holds the cache's queue inside its n-th file change until release(). release()
-// answers whether the queue was still held then, that is whether every call made
-// meanwhile returned without waiting for the disk. The bounded wait only keeps a
-// test whose call does wait from hanging; such a test fails.
-class DiskHold {
-public:
-    explicit DiskHold(int holdAt = 1) : m_holdAt(holdAt) {}
-    ~DiskHold() { release(); }
-    std::function<void()> hook()
-    {
-        return [this] {
-            std::unique_lock lock(m_mutex);
-            if (++m_calls != m_holdAt)
-                return;
-            m_held = true;
-            m_changed.notify_all();
-            if (!m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; }))
-                m_gaveUp = true;
-        };
-    }
-    void waitUntilHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_held; });
-    }
-    bool release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-        return m_held && !m_gaveUp;
-    }
-
-private:
-    const int m_holdAt;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_calls = 0;
-    bool m_held = false;
-    bool m_released = false;
-    bool m_gaveUp = false;
-};
+using DiskHold = qelt::test::WorkerHold;
 
 struct CommitLog {
     std::atomic<int> acquired{0};

@@ -1,6 +1,7 @@
 #include "Settings/UserDefaults.h"
 
 #include "Harness/TempHome.h"
+#include "Harness/WorkerHold.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -321,46 +322,7 @@ TEST_F(UserDefaultsFileTest, TheStandardFoldersArePrivateWhateverTheUmask)
 
 namespace {
 
-// Holds the store's queue inside its n-th file write until release(). release()
-// answers whether the queue was still held then, that is whether every call made
-// meanwhile returned without waiting for the file. The bounded wait only keeps a
-// test whose call does wait from hanging; such a test fails.
-class WriteHold {
-public:
-    ~WriteHold() { release(); }
-    std::function<void()> hook()
-    {
-        return [this] {
-            std::unique_lock lock(m_mutex);
-            if (++m_calls != 1)
-                return;
-            m_held = true;
-            m_changed.notify_all();
-            if (!m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_released; }))
-                m_gaveUp = true;
-        };
-    }
-    void waitUntilHeld()
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_held; });
-    }
-    bool release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-        return m_held && !m_gaveUp;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_calls = 0;
-    bool m_held = false;
-    bool m_released = false;
-    bool m_gaveUp = false;
-};
+using WriteHold = qelt::test::WorkerHold;
 
 using Step = std::pair<QString, std::optional<qint64>>; // key, value (absent: remove)
 
