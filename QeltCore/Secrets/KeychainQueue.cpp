@@ -28,6 +28,13 @@ public:
         return true;
     }
 
+    // Whether jobs can be queued now: there is an application and it has not ended.
+    static bool canRun()
+    {
+        std::lock_guard guard(s_mutex);
+        return s_context || (!s_stopped && QCoreApplication::instance());
+    }
+
     static bool isCurrent()
     {
         std::lock_guard guard(s_mutex);
@@ -114,31 +121,20 @@ bool KeychainQueue::submit(std::function<void()> work)
 }
 
 bool KeychainQueue::dispatch(std::function<void()> work, std::shared_ptr<std::atomic<bool>> settled,
-                             std::function<void()> delivered, std::function<void()> timedOut, Options options)
+                             std::function<void()> delivered, std::function<void()> timedOut,
+                             std::function<void()> refused, Options options,
+                             const std::function<void(Enqueue)>& schedule)
 {
+    if (!KeychainThread::canRun())
+        return false;
+
     // Lives on the calling thread; answers and the time-out arrive through it. The
     // keychain side holds it until its answer is posted, so it is never posted to
     // after deletion; whoever lets it go last deletes it on its own thread.
     std::shared_ptr<QObject> anchor(new QObject, [](QObject* object) { object->deleteLater(); });
 
-    const bool queued = submit([work = std::move(work), settled, delivered = std::move(delivered), anchor,
-                                options]() mutable {
-        if (options.whenAbandoned == WhenAbandoned::skip && settled->load())
-            return;
-        work();
-        QMetaObject::invokeMethod(
-            anchor.get(),
-            [settled, delivered = std::move(delivered), anchor] {
-                if (!settled->exchange(true))
-                    delivered();
-            },
-            Qt::QueuedConnection);
-    });
-    if (!queued)
-        return false;
-
-    // A child of the anchor, so it goes with it; the posted answer cannot arrive before
-    // this function returns, so the anchor is alive here.
+    // A child of the anchor, so it goes with it. Started when the job is queued: a job
+    // held back by its caller has not begun to keep anybody waiting.
     auto* timer = new QTimer(anchor.get());
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, anchor.get(),
@@ -147,7 +143,42 @@ bool KeychainQueue::dispatch(std::function<void()> work, std::shared_ptr<std::at
                          if (!settled->exchange(true))
                              timedOut();
                      });
-    timer->start(options.timeout);
+
+    auto post = [anchor](auto call) {
+        QMetaObject::invokeMethod(anchor.get(), std::move(call), Qt::QueuedConnection);
+    };
+    Enqueue enqueue = [work = std::move(work), settled, delivered = std::move(delivered), refused = std::move(refused),
+                       anchor, timer, options, post, here = QThread::currentThread()]() mutable {
+        // On the anchor's thread the timer starts now; from another thread it is posted
+        // ahead of the job, so it is running before any answer arrives.
+        if (QThread::currentThread() == here)
+            timer->start(options.timeout);
+        else
+            post([timer, timeout = options.timeout] { timer->start(timeout); });
+        const bool queued = submit([work = std::move(work), settled, delivered = std::move(delivered), anchor,
+                                    options]() mutable {
+            if (options.whenAbandoned == WhenAbandoned::skip && settled->load())
+                return;
+            work();
+            QMetaObject::invokeMethod(
+                anchor.get(),
+                [settled, delivered = std::move(delivered), anchor] {
+                    if (!settled->exchange(true))
+                        delivered();
+                },
+                Qt::QueuedConnection);
+        });
+        if (!queued) {
+            post([settled, refused = std::move(refused)] {
+                if (!settled->exchange(true))
+                    refused();
+            });
+        }
+    };
+    if (schedule)
+        schedule(std::move(enqueue));
+    else
+        enqueue();
     return true;
 }
 

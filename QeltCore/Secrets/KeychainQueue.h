@@ -51,6 +51,17 @@ public:
     template<typename F>
     static QCoro::Task<std::invoke_result_t<F&>> run(F job, Options options = {});
 
+    // Queues the job it was handed on the keychain thread; call it once, from any thread.
+    using Enqueue = std::function<void()>;
+    // Like run(), but `schedule` says when the job is queued: it is called here, at once,
+    // with the function that queues the job, and may call that now or later from any
+    // thread (a caller that must first wait for something keeps it). The time-out counts
+    // from the queueing. When the job cannot be queued (no application) `schedule` is
+    // still called, with an empty function.
+    template<typename F>
+    static QCoro::Task<std::invoke_result_t<F&>> runScheduled(F job, std::function<void(Enqueue)> schedule,
+                                                             Options options = {});
+
     // A job queued by start(); get() waits for it (at most the time-out) and answers
     // or throws as run() does. Only for a thread that may block, never the GUI thread.
     template<typename R>
@@ -127,15 +138,25 @@ private:
 
     // Queues `work` on the keychain thread; false when there is no application.
     static bool submit(std::function<void()> work);
-    // Queues `work`, then `delivered` or `timedOut` (whichever comes first, once) on the
-    // calling thread. `settled` is set by whichever comes first; a skipped job never
-    // delivers. False when there is no application.
+    // Queues `work` (through `schedule` when given, else at once), then `delivered` or
+    // `timedOut` (whichever comes first, once) on the calling thread; `refused` instead
+    // when a scheduled job can no longer be queued. `settled` is set by whichever comes
+    // first; a skipped job never delivers. False when there is no application.
     static bool dispatch(std::function<void()> work, std::shared_ptr<std::atomic<bool>> settled,
-                         std::function<void()> delivered, std::function<void()> timedOut, Options options);
+                         std::function<void()> delivered, std::function<void()> timedOut,
+                         std::function<void()> refused, Options options,
+                         const std::function<void(Enqueue)>& schedule);
 };
 
 template<typename F>
 QCoro::Task<std::invoke_result_t<F&>> KeychainQueue::run(F job, Options options)
+{
+    return runScheduled(std::move(job), {}, options);
+}
+
+template<typename F>
+QCoro::Task<std::invoke_result_t<F&>> KeychainQueue::runScheduled(F job, std::function<void(Enqueue)> schedule,
+                                                                 Options options)
 {
     using R = std::invoke_result_t<F&>;
     auto wait = std::make_shared<Wait<R>>();
@@ -152,9 +173,16 @@ QCoro::Task<std::invoke_result_t<F&>> KeychainQueue::run(F job, Options options)
             wait->timedOut = true;
             wait->wake();
         },
-        options);
-    if (!queued)
+        [wait] {
+            wait->outcome.error = std::make_exception_ptr(KeychainError::unexpected(noApplicationStatus));
+            wait->wake();
+        },
+        options, schedule);
+    if (!queued) {
+        if (schedule)
+            schedule(Enqueue{});
         throw KeychainError::unexpected(noApplicationStatus);
+    }
     // A named awaiter: GCC 12 destroys an aggregate temporary awaited in place twice.
     Awaiter<R> awaiter{wait};
     co_await awaiter;

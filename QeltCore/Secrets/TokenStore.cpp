@@ -10,6 +10,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
 
+#include <future>
+
 namespace qelt {
 
 namespace {
@@ -149,18 +151,84 @@ auto TokenStore::guarded(F job) const
     };
 }
 
-template<typename F>
-auto TokenStore::startJob(F job, bool mustRun) const
+KeychainQueue::Options TokenStore::options(bool mustRun) const
 {
-    return KeychainQueue::start(guarded(std::move(job)),
-                                {m_timeout, mustRun ? KeychainQueue::WhenAbandoned::runAnyway
-                                                    : KeychainQueue::WhenAbandoned::skip});
+    return {m_timeout, mustRun ? KeychainQueue::WhenAbandoned::runAnyway : KeychainQueue::WhenAbandoned::skip};
 }
 
 template<typename F>
-auto TokenStore::blockingRead(F job) const
+auto TokenStore::runLocked(F job, Order order, bool mustRun) const
 {
-    return startJob(std::move(job)).get();
+    // Called at once by runScheduled, so the step is in line before the lock is let go.
+    return KeychainQueue::runScheduled(
+        guarded(std::move(job)),
+        [identity = m_identity.get(), order](KeychainQueue::Enqueue enqueue) {
+            identity->sequenceLocked({order.isMove, order.moveTo, std::move(enqueue)});
+        },
+        options(mustRun));
+}
+
+template<typename F>
+auto TokenStore::startLocked(F job, Order order, bool mustRun) const
+{
+    using Pending = KeychainQueue::Pending<std::invoke_result_t<F&>>;
+    auto started = std::make_shared<std::promise<Pending>>();
+    auto future = started->get_future();
+    m_identity->sequenceLocked(
+        {order.isMove, order.moveTo, [started, job = guarded(std::move(job)), opts = options(mustRun)]() mutable {
+             try {
+                 started->set_value(KeychainQueue::start(std::move(job), opts));
+             } catch (...) {
+                 started->set_exception(std::current_exception());
+             }
+         }});
+    return future;
+}
+
+template<typename F>
+auto TokenStore::blockingRun(F job) const
+{
+    std::unique_lock guard(m_identity->lock);
+    auto started = startLocked(std::move(job), Order{});
+    guard.unlock();
+    return started.get().get();
+}
+
+TokenStore::Order TokenStore::moveLocked()
+{
+    const quint64 next = m_identity->value.load() + 1;
+    m_identity->value.store(next);
+    return Order{true, next};
+}
+
+void TokenStore::TokenIdentityRevision::sequenceLocked(Step step)
+{
+    waiting.push_back(std::move(step));
+    handOnLocked();
+}
+
+void TokenStore::TokenIdentityRevision::handOnLocked()
+{
+    while (!waiting.empty() && (leases == 0 || !waiting.front().isMove)) {
+        Step step = std::move(waiting.front());
+        waiting.pop_front();
+        if (step.isMove)
+            applied = step.moveTo;
+        if (step.hand) {
+            try {
+                step.hand();
+            } catch (...) {
+                // Only a failed allocation; its caller hears of it as a dropped job.
+            }
+        }
+    }
+}
+
+void TokenStore::TokenIdentityRevision::release()
+{
+    std::lock_guard guard(lock);
+    --leases;
+    handOnLocked();
 }
 
 // MARK: - Keychain jobs
@@ -352,17 +420,17 @@ bool TokenStore::migrateItems()
 
 std::optional<QString> TokenStore::accessToken() const
 {
-    return blockingRead([this] { return readPair().access; });
+    return blockingRun([this] { return readPair().access; });
 }
 
 std::optional<QString> TokenStore::refreshToken() const
 {
-    return blockingRead([this] { return readPair().refresh; });
+    return blockingRun([this] { return readPair().refresh; });
 }
 
 std::optional<QString> TokenStore::cachedUserJSON() const
 {
-    return blockingRead([this]() -> std::optional<QString> {
+    return blockingRun([this]() -> std::optional<QString> {
         std::optional<QString> user = m_keychain.read(Key::user);
         if (user && readPair().signedOut)
             return std::nullopt;
@@ -372,8 +440,7 @@ std::optional<QString> TokenStore::cachedUserJSON() const
 
 quint64 TokenStore::identityRevision() const
 {
-    std::lock_guard guard(m_identity->lock);
-    return m_identity->value;
+    return m_identity->value.load();
 }
 
 bool TokenStore::hadSession() const
@@ -384,43 +451,42 @@ bool TokenStore::hadSession() const
 void TokenStore::save(const QString& access, const QString& refresh)
 {
     std::unique_lock guard(m_identity->lock);
-    ++m_identity->value;
-    auto job = startJob([this, access, refresh] { writePair(access, refresh); });
+    auto started = startLocked([this, access, refresh] { writePair(access, refresh); }, moveLocked());
     guard.unlock();
-    job.get();
+    started.get().get();
     m_settings.setHadSession(true);
 }
 
 bool TokenStore::save(const QString& access, const QString& refresh, quint64 ifRevision)
 {
     std::unique_lock guard(m_identity->lock);
-    if (m_identity->value != ifRevision)
+    if (m_identity->value.load() != ifRevision)
         return false;
-    auto job = startJob([this, access, refresh] { writePair(access, refresh); });
+    // The same identity: no commit has to end first.
+    auto started = startLocked([this, access, refresh] { writePair(access, refresh); }, Order{});
     guard.unlock();
-    job.get();
+    started.get().get();
     m_settings.setHadSession(true);
     return true;
 }
 
 void TokenStore::setAccess(const QString& access)
 {
-    startJob([this, access] { m_keychain.write(Key::access, access, tokenClass); }).get();
+    blockingRun([this, access] { m_keychain.write(Key::access, access, tokenClass); });
 }
 
 void TokenStore::saveUserJSON(const QString& json)
 {
-    startJob([this, json] { m_keychain.write(Key::user, json, tokenClass); }).get();
+    blockingRun([this, json] { m_keychain.write(Key::user, json, tokenClass); });
 }
 
 void TokenStore::clear()
 {
     std::unique_lock guard(m_identity->lock);
-    ++m_identity->value;
-    auto job = startJob([this] { removeItems(); }, true);
+    auto started = startLocked([this] { removeItems(); }, moveLocked(), true);
     guard.unlock();
     try {
-        job.get();
+        started.get().get();
     } catch (...) {
         // The deletes still run; a clear never fails.
     }
@@ -430,13 +496,12 @@ void TokenStore::clear()
 bool TokenStore::clear(quint64 ifRevision)
 {
     std::unique_lock guard(m_identity->lock);
-    if (m_identity->value != ifRevision)
+    if (m_identity->value.load() != ifRevision)
         return false;
-    ++m_identity->value;
-    auto job = startJob([this] { removeItems(); }, true);
+    auto started = startLocked([this] { removeItems(); }, moveLocked(), true);
     guard.unlock();
     try {
-        job.get();
+        started.get().get();
     } catch (...) {
     }
     m_settings.setHadSession(false);
@@ -446,7 +511,7 @@ bool TokenStore::clear(quint64 ifRevision)
 void TokenStore::migrateAccessibility() noexcept
 {
     try {
-        if (startJob([this] { return migrateItems(); }).get())
+        if (blockingRun([this] { return migrateItems(); }))
             m_settings.setHadSession(true);
     } catch (...) {
     }
@@ -456,19 +521,20 @@ void TokenStore::migrateAccessibility() noexcept
 
 QCoro::Task<TokenStore::StoredIdentity> TokenStore::load()
 {
-    // Named, not temporaries of the co_await: GCC 12 destroys those twice.
-    auto job = KeychainQueue::run(guarded([this] { return loadIdentity(); }), {m_timeout});
-    co_return co_await std::move(job);
+    std::optional<QCoro::Task<StoredIdentity>> job;
+    {
+        std::lock_guard guard(m_identity->lock);
+        job.emplace(runLocked([this] { return loadIdentity(); }, Order{}));
+    }
+    co_return co_await std::move(*job);
 }
 
 QCoro::Task<void> TokenStore::saveAsync(QString access, QString refresh)
 {
     std::optional<QCoro::Task<void>> job;
     {
-        // Queued under the lock, so the keychain sees saves and clears in revision order.
         std::lock_guard guard(m_identity->lock);
-        ++m_identity->value;
-        job.emplace(KeychainQueue::run(guarded([this, access, refresh] { writePair(access, refresh); }), {m_timeout}));
+        job.emplace(runLocked([this, access, refresh] { writePair(access, refresh); }, moveLocked()));
     }
     co_await std::move(*job);
     m_settings.setHadSession(true);
@@ -479,9 +545,9 @@ QCoro::Task<bool> TokenStore::saveAsync(QString access, QString refresh, quint64
     std::optional<QCoro::Task<void>> job;
     {
         std::lock_guard guard(m_identity->lock);
-        if (m_identity->value != ifRevision)
+        if (m_identity->value.load() != ifRevision)
             co_return false;
-        job.emplace(KeychainQueue::run(guarded([this, access, refresh] { writePair(access, refresh); }), {m_timeout}));
+        job.emplace(runLocked([this, access, refresh] { writePair(access, refresh); }, Order{}));
     }
     co_await std::move(*job);
     m_settings.setHadSession(true);
@@ -493,9 +559,7 @@ QCoro::Task<void> TokenStore::clearAsync()
     std::optional<QCoro::Task<void>> job;
     {
         std::lock_guard guard(m_identity->lock);
-        ++m_identity->value;
-        job.emplace(KeychainQueue::run(guarded([this] { removeItems(); }),
-                                       {m_timeout, KeychainQueue::WhenAbandoned::runAnyway}));
+        job.emplace(runLocked([this] { removeItems(); }, moveLocked(), true));
     }
     try {
         co_await std::move(*job);
@@ -510,11 +574,9 @@ QCoro::Task<bool> TokenStore::clearAsync(quint64 ifRevision)
     std::optional<QCoro::Task<void>> job;
     {
         std::lock_guard guard(m_identity->lock);
-        if (m_identity->value != ifRevision)
+        if (m_identity->value.load() != ifRevision)
             co_return false;
-        ++m_identity->value;
-        job.emplace(KeychainQueue::run(guarded([this] { removeItems(); }),
-                                       {m_timeout, KeychainQueue::WhenAbandoned::runAnyway}));
+        job.emplace(runLocked([this] { removeItems(); }, moveLocked(), true));
     }
     try {
         co_await std::move(*job);
@@ -527,13 +589,17 @@ QCoro::Task<bool> TokenStore::clearAsync(quint64 ifRevision)
 void TokenStore::saveUserJSONLater(QString json)
 {
     try {
-        startJob([this, json] {
-            try {
-                m_keychain.write(Key::user, json, tokenClass);
-            } catch (...) {
-                qCWarning(lcSecrets) << "could not store the signed-in user";
-            }
-        });
+        std::lock_guard guard(m_identity->lock);
+        // Not waited for: the job is handed on in its turn and runs whoever waits.
+        startLocked(
+            [this, json] {
+                try {
+                    m_keychain.write(Key::user, json, tokenClass);
+                } catch (...) {
+                    qCWarning(lcSecrets) << "could not store the signed-in user";
+                }
+            },
+            Order{});
     } catch (...) {
         qCWarning(lcSecrets) << "could not store the signed-in user";
     }
@@ -543,8 +609,12 @@ QCoro::Task<void> TokenStore::migrateAccessibilityAsync()
 {
     bool found = false;
     try {
-        auto job = KeychainQueue::run(guarded([this] { return migrateItems(); }), {m_timeout});
-        found = co_await std::move(job);
+        std::optional<QCoro::Task<bool>> job;
+        {
+            std::lock_guard guard(m_identity->lock);
+            job.emplace(runLocked([this] { return migrateItems(); }, Order{}));
+        }
+        found = co_await std::move(*job);
     } catch (...) {
     }
     if (found)
@@ -555,12 +625,23 @@ std::shared_ptr<AuthCommitLease084> TokenStore::commitIfCurrent(quint64 revision
                                                                 const std::function<bool()>& check,
                                                                 const std::function<bool()>& isCancelled)
 {
-    std::unique_lock guard(m_identity->lock);
-    const bool current = m_identity->value == revision && check() && !(isCancelled && isCancelled());
-    if (!current)
+    std::function<void()> release = [identity = m_identity] { identity->release(); };
+    {
+        std::lock_guard guard(m_identity->lock);
+        // A save or clear asked but still waiting for leases refuses every commit too.
+        if (m_identity->value.load() != revision || m_identity->applied != revision)
+            throw CancellationError();
+        ++m_identity->leases;
+    }
+    std::shared_ptr<AuthCommitLease084> lease;
+    try {
+        lease = std::make_shared<AuthCommitLease084>(std::move(release));
+    } catch (...) {
+        m_identity->release();
+        throw;
+    }
+    if (!check() || (isCancelled && isCancelled()))
         throw CancellationError();
-    auto lease = std::make_shared<AuthCommitLease084>([identity = m_identity] { identity->lock.unlock(); });
-    guard.release();
     return lease;
 }
 

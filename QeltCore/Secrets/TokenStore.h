@@ -14,17 +14,26 @@
 // All keychain work runs on the keychain queue (Secrets/KeychainQueue.h), in the order
 // the calls were made. The awaited forms (load, saveAsync, clearAsync, ...) are for the
 // GUI thread and never block it; the others wait for the queue and are for worker
-// threads and for stores in memory. The identity lock is never held while the keychain
-// works: the revision moves and the job is queued under it, and the job runs later.
+// threads and for stores in memory.
+//
+// A sign-in or sign-out moves the revision at once, so from then on no commit starts
+// and every check of the old revision fails. Its keychain work is handed on only once
+// the commit leases alive at that moment have ended (a result of the old sign-in being
+// written), and so is every keychain job asked after it; nobody waits for that but the
+// caller of a blocking form. The identity lock guards only this bookkeeping and is
+// never held while anything waits.
 
 #include "Secrets/AuthCommit.h"
+#include "Secrets/KeychainQueue.h"
 #include "Secrets/SecureStore.h"
 
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -84,6 +93,7 @@ public:
     // How long a keychain job may take before the wait ends with `locked`.
     void setKeychainTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
+    // Never waits: the revision as of the last save or clear asked.
     quint64 identityRevision() const;
     bool hadSession() const;
 
@@ -110,21 +120,49 @@ public:
     void migrateAccessibility() noexcept;
 
     // Holds the identity steady while a result of the sign-in with `revision` is
-    // committed: answers a lease that keeps the identity lock until it is released,
-    // when the revision is still current, then `check` holds, then `isCancelled` (the
-    // caller's task; none means not cancelled) is false, in this order, all under the
-    // lock. Otherwise throws CancellationError. There is no ambient task in C++, so the
-    // caller passes its cancellation test. While the lease lives this thread must not
-    // call save, clear or identityRevision (the lock is not recursive), and the lease
-    // must be released on the thread that acquired it.
+    // committed: answers a lease that keeps every later save and clear from reaching
+    // the keychain (and their awaited forms from answering) until it is released, when
+    // the revision is still current and no save or clear is waiting, then `check` holds,
+    // then `isCancelled` (the caller's task; none means not cancelled) is false, in this
+    // order; the two tests run with the lease already counted, so no save or clear asked
+    // meanwhile reaches the keychain before the lease ends. Otherwise throws
+    // CancellationError. There is no ambient task in C++, so the caller passes its
+    // cancellation test. Leases never wait for each other. While the lease lives this
+    // thread must not call a blocking save or clear, which would wait for the lease.
     std::shared_ptr<AuthCommitLease084> commitIfCurrent(quint64 revision,
                                                         const std::function<bool()>& check,
                                                         const std::function<bool()>& isCancelled = {});
 
 private:
+    // The revision and the order in which keychain work is handed on.
     struct TokenIdentityRevision {
+        // A keychain job in the order asked. A move waits until no lease is alive; the
+        // others wait only for the work asked before them.
+        struct Step {
+            bool isMove = false;
+            quint64 moveTo = 0;
+            // Hands the job to the keychain queue; never blocks. Empty: nothing to queue.
+            std::function<void()> hand;
+        };
+
+        // What everybody reads; written only under the lock, when a move is asked.
+        std::atomic<quint64> value{0};
         std::mutex lock;
-        quint64 value = 0;
+        // The revision whose keychain work has been handed on; behind `value` while a
+        // move waits for the leases.
+        quint64 applied = 0;
+        int leases = 0;
+        std::deque<Step> waiting;
+
+        void sequenceLocked(Step step);
+        void handOnLocked();
+        void release();
+    };
+    // How a job is ordered: behind the work asked before it, and for a move also behind
+    // the leases alive now.
+    struct Order {
+        bool isMove = false;
+        quint64 moveTo = 0;
     };
 
     struct Pair {
@@ -154,12 +192,19 @@ private:
     // The job, dropped (CancellationError) once the store is gone.
     template<typename F>
     auto guarded(F job) const;
+    KeychainQueue::Options options(bool mustRun) const;
+    // Under the identity lock: the job in its order, as run() or start() would give it.
     template<typename F>
-    auto startJob(F job, bool mustRun = false) const;
+    auto runLocked(F job, Order order, bool mustRun = false) const;
     template<typename F>
-    auto blockingRead(F job) const;
+    auto startLocked(F job, Order order, bool mustRun = false) const;
+    // Takes the lock, orders the job behind the work asked before it, and waits for it.
+    template<typename F>
+    auto blockingRun(F job) const;
+    // A move of the revision to the next one, asked under the lock.
+    Order moveLocked();
 
-    // Shared with the leases, so a lease can never unlock a destroyed mutex.
+    // Shared with the leases, so a lease that outlives the store still ends safely.
     std::shared_ptr<TokenIdentityRevision> m_identity;
     SecureStore& m_keychain;
     LocalSettings& m_settings;

@@ -204,6 +204,65 @@ TEST(KeychainQueueTests, AJobGivenUpBeforeItStartsRunsOnlyWhenItMust)
     }
 }
 
+// A job its caller holds back (until a lease ends, say) neither runs nor times out
+// until it is queued, from whichever thread; from then on it answers or times out as
+// any other.
+TEST(KeychainQueueTests, AJobHeldBackByItsCallerCountsItsTimeOutFromItsQueueing)
+{
+    struct Row {
+        const char* what;
+        bool fromAnotherThread;
+        bool hangs;
+    };
+    const Row rows[] = {
+        {"queued here", false, false},
+        {"queued by another thread", true, false},
+        {"queued by another thread, then hanging", true, true},
+    };
+    for (const Row& row : rows) {
+        Gate gate;
+        MainLoopTicks loop;
+        std::atomic<bool> ran{false};
+        KeychainQueue::Enqueue held;
+        std::optional<int> answer;
+        std::optional<KeychainError> error;
+        bool done = false;
+        // Named: the coroutine lives on after this statement and uses its captures.
+        const auto body = [&]() -> QCoro::Task<void> {
+            try {
+                auto job = KeychainQueue::runScheduled(
+                    [&] {
+                        ran = true;
+                        if (row.hangs)
+                            gate.wait();
+                        return 5;
+                    },
+                    [&](KeychainQueue::Enqueue enqueue) { held = std::move(enqueue); }, {50ms});
+                answer = co_await std::move(job);
+            } catch (const KeychainError& e) {
+                error = e;
+            }
+            done = true;
+        };
+        QCoro::Task<void> task = body();
+        // Held back for 200 ticks of 1 ms, four times its time-out.
+        ASSERT_TRUE(test::waitUntil([&] { return loop.ticks >= 200; })) << row.what;
+        EXPECT_FALSE(ran.load()) << row.what;
+        EXPECT_FALSE(done) << row.what;
+        ASSERT_TRUE(held) << row.what;
+        if (row.fromAnotherThread)
+            std::thread([&] { held(); }).join();
+        else
+            held();
+        runTask(std::move(task));
+        EXPECT_EQ(answer, row.hangs ? std::nullopt : std::optional<int>(5)) << row.what;
+        EXPECT_EQ(error, row.hangs ? std::optional<KeychainError>(KeychainError::locked()) : std::nullopt)
+            << row.what;
+        gate.open.set_value();
+        drainQueue();
+    }
+}
+
 TEST(KeychainQueueTests, AJobOnTheKeychainThreadRunsAtOnce)
 {
     // A job that waits for another would wait for itself; it runs in place instead.

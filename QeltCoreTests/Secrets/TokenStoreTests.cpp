@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <thread>
 
@@ -404,6 +405,181 @@ TEST_F(TokenStoreTests, LeaseHoldsOffConcurrentClearUntilReleased)
     EXPECT_EQ(store.identityRevision(), 2u);
     EXPECT_EQ(keychain.inner.read(TokenStore::Key::access), std::nullopt);
     EXPECT_THROW(store.commitIfCurrent(1, [] { return true; }), CancellationError);
+}
+
+// A commit lease taken on a thread of its own and held until the test lets it go, as
+// the disk cache holds one while it writes a file. So that a test whose thread blocks
+// fails instead of hanging, it is let go anyway a while later, and says so.
+class LeaseOnAnotherThread {
+public:
+    LeaseOnAnotherThread(TokenStore& store, quint64 revision)
+    {
+        std::promise<void> taken;
+        std::future<void> isTaken = taken.get_future();
+        m_thread = std::thread([this, &store, revision, taken = std::move(taken)]() mutable {
+            std::shared_ptr<AuthCommitLease084> lease;
+            try {
+                lease = store.commitIfCurrent(revision, [] { return true; });
+            } catch (...) {
+            }
+            taken.set_value();
+            {
+                std::unique_lock guard(m_lock);
+                m_letGoOnCue = m_cue.wait_for(guard, 5s, [this] { return m_letGo; });
+            }
+            lease.reset();
+            m_gone = true;
+        });
+        isTaken.wait();
+    }
+    ~LeaseOnAnotherThread()
+    {
+        letGo();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void letGo()
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_letGo = true;
+        }
+        m_cue.notify_all();
+    }
+    bool isGone() const { return m_gone; }
+    // Whether the test let it go, rather than the lease giving up on being cued.
+    bool wasLetGoOnCue()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_letGoOnCue;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cue;
+    bool m_letGo = false;
+    bool m_letGoOnCue = false;
+    std::atomic<bool> m_gone{false};
+    std::thread m_thread;
+};
+
+TEST_F(TokenStoreTests, TheMainThreadNeverWaitsForALeaseHeldElsewhere)
+{
+    store.save("a0", "r0");
+    using Call = std::function<QCoro::Task<void>(quint64 revision)>;
+    struct Row {
+        const char* what;
+        Call call;
+    };
+    const Row rows[] = {
+        {"revision",
+         [&](quint64 revision) -> QCoro::Task<void> {
+             EXPECT_EQ(store.identityRevision(), revision);
+             co_return;
+         }},
+        {"another lease",
+         [&](quint64 revision) -> QCoro::Task<void> {
+             EXPECT_NE(store.commitIfCurrent(revision, [] { return true; }), nullptr);
+             co_return;
+         }},
+        {"refresh",
+         [&](quint64 revision) -> QCoro::Task<void> {
+             auto saving = store.saveAsync("a1", "r1", revision);
+             EXPECT_TRUE(co_await std::move(saving));
+         }},
+        {"sign-in", [&](quint64) { return store.saveAsync("a2", "r2"); }},
+        {"sign-out", [&](quint64) { return store.clearAsync(); }},
+        {"sign-out of that sign-in",
+         [&](quint64 revision) -> QCoro::Task<void> {
+             auto clearing = store.clearAsync(revision);
+             EXPECT_TRUE(co_await std::move(clearing));
+         }},
+    };
+    for (const Row& row : rows) {
+        const quint64 revision = store.identityRevision();
+        std::optional<QCoro::Task<void>> task;
+        {
+            LeaseOnAnotherThread held(store, revision);
+            task.emplace(row.call(revision));
+            held.letGo();
+            EXPECT_TRUE(held.wasLetGoOnCue()) << row.what << ": the main thread waited for the lease";
+        }
+        runTask(std::move(*task));
+    }
+    EXPECT_EQ(store.identityRevision(), 4u);
+    EXPECT_EQ(pair(), std::make_pair(std::optional<QString>(), std::optional<QString>()));
+}
+
+// A sign-out asked while a result of the sign-in is being committed on another thread
+// wins at once, yet its deletes wait for that commit, and the main loop runs meanwhile.
+// The keychain's time-out counts only from then: the clear answers after the lease ends.
+TEST_F(TokenStoreTests, AnAwaitedClearWaitsForALeaseElsewhereWithoutBlockingTheMainLoop)
+{
+    store.save("a", "r");
+    store.setKeychainTimeout(50ms);
+    std::atomic<bool> removing{false};
+    keychain.onRemove = [&] { removing = true; };
+    LeaseOnAnotherThread held(store, 1);
+
+    // Let go after 200 ticks of 1 ms: longer than the keychain's time-out.
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    int ticks = 0;
+    std::optional<bool> removingAtCue;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (++ticks == 200) {
+            removingAtCue = removing.load();
+            held.letGo();
+        }
+    });
+    ticker.start(1);
+
+    bool oldCommitRefused = false;
+    std::optional<quint64> revisionAtOnce;
+    bool leaseGoneWhenCleared = false;
+    runTask([&]() -> QCoro::Task<void> {
+        auto clearing = store.clearAsync();
+        revisionAtOnce = store.identityRevision();
+        try {
+            store.commitIfCurrent(1, [] { return true; });
+        } catch (const CancellationError&) {
+            oldCommitRefused = true;
+        }
+        co_await std::move(clearing);
+        leaseGoneWhenCleared = held.isGone();
+    }());
+
+    EXPECT_TRUE(held.wasLetGoOnCue()) << "the main thread waited for the lease";
+    EXPECT_EQ(removingAtCue, false) << "the deletes began while the commit was still being written";
+    EXPECT_TRUE(leaseGoneWhenCleared) << "the clear answered before the commit had ended";
+    EXPECT_EQ(revisionAtOnce, 2u);
+    EXPECT_TRUE(oldCommitRefused) << "a commit of the signed-out sign-in began after the sign-out was asked";
+    EXPECT_EQ(pair(), std::make_pair(std::optional<QString>(), std::optional<QString>()));
+    EXPECT_FALSE(store.hadSession());
+}
+
+// Keychain work asked after a sign-out that waits for a lease comes after it: a read
+// finds the identity gone, and a sign-in asked next is the one that stays.
+TEST_F(TokenStoreTests, WorkAskedBehindAWaitingSignOutFollowsIt)
+{
+    store.save("a0", "r0");
+    std::optional<QCoro::Task<void>> clearing;
+    std::optional<QCoro::Task<TokenStore::StoredIdentity>> loading;
+    std::optional<QCoro::Task<void>> signingIn;
+    {
+        LeaseOnAnotherThread held(store, 1);
+        clearing.emplace(store.clearAsync());
+        loading.emplace(store.load());
+        signingIn.emplace(store.saveAsync("a2", "r2"));
+        held.letGo();
+    }
+    runTask(std::move(*clearing));
+    EXPECT_EQ(runTask(std::move(*loading)), TokenStore::StoredIdentity{});
+    runTask(std::move(*signingIn));
+    EXPECT_EQ(store.identityRevision(), 3u);
+    EXPECT_EQ(pair(), std::make_pair(std::optional<QString>("a2"), std::optional<QString>("r2")));
 }
 
 TEST_F(TokenStoreTests, CapturedCommitAcquiresThroughTheStore)
