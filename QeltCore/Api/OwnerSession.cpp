@@ -7,23 +7,24 @@ bool OwnerSession::stillMatches(const APIClient& api, const QString& ownerID, qu
     return !ownerID.isEmpty() && api.cache().isCurrent(ownerID, ownershipRevision);
 }
 
-std::optional<OwnerSession> OwnerSession::snapshot(APIClient& api)
+QCoro::Task<std::optional<OwnerSession>> OwnerSession::snapshot(APIClient& api)
 {
     const JSONDiskCache::Scope first = api.cache().scope();
     if (!first.user || first.user->isEmpty())
-        return std::nullopt;
+        co_return std::nullopt;
     std::optional<TokenBroker::Bearer> bearer;
     try {
-        bearer = api.broker().bearer(0, true);
+        auto reading = api.broker().bearerAsync(0, true);
+        bearer = co_await std::move(reading);
     } catch (...) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
     if (!bearer || bearer->access.isEmpty())
-        return std::nullopt;
+        co_return std::nullopt;
     const JSONDiskCache::Scope second = api.cache().scope();
     if (second != first)
-        return std::nullopt;
-    return OwnerSession{*first.user, bearer->generation, first.generation};
+        co_return std::nullopt;
+    co_return OwnerSession{*first.user, bearer->generation, first.generation};
 }
 
 } // namespace qelt

@@ -7,6 +7,7 @@
 #include "Api/APIClient.h"
 
 #include <QtCore/QString>
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -19,7 +20,7 @@ struct OwnerSession {
     friend bool operator==(const OwnerSession&, const OwnerSession&) = default;
 
     // None when signed out or when the owner moved while it was taken.
-    static std::optional<OwnerSession> snapshot(APIClient& api);
+    static QCoro::Task<std::optional<OwnerSession>> snapshot(APIClient& api);
     // The cache's user is still `ownerID` (present) at `ownershipRevision`.
     static bool stillMatches(const APIClient& api, const QString& ownerID, quint64 ownershipRevision);
 };

@@ -138,6 +138,38 @@ std::optional<TokenBroker::Bearer> TokenBroker::bearer(quint64 generation, bool 
     return Bearer{m_sessionGeneration, *token};
 }
 
+QCoro::Task<QString> TokenBroker::accessAsync(quint64 expectedRevision)
+{
+    if (m_ended || expectedRevision != m_storeRevision || expectedRevision != storeRevisionNow())
+        throw CancellationError();
+    auto loading = loadAccess();
+    const std::optional<QString> token = co_await std::move(loading);
+    if (m_ended || !token || token->isEmpty() || expectedRevision != m_storeRevision
+        || storeRevisionNow() != expectedRevision)
+        throw CancellationError();
+    co_return QString(*token);
+}
+
+QCoro::Task<std::optional<TokenBroker::Bearer>> TokenBroker::bearerAsync(quint64 generation, bool anyGeneration)
+{
+    if (m_ended || m_storeRevision != storeRevisionNow() || (!anyGeneration && generation != m_sessionGeneration))
+        co_return std::nullopt;
+    const quint64 seen = m_sessionGeneration;
+    std::optional<QString> token;
+    try {
+        auto loading = loadAccess();
+        token = co_await std::move(loading);
+    } catch (const CancellationError&) {
+        // The identity moved while the store was read.
+        co_return std::nullopt;
+    }
+    if (!token || token->isEmpty())
+        co_return std::nullopt;
+    if (m_ended || m_storeRevision != storeRevisionNow() || m_sessionGeneration != seen)
+        co_return std::nullopt;
+    co_return Bearer{m_sessionGeneration, *token};
+}
+
 void TokenBroker::cancelRefresh()
 {
     if (m_refreshTask) {

@@ -50,7 +50,8 @@ public:
     // thing that happened to the identity.
     bool wasRetired(quint64 revision) const;
 
-    // The access token, from memory or the secure store. Throws APIError.keychainLocked
+    // The access token, from memory or the secure store (read on the calling thread,
+    // so for worker threads; the GUI thread awaits loadAccess). Throws APIError.keychainLocked
     // when the keychain is locked, CancellationError when the identity has moved on;
     // any other keychain failure reads as no token.
     std::optional<QString> currentAccess();
@@ -63,6 +64,11 @@ public:
     // moved, when `generation` is not the current one (unless anyGeneration), or when
     // there is no token. Throws what currentAccess throws.
     std::optional<Bearer> bearer(quint64 generation, bool anyGeneration);
+    // The awaited forms of access and bearer, for the GUI thread: a token that is not
+    // in memory is read without blocking the calling thread, and every rule is asked
+    // again once the read is back.
+    QCoro::Task<QString> accessAsync(quint64 expectedRevision);
+    QCoro::Task<std::optional<Bearer>> bearerAsync(quint64 generation, bool anyGeneration);
 
     // A token read from the store for the sign-in with `revision` (at launch), so that
     // requests need not read the keychain again. Ignored when a token is held already,

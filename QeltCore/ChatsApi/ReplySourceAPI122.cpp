@@ -53,7 +53,8 @@ QCoro::Task<JSONValue> ReplySourceAPI122::fetch(QString chatId, QString messageI
     if (!session.scope.user || session.scope.user->isEmpty())
         throw CancellationError();
     checkpoint();
-    const QString token = api.broker().access(session.authenticationRevision);
+    auto reading = api.broker().accessAsync(session.authenticationRevision);
+    const QString token = co_await std::move(reading);
     checkpoint();
     const QByteArray data = co_await ReplyTargetTransport122::fetch(url, token, defaultSessionConfiguration(api),
                                                                     std::move(stillWanted), ctx.cancel);

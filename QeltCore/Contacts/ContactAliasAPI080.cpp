@@ -26,18 +26,20 @@ APIRequest aliasRequest(HTTPMethod method, const QString& path, std::optional<JS
                       std::nullopt, 10);
 }
 
-// The token of the session's generation while its owner still holds.
-QString aliasBearer(APIClient& api, const ContactAliasSession080& session, const TaskContext& ctx)
+// The token of the session's generation while its owner still holds. The caller's
+// arguments outlive the call: it awaits it at once.
+QCoro::Task<QString> aliasBearer(APIClient& api, const ContactAliasSession080& session, const TaskContext& ctx)
 {
     const auto holds = [&] {
         return !ctx.isCancelled() && OwnerSession::stillMatches(api, session.ownerID, session.ownershipRevision);
     };
     if (!holds())
         throw CancellationError();
-    const std::optional<TokenBroker::Bearer> bearer = api.broker().bearer(session.authenticationRevision, false);
+    auto reading = api.broker().bearerAsync(session.authenticationRevision, false);
+    const std::optional<TokenBroker::Bearer> bearer = co_await std::move(reading);
     if (!bearer || bearer->access.isEmpty() || !holds())
         throw CancellationError();
-    return bearer->access;
+    co_return QString(bearer->access);
 }
 
 void requireGranted(const PhoneBookAccessCheck& access)
@@ -70,10 +72,10 @@ QCoro::Task<APIResponse> exchangeHeld(APIClient& api, APIRequest request, QStrin
 QCoro::Task<Response> readExchange(APIClient& api, APIRequest request, ContactAliasSession080 session,
                                    TaskContext ctx)
 {
-    const QString token = aliasBearer(api, session, ctx);
+    const QString token = co_await aliasBearer(api, session, ctx);
     std::exception_ptr failure;
     const APIResponse response = co_await exchangeHeld(api, std::move(request), token, ctx, failure);
-    aliasBearer(api, session, ctx);
+    co_await aliasBearer(api, session, ctx);
     if (failure)
         std::rethrow_exception(failure);
     co_return judgedAnswer(response);
@@ -83,11 +85,11 @@ QCoro::Task<Response> writeExchange(APIClient& api, APIRequest request, ContactA
                                     PhoneBookAccessCheck access, TaskContext ctx)
 {
     requireGranted(access);
-    const QString token = aliasBearer(api, session, ctx);
+    const QString token = co_await aliasBearer(api, session, ctx);
     requireGranted(access);
     std::exception_ptr failure;
     const APIResponse response = co_await exchangeHeld(api, std::move(request), token, ctx, failure);
-    aliasBearer(api, session, ctx);
+    co_await aliasBearer(api, session, ctx);
     requireGranted(access);
     if (failure)
         std::rethrow_exception(failure);
@@ -128,14 +130,15 @@ bool isTextOrNull(const JSONValue* value)
 
 } // namespace
 
-std::optional<ContactAliasSession080> ContactAliasAPI080::session(const TaskContext& ctx) const
+QCoro::Task<std::optional<ContactAliasSession080>> ContactAliasAPI080::session(TaskContext ctx) const
 {
     if (ctx.isCancelled())
-        return std::nullopt;
-    const std::optional<OwnerSession> owner = OwnerSession::snapshot(m_api);
+        co_return std::nullopt;
+    auto taking = OwnerSession::snapshot(m_api);
+    const std::optional<OwnerSession> owner = co_await std::move(taking);
     if (!owner || ctx.isCancelled())
-        return std::nullopt;
-    return ContactAliasSession080{owner->ownerID, owner->authenticationRevision, owner->ownershipRevision};
+        co_return std::nullopt;
+    co_return ContactAliasSession080{owner->ownerID, owner->authenticationRevision, owner->ownershipRevision};
 }
 
 ContactAliasTransport080 ContactAliasAPI080::transport(PhoneBookAccessCheck currentAccess) const
@@ -192,14 +195,14 @@ QCoro::Task<std::vector<ContactMatch>> ContactAliasAPI080::matchContacts(QString
 {
     APIClient& api = m_api;
     requireGranted(currentAccess);
-    aliasBearer(api, session, ctx);
+    co_await aliasBearer(api, session, ctx);
     for (const QString& phone : phones) {
         if (!ContactPhone::key(phone))
             throw V(V::Case::entries);
     }
     std::vector<ContactMatch> matches;
     if (phones.isEmpty()) {
-        aliasBearer(api, session, ctx);
+        co_await aliasBearer(api, session, ctx);
         co_return matches;
     }
 
@@ -216,11 +219,11 @@ QCoro::Task<std::vector<ContactMatch>> ContactAliasAPI080::matchContacts(QString
                            APIRequest::Body::json(JSONValue::object({{QStringLiteral("phones"), JSONValue(sent)}})),
                            true, std::nullopt, 10);
         requireGranted(currentAccess);
-        const QString token = aliasBearer(api, session, ctx);
+        const QString token = co_await aliasBearer(api, session, ctx);
         requireGranted(currentAccess);
         std::exception_ptr failure;
         const APIResponse response = co_await exchangeHeld(api, std::move(request), token, ctx, failure);
-        aliasBearer(api, session, ctx);
+        co_await aliasBearer(api, session, ctx);
         requireGranted(currentAccess);
         if (failure)
             std::rethrow_exception(failure);
@@ -258,7 +261,7 @@ QCoro::Task<std::vector<ContactMatch>> ContactAliasAPI080::matchContacts(QString
             matches.push_back(std::move(*match));
         }
     }
-    aliasBearer(api, session, ctx);
+    co_await aliasBearer(api, session, ctx);
     co_return matches;
 }
 

@@ -30,7 +30,7 @@ public:
     explicit ContactAliasAPI080(APIClient& api) : m_api(api) {}
 
     // The owner session of the present sign-in; none when signed out or cancelled.
-    std::optional<ContactAliasSession080> session(const TaskContext& ctx = {}) const;
+    QCoro::Task<std::optional<ContactAliasSession080>> session(TaskContext ctx = {}) const;
 
     // get, put, getSource and selectSource bound to the client; put and selectSource
     // also to the access check. Each answers every status; throws CancellationError

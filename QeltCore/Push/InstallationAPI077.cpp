@@ -33,7 +33,8 @@ QCoro::Task<PushGenerationCredentials077> pushCredentials(APIClient* api,
                                                           TaskContext ctx)
 {
     const APIRequestSession context = api->requestSession();
-    InstallationCredentials077 credentials = InstallationAPI077(*api).credentials(std::move(expected), ctx);
+    auto taking = InstallationAPI077(*api).credentials(std::move(expected), ctx);
+    InstallationCredentials077 credentials = co_await std::move(taking);
     if (!api->isCurrent(context))
         throw CancellationError();
     co_return PushGenerationCredentials077{std::move(credentials.session), std::move(credentials.bearer), context};
@@ -111,15 +112,16 @@ std::optional<QString> signedSessionID(QStringView access, QStringView ownerID)
     return text;
 }
 
-InstallationCredentials077 InstallationAPI077::credentials(std::optional<InstallationSession077> expected,
-                                                           const TaskContext& ctx) const
+QCoro::Task<InstallationCredentials077> InstallationAPI077::credentials(std::optional<InstallationSession077> expected,
+                                                                        TaskContext ctx) const
 {
     APIClient& api = m_api;
     const JSONDiskCache::Scope first = api.cache().scope();
     if (ctx.isCancelled() || !first.user || first.user->isEmpty())
         throw CancellationError();
-    const std::optional<TokenBroker::Bearer> bearer =
-        expected ? api.broker().bearer(expected->authenticationRevision, false) : api.broker().bearer(0, true);
+    auto reading = expected ? api.broker().bearerAsync(expected->authenticationRevision, false)
+                            : api.broker().bearerAsync(0, true);
+    const std::optional<TokenBroker::Bearer> bearer = co_await std::move(reading);
     if (!bearer || bearer->access.isEmpty())
         throw CancellationError();
     if (api.cache().scope() != first || ctx.isCancelled())
@@ -137,15 +139,17 @@ InstallationCredentials077 InstallationAPI077::credentials(std::optional<Install
         throw CancellationError();
     if (api.cache().scope() != first || ctx.isCancelled())
         throw CancellationError();
-    return {std::move(session), bearer->access};
+    co_return InstallationCredentials077{std::move(session), bearer->access};
 }
 
-std::optional<InstallationSession077> InstallationAPI077::session(const TaskContext& ctx) const
+QCoro::Task<std::optional<InstallationSession077>> InstallationAPI077::session(TaskContext ctx) const
 {
     try {
-        return credentials(std::nullopt, ctx).session;
+        auto taking = credentials(std::nullopt, std::move(ctx));
+        InstallationCredentials077 taken = co_await std::move(taking);
+        co_return std::move(taken.session);
     } catch (...) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
 }
 
@@ -169,7 +173,8 @@ QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(Installat
 
     std::optional<InstallationCredentials077> credentials;
     try {
-        credentials = InstallationAPI077(api).credentials(request.session, ctx);
+        auto taking = InstallationAPI077(api).credentials(request.session, ctx);
+        credentials = co_await std::move(taking);
     } catch (...) {
         co_return Result::cancelled();
     }
@@ -188,7 +193,8 @@ QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(Installat
     }
 
     try {
-        InstallationAPI077(api).credentials(request.session, ctx);
+        auto retaking = InstallationAPI077(api).credentials(request.session, ctx);
+        co_await std::move(retaking);
     } catch (...) {
         co_return Result::cancelled();
     }

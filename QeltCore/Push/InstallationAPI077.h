@@ -41,10 +41,10 @@ public:
     // The session and bearer of the signed-in owner, equal in all four values to
     // `expected` when given. Throws CancellationError (signed out, owner or
     // generation moved, no usable token) or the broker's failure.
-    InstallationCredentials077 credentials(std::optional<InstallationSession077> expected,
-                                           const TaskContext& ctx = {}) const;
+    QCoro::Task<InstallationCredentials077> credentials(std::optional<InstallationSession077> expected,
+                                                        TaskContext ctx = {}) const;
     // The current installation session; none on any failure.
-    std::optional<InstallationSession077> session(const TaskContext& ctx = {}) const;
+    QCoro::Task<std::optional<InstallationSession077>> session(TaskContext ctx = {}) const;
 
     // POST "/app/installation-metadata" of a report of this client's own platform;
     // never throws.

@@ -10,12 +10,13 @@ bool isSuccess(qint64 status) { return status >= 200 && status <= 299; }
 
 // The token of exactly this generation; CancellationError without one. The
 // broker's failures pass through.
-QString bearerOf(APIClient& api, quint64 generation)
+QCoro::Task<QString> bearerOf(APIClient& api, quint64 generation)
 {
-    const std::optional<TokenBroker::Bearer> bearer = api.broker().bearer(generation, false);
+    auto reading = api.broker().bearerAsync(generation, false);
+    const std::optional<TokenBroker::Bearer> bearer = co_await std::move(reading);
     if (!bearer || bearer->access.isEmpty())
         throw CancellationError();
-    return bearer->access;
+    co_return QString(bearer->access);
 }
 
 void judge(const APIResponse& response)
@@ -26,12 +27,13 @@ void judge(const APIResponse& response)
 
 } // namespace
 
-std::optional<ClientVersionSession068> OwnerRequests::ownerSessionSnapshot() const
+QCoro::Task<std::optional<ClientVersionSession068>> OwnerRequests::ownerSessionSnapshot() const
 {
-    const std::optional<OwnerSession> owner = OwnerSession::snapshot(m_api);
+    auto taking = OwnerSession::snapshot(m_api);
+    const std::optional<OwnerSession> owner = co_await std::move(taking);
     if (!owner)
-        return std::nullopt;
-    return ClientVersionSession068{owner->ownerID, owner->authenticationRevision, owner->ownershipRevision};
+        co_return std::nullopt;
+    co_return ClientVersionSession068{owner->ownerID, owner->authenticationRevision, owner->ownershipRevision};
 }
 
 QCoro::Task<void> OwnerRequests::reportClientVersion(ClientVersion068 version,
@@ -43,16 +45,18 @@ QCoro::Task<void> OwnerRequests::reportClientVersion(ClientVersion068 version,
     };
     if (!matches() || ctx.isCancelled())
         throw CancellationError();
-    const QString token = bearerOf(api, expectedSession.authenticationRevision);
-    if (!matches())
+    auto reading = bearerOf(api, expectedSession.authenticationRevision);
+    const QString token = co_await std::move(reading);
+    if (!matches() || ctx.isCancelled())
         throw CancellationError();
     const APIRequest request(HTTPMethod::Post, QStringLiteral("/app/client-version"), {},
                              APIRequest::Body::json(version.payload()), true, std::nullopt, 5);
     const APIResponse response = co_await api.transport().send(request, token, ctx.cancel);
     if (!matches() || ctx.isCancelled())
         throw CancellationError();
-    bearerOf(api, expectedSession.authenticationRevision);
-    if (!matches())
+    auto rereading = bearerOf(api, expectedSession.authenticationRevision);
+    co_await std::move(rereading);
+    if (!matches() || ctx.isCancelled())
         throw CancellationError();
     judge(response);
 }
@@ -63,19 +67,24 @@ QCoro::Task<void> OwnerRequests::optionalRuntimeRequest071(APIRequest request, T
     const auto boundStale = [&] { return ctx.session && !api.isCurrent(*ctx.session); };
     if (boundStale())
         throw CancellationError();
-    const std::optional<OwnerSession> owner = OwnerSession::snapshot(api);
-    if (!owner)
+    auto taking = OwnerSession::snapshot(api);
+    const std::optional<OwnerSession> owner = co_await std::move(taking);
+    if (!owner || boundStale())
         throw CancellationError();
     const auto matches = [&] { return OwnerSession::stillMatches(api, owner->ownerID, owner->ownershipRevision); };
     if (!matches() || ctx.isCancelled())
         throw CancellationError();
-    const QString token = bearerOf(api, owner->authenticationRevision);
-    if (!matches() || boundStale())
+    auto reading = bearerOf(api, owner->authenticationRevision);
+    const QString token = co_await std::move(reading);
+    if (!matches() || boundStale() || ctx.isCancelled())
         throw CancellationError();
     const APIResponse response = co_await api.transport().send(std::move(request), token, ctx.cancel);
     if (boundStale() || !matches() || ctx.isCancelled())
         throw CancellationError();
-    bearerOf(api, owner->authenticationRevision);
+    auto rereading = bearerOf(api, owner->authenticationRevision);
+    co_await std::move(rereading);
+    if (boundStale() || !matches() || ctx.isCancelled())
+        throw CancellationError();
     judge(response);
 }
 

@@ -32,7 +32,7 @@ public:
     explicit OwnerRequests(APIClient& api) : m_api(api) {}
 
     // The owner of the present sign-in as the client version report binds it.
-    std::optional<ClientVersionSession068> ownerSessionSnapshot() const;
+    QCoro::Task<std::optional<ClientVersionSession068>> ownerSessionSnapshot() const;
 
     // POST "/app/client-version". Throws CancellationError when the owner moved or
     // the generation has no token, the broker's or transport's failure unchanged,

@@ -13,16 +13,17 @@ std::optional<APIRequestSession> APIClientSocketSessionSource::currentSession() 
     return session;
 }
 
-std::optional<QString> APIClientSocketSessionSource::currentAccessToken() const
+QCoro::Task<std::optional<QString>> APIClientSocketSessionSource::currentAccessToken() const
 {
     // A locked keychain or a sign-in that moved on both mean: no token to connect with now.
     try {
-        std::optional<QString> token = m_api.broker().currentAccess();
+        auto loading = m_api.broker().loadAccess();
+        std::optional<QString> token = co_await std::move(loading);
         if (token && token->isEmpty())
-            return std::nullopt;
-        return token;
+            co_return std::nullopt;
+        co_return token;
     } catch (...) {
-        return std::nullopt;
+        co_return std::nullopt;
     }
 }
 

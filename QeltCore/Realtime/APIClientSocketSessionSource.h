@@ -12,7 +12,7 @@ public:
     explicit APIClientSocketSessionSource(APIClient& api) : m_api(api) {}
 
     std::optional<APIRequestSession> currentSession() const override;
-    std::optional<QString> currentAccessToken() const override;
+    QCoro::Task<std::optional<QString>> currentAccessToken() const override;
 
 private:
     APIClient& m_api;

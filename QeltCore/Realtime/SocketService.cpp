@@ -167,20 +167,43 @@ void SocketService::startAttempt()
         refuseAddress();
         return;
     }
-    // A token refreshed since connectSocket() is the one to use now.
-    if (m_api) {
-        if (auto fresh = m_api->currentAccessToken(); fresh && !fresh->isEmpty())
-            m_token = *fresh;
-    }
     if (!m_token)
         return;
-    m_attemptToken = *m_token;
+    // Fetching the token belongs to the attempt: it counts as connecting and is bounded
+    // by the connect time-out.
     m_state = State::Connecting;
     m_lastActivity = steady_clock::now();
     if (!m_watchdog.isActive())
         m_watchdog.start();
     // The server's pings keep the watchdog content, so a namespace that never answers needs its own bound.
     m_connectTimer->start(m_timing.connectTimeout);
+    openWithFreshToken(++m_attemptSerial);
+}
+
+QCoro::Task<std::optional<QString>> SocketService::freshToken() const
+{
+    if (!m_api)
+        co_return std::nullopt;
+    try {
+        auto fetching = m_api->currentAccessToken();
+        co_return co_await std::move(fetching);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<void> SocketService::openWithFreshToken(quint64 attempt)
+{
+    QPointer<SocketService> self(this);
+    // A token refreshed since connectSocket() is the one to use now.
+    auto fetching = freshToken();
+    const std::optional<QString> fresh = co_await std::move(fetching);
+    // A connect, a disconnect or a time-out meanwhile has taken this attempt over.
+    if (!self || attempt != m_attemptSerial || m_state != State::Connecting || !m_origin)
+        co_return;
+    if (fresh && !fresh->isEmpty())
+        m_token = *fresh;
+    m_attemptToken = *m_token;
 
     m_client = std::make_unique<SocketIOClient>();
     SocketIOClient* client = m_client.get();
@@ -251,15 +274,29 @@ void SocketService::onClientClosed(const QString& reason)
 
 void SocketService::onClientRefused(const JSONValue& reason)
 {
-    QPointer<SocketService> self(this);
     const bool wasConnected = dropLink();
-    std::optional<QString> fresh = m_api ? m_api->currentAccessToken() : std::nullopt;
+    decideAfterRefusal(++m_attemptSerial, wasConnected, reason);
+}
+
+QCoro::Task<void> SocketService::decideAfterRefusal(quint64 attempt, bool wasConnected, JSONValue reason)
+{
+    QPointer<SocketService> self(this);
+    auto fetching = freshToken();
+    const std::optional<QString> fresh = co_await std::move(fetching);
+    if (!self)
+        co_return;
+    // A connect or disconnect meanwhile has decided already; the link's end is still told.
+    if (attempt != m_attemptSerial || m_state != State::Idle || !m_origin) {
+        if (wasConnected)
+            publish(SocketEvent::disconnected, JSONValue());
+        co_return;
+    }
     if (fresh && !fresh->isEmpty() && *fresh != m_attemptToken) {
         qCInfo(lcSocket) << "token refused; retrying with the refreshed one";
         scheduleReconnect();
         if (wasConnected)
             publish(SocketEvent::disconnected, JSONValue());
-        return;
+        co_return;
     }
     // The same token would be refused again: wait for connectSocket() or ensureConnected().
     qCWarning(lcSocket) << "token refused by the realtime service";

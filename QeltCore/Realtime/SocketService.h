@@ -115,6 +115,10 @@ private:
 
     JSONValue authPayload(const QString& token) const;
     void startAttempt();
+    // The rest of the attempt numbered `attempt`, once the token is fetched.
+    QCoro::Task<void> openWithFreshToken(quint64 attempt);
+    QCoro::Task<void> decideAfterRefusal(quint64 attempt, bool wasConnected, JSONValue reason);
+    QCoro::Task<std::optional<QString>> freshToken() const;
     void teardownClient();
     bool dropLink();
     void onClientConnected();
@@ -147,6 +151,9 @@ private:
     std::unique_ptr<SocketIOClient> m_client;
     std::deque<Pending> m_queue;
     int m_attempts = 0;
+    // Moves with every attempt and refusal, so an awaited token fetch can tell that
+    // something else has happened to the link since.
+    quint64 m_attemptSerial = 0;
     std::chrono::steady_clock::time_point m_lastActivity;
     QTimer m_watchdog;
     std::unique_ptr<SocketTimer> m_reconnectTimer;

@@ -75,7 +75,7 @@ QCoro::Task<JSONValue> StoryEndpoints114::uploadWith(APIClient& api, QByteArray 
     media.clear();
     const QUrl url = makeEndpointURL(api.transport().baseURL, QStringLiteral("/api/statuses/stories/upload"), {});
 
-    const QString token = steps.token();
+    const QString token = co_await steps.token();
     if (body.size() > uploadBodyLimit)
         throw Failure(Failure::Case::oversized);
 

@@ -107,7 +107,8 @@ QCoro::Task<JSONValue> StoryEndpoints114::readWith(APIClient& api, QString path,
     const auto current = [&] { return api.holds(expectedSession, ctx); };
     if (!expectedSession.scope.user || expectedSession.scope.user->isEmpty() || !current())
         throw CancellationError();
-    const QString token = api.broker().access(expectedSession.authenticationRevision);
+    auto reading = api.broker().accessAsync(expectedSession.authenticationRevision);
+    const QString token = co_await std::move(reading);
     if (!current())
         throw CancellationError();
 
@@ -164,7 +165,7 @@ QCoro::Task<JSONValue> StoryEndpoints114::writeWith(APIClient& api, StoryWriteOp
     const WriteLimits limits = writeLimits(operation.kind(), request.method);
     const QUrl url = makeEndpointURL(api.transport().baseURL, apiPath(request.path), {});
 
-    const QString token = steps.token();
+    const QString token = co_await steps.token();
     const bool isMatch = request.method == HTTPMethod::Post && url.path(QUrl::FullyEncoded) == u"/api/statuses/stories/contacts/match"
         && !url.hasQuery() && !url.hasFragment();
     if (body && body->size() > (isMatch ? matchBodyLimit : writeBodyLimit))

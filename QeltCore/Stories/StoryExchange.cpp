@@ -40,19 +40,20 @@ void StoryExchange::rethrowFailure() const
     throw;
 }
 
-QString StoryExchange::token() const
+QCoro::Task<QString> StoryExchange::token() const
 {
     if (!admitted())
         throw CancellationError();
     QString token;
     try {
-        token = m_api.broker().access(m_session.authenticationRevision);
+        auto reading = m_api.broker().accessAsync(m_session.authenticationRevision);
+        token = co_await std::move(reading);
     } catch (...) {
         rethrowFailure();
     }
     if (!admitted())
         throw CancellationError();
-    return token;
+    co_return token;
 }
 
 QCoro::Task<JSONValue> StoryExchange::exchangeJSON(StoryMediaTransport114::Exchange exchange) const

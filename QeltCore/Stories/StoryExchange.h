@@ -27,7 +27,7 @@ public:
     StoryMediaTransport114::Admission receiverAdmission() const;
 
     // The bearer of the session; CancellationError when not admitted before or after.
-    QString token() const;
+    QCoro::Task<QString> token() const;
     // Runs the exchange and reads its answer as JSON, checking admission after each step.
     QCoro::Task<JSONValue> exchangeJSON(StoryMediaTransport114::Exchange exchange) const;
 

@@ -74,7 +74,7 @@ struct FixedSession : SocketSessionSource {
     {
         return APIRequestSession{{QStringLiteral("u1"), 1}, 1};
     }
-    std::optional<QString> currentAccessToken() const override { return std::nullopt; }
+    QCoro::Task<std::optional<QString>> currentAccessToken() const override { co_return std::nullopt; }
 };
 
 void BM_ReceiveDecodeDispatch(benchmark::State& state)

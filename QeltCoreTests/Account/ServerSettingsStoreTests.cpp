@@ -24,7 +24,11 @@ protected:
 struct ClientSessionSource final : SocketSessionSource {
     explicit ClientSessionSource(APIClient& api) : api(api) {}
     std::optional<APIRequestSession> currentSession() const override { return api.requestSession(); }
-    std::optional<QString> currentAccessToken() const override { return api.tokens().accessToken(); }
+    QCoro::Task<std::optional<QString>> currentAccessToken() const override
+    {
+        auto loading = api.tokens().load();
+        co_return (co_await std::move(loading)).access;
+    }
     APIClient& api;
 };
 

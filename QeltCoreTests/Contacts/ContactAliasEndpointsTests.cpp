@@ -15,7 +15,7 @@ class ContactAliasEndpointsTest : public EndpointTest {
 protected:
     ContactAliasSession080 session()
     {
-        const auto s = ContactAliasAPI080(*client).session();
+        const auto s = runTask(ContactAliasAPI080(*client).session());
         EXPECT_TRUE(s.has_value());
         return s.value_or(ContactAliasSession080{});
     }
@@ -43,7 +43,7 @@ bool apiCancelled(const Settled<T>& settled)
 
 TEST_F(ContactAliasEndpointsTest, SessionAndTransportRoundTrip)
 {
-    EXPECT_FALSE(ContactAliasAPI080(*client).session());
+    EXPECT_FALSE(runTask(ContactAliasAPI080(*client).session()));
     signIn(QStringLiteral("u1"));
     const ContactAliasSession080 s = session();
     EXPECT_EQ(s.ownerID, "u1");

@@ -57,7 +57,7 @@ protected:
     InstallationSession077 signInWithSession(const QString& user = "u1", const QString& sid = "sess-1")
     {
         signInAs(user, tokenFor(user, sid));
-        const auto s = InstallationAPI077(*client).session();
+        const auto s = runTask(InstallationAPI077(*client).session());
         EXPECT_TRUE(s.has_value());
         return s.value_or(InstallationSession077{});
     }
@@ -217,7 +217,7 @@ TEST(InstallationValuesTest, AcknowledgementDecoding)
 
 TEST_F(InstallationTest, SessionNeedsTheOwnersSignedSession)
 {
-    EXPECT_FALSE(InstallationAPI077(*client).session());
+    EXPECT_FALSE(runTask(InstallationAPI077(*client).session()));
     const InstallationSession077 s = signInWithSession();
     EXPECT_EQ(s.ownerID, "u1");
     EXPECT_EQ(s.bindingKey, InstallationSession077::bindingKeyOf("u1", "sess-1"));
@@ -225,11 +225,12 @@ TEST_F(InstallationTest, SessionNeedsTheOwnersSignedSession)
     EXPECT_EQ(s.ownershipRevision, cache->scope().generation);
 
     signInAs("u1", jwt(R"({"alg":"NONE"})", R"({"sub":"u1","sid":"s"})"));
-    EXPECT_FALSE(InstallationAPI077(*client).session());
+    EXPECT_FALSE(runTask(InstallationAPI077(*client).session()));
     signInAs("u1", tokenFor("u2", "s"));
-    EXPECT_FALSE(InstallationAPI077(*client).session());
+    EXPECT_FALSE(runTask(InstallationAPI077(*client).session()));
     const auto creds = runTask(settle([&]() -> QCoro::Task<bool> {
-        InstallationAPI077(*client).credentials(std::nullopt);
+        auto taking = InstallationAPI077(*client).credentials(std::nullopt);
+        co_await std::move(taking);
         co_return true;
     }()));
     EXPECT_TRUE(creds.cancelled());
@@ -292,7 +293,7 @@ TEST_F(InstallationTest, AnswersAreClassified)
     const InstallationSession077 again = signInWithSession();
     APIClient unreachable(QUrl("http://127.0.0.1:1/api"), tokens, nullptr, *cache);
     EXPECT_TRUE(runTask(unreachable.didSaveTokens(tokens.accessToken().value_or(QString()))));
-    const auto s2 = InstallationAPI077(unreachable).session();
+    const auto s2 = runTask(InstallationAPI077(unreachable).session());
     ASSERT_TRUE(s2);
     EXPECT_EQ(runTask(InstallationAPI077(unreachable).report({*s2, payload(1).encoded(), 1})), Result::networkFailure());
     (void)again;

@@ -11,7 +11,7 @@ class OwnerRequestsTest : public EndpointTest {
 protected:
     ClientVersionSession068 owner()
     {
-        const auto s = OwnerRequests(*client).ownerSessionSnapshot();
+        const auto s = runTask(OwnerRequests(*client).ownerSessionSnapshot());
         EXPECT_TRUE(s.has_value());
         return s.value_or(ClientVersionSession068{});
     }
@@ -34,14 +34,14 @@ QCoro::Task<bool> done(QCoro::Task<void> task)
 
 TEST_F(OwnerRequestsTest, SnapshotNeedsAnOwnerAndAToken)
 {
-    EXPECT_FALSE(OwnerRequests(*client).ownerSessionSnapshot());
+    EXPECT_FALSE(runTask(OwnerRequests(*client).ownerSessionSnapshot()));
     signIn(QStringLiteral("u1"));
     const ClientVersionSession068 s = owner();
     EXPECT_EQ(s.ownerID, "u1");
     EXPECT_EQ(s.authenticationRevision, client->broker().sessionGeneration());
     EXPECT_EQ(s.ownershipRevision, cache->scope().generation);
     signOut();
-    EXPECT_FALSE(OwnerRequests(*client).ownerSessionSnapshot());
+    EXPECT_FALSE(runTask(OwnerRequests(*client).ownerSessionSnapshot()));
     const auto stale = runTask(settle(done(OwnerRequests(*client).reportClientVersion(version, s))));
     EXPECT_TRUE(apiCancelled(stale));
     EXPECT_EQ(requestCount("/api/app/client-version"), 0);

@@ -13,7 +13,7 @@ TEST_F(APIClientSocketSessionSourceTest, SignedOutGivesNoSessionAndNoToken)
 {
     APIClientSocketSessionSource source(*client);
     EXPECT_FALSE(source.currentSession());
-    EXPECT_FALSE(source.currentAccessToken());
+    EXPECT_FALSE(runTask(source.currentAccessToken()));
 }
 
 TEST_F(APIClientSocketSessionSourceTest, FollowsTheSignInAndItsRefreshedToken)
@@ -22,15 +22,15 @@ TEST_F(APIClientSocketSessionSourceTest, FollowsTheSignInAndItsRefreshedToken)
     const auto [access, refresh] = signIn(QStringLiteral("u1"));
     ASSERT_TRUE(source.currentSession());
     EXPECT_EQ(source.currentSession()->scope.user, std::optional<QString>(QStringLiteral("u1")));
-    EXPECT_EQ(source.currentAccessToken(), std::optional<QString>(access));
+    EXPECT_EQ(runTask(source.currentAccessToken()), std::optional<QString>(access));
 
     server->expireToken(access);
     runTask(client->get(QStringLiteral("/users/me")));
-    const auto renewed = source.currentAccessToken();
+    const auto renewed = runTask(source.currentAccessToken());
     ASSERT_TRUE(renewed);
     EXPECT_NE(*renewed, access);
 
     signOut();
     EXPECT_FALSE(source.currentSession());
-    EXPECT_FALSE(source.currentAccessToken());
+    EXPECT_FALSE(runTask(source.currentAccessToken()));
 }

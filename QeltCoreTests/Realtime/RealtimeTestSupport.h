@@ -19,7 +19,7 @@ struct FakeSessionSource : SocketSessionSource {
     std::optional<APIRequestSession> session = APIRequestSession{{QStringLiteral("u1"), 1}, 1};
     std::optional<QString> token;
     std::optional<APIRequestSession> currentSession() const override { return session; }
-    std::optional<QString> currentAccessToken() const override { return token; }
+    QCoro::Task<std::optional<QString>> currentAccessToken() const override { co_return token; }
 };
 
 struct EventRecorder {

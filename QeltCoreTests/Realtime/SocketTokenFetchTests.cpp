@@ -1,0 +1,68 @@
+#include "Api/HangingKeychainFixture.h"
+#include "RealtimeTestSupport.h"
+
+#include "Realtime/APIClientSocketSessionSource.h"
+
+using namespace qelt;
+using namespace qelt::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The client's source, counting the token reads that have answered.
+struct CountingSource final : SocketSessionSource {
+    explicit CountingSource(APIClient& api) : inner(api) {}
+    std::optional<APIRequestSession> currentSession() const override { return inner.currentSession(); }
+    QCoro::Task<std::optional<QString>> currentAccessToken() const override
+    {
+        auto fetching = inner.currentAccessToken();
+        std::optional<QString> token = co_await std::move(fetching);
+        ++answered;
+        co_return token;
+    }
+    APIClientSocketSessionSource inner;
+    mutable int answered = 0;
+};
+
+} // namespace
+
+TEST_F(HangingKeychainTest, TheSocketsTokenReadNeverBlocksTheMainLoop)
+{
+    APIClientSocketSessionSource source(*client);
+    expectEachAnswersWhileTheMainLoopRuns({
+        {"token", [&] { return outcomeOf(source.currentAccessToken()); }, CallOutcome::none},
+    });
+}
+
+// A connect fetches the token before it opens the link, and the main loop runs
+// meanwhile; what happened to the service meanwhile is asked again after the fetch.
+TEST_F(HangingKeychainTest, ASocketConnectAwaitsItsTokenAndAsksAgainAfter)
+{
+    const SocketClientInfo info{QStringLiteral("macos"), QStringLiteral("1.2.3"), QStringLiteral("45")};
+    const std::optional<QString> token = keychain.inner.read(TokenStore::Key::access);
+    ASSERT_TRUE(token);
+    struct Row {
+        const char* what;
+        bool disconnectMeanwhile;
+        bool connects;
+    };
+    const Row rows[] = {
+        // The keychain gives no token in time: the one connectSocket was given is used.
+        {"left alone", false, true},
+        {"disconnected meanwhile", true, false},
+    };
+    for (const Row& row : rows) {
+        CountingSource source(*client);
+        SocketService service(socketBase(*server), info, &source, fastTiming());
+        bool loopRanFirst = false;
+        QTimer::singleShot(0, [&] { loopRanFirst = source.answered == 0; });
+        service.connectSocket(*token);
+        if (row.disconnectMeanwhile)
+            service.disconnectSocket();
+        ASSERT_TRUE(waitUntil([&] { return source.answered == 1; })) << row.what;
+        EXPECT_TRUE(loopRanFirst) << row.what << ": the main thread waited for the keychain";
+        EXPECT_EQ(waitUntil([&] { return service.isConnected(); }, row.connects ? 15s : 600ms), row.connects)
+            << row.what;
+        service.disconnectSocket();
+    }
+}
