@@ -15,6 +15,9 @@ struct CountingSource final : SocketSessionSource {
     std::optional<APIRequestSession> currentSession() const override { return inner.currentSession(); }
     QCoro::Task<std::optional<QString>> currentAccessToken() const override
     {
+        ++asked;
+        if (onAsked)
+            onAsked(asked);
         auto fetching = inner.currentAccessToken();
         std::optional<QString> token = co_await std::move(fetching);
         ++answered;
@@ -22,6 +25,8 @@ struct CountingSource final : SocketSessionSource {
     }
     APIClientSocketSessionSource inner;
     mutable int answered = 0;
+    mutable int asked = 0;
+    std::function<void(int asked)> onAsked;
 };
 
 } // namespace
@@ -64,5 +69,41 @@ TEST_F(HangingKeychainTest, ASocketConnectAwaitsItsTokenAndAsksAgainAfter)
         EXPECT_EQ(waitUntil([&] { return service.isConnected(); }, row.connects ? 15s : 600ms), row.connects)
             << row.what;
         service.disconnectSocket();
+    }
+}
+
+// A refusal fetches the token too before it decides between a retry and "refused";
+// a disconnect while it does so wins.
+TEST_F(HangingKeychainTest, ADisconnectWhileARefusalFetchesItsTokenWins)
+{
+    const SocketClientInfo info{QStringLiteral("macos"), QStringLiteral("1.2.3"), QStringLiteral("45")};
+    const std::optional<QString> token = keychain.inner.read(TokenStore::Key::access);
+    ASSERT_TRUE(token);
+    struct Row {
+        const char* what;
+        bool disconnectMeanwhile;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"left alone", false, true},
+        {"disconnected meanwhile", true, false},
+    };
+    for (const Row& row : rows) {
+        realtime(*server, "POST", "refuse", {{"all", true}});
+        CountingSource source(*client);
+        SocketService service(socketBase(*server), info, &source, fastTiming());
+        EventRecorder recorder(service);
+        // The second fetch is the refusal's.
+        source.onAsked = [&](int asked) {
+            if (asked == 2 && row.disconnectMeanwhile)
+                service.disconnectSocket();
+        };
+        service.connectSocket(*token);
+        ASSERT_TRUE(waitUntil([&] { return source.answered == 2; })) << row.what;
+        EXPECT_EQ(service.authRefused(), row.refused) << row.what;
+        EXPECT_EQ(recorder.count(SocketEvent::refused), row.refused ? 1 : 0) << row.what;
+        EXPECT_FALSE(service.isConnected()) << row.what;
+        service.disconnectSocket();
+        realtime(*server, "POST", "refuse", {{"off", true}});
     }
 }
