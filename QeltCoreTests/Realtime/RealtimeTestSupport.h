@@ -19,7 +19,11 @@ struct FakeSessionSource : SocketSessionSource {
     std::optional<APIRequestSession> session = APIRequestSession{{QStringLiteral("u1"), 1}, 1};
     std::optional<QString> token;
     std::optional<APIRequestSession> currentSession() const override { return session; }
-    QCoro::Task<std::optional<QString>> currentAccessToken() const override { co_return token; }
+    // A copy: a member named in co_return is moved from.
+    QCoro::Task<std::optional<QString>> currentAccessToken() const override
+    {
+        co_return std::optional<QString>(token);
+    }
 };
 
 struct EventRecorder {
