@@ -67,7 +67,7 @@ TEST(ChatDatabaseCrashTest, EveryCommittedWriteSurvivesAKillAtAnyMoment)
     const QString folder = dir.filePath(QStringLiteral("qelt"));
     std::mt19937 random(20261219);
     // Every other trial is killed at a random moment after its start, which often
-    // lands while it opens and migrates; the others once it reports the file open,
+    // lands while it opens and migrates; the others once it reports its first commit,
     // so that kills land among the writes (and checkpoints) however slow the machine.
     std::uniform_int_distribution<int> blindMicroseconds(0, 15'000);
     std::uniform_int_distribution<int> writingMicroseconds(0, 8'000);
@@ -90,9 +90,11 @@ TEST(ChatDatabaseCrashTest, EveryCommittedWriteSurvivesAKillAtAnyMoment)
         ASSERT_TRUE(child.waitForStarted());
         QByteArray out;
         if (trial % 2 == 1) {
-            while (!out.contains("open") && child.state() == QProcess::Running && child.waitForReadyRead(10'000))
+            // The open line and a first commit: the kill then lands among the writes
+            // however slow the machine is.
+            while (out.count('\n') < 2 && child.state() == QProcess::Running && child.waitForReadyRead(10'000))
                 out += child.readAllStandardOutput();
-            ASSERT_TRUE(out.contains("open")) << child.readAllStandardError().toStdString();
+            ASSERT_GE(out.count('\n'), 2) << child.readAllStandardError().toStdString();
             std::this_thread::sleep_for(std::chrono::microseconds(writingMicroseconds(random)));
         } else {
             std::this_thread::sleep_for(std::chrono::microseconds(blindMicroseconds(random)));
