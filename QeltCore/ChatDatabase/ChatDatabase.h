@@ -10,11 +10,13 @@
 
 #include "ChatDatabase/ChatDatabaseOpenError.h"
 #include "ChatDatabase/PrivateFiles.h"
+#include "Chats/ChatMessage.h"
 #include "Chats/ChatReadState.h"
 #include "Database/DatabaseQueue.h"
 #include "Secrets/AuthCommit.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
 
 #include <atomic>
@@ -23,6 +25,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace qelt {
 
@@ -191,6 +194,60 @@ public:
     std::pair<std::optional<ChatReadState>, bool> advanceReadState(Database& db, const QString& chatId,
                                                                    const ChatReadState& by,
                                                                    const Expected& expected) const;
+
+    // --- message rows ---
+
+    // The newest rows of a chat that a save keeps (pending rows are kept besides).
+    static constexpr int keepPerChat = 1000;
+    // Later than every message time: deleting up to it deletes the whole chat.
+    static constexpr Date distantFuture{64'092'211'200'000'000}; // 4001-01-01T00:00:00Z
+
+    // The chat's newest rows (pending included), oldest first; rows that do not decode
+    // are left out, own pending messages have their outbox addresses rebased. Empty
+    // on a database error.
+    QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int limit);
+    std::vector<ChatMessage> messagesWindow(Database& db, const QString& chatId, int limit) const;
+
+    // One write: deletes the removed ids of this chat, the chat's stored server rows
+    // the page replaces (unless a history gap is open), writes the page under chatId
+    // and trims the chat to keepPerChat rows. With an expected generation that is not
+    // the stored one nothing is written. Failures roll everything back and are logged.
+    QCoro::Task<void> saveMessages(QString chatId, std::vector<ChatMessage> messages, QStringList removed,
+                                   bool replace, std::optional<qint64> expectedGeneration);
+    static void writeMessages(Database& db, const QString& chatId, const std::vector<ChatMessage>& messages,
+                              const QStringList& removed, bool replace, std::optional<qint64> expectedGeneration);
+    // Stores one message under its own chat; an answered local message as its server copy.
+    QCoro::Task<void> upsert(ChatMessage message);
+    // Deletes the message from every chat and marks its reply sources deleted.
+    QCoro::Task<void> deleteMessage(QString messageId);
+    // Deletes the chat's stored server messages (up to and including the date);
+    // pending and local rows stay. The chat's inbox window and reply sources go stale.
+    QCoro::Task<void> deleteMessages(QString chatId);
+    QCoro::Task<void> deleteMessages(QString chatId, Date upTo);
+    // The same clear under the account guard (relaxed owner check); true when applied.
+    QCoro::Task<bool> deleteMessages(QString chatId, Date upTo, Expected expected);
+
+    // Row routines for accesses already on the worker; errors pass to the caller.
+    //
+    // The message with the reply details of an earlier stored copy (by id, else the
+    // local copy or accepted answer named by localId or its clientId).
+    static ChatMessage keepingStoredReply(Database& db, const ChatMessage& message,
+                                          const std::optional<QString>& localId);
+    // The server copy that answered a local message, at its freshest; else the message.
+    static ChatMessage acceptedCopy(Database& db, const ChatMessage& message);
+    // An own pending message with outbox addresses of an older app container moved to
+    // the current outbox folder; every other message as it is.
+    ChatMessage rebasedIfOwnPending(const ChatMessage& message, const std::optional<QString>& owner) const;
+    Attachment rebasedOutboxAttachment(const Attachment& attachment) const;
+    // Marks the message's reply source in the chat as deleted, creating it when missing.
+    static void tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId);
+    // Writes the message's row with the given chat id.
+    static void writeMessageRow(Database& db, const ChatMessage& message, const QString& chatId);
+    static QByteArray encodedMessage(const ChatMessage& message);
+    // Throws JSONParseError or DecodingError.
+    static ChatMessage decodedMessage(const QByteArray& data);
+    static std::optional<ChatMessage> decodedMessageIfValid(const QByteArray& data);
+    static std::optional<QString> storedOwner(Database& db);
 
     // The text of a new random UUID (36 characters): revisions, tickets and marks.
     static QString freshToken();

@@ -1,0 +1,272 @@
+#include "ChatDatabase/ChatDatabase.h"
+
+#include "ChatDatabase/MessageSQL.h"
+#include "ChatDatabase/StoredTime.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace qelt {
+
+Q_DECLARE_LOGGING_CATEGORY(lcChatDatabase)
+
+namespace {
+
+const QString storedCopySQL = QStringLiteral("SELECT data FROM message WHERE id = ? AND chatId = ?");
+const QString acceptedSQL =
+    QStringLiteral("SELECT data FROM accepted WHERE clientId = ? AND chatId = ? AND senderId = ?");
+const QString insertSQL =
+    QStringLiteral("INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES (?, ?, ?, ?, ?)");
+
+std::optional<ChatMessage> storedCopy(Database& db, const QString& id, const QString& chatId)
+{
+    Statement s = db.statement(storedCopySQL);
+    s.bindAll(id, chatId);
+    if (!s.step())
+        return std::nullopt;
+    return ChatDatabase::decodedMessageIfValid(s.blob(0));
+}
+
+std::optional<ChatMessage> acceptedAnswer(Database& db, const QString& clientId, const QString& chatId,
+                                          const QString& senderId)
+{
+    Statement s = db.statement(acceptedSQL);
+    s.bindAll(clientId, chatId, senderId);
+    if (!s.step())
+        return std::nullopt;
+    // An answer that cannot be read is passed over: the local message is then stored as
+    // it is, instead of failing every later save of its chat for good.
+    const std::optional<ChatMessage> answer = ChatDatabase::decodedMessageIfValid(s.blob(0));
+    if (!answer)
+        qCWarning(lcChatDatabase) << "an accepted answer does not decode; storing the local message as it is";
+    return answer;
+}
+
+void deleteUpTo(Database& db, const QString& chatId, Date upTo)
+{
+    // A millisecond past the date, so that a message of that very instant goes too.
+    db.execute(MessageSQL::upTo, chatId, StoredTime::seconds1970(upTo) + 0.001);
+}
+
+} // namespace
+
+QByteArray ChatDatabase::encodedMessage(const ChatMessage& message) { return message.stored().encoded(); }
+
+ChatMessage ChatDatabase::decodedMessage(const QByteArray& data)
+{
+    return ChatMessage::fromStored(JSONValue::fromData(data));
+}
+
+std::optional<ChatMessage> ChatDatabase::decodedMessageIfValid(const QByteArray& data)
+{
+    try {
+        return decodedMessage(data);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> ChatDatabase::storedOwner(Database& db)
+{
+    Statement s = db.statement(QStringLiteral("SELECT owner FROM chatSession"));
+    if (!s.step())
+        return std::nullopt;
+    return s.optionalText(0);
+}
+
+void ChatDatabase::writeMessageRow(Database& db, const ChatMessage& message, const QString& chatId)
+{
+    db.execute(insertSQL, message.id, chatId, StoredTime::seconds1970(message.createdAt), message.isPending(),
+               encodedMessage(message));
+}
+
+// --- row routines ---
+
+ChatMessage ChatDatabase::keepingStoredReply(Database& db, const ChatMessage& message,
+                                             const std::optional<QString>& localId)
+{
+    if (const auto stored = storedCopy(db, message.id, message.chatId))
+        return message.preservingReply(*stored);
+    const std::optional<QString> local = localId ? localId : message.clientId;
+    if (!local)
+        return message;
+    if (const auto stored = storedCopy(db, *local, message.chatId); stored && stored->isLocal())
+        return message.preservingReply(*stored);
+    if (const auto answer = acceptedAnswer(db, *local, message.chatId, message.senderId))
+        return message.preservingReply(*answer);
+    return message;
+}
+
+ChatMessage ChatDatabase::acceptedCopy(Database& db, const ChatMessage& message)
+{
+    if (!message.isLocal())
+        return message;
+    const std::optional<ChatMessage> answer = acceptedAnswer(db, message.id, message.chatId, message.senderId);
+    if (!answer)
+        return message;
+    Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
+    s.bind(1, answer->id);
+    if (s.step()) {
+        if (auto fresh = decodedMessageIfValid(s.blob(0)))
+            return *std::move(fresh);
+    }
+    return *answer;
+}
+
+void ChatDatabase::tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId)
+{
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO replyScope122 VALUES (?, ?)"), chatId, freshToken());
+    Statement scopeRead = db.statement(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = ?"));
+    scopeRead.bind(1, chatId);
+    const QString scope = scopeRead.step() ? scopeRead.text(0) : QString();
+    scopeRead.reset();
+    const QString owner = storedOwner(db).value_or(QString());
+    const qint64 generation = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
+    db.execute(QStringLiteral("INSERT INTO replySource122 (chatId,id,revision,scope,owner,generation,deleted) VALUES "
+                              "(?,?,?,?,?,?,1) ON CONFLICT(chatId,id) DO UPDATE SET revision=excluded.revision, "
+                              "deleted=1, data=NULL, published=NULL"),
+               chatId, messageId, freshToken(), scope, owner, generation);
+}
+
+// --- reads ---
+
+std::vector<ChatMessage> ChatDatabase::messagesWindow(Database& db, const QString& chatId, int limit) const
+{
+    const std::optional<QString> owner = storedOwner(db);
+    Statement s = db.statement(MessageSQL::window);
+    s.bindAll(chatId, limit);
+    std::vector<ChatMessage> out;
+    while (s.step()) {
+        if (auto message = decodedMessageIfValid(s.blob(0)))
+            out.push_back(rebasedIfOwnPending(*message, owner));
+    }
+    return out;
+}
+
+QCoro::Task<std::vector<ChatMessage>> ChatDatabase::loadMessages(QString chatId, int limit)
+{
+    return m_queue->read([this, chatId = std::move(chatId), limit](Database& db) -> std::vector<ChatMessage> {
+        try {
+            return messagesWindow(db, chatId, limit);
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatDatabase) << "loading messages failed:" << e.description();
+            return {};
+        }
+    });
+}
+
+// --- plain writes ---
+
+void ChatDatabase::writeMessages(Database& db, const QString& chatId, const std::vector<ChatMessage>& messages,
+                                 const QStringList& removed, bool replace, std::optional<qint64> expectedGeneration)
+{
+    if (expectedGeneration && !generationMatches(db, *expectedGeneration))
+        return;
+    // Before anything is deleted: copies that go below still give their replies.
+    std::vector<ChatMessage> prepared;
+    prepared.reserve(messages.size());
+    for (const ChatMessage& message : messages)
+        prepared.push_back(keepingStoredReply(db, message, std::nullopt));
+    for (const QString& id : removed) {
+        tombstoneReplySource122(db, chatId, id);
+        db.execute(MessageSQL::removed, id, chatId);
+    }
+    const bool gapOpen =
+        db.scalarInt64(QStringLiteral("SELECT COUNT(*) FROM historyGap WHERE chatId = ?"), chatId).value_or(0) != 0;
+    if (!gapOpen) {
+        if (replace)
+            db.execute(MessageSQL::replaced, chatId);
+        else if (!prepared.empty())
+            db.execute(MessageSQL::page, chatId, StoredTime::seconds1970(prepared.front().createdAt));
+    }
+    for (const ChatMessage& message : prepared)
+        writeMessageRow(db, keepingStoredReply(db, acceptedCopy(db, message), std::nullopt), chatId);
+    if (!gapOpen && db.scalarInt64(MessageSQL::beyondKept, chatId, keepPerChat))
+        db.execute(MessageSQL::trim, chatId, chatId, keepPerChat);
+}
+
+QCoro::Task<void> ChatDatabase::saveMessages(QString chatId, std::vector<ChatMessage> messages, QStringList removed,
+                                             bool replace, std::optional<qint64> expectedGeneration)
+{
+    return m_queue->access([chatId = std::move(chatId), messages = std::move(messages), removed = std::move(removed),
+                            replace, expectedGeneration](Database& db) {
+        try {
+            Transaction transaction(db);
+            writeMessages(db, chatId, messages, removed, replace, expectedGeneration);
+            transaction.commit();
+        } catch (const std::exception& e) {
+            qCWarning(lcChatDatabase) << "saving messages failed:" << e.what();
+        }
+    });
+}
+
+QCoro::Task<void> ChatDatabase::upsert(ChatMessage message)
+{
+    return m_queue->access([message = std::move(message)](Database& db) {
+        try {
+            Transaction transaction(db);
+            const ChatMessage stored = keepingStoredReply(db, acceptedCopy(db, message), std::nullopt);
+            writeMessageRow(db, stored, stored.chatId);
+            transaction.commit();
+        } catch (const std::exception& e) {
+            qCWarning(lcChatDatabase) << "storing a message failed:" << e.what();
+        }
+    });
+}
+
+QCoro::Task<void> ChatDatabase::deleteMessage(QString messageId)
+{
+    return m_queue->access([messageId = std::move(messageId)](Database& db) {
+        try {
+            Transaction transaction(db);
+            QStringList chats;
+            {
+                Statement s = db.statement(QStringLiteral(
+                    "SELECT chatId FROM message WHERE id = ? UNION SELECT chatId FROM replySource122 WHERE id = ?"));
+                s.bindAll(messageId, messageId);
+                while (s.step())
+                    chats << s.text(0);
+            }
+            for (const QString& chatId : chats)
+                tombstoneReplySource122(db, chatId, messageId);
+            db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), messageId);
+            transaction.commit();
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatDatabase) << "deleting a message failed:" << e.description();
+        }
+    });
+}
+
+QCoro::Task<void> ChatDatabase::deleteMessages(QString chatId) { return deleteMessages(std::move(chatId), distantFuture); }
+
+QCoro::Task<void> ChatDatabase::deleteMessages(QString chatId, Date upTo)
+{
+    return m_queue->access([chatId = std::move(chatId), upTo](Database& db) {
+        try {
+            Transaction transaction(db);
+            if (upTo == distantFuture)
+                invalidateInboxWindow120(db, chatId, true, std::nullopt);
+            else
+                invalidateInboxWindow120(db, chatId, std::nullopt, upTo);
+            deleteUpTo(db, chatId, upTo);
+            transaction.commit();
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatDatabase) << "deleting a chat's messages failed:" << e.description();
+        }
+    });
+}
+
+QCoro::Task<bool> ChatDatabase::deleteMessages(QString chatId, Date upTo, Expected expected)
+{
+    auto body = [this, chatId = std::move(chatId), upTo](Database& db, const Expected& e) {
+        if (!accountChecks(db, e, OwnerCheck::relaxed))
+            return std::make_pair(false, false);
+        invalidateInboxWindow120(db, chatId, std::nullopt, upTo);
+        deleteUpTo(db, chatId, upTo);
+        return std::make_pair(true, true);
+    };
+    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
+    const Guarded<bool> result = co_await std::move(writing);
+    co_return result.applied;
+}
+
+} // namespace qelt

@@ -1,0 +1,40 @@
+#pragma once
+// Statements of the message rows that more than one file (and the plan tests) share.
+//
+// Reads and deletes of one chat's server rows say "+pending": without statistics the
+// planner serves "chatId = ? AND pending = 0" by the pending index, whose two values
+// leave it half the table to walk; the unary plus keeps that term out of the index
+// choice, so the chat-and-time index takes only the chat's rows.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace qelt::MessageSQL {
+
+// Whether an id is a local one: case-sensitive, as ChatMessage::isLocal ("LIKE
+// 'local\_%'" would also take a server id "LOCAL_1" for local).
+inline const QString localId = QStringLiteral("substr(id, 1, 6) = 'local_'");
+
+inline const QString window = QStringLiteral("SELECT data FROM (SELECT data, createdAt FROM message WHERE chatId = ?\n"
+                                             "ORDER BY createdAt DESC LIMIT ?) ORDER BY createdAt ASC");
+// The removed ids of a save leave only this chat's server rows: a pending row goes
+// through its own drop, which also takes its uploads and outbox files.
+inline const QString removed = QStringLiteral("DELETE FROM message WHERE id = ? AND chatId = ? AND +pending = 0");
+inline const QString replaced = QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0");
+inline const QString page = QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0 AND createdAt >= ?");
+// Whether the chat holds more rows than it keeps: most saves find it does not and
+// skip the trim, which would otherwise collect the newest ids every time.
+inline const QString beyondKept =
+    QStringLiteral("SELECT 1 FROM message WHERE chatId = ? ORDER BY createdAt DESC LIMIT 1 OFFSET ?");
+inline const QString trim = QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0 AND id NOT IN\n"
+                                           "(SELECT id FROM message WHERE chatId = ? ORDER BY createdAt DESC LIMIT ?)");
+inline const QString upTo =
+    QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0 AND createdAt <= ?\nAND NOT ") + localId;
+
+// Every statement above that walks one chat's rows.
+inline QStringList chatRows()
+{
+    return {window, replaced, page, beyondKept, trim, upTo};
+}
+
+} // namespace qelt::MessageSQL
