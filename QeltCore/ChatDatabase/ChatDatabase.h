@@ -9,12 +9,16 @@
 // generation or owner it captured has moved on.
 
 #include "ChatDatabase/ChatDatabaseOpenError.h"
+#include "ChatDatabase/ChatReadTail121.h"
+#include "ChatDatabase/MyChatActivity.h"
 #include "ChatDatabase/PrivateFiles.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatReadState.h"
 #include "Database/DatabaseQueue.h"
 #include "Secrets/AuthCommit.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
@@ -248,6 +252,29 @@ public:
     static ChatMessage decodedMessage(const QByteArray& data);
     static std::optional<ChatMessage> decodedMessageIfValid(const QByteArray& data);
     static std::optional<QString> storedOwner(Database& db);
+
+    // --- message lookups (reads) ---
+
+    struct LatestIds {
+        QSet<QString> ids;
+        std::optional<Date> newest;
+        friend bool operator==(const LatestIds&, const LatestIds&) = default;
+    };
+    // The ids of the chat's keepPerChat newest server rows and the newest time; none
+    // on a database error.
+    QCoro::Task<std::optional<LatestIds>> latestMessageIds(QString chatId);
+    // Whether the tail knows every stored server message of the chat from its
+    // boundary on (all of them without one); false on a database error.
+    QCoro::Task<bool> readTailCovers121(QString chatId, ChatReadTail121 tail);
+    static bool tailCovers(Database& db, const QString& chatId, const ChatReadTail121& tail);
+    // The newest non-empty name the sender had among the chat's newest scan messages.
+    QCoro::Task<std::optional<QString>> senderName(QString senderId, QString chatId, int scan);
+    // The chats with a stored message (pending ones too) of the sender; what was found
+    // before a database error.
+    QCoro::Task<QSet<QString>> chatsWithSender(QString senderId);
+    // The user's own messages (pending ones too) since the date, counted per chat; what
+    // was gathered before a database error.
+    QCoro::Task<QHash<QString, MyChatActivity>> myActivity(QString userId, Date since);
 
     // The text of a new random UUID (36 characters): revisions, tickets and marks.
     static QString freshToken();

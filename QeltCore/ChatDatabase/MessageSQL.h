@@ -31,10 +31,16 @@ inline const QString trim = QStringLiteral("DELETE FROM message WHERE chatId = ?
 inline const QString upTo =
     QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0 AND createdAt <= ?\nAND NOT ") + localId;
 
+inline const QString latestIds =
+    QStringLiteral("SELECT id, createdAt FROM message WHERE chatId = ? AND +pending = 0 ORDER BY createdAt DESC LIMIT ?");
+inline const QString serverIds = QStringLiteral("SELECT id FROM message WHERE chatId = ? AND +pending = 0");
+inline const QString serverIdsFrom =
+    QStringLiteral("SELECT id FROM message WHERE chatId = ? AND +pending = 0 AND createdAt >= ?");
+
 // Every statement above that walks one chat's rows.
 inline QStringList chatRows()
 {
-    return {window, replaced, page, beyondKept, trim, upTo};
+    return {window, replaced, page, beyondKept, trim, upTo, latestIds, serverIds, serverIdsFrom};
 }
 
 } // namespace qelt::MessageSQL

@@ -1,0 +1,31 @@
+#pragma once
+// The snapshot under which a local read of a chat stands until the server has it: the
+// chat's summary then, the read-intent number, the server messages the reader had and
+// the newest time among them. A fresh summary is shown read only while the tail still
+// holds for it, and the database confirms it only while it knows every stored server
+// message of the tail's range.
+
+#include "Chats/ChatSummary.h"
+#include "Values/Date.h"
+
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace qelt {
+
+struct ChatReadTail121 {
+    ChatSummary value;
+    quint64 intent = 0;
+    QSet<QString> knownIDs;
+    std::optional<Date> localBoundary;
+
+    // True while nothing happened in the chat that the reader did not see: same chat,
+    // no more unread, same clearing, not marked unread since, same last message.
+    bool stillHolds(const ChatSummary& fresh) const;
+
+    friend bool operator==(const ChatReadTail121&, const ChatReadTail121&) = default;
+};
+
+} // namespace qelt
