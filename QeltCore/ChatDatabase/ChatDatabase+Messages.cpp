@@ -41,6 +41,27 @@ std::optional<ChatMessage> acceptedAnswer(Database& db, const QString& clientId,
     return answer;
 }
 
+// Drops the chat's server rows outside its keepPerChat newest rows of any kind. Most
+// saves find nothing beyond them; when the last kept row is strictly newer than the
+// first one beyond, a range delete below it does the work, and only a tie across the
+// boundary takes the statement that collects the kept ids.
+void trimChat(Database& db, const QString& chatId)
+{
+    Statement s = db.statement(MessageSQL::boundary);
+    s.bindAll(chatId, ChatDatabase::keepPerChat - 1);
+    if (!s.step())
+        return;
+    const double lastKept = s.real(0);
+    if (!s.step())
+        return;
+    const double firstBeyond = s.real(0);
+    s.reset();
+    if (firstBeyond < lastKept)
+        db.execute(MessageSQL::olderThan, chatId, lastKept);
+    else
+        db.execute(MessageSQL::trim, chatId, chatId, ChatDatabase::keepPerChat);
+}
+
 void deleteUpTo(Database& db, const QString& chatId, Date upTo)
 {
     // A millisecond past the date, so that a message of that very instant goes too.
@@ -84,8 +105,20 @@ void ChatDatabase::writeMessageRow(Database& db, const ChatMessage& message, con
 ChatMessage ChatDatabase::keepingStoredReply(Database& db, const ChatMessage& message,
                                              const std::optional<QString>& localId)
 {
-    if (const auto stored = storedCopy(db, message.id, message.chatId))
-        return message.preservingReply(*stored);
+    {
+        Statement s = db.statement(storedCopySQL);
+        s.bindAll(message.id, message.chatId);
+        if (s.step()) {
+            const QByteArray data = s.blob(0);
+            // A copy without a reply gives nothing to keep, so it is not decoded: saving a
+            // window then costs no decoding of the rows it overwrites. (Every encoder
+            // writes this key as plain text; inside a text it would stand escaped.)
+            if (!data.contains(R"("replyToId")"))
+                return message;
+            if (const auto stored = decodedMessageIfValid(data))
+                return message.preservingReply(*stored);
+        }
+    }
     const std::optional<QString> local = localId ? localId : message.clientId;
     if (!local)
         return message;
@@ -180,8 +213,8 @@ void ChatDatabase::writeMessages(Database& db, const QString& chatId, const std:
     }
     for (const ChatMessage& message : prepared)
         writeMessageRow(db, keepingStoredReply(db, acceptedCopy(db, message), std::nullopt), chatId);
-    if (!gapOpen && db.scalarInt64(MessageSQL::beyondKept, chatId, keepPerChat))
-        db.execute(MessageSQL::trim, chatId, chatId, keepPerChat);
+    if (!gapOpen)
+        trimChat(db, chatId);
 }
 
 QCoro::Task<void> ChatDatabase::saveMessages(QString chatId, std::vector<ChatMessage> messages, QStringList removed,

@@ -22,10 +22,11 @@ inline const QString window = QStringLiteral("SELECT data FROM (SELECT data, cre
 inline const QString removed = QStringLiteral("DELETE FROM message WHERE id = ? AND chatId = ? AND +pending = 0");
 inline const QString replaced = QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0");
 inline const QString page = QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0 AND createdAt >= ?");
-// Whether the chat holds more rows than it keeps: most saves find it does not and
-// skip the trim, which would otherwise collect the newest ids every time.
-inline const QString beyondKept =
-    QStringLiteral("SELECT 1 FROM message WHERE chatId = ? ORDER BY createdAt DESC LIMIT 1 OFFSET ?");
+// The times of the last row a trim keeps and of the first one beyond it.
+inline const QString boundary =
+    QStringLiteral("SELECT createdAt FROM message WHERE chatId = ? ORDER BY createdAt DESC LIMIT 2 OFFSET ?");
+inline const QString olderThan =
+    QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0 AND createdAt < ?");
 inline const QString trim = QStringLiteral("DELETE FROM message WHERE chatId = ? AND +pending = 0 AND id NOT IN\n"
                                            "(SELECT id FROM message WHERE chatId = ? ORDER BY createdAt DESC LIMIT ?)");
 inline const QString upTo =
@@ -40,7 +41,7 @@ inline const QString serverIdsFrom =
 // Every statement above that walks one chat's rows.
 inline QStringList chatRows()
 {
-    return {window, replaced, page, beyondKept, trim, upTo, latestIds, serverIds, serverIdsFrom};
+    return {window, replaced, page, boundary, olderThan, trim, upTo, latestIds, serverIds, serverIdsFrom};
 }
 
 } // namespace qelt::MessageSQL

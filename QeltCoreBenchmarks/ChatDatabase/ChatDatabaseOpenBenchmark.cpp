@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 
 using namespace qelt;
 
@@ -28,7 +29,13 @@ struct World {
     int argc = 1;
     char name[16] = "bench";
     char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
+    // One application object for the whole program, whichever benchmark comes first.
+    std::optional<QCoreApplication> app;
+    World()
+    {
+        if (!QCoreApplication::instance())
+            app.emplace(argc, argv);
+    }
     QTemporaryDir root;
     std::map<std::pair<qint64, bool>, QString> folders; // (rows, older) -> folder
 };

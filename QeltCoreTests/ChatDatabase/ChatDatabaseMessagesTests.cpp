@@ -152,11 +152,13 @@ TEST_F(MessageRowsTest, ASaveTrimsTheChatToItsNewestRowsButNeverAPendingOne)
         int pendingNewest; // pending rows among the newest 1000
         int pendingOldest; // pending rows older than the newest 1000
         qint64 serverLeft;
+        bool tied = false; // ten rows share each time, some across the boundary
     };
     const Case cases[] = {
         {"server rows only", 0, 0, 1000},
         {"pending rows among the newest", 10, 0, 990},
         {"pending rows older than the newest", 0, 3, 1000},
+        {"times tied across the boundary", 0, 0, 1000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,12 +168,14 @@ TEST_F(MessageRowsTest, ASaveTrimsTheChatToItsNewestRowsButNeverAPendingOne)
                          .arg(1005 - c.pendingNewest));
         exec(*store, QStringLiteral("UPDATE message SET id = 'local_' || id, pending = 1 WHERE createdAt < %1")
                          .arg(c.pendingOldest));
+        if (c.tied)
+            exec(*store, QStringLiteral("UPDATE message SET createdAt = CAST(createdAt / 10 AS INTEGER) * 10 + 10"));
         save(QStringLiteral("c"), {});
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE pending = 0")), c.serverLeft);
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE pending = 1")),
                   c.pendingNewest + c.pendingOldest);
         // The oldest server rows went: the newest 1000 of any kind stay.
-        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT min(createdAt) FROM message WHERE pending = 0")), 5);
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT min(createdAt) FROM message WHERE pending = 0")), c.tied ? 10 : 5);
     }
 }
 
