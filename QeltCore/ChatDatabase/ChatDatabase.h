@@ -14,6 +14,7 @@
 #include "ChatDatabase/PrivateFiles.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatReadState.h"
+#include "Chats/ChatSummary.h"
 #include "Database/DatabaseQueue.h"
 #include "Secrets/AuthCommit.h"
 
@@ -275,6 +276,63 @@ public:
     // The user's own messages (pending ones too) since the date, counted per chat; what
     // was gathered before a database error.
     QCoro::Task<QHash<QString, MyChatActivity>> myActivity(QString userId, Date since);
+
+    // --- chat rows, favourites and outbox files ---
+
+    // The stored chat list in list order, without rows that do not decode; empty on a
+    // database error.
+    QCoro::Task<std::vector<ChatSummary>> loadChats();
+    // Replaces the whole list; a failure (two chats of one id included) keeps the old one.
+    QCoro::Task<void> saveChats(std::vector<ChatSummary> chats);
+    // The same under the account guard (exact owner check), showing every listed
+    // chat's inbox window again; true when applied. Errors are thrown.
+    QCoro::Task<bool> saveChats(std::vector<ChatSummary> chats, Expected expected);
+    // Marks one chat read in the stored list (the fallback summary for a chat without
+    // a row, appended last); with a read tail only while the tail still holds and
+    // knows every stored server message of its range. True when applied.
+    QCoro::Task<bool> saveChat(QString chatId, std::optional<ChatSummary> fallback,
+                               std::optional<ChatReadTail121> tail, Expected expected);
+
+    struct FavoritesChange {
+        std::vector<ChatSummary> before;
+        std::vector<ChatSummary> after;
+        std::optional<QSet<QString>> favorites; // with a flag given
+        friend bool operator==(const FavoritesChange&, const FavoritesChange&) = default;
+    };
+    // With a flag, marks the chats favourite or not; without one, applies the change to
+    // each stored summary. Chats are taken once each, in ascending id order. None when
+    // refused.
+    QCoro::Task<std::optional<FavoritesChange>> setFavorites(QStringList chatIds, std::optional<bool> favorite,
+                                                             std::function<void(ChatSummary&)> change, Expected expected);
+
+    struct ClearOutcome {
+        bool applied = false;
+        std::optional<ChatSummary> summary; // as now stored
+    };
+    // Clears the chat up to the date (its summary emptied of the last message), or
+    // without a date deletes it locally; its stored server messages up to then go,
+    // pending and local ones stay.
+    QCoro::Task<ClearOutcome> clearChat(QString chatId, std::optional<Date> upTo, Expected expected);
+
+    QCoro::Task<void> setFavorite(QStringList chatIds, bool favorite);
+    QCoro::Task<QSet<QString>> loadFavorites();
+    QCoro::Task<QSet<QString>> loadMediaFavorites();
+    // The new state: true when now starred; false when unstarred or on a database error.
+    QCoro::Task<bool> toggleMediaFavorite(QString messageId);
+
+    // A copy of the file in the outbox folder, named by the time and the sanitised
+    // name, for sending; a file already directly in the outbox is used as it is, and
+    // a failed copy hands back the source path. Runs on the worker.
+    QCoro::Task<QString> stashOutboxFile(QString path, std::optional<QString> name = std::nullopt);
+    // Removes a file only when it lies directly in the outbox folder we hold (checked
+    // by path components, folder identity and a regular file opened without following
+    // links). Runs on the worker.
+    QCoro::Task<void> dropOutboxFile(QString path);
+    // The same checks on the calling thread, for work that already runs off the main thread.
+    bool dropOutboxFileNow(const QString& path) const;
+    // Whether the path names an entry directly in the outbox folder, by components.
+    bool isDirectlyInOutbox(const QString& path) const;
+    static QString sanitisedOutboxName(const QString& name);
 
     // The text of a new random UUID (36 characters): revisions, tickets and marks.
     static QString freshToken();
