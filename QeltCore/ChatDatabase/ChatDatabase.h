@@ -334,6 +334,41 @@ public:
     bool isDirectlyInOutbox(const QString& path) const;
     static QString sanitisedOutboxName(const QString& name);
 
+    // --- sent messages, pending rows and uploads ---
+
+    // The server copy that answered the message (a server message answers for itself);
+    // none while it is unanswered, or on any failure.
+    QCoro::Task<std::optional<ChatMessage>> accepted(ChatMessage message);
+    // Replaces the local message (localId, else the copy's clientId) by the sent server
+    // copy and records the answer; a copy that is local, unsent or names no local id is
+    // stored as upsert() does, answering false. Refused (false, nothing written) under
+    // another generation than an expected one, or when a stored owner is not the
+    // copy's sender. False on any error.
+    QCoro::Task<bool> reconcile(ChatMessage server, std::optional<QString> localId,
+                                std::optional<qint64> expectedGeneration = std::nullopt);
+    // The same under the account guard (sender owner check): true when reconciled, or
+    // when the local message was answered before by this very server message.
+    QCoro::Task<bool> reconcile(ChatMessage server, ChatMessage local, qint64 expectedGeneration,
+                                CapturedAuthCommit084 commit);
+    // Inside the caller's write: stores verified server messages, each answering the
+    // local message its clientId names.
+    static void storeServerMessages(Database& db, const std::vector<ChatMessage>& messages);
+    // Runs the action on the worker, with the lease held, once the local message is
+    // answered under the expected generation and a fitting owner; true when it ran. The
+    // action must not start a database access.
+    QCoro::Task<bool> whenAccepted084(ChatMessage local, qint64 expectedGeneration, CapturedAuthCommit084 commit,
+                                      std::function<void()> action);
+    // Drops an unanswered pending message of the expected owner with its upload
+    // records, then its files directly in the outbox. True when dropped.
+    QCoro::Task<bool> dropLocal(ChatMessage local, qint64 expectedGeneration, std::optional<QString> expectedOwner,
+                                CapturedAuthCommit084 commit);
+    // The chat's pending messages, oldest first, own ones with rebased addresses.
+    QCoro::Task<std::vector<ChatMessage>> pendingMessages(QString chatId);
+    QCoro::Task<QSet<QString>> pendingChatIds();
+    // Records the attachments uploaded for a local message; errors are thrown.
+    QCoro::Task<void> rememberUploads(std::vector<Attachment> attachments, ChatMessage message);
+    QCoro::Task<std::optional<std::vector<Attachment>>> uploadedAttachments(ChatMessage message);
+
     // The text of a new random UUID (36 characters): revisions, tickets and marks.
     static QString freshToken();
 
