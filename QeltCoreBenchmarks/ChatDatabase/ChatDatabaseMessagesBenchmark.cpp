@@ -162,7 +162,7 @@ void saveWindow(benchmark::State& state, bool appending)
         test::runTask(f.store->saveMessages(target, first, {}, false, std::nullopt));
     }
     BareInsert bare(f.bare);
-    std::vector<double> storeMs, bareMs;
+    std::vector<double> storeMs, bareMs, encodeMs;
     static int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -175,6 +175,13 @@ void saveWindow(benchmark::State& state, bool appending)
             bareRows.push_back({m.id.toUtf8(), m.chatId.toUtf8(), ChatDatabase::encodedMessage(m),
                                 StoredTime::seconds1970(m.createdAt)});
             page.push_back(std::move(m));
+        }
+        {
+            // What encoding the page alone costs (inside the store's time, not the bare one's).
+            const auto encodeStart = Clock::now();
+            for (const ChatMessage& m : page)
+                benchmark::DoNotOptimize(ChatDatabase::encodedMessage(m));
+            encodeMs.push_back(msSince(encodeStart));
         }
         state.ResumeTiming();
         auto start = Clock::now();
@@ -197,6 +204,7 @@ void saveWindow(benchmark::State& state, bool appending)
     state.counters["store_median_ms"] = median(storeMs);
     state.counters["bare_median_ms"] = median(bareMs);
     state.counters["median_ratio"] = median(storeMs) / median(bareMs);
+    state.counters["encode_median_ms"] = median(encodeMs);
     state.counters["fixture_build_s"] = f.buildSeconds;
 }
 
@@ -244,12 +252,26 @@ void loadWindow(benchmark::State& state)
     state.counters["bare_query_only_median_ms"] = median(rawMs);
 }
 
+// The fixed cost of one awaited access: the hop to the worker and back.
+void BM_EmptyAccess(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        test::runTask(f.store->queue().access([](Database&) {}));
+        ms.push_back(msSince(start));
+    }
+    state.counters["median_ms"] = median(ms);
+}
+
 void BM_SaveWindowAgain(benchmark::State& state) { saveWindow(state, false); }
 void BM_SaveNewerWindow(benchmark::State& state) { saveWindow(state, true); }
 void BM_LoadNewestWindow(benchmark::State& state) { loadWindow(state); }
 
 } // namespace
 
+BENCHMARK(BM_EmptyAccess)->Unit(benchmark::kMillisecond)->Iterations(1000);
 BENCHMARK(BM_SaveWindowAgain)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_SaveNewerWindow)->Unit(benchmark::kMillisecond)->Iterations(300);
 BENCHMARK(BM_LoadNewestWindow)->Unit(benchmark::kMillisecond)->Iterations(1000);
