@@ -46,6 +46,13 @@ void inspectFile(const QString& path)
     // checkpoint cut short); SQLite replays it, so the size says nothing then.
     if (QFileInfo(path + QStringLiteral("-wal")).size() > 0)
         return;
+    // So may a rollback journal that a commit left behind when it was killed while
+    // writing its pages (new files migrate in that mode): SQLite rolls it back.
+    if (QFile journal(path + QStringLiteral("-journal")); journal.open(QIODevice::ReadOnly)) {
+        static const QByteArray journalMagic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+        if (journal.read(8) == journalMagic)
+            return;
+    }
     if (size % pageSize != 0)
         throw ChatDatabaseOpenError(Kind::damagedFile, path, QStringLiteral("cut short inside a page"));
     const quint32 pages = be32(28);

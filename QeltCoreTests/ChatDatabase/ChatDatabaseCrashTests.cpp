@@ -9,12 +9,14 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <random>
+#include <sqlite3.h>
 #include <thread>
 
 using namespace qelt;
@@ -129,4 +131,43 @@ TEST(ChatDatabaseCrashTest, EveryCommittedWriteSurvivesAKillAtAnyMoment)
     // The kills must have landed in both phases for the test to mean anything.
     EXPECT_GT(killedWhileOpening, 0);
     EXPECT_GT(reportedTotal, trials / 4);
+}
+
+// The state a kill leaves in the middle of a commit in rollback-journal mode (every
+// new file migrates in it): the file may hold fewer pages than its new header says,
+// next to the hot journal that SQLite rolls back on the next open.
+TEST(ChatDatabaseCrashTest, AFileCutShortNextToAHotJournalOpens)
+{
+    QTemporaryDir dir;
+    const QString live = dir.filePath(QStringLiteral("live"));
+    const QString crashed = dir.filePath(QStringLiteral("crashed"));
+    ASSERT_TRUE(QDir().mkpath(live));
+    ASSERT_TRUE(QDir().mkpath(crashed));
+    const QString file = live + u'/' + ChatDatabase::fileName;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    // A tiny cache makes the transaction write its pages into the file before COMMIT.
+    sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; CREATE TABLE t (x BLOB);", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 200; ++i)
+        sqlite3_exec(db, "INSERT INTO t VALUES (randomblob(2000))", nullptr, nullptr, nullptr);
+    // A kill between the journal's sync and the last page of the commit: the journal
+    // of the open transaction beside the file as COMMIT writes it, cut after page one.
+    ASSERT_TRUE(QFile::copy(file + QStringLiteral("-journal"), crashed + u'/' + ChatDatabase::fileName + QStringLiteral("-journal")));
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_TRUE(QFile::copy(file, crashed + u'/' + ChatDatabase::fileName));
+    QFile cut(crashed + u'/' + ChatDatabase::fileName);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    const QByteArray header = cut.read(100);
+    ASSERT_EQ(header.size(), 100);
+    const auto be32 = [&](int at) {
+        return (quint32(quint8(header[at])) << 24) | (quint32(quint8(header[at + 1])) << 16)
+            | (quint32(quint8(header[at + 2])) << 8) | quint32(quint8(header[at + 3]));
+    };
+    ASSERT_GT(be32(28), 1u) << "the header should claim more than the one page kept";
+    ASSERT_TRUE(cut.resize(4096));
+    cut.close();
+
+    auto store = runTask(ChatDatabase::open(crashed));
+    EXPECT_EQ(runTask(store->sessionGeneration()), 0);
 }
