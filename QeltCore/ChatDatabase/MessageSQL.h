@@ -38,10 +38,19 @@ inline const QString serverIds = QStringLiteral("SELECT id FROM message WHERE ch
 inline const QString serverIdsFrom =
     QStringLiteral("SELECT id FROM message WHERE chatId = ? AND +pending = 0 AND createdAt >= ?");
 
+// The rows a newest-page capture hashes, and the rows its sweep may remove: never a
+// local id, pending or not, by the one case-sensitive rule.
+inline const QString captured = QStringLiteral("SELECT id, data FROM message WHERE chatId = ? AND +pending = 0");
+inline const QString sweepAll =
+    QStringLiteral("SELECT id, data FROM message WHERE chatId = ? AND +pending = 0 AND NOT ") + localId;
+inline const QString sweepFrom =
+    QStringLiteral("SELECT id, data FROM message WHERE chatId = ? AND +pending = 0 AND createdAt >= ? AND NOT ") + localId;
+
 // Every statement above that walks one chat's rows.
 inline QStringList chatRows()
 {
-    return {window, replaced, page, boundary, olderThan, trim, upTo, latestIds, serverIds, serverIdsFrom};
+    return {window,    replaced,  page,     boundary, olderThan, trim,     upTo,
+            latestIds, serverIds, serverIdsFrom, captured, sweepAll, sweepFrom};
 }
 
 } // namespace qelt::MessageSQL
