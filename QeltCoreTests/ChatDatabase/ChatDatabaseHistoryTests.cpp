@@ -313,6 +313,52 @@ TEST_F(HistoryTest, OpeningAGapKeepsTheEarlierBoundaryAndRenewsTheTicket)
     EXPECT_EQ(gapBoundary(), 2.0);
 }
 
+// A failure half way through a save rolls back the sweep, the gap and the page alike.
+TEST_F(HistoryTest, AFailedNewestPageSaveLeavesNothingBehind)
+{
+    struct Case {
+        const char* name;
+        bool refusingCapture;
+    };
+    for (const Case& c : {Case{"a captured row that is no longer JSON", false}, Case{"a refusing auth capture", true}}) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM historyGap; DELETE FROM replySource122;"));
+        put(message(QStringLiteral("gone"), 5));
+        put(message(QStringLiteral("odd"), 6));
+        const Ticket ticket = begin();
+        if (!c.refusingCapture) // its digest now fails inside the sweep
+            exec(*store, QStringLiteral("UPDATE message SET data = x'6e6f74206a736f6e' WHERE id = 'odd'"));
+        std::optional<CapturedAuthCommit084> commit;
+        if (c.refusingCapture) {
+            commit = CapturedAuthCommit084{[]() -> std::shared_ptr<AuthCommitLease084> {
+                throw std::runtime_error("signed out");
+            }};
+        }
+        EXPECT_ANY_THROW(runTask(store->saveLatestPage076(chat, ticket, Page(pageOf(2, 10)), commit)));
+        EXPECT_EQ(ids(), QStringList({"gone", "odd"}));
+        EXPECT_EQ(tombstones(QStringLiteral("gone")), 0);
+        EXPECT_TRUE(std::isnan(window().first));
+    }
+}
+
+TEST_F(HistoryTest, TheLeaseIsTakenForEveryGuardedWrite)
+{
+    int taken = 0;
+    const CapturedAuthCommit084 commit{[&taken] {
+        ++taken;
+        return std::make_shared<AuthCommitLease084>([] {});
+    }};
+    std::optional<Ticket> ticket = runTask(store->beginVisibleWindow076(chat, generation, commit));
+    ASSERT_TRUE(ticket.has_value());
+    ASSERT_TRUE(runTask(store->saveLatestPage076(chat, *ticket, Page(pageOf(1, 10)), commit)));
+    ASSERT_TRUE(runTask(store->savePushTargetPage076(pageOf(1, 5, QStringLiteral("t")), chat, StoredTime::from1970(1),
+                                                     generation, QStringLiteral("me"), commit)));
+    ASSERT_TRUE(runTask(store->savePage076(pageOf(1, 3, QStringLiteral("o")), chat, ticket->admission, *gapTicket(),
+                                           generation, commit)));
+    ASSERT_TRUE(runTask(store->closeHistoryGap076(chat, *gapTicket(), ticket->admission, generation, commit)));
+    EXPECT_EQ(taken, 5);
+}
+
 // --- older pages and closing the gap ---
 
 TEST_F(HistoryTest, AnOlderPageIsSavedOnlyUnderItsGapTicketAndAdmission)
