@@ -68,6 +68,11 @@ QCoro::Task<std::vector<ChatSummary>> ChatDatabase::loadChats()
     });
 }
 
+void ChatDatabase::writeChats(Database& db, const std::vector<ChatSummary>& chats)
+{
+    replaceList(db, chats, false);
+}
+
 QCoro::Task<void> ChatDatabase::saveChats(std::vector<ChatSummary> chats)
 {
     return m_queue->access([chats = std::move(chats)](Database& db) {

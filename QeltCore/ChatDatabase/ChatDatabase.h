@@ -284,6 +284,8 @@ public:
     QCoro::Task<std::vector<ChatSummary>> loadChats();
     // Replaces the whole list; a failure (two chats of one id included) keeps the old one.
     QCoro::Task<void> saveChats(std::vector<ChatSummary> chats);
+    // The same replacement inside the caller's write; errors pass to it.
+    static void writeChats(Database& db, const std::vector<ChatSummary>& chats);
     // The same under the account guard (exact owner check), showing every listed
     // chat's inbox window again; true when applied. Errors are thrown.
     QCoro::Task<bool> saveChats(std::vector<ChatSummary> chats, Expected expected);
