@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -392,6 +395,32 @@ TEST_F(FlutterChatImportTest, FailedWriteImportsNothingAndLeavesTheMarkerUnset)
     EXPECT_TRUE(marked());
     EXPECT_EQ(chatIds(), (QStringList{"c1", "c2"}));
     EXPECT_EQ(storeOutboxFiles().size(), 1);
+}
+
+// A chat list saved while the previous files are still being read is newer than
+// theirs and is kept. A message file that is a pipe holds the import at that point.
+TEST_F(FlutterChatImportTest, ChatListSavedWhileFilesAreReadIsKept)
+{
+    writeCache(QStringLiteral("chats.json"), arrayOf({chatJSON("old")}));
+    const QString pipePath = cache + QStringLiteral("/msg_slow.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
+    ChatDatabase* db = store.get();
+    std::thread saver([db, pipePath] {
+        QFile pipe(pipePath);
+        if (!pipe.open(QIODevice::WriteOnly)) // returns once the import opens the pipe
+            return;
+        ChatSummary fresh;
+        fresh.id = QStringLiteral("fresh");
+        db->queue().writeBlocking([&fresh](Database& d) { ChatDatabase::writeChats(d, {fresh}); });
+        pipe.write(messagesFile({{"s1", "s", 1}}));
+    });
+    const std::optional<Result> result = run();
+    saver.join();
+
+    EXPECT_EQ(result, (Result{0, 1, 0, 0}));
+    EXPECT_EQ(chatIds(), QStringList{"fresh"});
+    EXPECT_EQ(messageIds("s"), QStringList{"s1"});
+    EXPECT_TRUE(marked());
 }
 
 } // namespace
