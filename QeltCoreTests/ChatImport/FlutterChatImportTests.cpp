@@ -358,7 +358,10 @@ TEST_F(FlutterChatImportTest, AttachmentPathsThatLeadOutOfTheOutboxAreLost)
         {"a relative path", QStringLiteral("file://relative.jpg")},
         {"a NUL cuts the path short", QStringLiteral("file://") + secret + QChar(0) + QStringLiteral(".jpg")},
     };
-    const QString previousCwd = QDir::currentPath();
+    struct RestoreCurrent {
+        QString path = QDir::currentPath();
+        ~RestoreCurrent() { QDir::setCurrent(path); }
+    } restore;
     ASSERT_TRUE(QDir::setCurrent(root.filePath(QStringLiteral("cwd"))));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -371,7 +374,6 @@ TEST_F(FlutterChatImportTest, AttachmentPathsThatLeadOutOfTheOutboxAreLost)
         EXPECT_EQ(stored->attachments.at(0).url, c.url);
         EXPECT_TRUE(storeOutboxFiles().isEmpty());
     }
-    QDir::setCurrent(previousCwd);
 }
 
 TEST_F(FlutterChatImportTest, FailedWriteImportsNothingAndLeavesTheMarkerUnset)
