@@ -34,6 +34,45 @@
 
 namespace qelt {
 
+// One live message event for one chat.
+struct SocketProjection1851 {
+    enum class Kind { incoming, edit, deleted, reactions, listened };
+
+    static SocketProjection1851 incoming(ChatMessage message) { return {Kind::incoming, std::move(message)}; }
+    static SocketProjection1851 edit(ChatMessage message) { return {Kind::edit, std::move(message)}; }
+    static SocketProjection1851 deleted(QString messageId)
+    {
+        SocketProjection1851 p(Kind::deleted, {});
+        p.messageId = std::move(messageId);
+        return p;
+    }
+    static SocketProjection1851 reactionsChanged(ChatMessage message, QHash<QString, QStringList> reactions)
+    {
+        SocketProjection1851 p(Kind::reactions, std::move(message));
+        p.reactions = std::move(reactions);
+        return p;
+    }
+    static SocketProjection1851 listened(ChatMessage message, std::vector<Attachment> attachments)
+    {
+        SocketProjection1851 p(Kind::listened, std::move(message));
+        p.attachments = std::move(attachments);
+        return p;
+    }
+
+    Kind kind = Kind::incoming;
+    ChatMessage message;  // incoming, edit, reactions, listened
+    QString messageId;    // deleted
+    QHash<QString, QStringList> reactions;
+    std::vector<Attachment> attachments;
+
+private:
+    SocketProjection1851(Kind kind, ChatMessage message)
+        : kind(kind)
+        , message(std::move(message))
+    {
+    }
+};
+
 class ChatDatabase {
 public:
     static inline const QString fileName = QStringLiteral("chats.sqlite");
@@ -370,6 +409,25 @@ public:
     // Records the attachments uploaded for a local message; errors are thrown.
     QCoro::Task<void> rememberUploads(std::vector<Attachment> attachments, ChatMessage message);
     QCoro::Task<std::optional<std::vector<Attachment>>> uploadedAttachments(ChatMessage message);
+
+    // --- live message events ---
+
+    // Applies one live event of the chat in one guarded write: a new or edited sent
+    // message is stored (a new one newer than every stored server row opens or lowers
+    // the history gap under a new ticket and creates the visible window), a deleted one
+    // leaves a reply-source tombstone, and the chat's inbox window needs a load again.
+    // Only a stored owner equal to the expected one passes. False, with nothing
+    // written, when refused or when there is nothing to change; a new message already
+    // stored as it is answers, without writing, whether the shown inbox window still
+    // needs a load. Errors are thrown and roll everything back.
+    QCoro::Task<bool> project1851(SocketProjection1851 projection, QString chatId, qint64 expectedGeneration,
+                                  QString expectedOwner, std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                                  std::function<void(Database&)> prelude = {},
+                                  std::function<void(Database&)> preCommit = {});
+    // The event inside the caller's transaction, after its account checks: the value,
+    // and whether to commit.
+    static std::pair<bool, bool> projectEvent(Database& db, const SocketProjection1851& projection,
+                                              const QString& chatId);
 
     // --- history gap and visible window ---
     //

@@ -46,11 +46,15 @@ inline const QString sweepAll =
 inline const QString sweepFrom =
     QStringLiteral("SELECT id, data FROM message WHERE chatId = ? AND +pending = 0 AND createdAt >= ? AND NOT ") + localId;
 
+// The chat's oldest stored server message time, read before a live message is written.
+inline const QString oldestServerTime =
+    QStringLiteral("SELECT MIN(createdAt) FROM message WHERE chatId = ? AND +pending = 0");
+
 // Every statement above that walks one chat's rows.
 inline QStringList chatRows()
 {
     return {window,    replaced,  page,     boundary, olderThan, trim,     upTo,
-            latestIds, serverIds, serverIdsFrom, captured, sweepAll, sweepFrom};
+            latestIds, serverIds, serverIdsFrom, captured, sweepAll, sweepFrom, oldestServerTime};
 }
 
 } // namespace qelt::MessageSQL
