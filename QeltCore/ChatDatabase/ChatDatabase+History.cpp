@@ -19,31 +19,20 @@ const QString writeGapSQL = QStringLiteral("INSERT OR REPLACE INTO historyGap (c
 const QString insertRowSQL =
     QStringLiteral("INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES (?, ?, ?, ?, ?)");
 
+// The three columns are NOT NULL, so an absent answer means an absent row.
 std::optional<double> gapBoundary(Database& db, const QString& chatId)
 {
-    Statement s = db.statement(gapBoundarySQL);
-    s.bind(1, chatId);
-    if (!s.step())
-        return std::nullopt;
-    return s.real(0);
+    return db.scalarReal(gapBoundarySQL, chatId);
 }
 
 std::optional<QString> gapTicket(Database& db, const QString& chatId)
 {
-    Statement s = db.statement(gapTicketSQL);
-    s.bind(1, chatId);
-    if (!s.step())
-        return std::nullopt;
-    return s.text(0);
+    return db.scalarText(gapTicketSQL, chatId);
 }
 
 std::optional<QString> visibleAdmission(Database& db, const QString& chatId)
 {
-    Statement s = db.statement(admissionSQL);
-    s.bind(1, chatId);
-    if (!s.step())
-        return std::nullopt;
-    return s.text(0);
+    return db.scalarText(admissionSQL, chatId);
 }
 
 void writePageRows(Database& db, const std::vector<ChatMessage>& messages)

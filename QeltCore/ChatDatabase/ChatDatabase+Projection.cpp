@@ -19,11 +19,7 @@ std::optional<double> oldestServerTime(Database& db, const QString& chatId)
 
 std::optional<double> inboxCleared(Database& db, const QString& chatId)
 {
-    Statement s = db.statement(QStringLiteral("SELECT cleared FROM historyInbox120 WHERE chatId = ?"));
-    s.bind(1, chatId);
-    if (!s.step())
-        return std::nullopt;
-    return s.optionalReal(0);
+    return db.scalarReal(QStringLiteral("SELECT cleared FROM historyInbox120 WHERE chatId = ?"), chatId);
 }
 
 bool inboxHidden(Database& db, const QString& chatId)

@@ -123,15 +123,21 @@ public:
     {
         statement(sql).bindAll(values...).run();
     }
-    // The first column of the first row, or none when there is no row.
+    // The first column of the first row, or none when there is no row (or it is NULL).
     template<typename... Values>
     std::optional<qint64> scalarInt64(const QString& sql, const Values&... values)
     {
-        Statement s = statement(sql);
-        s.bindAll(values...);
-        if (!s.step())
-            return std::nullopt;
-        return s.optionalInt64(0);
+        return firstColumn(&Statement::optionalInt64, sql, values...);
+    }
+    template<typename... Values>
+    std::optional<double> scalarReal(const QString& sql, const Values&... values)
+    {
+        return firstColumn(&Statement::optionalReal, sql, values...);
+    }
+    template<typename... Values>
+    std::optional<QString> scalarText(const QString& sql, const Values&... values)
+    {
+        return firstColumn(&Statement::optionalText, sql, values...);
     }
 
     // The planner's choice for a statement, one detail line per step ("SEARCH message
@@ -148,6 +154,17 @@ public:
 
 private:
     friend class Statement;
+
+    template<typename T, typename... Values>
+    std::optional<T> firstColumn(std::optional<T> (Statement::*read)(int) const, const QString& sql,
+                                 const Values&... values)
+    {
+        Statement s = statement(sql);
+        s.bindAll(values...);
+        if (!s.step())
+            return std::nullopt;
+        return (s.*read)(0);
+    }
     struct CachedStatement {
         sqlite3_stmt* stmt = nullptr;
         std::shared_ptr<QSet<QString>> writes;

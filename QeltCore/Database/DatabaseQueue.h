@@ -232,21 +232,20 @@ private:
     {
         if (db.inTransaction())
             return job(db);
-        Transaction transaction(db, Transaction::Kind::deferred);
-        if constexpr (std::is_void_v<std::invoke_result_t<F&, Database&>>) {
-            job(db);
-            transaction.commit();
-        } else {
-            auto result = job(db);
-            transaction.commit();
-            return result;
-        }
+        return runInTransaction(db, Transaction::Kind::deferred, job);
     }
 
     template<typename F>
     static auto writeIn(Database& db, F& job) -> std::invoke_result_t<F&, Database&>
     {
-        Transaction transaction(db, Transaction::Kind::immediate);
+        return runInTransaction(db, Transaction::Kind::immediate, job);
+    }
+
+    // The job inside one transaction of that kind, committed when it returns.
+    template<typename F>
+    static auto runInTransaction(Database& db, Transaction::Kind kind, F& job) -> std::invoke_result_t<F&, Database&>
+    {
+        Transaction transaction(db, kind);
         if constexpr (std::is_void_v<std::invoke_result_t<F&, Database&>>) {
             job(db);
             transaction.commit();
