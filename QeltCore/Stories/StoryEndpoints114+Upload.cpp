@@ -79,11 +79,7 @@ QCoro::Task<JSONValue> StoryEndpoints114::uploadWith(APIClient& api, QByteArray 
     if (body.size() > uploadBodyLimit)
         throw Failure(Failure::Case::oversized);
 
-    StoryMediaTransport114::Exchange exchange;
-    exchange.url = url;
-    exchange.bearer = token;
-    exchange.admission = steps.receiverAdmission();
-    exchange.configuration = configuration ? std::move(configuration) : StoryMediaTransport114::ephemeral();
+    StoryMediaTransport114::Exchange exchange = steps.exchangeTo(url, token, std::move(configuration));
     exchange.method = HTTPMethod::Post;
     exchange.body = std::move(body);
     exchange.contentType = "multipart/form-data; boundary=" + boundary;

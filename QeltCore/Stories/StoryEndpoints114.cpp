@@ -171,11 +171,7 @@ QCoro::Task<JSONValue> StoryEndpoints114::writeWith(APIClient& api, StoryWriteOp
     if (body && body->size() > (isMatch ? matchBodyLimit : writeBodyLimit))
         throw Failure(Failure::Case::oversized);
 
-    StoryMediaTransport114::Exchange exchange;
-    exchange.url = url;
-    exchange.bearer = token;
-    exchange.admission = steps.receiverAdmission();
-    exchange.configuration = configuration ? std::move(configuration) : StoryMediaTransport114::ephemeral();
+    StoryMediaTransport114::Exchange exchange = steps.exchangeTo(url, token, std::move(configuration));
     exchange.method = request.method;
     exchange.body = std::move(body);
     exchange.contentType = QByteArray("application/json");

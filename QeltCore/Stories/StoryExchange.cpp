@@ -33,6 +33,17 @@ StoryMediaTransport114::Admission StoryExchange::receiverAdmission() const
     };
 }
 
+StoryMediaTransport114::Exchange StoryExchange::exchangeTo(QUrl url, QString bearer,
+                                                           StoryMediaTransport114::Configuration configuration) const
+{
+    StoryMediaTransport114::Exchange exchange;
+    exchange.url = std::move(url);
+    exchange.bearer = std::move(bearer);
+    exchange.admission = receiverAdmission();
+    exchange.configuration = configuration ? std::move(configuration) : StoryMediaTransport114::ephemeral();
+    return exchange;
+}
+
 void StoryExchange::rethrowFailure() const
 {
     if (!admitted())

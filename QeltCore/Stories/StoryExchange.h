@@ -23,8 +23,10 @@ public:
     bool current() const;
     // current(), and the session's user is a story identifier.
     bool admitted() const;
-    // What the transport asks from its callbacks: the session and the caller's admission.
-    StoryMediaTransport114::Admission receiverAdmission() const;
+    // An exchange to the address with the bearer, this call's admission and the
+    // configuration (an ephemeral one when none is given); the caller adds the rest.
+    StoryMediaTransport114::Exchange exchangeTo(QUrl url, QString bearer,
+                                                StoryMediaTransport114::Configuration configuration) const;
 
     // The bearer of the session; CancellationError when not admitted before or after.
     QCoro::Task<QString> token() const;
@@ -32,6 +34,8 @@ public:
     QCoro::Task<JSONValue> exchangeJSON(StoryMediaTransport114::Exchange exchange) const;
 
 private:
+    // What the transport asks from its callbacks: the session and the caller's admission.
+    StoryMediaTransport114::Admission receiverAdmission() const;
     // Inside a catch block: the caught failure, or CancellationError once not admitted.
     [[noreturn]] void rethrowFailure() const;
 
