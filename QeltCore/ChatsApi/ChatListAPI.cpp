@@ -58,22 +58,22 @@ JSONValue titled(const QString& title, const QStringList& memberIds)
 
 QCoro::Task<JSONValue> ChatListAPI::createPrivate(QString title, QStringList memberIds, TaskContext ctx)
 {
-    const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.guard(session, ctx);
-    if (memberIds.contains(SystemAccount066::peerID))
-        throw ChatsFrame::accessDenied();
-    co_return co_await m_frame.guardedPost(QStringLiteral("/chats/private"), titled(title, memberIds),
-                                           ctx.binding(session));
+    return createWithMembers(QStringLiteral("/chats/private"), std::move(title), std::move(memberIds), std::move(ctx));
 }
 
 QCoro::Task<JSONValue> ChatListAPI::createGroup(QString title, QStringList memberIds, TaskContext ctx)
+{
+    return createWithMembers(QStringLiteral("/chats/group"), std::move(title), std::move(memberIds), std::move(ctx));
+}
+
+QCoro::Task<JSONValue> ChatListAPI::createWithMembers(QString path, QString title, QStringList memberIds,
+                                                      TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
     if (memberIds.contains(SystemAccount066::peerID))
         throw ChatsFrame::accessDenied();
-    co_return co_await m_frame.guardedPost(QStringLiteral("/chats/group"), titled(title, memberIds),
-                                           ctx.binding(session));
+    co_return co_await m_frame.guardedPost(path, titled(title, memberIds), ctx.binding(session));
 }
 
 QCoro::Task<JSONValue> ChatListAPI::createSubgroup(QString familyId, QString title, TaskContext ctx)

@@ -37,6 +37,9 @@ public:
     QCoro::Task<void> hideChat(QString chatId, TaskContext ctx = {});
 
 private:
+    // A new private chat or group with these members, never the system account.
+    QCoro::Task<JSONValue> createWithMembers(QString path, QString title, QStringList memberIds, TaskContext ctx);
+
     ChatsFrame& m_frame;
 };
 

@@ -81,8 +81,10 @@ QCoro::Task<Response> readExchange(APIClient& api, APIRequest request, ContactAl
     co_return judgedAnswer(response);
 }
 
-QCoro::Task<Response> writeExchange(APIClient& api, APIRequest request, ContactAliasSession080 session,
-                                    PhoneBookAccessCheck access, TaskContext ctx)
+// The exchange of a call that needs the phone book: the access is checked before and
+// after the bearer is read and again once the answer is in, and the session after it.
+QCoro::Task<APIResponse> grantedExchange(APIClient& api, APIRequest request, ContactAliasSession080 session,
+                                         PhoneBookAccessCheck access, TaskContext ctx)
 {
     requireGranted(access);
     const QString token = co_await aliasBearer(api, session, ctx);
@@ -93,7 +95,14 @@ QCoro::Task<Response> writeExchange(APIClient& api, APIRequest request, ContactA
     requireGranted(access);
     if (failure)
         std::rethrow_exception(failure);
-    co_return judgedAnswer(response);
+    co_return response;
+}
+
+QCoro::Task<Response> writeExchange(APIClient& api, APIRequest request, ContactAliasSession080 session,
+                                    PhoneBookAccessCheck access, TaskContext ctx)
+{
+    auto exchange = grantedExchange(api, std::move(request), std::move(session), std::move(access), std::move(ctx));
+    co_return judgedAnswer(co_await std::move(exchange));
 }
 
 QCoro::Task<Response> getAliases(APIClient* api, ContactAliasSession080 session, TaskContext ctx)
@@ -218,15 +227,8 @@ QCoro::Task<std::vector<ContactMatch>> ContactAliasAPI080::matchContacts(QString
         APIRequest request(HTTPMethod::Post, QStringLiteral("/users/match-contacts"), {},
                            APIRequest::Body::json(JSONValue::object({{QStringLiteral("phones"), JSONValue(sent)}})),
                            true, std::nullopt, 10);
-        requireGranted(currentAccess);
-        const QString token = co_await aliasBearer(api, session, ctx);
-        requireGranted(currentAccess);
-        std::exception_ptr failure;
-        const APIResponse response = co_await exchangeHeld(api, std::move(request), token, ctx, failure);
-        co_await aliasBearer(api, session, ctx);
-        requireGranted(currentAccess);
-        if (failure)
-            std::rethrow_exception(failure);
+        auto exchange = grantedExchange(api, std::move(request), session, currentAccess, ctx);
+        const APIResponse response = co_await std::move(exchange);
 
         const JSONValue body = response.json();
         if (response.status() != 200 && response.status() != 201)
