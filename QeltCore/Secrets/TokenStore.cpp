@@ -480,29 +480,21 @@ void TokenStore::saveUserJSON(const QString& json)
     blockingRun([this, json] { m_keychain.write(Key::user, json, tokenClass); });
 }
 
-void TokenStore::clear()
-{
-    std::unique_lock guard(m_identity->lock);
-    auto started = startLocked([this] { removeItems(); }, moveLocked(), true);
-    guard.unlock();
-    try {
-        started.get().get();
-    } catch (...) {
-        // The deletes still run; a clear never fails.
-    }
-    m_settings.setHadSession(false);
-}
+void TokenStore::clear() { clearIf(std::nullopt); }
 
-bool TokenStore::clear(quint64 ifRevision)
+bool TokenStore::clear(quint64 ifRevision) { return clearIf(ifRevision); }
+
+bool TokenStore::clearIf(std::optional<quint64> ifRevision)
 {
     std::unique_lock guard(m_identity->lock);
-    if (m_identity->value.load() != ifRevision)
+    if (ifRevision && m_identity->value.load() != *ifRevision)
         return false;
     auto started = startLocked([this] { removeItems(); }, moveLocked(), true);
     guard.unlock();
     try {
         started.get().get();
     } catch (...) {
+        // The deletes still run; a clear never fails.
     }
     m_settings.setHadSession(false);
     return true;

@@ -172,6 +172,9 @@ private:
         bool signedOut = false;
     };
 
+    // The blocking clear, only while the revision is the given one when there is one.
+    bool clearIf(std::optional<quint64> ifRevision);
+
     // Keychain jobs, run on the keychain thread.
     Pair readPair() const;
     StoredIdentity loadIdentity();
