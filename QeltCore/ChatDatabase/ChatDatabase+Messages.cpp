@@ -136,7 +136,7 @@ ChatMessage ChatDatabase::acceptedCopy(Database& db, const ChatMessage& message)
     const std::optional<ChatMessage> answer = acceptedAnswer(db, message.id, message.chatId, message.senderId);
     if (!answer)
         return message;
-    Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
+    Statement s = db.statement(MessageSQL::dataById);
     s.bind(1, answer->id);
     if (s.step()) {
         if (auto fresh = decodedMessageIfValid(s.blob(0)))

@@ -45,7 +45,7 @@ struct StoredRow {
 
 StoredRow storedRow(Database& db, const QString& id)
 {
-    Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
+    Statement s = db.statement(MessageSQL::dataById);
     s.bind(1, id);
     if (!s.step())
         return {};

@@ -1,5 +1,6 @@
 #include "ChatDatabase/ChatDatabase.h"
 
+#include "ChatDatabase/MessageSQL.h"
 #include "ChatDatabase/StoredTime.h"
 #include "Values/DecodingError.h"
 
@@ -24,7 +25,7 @@ bool senderIsOwner(Database& db, const QString& senderId)
 
 std::optional<ChatMessage> rowById(Database& db, const QString& id)
 {
-    Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
+    Statement s = db.statement(MessageSQL::dataById);
     s.bind(1, id);
     if (!s.step())
         return std::nullopt;
@@ -184,7 +185,7 @@ QCoro::Task<bool> ChatDatabase::dropLocal(ChatMessage local, qint64 expectedGene
         auto body = [this, &local](Database& db, const Expected& e) -> std::pair<QStringList, bool> {
             if (!accountChecks(db, e, OwnerCheck::relaxed) || !acceptedCopy(db, local).isLocal())
                 return {{}, false};
-            Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
+            Statement s = db.statement(MessageSQL::dataById);
             s.bind(1, local.id);
             if (!s.step())
                 return {{}, false};

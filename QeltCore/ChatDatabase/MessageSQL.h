@@ -14,6 +14,8 @@ namespace qelt::MessageSQL {
 // Whether an id is a local one: case-sensitive, as ChatMessage::isLocal ("LIKE
 // 'local\_%'" would also take a server id "LOCAL_1" for local).
 inline const QString localId = QStringLiteral("substr(id, 1, 6) = 'local_'");
+// The stored copy of one message, by its id alone.
+inline const QString dataById = QStringLiteral("SELECT data FROM message WHERE id = ?");
 
 inline const QString window = QStringLiteral("SELECT data FROM (SELECT data, createdAt FROM message WHERE chatId = ?\n"
                                              "ORDER BY createdAt DESC LIMIT ?) ORDER BY createdAt ASC");
