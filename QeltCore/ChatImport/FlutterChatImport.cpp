@@ -1,6 +1,6 @@
 #include "ChatImport/FlutterChatImport.h"
 
-#include "ChatDatabase/ChatDatabase.h"
+#include "ChatStore/ChatStore.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "Database/Database.h"
@@ -283,12 +283,12 @@ QCoro::Task<std::optional<FlutterChatImport::Result>> FlutterChatImport::runIfNe
                 hasChats = s.step() && s.int64(0) != 0;
             }
             if (!hasChats) {
-                ChatDatabase::writeChats(db, *chats);
+                ChatStore::writeChats(db, *chats);
                 saved = qint64(chats->size());
             }
         }
         for (const MessageFile& file : files)
-            ChatDatabase::writeMessages(db, file.chatId, file.messages, {}, false, std::nullopt);
+            ChatStore::writeMessages(db, file.chatId, file.messages, {}, false, std::nullopt);
         return saved;
     };
     bool written = false;

@@ -12,7 +12,7 @@
 
 namespace qelt {
 
-class ChatDatabase;
+class ChatStore;
 class UserDefaults;
 
 class FlutterChatImport {
@@ -31,7 +31,7 @@ public:
     };
 
     // Stores the three; the store and the defaults must outlive every run.
-    FlutterChatImport(QString supportDir, ChatDatabase& store, UserDefaults& defaults)
+    FlutterChatImport(QString supportDir, ChatStore& store, UserDefaults& defaults)
         : supportDir(std::move(supportDir))
         , store(store)
         , defaults(defaults)
@@ -46,7 +46,7 @@ public:
     QCoro::Task<std::optional<Result>> runIfNeeded();
 
     QString supportDir;
-    ChatDatabase& store;
+    ChatStore& store;
     UserDefaults& defaults;
 };
 

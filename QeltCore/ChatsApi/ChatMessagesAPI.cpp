@@ -2,7 +2,7 @@
 #include "ChatsApi/ChatsAPIBodies.h"
 
 #include "Api/APIPath.h"
-#include "ChatsApi/ChatStore.h"
+#include "ChatsApi/ChatStorePort.h"
 #include "Support/Error.h"
 
 namespace qelt {
@@ -206,7 +206,7 @@ QCoro::Task<void> ChatMessagesAPI::postRead(QString chatId, APIRequestSession se
 
 // MARK: - Accepted-file cleanup
 
-QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatStore* store, TaskContext ctx)
+QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatStorePort* store, TaskContext ctx)
 {
     if (!store)
         co_return;
@@ -214,7 +214,7 @@ QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatS
     co_await cleanAcceptedFiles(std::move(message), store, session, store->sessionGeneration(), std::move(ctx));
 }
 
-QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatStore* store, APIRequestSession session,
+QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatStorePort* store, APIRequestSession session,
                                                       qint64 expectedGeneration, TaskContext ctx)
 {
     if (!store || !m_frame.api().holds(session, ctx))
@@ -222,7 +222,7 @@ QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatS
     // A send of the same message still in flight is waited for by the pending
     // pipeline itself, which owns those tasks; here none is running.
     const CapturedAuthCommit084 commit = m_frame.commitFor(session);
-    const ChatStore::LeaseMaker lease = [commit] { return commit.acquire(); };
+    const ChatStorePort::LeaseMaker lease = [commit] { return commit.acquire(); };
     const std::function<void()> removal = [&message, store] {
         for (const Attachment& attachment : message.attachments)
             if (attachment.url.startsWith(Attachment::localFilePrefix))

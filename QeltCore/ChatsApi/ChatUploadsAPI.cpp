@@ -2,7 +2,7 @@
 
 #include "Chats/ChatRecordText.h"
 #include "Chats/ContactCard110.h"
-#include "ChatsApi/ChatStore.h"
+#include "ChatsApi/ChatStorePort.h"
 #include "ChatsApi/FileUploadAPI.h"
 #include "Support/Error.h"
 
@@ -131,7 +131,7 @@ QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(QString path, QString k
 // MARK: - Sent media
 
 SentMediaAdmission084 ChatUploadsAPI::makeAdmission(const ChatMessage& queued, const APIRequestSession& session,
-                                                    qint64 generation, ChatStore* store) const
+                                                    qint64 generation, ChatStorePort* store) const
 {
     const CapturedAuthCommit084 commit = m_frame.commitFor(session);
     return SentMediaAdmission084{
@@ -141,13 +141,13 @@ SentMediaAdmission084 ChatUploadsAPI::makeAdmission(const ChatMessage& queued, c
             std::shared_ptr<AuthCommitLease084> lease = commit.acquire();
             if (!store)
                 return false;
-            const ChatStore::LeaseMaker maker = [&lease] { return lease; };
+            const ChatStorePort::LeaseMaker maker = [&lease] { return lease; };
             return store->ifAccepted(queued, generation, maker, publish);
         }};
 }
 
 void ChatUploadsAPI::offerSentMedia(const ChatMessage& queued, const std::vector<Attachment>& uploadedAttachments,
-                                    const APIRequestSession& session, qint64 generation, ChatStore* store)
+                                    const APIRequestSession& session, qint64 generation, ChatStorePort* store)
 {
     if (!store || !m_frame.api().isCurrent(session) || store->sessionGeneration() != generation)
         return;

@@ -40,9 +40,9 @@ public:
     // Offers every queued local file whose upload now has a server address to the
     // sent-media handler, with an admission bound to the message and generation.
     void offerSentMedia(const ChatMessage& queued, const std::vector<Attachment>& uploadedAttachments,
-                        const APIRequestSession& session, qint64 generation, ChatStore* store);
+                        const APIRequestSession& session, qint64 generation, ChatStorePort* store);
     SentMediaAdmission084 makeAdmission(const ChatMessage& queued, const APIRequestSession& session, qint64 generation,
-                                        ChatStore* store) const;
+                                        ChatStorePort* store) const;
 
 private:
     ChatsFrame& m_frame;

@@ -3,7 +3,7 @@
 #include "Api/APIPath.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatListCache.h"
-#include "ChatsApi/ChatStore.h"
+#include "ChatsApi/ChatStorePort.h"
 #include "Support/Error.h"
 
 #include <QtCore/QCoreApplication>
@@ -118,7 +118,7 @@ void ChatsFrame::rememberChatPolicies(const std::vector<ChatSummary>& chats)
         m_knownChats.insert(chat.id, chat);
 }
 
-void ChatsFrame::checkChatPolicy(const QString& chatId, ChatStore* store, const TaskContext& ctx)
+void ChatsFrame::checkChatPolicy(const QString& chatId, ChatStorePort* store, const TaskContext& ctx)
 {
     alignPolicies();
     const auto refuses = [&chatId](const ChatSummary& chat) {

@@ -35,7 +35,7 @@
 
 namespace qelt {
 
-class ChatStore;
+class ChatStorePort;
 
 class ChatsFrame {
 public:
@@ -67,7 +67,7 @@ public:
     void rememberChatPolicies(const std::vector<ChatSummary>& chats);
     // Throws the local refusal (403) when a summary of the chat known to the store,
     // the remembered chat list or the policies is read-only or the system account's.
-    void checkChatPolicy(const QString& chatId, ChatStore* store, const TaskContext& ctx = {});
+    void checkChatPolicy(const QString& chatId, ChatStorePort* store, const TaskContext& ctx = {});
 
     void setSentMediaHandler(SentMediaHandler handler) { m_sentMedia = std::move(handler); }
     void setScopedSentMediaHandler084(ScopedSentMediaHandler084 handler) { m_scopedSentMedia084 = std::move(handler); }

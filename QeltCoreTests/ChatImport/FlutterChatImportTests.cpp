@@ -1,6 +1,6 @@
 #include "ChatImport/FlutterChatImport.h"
 
-#include "ChatDatabase/ChatDatabase.h"
+#include "ChatStore/ChatStore.h"
 #include "Settings/UserDefaults.h"
 
 #include "Harness/TestTask.h"
@@ -92,7 +92,7 @@ protected:
     void reopen()
     {
         store.reset();
-        store = runTask(ChatDatabase::openInMemory(root.filePath(QStringLiteral("db_outbox"))));
+        store = runTask(ChatStore::openInMemory(root.filePath(QStringLiteral("db_outbox"))));
         ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("me"))));
         defaults.remove(FlutterChatImport::marker);
     }
@@ -164,7 +164,7 @@ protected:
     QString support;
     QString cache;
     QString outbox;
-    std::unique_ptr<ChatDatabase> store;
+    std::unique_ptr<ChatStore> store;
     UserDefaults defaults{UserDefaults::inMemory};
 };
 
@@ -406,14 +406,14 @@ TEST_F(FlutterChatImportTest, ChatListSavedWhileFilesAreReadIsKept)
     writeCache(QStringLiteral("chats.json"), arrayOf({chatJSON("old")}));
     const QString pipePath = cache + QStringLiteral("/msg_slow.json");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipePath).constData(), 0600), 0);
-    ChatDatabase* db = store.get();
+    ChatStore* db = store.get();
     std::thread saver([db, pipePath] {
         QFile pipe(pipePath);
         if (!pipe.open(QIODevice::WriteOnly)) // returns once the import opens the pipe
             return;
         ChatSummary fresh;
         fresh.id = QStringLiteral("fresh");
-        db->queue().writeBlocking([&fresh](Database& d) { ChatDatabase::writeChats(d, {fresh}); });
+        db->queue().writeBlocking([&fresh](Database& d) { ChatStore::writeChats(d, {fresh}); });
         pipe.write(messagesFile({{"s1", "s", 1}}));
     });
     const std::optional<Result> result = run();

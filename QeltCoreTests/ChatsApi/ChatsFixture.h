@@ -8,7 +8,7 @@
 
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
-#include "ChatsApi/ChatStore.h"
+#include "ChatsApi/ChatStorePort.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
 #include "Secrets/InMemorySecureStore.h"
@@ -50,7 +50,7 @@ struct Device {
 
 // The database as far as the chats API sees it: an account row, stored chats,
 // accepted server copies of local messages and an outbox folder.
-class FakeChatStore final : public ChatStore {
+class FakeChatStore final : public ChatStorePort {
 public:
     qint64 generation = 1;
     std::optional<QString> owner;

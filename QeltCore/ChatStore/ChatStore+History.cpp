@@ -1,0 +1,283 @@
+#include "ChatStore/ChatStore.h"
+
+#include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredTime.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QLoggingCategory>
+
+namespace qelt {
+
+Q_DECLARE_LOGGING_CATEGORY(lcChatStore)
+
+namespace {
+
+const QString gapBoundarySQL = QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?");
+const QString gapTicketSQL = QStringLiteral("SELECT ticket FROM historyGap WHERE chatId = ?");
+const QString admissionSQL = QStringLiteral("SELECT admission FROM historyVisible076 WHERE chatId = ?");
+const QString writeGapSQL = QStringLiteral("INSERT OR REPLACE INTO historyGap (chatId, boundary, ticket) VALUES (?, ?, ?)");
+const QString insertRowSQL =
+    QStringLiteral("INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES (?, ?, ?, ?, ?)");
+
+// The three columns are NOT NULL, so an absent answer means an absent row.
+std::optional<double> gapBoundary(Database& db, const QString& chatId)
+{
+    return db.scalarReal(gapBoundarySQL, chatId);
+}
+
+std::optional<QString> gapTicket(Database& db, const QString& chatId)
+{
+    return db.scalarText(gapTicketSQL, chatId);
+}
+
+std::optional<QString> visibleAdmission(Database& db, const QString& chatId)
+{
+    return db.scalarText(admissionSQL, chatId);
+}
+
+void writePageRows(Database& db, const std::vector<ChatMessage>& messages)
+{
+    for (const ChatMessage& m : messages)
+        db.execute(insertRowSQL, m.id, m.chatId, StoredTime::seconds1970(m.createdAt), m.isPending(),
+                   ChatStore::encodedMessage(m));
+}
+
+// A stored admission asks for the same one; none stored asks for none.
+bool admissionMatches(Database& db, const QString& chatId, const std::optional<QString>& given)
+{
+    return visibleAdmission(db, chatId) == given;
+}
+
+// Removes the chat's stored server rows that the newest page no longer holds, but only
+// those captured before the fetch and unchanged since: a row that arrived or changed
+// in between is newer than what the server answered and stays.
+void sweepStaleRows(Database& db, const QString& chatId, const ChatStore::HistoryLatestTicket076& ticket,
+                    const ChatStore::LatestPage076& page)
+{
+    QSet<QString> keep = page.keepIds;
+    for (const ChatMessage& m : page.messages)
+        keep.insert(m.id);
+    std::optional<Date> from = page.scanFrom;
+    if (!from && int(page.messages.size()) >= ChatStore::fullHistoryPage)
+        from = page.messages.front().createdAt;
+    std::vector<std::pair<QString, QByteArray>> stale;
+    {
+        Statement s = db.statement(from ? MessageSQL::sweepFrom : MessageSQL::sweepAll);
+        s.bind(1, chatId);
+        if (from)
+            s.bind(2, StoredTime::seconds1970(*from));
+        while (s.step()) {
+            const QString id = s.text(0);
+            if (keep.contains(id))
+                continue;
+            const auto captured = ticket.capturedRows.constFind(id);
+            if (captured == ticket.capturedRows.cend())
+                continue;
+            QByteArray data = s.blob(1);
+            if (ChatStore::rowDigest076(data) == captured.value())
+                stale.emplace_back(id, std::move(data));
+        }
+    }
+    for (const auto& [id, data] : stale) {
+        ChatStore::tombstoneReplySource122(db, chatId, id);
+        db.execute(QStringLiteral("DELETE FROM message WHERE chatId = ? AND id = ? AND data = ? AND pending = 0"), chatId,
+                   id, data);
+    }
+}
+
+} // namespace
+
+QByteArray ChatStore::rowDigest076(const QByteArray& data)
+{
+    // The value model holds object members sorted by key and encodes compactly, so
+    // one parse and encode gives the canonical form.
+    return QCryptographicHash::hash(JSONValue::fromData(data).encoded(), QCryptographicHash::Sha256);
+}
+
+void ChatStore::lowerHistoryGap(Database& db, const QString& chatId, Date boundary)
+{
+    double seconds = StoredTime::seconds1970(boundary);
+    if (const std::optional<double> stored = gapBoundary(db, chatId); stored && *stored < seconds)
+        seconds = *stored;
+    db.execute(writeGapSQL, chatId, seconds, freshToken());
+}
+
+QCoro::Task<std::optional<ChatStore::HistoryLatestTicket076>>
+ChatStore::beginVisibleWindow076(QString chatId, qint64 expectedGeneration, std::optional<CapturedAuthCommit084> commit,
+                                    Hook prelude, Hook preCommit)
+{
+    auto body = [this, chatId = std::move(chatId)](Database& db,
+                                                   const Expected& e) -> std::pair<std::optional<HistoryLatestTicket076>, bool> {
+        if (m_accountUncertain.load() || !generationMatches(db, e.generation))
+            return {std::nullopt, false};
+        HistoryLatestTicket076 ticket;
+        ticket.admission = freshToken();
+        ticket.gap = gapTicket(db, chatId);
+        ticket.generation = e.generation;
+        db.execute(QStringLiteral("INSERT INTO historyVisible076 (chatId, admission) VALUES (?, ?) "
+                                  "ON CONFLICT(chatId) DO UPDATE SET admission = excluded.admission"),
+                   chatId, ticket.admission);
+        if (!ticket.gap) {
+            Statement s = db.statement(MessageSQL::captured);
+            s.bind(1, chatId);
+            while (s.step())
+                ticket.capturedRows.insert(s.text(0), rowDigest076(s.blob(1)));
+        }
+        return {std::move(ticket), true};
+    };
+    Expected expected(expectedGeneration, std::nullopt, std::move(commit), std::move(prelude), std::move(preCommit));
+    auto writing = guardedWrite<std::optional<HistoryLatestTicket076>>(std::move(expected), std::move(body));
+    Guarded<std::optional<HistoryLatestTicket076>> result = co_await std::move(writing);
+    co_return result.applied ? std::move(result.value) : std::nullopt;
+}
+
+QCoro::Task<bool> ChatStore::saveLatestPage076(QString chatId, HistoryLatestTicket076 ticket, LatestPage076 page,
+                                                  std::optional<CapturedAuthCommit084> commit, Hook prelude,
+                                                  Hook preCommit)
+{
+    const qint64 generation = ticket.generation;
+    auto body = [this, chatId = std::move(chatId), ticket = std::move(ticket),
+                 page = std::move(page)](Database& db, const Expected& e) -> std::pair<bool, bool> {
+        if (m_accountUncertain.load() || !generationMatches(db, e.generation))
+            return {false, false};
+        const std::optional<QString> admission = visibleAdmission(db, chatId);
+        if (!admission || *admission != ticket.admission)
+            return {false, false};
+        if (gapTicket(db, chatId) != ticket.gap)
+            return {false, false};
+        if (!page.keepWindow && !page.openGap)
+            sweepStaleRows(db, chatId, ticket, page);
+        if (page.openGap && page.boundaryDate)
+            lowerHistoryGap(db, chatId, *page.boundaryDate);
+        writePageRows(db, page.messages);
+        if (!page.keepWindow && !page.messages.empty())
+            db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = ?, ceiling = ? WHERE chatId = ?"),
+                       StoredTime::seconds1970(page.messages.front().createdAt),
+                       StoredTime::seconds1970(page.messages.back().createdAt), chatId);
+        return {true, true};
+    };
+    Expected expected(generation, std::nullopt, std::move(commit), std::move(prelude), std::move(preCommit));
+    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
+    const Guarded<bool> result = co_await std::move(writing);
+    co_return result.value && result.applied;
+}
+
+QCoro::Task<bool> ChatStore::savePage076(std::vector<ChatMessage> messages, QString chatId,
+                                            std::optional<QString> admission, QString ticket, qint64 expectedGeneration,
+                                            std::optional<CapturedAuthCommit084> commit, Hook prelude, Hook preCommit)
+{
+    auto body = [this, messages = std::move(messages), chatId = std::move(chatId), admission = std::move(admission),
+                 ticket = std::move(ticket)](Database& db, const Expected& e) -> std::pair<bool, bool> {
+        if (m_accountUncertain.load() || !generationMatches(db, e.generation) || !admissionMatches(db, chatId, admission))
+            return {false, false};
+        const std::optional<QString> stored = gapTicket(db, chatId);
+        if (!stored || *stored != ticket)
+            return {false, false};
+        writePageRows(db, messages);
+        if (!messages.empty())
+            db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = MIN(floor, ?) WHERE chatId = ?"),
+                       StoredTime::seconds1970(messages.front().createdAt), chatId);
+        return {true, true};
+    };
+    Expected expected(expectedGeneration, std::nullopt, std::move(commit), std::move(prelude), std::move(preCommit));
+    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
+    const Guarded<bool> result = co_await std::move(writing);
+    co_return result.value && result.applied;
+}
+
+QCoro::Task<bool> ChatStore::closeHistoryGap076(QString chatId, QString ticket, std::optional<QString> admission,
+                                                   std::optional<qint64> generation,
+                                                   std::optional<CapturedAuthCommit084> commit, Hook prelude,
+                                                   Hook preCommit)
+{
+    auto body = [this, chatId = std::move(chatId), ticket = std::move(ticket), admission = std::move(admission),
+                 generation](Database& db, const Expected&) -> std::pair<bool, bool> {
+        if (generation) {
+            if (m_accountUncertain.load() || !generationMatches(db, *generation)
+                || !admissionMatches(db, chatId, admission))
+                return {false, false};
+            const std::optional<QString> stored = gapTicket(db, chatId);
+            if (!stored || *stored != ticket)
+                return {false, false};
+        }
+        db.execute(QStringLiteral("DELETE FROM historyGap WHERE chatId = ? AND ticket = ?"), chatId, ticket);
+        const bool closed = db.changes() == 1;
+        return {closed, closed};
+    };
+    Expected expected(generation.value_or(-1), std::nullopt, std::move(commit), std::move(prelude), std::move(preCommit));
+    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
+    const Guarded<bool> result = co_await std::move(writing);
+    co_return result.value && result.applied;
+}
+
+QCoro::Task<bool> ChatStore::completeHistoryBoundary076(QString chatId, QString ticket,
+                                                           std::optional<QString> admission,
+                                                           std::optional<qint64> generation)
+{
+    return closeHistoryGap076(std::move(chatId), std::move(ticket), std::move(admission), generation);
+}
+
+QCoro::Task<bool> ChatStore::savePushTargetPage076(std::vector<ChatMessage> messages, QString chatId,
+                                                      std::optional<Date> boundaryDate, qint64 expectedGeneration,
+                                                      std::optional<QString> expectedOwner,
+                                                      std::optional<CapturedAuthCommit084> commit, Hook prelude,
+                                                      Hook preCommit)
+{
+    for (const ChatMessage& m : messages) {
+        if (m.chatId != chatId || m.isLocal() || m.status != ChatMessage::Status::sent)
+            co_return false;
+    }
+    auto body = [this, messages = std::move(messages), chatId = std::move(chatId),
+                 boundaryDate](Database& db, const Expected& e) -> std::pair<bool, bool> {
+        if (!accountChecks(db, e, OwnerCheck::relaxed))
+            return {false, false};
+        if (boundaryDate)
+            lowerHistoryGap(db, chatId, *boundaryDate);
+        // The same write as every other verified server message: a clientId removes
+        // only the local message it names, never a server row of that id.
+        storeServerMessages(db, messages);
+        return {true, true};
+    };
+    Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit), std::move(prelude),
+                      std::move(preCommit));
+    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
+    const Guarded<bool> result = co_await std::move(writing);
+    co_return result.value && result.applied;
+}
+
+QCoro::Task<std::optional<Date>> ChatStore::historyBoundary(QString chatId)
+{
+    return m_queue->read([chatId = std::move(chatId)](Database& db) -> std::optional<Date> {
+        try {
+            if (const std::optional<double> seconds = gapBoundary(db, chatId))
+                return StoredTime::from1970(*seconds);
+        } catch (const std::exception& e) {
+            qCWarning(lcChatStore) << "reading the history boundary failed:" << e.what();
+        }
+        return std::nullopt;
+    });
+}
+
+QCoro::Task<std::optional<QString>> ChatStore::historyBoundaryTicket076(QString chatId)
+{
+    return m_queue->read([chatId = std::move(chatId)](Database& db) -> std::optional<QString> {
+        try {
+            return gapTicket(db, chatId);
+        } catch (const std::exception& e) {
+            qCWarning(lcChatStore) << "reading the history boundary ticket failed:" << e.what();
+            return std::nullopt;
+        }
+    });
+}
+
+QCoro::Task<void> ChatStore::setHistoryBoundary(QString chatId, std::optional<Date> boundary)
+{
+    return m_queue->write([chatId = std::move(chatId), boundary](Database& db) {
+        if (boundary)
+            lowerHistoryGap(db, chatId, *boundary);
+        else
+            db.execute(QStringLiteral("DELETE FROM historyGap WHERE chatId = ?"), chatId);
+    });
+}
+
+} // namespace qelt

@@ -1,0 +1,133 @@
+#include "ChatStore/ChatStore.h"
+
+#include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredTime.h"
+
+namespace qelt {
+
+namespace {
+
+using Kind = SocketProjection1851::Kind;
+
+std::optional<double> oldestServerTime(Database& db, const QString& chatId)
+{
+    Statement s = db.statement(MessageSQL::oldestServerTime);
+    s.bind(1, chatId);
+    s.step();
+    return s.optionalReal(0);
+}
+
+std::optional<double> inboxCleared(Database& db, const QString& chatId)
+{
+    return db.scalarReal(QStringLiteral("SELECT cleared FROM historyInbox120 WHERE chatId = ?"), chatId);
+}
+
+bool inboxHidden(Database& db, const QString& chatId)
+{
+    return db.scalarInt64(QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = ?"), chatId).value_or(0)
+        != 0;
+}
+
+bool shownInboxNeedsWindow(Database& db, const QString& chatId)
+{
+    return db.scalarInt64(QStringLiteral("SELECT needsWindow FROM historyInbox120 WHERE chatId = ? AND hidden = 0"),
+                          chatId)
+               .value_or(0)
+        == 1;
+}
+
+// The stored row of the id in any chat: none when missing; a blob that does not
+// decode is its own answer, since the event then cannot be judged against it.
+struct StoredRow {
+    bool present = false;
+    std::optional<ChatMessage> message;
+};
+
+StoredRow storedRow(Database& db, const QString& id)
+{
+    Statement s = db.statement(MessageSQL::dataById);
+    s.bind(1, id);
+    if (!s.step())
+        return {};
+    return {true, ChatStore::decodedMessageIfValid(s.blob(0))};
+}
+
+} // namespace
+
+std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjection1851& projection,
+                                                 const QString& chatId)
+{
+    switch (projection.kind) {
+    case Kind::reactions:
+    case Kind::listened:
+        return {false, false}; // these come through the single-message write
+    case Kind::deleted: {
+        const QString& id = projection.messageId;
+        if (id.isEmpty() || id.startsWith(ChatMessage::localIdPrefix))
+            return {false, false};
+        tombstoneReplySource122(db, chatId, id);
+        invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
+        db.execute(MessageSQL::removed, id, chatId);
+        return {true, true};
+    }
+    case Kind::incoming:
+    case Kind::edit:
+        break;
+    }
+
+    const ChatMessage& m = projection.message;
+    const bool incoming = projection.kind == Kind::incoming;
+    if (m.chatId != chatId || m.isLocal() || m.status != ChatMessage::Status::sent)
+        return {false, false};
+    const double created = StoredTime::seconds1970(m.createdAt);
+    if (const std::optional<double> cleared = inboxCleared(db, chatId); cleared && created <= *cleared)
+        return {false, false};
+    const StoredRow existing = storedRow(db, m.id);
+    if (existing.present
+        && (!existing.message || existing.message->chatId != chatId || existing.message->senderId != m.senderId))
+        return {false, false};
+    const bool unchanged = existing.message && *existing.message == m;
+    if (!incoming && (!existing.present || inboxHidden(db, chatId) || unchanged))
+        return {false, false};
+    if (incoming && unchanged)
+        return {shownInboxNeedsWindow(db, chatId), false};
+
+    const std::optional<double> newest = newestServerTime(db, chatId);
+    const std::optional<double> oldest = oldestServerTime(db, chatId);
+    invalidateInboxWindow120(db, chatId, incoming ? std::optional<bool>(false) : std::nullopt, std::nullopt);
+    if (incoming && newest && created > *newest) {
+        // Rows between the stored ones and this message are not known yet: a gap opens
+        // below it, and its new ticket refuses newest-page saves captured before.
+        lowerHistoryGap(db, chatId, *StoredTime::from1970(*newest));
+        db.execute(QStringLiteral("INSERT OR IGNORE INTO historyVisible076 (chatId, admission, floor, ceiling) "
+                                  "VALUES (?, ?, ?, ?)"),
+                   chatId, freshToken(), oldest, *newest);
+    }
+    storeServerMessages(db, {m});
+    return {true, true};
+}
+
+QCoro::Task<bool> ChatStore::project1851(SocketProjection1851 projection, QString chatId,
+                                            qint64 expectedGeneration, QString expectedOwner,
+                                            std::optional<CapturedAuthCommit084> commit,
+                                            std::function<void(Database&)> prelude,
+                                            std::function<void(Database&)> preCommit)
+{
+    auto body = [this, projection = std::move(projection),
+                 chatId = std::move(chatId)](Database& db, const Expected& e) -> std::pair<bool, bool> {
+        // A store without an owner takes no live event: the relaxed check would let it.
+        const std::optional<QString> owner = storedOwner(db);
+        if (m_accountUncertain.load() || !generationMatches(db, e.generation) || !owner || !e.owner
+            || *owner != *e.owner)
+            return {false, false};
+        return projectEvent(db, projection, chatId);
+    };
+    Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit), std::move(prelude),
+                      std::move(preCommit));
+    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
+    const Guarded<bool> result = co_await std::move(writing);
+    // An already stored new message answers without a commit.
+    co_return result.value;
+}
+
+} // namespace qelt

@@ -1,0 +1,88 @@
+#include "ChatStore/ChatStore.h"
+
+#include "ChatStore/StoredTime.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace qelt {
+
+Q_DECLARE_LOGGING_CATEGORY(lcChatStore)
+
+namespace {
+
+std::optional<double> column2001(const std::optional<Date>& date)
+{
+    return date ? std::optional(StoredTime::seconds2001(*date)) : std::nullopt;
+}
+
+std::optional<Date> date2001(Statement& s, int column)
+{
+    const auto seconds = s.optionalReal(column);
+    return seconds ? StoredTime::from2001(*seconds) : std::nullopt;
+}
+
+void writeReadState(Database& db, const QString& chatId, const ChatReadState& state)
+{
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO readState (chatId, deliveredAt, readAt) VALUES (?, ?, ?)"), chatId,
+               column2001(state.deliveredAt), column2001(state.readAt));
+}
+
+} // namespace
+
+std::optional<ChatReadState> ChatStore::readState(Database& db, const QString& chatId)
+{
+    Statement s = db.statement(QStringLiteral("SELECT deliveredAt, readAt FROM readState WHERE chatId = ?"));
+    s.bind(1, chatId);
+    if (!s.step())
+        return std::nullopt;
+    return ChatReadState{date2001(s, 0), date2001(s, 1)};
+}
+
+QCoro::Task<std::optional<ChatReadState>> ChatStore::loadReadState(QString chatId)
+{
+    return m_queue->read([chatId = std::move(chatId)](Database& db) -> std::optional<ChatReadState> {
+        try {
+            return readState(db, chatId);
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatStore) << "reading a read state failed:" << e.description();
+            return std::nullopt;
+        }
+    });
+}
+
+QCoro::Task<void> ChatStore::saveReadState(QString chatId, ChatReadState state)
+{
+    return m_queue->access([chatId = std::move(chatId), state](Database& db) {
+        try {
+            Transaction transaction(db);
+            writeReadState(db, chatId, state);
+            transaction.commit();
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatStore) << "saving a read state failed:" << e.description();
+        }
+    });
+}
+
+std::pair<std::optional<ChatReadState>, bool> ChatStore::advanceReadState(Database& db, const QString& chatId,
+                                                                             const ChatReadState& by,
+                                                                             const Expected& expected) const
+{
+    if (!accountChecks(db, expected, OwnerCheck::relaxed))
+        return {std::nullopt, false};
+    const ChatReadState next = readState(db, chatId).value_or(ChatReadState{}).advanced(by);
+    writeReadState(db, chatId, next);
+    return {next, true};
+}
+
+QCoro::Task<std::optional<ChatReadState>> ChatStore::advanceReadStateTransaction(QString chatId, ChatReadState by,
+                                                                                    Expected expected)
+{
+    auto body = [this, chatId = std::move(chatId), by](Database& db, const Expected& e) {
+        return advanceReadState(db, chatId, by, e);
+    };
+    auto writing = guardedWrite<std::optional<ChatReadState>>(std::move(expected), std::move(body));
+    const Guarded<std::optional<ChatReadState>> result = co_await std::move(writing);
+    co_return result.applied ? result.value : std::nullopt;
+}
+
+} // namespace qelt

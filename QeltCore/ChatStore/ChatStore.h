@@ -1,0 +1,543 @@
+#pragma once
+// The local message database of the signed-in account: one SQLite file
+// "chats.sqlite" beside the outbox folder "chat_outbox", or a database in memory
+// with a given outbox folder. Every access runs on the database's own serial worker
+// and is awaited; nothing here blocks the calling thread.
+//
+// The account row chatSession (generation, owner) ties writes to an account: a
+// guarded write is refused, rolled back and reported as not applied, when the
+// generation or owner it captured has moved on.
+
+#include "ChatStore/ChatStoreOpenError.h"
+#include "ChatStore/ChatReadTail121.h"
+#include "ChatStore/MyChatActivity.h"
+#include "ChatStore/PrivateFiles.h"
+#include "Chats/ChatMessage.h"
+#include "Chats/ChatReadState.h"
+#include "Chats/ChatSummary.h"
+#include "Database/DatabaseQueue.h"
+#include "Secrets/AuthCommit.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qelt {
+
+// One live message event for one chat.
+struct SocketProjection1851 {
+    enum class Kind { incoming, edit, deleted, reactions, listened };
+
+    static SocketProjection1851 incoming(ChatMessage message) { return {Kind::incoming, std::move(message)}; }
+    static SocketProjection1851 edit(ChatMessage message) { return {Kind::edit, std::move(message)}; }
+    static SocketProjection1851 deleted(QString messageId)
+    {
+        SocketProjection1851 p(Kind::deleted, {});
+        p.messageId = std::move(messageId);
+        return p;
+    }
+    static SocketProjection1851 reactionsChanged(ChatMessage message, QHash<QString, QStringList> reactions)
+    {
+        SocketProjection1851 p(Kind::reactions, std::move(message));
+        p.reactions = std::move(reactions);
+        return p;
+    }
+    static SocketProjection1851 listened(ChatMessage message, std::vector<Attachment> attachments)
+    {
+        SocketProjection1851 p(Kind::listened, std::move(message));
+        p.attachments = std::move(attachments);
+        return p;
+    }
+
+    Kind kind = Kind::incoming;
+    ChatMessage message;  // incoming, edit, reactions, listened
+    QString messageId;    // deleted
+    QHash<QString, QStringList> reactions;
+    std::vector<Attachment> attachments;
+
+private:
+    SocketProjection1851(Kind kind, ChatMessage message)
+        : kind(kind)
+        , message(std::move(message))
+    {
+    }
+};
+
+class ChatStore {
+public:
+    static inline const QString fileName = QStringLiteral("chats.sqlite");
+    static inline const QString outboxFolderName = QStringLiteral("chat_outbox");
+    static inline const QString workerLabel = QStringLiteral("ru.soluvan.qelt.chats-db");
+
+    // $XDG_DATA_HOME/qelt; nothing is created.
+    static QString defaultDirectory();
+
+    // Opens or creates "chats.sqlite" in the folder (made private), makes the outbox
+    // folder beside it and brings the schema up to date. Throws ChatStoreOpenError;
+    // a file it cannot use is left as it was.
+    static QCoro::Task<std::unique_ptr<ChatStore>> open(QString directory);
+    // A database that lives in memory, with the given outbox folder (made private).
+    static QCoro::Task<std::unique_ptr<ChatStore>> openInMemory(QString outboxDirectory);
+
+    // The composition root's opening: the default folder, or, when that fails, a store
+    // in memory whose outbox is a new private folder of a unique name (never a fixed
+    // name in the shared temporary folder). The file's error is kept for the caller to
+    // show. Throws only when the in-memory store cannot be made either.
+    struct Opened {
+        std::unique_ptr<ChatStore> store;
+        std::optional<ChatStoreOpenError> fileError;
+    };
+    static QCoro::Task<Opened> openDefault();
+
+    ~ChatStore();
+    ChatStore(const ChatStore&) = delete;
+    ChatStore& operator=(const ChatStore&) = delete;
+
+    const QString& outboxDir() const { return m_outboxDir; }
+    bool isInMemory() const { return m_inMemory; }
+    // The outbox folder's identity, taken at opening and again after every wipe
+    // (which makes a new folder); none when it could not be opened as a directory.
+    std::optional<PrivateFiles::FolderIdentity> outboxIdentity() const;
+    // True while the outbox folder on disk is still the one whose identity we hold.
+    // Looks at the disk: call it on the worker, never on the main thread.
+    bool outboxIsCurrent() const;
+
+    // --- account row ---
+
+    // The stored generation; -1 when it cannot be read, and while the account row
+    // is uncertain after a failed claim or wipe (see prepareAccount).
+    QCoro::Task<qint64> sessionGeneration();
+
+    // Claims the database for the owner, wiping it first when it holds another
+    // owner's data. An absent or empty owner changes nothing. The read of the stored
+    // owner, the wipe and the new owner commit together or not at all: a failure
+    // leaves the previous account's rows under the previous owner, never under the
+    // new one, and until a later claim or wipe succeeds the generation reads -1 and
+    // every guarded write is refused. Answers false on such a failure.
+    QCoro::Task<bool> prepareAccount(std::optional<QString> owner);
+
+    // Wipes every table but chatSession, advances the generation and clears the
+    // owner, then empties the outbox folder and takes its identity again. False when
+    // the database part failed (it is then rolled back, and the store refuses guarded
+    // writes as above).
+    QCoro::Task<bool> clear();
+
+    // --- guarded writes ---
+
+    enum class OwnerCheck {
+        // Passes when no owner is stored, or the expected owner is given and equal to it.
+        relaxed,
+        // Passes when both are absent, or both present and equal.
+        exact,
+    };
+
+    struct Expected {
+        // Constructors, not aggregate initialisation: GCC 12 destroys a braced
+        // aggregate written inside a co_await twice.
+        Expected() = default;
+        Expected(qint64 generation, std::optional<QString> owner,
+                 std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                 std::function<void(Database&)> prelude = {}, std::function<void(Database&)> preCommit = {})
+            : generation(generation)
+            , owner(std::move(owner))
+            , commit(std::move(commit))
+            , prelude(std::move(prelude))
+            , preCommit(std::move(preCommit))
+        {
+        }
+
+        qint64 generation = -1;
+        std::optional<QString> owner;
+        // When given, its lease is held from before the account checks until the
+        // transaction has ended.
+        std::optional<CapturedAuthCommit084> commit;
+        // Run right after the transaction opens, and just before it commits.
+        std::function<void(Database&)> prelude;
+        std::function<void(Database&)> preCommit;
+    };
+
+    template<typename R>
+    struct Guarded {
+        R value;
+        bool applied = false;
+    };
+
+    // The account checks a guarded body begins with: false when the account row is
+    // uncertain, no generation is stored or it differs, or the owner check fails.
+    bool accountChecks(Database& db, const Expected& expected, OwnerCheck form) const;
+    static bool generationMatches(Database& db, qint64 expected);
+    static bool ownerPasses(Database& db, OwnerCheck form, const std::optional<QString>& expectedOwner);
+
+    // Runs body(db, expected) inside one transaction on the worker. The body begins
+    // with the account checks its operation names, and returns its value
+    // and whether to commit; a body that refuses writes nothing and its value is still
+    // answered, with applied false. Database errors, a body's exception and the
+    // lease's CancellationError roll back and are thrown.
+    template<typename R, typename Body>
+    QCoro::Task<Guarded<R>> guardedWrite(Expected expected, Body body)
+    {
+        return m_queue->access([expected = std::move(expected), body = std::move(body)](Database& db) mutable {
+            return runGuarded<R>(db, expected, body);
+        });
+    }
+
+    // The guarded transaction itself, for accesses already on the worker.
+    template<typename R, typename Body>
+    static Guarded<R> runGuarded(Database& db, const Expected& expected, Body& body)
+    {
+        std::shared_ptr<AuthCommitLease084> lease; // released after the transaction below has ended
+        Transaction transaction(db);
+        if (expected.prelude)
+            expected.prelude(db);
+        if (expected.commit)
+            lease = expected.commit->acquire();
+        std::pair<R, bool> result = body(db, expected);
+        if (!result.second) {
+            transaction.rollback();
+            return {std::move(result.first), false};
+        }
+        if (expected.preCommit)
+            expected.preCommit(db);
+        transaction.commit();
+        return {std::move(result.first), true};
+    }
+
+    // --- inbox invalidation (inside the caller's write; errors pass to it) ---
+
+    // Marks the chat's inbox window as needing a load under a new revision; with
+    // hidden or clearedAt also drops the chat's reply sources and renews their scope,
+    // and records the flag or moves the clear mark forward.
+    static void invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
+                                         std::optional<Date> clearedAt);
+    // Creates the chat's inbox row when missing; an existing row is left as it is.
+    static void ensureInboxRow120(Database& db, const QString& chatId);
+    // The read of the chat's newest stored server message time they share.
+    static const QString newestServerTimeSQL;
+
+    // --- read state ---
+
+    // The stored read state; none without a row, or on a read error.
+    QCoro::Task<std::optional<ChatReadState>> loadReadState(QString chatId);
+    // Overwrites the row, older times included; a failure is logged and dropped.
+    QCoro::Task<void> saveReadState(QString chatId, ChatReadState state);
+    // Guarded (relaxed owner check): moves each stored time forward by the change and
+    // answers the state now stored; none when refused. Errors are thrown.
+    QCoro::Task<std::optional<ChatReadState>> advanceReadStateTransaction(QString chatId, ChatReadState by,
+                                                                         Expected expected);
+    static std::optional<ChatReadState> readState(Database& db, const QString& chatId);
+    std::pair<std::optional<ChatReadState>, bool> advanceReadState(Database& db, const QString& chatId,
+                                                                   const ChatReadState& by,
+                                                                   const Expected& expected) const;
+
+    // --- message rows ---
+
+    // The newest rows of a chat that a save keeps (pending rows are kept besides).
+    static constexpr int keepPerChat = 1000;
+    // Later than every message time: deleting up to it deletes the whole chat.
+    static constexpr Date distantFuture{64'092'211'200'000'000}; // 4001-01-01T00:00:00Z
+
+    // The chat's newest rows (pending included), oldest first; rows that do not decode
+    // are left out, own pending messages have their outbox addresses rebased. Empty
+    // on a database error.
+    QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int limit);
+    std::vector<ChatMessage> messagesWindow(Database& db, const QString& chatId, int limit) const;
+
+    // One write: deletes the removed ids of this chat, the chat's stored server rows
+    // the page replaces (unless a history gap is open), writes the page under chatId
+    // and trims the chat to keepPerChat rows. With an expected generation that is not
+    // the stored one nothing is written. Failures roll everything back and are logged.
+    QCoro::Task<void> saveMessages(QString chatId, std::vector<ChatMessage> messages, QStringList removed,
+                                   bool replace, std::optional<qint64> expectedGeneration);
+    static void writeMessages(Database& db, const QString& chatId, const std::vector<ChatMessage>& messages,
+                              const QStringList& removed, bool replace, std::optional<qint64> expectedGeneration);
+    // Stores one message under its own chat; an answered local message as its server copy.
+    QCoro::Task<void> upsert(ChatMessage message);
+    // Deletes the message from every chat and marks its reply sources deleted.
+    QCoro::Task<void> deleteMessage(QString messageId);
+    // Deletes the chat's stored server messages (up to and including the date);
+    // pending and local rows stay. The chat's inbox window and reply sources go stale.
+    QCoro::Task<void> deleteMessages(QString chatId);
+    QCoro::Task<void> deleteMessages(QString chatId, Date upTo);
+    // The same clear under the account guard (relaxed owner check); true when applied.
+    QCoro::Task<bool> deleteMessages(QString chatId, Date upTo, Expected expected);
+
+    // Row routines for accesses already on the worker; errors pass to the caller.
+    //
+    // The message with the reply details of an earlier stored copy (by id, else the
+    // local copy or accepted answer named by localId or its clientId).
+    static ChatMessage keepingStoredReply(Database& db, const ChatMessage& message,
+                                          const std::optional<QString>& localId);
+    // The server copy that answered a local message, at its freshest; else the message.
+    static ChatMessage acceptedCopy(Database& db, const ChatMessage& message);
+    // An own pending message with outbox addresses of an older app container moved to
+    // the current outbox folder; every other message as it is.
+    ChatMessage rebasedIfOwnPending(const ChatMessage& message, const std::optional<QString>& owner) const;
+    Attachment rebasedOutboxAttachment(const Attachment& attachment) const;
+    // Marks the message's reply source in the chat as deleted, creating it when missing.
+    static void tombstoneReplySource122(Database& db, const QString& chatId, const QString& messageId);
+    // Writes the message's row with the given chat id.
+    static void writeMessageRow(Database& db, const ChatMessage& message, const QString& chatId);
+    static QByteArray encodedMessage(const ChatMessage& message);
+    // Throws JSONParseError or DecodingError.
+    static ChatMessage decodedMessage(const QByteArray& data);
+    static std::optional<ChatMessage> decodedMessageIfValid(const QByteArray& data);
+    static std::optional<QString> storedOwner(Database& db);
+
+    // --- message lookups (reads) ---
+
+    struct LatestIds {
+        QSet<QString> ids;
+        std::optional<Date> newest;
+        friend bool operator==(const LatestIds&, const LatestIds&) = default;
+    };
+    // The ids of the chat's keepPerChat newest server rows and the newest time; none
+    // on a database error.
+    QCoro::Task<std::optional<LatestIds>> latestMessageIds(QString chatId);
+    // Whether the tail knows every stored server message of the chat from its
+    // boundary on (all of them without one); false on a database error.
+    QCoro::Task<bool> readTailCovers121(QString chatId, ChatReadTail121 tail);
+    static bool tailCovers(Database& db, const QString& chatId, const ChatReadTail121& tail);
+    // The newest non-empty name the sender had among the chat's newest scan messages.
+    QCoro::Task<std::optional<QString>> senderName(QString senderId, QString chatId, int scan);
+    // The chats with a stored message (pending ones too) of the sender; what was found
+    // before a database error.
+    QCoro::Task<QSet<QString>> chatsWithSender(QString senderId);
+    // The user's own messages (pending ones too) since the date, counted per chat; what
+    // was gathered before a database error.
+    QCoro::Task<QHash<QString, MyChatActivity>> myActivity(QString userId, Date since);
+
+    // --- chat rows, favourites and outbox files ---
+
+    // The stored chat list in list order, without rows that do not decode; empty on a
+    // database error.
+    QCoro::Task<std::vector<ChatSummary>> loadChats();
+    // Replaces the whole list; a failure (two chats of one id included) keeps the old one.
+    QCoro::Task<void> saveChats(std::vector<ChatSummary> chats);
+    // The same replacement inside the caller's write; errors pass to it.
+    static void writeChats(Database& db, const std::vector<ChatSummary>& chats);
+    // The same under the account guard (exact owner check), showing every listed
+    // chat's inbox window again; true when applied. Errors are thrown.
+    QCoro::Task<bool> saveChats(std::vector<ChatSummary> chats, Expected expected);
+    // Marks one chat read in the stored list (the fallback summary for a chat without
+    // a row, appended last); with a read tail only while the tail still holds and
+    // knows every stored server message of its range. True when applied.
+    QCoro::Task<bool> saveChat(QString chatId, std::optional<ChatSummary> fallback,
+                               std::optional<ChatReadTail121> tail, Expected expected);
+
+    struct FavoritesChange {
+        std::vector<ChatSummary> before;
+        std::vector<ChatSummary> after;
+        std::optional<QSet<QString>> favorites; // with a flag given
+        friend bool operator==(const FavoritesChange&, const FavoritesChange&) = default;
+    };
+    // With a flag, marks the chats favourite or not; without one, applies the change to
+    // each stored summary. Chats are taken once each, in ascending id order. None when
+    // refused.
+    QCoro::Task<std::optional<FavoritesChange>> setFavorites(QStringList chatIds, std::optional<bool> favorite,
+                                                             std::function<void(ChatSummary&)> change, Expected expected);
+
+    struct ClearOutcome {
+        bool applied = false;
+        std::optional<ChatSummary> summary; // as now stored
+    };
+    // Clears the chat up to the date (its summary emptied of the last message), or
+    // without a date deletes it locally; its stored server messages up to then go,
+    // pending and local ones stay.
+    QCoro::Task<ClearOutcome> clearChat(QString chatId, std::optional<Date> upTo, Expected expected);
+
+    QCoro::Task<void> setFavorite(QStringList chatIds, bool favorite);
+    QCoro::Task<QSet<QString>> loadFavorites();
+    QCoro::Task<QSet<QString>> loadMediaFavorites();
+    // The new state: true when now starred; false when unstarred or on a database error.
+    QCoro::Task<bool> toggleMediaFavorite(QString messageId);
+
+    // A copy of the file in the outbox folder, named by the time and the sanitised
+    // name, for sending; a file already directly in the outbox is used as it is, and
+    // a failed copy hands back the source path. Runs on the worker.
+    QCoro::Task<QString> stashOutboxFile(QString path, std::optional<QString> name = std::nullopt);
+    // Removes a file only when it lies directly in the outbox folder we hold (checked
+    // by path components, folder identity and a regular file opened without following
+    // links). Runs on the worker.
+    QCoro::Task<void> dropOutboxFile(QString path);
+    // The same checks on the calling thread, for work that already runs off the main thread.
+    bool dropOutboxFileNow(const QString& path) const;
+    // Whether the path names an entry directly in the outbox folder, by components.
+    bool isDirectlyInOutbox(const QString& path) const;
+    static QString sanitisedOutboxName(const QString& name);
+
+    // --- sent messages, pending rows and uploads ---
+
+    // The server copy that answered the message (a server message answers for itself);
+    // none while it is unanswered, or on any failure.
+    QCoro::Task<std::optional<ChatMessage>> accepted(ChatMessage message);
+    // Replaces the local message (localId, else the copy's clientId) by the sent server
+    // copy and records the answer; a copy that is local, unsent or names no local id is
+    // stored as upsert() does, answering false. Refused (false, nothing written) under
+    // another generation than an expected one, or when a stored owner is not the
+    // copy's sender. False on any error.
+    QCoro::Task<bool> reconcile(ChatMessage server, std::optional<QString> localId,
+                                std::optional<qint64> expectedGeneration = std::nullopt);
+    // The same under the account guard (sender owner check): true when reconciled, or
+    // when the local message was answered before by this very server message.
+    QCoro::Task<bool> reconcile(ChatMessage server, ChatMessage local, qint64 expectedGeneration,
+                                CapturedAuthCommit084 commit);
+    // Inside the caller's write: stores verified server messages, each answering the
+    // local message its clientId names.
+    static void storeServerMessages(Database& db, const std::vector<ChatMessage>& messages);
+    // Runs the action on the worker, with the lease held, once the local message is
+    // answered under the expected generation and a fitting owner; true when it ran. The
+    // action must not start a database access.
+    QCoro::Task<bool> whenAccepted084(ChatMessage local, qint64 expectedGeneration, CapturedAuthCommit084 commit,
+                                      std::function<void()> action);
+    // Drops an unanswered pending message of the expected owner with its upload
+    // records, then its files directly in the outbox. True when dropped.
+    QCoro::Task<bool> dropLocal(ChatMessage local, qint64 expectedGeneration, std::optional<QString> expectedOwner,
+                                CapturedAuthCommit084 commit);
+    // The chat's pending messages, oldest first, own ones with rebased addresses.
+    QCoro::Task<std::vector<ChatMessage>> pendingMessages(QString chatId);
+    QCoro::Task<QSet<QString>> pendingChatIds();
+    // Records the attachments uploaded for a local message; errors are thrown.
+    QCoro::Task<void> rememberUploads(std::vector<Attachment> attachments, ChatMessage message);
+    QCoro::Task<std::optional<std::vector<Attachment>>> uploadedAttachments(ChatMessage message);
+
+    // --- live message events ---
+
+    // Applies one live event of the chat in one guarded write: a new or edited sent
+    // message is stored (a new one newer than every stored server row opens or lowers
+    // the history gap under a new ticket and creates the visible window), a deleted one
+    // leaves a reply-source tombstone, and the chat's inbox window needs a load again.
+    // Only a stored owner equal to the expected one passes. False, with nothing
+    // written, when refused or when there is nothing to change; a new message already
+    // stored as it is answers, without writing, whether the shown inbox window still
+    // needs a load. Errors are thrown and roll everything back.
+    QCoro::Task<bool> project1851(SocketProjection1851 projection, QString chatId, qint64 expectedGeneration,
+                                  QString expectedOwner, std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                                  std::function<void(Database&)> prelude = {},
+                                  std::function<void(Database&)> preCommit = {});
+    // The event inside the caller's transaction, after its account checks: the value,
+    // and whether to commit.
+    static std::pair<bool, bool> projectEvent(Database& db, const SocketProjection1851& projection,
+                                              const QString& chatId);
+
+    // --- history gap and visible window ---
+    //
+    // A fetched page is saved only while nothing changed since its capture: the gap
+    // ticket is renewed by every gap write and the admission by every claim of the
+    // visible window, so a writer that compares them inside its own transaction sees
+    // whether somebody else wrote the chat in between. A refused save writes nothing
+    // and answers false (or none); errors are thrown and roll everything back.
+
+    // The capture taken before the newest page of a chat is fetched.
+    struct HistoryLatestTicket076 {
+        QString admission;
+        std::optional<QString> gap;
+        qint64 generation = -1;
+        // With no gap at capture time: id -> rowDigest076 of every stored server row.
+        QHash<QString, QByteArray> capturedRows;
+    };
+
+    // The newest page as fetched, oldest first, and how to store it.
+    struct LatestPage076 {
+        LatestPage076() = default;
+        explicit LatestPage076(std::vector<ChatMessage> messages)
+            : messages(std::move(messages))
+        {
+        }
+        std::vector<ChatMessage> messages;
+        std::optional<Date> boundaryDate;
+        bool openGap = false;
+        bool keepWindow = false;
+        QSet<QString> keepIds;
+        std::optional<Date> scanFrom;
+    };
+
+    // A page this short without a scan start makes the stale sweep look at the
+    // chat's whole stored server history: the server had nothing older to give.
+    static constexpr int fullHistoryPage = 40;
+
+    using Hook = std::function<void(Database&)>;
+
+    // Claims the chat's visible window with a new admission and captures the gap
+    // ticket and, without a gap, the digests of the chat's stored server rows. None
+    // under another generation. Throws when a stored row is not JSON.
+    QCoro::Task<std::optional<HistoryLatestTicket076>>
+    beginVisibleWindow076(QString chatId, qint64 expectedGeneration,
+                          std::optional<CapturedAuthCommit084> commit = std::nullopt, Hook prelude = {},
+                          Hook preCommit = {});
+    // Saves the newest page while generation, admission and gap ticket are still the
+    // ticket's; unless the window is kept or a gap opened, stored server rows the page
+    // no longer holds are swept when they are unchanged since the capture.
+    QCoro::Task<bool> saveLatestPage076(QString chatId, HistoryLatestTicket076 ticket, LatestPage076 page,
+                                        std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                                        Hook prelude = {}, Hook preCommit = {});
+    // Saves an older page into the gap while the admission and gap ticket are the given ones.
+    QCoro::Task<bool> savePage076(std::vector<ChatMessage> messages, QString chatId, std::optional<QString> admission,
+                                  QString ticket, qint64 expectedGeneration,
+                                  std::optional<CapturedAuthCommit084> commit = std::nullopt, Hook prelude = {},
+                                  Hook preCommit = {});
+    // Removes the gap when its ticket is still the given one; with a generation, only
+    // under that generation and admission.
+    QCoro::Task<bool> closeHistoryGap076(QString chatId, QString ticket, std::optional<QString> admission,
+                                         std::optional<qint64> generation,
+                                         std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                                         Hook prelude = {}, Hook preCommit = {});
+    QCoro::Task<bool> completeHistoryBoundary076(QString chatId, QString ticket, std::optional<QString> admission,
+                                                 std::optional<qint64> generation);
+    // Stores a verified page of sent server messages of the chat (relaxed owner
+    // check), lowering the gap boundary to the given date; the window is not touched.
+    QCoro::Task<bool> savePushTargetPage076(std::vector<ChatMessage> messages, QString chatId,
+                                            std::optional<Date> boundaryDate, qint64 expectedGeneration,
+                                            std::optional<QString> expectedOwner,
+                                            std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                                            Hook prelude = {}, Hook preCommit = {});
+    // The gap's boundary and ticket; none without a gap or on any error.
+    QCoro::Task<std::optional<Date>> historyBoundary(QString chatId);
+    QCoro::Task<std::optional<QString>> historyBoundaryTicket076(QString chatId);
+    // Without account checks: no date removes the gap, a date lowers its boundary.
+    QCoro::Task<void> setHistoryBoundary(QString chatId, std::optional<Date> boundary);
+
+    // The SHA-256 of the blob's canonical JSON (keys sorted, no white space). Throws
+    // JSONParseError when the blob is not JSON.
+    static QByteArray rowDigest076(const QByteArray& data);
+    // Inside the caller's write: stores the gap at the earlier of the date and the
+    // stored boundary, under a new ticket.
+    static void lowerHistoryGap(Database& db, const QString& chatId, Date boundary);
+
+    // The text of a new random UUID (36 characters): revisions, tickets and marks.
+    static QString freshToken();
+
+    DatabaseQueue& queue() { return *m_queue; }
+
+private:
+    ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bool inMemory);
+    static QCoro::Task<std::unique_ptr<ChatStore>> openWith(std::optional<QString> directory, QString outboxDir);
+
+    // On the worker: the wipe's database part; throws on failure.
+    static void wipeTables(Database& db);
+    // The newest stored server message time of the chat, seconds since 1970.
+    static std::optional<double> newestServerTime(Database& db, const QString& chatId);
+    // On the worker: empties the outbox folder and takes its identity again.
+    void renewOutbox();
+    void setOutboxIdentity(std::optional<PrivateFiles::FolderIdentity> identity);
+
+    std::shared_ptr<DatabaseQueue> m_queue;
+    QString m_outboxDir;
+    bool m_inMemory;
+    mutable std::mutex m_identityLock;
+    std::optional<PrivateFiles::FolderIdentity> m_outboxIdentity;
+    // Set on the worker when a claim or wipe failed half way: which account the rows
+    // belong to is then not known, so nothing is written under any account.
+    std::atomic<bool> m_accountUncertain{false};
+};
+
+} // namespace qelt

@@ -1,0 +1,348 @@
+#include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredTime.h"
+
+#include "ChatStoreTestSupport.h"
+#include "Harness/TestTask.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+using Expected = ChatStore::Expected;
+
+Date at(double seconds1970) { return *StoredTime::from1970(seconds1970); }
+
+ChatSummary chat(const QString& id, qint64 unread = 0)
+{
+    ChatSummary c;
+    c.id = id;
+    c.unread = unread;
+    return c;
+}
+
+QStringList idsOf(const std::vector<ChatSummary>& chats)
+{
+    QStringList out;
+    for (const ChatSummary& c : chats)
+        out << c.id;
+    return out;
+}
+
+class ChatRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
+        ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u"))));
+    }
+
+    Expected account() const { return Expected(0, QStringLiteral("u")); }
+
+    void putMessage(const QString& id, const QString& chatId, double time, bool pending = false)
+    {
+        exec(*store, QStringLiteral("INSERT INTO message VALUES ('%1', '%2', %3, %4, x'7b7d')")
+                         .arg(id, chatId)
+                         .arg(time)
+                         .arg(pending ? 1 : 0));
+    }
+
+    QStringList messageIds(const QString& chatId)
+    {
+        return runTask(store->queue().read([chatId](Database& db) {
+            Statement s = db.statement(QStringLiteral("SELECT id FROM message WHERE chatId = ? ORDER BY id"));
+            s.bind(1, chatId);
+            QStringList out;
+            while (s.step())
+                out << s.text(0);
+            return out;
+        }));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ChatStore> store;
+};
+
+} // namespace
+
+TEST_F(ChatRowsTest, TheListComesBackInOrderWithoutRowsThatDoNotDecode)
+{
+    runTask(store->saveChats({chat("b"), chat("a"), chat("c")}));
+    exec(*store, QStringLiteral("UPDATE chat SET data = x'00' WHERE id = 'a'"));
+    EXPECT_EQ(idsOf(runTask(store->loadChats())), (QStringList{"b", "c"}));
+
+    // Two chats of one id fail the whole write: the old list stays.
+    runTask(store->saveChats({chat("x"), chat("x")}));
+    EXPECT_EQ(idsOf(runTask(store->loadChats())), (QStringList{"b", "c"}));
+    runTask(store->saveChats({}));
+    EXPECT_TRUE(runTask(store->loadChats()).empty());
+}
+
+TEST_F(ChatRowsTest, TheGuardedListSaveShowsTheListedChatsInboxAgain)
+{
+    exec(*store, QStringLiteral("INSERT INTO historyInbox120 (chatId, revision, hidden) VALUES ('a', 'r', 1), ('z', 'r', 1)"));
+    struct Case {
+        const char* name;
+        Expected expected;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"another generation", Expected(3, QStringLiteral("u")), false},
+        {"no owner given while one is stored", Expected(0, std::nullopt), false},
+        {"the account", Expected(0, QStringLiteral("u")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runTask(store->saveChats({chat("a"), chat("b")}, c.expected)), c.applied);
+        EXPECT_EQ(idsOf(runTask(store->loadChats())), c.applied ? (QStringList{"a", "b"}) : QStringList());
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'a'")), !c.applied);
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'z'")), 1);
+    }
+    // Exact owner check: an unclaimed database refuses a given owner.
+    runTask(store->clear());
+    EXPECT_FALSE(runTask(store->saveChats({chat("a")}, Expected(1, QStringLiteral("u")))));
+    EXPECT_TRUE(runTask(store->saveChats({chat("a")}, Expected(1, std::nullopt))));
+}
+
+TEST_F(ChatRowsTest, MarkingAChatReadKeepsItsPlaceOrAppendsTheFallback)
+{
+    runTask(store->saveChats({chat("a", 2), chat("b", 5)}));
+    EXPECT_TRUE(runTask(store->saveChat(QStringLiteral("new"), std::nullopt, std::nullopt, account())));
+    EXPECT_EQ(idsOf(runTask(store->loadChats())), (QStringList{"a", "b"}));
+
+    EXPECT_TRUE(runTask(store->saveChat(QStringLiteral("b"), std::nullopt, std::nullopt, account())));
+    ChatSummary fallback = chat("new", 4);
+    fallback.markedUnread = true;
+    EXPECT_TRUE(runTask(store->saveChat(QStringLiteral("new"), fallback, std::nullopt, account())));
+    const auto chats = runTask(store->loadChats());
+    ASSERT_EQ(idsOf(chats), (QStringList{"a", "b", "new"}));
+    EXPECT_EQ(chats[0].unread, 2);
+    EXPECT_EQ(chats[1].unread, 0);
+    EXPECT_EQ(chats[2].unread, 0);
+    EXPECT_FALSE(chats[2].markedUnread);
+    EXPECT_FALSE(runTask(store->saveChat(QStringLiteral("a"), std::nullopt, std::nullopt, Expected(9, QStringLiteral("u")))));
+}
+
+TEST_F(ChatRowsTest, MarkingReadWithATailNeedsEveryServerMessageOfItsRangeKnown)
+{
+    runTask(store->saveChats({chat("c", 3)}));
+    putMessage(QStringLiteral("s1"), QStringLiteral("c"), 1);
+    putMessage(QStringLiteral("s5"), QStringLiteral("c"), 5);
+    putMessage(QStringLiteral("local_6"), QStringLiteral("c"), 6, true);
+    struct Case {
+        const char* name;
+        QSet<QString> known;
+        std::optional<double> boundary;
+        qint64 unreadNow;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"a stored message unknown", {"s5"}, std::nullopt, 3, false},
+        {"the unknown one older than the boundary", {"s5"}, 5.0, 3, true},
+        {"every one known", {"s1", "s5"}, std::nullopt, 3, true},
+        {"the chat changed since", {"s1", "s5"}, std::nullopt, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(store->saveChats({chat("c", c.unreadNow)}));
+        ChatReadTail121 tail{chat("c", 3), 1, c.known, std::nullopt};
+        if (c.boundary)
+            tail.localBoundary = at(*c.boundary);
+        EXPECT_EQ(runTask(store->saveChat(QStringLiteral("c"), std::nullopt, tail, account())), c.applied);
+        EXPECT_EQ(runTask(store->loadChats())[0].unread, c.applied ? 0 : c.unreadNow);
+    }
+}
+
+TEST_F(ChatRowsTest, AListActionTakesEachChatOnceInOrder)
+{
+    runTask(store->saveChats({chat("b"), chat("a")}));
+    QStringList seen;
+    auto muting = [&seen](ChatSummary& s) {
+        seen << s.id;
+        s.muted = true;
+    };
+    const auto changed =
+        runTask(store->setFavorites({"b", "a", "b", "none"}, std::nullopt, muting, account()));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(seen, (QStringList{"a", "b"}));
+    EXPECT_EQ(idsOf(changed->before), (QStringList{"a", "b"}));
+    EXPECT_FALSE(changed->before[0].muted);
+    EXPECT_TRUE(changed->after[0].muted);
+    EXPECT_EQ(changed->favorites, std::nullopt);
+    EXPECT_TRUE(runTask(store->loadChats())[0].muted);
+
+    const auto starred = runTask(store->setFavorites({"none", "a"}, true, {}, account()));
+    ASSERT_TRUE(starred);
+    EXPECT_EQ(idsOf(starred->after), QStringList{"a"});
+    EXPECT_EQ(starred->favorites, (QSet<QString>{"a", "none"}));
+    const auto unstarred = runTask(store->setFavorites({"a"}, false, {}, account()));
+    EXPECT_EQ(unstarred->favorites, QSet<QString>{"none"});
+    EXPECT_EQ(runTask(store->setFavorites({"a"}, true, {}, Expected(5, QStringLiteral("u")))), std::nullopt);
+    EXPECT_EQ(runTask(store->loadFavorites()), QSet<QString>{"none"});
+}
+
+TEST_F(ChatRowsTest, ClearingKeepsPendingAndLocalMessagesAndDeletingTakesTheRow)
+{
+    ChatSummary c = chat("c", 4);
+    c.lastText = QStringLiteral("hi");
+    c.lastMessageId = QStringLiteral("s5");
+    c.lastAt = at(5);
+    runTask(store->saveChats({c}));
+    for (const auto& [id, time, pending] : std::vector<std::tuple<QString, double, bool>>{
+             {"s5", 5, false}, {"s5b", 5.0005, false}, {"s9", 9, false}, {"local_1", 1, true},
+             {"local_sent", 2, false}, {"LOCAL_3", 3, false}})
+        putMessage(id, QStringLiteral("c"), time, pending);
+
+    const auto cleared = runTask(store->clearChat(QStringLiteral("c"), at(5), account()));
+    EXPECT_TRUE(cleared.applied);
+    ASSERT_TRUE(cleared.summary);
+    EXPECT_EQ(cleared.summary->clearedAt, at(5));
+    EXPECT_EQ(cleared.summary->unread, 0);
+    EXPECT_EQ(cleared.summary->lastText, std::nullopt);
+    EXPECT_EQ(cleared.summary->lastAt, std::nullopt);
+    EXPECT_EQ(cleared.summary->lastMessageId, QStringLiteral("s5"));
+    EXPECT_EQ(runTask(store->loadChats())[0], *cleared.summary);
+    EXPECT_EQ(messageIds(QStringLiteral("c")), (QStringList{"local_1", "local_sent", "s9"}));
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
+
+    const auto deleted = runTask(store->clearChat(QStringLiteral("c"), std::nullopt, account()));
+    EXPECT_TRUE(deleted.applied);
+    EXPECT_EQ(deleted.summary, std::nullopt);
+    EXPECT_TRUE(runTask(store->loadChats()).empty());
+    EXPECT_EQ(messageIds(QStringLiteral("c")), (QStringList{"local_1", "local_sent"}));
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 1);
+
+    EXPECT_FALSE(runTask(store->clearChat(QStringLiteral("c"), at(5), Expected(2, QStringLiteral("u")))).applied);
+}
+
+TEST_F(ChatRowsTest, StarringMediaFlipsAndFavouritesAreKeptWithoutChatRows)
+{
+    EXPECT_TRUE(runTask(store->toggleMediaFavorite(QStringLiteral("m"))));
+    EXPECT_EQ(runTask(store->loadMediaFavorites()), QSet<QString>{"m"});
+    EXPECT_FALSE(runTask(store->toggleMediaFavorite(QStringLiteral("m"))));
+    EXPECT_TRUE(runTask(store->loadMediaFavorites()).isEmpty());
+
+    runTask(store->setFavorite({"x", "y"}, true));
+    runTask(store->setFavorite({"x"}, false));
+    EXPECT_EQ(runTask(store->loadFavorites()), QSet<QString>{"y"});
+}
+
+// --- outbox files ---
+
+namespace {
+
+class OutboxFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = QDir(dir.path()).canonicalPath();
+        store = runTask(ChatStore::open(root + QStringLiteral("/qelt")));
+        outbox = store->outboxDir();
+    }
+
+    QString makeFile(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("bytes");
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString root, outbox;
+    std::unique_ptr<ChatStore> store;
+};
+
+} // namespace
+
+TEST_F(OutboxFilesTest, AStashedFileIsAPrivateCopyNamedByTimeAndSanitisedName)
+{
+    struct Case {
+        const char* name;
+        QString source;
+        std::optional<QString> given;
+        QString suffix;
+    };
+    const std::vector<Case> cases = {
+        {"plain", QStringLiteral("/src/photo.jpg"), std::nullopt, QStringLiteral("_photo.jpg")},
+        {"a space", QStringLiteral("/src/my photo.jpg"), std::nullopt, QStringLiteral("_my_photo.jpg")},
+        {"Cyrillic letters", QStringLiteral("/src/a.png"), QStringLiteral("фото.jpg"), QStringLiteral("_____.jpg")},
+        {"an emoji", QStringLiteral("/src/b.png"), QStringLiteral("😀x.gif"), QStringLiteral("__x.gif")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = makeFile(root + c.source);
+        const QString stashed = runTask(store->stashOutboxFile(source, c.given));
+        EXPECT_TRUE(stashed.startsWith(outbox + u'/')) << stashed.toStdString();
+        EXPECT_TRUE(stashed.endsWith(c.suffix)) << stashed.toStdString();
+        const QString stamp = stashed.mid(outbox.size() + 1).section(u'_', 0, 0);
+        EXPECT_GE(stamp.size(), 16);
+        EXPECT_TRUE(QFile::exists(source));
+        EXPECT_EQ(modeOf(stashed), 0600);
+    }
+    EXPECT_EQ(runTask(store->stashOutboxFile(root + QStringLiteral("/missing.jpg"))), root + QStringLiteral("/missing.jpg"));
+}
+
+TEST_F(OutboxFilesTest, OnlyAFileDirectlyInTheOutboxIsTakenAsAlreadyStashed)
+{
+    const QString inside = makeFile(outbox + QStringLiteral("/already.jpg"));
+    EXPECT_EQ(runTask(store->stashOutboxFile(inside)), inside);
+    EXPECT_EQ(QDir(outbox).entryList(QDir::Files).size(), 1);
+
+    // These begin with the outbox's path as text but are not directly in it: copied.
+    const QStringList lookalikes = {
+        makeFile(outbox + QStringLiteral("_x/f.jpg")),
+        makeFile(outbox + QStringLiteral("/sub/f.jpg")),
+        outbox + QStringLiteral("/../") + QFileInfo(makeFile(root + QStringLiteral("/qelt/up.jpg"))).fileName(),
+    };
+    for (const QString& path : lookalikes) {
+        SCOPED_TRACE(path.toStdString());
+        const QString stashed = runTask(store->stashOutboxFile(path));
+        EXPECT_NE(stashed, path);
+        EXPECT_EQ(QFileInfo(stashed).path(), outbox);
+    }
+}
+
+TEST_F(OutboxFilesTest, DroppingRemovesOnlyARegularFileDirectlyInTheOutbox)
+{
+    const QString kept = makeFile(root + QStringLiteral("/qelt/outside.jpg"));
+    makeFile(outbox + QStringLiteral("/sub/inner.jpg"));
+    QDir().mkpath(outbox + QStringLiteral("/folder"));
+    QFile::link(kept, outbox + QStringLiteral("/link.jpg"));
+    const QStringList refused = {
+        QStringLiteral("relative/outside.jpg"),
+        outbox + QStringLiteral("/../outside.jpg"),
+        outbox + QStringLiteral("/./link.jpg"),
+        outbox + QStringLiteral("/sub/inner.jpg"),
+        outbox + QStringLiteral("/link.jpg"),
+        outbox + QStringLiteral("/folder"),
+        outbox + QStringLiteral("/"),
+        outbox + QStringLiteral("_x/outside.jpg"),
+    };
+    for (const QString& path : refused) {
+        SCOPED_TRACE(path.toStdString());
+        runTask(store->dropOutboxFile(path));
+    }
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_TRUE(QFile::exists(outbox + QStringLiteral("/sub/inner.jpg")));
+    EXPECT_TRUE(QFileInfo(outbox + QStringLiteral("/link.jpg")).isSymLink());
+    EXPECT_TRUE(QFileInfo(outbox + QStringLiteral("/folder")).isDir());
+
+    const QString stashed = makeFile(outbox + QStringLiteral("/1_a.jpg"));
+    runTask(store->dropOutboxFile(stashed));
+    EXPECT_FALSE(QFile::exists(stashed));
+
+    // A folder put in place of the outbox (the old one kept aside, so its inode is
+    // not reused) is not the one the store holds.
+    ASSERT_TRUE(QDir().rename(outbox, root + QStringLiteral("/aside")));
+    const QString foreign = makeFile(outbox + QStringLiteral("/2_b.jpg"));
+    runTask(store->dropOutboxFile(foreign));
+    EXPECT_TRUE(QFile::exists(foreign));
+}

@@ -1,0 +1,521 @@
+#include "ChatStore/ChatStore.h"
+#include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredTime.h"
+
+#include "ChatStoreTestSupport.h"
+#include "Harness/TestTask.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+using Status = ChatMessage::Status;
+
+Date at(double seconds1970) { return *StoredTime::from1970(seconds1970); }
+
+ChatMessage message(const QString& id, const QString& chatId, double time, const QString& sender = QStringLiteral("u"),
+                    Status status = Status::sent)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = chatId;
+    m.senderId = sender;
+    m.createdAt = at(time);
+    m.text = QStringLiteral("text of ") + id;
+    m.status = status;
+    return m;
+}
+
+ChatMessage pendingMessage(const QString& id, const QString& chatId, double time, const QString& sender = QStringLiteral("u"))
+{
+    return message(id, chatId, time, sender, Status::sending);
+}
+
+class MessageRowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox")))); }
+
+    void put(const std::vector<ChatMessage>& messages)
+    {
+        runTask(store->queue().write([messages](Database& db) {
+            for (const ChatMessage& m : messages)
+                ChatStore::writeMessageRow(db, m, m.chatId);
+        }));
+    }
+
+    void save(const QString& chatId, std::vector<ChatMessage> messages, QStringList removed = {}, bool replace = false,
+              std::optional<qint64> generation = std::nullopt)
+    {
+        runTask(store->saveMessages(chatId, std::move(messages), std::move(removed), replace, generation));
+    }
+
+    // "id" or "id*" for a pending row, in id order.
+    QStringList rows(const QString& chatId)
+    {
+        return runTask(store->queue().read([chatId](Database& db) {
+            Statement s = db.statement(QStringLiteral("SELECT id, pending FROM message WHERE chatId = ? ORDER BY id"));
+            s.bind(1, chatId);
+            QStringList out;
+            while (s.step())
+                out << s.text(0) + (s.int64(1) ? QStringLiteral("*") : QString());
+            return out;
+        }));
+    }
+
+    std::optional<ChatMessage> stored(const QString& id)
+    {
+        return runTask(store->queue().read([id](Database& db) -> std::optional<ChatMessage> {
+            Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
+            s.bind(1, id);
+            if (!s.step())
+                return std::nullopt;
+            return ChatStore::decodedMessage(s.blob(0));
+        }));
+    }
+
+    // "chat/id" of every deleted reply source.
+    QStringList tombstones()
+    {
+        return runTask(store->queue().read([](Database& db) {
+            Statement s = db.statement(
+                QStringLiteral("SELECT chatId, id FROM replySource122 WHERE deleted = 1 ORDER BY chatId, id"));
+            QStringList out;
+            while (s.step())
+                out << s.text(0) + u'/' + s.text(1);
+            return out;
+        }));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ChatStore> store;
+};
+
+QStringList idsOf(const std::vector<ChatMessage>& messages)
+{
+    QStringList out;
+    for (const ChatMessage& m : messages)
+        out << m.id;
+    return out;
+}
+
+// n server rows m0... of chat c at times 0, 1, ..., raw, for the trimming cases.
+void fillServerRows(ChatStore& store, int n, const QString& chatId = QStringLiteral("c"))
+{
+    exec(store, QStringLiteral("WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i + 1 < %1) "
+                               "INSERT INTO message SELECT 'm' || i, '%2', i, 0, x'7b7d' FROM k")
+                    .arg(n)
+                    .arg(chatId));
+}
+
+} // namespace
+
+TEST_F(MessageRowsTest, AWindowIsTheNewestRowsOldestFirstWithoutRowsThatDoNotDecode)
+{
+    put({message("a", "c", 1), message("b", "c", 2), message("c3", "c", 3), pendingMessage("local_4", "c", 4),
+         message("e", "c", 5), message("x", "other", 9)});
+    EXPECT_EQ(idsOf(runTask(store->loadMessages(QStringLiteral("c"), 3))), (QStringList{"c3", "local_4", "e"}));
+    exec(*store, QStringLiteral("UPDATE message SET data = x'6e6f7420736f6e' WHERE id = 'local_4'"));
+    // The undecodable row takes its place in the window; no older row fills in.
+    EXPECT_EQ(idsOf(runTask(store->loadMessages(QStringLiteral("c"), 3))), (QStringList{"c3", "e"}));
+    EXPECT_EQ(runTask(store->loadMessages(QStringLiteral("none"), 3)).size(), 0u);
+}
+
+TEST_F(MessageRowsTest, ARowIsPendingExactlyForALocalMessageThatWasNotSent)
+{
+    struct Case {
+        const char* id;
+        Status status;
+        bool pending;
+    };
+    const Case cases[] = {
+        {"local_1", Status::sending, true},  {"local_2", Status::failed, true}, {"local_3", Status::sent, false},
+        {"LOCAL_4", Status::sending, false}, {"s5", Status::failed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        runTask(store->upsert(message(QString::fromLatin1(c.id), "c", 1, "u", c.status)));
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT pending FROM message WHERE id = '%1'").arg(c.id)), c.pending);
+    }
+}
+
+TEST_F(MessageRowsTest, ASaveTrimsTheChatToItsNewestRowsButNeverAPendingOne)
+{
+    struct Case {
+        const char* name;
+        int pendingNewest; // pending rows among the newest 1000
+        int pendingOldest; // pending rows older than the newest 1000
+        qint64 serverLeft;
+        bool tied = false; // ten rows share each time, some across the boundary
+    };
+    const Case cases[] = {
+        {"server rows only", 0, 0, 1000},
+        {"pending rows among the newest", 10, 0, 990},
+        {"pending rows older than the newest", 0, 3, 1000},
+        {"times tied across the boundary", 0, 0, 1000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message"));
+        fillServerRows(*store, 1005);
+        exec(*store, QStringLiteral("UPDATE message SET id = 'local_' || id, pending = 1 WHERE createdAt >= %1")
+                         .arg(1005 - c.pendingNewest));
+        exec(*store, QStringLiteral("UPDATE message SET id = 'local_' || id, pending = 1 WHERE createdAt < %1")
+                         .arg(c.pendingOldest));
+        if (c.tied)
+            exec(*store, QStringLiteral("UPDATE message SET createdAt = CAST(createdAt / 10 AS INTEGER) * 10 + 10"));
+        save(QStringLiteral("c"), {});
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE pending = 0")), c.serverLeft);
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE pending = 1")),
+                  c.pendingNewest + c.pendingOldest);
+        // The oldest server rows went: the newest 1000 of any kind stay.
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT min(createdAt) FROM message WHERE pending = 0")), c.tied ? 10 : 5);
+    }
+}
+
+TEST_F(MessageRowsTest, WhatASaveDeletesDependsOnReplaceAndAnOpenGap)
+{
+    struct Case {
+        const char* name;
+        bool gap;
+        bool replace;
+        std::vector<const char*> page; // ids of the page; times from the id's digit
+        QStringList after;
+    };
+    const Case cases[] = {
+        // Without a gap, a page deletes the chat's server rows from its first time on.
+        {"page", false, false, {"s3", "n4"}, {"local_5*", "n4", "s1", "s2", "s3"}},
+        {"empty page", false, false, {}, {"local_5*", "s1", "s2", "s3", "s4"}},
+        {"replace", false, true, {"n4"}, {"local_5*", "n4"}},
+        {"replace with an empty page", false, true, {}, {"local_5*"}},
+        // With a gap nothing is deleted; the page is added or overwritten.
+        {"page with a gap", true, false, {"s3", "n4"}, {"local_5*", "n4", "s1", "s2", "s3", "s4"}},
+        {"replace with a gap", true, true, {"n4"}, {"local_5*", "n4", "s1", "s2", "s3", "s4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM historyGap"));
+        put({message("s1", "c", 1), message("s2", "c", 2), message("s3", "c", 3), message("s4", "c", 4),
+             pendingMessage("local_5", "c", 5), message("o3", "other", 3), pendingMessage("local_o", "other", 4)});
+        if (c.gap)
+            exec(*store, QStringLiteral("INSERT INTO historyGap VALUES ('c', 1.0, 't')"));
+        std::vector<ChatMessage> page;
+        for (const char* id : c.page) {
+            const QString text = QString::fromLatin1(id);
+            page.push_back(message(text, "c", text.right(1).toDouble()));
+        }
+        save(QStringLiteral("c"), page, {}, c.replace);
+        EXPECT_EQ(rows(QStringLiteral("c")), c.after);
+        EXPECT_EQ(rows(QStringLiteral("other")), (QStringList{"local_o*", "o3"}));
+    }
+}
+
+TEST_F(MessageRowsTest, ThePageIsWrittenUnderTheChatOfTheSave)
+{
+    save(QStringLiteral("c"), {message("s1", "elsewhere", 1)});
+    EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s1"});
+    EXPECT_EQ(rows(QStringLiteral("elsewhere")), QStringList());
+}
+
+TEST_F(MessageRowsTest, RemovedIdsDeleteOnlyServerRowsOfTheSavedChat)
+{
+    put({message("s1", "c", 1), message("s2", "c", 2), pendingMessage("local_3", "c", 3), message("o1", "other", 1),
+         pendingMessage("local_o", "other", 2)});
+    save(QStringLiteral("c"), {}, {"s1", "local_3", "o1", "local_o", "gone"});
+    EXPECT_EQ(rows(QStringLiteral("c")), (QStringList{"local_3*", "s2"}));
+    EXPECT_EQ(rows(QStringLiteral("other")), (QStringList{"local_o*", "o1"}));
+    // Every removed id leaves a tombstone under the saved chat.
+    EXPECT_EQ(tombstones(), (QStringList{"c/gone", "c/local_3", "c/local_o", "c/o1", "c/s1"}));
+}
+
+TEST_F(MessageRowsTest, ASaveUnderAnotherGenerationWritesNothingAtAll)
+{
+    struct Case {
+        const char* name;
+        std::optional<qint64> generation;
+        bool written;
+    };
+    const Case cases[] = {{"another generation", 7, false}, {"the stored generation", 0, true}, {"none given", std::nullopt, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM replySource122"));
+        put({message("s1", "c", 1)});
+        save(QStringLiteral("c"), {message("n2", "c", 2)}, {"s1"}, false, c.generation);
+        EXPECT_EQ(rows(QStringLiteral("c")), c.written ? QStringList{"n2"} : QStringList{"s1"});
+        EXPECT_EQ(tombstones().size(), c.written ? 1 : 0);
+    }
+}
+
+TEST_F(MessageRowsTest, ANewerCopyWithoutReplyKeepsTheStoredReply)
+{
+    ChatMessage withReply = message("s2", "c", 2);
+    withReply.replyToId = QStringLiteral("s1");
+    withReply.replyToText = QStringLiteral("quoted");
+    withReply.replyToSender = QStringLiteral("Аня");
+    put({withReply});
+    ChatMessage fresh = message("s2", "c", 2);
+    fresh.text = QStringLiteral("edited");
+    save(QStringLiteral("c"), {fresh}, {}, true);
+    const auto row = stored(QStringLiteral("s2"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->text, QStringLiteral("edited"));
+    EXPECT_EQ(row->replyToId, QStringLiteral("s1"));
+    EXPECT_EQ(row->replyToText, QStringLiteral("quoted"));
+    EXPECT_EQ(row->replyToSender, QStringLiteral("Аня"));
+
+    // The server copy of a local message takes the reply of the local copy it answers.
+    ChatMessage local = pendingMessage("local_9", "c", 9);
+    local.replyToId = QStringLiteral("s2");
+    put({local});
+    ChatMessage answer = message("s9", "c", 9);
+    answer.clientId = QStringLiteral("local_9");
+    runTask(store->upsert(answer));
+    EXPECT_EQ(stored(QStringLiteral("s9"))->replyToId, QStringLiteral("s2"));
+}
+
+TEST_F(MessageRowsTest, AnAnsweredLocalMessageIsStoredAsItsServerCopy)
+{
+    ChatMessage answer = message("s7", "c", 7);
+    answer.clientId = QStringLiteral("local_7");
+    runTask(store->queue().write([answer](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO accepted VALUES (?, ?, ?, ?)"), QStringLiteral("local_7"), QStringLiteral("c"),
+                   QStringLiteral("u"), ChatStore::encodedMessage(answer));
+    }));
+    runTask(store->upsert(pendingMessage("local_7", "c", 7)));
+    EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s7"});
+
+    // A stored row of the server id is fresher than the accepted answer.
+    ChatMessage edited = answer;
+    edited.text = QStringLiteral("edited on the server");
+    put({edited});
+    runTask(store->upsert(pendingMessage("local_7", "c", 7)));
+    EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s7"});
+    EXPECT_EQ(stored(QStringLiteral("s7"))->text, QStringLiteral("edited on the server"));
+
+    // In a window save the page replaces the stored rows first: the answer is written.
+    save(QStringLiteral("c"), {pendingMessage("local_7", "c", 7)}, {}, false);
+    EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s7"});
+    EXPECT_EQ(stored(QStringLiteral("s7"))->text, QStringLiteral("text of s7"));
+}
+
+TEST_F(MessageRowsTest, AnAcceptedAnswerThatDoesNotDecodeBlocksNoSave)
+{
+    exec(*store, QStringLiteral("INSERT INTO accepted VALUES ('local_1', 'c', 'u', x'6e6f7420736f6e')"));
+    save(QStringLiteral("c"), {pendingMessage("local_1", "c", 1), message("s2", "c", 2)});
+    EXPECT_EQ(rows(QStringLiteral("c")), (QStringList{"local_1*", "s2"}));
+    exec(*store, QStringLiteral("DELETE FROM message"));
+    runTask(store->upsert(pendingMessage("local_1", "c", 1)));
+    EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"local_1*"});
+}
+
+TEST_F(MessageRowsTest, DeletingUpToADateKeepsPendingAndLocalRows)
+{
+    put({message("s10", "c", 10), message("s10b", "c", 10.002), message("s5", "c", 5), pendingMessage("local_p", "c", 4),
+         message("local_sent", "c", 3), message("LOCAL_1", "c", 2), message("Local_x", "c", 1), message("o", "other", 1)});
+    runTask(store->deleteMessages(QStringLiteral("c"), at(10)));
+    // The very instant goes; two milliseconds later stays. Only the exact "local_"
+    // prefix marks a local id.
+    EXPECT_EQ(rows(QStringLiteral("c")), (QStringList{"local_p*", "local_sent", "s10b"}));
+    EXPECT_EQ(rows(QStringLiteral("other")), QStringList{"o"});
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT needsWindow FROM historyInbox120 WHERE chatId = 'c'")), 1);
+
+    runTask(store->deleteMessages(QStringLiteral("c")));
+    EXPECT_EQ(rows(QStringLiteral("c")), (QStringList{"local_p*", "local_sent"}));
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 1);
+}
+
+TEST_F(MessageRowsTest, TheGuardedDeleteRunsOnlyForTheCapturedAccount)
+{
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u"))));
+    struct Case {
+        const char* name;
+        qint64 generation;
+        std::optional<QString> owner;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"another generation", 1, QStringLiteral("u"), false},
+        {"another owner", 0, QStringLiteral("v"), false},
+        {"no owner given", 0, std::nullopt, false},
+        {"the captured account", 0, QStringLiteral("u"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put({message("s1", "c", 1), message("s9", "c", 9)});
+        const bool applied =
+            runTask(store->deleteMessages(QStringLiteral("c"), at(5), ChatStore::Expected(c.generation, c.owner)));
+        EXPECT_EQ(applied, c.applied);
+        EXPECT_EQ(rows(QStringLiteral("c")), c.applied ? QStringList{"s9"} : (QStringList{"s1", "s9"}));
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM historyInbox120 WHERE cleared IS NOT NULL")),
+                  c.applied ? 1 : 0);
+    }
+}
+
+TEST_F(MessageRowsTest, DeletingOneMessageTombstonesItWhereverItIsKnown)
+{
+    put({message("s1", "c", 1), message("s2", "c", 2)});
+    exec(*store, QStringLiteral("INSERT INTO replyScope122 VALUES ('d', 'scope-d');"
+                                "INSERT INTO replySource122 (chatId, id, revision, scope, owner, generation, data) "
+                                "VALUES ('d', 's1', 'r', 'scope-d', 'u', 0, x'7b7d'), ('e', 'only', 'r', 's', 'u', 0, NULL)"));
+    runTask(store->deleteMessage(QStringLiteral("s1")));
+    EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s2"});
+    EXPECT_EQ(tombstones(), (QStringList{"c/s1", "d/s1"}));
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE id = 's1' AND data IS NULL")), 2);
+    // An existing scope is kept; a chat without one gets one.
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE chatId = 'd' AND scope = 'scope-d'")), 1);
+
+    runTask(store->deleteMessage(QStringLiteral("only")));
+    EXPECT_EQ(tombstones(), (QStringList{"c/s1", "d/s1", "e/only"}));
+    EXPECT_EQ(rows(QStringLiteral("c")), QStringList{"s2"});
+}
+
+TEST_F(MessageRowsTest, IdsOfAnyTextAreBoundNeverSpliced)
+{
+    const QStringList ids = {"it's", "100%", "a_b", "back\\slash", "Привет", "😀", "\"q\"", "x' OR '1'='1"};
+    std::vector<ChatMessage> page;
+    for (int i = 0; i < ids.size(); ++i)
+        page.push_back(message(ids[i], "chat'%_\\Ж😀", i + 1));
+    save(QStringLiteral("chat'%_\\Ж😀"), page);
+    EXPECT_EQ(idsOf(runTask(store->loadMessages(QStringLiteral("chat'%_\\Ж😀"), 100))), ids);
+    EXPECT_EQ(runTask(store->loadMessages(QStringLiteral("chat'%__Ж😀"), 100)).size(), 0u);
+    runTask(store->deleteMessage(QStringLiteral("100%")));
+    runTask(store->deleteMessage(QStringLiteral("a%")));
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message")), ids.size() - 1);
+}
+
+// Without statistics SQLite serves "chatId = ? AND pending = 0" by the pending index,
+// which walks the server rows of every chat: each statement over one chat's rows must
+// search the chat-and-time index instead.
+TEST_F(MessageRowsTest, StatementsOverOneChatSearchTheChatAndTimeIndex)
+{
+    fillServerRows(*store, 3000, QStringLiteral("big"));
+    for (const QString& sql : MessageSQL::chatRows()) {
+        SCOPED_TRACE(sql.toStdString());
+        const QStringList plan = runTask(store->queue().read([sql](Database& db) { return db.queryPlan(sql); }));
+        const QString text = plan.join(u'\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("USING INDEX message_chat_time (chatId=")) ||
+                    text.contains(QStringLiteral("USING COVERING INDEX message_chat_time (chatId=")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("message_pending"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("SCAN message"))) << text.toStdString();
+    }
+}
+
+// --- rebasing the outbox addresses of own pending messages ---
+
+namespace {
+
+const QString currentContainer = QStringLiteral("AAAAAAAA-1111-2222-3333-444444444444");
+const QString oldContainer = QStringLiteral("BBBBBBBB-1111-2222-3333-444444444444");
+
+QString containerPath(const QString& root, const QString& container)
+{
+    return root + QStringLiteral("/Containers/Data/Application/") + container
+        + QStringLiteral("/Library/Application Support/qelt/chat_outbox");
+}
+
+class OutboxRebaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = QDir(dir.path()).canonicalPath();
+        outbox = containerPath(root, currentContainer);
+        store = runTask(ChatStore::openInMemory(outbox));
+        ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("me"))));
+        QFile file(outbox + QStringLiteral("/photo.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    QString loadedURL(const QString& url, const QString& sender = QStringLiteral("me"), Status status = Status::sending)
+    {
+        ChatMessage m = message(QStringLiteral("local_1"), QStringLiteral("c"), 1, sender, status);
+        Attachment a;
+        a.url = url;
+        m.attachments = {a};
+        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
+        const auto loaded = runTask(store->loadMessages(QStringLiteral("c"), 10));
+        return loaded.size() == 1 && loaded[0].attachments.size() == 1 ? loaded[0].attachments[0].url : QString();
+    }
+
+    QTemporaryDir dir;
+    QString root, outbox;
+    std::unique_ptr<ChatStore> store;
+};
+
+} // namespace
+
+TEST_F(OutboxRebaseTest, AnOwnPendingFileOfAGoneContainerMovesToTheCurrentOutbox)
+{
+    const QString stale = QStringLiteral("file://") + containerPath(root, oldContainer) + QStringLiteral("/photo.jpg");
+    EXPECT_EQ(loadedURL(stale), QStringLiteral("file://") + outbox + QStringLiteral("/photo.jpg"));
+    // Lower-case container ids read as the same kind of id.
+    EXPECT_EQ(loadedURL(stale.toLower().replace(root.toLower(), root).replace(QStringLiteral("containers/data/application"),
+                                                                               QStringLiteral("Containers/Data/Application"))
+                            .replace(QStringLiteral("/library/application support/"),
+                                     QStringLiteral("/Library/Application Support/"))),
+              QStringLiteral("file://") + outbox + QStringLiteral("/photo.jpg"));
+}
+
+TEST_F(OutboxRebaseTest, AnyFailingCheckLeavesTheAddressAsItWas)
+{
+    const QString oldFolder = containerPath(root, oldContainer);
+    const QString stale = QStringLiteral("file://") + oldFolder + QStringLiteral("/photo.jpg");
+    struct Case {
+        const char* name;
+        QString url;
+        QString sender = QStringLiteral("me");
+        Status status = Status::sending;
+    };
+    const std::vector<Case> cases = {
+        {"another sender", stale, QStringLiteral("someone")},
+        {"a sent message", stale, QStringLiteral("me"), Status::sent},
+        {"the same container", QStringLiteral("file://") + outbox + QStringLiteral("/photo.jpg")},
+        {"a file missing from the current outbox", QStringLiteral("file://") + oldFolder + QStringLiteral("/other.jpg")},
+        {"a percent sign", QStringLiteral("file://") + oldFolder + QStringLiteral("/photo%2ejpg")},
+        {"a dot component", QStringLiteral("file://") + containerPath(root, oldContainer).replace(
+                                QStringLiteral("/qelt/"), QStringLiteral("/./")) + QStringLiteral("/photo.jpg")},
+        {"not a container id", QStringLiteral("file://") + containerPath(root, QStringLiteral("not-a-uuid"))
+                                   + QStringLiteral("/photo.jpg")},
+        {"a server address", QStringLiteral("https://example.invalid/photo.jpg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(loadedURL(c.url, c.sender, c.status), c.url);
+    }
+}
+
+TEST_F(OutboxRebaseTest, AnOldContainerThatStillExistsOrAReplacedOutboxKeepsTheAddress)
+{
+    const QString oldFolder = containerPath(root, oldContainer);
+    const QString stale = QStringLiteral("file://") + oldFolder + QStringLiteral("/photo.jpg");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Containers/Data/Application/") + oldContainer));
+    EXPECT_EQ(loadedURL(stale), stale);
+    ASSERT_TRUE(QDir(root + QStringLiteral("/Containers/Data/Application/") + oldContainer).removeRecursively());
+    ASSERT_EQ(loadedURL(stale), QStringLiteral("file://") + outbox + QStringLiteral("/photo.jpg"));
+
+    // A folder put in place of the outbox is not the one the store opened.
+    // (The old one is kept aside, so that the new folder cannot reuse its inode.)
+    ASSERT_TRUE(QDir().rename(outbox, root + QStringLiteral("/aside")));
+    ASSERT_TRUE(QDir().mkpath(outbox));
+    QFile file(outbox + QStringLiteral("/photo.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(loadedURL(stale), stale);
+
+    // A symbolic link in the outbox is not a regular file.
+    ASSERT_TRUE(QFile::remove(outbox + QStringLiteral("/photo.jpg")));
+    runTask(store->clear()); // takes the identity of the folder now in place
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("me"))));
+    QFile target(root + QStringLiteral("/target.jpg"));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.close();
+    ASSERT_TRUE(QFile::link(target.fileName(), outbox + QStringLiteral("/photo.jpg")));
+    EXPECT_EQ(loadedURL(stale), stale);
+}

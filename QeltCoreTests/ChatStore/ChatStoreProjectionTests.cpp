@@ -1,0 +1,419 @@
+#include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredTime.h"
+
+#include "ChatStoreTestSupport.h"
+#include "Harness/TestTask.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+using Status = ChatMessage::Status;
+using Event = SocketProjection1851;
+
+const QString chat = QStringLiteral("c");
+const QString me = QStringLiteral("me");
+
+ChatMessage message(const QString& id, double time, const QString& chatId = chat, Status status = Status::sent,
+                    const QString& sender = QStringLiteral("other"))
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = chatId;
+    m.senderId = sender;
+    m.createdAt = *StoredTime::from1970(time);
+    m.status = status;
+    m.text = QStringLiteral("text of ") + id;
+    return m;
+}
+
+ChatMessage edited(ChatMessage m)
+{
+    m.text = QStringLiteral("edited");
+    return m;
+}
+
+class ProjectionTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
+        ASSERT_TRUE(runTask(store->prepareAccount(me)));
+        generation = runTask(store->sessionGeneration());
+        ASSERT_GE(generation, 0);
+    }
+
+    bool project(const Event& event, std::optional<CapturedAuthCommit084> commit = std::nullopt,
+                 std::function<void(Database&)> preCommit = {})
+    {
+        return runTask(store->project1851(event, chat, generation, me, std::move(commit), {}, std::move(preCommit)));
+    }
+
+    void put(const ChatMessage& m)
+    {
+        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
+    }
+
+    void inboxRow(int needsWindow, int hidden, std::optional<double> cleared = std::nullopt)
+    {
+        runTask(store->queue().write([=](Database& db) {
+            db.execute(QStringLiteral("INSERT OR REPLACE INTO historyInbox120 (chatId, revision, needsWindow, hidden, "
+                                      "cleared) VALUES ('c', 'r0', ?, ?, ?)"),
+                       needsWindow, hidden, cleared);
+        }));
+    }
+
+    // Every row the projection may touch, as text: equal dumps mean nothing was written.
+    QStringList dump()
+    {
+        return runTask(store->queue().read([](Database& db) {
+            QStringList out;
+            for (const char* table : {"message", "historyInbox120", "historyGap", "historyVisible076", "replyScope122",
+                                      "replySource122", "accepted", "uploads"}) {
+                Statement s = db.statement(QStringLiteral("SELECT * FROM ") + QLatin1String(table) + QStringLiteral(" ORDER BY 1, 2"));
+                while (s.step()) {
+                    QStringList row{QLatin1String(table)};
+                    for (int i = 0; i < s.columnCount(); ++i)
+                        row << s.optionalText(i).value_or(QStringLiteral("NULL"));
+                    out << row.join(u'|');
+                }
+            }
+            return out;
+        }));
+    }
+
+    qint64 count(const QString& sql) { return scalar(*store, sql); }
+    std::optional<QString> text(const QString& sql)
+    {
+        return runTask(store->queue().read([sql](Database& db) {
+            Statement s = db.statement(sql);
+            return s.step() ? s.optionalText(0) : std::nullopt;
+        }));
+    }
+    std::optional<double> real(const QString& sql)
+    {
+        return runTask(store->queue().read([sql](Database& db) {
+            Statement s = db.statement(sql);
+            return s.step() ? s.optionalReal(0) : std::nullopt;
+        }));
+    }
+    std::optional<ChatMessage> stored(const QString& id)
+    {
+        return runTask(store->queue().read([id](Database& db) -> std::optional<ChatMessage> {
+            Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
+            s.bind(1, id);
+            if (!s.step())
+                return std::nullopt;
+            return ChatStore::decodedMessageIfValid(s.blob(0));
+        }));
+    }
+    std::optional<QString> gapTicket() { return text(QStringLiteral("SELECT ticket FROM historyGap WHERE chatId = 'c'")); }
+    std::optional<double> gapBoundary() { return real(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = 'c'")); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ChatStore> store;
+    qint64 generation = -1;
+};
+
+// --- refusals ---
+
+TEST_F(ProjectionTest, EveryEventIsRefusedUnderAnotherAccount)
+{
+    struct Case {
+        const char* name;
+        qint64 generationOffset;
+        QString owner;
+        bool dropStoredOwner;
+    };
+    const std::vector<Case> cases = {
+        {"another generation", 1, me, false},
+        {"another owner", 0, QStringLiteral("someone"), false},
+        {"no stored owner", 0, me, true},
+    };
+    const std::vector<std::pair<const char*, Event>> events = {
+        {"incoming", Event::incoming(message(QStringLiteral("new"), 10))},
+        {"edit", Event::edit(edited(message(QStringLiteral("old"), 5)))},
+        {"delete", Event::deleted(QStringLiteral("old"))},
+    };
+    put(message(QStringLiteral("old"), 5));
+    for (const Case& c : cases) {
+        for (const auto& [eventName, event] : events) {
+            SCOPED_TRACE(std::string(c.name) + ", " + eventName);
+            if (c.dropStoredOwner)
+                exec(*store, QStringLiteral("UPDATE chatSession SET owner = NULL"));
+            const QStringList before = dump();
+            EXPECT_FALSE(runTask(store->project1851(event, chat, generation + c.generationOffset, c.owner)));
+            EXPECT_EQ(dump(), before);
+            exec(*store, QStringLiteral("UPDATE chatSession SET owner = 'me'"));
+        }
+    }
+}
+
+// A wipe that failed half way leaves the rows of no known account: nothing is projected.
+TEST_F(ProjectionTest, NothingIsProjectedWhileAFailedWipeLeavesTheAccountUncertain)
+{
+    exec(*store, QStringLiteral("INSERT INTO chat VALUES ('c', 0, x'7b7d');"
+                                "CREATE TRIGGER keep BEFORE DELETE ON chat BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    ASSERT_FALSE(runTask(store->clear()));
+    const QStringList before = dump();
+    EXPECT_FALSE(project(Event::incoming(message(QStringLiteral("new"), 10))));
+    EXPECT_FALSE(project(Event::deleted(QStringLiteral("new"))));
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(ProjectionTest, EventsThatDoNotApplyWriteNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ProjectionTest&)> setUp;
+        Event event;
+    };
+    const auto none = [](ProjectionTest&) {};
+    ChatMessage otherSender = message(QStringLiteral("old"), 5);
+    otherSender.senderId = QStringLiteral("intruder");
+    const std::vector<Case> cases = {
+        {"reactions", none, Event::reactionsChanged(message(QStringLiteral("old"), 5), {{QStringLiteral("x"), {me}}})},
+        {"listened", none, Event::listened(message(QStringLiteral("old"), 5), {})},
+        {"delete of an empty id", none, Event::deleted(QString())},
+        {"delete of a local id", none, Event::deleted(QStringLiteral("local_1_2"))},
+        {"a message of another chat", none, Event::incoming(message(QStringLiteral("new"), 10, QStringLiteral("d")))},
+        {"a local id", none, Event::incoming(message(QStringLiteral("local_9_1"), 10))},
+        {"an unsent message", none, Event::incoming(message(QStringLiteral("new"), 10, chat, Status::sending))},
+        {"a new message at the clear mark",
+         [](ProjectionTest& t) { runTask(t.store->deleteMessages(chat, *StoredTime::from1970(10))); },
+         Event::incoming(message(QStringLiteral("new"), 10))},
+        {"an id stored under another chat", [](ProjectionTest& t) { t.put(message(QStringLiteral("new"), 10, QStringLiteral("d"))); },
+         Event::incoming(message(QStringLiteral("new"), 10))},
+        {"another sender of a stored id", none, Event::incoming(otherSender)},
+        {"an undecodable stored row",
+         [](ProjectionTest& t) { exec(*t.store, QStringLiteral("UPDATE message SET data = x'7b7d' WHERE id = 'old'")); },
+         Event::incoming(message(QStringLiteral("old"), 5))},
+        {"an edit of a message not stored", none, Event::edit(message(QStringLiteral("missing"), 6))},
+        {"an edit in a hidden chat", [](ProjectionTest& t) { t.inboxRow(0, 1); },
+         Event::edit(edited(message(QStringLiteral("old"), 5)))},
+        {"an unchanged edit", none, Event::edit(message(QStringLiteral("old"), 5))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM historyInbox120; DELETE FROM replyScope122;"));
+        put(message(QStringLiteral("old"), 5));
+        c.setUp(*this);
+        const QStringList before = dump();
+        EXPECT_FALSE(project(c.event));
+        EXPECT_EQ(dump(), before);
+    }
+}
+
+// --- deletions ---
+
+TEST_F(ProjectionTest, ADeleteRemovesOnlyThisChatsServerRowAndLeavesATombstone)
+{
+    struct Case {
+        const char* name;
+        QString id;
+        bool storedHere;
+    };
+    const std::vector<Case> cases = {
+        {"stored", QStringLiteral("gone"), true},
+        {"not stored", QStringLiteral("gone"), false},
+        {"a server id in capitals is not a local one", QStringLiteral("LOCAL_9"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM historyInbox120; DELETE FROM replySource122;"));
+        inboxRow(0, 0);
+        if (c.storedHere)
+            put(message(c.id, 5));
+        put(message(QStringLiteral("kept"), 6));
+        EXPECT_TRUE(project(Event::deleted(c.id)));
+        EXPECT_FALSE(stored(c.id).has_value());
+        EXPECT_TRUE(stored(QStringLiteral("kept")).has_value());
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM replySource122 WHERE chatId = 'c' AND id = '") + c.id
+                        + QStringLiteral("' AND deleted = 1")),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("SELECT needsWindow FROM historyInbox120 WHERE chatId = 'c'")), 1);
+        EXPECT_NE(text(QStringLiteral("SELECT revision FROM historyInbox120 WHERE chatId = 'c'")), QStringLiteral("r0"));
+    }
+}
+
+TEST_F(ProjectionTest, ADeleteOfAnIdOfAnotherChatLeavesThatRow)
+{
+    put(message(QStringLiteral("m"), 5, QStringLiteral("d")));
+    EXPECT_TRUE(project(Event::deleted(QStringLiteral("m"))));
+    EXPECT_TRUE(stored(QStringLiteral("m")).has_value());
+}
+
+// --- new messages, the gap and the visible window ---
+
+TEST_F(ProjectionTest, ANewMessageNewerThanEveryStoredRowOpensTheGapBelowIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<ChatMessage> rows;
+        std::optional<double> gapBefore;
+        bool windowBefore;
+        double at;
+        std::optional<double> boundary; // none: no gap
+        std::pair<std::optional<double>, std::optional<double>> window; // floor, ceiling; none: no row
+        bool ticketRenewed;
+    };
+    const ChatMessage pending = message(QStringLiteral("local_1_1"), 20, chat, Status::sending, me);
+    const std::vector<Case> cases = {
+        {"an empty chat", {}, std::nullopt, false, 10, std::nullopt, {}, false},
+        {"only pending rows", {pending}, std::nullopt, false, 10, std::nullopt, {}, false},
+        {"newer than every row", {message("a", 5), message("b", 6)}, std::nullopt, false, 10, 6.0, {5.0, 6.0}, true},
+        {"a lower gap stays", {message("a", 5), message("b", 6)}, 3.0, false, 10, 3.0, {5.0, 6.0}, true},
+        {"a higher gap is lowered", {message("a", 5), message("b", 6)}, 8.0, false, 10, 6.0, {5.0, 6.0}, true},
+        {"a window row is kept", {message("a", 5), message("b", 6)}, std::nullopt, true, 10, 6.0, {1.0, 2.0}, true},
+        {"not newer than the newest row", {message("a", 5), message("b", 6)}, 3.0, false, 5.5, 3.0, {}, false},
+        {"at the newest row's time", {message("a", 5), message("b", 6)}, std::nullopt, false, 6, std::nullopt, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM historyGap; DELETE FROM historyVisible076;"));
+        for (const ChatMessage& m : c.rows)
+            put(m);
+        if (c.gapBefore)
+            runTask(store->setHistoryBoundary(chat, *StoredTime::from1970(*c.gapBefore)));
+        if (c.windowBefore)
+            exec(*store, QStringLiteral("INSERT INTO historyVisible076 VALUES ('c', 'a0', 1.0, 2.0)"));
+        const std::optional<QString> ticketBefore = gapTicket();
+        EXPECT_TRUE(project(Event::incoming(message(QStringLiteral("new"), c.at))));
+        EXPECT_TRUE(stored(QStringLiteral("new")).has_value());
+        EXPECT_EQ(gapBoundary(), c.boundary);
+        EXPECT_EQ(gapTicket() != ticketBefore, c.ticketRenewed);
+        const bool windowRow = count(QStringLiteral("SELECT count(*) FROM historyVisible076")) == 1;
+        EXPECT_EQ(windowRow, c.window.first.has_value());
+        if (windowRow) {
+            EXPECT_EQ(real(QStringLiteral("SELECT floor FROM historyVisible076")), c.window.first);
+            EXPECT_EQ(real(QStringLiteral("SELECT ceiling FROM historyVisible076")), c.window.second);
+        }
+    }
+}
+
+TEST_F(ProjectionTest, ALiveMessageRefusesANewestPageCapturedBeforeIt)
+{
+    put(message(QStringLiteral("a"), 5));
+    std::optional<ChatStore::HistoryLatestTicket076> ticket = runTask(store->beginVisibleWindow076(chat, generation));
+    ASSERT_TRUE(ticket.has_value());
+    ASSERT_TRUE(project(Event::incoming(message(QStringLiteral("new"), 10))));
+    EXPECT_FALSE(runTask(store->saveLatestPage076(chat, *ticket, ChatStore::LatestPage076({message("p", 4)}))));
+    EXPECT_FALSE(stored(QStringLiteral("p")).has_value());
+}
+
+TEST_F(ProjectionTest, ANewMessageShowsAHiddenChatAgainAndRenewsItsReplySources)
+{
+    inboxRow(0, 1);
+    exec(*store, QStringLiteral("INSERT INTO replyScope122 VALUES ('c', 's0');"
+                                "INSERT INTO replySource122 (chatId, id, revision, scope, owner, generation) "
+                                "VALUES ('c', 'x', 'r', 's0', 'me', 0);"));
+    EXPECT_TRUE(project(Event::incoming(message(QStringLiteral("new"), 10))));
+    EXPECT_EQ(count(QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT needsWindow FROM historyInbox120 WHERE chatId = 'c'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM replySource122")), 0);
+    EXPECT_NE(text(QStringLiteral("SELECT revision FROM replyScope122 WHERE chatId = 'c'")), QStringLiteral("s0"));
+}
+
+TEST_F(ProjectionTest, AnEditRewritesTheRowAndLeavesHiddenGapAndWindowAlone)
+{
+    put(message(QStringLiteral("a"), 5));
+    inboxRow(0, 0);
+    ChatMessage later = edited(message(QStringLiteral("a"), 5));
+    EXPECT_TRUE(project(Event::edit(later)));
+    EXPECT_EQ(stored(QStringLiteral("a"))->text, QStringLiteral("edited"));
+    EXPECT_EQ(count(QStringLiteral("SELECT needsWindow FROM historyInbox120 WHERE chatId = 'c'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
+    EXPECT_FALSE(gapTicket().has_value());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM historyVisible076")), 0);
+}
+
+TEST_F(ProjectionTest, AnAlreadyStoredNewMessageWritesNothingAndTellsWhetherTheShownWindowNeedsALoad)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::pair<int, int>> inbox; // needsWindow, hidden
+        bool result;
+    };
+    const std::vector<Case> cases = {
+        {"needs a load", std::make_pair(1, 0), true},
+        {"loaded", std::make_pair(0, 0), false},
+        {"hidden", std::make_pair(1, 1), false},
+        {"no inbox row", std::nullopt, false},
+    };
+    const ChatMessage m = message(QStringLiteral("a"), 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM historyInbox120;"));
+        put(m);
+        if (c.inbox)
+            inboxRow(c.inbox->first, c.inbox->second);
+        const QStringList before = dump();
+        int commits = 0;
+        EXPECT_EQ(project(Event::incoming(m), std::nullopt, [&commits](Database&) { ++commits; }), c.result);
+        EXPECT_EQ(dump(), before);
+        EXPECT_EQ(commits, 0);
+    }
+}
+
+TEST_F(ProjectionTest, ANewMessageAnswersTheLocalCopyItsClientIdNames)
+{
+    const ChatMessage local = message(QStringLiteral("local_1_1"), 5, chat, Status::sending, QStringLiteral("other"));
+    put(local);
+    ChatMessage server = message(QStringLiteral("s1"), 6);
+    server.clientId = local.id;
+    EXPECT_TRUE(project(Event::incoming(server)));
+    EXPECT_FALSE(stored(local.id).has_value());
+    EXPECT_TRUE(stored(QStringLiteral("s1")).has_value());
+    EXPECT_EQ(count(QStringLiteral("SELECT pending FROM message WHERE id = 's1'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM accepted WHERE clientId = 'local_1_1'")), 1);
+}
+
+// --- failures and the lease ---
+
+TEST_F(ProjectionTest, AFailureRollsTheWholeEventBack)
+{
+    struct Case {
+        const char* name;
+        bool refusingCapture;
+    };
+    for (const Case& c : {Case{"a failing write before the commit", false}, Case{"a refusing auth capture", true}}) {
+        SCOPED_TRACE(c.name);
+        exec(*store, QStringLiteral("DELETE FROM message; DELETE FROM historyGap; DELETE FROM historyVisible076; "
+                                    "DELETE FROM historyInbox120;"));
+        put(message(QStringLiteral("a"), 5));
+        const QStringList before = dump();
+        std::optional<CapturedAuthCommit084> commit;
+        std::function<void(Database&)> preCommit;
+        if (c.refusingCapture)
+            commit = CapturedAuthCommit084{[]() -> std::shared_ptr<AuthCommitLease084> {
+                throw std::runtime_error("signed out");
+            }};
+        else
+            preCommit = [](Database& db) { db.execute(QStringLiteral("INSERT INTO no_such_table VALUES (1)")); };
+        EXPECT_ANY_THROW(project(Event::incoming(message(QStringLiteral("new"), 10)), commit, preCommit));
+        EXPECT_EQ(dump(), before);
+    }
+}
+
+TEST_F(ProjectionTest, TheLeaseIsHeldUntilTheTransactionEnds)
+{
+    int taken = 0;
+    int released = 0;
+    const CapturedAuthCommit084 commit{[&] {
+        ++taken;
+        return std::make_shared<AuthCommitLease084>([&released] { ++released; });
+    }};
+    int releasedAtCommit = -1;
+    EXPECT_TRUE(project(Event::incoming(message(QStringLiteral("new"), 10)), commit,
+                        [&](Database&) { releasedAtCommit = released; }));
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(releasedAtCommit, 0);
+    EXPECT_EQ(released, 1);
+}
+
+} // namespace
