@@ -1,0 +1,126 @@
+#include "ChatListSync/ChatFilter.h"
+
+#include "ChatListSync/ChatSwipeRules.h"
+#include "Values/Trimming.h"
+
+#include <algorithm>
+
+namespace qelt {
+
+QString rawValue(ChatFilter filter)
+{
+    switch (filter) {
+    case ChatFilter::all: return QStringLiteral("all");
+    case ChatFilter::unread: return QStringLiteral("unread");
+    case ChatFilter::favorites: return QStringLiteral("favorites");
+    case ChatFilter::groups: return QStringLiteral("groups");
+    case ChatFilter::channels: return QStringLiteral("channels");
+    }
+    return {};
+}
+
+template <> std::optional<ChatFilter> fromRawValue<ChatFilter>(QStringView raw)
+{
+    for (ChatFilter filter : allCases<ChatFilter>) {
+        if (raw == rawValue(filter))
+            return filter;
+    }
+    return std::nullopt;
+}
+
+QString title(ChatFilter filter)
+{
+    switch (filter) {
+    case ChatFilter::all: return QStringLiteral("Все");
+    case ChatFilter::unread: return QStringLiteral("Непрочитанные");
+    case ChatFilter::favorites: return QStringLiteral("Избранные");
+    case ChatFilter::groups: return QStringLiteral("Группы");
+    case ChatFilter::channels: return QStringLiteral("Каналы");
+    }
+    return {};
+}
+
+QString emptyText(ChatFilter filter, bool searching)
+{
+    if (searching)
+        return QStringLiteral("Ничего не нашлось");
+    switch (filter) {
+    case ChatFilter::all: return QStringLiteral("Нет личных чатов");
+    case ChatFilter::unread: return QStringLiteral("Все сообщения прочитаны");
+    case ChatFilter::favorites:
+        return QStringLiteral("Нет избранных чатов. Нажмите на чат и держите, затем — сердечко");
+    case ChatFilter::groups: return QStringLiteral("Нет групповых чатов");
+    case ChatFilter::channels: return QStringLiteral("Нет каналов");
+    }
+    return {};
+}
+
+QString ChatListFilter::normalised(QStringView text)
+{
+    QString result = trimmed(text).toLower();
+    result.replace(u'ё', u'е');
+    return result;
+}
+
+namespace {
+
+bool passesFilter(const ChatSummary& chat, ChatFilter filter, const QSet<QString>& favorites)
+{
+    switch (filter) {
+    case ChatFilter::all: return true;
+    case ChatFilter::unread: return chat.hasUnread();
+    case ChatFilter::favorites: return favorites.contains(chat.id);
+    case ChatFilter::groups: return !chat.isDirect();
+    // Channels are listed elsewhere; no chat row is one.
+    case ChatFilter::channels: return false;
+    }
+    return false;
+}
+
+bool matches(const ChatSummary& chat, const QString& needle, const ChatDisplayTitle& displayTitle)
+{
+    if (needle.isEmpty())
+        return true;
+    const QString ownTitle = chat.title.value_or(QStringLiteral("Чат"));
+    const QString shown = displayTitle ? displayTitle(chat) : ownTitle;
+    return ChatListFilter::normalised(shown).contains(needle) || ChatListFilter::normalised(ownTitle).contains(needle)
+        || ChatListFilter::normalised(chat.lastText.value_or(QString())).contains(needle);
+}
+
+} // namespace
+
+std::vector<ChatSummary> ChatListFilter::apply(const std::vector<ChatSummary>& chats, ChatFilter filter,
+                                               const QSet<QString>& favorites, const QString& query,
+                                               const ChatDisplayTitle& displayTitle)
+{
+    const QString needle = normalised(query);
+    std::vector<ChatSummary> result;
+    for (const ChatSummary& chat : chats) {
+        if (passesFilter(chat, filter, favorites) && matches(chat, needle, displayTitle))
+            result.push_back(chat);
+    }
+    return result;
+}
+
+bool ChatListFilter::allHave(const std::vector<ChatSummary>& chats, const std::function<bool(const ChatSummary&)>& test)
+{
+    return !chats.empty() && std::all_of(chats.begin(), chats.end(), test);
+}
+
+ChatListSections ChatListSections::make(const std::vector<ChatSummary>& personal, ChatFilter filter,
+                                        const QSet<QString>& favorites, const QString& query,
+                                        const ChatDisplayTitle& displayTitle)
+{
+    const QString search = trimmed(query);
+    ChatListSections sections;
+    const std::vector<ChatSummary> main = ChatSwipeRules::mainChats(personal);
+    sections.shown = ChatListFilter::apply(search.isEmpty() ? main : personal, filter, favorites, search, displayTitle);
+    sections.archived = ChatSwipeRules::archivedChats(personal);
+    sections.archivedUnread = std::count_if(sections.archived.begin(), sections.archived.end(),
+                                            [](const ChatSummary& c) { return c.hasUnread(); });
+    sections.unreadChats = std::count_if(main.begin(), main.end(), [](const ChatSummary& c) { return c.hasUnread(); });
+    sections.showArchiveRow = filter == ChatFilter::all && search.isEmpty() && !sections.archived.empty();
+    return sections;
+}
+
+} // namespace qelt

@@ -1,0 +1,65 @@
+#pragma once
+// The filters and the search of the personal chat list, and the sections the list view
+// draws: the rows to show, the archive and two unread counts.
+
+#include "Chats/ChatSummary.h"
+#include "Values/EnumCases.h"
+
+#include <QtCore/QSet>
+
+#include <QtCore/QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+enum class ChatFilter { all, unread, favorites, groups, channels };
+
+template <>
+inline constexpr std::array<ChatFilter, 5> allCases<ChatFilter>{
+    ChatFilter::all, ChatFilter::unread, ChatFilter::favorites, ChatFilter::groups, ChatFilter::channels};
+
+QString rawValue(ChatFilter filter); // also the filter's id
+template <> std::optional<ChatFilter> fromRawValue<ChatFilter>(QStringView raw);
+QString title(ChatFilter filter);
+// "Ничего не нашлось" for every filter while a search text is entered.
+QString emptyText(ChatFilter filter, bool searching);
+
+// A display title for a row (a contact name, say); without one the chat's own title
+// is shown ("Чат" when it has none).
+using ChatDisplayTitle = std::function<QString(const ChatSummary&)>;
+
+struct ChatListFilter {
+    // Blanks trimmed at both ends, lower-cased, and ё read as е.
+    static QString normalised(QStringView text);
+    // The chats that pass the filter and the search, in input order. The search looks in
+    // the display title, the title and the last message's text.
+    static std::vector<ChatSummary> apply(const std::vector<ChatSummary>& chats, ChatFilter filter,
+                                          const QSet<QString>& favorites, const QString& query,
+                                          const ChatDisplayTitle& displayTitle = {});
+    // False for no chats.
+    static bool allHave(const std::vector<ChatSummary>& chats, const std::function<bool(const ChatSummary&)>& test);
+
+    ChatListFilter() = delete;
+};
+
+struct ChatListSections {
+    std::vector<ChatSummary> shown;
+    std::vector<ChatSummary> archived;
+    bool showArchiveRow = false;
+    qint64 archivedUnread = 0;
+    qint64 unreadChats = 0; // main chats only, whatever the filter and the search
+
+    // A search also finds archived chats; the archive row shows only under the "all"
+    // filter without a search.
+    static ChatListSections make(const std::vector<ChatSummary>& personal, ChatFilter filter,
+                                 const QSet<QString>& favorites, const QString& query,
+                                 const ChatDisplayTitle& displayTitle = {});
+
+    friend bool operator==(const ChatListSections&, const ChatListSections&) = default;
+};
+
+} // namespace qelt
