@@ -1,0 +1,181 @@
+#include "ChatListSync/ChatPreview.h"
+
+#include <QtCore/QStringList>
+
+namespace qelt {
+
+QString rawValue(LastTicks ticks)
+{
+    switch (ticks) {
+    case LastTicks::sent: return QStringLiteral("sent");
+    case LastTicks::delivered: return QStringLiteral("delivered");
+    case LastTicks::read: return QStringLiteral("read");
+    }
+    return {};
+}
+
+template <> std::optional<LastTicks> fromRawValue<LastTicks>(QStringView raw)
+{
+    for (LastTicks ticks : allCases<LastTicks>) {
+        if (raw == rawValue(ticks))
+            return ticks;
+    }
+    return std::nullopt;
+}
+
+LastTicks lastTicksOfStatus(const std::optional<QString>& status)
+{
+    if (status == u"read")
+        return LastTicks::read;
+    if (status == u"delivered")
+        return LastTicks::delivered;
+    return LastTicks::sent;
+}
+
+QString spoken(LastTicks ticks)
+{
+    switch (ticks) {
+    case LastTicks::sent: return QStringLiteral("Отправлено");
+    case LastTicks::delivered: return QStringLiteral("Доставлено");
+    case LastTicks::read: return QStringLiteral("Прочитано");
+    }
+    return {};
+}
+
+QString spoken(PreviewIcon icon)
+{
+    switch (icon) {
+    case PreviewIcon::photo: return QStringLiteral("Фото");
+    case PreviewIcon::video: return QStringLiteral("Видео");
+    case PreviewIcon::voice: return QStringLiteral("Голосовое");
+    case PreviewIcon::file: return QStringLiteral("Файл");
+    case PreviewIcon::call: return QStringLiteral("Звонок");
+    case PreviewIcon::videoCall: return QStringLiteral("Видеозвонок");
+    case PreviewIcon::callMissed: return QStringLiteral("Пропущенный звонок");
+    case PreviewIcon::callNoAnswer: return QStringLiteral("Звонок без ответа");
+    }
+    return {};
+}
+
+namespace {
+
+// Tab and the Unicode space separators; line breaks stay.
+bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString trimSpacesAndColons(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto trims = [](QChar c) { return c == u' ' || c == u':'; };
+    while (begin < end && trims(text.at(begin)))
+        ++begin;
+    while (end > begin && trims(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isOwn(const ChatSummary& chat, const std::optional<QString>& myId)
+{
+    // Nobody's message is the user's own while the user is not known: a status alone
+    // would make every row of a group read "Вы: ".
+    if (!myId || myId->isEmpty())
+        return false;
+    if (chat.lastSenderId)
+        return *chat.lastSenderId == *myId;
+    return chat.lastStatus.has_value();
+}
+
+} // namespace
+
+QString ChatPreview::voiceDuration(qint64 ms)
+{
+    const qint64 value = ms < 1 ? 0 : ms;
+    return QStringLiteral("%1:%2").arg(value / 60000).arg((value / 1000) % 60, 2, 10, QLatin1Char('0'));
+}
+
+ChatPreview ChatPreview::of(const ChatSummary& chat, const std::optional<QString>& myId,
+                            const std::optional<QString>& senderName)
+{
+    ChatPreview preview;
+    if (!chat.lastText) {
+        preview.text = noMessages;
+        return preview;
+    }
+    const bool own = isOwn(chat, myId);
+    const QString kind = chat.lastKind.value_or(QStringLiteral("text"));
+
+    if (kind == u"call") {
+        if (chat.lastCallMissed && own) {
+            preview.icon = PreviewIcon::callNoAnswer;
+            preview.text = QStringLiteral("Звонок без ответа");
+        } else if (chat.lastCallMissed) {
+            preview.icon = PreviewIcon::callMissed;
+            preview.alert = true;
+            preview.text
+                = chat.lastCallVideo ? QStringLiteral("Пропущенный видеозвонок") : QStringLiteral("Пропущенный звонок");
+        } else {
+            preview.icon = chat.lastCallVideo ? PreviewIcon::videoCall : PreviewIcon::call;
+            preview.text = *chat.lastText;
+        }
+        return preview;
+    }
+
+    if (chat.isDirect()) {
+        if (own)
+            preview.ticks = lastTicksOfStatus(chat.lastStatus);
+    } else if (own) {
+        preview.prefix = QStringLiteral("Вы: ");
+        preview.ticks = lastTicksOfStatus(chat.lastStatus);
+    } else {
+        const QString name = trimBlanks(senderName ? *senderName : chat.lastSenderName.value_or(QString()));
+        if (!name.isEmpty())
+            preview.prefix = name + QStringLiteral(": ");
+    }
+
+    preview.text = *chat.lastText;
+    if (kind == u"image")
+        preview.icon = PreviewIcon::photo;
+    else if (kind == u"video")
+        preview.icon = PreviewIcon::video;
+    else if (kind == u"file")
+        preview.icon = PreviewIcon::file;
+    else if (kind == u"audio") {
+        preview.icon = PreviewIcon::voice;
+        preview.accent = chat.lastListened;
+        if (chat.lastDurationMs && *chat.lastDurationMs > 0)
+            preview.text = voiceDuration(*chat.lastDurationMs);
+    }
+    return preview;
+}
+
+QString ChatPreview::spoken() const
+{
+    QStringList parts;
+    if (prefix) {
+        const QString who = trimSpacesAndColons(*prefix);
+        if (!who.isEmpty())
+            parts.append(who);
+    }
+    if (ticks)
+        parts.append(qelt::spoken(*ticks));
+    if (icon) {
+        const QString word = qelt::spoken(*icon);
+        if (!text.startsWith(word))
+            parts.append(word);
+    }
+    parts.append(text);
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace qelt
