@@ -4,6 +4,22 @@
 
 namespace qelt {
 
+namespace {
+
+// Sized at compile time: a literal turned into a view at run time is measured on every
+// comparison, which showed in building thousands of rows.
+constexpr QStringView statusRead = u"read";
+constexpr QStringView statusDelivered = u"delivered";
+constexpr QStringView typeDirect = u"direct";
+constexpr QStringView kindText = u"text";
+constexpr QStringView kindCall = u"call";
+constexpr QStringView kindImage = u"image";
+constexpr QStringView kindVideo = u"video";
+constexpr QStringView kindFile = u"file";
+constexpr QStringView kindAudio = u"audio";
+
+} // namespace
+
 QString rawValue(LastTicks ticks)
 {
     switch (ticks) {
@@ -25,9 +41,11 @@ template <> std::optional<LastTicks> fromRawValue<LastTicks>(QStringView raw)
 
 LastTicks lastTicksOfStatus(const std::optional<QString>& status)
 {
-    if (status == u"read")
+    if (!status)
+        return LastTicks::sent;
+    if (*status == statusRead)
         return LastTicks::read;
-    if (status == u"delivered")
+    if (*status == statusDelivered)
         return LastTicks::delivered;
     return LastTicks::sent;
 }
@@ -60,7 +78,12 @@ QString spoken(PreviewIcon icon)
 namespace {
 
 // Tab and the Unicode space separators; line breaks stay.
-bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+bool isBlank(QChar c)
+{
+    if (c.unicode() < 0x80)
+        return c == u' ' || c == u'\t';
+    return c.category() == QChar::Separator_Space;
+}
 
 QString trimBlanks(const QString& text)
 {
@@ -101,7 +124,12 @@ bool isOwn(const ChatSummary& chat, const std::optional<QString>& myId)
 QString ChatPreview::voiceDuration(qint64 ms)
 {
     const qint64 value = ms < 1 ? 0 : ms;
-    return QStringLiteral("%1:%2").arg(value / 60000).arg((value / 1000) % 60, 2, 10, QLatin1Char('0'));
+    const int seconds = int((value / 1000) % 60);
+    QString text = QString::number(value / 60000);
+    text.append(u':');
+    text.append(QChar(u'0' + seconds / 10));
+    text.append(QChar(u'0' + seconds % 10));
+    return text;
 }
 
 ChatPreview ChatPreview::of(const ChatSummary& chat, const std::optional<QString>& myId,
@@ -113,9 +141,9 @@ ChatPreview ChatPreview::of(const ChatSummary& chat, const std::optional<QString
         return preview;
     }
     const bool own = isOwn(chat, myId);
-    const QString kind = chat.lastKind.value_or(QStringLiteral("text"));
+    const QStringView kind = chat.lastKind ? QStringView(*chat.lastKind) : kindText;
 
-    if (kind == u"call") {
+    if (kind == kindCall) {
         if (chat.lastCallMissed && own) {
             preview.icon = PreviewIcon::callNoAnswer;
             preview.text = QStringLiteral("Звонок без ответа");
@@ -131,26 +159,29 @@ ChatPreview ChatPreview::of(const ChatSummary& chat, const std::optional<QString
         return preview;
     }
 
-    if (chat.isDirect()) {
+    if (chat.type == typeDirect) {
         if (own)
             preview.ticks = lastTicksOfStatus(chat.lastStatus);
     } else if (own) {
         preview.prefix = QStringLiteral("Вы: ");
         preview.ticks = lastTicksOfStatus(chat.lastStatus);
     } else {
-        const QString name = trimBlanks(senderName ? *senderName : chat.lastSenderName.value_or(QString()));
-        if (!name.isEmpty())
-            preview.prefix = name + QStringLiteral(": ");
+        const std::optional<QString>& given = senderName ? senderName : chat.lastSenderName;
+        if (given) {
+            const QString name = trimBlanks(*given);
+            if (!name.isEmpty())
+                preview.prefix = name + QStringLiteral(": ");
+        }
     }
 
     preview.text = *chat.lastText;
-    if (kind == u"image")
+    if (kind == kindImage)
         preview.icon = PreviewIcon::photo;
-    else if (kind == u"video")
+    else if (kind == kindVideo)
         preview.icon = PreviewIcon::video;
-    else if (kind == u"file")
+    else if (kind == kindFile)
         preview.icon = PreviewIcon::file;
-    else if (kind == u"audio") {
+    else if (kind == kindAudio) {
         preview.icon = PreviewIcon::voice;
         preview.accent = chat.lastListened;
         if (chat.lastDurationMs && *chat.lastDurationMs > 0)
