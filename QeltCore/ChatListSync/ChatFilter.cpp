@@ -107,9 +107,9 @@ bool ChatListFilter::allHave(const std::vector<ChatSummary>& chats, const std::f
     return !chats.empty() && std::all_of(chats.begin(), chats.end(), test);
 }
 
-ChatListSections ChatListSections::make(const std::vector<ChatSummary>& personal, ChatFilter filter,
-                                        const QSet<QString>& favorites, const QString& query,
-                                        const ChatDisplayTitle& displayTitle)
+ChatListSections ChatListSections::fromPersonal(const std::vector<ChatSummary>& personal, ChatFilter filter,
+                                                const QSet<QString>& favorites, const QString& query,
+                                                const ChatDisplayTitle& displayTitle)
 {
     const QString search = trimmed(query);
     ChatListSections sections;

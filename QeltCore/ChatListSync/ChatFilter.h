@@ -55,9 +55,9 @@ struct ChatListSections {
 
     // A search also finds archived chats; the archive row shows only under the "all"
     // filter without a search.
-    static ChatListSections make(const std::vector<ChatSummary>& personal, ChatFilter filter,
-                                 const QSet<QString>& favorites, const QString& query,
-                                 const ChatDisplayTitle& displayTitle = {});
+    static ChatListSections fromPersonal(const std::vector<ChatSummary>& personal, ChatFilter filter,
+                                         const QSet<QString>& favorites, const QString& query,
+                                         const ChatDisplayTitle& displayTitle = {});
 
     friend bool operator==(const ChatListSections&, const ChatListSections&) = default;
 };

@@ -39,7 +39,7 @@ template <> std::optional<LastTicks> fromRawValue<LastTicks>(QStringView raw)
     return std::nullopt;
 }
 
-LastTicks lastTicksOfStatus(const std::optional<QString>& status)
+LastTicks lastTicksFromStatus(const std::optional<QString>& status)
 {
     if (!status)
         return LastTicks::sent;
@@ -161,10 +161,10 @@ ChatPreview ChatPreview::of(const ChatSummary& chat, const std::optional<QString
 
     if (chat.type == typeDirect) {
         if (own)
-            preview.ticks = lastTicksOfStatus(chat.lastStatus);
+            preview.ticks = lastTicksFromStatus(chat.lastStatus);
     } else if (own) {
         preview.prefix = QStringLiteral("Вы: ");
-        preview.ticks = lastTicksOfStatus(chat.lastStatus);
+        preview.ticks = lastTicksFromStatus(chat.lastStatus);
     } else {
         const std::optional<QString>& given = senderName ? senderName : chat.lastSenderName;
         if (given) {

@@ -20,7 +20,7 @@ inline constexpr std::array<LastTicks, 3> allCases<LastTicks>{LastTicks::sent, L
 QString rawValue(LastTicks ticks);
 template <> std::optional<LastTicks> fromRawValue<LastTicks>(QStringView raw);
 // "read" and "delivered" as they are; any other status, and none, reads as sent.
-LastTicks lastTicksOfStatus(const std::optional<QString>& status);
+LastTicks lastTicksFromStatus(const std::optional<QString>& status);
 QString spoken(LastTicks ticks);
 
 enum class PreviewIcon { photo, video, voice, file, call, videoCall, callMissed, callNoAnswer };

@@ -16,7 +16,7 @@ bool isSubgroup(const ChatSummary& chat) { return chat.type == u"group" && chat.
 
 ChatRoute ChatsTabLayout::FamilyPill::route() const { return ChatListRoutes::family(chat); }
 
-ChatsTabLayout ChatsTabLayout::of(const std::vector<ChatSummary>& chats)
+ChatsTabLayout ChatsTabLayout::fromChats(const std::vector<ChatSummary>& chats)
 {
     QHash<QString, qint64> subgroupUnread;
     for (const ChatSummary& chat : chats) {
@@ -35,11 +35,11 @@ ChatsTabLayout ChatsTabLayout::of(const std::vector<ChatSummary>& chats)
     return layout;
 }
 
-ChatsFamilyMenuModel115 ChatsFamilyMenuModel115::of(const std::optional<std::vector<ChatSummary>>& chats)
+ChatsFamilyMenuModel115 ChatsFamilyMenuModel115::fromChats(const std::optional<std::vector<ChatSummary>>& chats)
 {
     if (!chats)
         return {};
-    return {ChatsTabLayout::of(*chats).families};
+    return {ChatsTabLayout::fromChats(*chats).families};
 }
 
 std::optional<ChatsTabLayout::FamilyPill> ChatsFamilyMenuModel115::item(const QString& chatID) const

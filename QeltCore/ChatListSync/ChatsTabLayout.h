@@ -27,7 +27,7 @@ struct ChatsTabLayout {
     std::vector<FamilyPill> families;
     std::vector<ChatSummary> personal;
 
-    static ChatsTabLayout of(const std::vector<ChatSummary>& chats);
+    static ChatsTabLayout fromChats(const std::vector<ChatSummary>& chats);
 
     friend bool operator==(const ChatsTabLayout&, const ChatsTabLayout&) = default;
 };
@@ -36,7 +36,7 @@ struct ChatsFamilyMenuModel115 {
     std::vector<ChatsTabLayout::FamilyPill> items;
 
     // No list counts as empty.
-    static ChatsFamilyMenuModel115 of(const std::optional<std::vector<ChatSummary>>& chats);
+    static ChatsFamilyMenuModel115 fromChats(const std::optional<std::vector<ChatSummary>>& chats);
     std::optional<ChatsTabLayout::FamilyPill> item(const QString& chatID) const;
 
     friend bool operator==(const ChatsFamilyMenuModel115&, const ChatsFamilyMenuModel115&) = default;

@@ -16,7 +16,7 @@ std::optional<QString> chatIdOf(const JSONValue& data)
 
 } // namespace
 
-std::optional<ListTyping> ListTyping::fromJSON(const JSONValue& data, const std::optional<QString>& myId)
+std::optional<ListTyping> ListTyping::fromData(const JSONValue& data, const std::optional<QString>& myId)
 {
     std::optional<QString> chatId = chatIdOf(data);
     if (!chatId)
@@ -40,7 +40,7 @@ QString ListTyping::label(bool isDirect) const
     return name + u' ' + typing;
 }
 
-std::optional<ChatMemberUpdate> ChatMemberUpdate::fromJSON(const JSONValue& data)
+std::optional<ChatMemberUpdate> ChatMemberUpdate::fromData(const JSONValue& data)
 {
     std::optional<QString> chatId = chatIdOf(data);
     if (!chatId)

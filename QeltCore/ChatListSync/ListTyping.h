@@ -19,7 +19,7 @@ struct ListTyping {
     bool typing = true;
 
     // None for the user's own typing echoed back.
-    static std::optional<ListTyping> fromJSON(const JSONValue& data, const std::optional<QString>& myId);
+    static std::optional<ListTyping> fromData(const JSONValue& data, const std::optional<QString>& myId);
     // "печатает…", after the name outside one-to-one chats.
     QString label(bool isDirect) const;
 
@@ -34,7 +34,7 @@ struct ChatMemberUpdate {
     std::optional<Date> clearedAt;
 
     // A bad date leaves clearedAt absent; it never rejects the payload.
-    static std::optional<ChatMemberUpdate> fromJSON(const JSONValue& data);
+    static std::optional<ChatMemberUpdate> fromData(const JSONValue& data);
 
     friend bool operator==(const ChatMemberUpdate&, const ChatMemberUpdate&) = default;
 };

@@ -125,7 +125,7 @@ TEST(ChatListFilter, AllHave)
 TEST(ChatListSections, SplitsAndCounts)
 {
     const auto chats = fixture();
-    const ChatListSections plain = ChatListSections::make(chats, ChatFilter::all, {}, QString());
+    const ChatListSections plain = ChatListSections::fromPersonal(chats, ChatFilter::all, {}, QString());
     EXPECT_EQ(ids(plain.shown), (std::vector<QString>{"anna", "tree", "marked", "untitled"}));
     EXPECT_EQ(ids(plain.archived), (std::vector<QString>{"old", "oldGroup"}));
     EXPECT_TRUE(plain.showArchiveRow);
@@ -133,19 +133,19 @@ TEST(ChatListSections, SplitsAndCounts)
     EXPECT_EQ(plain.archivedUnread, 1); // marked by hand only
 
     // A search reaches into the archive and hides the archive row.
-    const ChatListSections search = ChatListSections::make(chats, ChatFilter::all, {}, QStringLiteral(" ёж "));
+    const ChatListSections search = ChatListSections::fromPersonal(chats, ChatFilter::all, {}, QStringLiteral(" ёж "));
     EXPECT_EQ(ids(search.shown), std::vector<QString>{"oldGroup"});
     EXPECT_FALSE(search.showArchiveRow);
     EXPECT_EQ(search.unreadChats, 2);
 
     // Blanks alone are no search.
-    EXPECT_EQ(ChatListSections::make(chats, ChatFilter::all, {}, QStringLiteral(" \t\n")), plain);
+    EXPECT_EQ(ChatListSections::fromPersonal(chats, ChatFilter::all, {}, QStringLiteral(" \t\n")), plain);
 
-    const ChatListSections unread = ChatListSections::make(chats, ChatFilter::unread, {}, QString());
+    const ChatListSections unread = ChatListSections::fromPersonal(chats, ChatFilter::unread, {}, QString());
     EXPECT_EQ(ids(unread.shown), (std::vector<QString>{"tree", "marked"}));
     EXPECT_FALSE(unread.showArchiveRow);
     EXPECT_EQ(unread.unreadChats, 2);
 
     std::vector<ChatSummary> noArchive(chats.begin(), chats.begin() + 3);
-    EXPECT_FALSE(ChatListSections::make(noArchive, ChatFilter::all, {}, QString()).showArchiveRow);
+    EXPECT_FALSE(ChatListSections::fromPersonal(noArchive, ChatFilter::all, {}, QString()).showArchiveRow);
 }

@@ -35,11 +35,11 @@ ChatPreview preview(std::optional<QString> prefix, std::optional<LastTicks> tick
 
 TEST(LastTicks, Readings)
 {
-    EXPECT_EQ(lastTicksOfStatus(QStringLiteral("read")), T::read);
-    EXPECT_EQ(lastTicksOfStatus(QStringLiteral("delivered")), T::delivered);
-    EXPECT_EQ(lastTicksOfStatus(QStringLiteral("Read")), T::sent);
-    EXPECT_EQ(lastTicksOfStatus(QStringLiteral("sending")), T::sent);
-    EXPECT_EQ(lastTicksOfStatus(std::nullopt), T::sent);
+    EXPECT_EQ(lastTicksFromStatus(QStringLiteral("read")), T::read);
+    EXPECT_EQ(lastTicksFromStatus(QStringLiteral("delivered")), T::delivered);
+    EXPECT_EQ(lastTicksFromStatus(QStringLiteral("Read")), T::sent);
+    EXPECT_EQ(lastTicksFromStatus(QStringLiteral("sending")), T::sent);
+    EXPECT_EQ(lastTicksFromStatus(std::nullopt), T::sent);
     EXPECT_EQ(fromRawValue<LastTicks>(u"delivered"), T::delivered);
     EXPECT_EQ(fromRawValue<LastTicks>(u"Delivered"), std::nullopt);
     EXPECT_EQ(spoken(T::sent), u"Отправлено");

@@ -38,7 +38,7 @@ std::vector<ChatSummary> fixture()
 
 TEST(ChatsTabLayout, SplitsFamiliesFromPersonalChats)
 {
-    const ChatsTabLayout layout = ChatsTabLayout::of(fixture());
+    const ChatsTabLayout layout = ChatsTabLayout::fromChats(fixture());
     ASSERT_EQ(layout.families.size(), 2u);
     EXPECT_EQ(layout.families[0].chat.id, u"famA");
     EXPECT_EQ(layout.families[0].title, u"Ивановы");
@@ -53,10 +53,10 @@ TEST(ChatsTabLayout, SplitsFamiliesFromPersonalChats)
 
 TEST(ChatsFamilyMenuModel115, Items)
 {
-    EXPECT_TRUE(ChatsFamilyMenuModel115::of(std::nullopt).items.empty());
-    EXPECT_EQ(ChatsFamilyMenuModel115::of(std::nullopt).item(QStringLiteral("famA")), std::nullopt);
-    const auto model = ChatsFamilyMenuModel115::of(fixture());
-    EXPECT_EQ(model.items, ChatsTabLayout::of(fixture()).families);
+    EXPECT_TRUE(ChatsFamilyMenuModel115::fromChats(std::nullopt).items.empty());
+    EXPECT_EQ(ChatsFamilyMenuModel115::fromChats(std::nullopt).item(QStringLiteral("famA")), std::nullopt);
+    const auto model = ChatsFamilyMenuModel115::fromChats(fixture());
+    EXPECT_EQ(model.items, ChatsTabLayout::fromChats(fixture()).families);
     EXPECT_EQ(model.item(QStringLiteral("famB"))->unread, 5);
     EXPECT_EQ(model.item(QStringLiteral("FAMB")), std::nullopt);
     EXPECT_EQ(model.item(QStringLiteral("direct")), std::nullopt);

@@ -45,7 +45,7 @@ TEST(ListTyping, Decoding)
         {R"("c")", me, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ListTyping::fromJSON(json(c.payload), c.myId), c.expected) << c.payload;
+        EXPECT_EQ(ListTyping::fromData(json(c.payload), c.myId), c.expected) << c.payload;
 }
 
 TEST(ListTyping, Label)
@@ -80,5 +80,5 @@ TEST(ChatMemberUpdate, Decoding)
         {"null", std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChatMemberUpdate::fromJSON(json(c.payload)), c.expected) << c.payload;
+        EXPECT_EQ(ChatMemberUpdate::fromData(json(c.payload)), c.expected) << c.payload;
 }
