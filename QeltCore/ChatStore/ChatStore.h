@@ -399,6 +399,11 @@ public:
     // action must not start a database access.
     QCoro::Task<bool> whenAccepted084(ChatMessage local, qint64 expectedGeneration, CapturedAuthCommit084 commit,
                                       std::function<void()> action);
+    // The same for threads that may wait (never the main thread): the lease is taken
+    // inside the database access, as every guarded write takes it, so a waiting
+    // thread and a guarded write never hold one each while waiting for the other.
+    bool whenAcceptedBlocking084(const ChatMessage& local, qint64 expectedGeneration,
+                                 const CapturedAuthCommit084& commit, const std::function<void()>& action);
     // Drops an unanswered pending message of the expected owner with its upload
     // records, then its files directly in the outbox. True when dropped.
     QCoro::Task<bool> dropLocal(ChatMessage local, qint64 expectedGeneration, std::optional<QString> expectedOwner,

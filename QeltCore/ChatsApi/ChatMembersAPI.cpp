@@ -111,7 +111,7 @@ QCoro::Task<QString> ChatMembersAPI::uploadGroupAvatar(QString chatId, QString p
                                                        TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
+    m_frame.checkChatPolicy(chatId, ctx.binding(session));
     GroupAvatarRules::validateFile(path);
     const JSONValue answer = co_await FileUploadAPI(m_frame.api())
                                  .upload(avatarPath(chatId), path, std::nullopt, std::nullopt, std::move(progress),
@@ -127,7 +127,7 @@ QCoro::Task<QString> ChatMembersAPI::uploadGroupAvatar(QString chatId, QString p
 QCoro::Task<void> ChatMembersAPI::addMembers(QString chatId, QStringList userIds, TaskContext ctx)
 {
     const APIRequestSession session = m_frame.resolve(ctx);
-    m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
+    m_frame.checkChatPolicy(chatId, ctx.binding(session));
     if (userIds.contains(SystemAccount066::peerID))
         throw ChatsFrame::accessDenied();
     JSONArray ids;

@@ -2,7 +2,7 @@
 #include "ChatsApi/ChatsAPIBodies.h"
 
 #include "Api/APIPath.h"
-#include "ChatsApi/ChatStorePort.h"
+#include "ChatStore/ChatStore.h"
 #include "Support/Error.h"
 
 namespace qelt {
@@ -58,7 +58,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::send(QString chatId, std::optional<QSt
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
-    m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
+    m_frame.checkChatPolicy(chatId, ctx.binding(session));
 
     std::vector<JSONObject::Member> body;
     if (text && !text->isEmpty())
@@ -98,7 +98,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::forward(QString targetChatId, ChatMess
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
-    m_frame.checkChatPolicy(targetChatId, nullptr, ctx.binding(session));
+    m_frame.checkChatPolicy(targetChatId, ctx.binding(session));
 
     const QString key = m_frame.sessionKey(session) + QLatin1Char('|') + targetChatId + QLatin1Char('|') + source.id;
     const QString clientId = m_frame.m_forwardIds.contains(key) ? m_frame.m_forwardIds.value(key) : m_frame.makeForwardClientId();
@@ -119,7 +119,7 @@ QCoro::Task<void> ChatMessagesAPI::deleteMessage(QString chatId, QString message
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
-    m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
+    m_frame.checkChatPolicy(chatId, ctx.binding(session));
     co_await m_frame.exchange(HTTPMethod::Delete, messagePath(chatId, messageId), std::nullopt, session, ctx);
     m_frame.guard(session, ctx);
 }
@@ -129,7 +129,7 @@ QCoro::Task<ChatMessage> ChatMessagesAPI::editMessage(QString chatId, QString me
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
-    m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
+    m_frame.checkChatPolicy(chatId, ctx.binding(session));
     const JSONValue answer = co_await m_frame.exchange(HTTPMethod::Patch, messagePath(chatId, messageId),
                                                ChatsAPIBodies::one(QStringLiteral("text"), text), session, ctx);
     m_frame.guard(session, ctx);
@@ -144,7 +144,7 @@ QCoro::Task<ChatMessage::Reactions> ChatMessagesAPI::react(QString chatId, QStri
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
-    m_frame.checkChatPolicy(chatId, nullptr, ctx.binding(session));
+    m_frame.checkChatPolicy(chatId, ctx.binding(session));
     const JSONValue answer = co_await m_frame.exchange(HTTPMethod::Post, messageActionPath(chatId, messageId, u"react"),
                                                ChatsAPIBodies::one(QStringLiteral("emoji"), emoji), session, ctx);
     m_frame.guard(session, ctx);
@@ -206,33 +206,41 @@ QCoro::Task<void> ChatMessagesAPI::postRead(QString chatId, APIRequestSession se
 
 // MARK: - Accepted-file cleanup
 
-QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatStorePort* store, TaskContext ctx)
+QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatStore* store, TaskContext ctx)
 {
     if (!store)
         co_return;
     const APIRequestSession session = m_frame.api().sessionOf(ctx);
-    co_await cleanAcceptedFiles(std::move(message), store, session, store->sessionGeneration(), std::move(ctx));
+    auto reading = store->sessionGeneration();
+    const qint64 generation = co_await std::move(reading);
+    co_await cleanAcceptedFiles(std::move(message), store, session, generation, std::move(ctx));
 }
 
-QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatStorePort* store, APIRequestSession session,
+QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatStore* store, APIRequestSession session,
                                                       qint64 expectedGeneration, TaskContext ctx)
 {
     if (!store || !m_frame.api().holds(session, ctx))
         co_return;
-    // A send of the same message still in flight is waited for by the pending
-    // pipeline itself, which owns those tasks; here none is running.
-    const CapturedAuthCommit084 commit = m_frame.commitFor(session);
-    const ChatStorePort::LeaseMaker lease = [commit] { return commit.acquire(); };
-    const std::function<void()> removal = [&message, store] {
-        for (const Attachment& attachment : message.attachments)
-            if (attachment.url.startsWith(Attachment::localFilePrefix))
-                store->dropOutboxFile(attachment.url.mid(Attachment::localFilePrefix.size()));
+    // A send of this message still in flight may yet upload these very files: its
+    // end decides, whatever it was.
+    co_await m_frame.waitForPendingSend(ChatsFrame::pendingSendKey(session, message));
+    if (!m_frame.api().holds(session, ctx))
+        co_return;
+    QStringList paths;
+    for (const Attachment& attachment : message.attachments)
+        if (attachment.url.startsWith(Attachment::localFilePrefix))
+            paths << attachment.url.mid(Attachment::localFilePrefix.size());
+    // Runs on the database's worker inside its access, with the lease held.
+    std::function<void()> removal = [paths, store] {
+        for (const QString& path : paths)
+            store->dropOutboxFileNow(path);
     };
     try {
-        store->ifAccepted(message, expectedGeneration, lease, removal);
+        auto removing = store->whenAccepted084(std::move(message), expectedGeneration, m_frame.commitFor(session),
+                                               std::move(removal));
+        co_await std::move(removing);
     } catch (...) {
     }
-    co_return;
 }
 
 } // namespace qelt

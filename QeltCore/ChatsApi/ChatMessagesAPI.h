@@ -78,9 +78,10 @@ public:
 
     // MARK: Accepted files
 
-    // Removes the outbox files of a message once the database holds its server copy; never fails.
-    QCoro::Task<void> cleanAcceptedFiles(ChatMessage message, ChatStorePort* store, TaskContext ctx = {});
-    QCoro::Task<void> cleanAcceptedFiles(ChatMessage message, ChatStorePort* store, APIRequestSession session,
+    // Removes the outbox files of a message once the database holds its server copy;
+    // a send of the same message still in flight is waited for first. Never fails.
+    QCoro::Task<void> cleanAcceptedFiles(ChatMessage message, ChatStore* store, TaskContext ctx = {});
+    QCoro::Task<void> cleanAcceptedFiles(ChatMessage message, ChatStore* store, APIRequestSession session,
                                          qint64 expectedGeneration, TaskContext ctx = {});
 
 private:

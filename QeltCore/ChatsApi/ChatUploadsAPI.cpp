@@ -2,7 +2,7 @@
 
 #include "Chats/ChatRecordText.h"
 #include "Chats/ContactCard110.h"
-#include "ChatsApi/ChatStorePort.h"
+#include "ChatStore/ChatStore.h"
 #include "ChatsApi/FileUploadAPI.h"
 #include "Support/Error.h"
 
@@ -131,25 +131,27 @@ QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(QString path, QString k
 // MARK: - Sent media
 
 SentMediaAdmission084 ChatUploadsAPI::makeAdmission(const ChatMessage& queued, const APIRequestSession& session,
-                                                    qint64 generation, ChatStorePort* store) const
+                                                    qint64 generation, ChatStore* store) const
 {
     const CapturedAuthCommit084 commit = m_frame.commitFor(session);
-    return SentMediaAdmission084{
-        session, [commit, queued, generation, store](const SentMediaAdmission084::Publish& publish) {
-            // The lease is taken first and handed to the database, which holds it
-            // through its read access while the action runs.
-            std::shared_ptr<AuthCommitLease084> lease = commit.acquire();
-            if (!store)
-                return false;
-            const ChatStorePort::LeaseMaker maker = [&lease] { return lease; };
-            return store->ifAccepted(queued, generation, maker, publish);
-        }};
+    SentMediaAdmission084 admission;
+    admission.originalSession = session;
+    admission.admit = [commit, queued, generation, store](const SentMediaAdmission084::Publish& publish) {
+        return store && store->whenAcceptedBlocking084(queued, generation, commit, publish);
+    };
+    admission.admitAwaited = [commit, queued, generation, store](SentMediaAdmission084::Publish publish) -> QCoro::Task<bool> {
+        if (!store)
+            co_return false;
+        auto admitting = store->whenAccepted084(queued, generation, commit, std::move(publish));
+        co_return co_await std::move(admitting);
+    };
+    return admission;
 }
 
 void ChatUploadsAPI::offerSentMedia(const ChatMessage& queued, const std::vector<Attachment>& uploadedAttachments,
-                                    const APIRequestSession& session, qint64 generation, ChatStorePort* store)
+                                    const APIRequestSession& session, qint64 generation, ChatStore* store)
 {
-    if (!store || !m_frame.api().isCurrent(session) || store->sessionGeneration() != generation)
+    if (!store || !m_frame.api().isCurrent(session))
         return;
     if (!m_frame.m_scopedSentMedia084 && !m_frame.m_sentMedia)
         return;

@@ -38,11 +38,15 @@ public:
     // MARK: Sent media
 
     // Offers every queued local file whose upload now has a server address to the
-    // sent-media handler, with an admission bound to the message and generation.
+    // sent-media handler, with an admission bound to the message and generation. The
+    // caller has just checked that the session is current and the database still
+    // has that generation.
     void offerSentMedia(const ChatMessage& queued, const std::vector<Attachment>& uploadedAttachments,
-                        const APIRequestSession& session, qint64 generation, ChatStorePort* store);
+                        const APIRequestSession& session, qint64 generation, ChatStore* store);
+    // The admission takes the commit lease inside the database access, the order
+    // every guarded write of the database keeps.
     SentMediaAdmission084 makeAdmission(const ChatMessage& queued, const APIRequestSession& session, qint64 generation,
-                                        ChatStorePort* store) const;
+                                        ChatStore* store) const;
 
 private:
     ChatsFrame& m_frame;

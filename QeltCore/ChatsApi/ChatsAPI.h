@@ -6,6 +6,7 @@
 #include "ChatsApi/ChatListAPI.h"
 #include "ChatsApi/ChatMembersAPI.h"
 #include "ChatsApi/ChatMessagesAPI.h"
+#include "ChatsApi/ChatPendingAPI.h"
 #include "ChatsApi/ChatPinsAPI.h"
 #include "ChatsApi/ChatPresenceAPI.h"
 #include "ChatsApi/ChatUploadsAPI.h"
@@ -30,6 +31,7 @@ public:
     ChatPinsAPI pins{frame};
     ChatMembersAPI members{frame};
     ChatPresenceAPI presence{frame};
+    ChatPendingAPI pending{frame, messages, uploads};
 };
 
 } // namespace qelt

@@ -3,12 +3,13 @@
 #include "Api/APIPath.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatListCache.h"
-#include "ChatsApi/ChatStorePort.h"
+#include "ChatStore/ChatStore.h"
 #include "Support/Error.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtCore/QRandomGenerator>
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -118,17 +119,34 @@ void ChatsFrame::rememberChatPolicies(const std::vector<ChatSummary>& chats)
         m_knownChats.insert(chat.id, chat);
 }
 
-void ChatsFrame::checkChatPolicy(const QString& chatId, ChatStorePort* store, const TaskContext& ctx)
+namespace {
+
+bool refusesWrites(const ChatSummary& chat, const QString& chatId)
+{
+    return chat.id == chatId && (chat.readOnly || SystemAccount066::isSystemPeer(chat.peerId));
+}
+
+} // namespace
+
+QCoro::Task<void> ChatsFrame::checkChatPolicy(QString chatId, ChatStore* store, TaskContext ctx)
+{
+    if (store) {
+        const APIRequestSession session = resolve(ctx);
+        auto loading = store->loadChats();
+        const std::vector<ChatSummary> stored = co_await std::move(loading);
+        // The stored list belongs to the sign-in that asked only while it lasts.
+        guard(session, ctx);
+        for (const ChatSummary& chat : stored)
+            if (refusesWrites(chat, chatId))
+                throw accessDenied();
+    }
+    checkChatPolicy(chatId, ctx);
+}
+
+void ChatsFrame::checkChatPolicy(const QString& chatId, const TaskContext& ctx)
 {
     alignPolicies();
-    const auto refuses = [&chatId](const ChatSummary& chat) {
-        return chat.id == chatId && (chat.readOnly || SystemAccount066::isSystemPeer(chat.peerId));
-    };
-    if (store) {
-        const std::vector<ChatSummary> stored = store->loadChats();
-        if (std::any_of(stored.begin(), stored.end(), refuses))
-            throw accessDenied();
-    }
+    const auto refuses = [&chatId](const ChatSummary& chat) { return refusesWrites(chat, chatId); };
     if (const auto list = ChatListCache(*this).remembered(ctx); list && list->array()) {
         for (const JSONValue& item : *list->array())
             if (const auto chat = ChatSummary::fromJSON(item); chat && refuses(*chat))
@@ -139,14 +157,25 @@ void ChatsFrame::checkChatPolicy(const QString& chatId, ChatStorePort* store, co
             throw accessDenied();
 }
 
+// MARK: - Pending sends in flight
+
+QCoro::Task<void> ChatsFrame::waitForPendingSend(QString key)
+{
+    const auto it = m_pendingTasks.constFind(key);
+    if (it == m_pendingTasks.cend())
+        co_return;
+    QFuture<std::shared_ptr<const PendingOutcome>> done = it->done;
+    co_await done;
+}
+
 // MARK: - Forgetting upload state
 
 void ChatsFrame::forgetUploads()
 {
     ++m_sessionGeneration;
-    const QHash<QString, CancelToken> pending = std::exchange(m_pendingTasks, {});
-    for (const CancelToken& token : pending)
-        token.cancel();
+    const QHash<QString, PendingSend> pending = std::exchange(m_pendingTasks, {});
+    for (const PendingSend& send : pending)
+        send.cancel.cancel();
     m_uploaded.clear();
     m_forwardIds.clear();
 }

@@ -18,16 +18,19 @@
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
+#include "ChatsApi/PendingResult.h"
 #include "ChatsApi/PushMessageReaders076.h"
 #include "ChatsApi/SentMediaAdmission084.h"
 #include "ChatsApi/UploadProgress.h"
 #include "Values/JSONValue.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +38,7 @@
 
 namespace qelt {
 
-class ChatStorePort;
+class ChatStore;
 
 class ChatsFrame {
 public:
@@ -65,9 +68,12 @@ public:
     bool isCurrent(const APIRequestSession& session) const;
 
     void rememberChatPolicies(const std::vector<ChatSummary>& chats);
-    // Throws the local refusal (403) when a summary of the chat known to the store,
-    // the remembered chat list or the policies is read-only or the system account's.
-    void checkChatPolicy(const QString& chatId, ChatStorePort* store, const TaskContext& ctx = {});
+    // Throws the local refusal (403) when a summary of the chat in the remembered
+    // chat list or the policies is read-only or the system account's.
+    void checkChatPolicy(const QString& chatId, const TaskContext& ctx = {});
+    // The same, looking first at the chats the database stores (when given). The
+    // read is awaited; a sign-in that ended meanwhile ends it with CancellationError.
+    QCoro::Task<void> checkChatPolicy(QString chatId, ChatStore* store, TaskContext ctx = {});
 
     void setSentMediaHandler(SentMediaHandler handler) { m_sentMedia = std::move(handler); }
     void setScopedSentMediaHandler084(ScopedSentMediaHandler084 handler) { m_scopedSentMedia084 = std::move(handler); }
@@ -76,6 +82,20 @@ public:
     {
         m_pushReaders076 = std::move(readers);
     }
+
+    // How a pending send in flight ended: its result, or its error.
+    struct PendingOutcome {
+        std::optional<PendingResult> result;
+        std::exception_ptr error;
+    };
+    // One pending send in flight, joined by every caller of the same message and sign-in.
+    struct PendingSend {
+        CancelToken cancel;
+        QFuture<std::shared_ptr<const PendingOutcome>> done;
+    };
+    // Waits until the pending send under the key (if any) has ended; its outcome is
+    // not looked at.
+    QCoro::Task<void> waitForPendingSend(QString key);
 
     // Makes every upload-state capture taken before it stale and cancels pending work.
     void forgetUploads();
@@ -122,13 +142,14 @@ private:
     friend class ChatListAPI;
     friend class ChatMessagesAPI;
     friend class ChatUploadsAPI;
+    friend class ChatPendingAPI;
 
     void alignPolicies();
 
     APIClient& m_api;
     quint64 m_sessionGeneration = 0;
-    // Cancellation of the pending sends in flight, by pending-send key.
-    QHash<QString, CancelToken> m_pendingTasks;
+    // The pending sends in flight, by pending-send key.
+    QHash<QString, PendingSend> m_pendingTasks;
     QHash<QString, std::vector<Attachment>> m_uploaded;
     std::optional<JSONDiskCache::Scope> m_policyScope;
     QHash<QString, ChatSummary> m_knownChats;

@@ -13,4 +13,16 @@ bool SentMediaAdmission084::publishPrepared(const Publish& action) const
     }
 }
 
+QCoro::Task<bool> SentMediaAdmission084::publishPreparedAwaited(Publish action) const
+{
+    if (!admitAwaited)
+        co_return false;
+    try {
+        auto admitting = admitAwaited(std::move(action));
+        co_return co_await std::move(admitting);
+    } catch (...) {
+        co_return false;
+    }
+}
+
 } // namespace qelt

@@ -8,6 +8,8 @@
 
 #include <QtCore/QFileInfo>
 
+#include <thread>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -211,14 +213,15 @@ struct Recorder final : RuntimeSampleRecorder071 {
 
 TEST_F(ChatsFrameTest, WriteCheckLooksAtTheStoreTheRememberedListAndThePolicies)
 {
-    FakeChatStore store;
+    const auto store = openStore(QStringLiteral("u1"));
     ChatSummary readOnly;
     readOnly.id = QStringLiteral("ro");
     readOnly.readOnly = true;
-    store.chats = {readOnly};
-    EXPECT_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"), &store), APIError);
-    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"), nullptr));
-    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("unknown"), &store));
+    runTask(store->saveChats({readOnly}));
+    EXPECT_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"), store.get())), APIError);
+    EXPECT_NO_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("ro"), nullptr)));
+    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("ro")));
+    EXPECT_NO_THROW(runTask(alice->chats.frame.checkChatPolicy(QStringLiteral("unknown"), store.get())));
 
     ChatSummary systemPeer;
     systemPeer.id = QStringLiteral("d1");
@@ -227,12 +230,25 @@ TEST_F(ChatsFrameTest, WriteCheckLooksAtTheStoreTheRememberedListAndThePolicies)
     ChatSummary writable = systemPeer;
     writable.peerId = QStringLiteral("u2");
     alice->chats.frame.rememberChatPolicies({writable, systemPeer});
-    EXPECT_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1"), nullptr), APIError);
+    EXPECT_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1")), APIError);
 
     // After a user change the policies of the old scope are forgotten.
     signOut(*alice);
     signIn(*alice, QStringLiteral("u1"));
-    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1"), nullptr));
+    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1")));
+}
+
+TEST_F(ChatsFrameTest, TheStoredListOfAnEndedSignInDecidesNothing)
+{
+    const auto store = openStore(QStringLiteral("u1"));
+    ChatSummary readOnly;
+    readOnly.id = QStringLiteral("ro");
+    readOnly.readOnly = true;
+    runTask(store->saveChats({readOnly}));
+    // The session changes while the stored list is read.
+    auto checking = alice->chats.frame.checkChatPolicy(QStringLiteral("free"), store.get());
+    signOut(*alice);
+    EXPECT_THROW(runTask(std::move(checking)), CancellationError);
 }
 
 TEST_F(ChatsFrameTest, ForgettingUploadsOnlyForTheCurrentScope)
@@ -259,59 +275,74 @@ TEST_F(ChatsFrameTest, SyncSamplesAreClamped)
     EXPECT_EQ(runtime->samples[1].kind, RuntimeSample071::Kind::sync);
 }
 
+namespace {
+
+ChatMessage queuedMessage(const QString& id, std::vector<Attachment> attachments)
+{
+    ChatMessage message;
+    message.id = id;
+    message.chatId = QStringLiteral("c1");
+    message.senderId = QStringLiteral("u1");
+    message.status = ChatMessage::Status::failed;
+    message.attachments = std::move(attachments);
+    return message;
+}
+
+Attachment withURL(const QString& url)
+{
+    Attachment a;
+    a.kind = QStringLiteral("image");
+    a.url = url;
+    return a;
+}
+
+// The server's copy of a queued message, as the database records it.
+ChatMessage serverCopy(const ChatMessage& queued, const QString& id)
+{
+    ChatMessage sent = queued;
+    sent.id = id;
+    sent.clientId = queued.id;
+    sent.status = ChatMessage::Status::sent;
+    return sent;
+}
+
+} // namespace
+
 TEST_F(ChatsFrameTest, AcceptedFilesAreRemovedOnlyOnceTheServerCopyIsStored)
 {
-    FakeChatStore store;
-    store.outbox = outbox;
-    store.owner = QStringLiteral("u1");
+    const auto store = openStore(QStringLiteral("u1"));
     const QString inOutbox = writeFile(outbox, QStringLiteral("p.jpg"), "p");
     QTemporaryDir other;
     const QString elsewhere = writeFile(other.path(), QStringLiteral("q.jpg"), "q");
+    const ChatMessage message = queuedMessage(QStringLiteral("local_1"),
+                                              {withURL(Attachment::localFilePrefix + inOutbox),
+                                               withURL(Attachment::localFilePrefix + elsewhere),
+                                               withURL(QStringLiteral("/uploads/x.jpg"))});
+    runTask(store->upsert(message));
 
-    ChatMessage message;
-    message.id = QStringLiteral("local_1");
-    message.chatId = QStringLiteral("c1");
-    message.senderId = QStringLiteral("u1");
-    Attachment a;
-    a.url = Attachment::localFilePrefix + inOutbox;
-    Attachment b;
-    b.url = Attachment::localFilePrefix + elsewhere;
-    Attachment remote;
-    remote.url = QStringLiteral("/uploads/x.jpg");
-    message.attachments = {a, b, remote};
-
-    runTask(alice->chats.messages.cleanAcceptedFiles(message, &store));
+    runTask(alice->chats.messages.cleanAcceptedFiles(message, store.get()));
     EXPECT_TRUE(QFileInfo::exists(inOutbox)); // no server copy yet
 
-    store.accepted.emplace(message.id, message);
-    const APIRequestSession old = alice->client.requestSession();
-    runTask(alice->chats.messages.cleanAcceptedFiles(message, &store, old, 7));
+    ASSERT_TRUE(runTask(store->reconcile(serverCopy(message, QStringLiteral("m1")), message.id)));
+    const APIRequestSession session = alice->client.requestSession();
+    const qint64 generation = runTask(store->sessionGeneration());
+    runTask(alice->chats.messages.cleanAcceptedFiles(message, store.get(), session, generation + 7));
     EXPECT_TRUE(QFileInfo::exists(inOutbox)); // another generation
 
-    runTask(alice->chats.messages.cleanAcceptedFiles(message, &store));
+    runTask(alice->chats.messages.cleanAcceptedFiles(message, store.get()));
     EXPECT_FALSE(QFileInfo::exists(inOutbox));
     EXPECT_TRUE(QFileInfo::exists(elsewhere));
 }
 
 TEST_F(ChatsFrameTest, SentMediaIsPublishedOnlyWhileTheSendIsStillAdmitted)
 {
-    FakeChatStore store;
-    ChatMessage queued;
-    queued.id = QStringLiteral("local_2");
-    queued.chatId = QStringLiteral("c1");
-    queued.senderId = QStringLiteral("u1");
-    Attachment one;
-    one.url = QStringLiteral("file:///o/1.jpg");
-    Attachment two;
-    two.url = QStringLiteral("file:///o/2.jpg");
-    Attachment remote;
-    remote.url = QStringLiteral("/uploads/r.jpg");
-    queued.attachments = {one, remote, two};
-    Attachment up1;
-    up1.url = QStringLiteral("/uploads/1.jpg");
-    Attachment up2;
-    up2.url = QStringLiteral("file:///still/local.jpg");
-    const std::vector<Attachment> uploadedList{up1, remote, up2};
+    const auto store = openStore(QStringLiteral("u1"));
+    const Attachment remote = withURL(QStringLiteral("/uploads/r.jpg"));
+    const ChatMessage queued = queuedMessage(
+        QStringLiteral("local_2"), {withURL(QStringLiteral("file:///o/1.jpg")), remote, withURL(QStringLiteral("file:///o/2.jpg"))});
+    runTask(store->upsert(queued));
+    const std::vector<Attachment> uploadedList{withURL(QStringLiteral("/uploads/1.jpg")), remote,
+                                               withURL(QStringLiteral("file:///still/local.jpg"))};
 
     std::vector<QString> offered;
     std::optional<SentMediaAdmission084> kept;
@@ -320,21 +351,45 @@ TEST_F(ChatsFrameTest, SentMediaIsPublishedOnlyWhileTheSendIsStillAdmitted)
         kept = admission;
     });
     const APIRequestSession session = alice->client.requestSession();
-    alice->chats.uploads.offerSentMedia(queued, uploadedList, session, store.generation, &store);
+    const qint64 generation = runTask(store->sessionGeneration());
+    alice->chats.uploads.offerSentMedia(queued, uploadedList, session, generation, store.get());
     EXPECT_EQ(offered, std::vector<QString>({QStringLiteral("/o/1.jpg")}));
     ASSERT_TRUE(kept);
 
     int published = 0;
-    EXPECT_FALSE(kept->publishPrepared([&] { ++published; })); // no server copy recorded
-    store.accepted.emplace(queued.id, queued);
-    EXPECT_TRUE(kept->publishPrepared([&] { ++published; }));
-    EXPECT_TRUE(kept->publishPrepared([&] { ++published; }));
-    store.generation = 2;
-    EXPECT_FALSE(kept->publishPrepared([&] { ++published; }));
-    store.generation = 1;
-    signOut(*alice);
-    EXPECT_FALSE(kept->publishPrepared([&] { ++published; }));
+    // Receivers on the main thread await; media threads may wait.
+    const auto publishHere = [&] { return runTask(kept->publishPreparedAwaited([&] { ++published; })); };
+    const auto publishOnAThread = [&] {
+        bool answer = false;
+        std::thread media([&] { answer = kept->publishPrepared([&] { ++published; }); });
+        media.join();
+        return answer;
+    };
+    EXPECT_FALSE(publishHere()); // no server copy recorded
+    EXPECT_FALSE(publishOnAThread());
+    ASSERT_TRUE(runTask(store->reconcile(serverCopy(queued, QStringLiteral("m2")), queued.id)));
+    EXPECT_TRUE(publishHere());
+    EXPECT_TRUE(publishOnAThread());
+    ASSERT_TRUE(runTask(store->clear())); // a wipe: a new generation
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u1"))));
+    ASSERT_TRUE(runTask(store->reconcile(serverCopy(queued, QStringLiteral("m2")), queued.id)));
+    EXPECT_FALSE(publishHere());
+    EXPECT_FALSE(publishOnAThread());
     EXPECT_EQ(published, 2);
+
+    // Signed out: refused for the same generation too.
+    const auto fresh = openStore(QStringLiteral("u1"));
+    ASSERT_TRUE(runTask(fresh->reconcile(serverCopy(queued, QStringLiteral("m3")), queued.id)));
+    const SentMediaAdmission084 again =
+        alice->chats.uploads.makeAdmission(queued, session, runTask(fresh->sessionGeneration()), fresh.get());
+    EXPECT_TRUE(runTask(again.publishPreparedAwaited([&] { ++published; })));
+    signOut(*alice);
+    EXPECT_FALSE(runTask(again.publishPreparedAwaited([&] { ++published; })));
+    bool onThread = true;
+    std::thread media([&] { onThread = again.publishPrepared([&] { ++published; }); });
+    media.join();
+    EXPECT_FALSE(onThread);
+    EXPECT_EQ(published, 3);
 }
 
 // MARK: - Upload progress

@@ -8,7 +8,7 @@
 
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
-#include "ChatsApi/ChatStorePort.h"
+#include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
 #include "Secrets/InMemorySecureStore.h"
@@ -46,39 +46,6 @@ struct Device {
     APIClient client;
     UploadProgress progress;
     ChatsAPI chats;
-};
-
-// The database as far as the chats API sees it: an account row, stored chats,
-// accepted server copies of local messages and an outbox folder.
-class FakeChatStore final : public ChatStorePort {
-public:
-    qint64 generation = 1;
-    std::optional<QString> owner;
-    std::vector<ChatSummary> chats;
-    std::map<QString, ChatMessage> accepted; // local id -> server copy
-    QString outbox;
-    int leases = 0;
-
-    qint64 sessionGeneration() override { return generation; }
-    std::vector<ChatSummary> loadChats() override { return chats; }
-    bool ifAccepted(const ChatMessage& message, qint64 expectedGeneration, const LeaseMaker& lease,
-                    const std::function<void()>& action) override
-    {
-        const auto held = lease();
-        ++leases;
-        if (generation < 0 || generation != expectedGeneration || (owner && *owner != message.senderId))
-            return false;
-        if (message.isLocal() && !accepted.count(message.id))
-            return false;
-        action();
-        return true;
-    }
-    void dropOutboxFile(const QString& path) override
-    {
-        if (!outbox.isEmpty() && QFileInfo(path).absolutePath() == outbox)
-            QFile::remove(path);
-    }
-    QString outboxFolder() override { return outbox; }
 };
 
 template<typename T>
@@ -199,6 +166,15 @@ protected:
                 out = QJsonDocument::fromJson(entry[QStringLiteral("body")].toString().toUtf8()).object();
         return out;
     }
+    // The device's local chat database, in memory, claimed for the owner; its outbox
+    // is the test's outbox folder, from which the chats API may upload.
+    std::unique_ptr<ChatStore> openStore(const QString& owner)
+    {
+        std::unique_ptr<ChatStore> store = runTask(ChatStore::openInMemory(outbox));
+        EXPECT_TRUE(runTask(store->prepareAccount(owner)));
+        return store;
+    }
+
     QJsonArray uploads() { return server->control("GET", QStringLiteral("/api/__chats/uploads"))["uploads"].toArray(); }
 
     // A group of alice with boris, as the server created it.

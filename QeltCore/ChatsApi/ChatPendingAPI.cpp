@@ -1,0 +1,347 @@
+#include "ChatsApi/ChatPendingAPI.h"
+
+#include "Api/ChatStageTiming.h"
+#include "ChatStore/ChatStore.h"
+#include "ChatsApi/ChatMessagesAPI.h"
+#include "ChatsApi/ChatUploadsAPI.h"
+#include "ChatsApi/OutboxNotes.h"
+#include "Support/Error.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+
+namespace qelt {
+
+// What one send captured when it started, and checks against later.
+struct ChatPendingAPI::Capture {
+    ChatMessage message;
+    ChatStore* store = nullptr;
+    APIRequestSession session;
+    quint64 uploadGeneration = 0;
+    qint64 databaseGeneration = 0; // 0 without a store
+    RemoveLocalFile removeLocalFile;
+    TaskContext ctx; // bound to the session; cancelled when uploads are forgotten
+    QString key;
+    QStringList localPaths;
+    QElapsedTimer clock;
+};
+
+namespace {
+
+double clamped(double fraction)
+{
+    return std::clamp(fraction, 0.0, 1.0);
+}
+
+void logTiming(ChatStageTiming::Stage stage, const QElapsedTimer& clock, qint64 since, qint64 count)
+{
+    ChatStageTiming{stage, double(clock.elapsed() - since), count}.log();
+}
+
+} // namespace
+
+// MARK: - Starting or joining
+
+QCoro::Task<PendingResult> ChatPendingAPI::sendPending(ChatMessage message, ChatStore* store,
+                                                       RemoveLocalFile removeLocalFile, TaskContext ctx)
+{
+    const APIRequestSession session = m_frame.resolve(ctx);
+    m_frame.guard(session, ctx);
+    co_await m_frame.checkChatPolicy(message.chatId, store, ctx.binding(session));
+
+    // Looked up and entered with no await in between, so that two callers of the
+    // same message never both start a send.
+    const QString key = ChatsFrame::pendingSendKey(session, message);
+    const quint64 uploadGeneration = m_frame.m_sessionGeneration;
+    QFuture<std::shared_ptr<const ChatsFrame::PendingOutcome>> done;
+    bool created = false;
+    if (const auto it = m_frame.m_pendingTasks.constFind(key); it != m_frame.m_pendingTasks.cend()) {
+        done = it->done;
+    } else {
+        auto capture = std::make_shared<Capture>();
+        capture->message = std::move(message);
+        capture->store = store;
+        capture->session = session;
+        capture->uploadGeneration = uploadGeneration;
+        capture->removeLocalFile = std::move(removeLocalFile);
+        capture->ctx = TaskContext(session, CancelToken());
+        capture->key = key;
+        for (const Attachment& attachment : capture->message.attachments)
+            if (attachment.isLocal())
+                capture->localPaths << attachment.url.mid(Attachment::localFilePrefix.size());
+        capture->clock.start();
+
+        auto promise = std::make_shared<Promise>();
+        promise->start();
+        done = promise->future();
+        m_frame.m_pendingTasks.insert(key, ChatsFrame::PendingSend{capture->ctx.cancel, done});
+        created = true;
+        // Not a child of this caller: it serves every caller that joins, and only
+        // forgetting the uploads cancels it. The task keeps itself alive.
+        drive(std::move(capture), std::move(promise));
+    }
+
+    const std::shared_ptr<const ChatsFrame::PendingOutcome> outcome = co_await done;
+    // After a forget the map is already someone else's.
+    if (created && m_frame.m_sessionGeneration == uploadGeneration)
+        m_frame.m_pendingTasks.remove(key);
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    co_return *outcome->result;
+}
+
+QCoro::Task<void> ChatPendingAPI::drive(std::shared_ptr<Capture> capture, std::shared_ptr<Promise> promise)
+{
+    auto outcome = std::make_shared<ChatsFrame::PendingOutcome>();
+    try {
+        auto running = run(capture);
+        outcome->result = co_await std::move(running);
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    promise->addResult(std::shared_ptr<const ChatsFrame::PendingOutcome>(std::move(outcome)));
+    promise->finish();
+}
+
+// MARK: - Checks
+
+void ChatPendingAPI::checkHere(const Capture& c) const
+{
+    m_frame.guard(c.session, c.ctx);
+    if (m_frame.m_sessionGeneration != c.uploadGeneration)
+        throw CancellationError();
+    if (c.session.scope.user && *c.session.scope.user != c.message.senderId)
+        throw CancellationError();
+}
+
+QCoro::Task<void> ChatPendingAPI::check(const Capture& c)
+{
+    checkHere(c);
+    if (!c.store)
+        co_return;
+    auto reading = c.store->sessionGeneration();
+    const qint64 generation = co_await std::move(reading);
+    checkHere(c);
+    if (generation != c.databaseGeneration)
+        throw CancellationError();
+}
+
+// MARK: - The send
+
+QCoro::Task<PendingResult> ChatPendingAPI::run(std::shared_ptr<Capture> capture)
+{
+    Capture& c = *capture;
+    if (c.store) {
+        auto reading = c.store->sessionGeneration();
+        c.databaseGeneration = co_await std::move(reading);
+    }
+    co_await check(c);
+
+    // The socket or an earlier attempt may have brought the server's copy already.
+    if (c.store) {
+        auto asking = c.store->accepted(c.message);
+        const std::optional<ChatMessage> known = co_await std::move(asking);
+        if (known) {
+            auto dropping = dropAcceptedFiles(c);
+            if (!co_await std::move(dropping))
+                throw CancellationError();
+            co_await removalWalk(c);
+            co_return PendingResult::sent(*known);
+        }
+    }
+
+    const qint64 uploadStarted = c.clock.elapsed();
+    auto gathering = attachmentsToPost(c);
+    const std::optional<std::vector<Attachment>> posted = co_await std::move(gathering);
+    if (!posted)
+        co_return PendingResult::fileGone();
+    logTiming(ChatStageTiming::Stage::uploadHTTP, c.clock, uploadStarted, qint64(c.message.attachments.size()));
+
+    co_await check(c);
+    const qint64 sendStarted = c.clock.elapsed();
+    std::optional<ChatMessage> server;
+    std::exception_ptr failure;
+    try {
+        std::optional<std::vector<Attachment>> attachments;
+        if (!posted->empty())
+            attachments = *posted;
+        auto posting = m_messages.send(c.message.chatId, OutboxNotes::postedText(c.message), std::move(attachments),
+                                       c.message.replyToId, c.message.forwardedFrom, c.message.id, c.ctx);
+        server = co_await std::move(posting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (server) {
+        try {
+            co_await check(c);
+        } catch (...) {
+            // The server has it, but the sign-in that sent it is gone.
+            failure = std::make_exception_ptr(CancellationError());
+            server.reset();
+        }
+    }
+    if (!server) {
+        auto recovering = recover(c, failure);
+        server = co_await std::move(recovering);
+    }
+    auto finishing = finish(c, std::move(*server), *posted, sendStarted);
+    co_return co_await std::move(finishing);
+}
+
+QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsToPost(const Capture& c)
+{
+    if (c.store) {
+        auto reading = c.store->uploadedAttachments(c.message);
+        std::optional<std::vector<Attachment>> recorded = co_await std::move(reading);
+        if (recorded)
+            co_return recorded;
+    }
+    if (const auto it = m_frame.m_uploaded.constFind(c.key); it != m_frame.m_uploaded.cend())
+        co_return *it;
+
+    UploadProgress& progress = m_frame.progress();
+    const QString progressKey = c.message.id;
+    const std::vector<Attachment>& attachments = c.message.attachments;
+    const double n = double(attachments.size());
+    std::vector<Attachment> fresh;
+    try {
+        for (std::size_t i = 0; i < attachments.size(); ++i) {
+            co_await check(c);
+            const Attachment& attachment = attachments[i];
+            if (!attachment.isLocal()) {
+                fresh.push_back(attachment);
+                continue;
+            }
+            const std::optional<QString> path = attachment.localPath();
+            // A directory or anything else that is not a plain file is as gone as no file.
+            if (!path || !QFileInfo(*path).isFile()) {
+                progress.clear(progressKey);
+                co_return std::nullopt;
+            }
+            progress.set(progressKey, clamped(double(i) / n));
+            const double index = double(i);
+            UploadProgress* hub = &progress;
+            ChatsFrame::Progress onProgress = [hub, progressKey, index, n](qint64 sent, qint64 expected) {
+                if (expected <= 0)
+                    return;
+                const double f = clamped(double(sent) / double(expected));
+                hub->set(progressKey, clamped((f + index) / n));
+            };
+            auto uploading = m_uploads.uploadAttachment(attachment, *path, std::move(onProgress), c.ctx);
+            fresh.push_back(co_await std::move(uploading));
+        }
+        co_await check(c);
+        if (c.store) {
+            auto recording = c.store->rememberUploads(fresh, c.message);
+            co_await std::move(recording);
+        }
+    } catch (...) {
+        progress.clear(progressKey);
+        throw;
+    }
+    // Only for the sign-in it was made under; a forget meanwhile has emptied the map.
+    if (!c.localPaths.isEmpty() && m_frame.m_sessionGeneration == c.uploadGeneration)
+        m_frame.m_uploaded.insert(c.key, fresh);
+    progress.clear(progressKey);
+    co_return fresh;
+}
+
+QCoro::Task<ChatMessage> ChatPendingAPI::recover(const Capture& c, std::exception_ptr failure)
+{
+    co_await check(c);
+    if (!c.store) {
+        co_await check(c);
+        std::rethrow_exception(failure);
+    }
+    std::optional<std::vector<ChatMessage>> page;
+    try {
+        auto reading = m_messages.messages(c.message.chatId, std::nullopt, std::nullopt, c.ctx);
+        page = co_await std::move(reading);
+    } catch (...) {
+        // The page is only a way to find the message; the post's failure is what counts.
+    }
+    co_await check(c);
+    if (page) {
+        for (const ChatMessage& m : *page)
+            if (m.senderId == c.message.senderId && m.clientId && *m.clientId == c.message.id)
+                co_return m;
+    }
+    auto asking = c.store->accepted(c.message);
+    const std::optional<ChatMessage> known = co_await std::move(asking);
+    if (known)
+        co_return *known;
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<PendingResult> ChatPendingAPI::finish(const Capture& c, ChatMessage server, std::vector<Attachment> posted,
+                                                  qint64 sendStarted)
+{
+    logTiming(ChatStageTiming::Stage::sendHTTP, c.clock, sendStarted, 0);
+    const ChatMessage sent = server.preservingReply(c.message);
+    if (c.store) {
+        auto reconciling = c.store->reconcile(sent, c.message, c.databaseGeneration, m_frame.commitFor(c.session));
+        if (!co_await std::move(reconciling))
+            throw CancellationError();
+    }
+    logTiming(ChatStageTiming::Stage::reconciled, c.clock, sendStarted, 0);
+    if (!c.store)
+        co_return PendingResult::sent(sent);
+
+    bool offer = !c.ctx.isCancelled() && m_frame.isCurrent(c.session);
+    if (offer) {
+        auto reading = c.store->sessionGeneration();
+        const qint64 generation = co_await std::move(reading);
+        offer = generation == c.databaseGeneration && !c.ctx.isCancelled() && m_frame.isCurrent(c.session);
+    }
+    if (offer)
+        m_uploads.offerSentMedia(c.message, posted, c.session, c.databaseGeneration, c.store);
+
+    bool accepted = false;
+    try {
+        auto dropping = dropAcceptedFiles(c);
+        accepted = co_await std::move(dropping);
+    } catch (...) {
+        // The files and the upload record stay; the message is sent all the same.
+    }
+    if (accepted) {
+        if (m_frame.m_sessionGeneration == c.uploadGeneration)
+            m_frame.m_uploaded.remove(c.key);
+        co_await removalWalk(c);
+    }
+    co_return PendingResult::sent(sent);
+}
+
+// MARK: - Files
+
+QCoro::Task<bool> ChatPendingAPI::dropAcceptedFiles(const Capture& c)
+{
+    ChatStore* store = c.store;
+    std::function<void()> removal = [store, paths = c.localPaths] {
+        for (const QString& path : paths)
+            store->dropOutboxFileNow(path);
+    };
+    auto dropping = store->whenAccepted084(c.message, c.databaseGeneration, m_frame.commitFor(c.session),
+                                           std::move(removal));
+    co_return co_await std::move(dropping);
+}
+
+QCoro::Task<void> ChatPendingAPI::removalWalk(const Capture& c)
+{
+    for (const QString& path : c.localPaths) {
+        if (c.ctx.isCancelled() || !m_frame.isCurrent(c.session))
+            co_return;
+        if (c.store) {
+            auto reading = c.store->sessionGeneration();
+            const qint64 generation = co_await std::move(reading);
+            if (generation != c.databaseGeneration || c.ctx.isCancelled() || !m_frame.isCurrent(c.session))
+                co_return;
+        }
+        if (c.removeLocalFile)
+            c.removeLocalFile(path);
+    }
+}
+
+} // namespace qelt

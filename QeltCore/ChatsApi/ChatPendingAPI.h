@@ -1,0 +1,75 @@
+#pragma once
+// Sending a message that waits in the outbox: its local files are uploaded once,
+// the message is posted with its local id as client id, the pending row is
+// replaced by the server's copy, the sent files are offered to the media caches
+// and removed. One send runs per message and sign-in; later callers join it. An
+// unclear outcome of the post is settled by looking the client id up among the
+// chat's newest messages and the copies the database has recorded. Every step is
+// tied to the sign-in, the upload generation and the database's account
+// generation it started under; a change ends it with CancellationError.
+
+#include "Chats/ChatMessage.h"
+#include "ChatsApi/ChatsFrame.h"
+#include "ChatsApi/PendingResult.h"
+
+#include <QtCore/QPromise>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qelt {
+
+class ChatMessagesAPI;
+class ChatStore;
+class ChatUploadsAPI;
+
+class ChatPendingAPI {
+public:
+    // Removes one local file once the server has the message; the outbox passes the
+    // database's own outbox removal. Called on the main thread.
+    using RemoveLocalFile = std::function<void(const QString& path)>;
+
+    ChatPendingAPI(ChatsFrame& frame, ChatMessagesAPI& messages, ChatUploadsAPI& uploads)
+        : m_frame(frame), m_messages(messages), m_uploads(uploads)
+    {
+    }
+
+    // Sends one pending message (a "local_" id) under the context's session, else the
+    // current one. Fails with CancellationError when the sign-in, the upload
+    // generation or the database generation moved on, with the local refusal of the
+    // write check, with an upload's error, with the post's error when nothing shows
+    // the server got it, and with the database's errors. The store may be absent.
+    QCoro::Task<PendingResult> sendPending(ChatMessage message, ChatStore* store, RemoveLocalFile removeLocalFile = {},
+                                           TaskContext ctx = {});
+
+private:
+    struct Capture;
+    using Promise = QPromise<std::shared_ptr<const ChatsFrame::PendingOutcome>>;
+
+    QCoro::Task<void> drive(std::shared_ptr<Capture> capture, std::shared_ptr<Promise> promise);
+    QCoro::Task<PendingResult> run(std::shared_ptr<Capture> capture);
+    // The pending check: session, upload generation, sender and, with a store, the
+    // database generation read now. Throws CancellationError.
+    QCoro::Task<void> check(const Capture& c);
+    void checkHere(const Capture& c) const;
+    // The attachments to post: recorded earlier, else uploaded now; none when a file is gone.
+    QCoro::Task<std::optional<std::vector<Attachment>>> attachmentsToPost(const Capture& c);
+    QCoro::Task<ChatMessage> recover(const Capture& c, std::exception_ptr failure);
+    QCoro::Task<PendingResult> finish(const Capture& c, ChatMessage server, std::vector<Attachment> posted,
+                                      qint64 sendStarted);
+    // Inside the database's access, with the lease held: removes the message's files
+    // from the outbox when the database holds its server copy. True when it did.
+    QCoro::Task<bool> dropAcceptedFiles(const Capture& c);
+    // Hands each local path to the caller's remover while the sign-in lasts.
+    QCoro::Task<void> removalWalk(const Capture& c);
+
+    ChatsFrame& m_frame;
+    ChatMessagesAPI& m_messages;
+    ChatUploadsAPI& m_uploads;
+};
+
+} // namespace qelt
