@@ -1,0 +1,396 @@
+#include "ChatsFixture.h"
+
+#include "ChatsApi/OutboxNotes.h"
+
+#include <QtCore/QFileInfo>
+
+#include <future>
+#include <thread>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+// MARK: - Notes
+
+TEST(OutboxNotesTest, RefusalsComeOnlyFromClientErrorsThatRetryingCannotMend)
+{
+    const struct {
+        std::exception_ptr error;
+        std::optional<QString> note;
+    } cases[] = {
+        {std::make_exception_ptr(APIError::http(413, JSONValue())), OutboxNotes::fileTooLarge},
+        {std::make_exception_ptr(APIError::http(403, JSONValue())), OutboxNotes::noAccess},
+        {std::make_exception_ptr(APIError::http(404, JSONValue())), OutboxNotes::notAccepted},
+        {std::make_exception_ptr(APIError::http(400, JSONValue())), OutboxNotes::notAccepted},
+        {std::make_exception_ptr(APIError::http(401, JSONValue())), std::nullopt},
+        {std::make_exception_ptr(APIError::http(408, JSONValue())), std::nullopt},
+        {std::make_exception_ptr(APIError::http(429, JSONValue())), std::nullopt},
+        {std::make_exception_ptr(APIError::http(500, JSONValue())), std::nullopt},
+        {std::make_exception_ptr(APIError::transport(-1001, QStringLiteral("timed out"))), std::nullopt},
+        {std::make_exception_ptr(CancellationError()), std::nullopt},
+        {nullptr, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutboxNotes::serverRefused(c.error), c.note);
+}
+
+TEST(OutboxNotesTest, NotesAreAddedOnceAfterABlankLine)
+{
+    const QString hello = QStringLiteral("Привет");
+    EXPECT_TRUE(OutboxNotes::isRefused(hello + OutboxNotes::separator + OutboxNotes::notAccepted));
+    EXPECT_FALSE(OutboxNotes::isRefused(OutboxNotes::lostFileText));
+    EXPECT_FALSE(OutboxNotes::isRefused(std::nullopt));
+
+    EXPECT_EQ(OutboxNotes::lostFile(std::nullopt), OutboxNotes::lostFileText);
+    EXPECT_EQ(OutboxNotes::lostFile(QString()), OutboxNotes::lostFileText);
+    EXPECT_EQ(OutboxNotes::lostFile(hello), hello + QStringLiteral("\n\n") + OutboxNotes::lostFileText);
+    EXPECT_EQ(OutboxNotes::lostFile(hello + OutboxNotes::separator + OutboxNotes::lostFileText), std::nullopt);
+    // Notes stored by earlier versions keep counting as carrying the lost-file text.
+    EXPECT_EQ(OutboxNotes::lostFile(OutboxNotes::previousLostFileText), std::nullopt);
+    EXPECT_TRUE(OutboxNotes::endsWithLostFile(OutboxNotes::previousLostFileText));
+    // A desktop has no phone that deleted the file.
+    EXPECT_FALSE(OutboxNotes::lostFileText.contains(QStringLiteral("телефон")));
+    EXPECT_TRUE(OutboxNotes::lostFileText.contains(QStringLiteral("компьютер")));
+
+    EXPECT_EQ(OutboxNotes::withNote(std::nullopt, hello), hello);
+    EXPECT_EQ(OutboxNotes::withNote(QStringLiteral("a\n\n") + hello, hello), QStringLiteral("a\n\n") + hello);
+    EXPECT_EQ(OutboxNotes::withNote(QStringLiteral("a"), hello), QStringLiteral("a\n\n") + hello);
+
+    EXPECT_EQ(OutboxNotes::withoutRefusal(hello + OutboxNotes::separator + OutboxNotes::noAccess), hello);
+    EXPECT_EQ(OutboxNotes::withoutRefusal(hello + OutboxNotes::noAccess), hello);
+    EXPECT_EQ(OutboxNotes::withoutRefusal(OutboxNotes::fileTooLarge), std::nullopt);
+    EXPECT_EQ(OutboxNotes::withoutRefusal(hello), hello);
+    EXPECT_EQ(OutboxNotes::withoutRefusal(std::nullopt), std::nullopt);
+}
+
+TEST(OutboxNotesTest, TheUsersOwnWordsAreNeverCutOff)
+{
+    ChatMessage message;
+    const QString greeting = QStringLiteral("Привет");
+    // The user's text that merely ends like a refusal is posted whole.
+    message.text = greeting + OutboxNotes::separator + OutboxNotes::notAccepted;
+    EXPECT_EQ(OutboxNotes::postedText(message), message.text);
+    message.text = OutboxNotes::noAccess;
+    EXPECT_EQ(OutboxNotes::postedText(message), message.text);
+    message.localFailureNote = OutboxNotes::lostFileText;
+    EXPECT_EQ(OutboxNotes::postedText(message), message.text);
+    // A refusal we appended, as the failure note shows, is not.
+    message.text = greeting + OutboxNotes::separator + OutboxNotes::notAccepted;
+    message.localFailureNote = OutboxNotes::notAccepted;
+    EXPECT_EQ(OutboxNotes::postedText(message), greeting);
+    message.text = OutboxNotes::notAccepted;
+    EXPECT_EQ(OutboxNotes::postedText(message), std::nullopt);
+}
+
+// MARK: - Pending send
+
+class ChatPendingTest : public ChatsTest {
+protected:
+    ChatPendingTest()
+    {
+        chat = makeGroup();
+        store = openStore(QStringLiteral("u1"));
+    }
+
+    ChatMessage queued(const QString& id, std::optional<QString> text, std::vector<Attachment> attachments = {})
+    {
+        ChatMessage m;
+        m.id = id;
+        m.chatId = chat;
+        m.senderId = QStringLiteral("u1");
+        m.text = std::move(text);
+        m.createdAt = Date::now();
+        m.status = ChatMessage::Status::failed;
+        m.attachments = std::move(attachments);
+        runTask(store->upsert(m));
+        return m;
+    }
+
+    Attachment localFile(const QString& name, const QByteArray& bytes = "jpeg")
+    {
+        Attachment a;
+        a.kind = QStringLiteral("image");
+        a.url = Attachment::localFilePrefix + writeFile(outbox, name, bytes);
+        return a;
+    }
+
+    QString messagesPath() const { return QStringLiteral("/api/chats/%1/messages").arg(chat); }
+    int posts() { return chatRequests(QStringLiteral("POST"), messagesPath()); }
+    std::vector<ChatMessage> onServer() { return runTask(boris->chats.messages.messages(chat)); }
+    void loseNextPostAnswer(bool drop = false)
+    {
+        QJsonObject body{{QStringLiteral("path"), messagesPath()}, {QStringLiteral("method"), QStringLiteral("POST")}};
+        if (drop)
+            body.insert(QStringLiteral("drop"), true);
+        server->control("POST", QStringLiteral("/api/__pending/lose-answer"), body);
+    }
+
+    QCoro::Task<PendingResult> send(const ChatMessage& m, QStringList* removed = nullptr)
+    {
+        ChatPendingAPI::RemoveLocalFile remover;
+        if (removed)
+            remover = [removed](const QString& path) { removed->append(path); };
+        return alice->chats.pending.sendPending(m, store.get(), std::move(remover));
+    }
+
+    QString chat;
+    std::unique_ptr<ChatStore> store;
+};
+
+TEST_F(ChatPendingTest, UploadsPostsOnceAndReplacesThePendingRow)
+{
+    const Attachment photo = localFile(QStringLiteral("a.jpg"));
+    Attachment remote;
+    remote.kind = QStringLiteral("file");
+    remote.url = QStringLiteral("/uploads/chat/old.pdf");
+    const ChatMessage m = queued(QStringLiteral("local_1"), QStringLiteral("Фото"), {photo, remote});
+    std::vector<std::optional<double>> progress;
+    QObject::connect(&alice->progress, &UploadProgress::changed, [&](const UploadProgress::Change& c) {
+        if (c.key == m.id)
+            progress.push_back(c.fraction);
+    });
+    std::vector<QString> offered;
+    alice->chats.frame.setSentMediaHandler([&](const QString& path, const Attachment&) { offered.push_back(path); });
+
+    QStringList removed;
+    const PendingResult result = runTask(send(m, &removed));
+    const ChatMessage* sent = result.sentMessage();
+    ASSERT_TRUE(sent);
+    EXPECT_FALSE(sent->isLocal());
+    EXPECT_EQ(sent->clientId, m.id);
+    EXPECT_EQ(lastBody(QStringLiteral("POST"), messagesPath())[QStringLiteral("clientId")].toString(), m.id);
+    EXPECT_EQ(uploads().size(), 1);
+    ASSERT_EQ(sent->attachments.size(), 2u);
+    EXPECT_TRUE(sent->attachments[0].url.startsWith(QStringLiteral("/uploads/chat/")));
+    EXPECT_EQ(sent->attachments[1].url, remote.url);
+
+    // The database holds the server's copy instead of the pending row.
+    EXPECT_TRUE(runTask(store->pendingMessages(chat)).empty());
+    EXPECT_EQ(runTask(store->accepted(m))->id, sent->id);
+    // The local file went: out of the outbox, and through the caller's remover.
+    const QString path = *photo.localPath();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(removed, QStringList{path});
+    EXPECT_EQ(offered, std::vector<QString>{path});
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::nullopt);
+
+    // Sending it again finds the recorded copy: nothing is uploaded or posted.
+    const PendingResult again = runTask(send(m));
+    ASSERT_TRUE(again.sentMessage());
+    EXPECT_EQ(again.sentMessage()->id, sent->id);
+    EXPECT_EQ(posts(), 1);
+    EXPECT_EQ(uploads().size(), 1);
+    EXPECT_EQ(onServer().size(), 1u);
+}
+
+TEST_F(ChatPendingTest, CallersOfTheSameMessageShareOneSendAndTheCleanupWaitsForIt)
+{
+    // A slow upload keeps the send in flight while the others come.
+    server->force(QStringLiteral("/api/chats/upload"),
+                  TestServer::Answer(200, R"({"url": "/uploads/chat/slow.jpg", "name": "a.jpg", "size": 4})", {}, 300));
+    const Attachment photo = localFile(QStringLiteral("a.jpg"));
+    const ChatMessage m = queued(QStringLiteral("local_2"), QStringLiteral("Раз"), {photo});
+
+    bool firstDone = false;
+    bool doneWhenCleanupEnded = false;
+    auto first = send(m);
+    auto awaitFirst = [&]() -> QCoro::Task<void> {
+        co_await std::move(first);
+        firstDone = true;
+    };
+    auto firstWatched = awaitFirst();
+    auto second = send(m);
+    auto cleanup = [&]() -> QCoro::Task<void> {
+        co_await alice->chats.messages.cleanAcceptedFiles(m, store.get());
+        doneWhenCleanupEnded = firstDone;
+    };
+    runTask(cleanup());
+    EXPECT_TRUE(doneWhenCleanupEnded); // the cleanup decided only after the send had ended
+    const PendingResult shared = runTask(std::move(second));
+    runTask(std::move(firstWatched));
+    ASSERT_TRUE(shared.sentMessage());
+    EXPECT_EQ(posts(), 1);
+    EXPECT_EQ(server->requests(QStringLiteral("/api/chats/upload")).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(*photo.localPath()));
+
+    // A new sign-in of the same user is another send.
+    signOut(*alice);
+    signIn(*alice, QStringLiteral("u1"));
+    const PendingResult later = runTask(send(m));
+    ASSERT_TRUE(later.sentMessage());
+    EXPECT_EQ(later.sentMessage()->id, shared.sentMessage()->id);
+}
+
+TEST_F(ChatPendingTest, AnUnclearPostIsSettledByItsClientId)
+{
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "connection dropped" : "gateway time-out");
+        const ChatMessage m = queued(drop ? QStringLiteral("local_drop") : QStringLiteral("local_504"), QStringLiteral("Дошло?"));
+        const int before = posts();
+        loseNextPostAnswer(drop);
+        const PendingResult result = runTask(send(m));
+        ASSERT_TRUE(result.sentMessage());
+        EXPECT_EQ(result.sentMessage()->clientId, m.id);
+        // The transport may post again on a dropped connection; the client id keeps it one message.
+        EXPECT_GE(posts(), before + 1);
+        EXPECT_EQ(runTask(store->accepted(m))->id, result.sentMessage()->id);
+    }
+    EXPECT_EQ(onServer().size(), 2u);
+    EXPECT_TRUE(runTask(store->pendingMessages(chat)).empty());
+}
+
+TEST_F(ChatPendingTest, AFailedPostIsRetriedWithoutASecondUploadAndTheServerKeepsOneCopy)
+{
+    const ChatMessage m = queued(QStringLiteral("local_3"), QStringLiteral("Снова"), {localFile(QStringLiteral("b.jpg"))});
+    server->control("POST", QStringLiteral("/api/__chats/refuse"),
+                    {{QStringLiteral("path"), messagesPath()}, {QStringLiteral("method"), QStringLiteral("POST")},
+                     {QStringLiteral("status"), 500}});
+    const auto failed = attempt(send(m));
+    EXPECT_EQ(httpStatus(failed.error), 500);
+    ASSERT_TRUE(runTask(store->uploadedAttachments(m)));
+    EXPECT_EQ(runTask(store->pendingMessages(chat)).size(), 1u);
+
+    const PendingResult result = runTask(send(m));
+    ASSERT_TRUE(result.sentMessage());
+    EXPECT_EQ(uploads().size(), 1);
+
+    // The server answers a repeated client id with the message it already has.
+    const ChatMessage repeated =
+        runTask(alice->chats.messages.send(chat, QStringLiteral("Снова"), std::nullopt, std::nullopt, std::nullopt, m.id));
+    EXPECT_EQ(repeated.id, result.sentMessage()->id);
+    EXPECT_EQ(onServer().size(), 1u);
+}
+
+TEST_F(ChatPendingTest, AMissingFileEndsTheSendBeforeAnythingIsPosted)
+{
+    const Attachment first = localFile(QStringLiteral("c1.jpg"));
+    const Attachment second = localFile(QStringLiteral("c2.jpg"));
+    QDir().mkpath(QDir(outbox).filePath(QStringLiteral("dir.jpg")));
+    Attachment folder;
+    folder.url = Attachment::localFilePrefix + QDir(outbox).filePath(QStringLiteral("dir.jpg"));
+    QFile::remove(*second.localPath());
+    for (const auto& attachments : {std::vector<Attachment>{first, second}, std::vector<Attachment>{folder}}) {
+        const ChatMessage m = queued(QStringLiteral("local_gone%1").arg(attachments.size()), std::nullopt, attachments);
+        const PendingResult result = runTask(send(m));
+        EXPECT_TRUE(result.isFileGone());
+        EXPECT_FALSE(runTask(store->uploadedAttachments(m)));
+        EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
+    }
+    EXPECT_EQ(posts(), 0);
+    EXPECT_EQ(uploads().size(), 1); // the first file, uploaded before the second was missed
+    EXPECT_TRUE(QFileInfo::exists(*first.localPath()));
+}
+
+TEST_F(ChatPendingTest, TextIsPostedAsTheUserWroteIt)
+{
+    const QString greeting = QStringLiteral("Привет");
+    const QString endsLikeARefusal = greeting + OutboxNotes::separator + OutboxNotes::notAccepted;
+    const ChatMessage own = queued(QStringLiteral("local_t1"), endsLikeARefusal);
+    runTask(send(own));
+    EXPECT_EQ(lastBody(QStringLiteral("POST"), messagesPath())[QStringLiteral("text")].toString(), endsLikeARefusal);
+
+    ChatMessage noted = queued(QStringLiteral("local_t2"), endsLikeARefusal);
+    noted.localFailureNote = OutboxNotes::notAccepted;
+    runTask(store->upsert(noted));
+    runTask(send(noted));
+    EXPECT_EQ(lastBody(QStringLiteral("POST"), messagesPath())[QStringLiteral("text")].toString(), greeting);
+}
+
+TEST_F(ChatPendingTest, AnotherSignInOrDatabaseGenerationEndsTheSend)
+{
+    // Not the signed-in user's message.
+    ChatMessage foreign = queued(QStringLiteral("local_f"), QStringLiteral("чужое"));
+    foreign.senderId = QStringLiteral("u2");
+    EXPECT_TRUE(isCancellation(attempt(send(foreign)).error));
+
+    // Forgetting the uploads during the upload cancels the send for every caller.
+    server->force(QStringLiteral("/api/chats/upload"),
+                  TestServer::Answer(200, R"({"url": "/uploads/chat/late.jpg"})", {}, 300));
+    const ChatMessage m = queued(QStringLiteral("local_4"), QStringLiteral("x"), {localFile(QStringLiteral("d.jpg"))});
+    auto a = send(m);
+    auto b = send(m);
+    ASSERT_TRUE(waitUntil([&] { return alice->progress.value(m.id).has_value(); })); // the upload is out
+    alice->chats.frame.forgetUploads();
+    EXPECT_TRUE(isCancellation(attempt(std::move(a)).error));
+    EXPECT_TRUE(isCancellation(attempt(std::move(b)).error));
+    EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
+
+    // A wipe of the local data while the post is out: the send's answer is not stored.
+    server->clearRequests();
+    server->force(messagesPath(), TestServer::Answer(200, {}, {}, 300, QStringLiteral("POST")));
+    const ChatMessage n = queued(QStringLiteral("local_5"), QStringLiteral("y"));
+    auto c = send(n);
+    ASSERT_TRUE(waitUntil([&] { return !server->requests(messagesPath()).isEmpty(); }));
+    ASSERT_TRUE(runTask(store->clear()));
+    EXPECT_TRUE(isCancellation(attempt(std::move(c)).error));
+    EXPECT_FALSE(runTask(store->accepted(n)));
+}
+
+TEST_F(ChatPendingTest, WithoutADatabaseTheFailureIsReportedAsItIs)
+{
+    ChatMessage m;
+    m.id = QStringLiteral("local_6");
+    m.chatId = chat;
+    m.senderId = QStringLiteral("u1");
+    m.text = QStringLiteral("без базы");
+    m.status = ChatMessage::Status::failed;
+    loseNextPostAnswer();
+    const auto result = attempt(alice->chats.pending.sendPending(m, nullptr));
+    EXPECT_EQ(httpStatus(result.error), 504);
+    const PendingResult retried = runTask(alice->chats.pending.sendPending(m, nullptr));
+    ASSERT_TRUE(retried.sentMessage());
+    EXPECT_EQ(onServer().size(), 1u); // the server knew the client id
+}
+
+TEST_F(ChatPendingTest, ARefusedChatIsRefusedBeforeAnythingLeaves)
+{
+    ChatSummary readOnly;
+    readOnly.id = chat;
+    readOnly.readOnly = true;
+    runTask(store->saveChats({readOnly}));
+    const ChatMessage m = queued(QStringLiteral("local_7"), QStringLiteral("нельзя"), {localFile(QStringLiteral("e.jpg"))});
+    const auto result = attempt(send(m));
+    EXPECT_EQ(httpStatus(result.error), 403);
+    EXPECT_EQ(posts(), 0);
+    EXPECT_EQ(uploads().size(), 0);
+}
+
+// A media thread admits a sent file while the database is busy. Its commit lease is
+// taken inside the database access, as every guarded write takes it: were it
+// taken before, the thread would hold it while it waits for the database, and a
+// sign-out (which waits for every lease) would wait for the database too.
+TEST_F(ChatPendingTest, AdmittingSentMediaNeverHoldsUpASignOutWhileTheDatabaseIsBusy)
+{
+    const ChatMessage m = queued(QStringLiteral("local_8"), QStringLiteral("z"));
+    ChatMessage copy = m;
+    copy.id = QStringLiteral("m-8");
+    copy.clientId = m.id;
+    copy.status = ChatMessage::Status::sent;
+    ASSERT_TRUE(runTask(store->reconcile(copy, m.id)));
+    const SentMediaAdmission084 admission = alice->chats.uploads.makeAdmission(
+        m, alice->client.requestSession(), runTask(store->sessionGeneration()), store.get());
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto holding = store->queue().access([released](Database&) { released.wait(); });
+    std::atomic<bool> published{true};
+    std::thread media([&] { published = admission.publishPrepared([] {}); });
+    // Lets the media thread get as far as it goes; nothing below depends on how far.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool signedOut = false;
+    try {
+        runTask(alice->tokens.clearAsync(), std::chrono::seconds(5));
+        signedOut = true;
+    } catch (...) {
+    }
+    release.set_value();
+    media.join();
+    runTask(std::move(holding));
+    EXPECT_TRUE(signedOut) << "the sign-out waited for the database";
+    EXPECT_FALSE(published.load()); // admitted only while the sign-in lasts
+}
+
+} // namespace
