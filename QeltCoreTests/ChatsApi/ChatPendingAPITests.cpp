@@ -145,7 +145,7 @@ TEST_F(ChatPendingTest, UploadsPostsOnceAndReplacesThePendingRow)
     Attachment remote;
     remote.kind = QStringLiteral("file");
     remote.url = QStringLiteral("/uploads/chat/old.pdf");
-    const ChatMessage m = queued(QStringLiteral("local_1"), QStringLiteral("Фото"), {photo, remote});
+    const ChatMessage m = queued(QStringLiteral("local_1"), QStringLiteral("Фото"), {remote, photo, remote});
     std::vector<std::optional<double>> progress;
     QObject::connect(&alice->progress, &UploadProgress::changed, [&](const UploadProgress::Change& c) {
         if (c.key == m.id)
@@ -162,9 +162,10 @@ TEST_F(ChatPendingTest, UploadsPostsOnceAndReplacesThePendingRow)
     EXPECT_EQ(sent->clientId, m.id);
     EXPECT_EQ(lastBody(QStringLiteral("POST"), messagesPath())[QStringLiteral("clientId")].toString(), m.id);
     EXPECT_EQ(uploads().size(), 1);
-    ASSERT_EQ(sent->attachments.size(), 2u);
-    EXPECT_TRUE(sent->attachments[0].url.startsWith(QStringLiteral("/uploads/chat/")));
-    EXPECT_EQ(sent->attachments[1].url, remote.url);
+    ASSERT_EQ(sent->attachments.size(), 3u);
+    EXPECT_EQ(sent->attachments[0].url, remote.url);
+    EXPECT_TRUE(sent->attachments[1].url.startsWith(QStringLiteral("/uploads/chat/")));
+    EXPECT_EQ(sent->attachments[2].url, remote.url);
 
     // The database holds the server's copy instead of the pending row.
     EXPECT_TRUE(runTask(store->pendingMessages(chat)).empty());
@@ -174,7 +175,11 @@ TEST_F(ChatPendingTest, UploadsPostsOnceAndReplacesThePendingRow)
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(removed, QStringList{path});
     EXPECT_EQ(offered, std::vector<QString>{path});
-    ASSERT_FALSE(progress.empty());
+    // The one local file of three moves the progress from a third to two thirds.
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_NEAR(*progress.front(), 1.0 / 3.0, 1e-9);
+    for (std::size_t i = 0; i + 1 < progress.size(); ++i)
+        EXPECT_LE(*progress[i], 2.0 / 3.0 + 1e-9);
     EXPECT_EQ(progress.back(), std::nullopt);
 
     // Sending it again finds the recorded copy: nothing is uploaded or posted.
@@ -262,6 +267,37 @@ TEST_F(ChatPendingTest, AFailedPostIsRetriedWithoutASecondUploadAndTheServerKeep
         runTask(alice->chats.messages.send(chat, QStringLiteral("Снова"), std::nullopt, std::nullopt, std::nullopt, m.id));
     EXPECT_EQ(repeated.id, result.sentMessage()->id);
     EXPECT_EQ(onServer().size(), 1u);
+}
+
+TEST_F(ChatPendingTest, ACopyRecordedMeanwhileSettlesAFailedPost)
+{
+    // The post fails without the server keeping it, but the database learns of a
+    // copy meanwhile (as from the realtime socket).
+    const ChatMessage m = queued(QStringLiteral("local_r"), QStringLiteral("Где ты?"));
+    server->force(messagesPath(), TestServer::Answer(500, R"({"message": "x"})", {}, 300, QStringLiteral("POST")));
+    auto sending = send(m);
+    ASSERT_TRUE(waitUntil([&] { return !server->requests(messagesPath()).isEmpty(); }));
+    ChatMessage copy = m;
+    copy.id = QStringLiteral("m-socket");
+    copy.clientId = m.id;
+    copy.status = ChatMessage::Status::sent;
+    ASSERT_TRUE(runTask(store->reconcile(copy, m.id)));
+    const PendingResult result = runTask(std::move(sending));
+    ASSERT_TRUE(result.sentMessage());
+    EXPECT_EQ(result.sentMessage()->id, QStringLiteral("m-socket"));
+    EXPECT_TRUE(runTask(store->pendingMessages(chat)).empty());
+}
+
+TEST_F(ChatPendingTest, AnUploadRecordTheDatabaseCannotWriteStopsThePost)
+{
+    const ChatMessage m = queued(QStringLiteral("local_u"), QStringLiteral("x"), {localFile(QStringLiteral("u.jpg"))});
+    runTask(store->queue().access([](Database& db) { db.execute(QStringLiteral("DROP TABLE uploads")); }));
+    const auto result = attempt(send(m));
+    EXPECT_TRUE(result.error);
+    EXPECT_FALSE(apiError(result.error));
+    EXPECT_FALSE(isCancellation(result.error));
+    EXPECT_EQ(posts(), 0);
+    EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
 }
 
 TEST_F(ChatPendingTest, AMissingFileEndsTheSendBeforeAnythingIsPosted)
