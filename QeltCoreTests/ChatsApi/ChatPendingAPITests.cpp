@@ -12,6 +12,19 @@ using namespace qelt::test;
 
 namespace {
 
+std::string describe(const Outcome<PendingResult>& outcome)
+{
+    if (outcome.value)
+        return outcome.value->isFileGone() ? "fileGone" : "sent";
+    try {
+        std::rethrow_exception(outcome.error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "?";
+}
+
 // MARK: - Notes
 
 TEST(OutboxNotesTest, RefusalsComeOnlyFromClientErrorsThatRetryingCannotMend)
@@ -247,6 +260,31 @@ TEST_F(ChatPendingTest, AnUnclearPostIsSettledByItsClientId)
     EXPECT_TRUE(runTask(store->pendingMessages(chat)).empty());
 }
 
+TEST_F(ChatPendingTest, QueuedMessagesArriveOnceAndInOrderThroughLostAnswers)
+{
+    QStringList ids;
+    for (int i = 0; i < 30; ++i) {
+        const ChatMessage m = queued(QStringLiteral("local_q%1").arg(i), QStringLiteral("№%1").arg(i));
+        ids << m.id;
+        if (i % 3 == 1)
+            loseNextPostAnswer(i % 2 == 0);
+        // A send that fails is sent again, as the outbox does on its next drain.
+        std::optional<PendingResult> result;
+        for (int attempt = 0; attempt < 3 && !result; ++attempt) {
+            try {
+                result = runTask(send(m));
+            } catch (const APIError&) {
+            }
+        }
+        ASSERT_TRUE(result && result->sentMessage()) << i;
+    }
+    QStringList arrived;
+    for (const ChatMessage& m : onServer())
+        arrived << m.clientId.value_or(QString());
+    EXPECT_EQ(arrived, ids);
+    EXPECT_TRUE(runTask(store->pendingMessages(chat)).empty());
+}
+
 TEST_F(ChatPendingTest, AFailedPostIsRetriedWithoutASecondUploadAndTheServerKeepsOneCopy)
 {
     const ChatMessage m = queued(QStringLiteral("local_3"), QStringLiteral("Снова"), {localFile(QStringLiteral("b.jpg"))});
@@ -347,11 +385,14 @@ TEST_F(ChatPendingTest, AnotherSignInOrDatabaseGenerationEndsTheSend)
                   TestServer::Answer(200, R"({"url": "/uploads/chat/late.jpg"})", {}, 300));
     const ChatMessage m = queued(QStringLiteral("local_4"), QStringLiteral("x"), {localFile(QStringLiteral("d.jpg"))});
     auto a = send(m);
-    auto b = send(m);
     ASSERT_TRUE(waitUntil([&] { return alice->progress.value(m.id).has_value(); })); // the upload is out
+    auto b = send(m);
+    runTask(store->sessionGeneration()); // the database has answered b's write check: b has joined
     alice->chats.frame.forgetUploads();
-    EXPECT_TRUE(isCancellation(attempt(std::move(a)).error));
-    EXPECT_TRUE(isCancellation(attempt(std::move(b)).error));
+    const auto endA = attempt(std::move(a));
+    const auto endB = attempt(std::move(b));
+    EXPECT_TRUE(isCancellation(endA.error)) << describe(endA);
+    EXPECT_TRUE(isCancellation(endB.error)) << describe(endB);
     EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
 
     // A wipe of the local data while the post is out: the send's answer is not stored.

@@ -8,6 +8,7 @@
 
 #include <QtCore/QFileInfo>
 
+#include <future>
 #include <thread>
 
 using namespace qelt;
@@ -246,8 +247,13 @@ TEST_F(ChatsFrameTest, TheStoredListOfAnEndedSignInDecidesNothing)
     readOnly.readOnly = true;
     runTask(store->saveChats({readOnly}));
     // The session changes while the stored list is read.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto holding = store->queue().access([released](Database&) { released.wait(); });
     auto checking = alice->chats.frame.checkChatPolicy(QStringLiteral("free"), store.get());
     signOut(*alice);
+    release.set_value();
+    runTask(std::move(holding));
     EXPECT_THROW(runTask(std::move(checking)), CancellationError);
 }
 
