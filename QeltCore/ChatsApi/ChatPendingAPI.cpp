@@ -216,8 +216,14 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
                 continue;
             }
             const std::optional<QString> path = attachment.localPath();
-            // A directory or anything else that is not a plain file is as gone as no file.
-            if (!path || !QFileInfo(*path).isFile()) {
+            if (!path) {
+                progress.clear(progressKey);
+                co_return std::nullopt;
+            }
+            auto looking = sendableFile(c, *path);
+            const bool sendable = co_await std::move(looking);
+            checkHere(c);
+            if (!sendable) {
                 progress.clear(progressKey);
                 co_return std::nullopt;
             }
@@ -247,6 +253,20 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
         m_frame.m_uploaded.insert(c.key, fresh);
     progress.clear(progressKey);
     co_return fresh;
+}
+
+QCoro::Task<bool> ChatPendingAPI::sendableFile(const Capture& c, QString path)
+{
+    // A directory, a link or a file outside the folders we may upload from is as
+    // gone as no file: uploading it can never succeed, and the message should wait
+    // for the user rather than be tried again on every drain.
+    QStringList folders = m_frame.uploadFolders();
+    auto look = [path, folders] { return QFileInfo(path).isFile() && ChatUploadsAPI::isUploadable(path, folders); };
+    if (!c.store)
+        co_return look();
+    // The disk is looked at on the database's worker, never on the main thread.
+    auto looking = c.store->queue().run(std::move(look));
+    co_return co_await std::move(looking);
 }
 
 QCoro::Task<ChatMessage> ChatPendingAPI::recover(const Capture& c, std::exception_ptr failure)

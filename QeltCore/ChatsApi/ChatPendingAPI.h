@@ -58,6 +58,8 @@ private:
     void checkHere(const Capture& c) const;
     // The attachments to post: recorded earlier, else uploaded now; none when a file is gone.
     QCoro::Task<std::optional<std::vector<Attachment>>> attachmentsToPost(const Capture& c);
+    // Whether the local file may be uploaded at all.
+    QCoro::Task<bool> sendableFile(const Capture& c, QString path);
     QCoro::Task<ChatMessage> recover(const Capture& c, std::exception_ptr failure);
     QCoro::Task<PendingResult> finish(const Capture& c, ChatMessage server, std::vector<Attachment> posted,
                                       qint64 sendStarted);

@@ -346,8 +346,17 @@ TEST_F(ChatPendingTest, AMissingFileEndsTheSendBeforeAnythingIsPosted)
     Attachment folder;
     folder.url = Attachment::localFilePrefix + QDir(outbox).filePath(QStringLiteral("dir.jpg"));
     QFile::remove(*second.localPath());
-    for (const auto& attachments : {std::vector<Attachment>{first, second}, std::vector<Attachment>{folder}}) {
-        const ChatMessage m = queued(QStringLiteral("local_gone%1").arg(attachments.size()), std::nullopt, attachments);
+    // A file we may not upload from (outside the outbox, or a link into it) can never
+    // be sent either: the message waits for the user instead of failing on every drain.
+    QTemporaryDir elsewhere;
+    Attachment outside;
+    outside.url = Attachment::localFilePrefix + writeFile(elsewhere.path(), QStringLiteral("o.jpg"), "o");
+    Attachment linked;
+    linked.url = Attachment::localFilePrefix + QDir(outbox).filePath(QStringLiteral("link.jpg"));
+    ASSERT_TRUE(QFile::link(*outside.localPath(), *linked.localPath()));
+    for (const auto& attachments : {std::vector<Attachment>{first, second}, std::vector<Attachment>{folder},
+                                    std::vector<Attachment>{outside}, std::vector<Attachment>{linked}}) {
+        const ChatMessage m = queued(QStringLiteral("local_gone_") + attachments.back().url.section(u'/', -1), std::nullopt, attachments);
         const PendingResult result = runTask(send(m));
         EXPECT_TRUE(result.isFileGone());
         EXPECT_FALSE(runTask(store->uploadedAttachments(m)));
