@@ -5,11 +5,12 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QTextBoundaryFinder>
 
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace qelt {
 
@@ -33,63 +34,135 @@ const QRegularExpression& mailPattern()
     return re;
 }
 
-const QRegularExpression& tokenPattern()
+// A letter of any script or a number.
+bool isLetterOrNumber(char32_t c)
 {
-    thread_local const QRegularExpression re(
-        QStringLiteral(R"((?<![\p{L}\p{N}_@/])@([A-Za-z0-9_]{1,32})(?![\p{L}\p{N}_@]))"));
-    return re;
+    return QChar::isLetterOrNumber(c);
 }
 
-// \z rather than $: "$" would also match before a final line break.
-const QRegularExpression& openQueryPattern()
+// What may not stand right before the "@" of a mention or query.
+bool blocksMentionBefore(char32_t c)
 {
-    thread_local const QRegularExpression re(QStringLiteral(R"((?<![\p{L}\p{N}_@/])@([\p{L}\p{N}\p{M}_]*)\z)"));
-    return re;
+    return isLetterOrNumber(c) || c == u'_' || c == u'@' || c == u'/';
 }
 
-const QRegularExpression& wordTailPattern()
+// What may not follow a mention's login.
+bool blocksMentionAfter(char32_t c)
 {
-    thread_local const QRegularExpression re(QStringLiteral(R"(^[\p{L}\p{N}\p{M}_]*)"));
-    return re;
+    return isLetterOrNumber(c) || c == u'_' || c == u'@';
 }
 
-// The links and e-mail addresses of a text, merged into sorted, disjoint ranges.
+bool isLoginUnit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'_';
+}
+
+// A character of a typed query: letters of any script, numbers, combining marks and "_".
+bool isQueryScalar(char32_t c)
+{
+    return isLetterOrNumber(c) || QChar::isMark(c) || c == u'_';
+}
+
+bool blockedBefore(QStringView text, qsizetype at)
+{
+    qsizetype length = 0;
+    return at > 0 && blocksMentionBefore(ChatRecordText::scalarBefore(text, at, &length));
+}
+
+// Neither the link nor the address pattern matches ASCII white space, so every link or
+// address lies inside one run of text between such characters, and scanning that run
+// alone finds the same matches there as scanning the whole text: only the runs around
+// mentions are scanned, not the whole text on every keystroke.
+bool isRunBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || (u >= u'\t' && u <= u'\r');
+}
+
+// The links and e-mail addresses of one run, asked in text order.
 class ProtectedRanges {
 public:
-    explicit ProtectedRanges(QStringView text)
-    {
-        for (const QRegularExpression* re : {&linkPattern(), &mailPattern()}) {
-            auto it = re->globalMatch(text);
-            while (it.hasNext()) {
-                const QRegularExpressionMatch m = it.next();
-                m_ranges.push_back({m.capturedStart(), m.capturedLength()});
-            }
-        }
-        std::sort(m_ranges.begin(), m_ranges.end(),
-                  [](const Rules::Range& a, const Rules::Range& b) { return a.location < b.location; });
-        std::vector<Rules::Range> merged;
-        for (const Rules::Range& r : m_ranges) {
-            if (!merged.empty() && r.location <= merged.back().end())
-                merged.back().length = std::max(merged.back().end(), r.end()) - merged.back().location;
-            else
-                merged.push_back(r);
-        }
-        m_ranges = std::move(merged);
-    }
+    explicit ProtectedRanges(QStringView text) : m_text(text) {}
 
-    // Shares at least one code unit with a protected range.
-    bool touches(const Rules::Range& range) const
+    // Shares at least one code unit with a link or an e-mail address. The range holds no
+    // run break (a mention or query never does).
+    bool touches(const Rules::Range& range)
     {
         if (range.length <= 0)
             return false;
-        // The first protected range that ends after the range's start.
-        const auto it = std::upper_bound(m_ranges.begin(), m_ranges.end(), range.location,
-                                         [](qsizetype at, const Rules::Range& r) { return at < r.end(); });
-        return it != m_ranges.end() && it->location < range.end();
+        if (range.location < m_runStart || range.location >= m_runEnd)
+            scanRunAt(range.location);
+        return std::any_of(m_ranges.begin(), m_ranges.end(), [&](const Rules::Range& r) {
+            return r.location < range.end() && range.location < r.end();
+        });
     }
 
 private:
+    void scanRunAt(qsizetype at)
+    {
+        m_runStart = at;
+        while (m_runStart > 0 && !isRunBreak(m_text[m_runStart - 1]))
+            --m_runStart;
+        m_runEnd = at;
+        while (m_runEnd < m_text.size() && !isRunBreak(m_text[m_runEnd]))
+            ++m_runEnd;
+        m_ranges.clear();
+        const QStringView run = m_text.sliced(m_runStart, m_runEnd - m_runStart);
+        // Most runs hold neither: skip a pattern whose fixed parts the run lacks.
+        const bool mayLink = run.contains(u"://") || run.contains(u"www.", Qt::CaseInsensitive)
+            || run.contains(u"mailto:", Qt::CaseInsensitive);
+        const qsizetype firstAt = run.indexOf(u'@');
+        const bool mayMail = firstAt >= 0 && run.indexOf(u'.', firstAt) >= 0;
+        for (const QRegularExpression* re : {&linkPattern(), &mailPattern()}) {
+            if (!(re == &linkPattern() ? mayLink : mayMail))
+                continue;
+            auto it = re->globalMatch(run);
+            while (it.hasNext()) {
+                const QRegularExpressionMatch m = it.next();
+                m_ranges.push_back({m_runStart + m.capturedStart(), m.capturedLength()});
+            }
+        }
+    }
+
+    QStringView m_text;
+    qsizetype m_runStart = 0;
+    qsizetype m_runEnd = 0; // the run [m_runStart, m_runEnd) scanned last; none at first
     std::vector<Rules::Range> m_ranges;
+};
+
+// Character (grapheme cluster) boundaries; ICU backs up only as far as the rules need,
+// so a boundary costs the same in a short text and a long one.
+class Graphemes {
+public:
+    explicit Graphemes(QStringView text)
+    {
+        thread_local const std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> shared = [] {
+            UErrorCode status = U_ZERO_ERROR;
+            UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+            return std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)>(U_SUCCESS(status) ? it : nullptr,
+                                                                              [](UBreakIterator* i) { ubrk_close(i); });
+        }();
+        UErrorCode status = U_ZERO_ERROR;
+        if (shared && text.size() <= std::numeric_limits<int32_t>::max()) {
+            ubrk_setText(shared.get(), reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()), &status);
+            if (U_SUCCESS(status))
+                m_it = shared.get();
+        }
+    }
+
+    bool isBoundary(qsizetype at) const { return !m_it || ubrk_isBoundary(m_it, int32_t(at)); }
+    // The boundary after `at`, or none.
+    std::optional<qsizetype> following(qsizetype at) const
+    {
+        if (!m_it)
+            return std::nullopt;
+        const int32_t next = ubrk_following(m_it, int32_t(at));
+        return next == UBRK_DONE ? std::nullopt : std::optional<qsizetype>(next);
+    }
+
+private:
+    UBreakIterator* m_it = nullptr;
 };
 
 bool isWhiteSpace(char32_t c)
@@ -161,13 +234,24 @@ std::vector<ChatMentionRules089::Token> ChatMentionRules089::tokens(QStringView 
     std::vector<Token> result;
     if (!text.contains(u'@'))
         return result;
-    const ProtectedRanges protectedRanges(text);
-    auto it = tokenPattern().globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const Range range{m.capturedStart(), m.capturedLength()};
+    ProtectedRanges protectedRanges(text);
+    // "@" not after a letter, number, "_", "@" or "/", then 1 to 32 login characters
+    // not followed by a letter, number, "_" or "@". A longer run is no mention at all.
+    for (qsizetype at = text.indexOf(u'@'); at >= 0; at = text.indexOf(u'@', at + 1)) {
+        if (blockedBefore(text, at))
+            continue;
+        qsizetype end = at + 1;
+        while (end < text.size() && end - at <= 33 && isLoginUnit(text[end]))
+            ++end;
+        const qsizetype loginLength = end - at - 1;
+        qsizetype length = 0;
+        if (loginLength < 1 || loginLength > 32
+            || (end < text.size() && blocksMentionAfter(ChatRecordText::scalarAt(text, end, &length))))
+            continue;
+        const Range range{at, end - at};
         if (!protectedRanges.touches(range))
-            result.push_back({range, m.captured(1)});
+            result.push_back({range, text.sliced(at + 1, loginLength).toString()});
+        at = end - 1;
     }
     return result;
 }
@@ -178,23 +262,26 @@ std::optional<ChatMentionRules089::Query> ChatMentionRules089::query(QStringView
         || selection.location > text.size())
         return std::nullopt;
     const qsizetype caret = selection.location;
-    if (caret > 0 && caret < text.size()) {
-        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-        graphemes.setPosition(caret);
-        if (!graphemes.isAtBoundary())
-            return std::nullopt;
-    }
-    const QStringView before = text.first(caret);
-    const QStringView after = text.sliced(caret);
-    const QRegularExpressionMatch open = openQueryPattern().match(before);
-    if (!open.hasMatch() || after.startsWith(u'@'))
+    if (caret > 0 && caret < text.size() && !Graphemes(text).isBoundary(caret))
         return std::nullopt;
-    const QRegularExpressionMatch tail = wordTailPattern().match(after);
-    const qsizetype tailLength = tail.hasMatch() ? tail.capturedLength() : 0;
-    const Range range{open.capturedStart(), open.capturedLength() + tailLength};
+    // Before the caret: "@" (not after a letter, number, "_", "@" or "/") and query
+    // characters up to the caret; after it, no "@" and the rest of the word.
+    qsizetype at = caret;
+    qsizetype length = 0;
+    while (at > 0 && isQueryScalar(ChatRecordText::scalarBefore(text, at, &length)))
+        at -= length;
+    if (at == 0 || text[at - 1] != u'@' || blockedBefore(text, at - 1))
+        return std::nullopt;
+    --at;
+    if (caret < text.size() && text[caret] == u'@')
+        return std::nullopt;
+    qsizetype end = caret;
+    while (end < text.size() && isQueryScalar(ChatRecordText::scalarAt(text, end, &length)))
+        end += length;
+    const Range range{at, end - at};
     if (ProtectedRanges(text).touches(range))
         return std::nullopt;
-    return Query{range, open.captured(1)};
+    return Query{range, text.sliced(at + 1, caret - at - 1).toString()};
 }
 
 std::optional<ChatMentionRules089::Edit> ChatMentionRules089::insert(const ChatMember& member, QStringView text,
@@ -216,10 +303,7 @@ std::optional<ChatMentionRules089::Edit> ChatMentionRules089::insert(const ChatM
         qsizetype scalarLength = 0;
         if (isWhiteSpace(ChatRecordText::scalarAt(text, next, &scalarLength))) {
             // The whole character, so that a carriage return and line feed is skipped as one.
-            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-            graphemes.setPosition(next);
-            const qsizetype boundary = graphemes.toNextBoundary();
-            spaceLength = boundary > next ? boundary - next : scalarLength;
+            spaceLength = Graphemes(text).following(next).value_or(next + scalarLength) - next;
         }
     }
     const QString replacement = u'@' + *candidate->login + (spaceLength > 0 ? QString() : QStringLiteral(" "));

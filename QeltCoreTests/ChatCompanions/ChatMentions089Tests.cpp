@@ -128,6 +128,13 @@ TEST(ChatMentions, Tokens)
         {u"ann-@example.com", {}},  // the "@" follows the "-" ending an e-mail's local part
         {u"ann-@example", {{{4, 8}, u"example"_qs}}},
         {u"«https://x.ru»@anna", {{{14, 5}, u"anna"_qs}}},
+        {u"https://x.ru/\u00A0@anna", {{{14, 5}, u"anna"_qs}}}, // the link ends at the no-break space
+        {u"https://x.ru/\t@anna", {{{14, 5}, u"anna"_qs}}},
+        {u"a@b.cc\n@anna @bob@x", {{{7, 5}, u"anna"_qs}}},
+        {u"\U0001D400@ann", {}},                                  // a letter outside the BMP
+        {u"\U0001F600@ann", {{{2, 4}, u"ann"_qs}}},
+        {u"@ann\U0001D400", {}},
+        {u"@ann_@", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Rules::tokens(QStringView(c.text)), c.expected) << QString::fromUtf16(c.text).toStdString();
