@@ -144,6 +144,7 @@ TEST(ChatPins, Stepping)
     EXPECT_EQ(ChatPins::nextIndex(0, 3), 1);
     EXPECT_EQ(ChatPins::nextIndex(1, 0), 0);
     EXPECT_EQ(ChatPins::nextIndex(1, -1), 0);
+    EXPECT_EQ(ChatPins::nextIndex(-5, 3), 2); // a stale negative index still lands on a pin
     EXPECT_EQ(ChatPins::clampIndex(5, 3), 2);
     EXPECT_EQ(ChatPins::clampIndex(-1, 3), 0);
     EXPECT_EQ(ChatPins::clampIndex(1, 3), 1);
