@@ -148,6 +148,16 @@ TEST(ChatPresenceRules, Label)
         EXPECT_EQ(ChatPresenceRules::label(c.presence, now, c.zone), c.expected) << c.name;
 }
 
+TEST(ChatPresenceRules, DaysAreCalendarDaysAcrossAClockChange)
+{
+    // Berlin moves to summer time on 31 March 2024: 23:30 on the 30th and 23:30 on the
+    // 31st are only 23 hours apart, yet one calendar day.
+    const QTimeZone berlin = zone("Europe/Berlin");
+    const PeerPresence seen = presence(false, utc(2024, 3, 30, 22, 30), false, std::nullopt, u"male"_qs);
+    EXPECT_EQ(ChatPresenceRules::label(seen, utc(2024, 3, 31, 21, 30), berlin), u"был вчера в 23:30"_qs);
+    EXPECT_EQ(ChatPresenceRules::label(seen, utc(2024, 3, 30, 22, 59), berlin), u"был сегодня в 23:30"_qs);
+}
+
 TEST(ChatPresenceRules, EventNames)
 {
     EXPECT_EQ(ChatPresenceRules::event, u"presence:update");
