@@ -2,7 +2,12 @@
 
 #include "RulesTestSupport.h"
 
+#include <QtCore/QRegularExpression>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 using namespace qelt;
 
@@ -224,4 +229,99 @@ TEST(ChatMentions, Project)
     closed.canAccess = false;
     EXPECT_EQ(Rules::project(u"@anna hi", closed, name), (Rules::Projection{u"@anna hi"_qs, {}}));
     EXPECT_EQ(Rules::project(u"no mentions", roster, name), (Rules::Projection{u"no mentions"_qs, {}}));
+}
+
+namespace {
+
+// The rules as written, with whole-text regular expressions: the reference that the
+// hand-written walk and the run-by-run link check must agree with.
+struct Reference {
+    QRegularExpression link{QStringLiteral(R"((?:[a-z][a-z0-9+.\-]*://|www\.|mailto:)[^\s<>"«»]+)"),
+                            QRegularExpression::CaseInsensitiveOption
+                                | QRegularExpression::UseUnicodePropertiesOption};
+    QRegularExpression mail{QStringLiteral(
+        R"([A-Za-z0-9.!#$%&'*+/=?^_`{|}~\-]+@[A-Za-z0-9](?:[A-Za-z0-9.\-]*[A-Za-z0-9])?\.[A-Za-z]{2,})")};
+    QRegularExpression token{QStringLiteral(R"((?<![\p{L}\p{N}_@/])@([A-Za-z0-9_]{1,32})(?![\p{L}\p{N}_@]))")};
+    QRegularExpression open{QStringLiteral(R"((?<![\p{L}\p{N}_@/])@([\p{L}\p{N}\p{M}_]*)\z)")};
+    QRegularExpression tail{QStringLiteral(R"(^[\p{L}\p{N}\p{M}_]*)")};
+
+    std::vector<Range> protectedRanges(const QString& text) const
+    {
+        std::vector<Range> ranges;
+        for (const QRegularExpression* re : {&link, &mail}) {
+            auto it = re->globalMatch(text);
+            while (it.hasNext()) {
+                const auto m = it.next();
+                ranges.push_back({m.capturedStart(), m.capturedLength()});
+            }
+        }
+        return ranges;
+    }
+    static bool touches(const std::vector<Range>& ranges, Range r)
+    {
+        return std::any_of(ranges.begin(), ranges.end(),
+                           [&](const Range& p) { return p.location < r.end() && r.location < p.end(); });
+    }
+
+    std::vector<Rules::Token> tokens(const QString& text) const
+    {
+        const auto ranges = protectedRanges(text);
+        std::vector<Rules::Token> result;
+        auto it = token.globalMatch(text);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            const Range r{m.capturedStart(), m.capturedLength()};
+            if (!touches(ranges, r))
+                result.push_back({r, m.captured(1)});
+        }
+        return result;
+    }
+
+    // Carets on code-unit boundaries of the generated texts are character boundaries.
+    std::optional<Rules::Query> query(const QString& text, qsizetype caret) const
+    {
+        const QString before = text.first(caret);
+        const QString after = text.sliced(caret);
+        const auto m = open.match(before);
+        if (!m.hasMatch() || after.startsWith(u'@'))
+            return std::nullopt;
+        const auto t = tail.match(after);
+        const Range r{m.capturedStart(), m.capturedLength() + (t.hasMatch() ? t.capturedLength() : 0)};
+        if (touches(protectedRanges(text), r))
+            return std::nullopt;
+        return Rules::Query{r, m.captured(1)};
+    }
+};
+
+} // namespace
+
+TEST(ChatMentions, AgreesWithTheWholeTextPatternsOnGeneratedTexts)
+{
+    const Reference reference;
+    // Pieces that make mentions, links, addresses and their borders likely.
+    const QStringList pieces = {
+        u"@"_qs, u"@"_qs, u"@"_qs, u"ann"_qs, u"Bob_1"_qs, u"x"_qs, u"анна"_qs, u"é"_qs, u"7"_qs, u"_"_qs,
+        u"."_qs, u"-"_qs, u"/"_qs, u":"_qs, u"://"_qs, u"http"_qs, u"www."_qs, u"mailto:"_qs, u"ru"_qs,
+        u"com"_qs, u" "_qs, u" "_qs, u"\t"_qs, u"\n"_qs, u"\u00A0"_qs, u"«"_qs, u"»"_qs, u"\""_qs, u"<"_qs,
+        u"\U0001F600"_qs, u"a\u0301"_qs, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_qs,
+    };
+    std::mt19937 random(20241219);
+    int checkedQueries = 0;
+    for (int round = 0; round < 1500; ++round) {
+        QString text;
+        const int length = 1 + int(random() % 14);
+        for (int i = 0; i < length; ++i)
+            text += pieces[random() % pieces.size()];
+        ASSERT_EQ(Rules::tokens(text), reference.tokens(text)) << text.toStdString();
+        for (qsizetype caret = 0; caret <= text.size(); ++caret) {
+            // Only carets between whole characters: not inside a surrogate pair or
+            // before the combining accent.
+            if (caret > 0 && caret < text.size() && (text[caret].isLowSurrogate() || text[caret] == u'\u0301'))
+                continue;
+            ASSERT_EQ(Rules::query(text, {caret, 0}), reference.query(text, caret))
+                << text.toStdString() << " at " << caret;
+            ++checkedQueries;
+        }
+    }
+    EXPECT_GT(checkedQueries, 10000);
 }
