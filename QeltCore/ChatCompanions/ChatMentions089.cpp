@@ -70,65 +70,105 @@ bool blockedBefore(QStringView text, qsizetype at)
     return at > 0 && blocksMentionBefore(ChatRecordText::scalarBefore(text, at, &length));
 }
 
-// Neither the link nor the address pattern matches ASCII white space, so every link or
-// address lies inside one run of text between such characters, and scanning that run
-// alone finds the same matches there as scanning the whole text: only the runs around
-// mentions are scanned, not the whole text on every keystroke.
-bool isRunBreak(QChar c)
+// Characters that no link holds: white space (those the pattern's \s surely covers) and
+// < > " « ». A few rarer spaces are left out, which only makes a stretch longer.
+bool breaksLink(QChar c)
 {
     const char16_t u = c.unicode();
-    return u == u' ' || (u >= u'\t' && u <= u'\r');
+    return u == u' ' || (u >= u'\t' && u <= u'\r') || u == 0x85 || u == 0xA0 || u == 0x1680
+        || (u >= 0x2000 && u <= 0x200A) || u == 0x2028 || u == 0x2029 || u == 0x202F || u == 0x205F
+        || u == 0x3000 || u == u'<' || u == u'>' || u == u'"' || u == u'«' || u == u'»';
 }
 
-// The links and e-mail addresses of one run, asked in text order.
-class ProtectedRanges {
-public:
-    explicit ProtectedRanges(QStringView text) : m_text(text) {}
+// Characters that no e-mail address holds.
+bool breaksMail(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
+        return false;
+    return !QStringView(u".!#$%&'*+/=?^_`{|}~-@").contains(c);
+}
 
-    // Shares at least one code unit with a link or an e-mail address. The range holds no
-    // run break (a mention or query never does).
-    bool touches(const Rules::Range& range)
+bool mayHoldLink(QStringView stretch)
+{
+    return stretch.contains(u"://") || stretch.contains(u"www.", Qt::CaseInsensitive)
+        || stretch.contains(u"mailto:", Qt::CaseInsensitive);
+}
+
+bool mayHoldMail(QStringView stretch)
+{
+    const qsizetype at = stretch.indexOf(u'@');
+    return at >= 0 && stretch.indexOf(u'.', at) >= 0;
+}
+
+// The links or the e-mail addresses around the ranges asked about, in text order. No
+// match holds a break character of its pattern, so the matches that share a code unit
+// with a range lie in the stretch between the breaks around it, and scanning that
+// stretch alone finds the same matches there as scanning the whole text: only the text
+// around mentions is scanned, not the whole text on every keystroke.
+class PatternMatches {
+public:
+    PatternMatches(QStringView text, const QRegularExpression& pattern, bool (*breaks)(QChar),
+                   bool (*mayHold)(QStringView))
+        : m_text(text), m_pattern(pattern), m_breaks(breaks), m_mayHold(mayHold)
     {
-        if (range.length <= 0)
-            return false;
-        if (range.location < m_runStart || range.location >= m_runEnd)
-            scanRunAt(range.location);
-        return std::any_of(m_ranges.begin(), m_ranges.end(), [&](const Rules::Range& r) {
+    }
+
+    bool touch(const Rules::Range& range)
+    {
+        if (range.location < m_start || range.end() > m_end)
+            scanAround(range);
+        return std::any_of(m_matches.begin(), m_matches.end(), [&](const Rules::Range& r) {
             return r.location < range.end() && range.location < r.end();
         });
     }
 
 private:
-    void scanRunAt(qsizetype at)
+    void scanAround(const Rules::Range& range)
     {
-        m_runStart = at;
-        while (m_runStart > 0 && !isRunBreak(m_text[m_runStart - 1]))
-            --m_runStart;
-        m_runEnd = at;
-        while (m_runEnd < m_text.size() && !isRunBreak(m_text[m_runEnd]))
-            ++m_runEnd;
-        m_ranges.clear();
-        const QStringView run = m_text.sliced(m_runStart, m_runEnd - m_runStart);
-        // Most runs hold neither: skip a pattern whose fixed parts the run lacks.
-        const bool mayLink = run.contains(u"://") || run.contains(u"www.", Qt::CaseInsensitive)
-            || run.contains(u"mailto:", Qt::CaseInsensitive);
-        const qsizetype firstAt = run.indexOf(u'@');
-        const bool mayMail = firstAt >= 0 && run.indexOf(u'.', firstAt) >= 0;
-        for (const QRegularExpression* re : {&linkPattern(), &mailPattern()}) {
-            if (!(re == &linkPattern() ? mayLink : mayMail))
-                continue;
-            auto it = re->globalMatch(run);
-            while (it.hasNext()) {
-                const QRegularExpressionMatch m = it.next();
-                m_ranges.push_back({m_runStart + m.capturedStart(), m.capturedLength()});
-            }
+        m_start = range.location;
+        while (m_start > 0 && !m_breaks(m_text[m_start - 1]))
+            --m_start;
+        m_end = range.end();
+        while (m_end < m_text.size() && !m_breaks(m_text[m_end]))
+            ++m_end;
+        m_matches.clear();
+        const QStringView stretch = m_text.sliced(m_start, m_end - m_start);
+        if (!m_mayHold(stretch))
+            return;
+        auto it = m_pattern.globalMatch(stretch);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            m_matches.push_back({m_start + m.capturedStart(), m.capturedLength()});
         }
     }
 
     QStringView m_text;
-    qsizetype m_runStart = 0;
-    qsizetype m_runEnd = 0; // the run [m_runStart, m_runEnd) scanned last; none at first
-    std::vector<Rules::Range> m_ranges;
+    const QRegularExpression& m_pattern;
+    bool (*m_breaks)(QChar);
+    bool (*m_mayHold)(QStringView);
+    qsizetype m_start = 0;
+    qsizetype m_end = -1; // the stretch [m_start, m_end) scanned last; none at first
+    std::vector<Rules::Range> m_matches;
+};
+
+// Ranges of a text that can never hold a mention: links and e-mail addresses.
+class ProtectedRanges {
+public:
+    explicit ProtectedRanges(QStringView text)
+        : m_links(text, linkPattern(), breaksLink, mayHoldLink), m_mails(text, mailPattern(), breaksMail, mayHoldMail)
+    {
+    }
+
+    // Shares at least one code unit with a link or an e-mail address.
+    bool touches(const Rules::Range& range)
+    {
+        return range.length > 0 && (m_links.touch(range) || m_mails.touch(range));
+    }
+
+private:
+    PatternMatches m_links;
+    PatternMatches m_mails;
 };
 
 // Character (grapheme cluster) boundaries; ICU backs up only as far as the rules need,

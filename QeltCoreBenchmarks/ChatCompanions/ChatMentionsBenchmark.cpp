@@ -124,6 +124,19 @@ void BM_QueryInTheMiddle(benchmark::State& state)
 }
 BENCHMARK(BM_QueryInTheMiddle)->Iterations(40);
 
+// The worst case of the run-by-run link check: one 10,000-unit run without white space
+// that holds links and addresses, so the whole run is matched against both patterns.
+void BM_QueryInOneLongRun(benchmark::State& state)
+{
+    QString run = longText();
+    run.replace(u' ', u'\u00A0').replace(u'\n', u'\u00A0');
+    paired(state, [&] {
+        const auto q = Rules::query(run, {run.size(), 0});
+        return q ? q->range.length : -1;
+    });
+}
+BENCHMARK(BM_QueryInOneLongRun)->Iterations(40);
+
 void BM_Tokens(benchmark::State& state)
 {
     const QString text = longText();

@@ -303,7 +303,8 @@ TEST(ChatMentions, AgreesWithTheWholeTextPatternsOnGeneratedTexts)
         u"@"_qs, u"@"_qs, u"@"_qs, u"ann"_qs, u"Bob_1"_qs, u"x"_qs, u"анна"_qs, u"é"_qs, u"7"_qs, u"_"_qs,
         u"."_qs, u"-"_qs, u"/"_qs, u":"_qs, u"://"_qs, u"http"_qs, u"www."_qs, u"mailto:"_qs, u"ru"_qs,
         u"com"_qs, u" "_qs, u" "_qs, u"\t"_qs, u"\n"_qs, u"\u00A0"_qs, u"«"_qs, u"»"_qs, u"\""_qs, u"<"_qs,
-        u"\U0001F600"_qs, u"a\u0301"_qs, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_qs,
+        u"\U0001F600"_qs, u"a\u0301"_qs, u"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"_qs, u"="_qs, u"!"_qs, u"~"_qs,
+        u"\u2003"_qs, u"\u0085"_qs, u"?"_qs, u"#"_qs,
     };
     std::mt19937 random(20241219);
     int checkedQueries = 0;
