@@ -5,6 +5,7 @@
 #include "ChatCompanions/ChatTyper.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatRoute.h"
+#include "ChatsApi/OutboxNotes.h"
 
 #include <QtCore/QString>
 
@@ -20,9 +21,9 @@ struct ChatTexts {
         friend bool operator==(const Confirmation&, const Confirmation&) = default;
     };
 
-    // The failure note of a pending message whose local file is gone.
-    static inline const QString lostFile = QStringLiteral(
-        "Файл не дождался отправки — телефон его удалил. Запишите или выберите, пожалуйста, ещё раз.");
+    // The failure note of a pending message whose local file is gone: the outbox's
+    // own note, so that the two never drift apart.
+    static inline const QString& lostFile = OutboxNotes::lostFileText;
 
     // The hint line of a family section chat ("events", "announcements", "voting");
     // none for any other chat.

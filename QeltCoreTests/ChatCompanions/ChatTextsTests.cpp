@@ -99,10 +99,11 @@ TEST(ChatTexts, CallBackConfirmation)
     EXPECT_EQ(ChatTexts::callFromLog(false, u"  "_qs), (ChatTexts::Confirmation{u"Позвонить?"_qs, u"Позвонить?"_qs}));
 }
 
-TEST(ChatTexts, LostFileNote)
+TEST(ChatTexts, LostFileNoteIsTheOutboxNote)
 {
     EXPECT_EQ(ChatTexts::lostFile,
-              u"Файл не дождался отправки — телефон его удалил. Запишите или выберите, пожалуйста, ещё раз.");
+              u"Файл не дождался отправки — компьютер его удалил. Запишите или выберите, пожалуйста, ещё раз.");
+    EXPECT_TRUE(OutboxNotes::endsWithLostFile(ChatTexts::lostFile));
 }
 
 TEST(ChatTexts, TypingLines)
