@@ -1,0 +1,27 @@
+#include "ChatCompanions/ChatRoomDependencies.h"
+
+#include "ChatCompanions/OpenChatRegistry.h"
+
+namespace qelt {
+
+ChatRoomDependencies ChatRoomDependencies::standard(ChatsAPI& api, ChatStore& store, ChatRoomChatList& chatList,
+                                                    SectionUnreadStore* sectionUnread, ChatRoomSocket& socket,
+                                                    std::function<std::optional<User>()> me)
+{
+    ChatRoomDependencies deps;
+    deps.api = &api;
+    deps.store = &store;
+    deps.chatList = &chatList;
+    deps.sectionUnread = sectionUnread;
+    deps.socket = &socket;
+    deps.me = std::move(me);
+    deps.registry = &OpenChatRegistry::shared();
+    deps.timing = ChatRoomTiming::standard;
+    deps.now = &Date::now;
+    // Qt 6.4 has no zone that follows the system setting by itself: each new set
+    // takes the zone in force when the chat opens.
+    deps.timeZone = QTimeZone::systemTimeZone();
+    return deps;
+}
+
+} // namespace qelt

@@ -1,0 +1,49 @@
+#pragma once
+// The services and settings every open chat's model is made with. The pointers are
+// not owned: the composition root keeps each service for the life of the process.
+
+#include "Account/User.h"
+#include "ChatCompanions/ChatRoomTiming.h"
+#include "Values/Date.h"
+
+#include <QtCore/QTimeZone>
+#include <QtCore/QtGlobal>
+
+#include <functional>
+#include <optional>
+
+namespace qelt {
+
+class ChatRoomChatList;
+class ChatRoomSocket;
+class ChatsAPI;
+class ChatStore;
+class OpenChatRegistry;
+class SectionUnreadStore;
+
+struct ChatRoomDependencies {
+    // 23 MiB, not 24 MB.
+    static constexpr qint64 standardAttachmentLimitBytes = 24'117'248;
+
+    ChatsAPI* api = nullptr;
+    ChatStore* store = nullptr;
+    ChatRoomChatList* chatList = nullptr;
+    SectionUnreadStore* sectionUnread = nullptr; // may be absent
+    ChatRoomSocket* socket = nullptr;
+    // The signed-in user at the moment of the call; main thread.
+    std::function<std::optional<User>()> me;
+    OpenChatRegistry* registry = nullptr;
+    qint64 attachmentLimitBytes = standardAttachmentLimitBytes;
+    ChatRoomTiming timing;
+    // Callable from any thread.
+    std::function<Date()> now = &Date::now;
+    QTimeZone timeZone;
+
+    // The set the application hands every chat pane: the shared registry, the standard
+    // limit and timing, the system clock and the system's current time zone.
+    static ChatRoomDependencies standard(ChatsAPI& api, ChatStore& store, ChatRoomChatList& chatList,
+                                         SectionUnreadStore* sectionUnread, ChatRoomSocket& socket,
+                                         std::function<std::optional<User>()> me);
+};
+
+} // namespace qelt
