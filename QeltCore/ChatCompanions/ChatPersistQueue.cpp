@@ -1,0 +1,133 @@
+#include "ChatCompanions/ChatPersistQueue.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QThread>
+
+#include <future>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcPersist, "ru.soluvan.qelt.chat-persist")
+
+ChatPersistQueue& ChatPersistQueue::shared()
+{
+    static ChatPersistQueue* const queue = new ChatPersistQueue;
+    return *queue;
+}
+
+ChatPersistQueue::ChatPersistQueue()
+    : m_queue(label)
+{
+}
+
+std::shared_ptr<QFuture<qint64>> ChatPersistQueue::captureGeneration(ChatStore& store)
+{
+    auto promise = std::make_shared<QPromise<qint64>>();
+    auto future = std::make_shared<QFuture<qint64>>(promise->future());
+    promise->start();
+    // Queued on the database's worker now and answered there, so the value is the one
+    // before every later access (a sign-out's wipe included); the caller does not wait.
+    // The access's own task is left to finish by itself.
+    auto read = [promise](Database& db) {
+        qint64 generation = -1;
+        try {
+            generation = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
+        } catch (const std::exception& e) {
+            qCWarning(lcPersist) << "reading the generation failed:" << e.what();
+        }
+        promise->addResult(generation);
+        promise->finish();
+    };
+    auto reading = store.queue().access(std::move(read));
+    Q_UNUSED(reading)
+    return future;
+}
+
+qint64 ChatPersistQueue::captured(const std::shared_ptr<QFuture<qint64>>& generation)
+{
+    generation->waitForFinished();
+    return generation->resultCount() > 0 ? generation->result() : -1;
+}
+
+void ChatPersistQueue::save(ChatStore& store, QString chatId, std::vector<ChatMessage> messages, QStringList removed,
+                            bool replace)
+{
+    auto generation = captureGeneration(store);
+    m_queue.submit([&store, generation, chatId = std::move(chatId), messages = std::move(messages),
+                    removed = std::move(removed), replace]() mutable {
+        const qint64 expected = captured(generation);
+        // The account changed or local data was wiped after the hand-in.
+        if (awaitHere(store.sessionGeneration()) != expected)
+            return;
+        awaitHere(store.saveMessages(std::move(chatId), std::move(messages), std::move(removed), replace, expected));
+    });
+}
+
+void ChatPersistQueue::replace(ChatStore& store, QString localId, ChatMessage message)
+{
+    auto generation = captureGeneration(store);
+    m_queue.submit([&store, generation, localId = std::move(localId), message = std::move(message)]() mutable {
+        const qint64 expected = captured(generation);
+        if (awaitHere(store.sessionGeneration()) != expected)
+            return;
+        awaitHere(store.reconcile(std::move(message), std::optional<QString>(std::move(localId)), expected));
+    });
+}
+
+QCoro::Task<bool> ChatPersistQueue::dropPending084(ChatMessage message, ChatStore& target, qint64 expectedGeneration,
+                                                   std::optional<QString> expectedOwner,
+                                                   CapturedAuthCommit084 authority084)
+{
+    ChatStore* store = &target;
+    auto drop = [store, message = std::move(message), expectedGeneration, expectedOwner = std::move(expectedOwner),
+                 authority084 = std::move(authority084)]() mutable {
+        return awaitHere(store->dropLocal(std::move(message), expectedGeneration, std::move(expectedOwner),
+                                          std::move(authority084)));
+    };
+    auto dropping = perform(std::move(drop));
+    co_return co_await std::move(dropping);
+}
+
+void ChatPersistQueue::run(std::function<void()> work) { m_queue.submit(std::move(work)); }
+
+std::vector<ChatMessage> ChatPersistQueue::loadNow(ChatStore& store, QString chatId, int limit)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool onMain = app && QThread::currentThread() == app->thread();
+    Q_ASSERT_X(!onMain, "ChatPersistQueue", "the main thread awaits load(), it never waits in loadNow()");
+    if (onMain)
+        qCWarning(lcPersist) << "loadNow on the main thread";
+    // Inside the lane every earlier piece of work has run already.
+    if (m_queue.isCurrentThread())
+        return awaitHere(store.loadMessages(std::move(chatId), limit));
+    std::promise<std::vector<ChatMessage>> promise;
+    std::future<std::vector<ChatMessage>> future = promise.get_future();
+    m_queue.submit([&store, &promise, chatId = std::move(chatId), limit]() mutable {
+        try {
+            promise.set_value(awaitHere(store.loadMessages(std::move(chatId), limit)));
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+        }
+    });
+    return future.get();
+}
+
+QCoro::Task<std::vector<ChatMessage>> ChatPersistQueue::load(ChatStore& store, QString chatId)
+{
+    ChatStore* target = &store;
+    auto reading = [target, chatId = std::move(chatId)]() mutable {
+        return awaitHere(target->loadMessages(std::move(chatId), loadLimit));
+    };
+    auto loading = perform(std::move(reading));
+    co_return co_await std::move(loading);
+}
+
+QCoro::Task<void> ChatPersistQueue::flush()
+{
+    auto barrier = [] {};
+    auto waiting = perform(std::move(barrier));
+    co_await std::move(waiting);
+}
+
+} // namespace qelt

@@ -1,0 +1,159 @@
+#pragma once
+// The one ordered lane through which open chats write their messages into the message
+// database and read them back: every piece of work handed in runs on the named serial
+// worker "qelt.chat.persist", one at a time, in hand-in order across all chats, off
+// the main thread. flush() is the barrier a sender awaits before it posts a message:
+// it resumes once everything handed in before it has reached the database.
+//
+// Nothing here makes the calling thread wait, except loadNow(), which is for worker
+// threads only. A save captures the database generation at hand-in without a read on
+// the caller's thread: the capture is a read queued on the database's own worker, so
+// it sees the generation as it stands before any later sign-out or wipe, and the
+// caller never waits behind a long write or a file copy there or in the lane.
+//
+// The store must outlive the work handed in for it; the composition root keeps it for
+// the life of the process.
+
+#include "ChatStore/ChatStore.h"
+#include "Chats/ChatMessage.h"
+#include "Secrets/AuthCommit.h"
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QEventLoop>
+#include <QtCore/QFuture>
+#include <QtCore/QPromise>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace qelt {
+
+class ChatPersistQueue {
+public:
+    static inline const QString label = QStringLiteral("qelt.chat.persist");
+    // What load() reads.
+    static constexpr int loadLimit = 1000;
+
+    // The process-wide lane every open chat, the inbox prefetch and the push-target
+    // sync share; never destroyed.
+    static ChatPersistQueue& shared();
+
+    // An independent lane of the same name (tests).
+    ChatPersistQueue();
+    // Runs everything handed in, then stops.
+    ~ChatPersistQueue() = default;
+    ChatPersistQueue(const ChatPersistQueue&) = delete;
+    ChatPersistQueue& operator=(const ChatPersistQueue&) = delete;
+
+    // Stores a chat's message window; dropped silently when the database generation
+    // moved between hand-in and the write. Returns at once.
+    void save(ChatStore& store, QString chatId, std::vector<ChatMessage> messages, QStringList removed, bool replace);
+    // Swaps the stored local row for the server's copy, under the same guard.
+    void replace(ChatStore& store, QString localId, ChatMessage message);
+    // Drops a pending message with its uploads and outbox files; the store checks
+    // generation and owner itself. Its answer, or its error, once the drop ran.
+    QCoro::Task<bool> dropPending084(ChatMessage message, ChatStore& target, qint64 expectedGeneration,
+                                     std::optional<QString> expectedOwner, CapturedAuthCommit084 authority084);
+    // Any blocking work, in its place among the writes. Returns at once.
+    void run(std::function<void()> work);
+    // The same, awaited: the work's result or its exception once it has run. A change
+    // that must not be overwritten by a window save handed in earlier goes here, so that
+    // it lands after that save.
+    template<typename F>
+    auto perform(F work) -> QCoro::Task<std::invoke_result_t<F&>>;
+    // Blocks until all earlier work and the load ran. Worker threads only, never the
+    // main thread; inside work of this lane it reads at once.
+    std::vector<ChatMessage> loadNow(ChatStore& store, QString chatId, int limit);
+    // The chat's newest loadLimit messages after all earlier work.
+    QCoro::Task<std::vector<ChatMessage>> load(ChatStore& store, QString chatId);
+    // Resumes once everything handed in before the call has run.
+    QCoro::Task<void> flush();
+
+    // Runs a task to its end on the calling worker thread (the lane's, inside work
+    // handed to run or perform), which has no event loop of its own otherwise.
+    template<typename T>
+    static T awaitHere(QCoro::Task<T> task);
+
+private:
+    template<typename R>
+    struct Outcome {
+        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
+        std::exception_ptr error;
+    };
+
+    // The database generation as a read queued on the store's worker now.
+    static std::shared_ptr<QFuture<qint64>> captureGeneration(ChatStore& store);
+    static qint64 captured(const std::shared_ptr<QFuture<qint64>>& generation);
+
+    SerialQueue m_queue;
+};
+
+template<typename F>
+auto ChatPersistQueue::perform(F work) -> QCoro::Task<std::invoke_result_t<F&>>
+{
+    using R = std::invoke_result_t<F&>;
+    auto promise = std::make_shared<QPromise<std::shared_ptr<Outcome<R>>>>();
+    QFuture<std::shared_ptr<Outcome<R>>> future = promise->future();
+    promise->start();
+    m_queue.submit([promise, work = std::move(work)]() mutable {
+        auto out = std::make_shared<Outcome<R>>();
+        try {
+            if constexpr (std::is_void_v<R>) {
+                work();
+                out->value = true;
+            } else {
+                out->value.emplace(work());
+            }
+        } catch (...) {
+            out->error = std::current_exception();
+        }
+        promise->addResult(out);
+        promise->finish();
+    });
+    const std::shared_ptr<Outcome<R>> out = co_await future;
+    if (out->error)
+        std::rethrow_exception(out->error);
+    if constexpr (!std::is_void_v<R>)
+        co_return std::move(*out->value);
+}
+
+template<typename T>
+T ChatPersistQueue::awaitHere(QCoro::Task<T> task)
+{
+    auto out = std::make_shared<Outcome<T>>();
+    auto done = std::make_shared<bool>(false);
+    QEventLoop loop;
+    auto drive = [](QCoro::Task<T> running, std::shared_ptr<Outcome<T>> o, std::shared_ptr<bool> d,
+                    QEventLoop* l) -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(running);
+                o->value = true;
+            } else {
+                o->value.emplace(co_await std::move(running));
+            }
+        } catch (...) {
+            o->error = std::current_exception();
+        }
+        *d = true;
+        l->quit();
+    };
+    auto driver = drive(std::move(task), out, done, &loop);
+    // The awaited database futures resume the task through this thread's events.
+    if (!*done)
+        loop.exec();
+    if (out->error)
+        std::rethrow_exception(out->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*out->value);
+}
+
+} // namespace qelt

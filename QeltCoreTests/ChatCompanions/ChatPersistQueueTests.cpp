@@ -1,0 +1,223 @@
+#include "ChatCompanions/ChatPersistQueue.h"
+
+#include "Harness/TestTask.h"
+#include "Harness/WorkerHold.h"
+#include "Support/Error.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+ChatMessage message(const QString& id, const QString& chatId, qint64 ms, const QString& text = {},
+                    ChatMessage::Status status = ChatMessage::Status::sent)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = chatId;
+    m.senderId = QStringLiteral("u1");
+    m.createdAt = Date::fromMilliseconds(ms);
+    m.text = text.isEmpty() ? QStringLiteral("text of ") + id : text;
+    m.status = status;
+    return m;
+}
+
+QStringList texts(const std::vector<ChatMessage>& messages)
+{
+    QStringList out;
+    for (const ChatMessage& m : messages)
+        out << m.id + u'=' + m.text.value_or(QString());
+    return out;
+}
+
+class ChatPersistQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
+        ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u1"))));
+    }
+
+    std::vector<ChatMessage> stored(const QString& chatId) { return runTask(store->loadMessages(chatId, 100)); }
+
+    // Holds the database's own worker, as a long file copy into the outbox does.
+    void holdDatabase(WorkerHold& hold)
+    {
+        auto job = hold.hook();
+        auto holding = store->queue().run(std::move(job));
+        held.push_back(std::move(holding));
+        hold.waitUntilHeld();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ChatStore> store;
+    ChatPersistQueue queue;
+    std::vector<QCoro::Task<void>> held;
+};
+
+} // namespace
+
+TEST_F(ChatPersistQueueTest, SavedWindowIsReadableOnceFlushed)
+{
+    queue.save(*store, QStringLiteral("c1"), {message(QStringLiteral("m1"), QStringLiteral("c1"), 1000)}, {}, false);
+    runTask(queue.flush());
+    EXPECT_EQ(texts(stored(QStringLiteral("c1"))), QStringList{QStringLiteral("m1=text of m1")});
+}
+
+TEST_F(ChatPersistQueueTest, SaveHandedInBeforeASignOutWritesNothing)
+{
+    WorkerHold lane;
+    queue.run(lane.hook());
+    lane.waitUntilHeld();
+    queue.save(*store, QStringLiteral("c1"), {message(QStringLiteral("m1"), QStringLiteral("c1"), 1000)}, {}, false);
+    // The wipe of a sign-out, and the next account's claim, while the save waits.
+    ASSERT_TRUE(runTask(store->clear()));
+    ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u1"))));
+    EXPECT_TRUE(lane.release());
+    runTask(queue.flush());
+    EXPECT_TRUE(stored(QStringLiteral("c1")).empty());
+}
+
+TEST_F(ChatPersistQueueTest, NoCallWaitsBehindABusyLaneOrDatabase)
+{
+    // A long file copy in the lane and a long job on the database worker: handing in
+    // work and starting a flush return at once, and the main loop keeps running.
+    WorkerHold lane;
+    queue.run(lane.hook());
+    lane.waitUntilHeld();
+    WorkerHold database;
+    holdDatabase(database);
+
+    queue.save(*store, QStringLiteral("c1"), {message(QStringLiteral("m1"), QStringLiteral("c1"), 1000)}, {}, false);
+    queue.replace(*store, QStringLiteral("local_1"), message(QStringLiteral("m2"), QStringLiteral("c1"), 2000));
+    bool flushed = false;
+    auto flushing = [](ChatPersistQueue& q, bool& done) -> QCoro::Task<void> {
+        co_await q.flush();
+        done = true;
+    }(queue, flushed);
+    bool ticked = false;
+    QTimer::singleShot(0, [&ticked] { ticked = true; });
+    EXPECT_TRUE(waitUntil([&] { return ticked; }));
+    EXPECT_FALSE(flushed);
+
+    EXPECT_TRUE(database.release());
+    EXPECT_TRUE(lane.release());
+    EXPECT_TRUE(waitUntil([&] { return flushed; }));
+    EXPECT_EQ(texts(stored(QStringLiteral("c1"))),
+              (QStringList{QStringLiteral("m1=text of m1"), QStringLiteral("m2=text of m2")}));
+}
+
+TEST_F(ChatPersistQueueTest, ReplaceThenLoadGivesTheServerCopy)
+{
+    ChatMessage local = message(QStringLiteral("local_1"), QStringLiteral("c1"), 1000, QStringLiteral("привет"),
+                                ChatMessage::Status::sending);
+    queue.save(*store, QStringLiteral("c1"), {local}, {}, false);
+    ChatMessage server = message(QStringLiteral("m7"), QStringLiteral("c1"), 1001, QStringLiteral("привет"));
+    server.clientId = QStringLiteral("local_1");
+    queue.replace(*store, QStringLiteral("local_1"), server);
+    EXPECT_EQ(texts(runTask(queue.load(*store, QStringLiteral("c1")))), QStringList{QStringLiteral("m7=привет")});
+}
+
+TEST_F(ChatPersistQueueTest, WritesOfTwoChatsLandInHandInOrder)
+{
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b");
+    queue.save(*store, a, {message(QStringLiteral("m1"), a, 1000, QStringLiteral("one"))}, {}, false);
+    queue.save(*store, b, {message(QStringLiteral("m2"), b, 1000, QStringLiteral("two"))}, {}, false);
+    queue.save(*store, a, {message(QStringLiteral("m1"), a, 1000, QStringLiteral("three"))}, {}, false);
+    queue.save(*store, b, {}, {QStringLiteral("m2")}, false);
+    queue.save(*store, b, {message(QStringLiteral("m3"), b, 1000, QStringLiteral("four"))}, {}, false);
+    runTask(queue.flush());
+    EXPECT_EQ(texts(stored(a)), QStringList{QStringLiteral("m1=three")});
+    EXPECT_EQ(texts(stored(b)), QStringList{QStringLiteral("m3=four")});
+}
+
+TEST_F(ChatPersistQueueTest, FlushWaitsForTheLongWorkBeforeIt)
+{
+    runTask(queue.flush()); // nothing handed in: resumes at once
+
+    WorkerHold lane;
+    queue.run(lane.hook());
+    lane.waitUntilHeld();
+    bool flushed = false;
+    auto flushing = [](ChatPersistQueue& q, bool& done) -> QCoro::Task<void> {
+        co_await q.flush();
+        done = true;
+    }(queue, flushed);
+    EXPECT_FALSE(waitUntil([&] { return flushed; }, std::chrono::milliseconds(50)));
+    EXPECT_TRUE(lane.release());
+    EXPECT_TRUE(waitUntil([&] { return flushed; }));
+}
+
+TEST_F(ChatPersistQueueTest, ConfirmedChangeLandsAfterAnEarlierWindowSave)
+{
+    // A window snapshot waits behind a long copy; a change the server confirmed meanwhile
+    // goes through the same lane, so the older snapshot cannot overwrite it.
+    const QString c = QStringLiteral("c1");
+    queue.save(*store, c, {message(QStringLiteral("m1"), c, 1000)}, {}, false);
+    runTask(queue.flush());
+
+    WorkerHold lane;
+    queue.run(lane.hook());
+    lane.waitUntilHeld();
+    queue.save(*store, c, {message(QStringLiteral("m1"), c, 1000)}, {}, false);
+    ChatStore* s = store.get();
+    auto confirmed = [s, c] {
+        ChatMessage reacted = message(QStringLiteral("m1"), c, 1000);
+        reacted.reactions[QStringLiteral("👍")] = QStringList{QStringLiteral("u1")};
+        ChatPersistQueue::awaitHere(s->saveMessages(c, {reacted}, {}, false, std::nullopt));
+        return true;
+    };
+    auto applying = queue.perform(std::move(confirmed));
+    EXPECT_TRUE(lane.release());
+    EXPECT_TRUE(runTask(std::move(applying)));
+    const auto rows = stored(c);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().reactions.count(QStringLiteral("👍")), 1u);
+}
+
+TEST_F(ChatPersistQueueTest, DropPassesTheStoresAnswerAndError)
+{
+    const QString c = QStringLiteral("c1");
+    ChatMessage pending = message(QStringLiteral("local_9"), c, 1000, QStringLiteral("x"), ChatMessage::Status::failed);
+    const qint64 generation = runTask(store->sessionGeneration());
+    CapturedAuthCommit084 granted{[] { return std::make_shared<AuthCommitLease084>([] {}); }};
+    // Nothing stored yet: nothing deleted.
+    EXPECT_FALSE(runTask(queue.dropPending084(pending, *store, generation, QStringLiteral("u1"), granted)));
+
+    queue.save(*store, c, {pending}, {}, false);
+    CapturedAuthCommit084 refused{[]() -> std::shared_ptr<AuthCommitLease084> { throw CancellationError(); }};
+    EXPECT_THROW(runTask(queue.dropPending084(pending, *store, generation, QStringLiteral("u1"), refused)),
+                 CancellationError);
+    EXPECT_EQ(stored(c).size(), 1u);
+    EXPECT_TRUE(runTask(queue.dropPending084(pending, *store, generation, QStringLiteral("u1"), granted)));
+    EXPECT_TRUE(stored(c).empty());
+}
+
+TEST_F(ChatPersistQueueTest, LoadNowOnAWorkerSeesEarlierWrites)
+{
+    queue.save(*store, QStringLiteral("c1"), {message(QStringLiteral("m1"), QStringLiteral("c1"), 1000)}, {}, false);
+    std::vector<ChatMessage> seen;
+    std::thread worker([&] { seen = queue.loadNow(*store, QStringLiteral("c1"), 10); });
+    worker.join();
+    EXPECT_EQ(texts(seen), QStringList{QStringLiteral("m1=text of m1")});
+}
+
+TEST_F(ChatPersistQueueTest, PerformPassesResultsAndErrors)
+{
+    EXPECT_EQ(runTask(queue.perform([] { return 42; })), 42);
+    EXPECT_THROW(runTask(queue.perform([]() -> int { throw CancellationError(); })), CancellationError);
+    // The lane goes on after a failed piece of work.
+    std::atomic<int> ran{0};
+    queue.run([] { throw std::runtime_error("copy failed"); });
+    queue.run([&ran] { ran = 1; });
+    runTask(queue.flush());
+    EXPECT_EQ(ran.load(), 1);
+}
