@@ -4,7 +4,9 @@
 
 namespace qelt {
 
-Q_LOGGING_CATEGORY(lcChatTiming, "ru.soluvan.qelt.chat-timing")
+// Debug entries, like the system log's, are off unless enabled (QT_LOGGING_RULES);
+// while they are off nothing is formatted.
+Q_LOGGING_CATEGORY(lcChatTiming, "ru.soluvan.qelt.chat-timing", QtInfoMsg)
 
 QString rawValue(ChatStageTiming::Stage stage)
 {
@@ -28,6 +30,16 @@ QString rawValue(ChatStageTiming::Stage stage)
     case S::pushTargetFinished: return QStringLiteral("pushTargetFinished");
     }
     return {};
+}
+
+template<>
+std::optional<ChatStageTiming::Stage> fromRawValue<ChatStageTiming::Stage>(QStringView raw)
+{
+    for (ChatStageTiming::Stage stage : allCases<ChatStageTiming::Stage>) {
+        if (raw == rawValue(stage))
+            return stage;
+    }
+    return std::nullopt;
 }
 
 void ChatStageTiming::log() const

@@ -1,6 +1,8 @@
 #pragma once
 // One timing line of a chat stage (loading, sending, pushes) for the system log.
 
+#include "Values/EnumCases.h"
+
 #include <QtCore/QString>
 
 #include <array>
@@ -39,5 +41,20 @@ struct ChatStageTiming {
 
 // The case name, as the log writes it.
 QString rawValue(ChatStageTiming::Stage stage);
+
+template<>
+inline constexpr std::array<ChatStageTiming::Stage, 16> allCases<ChatStageTiming::Stage>{
+    ChatStageTiming::Stage::cache,           ChatStageTiming::Stage::latestHTTP,
+    ChatStageTiming::Stage::latestPublished, ChatStageTiming::Stage::historyComplete,
+    ChatStageTiming::Stage::pushReceived,    ChatStageTiming::Stage::pushRouted,
+    ChatStageTiming::Stage::authRefresh,     ChatStageTiming::Stage::uploadHTTP,
+    ChatStageTiming::Stage::sendHTTP,        ChatStageTiming::Stage::reconciled,
+    ChatStageTiming::Stage::socketConnected, ChatStageTiming::Stage::pushTargetLocal,
+    ChatStageTiming::Stage::pushTargetHTTP,  ChatStageTiming::Stage::pushTargetPublished,
+    ChatStageTiming::Stage::pushTargetVerified, ChatStageTiming::Stage::pushTargetFinished};
+
+// Exactly a case name; anything else gives none.
+template<>
+std::optional<ChatStageTiming::Stage> fromRawValue<ChatStageTiming::Stage>(QStringView raw);
 
 } // namespace qelt
