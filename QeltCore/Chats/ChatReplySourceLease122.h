@@ -3,7 +3,14 @@
 // network fetch and the database write. Once retired, the job's result must not
 // be written; the fetch asks it before and after every step and stops. Held by
 // std::shared_ptr, since every side keeps it alive for as long as it looks at it.
+//
+// Retiring never waits: the main thread retires, and must not stall behind a
+// database commit (which may itself wait for the token store). A commit holds
+// `lock` and looks at the flag under it, so a commit that starts after a retire
+// fails; one already past its look when the retire comes finishes, as if it had
+// committed just before.
 
+#include <atomic>
 #include <mutex>
 
 namespace qelt {
@@ -15,23 +22,12 @@ public:
     ChatReplySourceLease122& operator=(const ChatReplySourceLease122&) = delete;
 
     // True while not retired.
-    bool isLive() const
-    {
-        std::lock_guard guard(lock);
-        return !retired;
-    }
-    // Waits for a commit that holds the lock.
-    void retire()
-    {
-        std::lock_guard guard(lock);
-        retired = true;
-    }
+    bool isLive() const { return !retired.load(); }
+    void retire() { retired.store(true); }
 
-    // Guards `retired`; held across a database commit so that retiring and
-    // committing exclude each other.
+    // Held across a database commit, by the commit's own thread.
     mutable std::mutex lock;
-    // Read and written only under `lock`.
-    bool retired = false;
+    std::atomic<bool> retired{false};
 };
 
 } // namespace qelt
