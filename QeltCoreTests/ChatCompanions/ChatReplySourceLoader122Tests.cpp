@@ -1,5 +1,7 @@
 #include "ChatCompanions/ChatReplySourceLoader122.h"
 
+#include "ChatCompanions/CompanionFakes.h"
+
 #include "Api/APIError.h"
 #include "Harness/TestTask.h"
 #include "Support/Error.h"
@@ -73,60 +75,6 @@ struct FakeNetwork final : ChatReplySourceNetwork122 {
     }
 };
 
-struct FakeWatch final : ReplySourceWatch122 {
-    explicit FakeWatch(std::function<void()>*& slot) : m_slot(slot) {}
-    ~FakeWatch() override { m_slot = nullptr; }
-    std::function<void()>*& m_slot;
-};
-
-struct FakeStore final : ChatReplySourceStore122 {
-    qint64 generation = 7;
-    std::map<QString, AnimationMessage121> messages;
-    std::map<QString, QString> revisions; // reply-source rows: id -> revision
-    QStringList written;
-    std::function<void()> onChange;
-    std::function<void()>* observer = nullptr;
-
-    QCoro::Task<qint64> sessionGeneration() override { co_return generation; }
-    QCoro::Task<std::optional<AnimationMessage121>> animationMessage121(QString, QString messageId, QString,
-                                                                        qint64) override
-    {
-        const auto it = messages.find(messageId);
-        if (it == messages.end())
-            co_return std::nullopt;
-        co_return it->second;
-    }
-    QCoro::Task<std::optional<ReplySourceTicket122>> reserveReplySource122(QString chatId, QString messageId,
-                                                                           APIRequestSession s, qint64 g,
-                                                                           CapturedAuthCommit084 commit) override
-    {
-        auto lease = commit.acquire();
-        const QString revision = QStringLiteral("r") + QString::number(++counter);
-        revisions[messageId] = revision;
-        co_return ReplySourceTicket122{chatId, messageId, *s.scope.user, g, QStringLiteral("scope"), revision};
-    }
-    QCoro::Task<bool> storeReplySource122(ChatMessage message, ReplySourceTicket122 ticket,
-                                          CapturedAuthCommit084 commit) override
-    {
-        auto lease = commit.acquire(); // refused once the job is retired
-        if (revisions[ticket.messageId] != ticket.revision)
-            co_return false;
-        written << message.id;
-        co_return true;
-    }
-    QCoro::Task<bool> isReplySourceCurrent122(ReplySourceTicket122 ticket) override
-    {
-        co_return revisions[ticket.messageId] == ticket.revision;
-    }
-    std::unique_ptr<ReplySourceWatch122> observeReplySources122(QString, std::function<void()> change) override
-    {
-        onChange = std::move(change);
-        observer = &onChange;
-        return std::make_unique<FakeWatch>(observer);
-    }
-    int counter = 0;
-};
-
 class ReplySourceLoaderTest : public ::testing::Test {
 protected:
     void make(std::optional<PushTargetReadiness076> readiness = PushTargetReadiness076{})
@@ -143,7 +91,7 @@ protected:
     void settleEvents() { waitUntil([] { return false; }, std::chrono::milliseconds(20)); }
 
     FakeNetwork network;
-    FakeStore store;
+    FakeReplySourceStore store;
     QSet<QString> demand;
     int changes = 0;
     std::unique_ptr<ChatReplySourceLoader122> loader;

@@ -1,5 +1,6 @@
-#include "ChatCompanions/BlockListSource.h"
 #include "ChatCompanions/PeerPresenceStore.h"
+
+#include "ChatCompanions/CompanionFakes.h"
 
 #include "Harness/TestTask.h"
 #include "Realtime/NetWatch.h"
@@ -225,42 +226,12 @@ TEST_F(PresenceStoreTest, ConsumersShareTrackedPeers)
 
 TEST_F(PresenceStoreTest, SocketLossDropsSamplesAndReconnectRestoresOnlyTheVerdict)
 {
-    struct Monitor final : NetPathMonitor {
-        void start(std::function<void(NetKind)> onPath) override { report = std::move(onPath); }
-        std::function<void(NetKind)> report;
-    };
-    struct Socket final : QObject, PresenceSocket {
-        QMetaObject::Connection subscribeEvents(QObject* context, std::function<void(const SocketEvent&)> h) override
-        {
-            handlers.push_back(std::move(h));
-            Q_UNUSED(context)
-            return {};
-        }
-        bool isConnected() const override { return connected; }
-        void emitEvent(const QString&, const JSONValue&) override {}
-        void deliver(const QString& name)
-        {
-            for (auto& h : handlers)
-                h(SocketEvent{name, JSONValue(), std::nullopt});
-        }
-        std::vector<std::function<void(const SocketEvent&)>> handlers;
-        bool connected = true;
-    };
-    struct Blocks final : BlockListSource {
-        QMetaObject::Connection subscribeIDs(QObject*, std::function<void(const QSet<QString>&)> h) override
-        {
-            h({});
-            handler = std::move(h);
-            return {};
-        }
-        std::function<void(const QSet<QString>&)> handler;
-    };
-    auto monitor = std::make_unique<Monitor>();
-    Monitor* path = monitor.get();
+    auto monitor = std::make_unique<FakePathMonitor>();
+    FakePathMonitor* path = monitor.get();
     NetWatch net(std::move(monitor));
     net.start();
-    Socket socket;
-    Blocks blocks;
+    FakePresenceSocket socket;
+    FakeBlockList blocks;
     auto app = PeerPresenceStore::make(loads.load(), [this] { return Date{now}; }, socket, net, blocks, sleeps.sleep());
     EXPECT_FALSE(app->networkAvailable()) << "no path reported yet";
     path->report(NetKind::wifi);
@@ -285,7 +256,7 @@ TEST_F(PresenceStoreTest, SocketLossDropsSamplesAndReconnectRestoresOnlyTheVerdi
     EXPECT_TRUE(app->networkAvailable());
     EXPECT_FALSE(app->observation(QStringLiteral("a")));
 
-    blocks.handler({QStringLiteral("a")});
+    blocks.set({QStringLiteral("a")});
     EXPECT_TRUE(app->dueBatch().isEmpty()) << "a blocked peer is not fetched";
     path->report(NetKind::none);
     EXPECT_FALSE(app->networkAvailable());
