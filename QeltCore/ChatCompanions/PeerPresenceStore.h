@@ -107,6 +107,9 @@ public:
     std::optional<PeerPresence> verifiedHeaderPresence(const QString& peerID, const QString& owner) const;
     // Starts a worker when one may run, and returns when the running worker ended.
     QCoro::Task<void> refresh();
+    // What each firing of the 1-second tick runs: a prune, the online set, and a worker
+    // when peers are due.
+    void tick() { reconcile(); }
 
     // For tests and diagnostics.
     const QSet<QString>& peers() const { return m_peers; }
