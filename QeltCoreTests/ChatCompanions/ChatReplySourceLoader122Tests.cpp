@@ -52,10 +52,12 @@ struct FakeNetwork final : ChatReplySourceNetwork122 {
     {
         return CapturedAuthCommit084{[] { return std::make_shared<AuthCommitLease084>([] {}); }};
     }
+    std::map<QString, std::shared_ptr<ChatReplySourceLease122>> leases;
     QCoro::Task<JSONValue> fetchMessage122(QString, QString messageId, APIRequestSession,
-                                           std::shared_ptr<ChatReplySourceLease122>, CancelToken) override
+                                           std::shared_ptr<ChatReplySourceLease122> lease, CancelToken) override
     {
         started << messageId;
+        leases[messageId] = lease;
         auto promise = std::make_shared<QPromise<std::optional<JSONValue>>>();
         promise->start();
         pending[messageId] = promise;
@@ -89,6 +91,7 @@ protected:
         loader->refresh(true);
     }
     void settleEvents() { waitUntil([] { return false; }, std::chrono::milliseconds(20)); }
+
 
     FakeNetwork network;
     FakeReplySourceStore store;
@@ -238,6 +241,22 @@ TEST_F(ReplySourceLoaderTest, ADatabaseChangeRetiresJobsWhoseTicketMovedAndTells
 
     loader->refresh(false);
     EXPECT_FALSE(store.observer) << "switching off ends the observation";
+}
+
+TEST_F(ReplySourceLoaderTest, ARefreshStopsAWantedJobWhoseTicketTheDatabaseNoLongerHolds)
+{
+    make();
+    want({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_TRUE(waitUntil([&] { return network.started.size() == 2; }));
+    store.revisions[QStringLiteral("a")] = QStringLiteral("other");
+    loader->refresh(true);
+    EXPECT_TRUE(waitUntil([&] { return !network.leases.at(QStringLiteral("a"))->isLive(); }));
+    EXPECT_TRUE(network.leases.at(QStringLiteral("b"))->isLive());
+    network.answer(QStringLiteral("a"));
+    network.answer(QStringLiteral("b"));
+    runTask(loader->settle());
+    EXPECT_EQ(store.written, QStringList{QStringLiteral("b")});
+    EXPECT_EQ(changes, 1) << "only b's write tells the model";
 }
 
 TEST_F(ReplySourceLoaderTest, SettleWithoutJobsReturnsAtOnce)

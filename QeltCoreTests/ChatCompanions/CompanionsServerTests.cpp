@@ -1,10 +1,14 @@
 // The companions over the real chats API and API client, against the test server.
 
 #include "ChatCompanions/ChatReplySourceLoader122.h"
+#include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatCompanions/ChatRoomDependencies.h"
+#include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 
 #include "Api/ClientFixture.h"
 #include "ChatCompanions/CompanionFakes.h"
+#include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 
 #include <QtCore/QJsonObject>
@@ -75,6 +79,39 @@ TEST_F(CompanionsServerTest, TheApplicationsPresenceStoreFetchesFreshPresence)
     EXPECT_TRUE(waitUntil([&] { return store->isOnline(QStringLiteral("u2")); }));
     EXPECT_EQ(store->onlinePeerIDs(), QSet<QString>{QStringLiteral("u2")});
     EXPECT_EQ(requestCount(QStringLiteral("/api/users/u2/presence")), 1);
+}
+
+TEST_F(CompanionsServerTest, TheStandardDependenciesOfAChatPane)
+{
+    struct ChatList final : ChatRoomChatList {
+        std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
+        void refreshSoon() override {}
+        QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString, std::optional<std::vector<ChatMessage>>) override
+        {
+            co_return std::nullopt;
+        }
+        quint64 readIntent(const QString&) const override { return 0; }
+        std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
+    } chatList;
+    struct Socket final : ChatRoomSocket {
+        QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override { return {}; }
+        void emitEvent(const QString&, const JSONValue&) override {}
+        void ensureConnected() override {}
+    } socket;
+    ChatsAPI api(*client, progress);
+    auto store = runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
+    const ChatRoomDependencies deps = ChatRoomDependencies::standard(
+        api, *store, chatList, nullptr, socket, [] { return std::optional<User>(); });
+    EXPECT_EQ(deps.api, &api);
+    EXPECT_EQ(deps.store, store.get());
+    EXPECT_EQ(deps.chatList, &chatList);
+    EXPECT_EQ(deps.sectionUnread, nullptr);
+    EXPECT_EQ(deps.socket, &socket);
+    EXPECT_EQ(deps.registry, &OpenChatRegistry::shared());
+    EXPECT_EQ(deps.attachmentLimitBytes, 24'117'248);
+    EXPECT_EQ(deps.timing, ChatRoomTiming::standard);
+    EXPECT_EQ(deps.timeZone, QTimeZone::systemTimeZone());
+    EXPECT_FALSE(deps.me());
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST(ChatRoomTiming, DefaultsAreTheStandardIntervals)
     EXPECT_NE(faster, ChatRoomTiming::standard);
 }
 
-TEST(ChatRoomDependencies, StandardSetUsesTheSharedRegistryAndThe23MiBLimit)
+TEST(ChatRoomDependencies, DefaultsAreThe23MiBLimitAndTheStandardTiming)
 {
     ChatRoomDependencies deps;
     EXPECT_EQ(deps.attachmentLimitBytes, 24'117'248);
