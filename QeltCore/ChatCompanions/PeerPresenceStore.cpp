@@ -234,17 +234,27 @@ void PeerPresenceStore::handle(const SocketEvent& event)
 
 bool PeerPresenceStore::isFresh(const Observation& observation) const
 {
-    const qint64 age = m_now().microsecondsSinceEpoch - observation.verifiedAt.microsecondsSinceEpoch;
+    return isFreshAt(observation, m_now().microsecondsSinceEpoch);
+}
+
+bool PeerPresenceStore::isFreshAt(const Observation& observation, qint64 now)
+{
+    const qint64 age = now - observation.verifiedAt.microsecondsSinceEpoch;
     return age >= 0 && age < freshnessMicroseconds;
 }
 
 bool PeerPresenceStore::isOnline(const std::optional<QString>& peerID) const
 {
-    if (!peerID || !m_sessionID || !m_active || !m_networkAvailable || m_peers.isEmpty()
-        || !m_peers.contains(*peerID) || m_blocked.contains(*peerID))
+    return peerID && isOnlineAt(*peerID, m_now().microsecondsSinceEpoch);
+}
+
+bool PeerPresenceStore::isOnlineAt(const QString& peerID, qint64 now) const
+{
+    if (!m_sessionID || !m_active || !m_networkAvailable || m_peers.isEmpty() || !m_peers.contains(peerID)
+        || m_blocked.contains(peerID))
         return false;
-    const auto it = m_observations.constFind(*peerID);
-    if (it == m_observations.constEnd() || !isFresh(*it))
+    const auto it = m_observations.constFind(peerID);
+    if (it == m_observations.constEnd() || !isFreshAt(*it, now))
         return false;
     return it->presence.online && !it->presence.hidden && it->presence.blockedByMe != true;
 }
@@ -300,8 +310,9 @@ void PeerPresenceStore::resetPresence()
 
 void PeerPresenceStore::prune()
 {
+    const qint64 now = m_now().microsecondsSinceEpoch;
     for (auto it = m_observations.begin(); it != m_observations.end();)
-        it = isFresh(*it) ? std::next(it) : m_observations.erase(it);
+        it = isFreshAt(*it, now) ? std::next(it) : m_observations.erase(it);
     for (auto it = m_attempts.begin(); it != m_attempts.end();)
         it = (m_peers.contains(it.key()) || m_observations.contains(it.key())) ? std::next(it) : m_attempts.erase(it);
     for (auto it = m_revisions.begin(); it != m_revisions.end();)
@@ -312,10 +323,14 @@ void PeerPresenceStore::prune()
 
 void PeerPresenceStore::publish()
 {
+    // One clock reading for the whole set.
+    const qint64 now = m_now().microsecondsSinceEpoch;
     QSet<QString> online;
-    for (const QString& id : std::as_const(m_peers)) {
-        if (isOnline(id))
-            online.insert(id);
+    if (m_sessionID && m_active && m_networkAvailable) {
+        for (const QString& id : std::as_const(m_peers)) {
+            if (isOnlineAt(id, now))
+                online.insert(id);
+        }
     }
     if (online == m_onlinePeerIDs)
         return;

@@ -126,6 +126,8 @@ Q_SIGNALS:
 private:
     bool running() const;
     bool isFresh(const Observation& observation) const;
+    static bool isFreshAt(const Observation& observation, qint64 now);
+    bool isOnlineAt(const QString& peerID, qint64 now) const;
     void reconcile();
     void invalidateWork();
     void resetPresence();
