@@ -9,6 +9,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <atomic>
 
 namespace qelt {
 
@@ -16,25 +17,24 @@ namespace {
 
 QCoro::Task<void> timerSleep(std::chrono::milliseconds duration, CancelToken cancel)
 {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    QFuture<void> future = promise->future();
-    auto timer = std::make_shared<QTimer>();
-    timer->setSingleShot(true);
-    QObject::connect(timer.get(), &QTimer::timeout, [promise] {
-        if (!promise->future().isFinished())
-            promise->finish();
-    });
-    timer->start(duration);
-    // Cancellation may come from any thread: the wake-up goes through the timer's thread.
-    QPointer<QTimer> weak(timer.get());
-    CancelToken::Registration registration = cancel.onCancel([weak] {
-        if (weak)
-            QMetaObject::invokeMethod(weak, [weak] {
-                if (weak)
-                    weak->start(0);
-            }, Qt::QueuedConnection);
-    });
+    struct Wake {
+        QPromise<void> promise;
+        std::atomic<bool> woken{false};
+        // From the timer, or from a cancellation on any thread; the first one counts.
+        void wake()
+        {
+            if (!woken.exchange(true))
+                promise.finish();
+        }
+    };
+    auto wake = std::make_shared<Wake>();
+    wake->promise.start();
+    QFuture<void> future = wake->promise.future();
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [wake] { wake->wake(); });
+    timer.start(duration);
+    CancelToken::Registration registration = cancel.onCancel([wake] { wake->wake(); });
     co_await future;
 }
 
