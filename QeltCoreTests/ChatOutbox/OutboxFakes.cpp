@@ -1,0 +1,1 @@
+#include "OutboxFakes.h"
