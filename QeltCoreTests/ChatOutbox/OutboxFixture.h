@@ -59,7 +59,12 @@ protected:
             co_return;
         };
         outbox = std::make_unique<ChatOutbox>(alice->chats, *store, list, socket, registry,
-                                              [this] { return signedIn; }, std::move(timing));
+                                              [this] {
+                                                  if (onIsAuthenticated)
+                                                      onIsAuthenticated();
+                                                  return signedIn;
+                                              },
+                                              std::move(timing));
         QObject::connect(outbox.get(), &ChatOutbox::drainEnded, [this] { ++drains; });
     }
 
@@ -178,6 +183,7 @@ protected:
     FakeRegistry registry;
     FakeSocket socket;
     bool signedIn = false;
+    std::function<void()> onIsAuthenticated;
     Date clock = Date::fromMilliseconds(1'700'000'000'000);
     std::vector<std::chrono::milliseconds> pauses;
     std::unique_ptr<ChatOutbox> outbox;
