@@ -1,5 +1,6 @@
 #include "ChatOutbox/ChatOutbox.h"
 
+#include "ChatCompanions/OpenChatRegistry.h"
 #include "Chats/ChatSummary.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatStore/ChatStore.h"
@@ -18,7 +19,7 @@ Q_LOGGING_CATEGORY(lcChatOutbox, "ru.soluvan.qelt.outbox")
 namespace qelt {
 
 ChatOutbox::ChatOutbox(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chatList, SocketEventSource& socket,
-                       OpenChatRegistryPort& registry, std::function<bool()> isAuthenticated, Timing timing,
+                       OpenChatRegistry& registry, std::function<bool()> isAuthenticated, Timing timing,
                        QObject* parent)
     : QObject(parent)
     , m_api(api)
@@ -34,7 +35,7 @@ ChatOutbox::ChatOutbox(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chat
         m_timing.pause = [](std::chrono::milliseconds delay) { return QCoro::sleepFor(delay); };
 
     QPointer<ChatOutbox> self(this);
-    m_closedChats = m_registry.subscribeClosedChats(this, [self](const QString&) {
+    m_closedChats = connect(&m_registry, &OpenChatRegistry::closedChats, this, [self](const QString&) {
         if (self)
             self->drain(true);
     });
@@ -106,7 +107,7 @@ QCoro::Task<void> ChatOutbox::drain(bool force)
         QStringList chats(pending.begin(), pending.end());
         chats.sort();
         for (const QString& chatId : chats) {
-            if (isChatOpen(chatId) || m_registry.holds(chatId))
+            if (isChatOpen(chatId) || m_registry.isOpen(chatId))
                 continue;
             auto passing = drainChat(chatId);
             const ChatPass pass = co_await std::move(passing);
@@ -225,7 +226,7 @@ QCoro::Task<ChatOutbox::Submission> ChatOutbox::submit(ChatMessage message)
     const bool stored = co_await std::move(storing);
     if (!stored || !self)
         co_return Submission::sessionChanged();
-    if (m_registry.holds(message.chatId)) {
+    if (m_registry.isOpen(message.chatId)) {
         m_registry.requestDrain(message.chatId);
         co_return Submission::queued();
     }

@@ -31,6 +31,7 @@ namespace qelt {
 
 class ChatsAPI;
 class ChatStore;
+class OpenChatRegistry;
 
 // The clock of the outbox's throttle and its pause after start; tests give their
 // own. Empty members stand for the system clock and a timer.
@@ -86,7 +87,7 @@ public:
     // The list, the registry and the socket are subscribed to here; the socket is not
     // kept. Everything given must outlive the outbox except the socket.
     ChatOutbox(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chatList, SocketEventSource& socket,
-               OpenChatRegistryPort& registry, std::function<bool()> isAuthenticated, Timing timing = {},
+               OpenChatRegistry& registry, std::function<bool()> isAuthenticated, Timing timing = {},
                QObject* parent = nullptr);
     ~ChatOutbox() override;
 
@@ -140,7 +141,7 @@ private:
     ChatsAPI& m_api;
     ChatStore& m_store;
     ChatOutboxListPort& m_chatList;
-    OpenChatRegistryPort& m_registry;
+    OpenChatRegistry& m_registry;
     std::function<bool()> m_isAuthenticated;
     Timing m_timing;
     bool m_drainRequested = false;

@@ -1,9 +1,7 @@
 #pragma once
-// What the outbox needs of its neighbours, as ports: the chat list store (the
-// signed-in user's id, a list refresh after a drain that sent something, and the
-// pending messages that a live event has answered) and the registry of open chat
-// windows (which chats a window sends itself, and when the last window of a chat
-// closes). The composition root adapts the real store and registry; tests fake them.
+// What the outbox needs of the chat list store, as a port: the signed-in user's id,
+// a list refresh after a drain that sent something, and the pending messages that a
+// live event has answered. The composition root adapts the real store; tests fake it.
 
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
@@ -31,18 +29,6 @@ public:
     // message from the server has just replaced, with the event's session and account
     // generation, until the connection is dropped or the context object destroyed.
     virtual QMetaObject::Connection subscribeInboxAccepted120(QObject* context, InboxAccepted handler) = 0;
-};
-
-class OpenChatRegistryPort {
-public:
-    virtual ~OpenChatRegistryPort() = default;
-    // Whether a window of the chat is open (its model sends its own pending messages).
-    virtual bool holds(const QString& chatId) const = 0;
-    // Asks the chat's open window to send its pending messages; false when none is open.
-    virtual bool requestDrain(const QString& chatId) = 0;
-    // The handler runs on the main thread each time the last window of a chat closes.
-    virtual QMetaObject::Connection subscribeClosedChats(QObject* context,
-                                                         std::function<void(const QString& chatId)> handler) = 0;
 };
 
 } // namespace qelt

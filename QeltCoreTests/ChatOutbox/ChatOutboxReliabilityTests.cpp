@@ -193,7 +193,11 @@ protected:
             list.onMyId = fire;
             break;
         case Moment::beforeThePost:
-            registry.onHolds = [fire](const QString&) { fire(); };
+            // Asked per chat by the drain, then by the send right before it posts.
+            outbox->isChatOpen = [fire](const QString&) {
+                fire();
+                return false;
+            };
             break;
         case Moment::postAnswered:
             alice->chats.frame.setSentObserver([fire](const ChatMessage&) { fire(); });
@@ -204,7 +208,7 @@ protected:
     void disarm()
     {
         list.onMyId = {};
-        registry.onHolds = {};
+        outbox->isChatOpen = [](const QString&) { return false; };
         alice->chats.frame.setSentObserver({});
     }
 

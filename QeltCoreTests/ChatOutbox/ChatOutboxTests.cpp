@@ -51,7 +51,8 @@ TEST_F(OutboxTest, AReconnectSoonAfterADrainWaitsButAClosedChatDrainsAtOnce)
     auto hold = std::make_unique<DatabaseHold>(*store);
     Q_EMIT socket.events(connected());
     EXPECT_FALSE(outbox->isDraining());
-    Q_EMIT registry.closedChats(QStringLiteral("c"));
+    registry.open(QStringLiteral("c"));
+    registry.close(QStringLiteral("c"));
     EXPECT_TRUE(outbox->isDraining());
     hold->finish();
     ASSERT_TRUE(waitUntil([&] { return drains == 2; }));
@@ -252,23 +253,25 @@ TEST_F(OutboxTest, AChatWithAnOpenWindowIsLeftToIt)
     const QString chat = makeGroup();
     ChatMessage m = queued(chat, QStringLiteral("local_w"), QStringLiteral("окно"));
     m.text = QStringLiteral("окно, как сейчас");
-    registry.open.insert(chat);
+    registry.open(chat);
     EXPECT_EQ(runTask(outbox->submit(m)), Submission::queued());
-    EXPECT_EQ(registry.drainRequests, QStringList{chat});
+    EXPECT_EQ(drainRequests, QStringList{chat});
     EXPECT_EQ(pendingOne(m.id, chat)->text, m.text); // stored as it stands
 
-    registry.drainRequests.clear();
+    drainRequests.clear();
     runTask(outbox->drain(true));
-    EXPECT_TRUE(registry.drainRequests.isEmpty()); // the drain does not even look at it
+    EXPECT_TRUE(drainRequests.isEmpty()); // the drain does not even look at it
 
-    registry.open.clear();
     outbox->isChatOpen = [chat](const QString& id) { return id == chat; };
+    registry.close(chat); // its drain still finds the chat open
+    ASSERT_TRUE(waitUntil([&] { return drains == 2 && !outbox->isDraining(); }));
     EXPECT_EQ(runTask(outbox->submit(m)), Submission::queued());
     EXPECT_TRUE(arrived(chat).isEmpty());
 
     outbox->isChatOpen = [](const QString&) { return false; };
-    Q_EMIT registry.closedChats(chat);
-    ASSERT_TRUE(waitUntil([&] { return drains == 2 && !outbox->isDraining(); }));
+    registry.open(chat);
+    registry.close(chat);
+    ASSERT_TRUE(waitUntil([&] { return drains == 3 && !outbox->isDraining(); }));
     EXPECT_EQ(arrived(chat), QStringList{m.id});
 }
 
@@ -297,16 +300,19 @@ TEST_F(OutboxTest, AnAnnouncedMessageDrainsAtOnceUnlessAWindowOrThePolicyTakesIt
     ASSERT_EQ(arrived(chat).size(), 1);
 
     const ChatMessage next = queued(chat, QStringLiteral("local_n2"), QStringLiteral("ещё"));
-    registry.open.insert(chat);
+    registry.open(chat);
     outbox->queuedMessageAvailable(next);
-    ASSERT_TRUE(waitUntil([&] { return !registry.drainRequests.isEmpty(); }));
-    EXPECT_EQ(registry.drainRequests, QStringList{chat});
+    ASSERT_TRUE(waitUntil([&] { return !drainRequests.isEmpty(); }));
+    EXPECT_EQ(drainRequests, QStringList{chat});
     EXPECT_EQ(drains, 1);
 
-    registry.open.clear();
-    outbox->queuedMessageAvailable(next);
+    registry.close(chat);
     ASSERT_TRUE(waitUntil([&] { return drains == 2 && !outbox->isDraining(); }));
-    EXPECT_EQ(arrived(chat).size(), 2);
+    ASSERT_EQ(arrived(chat).size(), 2); // the closing drained it
+    const ChatMessage fourth = queued(chat, QStringLiteral("local_n4"), QStringLiteral("и ещё"));
+    outbox->queuedMessageAvailable(fourth);
+    ASSERT_TRUE(waitUntil([&] { return drains == 3 && !outbox->isDraining(); }));
+    EXPECT_EQ(arrived(chat).size(), 3);
 
     // Into a read-only chat, or as someone else: not a word, no drain.
     ChatSummary readOnly;
@@ -322,7 +328,7 @@ TEST_F(OutboxTest, AnAnnouncedMessageDrainsAtOnceUnlessAWindowOrThePolicyTakesIt
     // Both announcements read the chat list first; let them finish.
     runTask(store->loadChats());
     runTask(store->loadChats());
-    EXPECT_EQ(drains, 2);
+    EXPECT_EQ(drains, 3);
 }
 
 TEST_F(OutboxTest, AnAnsweredMessageFromTheListHasItsOutboxFilesRemoved)

@@ -1,13 +1,11 @@
 #pragma once
-// Stand-ins for the chat list store, the open-chat registry and the realtime socket
-// that the outbox subscribes to, with counters of what it asked of them.
+// Stand-ins for the chat list store and the realtime socket that the outbox
+// subscribes to, with counters of what it asked of them.
 
 #include "ChatOutbox/ChatOutboxPorts.h"
 #include "Realtime/RealtimePorts.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QSet>
-#include <QtCore/QStringList>
 
 #include <functional>
 
@@ -34,35 +32,6 @@ public:
 
 Q_SIGNALS:
     void inboxAccepted120(const qelt::ChatMessage& pending, const qelt::APIRequestSession& session, qint64 generation);
-};
-
-class FakeRegistry : public QObject, public OpenChatRegistryPort {
-    Q_OBJECT
-public:
-    bool holds(const QString& chatId) const override
-    {
-        if (onHolds)
-            onHolds(chatId);
-        return open.contains(chatId);
-    }
-    bool requestDrain(const QString& chatId) override
-    {
-        if (!open.contains(chatId))
-            return false;
-        drainRequests << chatId;
-        return true;
-    }
-    QMetaObject::Connection subscribeClosedChats(QObject* context, std::function<void(const QString&)> handler) override
-    {
-        return connect(this, &FakeRegistry::closedChats, context, std::move(handler));
-    }
-
-    QSet<QString> open;
-    QStringList drainRequests;
-    std::function<void(const QString&)> onHolds;
-
-Q_SIGNALS:
-    void closedChats(const QString& chatId);
 };
 
 class FakeSocket : public QObject, public SocketEventSource {

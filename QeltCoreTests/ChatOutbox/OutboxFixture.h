@@ -1,6 +1,6 @@
 #pragma once
-// Alice's device against the fake server, with the real chats API and a real local
-// chat database, and fakes for the chat list, the registry and the socket. Her REST
+// Alice's device against the fake server, with the real chats API, a real local
+// chat database and open-chat registry, and fakes for the chat list and the socket. Her REST
 // calls go to the server's second listener, which the test can take down and bring
 // back on the same port while the server keeps its state.
 
@@ -8,6 +8,7 @@
 
 #include "ChatsApi/ChatsFixture.h"
 
+#include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatOutbox/ChatOutbox.h"
 
 #include <QtCore/QUrlQuery>
@@ -66,6 +67,8 @@ protected:
                                               },
                                               std::move(timing));
         QObject::connect(outbox.get(), &ChatOutbox::drainEnded, [this] { ++drains; });
+        QObject::connect(&registry, &OpenChatRegistry::drainRequests,
+                         [this](const QString& chatId) { drainRequests << chatId; });
     }
 
     void signIn(const QString& user, std::optional<std::pair<QString, QString>> pair = std::nullopt)
@@ -180,7 +183,8 @@ protected:
     QString outboxDir;
     std::unique_ptr<ChatStore> store;
     FakeChatList list;
-    FakeRegistry registry;
+    OpenChatRegistry registry;
+    QStringList drainRequests;
     FakeSocket socket;
     bool signedIn = false;
     std::function<void()> onIsAuthenticated;

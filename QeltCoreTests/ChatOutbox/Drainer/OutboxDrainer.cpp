@@ -5,6 +5,7 @@
 // Exit status 0 once nothing is pending, 3 when passes stopped making progress, 2 on
 // bad arguments or a database that does not open.
 
+#include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatOutbox/ChatOutbox.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -25,14 +26,11 @@ namespace {
 
 constexpr int maxPasses = 20;
 
-struct Inert : ChatOutboxListPort, OpenChatRegistryPort, SocketEventSource {
+struct Inert : ChatOutboxListPort, SocketEventSource {
     std::optional<QString> me;
     std::optional<QString> myId() const override { return me; }
     void refreshSoon() override {}
     QMetaObject::Connection subscribeInboxAccepted120(QObject*, InboxAccepted) override { return {}; }
-    bool holds(const QString&) const override { return false; }
-    bool requestDrain(const QString&) override { return false; }
-    QMetaObject::Connection subscribeClosedChats(QObject*, std::function<void(const QString&)>) override { return {}; }
     QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override { return {}; }
 };
 
@@ -66,7 +64,8 @@ QCoro::Task<int> drainAll(QStringList args)
 
     Inert ports;
     ports.me = user;
-    ChatOutbox outbox(chats, *store, ports, ports, ports, [] { return true; });
+    OpenChatRegistry registry;
+    ChatOutbox outbox(chats, *store, ports, ports, registry, [] { return true; });
     std::printf("draining\n");
     std::fflush(stdout);
     for (int pass = 0; pass < maxPasses; ++pass) {
