@@ -252,8 +252,8 @@ QCoro::Task<ChatOutbox::Submission> ChatOutbox::submit(ChatMessage message)
         co_return co_await std::move(settling);
     }
     auto rechecking = sessionStillCurrent(generation, session);
-    const bool recurrent = co_await std::move(rechecking);
-    if (!recurrent || !self)
+    const bool stillCurrent = co_await std::move(rechecking);
+    if (!stillCurrent || !self)
         co_return Submission::sessionChanged();
     if (result->isFileGone()) {
         auto marking = storeFailed(message, OutboxNotes::lostFileText, generation, session);
