@@ -106,6 +106,8 @@ TEST_F(OutboxKillTest, KilledAtRandomMomentsOfTheDrainItStillSendsEveryMessageOn
     SCOPED_TRACE(testing::Message() << "QELT_OUTBOX_SEED=" << seedValue);
     std::mt19937 random(seedValue);
     int kills = 0;
+    int posted = 0;
+    int delivered = 0;
     for (int trial = 0; trial < trials; ++trial) {
         SCOPED_TRACE(testing::Message() << "trial " << trial);
         const QString dir = folder.filePath(QStringLiteral("db-%1").arg(trial));
@@ -145,13 +147,19 @@ TEST_F(OutboxKillTest, KilledAtRandomMomentsOfTheDrainItStillSendsEveryMessageOn
             drained = app.exitCode() == 0;
         }
         ASSERT_TRUE(drained);
-        for (const auto& [chat, ids] : expected)
+        for (const auto& [chat, ids] : expected) {
             EXPECT_EQ(arrived(chat), ids);
+            delivered += int(ids.size());
+            for (const QJsonValue& r : server->requests(QStringLiteral("/api/chats/%1/messages").arg(chat)))
+                posted += r[QStringLiteral("method")].toString() == QStringLiteral("POST") ? 1 : 0;
+        }
         std::unique_ptr<ChatStore> disk = runTask(ChatStore::open(dir));
         EXPECT_TRUE(runTask(disk->pendingChatIds()).isEmpty());
     }
     // The trials did kill the app in the middle of things.
     RecordProperty("kills", kills);
+    // Posts the server had already taken when the app died before storing the answer.
+    RecordProperty("repeatedPosts", posted - delivered);
     EXPECT_GT(kills, 0);
 }
 
