@@ -80,8 +80,7 @@ void sweepStaleRows(Database& db, const QString& chatId, const ChatStore::Histor
     }
     for (const auto& [id, data] : stale) {
         ChatStore::tombstoneReplySource122(db, chatId, id);
-        db.execute(QStringLiteral("DELETE FROM message WHERE chatId = ? AND id = ? AND data = ? AND pending = 0"), chatId,
-                   id, data);
+        db.execute(MessageSQL::unchangedServerRow, chatId, id, data);
     }
 }
 

@@ -88,7 +88,12 @@ ChatStore::ChatStore(std::shared_ptr<DatabaseQueue> queue, QString outboxDir, bo
 {
 }
 
-ChatStore::~ChatStore() = default;
+ChatStore::~ChatStore()
+{
+    // Observations and queued accesses use this store on the worker: let them end
+    // while it is whole.
+    m_queue->drain();
+}
 
 QCoro::Task<std::unique_ptr<ChatStore>> ChatStore::open(QString directory)
 {

@@ -48,6 +48,10 @@ inline const QString sweepAll =
 inline const QString sweepFrom =
     QStringLiteral("SELECT id, data FROM message WHERE chatId = ? AND +pending = 0 AND createdAt >= ? AND NOT ") + localId;
 
+// One server row of the chat, only while its stored copy is the given one.
+inline const QString unchangedServerRow =
+    QStringLiteral("DELETE FROM message WHERE chatId = ? AND id = ? AND data = ? AND +pending = 0");
+
 // The chat's oldest stored server message time, read before a live message is written.
 inline const QString oldestServerTime =
     QStringLiteral("SELECT MIN(createdAt) FROM message WHERE chatId = ? AND +pending = 0");

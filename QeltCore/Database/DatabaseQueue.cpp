@@ -26,6 +26,8 @@ Observation& Observation::operator=(Observation&& other) noexcept
 
 Observation::~Observation() { cancel(); }
 
+quint64 Observation::reads() const { return m_state ? m_state->reads.load() : 0; }
+
 void Observation::cancel()
 {
     if (!m_state)

@@ -21,6 +21,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <future>
@@ -44,6 +45,8 @@ public:
     ~Observation();
     void cancel();
     bool isActive() const { return m_state != nullptr; }
+    // How many times its value has been read so far (the first read included).
+    quint64 reads() const;
 
     struct State; // shared with the worker
 private:
@@ -58,6 +61,7 @@ struct Observation::State {
     bool cancelled = false;
     QObject* receiver = nullptr; // lives on the observing thread; deleted under the mutex
     QSet<QString> tables;
+    std::atomic<quint64> reads{0};
     // Runs on the worker: reads, and posts the value when it differs from the last one.
     std::function<void(Database&)> refresh;
 };
@@ -156,6 +160,8 @@ public:
         auto deliver = std::make_shared<std::function<void(const T&)>>(std::move(onValue));
         state->refresh = [weak, reader = std::move(reader), last, deliver, label = label()](Database& db) {
             std::optional<T> value;
+            if (auto s = weak.lock())
+                ++s->reads;
             try {
                 value.emplace(readIn(db, reader));
             } catch (const std::exception& e) {

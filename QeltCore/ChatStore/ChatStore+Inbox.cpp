@@ -1,0 +1,302 @@
+#include "ChatStore/ChatStore.h"
+
+#include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredTime.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace qelt {
+
+Q_DECLARE_LOGGING_CATEGORY(lcChatStore)
+
+namespace {
+
+using Ticket = ChatStore::Inbox120Ticket;
+using Window = ChatStore::CachedWindow120;
+
+std::optional<Date> dateOf(const std::optional<double>& seconds)
+{
+    return seconds ? StoredTime::from1970(*seconds) : std::nullopt;
+}
+
+std::optional<QString> gapTicketOf(Database& db, const QString& chatId)
+{
+    return db.scalarText(QStringLiteral("SELECT ticket FROM historyGap WHERE chatId = ?"), chatId);
+}
+
+std::optional<qint64> storedGeneration(Database& db)
+{
+    return db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession"));
+}
+
+void captureServerRows(Database& db, const QString& chatId, QHash<QString, QByteArray>& into)
+{
+    Statement s = db.statement(MessageSQL::captured);
+    s.bind(1, chatId);
+    while (s.step())
+        into.insert(s.text(0), ChatStore::rowDigest076(s.blob(1)));
+}
+
+// The stored server rows the newest page replaces: all of them for a short page, else
+// those from its first message on. Only rows captured with the ticket and unchanged
+// since go; a row that a plain save wrote meanwhile is newer than what was fetched.
+void removeReplacedRows(Database& db, const QString& chatId, const Ticket& ticket,
+                        const std::vector<ChatMessage>& page)
+{
+    const bool all = int(page.size()) < ChatStore::inboxPageSize;
+    std::vector<std::pair<QString, QByteArray>> replaced;
+    {
+        Statement s = db.statement(all ? MessageSQL::sweepAll : MessageSQL::sweepFrom);
+        s.bind(1, chatId);
+        if (!all)
+            s.bind(2, StoredTime::seconds1970(page.front().createdAt));
+        while (s.step()) {
+            const auto captured = ticket.capturedRows.constFind(s.text(0));
+            if (captured == ticket.capturedRows.cend())
+                continue;
+            QByteArray data = s.blob(1);
+            if (ChatStore::rowDigest076(data) == captured.value())
+                replaced.emplace_back(s.text(0), std::move(data));
+        }
+    }
+    for (const auto& [id, data] : replaced)
+        db.execute(MessageSQL::unchangedServerRow, chatId, id, data);
+}
+
+} // namespace
+
+bool ChatStore::isInboxTicketCurrent120(Database& db, const QString& chatId, const Inbox120Ticket& ticket)
+{
+    if (storedGeneration(db) != ticket.generation)
+        return false;
+    if (db.scalarText(QStringLiteral("SELECT admission FROM historyVisible076 WHERE chatId = ?"), chatId)
+        != ticket.admission)
+        return false;
+    if (gapTicketOf(db, chatId) != ticket.gap)
+        return false;
+    if (db.scalarText(QStringLiteral("SELECT revision FROM historyInbox120 WHERE chatId = ? AND hidden = 0"), chatId)
+        != ticket.revision)
+        return false;
+    const std::optional<QString> owner = storedOwner(db);
+    return owner && *owner == ticket.owner;
+}
+
+std::optional<QString> ChatStore::inboxRevision120(Database& db, const QString& chatId)
+{
+    return db.scalarText(QStringLiteral("SELECT revision FROM historyInbox120 WHERE chatId = ?"), chatId);
+}
+
+QCoro::Task<std::optional<ChatStore::Inbox120Ticket>>
+ChatStore::beginInboxWindow120(QString chatId, qint64 expectedGeneration, QString expectedOwner,
+                               std::optional<CapturedAuthCommit084> commit)
+{
+    auto body = [this, chatId = std::move(chatId)](Database& db,
+                                                  const Expected& e) -> std::pair<std::optional<Ticket>, bool> {
+        const std::optional<QString> owner = storedOwner(db);
+        if (m_accountUncertain.load() || storedGeneration(db) != e.generation || !owner || *owner != e.owner)
+            return {std::nullopt, false};
+        ensureInboxRow120(db, chatId);
+        Statement row = db.statement(QStringLiteral("SELECT hidden, needsWindow FROM historyInbox120 WHERE chatId = ?"));
+        row.bind(1, chatId);
+        if (!row.step() || row.int64(0) == 1)
+            return {std::nullopt, false};
+        const bool completed = row.int64(1) == 0;
+        row.reset();
+        if (completed)
+            invalidateInboxWindow120(db, chatId, std::nullopt, std::nullopt);
+        Ticket ticket;
+        {
+            Statement s = db.statement(QStringLiteral("SELECT revision, anchor FROM historyInbox120 WHERE chatId = ?"));
+            s.bind(1, chatId);
+            s.step();
+            ticket.revision = s.text(0);
+            ticket.boundary = dateOf(s.optionalReal(1));
+        }
+        ticket.gap = gapTicketOf(db, chatId);
+        if (ticket.gap)
+            ticket.boundary =
+                dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
+        else
+            captureServerRows(db, chatId, ticket.capturedRows);
+        ticket.admission = freshToken();
+        db.execute(QStringLiteral("INSERT INTO historyVisible076 (chatId, admission) VALUES (?, ?) "
+                                  "ON CONFLICT(chatId) DO UPDATE SET admission = excluded.admission"),
+                   chatId, ticket.admission);
+        ticket.generation = e.generation;
+        ticket.owner = *e.owner;
+        return {std::move(ticket), true};
+    };
+    Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
+    auto writing = guardedWrite<std::optional<Ticket>>(std::move(expected), std::move(body));
+    Guarded<std::optional<Ticket>> result = co_await std::move(writing);
+    co_return result.applied ? std::move(result.value) : std::nullopt;
+}
+
+QCoro::Task<std::optional<ChatStore::Inbox120Ticket>>
+ChatStore::saveInboxPage120(std::vector<ChatMessage> page, QString chatId, Inbox120Ticket ticket, bool older,
+                            std::optional<CapturedAuthCommit084> commit)
+{
+    const qint64 generation = ticket.generation;
+    auto body = [this, page = std::move(page), chatId = std::move(chatId), ticket = std::move(ticket),
+                 older](Database& db, const Expected&) -> std::pair<std::optional<Ticket>, bool> {
+        if (m_accountUncertain.load() || !isInboxTicketCurrent120(db, chatId, ticket))
+            return {std::nullopt, false};
+        for (const ChatMessage& m : page) {
+            if (m.chatId != chatId || m.isLocal() || m.status != ChatMessage::Status::sent)
+                return {std::nullopt, false};
+        }
+        const std::optional<double> cleared =
+            db.scalarReal(QStringLiteral("SELECT cleared FROM historyInbox120 WHERE chatId = ?"), chatId);
+        std::vector<ChatMessage> kept;
+        for (const ChatMessage& m : page) {
+            if (!cleared || StoredTime::seconds1970(m.createdAt) > *cleared)
+                kept.push_back(m);
+        }
+        if (older) {
+            storeServerMessages(db, kept);
+            if (!kept.empty())
+                db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = MIN(floor, ?) WHERE chatId = ?"),
+                           StoredTime::seconds1970(kept.front().createdAt), chatId);
+            return {ticket, true};
+        }
+        Ticket next = ticket;
+        if (!ticket.gap) {
+            if (ticket.boundary && !page.empty() && page.front().createdAt > *ticket.boundary) {
+                // The page does not reach the stored history: what lies between is unknown.
+                next.gap = freshToken();
+                db.execute(QStringLiteral("INSERT INTO historyGap VALUES (?, ?, ?)"), chatId,
+                           StoredTime::seconds1970(*ticket.boundary), *next.gap);
+            } else {
+                removeReplacedRows(db, chatId, ticket, page);
+            }
+        }
+        storeServerMessages(db, kept);
+        if (kept.empty() && next.gap)
+            return {std::move(next), true};
+        std::optional<double> floor, ceiling;
+        if (!kept.empty()) {
+            floor = StoredTime::seconds1970(kept.front().createdAt);
+            ceiling = StoredTime::seconds1970(kept.back().createdAt);
+        }
+        db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = ?, ceiling = ? WHERE chatId = ?"), floor,
+                   ceiling, chatId);
+        return {std::move(next), true};
+    };
+    Expected expected(generation, std::nullopt, std::move(commit));
+    auto writing = guardedWrite<std::optional<Ticket>>(std::move(expected), std::move(body));
+    Guarded<std::optional<Ticket>> result = co_await std::move(writing);
+    co_return result.applied ? std::move(result.value) : std::nullopt;
+}
+
+QCoro::Task<bool> ChatStore::completeInboxWindow120(QString chatId, Inbox120Ticket ticket, bool closed,
+                                                    std::optional<QString> stamp, Date verifiedAt,
+                                                    std::optional<CapturedAuthCommit084> commit)
+{
+    const qint64 generation = ticket.generation;
+    auto body = [this, chatId = std::move(chatId), ticket = std::move(ticket), closed, stamp = std::move(stamp),
+                 verifiedAt](Database& db, const Expected&) -> std::pair<bool, bool> {
+        if (m_accountUncertain.load() || !isInboxTicketCurrent120(db, chatId, ticket))
+            return {false, false};
+        if (closed && ticket.gap)
+            db.execute(QStringLiteral("DELETE FROM historyGap WHERE chatId = ? AND ticket = ?"), chatId, *ticket.gap);
+        const bool done = closed || !ticket.gap;
+        db.execute(QStringLiteral("UPDATE historyInbox120 SET needsWindow = ?, stamp = ?, verifiedAt = ?, anchor = CASE "
+                                  "WHEN ? THEN NULL ELSE anchor END WHERE chatId = ? AND revision = ?"),
+                   done ? 0 : 1, stamp, done ? std::optional<double>(StoredTime::seconds1970(verifiedAt)) : std::nullopt,
+                   done, chatId, ticket.revision);
+        return {true, true};
+    };
+    Expected expected(generation, std::nullopt, std::move(commit));
+    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
+    const Guarded<bool> result = co_await std::move(writing);
+    co_return result.value && result.applied;
+}
+
+bool ChatStore::isInboxWindowFresh120(Database& db, const QString& chatId, Date now,
+                                      const std::optional<QString>& stamp, double freshness)
+{
+    Statement s = db.statement(
+        QStringLiteral("SELECT needsWindow, hidden, verifiedAt, stamp FROM historyInbox120 WHERE chatId = ?"));
+    s.bind(1, chatId);
+    if (!s.step() || s.int64(0) != 0 || s.int64(1) != 0)
+        return false;
+    const std::optional<double> verified = s.optionalReal(2);
+    if (!verified || freshness < StoredTime::seconds1970(now) - *verified)
+        return false;
+    const std::optional<QString> storedStamp = s.optionalText(3);
+    s.reset();
+    if (gapTicketOf(db, chatId))
+        return false;
+    return !stamp || storedStamp == stamp;
+}
+
+QCoro::Task<bool> ChatStore::isInboxWindowFresh120(QString chatId, Date now, std::optional<QString> stamp,
+                                                   double freshness)
+{
+    return m_queue->read([chatId = std::move(chatId), now, stamp = std::move(stamp), freshness](Database& db) {
+        try {
+            return isInboxWindowFresh120(db, chatId, now, stamp, freshness);
+        } catch (const std::exception& e) {
+            qCWarning(lcChatStore) << "reading an inbox window's freshness failed:" << e.what();
+            return false;
+        }
+    });
+}
+
+ChatStore::CachedWindow120 ChatStore::cachedWindow120(Database& db, const QString& chatId, int limit) const
+{
+    Window w;
+    w.owner = storedOwner(db);
+    {
+        Statement s = db.statement(MessageSQL::window);
+        s.bindAll(chatId, limit);
+        while (s.step()) {
+            if (auto message = decodedMessageIfValid(s.blob(0)))
+                w.messages.push_back(rebasedIfOwnPending(*message, w.owner));
+        }
+    }
+    w.boundary = dateOf(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
+    {
+        Statement s = db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = ?"));
+        s.bind(1, chatId);
+        if (s.step()) {
+            w.floor = dateOf(s.optionalReal(0));
+            w.ceiling = dateOf(s.optionalReal(1));
+        }
+    }
+    {
+        Statement s = db.statement(QStringLiteral("SELECT hidden, cleared FROM historyInbox120 WHERE chatId = ?"));
+        s.bind(1, chatId);
+        if (s.step()) {
+            w.hidden = s.int64(0) != 0;
+            w.clearedAt = dateOf(s.optionalReal(1));
+        }
+    }
+    w.generation = storedGeneration(db).value_or(-1);
+    return w;
+}
+
+QCoro::Task<std::optional<ChatStore::CachedWindow120>> ChatStore::cachedWindow120(QString chatId, int limit)
+{
+    return m_queue->read([this, chatId = std::move(chatId), limit](Database& db) -> std::optional<Window> {
+        try {
+            return cachedWindow120(db, chatId, limit);
+        } catch (const std::exception& e) {
+            qCWarning(lcChatStore) << "reading a cached window failed:" << e.what();
+            return std::nullopt;
+        }
+    });
+}
+
+Observation ChatStore::observeWindow120(QString chatId, std::function<void(const CachedWindow120&)> onValue)
+{
+    static const QSet<QString> tables = {QStringLiteral("chatSession"), QStringLiteral("message"),
+                                         QStringLiteral("historyGap"), QStringLiteral("historyVisible076"),
+                                         QStringLiteral("historyInbox120")};
+    std::function<Window(Database&)> reader = [this, chatId = std::move(chatId)](Database& db) {
+        return cachedWindow120(db, chatId, keepPerChat);
+    };
+    return m_queue->observe<Window>(tables, std::move(reader), std::move(onValue));
+}
+
+} // namespace qelt

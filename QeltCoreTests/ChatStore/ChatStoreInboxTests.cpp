@@ -1,0 +1,498 @@
+#include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredTime.h"
+
+#include "ChatStoreTestSupport.h"
+#include "Harness/TestTask.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QtNumeric>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+using Status = ChatMessage::Status;
+using Ticket = ChatStore::Inbox120Ticket;
+using Window = ChatStore::CachedWindow120;
+
+const QString chat = QStringLiteral("c");
+const QString me = QStringLiteral("me");
+
+ChatMessage message(const QString& id, double time, const QString& chatId = chat, Status status = Status::sent)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = chatId;
+    m.senderId = QStringLiteral("other");
+    m.createdAt = *StoredTime::from1970(time);
+    m.status = status;
+    m.text = QStringLiteral("text of ") + id;
+    return m;
+}
+
+std::vector<ChatMessage> pageOf(int n, double from, const QString& prefix = QStringLiteral("p"))
+{
+    std::vector<ChatMessage> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(message(prefix + QString::number(i), from + i));
+    return out;
+}
+
+Date at(double seconds) { return *StoredTime::from1970(seconds); }
+
+struct InboxRow {
+    QString revision;
+    qint64 needsWindow = -1;
+    double anchor = qQNaN();
+    std::optional<QString> stamp;
+    double verifiedAt = qQNaN();
+    qint64 hidden = -1;
+    double cleared = qQNaN();
+};
+
+class InboxTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
+        ASSERT_TRUE(runTask(store->prepareAccount(me)));
+        generation = runTask(store->sessionGeneration());
+        ASSERT_GE(generation, 0);
+    }
+
+    void put(const ChatMessage& m)
+    {
+        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
+    }
+
+    QStringList ids(const QString& chatId = chat)
+    {
+        return runTask(store->queue().read([chatId](Database& db) {
+            Statement s = db.statement(QStringLiteral("SELECT id FROM message WHERE chatId = ? ORDER BY id"));
+            s.bind(1, chatId);
+            QStringList out;
+            while (s.step())
+                out << s.text(0);
+            return out;
+        }));
+    }
+
+    std::optional<InboxRow> row()
+    {
+        return runTask(store->queue().read([](Database& db) -> std::optional<InboxRow> {
+            Statement s = db.statement(QStringLiteral("SELECT revision, needsWindow, anchor, stamp, verifiedAt, hidden, "
+                                                      "cleared FROM historyInbox120 WHERE chatId = 'c'"));
+            if (!s.step())
+                return std::nullopt;
+            return InboxRow{s.text(0),
+                            s.int64(1),
+                            s.optionalReal(2).value_or(qQNaN()),
+                            s.optionalText(3),
+                            s.optionalReal(4).value_or(qQNaN()),
+                            s.int64(5),
+                            s.optionalReal(6).value_or(qQNaN())};
+        }));
+    }
+
+    // (floor, ceiling); (-1, -1) without a row, NaN for NULL.
+    std::pair<double, double> visible()
+    {
+        return runTask(store->queue().read([](Database& db) {
+            Statement s = db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = 'c'"));
+            if (!s.step())
+                return std::make_pair(-1.0, -1.0);
+            return std::make_pair(s.optionalReal(0).value_or(qQNaN()), s.optionalReal(1).value_or(qQNaN()));
+        }));
+    }
+
+    std::optional<Ticket> begin() { return runTask(store->beginInboxWindow120(chat, generation, me)); }
+    std::optional<Ticket> save(const std::vector<ChatMessage>& page, const Ticket& ticket, bool older = false)
+    {
+        return runTask(store->saveInboxPage120(page, chat, ticket, older));
+    }
+    bool complete(const Ticket& ticket, bool closed, std::optional<QString> stamp, double verifiedAt)
+    {
+        return runTask(store->completeInboxWindow120(chat, ticket, closed, std::move(stamp), at(verifiedAt)));
+    }
+    bool fresh(double now, std::optional<QString> stamp, double freshness = 60)
+    {
+        return runTask(store->isInboxWindowFresh120(chat, at(now), std::move(stamp), freshness));
+    }
+    void setGap(double boundary) { runTask(store->setHistoryBoundary(chat, at(boundary))); }
+    std::optional<double> gapBoundary()
+    {
+        const std::optional<Date> date = runTask(store->historyBoundary(chat));
+        return date ? std::optional<double>(StoredTime::seconds1970(*date)) : std::nullopt;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ChatStore> store;
+    qint64 generation = -1;
+};
+
+} // namespace
+
+// --- tickets ---
+
+TEST_F(InboxTest, ATicketCreatesTheRowAndTakesTheAnchorOrTheGapAsItsBoundary)
+{
+    put(message(QStringLiteral("s1"), 10));
+    put(message(QStringLiteral("s2"), 20));
+    put(message(QStringLiteral("local_1"), 30, chat, Status::sending));
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(ticket);
+    const std::optional<InboxRow> r = row();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->needsWindow, 1);
+    EXPECT_EQ(r->hidden, 0);
+    EXPECT_EQ(r->anchor, 20); // the newest non-pending row
+    EXPECT_EQ(ticket->revision, r->revision);
+    EXPECT_EQ(ticket->boundary, at(20));
+    EXPECT_FALSE(ticket->gap);
+    EXPECT_EQ(ticket->owner, me);
+    EXPECT_EQ(ticket->generation, generation);
+    EXPECT_EQ(ticket->capturedRows.size(), 2);
+
+    setGap(5);
+    const std::optional<Ticket> withGap = begin();
+    ASSERT_TRUE(withGap);
+    EXPECT_EQ(withGap->boundary, at(5));
+    EXPECT_EQ(withGap->gap, runTask(store->historyBoundaryTicket076(chat)));
+    EXPECT_TRUE(withGap->capturedRows.isEmpty());
+}
+
+TEST_F(InboxTest, ATicketReopensACompletedWindow)
+{
+    put(message(QStringLiteral("s1"), 10));
+    const std::optional<Ticket> first = begin();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(save({message(QStringLiteral("s1"), 10)}, *first));
+    ASSERT_TRUE(complete(*first, false, QStringLiteral("stamp"), 1000));
+    ASSERT_EQ(row()->needsWindow, 0);
+    put(message(QStringLiteral("s2"), 20));
+
+    const std::optional<Ticket> second = begin();
+    ASSERT_TRUE(second);
+    const InboxRow r = *row();
+    EXPECT_NE(r.revision, first->revision);
+    EXPECT_EQ(r.revision, second->revision);
+    EXPECT_EQ(r.needsWindow, 1);
+    EXPECT_EQ(r.anchor, 20);
+    EXPECT_FALSE(r.stamp);
+    EXPECT_TRUE(qIsNaN(r.verifiedAt));
+}
+
+TEST_F(InboxTest, ATicketIsRefusedForAHiddenChatOrAnotherAccountAndCreatesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(InboxTest&)> arrange;
+        qint64 generationShift;
+        QString owner;
+    };
+    const Case cases[] = {
+        {"hidden chat",
+         [](InboxTest& t) { runTask(t.store->deleteMessages(chat)); },
+         0, me},
+        {"no owner stored", [](InboxTest& t) { ASSERT_TRUE(runTask(t.store->clear())); }, 1, me},
+        {"another owner", [](InboxTest&) {}, 0, QStringLiteral("someone")},
+        {"old generation", [](InboxTest&) {}, -1, me},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.arrange(*this);
+        const bool hiddenCase = row().has_value();
+        EXPECT_FALSE(runTask(store->beginInboxWindow120(chat, generation + c.generationShift, c.owner)));
+        if (!hiddenCase) {
+            EXPECT_FALSE(row());
+        }
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM historyVisible076")), 0);
+    }
+}
+
+TEST_F(InboxTest, EveryLaterWriteOfTheChatMakesAnOlderTicketStale)
+{
+    struct Case {
+        const char* name;
+        std::function<void(InboxTest&)> change;
+    };
+    const Case cases[] = {
+        {"a second ticket", [](InboxTest& t) { ASSERT_TRUE(t.begin()); }},
+        {"the open chat claims its newest page",
+         [](InboxTest& t) { ASSERT_TRUE(runTask(t.store->beginVisibleWindow076(chat, t.generation))); }},
+        {"an invalidation", [](InboxTest& t) {
+             runTask(t.store->queue().write([](Database& db) {
+                 ChatStore::invalidateInboxWindow120(db, chat, std::nullopt, std::nullopt);
+             }));
+         }},
+        {"another gap writer", [](InboxTest& t) { t.setGap(3); }},
+        {"a wipe", [](InboxTest& t) { ASSERT_TRUE(runTask(t.store->clear())); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        put(message(QStringLiteral("s1"), 10));
+        const std::optional<Ticket> ticket = begin();
+        ASSERT_TRUE(ticket);
+        c.change(*this);
+        const QStringList before = ids();
+        EXPECT_FALSE(save(pageOf(3, 100), *ticket));
+        EXPECT_FALSE(save(pageOf(3, 100), *ticket, true));
+        EXPECT_FALSE(complete(*ticket, true, std::nullopt, 1000));
+        EXPECT_EQ(ids(), before);
+    }
+}
+
+TEST_F(InboxTest, APageWithAForeignLocalOrUnsentMessageWritesNothing)
+{
+    const std::vector<ChatMessage> odd = {message(QStringLiteral("x"), 101, QStringLiteral("other-chat")),
+                                          message(QStringLiteral("local_1"), 101),
+                                          message(QStringLiteral("y"), 101, chat, Status::failed)};
+    for (const ChatMessage& m : odd) {
+        SCOPED_TRACE(m.id.toStdString());
+        SetUp();
+        put(message(QStringLiteral("s1"), 10));
+        const std::optional<Ticket> ticket = begin();
+        ASSERT_TRUE(ticket);
+        std::vector<ChatMessage> page = pageOf(2, 100);
+        page.push_back(m);
+        EXPECT_FALSE(save(page, *ticket));
+        EXPECT_EQ(ids(), QStringList{"s1"});
+        EXPECT_TRUE(save(pageOf(2, 100), *ticket)); // still current
+    }
+}
+
+// --- pages ---
+
+TEST_F(InboxTest, AFullNewestPageReplacesTheStoredRowsFromItsFirstMessageOn)
+{
+    for (int i = 0; i < 5; ++i)
+        put(message(QStringLiteral("old%1").arg(i), 10 + i));     // before the page
+    put(message(QStringLiteral("gone"), 200));                     // inside it, no longer on the server
+    put(message(QStringLiteral("local_9"), 150, chat, Status::failed));
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(ticket);
+    ASSERT_EQ(ticket->boundary, at(200));
+    const std::vector<ChatMessage> page = pageOf(40, 12.5); // first message at or before the boundary
+    const std::optional<Ticket> next = save(page, *ticket);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(*next, *ticket);
+    const QStringList stored = ids();
+    EXPECT_FALSE(stored.contains(QStringLiteral("gone")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("old0")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("old2")));
+    EXPECT_FALSE(stored.contains(QStringLiteral("old3"))); // at 13, after the page's first message
+    EXPECT_TRUE(stored.contains(QStringLiteral("local_9")));
+    EXPECT_EQ(visible(), std::make_pair(12.5, 51.5));
+}
+
+TEST_F(InboxTest, AShortNewestPageReplacesEveryStoredServerRowAndKeepsLocalOnes)
+{
+    put(message(QStringLiteral("s1"), 10));
+    put(message(QStringLiteral("s2"), 20));
+    put(message(QStringLiteral("local_1"), 5, chat, Status::sending));
+    put(message(QStringLiteral("local_2"), 6)); // answered but still a local id
+    put(message(QStringLiteral("d1"), 20, QStringLiteral("d")));
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(ticket);
+    ASSERT_TRUE(save(pageOf(3, 15), *ticket));
+    EXPECT_EQ(ids(), (QStringList{"local_1", "local_2", "p0", "p1", "p2"}));
+    EXPECT_EQ(ids(QStringLiteral("d")), QStringList{"d1"});
+    EXPECT_EQ(visible(), std::make_pair(15.0, 17.0));
+}
+
+TEST_F(InboxTest, AnEmptyNewestPageWithoutAGapEmptiesTheChatAndTheWindowRange)
+{
+    put(message(QStringLiteral("s1"), 10));
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(ticket);
+    ASSERT_TRUE(save({}, *ticket));
+    EXPECT_TRUE(ids().isEmpty());
+    const auto [floor, ceiling] = visible();
+    EXPECT_TRUE(qIsNaN(floor));
+    EXPECT_TRUE(qIsNaN(ceiling));
+}
+
+// The newest page of a chat that a plain save (the persistence queue, a notifier's
+// upsert) wrote meanwhile must not drop what that save stored: those rows are newer
+// than the fetch, and the inbox revision does not move for plain saves.
+TEST_F(InboxTest, AShortNewestPageKeepsRowsThatAPlainSaveWroteAfterTheTicket)
+{
+    put(message(QStringLiteral("s1"), 10));
+    put(message(QStringLiteral("s2"), 20));
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(ticket);
+    runTask(store->upsert(message(QStringLiteral("arrived"), 30)));
+    ChatMessage changed = message(QStringLiteral("s2"), 20);
+    changed.text = QStringLiteral("edited meanwhile");
+    runTask(store->upsert(changed));
+
+    ASSERT_TRUE(save(pageOf(3, 15), *ticket));
+    EXPECT_EQ(ids(), (QStringList{"arrived", "p0", "p1", "p2", "s2"}));
+}
+
+TEST_F(InboxTest, ANewestPageThatDoesNotReachTheStoredHistoryOpensAGap)
+{
+    put(message(QStringLiteral("s1"), 10));
+    put(message(QStringLiteral("s2"), 20));
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(ticket);
+    const std::optional<Ticket> next = save(pageOf(40, 100), *ticket);
+    ASSERT_TRUE(next);
+    ASSERT_TRUE(next->gap);
+    EXPECT_EQ(next->gap, runTask(store->historyBoundaryTicket076(chat)));
+    EXPECT_EQ(gapBoundary(), 20);
+    EXPECT_EQ(ids().size(), 42); // nothing deleted
+    EXPECT_EQ(visible(), std::make_pair(100.0, 139.0));
+    // The old ticket no longer matches the gap; the returned one does.
+    EXPECT_FALSE(save(pageOf(2, 60, QStringLiteral("o")), *ticket, true));
+    ASSERT_TRUE(save(pageOf(2, 60, QStringLiteral("o")), *next, true));
+    EXPECT_EQ(visible(), std::make_pair(60.0, 139.0));
+    ASSERT_TRUE(complete(*next, true, QStringLiteral("st"), 1000));
+    EXPECT_FALSE(gapBoundary());
+    EXPECT_EQ(row()->needsWindow, 0);
+}
+
+TEST_F(InboxTest, ClearedMessagesAreNotStoredAgain)
+{
+    put(message(QStringLiteral("s1"), 10));
+    runTask(store->deleteMessages(chat, at(50)));
+    setGap(5);
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(ticket);
+    runTask(store->queue().write([](Database& db) {
+        db.execute(QStringLiteral("UPDATE historyVisible076 SET floor = 1, ceiling = 2 WHERE chatId = 'c'"));
+    }));
+    // Only cleared messages (the clear's instant included), with a gap: the window stays.
+    ASSERT_TRUE(save(pageOf(3, 48), *ticket));
+    EXPECT_TRUE(ids().isEmpty());
+    EXPECT_EQ(visible(), std::make_pair(1.0, 2.0));
+    // Later ones are stored.
+    ASSERT_TRUE(save(pageOf(3, 49.5), *ticket));
+    EXPECT_EQ(ids(), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(visible(), std::make_pair(50.5, 51.5));
+}
+
+TEST_F(InboxTest, AnOlderPageKeepsANullFloor)
+{
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(ticket);
+    ASSERT_TRUE(save(pageOf(2, 10), *ticket, true));
+    EXPECT_EQ(ids(), (QStringList{"p0", "p1"}));
+    const auto [floor, ceiling] = visible();
+    EXPECT_TRUE(qIsNaN(floor));
+    EXPECT_TRUE(qIsNaN(ceiling));
+}
+
+// --- completion and freshness ---
+
+TEST_F(InboxTest, ACompletionThatLeavesTheGapOpenKeepsTheWindowOpen)
+{
+    put(message(QStringLiteral("s1"), 10));
+    const std::optional<Ticket> ticket = begin();
+    const std::optional<Ticket> next = save(pageOf(40, 100), *ticket);
+    ASSERT_TRUE(next && next->gap);
+    ASSERT_TRUE(complete(*next, false, QStringLiteral("st"), 1000));
+    const InboxRow r = *row();
+    EXPECT_EQ(r.needsWindow, 1);
+    EXPECT_TRUE(qIsNaN(r.verifiedAt));
+    EXPECT_EQ(r.anchor, 10);
+    EXPECT_EQ(r.stamp, QStringLiteral("st"));
+    EXPECT_TRUE(gapBoundary());
+    EXPECT_FALSE(fresh(1000, std::nullopt));
+}
+
+TEST_F(InboxTest, ACompletionWithoutAGapClosesTheWindowEvenWhenNotClosed)
+{
+    put(message(QStringLiteral("s1"), 10));
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(save(pageOf(3, 5), *ticket));
+    ASSERT_TRUE(complete(*ticket, false, std::nullopt, 1000));
+    const InboxRow r = *row();
+    EXPECT_EQ(r.needsWindow, 0);
+    EXPECT_TRUE(qIsNaN(r.anchor));
+    EXPECT_EQ(r.verifiedAt, 1000);
+}
+
+TEST_F(InboxTest, AWindowIsFreshForItsFreshnessUnderItsStamp)
+{
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(save(pageOf(3, 5), *ticket));
+    ASSERT_TRUE(complete(*ticket, true, QStringLiteral("st"), 1000));
+    struct Case {
+        double now;
+        std::optional<QString> stamp;
+        bool fresh;
+    };
+    const Case cases[] = {
+        {1060, std::nullopt, true},              // exactly the freshness
+        {1061, std::nullopt, false},             // a second more
+        {1030, QStringLiteral("st"), true},
+        {1030, QStringLiteral("other"), false},  // another stamp
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        EXPECT_EQ(fresh(c.now, c.stamp), c.fresh);
+    }
+    setGap(1);
+    EXPECT_FALSE(fresh(1030, std::nullopt));
+}
+
+// --- the cached window ---
+
+TEST_F(InboxTest, TheCachedWindowHoldsTheNewestRowsAndTheBookkeeping)
+{
+    for (int i = 0; i < 5; ++i)
+        put(message(QStringLiteral("s%1").arg(i), 10 + i));
+    put(message(QStringLiteral("local_1"), 30, chat, Status::sending));
+    exec(*store, QStringLiteral("INSERT INTO message VALUES ('bad', 'c', 29, 0, x'7b7d')"));
+    setGap(3);
+    runTask(store->deleteMessages(chat, at(10)));
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(save(pageOf(2, 20, QStringLiteral("n")), *ticket));
+
+    const std::optional<Window> w = runTask(store->cachedWindow120(chat, 4));
+    ASSERT_TRUE(w);
+    QStringList got;
+    for (const ChatMessage& m : w->messages)
+        got << m.id;
+    EXPECT_EQ(got, (QStringList{"n0", "n1", "local_1"})); // the undecodable row is left out of its 4
+    EXPECT_EQ(w->generation, generation);
+    EXPECT_EQ(w->owner, me);
+    EXPECT_EQ(w->boundary, at(3));
+    EXPECT_EQ(w->floor, at(20));
+    EXPECT_EQ(w->ceiling, at(21));
+    EXPECT_FALSE(w->hidden);
+    ASSERT_TRUE(w->clearedAt);
+    EXPECT_NEAR(StoredTime::seconds1970(*w->clearedAt), 10.001, 1e-6);
+
+    const std::optional<Window> none = runTask(store->cachedWindow120(QStringLiteral("nothing"), 60));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->messages.empty());
+    EXPECT_FALSE(none->boundary || none->floor || none->ceiling || none->clearedAt || none->hidden);
+}
+
+TEST_F(InboxTest, TheWindowObservationDeliversOnlyChangesOfItsChat)
+{
+    put(message(QStringLiteral("s1"), 10));
+    std::vector<Window> seen;
+    Observation observation = store->observeWindow120(chat, [&](const Window& w) { seen.push_back(w); });
+    EXPECT_TRUE(seen.empty()); // never from within the subscribing call
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+    ASSERT_EQ(seen[0].messages.size(), 1u);
+
+    runTask(store->saveMessages(QStringLiteral("d"), {message(QStringLiteral("d1"), 5, QStringLiteral("d"))}, {},
+                                false, std::nullopt));
+    store->queue().drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.size(), 1u);
+
+    runTask(store->saveMessages(chat, {message(QStringLiteral("s2"), 20)}, {}, false, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1].messages.size(), 2u);
+}
