@@ -1,0 +1,133 @@
+#include "ChatStore/ChatStore.h"
+
+#include "ChatStore/MessageSQL.h"
+#include "ChatStore/StoredTime.h"
+
+namespace qelt {
+
+namespace {
+
+// The stored copy of the id in any chat; a copy that does not decode is thrown, so
+// that nothing is written over what cannot be judged.
+std::optional<ChatMessage> storedCopy(Database& db, const QString& id)
+{
+    Statement s = db.statement(MessageSQL::dataById);
+    s.bind(1, id);
+    if (!s.step())
+        return std::nullopt;
+    return ChatStore::decodedMessage(s.blob(0));
+}
+
+bool sameMessage(const ChatMessage& a, const ChatMessage& b)
+{
+    return a.id == b.id && a.chatId == b.chatId && a.senderId == b.senderId;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<ChatMessage>> ChatStore::replaceStored(MessageAction084 action, ChatMessage message,
+                                                                 qint64 expectedGeneration,
+                                                                 std::optional<QString> expectedOwner,
+                                                                 std::optional<CapturedAuthCommit084> commit)
+{
+    if (message.id.isEmpty() || message.isLocal() || message.chatId.isEmpty())
+        co_return std::nullopt;
+    auto body = [this, action = std::move(action), message = std::move(message)](
+                    Database& db, const Expected& e) -> std::pair<std::optional<ChatMessage>, bool> {
+        if (!accountChecks(db, e, OwnerCheck::relaxed))
+            return {std::nullopt, false};
+        const std::optional<ChatMessage> stored = storedCopy(db, message.id);
+        // A change confirmed after the chat was cleared here (or the message never
+        // stored) must not bring the message back.
+        if (!stored && action.kind != MessageAction084::Kind::deleted)
+            return {std::nullopt, false};
+        ChatMessage s = stored.value_or(message);
+        if (!sameMessage(s, message) || s.isLocal())
+            return {std::nullopt, false};
+        switch (action.kind) {
+        case MessageAction084::Kind::edit: {
+            const ChatMessage& edited = action.copy;
+            if (!sameMessage(edited, message) || edited.isLocal())
+                return {std::nullopt, false};
+            s = edited;
+            break;
+        }
+        case MessageAction084::Kind::reactions:
+            s.reactions = action.reactions;
+            break;
+        case MessageAction084::Kind::deleted:
+            tombstoneReplySource122(db, message.chatId, message.id);
+            db.execute(QStringLiteral("DELETE FROM message WHERE id = ? AND chatId = ?"), message.id, message.chatId);
+            return {std::move(s), true};
+        }
+        writeMessageRow(db, s, s.chatId);
+        return {std::move(s), true};
+    };
+    Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
+    auto writing = guardedWrite<std::optional<ChatMessage>>(std::move(expected), std::move(body));
+    Guarded<std::optional<ChatMessage>> result = co_await std::move(writing);
+    co_return result.applied ? std::move(result.value) : std::nullopt;
+}
+
+QCoro::Task<std::optional<ChatStore::SocketProjectionResult1851>>
+ChatStore::storeServerMessage(SocketProjection1851 event, QString chatId, qint64 expectedGeneration,
+                              std::optional<QString> expectedOwner, std::optional<CapturedAuthCommit084> commit)
+{
+    using Kind = SocketProjection1851::Kind;
+    using Result = SocketProjectionResult1851;
+    auto body = [this, event = std::move(event), chatId = std::move(chatId)](
+                    Database& db, const Expected& e) -> std::pair<std::optional<Result>, bool> {
+        if (!accountChecks(db, e, OwnerCheck::relaxed))
+            return {std::nullopt, false};
+        if (event.kind == Kind::deleted) {
+            const QString& id = event.messageId;
+            if (id.isEmpty() || id.startsWith(ChatMessage::localIdPrefix))
+                return {std::nullopt, false};
+            tombstoneReplySource122(db, chatId, id);
+            db.execute(MessageSQL::removed, id, chatId);
+            return {Result{Result::Kind::deleted, {}}, true};
+        }
+        const ChatMessage& m = event.message;
+        if (m.id.isEmpty() || m.isLocal() || m.chatId != chatId)
+            return {std::nullopt, false};
+        const std::optional<ChatMessage> stored = storedCopy(db, m.id);
+        if (event.kind == Kind::incoming) {
+            // Cleared here: a message of the cleared stretch is not stored again.
+            const std::optional<double> cleared =
+                db.scalarReal(QStringLiteral("SELECT cleared FROM historyInbox120 WHERE chatId = ?"), chatId);
+            if (cleared && StoredTime::seconds1970(m.createdAt) <= *cleared)
+                return {std::nullopt, false};
+        } else if (!stored) {
+            // A change of a message that is not stored (cleared here, or never seen)
+            // must not bring it back.
+            return {std::nullopt, false};
+        }
+        ChatMessage s = stored.value_or(m);
+        if (s.chatId != chatId || s.senderId != m.senderId || s.isLocal())
+            return {std::nullopt, false};
+        switch (event.kind) {
+        case Kind::reactions:
+            s.reactions.clear();
+            for (auto it = event.reactions.cbegin(); it != event.reactions.cend(); ++it)
+                s.reactions.emplace(it.key(), it.value());
+            break;
+        case Kind::listened:
+            s.attachments = event.attachments;
+            break;
+        case Kind::incoming:
+        case Kind::edit:
+            s = m.preservingReply(s);
+            break;
+        case Kind::deleted:
+            break;
+        }
+        writeMessageRow(db, s, chatId);
+        return {Result{Result::Kind::message, std::move(s)}, true};
+    };
+    Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
+    auto writing = guardedWrite<std::optional<Result>>(std::move(expected), std::move(body));
+    Guarded<std::optional<Result>> result = co_await std::move(writing);
+    co_return result.applied ? std::move(result.value) : std::nullopt;
+}
+
+} // namespace qelt

@@ -1,0 +1,279 @@
+#include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredTime.h"
+
+#include "ChatStoreTestSupport.h"
+#include "Harness/TestTask.h"
+#include "Support/Error.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+using Status = ChatMessage::Status;
+using Action = ChatStore::MessageAction084;
+using Event = SocketProjection1851;
+using Result = ChatStore::SocketProjectionResult1851;
+
+const QString chat = QStringLiteral("c");
+const QString me = QStringLiteral("me");
+
+ChatMessage message(const QString& id, double time, const QString& chatId = chat,
+                    const QString& sender = QStringLiteral("other"), Status status = Status::sent)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = chatId;
+    m.senderId = sender;
+    m.createdAt = *StoredTime::from1970(time);
+    m.status = status;
+    m.text = QStringLiteral("text of ") + id;
+    return m;
+}
+
+ChatMessage withText(ChatMessage m, const QString& text)
+{
+    m.text = text;
+    return m;
+}
+
+const ChatMessage::Reactions thumbs = {{QStringLiteral("👍"), QStringList{QStringLiteral("me")}}};
+
+class ConfirmedTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
+        ASSERT_TRUE(runTask(store->prepareAccount(me)));
+        generation = runTask(store->sessionGeneration());
+        ASSERT_GE(generation, 0);
+    }
+
+    void put(const ChatMessage& m)
+    {
+        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
+    }
+
+    std::optional<ChatMessage> stored(const QString& id)
+    {
+        return runTask(store->queue().read([id](Database& db) -> std::optional<ChatMessage> {
+            Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
+            s.bind(1, id);
+            if (!s.step())
+                return std::nullopt;
+            return ChatStore::decodedMessage(s.blob(0));
+        }));
+    }
+
+    qint64 tombstones(const QString& id)
+    {
+        return scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE chatId = 'c' AND deleted = 1 "
+                                             "AND id = '%1'")
+                                  .arg(id));
+    }
+
+    std::optional<ChatMessage> apply(const Action& action, const ChatMessage& m,
+                                     std::optional<QString> owner = me, std::optional<CapturedAuthCommit084> commit = {})
+    {
+        return runTask(store->replaceStored(action, m, generation, std::move(owner), std::move(commit)));
+    }
+
+    std::optional<Result> live(const Event& event, std::optional<QString> owner = me)
+    {
+        return runTask(store->storeServerMessage(event, chat, generation, std::move(owner)));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ChatStore> store;
+    qint64 generation = -1;
+};
+
+} // namespace
+
+// --- confirmed actions ---
+
+TEST_F(ConfirmedTest, AnActionOnALocalOrIncompleteMessageTouchesNoDatabase)
+{
+    int taken = 0;
+    const CapturedAuthCommit084 commit{[&] {
+        ++taken;
+        return std::make_shared<AuthCommitLease084>([] {});
+    }};
+    for (const ChatMessage& m : {message(QStringLiteral("local_1"), 1), message(QString(), 1), message(QStringLiteral("s"), 1, QString())}) {
+        EXPECT_FALSE(apply(Action::reactionsChanged(thumbs), m, me, commit));
+        EXPECT_FALSE(apply(Action::deleted(), m, me, commit));
+    }
+    EXPECT_EQ(taken, 0);
+}
+
+TEST_F(ConfirmedTest, AnEditReplacesTheStoredCopyOfTheSameSender)
+{
+    put(message(QStringLiteral("s1"), 10, chat, me));
+    const ChatMessage copy = withText(message(QStringLiteral("s1"), 10, chat, me), QStringLiteral("edited"));
+    EXPECT_EQ(apply(Action::edit(copy), message(QStringLiteral("s1"), 10, chat, me)), copy);
+    EXPECT_EQ(stored(QStringLiteral("s1")), copy);
+
+    // A copy of another sender, or another message, changes nothing.
+    const ChatMessage foreign = withText(message(QStringLiteral("s1"), 10, chat, QStringLiteral("x")), QStringLiteral("no"));
+    EXPECT_FALSE(apply(Action::edit(foreign), message(QStringLiteral("s1"), 10, chat, me)));
+    EXPECT_FALSE(apply(Action::edit(withText(message(QStringLiteral("s2"), 10, chat, me), QStringLiteral("no"))),
+                       message(QStringLiteral("s1"), 10, chat, me)));
+    // The caller's message of another sender than the stored copy changes nothing either.
+    EXPECT_FALSE(apply(Action::edit(foreign), foreign));
+    EXPECT_EQ(stored(QStringLiteral("s1")), copy);
+}
+
+TEST_F(ConfirmedTest, ReactionsChangeOnlyTheReactionsOfTheStoredCopy)
+{
+    const ChatMessage original = message(QStringLiteral("s1"), 10);
+    put(original);
+    const std::optional<ChatMessage> result = apply(Action::reactionsChanged(thumbs), withText(original, QStringLiteral("stale")));
+    ASSERT_TRUE(result);
+    ChatMessage expected = original;
+    expected.reactions = thumbs;
+    EXPECT_EQ(*result, expected);
+    EXPECT_EQ(stored(QStringLiteral("s1")), expected);
+}
+
+// A change the server confirms after the chat was cleared or deleted here must not
+// bring the cleared message back; with no stored row nothing is written at all.
+TEST_F(ConfirmedTest, AChangeOfAMessageThatIsNotStoredBringsNothingBack)
+{
+    const ChatMessage m = message(QStringLiteral("s1"), 10);
+    struct Case {
+        const char* name;
+        std::function<void(ConfirmedTest&)> before;
+    };
+    const Case cases[] = {
+        {"never stored", [](ConfirmedTest&) {}},
+        {"cleared locally", [&m](ConfirmedTest& t) {
+             t.put(m);
+             runTask(t.store->deleteMessages(chat, *StoredTime::from1970(20)));
+         }},
+        {"chat deleted locally", [&m](ConfirmedTest& t) {
+             t.put(m);
+             runTask(t.store->deleteMessages(chat));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.before(*this);
+        EXPECT_FALSE(apply(Action::reactionsChanged(thumbs), m));
+        EXPECT_FALSE(apply(Action::edit(withText(m, QStringLiteral("edited"))), m));
+        EXPECT_FALSE(live(Event::reactionsChanged(m, QHash<QString, QStringList>{{QStringLiteral("👍"), QStringList{me}}})));
+        EXPECT_FALSE(live(Event::edit(withText(m, QStringLiteral("edited")))));
+        EXPECT_FALSE(live(Event::listened(m, {})));
+        EXPECT_FALSE(stored(QStringLiteral("s1")));
+    }
+}
+
+TEST_F(ConfirmedTest, ADeleteRemovesTheRowAndAnswersItAsItWasStored)
+{
+    ChatMessage original = message(QStringLiteral("s1"), 10);
+    original.reactions = thumbs;
+    put(original);
+    EXPECT_EQ(apply(Action::deleted(), message(QStringLiteral("s1"), 10)), original);
+    EXPECT_FALSE(stored(QStringLiteral("s1")));
+    EXPECT_EQ(tombstones(QStringLiteral("s1")), 1);
+
+    // Not stored: the tombstone still goes down, and the caller's message comes back.
+    const ChatMessage absent = message(QStringLiteral("s2"), 11);
+    EXPECT_EQ(apply(Action::deleted(), absent), absent);
+    EXPECT_EQ(tombstones(QStringLiteral("s2")), 1);
+}
+
+TEST_F(ConfirmedTest, BothWritesFollowTheAccountGuard)
+{
+    const ChatMessage m = message(QStringLiteral("s1"), 10);
+    put(m);
+    EXPECT_FALSE(apply(Action::reactionsChanged(thumbs), m, std::nullopt));
+    EXPECT_FALSE(apply(Action::reactionsChanged(thumbs), m, QStringLiteral("someone")));
+    EXPECT_FALSE(live(Event::deleted(QStringLiteral("s1")), std::nullopt));
+    EXPECT_FALSE(runTask(store->replaceStored(Action::deleted(), m, generation + 1, me)));
+    EXPECT_FALSE(runTask(store->storeServerMessage(Event::deleted(QStringLiteral("s1")), chat, generation - 1, me)));
+    EXPECT_EQ(stored(QStringLiteral("s1")), m);
+    EXPECT_EQ(tombstones(QStringLiteral("s1")), 0);
+}
+
+TEST_F(ConfirmedTest, AStoredCopyThatDoesNotDecodeIsThrownAndNothingIsWritten)
+{
+    exec(*store, QStringLiteral("INSERT INTO message VALUES ('s1', 'c', 10, 0, x'7b7d')"));
+    EXPECT_THROW(apply(Action::reactionsChanged(thumbs), message(QStringLiteral("s1"), 10)), Error);
+    EXPECT_THROW(live(Event::edit(message(QStringLiteral("s1"), 10))), Error);
+    EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE data = x'7b7d'")), 1);
+}
+
+// --- single live events ---
+
+TEST_F(ConfirmedTest, ALiveDeleteRemovesOnlyThisChatsServerRow)
+{
+    put(message(QStringLiteral("s1"), 10));
+    put(message(QStringLiteral("d1"), 10, QStringLiteral("d")));
+    EXPECT_FALSE(live(Event::deleted(QStringLiteral("local_1"))));
+    EXPECT_FALSE(live(Event::deleted(QString())));
+    EXPECT_EQ(live(Event::deleted(QStringLiteral("s1"))), (Result{Result::Kind::deleted, {}}));
+    EXPECT_EQ(live(Event::deleted(QStringLiteral("d1"))), (Result{Result::Kind::deleted, {}}));
+    EXPECT_FALSE(stored(QStringLiteral("s1")));
+    EXPECT_TRUE(stored(QStringLiteral("d1")));
+    EXPECT_EQ(tombstones(QStringLiteral("d1")), 1); // a server id not stored in this chat
+}
+
+TEST_F(ConfirmedTest, ALiveEventOfAnotherChatOrSenderIsRefused)
+{
+    put(message(QStringLiteral("s1"), 10));
+    EXPECT_FALSE(live(Event::edit(withText(message(QStringLiteral("s1"), 10, QStringLiteral("d")), QStringLiteral("x")))));
+    EXPECT_FALSE(live(Event::edit(withText(message(QStringLiteral("s1"), 10, chat, QStringLiteral("y")), QStringLiteral("x")))));
+    EXPECT_FALSE(live(Event::incoming(message(QStringLiteral("local_2"), 10))));
+    EXPECT_EQ(stored(QStringLiteral("s1")), message(QStringLiteral("s1"), 10));
+}
+
+TEST_F(ConfirmedTest, ListenedReplacesOnlyTheAttachments)
+{
+    ChatMessage original = message(QStringLiteral("s1"), 10);
+    original.reactions = thumbs;
+    Attachment voice;
+    voice.kind = QStringLiteral("audio");
+    voice.url = QStringLiteral("https://example.invalid/v.m4a");
+    original.attachments = {voice};
+    put(original);
+    Attachment heard = voice;
+    heard.listenedBy = QStringList{me};
+    // The event's message carries other fields; only the attachments are taken.
+    const std::optional<Result> r = live(Event::listened(withText(original, QStringLiteral("other text")), {heard}));
+    ASSERT_TRUE(r);
+    ChatMessage expected = original;
+    expected.attachments = {heard};
+    EXPECT_EQ(r->kind, Result::Kind::message);
+    EXPECT_EQ(r->message, expected);
+    EXPECT_EQ(stored(QStringLiteral("s1")), expected);
+}
+
+TEST_F(ConfirmedTest, ALiveEditKeepsTheStoredReply)
+{
+    ChatMessage original = message(QStringLiteral("s1"), 10);
+    original.replyToId = QStringLiteral("r1");
+    original.replyToText = QStringLiteral("quoted");
+    original.replyToSender = QStringLiteral("Anna");
+    put(original);
+    const std::optional<Result> r = live(Event::edit(withText(message(QStringLiteral("s1"), 10), QStringLiteral("edited"))));
+    ASSERT_TRUE(r);
+    ChatMessage expected = withText(original, QStringLiteral("edited"));
+    EXPECT_EQ(r->message, expected);
+    EXPECT_EQ(stored(QStringLiteral("s1")), expected);
+}
+
+TEST_F(ConfirmedTest, ALiveNewMessageIsStoredUnlessItWasCleared)
+{
+    runTask(store->deleteMessages(chat, *StoredTime::from1970(20)));
+    EXPECT_FALSE(live(Event::incoming(message(QStringLiteral("old"), 20))));
+    const std::optional<Result> r = live(Event::incoming(message(QStringLiteral("new"), 21)));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->message, message(QStringLiteral("new"), 21));
+    EXPECT_FALSE(stored(QStringLiteral("old")));
+    EXPECT_EQ(stored(QStringLiteral("new")), message(QStringLiteral("new"), 21));
+}
