@@ -408,6 +408,20 @@ TEST_F(MessageRowsTest, StatementsOverOneChatSearchTheChatAndTimeIndex)
     }
 }
 
+// Statements over one server row name its id: the primary key serves them, never the
+// pending index, whatever else they compare.
+TEST_F(MessageRowsTest, StatementsOverOneRowSearchThePrimaryKey)
+{
+    fillServerRows(*store, 3000, QStringLiteral("big"));
+    for (const QString& sql : {MessageSQL::removed, MessageSQL::unchangedServerRow, MessageSQL::dataById}) {
+        SCOPED_TRACE(sql.toStdString());
+        const QString text =
+            runTask(store->queue().read([sql](Database& db) { return db.queryPlan(sql); })).join(u'\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("sqlite_autoindex_message_1 (id=?)"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("message_pending"))) << text.toStdString();
+    }
+}
+
 // --- rebasing the outbox addresses of own pending messages ---
 
 namespace {
