@@ -44,22 +44,52 @@ std::optional<ChatMessage> acceptedAnswer(Database& db, const QString& clientId,
 // Drops the chat's server rows outside its keepPerChat newest rows of any kind. Most
 // saves find nothing beyond them; when the last kept row is strictly newer than the
 // first one beyond, a range delete below it does the work, and only a tie across the
-// boundary takes the statement that collects the kept ids.
-void trimChat(Database& db, const QString& chatId)
+// boundary takes the statement that collects the kept ids. True when the chat is known
+// to hold at most keepPerChat rows afterwards.
+bool trimChat(Database& db, const QString& chatId)
 {
     Statement s = db.statement(MessageSQL::boundary);
     s.bindAll(chatId, ChatStore::keepPerChat - 1);
     if (!s.step())
-        return;
+        return true;
     const double lastKept = s.real(0);
     if (!s.step())
-        return;
+        return true;
     const double firstBeyond = s.real(0);
     s.reset();
     if (firstBeyond < lastKept)
         db.execute(MessageSQL::olderThan, chatId, lastKept);
     else
         db.execute(MessageSQL::trim, chatId, chatId, ChatStore::keepPerChat);
+    return false; // pending rows beyond the kept ones stay
+}
+
+// The chat that the last save on this worker left with at most keepPerChat rows, while
+// nothing has written a message row since: a save that adds no more rows than it
+// deletes then needs no look for rows beyond the kept ones (that walk of the chat's
+// newest rows is most of a window save's trimming). One database per worker thread;
+// the connection's id tells databases apart.
+struct WithinKeep {
+    quint64 connection = 0;
+    QString chatId;
+    std::pair<quint64, qint64> serial;
+};
+thread_local WithinKeep withinKeep;
+
+const QString messageTable = QStringLiteral("message");
+
+bool knownWithinKeep(Database& db, const QString& chatId)
+{
+    return withinKeep.connection == db.id() && withinKeep.chatId == chatId
+        && withinKeep.serial == db.writeSerial(messageTable);
+}
+
+void rememberWithinKeep(Database& db, const QString& chatId, bool known)
+{
+    if (known)
+        withinKeep = {db.id(), chatId, db.writeSerial(messageTable)};
+    else if (withinKeep.connection == db.id())
+        withinKeep = {};
 }
 
 void deleteUpTo(Database& db, const QString& chatId, Date upTo)
@@ -109,13 +139,13 @@ ChatMessage ChatStore::keepingStoredReply(Database& db, const ChatMessage& messa
         Statement s = db.statement(storedCopySQL);
         s.bindAll(message.id, message.chatId);
         if (s.step()) {
-            const QByteArray data = s.blob(0);
-            // A copy without a reply gives nothing to keep, so it is not decoded: saving a
-            // window then costs no decoding of the rows it overwrites. (Every encoder
-            // writes this key as plain text; inside a text it would stand escaped.)
-            if (!data.contains(R"("replyToId")"))
+            // A copy without a reply gives nothing to keep, so it is not decoded (nor even
+            // copied): saving a window then costs no decoding of the rows it overwrites.
+            // (Every encoder writes this key as plain text; inside a text it would stand
+            // escaped.)
+            if (!s.blobView(0).contains(QByteArrayView(R"("replyToId")")))
                 return message;
-            if (const auto stored = decodedMessageIfValid(data))
+            if (const auto stored = decodedMessageIfValid(s.blob(0)))
                 return message.preservingReply(*stored);
         }
     }
@@ -194,6 +224,9 @@ void ChatStore::writeMessages(Database& db, const QString& chatId, const std::ve
 {
     if (expectedGeneration && !generationMatches(db, *expectedGeneration))
         return;
+    const bool wasWithinKeep = knownWithinKeep(db, chatId);
+    // Rows this save adds to the chat at most: one per message written, less those deleted.
+    qint64 growth = 0;
     // Before anything is deleted: copies that go below still give their replies.
     std::vector<ChatMessage> prepared;
     prepared.reserve(messages.size());
@@ -202,19 +235,34 @@ void ChatStore::writeMessages(Database& db, const QString& chatId, const std::ve
     for (const QString& id : removed) {
         tombstoneReplySource122(db, chatId, id);
         db.execute(MessageSQL::removed, id, chatId);
+        growth -= db.changes();
     }
     const bool gapOpen =
         db.scalarInt64(QStringLiteral("SELECT COUNT(*) FROM historyGap WHERE chatId = ?"), chatId).value_or(0) != 0;
     if (!gapOpen) {
-        if (replace)
+        if (replace) {
             db.execute(MessageSQL::replaced, chatId);
-        else if (!prepared.empty())
+            growth -= db.changes();
+        } else if (!prepared.empty()) {
             db.execute(MessageSQL::page, chatId, StoredTime::seconds1970(prepared.front().createdAt));
+            growth -= db.changes();
+        }
     }
-    for (const ChatMessage& message : prepared)
-        writeMessageRow(db, keepingStoredReply(db, acceptedCopy(db, message), std::nullopt), chatId);
-    if (!gapOpen)
-        trimChat(db, chatId);
+    for (const ChatMessage& message : prepared) {
+        // A server message without a clientId already has all the reply details the
+        // first pass could give: looking again finds the same copy, or none.
+        if (!message.isLocal() && !message.clientId)
+            writeMessageRow(db, message, chatId);
+        else
+            writeMessageRow(db, keepingStoredReply(db, acceptedCopy(db, message), std::nullopt), chatId);
+        ++growth;
+    }
+    if (gapOpen) {
+        rememberWithinKeep(db, chatId, false);
+        return;
+    }
+    const bool within = (wasWithinKeep && growth <= 0) || trimChat(db, chatId);
+    rememberWithinKeep(db, chatId, within);
 }
 
 QCoro::Task<void> ChatStore::saveMessages(QString chatId, std::vector<ChatMessage> messages, QStringList removed,

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace qelt {
 
 Q_LOGGING_CATEGORY(lcDatabase, "ru.soluvan.qelt.database")
@@ -135,6 +137,12 @@ QByteArray Statement::blob(int column) const
     return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray("");
 }
 
+QByteArrayView Statement::blobView(int column) const
+{
+    const void* data = sqlite3_column_blob(m_stmt, column);
+    return QByteArrayView(static_cast<const char*>(data), data ? sqlite3_column_bytes(m_stmt, column) : 0);
+}
+
 std::optional<qint64> Statement::optionalInt64(int column) const
 {
     return isNull(column) ? std::nullopt : std::optional<qint64>(int64(column));
@@ -169,6 +177,8 @@ Database::Database(const QString& path, Options options)
         m_db = nullptr;
         throw DatabaseError(rc & 0xff, extended, message);
     }
+    static std::atomic<quint64> nextId{1};
+    m_id = nextId++;
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_set_authorizer(m_db, &Database::authorize, this);
     sqlite3_rollback_hook(m_db, &Database::rolledBack, this);
@@ -217,12 +227,24 @@ int Database::authorize(void* self, int action, const char* a, const char* b, co
 
 void Database::rolledBack(void* self)
 {
-    static_cast<Database*>(self)->m_pendingChanges.clear();
+    auto* db = static_cast<Database*>(self);
+    db->m_pendingChanges.clear();
+    ++db->m_rollbacks;
 }
 
 void Database::noteWrites(const QSet<QString>& tables)
 {
     m_pendingChanges.unite(tables);
+    for (const QString& table : tables)
+        ++m_writeCounts[table];
+}
+
+std::pair<quint64, qint64> Database::writeSerial(const QString& table)
+{
+    // Both counts only grow, so their sum moves with either. data_version changes when
+    // another connection has committed since this one last looked.
+    const qint64 others = scalarInt64(QStringLiteral("PRAGMA data_version")).value_or(-1);
+    return {m_writeCounts.value(table) + m_rollbacks, others};
 }
 
 void Database::noteStepEnded()

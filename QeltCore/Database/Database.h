@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -69,6 +70,8 @@ public:
     double real(int column) const;
     QString text(int column) const;
     QByteArray blob(int column) const;
+    // The blob without a copy; valid until the statement steps, resets or goes.
+    QByteArrayView blobView(int column) const;
     std::optional<qint64> optionalInt64(int column) const;
     std::optional<double> optionalReal(int column) const;
     std::optional<QString> optionalText(int column) const;
@@ -150,6 +153,13 @@ public:
     // The tables written by transactions committed since the last call, then forgets them.
     QSet<QString> takeCommittedChanges();
 
+    // Unique among the connections of this process.
+    quint64 id() const { return m_id; }
+    // Moves whenever this connection runs a statement that writes the table (committed
+    // or not) or rolls a transaction back, and whenever another connection commits to
+    // the file: a fact derived from the table's rows holds while this stays the same.
+    std::pair<quint64, qint64> writeSerial(const QString& table);
+
     sqlite3* handle() const { return m_db; }
 
 private:
@@ -188,6 +198,9 @@ private:
     QSet<QString>* m_authorizing = nullptr;
     QSet<QString> m_pendingChanges;
     QSet<QString> m_committedChanges;
+    quint64 m_id = 0;
+    QHash<QString, quint64> m_writeCounts;
+    quint64 m_rollbacks = 0;
 };
 
 // One transaction; rolls back when it goes without commit(), an exception included.

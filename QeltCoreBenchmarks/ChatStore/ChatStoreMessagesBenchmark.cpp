@@ -1,7 +1,8 @@
 // Saving and loading message windows in a database of 1,000,000 message rows in 100
 // chats. Each iteration times the store's operation (awaited, through its worker) and
-// then a bare sqlite3 baseline doing the same row work on its own connection to the
-// same file, with statements prepared once and blobs encoded beforehand:
+// then a bare sqlite3 baseline doing the same row work on its own copy of the file
+// (so that neither side's commits reach the other's connection), with statements
+// prepared once and blobs encoded beforehand:
 // - a save of a 40-message window against inserting the same 40 rows in one
 //   transaction (INSERT OR REPLACE), both over the chat's newest rows;
 // - a load of the chat's newest 40 messages against the same SELECT stepped by hand,
@@ -15,6 +16,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -84,9 +86,11 @@ struct Fixture {
             transaction.commit();
         }
         buildSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const QString barePath = root.filePath(QStringLiteral("bare.sqlite"));
+        QFile::copy(folder + u'/' + ChatStore::fileName, barePath);
         store = test::runTask(ChatStore::open(folder));
-        sqlite3_open_v2((folder + u'/' + ChatStore::fileName).toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE,
-                        nullptr);
+        sqlite3_open_v2(barePath.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(bare, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(bare, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     }
     ~Fixture()

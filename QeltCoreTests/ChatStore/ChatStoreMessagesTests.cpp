@@ -10,6 +10,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -176,6 +177,64 @@ TEST_F(MessageRowsTest, ASaveTrimsTheChatToItsNewestRowsButNeverAPendingOne)
                   c.pendingNewest + c.pendingOldest);
         // The oldest server rows went: the newest 1000 of any kind stay.
         EXPECT_EQ(scalar(*store, QStringLiteral("SELECT min(createdAt) FROM message WHERE pending = 0")), c.tied ? 10 : 5);
+    }
+}
+
+// A save that adds no more rows than it deletes skips the look for rows beyond the
+// kept ones while the chat is known to hold no more than them. Whatever else writes
+// message rows in between (this connection, another one, a rolled-back save) must make
+// the next save look again.
+TEST(MessageTrimTest, ASaveAfterAnyOtherWriteOfMessageRowsTrimsAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ChatStore&, const QString& file)> change; // leaves the chat above 1000 rows
+    };
+    const Case cases[] = {
+        {"a plain upsert", [](ChatStore& store, const QString&) { runTask(store.upsert(message("extra", "c", 500.5))); }},
+        {"a raw insert",
+         [](ChatStore& store, const QString&) {
+             exec(store, QStringLiteral("INSERT INTO message VALUES ('extra', 'c', 500.5, 0, x'7b7d')"));
+         }},
+        {"another connection",
+         [](ChatStore&, const QString& file) {
+             sqlite3* other = nullptr;
+             ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+             sqlite3_busy_timeout(other, 5000);
+             EXPECT_EQ(sqlite3_exec(other, "INSERT INTO message VALUES ('extra', 'c', 500.5, 0, x'7b7d')", nullptr,
+                                    nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(other);
+         }},
+        {"a save rolled back after it saw at most 1000 rows",
+         [](ChatStore& store, const QString&) {
+             exec(store, QStringLiteral("INSERT INTO message VALUES ('extra', 'c', 500.5, 0, x'7b7d'), "
+                                        "('extra2', 'c', 500.6, 0, x'7b7d')"));
+             EXPECT_THROW(runTask(store.queue().write([](Database& db) {
+                              // Two rows fewer and one more: it finds the chat within its 1000 rows.
+                              ChatStore::writeMessages(db, QStringLiteral("c"), {message("m999", "c", 999)},
+                                                       {QStringLiteral("m10"), QStringLiteral("m11")}, false,
+                                                       std::nullopt);
+                              throw std::runtime_error("rolled back");
+                          })),
+                          std::runtime_error);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        auto store = runTask(ChatStore::open(dir.path()));
+        fillServerRows(*store, 1000);
+        const std::vector<ChatMessage> newest = {message("m997", "c", 997), message("m998", "c", 998),
+                                                 message("m999", "c", 999)};
+        runTask(store->saveMessages(QStringLiteral("c"), newest, {}, false, std::nullopt));
+        runTask(store->saveMessages(QStringLiteral("c"), newest, {}, false, std::nullopt));
+        ASSERT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE chatId = 'c'")), 1000);
+        c.change(*store, dir.filePath(ChatStore::fileName));
+        ASSERT_GT(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE chatId = 'c'")), 1000);
+        runTask(store->saveMessages(QStringLiteral("c"), newest, {}, false, std::nullopt));
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE chatId = 'c'")), 1000);
+        EXPECT_EQ(scalar(*store, QStringLiteral("SELECT count(*) FROM message WHERE createdAt < 1")), 0); // the oldest went
     }
 }
 
