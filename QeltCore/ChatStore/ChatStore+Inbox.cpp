@@ -288,15 +288,85 @@ QCoro::Task<std::optional<ChatStore::CachedWindow120>> ChatStore::cachedWindow12
     });
 }
 
+namespace {
+
+// What the cached window is made of, as stored: every byte a window is decoded from.
+// The same bytes give the same window, so a write elsewhere costs the observation this
+// read and a comparison instead of decoding its thousand messages again.
+QByteArray windowSource(Database& db, const QString& chatId, int limit)
+{
+    QByteArray out;
+    auto add = [&out](const QByteArray& part, bool present = true) {
+        const qint64 size = present ? part.size() : -1;
+        out.append(reinterpret_cast<const char*>(&size), sizeof size);
+        out.append(part);
+    };
+    auto addText = [&add](const std::optional<QString>& text) { add(text ? text->toUtf8() : QByteArray(), bool(text)); };
+    auto addReal = [&add](const std::optional<double>& value) {
+        add(value ? QByteArray(reinterpret_cast<const char*>(&*value), sizeof(double)) : QByteArray(), bool(value));
+    };
+    addText(ChatStore::storedOwner(db));
+    {
+        Statement s = db.statement(MessageSQL::window);
+        s.bindAll(chatId, limit);
+        while (s.step()) {
+            const QByteArrayView data = s.blobView(0);
+            const qint64 size = data.size();
+            out.append(reinterpret_cast<const char*>(&size), sizeof size);
+            out.append(data);
+        }
+    }
+    add({}, false);
+    addReal(db.scalarReal(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?"), chatId));
+    {
+        Statement s = db.statement(QStringLiteral("SELECT floor, ceiling FROM historyVisible076 WHERE chatId = ?"));
+        s.bind(1, chatId);
+        const bool row = s.step();
+        addReal(row ? s.optionalReal(0) : std::nullopt);
+        addReal(row ? s.optionalReal(1) : std::nullopt);
+    }
+    {
+        Statement s = db.statement(QStringLiteral("SELECT hidden, cleared FROM historyInbox120 WHERE chatId = ?"));
+        s.bind(1, chatId);
+        const bool row = s.step();
+        addReal(row ? std::optional<double>(double(s.int64(0))) : std::nullopt);
+        addReal(row ? s.optionalReal(1) : std::nullopt);
+    }
+    addReal(db.scalarReal(QStringLiteral("SELECT generation FROM chatSession")));
+    return out;
+}
+
+struct WindowSnapshot {
+    QByteArray source;
+    std::shared_ptr<const Window> window;
+    // Equal sources give equal windows; other sources may still decode to an equal one.
+    friend bool operator==(const WindowSnapshot& a, const WindowSnapshot& b)
+    {
+        return a.source == b.source || *a.window == *b.window;
+    }
+};
+
+} // namespace
+
 Observation ChatStore::observeWindow120(QString chatId, std::function<void(const CachedWindow120&)> onValue)
 {
     static const QSet<QString> tables = {QStringLiteral("chatSession"), QStringLiteral("message"),
                                          QStringLiteral("historyGap"), QStringLiteral("historyVisible076"),
                                          QStringLiteral("historyInbox120")};
-    std::function<Window(Database&)> reader = [this, chatId = std::move(chatId)](Database& db) {
-        return cachedWindow120(db, chatId, keepPerChat);
+    // The last snapshot read; touched on the worker only.
+    auto previous = std::make_shared<std::optional<WindowSnapshot>>();
+    std::function<WindowSnapshot(Database&)> reader = [this, chatId = std::move(chatId), previous](Database& db) {
+        QByteArray source = windowSource(db, chatId, keepPerChat);
+        if (*previous && (*previous)->source == source)
+            return **previous;
+        WindowSnapshot next{std::move(source), std::make_shared<const Window>(cachedWindow120(db, chatId, keepPerChat))};
+        *previous = next;
+        return next;
     };
-    return m_queue->observe<Window>(tables, std::move(reader), std::move(onValue));
+    std::function<void(const WindowSnapshot&)> deliver = [onValue = std::move(onValue)](const WindowSnapshot& s) {
+        onValue(*s.window);
+    };
+    return m_queue->observe<WindowSnapshot>(tables, std::move(reader), std::move(deliver));
 }
 
 } // namespace qelt

@@ -496,3 +496,27 @@ TEST_F(InboxTest, TheWindowObservationDeliversOnlyChangesOfItsChat)
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen[1].messages.size(), 2u);
 }
+
+TEST_F(InboxTest, TheWindowObservationDeliversWhatChangesTheWindowAndNothingElse)
+{
+    put(message(QStringLiteral("s1"), 10));
+    exec(*store, QStringLiteral("INSERT INTO message VALUES ('bad', 'c', 11, 0, x'7b7d')"));
+    std::vector<Window> seen;
+    Observation observation = store->observeWindow120(chat, [&](const Window& w) { seen.push_back(w); });
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
+
+    // Other stored bytes, the same window: a row that does not decode either way.
+    exec(*store, QStringLiteral("UPDATE message SET data = x'5b5d' WHERE id = 'bad'"));
+    store->queue().drain();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.size(), 1u);
+
+    // The bookkeeping alone changes the window.
+    runTask(store->deleteMessages(chat, at(5)));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_TRUE(seen[1].clearedAt);
+    EXPECT_EQ(seen[1].messages, seen[0].messages);
+    setGap(3);
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen[2].boundary, at(3));
+}
