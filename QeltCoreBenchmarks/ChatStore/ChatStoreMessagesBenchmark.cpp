@@ -1,8 +1,9 @@
 // Saving and loading message windows in a database of 1,000,000 message rows in 100
 // chats. Each iteration times the store's operation (awaited, through its worker) and
-// then a bare sqlite3 baseline doing the same row work on its own copy of the file
-// (so that neither side's commits reach the other's connection), with statements
-// prepared once and blobs encoded beforehand:
+// then a bare sqlite3 baseline doing the same row work, with statements prepared once
+// and blobs encoded beforehand; its saves go to a copy of the file (so that neither
+// side's commits reach, or checkpoint for, the other's connection), its loads read the
+// store's own file:
 // - a save of a 40-message window against inserting the same 40 rows in one
 //   transaction (INSERT OR REPLACE), both over the chat's newest rows;
 // - a load of the chat's newest 40 messages against the same SELECT stepped by hand,
@@ -58,7 +59,8 @@ struct Fixture {
     QTemporaryDir root;
     QString folder;
     std::unique_ptr<ChatStore> store;
-    sqlite3* bare = nullptr;
+    sqlite3* bare = nullptr;     // the copy
+    sqlite3* bareRead = nullptr; // the store's file
     double buildSeconds = 0;
 
     Fixture()
@@ -92,11 +94,14 @@ struct Fixture {
         sqlite3_open_v2(barePath.toUtf8().constData(), &bare, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_exec(bare, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(bare, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_open_v2((folder + u'/' + ChatStore::fileName).toUtf8().constData(), &bareRead, SQLITE_OPEN_READONLY,
+                        nullptr);
     }
     ~Fixture()
     {
         store.reset();
         sqlite3_close(bare);
+        sqlite3_close(bareRead);
     }
 };
 
@@ -164,6 +169,11 @@ void saveWindow(benchmark::State& state, bool appending)
         for (int i = 0; i < window; ++i)
             first.push_back(makeMessage(QStringLiteral("w%1").arg(i), target, 1.8e9 + i, i));
         test::runTask(f.store->saveMessages(target, first, {}, false, std::nullopt));
+        // Both sides start from an empty write-ahead log, so that neither carries the
+        // pages of that first trim.
+        test::runTask(f.store->queue().access(
+            [](Database& db) { db.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); }));
+        sqlite3_exec(f.bare, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     }
     BareInsert bare(f.bare);
     std::vector<double> storeMs, bareMs, encodeMs;
@@ -216,7 +226,7 @@ void loadWindow(benchmark::State& state)
 {
     Fixture& f = fixture();
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v3(f.bare,
+    sqlite3_prepare_v3(f.bareRead,
                        "SELECT data FROM (SELECT data, createdAt FROM message WHERE chatId = ?\n"
                        "ORDER BY createdAt DESC LIMIT ?) ORDER BY createdAt ASC",
                        -1, SQLITE_PREPARE_PERSISTENT, &select, nullptr);
