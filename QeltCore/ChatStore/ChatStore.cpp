@@ -134,6 +134,11 @@ QCoro::Task<std::unique_ptr<ChatStore>> ChatStore::openWith(std::optional<QStrin
             // Not stored in the file; set first so that migrating a file already in
             // write-ahead-log mode costs no fsync per migration either.
             db->execute(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            // 16 MiB of pages: a chat's thousand newest rows lie on about as many pages
+            // (messages of all chats arrive interleaved), and an open chat's window is
+            // read again after every write of message rows; with SQLite's default 2 MiB
+            // two observed windows no longer fit and every re-read goes to the file.
+            db->execute(QStringLiteral("PRAGMA cache_size = -16384"));
             // Reads the schema: a file that is not a database fails here, before any write.
             db->scalarInt64(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         } catch (...) {
