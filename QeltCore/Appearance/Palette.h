@@ -4,6 +4,7 @@
 
 #include "Appearance/RGBAColor.h"
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QString>
 
 #include <optional>
@@ -40,6 +41,17 @@ struct Palette {
 
     // White, or the dark ink #3A3550 on a tie or when it contrasts more.
     static RGBAColor contentColor(const RGBAColor& background);
+
+    // The primary colour moved toward white on a dark palette and toward black on a
+    // light one, a tenth of the remaining distance per step (at most 20), until it
+    // reaches a contrast of 4.5 on the background: the tint of controls.
+    RGBAColor systemTint() const;
+
+    // The JSON form: one text per field, colours as hex, the mode as "light" or "dark".
+    QJsonObject toJSON() const;
+    // Missing or unreadable colours take those of the built-in palette of the mode;
+    // none when the value is no object with a readable primary colour.
+    static std::optional<Palette> fromJSON(const QJsonObject& json);
 
     friend bool operator==(const Palette&, const Palette&) = default;
 };

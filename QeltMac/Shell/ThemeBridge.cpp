@@ -1,0 +1,154 @@
+#include "Shell/ThemeBridge.h"
+
+#include "Shell/TextScaleSetting.h"
+#include "Shell/ThemeController.h"
+
+#include <QtGui/QGuiApplication>
+
+namespace qelt {
+
+QColor toQColor(const RGBAColor& color)
+{
+    return QColor::fromRgbF(float(color.r), float(color.g), float(color.b), float(color.a));
+}
+
+namespace {
+
+QFont::Weight qtWeight(FontWeight weight)
+{
+    switch (weight) {
+    case FontWeight::ultraLight:
+        return QFont::ExtraLight;
+    case FontWeight::thin:
+        return QFont::Thin;
+    case FontWeight::light:
+        return QFont::Light;
+    case FontWeight::regular:
+        return QFont::Normal;
+    case FontWeight::medium:
+        return QFont::Medium;
+    case FontWeight::semibold:
+        return QFont::DemiBold;
+    case FontWeight::bold:
+        return QFont::Bold;
+    case FontWeight::heavy:
+        return QFont::ExtraBold;
+    case FontWeight::black:
+        return QFont::Black;
+    }
+    return QFont::Normal;
+}
+
+} // namespace
+
+QFont qeltFont(const FontSpec& spec)
+{
+    QFont font;
+    const QString emoji = QStringLiteral("Noto Color Emoji");
+    switch (spec.design) {
+    case FontDesign::monospaced:
+        font.setFamilies({QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono"), emoji});
+        font.setStyleHint(QFont::Monospace);
+        break;
+    case FontDesign::serif:
+        font.setFamilies({QStringLiteral("Noto Serif"), QStringLiteral("DejaVu Serif"), emoji});
+        font.setStyleHint(QFont::Serif);
+        break;
+    case FontDesign::standard:
+    case FontDesign::rounded: // no rounded family: the standard one
+        font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), emoji});
+        font.setStyleHint(QFont::SansSerif);
+        break;
+    }
+    // The design's sizes are logical pixels; a point is 4/3 of one at Qt's 96 dpi.
+    font.setPointSizeF(spec.size * 0.75);
+    font.setWeight(qtWeight(spec.weight));
+    return font;
+}
+
+QPalette qeltPalette(const QeltColors& colors)
+{
+    QPalette palette;
+    const auto set = [&](QPalette::ColorRole role, const RGBAColor& color) {
+        palette.setColor(QPalette::All, role, toQColor(color));
+    };
+    set(QPalette::Window, colors.background);
+    set(QPalette::WindowText, colors.text);
+    set(QPalette::Base, colors.surface);
+    set(QPalette::AlternateBase, colors.card);
+    set(QPalette::Text, colors.text);
+    set(QPalette::PlaceholderText, colors.textSecondary);
+    set(QPalette::Button, colors.card);
+    set(QPalette::ButtonText, colors.text);
+    set(QPalette::Highlight, colors.systemTint);
+    set(QPalette::HighlightedText, Palette::contentColor(colors.systemTint));
+    set(QPalette::Link, colors.systemTint);
+    set(QPalette::ToolTipBase, colors.card);
+    set(QPalette::ToolTipText, colors.text);
+    set(QPalette::BrightText, colors.danger);
+    palette.setColor(QPalette::Disabled, QPalette::Text, toQColor(colors.textSecondary));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, toQColor(colors.textSecondary));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, toQColor(colors.textSecondary));
+    return palette;
+}
+
+ThemeBridge::ThemeBridge(ThemeController& theme, TextScaleSetting& textScale, QObject* parent)
+    : QObject(parent)
+    , m_theme(theme)
+    , m_textScale(textScale)
+    , m_colors(QeltColors::fromPalette(theme.palette()))
+    , m_scale(textScale.scale())
+{
+    connect(&theme, &ThemeController::paletteChanged, this, &ThemeBridge::rebuild);
+    connect(&theme, &ThemeController::appearanceChanged, this, &ThemeBridge::rebuild);
+    connect(&textScale, &TextScaleSetting::scaleChanged, this, &ThemeBridge::rebuild);
+}
+
+std::optional<Palette::Mode> ThemeBridge::preferredColorScheme() const
+{
+    if (m_theme.appearance().mode == ThemeMode::system)
+        return std::nullopt;
+    return m_theme.palette().mode;
+}
+
+QFont ThemeBridge::font(TextStyle style, std::optional<FontWeight> weight, FontDesign design) const
+{
+    return qeltFont(TextStyles::font(style, m_scale, weight, design));
+}
+
+QFont ThemeBridge::font(double size, FontWeight weight, FontDesign design) const
+{
+    return qeltFont(sizedFont(size, m_scale, weight, design));
+}
+
+void ThemeBridge::applyToApplication()
+{
+    m_appliesToApplication = true;
+    apply();
+}
+
+void ThemeBridge::rebuild()
+{
+    QeltColors colors = QeltColors::fromPalette(m_theme.palette());
+    const TextScale scale = m_textScale.scale();
+    const bool colorsMoved = !(colors == m_colors);
+    const bool scaleMoved = !(scale == m_scale);
+    m_colors = std::move(colors);
+    m_scale = scale;
+    if (colorsMoved || scaleMoved)
+        apply();
+    if (colorsMoved)
+        Q_EMIT colorsChanged(m_colors);
+    if (scaleMoved)
+        Q_EMIT textScaleChanged(m_scale);
+}
+
+void ThemeBridge::apply() const
+{
+    if (!m_appliesToApplication || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QGuiApplication::setPalette(qeltPalette(m_colors));
+    QGuiApplication::setFont(font(TextStyle::body));
+}
+
+} // namespace qelt
