@@ -1,0 +1,365 @@
+#include "Media/ChannelMedia.h"
+
+#include "Api/PrivateNetworkManager.h"
+#include "Api/SecureAddress.h"
+#include "Support/AppPaths.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QFuture>
+#include <QtCore/QPointer>
+#include <QtCore/QPromise>
+#include <QtCore/QSaveFile>
+#include <QtCore/QTimer>
+#include <QtCore/QUuid>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+
+#include <algorithm>
+#include <exception>
+#include <sys/stat.h>
+
+namespace qelt {
+
+namespace {
+
+using Case = ChannelMediaError::Case;
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+bool hasVideoSignature(const QByteArray& head)
+{
+    return head.size() >= 12 && head.mid(4, 4) == "ftyp";
+}
+
+QByteArray acceptOf(ChannelMedia::Kind kind)
+{
+    return kind == ChannelMedia::Kind::image ? QByteArrayLiteral("image/*") : QByteArrayLiteral("video/mp4, video/quicktime");
+}
+
+bool acceptsType(ChannelMedia::Kind kind, const QString& type)
+{
+    if (kind == ChannelMedia::Kind::image)
+        return type.startsWith(QLatin1String("image/"));
+    return type == QLatin1String("video/mp4") || type == QLatin1String("video/quicktime")
+           || type == QLatin1String("application/octet-stream");
+}
+
+template<typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template<typename T>
+QCoro::Task<T> onQueue(SerialQueue& queue, std::function<T()> job)
+{
+    auto promise = std::make_shared<QPromise<Outcome<T>>>();
+    QFuture<Outcome<T>> future = promise->future();
+    promise->start();
+    queue.submit([promise, job = std::move(job)] {
+        Outcome<T> outcome;
+        try {
+            outcome.value.emplace(job());
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    });
+    Outcome<T> outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+QString newTemporaryPath(const QString& folder)
+{
+    return folder + QStringLiteral("/channel-media-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+           + QStringLiteral(".mp4");
+}
+
+// The first 12 bytes of a regular file of an acceptable size, read without following a link.
+bool isUsableVideo(const QString& path)
+{
+    QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || info.size() < 12 || info.size() > ChannelMedia::videoLimit)
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && hasVideoSignature(file.read(12));
+}
+
+bool copyPrivately(const QString& from, const QString& to)
+{
+    QFile source(from);
+    QSaveFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return false;
+    target.setPermissions(ownerOnly);
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
+            return false;
+        if (target.write(chunk) != chunk.size())
+            return false;
+    }
+    return target.commit();
+}
+
+} // namespace
+
+QString ChannelMediaError::description() const
+{
+    static const char* names[] = {"httpStatus", "invalidURL", "invalidResponse", "unsupportedMedia", "tooLarge",
+                                  "tooManyRedirects"};
+    QString text = QString::fromLatin1(names[int(which)]);
+    if (which == Case::httpStatus)
+        text += QLatin1Char(' ') + QString::number(status);
+    return text;
+}
+
+bool ChannelMediaURL::isAllowed(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasFragment())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https")
+           || (scheme == QLatin1String("http") && SecureAddress::isLoopbackHost(url.host()));
+}
+
+void ChannelMediaFile::removeFile()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_removed)
+        return;
+    m_removed = true;
+    QFile::remove(m_path);
+}
+
+ChannelVideoCache::ChannelVideoCache(QString folder, qint64 bound)
+    : m_folder(std::move(folder))
+    , m_bound(bound)
+{
+}
+
+QString ChannelVideoCache::pathFor(const QUrl& url) const
+{
+    const QByteArray digest = QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex();
+    return m_folder + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".mp4");
+}
+
+std::optional<QString> ChannelVideoCache::cachedFile(const QUrl& url) const
+{
+    const QString path = pathFor(url);
+    QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    return path;
+}
+
+bool ChannelVideoCache::store(const QString& file, const QUrl& url)
+{
+    if (!AppPaths::makePrivateDirectory(m_folder) || !copyPrivately(file, pathFor(url)))
+        return false;
+    trim();
+    return true;
+}
+
+void ChannelVideoCache::trim()
+{
+    QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
+    qint64 total = 0;
+    for (const QFileInfo& info : files)
+        total += info.size();
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
+    for (const QFileInfo& info : files) {
+        if (total <= m_bound)
+            break;
+        if (QFile::remove(info.absoluteFilePath()))
+            total -= info.size();
+    }
+}
+
+ChannelMedia::ChannelMedia(QString cacheFolder, QString temporaryFolder)
+    : m_cache(cacheFolder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/channel-public-v1")
+                                    : std::move(cacheFolder))
+    , m_temporaryFolder(temporaryFolder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/channel-media-copies")
+                                                  : std::move(temporaryFolder))
+    , m_files(std::make_unique<SerialQueue>(QStringLiteral("channel-media")))
+{
+}
+
+ChannelMedia::~ChannelMedia() = default;
+
+QCoro::Task<QByteArray> ChannelMedia::fetch(QUrl url, Kind kind, qint64 limitBytes, CancelToken cancel)
+{
+    if (!ChannelMediaURL::isAllowed(url))
+        throw ChannelMediaError(Case::invalidURL);
+    if (cancel.isCancelled())
+        throw CancellationError();
+    PrivateNetworkManager manager = privateNetworkManager({});
+    QUrl address = url;
+    int redirects = 0;
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(resourceTimeoutMs);
+
+    for (;;) {
+        QNetworkRequest request = privateNetworkRequest(address);
+        request.setRawHeader("Accept", acceptOf(kind));
+        request.setTransferTimeout(requestTimeoutMs);
+        std::unique_ptr<QNetworkReply, LaterDeleter> reply(manager->get(request));
+        QNetworkReply* raw = reply.get();
+        std::optional<ChannelMediaError> refusal;
+        std::optional<QUrl> redirect;
+        bool accepted = false;
+        QByteArray data;
+
+        const auto refuse = [&](ChannelMediaError error) {
+            if (!refusal)
+                refusal = error;
+            raw->abort();
+        };
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&] {
+            if (refusal || accepted || redirect)
+                return;
+            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray location = raw->rawHeader("Location");
+            if (status >= 300 && status < 400 && !location.isEmpty()) {
+                redirect = raw->url().resolved(QUrl::fromEncoded(location));
+                raw->abort();
+                return;
+            }
+            if (!ChannelMediaURL::isAllowed(raw->url()) || status == 0)
+                return refuse(ChannelMediaError(Case::invalidResponse));
+            if (status < 200 || status > 299)
+                return refuse(ChannelMediaError(Case::httpStatus, status));
+            const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > limitBytes)
+                return refuse(ChannelMediaError(Case::tooLarge));
+            const QString type = QString::fromLatin1(raw->rawHeader("Content-Type")).section(QLatin1Char(';'), 0, 0)
+                                     .trimmed()
+                                     .toLower();
+            if (!acceptsType(kind, type))
+                return refuse(ChannelMediaError(Case::unsupportedMedia));
+            accepted = true;
+        });
+        const auto take = [&] {
+            if (refusal || redirect) {
+                raw->readAll();
+                return;
+            }
+            const QByteArray chunk = raw->readAll();
+            if (chunk.isEmpty())
+                return;
+            if (!accepted || limitBytes - data.size() < chunk.size())
+                return refuse(ChannelMediaError(Case::tooLarge));
+            data += chunk;
+        };
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
+        QObject::connect(&deadline, &QTimer::timeout, raw, [&] {
+            timedOut = true;
+            raw->abort();
+        });
+        QPointer<QNetworkReply> guarded(raw);
+        CancelToken::Registration onCancel = cancel.onCancel([guarded] {
+            QMetaObject::invokeMethod(
+                guarded.data(), [guarded] { if (guarded) guarded->abort(); }, Qt::QueuedConnection);
+        });
+
+        if (!raw->isFinished())
+            co_await qCoro(raw).waitForFinished();
+        take();
+        onCancel.reset();
+        if (cancel.isCancelled())
+            throw CancellationError();
+        if (refusal)
+            throw *refusal;
+        if (redirect) {
+            if (!ChannelMediaURL::isAllowed(*redirect))
+                throw ChannelMediaError(Case::invalidURL);
+            if (++redirects > maxRedirects)
+                throw ChannelMediaError(Case::tooManyRedirects);
+            address = *redirect;
+            continue;
+        }
+        if (timedOut)
+            throw ChannelMediaTransportError(QStringLiteral("timed out"));
+        if (raw->error() != QNetworkReply::NoError)
+            throw ChannelMediaTransportError(raw->errorString());
+        if (!accepted || data.isEmpty())
+            throw ChannelMediaError(Case::invalidResponse);
+        co_return data;
+    }
+}
+
+QCoro::Task<QByteArray> ChannelMedia::loadImageData(QUrl url, CancelToken cancel)
+{
+    auto transfer = fetch(std::move(url), Kind::image, imageLimit, cancel);
+    co_return co_await std::move(transfer);
+}
+
+QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMedia::loadVideo(QUrl url, CancelToken cancel)
+{
+    if (!ChannelMediaURL::isAllowed(url))
+        throw ChannelMediaError(Case::invalidURL);
+    // The worker jobs take copies: a folder and a bound are all the cache is.
+    ChannelVideoCache cache = m_cache;
+    const QString folder = m_temporaryFolder;
+
+    std::function<std::optional<QString>()> lookUp = [cache, folder, url]() -> std::optional<QString> {
+        const auto cached = cache.cachedFile(url);
+        if (!cached || !isUsableVideo(*cached) || !AppPaths::makePrivateDirectory(folder))
+            return std::nullopt;
+        const QString copy = newTemporaryPath(folder);
+        if (!copyPrivately(*cached, copy)) {
+            QFile::remove(copy);
+            return std::nullopt;
+        }
+        return copy;
+    };
+    auto lookUpJob = onQueue(*m_files, std::move(lookUp));
+    if (const std::optional<QString> hit = co_await std::move(lookUpJob))
+        co_return std::make_shared<ChannelMediaFile>(*hit);
+
+    auto transfer = fetch(url, Kind::video, videoLimit, cancel);
+    const QByteArray body = co_await std::move(transfer);
+    if (cancel.isCancelled())
+        throw CancellationError();
+    if (!hasVideoSignature(body))
+        throw ChannelMediaError(Case::unsupportedMedia);
+
+    std::function<QString()> write = [folder, body] {
+        if (!AppPaths::makePrivateDirectory(folder))
+            throw ChannelMediaTransportError(QStringLiteral("no private folder for the copy"));
+        const QString path = newTemporaryPath(folder);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) || file.write(body) != body.size()
+            || !file.commit()) {
+            QFile::remove(path);
+            throw ChannelMediaTransportError(QStringLiteral("copy not written"));
+        }
+        return path;
+    };
+    auto writeJob = onQueue(*m_files, std::move(write));
+    auto file = std::make_shared<ChannelMediaFile>(co_await std::move(writeJob));
+    if (cancel.isCancelled())
+        throw CancellationError(); // the handle deletes the copy
+    std::function<bool()> keep = [cache, path = file->path(), url]() mutable { return cache.store(path, url); };
+    auto keepJob = onQueue(*m_files, std::move(keep));
+    co_await std::move(keepJob);
+    co_return file;
+}
+
+} // namespace qelt
