@@ -3,7 +3,9 @@
 // control endpoints under "/__test/". Listens on 127.0.0.1 only and keeps its
 // state in memory.
 //
-//   node testserver/server.js --port 0 [--seed FILE]
+//   node testserver/server.js --port 0 [--seed FILE] [--demo]
+//
+// --demo seeds a small family with chats (demo-seed.js) for trying the app out.
 //
 // The first stdout line is the chosen port, the second the port of a second
 // listener with the same routes (another origin, for redirect tests). The
@@ -22,6 +24,7 @@ function parseArgs(argv) {
   for (let i = 2; i < argv.length; i++) {
     if (argv[i] === '--port') args.port = Number(argv[++i]);
     else if (argv[i] === '--seed') args.seed = argv[++i];
+    else if (argv[i] === '--demo') args.demo = true;
     else throw new Error(`unknown argument ${argv[i]}`);
   }
   return args;
@@ -52,6 +55,7 @@ function resetState() {
     if (accessToken) state.access.set(accessToken, { userId: user.id, expired: false });
     if (refreshToken) state.refresh.set(refreshToken, user.id);
   }
+  if (args.demo) require('./demo-seed').populate(state);
 }
 
 function publicUser(user) {
@@ -317,6 +321,7 @@ async function handle(req, res, server) {
 
 const args = parseArgs(process.argv);
 if (args.seed) seed = JSON.parse(fs.readFileSync(args.seed, 'utf8'));
+if (args.demo) seed = require('./demo-seed').seed;
 resetState();
 
 const servers = [0, 1].map(() => {

@@ -1,0 +1,75 @@
+// The demo family of `server.js --demo`: five relatives, two direct chats, the
+// family group and one channel, with a few days of history in Russian. The chats
+// go into the chats module's store in the shape it keeps them in.
+'use strict';
+
+const LOGIN = 'anna';
+const PASSWORD = 'demo-parol';
+
+const users = [
+  { id: 'd1', login: LOGIN, password: PASSWORD, name: 'Анна', firstName: 'Анна', lastName: 'Смирнова' },
+  { id: 'd2', login: 'sergey', password: 'sergey-demo', name: 'Сергей', firstName: 'Сергей', lastName: 'Смирнов' },
+  { id: 'd3', login: 'mama', password: 'mama-demo', name: 'Мария Ивановна', firstName: 'Мария', lastName: 'Петрова', middleName: 'Ивановна' },
+  { id: 'd4', login: 'dima', password: 'dima-demo', name: 'Дмитрий', firstName: 'Дмитрий', lastName: 'Петров' },
+  { id: 'd5', login: 'olya', password: 'olya-demo', name: 'Ольга', firstName: 'Ольга', lastName: 'Петрова' },
+];
+
+const seed = { users, appVersion: { version: '1.0.0', minVersion: '1.0.0' } };
+
+// [chat, sender, minutes before now, text]
+const history = [
+  ['dm-sergey', 'd2', 2 * 24 * 60, 'Аня, я заберу детей из школы сегодня.'],
+  ['dm-sergey', 'd1', 2 * 24 * 60 - 3, 'Отлично, спасибо! Не забудь купить хлеб.'],
+  ['dm-sergey', 'd2', 26 * 60, 'Хлеб купил, молоко тоже.'],
+  ['dm-sergey', 'd1', 25 * 60, 'Ты лучший ❤️'],
+  ['dm-sergey', 'd2', 40, 'Во сколько ужин?'],
+  ['dm-mama', 'd3', 3 * 24 * 60, 'Доченька, как вы там? Давно не звонила.'],
+  ['dm-mama', 'd1', 3 * 24 * 60 - 30, 'Мам, всё хорошо, работы много. В выходные приедем!'],
+  ['dm-mama', 'd3', 90, 'Испекла пирог с капустой, приезжайте в субботу.'],
+  ['family', 'd4', 4 * 24 * 60, 'Всем привет! Какие планы на день рождения мамы?'],
+  ['family', 'd5', 4 * 24 * 60 - 15, 'Предлагаю собраться у нас на даче.'],
+  ['family', 'd1', 4 * 24 * 60 - 20, 'Я за! Могу сделать салаты и торт.'],
+  ['family', 'd2', 3 * 24 * 60, 'Шашлык беру на себя 🔥'],
+  ['family', 'd3', 2 * 24 * 60, 'Дети, не тратьтесь, мне главное — чтобы все были вместе.'],
+  ['family', 'd4', 180, 'Тогда в субботу в 14:00 на даче. Всех жду!'],
+  ['family', 'd5', 12, 'Возьмите тёплые вещи, вечером будет прохладно.'],
+  ['news', 'd4', 5 * 24 * 60, 'Добро пожаловать в канал «Новости семьи»! Здесь будут фотографии и главные события.'],
+  ['news', 'd4', 2 * 24 * 60, 'Нашли в архиве бабушкины письма 1962 года — скоро выложу их сюда.'],
+  ['news', 'd4', 300, 'Напоминание: в субботу празднуем день рождения мамы на даче.'],
+];
+
+const chats = [
+  { id: 'dm-sergey', type: 'direct', members: ['d1', 'd2'], roles: {} },
+  { id: 'dm-mama', type: 'direct', members: ['d1', 'd3'], roles: {} },
+  { id: 'family', type: 'group', title: 'Семья', members: ['d1', 'd2', 'd3', 'd4', 'd5'], roles: { d3: 'owner' } },
+  { id: 'news', type: 'channel', title: 'Новости семьи', members: ['d1', 'd2', 'd3', 'd4', 'd5'], roles: { d4: 'owner' }, readOnly: true },
+];
+
+function populate(state) {
+  const users = new Map([...state.users.values()].map((u) => [u.id, u]));
+  const now = Date.now();
+  const db = {
+    chats: new Map(), messages: new Map(), perUser: new Map(), pins: new Map(), presence: new Map(),
+    uploads: [], log: [], seq: 0, lastTime: now,
+  };
+  const first = Math.max(...history.map((h) => h[2]));
+  for (const chat of chats) {
+    db.chats.set(chat.id, { ...chat, createdAt: new Date(now - (first + 60) * 60000).toISOString() });
+    db.messages.set(chat.id, []);
+  }
+  for (const [chatId, senderId, minutesAgo, text] of history) {
+    const sender = users.get(senderId);
+    db.seq += 1;
+    db.messages.get(chatId).push({
+      id: `dm${db.seq}`, chatId, senderId, sender: { id: senderId, firstName: sender.name, avatarUrl: null },
+      text, createdAt: new Date(now - minutesAgo * 60000).toISOString(), attachments: [], reactions: {}, type: 'text',
+    });
+  }
+  for (const list of db.messages.values()) list.sort((a, b) => (a.createdAt < b.createdAt ? -1 : 1));
+  // Anna has read everything older than an hour.
+  const readAt = new Date(now - 60 * 60000).toISOString();
+  for (const chat of chats) db.perUser.set(`d1|${chat.id}`, { readAt });
+  state.chats = db;
+}
+
+module.exports = { seed, populate, login: LOGIN, password: PASSWORD };
