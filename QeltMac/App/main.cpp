@@ -1,5 +1,6 @@
 #include "Appearance/Palette.h"
 #include "Settings/UserDefaults.h"
+#include "Shell/AppUpdater.h"
 #include "Shell/DefaultsWatcher.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/SystemColorScheme.h"
@@ -11,6 +12,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenuBar>
 
 Q_LOGGING_CATEGORY(lcApp, "ru.soluvan.qelt.app")
 
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Qelt"));
     // The launcher matches the windows, the badge and the "vamo" links to qelt.desktop.
     QApplication::setDesktopFileName(QStringLiteral("qelt"));
+    QApplication::setApplicationVersion(QStringLiteral(QELT_APP_VERSION));
 
     qelt::SingleInstance instance;
     switch (instance.start(QApplication::arguments().mid(1))) {
@@ -53,7 +56,20 @@ int main(int argc, char** argv)
             theme.refreshSystemDark();
     });
 
+    // Installed from a package, the program is updated by the system.
+    qelt::AppUpdater updater;
+    updater.start();
+
     qelt::MainWindow window;
+    QMenu* help = window.menuBar()->addMenu(QStringLiteral("Справка"));
+    help->addAction(qelt::makeCheckForUpdatesAction(updater, help));
+    help->addAction(QStringLiteral("Обновление"), &window, [&updater, &window] {
+        auto* page = new qelt::UpdateSettingsPage(updater, QStringLiteral(QELT_APP_VERSION),
+                                                  QStringLiteral(QELT_APP_BUILD), &window);
+        page->setWindowFlag(Qt::Window);
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->show();
+    });
     window.show();
     QObject::connect(&instance, &qelt::SingleInstance::activated, &window, [&window](const QStringList& arguments) {
         window.showNormal();
