@@ -1,6 +1,8 @@
 #include "Shell/SystemColorScheme.h"
 
+#include <QtCore/QLoggingCategory>
 #include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusError>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
 #include <QtDBus/QDBusPendingReply>
@@ -8,14 +10,17 @@
 
 namespace qelt {
 
+Q_LOGGING_CATEGORY(lcColorScheme, "ru.soluvan.qelt.colorscheme")
+
 SystemColorScheme::SystemColorScheme(QObject* parent)
     : QObject(parent)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    if (!bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(onSettingChanged(QDBusMessage))))
+        qCWarning(lcColorScheme) << "portal changes not followed:" << bus.lastError().message();
     QDBusMessage read = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
                                                        QStringLiteral("Read"));
     read << appearanceNamespace << colorSchemeKey;
@@ -56,11 +61,13 @@ bool SystemColorScheme::paletteLooksDark(const QPalette& palette)
     return palette.color(QPalette::Window).lightness() < 128;
 }
 
-void SystemColorScheme::onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value)
+void SystemColorScheme::onSettingChanged(const QDBusMessage& message)
 {
-    if (nameSpace != appearanceNamespace || key != colorSchemeKey)
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() < 3 || arguments[0].toString() != appearanceNamespace
+        || arguments[1].toString() != colorSchemeKey)
         return;
-    m_portal = darkFromPortalValue(value.variant());
+    m_portal = darkFromPortalValue(arguments[2]);
     Q_EMIT preferenceChanged();
 }
 

@@ -6,11 +6,14 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QCoro/QCoroSignal>
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -236,6 +239,46 @@ TEST(ChatGIFMedia116, ResolvesOnlyTheAPIsOwnUploads)
         }
     }
     EXPECT_EQ(ChatGIFMedia116::resolveURL(std::nullopt, base), std::nullopt);
+}
+
+namespace {
+class RecordingFiles : public ChatGIFFileCache {
+public:
+    QHash<QUrl, QByteArray> stored;
+    QList<QString> handedPaths;
+    unsigned folderMode = 0;
+    std::optional<QString> cachedFile(const QUrl&) override { return std::nullopt; }
+    void store(const QString& file, const QUrl& url) override
+    {
+        handedPaths << file;
+        QFile copy(file);
+        if (copy.open(QIODevice::ReadOnly))
+            stored.insert(url, copy.readAll());
+        struct stat info {};
+        if (::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &info) == 0)
+            folderMode = info.st_mode & 0777;
+    }
+};
+} // namespace
+
+TEST(ChatGIFMedia116, ADownloadReachesTheFileCacheThroughAPrivateFolderAndLeavesNothing)
+{
+    RecordingFiles files;
+    QTemporaryDir dir;
+    const QString transfer = dir.filePath(QStringLiteral("transfer"));
+    const QByteArray bytes = gif(2, 2, {GIFFrame{2, 2, 10, 1}});
+    const QUrl url(QStringLiteral("https://api.test/uploads/x.gif"));
+    ChatGIFMedia116 media([](const APIRequestSession&) { return true; },
+                          [bytes](QUrl) -> QCoro::Task<QByteArray> { co_return QByteArray(bytes); }, &files, nullptr,
+                          transfer);
+    APIRequestSession session;
+    session.scope.user = QStringLiteral("u1");
+    runTask(media.media(ChatGIFMedia116::Key{session, url, false}, QUuid::createUuid(), [] { return true; }));
+    EXPECT_EQ(files.stored.value(url), bytes);
+    ASSERT_EQ(files.handedPaths.size(), 1);
+    EXPECT_TRUE(files.handedPaths[0].startsWith(transfer + QLatin1Char('/')));
+    EXPECT_EQ(files.folderMode, 0700u);
+    EXPECT_FALSE(QFile::exists(files.handedPaths[0]));
 }
 
 #include "ChatGIFMedia116Tests.moc"
