@@ -41,11 +41,11 @@ QFont::Weight qtWeight(FontWeight weight)
 
 } // namespace
 
-QFont qeltFont(const FontSpec& spec)
+QFont qeltFont(const FontSpec& wanted)
 {
     QFont font;
     const QString emoji = QStringLiteral("Noto Color Emoji");
-    switch (spec.design) {
+    switch (wanted.design) {
     case FontDesign::monospaced:
         font.setFamilies({QStringLiteral("Noto Sans Mono"), QStringLiteral("DejaVu Sans Mono"), emoji});
         font.setStyleHint(QFont::Monospace);
@@ -61,8 +61,8 @@ QFont qeltFont(const FontSpec& spec)
         break;
     }
     // The design's sizes are logical pixels; a point is 4/3 of one at Qt's 96 dpi.
-    font.setPointSizeF(spec.size * 0.75);
-    font.setWeight(qtWeight(spec.weight));
+    font.setPointSizeF(wanted.size * 0.75);
+    font.setWeight(qtWeight(wanted.weight));
     return font;
 }
 
