@@ -427,8 +427,10 @@ public:
                 std::unique_lock guard(m_lock);
                 m_letGoOnCue = m_cue.wait_for(guard, 5s, [this] { return m_letGo; });
             }
-            lease.reset();
+            // Marked before the release: a clear that waits for it can only
+            // answer after this line, and marking afterwards would race it.
             m_gone = true;
+            lease.reset();
         });
         isTaken.wait();
     }
