@@ -6,6 +6,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
+#include "ChatStore/ChatStore.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatReplySourceLease122.h"
 #include "Secrets/AuthCommit.h"
@@ -23,26 +24,10 @@ namespace qelt {
 
 class APIClient;
 
-// The reservation of one reply-source row.
-struct ReplySourceTicket122 {
-    QString chatId;
-    QString messageId;
-    QString owner;
-    qint64 generation = -1;
-    QString scope;
-    QString revision;
-
-    friend bool operator==(const ReplySourceTicket122&, const ReplySourceTicket122&) = default;
-};
-
-// One stored message with the account and visibility it is stored under.
-struct AnimationMessage121 {
-    QString owner;
-    qint64 generation = -1;
-    bool hidden = false;
-    std::optional<Date> clearedAt;
-    ChatMessage message;
-};
+// The database's own records: the reservation of one reply-source row, and one
+// stored message with the account and visibility it is stored under.
+using ReplySourceTicket122 = ChatStore::ReplySourceTicket122;
+using AnimationMessage121 = ChatStore::AnimationMessage121;
 
 // Stops deliveries when destroyed.
 class ReplySourceWatch122 {

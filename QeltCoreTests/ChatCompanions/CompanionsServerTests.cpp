@@ -5,6 +5,7 @@
 #include "ChatCompanions/ChatRoomDependencies.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatCompanions/PeerPresenceStore.h"
+#include "ChatCompanions/ChatStoreReplySources122.h"
 
 #include "Api/ClientFixture.h"
 #include "ChatCompanions/CompanionFakes.h"
@@ -12,6 +13,7 @@
 #include "ChatsApi/ChatsAPI.h"
 
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 
 namespace qelt::test {
 namespace {
@@ -57,6 +59,43 @@ TEST_F(CompanionsServerTest, ASignOutDuringTheFetchWritesNothing)
     signOut();
     runTask(loader.settle());
     EXPECT_TRUE(store.written.isEmpty());
+}
+
+// The loader over the message database itself: a fetched source is stored under the
+// session's user and read back; a session of another user reserves nothing.
+TEST_F(CompanionsServerTest, ReplySourcesAreStoredInTheMessageDatabaseUnderTheSessionsUser)
+{
+    signIn(QStringLiteral("u1"));
+    server->force(QStringLiteral("/api/chats/c1/messages/m1"),
+                  TestServer::Answer(200, R"({"id":"m1","chatId":"c1","senderId":"u2","text":"исходное",
+                                              "createdAt":"2026-01-01T10:00:00.000Z"})",
+                                     {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}}));
+    QTemporaryDir dir;
+    std::unique_ptr<ChatStore> db = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
+    ASSERT_TRUE(runTask(db->prepareAccount(QStringLiteral("u1"))));
+    const qint64 generation = runTask(db->sessionGeneration());
+    ChatStoreReplySources122 store(*db);
+    EXPECT_EQ(runTask(store.sessionGeneration()), generation);
+
+    APIClientReplySourceNetwork122 network(*client);
+    int changes = 0;
+    ChatReplySourceLoader122 loader(network, store, client->requestSession(), generation, QStringLiteral("c1"),
+                                    PushTargetReadiness076{}, [] { return QSet<QString>{QStringLiteral("m1")}; },
+                                    [&] { ++changes; });
+    loader.refresh(true);
+    EXPECT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/chats/c1/messages/m1")) == 1; }));
+    runTask(loader.settle());
+    const auto stored = runTask(store.animationMessage121(QStringLiteral("c1"), QStringLiteral("m1"),
+                                                          QStringLiteral("u1"), generation));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->message.text, QStringLiteral("исходное"));
+    EXPECT_GE(changes, 1);
+
+    APIRequestSession stranger = client->requestSession();
+    stranger.scope.user = std::nullopt;
+    EXPECT_FALSE(runTask(store.reserveReplySource122(QStringLiteral("c1"), QStringLiteral("m9"), stranger, generation,
+                                                     client->commitCapture(client->requestSession())))
+                     .has_value());
 }
 
 TEST_F(CompanionsServerTest, TheApplicationsPresenceStoreFetchesFreshPresence)
