@@ -702,6 +702,16 @@ public:
     // The text of a new random UUID (36 characters): revisions, tickets and marks.
     static QString freshToken();
 
+    // --- chat list reads ---
+
+    // The chat's newest limit rows (pending included), oldest first, as the inbox
+    // window shows them; none on a database error.
+    QCoro::Task<std::optional<std::vector<ChatMessage>>> cachedWindowMessages120(QString chatId, int limit);
+    // The newest non-empty sender name of each (chat id, sender id) pair among the
+    // chat's newest scan messages, in one read, keyed "chat|sender"; pairs without a
+    // name are left out, and a database error answers what was found before it.
+    QCoro::Task<QHash<QString, QString>> senderNames(std::vector<std::pair<QString, QString>> chatSenders, int scan);
+
     DatabaseQueue& queue() { return *m_queue; }
 
 private:

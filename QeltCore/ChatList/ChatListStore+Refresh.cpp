@@ -1,0 +1,234 @@
+#include "ChatList/ChatListStore.h"
+
+#include "Api/APIClient.h"
+#include "ChatStore/ChatStore.h"
+#include "ChatsApi/ChatsAPI.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include "ChatList/NextSignal.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcChatList)
+
+namespace qelt {
+
+namespace {
+QString avatarPath(const QString& chatId) { return QStringLiteral("/chats/") + chatId + QStringLiteral("/avatar"); }
+} // namespace
+
+void ChatListStore::refreshSoon() { startRefresh(m_binding); }
+
+void ChatListStore::refreshSoon(const APIRequestSession& expectedSession)
+{
+    const std::optional<APIRequestSession> outer = m_binding;
+    m_binding = expectedSession;
+    startRefresh(m_binding);
+    m_binding = outer;
+}
+
+void ChatListStore::startRefresh(std::optional<APIRequestSession> bound)
+{
+    if (m_refreshTask) {
+        m_pendingRefresh = true;
+        return;
+    }
+    RefreshRun run{++m_refreshSerial, CancelToken()};
+    m_refreshTask = run;
+    runRefresh(run.id, m_sessionRevision, std::move(bound), run.cancel);
+}
+
+QCoro::Task<void> ChatListStore::runRefresh(quint64 run, quint64 epoch, std::optional<APIRequestSession> bound,
+                                            CancelToken cancel)
+{
+    QPointer<ChatListStore> self(this);
+    auto loading = loadServerList122(bound, cancel);
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    if (m_sessionRevision == epoch) {
+        m_refreshTask.reset();
+        if (m_pendingRefresh) {
+            m_pendingRefresh = false;
+            startRefresh(bound);
+        }
+    }
+    Q_EMIT refreshRunEnded(run);
+}
+
+QCoro::Task<void> ChatListStore::refresh()
+{
+    if (!m_refreshTask) {
+        auto loading = loadServerList122(m_binding, CancelToken());
+        co_await std::move(loading);
+        co_return;
+    }
+    QPointer<ChatListStore> self(this);
+    const quint64 run = m_refreshTask->id;
+    // Done once that load is no longer the running one: it ended, or a reset dropped it.
+    while (self && m_refreshTask && m_refreshTask->id == run) {
+        NextSignal ended(this, &ChatListStore::refreshRunEnded);
+        co_await std::move(ended);
+    }
+}
+
+QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSession> bound, CancelToken cancel)
+{
+    QPointer<ChatListStore> self(this);
+    const quint64 epoch = m_sessionRevision;
+    const quint64 visibility = m_visibilityRevision120;
+    const APIRequestSession session = bound ? *bound : client().requestSession();
+    auto generationRead = m_store.sessionGeneration();
+    const qint64 generation = co_await std::move(generationRead);
+    if (!self)
+        co_return;
+    const std::optional<QString> owner = ownerFor(session);
+    if (!client().isCurrent(session) || m_sessionRevision != epoch)
+        co_return;
+    const QHash<QString, quint64> avatarRevisions = m_avatarRevisions;
+    const quint64 readRevision = m_readRevision121;
+    const quint64 manualRevision = m_manualUnreadRevision122;
+    const quint64 request = m_listRequest122++;
+
+    // The apply gate, asked after every wait.
+    auto gateHolds = [&](qint64 generationNow) {
+        return self && m_sessionRevision == epoch && m_visibilityRevision120 == visibility
+            && client().isCurrent(session) && generationNow == generation && ownerFor(session) == owner
+            && !cancel.isCancelled() && m_appliedListRequest122 <= request;
+    };
+
+    std::optional<std::vector<ChatSummary>> answer;
+    try {
+        auto fetching = m_api.list.myChats(TaskContext(session, cancel));
+        answer = co_await std::move(fetching);
+    } catch (const std::exception& e) {
+        qCDebug(lcChatList) << "the chat list did not load:" << e.what();
+    }
+    if (!self)
+        co_return;
+    auto generationAgain = m_store.sessionGeneration();
+    const qint64 generationNow = co_await std::move(generationAgain);
+    if (!gateHolds(generationNow))
+        co_return;
+
+    if (!answer) {
+        if (m_chats) {
+            std::vector<ChatSummary> rows = *m_chats;
+            for (ChatSummary& row : rows)
+                row.peerHasStory114 = false;
+            publishChats(std::move(rows));
+        }
+        co_return;
+    }
+
+    std::vector<ChatSummary> rows = std::move(*answer);
+    // 1-3: local avatars, confirmed reads and manual marks newer than the request win.
+    std::vector<std::pair<QString, QString>> senderLookups;
+    QSet<QString> asked;
+    for (ChatSummary& row : rows) {
+        if (avatarRevisions.value(row.id, 0) != m_avatarRevisions.value(row.id, 0)
+            || avatarRevisions.contains(row.id) != m_avatarRevisions.contains(row.id)) {
+            if (const auto local = m_avatarUpdates.constFind(row.id); local != m_avatarUpdates.cend()) {
+                row.avatarURL = local->avatarURL;
+            } else if (const std::optional<JSONValue> remembered = client().remembered(avatarPath(row.id), {},
+                                                                                        TaskContext(session, cancel))) {
+                const std::optional<ChatAvatarUpdate> update = ChatAvatarUpdate::fromJSON(*remembered);
+                if (update && update->chatId == row.id)
+                    row.avatarURL = update->avatarURL;
+            }
+        }
+        const quint64 intent = readIntent121(row.id);
+        if (const auto read = m_confirmedReads121.constFind(row.id); read != m_confirmedReads121.cend()
+            && read->revision > readRevision && read->tail.intent == intent && read->tail.stillHolds(row)) {
+            row.unread = 0;
+            row.markedUnread = false;
+        }
+        if (const auto mark = m_manualUnread122.constFind(row.id); mark != m_manualUnread122.cend()
+            && mark->intent == intent && (mark->revision > manualRevision || mark->pending))
+            row.markedUnread = mark->marked;
+        if (!row.isDirect() && row.lastSenderId && !row.lastSenderId->isEmpty()) {
+            const QString key = row.id + u'|' + *row.lastSenderId;
+            if (!asked.contains(key)) {
+                asked.insert(key);
+                senderLookups.emplace_back(row.id, *row.lastSenderId);
+            }
+        }
+    }
+
+    // 4: sender names, all in one read of the database.
+    if (!senderLookups.empty()) {
+        auto naming = m_store.senderNames(std::move(senderLookups), 200);
+        const QHash<QString, QString> names = co_await std::move(naming);
+        if (!self)
+            co_return;
+        auto generationCheck = m_store.sessionGeneration();
+        const qint64 generationThen = co_await std::move(generationCheck);
+        if (!gateHolds(generationThen))
+            co_return;
+        for (ChatSummary& row : rows) {
+            if (row.isDirect() || !row.lastSenderId || row.lastSenderId->isEmpty())
+                continue;
+            const auto name = names.constFind(row.id + u'|' + *row.lastSenderId);
+            if (name != names.cend() && !name->isEmpty()) {
+                row.lastSenderName = *name;
+            } else if (const ChatSummary* shown = publishedRow(row.id);
+                       shown && shown->lastSenderId && *shown->lastSenderId == *row.lastSenderId) {
+                row.lastSenderName = shown->lastSenderName;
+            }
+        }
+    }
+
+    // 5: the clear dates shown before this list.
+    QHash<QString, std::optional<Date>> shownClears;
+    if (m_chats)
+        for (const ChatSummary& row : *m_chats)
+            if (!shownClears.contains(row.id))
+                shownClears.insert(row.id, row.clearedAt);
+
+    // 6: one guarded write; the lease is taken inside it.
+    bool saved = false;
+    try {
+        ChatStore::Expected expected(generation, owner, client().commitCapture(session));
+        auto saving = m_store.saveChats(rows, std::move(expected));
+        saved = co_await std::move(saving);
+    } catch (const std::exception& e) {
+        qCDebug(lcChatList) << "the chat list was not stored:" << e.what();
+    }
+    if (!self || !saved)
+        co_return;
+    auto generationSaved = m_store.sessionGeneration();
+    const qint64 generationAfter = co_await std::move(generationSaved);
+    if (!gateHolds(generationAfter))
+        co_return;
+
+    // 7-9: applied; remember and publish the avatars, then the list.
+    m_appliedListRequest122 = request + 1;
+    QHash<QString, ChatAvatarUpdate> updates = m_avatarUpdates;
+    for (const ChatSummary& row : rows) {
+        const ChatAvatarUpdate update{row.id, row.avatarURL};
+        m_api.members.rememberAvatar(update);
+        updates.insert(row.id, update);
+    }
+    publishAvatarUpdates(std::move(updates));
+    publishChats(rows);
+
+    // 10-11: server-side clears, then the prefetch of the new list.
+    for (const ChatSummary& row : rows) {
+        if (!row.clearedAt)
+            continue;
+        const auto shown = shownClears.constFind(row.id);
+        if (shown == shownClears.cend() || *shown != row.clearedAt)
+            pruneCleared(row.id, *row.clearedAt);
+    }
+    inbox120().warm(std::move(rows), session);
+}
+
+QCoro::Task<void> ChatListStore::pruneCleared(QString chatId, Date upTo)
+{
+    ++m_visibilityRevision120;
+    forgetReadBookkeeping(chatId);
+    ++m_readIntents121[chatId];
+    auto deleting = m_store.deleteMessages(chatId, upTo);
+    co_await std::move(deleting);
+}
+
+} // namespace qelt

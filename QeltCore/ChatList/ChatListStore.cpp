@@ -1,0 +1,255 @@
+#include "ChatList/ChatListStore.h"
+
+#include "Api/APIClient.h"
+#include "ChatList/ChatKind.h"
+#include "ChatStore/ChatStore.h"
+#include "ChatsApi/ChatsAPI.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcChatList, "ru.soluvan.qelt.chat-list")
+
+namespace qelt {
+
+namespace {
+
+// Stand-ins while no companion is given: they take nothing.
+class InertPushSync final : public PushTargetSync076 {
+public:
+    bool receive(const PushTarget076&, const QString&) override { return false; }
+    void reconnect() override {}
+    void invalidate(const QString&) override {}
+    void reset() override {}
+};
+
+class InertInbox final : public ChatInboxSync120 {
+public:
+    void warm(std::vector<ChatSummary>, std::optional<APIRequestSession>) override {}
+    bool enqueue(const PushTarget076&, const QString&, const APIRequestSession&, std::optional<QString>, bool) override
+    {
+        return false;
+    }
+    void reset() override {}
+    bool isRunning(const QString&) const override { return false; }
+    bool isQueued(const QString&) const override { return false; }
+};
+
+class QtListTimer final : public ChatListTimer {
+public:
+    // The action runs in a later turn of the event loop, so it may destroy this timer;
+    // once the timer is destroyed a pending action is dropped.
+    QtListTimer(std::chrono::milliseconds delay, std::function<void()> fire)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this, fire = std::move(fire)] {
+            QMetaObject::invokeMethod(&m_context, fire, Qt::QueuedConnection);
+        });
+        m_timer.start(delay);
+    }
+
+private:
+    QObject m_context;
+    QTimer m_timer;
+};
+
+} // namespace
+
+ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventSource& socket,
+                             std::optional<PushTargetReadiness076> targetReadiness076, Companions companions,
+                             QObject* parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_store(store)
+    , m_targetReadiness076(std::move(targetReadiness076))
+    , m_companions(std::move(companions))
+{
+    if (!m_companions.timers) {
+        m_companions.timers = [](std::chrono::milliseconds delay, std::function<void()> fire) {
+            return std::make_unique<QtListTimer>(delay, std::move(fire));
+        };
+    }
+    // One subscription serves the six handlers; onEvent runs them in their order.
+    m_bag.push_back(socket.subscribeEvents(this, [this](const SocketEvent& event) { onEvent(event); }));
+    inbox120();
+}
+
+ChatListStore::~ChatListStore()
+{
+    for (const QMetaObject::Connection& c : m_bag)
+        QObject::disconnect(c);
+}
+
+APIClient& ChatListStore::client() const { return m_api.frame.api(); }
+
+APIRequestSession ChatListStore::currentSession() const
+{
+    return m_binding ? *m_binding : client().requestSession();
+}
+
+std::optional<QString> ChatListStore::ownerFor(const APIRequestSession& session) const
+{
+    if (std::optional<QString> id = myId())
+        return id;
+    return session.scope.user;
+}
+
+void ChatListStore::setTypingClear(double seconds)
+{
+    if (std::isfinite(seconds) && seconds >= 0)
+        m_typingClear = seconds;
+}
+
+const ChatSummary* ChatListStore::publishedRow(const QString& chatId) const
+{
+    if (!m_chats)
+        return nullptr;
+    for (const ChatSummary& row : *m_chats)
+        if (row.id == chatId)
+            return &row;
+    return nullptr;
+}
+
+ChatSummary* ChatListStore::publishedRowMutable(const QString& chatId)
+{
+    return const_cast<ChatSummary*>(publishedRow(chatId));
+}
+
+void ChatListStore::publishChats(std::optional<std::vector<ChatSummary>> chats)
+{
+    m_chats = std::move(chats);
+    Q_EMIT chatsChanged();
+}
+
+void ChatListStore::publishAvatarUpdates(QHash<QString, ChatAvatarUpdate> updates)
+{
+    m_avatarUpdates = std::move(updates);
+    Q_EMIT avatarUpdatesChanged();
+}
+
+void ChatListStore::publishFavorites(QSet<QString> favorites)
+{
+    m_favorites = std::move(favorites);
+    Q_EMIT favoritesChanged();
+}
+
+void ChatListStore::publishTyping(QHash<QString, ListTyping> typing)
+{
+    m_typing = std::move(typing);
+    Q_EMIT typingChanged();
+}
+
+PushTargetSync076& ChatListStore::pushSync076()
+{
+    if (!m_pushSync076) {
+        QPointer<ChatListStore> self(this);
+        ChatListOwner owner = [self]() -> std::optional<QString> { return self ? self->myId() : std::nullopt; };
+        if (m_companions.pushSync)
+            m_pushSync076 = m_companions.pushSync(std::move(owner));
+        if (!m_pushSync076)
+            m_pushSync076 = std::make_unique<InertPushSync>();
+    }
+    return *m_pushSync076;
+}
+
+ChatInboxSync120& ChatListStore::inbox120()
+{
+    if (!m_inbox120) {
+        QPointer<ChatListStore> self(this);
+        ChatListOwner owner = [self]() -> std::optional<QString> { return self ? self->myId() : std::nullopt; };
+        if (m_companions.inbox)
+            m_inbox120 = m_companions.inbox(std::move(owner));
+        if (!m_inbox120)
+            m_inbox120 = std::make_unique<InertInbox>();
+    }
+    return *m_inbox120;
+}
+
+QCoro::Task<std::vector<ChatSummary>> ChatListStore::publishedOrStoredChats()
+{
+    if (m_chats)
+        co_return std::vector<ChatSummary>(*m_chats);
+    co_return co_await m_store.loadChats();
+}
+
+// MARK: Start and reset
+
+QCoro::Task<void> ChatListStore::start()
+{
+    QPointer<ChatListStore> self(this);
+    const quint64 epoch = m_sessionRevision;
+    const APIRequestSession session = client().requestSession();
+    const std::optional<QString> owner = session.scope.user ? session.scope.user : myId();
+    // A sign-out while the database answers leaves nothing of this sign-in behind.
+    auto stillOurs = [&] { return self && self->m_sessionRevision == epoch && self->client().isCurrent(session); };
+
+    auto claiming = m_store.prepareAccount(owner);
+    co_await std::move(claiming);
+    if (!stillOurs())
+        co_return;
+    auto favoritesRead = m_store.loadFavorites();
+    QSet<QString> favorites = co_await std::move(favoritesRead);
+    if (!stillOurs())
+        co_return;
+    publishFavorites(std::move(favorites));
+    auto chatsRead = m_store.loadChats();
+    std::vector<ChatSummary> stored = co_await std::move(chatsRead);
+    if (!stillOurs())
+        co_return;
+    if (!stored.empty())
+        publishChats(stored);
+    inbox120().warm(m_chats ? *m_chats : stored, std::nullopt);
+    refreshSoon();
+}
+
+void ChatListStore::reset()
+{
+    ++m_sessionRevision;
+    ++m_visibilityRevision120;
+    inbox120().reset();
+    m_actionRevisions084.clear();
+    pushSync076().reset();
+    if (m_refreshTask)
+        m_refreshTask->cancel.cancel();
+    m_refreshTask.reset();
+    m_pendingRefresh = false;
+    m_avatarRevisions.clear();
+    publishAvatarUpdates({});
+    publishChats(std::nullopt);
+    m_confirmedReads121.clear();
+    m_manualUnread122.clear();
+    m_readIntents121.clear();
+    ++m_readRevision121;
+    ++m_manualUnreadRevision122;
+    publishFavorites({});
+    m_typingTasks.clear();
+    publishTyping({});
+}
+
+std::optional<qint64> ChatListStore::appBadgeCount() const
+{
+    if (!m_chats)
+        return std::nullopt;
+    qint64 sum = 0;
+    for (const ChatSummary& row : *m_chats)
+        if (!ChatKind::isSection(row))
+            sum += row.unread;
+    return sum;
+}
+
+QCoro::Task<bool> ChatListStore::isDirectRoom(QString chatId)
+{
+    if (const ChatSummary* row = publishedRow(chatId))
+        co_return row->peerId.has_value();
+    auto reading = m_store.loadChats();
+    const std::vector<ChatSummary> stored = co_await std::move(reading);
+    for (const ChatSummary& row : stored)
+        if (row.id == chatId)
+            co_return row.peerId.has_value();
+    co_return false;
+}
+
+} // namespace qelt

@@ -1,0 +1,301 @@
+#pragma once
+// The one chat list of the application: the published chat summaries, the latest
+// avatar of each chat, the favourite chats and who is typing where. It merges the
+// server's list with the user's local actions, reads and unread marks, follows the
+// realtime socket, projects live message events into the local database, and owns
+// the push-target sync and the inbox prefetch.
+//
+// A main-thread QObject that outlives sign-ins. Every database access is awaited on
+// the database's worker, so every step after an await looks again at the store's
+// session revision, the request session, the account generation and the owner
+// before it changes anything; guarded writes take the sign-in's commit lease inside
+// their database access (database first, lease second), never before it.
+
+#include "Api/APIRequestSession.h"
+#include "Api/CancelToken.h"
+#include "Api/TaskContext.h"
+#include "ChatList/ChatListPorts.h"
+#include "ChatStore/ChatReadTail121.h"
+#include "Chats/ChatMessage.h"
+#include "Chats/ChatSummary.h"
+#include "ChatsApi/ChatInfoValues.h"
+#include "ChatsApi/PushMessageReaders076.h"
+#include "Realtime/RealtimePorts.h"
+#include "Realtime/SocketEvent.h"
+#include "Values/Date.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUuid>
+#include <QCoro/QCoroTask>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class APIClient;
+class ChatStore;
+class ChatsAPI;
+
+class ChatListStore : public QObject {
+    Q_OBJECT
+public:
+    // Where an optimistic action began.
+    struct ActionSource084 {
+        APIRequestSession session;
+        qint64 generation = -1;
+        std::optional<QString> owner;
+        quint64 epoch = 0;
+        friend bool operator==(const ActionSource084&, const ActionSource084&) = default;
+    };
+    // One optimistic action on some chats; only the newest ticket of a chat is current.
+    struct ActionTicket084 {
+        APIRequestSession session;
+        qint64 generation = -1;
+        std::optional<QString> owner;
+        quint64 epoch = 0;
+        QStringList ids;
+        QUuid revision;
+        ActionSource084 source() const { return {session, generation, owner, epoch}; }
+        friend bool operator==(const ActionTicket084&, const ActionTicket084&) = default;
+    };
+
+    // What the store is given besides the API, the database and the socket. Without a
+    // factory a companion takes nothing; without strict readers no live message is
+    // projected into the database; without a timer factory Qt timers are used.
+    struct Companions {
+        PushTargetSyncFactory076 pushSync;
+        ChatInboxSyncFactory120 inbox;
+        std::shared_ptr<const PushMessageReaders076> readers;
+        ChatListTimerFactory timers;
+    };
+
+    // Subscribes to the socket's events; the store lives until the process ends.
+    ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventSource& socket,
+                  std::optional<PushTargetReadiness076> targetReadiness076 = std::nullopt,
+                  Companions companions = {}, QObject* parent = nullptr);
+    ~ChatListStore() override;
+
+    // MARK: Published values
+
+    // Absent until a non-empty stored list or a server list was published.
+    const std::optional<std::vector<ChatSummary>>& chats() const { return m_chats; }
+    const QHash<QString, ChatAvatarUpdate>& avatarUpdates() const { return m_avatarUpdates; }
+    const QSet<QString>& favorites() const { return m_favorites; }
+    const QHash<QString, ListTyping>& typing() const { return m_typing; }
+
+    // MARK: Configuration
+
+    // The signed-in user's id; answers nothing until the shell sets it.
+    void setMyId(std::function<std::optional<QString>()> myId) { m_myId = std::move(myId); }
+    std::optional<QString> myId() const { return m_myId ? m_myId() : std::nullopt; }
+    double typingClear() const { return m_typingClear; }
+    // Finite and not negative; anything else is ignored.
+    void setTypingClear(double seconds);
+
+    // MARK: Start and reset
+
+    // On sign-in: claims the database for the owner, publishes the stored favourites
+    // and (non-empty) list, warms the inbox and refreshes from the server.
+    QCoro::Task<void> start();
+    // On sign-out and local wipes: forgets everything of the sign-in; nothing started
+    // before it is applied afterwards.
+    void reset();
+
+    // The sum of unread over the published rows that are not sections; absent while no list is published.
+    std::optional<qint64> appBadgeCount() const;
+    // Whether the chat (published, else stored) is a one-to-one chat.
+    QCoro::Task<bool> isDirectRoom(QString chatId);
+
+    PushTargetSync076& pushSync076();
+    ChatInboxSync120& inbox120();
+    const std::optional<PushTargetReadiness076>& targetReadiness076() const { return m_targetReadiness076; }
+
+    // MARK: Push and inbox hooks
+
+    void messagePushReceived(const QString& chatId, const std::optional<QString>& messageId, bool isOpen);
+    bool messagePushReceived(const JSONValue& payload, const QString& owner);
+    bool enqueueMessage120(const PushTarget076& target, const QString& owner, const APIRequestSession& expectedSession);
+    // Whether prefetching the target's chat changed its cached window.
+    QCoro::Task<bool> preloadMessage120(PushTarget076 target, QString owner, APIRequestSession expectedSession);
+    QCoro::Task<void> warmInbox120();
+
+    // MARK: Server list
+
+    // Starts a load now, or folds the request into one follow-up of the running load.
+    void refreshSoon();
+    // The same, with the load working under the given sign-in.
+    void refreshSoon(const APIRequestSession& expectedSession);
+    // Waits for the running load, else runs one.
+    QCoro::Task<void> refresh();
+    // Drops the chat's stored server history up to the date.
+    QCoro::Task<void> pruneCleared(QString chatId, Date upTo);
+
+    // MARK: Optimistic list actions
+
+    QCoro::Task<ActionSource084> actionSource084();
+    QCoro::Task<bool> isSourceCurrent084(ActionSource084 source, TaskContext ctx = {});
+    QCoro::Task<ActionTicket084> beginAction084(QStringList ids, std::optional<ActionSource084> source = std::nullopt,
+                                                TaskContext ctx = {});
+    QCoro::Task<bool> isTicketCurrent084(ActionTicket084 ticket, TaskContext ctx = {});
+    // The rows before the change; CancellationError when the ticket is not (or no
+    // longer) current or the database refused; database errors pass on.
+    QCoro::Task<std::vector<ChatSummary>> commitLocally084(ActionTicket084 ticket, std::optional<QStringList> ids,
+                                                           std::optional<bool> favorite,
+                                                           std::function<void(ChatSummary&)> change,
+                                                           TaskContext ctx = {});
+    QCoro::Task<void> clearLocally084(QString chatId, std::optional<Date> upTo, APIRequestSession expectedSession,
+                                      qint64 expectedGeneration, std::optional<QString> expectedOwner,
+                                      TaskContext ctx = {});
+    QCoro::Task<void> setFavorite(QStringList chatIds, bool favorite);
+    QCoro::Task<void> removeLocally(QString chatId);
+    QCoro::Task<void> updateLocally(QString chatId, std::function<void(ChatSummary&)> change);
+    QCoro::Task<void> updateAvatar(QString chatId, std::optional<QString> avatarURL);
+    std::optional<ChatAvatarUpdate> avatarUpdate(const QString& chatId) const;
+
+    // MARK: Read and unread intents
+
+    quint64 readIntent121(const QString& chatId) const { return m_readIntents121.value(chatId, 0); }
+    QCoro::Task<std::optional<ChatReadTail121>> beginReadIntent121(QString chatId);
+    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
+                                                                std::optional<std::vector<ChatMessage>> messages);
+    // Marks the chat read locally (database and list); sends nothing. With a tail, only
+    // while the tail is the chat's newest intent and still holds.
+    QCoro::Task<bool> markLocalRead(QString chatId, std::optional<ChatReadTail121> tail,
+                                    std::optional<APIRequestSession> expectedSession = std::nullopt,
+                                    std::optional<qint64> expectedGeneration = std::nullopt,
+                                    std::optional<QString> expectedOwner = std::nullopt, TaskContext ctx = {});
+    QCoro::Task<bool> markLocalRead(QString chatId, std::optional<APIRequestSession> expectedSession = std::nullopt,
+                                    std::optional<qint64> expectedGeneration = std::nullopt,
+                                    std::optional<QString> expectedOwner = std::nullopt, TaskContext ctx = {});
+    quint64 noteManualUnread122(const QString& chatId);
+    bool isUnreadMarkCurrent122(const QString& chatId, quint64 intent) const;
+    QCoro::Task<void> settleManualUnread122(QString chatId, quint64 intent, ActionTicket084 ticket);
+
+    struct ManualUnread {
+        quint64 revision = 0;
+        quint64 intent = 0;
+        bool pending = false;
+        bool marked = false;
+    };
+    qsizetype confirmedReadCount121() const { return m_confirmedReads121.size(); }
+    std::optional<ManualUnread> manualUnread122(const QString& chatId) const;
+    qsizetype manualUnreadCount122() const { return m_manualUnread122.size(); }
+
+    // MARK: Realtime
+
+    void applyChatUpdate(const JSONValue& data);
+    void applyTyping(const ListTyping& entry);
+
+    static constexpr int confirmedReadLimit = 512;
+    static constexpr int manualUnreadLimit = 512;
+
+Q_SIGNALS:
+    // Every assignment is announced, also when the value is unchanged.
+    void chatsChanged();
+    void avatarUpdatesChanged();
+    void favoritesChanged();
+    void typingChanged();
+    // The open window of this chat should fetch its newest messages.
+    void latestRequested(const QString& chatId);
+    // A live message replaced this pending local one.
+    void inboxAccepted120(const qelt::ChatMessage& pending, const qelt::APIRequestSession& session, qint64 generation);
+    // A server list load has ended (applied or not).
+    void refreshRunEnded(quint64 run);
+
+private:
+    struct ConfirmedRead {
+        quint64 revision = 0;
+        ChatReadTail121 tail;
+    };
+    struct RefreshRun {
+        quint64 id = 0;
+        CancelToken cancel;
+    };
+
+    APIClient& client() const;
+    APIRequestSession currentSession() const;
+    // The owner as the list rules see it: myId's answer, else the session's user.
+    std::optional<QString> ownerFor(const APIRequestSession& session) const;
+    static bool sameOwner(const std::optional<QString>& a, const std::optional<QString>& b) { return a == b; }
+    const ChatSummary* publishedRow(const QString& chatId) const;
+    ChatSummary* publishedRowMutable(const QString& chatId);
+
+    void publishChats(std::optional<std::vector<ChatSummary>> chats);
+    void publishAvatarUpdates(QHash<QString, ChatAvatarUpdate> updates);
+    void publishFavorites(QSet<QString> favorites);
+    void publishTyping(QHash<QString, ListTyping> typing);
+
+    // Read intents: the synchronous part of beginReadIntent121.
+    quint64 advanceReadIntent(const QString& chatId);
+    void forgetReadBookkeeping(const QString& chatId);
+    void trimConfirmedReads();
+    void trimManualUnread122();
+
+    // Server list.
+    void startRefresh(std::optional<APIRequestSession> bound);
+    QCoro::Task<void> runRefresh(quint64 run, quint64 epoch, std::optional<APIRequestSession> bound, CancelToken cancel);
+    QCoro::Task<void> loadServerList122(std::optional<APIRequestSession> bound, CancelToken cancel);
+
+    // Realtime: handlers that touch the database run one after another, in event order.
+    void onEvent(const SocketEvent& event);
+    std::optional<APIRequestSession> eventSession(const SocketEvent& event) const;
+    void enqueueEventWork(std::function<QCoro::Task<void>()> work);
+    QCoro::Task<void> pumpEventWork();
+    QCoro::Task<void> onConnected(APIRequestSession session);
+    QCoro::Task<void> onChatOrMessage(SocketEvent event, APIRequestSession session);
+    QCoro::Task<void> projectMessage(SocketEvent event, APIRequestSession session);
+    QCoro::Task<void> onMembership(SocketEvent event, APIRequestSession session);
+    void onChatRead(const SocketEvent& event);
+    void onTypingEvent(const SocketEvent& event);
+    void onNewMessageTyping(const SocketEvent& event);
+    void clearTyping(const QString& chatId);
+
+    QCoro::Task<std::vector<ChatSummary>> publishedOrStoredChats();
+
+    ChatsAPI& m_api;
+    ChatStore& m_store;
+    std::function<std::optional<QString>()> m_myId;
+    double m_typingClear = 5.0;
+
+    std::optional<std::vector<ChatSummary>> m_chats;
+    QHash<QString, ChatAvatarUpdate> m_avatarUpdates;
+    QSet<QString> m_favorites;
+    QHash<QString, ListTyping> m_typing;
+
+    QHash<QString, std::shared_ptr<ChatListTimer>> m_typingTasks;
+    std::vector<QMetaObject::Connection> m_bag;
+    std::optional<RefreshRun> m_refreshTask;
+    bool m_pendingRefresh = false;
+    quint64 m_refreshSerial = 0;
+    // The session a refresh asked for now works under (refreshSoon(expectedSession:)).
+    std::optional<APIRequestSession> m_binding;
+    QHash<QString, quint64> m_avatarRevisions;
+    std::optional<PushTargetReadiness076> m_targetReadiness076;
+    Companions m_companions;
+    std::unique_ptr<PushTargetSync076> m_pushSync076;
+    quint64 m_sessionRevision = 0;
+    quint64 m_visibilityRevision120 = 0;
+    std::unique_ptr<ChatInboxSync120> m_inbox120;
+    quint64 m_readRevision121 = 0;
+    QHash<QString, ConfirmedRead> m_confirmedReads121;
+    QHash<QString, quint64> m_readIntents121;
+    quint64 m_listRequest122 = 0;
+    quint64 m_appliedListRequest122 = 0;
+    quint64 m_manualUnreadRevision122 = 0;
+    QHash<QString, ManualUnread> m_manualUnread122;
+    QHash<QString, QUuid> m_actionRevisions084;
+
+    std::deque<std::function<QCoro::Task<void>()>> m_eventWork;
+    bool m_eventPumpRunning = false;
+};
+
+} // namespace qelt

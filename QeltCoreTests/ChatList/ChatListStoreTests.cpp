@@ -1,0 +1,192 @@
+// The store's state, start and reset, its badge and simple queries.
+
+#include "ChatListFixture.h"
+
+#include "ChatList/ChatKind.h"
+#include "Harness/WorkerHold.h"
+
+namespace qelt::test {
+namespace {
+
+using ChatListStartTest = HeldListTest;
+
+TEST_F(ChatListStartTest, BadgeIsAbsentBeforeAnyListAndZeroForAnEmptyOne)
+{
+    EXPECT_EQ(alice->store->appBadgeCount(), std::nullopt);
+    startWith({});
+    ASSERT_TRUE(alice->store->chats());
+    EXPECT_TRUE(alice->store->chats()->empty());
+    EXPECT_EQ(alice->store->appBadgeCount(), 0);
+}
+
+TEST_F(ChatListStartTest, SectionsNeverCountTowardsTheBadge)
+{
+    struct Case {
+        const char* systemKey;
+        bool counts;
+    };
+    const Case cases[] = {{"events", false}, {"announcements", false}, {"voting", false}, {"news", true}, {nullptr, true}};
+    std::vector<JSONValue> list;
+    qint64 expected = 0;
+    int n = 0;
+    for (const Case& c : cases) {
+        std::vector<JSONObject::Member> members = {{QStringLiteral("id"), QStringLiteral("c%1").arg(++n)},
+                                                    {QStringLiteral("unread"), 10 * n}};
+        if (c.systemKey)
+            members.emplace_back(QStringLiteral("systemKey"), QString::fromUtf8(c.systemKey));
+        list.push_back(JSONValue(JSONObject(std::move(members))));
+        if (c.counts)
+            expected += 10 * n;
+    }
+    startWith(list);
+    EXPECT_EQ(alice->store->appBadgeCount(), expected);
+}
+
+TEST_F(ChatListStartTest, StartOnAnEmptyDatabaseWaitsForTheServerList)
+{
+    runTask(alice->store->start());
+    EXPECT_FALSE(alice->store->chats());
+    ASSERT_EQ(alice->inbox->warmed.size(), 1u);
+    EXPECT_TRUE(alice->inbox->warmed[0].first.empty());
+    EXPECT_FALSE(alice->inbox->warmed[0].second);
+    answerList(0, {chatJSON(QStringLiteral("c1"), 2)});
+    runTask(alice->store->refresh());
+    ASSERT_TRUE(alice->store->chats());
+    EXPECT_EQ(alice->store->chats()->at(0).id, QStringLiteral("c1"));
+    EXPECT_EQ(alice->store->appBadgeCount(), 2);
+}
+
+TEST_F(ChatListStartTest, StartPublishesTheStoredListAndFavouritesOfTheOwner)
+{
+    runTask(alice->db->prepareAccount(QStringLiteral("u1")));
+    runTask(alice->db->saveChats({summary(QStringLiteral("c1"), 1), summary(QStringLiteral("c2"))}));
+    runTask(alice->db->setFavorite({QStringLiteral("c2")}, true));
+    SignalCount favourites(alice->store.get(), &ChatListStore::favoritesChanged);
+
+    runTask(alice->store->start());
+    ASSERT_TRUE(alice->store->chats());
+    EXPECT_EQ(alice->store->chats()->size(), 2u);
+    EXPECT_EQ(alice->store->favorites(), QSet<QString>({QStringLiteral("c2")}));
+    EXPECT_EQ(favourites.count, 1);
+    ASSERT_EQ(alice->inbox->warmed.size(), 1u);
+    EXPECT_EQ(alice->inbox->warmed[0].first.size(), 2u);
+    EXPECT_TRUE(listCall(0));
+}
+
+TEST_F(ChatListStartTest, StartForAnotherOwnerWipesTheFormerAccountsRows)
+{
+    runTask(alice->db->prepareAccount(QStringLiteral("u9")));
+    runTask(alice->db->saveChats({summary(QStringLiteral("old"))}));
+    runTask(alice->store->start());
+    EXPECT_FALSE(alice->store->chats());
+    EXPECT_TRUE(runTask(alice->db->loadChats()).empty());
+}
+
+// A sign-out while the database answers: nothing of that sign-in is published or asked for.
+TEST_F(ChatListStartTest, SignOutDuringStartPublishesNothing)
+{
+    runTask(alice->db->prepareAccount(QStringLiteral("u1")));
+    runTask(alice->db->saveChats({summary(QStringLiteral("c1"), 1)}));
+    runTask(alice->db->setFavorite({QStringLiteral("c1")}, true));
+    // The database is busy, so start() is surely waiting for it when the sign-out comes.
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    auto starting = alice->store->start();
+    alice->signOut();
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    runTask(std::move(starting));
+    EXPECT_FALSE(alice->store->chats());
+    EXPECT_TRUE(alice->store->favorites().isEmpty());
+    EXPECT_EQ(listCalls(), 0u);
+}
+
+TEST_F(ChatListStartTest, ResetEmptiesEverythingAndStopsTypingTimers)
+{
+    startWith({chatJSON(QStringLiteral("c1"), 1)});
+    alice->store->applyTyping(ListTyping{QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"), true});
+    runTask(alice->store->updateAvatar(QStringLiteral("c1"), QStringLiteral("/a.png")));
+    ASSERT_EQ(alice->timers.alive(), 1);
+    SignalCount chats(alice->store.get(), &ChatListStore::chatsChanged);
+    SignalCount typing(alice->store.get(), &ChatListStore::typingChanged);
+
+    alice->store->reset();
+    EXPECT_FALSE(alice->store->chats());
+    EXPECT_EQ(alice->store->appBadgeCount(), std::nullopt);
+    EXPECT_TRUE(alice->store->avatarUpdates().isEmpty());
+    EXPECT_TRUE(alice->store->favorites().isEmpty());
+    EXPECT_TRUE(alice->store->typing().isEmpty());
+    EXPECT_EQ(chats.count, 1);
+    EXPECT_EQ(typing.count, 1);
+    EXPECT_EQ(alice->timers.alive(), 0);
+    EXPECT_EQ(alice->inbox->resets, 1);
+    EXPECT_EQ(alice->push->resets, 1);
+}
+
+TEST_F(ChatListStartTest, AListAnswerAskedBeforeResetIsNeverApplied)
+{
+    runTask(alice->store->start());
+    const auto call = listCall(0);
+    alice->store->reset();
+    exchange->answer(call, 200, encodedList({chatJSON(QStringLiteral("c1"), 3)}));
+    // A later load shows that the first one has ended without a trace.
+    alice->store->refreshSoon();
+    answerList(1, {});
+    runTask(alice->store->refresh());
+    ASSERT_TRUE(alice->store->chats());
+    EXPECT_TRUE(alice->store->chats()->empty());
+    EXPECT_TRUE(runTask(alice->db->loadChats()).empty());
+}
+
+TEST_F(ChatListStartTest, IsDirectRoomLooksAtTheListThenTheDatabase)
+{
+    runTask(alice->db->prepareAccount(QStringLiteral("u1")));
+    ChatSummary stored = summary(QStringLiteral("d-stored"));
+    stored.type = QStringLiteral("direct");
+    stored.peerId = QStringLiteral("u2");
+    runTask(alice->db->saveChats({stored}));
+    EXPECT_TRUE(runTask(alice->store->isDirectRoom(QStringLiteral("d-stored"))));
+    EXPECT_FALSE(runTask(alice->store->isDirectRoom(QStringLiteral("nowhere"))));
+
+    JSONValue direct = JSONValue::object({{QStringLiteral("id"), QStringLiteral("d-shown")},
+                                          {QStringLiteral("type"), QStringLiteral("direct")},
+                                          {QStringLiteral("peerId"), QStringLiteral("u3")}});
+    startWith({direct, chatJSON(QStringLiteral("g1"))});
+    EXPECT_TRUE(runTask(alice->store->isDirectRoom(QStringLiteral("d-shown"))));
+    EXPECT_FALSE(runTask(alice->store->isDirectRoom(QStringLiteral("g1"))));
+}
+
+TEST(ChatKindTest, PersonalSectionAndChatsTab)
+{
+    struct Case {
+        const char* type;
+        const char* systemKey;
+        const char* familyId;
+        bool personal;
+        bool section;
+    };
+    const Case cases[] = {
+        {"group", nullptr, nullptr, true, false}, {"group", nullptr, "f1", false, false},
+        {"family", nullptr, nullptr, false, false}, {"direct", nullptr, "f1", true, false},
+        {"private", nullptr, nullptr, true, false}, {"group", "events", nullptr, false, true},
+        {"group", "voting", nullptr, false, true}, {"group", "announcements", nullptr, false, true},
+        {"direct", "news", nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        ChatSummary chat;
+        chat.id = QStringLiteral("c");
+        chat.type = QString::fromUtf8(c.type);
+        if (c.systemKey)
+            chat.systemKey = QString::fromUtf8(c.systemKey);
+        if (c.familyId)
+            chat.familyId = QString::fromUtf8(c.familyId);
+        SCOPED_TRACE(std::string(c.type) + "/" + (c.systemKey ? c.systemKey : "-") + "/" + (c.familyId ? c.familyId : "-"));
+        EXPECT_EQ(ChatKind::isPersonal(chat), c.personal);
+        EXPECT_EQ(ChatKind::isSection(chat), c.section);
+        EXPECT_EQ(ChatKind::isChatsTab(chat), c.systemKey == nullptr);
+    }
+}
+
+} // namespace
+} // namespace qelt::test
