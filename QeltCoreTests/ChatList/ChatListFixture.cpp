@@ -64,6 +64,7 @@ void ListDevice::makeStore()
     companions.timers = timers.factory();
     store = std::make_unique<ChatListStore>(*chats, *db, socket, std::nullopt, std::move(companions));
     store->setMyId([this] { return me; });
+    store->pushSync076(); // made on first use; the tests look at it from the start
 }
 
 JSONValue chatJSON(const QString& id, int unread, const QString& type)
