@@ -187,6 +187,7 @@ public:
         bool marked = false;
     };
     qsizetype confirmedReadCount121() const { return m_confirmedReads121.size(); }
+    bool hasConfirmedRead121(const QString& chatId) const { return m_confirmedReads121.contains(chatId); }
     std::optional<ManualUnread> manualUnread122(const QString& chatId) const;
     qsizetype manualUnreadCount122() const { return m_manualUnread122.size(); }
 
