@@ -1,0 +1,230 @@
+// Server list loads: folding, the apply gate, and the merge with local changes.
+
+#include "ChatListFixture.h"
+
+namespace qelt::test {
+namespace {
+
+JSONValue withMembers(const JSONValue& base, std::vector<JSONObject::Member> extra)
+{
+    std::vector<JSONObject::Member> members;
+    for (const auto& m : *base.object())
+        members.emplace_back(m.first, m.second);
+    for (auto& m : extra) {
+        std::erase_if(members, [&](const JSONObject::Member& o) { return o.first == m.first; });
+        members.push_back(std::move(m));
+    }
+    return JSONValue(JSONObject(std::move(members)));
+}
+
+JSONValue withLast(const QString& id, int unread, const QString& lastId, const QString& sender = QStringLiteral("u2"))
+{
+    return withMembers(chatJSON(id, unread),
+                       {{QStringLiteral("lastMessage"), JSONValue::object({{QStringLiteral("id"), lastId},
+                                                                          {QStringLiteral("senderId"), sender},
+                                                                          {QStringLiteral("text"), QStringLiteral("т")}})}});
+}
+
+class ChatListRefreshTest : public HeldListTest {
+protected:
+    const ChatSummary* shown(const QString& id)
+    {
+        if (!alice->store->chats())
+            return nullptr;
+        for (const ChatSummary& c : *alice->store->chats())
+            if (c.id == id)
+                return &c;
+        return nullptr;
+    }
+    QStringList shownIds()
+    {
+        QStringList ids;
+        if (alice->store->chats())
+            for (const ChatSummary& c : *alice->store->chats())
+                ids << c.id;
+        return ids;
+    }
+    // One more load through refreshSoon, answered with the list.
+    void reload(const std::vector<JSONValue>& list)
+    {
+        const size_t n = listCalls();
+        alice->store->refreshSoon();
+        answerList(n, list);
+        runTask(alice->store->refresh());
+    }
+};
+
+TEST_F(ChatListRefreshTest, OfTwoOverlappingLoadsTheEarlierAnswerArrivingLastIsDropped)
+{
+    startWith({});
+    auto earlier = alice->store->refresh();
+    auto later = alice->store->refresh();
+    ASSERT_TRUE(listCall(2));
+    answerList(2, {chatJSON(QStringLiteral("new"))});
+    runTask(std::move(later));
+    answerList(1, {chatJSON(QStringLiteral("old"))});
+    runTask(std::move(earlier));
+    EXPECT_EQ(shownIds(), QStringList({QStringLiteral("new")}));
+    ASSERT_EQ(runTask(alice->db->loadChats()).size(), 1u);
+    EXPECT_EQ(runTask(alice->db->loadChats())[0].id, QStringLiteral("new"));
+}
+
+TEST_F(ChatListRefreshTest, RequestsDuringALoadFoldIntoExactlyOneMoreLoad)
+{
+    startWith({});
+    alice->store->refreshSoon();
+    const auto running = listCall(1);
+    for (int i = 0; i < 5; ++i)
+        alice->store->refreshSoon();
+    exchange->answer(running, 200, encodedList({}));
+    answerList(2, {chatJSON(QStringLiteral("c1"))});
+    runTask(alice->store->refresh());
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(listCalls(), 3u);
+    EXPECT_EQ(shownIds(), QStringList({QStringLiteral("c1")}));
+}
+
+TEST_F(ChatListRefreshTest, ALoadRunningAtResetAppliesNothingAndStartsNoFollowUp)
+{
+    startWith({chatJSON(QStringLiteral("c1"))});
+    alice->store->refreshSoon();
+    const auto running = listCall(1);
+    alice->store->refreshSoon();
+    alice->store->reset();
+    exchange->answer(running, 200, encodedList({chatJSON(QStringLiteral("c2"))}));
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(listCalls(), 2u);
+    EXPECT_FALSE(alice->store->chats());
+}
+
+// Sign-out between the request and its answer, with the answer still given.
+TEST_F(ChatListRefreshTest, AnAnswerThatArrivesAfterASignOutIsNeitherStoredNorShown)
+{
+    startWith({chatJSON(QStringLiteral("c1"))});
+    alice->store->refreshSoon();
+    const auto running = listCall(1);
+    alice->signOut();
+    SignalCount chats(alice->store.get(), &ChatListStore::chatsChanged);
+    exchange->answer(running, 200, encodedList({chatJSON(QStringLiteral("c2"))}));
+    runTask(alice->store->refresh());
+    EXPECT_EQ(chats.count, 0);
+    EXPECT_EQ(shownIds(), QStringList({QStringLiteral("c1")}));
+    EXPECT_EQ(runTask(alice->db->loadChats()).at(0).id, QStringLiteral("c1"));
+}
+
+TEST_F(ChatListRefreshTest, ALocalReadDuringTheRequestWinsWhileItsTailHolds)
+{
+    startWith({withLast(QStringLiteral("c1"), 2, QStringLiteral("m1")), withLast(QStringLiteral("c2"), 2, QStringLiteral("m5"))});
+    alice->store->refreshSoon();
+    const auto running = listCall(1);
+    ASSERT_TRUE(runTask(alice->store->markLocalRead(QStringLiteral("c1"))));
+    ASSERT_TRUE(runTask(alice->store->markLocalRead(QStringLiteral("c2"))));
+    // c1 as it was read; c2 has a newer message the reader never saw.
+    exchange->answer(running, 200,
+                     encodedList({withLast(QStringLiteral("c1"), 2, QStringLiteral("m1")),
+                                  withLast(QStringLiteral("c2"), 3, QStringLiteral("m6"))}));
+    runTask(alice->store->refresh());
+    EXPECT_EQ(shown(QStringLiteral("c1"))->unread, 0);
+    EXPECT_EQ(shown(QStringLiteral("c2"))->unread, 3);
+}
+
+TEST_F(ChatListRefreshTest, AManualMarkDuringTheRequestWinsAndASettledOlderOneYields)
+{
+    startWith({chatJSON(QStringLiteral("c1")), chatJSON(QStringLiteral("c2"))});
+    // c2: marked and settled before the request, then the server says it is not marked.
+    const quint64 older = alice->store->noteManualUnread122(QStringLiteral("c2"));
+    runTask(alice->store->updateLocally(QStringLiteral("c2"), [](ChatSummary& c) { c.markedUnread = true; }));
+    runTask(alice->store->settleManualUnread122(QStringLiteral("c2"), older,
+                                                runTask(alice->store->beginAction084({QStringLiteral("c2")}))));
+    alice->store->refreshSoon();
+    const auto running = listCall(1);
+    alice->store->noteManualUnread122(QStringLiteral("c1"));
+    exchange->answer(running, 200, encodedList({chatJSON(QStringLiteral("c1")), chatJSON(QStringLiteral("c2"))}));
+    runTask(alice->store->refresh());
+    EXPECT_TRUE(shown(QStringLiteral("c1"))->markedUnread);
+    EXPECT_FALSE(shown(QStringLiteral("c2"))->markedUnread);
+}
+
+TEST_F(ChatListRefreshTest, AnAvatarChangedDuringTheRequestKeepsItsLocalAddress)
+{
+    auto withAvatar = [](const QString& id, const QString& url) {
+        return withMembers(chatJSON(id), {{QStringLiteral("avatarUrl"), url}});
+    };
+    startWith({withAvatar(QStringLiteral("c1"), QStringLiteral("/s1.png")), withAvatar(QStringLiteral("c2"), QStringLiteral("/s2.png"))});
+    alice->store->refreshSoon();
+    const auto running = listCall(1);
+    runTask(alice->store->updateAvatar(QStringLiteral("c1"), QStringLiteral("/local.png")));
+    exchange->answer(running, 200,
+                     encodedList({withAvatar(QStringLiteral("c1"), QStringLiteral("/s1b.png")),
+                                  withAvatar(QStringLiteral("c2"), QStringLiteral("/s2b.png"))}));
+    runTask(alice->store->refresh());
+    EXPECT_EQ(shown(QStringLiteral("c1"))->avatarURL, QStringLiteral("/local.png"));
+    EXPECT_EQ(shown(QStringLiteral("c2"))->avatarURL, QStringLiteral("/s2b.png"));
+    EXPECT_EQ(alice->store->avatarUpdates().value(QStringLiteral("c2")).avatarURL, QStringLiteral("/s2b.png"));
+}
+
+TEST_F(ChatListRefreshTest, ANewServerClearDropsTheStoredHistoryAndStopsAnswersInFlight)
+{
+    startWith({chatJSON(QStringLiteral("c1"))});
+    const Date old{Date::now().microsecondsSinceEpoch - 60'000'000};
+    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), old)));
+    const quint64 intent = alice->store->readIntent121(QStringLiteral("c1"));
+    const QString clearedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+
+    auto direct = alice->store->refresh();
+    const auto clearing = listCall(1);
+    alice->store->refreshSoon(); // a second load, on its way while the first is applied
+    ASSERT_TRUE(listCall(2));
+    exchange->answer(clearing, 200, encodedList({withMembers(chatJSON(QStringLiteral("c1")),
+                                                             {{QStringLiteral("clearedAt"), clearedAt}})}));
+    runTask(std::move(direct));
+    ASSERT_TRUE(waitUntil([&] { return runTask(alice->db->loadMessages(QStringLiteral("c1"), 10)).empty(); }));
+    EXPECT_EQ(alice->store->readIntent121(QStringLiteral("c1")), intent + 1);
+    answerList(2, {chatJSON(QStringLiteral("late"))});
+    runTask(alice->store->refresh());
+    EXPECT_EQ(shownIds(), QStringList({QStringLiteral("c1")}));
+}
+
+TEST_F(ChatListRefreshTest, AnEmptyServerListIsPublishedEmptyAndKeepsTheAvatars)
+{
+    startWith({chatJSON(QStringLiteral("c1"))});
+    runTask(alice->store->updateAvatar(QStringLiteral("c1"), QStringLiteral("/a.png")));
+    reload({});
+    ASSERT_TRUE(alice->store->chats());
+    EXPECT_TRUE(alice->store->chats()->empty());
+    EXPECT_TRUE(alice->store->avatarUpdates().contains(QStringLiteral("c1")));
+}
+
+TEST_F(ChatListRefreshTest, AFailedLoadOnlyClearsTheStoryMarks)
+{
+    const JSONValue direct = withMembers(chatJSON(QStringLiteral("d1"), 4, QStringLiteral("direct")),
+                                         {{QStringLiteral("peerId"), QStringLiteral("u2")},
+                                          {QStringLiteral("peerHasStory114"), true}});
+    startWith({direct});
+    ASSERT_TRUE(shown(QStringLiteral("d1"))->peerHasStory114);
+    ChatSummary expected = *shown(QStringLiteral("d1"));
+    expected.peerHasStory114 = false;
+    alice->store->refreshSoon();
+    exchange->fail(listCall(1));
+    runTask(alice->store->refresh());
+    EXPECT_EQ(*shown(QStringLiteral("d1")), expected);
+}
+
+TEST_F(ChatListRefreshTest, GroupRowsTakeTheSendersNameFromTheStoredMessages)
+{
+    runTask(alice->store->start());
+    ChatMessage named = storedMessage(QStringLiteral("m1"), QStringLiteral("g1"), QStringLiteral("u2"), Date::now());
+    named.senderName = QStringLiteral("Борис");
+    runTask(alice->db->upsert(named));
+    answerList(0, {withLast(QStringLiteral("g1"), 1, QStringLiteral("m1")),
+                   withLast(QStringLiteral("g2"), 1, QStringLiteral("m2"), QStringLiteral("u3"))});
+    runTask(alice->store->refresh());
+    EXPECT_EQ(shown(QStringLiteral("g1"))->lastSenderName, QStringLiteral("Борис"));
+    EXPECT_EQ(shown(QStringLiteral("g2"))->lastSenderName, std::nullopt);
+    EXPECT_EQ(alice->inbox->warmed.back().second, alice->session());
+}
+
+} // namespace
+} // namespace qelt::test
