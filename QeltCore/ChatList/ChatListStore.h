@@ -193,6 +193,10 @@ public:
 
     // MARK: Realtime
 
+    // Whether live events are still being applied, and whether a list load is running.
+    bool isApplyingEvents() const { return m_eventPumpRunning; }
+    bool isRefreshing() const { return m_refreshTask.has_value(); }
+
     void applyChatUpdate(const JSONValue& data);
     void applyTyping(const ListTyping& entry);
 

@@ -1,0 +1,275 @@
+// Realtime events: which sign-in they belong to, the projection into the database,
+// the accepted pending message, clears, read ticks and typing.
+
+#include "ChatListFixture.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace qelt::test {
+namespace {
+
+class ChatListEventsTest : public HeldListTest {
+protected:
+    ChatListEventsTest()
+    {
+        JSONValue withStatus = JSONValue::object(
+            {{QStringLiteral("id"), QStringLiteral("c2")},
+             {QStringLiteral("lastMessage"), JSONValue::object({{QStringLiteral("id"), QStringLiteral("m0")},
+                                                                {QStringLiteral("senderId"), QStringLiteral("u1")},
+                                                                {QStringLiteral("text"), QStringLiteral("т")},
+                                                                {QStringLiteral("status"), QStringLiteral("delivered")}})}});
+        JSONValue readOne = JSONValue::object(
+            {{QStringLiteral("id"), QStringLiteral("c3")},
+             {QStringLiteral("lastMessage"), JSONValue::object({{QStringLiteral("id"), QStringLiteral("m9")},
+                                                                {QStringLiteral("senderId"), QStringLiteral("u1")},
+                                                                {QStringLiteral("text"), QStringLiteral("т")},
+                                                                {QStringLiteral("status"), QStringLiteral("read")}})}});
+        startWith({chatJSON(QStringLiteral("c1")), withStatus, readOne});
+    }
+    void send(const QString& name, const JSONValue& data, bool withSession = true)
+    {
+        alice->socket.send(name, data, withSession ? std::optional(alice->session()) : std::nullopt);
+    }
+    void send(const QString& name, const char* json, bool withSession = true)
+    {
+        send(name, JSONValue::fromData(json), withSession);
+    }
+    // Lets queued handlers run; the list loads they ask for are answered with the same list.
+    void settle()
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            bool open = false;
+            for (const auto& call : exchange->of(QStringLiteral("/chats")))
+                if (!call->answer && !call->failed) {
+                    exchange->answer(call, 200, lastList);
+                    open = true;
+                }
+            return !open && !alice->store->isApplyingEvents() && !alice->store->isRefreshing();
+        }));
+    }
+    std::vector<ChatMessage> stored(const QString& chatId) { return runTask(alice->db->loadMessages(chatId, 50)); }
+    QString iso(qint64 secondsAgo = 0)
+    {
+        return QDateTime::currentDateTimeUtc().addSecs(-secondsAgo).toString(Qt::ISODateWithMs);
+    }
+
+    QByteArray lastList = encodedList({chatJSON(QStringLiteral("c1")), chatJSON(QStringLiteral("c2"))});
+};
+
+TEST_F(ChatListEventsTest, ANewMessageIsStoredAndItsChatPrefetchedAndRefreshed)
+{
+    const size_t calls = listCalls();
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), iso()));
+    settle();
+    ASSERT_EQ(stored(QStringLiteral("c1")).size(), 1u);
+    EXPECT_EQ(stored(QStringLiteral("c1"))[0].id, QStringLiteral("m1"));
+    ASSERT_FALSE(alice->inbox->enqueued.empty());
+    EXPECT_EQ(alice->inbox->enqueued.back().target, *PushTarget076::validated(QStringLiteral("c1"), std::nullopt));
+    EXPECT_TRUE(alice->inbox->enqueued.back().priority);
+    EXPECT_EQ(alice->push->invalidated, QStringList({QStringLiteral("c1")}));
+    EXPECT_GT(listCalls(), calls);
+
+    send(QStringLiteral("message:deleted"), R"({"chatId":"c1","id":"m1"})");
+    settle();
+    EXPECT_TRUE(stored(QStringLiteral("c1")).empty());
+}
+
+// Events in the order they came: an edit right after the new message is not lost.
+TEST_F(ChatListEventsTest, EventsOfOneConnectionAreAppliedInOrder)
+{
+    JSONValue edited = messageJSON(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), iso());
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), iso()));
+    send(QStringLiteral("message:deleted"), R"({"chatId":"c1","id":"m1"})");
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("m2"), QStringLiteral("c1"), QStringLiteral("u2"), iso()));
+    settle();
+    const auto messages = stored(QStringLiteral("c1"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, QStringLiteral("m2"));
+}
+
+TEST_F(ChatListEventsTest, ANewMessageAnsweringAPendingOneOfTheSameSenderIsAnnouncedOnce)
+{
+    ChatMessage pending = storedMessage(QStringLiteral("local_1"), QStringLiteral("c1"), QStringLiteral("u1"),
+                                        Date{Date::now().microsecondsSinceEpoch - 5'000'000});
+    runTask(alice->db->upsert(pending));
+    std::vector<ChatMessage> accepted;
+    QObject::connect(alice->store.get(), &ChatListStore::inboxAccepted120,
+                     [&](const ChatMessage& m, const APIRequestSession&, qint64) { accepted.push_back(m); });
+    struct Case {
+        const char* id;
+        const char* sender;
+        std::optional<QString> clientId;
+    };
+    const Case cases[] = {{"s1", "u2", QStringLiteral("local_1")}, {"s2", "u1", std::nullopt},
+                          {"s3", "u1", QStringLiteral("local_1")}};
+    for (const Case& c : cases)
+        send(QStringLiteral("message:new"), messageJSON(QString::fromUtf8(c.id), QStringLiteral("c1"),
+                                                        QString::fromUtf8(c.sender), iso(), c.clientId));
+    settle();
+    ASSERT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(accepted[0].id, QStringLiteral("local_1"));
+}
+
+TEST_F(ChatListEventsTest, AnEventWithoutASessionWhileSignedInIsIgnoredByTheSessionHandlers)
+{
+    const size_t calls = listCalls();
+    send(QStringLiteral("socket:connected"), JSONValue(), false);
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), iso()), false);
+    send(QStringLiteral("chat:member-updated"), R"({"chatId":"c1"})", false);
+    settle();
+    EXPECT_EQ(alice->push->reconnects, 0);
+    EXPECT_TRUE(alice->push->invalidated.isEmpty());
+    EXPECT_TRUE(stored(QStringLiteral("c1")).empty());
+    EXPECT_EQ(listCalls(), calls);
+}
+
+TEST_F(ChatListEventsTest, ConnectingReconnectsThePushSyncWarmsAndRefreshes)
+{
+    const size_t calls = listCalls();
+    const size_t warmed = alice->inbox->warmed.size();
+    send(QStringLiteral("socket:connected"), JSONValue());
+    settle();
+    EXPECT_EQ(alice->push->reconnects, 1);
+    EXPECT_GT(alice->inbox->warmed.size(), warmed);
+    EXPECT_EQ(listCalls(), calls + 1);
+}
+
+TEST_F(ChatListEventsTest, ADeleteForAnUnusableChatIdIsNotStoredButStillInvalidatesAndRefreshes)
+{
+    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"), Date::now())));
+    const size_t calls = listCalls();
+    send(QStringLiteral("message:deleted"), R"({"chatId":"c 1","id":"m1"})");
+    settle();
+    EXPECT_EQ(stored(QStringLiteral("c1")).size(), 1u);
+    EXPECT_EQ(alice->push->invalidated, QStringList({QStringLiteral("c 1")}));
+    EXPECT_EQ(listCalls(), calls + 1);
+}
+
+TEST_F(ChatListEventsTest, AServerClearDeletesTheStoredHistoryBeforeTheRefresh)
+{
+    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
+                                            Date{Date::now().microsecondsSinceEpoch - 60'000'000})));
+    const size_t calls = listCalls();
+    send(QStringLiteral("chat:member-updated"),
+         JSONValue::object({{QStringLiteral("chatId"), QStringLiteral("c1")}, {QStringLiteral("clearedAt"), iso()}}));
+    settle();
+    EXPECT_TRUE(stored(QStringLiteral("c1")).empty());
+    EXPECT_EQ(listCalls(), calls + 1);
+}
+
+TEST_F(ChatListEventsTest, AServerClearRefusedByTheDatabaseOfAnotherAccountAsksNoRefresh)
+{
+    runTask(alice->db->prepareAccount(QStringLiteral("u9")));
+    runTask(alice->db->upsert(storedMessage(QStringLiteral("m1"), QStringLiteral("c1"), QStringLiteral("u2"),
+                                            Date{Date::now().microsecondsSinceEpoch - 60'000'000})));
+    const size_t calls = listCalls();
+    send(QStringLiteral("user:block-updated"),
+         JSONValue::object({{QStringLiteral("chatId"), QStringLiteral("c1")}, {QStringLiteral("clearedAt"), iso()}}));
+    settle();
+    EXPECT_EQ(stored(QStringLiteral("c1")).size(), 1u);
+    EXPECT_EQ(listCalls(), calls);
+}
+
+TEST_F(ChatListEventsTest, AReadEventRefreshesOnlyWhenTheLastMessageIsNotReadYet)
+{
+    struct Case {
+        const char* json;
+        bool refresh;
+    };
+    const Case cases[] = {{R"({"chatId":"c2"})", true}, {R"({"chatId":"c3"})", false}, {R"({"chatId":"c1"})", false},
+                          {R"({"chatId":"nowhere"})", false}, {R"({})", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        lastList = encodedList({chatJSON(QStringLiteral("c1")), JSONValue::fromData(R"({"id":"c2","lastMessage":{"id":"m0","text":"т","status":"delivered"}})"),
+                                JSONValue::fromData(R"({"id":"c3","lastMessage":{"id":"m9","text":"т","status":"read"}})")});
+        const size_t calls = listCalls();
+        send(QStringLiteral("chat:read"), c.json, false);
+        settle();
+        EXPECT_EQ(listCalls(), calls + (c.refresh ? 1 : 0));
+    }
+}
+
+TEST_F(ChatListEventsTest, TypingShowsOthersUntilTheyStopOrTheTimerEnds)
+{
+    send(QStringLiteral("chat:typing"), R"({"chatId":"c1","userId":"u1","name":"Я"})", false);
+    EXPECT_TRUE(alice->store->typing().isEmpty());
+    send(QStringLiteral("chat:typing"), R"({"chatId":"c1","userId":"u2","name":"Борис"})", false);
+    ASSERT_TRUE(alice->store->typing().contains(QStringLiteral("c1")));
+    EXPECT_EQ(alice->store->typing()[QStringLiteral("c1")].name, QStringLiteral("Борис"));
+    send(QStringLiteral("chat:typing"), R"({"chatId":"c1","userId":"u2","typing":false})", false);
+    EXPECT_TRUE(alice->store->typing().isEmpty());
+    EXPECT_EQ(alice->timers.alive(), 0);
+
+    // Three notices in a row: only the last one's timer is left, and it clears the entry.
+    for (int i = 0; i < 3; ++i)
+        send(QStringLiteral("chat:typing"), R"({"chatId":"c2","userId":"u2","name":"Борис"})", false);
+    EXPECT_EQ(alice->timers.alive(), 1);
+    EXPECT_EQ(alice->timers.entries.back()->delay, std::chrono::milliseconds(5000));
+    EXPECT_TRUE(alice->store->typing().contains(QStringLiteral("c2")));
+    alice->timers.fireAlive();
+    EXPECT_TRUE(alice->store->typing().isEmpty());
+    EXPECT_EQ(alice->timers.alive(), 0);
+}
+
+TEST_F(ChatListEventsTest, ANewMessageFromSomeoneElseEndsTheChatsTyping)
+{
+    struct Case {
+        const char* message;
+        bool ends;
+    };
+    const Case cases[] = {{R"({"chatId":"c1","senderId":"u2"})", true},
+                          {R"({"chatId":"c1","senderId":"u1"})", false},
+                          {R"({"chatId":"c1"})", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        send(QStringLiteral("chat:typing"), R"({"chatId":"c1","userId":"u2","name":"Борис"})", false);
+        send(QStringLiteral("message:new"), c.message, false);
+        EXPECT_EQ(alice->store->typing().contains(QStringLiteral("c1")), !c.ends);
+        alice->store->applyTyping(ListTyping{QStringLiteral("c1"), {}, {}, false});
+    }
+}
+
+// Malformed payloads change nothing and break nothing.
+TEST_F(ChatListEventsTest, MalformedPayloadsAreIgnored)
+{
+    const std::vector<ChatSummary> before = *alice->store->chats();
+    const QString huge(200000, u'x');
+    const std::vector<std::pair<QString, JSONValue>> events = {
+        {QStringLiteral("message:new"), JSONValue()},
+        {QStringLiteral("message:new"), JSONValue::fromData(R"({"chatId":"c1"})")},
+        {QStringLiteral("message:new"), JSONValue::fromData(R"({"chatId":5,"id":"m1","senderId":"u2"})")},
+        {QStringLiteral("message:new"), JSONValue::object({{QStringLiteral("chatId"), huge}, {QStringLiteral("id"), huge}})},
+        {QStringLiteral("message:edited"), JSONValue::fromData(R"({"chatId":"c1","id":"local_1","senderId":"u2","createdAt":"x"})")},
+        {QStringLiteral("message:deleted"), JSONValue::fromData(R"({"chatId":"c1","id":""})")},
+        {QStringLiteral("message:deleted"), JSONValue::fromData(R"([1,2])")},
+        {QStringLiteral("chat:typing"), JSONValue::fromData(R"({"chatId":""})")},
+        {QStringLiteral("chat:typing"), JSONValue::fromData(R"("c1")")},
+        {QStringLiteral("chat:read"), JSONValue::fromData(R"({"chatId":null})")},
+        {QStringLiteral("chat:member-updated"), JSONValue::fromData(R"({"chatId":"c1","clearedAt":"yesterday"})")},
+        {QStringLiteral("chat:updated"), JSONValue::fromData(R"({"chatId":"c1","avatarUrl":7})")},
+    };
+    lastList = encodedList({chatJSON(QStringLiteral("c1")),
+                            JSONValue::fromData(R"({"id":"c2","lastMessage":{"id":"m0","senderId":"u1","text":"т","status":"delivered"}})"),
+                            JSONValue::fromData(R"({"id":"c3","lastMessage":{"id":"m9","senderId":"u1","text":"т","status":"read"}})")});
+    for (const auto& [name, data] : events)
+        send(name, data);
+    settle();
+    EXPECT_EQ(*alice->store->chats(), before);
+    EXPECT_TRUE(stored(QStringLiteral("c1")).empty());
+    EXPECT_TRUE(alice->store->typing().isEmpty());
+    EXPECT_TRUE(alice->store->avatarUpdates().value(QStringLiteral("c1")).avatarURL != QStringLiteral("7"));
+}
+
+TEST_F(ChatListEventsTest, AChatUpdateWithAnAvatarFollowsIt)
+{
+    const size_t calls = listCalls();
+    send(QStringLiteral("chat:updated"), R"({"chatId":"c1","avatarUrl":"/new.png"})");
+    // Shown at once; the list load it asks for comes after it.
+    ASSERT_TRUE(waitUntil([&] { return listCalls() > calls; }));
+    EXPECT_EQ(alice->store->avatarUpdates().value(QStringLiteral("c1")).avatarURL, QStringLiteral("/new.png"));
+    EXPECT_EQ(alice->chats->members.rememberedAvatar(QStringLiteral("c1"))->avatarURL, QStringLiteral("/new.png"));
+    settle();
+}
+
+} // namespace
+} // namespace qelt::test
