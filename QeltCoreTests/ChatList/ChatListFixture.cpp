@@ -47,7 +47,7 @@ void ListDevice::signOut()
     me.reset();
 }
 
-void ListDevice::makeStore()
+void ListDevice::makeStore(SocketEventSource* events)
 {
     ChatListStore::Companions companions;
     companions.inbox = [this](ChatListOwner) {
@@ -62,7 +62,8 @@ void ListDevice::makeStore()
     };
     companions.readers = std::make_shared<StrictReader>();
     companions.timers = timers.factory();
-    store = std::make_unique<ChatListStore>(*chats, *db, socket, std::nullopt, std::move(companions));
+    store = std::make_unique<ChatListStore>(*chats, *db, events ? *events : socket, std::nullopt,
+                                            std::move(companions));
     store->setMyId([this] { return me; });
     store->pushSync076(); // made on first use; the tests look at it from the start
 }

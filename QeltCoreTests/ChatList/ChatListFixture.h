@@ -289,7 +289,8 @@ public:
     void signOut();
     APIRequestSession session() const { return client->requestSession(); }
     qint64 generation() { return runTask(db->sessionGeneration()); }
-    void makeStore();
+    // Listens to the fake socket unless another event source is given.
+    void makeStore(SocketEventSource* events = nullptr);
 
     UserDefaults defaults{UserDefaults::inMemory};
     LocalSettings settings{defaults};
