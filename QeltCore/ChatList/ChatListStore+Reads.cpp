@@ -37,13 +37,14 @@ ChatListStore::makeReadTail121(QString chatId, std::optional<std::vector<ChatMes
     QPointer<ChatListStore> self(this);
     // The intent belongs to the moment the tail is asked for; a read begun meanwhile wins.
     const quint64 intent = readIntent121(chatId);
+    const quint64 epoch = m_sessionRevision;
     std::optional<ChatSummary> row;
     if (const ChatSummary* published = publishedRow(chatId)) {
         row = *published;
     } else {
         auto reading = m_store.loadChats();
         const std::vector<ChatSummary> stored = co_await std::move(reading);
-        if (!self)
+        if (!self || m_sessionRevision != epoch)
             co_return std::nullopt;
         for (const ChatSummary& candidate : stored)
             if (candidate.id == chatId) {
@@ -67,7 +68,7 @@ ChatListStore::makeReadTail121(QString chatId, std::optional<std::vector<ChatMes
     } else {
         auto reading = m_store.latestMessageIds(chatId);
         const std::optional<ChatStore::LatestIds> latest = co_await std::move(reading);
-        if (!self || !latest)
+        if (!self || !latest || m_sessionRevision != epoch)
             co_return std::nullopt;
         tail.knownIDs = latest->ids;
         tail.localBoundary = latest->newest;
