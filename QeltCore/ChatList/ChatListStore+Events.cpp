@@ -8,6 +8,7 @@
 #include <QtCore/QPointer>
 
 #include <cmath>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcChatList)
 
@@ -117,8 +118,23 @@ QCoro::Task<void> ChatListStore::pumpEventWork()
             qCDebug(lcChatList) << "a realtime event was not applied:" << e.what();
         }
     }
-    if (self)
-        self->m_eventPumpRunning = false;
+    if (!self)
+        co_return;
+    m_eventPumpRunning = false;
+    if (std::optional<APIRequestSession> session = std::exchange(m_refreshAfterEvents, std::nullopt))
+        refreshSoon(*session);
+}
+
+void ChatListStore::refreshAfterEvent(const APIRequestSession& session)
+{
+    // Handlers run inside the pump. In a burst each would ask for a load of the whole
+    // list, and the loads would keep the database from applying the events; the pump
+    // asks once, when the last waiting event has been applied.
+    if (!m_eventPumpRunning) {
+        refreshSoon(session);
+        return;
+    }
+    m_refreshAfterEvents = session;
 }
 
 QCoro::Task<void> ChatListStore::onConnected(APIRequestSession session)
@@ -133,7 +149,7 @@ QCoro::Task<void> ChatListStore::onConnected(APIRequestSession session)
     if (!self || m_sessionRevision != epoch || !client().isCurrent(session))
         co_return;
     inbox120().warm(std::move(chats), std::nullopt);
-    refreshSoon(session);
+    refreshAfterEvent(session);
 }
 
 QCoro::Task<void> ChatListStore::onChatOrMessage(SocketEvent event, APIRequestSession session)
@@ -150,7 +166,7 @@ QCoro::Task<void> ChatListStore::onChatOrMessage(SocketEvent event, APIRequestSe
     } else {
         applyChatUpdate(event.data);
     }
-    refreshSoon(session);
+    refreshAfterEvent(session);
 }
 
 QCoro::Task<void> ChatListStore::projectMessage(SocketEvent event, APIRequestSession eventSession)
@@ -251,7 +267,7 @@ QCoro::Task<void> ChatListStore::onMembership(SocketEvent event, APIRequestSessi
         if (!self || !applied || !client().isCurrent(session))
             co_return;
     }
-    refreshSoon(session);
+    refreshAfterEvent(session);
 }
 
 void ChatListStore::onChatRead(const SocketEvent& event)

@@ -205,6 +205,9 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
     QHash<QString, ChatAvatarUpdate> updates = m_avatarUpdates;
     for (const ChatSummary& row : rows) {
         const ChatAvatarUpdate update{row.id, row.avatarURL};
+        // An entry this store wrote since the sign-in began is remembered already.
+        if (const auto known = m_avatarUpdates.constFind(row.id); known != m_avatarUpdates.cend() && *known == update)
+            continue;
         m_api.members.rememberAvatar(update);
         updates.insert(row.id, update);
     }

@@ -216,6 +216,7 @@ void ChatListStore::reset()
         m_refreshTask->cancel.cancel();
     m_refreshTask.reset();
     m_pendingRefresh = false;
+    m_refreshAfterEvents.reset();
     m_avatarRevisions.clear();
     publishAvatarUpdates({});
     publishChats(std::nullopt);

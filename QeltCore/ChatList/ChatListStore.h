@@ -254,6 +254,8 @@ private:
     void onEvent(const SocketEvent& event);
     std::optional<APIRequestSession> eventSession(const SocketEvent& event) const;
     void enqueueEventWork(std::function<QCoro::Task<void>()> work);
+    // The refresh a handler asks for; during a burst of events it is asked once, after the last.
+    void refreshAfterEvent(const APIRequestSession& session);
     QCoro::Task<void> pumpEventWork();
     QCoro::Task<void> onConnected(APIRequestSession session);
     QCoro::Task<void> onChatOrMessage(SocketEvent event, APIRequestSession session);
@@ -301,6 +303,7 @@ private:
 
     std::deque<std::function<QCoro::Task<void>()>> m_eventWork;
     bool m_eventPumpRunning = false;
+    std::optional<APIRequestSession> m_refreshAfterEvents;
 };
 
 } // namespace qelt

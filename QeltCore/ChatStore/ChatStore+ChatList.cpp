@@ -21,18 +21,20 @@ QCoro::Task<std::optional<std::vector<ChatMessage>>> ChatStore::cachedWindowMess
 QCoro::Task<QHash<QString, QString>> ChatStore::senderNames(std::vector<std::pair<QString, QString>> chatSenders,
                                                            int scan)
 {
-    return m_queue->read([this, chatSenders = std::move(chatSenders), scan](Database& db) {
+    return m_queue->read([chatSenders = std::move(chatSenders), scan](Database& db) {
         QHash<QString, QString> names;
         try {
-            // One window per chat, however many of its senders are asked for.
-            QHash<QString, std::vector<ChatMessage>> windows;
+            // Newest first, decoding only until the sender's name turns up: the list's last
+            // sender is nearly always the chat's newest message.
+            Statement s = db.statement(
+                QStringLiteral("SELECT data FROM message WHERE chatId = ? ORDER BY createdAt DESC LIMIT ?"));
             for (const auto& [chatId, senderId] : chatSenders) {
-                auto window = windows.find(chatId);
-                if (window == windows.end())
-                    window = windows.insert(chatId, messagesWindow(db, chatId, scan));
-                for (auto it = window->rbegin(); it != window->rend(); ++it) {
-                    if (it->senderId == senderId && !it->senderName.isEmpty()) {
-                        names.insert(chatId + u'|' + senderId, it->senderName);
+                s.reset();
+                s.bindAll(chatId, scan);
+                while (s.step()) {
+                    const std::optional<ChatMessage> m = decodedMessageIfValid(s.blob(0));
+                    if (m && m->senderId == senderId && !m->senderName.isEmpty()) {
+                        names.insert(chatId + u'|' + senderId, m->senderName);
                         break;
                     }
                 }

@@ -87,6 +87,18 @@ TEST_F(ChatListEventsTest, EventsOfOneConnectionAreAppliedInOrder)
     EXPECT_EQ(messages[0].id, QStringLiteral("m2"));
 }
 
+// A burst of events asks for one load of the list, after the last of them.
+TEST_F(ChatListEventsTest, ABurstOfEventsLoadsTheListOnceAfterTheLast)
+{
+    const size_t calls = listCalls();
+    for (int i = 0; i < 20; ++i)
+        send(QStringLiteral("message:new"),
+             messageJSON(QStringLiteral("b%1").arg(i), QStringLiteral("c1"), QStringLiteral("u2"), iso()));
+    settle();
+    EXPECT_EQ(stored(QStringLiteral("c1")).size(), 20u);
+    EXPECT_EQ(listCalls(), calls + 1);
+}
+
 TEST_F(ChatListEventsTest, ANewMessageAnsweringAPendingOneOfTheSameSenderIsAnnouncedOnce)
 {
     ChatMessage pending = storedMessage(QStringLiteral("local_1"), QStringLiteral("c1"), QStringLiteral("u1"),
