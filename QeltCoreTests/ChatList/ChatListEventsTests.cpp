@@ -285,3 +285,28 @@ TEST_F(ChatListEventsTest, AChatUpdateWithAnAvatarFollowsIt)
 
 } // namespace
 } // namespace qelt::test
+
+namespace qelt::test {
+namespace {
+
+// The store's own timers: the entry clears itself in a later turn of the event loop,
+// and a timer cut short by a newer notice never clears the newer entry.
+TEST_F(HeldListTest, TheStoresOwnTypingTimersClearTheEntryOnce)
+{
+    ChatListStore store(*alice->chats, *alice->db, alice->socket);
+    store.setTypingClear(0);
+    store.applyTyping(ListTyping{QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"), true});
+    ASSERT_TRUE(store.typing().contains(QStringLiteral("c1")));
+    EXPECT_TRUE(waitUntil([&] { return store.typing().isEmpty(); }));
+
+    store.setTypingClear(3600);
+    store.applyTyping(ListTyping{QStringLiteral("c2"), QStringLiteral("Борис"), QStringLiteral("u2"), true});
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(store.typing().contains(QStringLiteral("c2")));
+    store.setTypingClear(-1); // refused: stays an hour
+    EXPECT_EQ(store.typingClear(), 3600);
+}
+
+} // namespace
+} // namespace qelt::test
