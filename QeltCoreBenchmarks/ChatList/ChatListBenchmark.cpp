@@ -1,0 +1,236 @@
+// The chat list store's two heavy paths, each against a baseline measured in the same
+// iteration:
+// - merging a server list of 5,000 chats into a stored list of 5,000 (one load: the
+//   answer, the merge, the guarded save, the avatar entries and the publication)
+//   against decoding the same JSON into chat records alone;
+// - applying 10,000 live "message:new" events (each projected into the database under
+//   the sign-in's lease, the list refreshes folded into one) against decoding the same
+//   payloads into messages alone.
+// The database lives in memory; the answers come from an exchange in the process.
+
+#include "Api/APIClient.h"
+#include "Api/HTTPExchangePort.h"
+#include "Cache/JSONDiskCache.h"
+#include "ChatList/ChatListStore.h"
+#include "ChatStore/ChatStore.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/UploadProgress.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+
+#include "Harness/TestTask.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <optional>
+
+using namespace qelt;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+constexpr int listSize = 5000;
+const int eventCount = qEnvironmentVariableIntValue("QELT_BENCH_EVENTS") > 0 ? qEnvironmentVariableIntValue("QELT_BENCH_EVENTS") : 10000;
+
+class Events final : public QObject, public SocketEventSource {
+    Q_OBJECT
+public:
+    QMetaObject::Connection subscribeEvents(QObject* context, std::function<void(const SocketEvent&)> handler) override
+    {
+        return QObject::connect(this, &Events::delivered, context, std::move(handler));
+    }
+Q_SIGNALS:
+    void delivered(const qelt::SocketEvent& event);
+};
+
+// Every GET /chats gets the same answer at once.
+class ListExchange final : public HTTPExchangePort {
+public:
+    QByteArray list = "[]";
+    QCoro::Task<APIResponse> exchange(APIRequest, std::optional<QString>, CancelToken) const override
+    {
+        co_return APIResponse(200, QByteArray(list));
+    }
+};
+
+class Reader final : public PushMessageReaders076 {
+public:
+    std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
+    {
+        if (json[u"chatId"].stringValue() != chatId)
+            return std::nullopt;
+        return ChatMessage::fromJSON(json, Date::now());
+    }
+    std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId, const QString&) const override
+    {
+        return decodedCore(json, chatId);
+    }
+};
+
+QByteArray serverList(int variant)
+{
+    JSONArray chats;
+    chats.reserve(listSize);
+    const QString at = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    for (int i = 0; i < listSize; ++i) {
+        chats.push_back(JSONValue::object({
+            {QStringLiteral("id"), QStringLiteral("chat%1").arg(i)},
+            {QStringLiteral("type"), i % 3 == 0 ? QStringLiteral("direct") : QStringLiteral("group")},
+            {QStringLiteral("title"), QStringLiteral("Чат номер %1").arg(i)},
+            // A refresh changes the last messages and counts; avatars change rarely.
+            {QStringLiteral("avatarUrl"), QStringLiteral("/uploads/avatars/%1.jpg").arg(i)},
+            {QStringLiteral("unread"), (i + variant) % 5},
+            {QStringLiteral("membersCount"), 2 + i % 9},
+            {QStringLiteral("lastMessage"),
+             JSONValue::object({{QStringLiteral("id"), QStringLiteral("m%1-%2").arg(i).arg(variant)},
+                                {QStringLiteral("senderId"), QStringLiteral("user%1").arg(i % 50)},
+                                {QStringLiteral("text"), QStringLiteral("Последнее сообщение %1").arg(variant)},
+                                {QStringLiteral("createdAt"), at},
+                                {QStringLiteral("status"), QStringLiteral("delivered")}})},
+        }));
+    }
+    return JSONValue(std::move(chats)).encoded();
+}
+
+struct Fixture {
+    int argc = 1;
+    char name[16] = "bench";
+    char* argv[2] = {name, nullptr};
+    std::optional<QCoreApplication> app;
+    QTemporaryDir root;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    std::unique_ptr<JSONDiskCache> cache;
+    std::shared_ptr<ListExchange> exchange = std::make_shared<ListExchange>();
+    std::unique_ptr<APIClient> client;
+    UploadProgress progress;
+    std::unique_ptr<ChatsAPI> chats;
+    std::unique_ptr<ChatStore> db;
+    Events events;
+    std::unique_ptr<ChatListStore> store;
+
+    Fixture()
+    {
+        if (!QCoreApplication::instance())
+            app.emplace(argc, argv);
+        cache = std::make_unique<JSONDiskCache>(root.filePath(QStringLiteral("cache")));
+        client = std::make_unique<APIClient>(exchange, tokens, *cache);
+        chats = std::make_unique<ChatsAPI>(*client, progress);
+        QDir().mkpath(root.filePath(QStringLiteral("outbox")));
+        db = test::runTask(ChatStore::openInMemory(root.filePath(QStringLiteral("outbox"))));
+        tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
+        cache->setUser(QStringLiteral("u1"));
+        test::runTask(client->didSaveTokens(QStringLiteral("access")));
+        ChatListStore::Companions companions;
+        companions.readers = std::make_shared<Reader>();
+        store = std::make_unique<ChatListStore>(*chats, *db, events, std::nullopt, std::move(companions));
+        store->setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+        test::runTask(store->start());
+        test::runTask(store->refresh());
+    }
+    void waitIdle()
+    {
+        test::waitUntil([&] { return !store->isApplyingEvents() && !store->isRefreshing(); },
+                        std::chrono::seconds(600));
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void BM_MergeServerList(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.exchange->list = serverList(0);
+    test::runTask(f.store->refresh()); // the stored list of 5,000
+    double merge = 0, decode = 0;
+    int variant = 1;
+    for (auto _ : state) {
+        f.exchange->list = serverList(variant++);
+        auto start = Clock::now();
+        test::runTask(f.store->refresh(), std::chrono::seconds(600));
+        merge += msSince(start);
+
+        start = Clock::now();
+        const JSONValue parsed = JSONValue::fromData(f.exchange->list);
+        std::vector<ChatSummary> rows;
+        rows.reserve(listSize);
+        for (const JSONValue& item : *parsed.array())
+            if (auto row = ChatSummary::fromJSON(item))
+                rows.push_back(std::move(*row));
+        benchmark::DoNotOptimize(rows);
+        decode += msSince(start);
+        if (!f.store->chats() || f.store->chats()->size() != size_t(listSize))
+            state.SkipWithError("the merged list was not published");
+    }
+    state.counters["merge_ms"] = merge / double(state.iterations());
+    state.counters["decode_ms"] = decode / double(state.iterations());
+    state.counters["ratio"] = merge / decode;
+}
+BENCHMARK(BM_MergeServerList)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void BM_ApplyMessageNewEvents(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.exchange->list = serverList(0);
+    test::runTask(f.store->refresh());
+    double apply = 0, decode = 0;
+    int round = 0;
+    for (auto _ : state) {
+        std::vector<QByteArray> payloads;
+        payloads.reserve(eventCount);
+        const QDateTime base = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < eventCount; ++i) {
+            payloads.push_back(JSONValue::object({
+                {QStringLiteral("id"), QStringLiteral("live%1-%2").arg(round).arg(i)},
+                {QStringLiteral("chatId"), QStringLiteral("chat%1").arg(i % listSize)},
+                {QStringLiteral("senderId"), QStringLiteral("user%1").arg(i % 50)},
+                {QStringLiteral("createdAt"), base.addMSecs(i).toString(Qt::ISODateWithMs)},
+                {QStringLiteral("type"), QStringLiteral("text")},
+                {QStringLiteral("text"), QStringLiteral("Новое сообщение %1").arg(i)},
+                {QStringLiteral("attachments"), JSONValue(JSONArray())},
+            }).encoded());
+        }
+        ++round;
+        const APIRequestSession session = f.client->requestSession();
+        auto start = Clock::now();
+        for (const QByteArray& payload : payloads)
+            Q_EMIT f.events.delivered(SocketEvent{QStringLiteral("message:new"), JSONValue::fromData(payload), session});
+        f.waitIdle();
+        apply += msSince(start);
+
+        start = Clock::now();
+        std::vector<ChatMessage> messages;
+        messages.reserve(eventCount);
+        for (const QByteArray& payload : payloads) {
+            const JSONValue json = JSONValue::fromData(payload);
+            if (auto m = ChatMessage::fromJSON(json, Date::now()))
+                messages.push_back(std::move(*m));
+        }
+        benchmark::DoNotOptimize(messages);
+        decode += msSince(start);
+    }
+    state.counters["apply_ms"] = apply / double(state.iterations());
+    state.counters["decode_ms"] = decode / double(state.iterations());
+    state.counters["ratio"] = apply / decode;
+}
+BENCHMARK(BM_ApplyMessageNewEvents)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+} // namespace
+
+#include "ChatListBenchmark.moc"
