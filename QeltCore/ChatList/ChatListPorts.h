@@ -1,11 +1,12 @@
 #pragma once
-// What the chat list store hands work to and takes small event records from: the
-// push-target sync (fetches the message a notification points at), the inbox
-// prefetch (recent windows of the top chats), the typing timers, and the records
-// of membership and typing events. The two companions are ports; the store makes
-// them on first use through the factories it is given.
+// What the chat list store hands work to: the push-target sync (fetches the message
+// a notification points at), the inbox prefetch (recent windows of the top chats) and
+// the typing timers. The two companions are ports; the store makes them on first use
+// through the factories it is given. The typing and membership records of the events
+// come from the chat list sync (ChatListSync/ListTyping.h).
 
 #include "Api/APIRequestSession.h"
+#include "ChatListSync/ListTyping.h"
 #include "Chats/ChatSummary.h"
 #include "Values/Date.h"
 #include "Values/JSONValue.h"
@@ -77,28 +78,5 @@ public:
 };
 using ChatListTimerFactory =
     std::function<std::unique_ptr<ChatListTimer>(std::chrono::milliseconds delay, std::function<void()> fire)>;
-
-// A membership or block change: the chat and, when the server cleared it, up to when.
-struct ChatMemberUpdate {
-    QString chatId;
-    std::optional<Date> clearedAt;
-
-    // None without a text "chatId"; "clearedAt" is an ISO-8601 date.
-    static std::optional<ChatMemberUpdate> fromData(const JSONValue& data);
-    friend bool operator==(const ChatMemberUpdate&, const ChatMemberUpdate&) = default;
-};
-
-// Who is typing in a chat of the list.
-struct ListTyping {
-    QString chatId;
-    QString name;
-    std::optional<QString> userId;
-    bool typing = true;
-
-    // None unless an object with a non-empty text "chatId" and a "userId" that is not
-    // the signed-in user's; "name" defaults to empty, "typing" to true.
-    static std::optional<ListTyping> fromData(const JSONValue& data, const std::optional<QString>& myId);
-    friend bool operator==(const ListTyping&, const ListTyping&) = default;
-};
 
 } // namespace qelt
