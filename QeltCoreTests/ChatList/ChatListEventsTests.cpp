@@ -3,6 +3,8 @@
 
 #include "ChatListFixture.h"
 
+#include "Harness/WorkerHold.h"
+
 #include <QtCore/QCoreApplication>
 
 namespace qelt::test {
@@ -91,9 +93,15 @@ TEST_F(ChatListEventsTest, EventsOfOneConnectionAreAppliedInOrder)
 TEST_F(ChatListEventsTest, ABurstOfEventsLoadsTheListOnceAfterTheLast)
 {
     const size_t calls = listCalls();
+    // The database is busy while the burst comes, so all of it waits in line.
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
     for (int i = 0; i < 20; ++i)
         send(QStringLiteral("message:new"),
              messageJSON(QStringLiteral("b%1").arg(i), QStringLiteral("c1"), QStringLiteral("u2"), iso()));
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
     settle();
     EXPECT_EQ(stored(QStringLiteral("c1")).size(), 20u);
     EXPECT_EQ(listCalls(), calls + 1);
