@@ -1,0 +1,97 @@
+#include "ViewKit/KitIcons.h"
+
+#include <QtCore/QHash>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtSvg/QSvgRenderer>
+
+#include <cmath>
+
+static void initKitIconResources()
+{
+    // A static library's resources are not registered unless something asks for them.
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace qelt::KitIcons {
+
+namespace {
+
+const QHash<QString, QString>& table()
+{
+    static const QHash<QString, QString> names{
+        {QStringLiteral("bubble.left.and.bubble.right"), QStringLiteral("messages")},
+        {QStringLiteral("phone"), QStringLiteral("phone")},
+        {QStringLiteral("circle.dashed"), QStringLiteral("circle-dashed")},
+        {QStringLiteral("newspaper"), QStringLiteral("news")},
+        {QStringLiteral("person.2"), QStringLiteral("users")},
+        {QStringLiteral("house"), QStringLiteral("home")},
+        {QStringLiteral("gearshape"), QStringLiteral("settings")},
+        {QStringLiteral("chevron.left"), QStringLiteral("chevron-left")},
+        {QStringLiteral("xmark"), QStringLiteral("x")},
+        // The set has no filled people glyph.
+        {QStringLiteral("person.2.fill"), QStringLiteral("users")},
+        {QStringLiteral("person.crop.circle"), QStringLiteral("user-circle")},
+        {QStringLiteral("wifi.slash"), QStringLiteral("wifi-off")},
+        {QStringLiteral("exclamationmark.icloud"), QStringLiteral("cloud-exclamation")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("search")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("circle-x-filled")},
+        {QStringLiteral("clock"), QStringLiteral("clock")},
+        {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("alert-circle-filled")},
+        {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+    };
+    return names;
+}
+
+QSvgRenderer* rendererFor(const QString& path)
+{
+    static const bool registered = (initKitIconResources(), true);
+    Q_UNUSED(registered);
+    static QHash<QString, QSvgRenderer*> cache;
+    auto it = cache.find(path);
+    if (it == cache.end())
+        it = cache.insert(path, new QSvgRenderer(path));
+    return it.value();
+}
+
+} // namespace
+
+std::optional<QString> resourceFor(const QString& symbolName)
+{
+    static const bool registered = (initKitIconResources(), true);
+    Q_UNUSED(registered);
+    const auto it = table().find(symbolName);
+    if (it == table().end())
+        return std::nullopt;
+    return QStringLiteral(":/icons/%1.svg").arg(it.value());
+}
+
+double boxFor(double pointSize)
+{
+    // The SVGs keep 2 px of a 24 px grid free on each side.
+    return pointSize * 1.15;
+}
+
+void paint(QPainter& painter, const QString& symbolName, const QRectF& box, const QColor& color)
+{
+    const auto path = resourceFor(symbolName);
+    if (!path || box.isEmpty())
+        return;
+    QSvgRenderer* renderer = rendererFor(*path);
+    if (!renderer->isValid())
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QSize pixels(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        renderer->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    image.setDevicePixelRatio(dpr);
+    painter.drawImage(box.topLeft(), image);
+}
+
+} // namespace qelt::KitIcons

@@ -1,0 +1,85 @@
+#pragma once
+// What the kit's widgets paint with: the colour set in force, the text scale and the
+// fonts made from them. One instance is current for the process; the shell feeds it
+// from the theme, tests and the gallery set it directly. Main thread only.
+
+#include "Appearance/Palette.h"
+#include "Appearance/RGBAColor.h"
+
+#include <QtCore/QObject>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+
+#include <optional>
+
+namespace qelt {
+
+QColor kitColor(const RGBAColor& color);
+// `color` with its alpha multiplied by the opacity.
+QColor withOpacity(QColor color, double opacity);
+
+struct KitColors {
+    Palette palette;
+    QColor primary;
+    QColor secondary;
+    QColor onPrimary;
+    QColor background;
+    QColor surface;
+    QColor card;
+    QColor text;
+    QColor textSecondary;
+    QColor danger;
+    QColor onDanger;
+    QColor divider;
+    QColor inputBorder;
+    QColor selection;
+    QColor hover;
+
+    // Stand-in derivation until the shell's colour set is wired in: the palette's own
+    // colours, with the derived members mixed from text and surface.
+    static KitColors fromPalette(const Palette& palette);
+
+    friend bool operator==(const KitColors&, const KitColors&) = default;
+};
+
+enum class KitTextStyle { largeTitle, title, title2, title3, headline, subheadline, body, callout, footnote, caption, caption2 };
+
+namespace KitFonts {
+// Base sizes in points before the text scale.
+double baseSize(KitTextStyle style);
+// Semibold for the headline, regular for the rest.
+QFont::Weight defaultWeight(KitTextStyle style);
+// The system font of `pixelSize` (fractions kept) in that weight.
+QFont font(double pixelSize, QFont::Weight weight);
+} // namespace KitFonts
+
+class ViewTheme : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewTheme(KitColors colors = KitColors::fromPalette(Palette::lightDefault()), double textScale = 1.0,
+                       QObject* parent = nullptr);
+
+    // The process's theme; made on first use with the light palette.
+    static ViewTheme& current();
+
+    const KitColors& colors() const { return m_colors; }
+    double textScale() const { return m_textScale; }
+
+    // Both emit `changed` only when the value really changes.
+    void setColors(const KitColors& colors);
+    void setTextScale(double scale);
+
+    // The style's base size times the text scale.
+    QFont styleFont(KitTextStyle style, std::optional<QFont::Weight> weight = std::nullopt) const;
+    // `size` times the text scale.
+    QFont sizeFont(double size, QFont::Weight weight = QFont::Normal) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    KitColors m_colors;
+    double m_textScale;
+};
+
+} // namespace qelt
