@@ -1,0 +1,182 @@
+#include "ViewKit/IconButton.h"
+
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QEnterEvent>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+CountBadge::CountBadge(const QString& text, double size, std::optional<QColor> fill, std::optional<QColor> foreground,
+                       QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+    , m_size(size)
+    , m_fill(fill)
+    , m_foreground(foreground)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(text);
+    refit();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &CountBadge::refit);
+}
+
+void CountBadge::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    refit();
+}
+
+QSizeF CountBadge::sizeFor(const QString& text, const QFont& font)
+{
+    const QFontMetricsF metrics(font);
+    const double width = std::max(18.0, metrics.horizontalAdvance(text) + 12.0);
+    return {width, metrics.height() + 3.0};
+}
+
+QFont CountBadge::badgeFont() const
+{
+    return ViewTheme::current().sizeFont(m_size, QFont::Bold);
+}
+
+QColor CountBadge::fillColor() const
+{
+    return m_fill.value_or(ViewTheme::current().colors().primary);
+}
+
+QColor CountBadge::textColor() const
+{
+    return m_foreground.value_or(ViewTheme::current().colors().onPrimary);
+}
+
+QSize CountBadge::sizeHint() const
+{
+    const QSizeF size = sizeFor(m_text, badgeFont());
+    return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
+}
+
+void CountBadge::refit()
+{
+    // The badge never gives up any of its ideal size.
+    setFixedSize(sizeHint());
+    update();
+}
+
+void CountBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect();
+    const double radius = box.height() / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(fillColor());
+    p.drawRoundedRect(box, radius, radius);
+    p.setFont(badgeFont());
+    p.setPen(textColor());
+    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+}
+
+IconButton::IconButton(const QString& systemImage, const QString& help, double size, std::optional<QString> badge,
+                       std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_systemImage(systemImage)
+    , m_size(size)
+    , m_action(std::move(action))
+{
+    setFixedSize(kSide, kSide);
+    setToolTip(help);
+    setAccessibleName(help);
+    setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_Hover);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        placeBadge();
+        update();
+    });
+    setBadge(std::move(badge));
+}
+
+void IconButton::setBadge(std::optional<QString> badge)
+{
+    if (!badge) {
+        delete m_badge;
+        m_badge = nullptr;
+        return;
+    }
+    const KitColors& colors = ViewTheme::current().colors();
+    if (!m_badge) {
+        // A child of the parent, so that it may stick out past the button's corner.
+        m_badge = new CountBadge(*badge, 9, colors.danger, colors.onDanger, parentWidget() ? parentWidget() : this);
+        m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else {
+        m_badge->setText(*badge);
+    }
+    placeBadge();
+}
+
+void IconButton::placeBadge()
+{
+    if (!m_badge)
+        return;
+    // Top-trailing corner, moved 4 right and 2 up.
+    const QSize size = m_badge->sizeHint();
+    QPoint topRight(kSide - size.width() + 4, -2);
+    if (m_badge->parentWidget() != this)
+        topRight = mapTo(m_badge->parentWidget(), topRight);
+    m_badge->move(topRight);
+    m_badge->raise();
+}
+
+void IconButton::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_hovered) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors.hover);
+        p.drawRoundedRect(QRectF(0, 0, kSide, kSide), 7, 7);
+    }
+    const double box = KitIcons::boxFor(m_size);
+    KitIcons::paint(p, m_systemImage, QRectF((kSide - box) / 2, (kSide - box) / 2, box, box),
+                    withOpacity(colors.text, 0.85));
+}
+
+void IconButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void IconButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void IconButton::moveEvent(QMoveEvent* event)
+{
+    placeBadge();
+    QAbstractButton::moveEvent(event);
+}
+
+bool IconButton::hitButton(const QPoint& pos) const
+{
+    return rect().contains(pos);
+}
+
+} // namespace qelt

@@ -1,0 +1,77 @@
+#pragma once
+// The count capsule and the borderless 30 x 30 icon button of pane headers.
+
+#include <QtGui/QColor>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace qelt {
+
+class CountBadge : public QWidget {
+    Q_OBJECT
+public:
+    // Absent colours follow the theme's primary and onPrimary.
+    CountBadge(const QString& text, double size, std::optional<QColor> fill = std::nullopt,
+               std::optional<QColor> foreground = std::nullopt, QWidget* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+    void setText(const QString& text);
+
+    // Padded text, at least 18 wide; height is the line height plus 3.
+    static QSizeF sizeFor(const QString& text, const QFont& font);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    QFont badgeFont() const;
+    QColor fillColor() const;
+    QColor textColor() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refit();
+
+    QString m_text;
+    double m_size;
+    std::optional<QColor> m_fill;
+    std::optional<QColor> m_foreground;
+};
+
+class IconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 30;
+
+    IconButton(const QString& systemImage, const QString& help, double size, std::optional<QString> badge,
+               std::function<void()> action, QWidget* parent = nullptr);
+
+    bool isHovered() const { return m_hovered; }
+    // Absent: none is drawn.
+    CountBadge* badge() const { return m_badge; }
+    void setBadge(std::optional<QString> badge);
+    const QString& systemImage() const { return m_systemImage; }
+
+    QSize sizeHint() const override { return {kSide, kSide}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void placeBadge();
+
+    QString m_systemImage;
+    double m_size;
+    std::function<void()> m_action;
+    CountBadge* m_badge = nullptr;
+    bool m_hovered = false;
+};
+
+} // namespace qelt

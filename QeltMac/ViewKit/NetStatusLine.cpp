@@ -1,0 +1,235 @@
+#include "ViewKit/NetStatusLine.h"
+
+#include "Realtime/ConnectivityStatus.h"
+#include "ViewKit/KitIcons.h"
+
+#include <QtCore/QEvent>
+#include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace qelt {
+
+NetStatusLook netStatusLook(NetStatus status)
+{
+    switch (status) {
+    case NetStatus::online: return {};
+    case NetStatus::noInternet: return {QStringLiteral("wifi.slash"), QStringLiteral("Нет интернета"), QFont::DemiBold};
+    case NetStatus::connecting: return {QStringLiteral("spinner"), QStringLiteral("Переподключение…"), std::nullopt};
+    case NetStatus::serviceUnavailable:
+        return {QStringLiteral("exclamationmark.icloud"), QStringLiteral("Сервис VAMO временно недоступен"), std::nullopt};
+    case NetStatus::vamoUnreachable:
+        return {QStringLiteral("exclamationmark.icloud"), QStringLiteral("Нет связи с VAMO"), std::nullopt};
+    }
+    return {};
+}
+
+NetStatusProvider::NetStatusProvider(QWidget* content, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content)
+        layout->addWidget(content);
+}
+
+void NetStatusProvider::observe(ConnectivityStatus& connectivity)
+{
+    setStatus(connectivity.status());
+    connect(&connectivity, &ConnectivityStatus::statusChanged, this, &NetStatusProvider::setStatus);
+}
+
+void NetStatusProvider::setStatus(NetStatus status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    Q_EMIT statusChanged(status);
+}
+
+NetStatusProvider* NetStatusProvider::of(const QWidget* widget)
+{
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* provider = qobject_cast<NetStatusProvider*>(w))
+            return provider;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The mark of a verdict: a tinted icon at 12 pt, or a small spinner at 0.8 scale.
+class StatusMark : public QWidget {
+public:
+    explicit StatusMark(QWidget* parent)
+        : QWidget(parent)
+    {
+        m_spin.setInterval(40);
+        connect(&m_spin, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+    void setMark(const QString& mark)
+    {
+        m_mark = mark;
+        const int side = mark.isEmpty() ? 0 : mark == QStringLiteral("spinner") ? 13 : int(std::ceil(KitIcons::boxFor(12)));
+        setFixedSize(side, side);
+        setVisible(!mark.isEmpty());
+        if (mark == QStringLiteral("spinner"))
+            m_spin.start();
+        else
+            m_spin.stop();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor color = ViewTheme::current().colors().textSecondary;
+        if (m_mark == QStringLiteral("spinner")) {
+            // The small spinner of 16, drawn at 0.8 about its centre.
+            const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+            p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(box, -m_angle * 16, 270 * 16);
+            return;
+        }
+        KitIcons::paint(p, m_mark, QRectF(rect()), color);
+    }
+
+private:
+    QString m_mark;
+    QTimer m_spin;
+    int m_angle = 0;
+};
+
+} // namespace
+
+NetStatusLabel::NetStatusLabel(NetStatus status, KitTextStyle style, std::optional<QFont::Weight> weight,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_status(status)
+    , m_style(style)
+    , m_weight(weight)
+    , m_mark(new StatusMark(this))
+    , m_text(new QLabel(this))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(7);
+    row->addWidget(m_mark, 0, Qt::AlignVCenter);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &NetStatusLabel::restyle);
+}
+
+void NetStatusLabel::setStatus(NetStatus status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    restyle();
+}
+
+void NetStatusLabel::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const NetStatusLook look = netStatusLook(m_status);
+    static_cast<StatusMark*>(m_mark)->setMark(look.mark);
+    m_text->setFont(theme.styleFont(m_style, m_weight));
+    // One line; the ignored width policy lets a narrow title cut it.
+    m_text->setText(look.text);
+    QPalette pal = m_text->palette();
+    pal.setColor(QPalette::WindowText, theme.colors().textSecondary);
+    m_text->setPalette(pal);
+    setAccessibleName(look.text);
+}
+
+NetTitle::NetTitle(KitTextStyle style, std::optional<QFont::Weight> weight, QWidget* normal, QWidget* parent)
+    : QWidget(parent)
+    , m_normal(normal)
+    , m_label(new NetStatusLabel(NetStatus::online, style, weight, this))
+    , m_normalFade(new QGraphicsOpacityEffect(this))
+    , m_labelFade(new QGraphicsOpacityEffect(this))
+    , m_fade(new QVariantAnimation(this))
+{
+    auto* stack = new QGridLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    normal->setParent(this);
+    stack->addWidget(normal, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    stack->addWidget(m_label, 0, 0, Qt::AlignVCenter);
+    normal->setGraphicsEffect(m_normalFade);
+    m_label->setGraphicsEffect(m_labelFade);
+    m_labelFade->setOpacity(0);
+    m_label->hide();
+    m_fade->setDuration(250);
+    m_fade->setEasingCurve(QEasingCurve::InOutQuad);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const double t = v.toDouble();
+        const bool online = m_status == NetStatus::online;
+        m_normalFade->setOpacity(online ? std::max(t, m_normalFade->opacity()) : 1.0 - t);
+        m_labelFade->setOpacity(online ? 1.0 - t : std::max(t, m_labelFade->opacity()));
+    });
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        const bool online = m_status == NetStatus::online;
+        m_normalFade->setOpacity(online ? 1 : 0);
+        m_labelFade->setOpacity(online ? 0 : 1);
+        m_normal->setVisible(online);
+        m_label->setVisible(!online);
+    });
+}
+
+bool NetTitle::isAnimating() const
+{
+    return m_fade->state() == QAbstractAnimation::Running;
+}
+
+bool NetTitle::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        attach();
+    return QWidget::event(event);
+}
+
+void NetTitle::attach()
+{
+    NetStatusProvider* provider = NetStatusProvider::of(this);
+    if (provider == m_provider)
+        return;
+    disconnect(m_link);
+    m_provider = provider;
+    if (provider)
+        m_link = connect(provider, &NetStatusProvider::statusChanged, this, &NetTitle::apply);
+    apply(provider ? provider->status() : NetStatus::online);
+}
+
+void NetTitle::apply(NetStatus status)
+{
+    if (status == m_status)
+        return;
+    const bool wasOnline = m_status == NetStatus::online;
+    m_status = status;
+    if (status != NetStatus::online)
+        m_label->setStatus(status);
+    const bool online = status == NetStatus::online;
+    m_normal->setVisible(true);
+    m_label->setVisible(true);
+    if (wasOnline != online || isAnimating()) {
+        m_fade->stop();
+        m_fade->start();
+    }
+}
+
+} // namespace qelt

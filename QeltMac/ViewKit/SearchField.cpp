@@ -1,0 +1,121 @@
+#include "ViewKit/SearchField.h"
+
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolButton>
+
+namespace qelt {
+
+namespace {
+
+// A fixed-size box that paints one tinted icon.
+class IconGlyph : public QWidget {
+public:
+    IconGlyph(QString name, double pointSize, QWidget* parent)
+        : QWidget(parent)
+        , m_name(std::move(name))
+        , m_box(KitIcons::boxFor(pointSize))
+    {
+        setFixedSize(int(std::ceil(m_box)), int(std::ceil(m_box)));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(p, m_name, QRectF(0, 0, m_box, m_box), ViewTheme::current().colors().textSecondary);
+    }
+
+private:
+    QString m_name;
+    double m_box;
+};
+
+} // namespace
+
+SearchField::SearchField(const QString& placeholder, std::function<void()> onSubmit, QWidget* parent)
+    : QWidget(parent)
+    , m_edit(new QLineEdit(this))
+    , m_clear(new QToolButton(this))
+    , m_onSubmit(std::move(onSubmit))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedHeight(30);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(9, 0, 9, 0);
+    row->setSpacing(6);
+    row->addWidget(new IconGlyph(QStringLiteral("magnifyingglass"), 12, this));
+
+    m_edit->setFrame(false);
+    m_edit->setPlaceholderText(placeholder);
+    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    row->addWidget(m_edit, 1);
+
+    const double box = KitIcons::boxFor(12);
+    m_clear->setAutoRaise(true);
+    m_clear->setFocusPolicy(Qt::NoFocus);
+    m_clear->setToolTip(QStringLiteral("Очистить поиск"));
+    m_clear->setAccessibleName(QStringLiteral("Очистить поиск"));
+    m_clear->setFixedSize(int(std::ceil(box)), int(std::ceil(box)));
+    m_clear->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0; }"));
+    auto* clearGlyph = new IconGlyph(QStringLiteral("xmark.circle.fill"), 12, m_clear);
+    clearGlyph->move(0, 0);
+    m_clear->setVisible(false);
+    row->addWidget(m_clear);
+
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_clear->setVisible(showsClearButton(text));
+        Q_EMIT textChanged(text);
+    });
+    // Clearing only empties the text: no submit, no focus change.
+    connect(m_clear, &QToolButton::clicked, m_edit, &QLineEdit::clear);
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+        if (m_onSubmit)
+            m_onSubmit();
+    });
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &SearchField::restyle);
+}
+
+QString SearchField::text() const
+{
+    return m_edit->text();
+}
+
+void SearchField::setText(const QString& text)
+{
+    if (text != m_edit->text())
+        m_edit->setText(text);
+}
+
+void SearchField::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    m_edit->setFont(theme.styleFont(KitTextStyle::body));
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::Text, theme.colors().text);
+    pal.setColor(QPalette::PlaceholderText, theme.colors().textSecondary);
+    m_edit->setPalette(pal);
+    update();
+}
+
+void SearchField::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    p.setBrush(colors.surface);
+    p.setPen(QPen(colors.inputBorder, 0.5));
+    p.drawRoundedRect(box, 8, 8);
+}
+
+} // namespace qelt

@@ -1,0 +1,169 @@
+#include "ViewKit/UserAvatar.h"
+
+#include "Appearance/ChatAccents.h"
+#include "ChatListSync/ChatsTabLayout.h"
+#include "Realtime/AppConfig.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QPointer>
+#include <QtCore/QTextBoundaryFinder>
+#include <QtGui/QImageReader>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <cmath>
+
+namespace qelt {
+
+QImage decodeBoundedImage(const QByteArray& data, int maxSide)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize stored = reader.size();
+    // Scaled while decoding, so a huge picture never takes its full size in memory.
+    if (stored.isValid() && (stored.width() > maxSide || stored.height() > maxSide))
+        reader.setScaledSize(stored.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (!image.isNull() && (image.width() > maxSide || image.height() > maxSide))
+        image = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+namespace {
+AvatarImageSource* g_source = nullptr;
+
+QString firstGrapheme(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, *text);
+    const qsizetype end = finder.toNextBoundary();
+    return text->left(end > 0 ? end : 1);
+}
+} // namespace
+
+AvatarImageSource* AvatarImageSource::current()
+{
+    return g_source;
+}
+
+void AvatarImageSource::setCurrent(AvatarImageSource* source)
+{
+    g_source = source;
+}
+
+QString UserAvatar::initials(const std::optional<QString>& firstName, const std::optional<QString>& lastName)
+{
+    const QString joined = (firstGrapheme(lastName) + firstGrapheme(firstName)).toUpper();
+    return joined.isEmpty() ? QStringLiteral("?") : joined;
+}
+
+std::optional<QUrl> UserAvatar::photoURL(const std::optional<QString>& url)
+{
+    const std::optional<QString> resolved = AppConfig::mediaURL(url);
+    if (!resolved)
+        return std::nullopt;
+    const QUrl parsed(*resolved, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme().isEmpty())
+        return std::nullopt;
+    return parsed;
+}
+
+AvatarLook UserAvatar::look(const UserAvatarInput& input, const Palette& palette)
+{
+    AvatarLook look;
+    const bool isNonUser = input.fallbackSystemImage.has_value();
+    const std::optional<QString> colorID = input.colorUserID ? input.colorUserID : input.userID;
+    const UserAvatarColor121::Colors pair =
+        UserAvatarColor121::resolve(colorID, palette, isNonUser, std::nullopt, std::nullopt);
+    if (input.background) {
+        look.disc = *input.background;
+        look.glyph = kitColor(ChatAccents::of(palette, std::nullopt).onAvatar);
+    } else {
+        look.disc = kitColor(pair.background);
+        look.glyph = kitColor(pair.foreground);
+    }
+    if (input.fallbackSystemImage) {
+        look.symbol = input.fallbackSystemImage;
+        look.glyphSize = 0.9 * input.radius;
+    } else {
+        look.initials = initials(input.firstName, input.lastName);
+        look.glyphSize = 0.7 * input.radius;
+    }
+    return look;
+}
+
+UserAvatar::UserAvatar(UserAvatarInput input, QWidget* parent)
+    : QWidget(parent)
+    , m_input(std::move(input))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(sizeHint());
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
+    if (const auto url = photoURL(m_input.url); url && AvatarImageSource::current()) {
+        QPointer<UserAvatar> self(this);
+        AvatarImageSource::current()->load(*url, this, [self](const QImage& image) {
+            if (!self || image.isNull())
+                return;
+            self->m_photo = image;
+            self->update();
+        });
+    }
+}
+
+QSize UserAvatar::sizeHint() const
+{
+    const int side = int(std::ceil(2 * m_input.radius));
+    return {side, side};
+}
+
+void UserAvatar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const double d = 2 * m_input.radius;
+    const QRectF box(0, 0, d, d);
+    QPainterPath circle;
+    circle.addEllipse(box);
+    p.setClipPath(circle);
+    if (!m_photo.isNull()) {
+        // Scaled to fill, the overflow cut by the circle.
+        const QSizeF fitted = QSizeF(m_photo.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF((d - fitted.width()) / 2, (d - fitted.height()) / 2, fitted.width(), fitted.height()),
+                    m_photo);
+        return;
+    }
+    const AvatarLook look = UserAvatar::look(m_input, ViewTheme::current().colors().palette);
+    p.fillPath(circle, look.disc);
+    if (look.symbol) {
+        const double side = KitIcons::boxFor(look.glyphSize);
+        KitIcons::paint(p, *look.symbol, QRectF((d - side) / 2, (d - side) / 2, side, side), look.glyph);
+        return;
+    }
+    // Fixed sizes: the text scale does not reach avatar glyphs.
+    p.setFont(KitFonts::font(look.glyphSize, QFont::Bold));
+    p.setPen(look.glyph);
+    p.drawText(box, Qt::AlignCenter, look.initials);
+}
+
+UserAvatarInput chatAvatarInput(const ChatAvatarInput& chat)
+{
+    const AvatarNames names = AvatarNames::from(chat.title);
+    UserAvatarInput input;
+    input.url = chat.url;
+    input.lastName = names.lastName;
+    input.firstName = names.firstName;
+    input.radius = chat.radius;
+    if (chat.isDirect) {
+        input.userID = chat.userID;
+    } else {
+        input.fallbackSystemImage = QStringLiteral("person.2.fill");
+    }
+    return input;
+}
+
+} // namespace qelt

@@ -1,0 +1,97 @@
+#pragma once
+// The round picture of a person (photo, or initials or a symbol on a coloured disc)
+// and of a chat, which is one such avatar made from the chat's title and kind.
+
+#include "ViewKit/UserAvatarColor121.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QColor>
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace qelt {
+
+// Decodes a picture with neither side beyond `maxSide` (aspect kept), whatever its
+// stored size; a null image when it cannot be read.
+QImage decodeBoundedImage(const QByteArray& data, int maxSide);
+
+// The images of addresses, shared by every avatar; one picture per address serves
+// every size. `deliver` runs on the main thread, with a null image for a failure.
+class AvatarImageSource {
+public:
+    static constexpr int kMaxSide = 512;
+    virtual ~AvatarImageSource() = default;
+    virtual void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) = 0;
+
+    // None by default: every avatar shows its placeholder.
+    static AvatarImageSource* current();
+    static void setCurrent(AvatarImageSource* source);
+};
+
+struct UserAvatarInput {
+    std::optional<QString> url;
+    std::optional<QString> firstName;
+    std::optional<QString> lastName;
+    double radius = 20;
+    std::optional<QString> fallbackSystemImage;
+    std::optional<QColor> background;
+    std::optional<QString> userID;
+    std::optional<QString> colorUserID;
+};
+
+struct AvatarLook {
+    QColor disc;
+    QColor glyph;
+    // The symbol when there is one, else the initials.
+    std::optional<QString> symbol;
+    QString initials;
+    double glyphSize = 0;
+};
+
+class UserAvatar : public QWidget {
+    Q_OBJECT
+public:
+    explicit UserAvatar(UserAvatarInput input, QWidget* parent = nullptr);
+
+    // Last name's first character, then the first name's, in full upper case; "?" for none.
+    static QString initials(const std::optional<QString>& firstName, const std::optional<QString>& lastName);
+    // The photo's address, none when it is missing, empty or not a URL.
+    static std::optional<QUrl> photoURL(const std::optional<QString>& url);
+    static AvatarLook look(const UserAvatarInput& input, const Palette& palette);
+
+    const UserAvatarInput& input() const { return m_input; }
+    bool showsPhoto() const { return !m_photo.isNull(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    UserAvatarInput m_input;
+    QImage m_photo;
+};
+
+struct ChatAvatarInput {
+    QString title;
+    std::optional<QString> url;
+    bool isDirect = true;
+    double radius = 20;
+    std::optional<QString> userID;
+};
+
+// The one avatar a chat shows.
+UserAvatarInput chatAvatarInput(const ChatAvatarInput& chat);
+
+class ChatAvatar : public UserAvatar {
+    Q_OBJECT
+public:
+    explicit ChatAvatar(const ChatAvatarInput& chat, QWidget* parent = nullptr)
+        : UserAvatar(chatAvatarInput(chat), parent)
+    {
+    }
+};
+
+} // namespace qelt
