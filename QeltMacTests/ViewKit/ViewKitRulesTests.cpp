@@ -1,0 +1,290 @@
+#include "Appearance/ChatAccents.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/NetStatusLine.h"
+#include "ViewKit/TicksShape.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/UserAvatar.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtGui/QImage>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+namespace {
+
+std::vector<QPointF> points(const QPainterPath& path)
+{
+    std::vector<QPointF> out;
+    for (int i = 0; i < path.elementCount(); ++i)
+        out.emplace_back(path.elementAt(i).x, path.elementAt(i).y);
+    return out;
+}
+
+void expectNear(const QPointF& a, const QPointF& b)
+{
+    EXPECT_NEAR(a.x(), b.x(), 1e-9);
+    EXPECT_NEAR(a.y(), b.y(), 1e-9);
+}
+
+} // namespace
+
+TEST(TicksShape, DrawsOneTickBelowTwoAndTwoFromTwoOn)
+{
+    const struct {
+        int count;
+        int elements;
+    } cases[] = {{-1, 3}, {0, 3}, {1, 3}, {2, 5}, {5, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TicksShape{c.count}.path(QRectF(0, 0, 30, 10)).elementCount(), c.elements) << c.count;
+}
+
+TEST(TicksShape, PlacesTheTicksFromTheOriginAndHeightOnly)
+{
+    const auto two = points(TicksShape{2}.path(QRectF(0, 0, 3, 10)));
+    ASSERT_EQ(two.size(), 5u);
+    expectNear(two[0], {0, 5.2});
+    expectNear(two[1], {4.25, 9.2});
+    expectNear(two[2], {12.5, 0.8});
+    expectNear(two[3], {10.5, 7.8});
+    expectNear(two[4], {17.75, 0.8});
+    // The second polyline starts afresh instead of joining C.
+    const QPainterPath path = TicksShape{2}.path(QRectF(0, 0, 3, 10));
+    EXPECT_TRUE(path.elementAt(3).isMoveTo());
+    const auto moved = points(TicksShape{1}.path(QRectF(5, 7, 100, 0)));
+    for (const QPointF& p : moved)
+        EXPECT_DOUBLE_EQ(p.y(), 7);
+}
+
+TEST(UserAvatarInitials, TakesTheLastNameFirstInFullUpperCase)
+{
+    using N = std::optional<QString>;
+    const struct {
+        N first;
+        N last;
+        QString initials;
+    } cases[] = {
+        {u"Анна"_qs, u"Петрова"_qs, u"ПА"_qs},
+        {u"анна"_qs, u"петрова"_qs, u"ПА"_qs},
+        {std::nullopt, u"Петрова"_qs, u"П"_qs},
+        {u"анна"_qs, std::nullopt, u"А"_qs},
+        {std::nullopt, std::nullopt, u"?"_qs},
+        {u""_qs, u""_qs, u"?"_qs},
+        {u"anna"_qs, u"ßmith"_qs, u"SSA"_qs},
+        // A whole grapheme: the flag stays in one piece.
+        {std::nullopt, u"🇷🇺x"_qs, u"🇷🇺"_qs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UserAvatar::initials(c.first, c.last), c.initials) << c.initials.toStdString();
+}
+
+TEST(UserAvatarLook, ChoosesColoursByTheRules)
+{
+    const Palette& palette = Palette::lightDefault();
+    const QColor paletteDisc = kitColor(ChatAccents::of(palette).avatar.withAlpha(1));
+    const QColor ownDisc = kitColor(UserAvatarColor121::colors(u"u-1"_qs)->background);
+    ASSERT_NE(paletteDisc, ownDisc);
+
+    UserAvatarInput person{std::nullopt, u"Анна"_qs, u"Петрова"_qs, 20, std::nullopt, std::nullopt, u"u-1"_qs,
+                           std::nullopt};
+    EXPECT_EQ(UserAvatar::look(person, palette).disc, ownDisc);
+    EXPECT_EQ(UserAvatar::look(person, palette).initials, u"ПА"_qs);
+    EXPECT_DOUBLE_EQ(UserAvatar::look(person, palette).glyphSize, 14);
+
+    UserAvatarInput emptyColorID = person;
+    emptyColorID.colorUserID = u""_qs;
+    EXPECT_EQ(UserAvatar::look(emptyColorID, palette).disc, paletteDisc);
+
+    UserAvatarInput colorOnly = person;
+    colorOnly.userID = std::nullopt;
+    colorOnly.colorUserID = u"u-1"_qs;
+    EXPECT_EQ(UserAvatar::look(colorOnly, palette).disc, ownDisc);
+
+    UserAvatarInput symbol = person;
+    symbol.fallbackSystemImage = u"person.2.fill"_qs;
+    const AvatarLook symbolLook = UserAvatar::look(symbol, palette);
+    EXPECT_EQ(symbolLook.disc, paletteDisc);
+    EXPECT_EQ(symbolLook.symbol, u"person.2.fill"_qs);
+    EXPECT_DOUBLE_EQ(symbolLook.glyphSize, 18);
+
+    UserAvatarInput explicitDisc = person;
+    explicitDisc.background = QColor(Qt::blue);
+    EXPECT_EQ(UserAvatar::look(explicitDisc, palette).disc, QColor(Qt::blue));
+    EXPECT_EQ(UserAvatar::look(explicitDisc, palette).glyph, kitColor(ChatAccents::of(palette).onAvatar));
+}
+
+TEST(UserAvatarColor, DerivesTheSameOwnPairFromAnId)
+{
+    EXPECT_FALSE(UserAvatarColor121::colors(std::nullopt));
+    EXPECT_FALSE(UserAvatarColor121::colors(u""_qs));
+    EXPECT_FALSE(UserAvatarColor121::colors(u"  "_qs));
+    EXPECT_FALSE(UserAvatarColor121::colors(u"vamo-system"_qs));
+    const auto pair = UserAvatarColor121::colors(u"abc"_qs);
+    ASSERT_TRUE(pair);
+    // SHA-256("abc") starts ba 78 16: (186·160/256 + 64) / 255 and so on.
+    EXPECT_DOUBLE_EQ(pair->background.r, (186 * 160 / 256 + 64) / 255.0);
+    EXPECT_DOUBLE_EQ(pair->background.g, (120 * 160 / 256 + 64) / 255.0);
+    EXPECT_DOUBLE_EQ(pair->background.b, (22 * 160 / 256 + 64) / 255.0);
+    EXPECT_EQ(UserAvatarColor121::colors(u"abc"_qs), pair);
+}
+
+TEST(ChatAvatar, MakesOneAvatarFromTitleAndKind)
+{
+    const UserAvatarInput group = chatAvatarInput({u"Семья"_qs, std::nullopt, false, 20, u"u-9"_qs});
+    EXPECT_EQ(group.fallbackSystemImage, u"person.2.fill"_qs);
+    EXPECT_FALSE(group.userID);
+    const UserAvatarInput direct = chatAvatarInput({u"Петров Иван"_qs, std::nullopt, true, 20, u"u-9"_qs});
+    EXPECT_FALSE(direct.fallbackSystemImage);
+    EXPECT_EQ(direct.userID, u"u-9"_qs);
+    EXPECT_EQ(UserAvatar::initials(direct.firstName, direct.lastName), u"ПИ"_qs);
+    const UserAvatarInput work = chatAvatarInput({u"Рабочий чат"_qs, std::nullopt, true, 20, std::nullopt});
+    EXPECT_EQ(UserAvatar::initials(work.firstName, work.lastName), u"РЧ"_qs);
+    const UserAvatarInput empty = chatAvatarInput({u""_qs, std::nullopt, true, 20, std::nullopt});
+    EXPECT_EQ(UserAvatar::initials(empty.firstName, empty.lastName), u"?"_qs);
+}
+
+TEST(UserAvatarPhoto, LoadsOnlyAUsableAddress)
+{
+    EXPECT_FALSE(UserAvatar::photoURL(std::nullopt));
+    EXPECT_FALSE(UserAvatar::photoURL(u""_qs));
+    const auto absolute = UserAvatar::photoURL(u"https://cdn.example.org/a.png"_qs);
+    ASSERT_TRUE(absolute);
+    EXPECT_EQ(absolute->toString(), u"https://cdn.example.org/a.png"_qs);
+    const auto relative = UserAvatar::photoURL(u"/uploads/a.png"_qs);
+    ASSERT_TRUE(relative);
+    EXPECT_TRUE(relative->path().endsWith(u"/uploads/a.png"_qs));
+}
+
+TEST(DecodeBoundedImage, NeverDecodesAPictureBeyondTheCap)
+{
+    QImage huge(4000, 3000, QImage::Format_RGB32);
+    huge.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(huge.save(&buffer, "PNG"));
+    const QImage decoded = decodeBoundedImage(png, AvatarImageSource::kMaxSide);
+    EXPECT_EQ(decoded.size(), QSize(512, 384));
+    const QImage small = decodeBoundedImage(QByteArray(png), 8000);
+    EXPECT_EQ(small.size(), QSize(4000, 3000));
+    EXPECT_TRUE(decodeBoundedImage("not a picture", 512).isNull());
+}
+
+TEST(HubLinkRowAccessibility, JoinsValueAndTheNewMessagesPhrase)
+{
+    using V = std::optional<QString>;
+    const struct {
+        V value;
+        int badge;
+        QString expected;
+    } cases[] = {
+        {std::nullopt, 0, u""_qs},
+        {std::nullopt, -3, u""_qs},
+        {std::nullopt, 1, u"1 новое сообщение"_qs},
+        {std::nullopt, 3, u"3 новых сообщения"_qs},
+        {std::nullopt, 11, u"11 новых сообщений"_qs},
+        {std::nullopt, 21, u"21 новое сообщение"_qs},
+        {u"Включены"_qs, 2, u"Включены, 2 новых сообщения"_qs},
+        {u""_qs, 0, u""_qs},
+        {u""_qs, 2, u"2 новых сообщения"_qs},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hubLinkAccessibleValue(c.value, c.badge), c.expected) << c.badge;
+}
+
+TEST(HubLayout, ColumnAndTileNumbers)
+{
+    EXPECT_EQ(hubColumnWidth(1200, 620), 620);
+    EXPECT_EQ(hubColumnWidth(500, 620), 500);
+    EXPECT_EQ(hubColumnWidth(620, 620), 620);
+    EXPECT_DOUBLE_EQ(HubIcon::cornerRadius(24), 5.76);
+    EXPECT_DOUBLE_EQ(HubIcon::symbolSize(24), 12.48);
+    EXPECT_DOUBLE_EQ(HubIcon::cornerRadius(22), 5.28);
+    EXPECT_DOUBLE_EQ(HubIcon::symbolSize(22), 11.44);
+    EXPECT_EQ(HubTint::orange(), QColor(240, 138, 0));
+    EXPECT_EQ(HubTint::pink(), QColor(232, 51, 90));
+}
+
+TEST(ToastTimer, StartsRestartsAndStopsByText)
+{
+    using M = std::optional<QString>;
+    const struct {
+        M before;
+        M after;
+        ToastTimerStep step;
+    } cases[] = {
+        {std::nullopt, std::nullopt, ToastTimerStep::none},
+        {std::nullopt, u"a"_qs, ToastTimerStep::start},
+        {std::nullopt, u""_qs, ToastTimerStep::start},
+        {u"a"_qs, u"a"_qs, ToastTimerStep::none},
+        {u"a"_qs, u"b"_qs, ToastTimerStep::restart},
+        {u"a"_qs, std::nullopt, ToastTimerStep::stop},
+        {u""_qs, u"a"_qs, ToastTimerStep::restart},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toastTimerStep(c.before, c.after), c.step);
+}
+
+TEST(ToastLayout, SitsTwentyAboveTheBottomWithinTheSideMargins)
+{
+    EXPECT_EQ(Toast::noticeRect(QSize(400, 300), QSize(100, 18)), QRect(134, 242, 132, 38));
+    // A text wider than the host is held inside the 20-point margins.
+    EXPECT_EQ(Toast::noticeRect(QSize(200, 300), QSize(500, 54)).width(), 160);
+    // Empty text: padding only.
+    EXPECT_EQ(Toast::noticeRect(QSize(400, 300), QSize(0, 0)).size(), QSize(32, 20));
+}
+
+TEST(NetStatusLook, EachVerdictHasItsMarkAndText)
+{
+    EXPECT_EQ(netStatusLook(NetStatus::online), NetStatusLook{});
+    EXPECT_EQ(netStatusLook(NetStatus::noInternet).text, u"Нет интернета"_qs);
+    EXPECT_EQ(netStatusLook(NetStatus::noInternet).mark, u"wifi.slash"_qs);
+    EXPECT_EQ(netStatusLook(NetStatus::connecting).mark, u"spinner"_qs);
+    EXPECT_EQ(netStatusLook(NetStatus::connecting).text, u"Переподключение…"_qs);
+    EXPECT_EQ(netStatusLook(NetStatus::serviceUnavailable).mark, netStatusLook(NetStatus::vamoUnreachable).mark);
+    EXPECT_EQ(netStatusLook(NetStatus::serviceUnavailable).text, u"Сервис VAMO временно недоступен"_qs);
+    EXPECT_EQ(netStatusLook(NetStatus::vamoUnreachable).text, u"Нет связи с VAMO"_qs);
+}
+
+TEST(KitIcons, EveryMappedSymbolHasAReadableFile)
+{
+    for (const char* name :
+         {"bubble.left.and.bubble.right", "phone", "circle.dashed", "newspaper", "person.2", "house", "gearshape",
+          "chevron.left", "xmark", "person.2.fill", "person.crop.circle", "wifi.slash", "exclamationmark.icloud",
+          "magnifyingglass", "xmark.circle.fill", "clock", "exclamationmark.circle.fill", "chevron.right"}) {
+        const auto path = KitIcons::resourceFor(QString::fromLatin1(name));
+        ASSERT_TRUE(path) << name;
+        EXPECT_TRUE(QFile::exists(*path)) << name;
+    }
+    EXPECT_FALSE(KitIcons::resourceFor(u"no.such.symbol"_qs));
+}
+
+TEST(KitIcons, PaintsOnlyInTheTint)
+{
+    QImage image(24, 24, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        KitIcons::paint(p, u"xmark.circle.fill"_qs, QRectF(0, 0, 24, 24), QColor(0, 0, 255));
+    }
+    // The centre of the filled circle's cross is transparent; its rim is the tint.
+    EXPECT_EQ(QColor(image.pixel(12, 3)).rgb(), QColor(0, 0, 255).rgb());
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
+}
+
+TEST(CountBadgeSize, IsAtLeastEighteenWideAndThreeTallerThanTheLine)
+{
+    const QFont font = ViewTheme::current().sizeFont(12, QFont::Bold);
+    const QFontMetricsF metrics(font);
+    EXPECT_DOUBLE_EQ(CountBadge::sizeFor(u""_qs, font).width(), 18);
+    EXPECT_DOUBLE_EQ(CountBadge::sizeFor(u"1"_qs, font).height(), metrics.height() + 3);
+    const QString longText = u"1234567890"_qs;
+    EXPECT_DOUBLE_EQ(CountBadge::sizeFor(longText, font).width(), metrics.horizontalAdvance(longText) + 12);
+}
+
+} // namespace qelt

@@ -1,0 +1,422 @@
+#include "ViewKit/BraskLogo.h"
+#include "ViewKit/Gallery.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/NetStatusLine.h"
+#include "ViewKit/SearchField.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/UserAvatar.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+namespace {
+
+void hover(QWidget* widget, bool in)
+{
+    if (in) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), widget->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+QColor pixelAt(QWidget& widget, QPoint at)
+{
+    return widget.grab().toImage().pixelColor(at);
+}
+
+} // namespace
+
+TEST(IconButton, ClickOnATransparentCornerRunsTheActionOnce)
+{
+    int runs = 0;
+    QWidget host;
+    auto* button = new IconButton(u"chevron.left"_qs, u"Назад"_qs, 14, std::nullopt, [&] { ++runs; }, &host);
+    host.show();
+    EXPECT_EQ(button->size(), QSize(30, 30));
+    EXPECT_EQ(button->toolTip(), u"Назад"_qs);
+    EXPECT_EQ(button->accessibleName(), u"Назад"_qs);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(runs, 1);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(29, 29));
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(button->badge(), nullptr);
+}
+
+TEST(IconButton, HoverShowsAndClearsTheHighlightAtOnce)
+{
+    IconButton button(u"xmark"_qs, u"Закрыть"_qs, 14, std::nullopt, {});
+    button.show();
+    const QColor before = pixelAt(button, QPoint(2, 15));
+    hover(&button, true);
+    EXPECT_TRUE(button.isHovered());
+    const QColor during = pixelAt(button, QPoint(2, 15));
+    EXPECT_NE(during, before);
+    hover(&button, false);
+    EXPECT_FALSE(button.isHovered());
+    EXPECT_EQ(pixelAt(button, QPoint(2, 15)), before);
+}
+
+TEST(IconButton, BadgeUsesDangerColoursAndFollowsTheTextScaleWhileTheButtonStays)
+{
+    ViewTheme& theme = ViewTheme::current();
+    QWidget host;
+    auto* button = new IconButton(u"magnifyingglass"_qs, u"Поиск"_qs, 14, u""_qs, {}, &host);
+    host.show();
+    ASSERT_NE(button->badge(), nullptr);
+    EXPECT_EQ(button->badge()->fillColor(), theme.colors().danger);
+    EXPECT_EQ(button->badge()->textColor(), theme.colors().onDanger);
+    EXPECT_GE(button->badge()->width(), 18);
+    const int height = button->badge()->height();
+    theme.setTextScale(1.5);
+    EXPECT_GT(button->badge()->height(), height);
+    EXPECT_EQ(button->size(), QSize(30, 30));
+    theme.setTextScale(1.0);
+}
+
+TEST(CountBadge, DefaultsToPrimaryAndShowsLongTextInFull)
+{
+    CountBadge badge(u"12345"_qs, 11);
+    EXPECT_EQ(badge.fillColor(), ViewTheme::current().colors().primary);
+    EXPECT_EQ(badge.textColor(), ViewTheme::current().colors().onPrimary);
+    EXPECT_EQ(badge.size(), badge.sizeHint());
+    EXPECT_GT(badge.width(), 18);
+}
+
+TEST(SearchField, ClearButtonFollowsTheTextAndOnlyEmptiesIt)
+{
+    int submits = 0;
+    SearchField field(u"Поиск"_qs, [&] { ++submits; });
+    field.show();
+    EXPECT_EQ(field.height(), 30);
+    EXPECT_EQ(field.lineEdit()->placeholderText(), u"Поиск"_qs);
+    EXPECT_FALSE(field.clearButton()->isVisible());
+    QTest::keyClicks(field.lineEdit(), u" "_qs);
+    EXPECT_TRUE(field.clearButton()->isVisible());
+    EXPECT_EQ(field.clearButton()->toolTip(), u"Очистить поиск"_qs);
+    QTest::keyClick(field.lineEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(field.clearButton()->isVisible());
+    QTest::keyClicks(field.lineEdit(), u"an"_qs);
+    QSignalSpy changes(&field, &SearchField::textChanged);
+    QTest::mouseClick(field.clearButton(), Qt::LeftButton);
+    EXPECT_EQ(field.text(), u""_qs);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(submits, 0);
+    EXPECT_FALSE(field.clearButton()->isVisible());
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(submits, 1);
+}
+
+TEST(SearchField, ReturnWithoutSubmitActionDoesNothing)
+{
+    SearchField field(u"Поиск"_qs);
+    field.show();
+    QTest::keyClicks(field.lineEdit(), u"a"_qs);
+    QTest::keyClick(field.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(field.text(), u"a"_qs);
+}
+
+TEST(Toast, ClearsTheHostsTextWhenItsTimeIsOver)
+{
+    QWidget host;
+    host.resize(400, 300);
+    Toast toast(&host);
+    host.show();
+    toast.timer().setInterval(1);
+    QSignalSpy changes(&toast, &Toast::messageChanged);
+    toast.setMessage(u""_qs);
+    EXPECT_TRUE(toast.timer().isActive());
+    ASSERT_TRUE(changes.wait(5000));
+    ASSERT_TRUE(changes.count() >= 2 || changes.wait(5000));
+    EXPECT_FALSE(toast.message());
+}
+
+TEST(Toast, HostClearingCutsTheTimerShortAndSameTextKeepsIt)
+{
+    QWidget host;
+    host.resize(400, 300);
+    Toast toast(&host);
+    host.show();
+    QSignalSpy changes(&toast, &Toast::messageChanged);
+    toast.setMessage(u"Чат в архиве"_qs);
+    toast.setMessage(u"Чат в архиве"_qs);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_TRUE(toast.timer().isActive());
+    toast.setMessage(std::nullopt);
+    EXPECT_FALSE(toast.timer().isActive());
+    // The leaving notice keeps its text while it fades out.
+    EXPECT_EQ(toast.label()->text(), u"Чат в архиве"_qs);
+    host.hide();
+    toast.setMessage(u"b"_qs);
+    EXPECT_TRUE(toast.timer().isActive());
+    host.show();
+    EXPECT_TRUE(toast.timer().isActive());
+}
+
+TEST(Toast, HostLeavingTheScreenKeepsTheTextAndStopsTheTimer)
+{
+    QWidget host;
+    host.resize(400, 300);
+    Toast toast(&host);
+    host.show();
+    toast.setMessage(u"a"_qs);
+    host.hide();
+    EXPECT_FALSE(toast.timer().isActive());
+    EXPECT_EQ(toast.message(), u"a"_qs);
+    host.show();
+    EXPECT_TRUE(toast.timer().isActive());
+}
+
+TEST(NetTitle, WithoutAProviderShowsTheNormalTitle)
+{
+    QWidget root;
+    auto* title = new NetTitle(KitTextStyle::headline, std::nullopt, new QLabel(u"Чаты"_qs), &root);
+    root.show();
+    EXPECT_EQ(title->status(), NetStatus::online);
+    EXPECT_TRUE(title->normal()->isVisible());
+}
+
+TEST(NetTitle, FollowsTheNearestProviderAndIgnoresAnEqualVerdict)
+{
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* title = new NetTitle(KitTextStyle::headline, QFont::Bold, new QLabel(u"Чаты"_qs), content);
+    layout->addWidget(title);
+    NetStatusProvider provider(content);
+    provider.show();
+    QSignalSpy published(&provider, &NetStatusProvider::statusChanged);
+    provider.setStatus(NetStatus::connecting);
+    EXPECT_EQ(title->status(), NetStatus::connecting);
+    EXPECT_TRUE(title->isAnimating());
+    EXPECT_EQ(title->statusLabel()->textLabel()->text(), u"Переподключение…"_qs);
+    EXPECT_EQ(title->statusLabel()->textLabel()->font().weight(), QFont::Bold);
+    provider.setStatus(NetStatus::connecting);
+    EXPECT_EQ(published.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!title->isAnimating(), 5000);
+    EXPECT_FALSE(title->normal()->isVisible());
+    EXPECT_TRUE(title->statusLabel()->isVisible());
+    provider.setStatus(NetStatus::online);
+    QTRY_VERIFY_WITH_TIMEOUT(!title->isAnimating(), 5000);
+    EXPECT_TRUE(title->normal()->isVisible());
+    EXPECT_FALSE(title->statusLabel()->isVisible());
+}
+
+TEST(NetStatusLabel, OnlineShowsNothing)
+{
+    NetStatusLabel label(NetStatus::online, KitTextStyle::footnote, std::nullopt);
+    EXPECT_EQ(label.textLabel()->text(), u""_qs);
+    EXPECT_EQ(label.accessibleName(), u""_qs);
+}
+
+TEST(BraskLogo, DrawsInsideTheBadgeAndScalesWithTheSize)
+{
+    for (int size : {40, 88}) {
+        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            BraskLogo::drawMark(p, size, QColor(255, 0, 0), QColor(0, 0, 255), Qt::white);
+        }
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(image.pixel(size - 1, size - 1)), 0) << size;
+        // The crown's big disc at (0.5, 0.3 + 0.2) is the tree's white.
+        EXPECT_EQ(image.pixelColor(size / 2, size / 2), QColor(Qt::white)) << size;
+        // Near the top-left of the badge, off the tree: the first gradient stop dominates.
+        const QColor nearStart = image.pixelColor(int(size * 0.2), int(size * 0.2));
+        EXPECT_GT(nearStart.red(), nearStart.blue()) << size;
+    }
+}
+
+TEST(BraskLogo, FollowsTheThemeOnlyWhenBadgeColoursAreOpen)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors saved = theme.colors();
+    BraskLogo open(40, std::nullopt, std::nullopt, Qt::white);
+    BraskLogo fixed(40, QColor(255, 0, 0), QColor(255, 0, 0), Qt::white);
+    open.show();
+    fixed.show();
+    const QPoint badge(20, 4);
+    const QColor openBefore = pixelAt(open, badge);
+    const QColor fixedBefore = pixelAt(fixed, badge);
+    KitColors other = saved;
+    other.primary = QColor(0, 200, 0);
+    other.secondary = QColor(0, 200, 0);
+    theme.setColors(other);
+    EXPECT_NE(pixelAt(open, badge), openBefore);
+    EXPECT_EQ(pixelAt(fixed, badge), fixedBefore);
+    theme.setColors(saved);
+    EXPECT_EQ(open.accessibleName(), u"VAMO"_qs);
+}
+
+TEST(BrandHeader, TextScaleGrowsTheTextsButNotTheMark)
+{
+    ViewTheme& theme = ViewTheme::current();
+    BrandHeader header(u"Семейный мессенджер"_qs);
+    auto* mark = header.findChild<BraskLogo*>();
+    ASSERT_NE(mark, nullptr);
+    const double name = header.nameLabel()->font().pointSizeF();
+    theme.setTextScale(1.25);
+    EXPECT_GT(header.nameLabel()->font().pointSizeF(), name);
+    EXPECT_EQ(mark->size(), QSize(84, 84));
+    theme.setTextScale(1.0);
+    EXPECT_EQ(header.nameLabel()->text(), u"VAMO"_qs);
+    EXPECT_EQ(header.subtitleLabel()->text(), u"Семейный мессенджер"_qs);
+}
+
+namespace {
+class FakeImages : public AvatarImageSource {
+public:
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        urls << url;
+        pending = std::move(deliver);
+    }
+    QList<QUrl> urls;
+    std::function<void(const QImage&)> pending;
+};
+} // namespace
+
+TEST(UserAvatar, ShowsThePlaceholderUntilAPhotoArrivesAndClipsItToTheCircle)
+{
+    FakeImages images;
+    AvatarImageSource::setCurrent(&images);
+    UserAvatar none({std::nullopt, u"Анна"_qs, u"Петрова"_qs, 20, std::nullopt, std::nullopt, std::nullopt,
+                     std::nullopt});
+    EXPECT_TRUE(images.urls.isEmpty());
+    UserAvatar photo({u"https://cdn.example.org/a.png"_qs, u"Анна"_qs, u"Петрова"_qs, 20, std::nullopt, QColor(Qt::blue),
+                      std::nullopt, std::nullopt});
+    photo.show();
+    ASSERT_EQ(images.urls.size(), 1);
+    EXPECT_EQ(photo.size(), QSize(40, 40));
+    EXPECT_EQ(pixelAt(photo, QPoint(20, 3)), QColor(Qt::blue));
+    images.pending(QImage());
+    EXPECT_FALSE(photo.showsPhoto());
+    QImage red(10, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    images.pending(red);
+    EXPECT_TRUE(photo.showsPhoto());
+    EXPECT_EQ(pixelAt(photo, QPoint(20, 3)), QColor(Qt::red));
+    EXPECT_EQ(pixelAt(photo, QPoint(0, 0)).alpha(), 0);
+    AvatarImageSource::setCurrent(nullptr);
+}
+
+TEST(HubLinkRow, ClickRunsTheActionOnceAndHoverSpansTheCard)
+{
+    int runs = 0;
+    HubSection section(std::nullopt, std::nullopt);
+    auto* row = new HubLinkRow({u"Уведомления"_qs, u"gearshape"_qs, HubTint::red(), u"Вкл"_qs, 2, true, std::nullopt},
+                               [&] { ++runs; }, section.card());
+    section.addRow(row);
+    section.resize(400, 60);
+    section.show();
+    EXPECT_GE(row->height(), 40);
+    EXPECT_EQ(row->accessibleName(), u"Уведомления"_qs);
+    EXPECT_EQ(row->accessibleValue(), u"Вкл, 2 новых сообщения"_qs);
+    ASSERT_NE(row->label()->badge(), nullptr);
+    EXPECT_EQ(row->label()->badge()->text(), u"2"_qs);
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+    EXPECT_EQ(runs, 1);
+    // The card edge, 12 outside the row, turns with the hover.
+    const QPoint edge(3, row->y() + row->height() / 2);
+    const QColor before = section.card()->grab().toImage().pixelColor(edge);
+    hover(row, true);
+    EXPECT_NE(section.card()->grab().toImage().pixelColor(edge), before);
+    hover(row, false);
+    EXPECT_EQ(section.card()->grab().toImage().pixelColor(edge), before);
+}
+
+TEST(HubRowLabel, OptionalPartsAppearOnlyWhenGiven)
+{
+    HubRowLabel bare({u"Язык"_qs, std::nullopt, HubTint::blue(), u""_qs, 0, false, std::nullopt});
+    EXPECT_EQ(bare.tile(), nullptr);
+    EXPECT_EQ(bare.valueLabel(), nullptr);
+    EXPECT_EQ(bare.badge(), nullptr);
+    EXPECT_EQ(bare.chevron(), nullptr);
+    HubRowLabel full({u"Язык"_qs, u"gearshape"_qs, HubTint::blue(), u"Русский"_qs, 150, true, QColor(Qt::red)});
+    EXPECT_NE(full.tile(), nullptr);
+    EXPECT_EQ(full.badge()->text(), u"150"_qs);
+    EXPECT_NE(full.chevron(), nullptr);
+    EXPECT_EQ(full.titleLabel()->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(full.valueLabel()->palette().color(QPalette::WindowText),
+              withOpacity(ViewTheme::current().colors().text, 0.75));
+    EXPECT_GE(full.minimumHeight(), 40);
+}
+
+TEST(HubToggleRow, OneClickAnywhereFlipsOnce)
+{
+    bool on = false;
+    int writes = 0;
+    HubToggleRow row(u"Звуки"_qs, u"Короткий звук"_qs, std::nullopt, HubTint::green(),
+                     {[&] { return on; }, [&](bool v) {
+                          on = v;
+                          ++writes;
+                      }});
+    row.resize(400, 60);
+    row.show();
+    EXPECT_GE(row.height(), 40);
+    QTest::mouseClick(&row, Qt::LeftButton, {}, row.titleLabel()->geometry().center());
+    EXPECT_TRUE(on);
+    QTest::mouseClick(&row, Qt::LeftButton, {}, row.subtitleLabel()->geometry().center());
+    EXPECT_FALSE(on);
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(row.width() - 80, row.height() / 2));
+    EXPECT_TRUE(on);
+    QTest::mouseClick(row.toggle(), Qt::LeftButton);
+    EXPECT_FALSE(on);
+    EXPECT_FALSE(row.toggle()->isChecked());
+    EXPECT_EQ(writes, 4);
+}
+
+TEST(HubSection, LeavesOutOnlyAbsentHeaderAndFooter)
+{
+    HubSection bare(std::nullopt, std::nullopt);
+    EXPECT_EQ(bare.header(), nullptr);
+    EXPECT_EQ(bare.footer(), nullptr);
+    HubSection empty(u""_qs, u""_qs);
+    ASSERT_NE(empty.header(), nullptr);
+    ASSERT_NE(empty.footer(), nullptr);
+}
+
+TEST(HubPage, CentresAColumnOfAtMostTheMaximumWidth)
+{
+    HubPage page(620);
+    page.addBlock(new HubSection(u"Основные"_qs, std::nullopt));
+    page.resize(1000, 500);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page.column()->width(), 620);
+    const int left = page.column()->x();
+    EXPECT_NEAR(left, (page.viewport()->width() - 620) / 2, 1);
+    page.resize(400, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(page.column()->width(), page.viewport()->width());
+}
+
+TEST(ViewKitGallery, RendersLightAndDarkPictures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList files = ViewKitGallery::renderAll(dir.path());
+    ASSERT_EQ(files.size(), 2);
+    for (const QString& file : files) {
+        const QImage image(file);
+        EXPECT_FALSE(image.isNull()) << file.toStdString();
+        EXPECT_GT(image.width(), 400);
+    }
+    EXPECT_NE(QImage(files[0]).pixelColor(5, 5), QImage(files[1]).pixelColor(5, 5));
+}
+
+} // namespace qelt
