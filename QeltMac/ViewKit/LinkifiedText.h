@@ -1,0 +1,47 @@
+#pragma once
+// Text with its web addresses as clickable, underlined links: the finder of the
+// addresses, the builder of the rich text and the label that shows it.
+
+#include <QtCore/QList>
+#include <QtCore/QUrl>
+#include <QtGui/QColor>
+#include <QtWidgets/QLabel>
+
+#include <functional>
+#include <optional>
+
+namespace qelt {
+
+struct TextLink {
+    // UTF-16 code units of the text.
+    qsizetype location = 0;
+    qsizetype length = 0;
+    QString url;
+    friend bool operator==(const TextLink&, const TextLink&) = default;
+};
+
+struct ChatLinks {
+    // The web links of a text, in text order and without overlaps.
+    static QList<TextLink> find(const QString& text);
+};
+
+class LinkifiedText : public QLabel {
+    Q_OBJECT
+public:
+    explicit LinkifiedText(const QString& string, std::optional<QColor> linkColor = std::nullopt,
+                           QWidget* parent = nullptr);
+
+    // The rich text of `text`: every character of it escaped and shown as written, with
+    // links only where the finder put them and the URL parser accepts the address. No
+    // markup of the text's own ever reaches the label.
+    static QString attributed(const QString& text, std::optional<QColor> linkColor);
+    static QString attributed(const QString& text, const QList<TextLink>& links, std::optional<QColor> linkColor);
+
+    // Where clicks go; the system's handler for the address by default.
+    void setOpenURL(std::function<void(const QUrl&)> open) { m_open = std::move(open); }
+
+private:
+    std::function<void(const QUrl&)> m_open;
+};
+
+} // namespace qelt

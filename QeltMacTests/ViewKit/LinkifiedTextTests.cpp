@@ -1,0 +1,135 @@
+#include "ViewKit/LinkifiedText.h"
+
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+namespace {
+
+struct Shown {
+    QString plain;
+    // The link text and address of every anchor, in order.
+    QList<std::pair<QString, QString>> anchors;
+    bool underlined = true;
+    std::optional<QColor> color;
+};
+
+Shown render(const QString& html)
+{
+    QTextDocument doc;
+    doc.setHtml(html);
+    Shown shown;
+    shown.plain = doc.toPlainText();
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isAnchor())
+                continue;
+            shown.anchors.append({fragment.text(), format.anchorHref()});
+            shown.underlined = shown.underlined && format.fontUnderline();
+            if (format.hasProperty(QTextFormat::ForegroundBrush))
+                shown.color = format.foreground().color();
+        }
+    }
+    return shown;
+}
+
+} // namespace
+
+TEST(ChatLinks, FindsAddressesAsTheRulesSay)
+{
+    using L = QList<TextLink>;
+    const struct {
+        QString text;
+        L links;
+    } cases[] = {
+        {u""_qs, {}},
+        {u"привет, как дела"_qs, {}},
+        {u"https://a.ru в начале"_qs, {{0, 12, u"https://a.ru"_qs}}},
+        {u"в конце https://a.ru/x."_qs, {{8, 14, u"https://a.ru/x"_qs}}},
+        {u"смотри https://a.ru!?…\""_qs, {{7, 12, u"https://a.ru"_qs}}},
+        {u"(см. https://a.ru/x)"_qs, {{5, 14, u"https://a.ru/x"_qs}}},
+        {u"https://ru.wikipedia.org/wiki/A_(b)"_qs, {{0, 35, u"https://ru.wikipedia.org/wiki/A_(b)"_qs}}},
+        {u"www.example.org/путь"_qs, {{0, 20, u"https://www.example.org/путь"_qs}}},
+        {u"example.org"_qs, {}},
+        {u"HTTPS://Example.org"_qs, {{0, 19, u"https://Example.org"_qs}}},
+        {u"xhttps://a.ru 1https://a.ru /https://a.ru @www.a.ru"_qs, {}},
+        {u"http:// www. www.x"_qs, {}},
+        {u"«https://a.ru»"_qs, {{1, 12, u"https://a.ru"_qs}}},
+        // UTF-16 units: the emoji takes two.
+        {u"😀 https://a.ru"_qs, {{3, 12, u"https://a.ru"_qs}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChatLinks::find(c.text), c.links) << c.text.toStdString();
+}
+
+TEST(LinkifiedText, ShowsEveryCharacterAndLinksOnlyTheAddresses)
+{
+    const QString text = u"😀 см. https://a.ru/x, и www.b.org\nвторая строка  с пробелами"_qs;
+    const QString html = LinkifiedText::attributed(text, std::nullopt);
+    const Shown shown = render(html);
+    EXPECT_EQ(shown.plain, text);
+    ASSERT_EQ(shown.anchors.size(), 2);
+    EXPECT_EQ(shown.anchors[0], std::make_pair(u"https://a.ru/x"_qs, u"https://a.ru/x"_qs));
+    EXPECT_EQ(shown.anchors[1], std::make_pair(u"www.b.org"_qs, u"https://www.b.org"_qs));
+    EXPECT_TRUE(shown.underlined);
+    // Without a colour of the caller's the links keep the usual link look.
+    EXPECT_FALSE(html.contains(u"color"_qs));
+}
+
+TEST(LinkifiedText, GivesLinksTheCallersColour)
+{
+    const Shown shown = render(LinkifiedText::attributed(u"https://a.ru"_qs, QColor(255, 0, 0)));
+    ASSERT_EQ(shown.anchors.size(), 1);
+    EXPECT_EQ(shown.color, QColor(255, 0, 0));
+}
+
+TEST(LinkifiedText, KeepsMarkupInTheTextAsPlainCharacters)
+{
+    const QString text = u"<img src=\"https://evil.example/x.png\"> <b>жирный</b> &amp; <a href=\"x\">y</a>"_qs;
+    const QString html = LinkifiedText::attributed(text, std::nullopt);
+    EXPECT_FALSE(html.contains(u"<img"_qs));
+    EXPECT_FALSE(html.contains(u"<b>"_qs));
+    const Shown shown = render(html);
+    EXPECT_EQ(shown.plain, text);
+    // Only the builder's own link, around the address it found.
+    ASSERT_EQ(shown.anchors.size(), 1);
+    EXPECT_EQ(shown.anchors[0].second, u"https://evil.example/x.png"_qs);
+}
+
+TEST(LinkifiedText, SkipsLinksItCannotMapAndKeepsTheRest)
+{
+    const QString text = u"a 😀 b https://c.ru"_qs;
+    const QList<TextLink> links{
+        {2, 3, u"not a url at all"_qs},       // rejected by the parser
+        {3, 2, u"https://x.ru"_qs},           // starts inside the emoji
+        {50, 3, u"https://y.ru"_qs},          // past the end
+        {7, 12, u"https://c.ru"_qs},
+    };
+    const Shown shown = render(LinkifiedText::attributed(text, links, std::nullopt));
+    EXPECT_EQ(shown.plain, text);
+    ASSERT_EQ(shown.anchors.size(), 1);
+    EXPECT_EQ(shown.anchors[0].second, u"https://c.ru"_qs);
+}
+
+TEST(LinkifiedText, EmptyTextGivesAnEmptyLabelAndClicksGoToTheOpenAction)
+{
+    LinkifiedText empty(u""_qs);
+    QTextDocument doc;
+    doc.setHtml(empty.text());
+    EXPECT_EQ(doc.toPlainText(), u""_qs);
+
+    LinkifiedText label(u"https://a.ru"_qs);
+    QList<QUrl> opened;
+    label.setOpenURL([&](const QUrl& url) { opened << url; });
+    Q_EMIT label.linkActivated(u"https://a.ru"_qs);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(u"https://a.ru"_qs));
+    EXPECT_FALSE(label.openExternalLinks());
+}
+
+} // namespace qelt
