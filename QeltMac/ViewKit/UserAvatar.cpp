@@ -34,7 +34,7 @@ QImage decodeBoundedImage(const QByteArray& data, int maxSide)
 }
 
 namespace {
-AvatarImageSource* g_source = nullptr;
+KitImageSource* g_source = nullptr;
 
 QString firstGrapheme(const std::optional<QString>& text)
 {
@@ -46,12 +46,12 @@ QString firstGrapheme(const std::optional<QString>& text)
 }
 } // namespace
 
-AvatarImageSource* AvatarImageSource::current()
+KitImageSource* KitImageSource::current()
 {
     return g_source;
 }
 
-void AvatarImageSource::setCurrent(AvatarImageSource* source)
+void KitImageSource::setCurrent(KitImageSource* source)
 {
     g_source = source;
 }
@@ -104,9 +104,9 @@ UserAvatar::UserAvatar(UserAvatarInput input, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
-    if (const auto url = photoURL(m_input.url); url && AvatarImageSource::current()) {
+    if (const auto url = photoURL(m_input.url); url && KitImageSource::current()) {
         QPointer<UserAvatar> self(this);
-        AvatarImageSource::current()->load(*url, this, [self](const QImage& image) {
+        KitImageSource::current()->load(*url, this, [self](const QImage& image) {
             if (!self || image.isNull())
                 return;
             self->m_photo = image;

@@ -20,15 +20,15 @@ QImage decodeBoundedImage(const QByteArray& data, int maxSide);
 
 // The images of addresses, shared by every avatar; one picture per address serves
 // every size. `deliver` runs on the main thread, with a null image for a failure.
-class AvatarImageSource {
+class KitImageSource {
 public:
     static constexpr int kMaxSide = 512;
-    virtual ~AvatarImageSource() = default;
+    virtual ~KitImageSource() = default;
     virtual void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) = 0;
 
     // None by default: every avatar shows its placeholder.
-    static AvatarImageSource* current();
-    static void setCurrent(AvatarImageSource* source);
+    static KitImageSource* current();
+    static void setCurrent(KitImageSource* source);
 };
 
 struct UserAvatarInput {

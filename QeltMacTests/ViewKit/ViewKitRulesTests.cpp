@@ -168,7 +168,7 @@ TEST(DecodeBoundedImage, NeverDecodesAPictureBeyondTheCap)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(huge.save(&buffer, "PNG"));
-    const QImage decoded = decodeBoundedImage(png, AvatarImageSource::kMaxSide);
+    const QImage decoded = decodeBoundedImage(png, KitImageSource::kMaxSide);
     EXPECT_EQ(decoded.size(), QSize(512, 384));
     const QImage small = decodeBoundedImage(QByteArray(png), 8000);
     EXPECT_EQ(small.size(), QSize(4000, 3000));

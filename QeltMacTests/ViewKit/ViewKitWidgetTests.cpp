@@ -1,5 +1,6 @@
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/Gallery.h"
+#include "ViewKit/HeritageBackground.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/NetStatusLine.h"
@@ -278,7 +279,7 @@ TEST(BrandHeader, TextScaleGrowsTheTextsButNotTheMark)
 }
 
 namespace {
-class FakeImages : public AvatarImageSource {
+class FakeImages : public KitImageSource {
 public:
     void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
     {
@@ -293,7 +294,7 @@ public:
 TEST(UserAvatar, ShowsThePlaceholderUntilAPhotoArrivesAndClipsItToTheCircle)
 {
     FakeImages images;
-    AvatarImageSource::setCurrent(&images);
+    KitImageSource::setCurrent(&images);
     UserAvatar none({std::nullopt, u"Анна"_qs, u"Петрова"_qs, 20, std::nullopt, std::nullopt, std::nullopt,
                      std::nullopt});
     EXPECT_TRUE(images.urls.isEmpty());
@@ -311,7 +312,7 @@ TEST(UserAvatar, ShowsThePlaceholderUntilAPhotoArrivesAndClipsItToTheCircle)
     EXPECT_TRUE(photo.showsPhoto());
     EXPECT_EQ(pixelAt(photo, QPoint(20, 3)), QColor(Qt::red));
     EXPECT_EQ(pixelAt(photo, QPoint(0, 0)).alpha(), 0);
-    AvatarImageSource::setCurrent(nullptr);
+    KitImageSource::setCurrent(nullptr);
 }
 
 TEST(HubLinkRow, ClickRunsTheActionOnceAndHoverSpansTheCard)
@@ -417,6 +418,77 @@ TEST(ViewKitGallery, RendersLightAndDarkPictures)
         EXPECT_GT(image.width(), 400);
     }
     EXPECT_NE(QImage(files[0]).pixelColor(5, 5), QImage(files[1]).pixelColor(5, 5));
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+namespace {
+QColor sample(QWidget& host, QPoint at)
+{
+    return host.grab().toImage().pixelColor(at);
+}
+} // namespace
+
+TEST(HeritageBackground, DrawsNothingWithoutAnAddressAndOnlyTheScrimUntilThePictureComes)
+{
+    FakeImages images;
+    KitImageSource::setCurrent(&images);
+    QWidget host;
+    host.resize(200, 200);
+    QPalette pal = host.palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 255));
+    host.setPalette(pal);
+    host.setAutoFillBackground(true);
+    auto* backdrop = new HeritageBackground(0.5, false, &host);
+    backdrop->resize(host.size());
+    host.show();
+    const QPoint bottom(100, 199);
+    EXPECT_EQ(sample(host, bottom), QColor(0, 0, 255));
+    backdrop->setImageURL(u"not a url"_qs);
+    EXPECT_EQ(sample(host, bottom), QColor(0, 0, 255));
+    EXPECT_TRUE(images.urls.isEmpty());
+
+    backdrop->setImageURL(u"https://cdn.example.org/h.jpg"_qs);
+    ASSERT_EQ(images.urls.size(), 1);
+    const QColor scrimOnly = sample(host, bottom);
+    EXPECT_NE(scrimOnly, QColor(0, 0, 255));
+    QImage red(50, 100, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    images.pending(red);
+    EXPECT_TRUE(backdrop->hasPicture());
+    EXPECT_GT(sample(host, bottom).red(), scrimOnly.red());
+    KitImageSource::setCurrent(nullptr);
+}
+
+TEST(HeritageBackground, StrongScrimDarkensOnlyTheBottomAndClicksPassThrough)
+{
+    EXPECT_DOUBLE_EQ(HeritageBackground::scrimBottom(false), 0.45);
+    EXPECT_DOUBLE_EQ(HeritageBackground::scrimBottom(true), 0.62);
+    QWidget host;
+    host.resize(200, 100);
+    int clicks = 0;
+    auto* below = new IconButton(u"xmark"_qs, u"x"_qs, 14, std::nullopt, [&] { ++clicks; }, &host);
+    below->move(10, 10);
+    auto* backdrop = new HeritageBackground(0.1, true, &host);
+    backdrop->resize(host.size());
+    backdrop->setImageURL(u"https://cdn.example.org/h.jpg"_qs);
+    host.show();
+    EXPECT_EQ(host.childAt(QPoint(20, 20)), below);
+    QTest::mouseClick(host.childAt(QPoint(20, 20)), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(HeritageBackground, PreparedPictureIsLessSaturatedAndBounded)
+{
+    QImage red(3000, 10, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    const QImage shown = HeritageBackground::prepared(red);
+    EXPECT_LE(shown.width(), HeritageBackground::kMaxSide);
+    const QColor c = shown.pixelColor(shown.width() / 2, 5);
+    EXPECT_LT(c.red(), 255);
+    EXPECT_GT(c.green(), 0);
 }
 
 } // namespace qelt

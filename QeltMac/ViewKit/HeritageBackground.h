@@ -1,0 +1,45 @@
+#pragma once
+// The faint community picture behind content, under a scrim in the surface colour.
+// Draws nothing at all when the service has no picture; never takes clicks.
+
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+namespace qelt {
+
+class ServerSettingsStore;
+
+class HeritageBackground : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxSide = 2048;
+
+    HeritageBackground(double opacity, bool strongScrim, QWidget* parent = nullptr);
+
+    // Follows the store's picture address from now on.
+    void observe(ServerSettingsStore& settings);
+    void setImageURL(const std::optional<QString>& url);
+
+    // Opacity of the scrim's bottom end.
+    static double scrimBottom(bool strongScrim) { return strongScrim ? 0.62 : 0.45; }
+    // The picture as shown: saturation 0.82 and a light blur.
+    static QImage prepared(const QImage& image);
+
+    bool drawsAnything() const { return m_url.has_value(); }
+    bool hasPicture() const { return !m_picture.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_opacity;
+    bool m_strongScrim;
+    std::optional<QUrl> m_url;
+    QImage m_picture;
+    quint64 m_generation = 0;
+};
+
+} // namespace qelt
