@@ -29,6 +29,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    // Inside a button a label would take the button's text role and lose its colour.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 

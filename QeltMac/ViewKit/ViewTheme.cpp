@@ -1,5 +1,8 @@
 #include "ViewKit/ViewTheme.h"
 
+#include "Appearance/QeltColors.h"
+#include "Shell/ThemeBridge.h"
+
 #include <QtCore/QtMath>
 
 namespace qelt {
@@ -17,22 +20,27 @@ QColor withOpacity(QColor color, double opacity)
 
 KitColors KitColors::fromPalette(const Palette& palette)
 {
+    return fromColorSet(QeltColors::fromPalette(palette));
+}
+
+KitColors KitColors::fromColorSet(const QeltColors& set)
+{
     KitColors c;
-    c.palette = palette;
-    c.primary = kitColor(palette.primary);
-    c.secondary = kitColor(palette.secondary);
-    c.onPrimary = kitColor(Palette::contentColor(palette.primary));
-    c.background = kitColor(palette.background);
-    c.surface = kitColor(palette.surface);
-    c.card = kitColor(palette.card);
-    c.text = kitColor(palette.text);
-    c.textSecondary = kitColor(palette.textSecondary);
-    c.danger = kitColor(palette.danger);
-    c.onDanger = kitColor(Palette::contentColor(palette.danger));
-    c.divider = kitColor(palette.text.withAlpha(0.12));
-    c.inputBorder = kitColor(palette.text.withAlpha(0.18));
-    c.selection = kitColor(palette.primary.withAlpha(0.18));
-    c.hover = kitColor(palette.text.withAlpha(0.07));
+    c.palette = set.palette;
+    c.primary = kitColor(set.primary);
+    c.secondary = kitColor(set.secondary);
+    c.onPrimary = kitColor(set.onPrimary);
+    c.background = kitColor(set.background);
+    c.surface = kitColor(set.surface);
+    c.card = kitColor(set.card);
+    c.text = kitColor(set.text);
+    c.textSecondary = kitColor(set.textSecondary);
+    c.danger = kitColor(set.danger);
+    c.onDanger = kitColor(set.onDanger);
+    c.divider = kitColor(set.divider);
+    c.inputBorder = kitColor(set.inputBorder);
+    c.selection = kitColor(set.selection);
+    c.hover = kitColor(set.hover);
     return c;
 }
 
@@ -63,9 +71,8 @@ QFont::Weight defaultWeight(KitTextStyle style)
 
 QFont font(double pixelSize, QFont::Weight weight)
 {
-    QFont f(QStringLiteral("Noto Sans"));
-    // Point sizes are logical pixels here; pointSizeF keeps the fraction at 96 dpi.
-    f.setPointSizeF(pixelSize * 72.0 / 96.0);
+    // The shell's font, with the weight the kit asks for.
+    QFont f = qeltFont(FontSpec{pixelSize, FontWeight::regular, FontDesign::standard});
     f.setWeight(weight);
     return f;
 }
@@ -83,6 +90,16 @@ ViewTheme& ViewTheme::current()
 {
     static ViewTheme* theme = new ViewTheme();
     return *theme;
+}
+
+void ViewTheme::follow(ThemeBridge& bridge)
+{
+    m_colors = KitColors::fromColorSet(bridge.colors());
+    m_textScale = bridge.textScale().value;
+    Q_EMIT changed();
+    connect(&bridge, &ThemeBridge::colorsChanged, this,
+            [this](const QeltColors& colors) { setColors(KitColors::fromColorSet(colors)); });
+    connect(&bridge, &ThemeBridge::textScaleChanged, this, [this](TextScale scale) { setTextScale(scale.value); });
 }
 
 void ViewTheme::setColors(const KitColors& colors)

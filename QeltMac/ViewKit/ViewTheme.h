@@ -1,7 +1,7 @@
 #pragma once
 // What the kit's widgets paint with: the colour set in force, the text scale and the
-// fonts made from them. One instance is current for the process; the shell feeds it
-// from the theme, tests and the gallery set it directly. Main thread only.
+// fonts made from them. One instance is current for the process; the shell has it follow
+// the theme bridge, tests and the gallery set it directly. Main thread only.
 
 #include "Appearance/Palette.h"
 #include "Appearance/RGBAColor.h"
@@ -13,6 +13,9 @@
 #include <optional>
 
 namespace qelt {
+
+struct QeltColors;
+class ThemeBridge;
 
 QColor kitColor(const RGBAColor& color);
 // `color` with its alpha multiplied by the opacity.
@@ -35,8 +38,8 @@ struct KitColors {
     QColor selection;
     QColor hover;
 
-    // Stand-in derivation until the shell's colour set is wired in: the palette's own
-    // colours, with the derived members mixed from text and surface.
+    static KitColors fromColorSet(const QeltColors& set);
+    // The colour set the shell derives from the palette.
     static KitColors fromPalette(const Palette& palette);
 
     friend bool operator==(const KitColors&, const KitColors&) = default;
@@ -65,6 +68,8 @@ public:
     const KitColors& colors() const { return m_colors; }
     double textScale() const { return m_textScale; }
 
+    // Takes the shell's colour set and text scale now and after every change.
+    void follow(ThemeBridge& bridge);
     // Both emit `changed` only when the value really changes.
     void setColors(const KitColors& colors);
     void setTextScale(double scale);

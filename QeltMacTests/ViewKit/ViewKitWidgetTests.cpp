@@ -492,3 +492,27 @@ TEST(HeritageBackground, PreparedPictureIsLessSaturatedAndBounded)
 }
 
 } // namespace qelt
+
+namespace qelt {
+
+TEST(HubLinkRow, TitleColourShowsInsideAPage)
+{
+    HubPage page(620);
+    auto* section = new HubSection(std::nullopt, std::nullopt, &page);
+    section->addRow(new HubLinkRow({u"Выйти"_qs, std::nullopt, HubTint::gray(), std::nullopt, 0, false, QColor(Qt::red)},
+                                   {}, section));
+    page.addBlock(section);
+    page.resize(600, 300);
+    page.show();
+    QApplication::processEvents();
+    const QImage image = page.grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(red, 10);
+}
+
+} // namespace qelt
