@@ -1,0 +1,48 @@
+#pragma once
+// The kit's image pipeline over the network: one download per address at a time, the
+// body held to a byte limit, decoding on a worker to a bounded size, and a memory cache
+// of the decoded pictures that serves every size.
+
+#include "ViewKit/UserAvatar.h"
+
+#include <QtCore/QCache>
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace qelt {
+
+class SerialQueue;
+
+class NetworkImageSource : public QObject, public KitImageSource {
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxBytes = 16 * 1024 * 1024;
+
+    NetworkImageSource(QNetworkAccessManager& network, int maxSide, QObject* parent = nullptr);
+    ~NetworkImageSource() override;
+
+    void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) override;
+
+    int requestsStarted() const { return m_requests; }
+
+private:
+    struct Waiter {
+        QPointer<QObject> context;
+        std::function<void(const QImage&)> deliver;
+    };
+    void finish(const QUrl& url, const QImage& image);
+
+    QNetworkAccessManager& m_network;
+    int m_maxSide;
+    std::unique_ptr<SerialQueue> m_decoder;
+    QCache<QUrl, QImage> m_cache;
+    QHash<QUrl, QList<Waiter>> m_waiting;
+    int m_requests = 0;
+};
+
+} // namespace qelt
