@@ -108,6 +108,11 @@ IconButton::IconButton(const QString& systemImage, const QString& help, double s
     setBadge(std::move(badge));
 }
 
+IconButton::~IconButton()
+{
+    delete m_badge;
+}
+
 void IconButton::setBadge(std::optional<QString> badge)
 {
     if (!badge) {
@@ -166,6 +171,19 @@ void IconButton::leaveEvent(QEvent* event)
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
+}
+
+bool IconButton::event(QEvent* event)
+{
+    // The badge lives beside the button so that it may stick out past its corner.
+    if (event->type() == QEvent::ParentChange && m_badge && parentWidget() && m_badge->parentWidget() != parentWidget()) {
+        m_badge->setParent(parentWidget());
+        m_badge->setVisible(!isHidden());
+        placeBadge();
+    }
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && m_badge && m_badge->parentWidget() != this)
+        m_badge->setVisible(event->type() == QEvent::Show);
+    return QAbstractButton::event(event);
 }
 
 void IconButton::moveEvent(QMoveEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 // The count capsule and the borderless 30 x 30 icon button of pane headers.
 
+#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
@@ -48,6 +49,7 @@ public:
 
     IconButton(const QString& systemImage, const QString& help, double size, std::optional<QString> badge,
                std::function<void()> action, QWidget* parent = nullptr);
+    ~IconButton() override;
 
     bool isHovered() const { return m_hovered; }
     // Absent: none is drawn.
@@ -63,6 +65,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
     void moveEvent(QMoveEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void placeBadge();
@@ -70,7 +73,7 @@ private:
     QString m_systemImage;
     double m_size;
     std::function<void()> m_action;
-    CountBadge* m_badge = nullptr;
+    QPointer<CountBadge> m_badge;
     bool m_hovered = false;
 };
 

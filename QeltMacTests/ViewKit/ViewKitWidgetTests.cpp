@@ -516,3 +516,25 @@ TEST(HubLinkRow, TitleColourShowsInsideAPage)
 }
 
 } // namespace qelt
+
+namespace qelt {
+
+TEST(IconButton, BadgeSticksOutPastTheCornerAndGoesWithTheButton)
+{
+    QWidget host;
+    host.resize(100, 60);
+    auto* button = new IconButton(u"magnifyingglass"_qs, u"Поиск"_qs, 14, u"3"_qs, {});
+    button->setParent(&host);
+    button->move(30, 20);
+    host.show();
+    QPointer<CountBadge> badge = button->badge();
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->parentWidget(), &host);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->geometry().right() + 1, 30 + 30 + 4);
+    EXPECT_EQ(badge->y(), 20 - 2);
+    delete button;
+    EXPECT_FALSE(badge);
+}
+
+} // namespace qelt
