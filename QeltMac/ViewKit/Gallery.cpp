@@ -3,6 +3,7 @@
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/LinkifiedText.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/TicksShape.h"
@@ -107,6 +108,11 @@ QWidget* build(QWidget* parent)
     for (NetStatus status : {NetStatus::noInternet, NetStatus::connecting, NetStatus::serviceUnavailable,
                              NetStatus::vamoUnreachable})
         left->addWidget(new NetStatusLabel(status, KitTextStyle::footnote, std::nullopt, gallery));
+    auto* linked = new LinkifiedText(QStringLiteral("Фото с праздника: https://example.org/album, подробнее на www.example.org."),
+                                     ViewTheme::current().colors().primary, gallery);
+    linked->setWordWrap(true);
+    linked->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    left->addWidget(linked);
     left->addStretch(1);
 
     auto* page = new HubPage(620, gallery);
