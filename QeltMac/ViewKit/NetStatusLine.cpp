@@ -147,12 +147,38 @@ void NetStatusLabel::restyle()
     const NetStatusLook look = netStatusLook(m_status);
     static_cast<StatusMark*>(m_mark)->setMark(look.mark);
     m_text->setFont(theme.styleFont(m_style, m_weight));
-    // One line; the ignored width policy lets a narrow title cut it.
-    m_text->setText(look.text);
+    m_fullText = look.text;
+    m_text->setText(m_fullText);
+    if (isVisible())
+        elide();
     QPalette pal = m_text->palette();
     pal.setColor(QPalette::WindowText, theme.colors().textSecondary);
     m_text->setPalette(pal);
     setAccessibleName(look.text);
+}
+
+void NetStatusLabel::elide()
+{
+    // One line, shortened at the end when the title has less room than the text needs.
+    const QFontMetrics metrics(m_text->font());
+    const int room = width() - (m_mark->isVisible() ? m_mark->width() + 7 : 0);
+    m_text->setText(room > 0 && metrics.horizontalAdvance(m_fullText) > room
+                        ? metrics.elidedText(m_fullText, Qt::ElideRight, room)
+                        : m_fullText);
+}
+
+void NetStatusLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+QSize NetStatusLabel::sizeHint() const
+{
+    const QFontMetrics metrics(m_text->font());
+    const QSize mark = m_mark->isVisible() ? m_mark->size() : QSize(0, 0);
+    const int gap = mark.width() > 0 ? 7 : 0;
+    return {mark.width() + gap + metrics.horizontalAdvance(m_fullText), std::max(mark.height(), metrics.height())};
 }
 
 NetTitle::NetTitle(KitTextStyle style, std::optional<QFont::Weight> weight, QWidget* normal, QWidget* parent)

@@ -57,15 +57,23 @@ public:
     void setStatus(NetStatus status);
     NetStatus status() const { return m_status; }
     QLabel* textLabel() const { return m_text; }
+    // The verdict's whole text, which the label may show shortened.
+    const QString& fullText() const { return m_fullText; }
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void restyle();
+    void elide();
 
     NetStatus m_status;
     KitTextStyle m_style;
     std::optional<QFont::Weight> m_weight;
     QWidget* m_mark;
     QLabel* m_text;
+    QString m_fullText;
 };
 
 class NetTitle : public QWidget {

@@ -203,7 +203,7 @@ TEST(NetTitle, FollowsTheNearestProviderAndIgnoresAnEqualVerdict)
     provider.setStatus(NetStatus::connecting);
     EXPECT_EQ(title->status(), NetStatus::connecting);
     EXPECT_TRUE(title->isAnimating());
-    EXPECT_EQ(title->statusLabel()->textLabel()->text(), u"Переподключение…"_qs);
+    EXPECT_EQ(title->statusLabel()->fullText(), u"Переподключение…"_qs);
     EXPECT_EQ(title->statusLabel()->textLabel()->font().weight(), QFont::Bold);
     provider.setStatus(NetStatus::connecting);
     EXPECT_EQ(published.count(), 1);
@@ -535,6 +535,26 @@ TEST(IconButton, BadgeSticksOutPastTheCornerAndGoesWithTheButton)
     EXPECT_EQ(badge->y(), 20 - 2);
     delete button;
     EXPECT_FALSE(badge);
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+TEST(NetStatusLabel, ALongTextStaysOnOneLineShortenedAtTheEnd)
+{
+    QWidget host;
+    auto* label = new NetStatusLabel(NetStatus::serviceUnavailable, KitTextStyle::title2, std::nullopt, &host);
+    label->setGeometry(0, 0, 120, 30);
+    host.show();
+    QApplication::processEvents();
+    const QString shown = label->textLabel()->text();
+    EXPECT_TRUE(shown.endsWith(u"…"_qs)) << shown.toStdString();
+    EXPECT_LT(shown.size(), label->fullText().size());
+    EXPECT_EQ(label->accessibleName(), u"Сервис VAMO временно недоступен"_qs);
+    label->setGeometry(0, 0, 800, 30);
+    QApplication::processEvents();
+    EXPECT_EQ(label->textLabel()->text(), u"Сервис VAMO временно недоступен"_qs);
 }
 
 } // namespace qelt
