@@ -1,0 +1,140 @@
+#include "MainState/QeltCommands.h"
+
+#include "Account/AuthSession.h"
+
+#include <QtGui/QAction>
+#include <QtGui/QDesktopServices>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QWidget>
+
+namespace qelt {
+
+namespace {
+
+QMenu* menuNamed(QMenuBar& bar, const QString& title)
+{
+    for (QAction* action : bar.actions())
+        if (action->menu() && action->text() == title)
+            return action->menu();
+    return bar.addMenu(title);
+}
+
+QKeySequence ctrl(int key, bool shift = false)
+{
+    const Qt::KeyboardModifiers modifiers = shift ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(key)));
+}
+
+} // namespace
+
+bool QeltCommands::enabled(Command command, bool signedIn, bool chatOpen)
+{
+    switch (command) {
+    case Command::searchInChat: return signedIn && chatOpen;
+    case Command::closeChat: return chatOpen;
+    case Command::help: return true;
+    case Command::newChat:
+    case Command::searchChats:
+    case Command::archive:
+    case Command::previousChat:
+    case Command::nextChat:
+    case Command::section: return signedIn;
+    }
+    return false;
+}
+
+QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<LegalLinks()> links, OpenURL open,
+                           QObject* parent)
+    : QObject(parent), m_state(state), m_auth(auth), m_links(std::move(links)),
+      m_open(open ? std::move(open) : OpenURL([](const QUrl& url) { QDesktopServices::openUrl(url); }))
+{
+    make(QStringLiteral("Новый чат"), Command::newChat, ctrl(Qt::Key_N),
+         [this] { m_state.send(MainState::Request::newChat); });
+    make(QStringLiteral("Поиск чатов"), Command::searchChats, ctrl(Qt::Key_F),
+         [this] { m_state.send(MainState::Request::focusSearch); });
+    make(QStringLiteral("Поиск в чате"), Command::searchInChat, ctrl(Qt::Key_F, true),
+         [this] { m_state.send(MainState::Request::searchInChat); });
+    make(QStringLiteral("Архив"), Command::archive, ctrl(Qt::Key_E),
+         [this] { m_state.send(MainState::Request::archive); });
+    make(QStringLiteral("Предыдущий чат"), Command::previousChat, ctrl(Qt::Key_Up), [this] { m_state.step(-1); });
+    make(QStringLiteral("Следующий чат"), Command::nextChat, ctrl(Qt::Key_Down), [this] { m_state.step(1); });
+    make(QStringLiteral("Закрыть чат"), Command::closeChat, ctrl(Qt::Key_W, true),
+         [this] { m_state.send(MainState::Request::closeChat); });
+    int digit = 1;
+    for (const MainState::Section section : allCases<MainState::Section>) {
+        QAction* item = make(title(section), Command::section, ctrl(Qt::Key_0 + digit++),
+                             [this, section] { m_state.setSection(section); });
+        item->setObjectName(QStringLiteral("section.") + rawValue(section));
+    }
+    auto help = [this](QString LegalLinks::*field) {
+        return [this, field] {
+            const LegalLinks links = m_links ? m_links() : LegalLinks{};
+            m_open(QUrl(links.*field));
+        };
+    };
+    make(QStringLiteral("Правила VAMO"), Command::help, {}, help(&LegalLinks::terms));
+    make(QStringLiteral("Политика конфиденциальности"), Command::help, {}, help(&LegalLinks::privacy));
+    make(QStringLiteral("Поддержка"), Command::help, {}, help(&LegalLinks::support));
+
+    connect(&m_state, &MainState::openChatChanged, this, &QeltCommands::refresh);
+    connect(&m_auth, &AuthSession::statusChanged, this, &QeltCommands::refresh);
+    refresh();
+}
+
+QAction* QeltCommands::make(const QString& title, Command command, const QKeySequence& shortcut,
+                            std::function<void()> run)
+{
+    auto* item = new QAction(title, this);
+    item->setShortcut(shortcut);
+    item->setShortcutContext(Qt::WindowShortcut);
+    connect(item, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    m_actions.push_back(item);
+    m_commands.emplace_back(item, command);
+    return item;
+}
+
+void QeltCommands::refresh()
+{
+    const bool signedIn = m_auth.status() == AuthSession::Status::authenticated;
+    const bool chatOpen = m_state.openChat().has_value();
+    for (const auto& [item, command] : m_commands)
+        item->setEnabled(enabled(command, signedIn, chatOpen));
+}
+
+QAction* QeltCommands::action(const QString& title) const
+{
+    for (QAction* item : m_actions)
+        if (item->text() == title)
+            return item;
+    return nullptr;
+}
+
+void QeltCommands::attach(QWidget& window, QMenuBar& bar)
+{
+    QMenu* file = menuNamed(bar, QStringLiteral("Файл"));
+    QMenu* edit = menuNamed(bar, QStringLiteral("Правка"));
+    QMenu* view = menuNamed(bar, QStringLiteral("Вид"));
+    QMenu* help = menuNamed(bar, QStringLiteral("Справка"));
+    size_t i = 0;
+    file->addAction(m_actions[i++]);
+    edit->addSeparator();
+    edit->addAction(m_actions[i++]);
+    edit->addAction(m_actions[i++]);
+    for (int n = 0; n < 4; ++n)
+        view->addAction(m_actions[i++]);
+    view->addSeparator();
+    for (size_t n = 0; n < allCases<MainState::Section>.size(); ++n)
+        view->addAction(m_actions[i++]);
+    view->addSeparator();
+    // The Help links lead the menu, before what the shell put there.
+    QAction* first = help->actions().value(0);
+    for (; i < m_actions.size(); ++i)
+        help->insertAction(first, m_actions[i]);
+    if (first)
+        help->insertSeparator(first);
+    // The window holds them too, so the shortcuts work while the menus are closed.
+    window.addActions(QList<QAction*>(m_actions.begin(), m_actions.end()));
+}
+
+} // namespace qelt

@@ -1,0 +1,61 @@
+#pragma once
+// The main window's menu commands: a new chat, the two searches, the archive,
+// stepping through the chat list, closing the chat, the seven sections, and the Help
+// links. Each only drives the main window state or opens an address; the panes do
+// the work. The actions belong to the main window (window-wide shortcuts, Ctrl where
+// the design has Command) and follow the sign-in and the open chat at once.
+
+#include "Account/LegalMeta.h"
+#include "MainState/MainState.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QUrl>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenuBar;
+class QWidget;
+
+namespace qelt {
+
+class AuthSession;
+
+class QeltCommands final : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Command { newChat, searchChats, searchInChat, archive, previousChat, nextChat, closeChat, section, help };
+
+    // Whether a command can be chosen now.
+    static bool enabled(Command command, bool signedIn, bool chatOpen);
+
+    using OpenURL = std::function<void(const QUrl&)>;
+
+    // `links` is read when a Help item is chosen; without `open` the desktop opens it.
+    QeltCommands(MainState& state, AuthSession& auth, std::function<LegalLinks()> links, OpenURL open = {},
+                 QObject* parent = nullptr);
+
+    // Fills the window's menu bar: "Файл", "Правка", "Вид", "Справка" (menus already
+    // there, such as the shell's "Справка", are reused), and gives the window the
+    // actions so that their shortcuts work wherever its focus is.
+    void attach(QWidget& window, QMenuBar& bar);
+
+    // The action of a menu item by its title.
+    QAction* action(const QString& title) const;
+    const std::vector<QAction*>& actions() const { return m_actions; }
+
+private:
+    QAction* make(const QString& title, Command command, const QKeySequence& shortcut, std::function<void()> run);
+    void refresh();
+
+    MainState& m_state;
+    AuthSession& m_auth;
+    std::function<LegalLinks()> m_links;
+    OpenURL m_open;
+    std::vector<QAction*> m_actions;
+    std::vector<std::pair<QAction*, Command>> m_commands;
+};
+
+} // namespace qelt

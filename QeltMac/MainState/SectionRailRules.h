@@ -1,0 +1,26 @@
+#pragma once
+// What the section rail counts and writes in its badges.
+
+#include "Chats/ChatSummary.h"
+
+#include <QtCore/QString>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+struct SectionRailRules {
+    // A chat of the personal list: no system section, no family chat, no family's
+    // subgroup.
+    static bool isPersonal(const ChatSummary& chat);
+    // Personal chats that the chat list shows as unread (a count, or marked by
+    // hand): the same rule as the list's own unread counts.
+    static qint64 unreadChats(const std::optional<std::vector<ChatSummary>>& chats);
+    // None below 1; "99+" from 100.
+    static std::optional<QString> badgeText(qint64 count);
+
+    SectionRailRules() = delete;
+};
+
+} // namespace qelt

@@ -1,0 +1,149 @@
+#include "MainState/QeltCommands.h"
+
+#include "Account/AccountFixture.h"
+
+#include <QtGui/QAction>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenuBar>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+using test::runTask;
+
+namespace {
+
+using Command = QeltCommands::Command;
+
+ChatSummary row(const QString& id)
+{
+    ChatSummary chat;
+    chat.id = id;
+    chat.type = QStringLiteral("direct");
+    return chat;
+}
+
+} // namespace
+
+TEST(QeltCommandsRules, EnabledBySignInAndOpenChat)
+{
+    struct Case {
+        Command command;
+        bool out, outOpen, in, inOpen; // signed out / out with a chat / in / in with a chat
+    };
+    const std::vector<Case> cases{
+        {Command::newChat, false, false, true, true},      {Command::searchChats, false, false, true, true},
+        {Command::searchInChat, false, false, false, true}, {Command::archive, false, false, true, true},
+        {Command::previousChat, false, false, true, true},  {Command::nextChat, false, false, true, true},
+        {Command::closeChat, false, true, false, true},     {Command::section, false, false, true, true},
+        {Command::help, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.command));
+        EXPECT_EQ(QeltCommands::enabled(c.command, false, false), c.out);
+        EXPECT_EQ(QeltCommands::enabled(c.command, false, true), c.outOpen);
+        EXPECT_EQ(QeltCommands::enabled(c.command, true, false), c.in);
+        EXPECT_EQ(QeltCommands::enabled(c.command, true, true), c.inOpen);
+    }
+}
+
+class QeltCommandsTest : public test::AccountTest {
+protected:
+    QeltCommandsTest()
+    {
+        commands = std::make_unique<QeltCommands>(
+            state, *session, [this] { return LegalLinks::fallback(server->baseURL()); },
+            [this](const QUrl& url) { opened.push_back(url); });
+        commands->attach(window, *window.menuBar());
+        auto* field = new QLineEdit(&window);
+        window.setCentralWidget(field);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+    }
+    bool isEnabled(const char* title) const { return commands->action(QString::fromUtf8(title))->isEnabled(); }
+
+    MainState state;
+    QMainWindow window;
+    std::unique_ptr<QeltCommands> commands;
+    std::vector<QUrl> opened;
+};
+
+TEST_F(QeltCommandsTest, MenusHoldTheItemsInOrder)
+{
+    QStringList menus;
+    for (QAction* a : window.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"Файл", "Правка", "Вид", "Справка"}));
+    QStringList view;
+    for (QAction* a : window.menuBar()->actions()[2]->menu()->actions())
+        view << (a->isSeparator() ? QStringLiteral("-") : a->text() + u' ' + a->shortcut().toString());
+    EXPECT_EQ(view, (QStringList{"Архив Ctrl+E", "Предыдущий чат Ctrl+Up", "Следующий чат Ctrl+Down",
+                                 "Закрыть чат Ctrl+Shift+W", "-", "Чаты Ctrl+1", "Звонки Ctrl+2", "Статусы Ctrl+3",
+                                 "Лента Ctrl+4", "Контакты Ctrl+5", "Фамилии Ctrl+6", "Настройки Ctrl+7", "-"}));
+}
+
+TEST_F(QeltCommandsTest, FollowTheSignInAndTheOpenChat)
+{
+    EXPECT_FALSE(isEnabled("Новый чат"));
+    EXPECT_FALSE(isEnabled("Закрыть чат"));
+    EXPECT_TRUE(isEnabled("Поддержка"));
+    state.setOpenChat(ChatRoute::fromChat(row("a")));
+    EXPECT_TRUE(isEnabled("Закрыть чат"));
+    EXPECT_FALSE(isEnabled("Поиск в чате"));
+
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    EXPECT_TRUE(isEnabled("Новый чат"));
+    EXPECT_TRUE(isEnabled("Поиск в чате"));
+    state.setOpenChat(std::nullopt);
+    EXPECT_FALSE(isEnabled("Поиск в чате"));
+    EXPECT_FALSE(isEnabled("Закрыть чат"));
+    EXPECT_TRUE(isEnabled("Чаты"));
+}
+
+TEST_F(QeltCommandsTest, ShortcutsDriveTheStateFromATextField)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    std::vector<std::pair<MainState::Request, MainState::Section>> requests;
+    QObject::connect(&state, &MainState::requested,
+                     [&](MainState::Request r) { requests.push_back({r, state.section()}); });
+
+    state.setSection(MainState::Section::calls);
+    press(Qt::Key_N);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0], std::pair(MainState::Request::newChat, MainState::Section::chats));
+
+    state.visibleChatOrder = {row("a"), row("b")};
+    press(Qt::Key_Down);
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, QStringLiteral("a"));
+    press(Qt::Key_Up);
+    EXPECT_EQ(state.openChat()->chatId, QStringLiteral("a"));
+
+    press(Qt::Key_3);
+    EXPECT_EQ(state.section(), MainState::Section::statuses);
+    EXPECT_EQ(state.openChat()->chatId, QStringLiteral("a"));
+
+    press(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1], std::pair(MainState::Request::closeChat, MainState::Section::statuses));
+}
+
+TEST_F(QeltCommandsTest, HelpOpensTheFallbackLinks)
+{
+    commands->action(QStringLiteral("Правила VAMO"))->trigger();
+    commands->action(QStringLiteral("Поддержка"))->trigger();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[0].toString().endsWith(QStringLiteral("/legal/terms")));
+    EXPECT_TRUE(opened[1].toString().endsWith(QStringLiteral("/legal/support")));
+}
+
+} // namespace qelt
