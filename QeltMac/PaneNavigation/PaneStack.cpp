@@ -1,0 +1,33 @@
+#include "PaneNavigation/PaneStack.h"
+
+#include "PaneNavigation/PaneNavigator.h"
+
+#include <QtCore/QVariant>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+PaneStack::PaneStack(PaneNavigator& navigator, QWidget* parent)
+    : QWidget(parent), m_navigator(navigator)
+{
+    setProperty("qeltPaneNavigator", QVariant::fromValue(&navigator));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    connect(&navigator, &PaneNavigator::stackChanged, this, &PaneStack::showTop);
+    showTop();
+}
+
+void PaneStack::showTop()
+{
+    const PaneNavigator::Entry& top = m_navigator.current();
+    if (m_page && top.id == m_shown)
+        return;
+    // A new top is a new page: the old one goes with its own state.
+    delete m_page;
+    m_shown = top.id;
+    m_page = top.view ? top.view() : new QWidget;
+    layout()->addWidget(m_page);
+}
+
+} // namespace qelt

@@ -1,0 +1,29 @@
+#pragma once
+// Shows the top page of a navigator, built afresh whenever the top changes, and
+// makes the navigator reachable from the page's widgets (PaneNavigator::of).
+
+#include <QtCore/QPointer>
+#include <QtCore/QUuid>
+#include <QtWidgets/QWidget>
+
+namespace qelt {
+
+class PaneNavigator;
+
+class PaneStack final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PaneStack(PaneNavigator& navigator, QWidget* parent = nullptr);
+
+    QWidget* page() const { return m_page; }
+
+private:
+    void showTop();
+
+    PaneNavigator& m_navigator;
+    QPointer<QWidget> m_page;
+    QUuid m_shown;
+};
+
+} // namespace qelt
