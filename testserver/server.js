@@ -282,6 +282,7 @@ async function api(req, res, url, body, server) {
   if (require('./outbox')(req, res, url, state, body)) return;
   if (require('./pending')(req, res, url, state, body)) return;
   if (require('./chats')(req, res, url, state, body)) return;
+  if (require('./runtime')(req, res, url, state, body)) return;
   return send(res, 404, { message: 'Not found' });
 }
 
