@@ -283,6 +283,7 @@ async function api(req, res, url, body, server) {
   if (require('./pending')(req, res, url, state, body)) return;
   if (require('./chats')(req, res, url, state, body)) return;
   if (require('./runtime')(req, res, url, state, body)) return;
+  if (require('./devicelink')(req, res, url, state, body)) return;
   return send(res, 404, { message: 'Not found' });
 }
 
