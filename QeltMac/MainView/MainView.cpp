@@ -1,0 +1,220 @@
+#include "MainView/MainView.h"
+
+#include "MainView/SectionRail.h"
+#include "ViewKit/BraskLogo.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+QLabel* text(const QString& value, KitTextStyle style, std::optional<QFont::Weight> weight, QColor color,
+             QWidget* parent)
+{
+    auto* label = new QLabel(value, parent);
+    label->setFont(ViewTheme::current().styleFont(style, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+QWidget* defaultFallback(const QString& title)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    column->addWidget(text(title, KitTextStyle::title2, QFont::DemiBold, colors.text, page));
+    column->addWidget(text(QStringLiteral("Этот раздел появится в следующих версиях."), KitTextStyle::body,
+                           std::nullopt, colors.textSecondary, page));
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+EmptyChatPane::EmptyChatPane(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("emptyChatPane"));
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(14);
+    column->addStretch(1);
+    column->addWidget(new BraskLogo(88, std::nullopt, std::nullopt, Qt::white, this), 0, Qt::AlignHCenter);
+    column->addWidget(text(kTitle, KitTextStyle::title, QFont::DemiBold, colors.text, this));
+    column->addWidget(text(kHint, KitTextStyle::body, std::nullopt, colors.textSecondary, this));
+    QLabel* shortcuts = text(kShortcuts, KitTextStyle::footnote, std::nullopt, withOpacity(colors.textSecondary, 0.8), this);
+    shortcuts->setContentsMargins(0, 6, 0, 0);
+    column->addWidget(shortcuts);
+    column->addStretch(1);
+}
+
+void EmptyChatPane::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), ViewTheme::current().colors().background);
+}
+
+MainView::MainView(MainState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_fallback(&defaultFallback)
+{
+    setObjectName(QStringLiteral("mainView"));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    m_rail = new SectionRail(state, this);
+    m_row->addWidget(m_rail);
+    auto* divider = new QWidget(this);
+    divider->setObjectName(QStringLiteral("railDivider"));
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    QPalette palette = divider->palette();
+    palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
+    divider->setPalette(palette);
+    m_row->addWidget(divider);
+
+    connect(&state, &MainState::sectionChanged, this, &MainView::rebuild);
+    connect(&state, &MainState::openChatChanged, this, &MainView::rebuild);
+    connect(&state, &MainState::openChannelIDChanged, this, &MainView::rebuild);
+    rebuild();
+}
+
+void MainView::setSectionPane(MainState::Section section, PaneFactory factory)
+{
+    m_panes[section] = std::move(factory);
+    m_shownSection.reset();
+    rebuild();
+}
+
+void MainView::setChatListPane(PaneFactory factory)
+{
+    m_listPane = std::move(factory);
+    m_shownSection.reset();
+    rebuild();
+}
+
+void MainView::setChatPane(ChatPaneFactory factory)
+{
+    m_chatPane = std::move(factory);
+    m_shownSection.reset();
+    rebuild();
+}
+
+void MainView::setChannelPane(ChannelPaneFactory factory)
+{
+    m_channelPane = std::move(factory);
+    m_shownSection.reset();
+    rebuild();
+}
+
+void MainView::setFallbackPage(std::function<QWidget*(const QString&)> factory)
+{
+    m_fallback = factory ? std::move(factory) : std::function<QWidget*(const QString&)>(&defaultFallback);
+    m_shownSection.reset();
+    rebuild();
+}
+
+int MainView::contentWidth() const { return width() - SectionRail::kWidth - 1; }
+
+QString MainView::detailKey() const
+{
+    if (m_state.openChannelID())
+        return QStringLiteral("channel:") + *m_state.openChannelID();
+    if (m_state.openChat())
+        return QStringLiteral("chat:") + m_state.openChat()->chatId;
+    return {};
+}
+
+void MainView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void MainView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), ViewTheme::current().colors().background);
+}
+
+QWidget* MainView::makeDetail(bool singlePane)
+{
+    if (const auto& channel = m_state.openChannelID())
+        return m_channelPane ? m_channelPane(*channel) : m_fallback(QStringLiteral("Канал"));
+    if (const auto& route = m_state.openChat())
+        return m_chatPane ? m_chatPane(*route, singlePane) : m_fallback(route->title);
+    return new EmptyChatPane;
+}
+
+QWidget* MainView::makeSection(MainState::Section section)
+{
+    if (const auto found = m_panes.find(section); found != m_panes.end() && found->second)
+        return found->second();
+    return m_fallback(title(section));
+}
+
+void MainView::rebuild()
+{
+    const MainState::Section section = m_state.section();
+    const bool split = splits(contentWidth());
+    const QString key = detailKey();
+    const bool chats = section == MainState::Section::chats;
+    if (m_content && m_shownSection == section && (!chats || (m_shownSplit == split && m_shownDetail == key)))
+        return;
+    // The list survives a change of the detail while the split stays.
+    const bool keepList = chats && m_content && m_shownSection == section && m_shownSplit == split && split;
+    m_shownSection = section;
+    m_shownSplit = split;
+    m_shownDetail = key;
+
+    if (keepList) {
+        QWidget* detail = makeDetail(false);
+        detail->setMinimumWidth(kDetailMin);
+        m_split->replaceWidget(1, detail);
+        delete m_detail;
+        m_detail = detail;
+        return;
+    }
+    delete m_content;
+    m_list = nullptr;
+    m_detail = nullptr;
+    m_split = nullptr;
+    if (!chats) {
+        m_content = makeSection(section);
+    } else if (split) {
+        m_split = new QSplitter(Qt::Horizontal);
+        m_split->setChildrenCollapsible(false);
+        m_split->setHandleWidth(1);
+        m_list = m_listPane ? m_listPane() : m_fallback(QStringLiteral("Чаты"));
+        m_list->setMinimumWidth(kListMin);
+        m_list->setMaximumWidth(kListMax);
+        m_detail = makeDetail(false);
+        m_detail->setMinimumWidth(kDetailMin);
+        m_split->addWidget(m_list);
+        m_split->addWidget(m_detail);
+        m_split->setStretchFactor(0, 0);
+        m_split->setStretchFactor(1, 1);
+        m_split->setSizes({kListIdeal, std::max(kDetailMin, contentWidth() - kListIdeal)});
+        m_content = m_split;
+    } else if (key.isEmpty()) {
+        m_list = m_listPane ? m_listPane() : m_fallback(QStringLiteral("Чаты"));
+        m_content = m_list;
+    } else {
+        m_detail = makeDetail(true);
+        m_content = m_detail;
+    }
+    m_content->setParent(this);
+    m_row->addWidget(m_content, 1);
+    m_content->show();
+}
+
+} // namespace qelt

@@ -1,0 +1,102 @@
+#pragma once
+// The main window's content: the section rail, a 1 px divider and the selected
+// section. The chats show the chat list and the chat detail side by side from a
+// content width of 720 px, else one of them alone. Opening another chat or channel
+// builds a new pane; a new route of the same chat keeps the pane.
+//
+// The panes of the sections come from factories that their own views install;
+// until one is installed a section shows the fallback page given here.
+
+#include "Chats/ChatRoute.h"
+#include "MainState/MainState.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+
+
+
+namespace qelt {
+
+class SectionRail;
+
+// The chat detail with nothing open: the brand mark and how to begin.
+class EmptyChatPane final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kTitle = QStringLiteral("VAMO для Linux");
+    static inline const QString kHint = QStringLiteral("Выберите чат слева, чтобы начать переписку.");
+    static inline const QString kShortcuts =
+        QStringLiteral("Ctrl+N — новый чат  ·  Ctrl+F — поиск  ·  Ctrl+↑ / Ctrl+↓ — соседний чат");
+    explicit EmptyChatPane(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class MainView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSplitWidth = 720;
+    static constexpr int kListMin = 280, kListIdeal = 360, kListMax = 520, kDetailMin = 380;
+
+    using PaneFactory = std::function<QWidget*()>;
+    using ChatPaneFactory = std::function<QWidget*(const ChatRoute& route, bool singlePane)>;
+    using ChannelPaneFactory = std::function<QWidget*(const QString& channelId)>;
+
+    explicit MainView(MainState& state, QWidget* parent = nullptr);
+
+    SectionRail* rail() const { return m_rail; }
+    void setSectionPane(MainState::Section section, PaneFactory factory);
+    void setChatListPane(PaneFactory factory);
+    void setChatPane(ChatPaneFactory factory);
+    void setChannelPane(ChannelPaneFactory factory);
+    // The page of a section whose pane is not built yet.
+    void setFallbackPage(std::function<QWidget*(const QString& title)> factory);
+
+    // For tests: what is shown now.
+    QWidget* content() const { return m_content; }
+    QWidget* detail() const { return m_detail; }
+    QWidget* chatList() const { return m_list; }
+    QSplitter* splitter() const { return m_split; }
+
+    // Whether the chats show both panes for a content width.
+    static bool splits(int contentWidth) { return contentWidth >= kSplitWidth; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void rebuild();
+    QWidget* makeSection(MainState::Section section);
+    QWidget* makeDetail(bool singlePane);
+    QString detailKey() const;
+    int contentWidth() const;
+
+    MainState& m_state;
+    SectionRail* m_rail = nullptr;
+    QHBoxLayout* m_row = nullptr;
+    std::map<MainState::Section, PaneFactory> m_panes;
+    PaneFactory m_listPane;
+    ChatPaneFactory m_chatPane;
+    ChannelPaneFactory m_channelPane;
+    std::function<QWidget*(const QString&)> m_fallback;
+
+    QPointer<QWidget> m_content;
+    QPointer<QWidget> m_list;
+    QPointer<QWidget> m_detail;
+    QPointer<QSplitter> m_split;
+    // What the shown content was built for: rebuilt only when one of them changes.
+    std::optional<MainState::Section> m_shownSection;
+    std::optional<bool> m_shownSplit;
+    QString m_shownDetail;
+};
+
+} // namespace qelt

@@ -1,0 +1,210 @@
+#include "MainView/SectionRail.h"
+
+#include "MainState/SectionRailRules.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+constexpr double kBadgeSize = 9;
+
+// The plain button round the avatar: no bezel, the picture is the whole label.
+class AvatarButton final : public QAbstractButton {
+public:
+    explicit AvatarButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setToolTip(QStringLiteral("Профиль"));
+        setAccessibleName(QStringLiteral("Профиль"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(30, 30);
+        setLayout(new QVBoxLayout);
+        layout()->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+} // namespace
+
+SectionButton::SectionButton(MainState::Section section, QWidget* parent)
+    : QAbstractButton(parent), m_section(section)
+{
+    setFixedSize(kSide, kSide);
+    setToolTip(title(section));
+    setAccessibleName(title(section));
+    setFocusPolicy(Qt::NoFocus);
+    setObjectName(QStringLiteral("rail.") + rawValue(section));
+}
+
+QString SectionButton::symbolName(MainState::Section section)
+{
+    switch (section) {
+    case MainState::Section::chats: return QStringLiteral("bubble.left.and.bubble.right");
+    case MainState::Section::calls: return QStringLiteral("phone");
+    case MainState::Section::statuses: return QStringLiteral("circle.dashed");
+    case MainState::Section::feed: return QStringLiteral("newspaper");
+    case MainState::Section::people: return QStringLiteral("person.2");
+    case MainState::Section::families: return QStringLiteral("house");
+    case MainState::Section::settings: return QStringLiteral("gearshape");
+    }
+    return {};
+}
+
+void SectionButton::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void SectionButton::setBadge(const std::optional<QString>& text)
+{
+    if (!text) {
+        delete m_badge;
+        m_badge = nullptr;
+        return;
+    }
+    if (!m_badge) {
+        // A sibling above the button, so it may stand out of the button's corner
+        // without changing the button's size.
+        m_badge = new CountBadge(*text, kBadgeSize, std::nullopt, std::nullopt, parentWidget());
+        m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_badge->show();
+    } else {
+        m_badge->setText(*text);
+    }
+    placeBadge();
+}
+
+void SectionButton::placeBadge()
+{
+    if (!m_badge)
+        return;
+    m_badge->adjustSize();
+    const QRect box = geometry();
+    m_badge->move(box.right() + 1 + 3 - m_badge->width(), box.top() - 1);
+    m_badge->raise();
+}
+
+void SectionButton::moveEvent(QMoveEvent* event)
+{
+    QAbstractButton::moveEvent(event);
+    placeBadge();
+}
+
+void SectionButton::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_selected) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 10, 10);
+        painter.fillPath(path, colors.selection);
+    }
+    const double box = KitIcons::boxFor(kIconPoints);
+    const QRectF iconBox((width() - box) / 2, (height() - box) / 2, box, box);
+    KitIcons::paint(painter, symbolName(m_section), iconBox, m_selected ? colors.text : colors.textSecondary);
+}
+
+SectionRail::SectionRail(MainState& state, QWidget* parent)
+    : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("sectionRail"));
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 10, 0, 12);
+    column->setSpacing(6);
+    for (const MainState::Section section : allCases<MainState::Section>) {
+        auto* button = new SectionButton(section, this);
+        connect(button, &QAbstractButton::clicked, this, [this, section] { clicked(section); });
+        m_buttons[section] = button;
+        if (section == MainState::Section::settings)
+            column->addStretch(1);
+        column->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    m_avatarButton = new AvatarButton(this);
+    UserAvatarInput signedOut;
+    signedOut.radius = 15;
+    m_avatar = new UserAvatar(signedOut, m_avatarButton);
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_avatarButton->layout()->addWidget(m_avatar);
+    connect(m_avatarButton, &QAbstractButton::clicked, this, &SectionRail::profileRequested);
+    column->addWidget(m_avatarButton, 0, Qt::AlignHCenter);
+
+    connect(&state, &MainState::sectionChanged, this, &SectionRail::refresh);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { update(); });
+    refresh();
+}
+
+void SectionRail::clicked(MainState::Section section)
+{
+    // Judged by the selection the rail shows, as the user saw it.
+    if (section == MainState::Section::chats && m_buttons[section]->isSelected()) {
+        m_state.setShowChatFilters(!m_state.showChatFilters());
+        return;
+    }
+    m_state.setShowChatFilters(false);
+    m_state.setSection(section);
+}
+
+void SectionRail::setChats(const std::optional<std::vector<ChatSummary>>& chats)
+{
+    m_chats = chats;
+    refresh();
+}
+
+void SectionRail::setMissedCalls(qint64 count)
+{
+    m_missedCalls = count;
+    refresh();
+}
+
+void SectionRail::setStatuses(qint64 count)
+{
+    m_statuses = count;
+    refresh();
+}
+
+void SectionRail::setUser(const std::optional<User>& user)
+{
+    UserAvatarInput input;
+    input.radius = 15;
+    if (user) {
+        input.url = user->avatarUrl;
+        input.firstName = user->firstName;
+        input.lastName = user->lastName;
+        input.colorUserID = user->id;
+    }
+    delete m_avatar;
+    m_avatar = new UserAvatar(input, m_avatarButton);
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_avatarButton->layout()->addWidget(m_avatar);
+}
+
+void SectionRail::refresh()
+{
+    for (const auto& [section, button] : m_buttons)
+        button->setSelected(m_state.section() == section);
+    m_buttons[MainState::Section::chats]->setBadge(SectionRailRules::badgeText(SectionRailRules::unreadChats(m_chats)));
+    m_buttons[MainState::Section::calls]->setBadge(SectionRailRules::badgeText(m_missedCalls));
+    m_buttons[MainState::Section::statuses]->setBadge(SectionRailRules::badgeText(m_statuses));
+}
+
+void SectionRail::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), withOpacity(ViewTheme::current().colors().surface, 0.6));
+}
+
+} // namespace qelt

@@ -1,0 +1,159 @@
+#include "MainView/MainView.h"
+#include "MainView/SectionRail.h"
+
+#include "ViewKit/IconButton.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSplitter>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+namespace {
+
+ChatSummary row(const QString& id, qint64 unread = 0, QString type = QStringLiteral("direct"))
+{
+    ChatSummary chat;
+    chat.id = id;
+    chat.title = id;
+    chat.type = std::move(type);
+    chat.unread = unread;
+    return chat;
+}
+
+class MainViewTest : public ::testing::Test {
+protected:
+    MainViewTest()
+    {
+        view.setChatListPane([] { return new QLabel(QStringLiteral("list")); });
+        view.setChatPane([this](const ChatRoute& route, bool single) {
+            ++chatPanes;
+            return new QLabel(route.chatId + (single ? QStringLiteral(" single") : QString()));
+        });
+        view.setChannelPane([](const QString& id) { return new QLabel(QStringLiteral("channel ") + id); });
+        view.resize(1100, 700);
+        view.show();
+    }
+    static QString textOf(QWidget* widget)
+    {
+        auto* label = qobject_cast<QLabel*>(widget);
+        return label ? label->text() : QString();
+    }
+
+    MainState state;
+    MainView view{state};
+    int chatPanes = 0;
+};
+
+} // namespace
+
+TEST_F(MainViewTest, SplitsFromAContentWidthOf720)
+{
+    EXPECT_TRUE(view.splitter());
+    EXPECT_TRUE(qobject_cast<EmptyChatPane*>(view.detail()));
+    EXPECT_GE(view.chatList()->width(), 280);
+    EXPECT_LE(view.chatList()->width(), 520);
+
+    view.resize(781, 700);
+    EXPECT_TRUE(view.splitter());
+    view.resize(780, 700);
+    EXPECT_FALSE(view.splitter());
+    EXPECT_EQ(textOf(view.content()), QStringLiteral("list"));
+
+    // Narrow: the chat alone, with the way back; none open again brings the list back.
+    state.open(ChatRoute::fromChat(row("a")));
+    EXPECT_EQ(textOf(view.content()), QStringLiteral("a single"));
+    state.setOpenChat(std::nullopt);
+    EXPECT_EQ(textOf(view.content()), QStringLiteral("list"));
+
+    // A channel wins over a chat.
+    state.setOpenChat(ChatRoute::fromChat(row("a")));
+    state.setOpenChannelID(QStringLiteral("c1"));
+    EXPECT_EQ(textOf(view.content()), QStringLiteral("channel c1"));
+}
+
+TEST_F(MainViewTest, AnotherChatBuildsANewPaneTheSameChatKeepsIt)
+{
+    state.open(ChatRoute::fromChat(row("a")));
+    QPointer<QWidget> first = view.detail();
+    QPointer<QWidget> list = view.chatList();
+    state.open(ChatRoute::fromChat(row("b")));
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(list.isNull());
+    state.open(ChatRoute::fromChat(row("a")));
+    EXPECT_EQ(chatPanes, 3);
+
+    ChatRoute again = ChatRoute::fromChat(row("a"));
+    again.title = QStringLiteral("Новое имя");
+    QPointer<QWidget> shown = view.detail();
+    state.setOpenChat(again);
+    EXPECT_EQ(view.detail(), shown.data());
+    EXPECT_EQ(chatPanes, 3);
+}
+
+TEST_F(MainViewTest, OtherSectionsShowTheirPaneOrTheFallback)
+{
+    view.setSectionPane(MainState::Section::calls, [] { return new QLabel(QStringLiteral("calls")); });
+    state.setSection(MainState::Section::calls);
+    EXPECT_EQ(textOf(view.content()), QStringLiteral("calls"));
+    state.setSection(MainState::Section::feed);
+    EXPECT_TRUE(view.content()->findChild<QLabel*>());
+    EXPECT_FALSE(view.splitter());
+}
+
+TEST_F(MainViewTest, RailClicksSelectSectionsAndToggleTheFilterPanel)
+{
+    SectionRail* rail = view.rail();
+    auto click = [&](MainState::Section section) {
+        QTest::mouseClick(rail->button(section), Qt::LeftButton, {}, QPoint(1, 1)); // a corner counts
+    };
+    click(MainState::Section::chats);
+    EXPECT_TRUE(state.showChatFilters());
+    click(MainState::Section::chats);
+    EXPECT_FALSE(state.showChatFilters());
+    EXPECT_EQ(state.section(), MainState::Section::chats);
+
+    click(MainState::Section::chats);
+    click(MainState::Section::calls);
+    EXPECT_FALSE(state.showChatFilters());
+    EXPECT_EQ(state.section(), MainState::Section::calls);
+    EXPECT_TRUE(rail->button(MainState::Section::calls)->isSelected());
+
+    state.setShowChatFilters(true);
+    click(MainState::Section::chats);
+    EXPECT_EQ(state.section(), MainState::Section::chats);
+    EXPECT_FALSE(state.showChatFilters());
+
+    int profile = 0;
+    QObject::connect(rail, &SectionRail::profileRequested, [&] { ++profile; });
+    QTest::mouseClick(rail->avatarButton(), Qt::LeftButton);
+    EXPECT_EQ(profile, 1);
+}
+
+TEST_F(MainViewTest, RailBadgesFollowTheCounts)
+{
+    SectionRail* rail = view.rail();
+    auto badge = [&](MainState::Section section) -> QString {
+        CountBadge* b = rail->button(section)->badge();
+        return b ? b->text() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(badge(MainState::Section::chats), QStringLiteral("(none)"));
+    ChatSummary family = row("f", 4, QStringLiteral("family"));
+    ChatSummary marked = row("m", 0);
+    marked.markedUnread = true;
+    rail->setChats(std::vector{row("a", 3), row("g", 2, QStringLiteral("group")), family, marked, row("r", 0)});
+    EXPECT_EQ(badge(MainState::Section::chats), QStringLiteral("3"));
+    rail->setMissedCalls(100);
+    EXPECT_EQ(badge(MainState::Section::calls), QStringLiteral("99+"));
+    rail->setStatuses(0);
+    EXPECT_EQ(badge(MainState::Section::statuses), QStringLiteral("(none)"));
+    rail->setMissedCalls(0);
+    EXPECT_EQ(badge(MainState::Section::calls), QStringLiteral("(none)"));
+    // The settings button and the avatar stay at the bottom of a tall rail.
+    view.resize(1100, 1200);
+    EXPECT_GT(rail->button(MainState::Section::settings)->y(), 1000);
+    EXPECT_LT(rail->button(MainState::Section::families)->y(), 300);
+}
+
+} // namespace qelt
