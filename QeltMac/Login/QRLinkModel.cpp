@@ -60,7 +60,18 @@ std::optional<QString> text(const JSONValue& answer, const char* key)
     }
 }
 
+std::atomic<int> loops{0};
+
+struct LoopCount {
+    LoopCount() { ++loops; }
+    ~LoopCount() { --loops; }
+    LoopCount(const LoopCount&) = delete;
+    LoopCount& operator=(const LoopCount&) = delete;
+};
+
 } // namespace
+
+int QRLinkModel::loopsInFlight() { return loops.load(); }
 
 QRLinkModel::QRLinkModel(APIClient& api, SignedIn onSignedIn, Sleep sleep, QObject* parent)
     : QObject(parent), m_api(api), m_onSignedIn(std::move(onSignedIn)),
@@ -96,6 +107,7 @@ void QRLinkModel::cancel()
 
 QCoro::Task<void> QRLinkModel::run(QPointer<QRLinkModel> self, CancelToken cancel)
 {
+    const LoopCount counted;
     // After every wait: the loop goes on only while its model exists and wants it.
     auto alive = [&self, &cancel] { return self && !cancel.isCancelled(); };
     const auto finish = [&self, &cancel] {

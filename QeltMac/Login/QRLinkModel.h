@@ -56,6 +56,9 @@ public:
     // Ends the loop and abandons its request in flight; the phase stays.
     void cancel();
     bool isRunning() const { return m_running.has_value(); }
+    // Loops of any model not yet ended: a cancelled loop still ends its request in
+    // flight, through the client, which must stay until then.
+    static int loopsInFlight();
 
     // Stores the confirmed sign-in and restores the session from it: both tokens
     // first, then the client is told, then the user, then the session. An answer

@@ -33,6 +33,12 @@ protected:
             });
     }
 
+    ~QRLinkModelTest() override
+    {
+        model.reset();
+        EXPECT_TRUE(QTest::qWaitFor([] { return QRLinkModel::loopsInFlight() == 0; }, 15000));
+    }
+
     // The phone's side.
     void phone(const char* what, QJsonObject body = {})
     {

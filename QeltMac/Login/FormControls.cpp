@@ -1,0 +1,177 @@
+#include "Login/FormControls.h"
+
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTimerEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace qelt {
+
+namespace {
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+// The rounded box: surface behind, a one-pixel border in front.
+class FieldBox final : public QWidget {
+public:
+    FieldBox(std::optional<QString> symbol, const std::optional<QString>* error, QWidget* parent)
+        : QWidget(parent), m_symbol(std::move(symbol)), m_error(error)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        path.addRoundedRect(box, 8, 8);
+        painter.fillPath(path, colors.surface);
+        painter.setPen(QPen(m_error->has_value() ? colors.danger : colors.inputBorder, 1));
+        painter.drawPath(path);
+        if (m_symbol) {
+            const double side = KitIcons::boxFor(14);
+            KitIcons::paint(painter, *m_symbol, QRectF(10 + (18 - side) / 2, (height() - side) / 2, side, side),
+                            colors.textSecondary);
+        }
+    }
+
+private:
+    std::optional<QString> m_symbol;
+    const std::optional<QString>* m_error;
+};
+
+} // namespace
+
+FormField::FormField(const QString& title, std::optional<QString> systemImage, QLineEdit* input, QWidget* parent)
+    : QWidget(parent), m_systemImage(std::move(systemImage)), m_input(input)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(5);
+    m_title = new QLabel(title, this);
+    column->addWidget(m_title);
+    m_box = new FieldBox(m_systemImage, &m_error, this);
+    m_box->setFixedHeight(kBoxHeight);
+    auto* row = new QHBoxLayout(m_box);
+    row->setContentsMargins(10 + (m_systemImage ? 18 + 8 : 0), 0, 10, 0);
+    row->setSpacing(8);
+    input->setParent(m_box);
+    input->setFrame(false);
+    input->setAttribute(Qt::WA_MacShowFocusRect, false);
+    input->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    row->addWidget(input);
+    column->addWidget(m_box);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    column->addWidget(m_errorLabel);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &FormField::restyle);
+    restyle();
+}
+
+void FormField::setError(const std::optional<QString>& error)
+{
+    m_error = error;
+    m_errorLabel->setText(error.value_or(QString()));
+    m_errorLabel->setVisible(error.has_value());
+    m_box->update();
+}
+
+void FormField::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    m_title->setFont(theme.styleFont(KitTextStyle::subheadline));
+    setTextColor(m_title, theme.colors().textSecondary);
+    m_input->setFont(theme.styleFont(KitTextStyle::body));
+    setTextColor(m_input, theme.colors().text);
+    m_errorLabel->setFont(theme.styleFont(KitTextStyle::footnote));
+    setTextColor(m_errorLabel, theme.colors().danger);
+    m_box->update();
+}
+
+PrimaryButton::PrimaryButton(const QString& title, bool destructive, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), m_destructive(destructive)
+{
+    setText(title);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
+        if (!m_loading && action)
+            action();
+    });
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { update(); });
+}
+
+void PrimaryButton::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    if (loading && !m_spinTimer)
+        m_spinTimer = startTimer(80);
+    if (!loading && m_spinTimer) {
+        killTimer(m_spinTimer);
+        m_spinTimer = 0;
+    }
+    update();
+}
+
+QSize PrimaryButton::sizeHint() const
+{
+    const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+    return {metrics.horizontalAdvance(text()) + 24, std::max(kMinHeight, metrics.height() + 12)};
+}
+
+void PrimaryButton::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_spinTimer) {
+        m_spinStep = (m_spinStep + 1) % 12;
+        update();
+    }
+}
+
+void PrimaryButton::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(path, m_destructive ? colors.danger : colors.primary);
+    const QColor content = m_destructive ? colors.onDanger : colors.onPrimary;
+    if (m_loading) {
+        // A small spinner of twelve spokes, in the content colour.
+        const QPointF centre = QRectF(rect()).center();
+        for (int i = 0; i < 12; ++i) {
+            const double angle = (i * 30.0) * M_PI / 180.0;
+            QColor spoke = content;
+            spoke.setAlphaF(0.25 + 0.75 * double((i + 12 - m_spinStep) % 12) / 11.0);
+            painter.setPen(QPen(spoke, 1.6, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(centre + QPointF(std::cos(angle), std::sin(angle)) * 3.5,
+                             centre + QPointF(std::cos(angle), std::sin(angle)) * 7);
+        }
+        return;
+    }
+    painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+    painter.setPen(content);
+    painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+} // namespace qelt

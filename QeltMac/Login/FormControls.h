@@ -1,0 +1,65 @@
+#pragma once
+// The labelled input box with an optional symbol and an error line, and the
+// full-width filled button with a busy state, of the application's forms.
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+
+namespace qelt {
+
+class FormField final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBoxHeight = 34;
+
+    // Takes the input (a line edit, masked or not) into its box.
+    FormField(const QString& title, std::optional<QString> systemImage, QLineEdit* input, QWidget* parent = nullptr);
+
+    void setError(const std::optional<QString>& error);
+    const std::optional<QString>& error() const { return m_error; }
+    QLineEdit* input() const { return m_input; }
+    QWidget* box() const { return m_box; }
+    QLabel* errorLabel() const { return m_errorLabel; }
+
+private:
+    void restyle();
+
+    std::optional<QString> m_systemImage;
+    std::optional<QString> m_error;
+    QLabel* m_title = nullptr;
+    QWidget* m_box = nullptr;
+    QLineEdit* m_input = nullptr;
+    QLabel* m_errorLabel = nullptr;
+};
+
+class PrimaryButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kMinHeight = 34;
+
+    PrimaryButton(const QString& title, bool destructive, std::function<void()> action, QWidget* parent = nullptr);
+
+    // Busy: a spinner in place of the title, and presses do nothing.
+    void setLoading(bool loading);
+    bool isLoading() const { return m_loading; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    bool m_destructive;
+    bool m_loading = false;
+    int m_spinTimer = 0;
+    int m_spinStep = 0;
+};
+
+} // namespace qelt

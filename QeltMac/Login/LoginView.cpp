@@ -1,0 +1,447 @@
+#include "Login/LoginView.h"
+
+#include "Account/AuthSession.h"
+#include "Account/LegalTexts.h"
+#include "Account/ServerSettingsStore.h"
+#include "Login/FormControls.h"
+#include "Login/QRLinkModel.h"
+#include "ViewKit/BraskLogo.h"
+#include "ViewKit/HeritageBackground.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <qrencode.h>
+
+namespace qelt {
+
+namespace {
+
+QLabel* label(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
+              QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFont(ViewTheme::current().styleFont(style, weight));
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, color);
+    l->setPalette(palette);
+    return l;
+}
+
+// A borderless button that reads as a link, in the text colour.
+QPushButton* linkButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Medium));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, ViewTheme::current().colors().text);
+    button->setPalette(palette);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-decoration: underline; }"));
+    return button;
+}
+
+bool isTrimmedSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+// The white code box; its content is laid out inside, the frame is painted here.
+class QRBox final : public QWidget {
+public:
+    QRBox(QRLinkModel& model, QWidget* parent) : QWidget(parent), m_model(model)
+    {
+        setFixedSize(QRLoginPanel::kBoxSide, QRLoginPanel::kBoxSide);
+        setAccessibleName(QStringLiteral("QR-код для входа"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        painter.fillPath(path, Qt::white);
+        const QRLinkModel::Phase& phase = m_model.phase();
+        if (phase.kind == QRLinkModel::Phase::Kind::showing) {
+            if (const std::optional<QImage> image = QRLoginPanel::qrImage(phase.text)) {
+                painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+                painter.drawImage(QRectF(14, 14, width() - 28, height() - 28), *image);
+            }
+        } else if (phase.kind != QRLinkModel::Phase::Kind::failed) {
+            // Progress: an arc that turns with every repaint of the spinner timer.
+            painter.setPen(QPen(QColor(0, 0, 0, 110), 3, Qt::SolidLine, Qt::RoundCap));
+            painter.drawArc(QRectF(width() / 2.0 - 14, height() / 2.0 - 14, 28, 28), m_spin * 16, 270 * 16);
+        }
+        painter.setPen(QPen(ViewTheme::current().colors().divider, 1));
+        painter.drawPath(path);
+    }
+    void timerEvent(QTimerEvent*) override
+    {
+        m_spin = (m_spin + 30) % 360;
+        if (m_model.phase().kind == QRLinkModel::Phase::Kind::loading
+            || m_model.phase().kind == QRLinkModel::Phase::Kind::done)
+            update();
+    }
+    void showEvent(QShowEvent*) override { m_timer = startTimer(80); }
+    void hideEvent(QHideEvent*) override
+    {
+        if (m_timer)
+            killTimer(m_timer);
+        m_timer = 0;
+    }
+
+private:
+    QRLinkModel& m_model;
+    int m_spin = 0;
+    int m_timer = 0;
+};
+
+// The card round either sign-in method: card colour at 92 %, a divider stroke, radius 16.
+class LoginCard final : public QWidget {
+public:
+    explicit LoginCard(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        painter.fillPath(path, withOpacity(colors.card, 0.92));
+        painter.setPen(QPen(colors.divider, 1));
+        painter.drawPath(path);
+    }
+};
+
+} // namespace
+
+// MARK: - Password form
+
+PasswordLoginForm::PasswordLoginForm(AuthSession& auth, std::function<void()> switchToQR, QWidget* parent)
+    : QWidget(parent), m_auth(auth)
+{
+    setObjectName(QStringLiteral("passwordLoginForm"));
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new BrandHeader(QStringLiteral("Вход в фамильное сообщество"), this));
+    column->addSpacing(28);
+
+    m_identifier = new QLineEdit;
+    m_identifier->setObjectName(QStringLiteral("identifier"));
+    m_identifierField = new FormField(QStringLiteral("Телефон или логин"), QStringLiteral("person"), m_identifier, this);
+    column->addWidget(m_identifierField);
+    column->addSpacing(14);
+    m_password = new QLineEdit;
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_passwordField = new FormField(QStringLiteral("Пароль"), QStringLiteral("lock"), m_password, this);
+    column->addWidget(m_passwordField);
+    column->addSpacing(22);
+    m_signIn = new PrimaryButton(QStringLiteral("Войти"), false, [this] { submit(); }, this);
+    m_signIn->setObjectName(QStringLiteral("signIn"));
+    column->addWidget(m_signIn);
+    column->addSpacing(16);
+    m_qr = linkButton(QStringLiteral("Войти по QR-коду с телефона"), this);
+    m_qr->setObjectName(QStringLiteral("toQR"));
+    connect(m_qr, &QPushButton::clicked, this, [switchToQR = std::move(switchToQR)] {
+        if (switchToQR)
+            switchToQR();
+    });
+    column->addWidget(m_qr, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    QLabel* hint = label(QStringLiteral("Нет аккаунта? Зарегистрируйтесь в приложении VAMO на телефоне."),
+                         KitTextStyle::footnote, std::nullopt, colors.textSecondary, this);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignCenter);
+    column->addWidget(hint);
+
+    connect(m_identifier, &QLineEdit::returnPressed, m_password, [this] { m_password->setFocus(); });
+    connect(m_password, &QLineEdit::returnPressed, this, &PasswordLoginForm::submit);
+    connect(&auth, &AuthSession::loadingChanged, m_signIn, &PrimaryButton::setLoading);
+    m_signIn->setLoading(auth.loading());
+    m_toast = new Toast(this);
+}
+
+void PasswordLoginForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_focused) {
+        m_focused = true;
+        m_identifier->setFocus();
+    }
+}
+
+QString PasswordLoginForm::trimmed(const QString& identifier)
+{
+    qsizetype start = 0;
+    qsizetype end = identifier.size();
+    while (start < end && isTrimmedSpace(identifier[start]))
+        ++start;
+    while (end > start && isTrimmedSpace(identifier[end - 1]))
+        --end;
+    return identifier.mid(start, end - start);
+}
+
+void PasswordLoginForm::submit()
+{
+    m_identifierField->setError(trimmed(m_identifier->text()).isEmpty() ? std::optional(kIdentifierEmpty) : std::nullopt);
+    m_passwordField->setError(m_password->text().isEmpty() ? std::optional(kPasswordEmpty) : std::nullopt);
+    if (m_identifierField->error() || m_passwordField->error())
+        return;
+    if (m_auth.loading())
+        return;
+    auto run = [](QPointer<PasswordLoginForm> self, AuthSession& auth, QString identifier,
+                  QString password) -> QCoro::Task<void> {
+        const bool signedIn = co_await auth.login(std::move(identifier), std::move(password));
+        // A form that went away meanwhile shows nothing.
+        if (!signedIn && self)
+            self->m_toast->setMessage(auth.error().value_or(kFailed));
+    };
+    run(QPointer<PasswordLoginForm>(this), m_auth, trimmed(m_identifier->text()), m_password->text());
+}
+
+// MARK: - QR panel
+
+QRLoginPanel::QRLoginPanel(APIClient& api, std::function<QCoro::Task<void>(JSONValue)> onSignedIn,
+                           std::function<void()> switchToPassword, QWidget* parent)
+    : QWidget(parent), m_model(std::make_unique<QRLinkModel>(api, std::move(onSignedIn)))
+{
+    setObjectName(QStringLiteral("qrLoginPanel"));
+    const KitColors& colors = ViewTheme::current().colors();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(40);
+    setMinimumHeight(300);
+
+    auto* steps = new QVBoxLayout;
+    steps->setSpacing(0);
+    steps->addWidget(label(QStringLiteral("Вход в VAMO на компьютере"), KitTextStyle::title2, QFont::DemiBold,
+                           colors.text, this));
+    steps->addSpacing(20);
+    const QStringList texts{QStringLiteral("Откройте VAMO на телефоне"),
+                            QStringLiteral("Нажмите «Настройки» → «Связанные устройства»"),
+                            QStringLiteral("Нажмите «Привязать устройство»"),
+                            QStringLiteral("Наведите телефон на этот экран, чтобы считать код")};
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        auto* step = new QHBoxLayout;
+        step->setSpacing(10);
+        step->addWidget(label(QString::number(i + 1) + u'.', KitTextStyle::body, QFont::DemiBold, colors.textSecondary, this),
+                        0, Qt::AlignTop);
+        QLabel* text = label(texts[i], KitTextStyle::body, QFont::Normal, colors.text, this);
+        text->setWordWrap(true);
+        step->addWidget(text, 1);
+        steps->addLayout(step);
+        steps->addSpacing(12);
+    }
+    steps->addStretch(1);
+    steps->addSpacing(24);
+    m_password = linkButton(QStringLiteral("Войти по номеру телефона или логину"), this);
+    m_password->setObjectName(QStringLiteral("toPassword"));
+    connect(m_password, &QPushButton::clicked, this, [switchToPassword = std::move(switchToPassword)] {
+        if (switchToPassword)
+            switchToPassword();
+    });
+    steps->addWidget(m_password, 0, Qt::AlignLeft);
+    row->addLayout(steps, 1);
+
+    m_box = new QRBox(*m_model, this);
+    auto* inside = new QVBoxLayout(m_box);
+    inside->setContentsMargins(16, 16, 16, 16);
+    inside->setSpacing(12);
+    inside->addStretch(1);
+    m_message = new QLabel(m_box);
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setFont(ViewTheme::current().styleFont(KitTextStyle::callout, QFont::Normal));
+    QPalette palette = m_message->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 0, 191));
+    m_message->setPalette(palette);
+    inside->addWidget(m_message);
+    m_retry = new QPushButton(QStringLiteral("Повторить"), m_box);
+    m_retry->setObjectName(QStringLiteral("retry"));
+    connect(m_retry, &QPushButton::clicked, this, [this] { m_model->start(); });
+    inside->addWidget(m_retry, 0, Qt::AlignHCenter);
+    inside->addStretch(1);
+    row->addWidget(m_box, 0, Qt::AlignTop);
+
+    connect(m_model.get(), &QRLinkModel::phaseChanged, this, &QRLoginPanel::refresh);
+    refresh();
+}
+
+QRLoginPanel::~QRLoginPanel() = default;
+
+void QRLoginPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_model->start();
+}
+
+void QRLoginPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_model->cancel();
+}
+
+void QRLoginPanel::refresh()
+{
+    const bool failed = m_model->phase().kind == QRLinkModel::Phase::Kind::failed;
+    m_message->setText(failed ? m_model->phase().text : QString());
+    m_message->setVisible(failed);
+    m_retry->setVisible(failed);
+    m_box->setAccessibleName(m_model->phase().kind == QRLinkModel::Phase::Kind::showing
+                                 ? QStringLiteral("QR-код для входа")
+                                 : QString());
+    m_box->update();
+}
+
+std::optional<QImage> QRLoginPanel::qrImage(const QString& payload)
+{
+    const QByteArray bytes = payload.toUtf8();
+    QRcode* code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
+                                     QR_ECLEVEL_M);
+    if (!code)
+        return std::nullopt;
+    const int modules = code->width;
+    QImage image(modules * 10, modules * 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (int y = 0; y < modules; ++y)
+        for (int x = 0; x < modules; ++x)
+            if (code->data[y * modules + x] & 1)
+                painter.fillRect(x * 10, y * 10, 10, 10, Qt::black);
+    painter.end();
+    QRcode_free(code);
+    return image;
+}
+
+// MARK: - Login view
+
+LoginView::LoginView(AuthSession& auth, APIClient& api, TokenStore& tokens, ServerSettingsStore* settings,
+                     QWidget* parent)
+    : QWidget(parent), m_auth(auth), m_api(api), m_tokens(tokens)
+{
+    setObjectName(QStringLiteral("loginView"));
+    auto* background = new HeritageBackground(0.11, false, this);
+    if (settings)
+        background->observe(*settings);
+    m_background = background;
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    stack->addWidget(m_scroll);
+    // The backdrop fills the view behind the scrolling card.
+    m_background->lower();
+    auto* page = new QWidget;
+    page->setAutoFillBackground(false);
+    page->setMinimumHeight(560 + 80);
+    auto* centre = new QVBoxLayout(page);
+    centre->setContentsMargins(40, 40, 40, 40);
+    m_card = new LoginCard(page);
+    m_card->setObjectName(QStringLiteral("loginCard"));
+    auto* shadow = new QGraphicsDropShadowEffect(m_card);
+    shadow->setColor(QColor(0, 0, 0, 20));
+    shadow->setBlurRadius(40);
+    shadow->setOffset(0, 6);
+    m_card->setGraphicsEffect(shadow);
+    auto* cardColumn = new QVBoxLayout(m_card);
+    cardColumn->setContentsMargins(32, 32, 32, 32);
+    cardColumn->setSpacing(0);
+    centre->addWidget(m_card, 0, Qt::AlignCenter);
+    m_scroll->setWidget(page);
+
+    // The banner of a deleted account.
+    const KitColors& colors = ViewTheme::current().colors();
+    m_banner = new QWidget(m_card);
+    m_banner->setObjectName(QStringLiteral("accountDeletedBanner"));
+    m_banner->setAutoFillBackground(false);
+    auto* bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(12, 12, 12, 12);
+    bannerRow->setSpacing(10);
+    bannerRow->addWidget(label(LegalTexts::accountDeleted, KitTextStyle::body, QFont::DemiBold, colors.onPrimary, m_banner));
+    bannerRow->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("✕"), m_banner);
+    close->setObjectName(QStringLiteral("closeBanner"));
+    close->setFlat(true);
+    close->setToolTip(QStringLiteral("Закрыть"));
+    connect(close, &QPushButton::clicked, this, [this] { m_auth.dismissEndNotice(); });
+    bannerRow->addWidget(close);
+    m_banner->setStyleSheet(QStringLiteral("#accountDeletedBanner { background: %1; border-radius: 10px; } QLabel, QPushButton { color: %2; border: none; }")
+                                .arg(colors.primary.name(), colors.onPrimary.name()));
+    m_banner->setAttribute(Qt::WA_StyledBackground);
+    cardColumn->addWidget(m_banner);
+    cardColumn->addSpacing(20);
+    connect(&auth, &AuthSession::endNoticeChanged, this, &LoginView::refreshBanner);
+    refreshBanner();
+
+    m_mode = Mode::qr; // so that the first setMode builds the form
+    setMode(Mode::password);
+}
+
+void LoginView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_background->setGeometry(rect());
+}
+
+void LoginView::refreshBanner()
+{
+    const bool deleted = m_auth.endNotice() == SessionEnd::deleted;
+    m_banner->setVisible(deleted);
+    if (auto* spacing = m_card->layout()->itemAt(1))
+        if (spacing->spacerItem())
+            spacing->spacerItem()->changeSize(0, deleted ? 20 : 0);
+    m_card->layout()->invalidate();
+}
+
+void LoginView::setMode(Mode mode)
+{
+    if (m_mode == mode)
+        return;
+    m_mode = mode;
+    // The child of the other mode goes with everything typed or shown in it.
+    delete m_passwordForm;
+    delete m_qrPanel;
+    if (mode == Mode::password) {
+        m_passwordForm = new PasswordLoginForm(m_auth, [this] { QMetaObject::invokeMethod(this, [this] { setMode(Mode::qr); }, Qt::QueuedConnection); }, m_card);
+        m_card->layout()->addWidget(m_passwordForm);
+        m_card->setMaximumWidth(440);
+        m_card->setMinimumWidth(440);
+        m_passwordForm->show();
+    } else {
+        auto signIn = [this](JSONValue answer) {
+            return QRLinkModel::finishLinkSignIn(std::move(answer), m_tokens, m_api, m_auth);
+        };
+        m_qrPanel = new QRLoginPanel(m_api, signIn, [this] { QMetaObject::invokeMethod(this, [this] { setMode(Mode::password); }, Qt::QueuedConnection); }, m_card);
+        m_card->layout()->addWidget(m_qrPanel);
+        m_card->setMaximumWidth(760);
+        m_card->setMinimumWidth(760);
+        m_qrPanel->show();
+    }
+}
+
+void LoginView::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter painter(this);
+    painter.fillRect(rect(), colors.background);
+}
+
+} // namespace qelt

@@ -1,0 +1,182 @@
+#include "Login/FormControls.h"
+#include "Login/LoginView.h"
+#include "Login/QRLinkModel.h"
+
+#include "Account/AccountFixture.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+using test::runTask;
+
+TEST(PasswordLoginForm, TrimsSpacesAndTabsButNotLineBreaks)
+{
+    EXPECT_EQ(PasswordLoginForm::trimmed(QStringLiteral("  alice\t")), QStringLiteral("alice"));
+    EXPECT_EQ(PasswordLoginForm::trimmed(QStringLiteral("\u00a0alice\u2003")), QStringLiteral("alice"));
+    EXPECT_EQ(PasswordLoginForm::trimmed(QStringLiteral("\nalice\n")), QStringLiteral("\nalice\n"));
+    EXPECT_EQ(PasswordLoginForm::trimmed(QStringLiteral(" \t ")), QString());
+}
+
+TEST(PrimaryButton, IgnoresClicksWhileLoading)
+{
+    int runs = 0;
+    PrimaryButton button(QStringLiteral("Войти"), false, [&] { ++runs; });
+    button.resize(200, 34);
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(190, 30)); // anywhere in the rectangle
+    EXPECT_EQ(runs, 1);
+    button.setLoading(true);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    button.setLoading(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(runs, 2);
+}
+
+TEST(FormField, AnErrorAddsItsLineAndKeepsTheBoxHeight)
+{
+    FormField field(QStringLiteral("Пароль"), std::nullopt, new QLineEdit);
+    field.show();
+    const int before = field.sizeHint().height();
+    field.setError(QStringLiteral("Введите пароль"));
+    EXPECT_TRUE(field.errorLabel()->isVisible());
+    EXPECT_GT(field.sizeHint().height(), before);
+    EXPECT_EQ(field.box()->height(), FormField::kBoxHeight);
+    field.setError(std::nullopt);
+    EXPECT_FALSE(field.errorLabel()->isVisible());
+}
+
+class LoginViewTest : public test::AccountTest {
+protected:
+    ~LoginViewTest() override
+    {
+        // A cancelled link still ends its request through the client, which the base holds.
+        EXPECT_TRUE(QTest::qWaitFor([] { return QRLinkModel::loopsInFlight() == 0; }, 15000));
+    }
+
+    std::unique_ptr<LoginView> makeView()
+    {
+        auto view = std::unique_ptr<LoginView>(new LoginView(*session, *client, tokens));
+        view->resize(1000, 760);
+        view->show();
+        return view;
+    }
+    int logins() { return requestCount(QStringLiteral("/api/auth/login")); }
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->clear();
+        QTest::keyClicks(field, text);
+    }
+    bool waitFor(const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 15000); }
+};
+
+TEST_F(LoginViewTest, EmptyFieldsShowTheirErrorsAndSendNothing)
+{
+    auto view = makeView();
+    PasswordLoginForm* form = view->passwordForm();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(waitFor([&] { return form->identifier()->hasFocus() || !view->isActiveWindow(); }));
+
+    QTest::mouseClick(form->signInButton(), Qt::LeftButton);
+    EXPECT_EQ(form->identifierField()->error(), PasswordLoginForm::kIdentifierEmpty);
+    EXPECT_EQ(form->passwordField()->error(), PasswordLoginForm::kPasswordEmpty);
+
+    type(form->identifier(), QStringLiteral("   "));
+    type(form->password(), QStringLiteral("x"));
+    QTest::keyClick(form->password(), Qt::Key_Return);
+    EXPECT_EQ(form->identifierField()->error(), PasswordLoginForm::kIdentifierEmpty);
+    EXPECT_FALSE(form->passwordField()->error());
+    EXPECT_EQ(logins(), 0);
+}
+
+TEST_F(LoginViewTest, AWrongPasswordShowsTheServersTextAndTheRightOneSignsIn)
+{
+    auto view = makeView();
+    PasswordLoginForm* form = view->passwordForm();
+    type(form->identifier(), QStringLiteral("  alice "));
+    // Return in the login field moves on and sends nothing.
+    QTest::keyClick(form->identifier(), Qt::Key_Return);
+    EXPECT_EQ(logins(), 0);
+    type(form->password(), QStringLiteral("wrong"));
+    QTest::mouseClick(form->signInButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return form->toast()->message().has_value(); }));
+    EXPECT_EQ(form->toast()->message(), QStringLiteral("Неверный логин или пароль"));
+    EXPECT_EQ(form->identifier()->text(), QStringLiteral("  alice "));
+    const QJsonArray sent = server->requests(QStringLiteral("/api/auth/login"));
+    ASSERT_EQ(sent.size(), 1);
+
+    type(form->password(), QStringLiteral("alice-password"));
+    QTest::keyClick(form->password(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return session->status() == AuthSession::Status::authenticated; }));
+    EXPECT_EQ(session->user()->id, QStringLiteral("u1"));
+}
+
+TEST_F(LoginViewTest, TheDeletedAccountBannerStaysUntilClosed)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    runTask(session->deleteAccount());
+    ASSERT_EQ(session->endNotice(), SessionEnd::deleted);
+    auto view = makeView();
+    EXPECT_TRUE(view->deletedBanner()->isVisible());
+    view->setMode(LoginView::Mode::qr);
+    EXPECT_TRUE(view->deletedBanner()->isVisible());
+    view->setMode(LoginView::Mode::password);
+    QTest::mouseClick(view->deletedBanner()->findChild<QPushButton*>(QStringLiteral("closeBanner")), Qt::LeftButton);
+    EXPECT_FALSE(view->deletedBanner()->isVisible());
+    view->setMode(LoginView::Mode::qr);
+    EXPECT_FALSE(view->deletedBanner()->isVisible());
+}
+
+TEST_F(LoginViewTest, TheQRPanelRenewsAnExpiredCodeAndSignsIn)
+{
+    auto view = makeView();
+    EXPECT_EQ(view->card()->maximumWidth(), 440);
+    QTest::mouseClick(view->passwordForm()->qrButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return view->qrPanel() != nullptr; }));
+    EXPECT_EQ(view->card()->maximumWidth(), 760);
+    QRLinkModel& model = view->qrPanel()->model();
+    ASSERT_TRUE(waitFor([&] { return model.phase().kind == QRLinkModel::Phase::Kind::showing; }));
+    EXPECT_TRUE(QRLoginPanel::qrImage(model.phase().text).has_value());
+    ASSERT_TRUE(waitFor([&] { return server->requests(QStringLiteral("/api/auth/link/link-1/wait")).size() == 1; }));
+
+    runTask(client->post(QStringLiteral("/__devicelink/expire"), JSONValue::object({}), false));
+    ASSERT_TRUE(waitFor([&] { return model.phase().text.startsWith(QStringLiteral("vamo-link:link-2:")); }));
+    runTask(client->post(QStringLiteral("/__devicelink/confirm"),
+                         JSONValue::object({{QStringLiteral("userId"), QStringLiteral("u1")}}), false));
+    ASSERT_TRUE(waitFor([&] { return session->status() == AuthSession::Status::authenticated; }));
+    EXPECT_EQ(session->user()->id, QStringLiteral("u1"));
+}
+
+TEST_F(LoginViewTest, LeavingTheQRPanelCancelsItsWait)
+{
+    auto view = makeView();
+    view->setMode(LoginView::Mode::qr);
+    ASSERT_TRUE(waitFor([&] { return server->requests(QStringLiteral("/api/auth/link/link-1/wait")).size() == 1; }));
+    QTest::mouseClick(view->qrPanel()->passwordButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return view->passwordForm() != nullptr; }));
+    EXPECT_FALSE(view->qrPanel());
+    runTask(client->post(QStringLiteral("/__devicelink/confirm"),
+                         JSONValue::object({{QStringLiteral("userId"), QStringLiteral("u1")}}), false));
+    QTest::qWait(200);
+    EXPECT_NE(session->status(), AuthSession::Status::authenticated);
+}
+
+TEST(QRLoginPanel, MakesACodeOfTenPixelsAModule)
+{
+    const auto image = QRLoginPanel::qrImage(QStringLiteral("vamo-link:abc"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width() % 10, 0);
+    EXPECT_EQ(image->width(), image->height());
+    // The finder pattern's corner module is dark.
+    EXPECT_EQ(image->pixelColor(5, 5), QColor(Qt::black));
+}
+
+} // namespace qelt
