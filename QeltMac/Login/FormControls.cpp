@@ -60,8 +60,11 @@ private:
 } // namespace
 
 FormField::FormField(const QString& title, std::optional<QString> systemImage, QLineEdit* input, QWidget* parent)
-    : QWidget(parent), m_systemImage(std::move(systemImage)), m_input(input)
+    : QWidget(parent), m_input(input)
 {
+    // A symbol the icon set lacks takes no room.
+    if (systemImage && KitIcons::resourceFor(*systemImage))
+        m_systemImage = std::move(systemImage);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
