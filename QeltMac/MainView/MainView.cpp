@@ -5,6 +5,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSplitter>
@@ -86,7 +87,59 @@ MainView::MainView(MainState& state, QWidget* parent)
     connect(&state, &MainState::sectionChanged, this, &MainView::rebuild);
     connect(&state, &MainState::openChatChanged, this, &MainView::rebuild);
     connect(&state, &MainState::openChannelIDChanged, this, &MainView::rebuild);
+    connect(&state, &MainState::showChatFiltersChanged, this, &MainView::showChatFilters);
     rebuild();
+}
+
+void MainView::setChatFilterPanel(PaneFactory factory) { m_filterPanel = std::move(factory); }
+
+namespace {
+
+// The panel's popover: closing it by any means clears the state's flag.
+class FilterPopup final : public QFrame {
+public:
+    FilterPopup(MainState& state, QWidget* parent) : QFrame(parent, Qt::Popup), m_state(state)
+    {
+        setObjectName(QStringLiteral("chatFilterPopup"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        // The click that closes it (on the chats button, say) does nothing more.
+        setAttribute(Qt::WA_NoMouseReplay);
+        setFrameShape(QFrame::StyledPanel);
+        new QVBoxLayout(this);
+        layout()->setContentsMargins(8, 8, 8, 8);
+    }
+
+protected:
+    void hideEvent(QHideEvent* event) override
+    {
+        QFrame::hideEvent(event);
+        m_state.setShowChatFilters(false);
+    }
+
+private:
+    MainState& m_state;
+};
+
+} // namespace
+
+void MainView::showChatFilters(bool shown)
+{
+    if (!shown) {
+        if (m_filterPopup)
+            m_filterPopup->close();
+        return;
+    }
+    if (m_filterPopup)
+        return;
+    auto* popup = new FilterPopup(m_state, this);
+    QWidget* panel = m_filterPanel ? m_filterPanel() : m_fallback(QStringLiteral("Фильтры"));
+    popup->layout()->addWidget(panel);
+    // Beside the rail, level with the chats button.
+    SectionButton* chats = m_rail->button(MainState::Section::chats);
+    popup->adjustSize();
+    popup->move(chats->mapToGlobal(QPoint(chats->width() + 6, 0)));
+    m_filterPopup = popup;
+    popup->show();
 }
 
 void MainView::setSectionPane(MainState::Section section, PaneFactory factory)

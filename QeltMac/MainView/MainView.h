@@ -57,6 +57,9 @@ public:
     void setChatListPane(PaneFactory factory);
     void setChatPane(ChatPaneFactory factory);
     void setChannelPane(ChannelPaneFactory factory);
+    // The chat filter panel, shown beside the chats button while the state asks.
+    void setChatFilterPanel(PaneFactory factory);
+    QWidget* chatFilterPopup() const { return m_filterPopup; }
     // The page of a section whose pane is not built yet.
     void setFallbackPage(std::function<QWidget*(const QString& title)> factory);
 
@@ -75,6 +78,7 @@ protected:
 
 private:
     void rebuild();
+    void showChatFilters(bool shown);
     QWidget* makeSection(MainState::Section section);
     QWidget* makeDetail(bool singlePane);
     QString detailKey() const;
@@ -88,6 +92,8 @@ private:
     ChatPaneFactory m_chatPane;
     ChannelPaneFactory m_channelPane;
     std::function<QWidget*(const QString&)> m_fallback;
+    PaneFactory m_filterPanel;
+    QPointer<QWidget> m_filterPopup;
 
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_list;

@@ -131,6 +131,24 @@ TEST_F(MainViewTest, RailClicksSelectSectionsAndToggleTheFilterPanel)
     EXPECT_EQ(profile, 1);
 }
 
+TEST_F(MainViewTest, TheFilterPanelFollowsTheFlag)
+{
+    view.setChatFilterPanel([] { return new QLabel(QStringLiteral("filters")); });
+    QTest::mouseClick(view.rail()->button(MainState::Section::chats), Qt::LeftButton);
+    ASSERT_TRUE(view.chatFilterPopup());
+    EXPECT_TRUE(view.chatFilterPopup()->isVisible());
+    EXPECT_TRUE(view.chatFilterPopup()->findChild<QLabel*>());
+    // A choice in the panel clears the flag: the popover closes.
+    state.setShowChatFilters(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.chatFilterPopup() == nullptr; }));
+
+    // Dismissing the popover clears the flag.
+    state.setShowChatFilters(true);
+    ASSERT_TRUE(view.chatFilterPopup());
+    view.chatFilterPopup()->close();
+    EXPECT_FALSE(state.showChatFilters());
+}
+
 TEST_F(MainViewTest, RailBadgesFollowTheCounts)
 {
     SectionRail* rail = view.rail();
