@@ -18,9 +18,10 @@ class PaneNavigator final : public QObject {
     Q_OBJECT
 
 public:
-    // Builds the page's widget each time it becomes the top. What the closure holds
-    // (models handed to the page) lives as long as the entry.
-    using PageFactory = std::function<QWidget*()>;
+    // Builds the page's widget each time it becomes the top, given the navigator the
+    // page leaves through. What the closure holds (models handed to the page) lives as
+    // long as the entry.
+    using PageFactory = std::function<QWidget*(PaneNavigator& navigator)>;
 
     struct Entry {
         QUuid id;

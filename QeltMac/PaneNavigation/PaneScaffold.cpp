@@ -76,10 +76,18 @@ PaneScaffold::PaneScaffold(PaneNavigator* navigator, const QString& title, const
     else
         column->addStretch(1);
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        switch (this->escape()) {
+}
+
+void PaneScaffold::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Made where the page is shown: a shortcut registers with the window it is in.
+    if (m_escape)
+        return;
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_escape, &QShortcut::activated, this, [this] {
+        switch (escape()) {
         case Escape::back: m_navigator->pop(); break;
         case Escape::close: m_navigator->close()(); break;
         case Escape::none: break;

@@ -36,6 +36,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     PaneNavigator* m_navigator;
@@ -43,6 +44,7 @@ private:
     IconButton* m_close = nullptr;
     QWidget* m_titleBlock = nullptr;
     QLabel* m_subtitle = nullptr;
+    QShortcut* m_escape = nullptr;
 };
 
 } // namespace qelt

@@ -23,11 +23,17 @@ void PaneStack::showTop()
     const PaneNavigator::Entry& top = m_navigator.current();
     if (m_page && top.id == m_shown)
         return;
-    // A new top is a new page: the old one goes with its own state.
-    delete m_page;
+    // A new top is a new page: the old one goes with its own state, on a later turn,
+    // since the change may come from inside it (its back button, its Escape).
+    if (m_page) {
+        m_page->hide();
+        layout()->removeWidget(m_page);
+        m_page->deleteLater();
+    }
     m_shown = top.id;
-    m_page = top.view ? top.view() : new QWidget;
+    m_page = top.view ? top.view(m_navigator) : new QWidget;
     layout()->addWidget(m_page);
+    m_page->show();
 }
 
 } // namespace qelt

@@ -2,6 +2,7 @@
 #include "PaneNavigation/PaneStack.h"
 
 #include <QtTest/QSignalSpy>
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 
 PaneNavigator::PageFactory label(QString text)
 {
-    return [text] { return new QLabel(text); };
+    return [text](PaneNavigator&) { return new QLabel(text); };
 }
 
 QString shownText(const PaneStack& stack)
@@ -68,7 +69,7 @@ TEST(PaneStack, ShowsTheTopPageBuiltAfreshAndKeepsWhatTheEntryHolds)
     auto model = std::make_shared<int>(0);
     std::weak_ptr<int> watch = model;
     PaneNavigator nav(
-        [model] {
+        [model](PaneNavigator&) {
             ++*model;
             return new QLabel(QStringLiteral("root %1").arg(*model));
         },
@@ -81,6 +82,8 @@ TEST(PaneStack, ShowsTheTopPageBuiltAfreshAndKeepsWhatTheEntryHolds)
     QPointer<QWidget> first = stack.page();
     nav.push(label("page"), QStringLiteral("Страница"));
     EXPECT_EQ(shownText(stack), QStringLiteral("page"));
+    EXPECT_TRUE(first.isNull() || first->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
 
     nav.pop();

@@ -1,5 +1,6 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneScaffold.h"
+#include "PaneNavigation/PaneSheet.h"
 #include "PaneNavigation/PaneStack.h"
 
 #include "ViewKit/IconButton.h"
@@ -18,24 +19,15 @@ namespace {
 // A page that frames itself in a scaffold with its navigator, as pages do.
 PaneNavigator::PageFactory page(QString title, std::optional<QString> subtitle = std::nullopt)
 {
-    return [title, subtitle] {
-        auto* holder = new QWidget;
-        auto* layout = new QVBoxLayout(holder);
-        layout->setContentsMargins(0, 0, 0, 0);
-        // The navigator is found once the holder is in the stack; build on the next turn.
-        QMetaObject::invokeMethod(holder, [holder, layout, title, subtitle] {
-            auto* field = new QLineEdit;
-            layout->addWidget(new PaneScaffold(PaneNavigator::of(holder), title, subtitle, nullptr, field));
-            field->setFocus();
-        }, Qt::QueuedConnection);
-        return holder;
+    return [title, subtitle](PaneNavigator& navigator) {
+        auto* field = new QLineEdit;
+        auto* frame = new PaneScaffold(&navigator, title, subtitle, nullptr, field);
+        QMetaObject::invokeMethod(field, [field] { field->setFocus(); }, Qt::QueuedConnection);
+        return frame;
     };
 }
 
-PaneScaffold* scaffold(const PaneStack& stack)
-{
-    return stack.page() ? stack.page()->findChild<PaneScaffold*>() : nullptr;
-}
+PaneScaffold* scaffold(const PaneStack& stack) { return qobject_cast<PaneScaffold*>(stack.page()); }
 
 } // namespace
 
@@ -63,11 +55,16 @@ TEST(PaneScaffold, HeaderFollowsTheStackAndEscapeGoesBackThenCloses)
 
     stack.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&stack));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    auto escapeIn = [&] {
+        auto* field = scaffold(stack)->findChild<QLineEdit*>();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Escape);
+    };
+    escapeIn();
     EXPECT_EQ(nav.stack().size(), 1u);
     EXPECT_EQ(closed, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return scaffold(stack) && !scaffold(stack)->backButton(); }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    escapeIn();
     EXPECT_EQ(closed, 1);
 }
 
@@ -78,6 +75,20 @@ TEST(PaneScaffold, WithoutANavigatorThereAreNoButtons)
     EXPECT_FALSE(alone.closeButton());
     EXPECT_EQ(alone.escape(), PaneScaffold::Escape::none);
     EXPECT_EQ(alone.titleBlock()->layout()->contentsMargins().left(), 6);
+}
+
+TEST(PaneSheet, IsIdeallyLargerThanItsMinimumAndClosesThroughItsNavigator)
+{
+    PaneSheet sheet(QStringLiteral("Лист"), 720, 600, page(QStringLiteral("Лист")));
+    EXPECT_EQ(sheet.sizeHint(), QSize(840, 700));
+    EXPECT_EQ(sheet.minimumSize(), QSize(720, 600));
+    EXPECT_EQ(sheet.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    sheet.show();
+    ASSERT_TRUE(sheet.isVisible());
+    ASSERT_TRUE(sheet.navigator().close());
+    sheet.navigator().close()();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), QDialog::Rejected);
 }
 
 } // namespace qelt
