@@ -366,6 +366,8 @@ LoginView::LoginView(AuthSession& auth, APIClient& api, TokenStore& tokens, Serv
     cardColumn->setSpacing(0);
     centre->addWidget(m_card, 0, Qt::AlignCenter);
     m_scroll->setWidget(page);
+    // The scroll area fills what it is given; the view's own background shows through.
+    page->setAutoFillBackground(false);
 
     // The banner of a deleted account.
     const KitColors& colors = ViewTheme::current().colors();

@@ -4,6 +4,7 @@
 
 #include "Account/AccountFixture.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -167,6 +168,17 @@ TEST_F(LoginViewTest, LeavingTheQRPanelCancelsItsWait)
                          JSONValue::object({{QStringLiteral("userId"), QStringLiteral("u1")}}), false));
     QTest::qWait(200);
     EXPECT_NE(session->status(), AuthSession::Status::authenticated);
+}
+
+TEST_F(LoginViewTest, PaintsTheThemesBackgroundAroundTheCard)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors saved = theme.colors();
+    theme.setColors(KitColors::fromPalette(Palette::darkDefault()));
+    auto view = makeView();
+    const QImage shot = view->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(5, 5), theme.colors().background);
+    theme.setColors(saved);
 }
 
 TEST(QRLoginPanel, MakesACodeOfTenPixelsAModule)
