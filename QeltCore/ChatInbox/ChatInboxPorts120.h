@@ -1,0 +1,106 @@
+#pragma once
+// What the inbox prefetch needs of the message database, the REST client and the
+// clock, as ports: the application adapts the real ones, tests give fakes (among them
+// a virtual clock, so that a fetch is raced against its budget without waiting).
+
+#include "Api/APIRequestSession.h"
+#include "Api/CancelToken.h"
+#include "Chats/ChatMessage.h"
+#include "Secrets/AuthCommit.h"
+#include "Values/Date.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+// The chat (and message) a push or a live message points at.
+struct PushTarget076 {
+    QString chatId;
+    std::optional<QString> messageId;
+    friend bool operator==(const PushTarget076&, const PushTarget076&) = default;
+};
+
+// The database's claim on one chat's inbox window while it is fetched; every later
+// call refuses once the chat's inbox revision or account moved on.
+struct InboxTicket120 {
+    QString revision;
+    QString admission;
+    std::optional<QString> gap;
+    std::optional<Date> boundary;
+    qint64 generation = -1;
+    QString owner;
+    friend bool operator==(const InboxTicket120&, const InboxTicket120&) = default;
+};
+
+class ChatInboxDatabase120 {
+public:
+    virtual ~ChatInboxDatabase120() = default;
+
+    // -1 without an account row or on a failed read.
+    virtual QCoro::Task<qint64> sessionGeneration() = 0;
+    // A completed window without a gap verified at most freshness seconds before now
+    // (under the stamp when one is given); false on any failure.
+    virtual QCoro::Task<bool> isInboxWindowFresh120(QString chatId, Date now, std::optional<QString> stamp,
+                                                    double freshness) = 0;
+    // The chat's newest stored messages, oldest first. Throws database errors.
+    virtual QCoro::Task<std::vector<ChatMessage>> loadMessages(QString chatId, int limit) = 0;
+    // Returns once every save the open chats queued before the call has been written.
+    virtual QCoro::Task<void> flushPendingSaves() = 0;
+
+    // The writes of a fetch: each commits only while the commit holds (and throws its
+    // CancellationError otherwise) and throws database errors; none or false when the
+    // database refused the ticket.
+    virtual QCoro::Task<std::optional<InboxTicket120>> beginInboxWindow120(QString chatId, qint64 generation,
+                                                                           QString owner,
+                                                                           CapturedAuthCommit084 commit) = 0;
+    virtual QCoro::Task<std::optional<InboxTicket120>> saveInboxPage120(std::vector<ChatMessage> page, QString chatId,
+                                                                        InboxTicket120 ticket, bool older,
+                                                                        CapturedAuthCommit084 commit) = 0;
+    virtual QCoro::Task<bool> completeInboxWindow120(QString chatId, InboxTicket120 ticket, bool closed,
+                                                     std::optional<QString> stamp, Date verifiedAt,
+                                                     CapturedAuthCommit084 commit) = 0;
+    // The boundary of the chat's open history gap; none without one or on any error.
+    virtual QCoro::Task<std::optional<Date>> gapBoundary(QString chatId) = 0;
+};
+
+class ChatInboxNetwork120 {
+public:
+    virtual ~ChatInboxNetwork120() = default;
+
+    virtual APIRequestSession requestSession() const = 0;
+    virtual bool isCurrent(const APIRequestSession& session) const = 0;
+    // The account's commit authority for the session.
+    virtual CapturedAuthCommit084 commitCapture(const APIRequestSession& session) const = 0;
+    // A well-formed page of at most 40 distinct messages, oldest first, fetched under
+    // the session; CancellationError once the token is cancelled, APIError otherwise.
+    virtual QCoro::Task<std::vector<ChatMessage>> pushPage076(QString chatId, std::optional<QString> before,
+                                                              APIRequestSession session, CancelToken cancel) = 0;
+};
+
+class ChatInboxClock120 {
+public:
+    virtual ~ChatInboxClock120() = default;
+    // Monotonic seconds.
+    virtual double uptime() const = 0;
+    virtual Date now() const = 0;
+    // Resumes after the seconds; throws CancellationError as soon as the token is cancelled.
+    virtual QCoro::Task<void> sleep(double seconds, CancelToken cancel) = 0;
+};
+
+class SystemInboxClock120 final : public ChatInboxClock120 {
+public:
+    SystemInboxClock120() { m_started.start(); }
+    double uptime() const override { return double(m_started.nsecsElapsed()) / 1e9; }
+    Date now() const override { return Date::now(); }
+    QCoro::Task<void> sleep(double seconds, CancelToken cancel) override;
+
+private:
+    QElapsedTimer m_started;
+};
+
+} // namespace qelt

@@ -1,0 +1,357 @@
+#include "ChatInbox/ChatInboxPrefetch120.h"
+
+#include "Support/Error.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroFuture>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcInbox, "ru.soluvan.qelt.inbox")
+
+QCoro::Task<void> SystemInboxClock120::sleep(double seconds, CancelToken cancel)
+{
+    if (cancel.isCancelled())
+        throw CancellationError();
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    auto once = std::make_shared<std::atomic_bool>(false);
+    auto finish = [done, once] {
+        if (!once->exchange(true))
+            done->finish();
+    };
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, finish);
+    timer.start(std::chrono::milliseconds(qint64(std::ceil(std::max(0.0, seconds) * 1000.0))));
+    const CancelToken::Registration registration = cancel.onCancel(finish);
+    QFuture<void> finished = done->future();
+    co_await finished;
+    if (cancel.isCancelled())
+        throw CancellationError();
+}
+
+ChatInboxPrefetch120::ChatInboxPrefetch120(ChatInboxNetwork120& network, ChatInboxDatabase120& database,
+                                           ChatInboxClock120& clock, Owner owner, QObject* parent)
+    : QObject(parent)
+    , m_network(network)
+    , m_database(database)
+    , m_clock(clock)
+    , m_owner(std::move(owner))
+{
+}
+
+ChatInboxPrefetch120::~ChatInboxPrefetch120()
+{
+    for (const Running& running : std::as_const(m_running))
+        running.cancel.cancel();
+    if (m_change)
+        std::exchange(m_change, nullptr)->finish();
+}
+
+QString ChatInboxPrefetch120::summaryStamp(const ChatSummary& chat)
+{
+    const QStringList fields{
+        chat.lastAt ? ISODate::string(*chat.lastAt) : QString(),
+        chat.lastText.value_or(QString()),
+        chat.lastSenderId.value_or(QString()),
+        chat.lastKind.value_or(QString()),
+        chat.clearedAt ? ISODate::string(*chat.clearedAt) : QString(),
+    };
+    return fields.join(QChar(0x1F));
+}
+
+bool ChatInboxPrefetch120::isWarmableId(const QString& chatId)
+{
+    // Only ASCII passes, so the length in UTF-16 units is the length in UTF-8 bytes.
+    if (chatId.isEmpty() || chatId.size() > maxIdBytes)
+        return false;
+    return std::all_of(chatId.begin(), chatId.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+    });
+}
+
+bool ChatInboxPrefetch120::isAdmissible(const Request& request, const CancelToken& cancel) const
+{
+    if (request.epoch != m_epoch)
+        return false;
+    const std::optional<QString> owner = m_owner ? m_owner() : std::nullopt;
+    if (!owner || *owner != request.owner || request.owner.isEmpty())
+        return false;
+    if (request.session.scope.user && *request.session.scope.user != request.owner)
+        return false;
+    if (!m_network.isCurrent(request.session))
+        return false;
+    // The account generation is held by the database itself: every write of a job
+    // carries the generation read when the job began and is refused once it moved.
+    return !cancel.isCancelled();
+}
+
+bool ChatInboxPrefetch120::isQueued(const QString& chatId) const
+{
+    return pendingIndex(chatId) >= 0;
+}
+
+std::optional<Date> ChatInboxPrefetch120::retryAfter(const QString& chatId) const
+{
+    const auto it = m_retryAfter.constFind(chatId);
+    if (it == m_retryAfter.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+int ChatInboxPrefetch120::pendingIndex(const QString& chatId) const
+{
+    const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                 [&](const Request& r) { return r.chatId == chatId; });
+    return it == m_pending.end() ? -1 : int(it - m_pending.begin());
+}
+
+void ChatInboxPrefetch120::place(Request request, int at)
+{
+    at = std::clamp(at, 0, int(m_pending.size()));
+    m_pending.insert(m_pending.begin() + at, std::move(request));
+}
+
+void ChatInboxPrefetch120::settled(const QString& chatId)
+{
+    if (m_change)
+        std::exchange(m_change, nullptr)->finish();
+    Q_EMIT chatSettled(chatId);
+}
+
+void ChatInboxPrefetch120::warm(std::vector<ChatSummary> chats, std::optional<APIRequestSession> expectedSession)
+{
+    const APIRequestSession session = expectedSession ? *expectedSession : m_network.requestSession();
+    const std::optional<QString> owner = m_owner ? m_owner() : std::nullopt;
+    if (!owner || !m_network.isCurrent(session))
+        return;
+    std::stable_sort(chats.begin(), chats.end(), [](const ChatSummary& a, const ChatSummary& b) {
+        const Date distantPast = Date::fromMicroseconds(std::numeric_limits<qint64>::min());
+        return a.lastAt.value_or(distantPast) > b.lastAt.value_or(distantPast);
+    });
+    // Skipped chats are not replaced by later ones.
+    if (chats.size() > std::size_t(maxChats))
+        chats.resize(maxChats);
+    warmPass(std::move(chats), session, *owner, m_epoch);
+}
+
+QCoro::Task<void> ChatInboxPrefetch120::warmPass(std::vector<ChatSummary> chats, APIRequestSession session,
+                                                 QString owner, quint64 epoch)
+{
+    QPointer<ChatInboxPrefetch120> self(this);
+    for (const ChatSummary& chat : chats) {
+        if (!isWarmableId(chat.id))
+            continue;
+        const QString stamp = summaryStamp(chat);
+        bool fresh = false;
+        try {
+            auto asking = m_database.isInboxWindowFresh120(chat.id, m_clock.now(), stamp, freshness);
+            fresh = co_await std::move(asking);
+        } catch (const std::exception& e) {
+            qCDebug(lcInbox) << "freshness read failed:" << e.what();
+        }
+        if (!self || epoch != m_epoch)
+            co_return;
+        if (fresh)
+            continue;
+        const auto retry = m_retryAfter.constFind(chat.id);
+        if (retry != m_retryAfter.constEnd() && *retry > m_clock.now())
+            continue;
+        // Admission looks at the owner and the session again.
+        enqueue(PushTarget076{chat.id, std::nullopt}, owner, session, stamp, false);
+    }
+}
+
+bool ChatInboxPrefetch120::enqueue(const PushTarget076& target, const QString& owner,
+                                   const APIRequestSession& expectedSession, std::optional<QString> stamp,
+                                   bool priority)
+{
+    Request request{target.chatId, owner, expectedSession, -1, m_epoch, std::move(stamp), target.messageId, priority};
+    // The chat id becomes a path segment; one the server cannot have is not worth a place.
+    if (!isWarmableId(request.chatId) || !isAdmissible(request))
+        return false;
+
+    if (const int at = pendingIndex(request.chatId); at >= 0) {
+        request.priority = request.priority || m_pending[std::size_t(at)].priority;
+        m_pending.erase(m_pending.begin() + at);
+        const bool front = request.priority;
+        place(std::move(request), front ? 0 : at);
+        return true;
+    }
+
+    if (const auto running = m_running.find(request.chatId); running != m_running.end()) {
+        const Request& active = running->request;
+        const bool sameMessage = !request.messageId || request.messageId == active.messageId;
+        const bool sameStamp = !request.stamp || request.stamp == active.stamp;
+        if (sameMessage && sameStamp) {
+            if (running->follower)
+                request.priority = request.priority || running->follower->priority;
+            running->follower = std::move(request);
+            return true;
+        }
+    }
+
+    QSet<QString> held;
+    for (const Request& r : m_pending)
+        held.insert(r.chatId);
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it)
+        held.insert(it.key());
+    if (held.size() >= maxChats && !held.contains(request.chatId)) {
+        if (!request.priority)
+            return false;
+        int victim = -1;
+        for (int i = int(m_pending.size()) - 1; i >= 0; --i) {
+            const Request& r = m_pending[std::size_t(i)];
+            if (!r.priority && !m_running.contains(r.chatId)) {
+                victim = i;
+                break;
+            }
+        }
+        if (victim < 0)
+            return false;
+        const QString displaced = m_pending[std::size_t(victim)].chatId;
+        m_pending.erase(m_pending.begin() + victim);
+        settled(displaced);
+    }
+
+    const bool front = request.priority;
+    place(std::move(request), front ? 0 : int(m_pending.size()));
+    pump();
+    return true;
+}
+
+void ChatInboxPrefetch120::pump()
+{
+    // A job that ends without suspending calls back in here; the outer pass goes on.
+    if (m_pumping)
+        return;
+    m_pumping = true;
+    QPointer<ChatInboxPrefetch120> self(this);
+    while (self && m_running.size() < maxConcurrent) {
+        const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                     [&](const Request& r) { return !m_running.contains(r.chatId); });
+        if (it == m_pending.end())
+            break;
+        Request request = *it;
+        m_pending.erase(it);
+        if (!isAdmissible(request)) {
+            settled(request.chatId);
+            continue;
+        }
+        CancelToken cancel;
+        m_running.insert(request.chatId, Running{request, cancel, std::nullopt});
+        runJob(self, std::move(request), cancel);
+    }
+    if (self)
+        m_pumping = false;
+}
+
+QCoro::Task<void> ChatInboxPrefetch120::runJob(QPointer<ChatInboxPrefetch120> self, Request request,
+                                               CancelToken cancel)
+{
+    if (!self)
+        co_return;
+    JobEnd end = JobEnd::finished;
+    try {
+        auto running = self->run(request, cancel);
+        end = co_await std::move(running);
+    } catch (const std::exception& e) {
+        qCDebug(lcInbox) << "an inbox job ended early:" << e.what();
+    }
+    if (self)
+        self->jobEnded(request, end);
+}
+
+void ChatInboxPrefetch120::jobEnded(const Request& request, JobEnd end)
+{
+    // A reset has already forgotten the job.
+    if (request.epoch != m_epoch)
+        return;
+    const auto it = m_running.find(request.chatId);
+    if (it == m_running.end())
+        return;
+    const std::optional<Request> follower = it->follower;
+    m_running.erase(it);
+    if (end == JobEnd::ticketRefused && follower && isAdmissible(*follower)) {
+        // The chat changed under the job: what it covered is fetched once more.
+        if (const int at = pendingIndex(request.chatId); at >= 0) {
+            if (follower->priority && !m_pending[std::size_t(at)].priority) {
+                Request waiting = m_pending[std::size_t(at)];
+                waiting.priority = true;
+                m_pending.erase(m_pending.begin() + at);
+                place(std::move(waiting), 0);
+            }
+        } else {
+            const bool front = follower->priority;
+            place(*follower, front ? 0 : int(m_pending.size()));
+        }
+    }
+    pump();
+    settled(request.chatId);
+}
+
+QCoro::Task<bool> ChatInboxPrefetch120::hasFreshWindow(QString chatId)
+{
+    if (isRunning(chatId) || isQueued(chatId))
+        co_return false;
+    QPointer<ChatInboxPrefetch120> self(this);
+    bool fresh = false;
+    try {
+        auto asking = m_database.isInboxWindowFresh120(chatId, m_clock.now(), std::nullopt, freshness);
+        fresh = co_await std::move(asking);
+    } catch (const std::exception& e) {
+        qCDebug(lcInbox) << "freshness read failed:" << e.what();
+    }
+    // Work queued meanwhile is about to change the window.
+    if (!self || isRunning(chatId) || isQueued(chatId))
+        co_return false;
+    co_return fresh;
+}
+
+QCoro::Task<void> ChatInboxPrefetch120::settle(std::optional<QString> chatId)
+{
+    QPointer<ChatInboxPrefetch120> self(this);
+    while (self) {
+        const bool busy = chatId ? (isRunning(*chatId) || isQueued(*chatId)) : !m_running.isEmpty();
+        if (!busy)
+            co_return;
+        if (!m_change) {
+            m_change = std::make_shared<QPromise<void>>();
+            m_change->start();
+        }
+        QFuture<void> change = m_change->future();
+        co_await change;
+    }
+}
+
+void ChatInboxPrefetch120::reset()
+{
+    ++m_epoch;
+    QSet<QString> touched;
+    for (auto it = m_running.cbegin(); it != m_running.cend(); ++it) {
+        it->cancel.cancel();
+        touched.insert(it.key());
+    }
+    for (const Request& r : m_pending)
+        touched.insert(r.chatId);
+    m_running.clear();
+    m_pending.clear();
+    m_states.clear();
+    m_retryAfter.clear();
+    for (const QString& chatId : std::as_const(touched))
+        settled(chatId);
+    if (m_change)
+        std::exchange(m_change, nullptr)->finish();
+}
+
+} // namespace qelt

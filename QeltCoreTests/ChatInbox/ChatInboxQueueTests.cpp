@@ -1,0 +1,275 @@
+#include "InboxFixture.h"
+
+#include <QtCore/QAbstractEventDispatcher>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+ChatSummary chat(const QString& id, std::optional<qint64> lastAt)
+{
+    ChatSummary c;
+    c.id = id;
+    if (lastAt)
+        c.lastAt = at(*lastAt);
+    c.lastText = QStringLiteral("hi ") + id;
+    return c;
+}
+
+} // namespace
+
+using ChatInboxQueue = InboxTest;
+
+TEST_F(ChatInboxQueue, WarmUpTakesTheEightNewestChatsAndChatsWithoutActivityOnlyToFillUp)
+{
+    std::vector<ChatSummary> chats;
+    chats.push_back(chat(QStringLiteral("quiet"), std::nullopt));
+    for (int i = 0; i < 20; ++i)
+        chats.push_back(chat(QStringLiteral("c%1").arg(i), i));
+    // Both slots are held so that every request stays visible in the queue.
+    for (int i = 19; i >= 12; --i)
+        hold(QStringLiteral("c%1").arg(i));
+    prefetch->warm(chats);
+    spin();
+    QStringList held = prefetch->runningChats() + pendingChats();
+    held.sort();
+    QStringList expected;
+    for (int i = 12; i < 20; ++i)
+        expected << QStringLiteral("c%1").arg(i);
+    expected.sort();
+    EXPECT_EQ(held, expected);
+    EXPECT_EQ(pendingChats().first(), QStringLiteral("c17")); // newest first, after the two running
+
+    prefetch->reset();
+    std::vector<ChatSummary> few{chat(QStringLiteral("quiet"), std::nullopt), chat(QStringLiteral("a"), 1)};
+    hold(QStringLiteral("a"));
+    hold(QStringLiteral("quiet"));
+    prefetch->warm(few);
+    spin();
+    QStringList taken = prefetch->runningChats();
+    taken.sort();
+    EXPECT_EQ(taken, (QStringList{QStringLiteral("a"), QStringLiteral("quiet")}));
+}
+
+TEST_F(ChatInboxQueue, WarmUpQueuesNothingWithoutAnOwnerOrWithAStaleSession)
+{
+    owner.reset();
+    prefetch->warm({chat(QStringLiteral("a"), 1)});
+    owner = QStringLiteral("me");
+    APIRequestSession stale = network.session;
+    stale.authenticationRevision = 0;
+    prefetch->warm({chat(QStringLiteral("a"), 1)}, stale);
+    spin();
+    EXPECT_TRUE(network.calls.empty());
+    EXPECT_TRUE(database.saves.empty());
+}
+
+TEST_F(ChatInboxQueue, WarmUpSkipsFreshWindowsRecentFailuresAndIdsThatCannotBeChats)
+{
+    const ChatSummary fresh = chat(QStringLiteral("fresh"), 10);
+    database.freshStamp[fresh.id] = ChatInboxPrefetch120::summaryStamp(fresh);
+    ChatSummary changed = chat(QStringLiteral("changed"), 9);
+    database.freshStamp[changed.id] = ChatInboxPrefetch120::summaryStamp(changed);
+    changed.lastText = QStringLiteral("a newer message");
+
+    refuse(QStringLiteral("failed"), 500);
+    ASSERT_TRUE(target(QStringLiteral("failed")));
+    settle();
+    ASSERT_EQ(prefetch->states().value(QStringLiteral("failed")), ChatInboxPrefetch120::State::retryable);
+    network.calls.clear();
+
+    std::vector<ChatSummary> chats{fresh, changed, chat(QStringLiteral("failed"), 8)};
+    for (const QString& bad : {QString(), QString(129, QLatin1Char('x')), QStringLiteral("a/b"),
+                               QStringLiteral("a b"), QStringLiteral("чат")})
+        chats.push_back(chat(bad, 7));
+    prefetch->warm(chats);
+    settle();
+    ASSERT_EQ(network.calls.size(), 1u);
+    EXPECT_EQ(network.calls[0].chatId, QStringLiteral("changed"));
+
+    // A message target is not held back by the failure.
+    EXPECT_TRUE(target(QStringLiteral("failed"), QStringLiteral("m1")));
+    settle();
+    EXPECT_EQ(network.calls.back().chatId, QStringLiteral("failed"));
+
+    // 61 seconds later the same stamp no longer makes the window fresh to warm-up.
+    database.freshStamp.clear();
+    clock.advance(31);
+    network.calls.clear();
+    prefetch->warm({chat(QStringLiteral("failed"), 8)});
+    settle();
+    EXPECT_EQ(network.calls.size(), 1u);
+}
+
+TEST_F(ChatInboxQueue, ARepeatedRequestReplacesTheWaitingOneInPlaceAndPriorityMovesItToTheFrontForGood)
+{
+    hold(QStringLiteral("r1"));
+    hold(QStringLiteral("r2"));
+    for (const char* id : {"r1", "r2", "a", "b", "c"})
+        ASSERT_TRUE(target(QString::fromLatin1(id), std::nullopt, false, QStringLiteral("s1")));
+    ASSERT_EQ(pendingChats(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+
+    ASSERT_TRUE(target(QStringLiteral("b"), std::nullopt, false, QStringLiteral("s2")));
+    EXPECT_EQ(pendingChats(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(prefetch->pending()[1].stamp, QStringLiteral("s2"));
+
+    ASSERT_TRUE(target(QStringLiteral("c"), QStringLiteral("m"), true));
+    EXPECT_EQ(pendingChats(), (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
+    ASSERT_TRUE(target(QStringLiteral("c"), std::nullopt, false, QStringLiteral("s3")));
+    EXPECT_EQ(pendingChats().first(), QStringLiteral("c"));
+    EXPECT_TRUE(prefetch->pending().front().priority);
+}
+
+TEST_F(ChatInboxQueue, APriorityTargetForANinthChatDisplacesTheLastWaitingWarmUp)
+{
+    hold(QStringLiteral("c0"));
+    hold(QStringLiteral("c1"));
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(target(QStringLiteral("c%1").arg(i), std::nullopt, false));
+    EXPECT_FALSE(target(QStringLiteral("late"), std::nullopt, false));
+
+    QStringList settledChats;
+    QObject::connect(prefetch.get(), &ChatInboxPrefetch120::chatSettled,
+                     [&](const QString& chatId) { settledChats << chatId; });
+    EXPECT_TRUE(target(QStringLiteral("p1"), QStringLiteral("m")));
+    EXPECT_FALSE(pendingChats().contains(QStringLiteral("c7")));
+    EXPECT_EQ(pendingChats().first(), QStringLiteral("p1"));
+    EXPECT_EQ(settledChats, QStringList{QStringLiteral("c7")});
+
+    // The running chats are never displaced; once every waiting request has priority
+    // there is no room.
+    for (int i = 2; i <= 6; ++i)
+        ASSERT_TRUE(target(QStringLiteral("c%1").arg(i), QStringLiteral("m")));
+    EXPECT_FALSE(target(QStringLiteral("p2"), QStringLiteral("m")));
+    EXPECT_EQ(prefetch->runningChats().size(), 2);
+}
+
+TEST_F(ChatInboxQueue, TwoJobsRunAtOnceAndTheThirdStartsWhenOneEnds)
+{
+    auto a = hold(QStringLiteral("a"));
+    auto b = hold(QStringLiteral("b"));
+    auto c = hold(QStringLiteral("c"));
+    for (const char* id : {"a", "b", "c"})
+        ASSERT_TRUE(target(QString::fromLatin1(id)));
+    spin();
+    EXPECT_EQ(network.inFlight, 2);
+    EXPECT_EQ(pendingChats(), QStringList{QStringLiteral("c")});
+    open(b);
+    spin();
+    EXPECT_FALSE(prefetch->isRunning(QStringLiteral("b")));
+    EXPECT_TRUE(prefetch->isRunning(QStringLiteral("c")));
+    open(a);
+    open(c);
+    settle();
+    EXPECT_EQ(network.maxInFlight, 2);
+    EXPECT_EQ(database.completions.size(), 3u);
+}
+
+TEST_F(ChatInboxQueue, ATargetTheRunningJobServesIsCoveredUnlessTheChatChangesUnderTheJob)
+{
+    auto first = hold(QStringLiteral("a"), page(QStringLiteral("m"), 3, 0));
+    ASSERT_TRUE(target(QStringLiteral("a"), QStringLiteral("m2")));
+    spin();
+    EXPECT_TRUE(target(QStringLiteral("a"), QStringLiteral("m2")));
+    EXPECT_TRUE(pendingChats().isEmpty());
+    open(first);
+    settle();
+    EXPECT_EQ(network.calls.size(), 1u);
+
+    // The chat's inbox revision moves while the page is on its way: the store refuses
+    // the job's ticket, and the covered target is fetched again.
+    auto second = hold(QStringLiteral("a"), page(QStringLiteral("m"), 3, 0));
+    ASSERT_TRUE(target(QStringLiteral("a"), QStringLiteral("m3")));
+    spin();
+    EXPECT_TRUE(target(QStringLiteral("a"), QStringLiteral("m3")));
+    database.revisions[QStringLiteral("a")] += 1;
+    open(second);
+    settle(QStringLiteral("a"));
+    EXPECT_EQ(network.calls.size(), 3u);
+    EXPECT_EQ(database.completions.size(), 2u);
+}
+
+TEST_F(ChatInboxQueue, ATargetAlreadyStoredInAFreshWindowFetchesNothing)
+{
+    database.fresh[QStringLiteral("a")] = true;
+    database.stored[QStringLiteral("a")] = page(QStringLiteral("m"), 5, 0);
+    EXPECT_TRUE(target(QStringLiteral("a"), QStringLiteral("m4")));
+    settle();
+    EXPECT_TRUE(network.calls.empty());
+    EXPECT_TRUE(target(QStringLiteral("a"), QStringLiteral("other")));
+    settle();
+    EXPECT_EQ(network.calls.size(), 1u);
+}
+
+TEST_F(ChatInboxQueue, AFreshWindowIsNotFreshWhileWorkForTheChatWaitsOrRuns)
+{
+    database.fresh[QStringLiteral("a")] = true;
+    database.fresh[QStringLiteral("c")] = true;
+    EXPECT_TRUE(runTask(prefetch->hasFreshWindow(QStringLiteral("a"))));
+    auto a = hold(QStringLiteral("a"));
+    auto b = hold(QStringLiteral("b"));
+    ASSERT_TRUE(target(QStringLiteral("a")));
+    ASSERT_TRUE(target(QStringLiteral("b")));
+    ASSERT_TRUE(target(QStringLiteral("c")));
+    EXPECT_FALSE(runTask(prefetch->hasFreshWindow(QStringLiteral("a")))); // running
+    EXPECT_FALSE(runTask(prefetch->hasFreshWindow(QStringLiteral("c")))); // waiting
+    open(a);
+    open(b);
+    settle(QStringLiteral("c"));
+    EXPECT_TRUE(runTask(prefetch->hasFreshWindow(QStringLiteral("c"))));
+}
+
+TEST_F(ChatInboxQueue, AWaiterForAQueuedChatLeavesTheEventLoopIdleUntilTheChatSettles)
+{
+    auto a = hold(QStringLiteral("a"));
+    auto b = hold(QStringLiteral("b"));
+    auto c = hold(QStringLiteral("c"));
+    for (const char* id : {"a", "b", "c"})
+        ASSERT_TRUE(target(QString::fromLatin1(id)));
+    bool settled = false;
+    auto waiter = [&]() -> QCoro::Task<void> {
+        auto settling = prefetch->settle(QStringLiteral("c"));
+        co_await std::move(settling);
+        settled = true;
+    };
+    auto waiting = waiter();
+    spin();
+    // Nothing to do while both jobs wait for the network: a waiter that looked again
+    // every turn would keep the loop busy.
+    EXPECT_FALSE(QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents));
+    EXPECT_FALSE(settled);
+    open(a);
+    spin();
+    EXPECT_FALSE(settled); // c now runs
+    open(b);
+    open(c);
+    runTask(std::move(waiting));
+    EXPECT_TRUE(settled);
+}
+
+TEST_F(ChatInboxQueue, ResetForgetsEverythingAndTheCancelledJobsEndWithoutWritingOrTouchingTheMaps)
+{
+    hold(QStringLiteral("a"), page(QStringLiteral("m"), 3, 0));
+    hold(QStringLiteral("b"));
+    ASSERT_TRUE(target(QStringLiteral("a")));
+    ASSERT_TRUE(target(QStringLiteral("b")));
+    ASSERT_TRUE(target(QStringLiteral("c")));
+    spin();
+    prefetch->reset();
+    EXPECT_TRUE(prefetch->runningChats().isEmpty());
+    EXPECT_TRUE(prefetch->pending().empty());
+    EXPECT_TRUE(prefetch->states().isEmpty());
+    settle(QStringLiteral("a")); // returns at once
+
+    // A new job of the new epoch is not disturbed by the old ones ending.
+    auto fresh = hold(QStringLiteral("a"));
+    ASSERT_TRUE(target(QStringLiteral("a")));
+    spin();
+    EXPECT_TRUE(prefetch->isRunning(QStringLiteral("a")));
+    EXPECT_TRUE(database.saves.empty());
+    open(fresh);
+    settle();
+    EXPECT_EQ(database.saves.size(), 1u);
+    EXPECT_EQ(network.calls.size(), 3u); // a, b, then a again; c never started
+}
