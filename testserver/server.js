@@ -281,6 +281,7 @@ async function api(req, res, url, body, server) {
   if (require('./profile')(req, res, url, state, body)) return;
   if (require('./outbox')(req, res, url, state, body)) return;
   if (require('./pending')(req, res, url, state, body)) return;
+  if (require('./listactions')(req, res, url, state, body)) return;
   if (require('./chats')(req, res, url, state, body)) return;
   if (require('./runtime')(req, res, url, state, body)) return;
   if (require('./devicelink')(req, res, url, state, body)) return;
