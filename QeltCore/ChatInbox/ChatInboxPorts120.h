@@ -5,6 +5,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
+#include "ChatStore/ChatStore.h"
 #include "Chats/ChatMessage.h"
 #include "Secrets/AuthCommit.h"
 #include "Values/Date.h"
@@ -27,15 +28,7 @@ struct PushTarget076 {
 
 // The database's claim on one chat's inbox window while it is fetched; every later
 // call refuses once the chat's inbox revision or account moved on.
-struct InboxTicket120 {
-    QString revision;
-    QString admission;
-    std::optional<QString> gap;
-    std::optional<Date> boundary;
-    qint64 generation = -1;
-    QString owner;
-    friend bool operator==(const InboxTicket120&, const InboxTicket120&) = default;
-};
+using InboxTicket120 = ChatStore::Inbox120Ticket;
 
 class ChatInboxDatabase120 {
 public:

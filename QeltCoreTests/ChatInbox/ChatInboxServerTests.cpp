@@ -1,0 +1,131 @@
+// The inbox prefetch over the real message database and chats API against the fake
+// server: a chat's newest page is stored and its window judged fresh, and nothing is
+// stored for a sign-in that left while its page was on the way.
+
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatInbox/ChatInboxAdapters120.h"
+#include "ChatInbox/ChatInboxPrefetch120.h"
+#include "ChatsApi/ChatsFixture.h"
+#include "Push/PushIdentifier.h"
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+// Server messages of the expected chat only, as the push-target sync reads them.
+class StrictReaders final : public PushMessageReaders076 {
+public:
+    std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
+    {
+        const auto id = json[u"id"].stringValue();
+        const auto sender = json[u"senderId"].stringValue();
+        if (!json.object() || !id || !isPushIdentifier(*id) || id->startsWith(ChatMessage::localIdPrefix)
+            || json[u"chatId"].stringValue() != chatId || !sender || !isPushIdentifier(*sender))
+            return std::nullopt;
+        return ChatMessage::fromJSON(json, Date::now());
+    }
+    std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId,
+                                       const QString& messageId) const override
+    {
+        auto message = decodedCore(json, chatId);
+        return message && message->id == messageId ? message : std::nullopt;
+    }
+};
+
+class ChatInboxServer : public ChatsTest {
+protected:
+    void SetUp() override
+    {
+        alice->chats.frame.setPushMessageReaders076(std::make_shared<StrictReaders>());
+        store = openStore(QStringLiteral("u1"));
+        database = std::make_unique<ChatStoreInboxDatabase120>(*store, persist);
+        network = std::make_unique<APIClientInboxNetwork120>(alice->client, alice->chats);
+        prefetch = std::make_unique<ChatInboxPrefetch120>(*network, *database, clock, [this] { return owner; });
+    }
+    void TearDown() override
+    {
+        prefetch.reset();
+        // Cancelled requests end before the client and the database go.
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    QString groupWith(int messages)
+    {
+        const QString id = makeGroup();
+        for (int i = 0; i < messages; ++i)
+            runTask(boris->chats.messages.send(id, QStringLiteral("сообщение %1").arg(i)));
+        return id;
+    }
+    bool target(const QString& chatId)
+    {
+        return prefetch->enqueue(PushTarget076{chatId, std::nullopt}, QStringLiteral("u1"),
+                                 alice->client.requestSession(), std::nullopt, true);
+    }
+
+    ChatPersistQueue persist;
+    SystemInboxClock120 clock;
+    std::unique_ptr<ChatStore> store;
+    std::unique_ptr<ChatStoreInboxDatabase120> database;
+    std::unique_ptr<APIClientInboxNetwork120> network;
+    std::optional<QString> owner = QStringLiteral("u1");
+    std::unique_ptr<ChatInboxPrefetch120> prefetch;
+};
+
+} // namespace
+
+TEST_F(ChatInboxServer, TheNewestPageOfAChatIsStoredAndItsWindowIsThenFresh)
+{
+    const QString chat = groupWith(45);
+    EXPECT_FALSE(runTask(prefetch->hasFreshWindow(chat)));
+    ASSERT_TRUE(target(chat));
+    runTask(prefetch->settle(chat));
+    EXPECT_EQ(prefetch->states().value(chat), ChatInboxPrefetch120::State::ready);
+    const std::vector<ChatMessage> stored = runTask(store->loadMessages(chat, 100));
+    ASSERT_EQ(stored.size(), 40u);
+    EXPECT_EQ(stored.back().text, QStringLiteral("сообщение 44"));
+    EXPECT_TRUE(runTask(prefetch->hasFreshWindow(chat)));
+    int pages = 0;
+    for (const QJsonValue& r : server->requests(QStringLiteral("/api/chats/%1/messages").arg(chat)))
+        pages += r[QStringLiteral("method")].toString() == QStringLiteral("GET");
+    EXPECT_EQ(pages, 1);
+}
+
+TEST_F(ChatInboxServer, APageAnsweredAfterASignOutIsNotStored)
+{
+    const QString chat = groupWith(3);
+    const QJsonArray late{QJsonObject{{"id", "late1"}, {"chatId", chat}, {"senderId", "u2"}, {"text", "t"},
+                                      {"createdAt", "2026-12-01T10:00:00.000Z"}}};
+    server->force(QStringLiteral("/api/chats/%1/messages").arg(chat),
+                  TestServer::Answer(200, QJsonDocument(late).toJson(QJsonDocument::Compact), {}, 300,
+                                     QStringLiteral("GET")));
+    ASSERT_TRUE(target(chat));
+    // Signed out once the server has the request, before it answers.
+    const QString path = QStringLiteral("/api/chats/%1/messages").arg(chat);
+    const auto asked = [&] {
+        for (const QJsonValue& r : server->requests(path))
+            if (r[QStringLiteral("method")].toString() == QStringLiteral("GET"))
+                return true;
+        return false;
+    };
+    for (int i = 0; i < 500 && !asked(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    ASSERT_TRUE(asked());
+    owner.reset();
+    signOut(*alice);
+    runTask(prefetch->settle(chat));
+    EXPECT_TRUE(runTask(store->loadMessages(chat, 100)).empty());
+    EXPECT_EQ(prefetch->states().value(chat), ChatInboxPrefetch120::State::loading);
+    EXPECT_FALSE(prefetch->retryAfter(chat));
+}
+
+TEST_F(ChatInboxServer, ARefusedPageIsRecordedAsDenied)
+{
+    const QString chat = groupWith(1);
+    server->force(QStringLiteral("/api/chats/%1/messages").arg(chat),
+                  TestServer::Answer(403, QByteArray(R"({"message": "нет доступа"})")));
+    ASSERT_TRUE(target(chat));
+    runTask(prefetch->settle(chat));
+    EXPECT_EQ(prefetch->states().value(chat), ChatInboxPrefetch120::State::denied);
+    EXPECT_TRUE(runTask(store->loadMessages(chat, 100)).empty());
+}
