@@ -62,6 +62,8 @@ inline void spin(int rounds = 30)
 // Out of line (InboxFakes.cpp): GCC 12 warns wrongly about the error's body when it
 // is built inline in a coroutine.
 [[noreturn]] void throwHttp(qint64 status);
+// A dropped connection.
+[[noreturn]] void throwDropped();
 
 struct VirtualClock final : ChatInboxClock120 {
     double t = 1000.0;
@@ -99,7 +101,7 @@ struct FakeNetwork final : ChatInboxNetwork120 {
 
     struct Answer {
         std::vector<ChatMessage> page;
-        std::optional<qint64> status;
+        std::optional<qint64> status; // 0: the connection drops
         double delay = 0;                        // virtual seconds
         std::shared_ptr<QPromise<void>> held;    // answered when opened
     };
@@ -150,6 +152,8 @@ struct FakeNetwork final : ChatInboxNetwork120 {
         --inFlight;
         if (cancel.isCancelled())
             throw CancellationError();
+        if (answer.status == 0)
+            throwDropped();
         if (answer.status)
             throwHttp(*answer.status);
         co_return answer.page;
