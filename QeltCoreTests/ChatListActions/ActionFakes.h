@@ -19,7 +19,7 @@
 namespace qelt::test {
 
 // Out of line (ActionFakes.cpp): GCC 12 warns wrongly about the error's body when it
-// is built inline in a coroutine.
+// is built inline in a coroutine. Status 0: the request timed out.
 [[noreturn]] void throwRefusal(qint64 status, const QString& message);
 
 struct FakeListStore final : ChatListActionStore084 {

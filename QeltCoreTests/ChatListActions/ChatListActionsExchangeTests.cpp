@@ -64,6 +64,12 @@ protected:
         cache->setUser(std::nullopt);
         store.signOut();
     }
+    void switchAccount()
+    {
+        tokens.save(QStringLiteral("b1"), QStringLiteral("rb1"));
+        cache->setUser(QStringLiteral("u2"));
+        store.signOut();
+    }
 
     QTemporaryDir folder;
     UserDefaults defaults{UserDefaults::inMemory};
@@ -99,35 +105,38 @@ TEST_F(ChatListActionsExchange, ASignOutBetweenRequestAndAnswerWritesNothingForT
         {"clear answered", 200, [](ChatListActions& a, const ChatSummary& c) { return a.clear(c); }},
         {"read answered", 200, [](ChatListActions& a, const ChatSummary& c) { return a.setMarkedUnread(c, false); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        store.signedIn = true;
-        store.commits.clear();
-        store.cleared.clear();
-        store.locallyRead.clear();
-        tokens.save(QStringLiteral("a1"), QStringLiteral("r1"));
-        cache->setUser(QStringLiteral("u1"));
-        ASSERT_TRUE(runTask(client->didSaveTokens(QStringLiteral("a1"))));
-        store.session = client->requestSession();
-        store.row(QStringLiteral("c1"))->archived = false;
-        store.row(QStringLiteral("c1"))->pinnedAt = Date::fromMilliseconds(3);
+    for (const bool otherAccount : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(otherAccount ? "another account" : "signed out");
+            store.signedIn = true;
+            store.commits.clear();
+            store.cleared.clear();
+            store.locallyRead.clear();
+            tokens.save(QStringLiteral("a1"), QStringLiteral("r1"));
+            cache->setUser(QStringLiteral("u1"));
+            ASSERT_TRUE(runTask(client->didSaveTokens(QStringLiteral("a1"))));
+            store.session = client->requestSession();
+            store.row(QStringLiteral("c1"))->archived = false;
+            store.row(QStringLiteral("c1"))->pinnedAt = Date::fromMilliseconds(3);
 
-        auto actions = runTask(ChatListActions::make(*network, store, nullptr));
-        const int before = requests;
-        status = c.status;
-        body = c.status == 200 ? QByteArray("{}") : QByteArray(R"({"message": "нельзя"})");
-        onRequest = [this] { signOut(); };
-        // The client drops the answer of a sign-in that has gone: not the server's word.
-        EXPECT_EQ(runTask(c.run(*actions, *store.row(QStringLiteral("c1")))), ChatsErrorText::network);
-        EXPECT_EQ(requests, before + 1);
-        EXPECT_TRUE(store.cleared.empty());
-        EXPECT_TRUE(store.locallyRead.isEmpty());
-        // Only an optimistic change made before the request: never a roll-back or a pin.
-        for (const QStringList& ids : store.commits)
-            EXPECT_EQ(ids, QStringList{QStringLiteral("c1")});
-        EXPECT_LE(store.commits.size(), 1u);
-        const bool optimistic = QLatin1String(c.name).startsWith(QLatin1String("archive"));
-        EXPECT_EQ(store.row(QStringLiteral("c1"))->pinned(), !optimistic); // archiving unpins at once
-        onRequest = nullptr;
+            auto actions = runTask(ChatListActions::make(*network, store, nullptr));
+            const int before = requests;
+            status = c.status;
+            body = c.status == 200 ? QByteArray("{}") : QByteArray(R"({"message": "нельзя"})");
+            onRequest = [this, otherAccount] { otherAccount ? switchAccount() : signOut(); };
+            // The client drops the answer of a sign-in that has gone: not the server's word.
+            EXPECT_EQ(runTask(c.run(*actions, *store.row(QStringLiteral("c1")))), ChatsErrorText::network);
+            EXPECT_EQ(requests, before + 1);
+            EXPECT_TRUE(store.cleared.empty());
+            EXPECT_TRUE(store.locallyRead.isEmpty());
+            // Only an optimistic change made before the request: never a roll-back or a pin.
+            for (const QStringList& ids : store.commits)
+                EXPECT_EQ(ids, QStringList{QStringLiteral("c1")});
+            EXPECT_LE(store.commits.size(), 1u);
+            const bool optimistic = QLatin1String(c.name).startsWith(QLatin1String("archive"));
+            EXPECT_EQ(store.row(QStringLiteral("c1"))->pinned(), !optimistic); // archiving unpins at once
+            onRequest = nullptr;
+        }
     }
 }

@@ -181,6 +181,23 @@ TEST_F(ChatListActionsTest, ArchivingUnpinsAtOnceAndAFailedRequestRestoresArchiv
     EXPECT_EQ(store.refreshes, 2);
 }
 
+TEST_F(ChatListActionsTest, ATimedOutRequestPutsTheRowBackAndSaysItIsTheNetwork)
+{
+    ChatSummary c = chat(QStringLiteral("a"));
+    c.pinnedAt = Date::fromMilliseconds(9);
+    add(c);
+    network.refusals[QStringLiteral("archive")] = {0, QString()};
+    network.refusals[QStringLiteral("unread")] = {0, QString()};
+    network.refusals[QStringLiteral("pin")] = {0, QString()};
+    auto a = actions();
+    EXPECT_EQ(runTask(a->setArchived(row(QStringLiteral("a")), true)), ChatsErrorText::network);
+    EXPECT_EQ(runTask(a->setMarkedUnread(row(QStringLiteral("a")), true)), ChatsErrorText::network);
+    EXPECT_EQ(runTask(a->togglePin(row(QStringLiteral("a")))), ChatsErrorText::network);
+    EXPECT_FALSE(row(QStringLiteral("a")).archived);
+    EXPECT_FALSE(row(QStringLiteral("a")).markedUnread);
+    EXPECT_EQ(row(QStringLiteral("a")).pinnedAt, Date::fromMilliseconds(9));
+}
+
 TEST_F(ChatListActionsTest, AFailedArchiveOfAnOvertakenActionLeavesTheNewerChangeAlone)
 {
     add(chat(QStringLiteral("a")));
