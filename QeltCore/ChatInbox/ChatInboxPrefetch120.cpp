@@ -221,7 +221,11 @@ bool ChatInboxPrefetch120::enqueue(const PushTarget076& target, const QString& o
             return false;
         const QString displaced = m_pending[std::size_t(victim)].chatId;
         m_pending.erase(m_pending.begin() + victim);
+        // A waiter may react at once, even by dropping the prefetcher.
+        QPointer<ChatInboxPrefetch120> self(this);
         settled(displaced);
+        if (!self)
+            return false;
     }
 
     const bool front = request.priority;
@@ -296,8 +300,10 @@ void ChatInboxPrefetch120::jobEnded(const Request& request, JobEnd end)
             place(*follower, front ? 0 : int(m_pending.size()));
         }
     }
+    QPointer<ChatInboxPrefetch120> self(this);
     pump();
-    settled(request.chatId);
+    if (self)
+        settled(request.chatId);
 }
 
 QCoro::Task<bool> ChatInboxPrefetch120::hasFreshWindow(QString chatId)
@@ -348,8 +354,12 @@ void ChatInboxPrefetch120::reset()
     m_pending.clear();
     m_states.clear();
     m_retryAfter.clear();
-    for (const QString& chatId : std::as_const(touched))
+    QPointer<ChatInboxPrefetch120> self(this);
+    for (const QString& chatId : std::as_const(touched)) {
         settled(chatId);
+        if (!self)
+            return;
+    }
     if (m_change)
         std::exchange(m_change, nullptr)->finish();
 }
