@@ -5,6 +5,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
+#include "ChatList/ChatListPorts.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/ChatMessage.h"
 #include "Secrets/AuthCommit.h"
@@ -18,13 +19,6 @@
 #include <vector>
 
 namespace qelt {
-
-// The chat (and message) a push or a live message points at.
-struct PushTarget076 {
-    QString chatId;
-    std::optional<QString> messageId;
-    friend bool operator==(const PushTarget076&, const PushTarget076&) = default;
-};
 
 // The database's claim on one chat's inbox window while it is fetched; every later
 // call refuses once the chat's inbox revision or account moved on.

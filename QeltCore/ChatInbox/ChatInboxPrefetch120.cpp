@@ -41,12 +41,23 @@ QCoro::Task<void> SystemInboxClock120::sleep(double seconds, CancelToken cancel)
 
 ChatInboxPrefetch120::ChatInboxPrefetch120(ChatInboxNetwork120& network, ChatInboxDatabase120& database,
                                            ChatInboxClock120& clock, Owner owner, QObject* parent)
-    : QObject(parent)
+    : ChatInboxSync120(parent)
     , m_network(network)
     , m_database(database)
     , m_clock(clock)
     , m_owner(std::move(owner))
 {
+}
+
+ChatInboxSyncFactory120 ChatInboxPrefetch120::factory(ChatInboxNetwork120& network, ChatInboxDatabase120& database,
+                                                      ChatInboxClock120& clock)
+{
+    ChatInboxNetwork120* n = &network;
+    ChatInboxDatabase120* d = &database;
+    ChatInboxClock120* c = &clock;
+    return [n, d, c](ChatListOwner owner) -> std::unique_ptr<ChatInboxSync120> {
+        return std::make_unique<ChatInboxPrefetch120>(*n, *d, *c, std::move(owner));
+    };
 }
 
 ChatInboxPrefetch120::~ChatInboxPrefetch120()

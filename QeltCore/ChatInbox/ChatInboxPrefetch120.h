@@ -32,7 +32,7 @@
 
 namespace qelt {
 
-class ChatInboxPrefetch120 : public QObject {
+class ChatInboxPrefetch120 final : public ChatInboxSync120 {
     Q_OBJECT
 public:
     enum class State { loading, ready, historyGap, retryable, denied };
@@ -65,6 +65,10 @@ public:
 
     using Owner = std::function<std::optional<QString>()>;
 
+    // What the chat list store makes its prefetch with, over ports that outlive the store.
+    static ChatInboxSyncFactory120 factory(ChatInboxNetwork120& network, ChatInboxDatabase120& database,
+                                           ChatInboxClock120& clock);
+
     // The ports must outlive the prefetcher; owner answers the signed-in user's id.
     ChatInboxPrefetch120(ChatInboxNetwork120& network, ChatInboxDatabase120& database, ChatInboxClock120& clock,
                          Owner owner, QObject* parent = nullptr);
@@ -78,32 +82,32 @@ public:
 
     // Queues the 8 most recently active chats whose stored window is not fresh.
     // Without a session, the client's current one.
-    void warm(std::vector<ChatSummary> chats, std::optional<APIRequestSession> expectedSession = std::nullopt);
+    void warm(std::vector<ChatSummary> chats, std::optional<APIRequestSession> expectedSession) override;
     // True when queued, already queued, covered by the chat's running job or (found by
     // the job) already stored; false when refused.
     bool enqueue(const PushTarget076& target, const QString& owner, const APIRequestSession& expectedSession,
-                 std::optional<QString> stamp, bool priority);
+                 std::optional<QString> stamp, bool priority) override;
     // True only while no work for the chat waits or runs and its stored window is fresh.
     QCoro::Task<bool> hasFreshWindow(QString chatId);
     // Returns once the chat has no waiting or running work; without a chat, once no job runs.
     QCoro::Task<void> settle(std::optional<QString> chatId = std::nullopt);
     // Forgets all work and outcomes and cancels the running jobs.
-    void reset();
+    void reset() override;
 
-    bool isRunning(const QString& chatId) const { return m_running.contains(chatId); }
-    bool isQueued(const QString& chatId) const;
+    bool isRunning(const QString& chatId) const override { return m_running.contains(chatId); }
+    bool isQueued(const QString& chatId) const override;
     const QHash<QString, State>& states() const { return m_states; }
     const std::vector<Request>& pending() const { return m_pending; }
     QStringList runningChats() const { return m_running.keys(); }
     std::optional<Date> retryAfter(const QString& chatId) const;
     quint64 epoch() const { return m_epoch; }
 
+    // chatSettled (of the port) is emitted whenever a chat's job ends or a waiting
+    // request of it leaves the queue (taken, dropped, displaced or reset).
+
 Q_SIGNALS:
     // A page of the chat was stored, or its window was completed.
     void committed(const QString& chatId);
-    // A chat's job ended, or a waiting request of it left the queue (taken, dropped,
-    // displaced or reset); waiters look again.
-    void chatSettled(const QString& chatId);
 
 private:
     struct Running {

@@ -6,6 +6,7 @@
 // write it, and the guarded local changes.
 
 #include "Api/APIRequestSession.h"
+#include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatReadTail121.h"
 #include "Chats/ChatSummary.h"
 #include "Values/Date.h"
@@ -23,27 +24,9 @@
 
 namespace qelt {
 
-// Where an optimistic action began: the sign-in, the account's database generation,
-// the owner and the store's session revision.
-struct ActionSource084 {
-    APIRequestSession session;
-    qint64 generation = -1;
-    std::optional<QString> owner;
-    quint64 epoch = 0;
-    friend bool operator==(const ActionSource084&, const ActionSource084&) = default;
-};
-
-// One optimistic action on some chats; only the newest ticket of a chat is current.
-struct ActionTicket084 {
-    APIRequestSession session;
-    qint64 generation = -1;
-    std::optional<QString> owner;
-    quint64 epoch = 0;
-    QStringList ids;
-    QUuid revision;
-    ActionSource084 source() const { return {session, generation, owner, epoch}; }
-    friend bool operator==(const ActionTicket084&, const ActionTicket084&) = default;
-};
+// Where an optimistic action began, and one action's claim on its chats.
+using ActionSource084 = ChatListStore::ActionSource084;
+using ActionTicket084 = ChatListStore::ActionTicket084;
 
 class ChatListActionStore084 {
 public:

@@ -46,7 +46,7 @@ TEST_F(ChatInboxFlaky, BoundsHoldNothingIsStoredWhileSignedOutAndTheQueueDrains)
                 c.lastAt = at(pick(1000));
                 chats.push_back(c);
             }
-            prefetch->warm(chats);
+            prefetch->warm(chats, std::nullopt);
             break;
         }
         case 3:

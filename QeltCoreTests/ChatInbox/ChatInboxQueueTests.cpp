@@ -30,7 +30,7 @@ TEST_F(ChatInboxQueue, WarmUpTakesTheEightNewestChatsAndChatsWithoutActivityOnly
     // Both slots are held so that every request stays visible in the queue.
     for (int i = 19; i >= 12; --i)
         hold(QStringLiteral("c%1").arg(i));
-    prefetch->warm(chats);
+    prefetch->warm(chats, std::nullopt);
     spin();
     QStringList held = prefetch->runningChats() + pendingChats();
     held.sort();
@@ -45,7 +45,7 @@ TEST_F(ChatInboxQueue, WarmUpTakesTheEightNewestChatsAndChatsWithoutActivityOnly
     std::vector<ChatSummary> few{chat(QStringLiteral("quiet"), std::nullopt), chat(QStringLiteral("a"), 1)};
     hold(QStringLiteral("a"));
     hold(QStringLiteral("quiet"));
-    prefetch->warm(few);
+    prefetch->warm(few, std::nullopt);
     spin();
     QStringList taken = prefetch->runningChats();
     taken.sort();
@@ -55,7 +55,7 @@ TEST_F(ChatInboxQueue, WarmUpTakesTheEightNewestChatsAndChatsWithoutActivityOnly
 TEST_F(ChatInboxQueue, WarmUpQueuesNothingWithoutAnOwnerOrWithAStaleSession)
 {
     owner.reset();
-    prefetch->warm({chat(QStringLiteral("a"), 1)});
+    prefetch->warm({chat(QStringLiteral("a"), 1)}, std::nullopt);
     owner = QStringLiteral("me");
     APIRequestSession stale = network.session;
     stale.authenticationRevision = 0;
@@ -83,7 +83,7 @@ TEST_F(ChatInboxQueue, WarmUpSkipsFreshWindowsRecentFailuresAndIdsThatCannotBeCh
     for (const QString& bad : {QString(), QString(129, QLatin1Char('x')), QStringLiteral("a/b"),
                                QStringLiteral("a b"), QStringLiteral("чат")})
         chats.push_back(chat(bad, 7));
-    prefetch->warm(chats);
+    prefetch->warm(chats, std::nullopt);
     settle();
     ASSERT_EQ(network.calls.size(), 1u);
     EXPECT_EQ(network.calls[0].chatId, QStringLiteral("changed"));
@@ -97,7 +97,7 @@ TEST_F(ChatInboxQueue, WarmUpSkipsFreshWindowsRecentFailuresAndIdsThatCannotBeCh
     database.freshStamp.clear();
     clock.advance(31);
     network.calls.clear();
-    prefetch->warm({chat(QStringLiteral("failed"), 8)});
+    prefetch->warm({chat(QStringLiteral("failed"), 8)}, std::nullopt);
     settle();
     EXPECT_EQ(network.calls.size(), 1u);
 }
