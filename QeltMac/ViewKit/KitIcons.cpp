@@ -39,6 +39,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("clock"), QStringLiteral("clock")},
         {QStringLiteral("exclamationmark.circle.fill"), QStringLiteral("alert-circle-filled")},
         {QStringLiteral("chevron.right"), QStringLiteral("chevron-right")},
+        {QStringLiteral("person"), QStringLiteral("user")},
+        {QStringLiteral("lock"), QStringLiteral("lock")},
+        {QStringLiteral("qrcode"), QStringLiteral("qrcode")},
+        {QStringLiteral("key"), QStringLiteral("key")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check-filled")},
     };
     return names;
 }
