@@ -1,0 +1,631 @@
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "Api/APIClient.h"
+#include "Api/APIError.h"
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatCompanions/ChatPins.h"
+#include "ChatCompanions/ChatRoomChatList.h"
+#include "Chats/SystemAccount066.h"
+#include "ChatsApi/ChatsAPI.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+
+#include <algorithm>
+#include <chrono>
+
+namespace qelt {
+
+namespace {
+
+const QString systemPeer = QStringLiteral("vamo-system");
+
+QCoro::Task<void> sleepSeconds(double seconds)
+{
+    co_await QCoro::sleepFor(std::chrono::nanoseconds(qint64(std::max(0.0, seconds) * 1e9)));
+}
+
+bool serverBefore(const ChatMessage& a, const ChatMessage& b)
+{
+    const bool aLocal = a.isLocal();
+    const bool bLocal = b.isLocal();
+    if (aLocal != bLocal)
+        return !aLocal;
+    if (a.createdAt != b.createdAt)
+        return a.createdAt < b.createdAt;
+    return a.id < b.id;
+}
+
+} // namespace
+
+const std::array<QString, 6> ChatRoomModel::quickEmojis{
+    QString::fromUtf8("\u2764\uFE0F"), QString::fromUtf8("\U0001F44D"), QString::fromUtf8("\U0001F602"),
+    QString::fromUtf8("\U0001F62E"),   QString::fromUtf8("\U0001F622"), QString::fromUtf8("\U0001F64F")};
+
+ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, QObject* parent)
+    : ChatRoomPort(parent)
+    , m_config(std::move(config))
+    , m_deps(std::move(deps))
+    , m_persistQueue(&ChatPersistQueue::shared())
+    , m_sleep(&sleepSeconds)
+{
+    if (m_deps.me) {
+        if (const std::optional<User> me = m_deps.me())
+            m_ownerId = me->id;
+    }
+    APIClient& client = m_deps.api->frame.api();
+    m_sessionScope = client.cache().scope();
+    m_requestSession = client.requestSession();
+
+    // The pins the cache remembers; no request.
+    const std::optional<JSONValue> remembered = m_deps.api->frame.remembered(
+        QStringLiteral("/chats/") + m_config.chatId + QStringLiteral("/pins"), TaskContext(m_requestSession, CancelToken()));
+    if (remembered)
+        m_pinsRaw = ChatPins::parseList(remembered, m_deps.now());
+}
+
+ChatRoomModel::~ChatRoomModel()
+{
+    // A settle still waiting ends too.
+    if (m_idle)
+        m_idle->finish();
+}
+
+QCoro::Task<std::unique_ptr<ChatRoomModel>> ChatRoomModel::make(ChatRoute config, ChatRoomDependencies deps)
+{
+    auto model = std::make_unique<ChatRoomModel>(std::move(config), std::move(deps));
+    auto preparing = model->prepare();
+    co_await std::move(preparing);
+    co_return model;
+}
+
+QCoro::Task<void> ChatRoomModel::prepare()
+{
+    QPointer<ChatRoomModel> self(this);
+    ChatStore& store = *m_deps.store;
+    if (!m_sessionScope.user || m_sessionScope.user == m_ownerId) {
+        auto claiming = store.prepareAccount(m_ownerId);
+        co_await std::move(claiming);
+        if (!self)
+            co_return;
+    }
+    auto reading = store.sessionGeneration();
+    const qint64 generation = co_await std::move(reading);
+    if (!self)
+        co_return;
+    m_storeGeneration = generation;
+    m_liveStoreGeneration = generation;
+    m_prepared = true;
+
+    auto flags = refreshStoredFlags();
+    co_await std::move(flags);
+    if (!self)
+        co_return;
+
+    // First paint from the database, unless the chat opens at a message.
+    if (m_config.highlightMessageId || !isCurrentSession())
+        co_return;
+    auto windowRead = store.cachedWindow120(m_config.chatId, firstPaintLimit);
+    const std::optional<ChatStore::CachedWindow120> window = co_await std::move(windowRead);
+    if (!self || !window || m_isClosed)
+        co_return;
+    keepWindowState(*window);
+    std::vector<ChatMessage> admitted = admitCachedWindow(*window);
+    auto learning = learnAccepted(admitted);
+    co_await std::move(learning);
+    if (!self || !isCurrentSession())
+        co_return;
+    if (!admitted.empty()) {
+        publish(admitted);
+        setLoading(false);
+    }
+}
+
+QCoro::Task<void> ChatRoomModel::refreshStoredFlags()
+{
+    QPointer<ChatRoomModel> self(this);
+    auto loading = m_deps.store->loadChats();
+    const std::vector<ChatSummary> chats = co_await std::move(loading);
+    if (!self)
+        co_return;
+    m_storedFlags.clear();
+    for (const ChatSummary& chat : chats) {
+        if (chat.id == m_config.chatId)
+            m_storedFlags.push_back({chat.readOnly, chat.peerId});
+    }
+}
+
+bool ChatRoomModel::canSendMessages() const
+{
+    if (m_config.readOnly || m_config.peerId == systemPeer)
+        return false;
+    if (m_deps.chatList) {
+        if (const auto chats = m_deps.chatList->chats()) {
+            for (const ChatSummary& chat : *chats) {
+                if (chat.id == m_config.chatId && (chat.readOnly || chat.peerId == systemPeer))
+                    return false;
+            }
+        }
+    }
+    // The database's summaries as last read on its worker.
+    for (const StoredFlags& stored : m_storedFlags) {
+        if (stored.readOnly || stored.peerId == systemPeer)
+            return false;
+    }
+    return true;
+}
+
+bool ChatRoomModel::isAdmin() const
+{
+    if (!m_deps.me)
+        return false;
+    const std::optional<User> me = m_deps.me();
+    return me && me->isAdmin;
+}
+
+// --- session guard ---
+
+bool ChatRoomModel::isCurrentSession() const
+{
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    if (me ? (me->id != m_ownerId) : m_ownerId.has_value())
+        return false;
+    if (m_sessionScope.user && m_sessionScope.user != m_ownerId)
+        return false;
+    APIClient& client = m_deps.api->frame.api();
+    if (!(client.cache().scope() == m_sessionScope))
+        return false;
+    if (!client.isCurrent(m_requestSession))
+        return false;
+    return m_liveStoreGeneration == m_storeGeneration;
+}
+
+QCoro::Task<bool> ChatRoomModel::confirmSession()
+{
+    QPointer<ChatRoomModel> self(this);
+    auto reading = m_deps.store->sessionGeneration();
+    const qint64 generation = co_await std::move(reading);
+    if (!self)
+        co_return false;
+    m_liveStoreGeneration = generation;
+    co_return isCurrentSession();
+}
+
+// --- publication ---
+
+void ChatRoomModel::publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll)
+{
+    std::vector<ChatMessage> kept;
+    kept.reserve(candidates.size());
+    QSet<QString> ids;
+    ids.reserve(qsizetype(candidates.size()));
+    for (const ChatMessage& candidate : candidates) {
+        const ChatMessage* chosen = &candidate;
+        if (candidate.isLocal()) {
+            if (!m_ownerId || candidate.senderId != *m_ownerId)
+                continue;
+            const auto accepted = m_acceptedCopies.constFind(candidate.id);
+            if (accepted != m_acceptedCopies.constEnd())
+                chosen = &accepted.value();
+        }
+        if (ids.contains(chosen->id))
+            continue;
+        ids.insert(chosen->id);
+        kept.push_back(*chosen);
+    }
+    std::stable_sort(kept.begin(), kept.end(), serverBefore);
+
+    std::optional<QString> lastMine;
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    if (me) {
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+            if (it->senderId == me->id) {
+                lastMine = it->id;
+                break;
+            }
+        }
+    }
+
+    const bool changed = kept != m_messages;
+    if (changed) {
+        m_messages = std::move(kept);
+        // The selection keeps only messages still shown.
+        QSet<QString> selected;
+        for (const QString& id : std::as_const(m_selected)) {
+            if (ids.contains(id))
+                selected.insert(id);
+        }
+        if (selected != m_selected) {
+            m_selected = std::move(selected);
+            Q_EMIT selectedChanged();
+        }
+    }
+    if (lastMine != m_lastMineId) {
+        m_lastMineId = lastMine;
+        Q_EMIT lastMineIdChanged();
+    }
+    if (changed) {
+        ++m_revision;
+        Q_EMIT messagesChanged();
+        Q_EMIT revisionChanged();
+        if (scroll)
+            Q_EMIT scrollRequested(*scroll);
+    } else if (scroll && scroll->kind == ChatScrollIntent::Kind::message) {
+        Q_EMIT scrollRequested(*scroll);
+    }
+}
+
+QCoro::Task<void> ChatRoomModel::learnAccepted(std::vector<ChatMessage> candidates)
+{
+    QPointer<ChatRoomModel> self(this);
+    ChatStore& store = *m_deps.store;
+    for (ChatMessage& candidate : candidates) {
+        if (!candidate.isLocal() || m_acceptedCopies.contains(candidate.id))
+            continue;
+        const QString localId = candidate.id;
+        auto asking = store.accepted(std::move(candidate));
+        const std::optional<ChatMessage> copy = co_await std::move(asking);
+        if (!self)
+            co_return;
+        if (copy && !copy->isLocal())
+            m_acceptedCopies.insert(localId, *copy);
+    }
+}
+
+std::vector<ChatMessage> ChatRoomModel::admitCachedWindow(const ChatStore::CachedWindow120& window) const
+{
+    if (window.generation != m_storeGeneration)
+        return {};
+    if (window.owner && (!m_ownerId || *m_ownerId != *window.owner))
+        return {};
+    std::vector<ChatMessage> list;
+    list.reserve(window.messages.size());
+    for (const ChatMessage& message : window.messages) {
+        if (message.isLocal() && (!m_ownerId || message.senderId != *m_ownerId))
+            continue;
+        list.push_back(message);
+    }
+    const auto onlyLocal = [&] {
+        std::vector<ChatMessage> local;
+        for (const ChatMessage& message : list) {
+            if (message.isLocal())
+                local.push_back(message);
+        }
+        return local;
+    };
+    if (window.hidden)
+        return onlyLocal();
+    const bool beyondBoundary = window.boundary && std::any_of(list.begin(), list.end(), [&](const ChatMessage& m) {
+        return !m.isLocal() && m.createdAt > *window.boundary;
+    });
+    if (!beyondBoundary)
+        return list;
+    if (!window.floor || !window.ceiling)
+        return onlyLocal();
+    std::vector<ChatMessage> ranged;
+    for (const ChatMessage& message : list) {
+        if (message.isLocal() || (message.createdAt >= *window.floor && message.createdAt <= *window.ceiling))
+            ranged.push_back(message);
+    }
+    return ranged;
+}
+
+QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::admitLoadedWindow(std::vector<ChatMessage> messages)
+{
+    QPointer<ChatRoomModel> self(this);
+    std::vector<ChatMessage> list;
+    for (ChatMessage& message : messages) {
+        if (message.isLocal() && (!m_ownerId || message.senderId != *m_ownerId))
+            continue;
+        list.push_back(std::move(message));
+    }
+    std::optional<Date> boundary;
+    try {
+        auto reading = m_deps.store->historyBoundary(m_config.chatId);
+        boundary = co_await std::move(reading);
+    } catch (const std::exception&) {
+        boundary.reset();
+    }
+    if (!self || !boundary)
+        co_return list;
+    const bool beyond = std::any_of(list.begin(), list.end(),
+                                    [&](const ChatMessage& m) { return !m.isLocal() && m.createdAt > *boundary; });
+    if (!beyond)
+        co_return list;
+    std::optional<ChatStore::CachedWindow120> range;
+    auto ranging = m_deps.store->cachedWindow120(m_config.chatId, 0);
+    range = co_await std::move(ranging);
+    if (self && range)
+        keepWindowState(*range);
+    std::vector<ChatMessage> out;
+    for (const ChatMessage& message : list) {
+        if (message.isLocal()
+            || (range && range->floor && range->ceiling && message.createdAt >= *range->floor
+                && message.createdAt <= *range->ceiling))
+            out.push_back(message);
+    }
+    co_return out;
+}
+
+QCoro::Task<void> ChatRoomModel::reloadFromStore()
+{
+    QPointer<ChatRoomModel> self(this);
+    if (m_isClosed)
+        co_return;
+    auto confirming = confirmSession();
+    if (!co_await std::move(confirming) || !self || m_isClosed)
+        co_return;
+    auto reading = m_deps.store->cachedWindow120(m_config.chatId, reloadLimit);
+    const std::optional<ChatStore::CachedWindow120> window = co_await std::move(reading);
+    if (!self || !window || m_isClosed || !isCurrentSession())
+        co_return;
+    keepWindowState(*window);
+    auto learning = learnAccepted(window->messages);
+    co_await std::move(learning);
+    if (!self || m_isClosed)
+        co_return;
+    auto learningCurrent = learnAccepted(m_messages);
+    co_await std::move(learningCurrent);
+    if (!self || m_isClosed || !isCurrentSession())
+        co_return;
+
+    prunePins(window->messages);
+    ChatStore::CachedWindow120 visible = *window;
+    std::erase_if(visible.messages, [&](const ChatMessage& m) { return m_deletedLiveIds.contains(m.id); });
+    std::vector<ChatMessage> kept = admitCachedWindow(visible);
+    QSet<QString> keptIds;
+    for (const ChatMessage& message : kept)
+        keptIds.insert(message.id);
+    QHash<QString, const ChatMessage*> stored;
+    for (const ChatMessage& message : window->messages)
+        stored.insert(message.id, &message);
+
+    if (!window->hidden) {
+        for (const ChatMessage& message : m_messages) {
+            if (!m_liveIds.contains(message.id) || keptIds.contains(message.id) || m_deletedLiveIds.contains(message.id))
+                continue;
+            const auto it = stored.constFind(message.id);
+            if (it == stored.constEnd())
+                continue;
+            kept.push_back(**it);
+            keptIds.insert(message.id);
+        }
+    }
+    if (!window->hidden && !window->boundary) {
+        const ChatMessage* oldest = nullptr;
+        int serverCount = 0;
+        for (const ChatMessage& message : window->messages) {
+            if (message.isLocal())
+                continue;
+            if (!oldest)
+                oldest = &message;
+            ++serverCount;
+        }
+        if (serverCount >= pageSize) {
+            const Date cut = oldest->createdAt;
+            for (const ChatMessage& message : m_messages) {
+                if (message.isLocal() || !(message.createdAt < cut) || keptIds.contains(message.id)
+                    || m_deletedLiveIds.contains(message.id))
+                    continue;
+                if (window->clearedAt && !(message.createdAt > *window->clearedAt))
+                    continue;
+                kept.push_back(message);
+                keptIds.insert(message.id);
+            }
+        }
+    }
+    // Messages still being saved exist only here until the database holds them.
+    for (const ChatMessage& message : m_messages) {
+        if (message.isLocal() && !keptIds.contains(message.id) && !m_acceptedCopies.contains(message.id))
+            kept.push_back(message);
+    }
+    publish(kept);
+    if (!kept.empty())
+        setLoading(false);
+}
+
+void ChatRoomModel::keepWindowState(const ChatStore::CachedWindow120& window)
+{
+    ChatStore::CachedWindow120 state = window;
+    state.messages.clear();
+    m_windowState = std::move(state);
+}
+
+std::optional<ChatStore::CachedWindow120> ChatRoomModel::currentWindow() const
+{
+    if (!m_windowState || !isCurrentSession() || m_windowState->generation != m_storeGeneration)
+        return std::nullopt;
+    if (m_windowState->owner && m_windowState->owner != m_ownerId)
+        return std::nullopt;
+    return m_windowState;
+}
+
+// --- highlight, lookups, failures ---
+
+void ChatRoomModel::showHighlight(const QString& messageId)
+{
+    m_highlightId = messageId;
+    setHighlightOn(true);
+    Q_EMIT highlightChanged();
+    Q_EMIT scrollRequested(ChatScrollIntent::message(messageId));
+    // A later highlight supersedes this one's end.
+    const quint64 serial = ++m_highlightSerial;
+    const auto ending = [](QPointer<ChatRoomModel> self, quint64 serial, Sleep sleep, double seconds) -> QCoro::Task<void> {
+        auto waiting = sleep(seconds);
+        co_await std::move(waiting);
+        if (self && self->m_highlightSerial == serial)
+            self->setHighlightOn(false);
+    };
+    ending(QPointer<ChatRoomModel>(this), serial, m_sleep, m_deps.timing.highlight);
+}
+
+std::optional<qsizetype> ChatRoomModel::indexOfMessage(const QString& id) const
+{
+    for (qsizetype i = 0; i < qsizetype(m_messages.size()); ++i) {
+        if (m_messages[size_t(i)].id == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+QString ChatRoomModel::failureText(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        return failurePrefix + e.userMessage();
+    } catch (...) {
+    }
+    return failurePrefix + networkFailureText;
+}
+
+void ChatRoomModel::reportFailure(const std::exception_ptr& error)
+{
+    if (m_isClosed || !isCurrentSession())
+        return;
+    Q_EMIT effect(ChatRoomEffect::toast(failureText(error), false));
+}
+
+// --- state setters ---
+
+void ChatRoomModel::setLoading(bool value)
+{
+    if (m_loading == value)
+        return;
+    m_loading = value;
+    Q_EMIT loadingChanged();
+}
+
+void ChatRoomModel::setHighlightOn(bool value)
+{
+    if (m_highlightOn == value)
+        return;
+    m_highlightOn = value;
+    Q_EMIT highlightChanged();
+}
+
+void ChatRoomModel::setReplyTo(std::optional<ChatMessage> value)
+{
+    if (m_replyTo == value)
+        return;
+    m_replyTo = std::move(value);
+    Q_EMIT replyToChanged();
+}
+
+void ChatRoomModel::setEditing(std::optional<ChatMessage> value)
+{
+    if (m_editing == value)
+        return;
+    m_editing = std::move(value);
+    Q_EMIT editingChanged();
+}
+
+void ChatRoomModel::startReply(const ChatMessage& message)
+{
+    setEditing(std::nullopt);
+    setReplyTo(message);
+}
+
+void ChatRoomModel::cancelReply() { setReplyTo(std::nullopt); }
+
+void ChatRoomModel::startEdit(const ChatMessage& message)
+{
+    setReplyTo(std::nullopt);
+    setEditing(message);
+}
+
+void ChatRoomModel::cancelEdit() { setEditing(std::nullopt); }
+
+void ChatRoomModel::toggleSelected(const QString& messageId)
+{
+    if (!hasMessage(messageId))
+        return;
+    if (m_selected.contains(messageId))
+        m_selected.remove(messageId);
+    else
+        m_selected.insert(messageId);
+    Q_EMIT selectedChanged();
+}
+
+void ChatRoomModel::clearSelection()
+{
+    if (m_selected.isEmpty())
+        return;
+    m_selected.clear();
+    Q_EMIT selectedChanged();
+}
+
+void ChatRoomModel::requestOlder() {}
+
+void ChatRoomModel::updateReadViewport(const QSet<QString>&, bool) {}
+
+void ChatRoomModel::markLive(const QString& id)
+{
+    if (m_liveIds.contains(id))
+        return;
+    // Trimmed rather than emptied: a reload still keeps the newer live messages.
+    if (qsizetype(m_liveOrder.size()) >= liveIdLimit) {
+        const size_t drop = m_liveOrder.size() - size_t(liveIdLimit) / 2;
+        for (size_t i = 0; i < drop; ++i)
+            m_liveIds.remove(m_liveOrder[i]);
+        m_liveOrder.erase(m_liveOrder.begin(), m_liveOrder.begin() + qsizetype(drop));
+    }
+    m_liveIds.insert(id);
+    m_liveOrder.push_back(id);
+}
+
+// --- tracked tasks ---
+
+void ChatRoomModel::track(std::function<QCoro::Task<void>()> operation)
+{
+    const QUuid id = QUuid::createUuid();
+    m_inFlight.insert(id, 0);
+    const auto running = [](QPointer<ChatRoomModel> self, QUuid id,
+                            std::function<QCoro::Task<void>()> operation) -> QCoro::Task<void> {
+        try {
+            auto task = operation();
+            co_await std::move(task);
+        } catch (const std::exception&) {
+        }
+        if (self)
+            self->finishTracked(id);
+    };
+    running(QPointer<ChatRoomModel>(this), id, std::move(operation));
+}
+
+void ChatRoomModel::finishTracked(const QUuid& id)
+{
+    m_inFlight.remove(id);
+    if (m_inFlight.isEmpty() && m_idle) {
+        const std::shared_ptr<QPromise<void>> idle = std::exchange(m_idle, nullptr);
+        idle->finish();
+    }
+}
+
+QCoro::Task<void> ChatRoomModel::settle()
+{
+    QPointer<ChatRoomModel> self(this);
+    while (self && !m_inFlight.isEmpty()) {
+        if (!m_idle) {
+            m_idle = std::make_shared<QPromise<void>>();
+            m_idle->start();
+        }
+        QFuture<void> idle = m_idle->future();
+        co_await idle;
+    }
+}
+
+void ChatRoomModel::close()
+{
+    if (m_isClosed)
+        return;
+    m_isClosed = true;
+    m_highlightSerial++;
+    if (m_loadingOlder) {
+        m_loadingOlder = false;
+        Q_EMIT loadingOlderChanged();
+    }
+}
+
+} // namespace qelt

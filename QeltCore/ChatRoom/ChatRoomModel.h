@@ -1,0 +1,247 @@
+#pragma once
+// The model of one open chat, on the main thread: it loads the chat's newest
+// messages from the database and the server, publishes one ordered window of them,
+// sends text, keeps pins, and hands one-shot effects to the chat pane.
+//
+// A model is bound for life to the sign-in it was made in: every step asks the
+// session guard first and does nothing once the signed-in user, the response cache's
+// scope, the request session or the database generation moved on.
+//
+// Nothing here reads the database on the main thread. The database generation the
+// guard compares is the value last read on the database's worker (read again after
+// every await that precedes a change), and the accepted server copies of local
+// messages and the stored flags of the chat are kept from reads made there.
+//
+// Asynchronous steps hold the model through a QPointer and stop at the first
+// resumption that finds it gone.
+
+#include "Api/APIRequestSession.h"
+#include "Cache/JSONDiskCache.h"
+#include "ChatCompanions/ChatRoomDependencies.h"
+#include "ChatRoom/ChatRoomPort.h"
+#include "Chats/ChatRoute.h"
+#include "Chats/ChatSummary.h"
+#include "ChatStore/ChatStore.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QPromise>
+#include <QtCore/QUuid>
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class ChatPersistQueue;
+
+class ChatRoomModel final : public ChatRoomPort {
+    Q_OBJECT
+
+public:
+    static constexpr int pageSize = 40;
+    static constexpr int maxGapPages = 10;
+    // How many stored messages the first paint shows, and how many a reload reads.
+    static constexpr int firstPaintLimit = 60;
+    static constexpr int reloadLimit = 1000;
+    // Past this many, the oldest identifiers seen live are forgotten.
+    static constexpr int liveIdLimit = 2000;
+    static const std::array<QString, 6> quickEmojis;
+
+    static inline const QString failurePrefix = QStringLiteral("Ошибка: ");
+    static inline const QString networkFailureText = QStringLiteral("Ошибка сети. Проверьте подключение.");
+
+    // The synchronous part of construction: the session snapshot and the remembered
+    // pins. prepare() does the part that reads the database.
+    ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, QObject* parent = nullptr);
+    ~ChatRoomModel() override;
+
+    // Claims the database for the owner, reads its generation and the chat's stored
+    // flags, and shows the first stored window unless the route seeks a message.
+    QCoro::Task<void> prepare();
+    // Both, for the pane.
+    static QCoro::Task<std::unique_ptr<ChatRoomModel>> make(ChatRoute config, ChatRoomDependencies deps);
+
+    // Tests and the composition root may hand a lane of their own.
+    void setPersistQueue(ChatPersistQueue& queue) { m_persistQueue = &queue; }
+    // How the model waits out its delays; tests hand a clock they advance themselves.
+    using Sleep = std::function<QCoro::Task<void>(double seconds)>;
+    void setSleep(Sleep sleep) { m_sleep = std::move(sleep); }
+
+    const ChatRoute& config() const { return m_config; }
+    const QString& chatId() const { return m_config.chatId; }
+    bool canSendMessages() const;
+    bool isAdmin() const;
+    bool isClosed() const { return m_isClosed; }
+
+    // --- the port ---
+    const std::vector<ChatMessage>& messages() const override { return m_messages; }
+    quint64 revision() const override { return m_revision; }
+    bool hasMoreOlder() const override { return m_hasMoreOlder; }
+    bool loadingLatest() const override { return m_loadingLatest; }
+    bool loadingOlder() const override { return m_loadingOlder; }
+    const std::vector<ChatTyper>& typers() const override { return m_typers; }
+    const std::optional<ChatMessage>& replyTo() const override { return m_replyTo; }
+    const std::optional<ChatMessage>& editing() const override { return m_editing; }
+    const std::optional<QString>& highlightId() const override { return m_highlightId; }
+    bool highlightOn() const override { return m_highlightOn; }
+    const QSet<QString>& selected() const override { return m_selected; }
+    std::vector<PinnedMessage> pins() const override;
+    qint64 pinIndex() const override { return m_pinIndexRaw; }
+
+    bool sendText(const QString& text) override { return send(text); }
+    void requestOlder() override;
+    void startReply(const ChatMessage& message) override;
+    void cancelReply() override;
+    void startEdit(const ChatMessage& message) override;
+    void cancelEdit() override;
+    void toggleSelected(const QString& messageId) override;
+    void clearSelection() override;
+    void showNextPin() override;
+    void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override;
+
+    // --- further published state ---
+    bool loading() const { return m_loading; }
+    bool seeking() const { return m_seeking; }
+    const std::optional<QString>& lastMineId() const { return m_lastMineId; }
+    const std::vector<PinnedMessage>& pinsRaw() const { return m_pinsRaw; }
+
+    // --- the session snapshot ---
+    const std::optional<QString>& ownerId() const { return m_ownerId; }
+    const JSONDiskCache::Scope& sessionScope() const { return m_sessionScope; }
+    const APIRequestSession& requestSession() const { return m_requestSession; }
+    qint64 storeGeneration() const { return m_storeGeneration; }
+
+    // --- window publication and guard ---
+
+    // The guard against the database generation last read on its worker.
+    bool isCurrentSession() const;
+    // The guard after reading the generation again; the caller checks that the model
+    // still exists before touching it.
+    QCoro::Task<bool> confirmSession();
+    // The one way the window changes.
+    void publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll = std::nullopt);
+    std::vector<ChatMessage> admitCachedWindow(const ChatStore::CachedWindow120& window) const;
+    // Reads the gap boundary and the visible range on the worker.
+    QCoro::Task<std::vector<ChatMessage>> admitLoadedWindow(std::vector<ChatMessage> messages);
+    QCoro::Task<void> reloadFromStore();
+    // Looks up, on the worker, the accepted server copies of the local messages given
+    // that are not known yet, so that a publication can show them.
+    QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
+    void showHighlight(const QString& messageId);
+    bool hasMessage(const QString& id) const { return indexOfMessage(id).has_value(); }
+    std::optional<qsizetype> indexOfMessage(const QString& id) const;
+    void reportFailure(const std::exception_ptr& error);
+    static QString failureText(const std::exception_ptr& error);
+
+    // --- sending ---
+    bool send(const QString& text);
+    void stopTyping();
+    // True when a later retry should post the message again.
+    QCoro::Task<bool> deliver(ChatMessage message);
+    void persistWindow(QStringList removed = {});
+    static QString makeLocalId(Date now);
+
+    // The chat's window bookkeeping (no messages) as last read on the worker, while
+    // the guard holds and its generation and owner are the model's.
+    std::optional<ChatStore::CachedWindow120> currentWindow() const;
+
+    // --- pins ---
+    std::vector<PinnedMessage> visiblePins(const std::vector<PinnedMessage>& pins) const;
+    void applyPins(std::vector<PinnedMessage> pins);
+    void removePin(const QString& messageId);
+    void prunePins(const std::vector<ChatMessage>& window);
+
+    // --- tracked tasks ---
+    void track(std::function<QCoro::Task<void>()> operation);
+    // Returns once no tracked task is left, tasks started meanwhile included.
+    QCoro::Task<void> settle();
+    int inFlightCount() const { return int(m_inFlight.size()); }
+
+    // Ends the chat: later steps of running work see it and stop.
+    void close();
+
+    bool isSending(const QString& id) const { return m_sendingIds.contains(id); }
+    void markLive(const QString& id);
+    const QSet<QString>& liveIds() const { return m_liveIds; }
+
+Q_SIGNALS:
+    void revisionChanged();
+    void loadingChanged();
+    void seekingChanged();
+    void lastMineIdChanged();
+
+private:
+    struct StoredFlags {
+        bool readOnly = false;
+        std::optional<QString> peerId;
+    };
+
+    QCoro::Task<void> refreshStoredFlags();
+    void keepWindowState(const ChatStore::CachedWindow120& window);
+    QCoro::Task<void> submitEdit(ChatMessage message, QString text);
+    void drainIfRequested() {}
+    void setLoading(bool value);
+    void setHighlightOn(bool value);
+    void setReplyTo(std::optional<ChatMessage> value);
+    void setEditing(std::optional<ChatMessage> value);
+    void finishTracked(const QUuid& id);
+
+    const ChatRoute m_config;
+    const ChatRoomDependencies m_deps;
+    ChatPersistQueue* m_persistQueue;
+    Sleep m_sleep;
+
+    // Session snapshot.
+    std::optional<QString> m_ownerId;
+    JSONDiskCache::Scope m_sessionScope;
+    APIRequestSession m_requestSession;
+    qint64 m_storeGeneration = -1;
+    // The generation as last read on the database's worker.
+    qint64 m_liveStoreGeneration = -1;
+    bool m_prepared = false;
+
+    // Published.
+    std::vector<ChatMessage> m_messages;
+    quint64 m_revision = 0;
+    bool m_loadingLatest = true;
+    bool m_loading = true;
+    bool m_loadingOlder = false;
+    bool m_hasMoreOlder = true;
+    bool m_seeking = false;
+    std::optional<QString> m_highlightId;
+    bool m_highlightOn = false;
+    std::optional<ChatMessage> m_replyTo;
+    std::optional<ChatMessage> m_editing;
+    std::vector<ChatTyper> m_typers;
+    QSet<QString> m_selected;
+    std::optional<QString> m_lastMineId;
+    std::vector<PinnedMessage> m_pinsRaw;
+    qint64 m_pinIndexRaw = 0;
+
+    // Internal.
+    bool m_isClosed = false;
+    QSet<QString> m_sendingIds;
+    QSet<QString> m_deletedLiveIds;
+    QSet<QString> m_liveIds;
+    // In the order seen, for trimming the oldest.
+    std::vector<QString> m_liveOrder;
+    bool m_hideCachedOlderThanPage = false;
+    std::optional<Date> m_lastTypingSent;
+    // Local id -> the server copy the database holds for it.
+    QHash<QString, ChatMessage> m_acceptedCopies;
+    // The last window read, without its messages.
+    std::optional<ChatStore::CachedWindow120> m_windowState;
+    // The chat's summaries in the database, read on its worker.
+    std::vector<StoredFlags> m_storedFlags;
+    quint64 m_highlightSerial = 0;
+    QHash<QUuid, int> m_inFlight;
+    std::shared_ptr<QPromise<void>> m_idle;
+};
+
+} // namespace qelt

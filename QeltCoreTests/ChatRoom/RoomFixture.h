@@ -1,0 +1,213 @@
+#pragma once
+// An open chat over the real client, chats API and an in-memory message database,
+// against the test server: a fake chat list and socket, and a clock the test moves.
+
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "Api/ClientFixture.h"
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatStore/ChatStore.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "Realtime/RealtimePorts.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
+
+#include <memory>
+#include <vector>
+
+namespace qelt::test {
+
+struct FakeRoomChatList final : ChatRoomChatList {
+    std::optional<std::vector<ChatSummary>> chats() const override { return list; }
+    void refreshSoon() override { ++refreshes; }
+    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString, std::optional<std::vector<ChatMessage>>) override
+    {
+        co_return std::nullopt;
+    }
+    quint64 readIntent(const QString&) const override { return 0; }
+    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
+    std::optional<std::vector<ChatSummary>> list;
+    int refreshes = 0;
+};
+
+struct FakeRoomSocket final : ChatRoomSocket {
+    QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)> handler) override
+    {
+        handlers.push_back(std::move(handler));
+        return {};
+    }
+    void emitEvent(const QString& name, const JSONValue& data) override { emitted.push_back({name, data}); }
+    void ensureConnected() override { ++reconnects; }
+    void deliver(const QString& name, JSONValue data, std::optional<APIRequestSession> session = std::nullopt)
+    {
+        for (auto& handler : handlers)
+            handler(SocketEvent{name, data, session});
+    }
+    std::vector<std::function<void(const SocketEvent&)>> handlers;
+    std::vector<std::pair<QString, JSONValue>> emitted;
+    int reconnects = 0;
+};
+
+// Sleeps that end only when the test moves the clock past them.
+class ManualClock {
+public:
+    ChatRoomModel::Sleep sleep()
+    {
+        return [this](double seconds) -> QCoro::Task<void> {
+            auto promise = std::make_shared<QPromise<void>>();
+            promise->start();
+            m_waits.push_back({m_now + seconds, promise});
+            QFuture<void> done = promise->future();
+            co_await done;
+        };
+    }
+    void advance(double seconds)
+    {
+        m_now += seconds;
+        std::vector<Wait> left;
+        for (Wait& wait : m_waits) {
+            if (wait.due <= m_now)
+                wait.promise->finish();
+            else
+                left.push_back(wait);
+        }
+        m_waits = std::move(left);
+        // Let the woken coroutines run.
+        waitUntil([] { return true; });
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    int pending() const { return int(m_waits.size()); }
+
+private:
+    struct Wait {
+        double due;
+        std::shared_ptr<QPromise<void>> promise;
+    };
+    double m_now = 0;
+    std::vector<Wait> m_waits;
+};
+
+// What a room sent on its effect and scroll signals.
+struct RoomSignals {
+    explicit RoomSignals(ChatRoomPort& room)
+    {
+        QObject::connect(&room, &ChatRoomPort::effect, &room, [this](const ChatRoomEffect& e) { effects.push_back(e); });
+        QObject::connect(&room, &ChatRoomPort::scrollRequested, &room,
+                         [this](const ChatScrollIntent& s) { scrolls.push_back(s); });
+    }
+    std::vector<ChatRoomEffect> effects;
+    std::vector<ChatScrollIntent> scrolls;
+};
+
+inline ChatMessage serverMessage(const QString& id, qint64 seconds, const QString& sender = QStringLiteral("u2"),
+                                 const QString& chat = QStringLiteral("c1"))
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = chat;
+    m.senderId = sender;
+    m.text = id;
+    m.createdAt = Date{seconds * 1'000'000};
+    m.senderName = sender;
+    return m;
+}
+
+inline ChatMessage localMessage(const QString& id, qint64 seconds, const QString& sender = QStringLiteral("u1"))
+{
+    ChatMessage m = serverMessage(id, seconds, sender);
+    m.status = ChatMessage::Status::sending;
+    return m;
+}
+
+class RoomTest : public ClientTest {
+protected:
+    RoomTest()
+    {
+        api = std::make_unique<ChatsAPI>(*client, progress);
+        store = runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
+    }
+    ~RoomTest() override
+    {
+        models.clear();
+        api.reset();
+    }
+
+    void addChat(const QString& id = QStringLiteral("c1"))
+    {
+        server->control("POST", QStringLiteral("/api/__chats/chat"),
+                        QJsonObject{{"id", id}, {"type", "direct"}, {"title", "Чат"}, {"members", QJsonArray{"u1", "u2"}},
+                                    {"peerId", "u2"}});
+    }
+
+    ChatRoomDependencies deps()
+    {
+        ChatRoomDependencies d;
+        d.api = api.get();
+        d.store = store.get();
+        d.chatList = &chatList;
+        d.socket = &socket;
+        d.me = [this]() -> std::optional<User> {
+            if (!signedIn)
+                return std::nullopt;
+            User u;
+            u.id = *signedIn;
+            u.firstName = QStringLiteral("Алиса");
+            u.isAdmin = admin;
+            return u;
+        };
+        d.registry = &registry;
+        d.now = [this] { return clockNow; };
+        return d;
+    }
+
+    void signInAs(const QString& user)
+    {
+        signIn(user);
+        signedIn = user;
+    }
+    void signOutNow()
+    {
+        signedIn.reset();
+        signOut();
+    }
+
+    ChatRoomModel& makeModel(ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
+                                                               QStringLiteral("u2"), QStringLiteral("direct")),
+                             bool prepare = true)
+    {
+        auto model = std::make_unique<ChatRoomModel>(std::move(route), deps());
+        model->setPersistQueue(persist);
+        model->setSleep(clock.sleep());
+        if (prepare)
+            runTask(model->prepare());
+        models.push_back(std::move(model));
+        return *models.back();
+    }
+
+    std::vector<ChatMessage> stored(const QString& chat = QStringLiteral("c1"))
+    {
+        runTask(persist.flush());
+        return runTask(store->loadMessages(chat, 1000));
+    }
+
+    UploadProgress progress;
+    std::unique_ptr<ChatsAPI> api;
+    std::unique_ptr<ChatStore> store;
+    ChatPersistQueue persist;
+    FakeRoomChatList chatList;
+    FakeRoomSocket socket;
+    OpenChatRegistry registry;
+    ManualClock clock;
+    std::optional<QString> signedIn;
+    bool admin = false;
+    Date clockNow{1'800'000'000'000'000};
+    std::vector<std::unique_ptr<ChatRoomModel>> models;
+};
+
+} // namespace qelt::test
