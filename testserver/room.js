@@ -5,8 +5,12 @@
 //
 //   handler(req, res, url, state, body) -> true when handled
 //
-// Test helper (no bearer needed):
+// It also reads a message page's "before" given as a time (the open chat pages back
+// by creation time): the page then ends before the first message at or after it.
+//
+// Test helpers (no bearer needed):
 //   POST /api/__room/delay  {path, method?, ms, times?}  holds the next matching requests
+//   POST /api/__room/seed   {chatId, senderId, count, startMs, stepMs?}  appends messages
 'use strict';
 
 const chats = require('./chats');
@@ -27,6 +31,34 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     state.roomDelays.push({ path: json.path, method: json.method || null, ms: json.ms ?? 500, times: json.times ?? 1 });
     reply(res, 200, { ok: true });
     return true;
+  }
+  if (url.pathname === '/api/__room/seed' && req.method === 'POST') {
+    let json = {};
+    try { json = JSON.parse(body.toString('utf8')); } catch { /* empty */ }
+    const db = state.chats;
+    if (!db || !db.messages.has(json.chatId)) { reply(res, 404, { message: 'no chat' }); return true; }
+    const list = db.messages.get(json.chatId);
+    const step = json.stepMs ?? 1000;
+    for (let k = 0; k < (json.count ?? 0); k += 1) {
+      db.seq += 1;
+      list.push({
+        id: `s${db.seq}`, chatId: json.chatId, senderId: json.senderId, text: `seed ${k}`,
+        createdAt: new Date(json.startMs + k * step).toISOString(), attachments: [], reactions: {}, type: 'text',
+      });
+    }
+    list.sort((a, b) => (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : 0));
+    reply(res, 200, { count: list.length });
+    return true;
+  }
+  const pageMatch = /^\/api\/chats\/([^/]+)\/messages$/.exec(url.pathname);
+  const before = url.searchParams.get('before');
+  if (pageMatch && req.method === 'GET' && before && !Number.isNaN(Date.parse(before)) && /T/.test(before)) {
+    const db = state.chats;
+    const list = (db && db.messages.get(decodeURIComponent(pageMatch[1]))) || [];
+    const at = Date.parse(before);
+    const first = list.find((m) => Date.parse(m.createdAt) >= at);
+    if (first) url.searchParams.set('before', first.id);
+    else url.searchParams.delete('before');
   }
   const i = state.roomDelays.findIndex((d) => d.path === url.pathname && (!d.method || d.method === req.method));
   if (i < 0) return false;

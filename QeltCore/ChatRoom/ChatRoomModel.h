@@ -20,6 +20,7 @@
 #include "ChatCompanions/ChatRoomDependencies.h"
 #include "ChatRoom/ChatRoomPort.h"
 #include "Chats/ChatRoute.h"
+#include "Chats/ChatReadState.h"
 #include "Chats/ChatSummary.h"
 #include "ChatStore/ChatStore.h"
 
@@ -157,6 +158,27 @@ public:
     void removePin(const QString& messageId);
     void prunePins(const std::vector<ChatMessage>& window);
 
+    // --- loading the newest page ---
+
+    // The newest window from the database, then from the server.
+    QCoro::Task<void> load();
+    // The window with a newest page merged in: older cached messages only under a full
+    // page, live ones newer than the page, then pending local ones.
+    std::vector<ChatMessage> mergeLatestPage(const std::vector<ChatMessage>& current,
+                                             const std::vector<ChatMessage>& page) const;
+    // Fetches older pages until the page meets the cached messages below it.
+    QCoro::Task<std::vector<ChatMessage>> fillGapBelowLatest(std::vector<ChatMessage> page, std::optional<Date> floor,
+                                                             std::optional<QString> admission,
+                                                             std::optional<QString> ticket);
+    QCoro::Task<void> refreshReadState();
+    QCoro::Task<void> retryPending(bool manual);
+    void pruneSelection();
+    static bool isTransientLatestError(const std::exception_ptr& error);
+    const std::optional<Date>& peerReadAt() const { return m_peerReadAt; }
+    const std::optional<Date>& peerDeliveredAt() const { return m_peerDeliveredAt; }
+    const std::optional<Date>& lastSync() const { return m_lastSync; }
+    bool hideCachedOlderThanPage() const { return m_hideCachedOlderThanPage; }
+
     // --- tracked tasks ---
     void track(std::function<QCoro::Task<void>()> operation);
     // Returns once no tracked task is left, tasks started meanwhile included.
@@ -172,6 +194,7 @@ public:
 
 Q_SIGNALS:
     void revisionChanged();
+    void peerReadStateChanged();
     void loadingChanged();
     void seekingChanged();
     void lastMineIdChanged();
@@ -185,7 +208,16 @@ private:
     QCoro::Task<void> refreshStoredFlags();
     void keepWindowState(const ChatStore::CachedWindow120& window);
     QCoro::Task<void> submitEdit(ChatMessage message, QString text);
-    void drainIfRequested() {}
+    void drainIfRequested();
+    QCoro::Task<void> drainOutbox();
+    QCoro::Task<std::vector<ChatMessage>> fetchLatestPage();
+    QCoro::Task<void> applyLatestPage(std::vector<ChatMessage> page, ChatStore::HistoryLatestTicket076 ticket,
+                                      std::optional<ChatScrollIntent> scroll);
+    QCoro::Task<std::vector<ChatMessage>> mergeWithinVisibleWindow(std::vector<ChatMessage> page);
+    void setPeerReadState(const ChatReadState& state);
+    void setLoadingLatest(bool value);
+    void setHasMoreOlder(bool value);
+    CapturedAuthCommit084 authCapture() const;
     void setLoading(bool value);
     void setHighlightOn(bool value);
     void setReplyTo(std::optional<ChatMessage> value);
@@ -232,6 +264,14 @@ private:
     // In the order seen, for trimming the oldest.
     std::vector<QString> m_liveOrder;
     bool m_hideCachedOlderThanPage = false;
+    bool m_refreshing = false;
+    bool m_refreshRequested = false;
+    bool m_retrying = false;
+    bool m_externalDrainRequested = false;
+    bool m_externalDrainRunning = false;
+    std::optional<Date> m_lastSync;
+    std::optional<Date> m_peerReadAt;
+    std::optional<Date> m_peerDeliveredAt;
     std::optional<Date> m_lastTypingSent;
     // Local id -> the server copy the database holds for it.
     QHash<QString, ChatMessage> m_acceptedCopies;

@@ -1,0 +1,757 @@
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "Api/APIClient.h"
+#include "Api/APIError.h"
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/OutboxNotes.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcRoomLatest, "ru.soluvan.qelt.room.latest")
+
+namespace qelt {
+
+namespace {
+
+// The save of a newest page lost to a newer claim of the chat's window.
+struct SupersededLatest089 : std::exception {
+    const char* what() const noexcept override { return "superseded newest page"; }
+};
+
+// Not among the transport's named codes.
+constexpr qint64 dnsLookupFailed = -1006;
+
+// A page of the gap that is not older than the history collected so far.
+[[noreturn]] Q_NEVER_INLINE void inconsistentPage()
+{
+    throw APIError(APIError::Http{500, JSONValue(nullptr)});
+}
+
+// The freshness of a prefetched inbox window, in seconds.
+constexpr double inboxFreshness = 60.0;
+
+} // namespace
+
+CapturedAuthCommit084 ChatRoomModel::authCapture() const
+{
+    return m_deps.api->frame.api().commitCapture(m_requestSession);
+}
+
+bool ChatRoomModel::isTransientLatestError(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        if (const auto* http = e.as<APIError::Http>())
+            return http->status == 500 || http->status == 502 || http->status == 503 || http->status == 504;
+        if (const auto* transport = e.as<APIError::Transport>()) {
+            const qint64 c = transport->code;
+            return c == URLErrorCode::timedOut || c == URLErrorCode::networkConnectionLost
+                || c == URLErrorCode::notConnectedToInternet || c == URLErrorCode::cannotConnectToHost
+                || c == URLErrorCode::cannotFindHost || c == dnsLookupFailed;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
+void ChatRoomModel::setPeerReadState(const ChatReadState& state)
+{
+    bool changed = false;
+    if (state.deliveredAt != m_peerDeliveredAt) {
+        m_peerDeliveredAt = state.deliveredAt;
+        changed = true;
+    }
+    if (state.readAt != m_peerReadAt) {
+        m_peerReadAt = state.readAt;
+        changed = true;
+    }
+    if (changed)
+        Q_EMIT peerReadStateChanged();
+}
+
+void ChatRoomModel::setLoadingLatest(bool value)
+{
+    if (m_loadingLatest == value)
+        return;
+    m_loadingLatest = value;
+    Q_EMIT loadingLatestChanged();
+}
+
+void ChatRoomModel::setHasMoreOlder(bool value)
+{
+    if (m_hasMoreOlder == value)
+        return;
+    m_hasMoreOlder = value;
+    Q_EMIT hasMoreOlderChanged();
+}
+
+void ChatRoomModel::pruneSelection()
+{
+    if (m_selected.isEmpty())
+        return;
+    QSet<QString> kept;
+    for (const QString& id : std::as_const(m_selected)) {
+        if (hasMessage(id))
+            kept.insert(id);
+    }
+    if (kept != m_selected) {
+        m_selected = std::move(kept);
+        Q_EMIT selectedChanged();
+    }
+}
+
+QCoro::Task<void> ChatRoomModel::load()
+{
+    QPointer<ChatRoomModel> self(this);
+    if (m_isClosed || !isCurrentSession() || m_refreshing)
+        co_return;
+    m_refreshing = true;
+    ChatStore& store = *m_deps.store;
+    const QString chatId = m_config.chatId;
+
+    const auto finish = [self]() {
+        if (!self)
+            return;
+        self->m_refreshing = false;
+        if (self->m_refreshRequested && !self->m_isClosed && self->isCurrentSession()) {
+            self->m_refreshRequested = false;
+            self->track([self]() -> QCoro::Task<void> {
+                if (self) {
+                    auto loading = self->load();
+                    co_await std::move(loading);
+                }
+            });
+        }
+    };
+
+    // Fast path: the inbox prefetch completed this chat's window a moment ago.
+    if (!m_config.highlightMessageId) {
+        auto checking = store.isInboxWindowFresh120(chatId, m_deps.now(), std::nullopt, inboxFreshness);
+        const bool fresh = co_await std::move(checking);
+        if (!self)
+            co_return;
+        if (fresh) {
+            auto reloading = reloadFromStore();
+            co_await std::move(reloading);
+            if (!self)
+                co_return;
+            setLoading(false);
+            setLoadingLatest(false);
+            m_lastSync = m_deps.now();
+            auto reading = store.loadReadState(chatId);
+            const std::optional<ChatReadState> state = co_await std::move(reading);
+            if (!self)
+                co_return;
+            if (state && isCurrentSession())
+                setPeerReadState(*state);
+            track([self]() -> QCoro::Task<void> {
+                if (self) {
+                    auto refreshing = self->refreshReadState();
+                    co_await std::move(refreshing);
+                }
+            });
+            track([self]() -> QCoro::Task<void> {
+                if (self) {
+                    auto retrying = self->retryPending(false);
+                    co_await std::move(retrying);
+                }
+            });
+            finish();
+            co_return;
+        }
+    }
+
+    // Slow path: claim the window, show what the database holds, then the server's page.
+    std::optional<ChatStore::HistoryLatestTicket076> ticket;
+    try {
+        auto claiming = store.beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
+        ticket = co_await std::move(claiming);
+    } catch (const std::exception& e) {
+        qCDebug(lcRoomLatest) << "claiming the window failed:" << e.what();
+    }
+    if (!self)
+        co_return;
+    if (!ticket) {
+        setLoading(false);
+        setLoadingLatest(false);
+        finish();
+        co_return;
+    }
+
+    // The page request runs while the stored window is read and shown.
+    struct Fetch {
+        std::optional<std::vector<ChatMessage>> page;
+        std::exception_ptr error;
+        bool done = false;
+        std::shared_ptr<QPromise<void>> promise = std::make_shared<QPromise<void>>();
+    };
+    auto fetch = std::make_shared<Fetch>();
+    fetch->promise->start();
+    const auto fetching = [](QPointer<ChatRoomModel> self, std::shared_ptr<Fetch> out) -> QCoro::Task<void> {
+        try {
+            if (!self)
+                throw CancellationError();
+            auto task = self->fetchLatestPage();
+            out->page = co_await std::move(task);
+        } catch (...) {
+            out->error = std::current_exception();
+        }
+        out->done = true;
+        out->promise->finish();
+    };
+    fetching(self, fetch);
+    if (!self)
+        co_return;
+
+    auto readingState = store.loadReadState(chatId);
+    const std::optional<ChatReadState> readState = co_await std::move(readingState);
+    if (!self)
+        co_return;
+    if (readState && isCurrentSession())
+        setPeerReadState(*readState);
+    auto loadingStored = m_persistQueue->load(store, chatId);
+    std::vector<ChatMessage> storedWindow = co_await std::move(loadingStored);
+    if (!self)
+        co_return;
+    auto admitting = admitLoadedWindow(std::move(storedWindow));
+    std::vector<ChatMessage> base = co_await std::move(admitting);
+    if (!self)
+        co_return;
+    auto confirming = confirmSession();
+    const bool current = co_await std::move(confirming);
+    if (!self)
+        co_return;
+    if (m_isClosed || !current) {
+        if (!fetch->done) {
+            QFuture<void> done = fetch->promise->future();
+            co_await done;
+        }
+        finish();
+        co_return;
+    }
+    if (!base.empty()) {
+        auto learning = learnAccepted(base);
+        co_await std::move(learning);
+        if (!self)
+            co_return;
+        std::vector<ChatMessage> shown = m_messages;
+        for (const ChatMessage& m : base) {
+            if (!hasMessage(m.id) && !m_deletedLiveIds.contains(m.id))
+                shown.push_back(m);
+        }
+        const bool quiet = m_config.highlightMessageId || !m_messages.empty();
+        publish(shown, quiet ? std::nullopt : std::optional(ChatScrollIntent::bottom()));
+        setLoading(false);
+    }
+
+    if (!fetch->done) {
+        QFuture<void> done = fetch->promise->future();
+        co_await done;
+        if (!self)
+            co_return;
+    }
+    const std::optional<ChatScrollIntent> scroll =
+        (m_config.highlightMessageId || !base.empty()) ? std::nullopt : std::optional(ChatScrollIntent::bottom());
+    bool succeeded = false;
+    bool superseded = false;
+    if (fetch->page) {
+        try {
+            auto applying = applyLatestPage(*fetch->page, *ticket, scroll);
+            co_await std::move(applying);
+            succeeded = true;
+        } catch (const SupersededLatest089&) {
+            superseded = true;
+        } catch (const std::exception& e) {
+            qCDebug(lcRoomLatest) << "the newest page was not applied:" << e.what();
+        }
+    }
+    if (!self)
+        co_return;
+    if (superseded && !m_isClosed && isCurrentSession()) {
+        // One more claim and page; its outcome is final.
+        try {
+            auto reclaiming = store.beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
+            const std::optional<ChatStore::HistoryLatestTicket076> again = co_await std::move(reclaiming);
+            if (!self)
+                co_return;
+            if (again) {
+                auto refetching = m_deps.api->messages.messages(chatId, std::nullopt, std::nullopt,
+                                                                TaskContext(m_requestSession, CancelToken()));
+                std::vector<ChatMessage> page = co_await std::move(refetching);
+                if (!self)
+                    co_return;
+                auto reapplying = applyLatestPage(std::move(page), *again, scroll);
+                co_await std::move(reapplying);
+                succeeded = true;
+            }
+        } catch (const std::exception& e) {
+            qCDebug(lcRoomLatest) << "the second newest page was not applied:" << e.what();
+        }
+    }
+    if (!self)
+        co_return;
+    if (succeeded) {
+        track([self]() -> QCoro::Task<void> {
+            if (self) {
+                auto refreshing = self->refreshReadState();
+                co_await std::move(refreshing);
+            }
+        });
+    } else {
+        m_lastSync.reset();
+        if (!m_isClosed && isCurrentSession()) {
+            setLoading(false);
+            setLoadingLatest(false);
+        }
+    }
+    finish();
+}
+
+QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fetchLatestPage()
+{
+    QPointer<ChatRoomModel> self(this);
+    ChatsAPI& api = *m_deps.api;
+    const QString chatId = m_config.chatId;
+    const APIRequestSession session = m_requestSession;
+    std::exception_ptr failure;
+    try {
+        auto first = api.messages.messages(chatId, std::nullopt, std::nullopt, TaskContext(session, CancelToken()));
+        co_return co_await std::move(first);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || m_isClosed || !isCurrentSession() || !isTransientLatestError(failure))
+        std::rethrow_exception(failure);
+    auto pausing = m_sleep(0.25);
+    co_await std::move(pausing);
+    if (!self || m_isClosed || !isCurrentSession())
+        throw CancellationError();
+    auto second = api.messages.messages(chatId, std::nullopt, std::nullopt, TaskContext(session, CancelToken()));
+    co_return co_await std::move(second);
+}
+
+QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, ChatStore::HistoryLatestTicket076 ticket,
+                                                 std::optional<ChatScrollIntent> scroll)
+{
+    QPointer<ChatRoomModel> self(this);
+    ChatStore& store = *m_deps.store;
+    const QString chatId = m_config.chatId;
+    auto confirming = confirmSession();
+    if (!co_await std::move(confirming) || !self || m_isClosed)
+        throw CancellationError();
+
+    const int count = int(page.size());
+    const bool full = count >= pageSize;
+    // The window the page lands on; its older messages return once the gap is filled.
+    const std::vector<ChatMessage> base = m_messages;
+    std::vector<const ChatMessage*> cached;
+    for (const ChatMessage& m : m_messages) {
+        if (!m.isLocal() && !m_liveIds.contains(m.id))
+            cached.push_back(&m);
+    }
+    std::optional<Date> edge;
+    if (!page.empty()) {
+        const bool meets = std::any_of(cached.begin(), cached.end(),
+                                       [&](const ChatMessage* m) { return m->id == page.front().id; });
+        if (!meets) {
+            for (const ChatMessage* m : cached) {
+                if (m->createdAt < page.front().createdAt && (!edge || m->createdAt > *edge))
+                    edge = m->createdAt;
+            }
+        }
+    }
+    auto readingBoundary = store.historyBoundary(chatId);
+    std::optional<Date> boundary = co_await std::move(readingBoundary);
+    if (!self)
+        throw CancellationError();
+    if (!boundary)
+        boundary = edge;
+    if (!boundary) {
+        for (const ChatMessage* m : cached) {
+            if (!boundary || m->createdAt > *boundary)
+                boundary = m->createdAt;
+        }
+    }
+    const bool openGap = full && boundary && *boundary < page.front().createdAt;
+    const bool keepWindow = ticket.gap.has_value() && !full;
+
+    ChatStore::LatestPage076 latest;
+    for (const ChatMessage& m : page) {
+        if (!m_deletedLiveIds.contains(m.id))
+            latest.messages.push_back(m);
+    }
+    const std::vector<ChatMessage> fresh = latest.messages;
+    latest.boundaryDate = boundary;
+    latest.openGap = openGap;
+    latest.keepWindow = keepWindow;
+    latest.keepIds = m_liveIds;
+    if (full)
+        latest.scanFrom = page.front().createdAt;
+    auto saving = store.saveLatestPage076(chatId, ticket, std::move(latest), authCapture());
+    const bool saved = co_await std::move(saving);
+    if (!self)
+        throw CancellationError();
+    if (!saved)
+        throw SupersededLatest089();
+
+    std::optional<QString> gapTicket = ticket.gap;
+    if (openGap) {
+        auto readingTicket = store.historyBoundaryTicket076(chatId);
+        gapTicket = co_await std::move(readingTicket);
+        if (!self)
+            throw CancellationError();
+    }
+    m_hideCachedOlderThanPage = openGap;
+    for (const ChatMessage& m : fresh) {
+        auto reconciling = store.reconcile(m, std::nullopt);
+        co_await std::move(reconciling);
+        if (!self)
+            throw CancellationError();
+    }
+    auto learning = learnAccepted(m_messages);
+    co_await std::move(learning);
+    if (!self)
+        throw CancellationError();
+    auto reconfirming = confirmSession();
+    if (!co_await std::move(reconfirming) || !self || m_isClosed)
+        throw CancellationError();
+
+    std::vector<ChatMessage> next;
+    if (keepWindow) {
+        auto merging = mergeWithinVisibleWindow(page);
+        next = co_await std::move(merging);
+        if (!self || m_isClosed)
+            throw CancellationError();
+    } else {
+        next = mergeLatestPage(m_messages, page);
+    }
+    publish(next, scroll);
+    setLoading(false);
+    setLoadingLatest(false);
+    setHasMoreOlder(full || (keepWindow && std::any_of(m_messages.begin(), m_messages.end(),
+                                                       [](const ChatMessage& m) { return !m.isLocal(); })));
+    pruneSelection();
+    persistWindow();
+
+    QPointer<ChatRoomModel> again(this);
+    track([again]() -> QCoro::Task<void> {
+        if (again) {
+            auto retrying = again->retryPending(false);
+            co_await std::move(retrying);
+        }
+    });
+
+    // The gap below a full page: fetch back to the cached messages, then show them.
+    if (openGap && gapTicket) {
+        auto filling = fillGapBelowLatest(page, boundary, ticket.admission, gapTicket);
+        std::vector<ChatMessage> history = co_await std::move(filling);
+        if (!self || m_isClosed || !isCurrentSession())
+            throw CancellationError();
+        const bool connected = !m_hideCachedOlderThanPage;
+        if (connected) {
+            auto closing = store.closeHistoryGap076(chatId, *gapTicket, ticket.admission, m_storeGeneration, authCapture());
+            co_await std::move(closing);
+            if (!self || m_isClosed || !isCurrentSession())
+                throw CancellationError();
+        }
+        // The fresh copies first: the publication keeps the first of each id.
+        std::vector<ChatMessage> next = history;
+        next.insert(next.end(), m_messages.begin(), m_messages.end());
+        if (connected) {
+            for (const ChatMessage& m : base) {
+                if (!m.isLocal() && !m_deletedLiveIds.contains(m.id))
+                    next.push_back(m);
+            }
+        }
+        publish(next);
+        setHasMoreOlder(true);
+        persistWindow();
+    }
+}
+
+std::vector<ChatMessage> ChatRoomModel::mergeLatestPage(const std::vector<ChatMessage>& current,
+                                                        const std::vector<ChatMessage>& page) const
+{
+    QSet<QString> answered;
+    if (m_ownerId) {
+        for (const ChatMessage& m : page) {
+            if (m.clientId && m.senderId == *m_ownerId)
+                answered.insert(*m.clientId);
+        }
+    }
+    std::vector<ChatMessage> pending;
+    QHash<QString, const ChatMessage*> byId;
+    for (const ChatMessage& m : current) {
+        byId.insert(m.id, &m);
+        if (m.isLocal() && !answered.contains(m.id) && !m_acceptedCopies.contains(m.id))
+            pending.push_back(m);
+    }
+    std::vector<ChatMessage> merged;
+    QSet<QString> mergedIds;
+    for (const ChatMessage& m : page) {
+        if (m_deletedLiveIds.contains(m.id))
+            continue;
+        const auto live = byId.constFind(m.id);
+        merged.push_back(m_liveIds.contains(m.id) && live != byId.constEnd() ? **live : m);
+        mergedIds.insert(m.id);
+    }
+    std::vector<ChatMessage> out;
+    if (merged.empty()) {
+        for (const ChatMessage& m : current) {
+            if (!m.isLocal() && m_liveIds.contains(m.id))
+                out.push_back(m);
+        }
+        out.insert(out.end(), pending.begin(), pending.end());
+        return out;
+    }
+    const Date first = merged.front().createdAt;
+    const Date last = merged.back().createdAt;
+    if (int(merged.size()) >= pageSize && !m_hideCachedOlderThanPage) {
+        for (const ChatMessage& m : current) {
+            if (!m.isLocal() && !mergedIds.contains(m.id) && m.createdAt < first)
+                out.push_back(m);
+        }
+    }
+    out.insert(out.end(), merged.begin(), merged.end());
+    for (const ChatMessage& m : current) {
+        if (!m.isLocal() && !mergedIds.contains(m.id) && m_liveIds.contains(m.id) && !(m.createdAt < last))
+            out.push_back(m);
+    }
+    out.insert(out.end(), pending.begin(), pending.end());
+    return out;
+}
+
+QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::mergeWithinVisibleWindow(std::vector<ChatMessage> page)
+{
+    QPointer<ChatRoomModel> self(this);
+    auto reading = m_deps.store->cachedWindow120(m_config.chatId, 0);
+    const std::optional<ChatStore::CachedWindow120> range = co_await std::move(reading);
+    if (!self)
+        co_return {};
+    std::vector<ChatMessage> inRange;
+    QSet<QString> inRangeIds;
+    if (range && range->floor && range->ceiling) {
+        for (const ChatMessage& m : page) {
+            if (m_deletedLiveIds.contains(m.id) || m.createdAt < *range->floor || *range->ceiling < m.createdAt)
+                continue;
+            const auto index = indexOfMessage(m.id);
+            inRange.push_back(m_liveIds.contains(m.id) && index ? m_messages[size_t(*index)] : m);
+            inRangeIds.insert(m.id);
+        }
+    }
+    std::vector<ChatMessage> out;
+    for (const ChatMessage& m : m_messages) {
+        if (!inRangeIds.contains(m.id))
+            out.push_back(m);
+    }
+    out.insert(out.end(), inRange.begin(), inRange.end());
+    co_return out;
+}
+
+QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fillGapBelowLatest(std::vector<ChatMessage> page,
+                                                                        std::optional<Date> floor,
+                                                                        std::optional<QString> admission,
+                                                                        std::optional<QString> ticket)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (int(page.size()) < pageSize)
+        co_return page;
+    std::optional<Date> edge = floor;
+    if (!edge) {
+        for (const ChatMessage& m : m_messages) {
+            if (!m.isLocal() && !m_liveIds.contains(m.id) && (!edge || m.createdAt > *edge))
+                edge = m.createdAt;
+        }
+    }
+    if (!edge || !(*edge < page.front().createdAt))
+        co_return page;
+
+    ChatStore& store = *m_deps.store;
+    ChatsAPI& api = *m_deps.api;
+    const QString chatId = m_config.chatId;
+    const APIRequestSession session = m_requestSession;
+    std::vector<ChatMessage> history = page;
+    for (int pass = 0; pass < maxGapPages; ++pass) {
+        auto fetching = api.messages.messages(chatId, ISODate::string(history.front().createdAt), std::nullopt,
+                                              TaskContext(session, CancelToken()));
+        std::vector<ChatMessage> older = co_await std::move(fetching);
+        if (!self || m_isClosed || !isCurrentSession())
+            throw CancellationError();
+        if (older.empty()) {
+            if (ticket) {
+                auto saving = store.savePage076({}, chatId, admission, *ticket, m_storeGeneration, authCapture());
+                if (!co_await std::move(saving) || !self)
+                    throw CancellationError();
+            }
+            m_hideCachedOlderThanPage = true;
+            break;
+        }
+        if (!(older.front().createdAt < history.front().createdAt))
+            inconsistentPage();
+        std::vector<ChatMessage> kept;
+        for (const ChatMessage& m : older) {
+            if (!m_deletedLiveIds.contains(m.id))
+                kept.push_back(m);
+        }
+        if (ticket) {
+            auto saving = store.savePage076(kept, chatId, admission, *ticket, m_storeGeneration, authCapture());
+            if (!co_await std::move(saving) || !self)
+                throw CancellationError();
+        }
+        for (const ChatMessage& m : kept) {
+            auto reconciling = store.reconcile(m, std::nullopt);
+            co_await std::move(reconciling);
+            if (!self)
+                throw CancellationError();
+        }
+        QSet<QString> have;
+        for (const ChatMessage& m : history)
+            have.insert(m.id);
+        std::vector<ChatMessage> front;
+        for (const ChatMessage& m : kept) {
+            if (!have.contains(m.id))
+                front.push_back(m);
+        }
+        history.insert(history.begin(), front.begin(), front.end());
+        if (!(*edge < history.front().createdAt)) {
+            m_hideCachedOlderThanPage = false;
+            break;
+        }
+        if (int(older.size()) < pageSize || pass == maxGapPages - 1) {
+            m_hideCachedOlderThanPage = true;
+            break;
+        }
+    }
+    co_return history;
+}
+
+QCoro::Task<void> ChatRoomModel::refreshReadState()
+{
+    QPointer<ChatRoomModel> self(this);
+    if (m_isClosed || !isCurrentSession())
+        co_return;
+    ChatReadState answer;
+    try {
+        auto asking = m_deps.api->messages.readState(m_config.chatId, m_requestSession);
+        answer = co_await std::move(asking);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self || m_isClosed)
+        co_return;
+    auto confirming = confirmSession();
+    if (!co_await std::move(confirming) || !self)
+        co_return;
+    const ChatReadState change = ChatReadState{m_peerDeliveredAt, m_peerReadAt}.advanced(answer);
+    std::optional<ChatReadState> stored;
+    try {
+        auto storing = m_deps.store->advanceReadStateTransaction(
+            m_config.chatId, change, ChatStore::Expected(m_storeGeneration, m_ownerId, authCapture()));
+        stored = co_await std::move(storing);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self || !stored || m_isClosed || !isCurrentSession())
+        co_return;
+    setPeerReadState(*stored);
+}
+
+QCoro::Task<void> ChatRoomModel::retryPending(bool manual)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages() || m_retrying || !isCurrentSession() || m_isClosed)
+        co_return;
+    std::vector<QString> candidates;
+    for (const ChatMessage& m : m_messages) {
+        if (!m.isLocal() || m.status == ChatMessage::Status::sent || m_sendingIds.contains(m.id))
+            continue;
+        // A refused or lost-file message waits for the user's own retry.
+        if (!manual && (m.localFailureNote || (m.text && OutboxNotes::endsWithLostFile(*m.text))))
+            continue;
+        candidates.push_back(m.id);
+    }
+    if (candidates.empty())
+        co_return;
+    m_retrying = true;
+    for (const QString& id : candidates) {
+        if (m_isClosed)
+            break;
+        const auto index = indexOfMessage(id);
+        if (!index)
+            continue;
+        // The user's text goes again as written: notes live apart from it.
+        std::vector<ChatMessage> next = m_messages;
+        ChatMessage& again = next[size_t(*index)];
+        again.localFailureNote.reset();
+        again.status = ChatMessage::Status::sending;
+        const ChatMessage message = again;
+        publish(next);
+        auto delivering = deliver(message);
+        const bool stop = co_await std::move(delivering);
+        if (!self)
+            co_return;
+        if (stop)
+            break;
+    }
+    m_retrying = false;
+    drainIfRequested();
+}
+
+void ChatRoomModel::drainIfRequested()
+{
+    if (!canSendMessages() || !m_externalDrainRequested || m_externalDrainRunning || m_retrying
+        || !m_sendingIds.isEmpty() || m_isClosed || !isCurrentSession())
+        return;
+    m_externalDrainRequested = false;
+    m_externalDrainRunning = true;
+    QPointer<ChatRoomModel> self(this);
+    track([self]() -> QCoro::Task<void> {
+        if (self) {
+            auto draining = self->drainOutbox();
+            co_await std::move(draining);
+        }
+    });
+}
+
+QCoro::Task<void> ChatRoomModel::drainOutbox()
+{
+    QPointer<ChatRoomModel> self(this);
+    auto flushing = m_persistQueue->flush();
+    co_await std::move(flushing);
+    if (!self)
+        co_return;
+    if (!m_isClosed && isCurrentSession()) {
+        auto reading = m_deps.store->pendingMessages(m_config.chatId);
+        const std::vector<ChatMessage> pending = co_await std::move(reading);
+        if (!self)
+            co_return;
+        std::vector<ChatMessage> freshOnes;
+        for (const ChatMessage& m : pending) {
+            if (m_ownerId && m.senderId == *m_ownerId && !hasMessage(m.id))
+                freshOnes.push_back(m);
+        }
+        if (!freshOnes.empty() && !m_isClosed && isCurrentSession()) {
+            std::vector<ChatMessage> next = m_messages;
+            next.insert(next.end(), freshOnes.begin(), freshOnes.end());
+            publish(next, ChatScrollIntent::followBottom());
+        }
+        if (m_sendingIds.isEmpty() && !m_retrying) {
+            auto retrying = retryPending(false);
+            co_await std::move(retrying);
+            if (!self)
+                co_return;
+        } else {
+            m_externalDrainRequested = true;
+        }
+    }
+    m_externalDrainRunning = false;
+    drainIfRequested();
+}
+
+} // namespace qelt
