@@ -393,6 +393,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     latest.keepIds = m_liveIds;
     if (full)
         latest.scanFrom = page.front().createdAt;
+    m_visibleAdmission = ticket.admission;
     auto saving = store.saveLatestPage076(chatId, ticket, std::move(latest), authCapture());
     const bool saved = co_await std::move(saving);
     if (!self)

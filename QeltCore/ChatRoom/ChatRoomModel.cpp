@@ -556,7 +556,7 @@ void ChatRoomModel::clearSelection()
     Q_EMIT selectedChanged();
 }
 
-void ChatRoomModel::requestOlder() {}
+void ChatRoomModel::requestOlder() { userScrolledNearTop(); }
 
 void ChatRoomModel::updateReadViewport(const QSet<QString>&, bool) {}
 
@@ -613,18 +613,6 @@ QCoro::Task<void> ChatRoomModel::settle()
         }
         QFuture<void> idle = m_idle->future();
         co_await idle;
-    }
-}
-
-void ChatRoomModel::close()
-{
-    if (m_isClosed)
-        return;
-    m_isClosed = true;
-    m_highlightSerial++;
-    if (m_loadingOlder) {
-        m_loadingOlder = false;
-        Q_EMIT loadingOlderChanged();
     }
 }
 

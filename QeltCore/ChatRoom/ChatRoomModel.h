@@ -23,6 +23,7 @@
 #include "Chats/ChatReadState.h"
 #include "Chats/ChatSummary.h"
 #include "ChatStore/ChatStore.h"
+#include "Realtime/SocketEvent.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -185,8 +186,26 @@ public:
     QCoro::Task<void> settle();
     int inFlightCount() const { return int(m_inFlight.size()); }
 
+    // --- opening, syncing, closing ---
+
+    // Registers the chat as open and subscribes to its stored window and the socket.
+    void open();
+    bool isOpened() const { return m_opened; }
+    // The newest page from the server, at most once per sync window unless forced.
+    QCoro::Task<void> syncFromServer(bool force);
     // Ends the chat: later steps of running work see it and stop.
     void close();
+
+    // --- live events ---
+    QCoro::Task<void> handleSocketEvent(SocketEvent event);
+    const QSet<QString>& deletedLiveIds() const { return m_deletedLiveIds; }
+
+    // --- older history ---
+    void userScrolledNearTop();
+    // True when older messages were added.
+    QCoro::Task<bool> loadOlder();
+    std::optional<Date> oldestServerAt() const;
+    const std::optional<Date>& olderRetryAfter() const { return m_olderRetryAfter; }
 
     bool isSending(const QString& id) const { return m_sendingIds.contains(id); }
     void markLive(const QString& id);
@@ -216,6 +235,9 @@ private:
     QCoro::Task<std::vector<ChatMessage>> mergeWithinVisibleWindow(std::vector<ChatMessage> page);
     void setPeerReadState(const ChatReadState& state);
     void setLoadingLatest(bool value);
+    void setLoadingOlder(bool value);
+    void setTypers(std::vector<ChatTyper> typers);
+    QCoro::Task<std::optional<ChatStore::SocketProjectionResult1851>> projectLive(SocketProjection1851 projection);
     void setHasMoreOlder(bool value);
     CapturedAuthCommit084 authCapture() const;
     void setLoading(bool value);
@@ -264,6 +286,13 @@ private:
     // In the order seen, for trimming the oldest.
     std::vector<QString> m_liveOrder;
     bool m_hideCachedOlderThanPage = false;
+    bool m_opened = false;
+    std::optional<Observation> m_windowObservation;
+    QMetaObject::Connection m_socketConnection;
+    std::optional<Date> m_olderRetryAfter;
+    // The window admission of this model's last claim of the chat's window.
+    std::optional<QString> m_visibleAdmission;
+    QHash<QString, quint64> m_typingSerials;
     bool m_refreshing = false;
     bool m_refreshRequested = false;
     bool m_retrying = false;

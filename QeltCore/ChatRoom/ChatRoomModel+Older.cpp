@@ -1,0 +1,170 @@
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "Values/JSONValue.h"
+
+namespace qelt {
+
+void ChatRoomModel::setLoadingOlder(bool value)
+{
+    if (m_loadingOlder == value)
+        return;
+    m_loadingOlder = value;
+    Q_EMIT loadingOlderChanged();
+}
+
+std::optional<Date> ChatRoomModel::oldestServerAt() const
+{
+    for (const ChatMessage& m : m_messages) {
+        if (!m.isLocal())
+            return m.createdAt; // the window is ordered: the first server message is the oldest
+    }
+    return std::nullopt;
+}
+
+void ChatRoomModel::userScrolledNearTop()
+{
+    if (m_loadingOlder || !m_hasMoreOlder || m_seeking)
+        return;
+    QPointer<ChatRoomModel> self(this);
+    track([self]() -> QCoro::Task<void> {
+        if (self) {
+            auto loading = self->loadOlder();
+            co_await std::move(loading);
+        }
+    });
+}
+
+QCoro::Task<bool> ChatRoomModel::loadOlder()
+{
+    QPointer<ChatRoomModel> self(this);
+    const std::optional<Date> oldest = oldestServerAt();
+    if (m_loadingOlder || !m_hasMoreOlder || !oldest || m_isClosed
+        || (m_olderRetryAfter && m_deps.now() < *m_olderRetryAfter))
+        co_return false;
+    setLoadingOlder(true);
+    ChatStore& store = *m_deps.store;
+    ChatsAPI& api = *m_deps.api;
+    const QString chatId = m_config.chatId;
+    const auto pause = [self]() {
+        if (self && !self->m_isClosed && self->isCurrentSession()) {
+            self->setLoadingOlder(false);
+            self->m_olderRetryAfter = Date{self->m_deps.now().microsecondsSinceEpoch
+                                           + qint64(self->m_deps.timing.olderRetry * 1e6)};
+        }
+    };
+    // A step that ends without a page: the spinner ends too, whatever happened.
+    const auto stop = [self]() {
+        if (self)
+            self->setLoadingOlder(false);
+    };
+
+    auto readingBoundary = store.historyBoundary(chatId);
+    const std::optional<Date> boundary = co_await std::move(readingBoundary);
+    if (!self)
+        co_return false;
+    auto readingTicket = store.historyBoundaryTicket076(chatId);
+    const std::optional<QString> ticket = co_await std::move(readingTicket);
+    if (!self)
+        co_return false;
+
+    std::vector<ChatMessage> page;
+    bool failed = false;
+    try {
+        auto fetching = api.messages.messages(chatId, ISODate::string(*oldest), std::nullopt,
+                                              TaskContext(m_requestSession, CancelToken()));
+        page = co_await std::move(fetching);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (!self)
+        co_return false;
+    if (failed) {
+        pause();
+        stop();
+        co_return false;
+    }
+    auto confirming = confirmSession();
+    const bool current = co_await std::move(confirming);
+    if (!self)
+        co_return false;
+    if (m_isClosed || !current) {
+        stop();
+        co_return false;
+    }
+    std::vector<ChatMessage> kept;
+    for (const ChatMessage& m : page) {
+        if (!m_deletedLiveIds.contains(m.id))
+            kept.push_back(m);
+    }
+    if (ticket) {
+        bool saved = false;
+        bool saveFailed = false;
+        try {
+            auto saving = store.savePage076(kept, chatId, m_visibleAdmission, *ticket, m_storeGeneration, authCapture());
+            saved = co_await std::move(saving);
+        } catch (const std::exception&) {
+            saveFailed = true;
+        }
+        if (!self)
+            co_return false;
+        if (saveFailed) {
+            pause();
+            stop();
+            co_return false;
+        }
+        if (!saved) {
+            stop();
+            co_return false;
+        }
+    }
+    for (const ChatMessage& m : kept) {
+        auto reconciling = store.reconcile(m, std::nullopt);
+        co_await std::move(reconciling);
+        if (!self)
+            co_return false;
+    }
+    if (m_isClosed || !isCurrentSession()) {
+        stop();
+        co_return false;
+    }
+    std::vector<ChatMessage> older;
+    for (const ChatMessage& m : kept) {
+        if (!hasMessage(m.id))
+            older.push_back(m);
+    }
+    std::vector<ChatMessage> next = older;
+    next.insert(next.end(), m_messages.begin(), m_messages.end());
+    publish(next);
+    setLoadingOlder(false);
+    // An empty page is the start of the history, gap or no gap: asking again would
+    // only repeat it without a pause.
+    setHasMoreOlder(int(page.size()) >= pageSize || (ticket && !page.empty()));
+    persistWindow();
+    auto flushing = m_persistQueue->flush();
+    co_await std::move(flushing);
+    if (!self || m_isClosed || !isCurrentSession())
+        co_return false;
+    if (boundary && ticket && !page.empty() && !(*boundary < page.front().createdAt)) {
+        bool closed = false;
+        bool closeFailed = false;
+        try {
+            auto closing = store.closeHistoryGap076(chatId, *ticket, m_visibleAdmission, m_storeGeneration, authCapture());
+            closed = co_await std::move(closing);
+        } catch (const std::exception&) {
+            closeFailed = true;
+        }
+        if (!self)
+            co_return false;
+        if (closeFailed) {
+            pause();
+            co_return false;
+        }
+        if (closed)
+            setHasMoreOlder(int(page.size()) >= pageSize);
+    }
+    co_return !older.empty();
+}
+
+} // namespace qelt

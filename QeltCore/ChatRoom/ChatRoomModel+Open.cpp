@@ -1,0 +1,277 @@
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "ChatCompanions/ChatSoundGate.h"
+#include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "Realtime/RealtimePorts.h"
+
+namespace qelt {
+
+void ChatRoomModel::open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    if (m_deps.registry)
+        m_deps.registry->open(m_config.chatId);
+    QPointer<ChatRoomModel> self(this);
+    // Every committed change of the chat's window reloads it from the database.
+    m_windowObservation = m_deps.store->observeWindow120(m_config.chatId, [self](const ChatStore::CachedWindow120&) {
+        if (!self)
+            return;
+        self->track([self]() -> QCoro::Task<void> {
+            if (self) {
+                auto reloading = self->reloadFromStore();
+                co_await std::move(reloading);
+            }
+        });
+    });
+    m_socketConnection = m_deps.socket->subscribeEvents(this, [self](const SocketEvent& event) {
+        if (!self)
+            return;
+        self->track([self, event]() -> QCoro::Task<void> {
+            if (self) {
+                auto handling = self->handleSocketEvent(event);
+                co_await std::move(handling);
+            }
+        });
+    });
+}
+
+QCoro::Task<void> ChatRoomModel::syncFromServer(bool force)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (m_isClosed || !isCurrentSession() || m_seeking)
+        co_return;
+    if (m_refreshing) {
+        if (force)
+            m_refreshRequested = true;
+        co_return;
+    }
+    const Date now = m_deps.now();
+    if (!force && m_lastSync
+        && double(now.microsecondsSinceEpoch - m_lastSync->microsecondsSinceEpoch) / 1e6 < m_deps.timing.syncWindow)
+        co_return;
+    m_lastSync = now;
+    // load() runs the claim, the page and its application; a failed run clears lastSync.
+    auto loading = load();
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    if (!m_isClosed && isCurrentSession()) {
+        auto retrying = retryPending(false);
+        co_await std::move(retrying);
+    }
+}
+
+void ChatRoomModel::close()
+{
+    if (m_isClosed)
+        return;
+    m_isClosed = true;
+    ++m_highlightSerial;
+    m_typingSerials.clear();
+    setLoadingLatest(false);
+    // A page still on its way may no longer end the older-history spinner.
+    setLoadingOlder(false);
+    if (m_opened && m_deps.registry)
+        m_deps.registry->close(m_config.chatId);
+    m_windowObservation.reset();
+    QObject::disconnect(m_socketConnection);
+}
+
+void ChatRoomModel::setTypers(std::vector<ChatTyper> typers)
+{
+    if (typers == m_typers)
+        return;
+    m_typers = std::move(typers);
+    Q_EMIT typersChanged();
+}
+
+QCoro::Task<std::optional<ChatStore::SocketProjectionResult1851>> ChatRoomModel::projectLive(SocketProjection1851 projection)
+{
+    QPointer<ChatRoomModel> self(this);
+    std::optional<ChatStore::SocketProjectionResult1851> result;
+    try {
+        auto storing = m_deps.store->storeServerMessage(std::move(projection), m_config.chatId, m_storeGeneration,
+                                                        m_ownerId, authCapture());
+        result = co_await std::move(storing);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    auto confirming = confirmSession();
+    if (!co_await std::move(confirming) || !self || m_isClosed)
+        co_return std::nullopt;
+    co_return result;
+}
+
+QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (m_isClosed || !isCurrentSession())
+        co_return;
+    // An event of a connection opened under another sign-in is not ours.
+    if (event.originalSession084 && !(*event.originalSession084 == m_requestSession))
+        co_return;
+    if (event.name == SocketEvent::connected) {
+        track([self]() -> QCoro::Task<void> {
+            if (self) {
+                auto syncing = self->syncFromServer(false);
+                co_await std::move(syncing);
+            }
+        });
+        co_return;
+    }
+    const JSONValue* chat = event.data.find(u"chatId");
+    if (!chat || chat->stringValue() != m_config.chatId)
+        co_return;
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
+
+    if (event.name == QLatin1String("message:new")) {
+        const std::optional<ChatMessage> parsed = ChatMessage::fromJSON(event.data, Date::now());
+        if (!parsed)
+            co_return;
+        ChatMessage message = *parsed;
+        std::optional<ChatMessage> local;
+        if (message.clientId) {
+            for (const ChatMessage& m : m_messages) {
+                if (m.isLocal() && m.id == *message.clientId && m.senderId == message.senderId) {
+                    local = m;
+                    break;
+                }
+            }
+            if (!local) {
+                auto reading = m_deps.store->pendingMessages(m_config.chatId);
+                const std::vector<ChatMessage> pending = co_await std::move(reading);
+                if (!self)
+                    co_return;
+                for (const ChatMessage& m : pending) {
+                    if (m.isLocal() && m.id == *message.clientId && m.senderId == message.senderId) {
+                        local = m;
+                        break;
+                    }
+                }
+            }
+        }
+        if (local) {
+            message = message.preservingReply(*local);
+            bool reconciled = false;
+            try {
+                auto reconciling = m_deps.store->reconcile(message, *local, m_storeGeneration, authCapture());
+                reconciled = co_await std::move(reconciling);
+            } catch (const std::exception&) {
+                reconciled = false;
+            }
+            if (!self || !reconciled)
+                co_return;
+            auto confirming = confirmSession();
+            if (!co_await std::move(confirming) || !self || m_isClosed)
+                co_return;
+            m_acceptedCopies.insert(local->id, message);
+        } else {
+            auto projecting = projectLive(SocketProjection1851::incoming(message));
+            const auto result = co_await std::move(projecting);
+            if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
+                co_return;
+        }
+        markLive(message.id);
+        if (m_ownerId && message.senderId == *m_ownerId && message.clientId) {
+            if (const auto index = indexOfMessage(*message.clientId)) {
+                if (m_messages[size_t(*index)].senderId == message.senderId) {
+                    std::vector<ChatMessage> next = m_messages;
+                    next[size_t(*index)] = message;
+                    publish(next);
+                    co_return;
+                }
+            }
+        }
+        if (hasMessage(message.id))
+            co_return;
+        std::vector<ChatMessage> next = m_messages;
+        next.push_back(message);
+        publish(next, ChatScrollIntent::followBottom());
+        if (ChatSoundGate::announcesIncoming(message, myId))
+            Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
+        co_return;
+    }
+    if (event.name == QLatin1String("message:deleted")) {
+        const JSONValue* idValue = event.data.find(u"id");
+        const std::optional<QString> id = idValue ? idValue->stringValue() : std::nullopt;
+        if (!id)
+            co_return;
+        auto projecting = projectLive(SocketProjection1851::deleted(*id));
+        const auto result = co_await std::move(projecting);
+        if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::deleted)
+            co_return;
+        m_deletedLiveIds.insert(*id);
+        std::vector<ChatMessage> next;
+        for (const ChatMessage& m : m_messages) {
+            if (m.id != *id)
+                next.push_back(m);
+        }
+        publish(next);
+        if (m_selected.remove(*id))
+            Q_EMIT selectedChanged();
+        removePin(*id);
+        co_return;
+    }
+    if (event.name == QLatin1String("message:edited")) {
+        const std::optional<ChatMessage> parsed = ChatMessage::fromJSON(event.data, Date::now());
+        if (!parsed || !hasMessage(parsed->id))
+            co_return;
+        auto projecting = projectLive(SocketProjection1851::edit(*parsed));
+        const auto result = co_await std::move(projecting);
+        if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
+            co_return;
+        const auto index = indexOfMessage(parsed->id);
+        if (!index)
+            co_return;
+        markLive(parsed->id);
+        std::vector<ChatMessage> next = m_messages;
+        next[size_t(*index)] = result->message;
+        publish(next);
+        co_return;
+    }
+    if (event.name == QLatin1String("chat:typing")) {
+        const JSONValue* user = event.data.find(u"userId");
+        const JSONValue* name = event.data.find(u"name");
+        const JSONValue* typing = event.data.find(u"typing");
+        const QString userId = user ? user->stringValue().value_or(QString()) : QString();
+        if (userId.isEmpty() || userId == myId)
+            co_return;
+        const ChatTyper typer = ChatTyper::make(userId, name ? name->stringValue().value_or(QString()) : QString());
+        std::vector<ChatTyper> next;
+        for (const ChatTyper& t : m_typers) {
+            if (t.id != typer.id)
+                next.push_back(t);
+        }
+        const quint64 serial = ++m_typingSerials[typer.id];
+        if (typing && typing->boolValue() == true) {
+            next.push_back(typer);
+            setTypers(std::move(next));
+            // Dropped when no further typing event comes in time.
+            const auto clearing = [](QPointer<ChatRoomModel> self, QString id, quint64 serial, Sleep sleep,
+                                     double seconds) -> QCoro::Task<void> {
+                auto waiting = sleep(seconds);
+                co_await std::move(waiting);
+                if (!self || self->m_isClosed || self->m_typingSerials.value(id) != serial)
+                    co_return;
+                std::vector<ChatTyper> left;
+                for (const ChatTyper& t : self->m_typers) {
+                    if (t.id != id)
+                        left.push_back(t);
+                }
+                self->setTypers(std::move(left));
+            };
+            clearing(self, typer.id, serial, m_sleep, m_deps.timing.typingClear);
+        } else {
+            setTypers(std::move(next));
+        }
+        co_return;
+    }
+}
+
+} // namespace qelt

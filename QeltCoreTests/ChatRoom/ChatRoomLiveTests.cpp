@@ -1,0 +1,299 @@
+// Opening, syncing and closing the chat, its live events and paging older history.
+
+#include "ChatRoom/RoomFixture.h"
+
+namespace qelt::test {
+namespace {
+
+class RoomLiveTest : public RoomTest {
+protected:
+    void SetUp() override
+    {
+        signInAs(QStringLiteral("u1"));
+        addChat();
+    }
+    void seed(int count, qint64 startSeconds)
+    {
+        server->control("POST", QStringLiteral("/api/__room/seed"),
+                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", count},
+                                    {"startMs", double(startSeconds) * 1000.0}});
+    }
+    void delay(const QString& path, int ms, const QString& method = QStringLiteral("GET"))
+    {
+        server->control("POST", QStringLiteral("/api/__room/delay"),
+                        QJsonObject{{"path", path}, {"method", method}, {"ms", ms}});
+    }
+    JSONValue messageJSON(const QString& id, const QString& sender, std::optional<QString> clientId = std::nullopt)
+    {
+        std::vector<JSONObject::Member> members{
+            {QStringLiteral("id"), JSONValue(id)},
+            {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+            {QStringLiteral("senderId"), JSONValue(sender)},
+            {QStringLiteral("text"), JSONValue(QStringLiteral("live"))},
+            {QStringLiteral("createdAt"), JSONValue(QStringLiteral("2026-01-01T10:00:00.000Z"))}};
+        if (clientId)
+            members.push_back({QStringLiteral("clientId"), JSONValue(*clientId)});
+        return JSONValue(JSONObject(std::move(members)));
+    }
+    JSONValue chatPayload(std::vector<JSONObject::Member> members)
+    {
+        members.push_back({QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))});
+        return JSONValue(JSONObject(std::move(members)));
+    }
+    void deliver(ChatRoomModel& room, const QString& name, JSONValue data)
+    {
+        socket.deliver(name, std::move(data));
+        runTask(room.settle());
+    }
+    int count(const ChatRoomModel& room, const QString& id)
+    {
+        return int(std::count_if(room.messages().begin(), room.messages().end(),
+                                 [&](const ChatMessage& m) { return m.id == id; }));
+    }
+    const QString pagePath = QStringLiteral("/api/chats/c1/messages");
+    const qint64 t0 = 1'700'000'000;
+};
+
+TEST_F(RoomLiveTest, AnUnforcedSyncIsSkippedWithinThreeSecondsOfTheLast)
+{
+    seed(2, t0);
+    ChatRoomModel& room = makeModel();
+    room.open();
+    runTask(room.syncFromServer(false));
+    EXPECT_EQ(requestCount(pagePath), 1);
+    clockNow.microsecondsSinceEpoch += 2'900'000;
+    runTask(room.syncFromServer(false));
+    EXPECT_EQ(requestCount(pagePath), 1);
+    runTask(room.syncFromServer(true));
+    EXPECT_EQ(requestCount(pagePath), 2);
+    clockNow.microsecondsSinceEpoch += 3'000'000;
+    runTask(room.syncFromServer(false));
+    EXPECT_EQ(requestCount(pagePath), 3);
+    EXPECT_EQ(room.messages().size(), 2u);
+}
+
+TEST_F(RoomLiveTest, AFailedSyncDoesNotHoldTheNextOneBack)
+{
+    server->force(pagePath, answer(400, messageBody("нет")));
+    ChatRoomModel& room = makeModel();
+    runTask(room.syncFromServer(false));
+    EXPECT_FALSE(room.lastSync());
+    runTask(room.syncFromServer(false));
+    EXPECT_EQ(requestCount(pagePath), 2);
+}
+
+TEST_F(RoomLiveTest, ClosingEndsTheSubscriptionsAndTheRegistration)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    room.open();
+    EXPECT_TRUE(registry.isOpen(QStringLiteral("c1")));
+    room.close();
+    EXPECT_FALSE(registry.isOpen(QStringLiteral("c1")));
+    EXPECT_FALSE(room.loadingLatest());
+    deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")));
+    EXPECT_TRUE(room.messages().empty());
+}
+
+TEST_F(RoomLiveTest, ClosingWhileASyncRunsLeavesTheWindowAlone)
+{
+    seed(3, t0);
+    ChatRoomModel& room = makeModel();
+    room.open();
+    delay(pagePath, 300);
+    room.track([&room]() -> QCoro::Task<void> {
+        auto syncing = room.syncFromServer(true);
+        co_await std::move(syncing);
+    });
+    ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
+    room.close();
+    runTask(room.settle());
+    EXPECT_TRUE(room.messages().empty());
+    EXPECT_FALSE(room.loadingLatest());
+}
+
+TEST_F(RoomLiveTest, ANewMessageOfThePeerIsAppendedOnceAndSounds)
+{
+    ChatRoomModel& room = makeModel();
+    RoomSignals seen(room);
+    room.open();
+    deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")));
+    deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")));
+    EXPECT_EQ(count(room, QStringLiteral("m1")), 1);
+    EXPECT_TRUE(room.liveIds().contains(QStringLiteral("m1")));
+    int sounds = 0;
+    for (const ChatRoomEffect& e : seen.effects)
+        sounds += e.as<ChatRoomEffect::IncomingSound>() ? 1 : 0;
+    EXPECT_EQ(sounds, 1);
+    // Another chat's event is not ours.
+    JSONValue other = messageJSON(QStringLiteral("m2"), QStringLiteral("u2"));
+    std::vector<JSONObject::Member> members{{QStringLiteral("id"), JSONValue(QStringLiteral("m2"))},
+                                            {QStringLiteral("chatId"), JSONValue(QStringLiteral("c2"))},
+                                            {QStringLiteral("senderId"), JSONValue(QStringLiteral("u2"))}};
+    deliver(room, QStringLiteral("message:new"), JSONValue(JSONObject(std::move(members))));
+    EXPECT_EQ(room.messages().size(), 1u);
+}
+
+TEST_F(RoomLiveTest, TheEchoOfOurOwnMessageReplacesTheLocalCopyInPlace)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    ChatMessage local = localMessage(QStringLiteral("local_1"), 1);
+    runTask(store->upsert(local));
+    room.publish({local});
+    RoomSignals seen(room);
+    deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m9"), QStringLiteral("u1"), local.id));
+    ASSERT_EQ(room.messages().size(), 1u);
+    EXPECT_EQ(room.messages().front().id, QStringLiteral("m9"));
+    for (const ChatRoomEffect& e : seen.effects)
+        EXPECT_FALSE(e.as<ChatRoomEffect::IncomingSound>());
+    const std::vector<ChatMessage> rows = stored();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, QStringLiteral("m9"));
+}
+
+TEST_F(RoomLiveTest, ADeletedMessageLeavesAndStaysAway)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")));
+    room.toggleSelected(QStringLiteral("m1"));
+    deliver(room, QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("m1"))}}));
+    EXPECT_TRUE(room.messages().empty());
+    EXPECT_TRUE(room.selected().isEmpty());
+    EXPECT_TRUE(room.deletedLiveIds().contains(QStringLiteral("m1")));
+    runTask(room.reloadFromStore());
+    EXPECT_TRUE(room.messages().empty());
+}
+
+TEST_F(RoomLiveTest, AnEditOfAMessageOutsideTheWindowChangesNothing)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    deliver(room, QStringLiteral("message:edited"), messageJSON(QStringLiteral("m5"), QStringLiteral("u2")));
+    EXPECT_TRUE(room.messages().empty());
+    EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(RoomLiveTest, ATyperDisappearsFiveSecondsAfterTheLastTypingEvent)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    const auto typing = [&] {
+        return chatPayload({{QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))},
+                            {QStringLiteral("name"), JSONValue(QStringLiteral("Борис"))},
+                            {QStringLiteral("typing"), JSONValue(true)}});
+    };
+    deliver(room, QStringLiteral("chat:typing"), typing());
+    ASSERT_EQ(room.typers().size(), 1u);
+    clock.advance(4.0);
+    deliver(room, QStringLiteral("chat:typing"), typing());
+    clock.advance(4.0);
+    EXPECT_EQ(room.typers().size(), 1u);
+    clock.advance(1.0);
+    EXPECT_TRUE(room.typers().empty());
+}
+
+TEST_F(RoomLiveTest, EventsOfAConnectionOfAnotherSignInAreIgnored)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    APIRequestSession other = room.requestSession();
+    other.authenticationRevision += 1;
+    socket.deliver(QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")), other);
+    runTask(room.settle());
+    EXPECT_TRUE(room.messages().empty());
+}
+
+TEST_F(RoomLiveTest, OlderHistoryIsPagedFortyAtATime)
+{
+    seed(100, t0);
+    ChatRoomModel& room = makeModel();
+    runTask(room.load());
+    runTask(room.settle());
+    ASSERT_EQ(room.messages().size(), 40u);
+    EXPECT_TRUE(room.hasMoreOlder());
+    EXPECT_TRUE(runTask(room.loadOlder()));
+    EXPECT_EQ(room.messages().size(), 80u);
+    EXPECT_TRUE(runTask(room.loadOlder()));
+    EXPECT_EQ(room.messages().size(), 100u);
+    EXPECT_FALSE(room.hasMoreOlder());
+    EXPECT_FALSE(room.loadingOlder());
+    EXPECT_FALSE(runTask(room.loadOlder()));
+    EXPECT_EQ(room.messages().front().createdAt, Date{t0 * 1'000'000});
+}
+
+TEST_F(RoomLiveTest, AFailedOlderPageWaitsFiveSecondsBeforeTheNextTry)
+{
+    seed(50, t0);
+    ChatRoomModel& room = makeModel();
+    runTask(room.load());
+    runTask(room.settle());
+    server->clearRequests();
+    server->force(pagePath, answer(500, messageBody("сбой")));
+    EXPECT_FALSE(runTask(room.loadOlder()));
+    EXPECT_FALSE(room.loadingOlder());
+    EXPECT_EQ(requestCount(pagePath), 1);
+    clockNow.microsecondsSinceEpoch += 4'900'000;
+    EXPECT_FALSE(runTask(room.loadOlder()));
+    EXPECT_EQ(requestCount(pagePath), 1);
+    clockNow.microsecondsSinceEpoch += 100'000;
+    EXPECT_TRUE(runTask(room.loadOlder()));
+    EXPECT_EQ(room.messages().size(), 50u);
+}
+
+TEST_F(RoomLiveTest, AnEmptyOlderPageUnderAGapEndsThePaging)
+{
+    seed(45, t0);
+    ChatRoomModel& room = makeModel();
+    runTask(room.load());
+    runTask(room.settle());
+    ASSERT_TRUE(room.hasMoreOlder());
+    runTask(store->setHistoryBoundary(QStringLiteral("c1"), Date{(t0 + 1000) * 1'000'000}));
+    ASSERT_TRUE(runTask(store->historyBoundaryTicket076(QStringLiteral("c1"))));
+    server->clearRequests();
+    server->force(pagePath, answer(200, "[]"));
+    EXPECT_FALSE(runTask(room.loadOlder()));
+    EXPECT_EQ(requestCount(pagePath), 1);
+    EXPECT_FALSE(room.hasMoreOlder());
+    // Scrolling near the top asks no more.
+    room.userScrolledNearTop();
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(pagePath), 1);
+}
+
+TEST_F(RoomLiveTest, ClosingWhileAnOlderPageLoadsEndsItsSpinner)
+{
+    seed(60, t0);
+    ChatRoomModel& room = makeModel();
+    runTask(room.load());
+    runTask(room.settle());
+    server->clearRequests();
+    delay(pagePath, 300);
+    auto loading = room.loadOlder();
+    ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
+    EXPECT_TRUE(room.loadingOlder());
+    room.close();
+    EXPECT_FALSE(room.loadingOlder());
+    EXPECT_FALSE(runTask(std::move(loading)));
+    EXPECT_FALSE(room.loadingOlder());
+}
+
+TEST_F(RoomLiveTest, ASignOutWhileAnOlderPageLoadsEndsItsSpinnerAndAddsNothing)
+{
+    seed(60, t0);
+    ChatRoomModel& room = makeModel();
+    runTask(room.load());
+    runTask(room.settle());
+    server->clearRequests();
+    delay(pagePath, 300);
+    auto loading = room.loadOlder();
+    ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
+    signOutNow();
+    EXPECT_FALSE(runTask(std::move(loading)));
+    EXPECT_FALSE(room.loadingOlder());
+    EXPECT_EQ(room.messages().size(), 40u);
+}
+
+} // namespace
+} // namespace qelt::test
