@@ -195,6 +195,7 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
         publish(next, ChatScrollIntent::followBottom());
         if (ChatSoundGate::announcesIncoming(message, myId))
             Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
+        attemptRead();
         co_return;
     }
     if (event.name == QLatin1String("message:deleted")) {
@@ -233,6 +234,13 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
         std::vector<ChatMessage> next = m_messages;
         next[size_t(*index)] = result->message;
         publish(next);
+        co_return;
+    }
+    if (event.name == QLatin1String("chat:read")) {
+        // Only the other side's reads move the ticks.
+        const JSONValue* user = event.data.find(u"userId");
+        if (!user || user->stringValue() != myId)
+            scheduleReadStateRefresh();
         co_return;
     }
     if (event.name == QLatin1String("chat:typing")) {

@@ -558,8 +558,6 @@ void ChatRoomModel::clearSelection()
 
 void ChatRoomModel::requestOlder() { userScrolledNearTop(); }
 
-void ChatRoomModel::updateReadViewport(const QSet<QString>&, bool) {}
-
 void ChatRoomModel::markLive(const QString& id)
 {
     if (m_liveIds.contains(id))

@@ -180,6 +180,11 @@ public:
     const std::optional<Date>& lastSync() const { return m_lastSync; }
     bool hideCachedOlderThanPage() const { return m_hideCachedOlderThanPage; }
 
+    // --- read receipts ---
+    void attemptRead();
+    void scheduleReadStateRefresh();
+    bool readInFlight() const { return m_readInFlight; }
+
     // --- tracked tasks ---
     void track(std::function<QCoro::Task<void>()> operation);
     // Returns once no tracked task is left, tasks started meanwhile included.
@@ -236,6 +241,12 @@ private:
     void setPeerReadState(const ChatReadState& state);
     void setLoadingLatest(bool value);
     void setLoadingOlder(bool value);
+    QCoro::Task<void> postRead(std::optional<QString> newestId, ChatReadTail121 tail);
+    QCoro::Task<bool> readTailStillCurrent(std::optional<QString> newestId, ChatReadTail121 tail);
+    // True when the mark should be sent once more.
+    QCoro::Task<bool> sendReadMark(ChatReadTail121 tail);
+    QCoro::Task<void> tryRead();
+    const ChatMessage* newestServerMessage() const;
     void setTypers(std::vector<ChatTyper> typers);
     QCoro::Task<std::optional<ChatStore::SocketProjectionResult1851>> projectLive(SocketProjection1851 projection);
     void setHasMoreOlder(bool value);
@@ -287,6 +298,11 @@ private:
     std::vector<QString> m_liveOrder;
     bool m_hideCachedOlderThanPage = false;
     bool m_opened = false;
+    bool m_readScreenVisible = false;
+    QSet<QString> m_readViewport;
+    std::optional<QString> m_readAttempt;
+    bool m_readInFlight = false;
+    bool m_readStatePending = false;
     std::optional<Observation> m_windowObservation;
     QMetaObject::Connection m_socketConnection;
     std::optional<Date> m_olderRetryAfter;

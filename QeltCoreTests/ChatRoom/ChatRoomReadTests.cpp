@@ -1,0 +1,124 @@
+// Read receipts of the open chat and the other side's read state.
+
+#include "ChatRoom/RoomFixture.h"
+
+namespace qelt::test {
+namespace {
+
+struct TailChatList final : ChatRoomChatList {
+    std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
+    void refreshSoon() override {}
+    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId, std::optional<std::vector<ChatMessage>> window) override
+    {
+        ChatReadTail121 tail;
+        tail.value.id = chatId;
+        if (window) {
+            for (const ChatMessage& m : *window)
+                tail.knownIDs.insert(m.id);
+        }
+        co_return tail;
+    }
+    quint64 readIntent(const QString&) const override { return 0; }
+    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
+};
+
+class RoomReadTest : public RoomTest {
+protected:
+    void SetUp() override
+    {
+        signInAs(QStringLiteral("u1"));
+        addChat();
+        server->control("POST", QStringLiteral("/api/__room/seed"),
+                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", 3}, {"startMs", 1.7e12}});
+    }
+    ChatRoomModel& loadedModel()
+    {
+        ChatRoomDependencies d = deps();
+        d.chatList = &tails;
+        auto model = std::make_unique<ChatRoomModel>(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
+                                                                     QStringLiteral("u2"), QStringLiteral("direct")),
+                                                     d);
+        model->setPersistQueue(persist);
+        model->setSleep(clock.sleep());
+        runTask(model->prepare());
+        runTask(model->load());
+        runTask(model->settle());
+        runTask(persist.flush());
+        models.push_back(std::move(model));
+        return *models.back();
+    }
+    QSet<QString> allIds(const ChatRoomModel& room)
+    {
+        QSet<QString> out;
+        for (const ChatMessage& m : room.messages())
+            out.insert(m.id);
+        return out;
+    }
+    TailChatList tails;
+    const QString readPath = QStringLiteral("/api/chats/c1/read");
+};
+
+TEST_F(RoomReadTest, TheNewestVisibleMessageIsMarkedReadOnce)
+{
+    ChatRoomModel& room = loadedModel();
+    ASSERT_EQ(room.messages().size(), 3u);
+    room.updateReadViewport({room.messages().front().id}, true);
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(readPath), 0);
+    room.updateReadViewport(allIds(room), true);
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(readPath), 1);
+    room.updateReadViewport(allIds(room), true);
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(readPath), 1);
+    // Back on screen after being hidden, the same message may be marked again.
+    room.updateReadViewport({}, false);
+    room.updateReadViewport(allIds(room), true);
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(readPath), 2);
+}
+
+TEST_F(RoomReadTest, AServerFailureIsRetriedOnceAfterAShortPause)
+{
+    ChatRoomModel& room = loadedModel();
+    server->force(readPath, answer(503, messageBody("занято"), 0, 2));
+    room.updateReadViewport(allIds(room), true);
+    ASSERT_TRUE(waitUntil([&] { return clock.pending() == 1; }));
+    EXPECT_EQ(requestCount(readPath), 1);
+    clock.advance(0.35);
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(readPath), 2);
+    EXPECT_FALSE(room.readInFlight());
+}
+
+TEST_F(RoomReadTest, AHiddenOrClosedChatMarksNothing)
+{
+    ChatRoomModel& room = loadedModel();
+    room.updateReadViewport(allIds(room), false);
+    runTask(room.settle());
+    room.close();
+    room.updateReadViewport(allIds(room), true);
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(readPath), 0);
+}
+
+TEST_F(RoomReadTest, APeerReadEventRefreshesTheReadStateOnceAfterItsDelay)
+{
+    ChatRoomModel& room = loadedModel();
+    room.open();
+    const QString statePath = QStringLiteral("/api/chats/c1/read-state");
+    server->clearRequests();
+    const JSONValue read(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                    {QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))}});
+    socket.deliver(QStringLiteral("chat:read"), read);
+    socket.deliver(QStringLiteral("chat:read"), read);
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(statePath), 0);
+    clock.advance(0.6);
+    EXPECT_TRUE(waitUntil([&] { return requestCount(statePath) == 1; }));
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(statePath), 1);
+}
+
+} // namespace
+} // namespace qelt::test
