@@ -158,6 +158,12 @@ QCoro::Task<void> ChatRoomModel::load()
             });
             track([self]() -> QCoro::Task<void> {
                 if (self) {
+                    auto pinning = self->refreshPins();
+                    co_await std::move(pinning);
+                }
+            });
+            track([self]() -> QCoro::Task<void> {
+                if (self) {
                     auto retrying = self->retryPending(false);
                     co_await std::move(retrying);
                 }
@@ -297,6 +303,12 @@ QCoro::Task<void> ChatRoomModel::load()
     if (!self)
         co_return;
     if (succeeded) {
+        track([self]() -> QCoro::Task<void> {
+            if (self) {
+                auto pinning = self->refreshPins();
+                co_await std::move(pinning);
+            }
+        });
         track([self]() -> QCoro::Task<void> {
             if (self) {
                 auto refreshing = self->refreshReadState();

@@ -68,6 +68,7 @@ void ChatRoomModel::close()
 {
     if (m_isClosed)
         return;
+    stopHeaderTasks();
     m_isClosed = true;
     ++m_highlightSerial;
     m_typingSerials.clear();

@@ -1,6 +1,7 @@
 #include "ChatRoom/ChatRoomModel.h"
 
 #include "ChatCompanions/ChatPins.h"
+#include "ChatsApi/ChatsAPI.h"
 
 namespace qelt {
 
@@ -76,6 +77,142 @@ void ChatRoomModel::showNextPin()
     Q_EMIT pinsChanged();
     if (hasMessage(pin.message.id))
         showHighlight(pin.message.id);
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+namespace {
+const QString pinnedText = QStringLiteral("Сообщение закреплено");
+const QString unpinnedText = QStringLiteral("Сообщение откреплено");
+} // namespace
+
+std::optional<ChatRoomModel::HeaderAdmission121> ChatRoomModel::currentAdmission() const
+{
+    if (m_isClosed || m_headerVisible == false)
+        return std::nullopt;
+    const std::optional<ChatStore::CachedWindow120> window = currentWindow();
+    if (!window || window->hidden)
+        return std::nullopt;
+    return HeaderAdmission121{m_requestSession, m_headerGeneration, window->clearedAt};
+}
+
+bool ChatRoomModel::isAdmissionCurrent(const HeaderAdmission121& admission) const
+{
+    const std::optional<HeaderAdmission121> now = currentAdmission();
+    return now && *now == admission;
+}
+
+void ChatRoomModel::stopHeaderTasks()
+{
+    m_headerVisible = false;
+    ++m_headerGeneration;
+}
+
+std::optional<ChatMessageAction> ChatRoomModel::pinAction(const ChatMessage& message) const
+{
+    if (!canSendMessages() || !ChatPins::canPin(message, m_config, isAdmin()))
+        return std::nullopt;
+    for (const PinnedMessage& p : m_pinsRaw) {
+        if (p.message.id == message.id)
+            return ChatMessageAction::of(ChatMessageAction::Kind::unpin);
+    }
+    return ChatMessageAction::of(ChatMessageAction::Kind::pin);
+}
+
+QCoro::Task<void> ChatRoomModel::refreshPins()
+{
+    QPointer<ChatRoomModel> self(this);
+    const std::optional<HeaderAdmission121> admission = currentAdmission();
+    if (!admission)
+        co_return;
+    JSONValue answer;
+    try {
+        auto asking = m_deps.api->pins.pinnedMessages(m_config.chatId, TaskContext(admission->session, CancelToken()));
+        answer = co_await std::move(asking);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self || !isAdmissionCurrent(*admission))
+        co_return;
+    applyPins(ChatPins::parseList(answer, m_deps.now()));
+}
+
+QCoro::Task<void> ChatRoomModel::pin(ChatMessage message, PinDuration duration)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages() || !ChatPins::canPin(message, m_config, isAdmin()))
+        co_return;
+    const std::optional<HeaderAdmission121> admission = currentAdmission();
+    if (!admission)
+        co_return;
+    std::optional<JSONValue> answer;
+    std::exception_ptr failure;
+    try {
+        auto pinning = m_deps.api->pins.pinMessage(m_config.chatId, message.id, duration.hours,
+                                                   TaskContext(admission->session, CancelToken()));
+        answer = co_await std::move(pinning);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !isAdmissionCurrent(*admission))
+        co_return;
+    if (failure) {
+        reportFailure(failure);
+        co_return;
+    }
+    if (!answer) {
+        auto refreshing = refreshPins();
+        co_await std::move(refreshing);
+        if (!self)
+            co_return;
+    } else {
+        applyPins(ChatPins::parseList(answer, m_deps.now()));
+        const std::vector<PinnedMessage> live = pins();
+        qint64 index = 0;
+        for (qint64 i = 0; i < qint64(live.size()); ++i) {
+            if (live[size_t(i)].message.id == message.id)
+                index = i;
+        }
+        if (index != m_pinIndexRaw) {
+            m_pinIndexRaw = index;
+            Q_EMIT pinsChanged();
+        }
+    }
+    if (isAdmissionCurrent(*admission) && !m_isClosed && isCurrentSession())
+        Q_EMIT effect(ChatRoomEffect::toast(pinnedText, false));
+}
+
+QCoro::Task<void> ChatRoomModel::unpin(ChatMessage message)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages())
+        co_return;
+    const std::optional<HeaderAdmission121> admission = currentAdmission();
+    if (!admission)
+        co_return;
+    std::optional<JSONValue> answer;
+    std::exception_ptr failure;
+    try {
+        auto unpinning = m_deps.api->pins.unpinMessage(m_config.chatId, message.id,
+                                                       TaskContext(admission->session, CancelToken()));
+        answer = co_await std::move(unpinning);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !isAdmissionCurrent(*admission))
+        co_return;
+    if (failure) {
+        reportFailure(failure);
+        co_return;
+    }
+    if (!answer)
+        removePin(message.id);
+    else
+        applyPins(ChatPins::parseList(answer, m_deps.now()));
+    if (!m_isClosed && isCurrentSession())
+        Q_EMIT effect(ChatRoomEffect::toast(unpinnedText, false));
 }
 
 } // namespace qelt

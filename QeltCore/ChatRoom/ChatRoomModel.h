@@ -18,6 +18,8 @@
 #include "Api/APIRequestSession.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/ChatRoomDependencies.h"
+#include "ChatCompanions/ChatPins.h"
+#include "ChatRoom/ChatMessageMenu.h"
 #include "ChatRoom/ChatRoomPort.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatReadState.h"
@@ -153,7 +155,25 @@ public:
     // the guard holds and its generation and owner are the model's.
     std::optional<ChatStore::CachedWindow120> currentWindow() const;
 
+    // --- header work ---
+
+    // What a header request was started under: it stops being current when the header
+    // hides, the chat is cleared or hidden, the session changes or the chat closes.
+    struct HeaderAdmission121 {
+        APIRequestSession session;
+        quint64 generation = 0;
+        std::optional<Date> clearedAt;
+        friend bool operator==(const HeaderAdmission121&, const HeaderAdmission121&) = default;
+    };
+    std::optional<HeaderAdmission121> currentAdmission() const;
+    bool isAdmissionCurrent(const HeaderAdmission121& admission) const;
+    void stopHeaderTasks();
+
     // --- pins ---
+    QCoro::Task<void> refreshPins();
+    QCoro::Task<void> pin(ChatMessage message, PinDuration duration);
+    QCoro::Task<void> unpin(ChatMessage message);
+    std::optional<ChatMessageAction> pinAction(const ChatMessage& message) const;
     std::vector<PinnedMessage> visiblePins(const std::vector<PinnedMessage>& pins) const;
     void applyPins(std::vector<PinnedMessage> pins);
     void removePin(const QString& messageId);
@@ -298,6 +318,8 @@ private:
     std::vector<QString> m_liveOrder;
     bool m_hideCachedOlderThanPage = false;
     bool m_opened = false;
+    std::optional<bool> m_headerVisible;
+    quint64 m_headerGeneration = 0;
     bool m_readScreenVisible = false;
     QSet<QString> m_readViewport;
     std::optional<QString> m_readAttempt;

@@ -1,0 +1,84 @@
+// Pinning and unpinning from the open chat, and the pin bar.
+
+#include "ChatRoom/RoomFixture.h"
+
+namespace qelt::test {
+namespace {
+
+class RoomPinsTest : public RoomTest {
+protected:
+    void SetUp() override
+    {
+        signInAs(QStringLiteral("u1"));
+        addChat();
+        // The server times its pins by its own clock.
+        clockNow = Date::now();
+        server->control("POST", QStringLiteral("/api/__room/seed"),
+                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", 3}, {"startMs", 1.7e12}});
+    }
+    ChatRoomModel& loaded()
+    {
+        ChatRoomModel& room = makeModel();
+        runTask(room.load());
+        runTask(room.settle());
+        return room;
+    }
+    int toasts(const RoomSignals& seen, const QString& text)
+    {
+        int n = 0;
+        for (const ChatRoomEffect& e : seen.effects) {
+            if (const auto* t = e.as<ChatRoomEffect::Toast>())
+                n += t->text == text ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(RoomPinsTest, APinnedMessageShowsInTheBarAndUnpinningRemovesIt)
+{
+    ChatRoomModel& room = loaded();
+    EXPECT_EQ(requestCount(QStringLiteral("/api/chats/c1/pins")), 1);
+    RoomSignals seen(room);
+    const ChatMessage target = room.messages()[1];
+    ASSERT_EQ(room.pinAction(target), ChatMessageAction::of(ChatMessageAction::Kind::pin));
+    runTask(room.pin(target, ChatPins::defaultDuration));
+    ASSERT_EQ(room.pins().size(), 1u);
+    EXPECT_EQ(room.pins()[0].message.id, target.id);
+    EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение закреплено")), 1);
+    EXPECT_EQ(room.pinAction(target), ChatMessageAction::of(ChatMessageAction::Kind::unpin));
+    room.showNextPin();
+    EXPECT_EQ(room.highlightId(), target.id);
+    runTask(room.unpin(target));
+    EXPECT_TRUE(room.pins().empty());
+    EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение откреплено")), 1);
+}
+
+TEST_F(RoomPinsTest, APinAnswerArrivingAfterTheHeaderHidOrTheSessionEndedIsDropped)
+{
+    ChatRoomModel& room = loaded();
+    RoomSignals seen(room);
+    const ChatMessage target = room.messages()[0];
+    server->control("POST", QStringLiteral("/api/__room/delay"),
+                    QJsonObject{{"path", "/api/chats/c1/messages/" + target.id + "/pin"}, {"ms", 300}});
+    auto pinning = room.pin(target, ChatPins::defaultDuration);
+    ASSERT_TRUE(waitUntil([&] { return requestCount("/api/chats/c1/messages/" + target.id + "/pin") == 1; }));
+    room.updateReadViewport({}, false);
+    runTask(std::move(pinning));
+    EXPECT_TRUE(room.pins().empty());
+    EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение закреплено")), 0);
+}
+
+TEST_F(RoomPinsTest, NobodyPinsInAChatTheyMayNotWriteIn)
+{
+    ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
+                                      QStringLiteral("direct"));
+    route.readOnly = true;
+    ChatRoomModel& room = makeModel(route);
+    const ChatMessage target = serverMessage(QStringLiteral("m1"), 1);
+    EXPECT_FALSE(room.pinAction(target));
+    runTask(room.pin(target, ChatPins::defaultDuration));
+    EXPECT_EQ(requestCount(QStringLiteral("/api/chats/c1/messages/m1/pin")), 0);
+}
+
+} // namespace
+} // namespace qelt::test
