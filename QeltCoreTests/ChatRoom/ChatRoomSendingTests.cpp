@@ -190,3 +190,36 @@ TEST_F(RoomSendingTest, AFailedEditIsToldOnce)
 
 } // namespace
 } // namespace qelt::test
+
+namespace qelt::test {
+namespace {
+
+TEST_F(RoomSendingTest, AnAcceptedPostWhoseAnswerCameAfterASessionChangeIsReconciledByTheNextLoadNotSentAgain)
+{
+    ChatRoomModel& first = makeModel();
+    delay(postPath, 300);
+    ASSERT_TRUE(first.sendText(QStringLiteral("один раз")));
+    const QString localId = first.messages().front().id;
+    ASSERT_TRUE(waitUntil([&] { return server->requests(postPath).size() == 1; }));
+    // The same user signs in again while the post runs: the first model's session is over.
+    signInAs(QStringLiteral("u1"));
+    runTask(first.settle());
+    EXPECT_FALSE(first.isCurrentSession());
+
+    ChatRoomModel& second = makeModel();
+    runTask(second.load());
+    runTask(second.settle());
+    int posts = 0;
+    for (const QJsonValue& r : server->requests(postPath))
+        posts += r.toObject().value("method").toString() == QStringLiteral("POST") ? 1 : 0;
+    EXPECT_EQ(posts, 1);
+    ASSERT_EQ(second.messages().size(), 1u);
+    EXPECT_FALSE(second.messages().front().isLocal());
+    EXPECT_EQ(second.messages().front().clientId, localId);
+    const std::vector<ChatMessage> rows = stored();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].isLocal());
+}
+
+} // namespace
+} // namespace qelt::test
