@@ -1,0 +1,145 @@
+// Publishing a window of 1,000 server messages and 10 local ones, against the same
+// records sorted and de-duplicated alone in the same iteration (copy, ordering by the
+// window's rule, first of each id kept). Each iteration publishes one of two lists
+// that differ in one message, so every publication is a real change. The ratio is the
+// median of per-iteration pairs.
+
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
+#include "ChatStore/ChatStore.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "Harness/TestTask.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace qelt;
+using Clock = std::chrono::steady_clock;
+
+struct App {
+    int argc = 1;
+    char name[16] = "bench";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+};
+
+App& app()
+{
+    static App* const instance = new App;
+    return *instance;
+}
+
+std::vector<ChatMessage> window(int variant)
+{
+    std::vector<ChatMessage> out;
+    for (int i = 0; i < 1000; ++i) {
+        ChatMessage m;
+        m.id = QStringLiteral("m%1").arg(i, 5, 10, QLatin1Char('0'));
+        m.chatId = QStringLiteral("c1");
+        m.senderId = i % 3 ? QStringLiteral("u2") : QStringLiteral("u1");
+        m.text = QStringLiteral("сообщение номер %1 с обычным текстом средней длины").arg(i);
+        m.createdAt = Date{qint64(1'700'000'000 + i) * 1'000'000};
+        out.push_back(m);
+    }
+    out[500].text = QStringLiteral("правка %1").arg(variant);
+    for (int i = 0; i < 10; ++i) {
+        ChatMessage m = out[size_t(i)];
+        m.id = QStringLiteral("local_%1").arg(i);
+        m.senderId = QStringLiteral("u1");
+        m.status = ChatMessage::Status::sending;
+        out.push_back(m);
+    }
+    // Handed in unordered, with some duplicates, as merges produce them.
+    std::reverse(out.begin(), out.end());
+    for (int i = 0; i < 20; ++i)
+        out.push_back(out[size_t(i * 7)]);
+    return out;
+}
+
+std::vector<ChatMessage> sortedAlone(const std::vector<ChatMessage>& candidates)
+{
+    std::vector<ChatMessage> kept;
+    kept.reserve(candidates.size());
+    QSet<QString> ids;
+    for (const ChatMessage& m : candidates) {
+        if (ids.contains(m.id))
+            continue;
+        ids.insert(m.id);
+        kept.push_back(m);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const ChatMessage& a, const ChatMessage& b) {
+        if (a.isLocal() != b.isLocal())
+            return !a.isLocal();
+        if (a.createdAt != b.createdAt)
+            return a.createdAt < b.createdAt;
+        return a.id < b.id;
+    });
+    return kept;
+}
+
+void BM_PublishWindow(benchmark::State& state)
+{
+    app();
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    JSONDiskCache cache(folder.filePath(QStringLiteral("cache")));
+    cache.setUser(QStringLiteral("u1"));
+    APIClient client(QUrl(QStringLiteral("http://127.0.0.1:9/api")), tokens, nullptr, cache);
+    UploadProgress progress;
+    ChatsAPI api(client, progress);
+    std::unique_ptr<ChatStore> store = test::runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
+    ChatRoomDependencies deps;
+    deps.api = &api;
+    deps.store = store.get();
+    deps.me = [] {
+        User u;
+        u.id = QStringLiteral("u1");
+        return std::optional<User>(u);
+    };
+    ChatRoomModel room(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
+                                       QStringLiteral("direct")),
+                       deps);
+    const std::vector<ChatMessage> lists[2] = {window(0), window(1)};
+    std::vector<double> publishNs, baselineNs;
+    int turn = 0;
+    for (auto _ : state) {
+        const std::vector<ChatMessage>& list = lists[turn++ % 2];
+        auto start = Clock::now();
+        room.publish(list);
+        publishNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+        start = Clock::now();
+        std::vector<ChatMessage> alone = sortedAlone(list);
+        benchmark::DoNotOptimize(alone);
+        baselineNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    }
+    std::sort(publishNs.begin(), publishNs.end());
+    std::sort(baselineNs.begin(), baselineNs.end());
+    const double publish = publishNs[publishNs.size() / 2], baseline = baselineNs[baselineNs.size() / 2];
+    state.counters["publish_median_us"] = publish / 1000;
+    state.counters["baseline_median_us"] = baseline / 1000;
+    state.counters["median_ratio"] = publish / baseline;
+    state.counters["window"] = double(room.messages().size());
+}
+
+} // namespace
+
+BENCHMARK(BM_PublishWindow)->Unit(benchmark::kMicrosecond);
