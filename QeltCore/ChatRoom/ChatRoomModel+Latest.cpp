@@ -322,6 +322,13 @@ QCoro::Task<void> ChatRoomModel::load()
             setLoadingLatest(false);
         }
     }
+    if (m_config.highlightMessageId && !m_isClosed && isCurrentSession()) {
+        auto seeking = seek(*m_config.highlightMessageId, m_config.highlightAt,
+                            QStringLiteral("Не удалось открыть это сообщение — возможно, его удалили"));
+        co_await std::move(seeking);
+        if (!self)
+            co_return;
+    }
     finish();
 }
 

@@ -75,8 +75,18 @@ void ChatRoomModel::showNextPin()
     const PinnedMessage& pin = live[size_t(index)];
     m_pinIndexRaw = ChatPins::nextIndex(index, qint64(live.size()));
     Q_EMIT pinsChanged();
-    if (hasMessage(pin.message.id))
+    if (hasMessage(pin.message.id)) {
         showHighlight(pin.message.id);
+        return;
+    }
+    QPointer<ChatRoomModel> self(this);
+    const ChatMessage target = pin.message;
+    track([self, target]() -> QCoro::Task<void> {
+        if (self) {
+            auto seeking = self->seek(target.id, target.createdAt, QStringLiteral("Сообщение недоступно"));
+            co_await std::move(seeking);
+        }
+    });
 }
 
 } // namespace qelt

@@ -459,6 +459,51 @@ void ChatRoomModel::showHighlight(const QString& messageId)
     ending(QPointer<ChatRoomModel>(this), serial, m_sleep, m_deps.timing.highlight);
 }
 
+void ChatRoomModel::setSeeking(bool value)
+{
+    if (m_seeking == value)
+        return;
+    m_seeking = value;
+    Q_EMIT seekingChanged();
+}
+
+QCoro::Task<void> ChatRoomModel::seek(QString messageId, std::optional<Date> at, QString failureText)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!hasMessage(messageId)) {
+        setSeeking(true);
+        for (int attempt = 0; attempt < seekAttempts; ++attempt) {
+            const std::optional<Date> oldest = oldestServerAt();
+            if (at && oldest && !(*at < *oldest))
+                break; // the loaded history already reaches the message's time
+            if (m_loadingOlder) {
+                auto waiting = m_sleep(m_deps.timing.seekPoll);
+                co_await std::move(waiting);
+                if (!self)
+                    co_return;
+            } else {
+                auto paging = loadOlder();
+                const bool loaded = co_await std::move(paging);
+                if (!self)
+                    co_return;
+                if (!loaded)
+                    break;
+            }
+            if (m_isClosed)
+                co_return;
+            if (hasMessage(messageId))
+                break;
+        }
+        if (m_isClosed)
+            co_return;
+        setSeeking(false);
+    }
+    if (hasMessage(messageId))
+        showHighlight(messageId);
+    else if (!m_isClosed && isCurrentSession())
+        Q_EMIT effect(ChatRoomEffect::toast(failureText, false));
+}
+
 std::optional<qsizetype> ChatRoomModel::indexOfMessage(const QString& id) const
 {
     for (qsizetype i = 0; i < qsizetype(m_messages.size()); ++i) {

@@ -138,6 +138,10 @@ public:
     // that are not known yet, so that a publication can show them.
     QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
     void showHighlight(const QString& messageId);
+    // Pages back until the message is in the window, then highlights it; otherwise
+    // shows the failure text once.
+    QCoro::Task<void> seek(QString messageId, std::optional<Date> at, QString failureText);
+    static constexpr int seekAttempts = 15;
     bool hasMessage(const QString& id) const { return indexOfMessage(id).has_value(); }
     std::optional<qsizetype> indexOfMessage(const QString& id) const;
     void reportFailure(const std::exception_ptr& error);
@@ -273,6 +277,7 @@ private:
     CapturedAuthCommit084 authCapture() const;
     void setLoading(bool value);
     void setHighlightOn(bool value);
+    void setSeeking(bool value);
     void setReplyTo(std::optional<ChatMessage> value);
     void setEditing(std::optional<ChatMessage> value);
     void finishTracked(const QUuid& id);

@@ -297,3 +297,38 @@ TEST_F(RoomLiveTest, ASignOutWhileAnOlderPageLoadsEndsItsSpinnerAndAddsNothing)
 
 } // namespace
 } // namespace qelt::test
+
+namespace qelt::test {
+namespace {
+
+TEST_F(RoomLiveTest, AChatOpenedAtAnOldMessagePagesBackToItAndHighlightsIt)
+{
+    seed(100, t0);
+    ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
+                                      QStringLiteral("direct"));
+    // The fifth message of the chat: two pages below the newest.
+    route.highlightMessageId = QStringLiteral("s5");
+    ChatRoomModel& room = makeModel(route);
+    EXPECT_TRUE(room.messages().empty());
+    runTask(room.load());
+    EXPECT_TRUE(room.hasMessage(QStringLiteral("s5")));
+    EXPECT_EQ(room.highlightId(), QStringLiteral("s5"));
+    EXPECT_TRUE(room.highlightOn());
+    EXPECT_FALSE(room.seeking());
+}
+
+TEST_F(RoomLiveTest, ASeekForAMessageThatNeverLoadsTellsItOnce)
+{
+    seed(50, t0);
+    ChatRoomModel& room = makeModel();
+    runTask(room.load());
+    RoomSignals seen(room);
+    runTask(room.seek(QStringLiteral("gone"), std::nullopt, QStringLiteral("Сообщение недоступно")));
+    EXPECT_FALSE(room.seeking());
+    ASSERT_EQ(seen.effects.size(), 1u);
+    EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(QStringLiteral("Сообщение недоступно")));
+    EXPECT_EQ(room.messages().size(), 50u);
+}
+
+} // namespace
+} // namespace qelt::test
