@@ -2,7 +2,8 @@
 // records sorted and de-duplicated alone in the same iteration (copy, ordering by the
 // window's rule, first of each id kept). Each iteration publishes one of two lists
 // that differ in one message, so every publication is a real change. The ratio is the
-// median of per-iteration pairs.
+// median of per-iteration pairs. The second benchmark opens a chat of 1,000 stored
+// messages to its full window, against reading those rows alone.
 
 #include "ChatRoom/ChatRoomModel.h"
 
@@ -140,6 +141,64 @@ void BM_PublishWindow(benchmark::State& state)
     state.counters["window"] = double(room.messages().size());
 }
 
+// Opening a chat of 1,000 stored messages: the model made and prepared (its first
+// paint) and the full window reloaded from the database, against reading and decoding
+// the same 1,000 rows alone, in the same iteration.
+void BM_OpenStoredChat(benchmark::State& state)
+{
+    app();
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    JSONDiskCache cache(folder.filePath(QStringLiteral("cache")));
+    cache.setUser(QStringLiteral("u1"));
+    APIClient client(QUrl(QStringLiteral("http://127.0.0.1:9/api")), tokens, nullptr, cache);
+    UploadProgress progress;
+    ChatsAPI api(client, progress);
+    std::unique_ptr<ChatStore> store = test::runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
+    test::runTask(store->prepareAccount(QStringLiteral("u1")));
+    std::vector<ChatMessage> rows = window(0);
+    std::erase_if(rows, [](const ChatMessage& m) { return m.isLocal(); });
+    rows = sortedAlone(rows);
+    test::runTask(store->saveMessages(QStringLiteral("c1"), rows, {}, false, std::nullopt));
+    ChatRoomDependencies deps;
+    deps.api = &api;
+    deps.store = store.get();
+    deps.me = [] {
+        User u;
+        u.id = QStringLiteral("u1");
+        return std::optional<User>(u);
+    };
+    const ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
+                                            QStringLiteral("direct"));
+    std::vector<double> openNs, baselineNs;
+    size_t shown = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        {
+            ChatRoomModel room(route, deps);
+            test::runTask(room.prepare());
+            test::runTask(room.reloadFromStore());
+            shown = room.messages().size();
+        }
+        openNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+        start = Clock::now();
+        const auto read = test::runTask(store->cachedWindow120(QStringLiteral("c1"), ChatRoomModel::reloadLimit));
+        benchmark::DoNotOptimize(read);
+        baselineNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    }
+    std::sort(openNs.begin(), openNs.end());
+    std::sort(baselineNs.begin(), baselineNs.end());
+    const double open = openNs[openNs.size() / 2], baseline = baselineNs[baselineNs.size() / 2];
+    state.counters["open_median_us"] = open / 1000;
+    state.counters["read_median_us"] = baseline / 1000;
+    state.counters["median_ratio"] = open / baseline;
+    state.counters["window"] = double(shown);
+}
+
 } // namespace
 
 BENCHMARK(BM_PublishWindow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenStoredChat)->Unit(benchmark::kMillisecond);
