@@ -237,6 +237,42 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
         publish(next);
         co_return;
     }
+    if (event.name == QLatin1String("message:reaction")) {
+        const JSONValue* idValue = event.data.find(u"id");
+        const std::optional<QString> id = idValue ? idValue->stringValue() : std::nullopt;
+        const std::optional<qsizetype> index = id ? indexOfMessage(*id) : std::nullopt;
+        if (!index)
+            co_return;
+        const ChatMessage::Reactions parsed = ChatMessage::parseReactions(event.data.find(u"reactions"));
+        QHash<QString, QStringList> reactions;
+        for (const auto& [emoji, users] : parsed)
+            reactions.insert(emoji, users);
+        auto projecting = projectLive(SocketProjection1851::reactionsChanged(m_messages[size_t(*index)], reactions));
+        const auto result = co_await std::move(projecting);
+        if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
+            co_return;
+        const auto now = indexOfMessage(*id);
+        if (!now)
+            co_return;
+        markLive(*id);
+        std::vector<ChatMessage> next = m_messages;
+        next[size_t(*now)] = result->message;
+        publish(next);
+        co_return;
+    }
+    if (event.name == QLatin1String("message:pinned") || event.name == QLatin1String("message:unpinned")) {
+        if (!currentAdmission())
+            co_return;
+        const std::optional<std::vector<PinnedMessage>> pins = ChatPins::fromEvent(event.data, m_config.chatId, m_deps.now());
+        if (!pins)
+            co_return;
+        applyPins(*pins);
+        const JSONValue* list = event.data.find(u"pins");
+        if (list && list->array())
+            m_deps.api->frame.rewriteRemembered(QStringLiteral("/chats/") + m_config.chatId + QStringLiteral("/pins"), *list,
+                                                TaskContext(m_requestSession, CancelToken()));
+        co_return;
+    }
     if (event.name == QLatin1String("chat:read")) {
         // Only the other side's reads move the ticks.
         const JSONValue* user = event.data.find(u"userId");

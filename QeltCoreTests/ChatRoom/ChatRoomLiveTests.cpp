@@ -332,3 +332,48 @@ TEST_F(RoomLiveTest, ASeekForAMessageThatNeverLoadsTellsItOnce)
 
 } // namespace
 } // namespace qelt::test
+
+namespace qelt::test {
+namespace {
+
+TEST_F(RoomLiveTest, AReactionEventChangesTheStoredAndShownMessage)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")));
+    const JSONValue reactions(JSONObject{{QString::fromUtf8("👍"), JSONValue(JSONArray{JSONValue(QStringLiteral("u2"))})}});
+    deliver(room, QStringLiteral("message:reaction"),
+            chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("m1"))}, {QStringLiteral("reactions"), reactions}}));
+    ASSERT_EQ(room.messages().size(), 1u);
+    const ChatMessage::Reactions expected{{QString::fromUtf8("👍"), QStringList{QStringLiteral("u2")}}};
+    EXPECT_EQ(room.messages().front().reactions, expected);
+    const std::vector<ChatMessage> rows = stored();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].reactions, expected);
+}
+
+TEST_F(RoomLiveTest, APinEventIsShownOnlyWhileTheHeaderIsAdmitted)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    const JSONValue pin(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("m1"))},
+                                   {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                   {QStringLiteral("senderId"), JSONValue(QStringLiteral("u2"))},
+                                   {QStringLiteral("text"), JSONValue(QStringLiteral("важно"))},
+                                   {QStringLiteral("createdAt"), JSONValue(QStringLiteral("2026-01-01T10:00:00.000Z"))},
+                                   {QStringLiteral("pinnedAt"), JSONValue(QStringLiteral("2026-01-01T10:00:00.000Z"))}});
+    const auto payload = [&] { return chatPayload({{QStringLiteral("pins"), JSONValue(JSONArray{pin})}}); };
+    room.updateReadViewport({}, false);
+    deliver(room, QStringLiteral("message:pinned"), payload());
+    EXPECT_TRUE(room.pinsRaw().empty());
+    room.updateReadViewport({}, true);
+    runTask(room.settle());
+    deliver(room, QStringLiteral("message:pinned"), payload());
+    ASSERT_EQ(room.pinsRaw().size(), 1u);
+    EXPECT_EQ(room.pinsRaw()[0].message.id, QStringLiteral("m1"));
+    // The next opening starts from these pins.
+    EXPECT_EQ(makeModel().pinsRaw().size(), 1u);
+}
+
+} // namespace
+} // namespace qelt::test
