@@ -1,4 +1,8 @@
-#include "Appearance/Palette.h"
+#include "Services/AppServices.h"
+#include "Services/LauncherBadge.h"
+#include "Services/RootView.h"
+#include "Services/WakeWatcher.h"
+
 #include "Settings/UserDefaults.h"
 #include "Shell/AppUpdater.h"
 #include "Shell/DefaultsWatcher.h"
@@ -7,14 +11,51 @@
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeBridge.h"
 #include "Shell/ThemeController.h"
-#include "Shell/ThemeLocalStore.h"
 #include "Windows/MainWindow.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenuBar>
 
+#include <cstdio>
+
 Q_LOGGING_CATEGORY(lcApp, "ru.soluvan.qelt.app")
+
+namespace {
+
+// With QELT_STARTUP_PROBE set, prints "painted" once a page past the waiting one
+// (sign-in or the chats) has been painted: what scripts/bench-startup times.
+class StartupProbe final : public QObject {
+public:
+    explicit StartupProbe(const qelt::RootView& root) : m_root(root) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_told && m_root.page() != qelt::RootPage::waiting) {
+            m_told = true;
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const qelt::RootView& m_root;
+    bool m_told = false;
+};
+
+// Brings the main window forward; it is made again when it was closed and released.
+void showMainWindow(qelt::MainWindow& window)
+{
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -24,6 +65,8 @@ int main(int argc, char** argv)
     // The launcher matches the windows, the badge and the "vamo" links to qelt.desktop.
     QApplication::setDesktopFileName(QStringLiteral("qelt"));
     QApplication::setApplicationVersion(QStringLiteral(QELT_APP_VERSION));
+    // Closing the window leaves the program running; a later launch shows it again.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     qelt::SingleInstance instance;
     switch (instance.start(QApplication::arguments().mid(1))) {
@@ -37,30 +80,37 @@ int main(int argc, char** argv)
     }
 
     qelt::UserDefaults defaults;
-    qelt::ThemeLocalStore themeStore(defaults);
     qelt::SystemColorScheme colorScheme;
-    const qelt::Palette initial = qelt::ThemeController::loadLastPalette(defaults).value_or(qelt::Palette::lightDefault());
-    qelt::ThemeController theme(initial, nullptr, &themeStore, [&colorScheme] { return colorScheme.isDark(); });
-    qelt::TextScaleSetting textScale(defaults);
-    qelt::DefaultsWatcher defaultsWatcher(defaults.filePath());
-    QObject::connect(&defaultsWatcher, &qelt::DefaultsWatcher::changed, &textScale, &qelt::TextScaleSetting::reload);
-    qelt::ThemeBridge bridge(theme, textScale);
+
+    // The container exists, with every store it owns, before any window.
+    qelt::AppServices::Options options;
+    options.defaults = &defaults;
+    options.build = qelt::BuildInfo::from(QStringLiteral(QELT_APP_VERSION), QStringLiteral(QELT_APP_BUILD));
+    options.systemDark = [&colorScheme] { return colorScheme.isDark(); };
+    options.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    options.neighbours.badge = std::make_unique<qelt::LauncherBadge>(QStringLiteral("qelt.desktop"));
+    qelt::AppServices services(std::move(options));
+
+    qelt::ThemeBridge bridge(services.theme(), services.textScale());
     bridge.applyToApplication();
-    QObject::connect(&theme, &qelt::ThemeController::paletteChanged, &app,
-                     [&defaults](const qelt::Palette& palette) { qelt::ThemeController::saveLastPalette(palette, defaults); });
+    qelt::DefaultsWatcher defaultsWatcher(defaults.filePath());
+    QObject::connect(&defaultsWatcher, &qelt::DefaultsWatcher::changed, &services.textScale(),
+                     &qelt::TextScaleSetting::reload);
     // The portal answers after start; later changes are read on activation.
-    QObject::connect(&colorScheme, &qelt::SystemColorScheme::preferenceChanged, &theme,
+    QObject::connect(&colorScheme, &qelt::SystemColorScheme::preferenceChanged, &services.theme(),
                      &qelt::ThemeController::refreshSystemDark, Qt::SingleShotConnection);
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &theme, [&theme](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
-            theme.refreshSystemDark();
-    });
 
     // Installed from a package, the program is updated by the system.
     qelt::AppUpdater updater;
-    updater.start();
 
     qelt::MainWindow window;
+    auto* root = new qelt::RootView(services, {}, &window);
+    window.setCentralWidget(root);
+    std::unique_ptr<StartupProbe> probe;
+    if (qEnvironmentVariableIsSet("QELT_STARTUP_PROBE")) {
+        probe = std::make_unique<StartupProbe>(*root);
+        app.installEventFilter(probe.get());
+    }
     QMenu* help = window.menuBar()->addMenu(QStringLiteral("Справка"));
     help->addAction(qelt::makeCheckForUpdatesAction(updater, help));
     help->addAction(QStringLiteral("Обновление"), &window, [&updater, &window] {
@@ -72,13 +122,33 @@ int main(int argc, char** argv)
     });
     window.show();
     QObject::connect(&instance, &qelt::SingleInstance::activated, &window, [&window](const QStringList& arguments) {
-        window.showNormal();
-        window.raise();
-        window.activateWindow();
+        showMainWindow(window);
         const QStringList links = qelt::linkArguments(arguments);
         if (!links.isEmpty())
             qCInfo(lcApp) << "handed over" << links.size() << "link(s)";
     });
+
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &services, [&services](Qt::ApplicationState s) {
+        const bool active = s == Qt::ApplicationActive;
+        if (active == services.appIsActive())
+            return;
+        if (active) {
+            services.setAppIsActive(true);
+            services.didBecomeActive();
+        } else {
+            services.didResignActive();
+        }
+    });
+
+    // When launching has finished: the updater, the container, then the wake observer.
+    std::unique_ptr<qelt::WakeWatcher> wake;
+    QTimer::singleShot(0, &services, [&] {
+        updater.start();
+        services.start();
+        wake = std::make_unique<qelt::WakeWatcher>();
+        QObject::connect(wake.get(), &qelt::WakeWatcher::woke, &services, &qelt::AppServices::handleWake);
+    });
+
     const int status = QApplication::exec();
     defaults.flush();
     return status;

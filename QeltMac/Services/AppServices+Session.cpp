@@ -1,0 +1,295 @@
+#include "Services/AppServices.h"
+
+#include "Account/LegalStore.h"
+#include "Account/LocalSettingsStore.h"
+#include "Account/SectionUnreadStore.h"
+#include "Cache/JSONDiskCache.h"
+#include "ChatCompanions/PeerPresenceStore.h"
+#include "ChatOutbox/ChatOutbox.h"
+#include "ChatStore/ChatStore.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "Realtime/APIClientSocketSessionSource.h"
+#include "Realtime/ConnectivityStatus.h"
+#include "Realtime/PresenceReporter.h"
+#include "Realtime/SocketService.h"
+#include "Shell/ThemeController.h"
+
+#include <QtCore/QLoggingCategory>
+
+Q_DECLARE_LOGGING_CATEGORY(lcServices)
+
+namespace qelt {
+
+namespace {
+
+std::optional<QString> userIdOf(const AuthSession& auth)
+{
+    if (const auto user = auth.user())
+        return user->id;
+    return std::nullopt;
+}
+
+const QString kRealtimeKeyMissing =
+    QStringLiteral("Не удалось прочитать ключ входа: новые сообщения появятся только после обновления. "
+                   "Попробуйте выйти и войти снова.");
+const QString kWipeFailed =
+    QStringLiteral("Не удалось удалить с этого компьютера сообщения прошлого входа. Попробуем снова при следующем входе.");
+
+} // namespace
+
+void AppServices::handleAuthStatus(AuthSession::Status status)
+{
+    switch (status) {
+    case AuthSession::Status::unknown:
+        return;
+    case AuthSession::Status::authenticated:
+        signedIn();
+        return;
+    case AuthSession::Status::unauthenticated:
+        signedOut();
+        return;
+    }
+}
+
+void AppServices::signedIn()
+{
+    QPointer<AppServices> self(this);
+    const auto userId = userIdOf(*m_auth);
+    m_n.voicePlayer->setAccount(userId);
+    m_n.discovery->setUser(userId);
+    m_n.discovery->refreshSoon();
+    m_peerPresence->setSession(userId);
+    m_peerPresence->setActive(m_appIsActive);
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        co_await self->m_n.runtime->refreshFeatures();
+        if (self)
+            co_await self->m_n.runtime->reportClientVersion();
+    }(self);
+    m_connectivity->setSocketExpected(true);
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        // A wipe that failed at the last sign-out is tried again before the list loads.
+        if (self->m_wipeOwed) {
+            auto clearing = self->clearDatabaseWithRetries();
+            const bool cleared = co_await std::move(clearing);
+            if (!self)
+                co_return;
+            if (cleared) {
+                self->m_wipeOwed = false;
+                self->setProblem(self->m_wipeProblem, std::nullopt);
+            }
+        }
+        co_await self->m_chatList->start();
+        if (self)
+            co_await self->m_chatList->warmInbox();
+    }(self);
+    connectRealtime(m_auth->generation());
+    m_presence->setActive(m_appIsActive);
+    m_outbox->start();
+    m_n.community->start();
+    m_theme->signedIn(m_auth->user());
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        const auto user = self->m_auth->user();
+        co_await self->m_theme->reloadThemes(user ? user->themeId : std::nullopt);
+        if (self)
+            co_await self->m_sectionUnread->refresh();
+    }(self);
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_legal->checkTerms(false);
+    }(self);
+}
+
+QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
+{
+    QPointer<AppServices> self(this);
+    m_socketHasToken = false;
+    for (int attempt = 0; attempt < tokenReadAttempts; ++attempt) {
+        std::optional<QString> token;
+        try {
+            if (m_options.readAccessToken) {
+                token = co_await m_options.readAccessToken();
+            } else {
+                auto reading = m_sessionSource->currentAccessToken();
+                token = co_await std::move(reading);
+            }
+        } catch (...) {
+            token.reset();
+        }
+        if (!self || m_auth->generation() != generation || m_auth->status() != AuthSession::Status::authenticated)
+            co_return;
+        if (token && !token->isEmpty()) {
+            m_socketHasToken = true;
+            setProblem(m_realtimeProblem, std::nullopt);
+            m_socket->connectSocket(*token);
+            co_return;
+        }
+        if (attempt + 1 < tokenReadAttempts) {
+            co_await pause(attempt);
+            if (!self || m_auth->generation() != generation)
+                co_return;
+        }
+    }
+    qCWarning(lcServices) << "no access token for the realtime connection";
+    setProblem(m_realtimeProblem, kRealtimeKeyMissing);
+}
+
+void AppServices::signedOut()
+{
+    m_n.gifCache->invalidate();
+    m_n.mediaViewer->close();
+    if (m_n.callCenter->hasActiveCall())
+        m_n.callCenter->leaveAll();
+    m_n.callCenter->closeAllWindows();
+    m_n.voicePlayer->setAccount(std::nullopt);
+    m_n.discovery->setUser(std::nullopt);
+    m_n.channels->reset();
+    m_peerPresence->setSession(std::nullopt);
+    m_connectivity->setSocketExpected(false);
+    m_socketHasToken = false;
+    setProblem(m_realtimeProblem, std::nullopt);
+    m_socket->disconnectSocket();
+    m_socket->clearPendingEmits();
+    m_chatList->reset();
+    m_sectionUnread->reset();
+    m_n.community->reset();
+    m_legal->reset();
+    // Here and not in a window: the window may not exist when the session ends.
+    m_n.mainState->reset();
+    m_lastBadge.reset();
+    m_n.badge->setCount(0);
+}
+
+QCoro::Task<bool> AppServices::clearDatabaseWithRetries()
+{
+    QPointer<AppServices> self(this);
+    for (int attempt = 0; attempt < wipeAttempts; ++attempt) {
+        bool cleared = false;
+        try {
+            if (m_options.clearDatabase) {
+                cleared = co_await m_options.clearDatabase(*m_chatStore);
+            } else {
+                auto clearing = m_chatStore->clear();
+                cleared = co_await std::move(clearing);
+            }
+        } catch (...) {
+            cleared = false;
+        }
+        if (!self)
+            co_return false;
+        if (cleared)
+            co_return true;
+        if (attempt + 1 < wipeAttempts) {
+            co_await pause(attempt);
+            if (!self)
+                co_return false;
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<void> AppServices::wipeLocalData(AuthSession::StillWanted stillWanted)
+{
+    QPointer<AppServices> self(this);
+    if (!stillWanted || !stillWanted() || !m_chatStore)
+        co_return;
+    m_chatsAPI->frame.forgetUploads();
+    if (!self || !stillWanted())
+        co_return;
+    auto clearing = clearDatabaseWithRetries();
+    const bool cleared = co_await std::move(clearing);
+    if (!self)
+        co_return;
+    if (cleared) {
+        m_wipeOwed = false;
+        setProblem(m_wipeProblem, std::nullopt);
+    } else {
+        // Never reported as done: told now, tried again at the next sign-in.
+        qCWarning(lcServices) << "wiping the message database failed";
+        m_wipeOwed = true;
+        setProblem(m_wipeProblem, kWipeFailed);
+    }
+    m_chatList->reset();
+    m_cache->clear();
+    m_n.safety->wipe();
+    m_lastBadge.reset();
+    m_n.badge->setCount(0);
+}
+
+void AppServices::didBecomeActive()
+{
+    m_theme->refreshSystemDark(); // also the palette and the dark schedule
+    m_connectivity->setForeground(true);
+    QPointer<AppServices> self(this);
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        co_await self->m_n.runtime->refreshFeatures();
+        if (self)
+            co_await self->m_n.runtime->reportClientVersion();
+    }(self);
+    m_n.mediaDownloads->setForeground(true);
+    m_presence->setActive(true);
+    m_peerPresence->setActive(true);
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_n.contacts->refresh(false);
+    }(self);
+    m_localSettings->reload();
+    if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated)
+        return;
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_legal->checkTerms(false);
+    }(self);
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_chatList->warmInbox();
+    }(self);
+    // Without a token the socket has nothing to reconnect with: read it again.
+    if (m_socketHasToken)
+        m_socket->ensureConnected();
+    else
+        connectRealtime(m_auth->generation());
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        co_await self->m_sectionUnread->refresh();
+        if (!self)
+            co_return;
+        co_await self->m_chatList->refresh();
+        if (!self)
+            co_return;
+        co_await self->m_outbox->drain(false);
+    }(self);
+}
+
+void AppServices::didResignActive()
+{
+    m_appIsActive = false;
+    m_connectivity->setForeground(false);
+    m_n.mediaDownloads->setForeground(false);
+    m_presence->setActive(false);
+    m_peerPresence->setActive(false);
+}
+
+void AppServices::handleWake()
+{
+    if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated)
+        return;
+    if (m_socketHasToken)
+        m_socket->ensureConnected();
+    else
+        connectRealtime(m_auth->generation());
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_chatList->refresh();
+    }(QPointer<AppServices>(this));
+}
+
+} // namespace qelt

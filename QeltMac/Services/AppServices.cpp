@@ -1,0 +1,359 @@
+#include "Services/AppServices.h"
+
+#include "Services/PlaceholderServices.h"
+
+#include "Account/LegalStore.h"
+#include "Account/LocalSettingsStore.h"
+#include "Account/SectionUnreadStore.h"
+#include "Account/ServerSettingsStore.h"
+#include "Api/APIClient.h"
+#include "Api/HTTPTransport.h"
+#include "Cache/JSONDiskCache.h"
+#include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatCompanions/PeerPresenceStore.h"
+#include "ChatOutbox/ChatOutbox.h"
+#include "ChatStore/ChatStore.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/UploadProgress.h"
+#include "Realtime/APIClientSocketSessionSource.h"
+#include "Realtime/AppConfig.h"
+#include "Realtime/ConnectivityHTTPProbe.h"
+#include "Realtime/ConnectivityStatus.h"
+#include "Realtime/NetWatch.h"
+#include "Realtime/PresenceReporter.h"
+#include "Realtime/SocketService.h"
+#include "Secrets/FlutterKeychain.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+#include "Shell/TextScaleSetting.h"
+#include "Shell/ThemeController.h"
+#include "Shell/ThemeLocalStore.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroTimer>
+
+Q_LOGGING_CATEGORY(lcServices, "ru.soluvan.qelt.services")
+
+namespace qelt {
+
+namespace {
+
+AppServices* g_shared = nullptr;
+
+template<typename T, typename Placeholder>
+void fill(std::unique_ptr<T>& slot)
+{
+    if (!slot)
+        slot = std::make_unique<Placeholder>();
+}
+
+QString trimmedBase(QString base)
+{
+    base = base.trimmed();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+} // namespace
+
+AppServices* AppServices::shared()
+{
+    return g_shared;
+}
+
+AppServices::AppServices(Options options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_n(m_options.neighbours), m_build(m_options.build)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    Q_ASSERT(m_options.defaults);
+    if (!g_shared)
+        g_shared = this;
+
+    fill<ChannelDiscoveryPort, PlaceholderChannelDiscovery>(m_n.discovery);
+    fill<ChannelsPort, PlaceholderChannels>(m_n.channels);
+    fill<DeliveryPort, PlaceholderDelivery>(m_n.delivery);
+    fill<SafetyPort, PlaceholderSafety>(m_n.safety);
+    fill<CommunityPort, PlaceholderCommunity>(m_n.community);
+    fill<VoicePlayerPort, PlaceholderVoicePlayer>(m_n.voicePlayer);
+    fill<CallCenterPort, PlaceholderCallCenter>(m_n.callCenter);
+    fill<ContactsPort, PlaceholderContacts>(m_n.contacts);
+    fill<RuntimeClientPort, PlaceholderRuntimeClient>(m_n.runtime);
+    fill<MainStatePort, PlaceholderMainState>(m_n.mainState);
+    fill<MediaViewerPort, PlaceholderMediaViewer>(m_n.mediaViewer);
+    fill<LauncherBadgePort, PlaceholderBadge>(m_n.badge);
+    fill<MediaDownloadsPort, PlaceholderMediaDownloads>(m_n.mediaDownloads);
+    fill<GifCachePort, PlaceholderGifCache>(m_n.gifCache);
+
+    const QString base = m_options.apiBaseURL.isEmpty() ? AppConfig::apiBaseURL() : trimmedBase(m_options.apiBaseURL);
+    const QUrl prefix(base + QStringLiteral("/api"), QUrl::StrictMode);
+    const QUrl socketURL(base, QUrl::StrictMode);
+    if (m_options.apiBaseURL.isEmpty()) {
+        if (auto refusal = AppConfig::baseURLRefusal())
+            m_startProblem = *refusal;
+    } else if (!AppConfig::isAllowedBaseURL(base)) {
+        m_startProblem = QStringLiteral("Адрес сервера %1 не подходит: нужен https.").arg(base);
+    }
+    if (!prefix.isValid() || prefix.scheme().isEmpty() || prefix.host().isEmpty())
+        m_startProblem = QStringLiteral("Адрес сервера «%1» не читается. Проверьте настройку адреса.").arg(base);
+
+    m_defaults = m_options.defaults;
+    m_settings = std::make_unique<LocalSettings>(*m_defaults);
+    noteBuilt(QStringLiteral("settings"));
+    m_localSettings = std::make_unique<LocalSettingsStore>(*m_settings);
+    noteBuilt(QStringLiteral("localSettings"));
+    SecureStore* keychain = m_options.keychain;
+    if (!keychain) {
+        m_ownKeychain = std::make_unique<FlutterKeychain>(FlutterKeychain::flutterService);
+        keychain = m_ownKeychain.get();
+    }
+    m_tokens = std::make_unique<TokenStore>(*keychain, *m_settings);
+    noteBuilt(QStringLiteral("tokens"));
+
+    m_userAgent = ClientIdentity::userAgent(m_build, ClientIdentity::systemVersion());
+    m_manager = std::make_unique<ApiNetworkManager>(m_userAgent);
+    HTTPSession::Configuration http;
+    http.requestTimeout = std::chrono::seconds(20);
+    http.resourceTimeout = std::chrono::seconds(1800);
+    m_http = std::make_shared<HTTPSession>(m_manager.get(), http);
+    noteBuilt(QStringLiteral("httpSession"));
+
+    m_cache = std::make_unique<JSONDiskCache>(m_options.cacheRoot ? *m_options.cacheRoot : JSONDiskCache::defaultRoot(),
+                                              JSONDiskCache::maxFiles);
+    noteBuilt(QStringLiteral("cache"));
+    m_api = std::make_unique<APIClient>(prefix, *m_tokens, m_http, *m_cache);
+    noteBuilt(QStringLiteral("api"));
+
+    m_sessionSource = std::make_unique<APIClientSocketSessionSource>(*m_api);
+    m_socket = std::make_unique<SocketService>(socketURL, SocketClientInfo{QStringLiteral("macos"), m_build.version,
+                                                                          m_build.build},
+                                               m_sessionSource.get());
+    noteBuilt(QStringLiteral("socket"));
+    m_presence = std::make_unique<PresenceReporter>(m_socket.get(), false);
+    noteBuilt(QStringLiteral("presence"));
+    m_net = m_options.net ? m_options.net : &NetWatch::shared();
+    noteBuilt(QStringLiteral("net"));
+    std::optional<ConnectivityProbe> probe;
+    if (prefix.isValid() && !prefix.host().isEmpty()) {
+        QUrl version = prefix;
+        version.setPath(version.path() + QStringLiteral("/app/version"));
+        probe = ConnectivityHTTPProbe::make(version, std::chrono::milliseconds(3000), 4096);
+    }
+    m_connectivity = std::make_unique<ConnectivityStatus>(m_socket.get(), m_net, std::move(probe),
+                                                          [] { return Date::now(); }, true,
+                                                          std::chrono::milliseconds(3000));
+    noteBuilt(QStringLiteral("connectivity"));
+
+    m_auth = std::make_unique<AuthSession>(*m_api, *m_tokens, m_options.sleep);
+    noteBuilt(QStringLiteral("auth"));
+    m_legal = std::make_unique<LegalStore>(*m_api, *m_auth);
+    noteBuilt(QStringLiteral("legal"));
+    m_serverSettings = std::make_unique<ServerSettingsStore>(*m_api, m_socket.get());
+    noteBuilt(QStringLiteral("serverSettings"));
+    m_sectionUnread = std::make_unique<SectionUnreadStore>(*m_api, m_socket.get());
+    noteBuilt(QStringLiteral("sectionUnread"));
+
+    // The database opens on its worker (open()); the chats API does not need it.
+    m_progress = std::make_unique<UploadProgress>();
+    m_chatsAPI = std::make_unique<ChatsAPI>(*m_api, *m_progress);
+    noteBuilt(QStringLiteral("chatsAPI"));
+    noteBuilt(QStringLiteral("discovery"));
+    noteBuilt(QStringLiteral("channels"));
+
+    m_themeStore = std::make_unique<ThemeLocalStore>(*m_defaults);
+    const Palette first = ThemeController::loadLastPalette(*m_defaults).value_or(Palette::lightDefault());
+    std::function<bool()> systemDark = m_options.systemDark ? m_options.systemDark : [] { return false; };
+    m_theme = std::make_unique<ThemeController>(first, nullptr, m_themeStore.get(), systemDark);
+    noteBuilt(QStringLiteral("theme"));
+    m_textScale = std::make_unique<TextScaleSetting>(*m_defaults);
+    noteBuilt(QStringLiteral("textScale"));
+    noteBuilt(QStringLiteral("safety"));
+    m_peerPresence = PeerPresenceStore::make(*m_chatsAPI, *m_socket, *m_net, *m_n.safety);
+    noteBuilt(QStringLiteral("peerPresence"));
+    noteBuilt(QStringLiteral("community"));
+
+    // Only later palettes are stored: building does not write the palette back.
+    connect(m_theme.get(), &ThemeController::paletteChanged, this,
+            [this](const Palette& palette) { ThemeController::saveLastPalette(palette, *m_defaults); });
+}
+
+AppServices::~AppServices()
+{
+    // The outbox and the list go before the database they write.
+    m_outbox.reset();
+    m_chatList.reset();
+    m_chatStore.reset();
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+void AppServices::noteBuilt(const QString& name) const
+{
+    if (m_options.built)
+        m_options.built(name);
+}
+
+void AppServices::setProblem(std::optional<QString>& slot, std::optional<QString> text)
+{
+    if (slot == text)
+        return;
+    slot = std::move(text);
+    Q_EMIT problemsChanged();
+}
+
+QCoro::Task<void> AppServices::open()
+{
+    if (m_opened || m_opening)
+        co_return;
+    m_opening = true;
+    QPointer<AppServices> self(this);
+    std::optional<ChatStore::Opened> result;
+    std::optional<QString> fatal;
+    try {
+        auto opening = ChatStore::openDefault();
+        result = co_await std::move(opening);
+    } catch (const ChatStoreOpenError& e) {
+        fatal = e.userMessage();
+    } catch (const std::exception& e) {
+        fatal = QStringLiteral("Не удалось открыть хранилище сообщений.");
+        qCWarning(lcServices) << "no message store:" << e.what();
+    }
+    if (!self)
+        co_return;
+    m_opening = false;
+    if (!result) {
+        // Nothing can hold messages: tell the user instead of ending the program.
+        setProblem(m_startProblem, fatal);
+        co_return;
+    }
+    m_chatStore = std::move(result->store);
+    if (result->fileError) {
+        // The file is left as it was, with its unsent messages, for the next launch.
+        setProblem(m_databaseProblem, result->fileError->userMessage() +
+                                          QStringLiteral(" Новые сообщения сохранятся только до закрытия программы."));
+    }
+    noteBuilt(QStringLiteral("chatStore"));
+
+    m_chatList = m_n.makeChatList ? m_n.makeChatList(*m_chatsAPI, *m_chatStore, *m_socket)
+                                  : std::make_unique<PlaceholderChatList>();
+    noteBuilt(QStringLiteral("chatList"));
+    auto myId = [this]() -> std::optional<QString> {
+        if (const auto user = m_auth->user())
+            return user->id;
+        return std::nullopt;
+    };
+    m_chatList->setMyIdSource(myId);
+    m_outbox = std::make_unique<ChatOutbox>(*m_chatsAPI, *m_chatStore, *m_chatList, *m_socket,
+                                            OpenChatRegistry::shared(),
+                                            [this] { return m_auth->status() == AuthSession::Status::authenticated; });
+    noteBuilt(QStringLiteral("outbox"));
+    m_n.delivery->setMyIdSource(myId);
+    noteBuilt(QStringLiteral("delivery"));
+    m_outbox->isChatOpen = [](const QString& chatId) { return OpenChatRegistry::shared().isOpen(chatId); };
+    m_opened = true;
+    Q_EMIT opened();
+}
+
+QCoro::Task<void> AppServices::start()
+{
+    // A second call would duplicate every subscription.
+    if (m_started)
+        co_return;
+    m_started = true;
+    QPointer<AppServices> self(this);
+    if (m_startProblem) {
+        qCWarning(lcServices) << "services not started:" << *m_startProblem;
+        co_return;
+    }
+    auto opening = open();
+    co_await std::move(opening);
+    if (!self || !m_opened)
+        co_return;
+
+    m_n.contacts->start();
+    m_localSettings->reload();
+    m_net->start();
+    subscribe();
+    m_n.mediaDownloads->start();
+    m_n.mediaDownloads->setForeground(m_options.isApplicationActive ? m_options.isApplicationActive() : m_appIsActive);
+    connect(m_auth.get(), &AuthSession::statusChanged, this, [this] { syncRuntimeAccount(); });
+    connect(m_auth.get(), &AuthSession::userChanged, this, [this] { syncRuntimeAccount(); });
+    syncRuntimeAccount();
+
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_serverSettings->load();
+    }(self);
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_legal->loadMeta();
+    }(self);
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_auth->bootstrap();
+    }(self);
+}
+
+void AppServices::subscribe()
+{
+    // The disk cache belongs to the signed-in user.
+    m_auth->subscribeUser(this, [this](const std::optional<User>& user) {
+        std::optional<QString> id = user ? std::optional<QString>(user->id) : std::nullopt;
+        if (m_lastCacheUser && *m_lastCacheUser == id)
+            return;
+        m_lastCacheUser = id;
+        m_cache->setUser(id);
+    });
+    m_auth->guardedWipeLocalData = [self = QPointer<AppServices>(this)](AuthSession::StillWanted stillWanted)
+        -> QCoro::Task<void> {
+        if (self)
+            co_await self->wipeLocalData(std::move(stillWanted));
+    };
+    m_auth->subscribeStatus(this, [this](AuthSession::Status status) {
+        if (m_lastStatus == status)
+            return;
+        m_lastStatus = status;
+        handleAuthStatus(status);
+    });
+    connect(m_chatList.get(), &ChatListPort::chatsChanged, this, [this] { updateBadge(); });
+}
+
+void AppServices::updateBadge()
+{
+    const auto count = m_chatList->appBadgeCount();
+    if (!count || m_lastBadge == count)
+        return;
+    m_lastBadge = count;
+    m_n.badge->setCount(*count);
+}
+
+void AppServices::syncRuntimeAccount()
+{
+    std::optional<QString> account;
+    if (m_auth->status() == AuthSession::Status::authenticated && m_auth->user())
+        account = m_auth->user()->id;
+    m_n.runtime->setAccount(account);
+    if (account) {
+        [](QPointer<AppServices> self) -> QCoro::Task<void> {
+            if (self)
+                co_await self->m_n.runtime->refreshFeatures();
+        }(QPointer<AppServices>(this));
+    }
+}
+
+QCoro::Task<void> AppServices::pause(int attempt)
+{
+    if (m_options.retryPause) {
+        co_await m_options.retryPause(attempt);
+        co_return;
+    }
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(std::chrono::milliseconds(500) * (1 << attempt));
+    co_await timer;
+}
+
+} // namespace qelt

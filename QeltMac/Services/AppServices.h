@@ -1,0 +1,251 @@
+#pragma once
+// The application's composition root: builds every core store and client once, in a
+// fixed order, wires them to each other, switches them on sign-in and sign-out and
+// catches them up on activation and wake. One instance for the process, made by
+// main() before any window and reached through AppServices::shared(); main thread only.
+//
+// The message database opens on its own worker, so the three services over it
+// (database, chat list, outbox) are built by open(), which start() awaits first;
+// everything else is built by the constructor.
+
+#include "Services/ClientIdentity.h"
+#include "Services/ServicePorts.h"
+
+#include "Account/AuthSession.h"
+#include "ChatStore/ChatStoreOpenError.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+class APIClient;
+class APIClientSocketSessionSource;
+class ChatOutbox;
+class ChatStore;
+class ChatsAPI;
+class ConnectivityStatus;
+class HTTPSession;
+class JSONDiskCache;
+class LegalStore;
+class LocalSettings;
+class LocalSettingsStore;
+class NetWatch;
+class PeerPresenceStore;
+class PresenceReporter;
+class SecureStore;
+class SectionUnreadStore;
+class ServerSettingsStore;
+class SocketService;
+class TextScaleSetting;
+class ThemeController;
+class ThemeLocalStore;
+class TokenStore;
+class UploadProgress;
+class UserDefaults;
+
+class AppServices final : public QObject {
+    Q_OBJECT
+public:
+    // The neighbours that are not built yet; each absent one gets a placeholder.
+    struct Neighbours {
+        std::function<std::unique_ptr<ChatListPort>(ChatsAPI&, ChatStore&, SocketService&)> makeChatList;
+        std::unique_ptr<ChannelDiscoveryPort> discovery;
+        std::unique_ptr<ChannelsPort> channels;
+        std::unique_ptr<DeliveryPort> delivery;
+        std::unique_ptr<SafetyPort> safety;
+        std::unique_ptr<CommunityPort> community;
+        std::unique_ptr<VoicePlayerPort> voicePlayer;
+        std::unique_ptr<CallCenterPort> callCenter;
+        std::unique_ptr<ContactsPort> contacts;
+        std::unique_ptr<RuntimeClientPort> runtime;
+        std::unique_ptr<MainStatePort> mainState;
+        std::unique_ptr<MediaViewerPort> mediaViewer;
+        std::unique_ptr<LauncherBadgePort> badge;
+        std::unique_ptr<MediaDownloadsPort> mediaDownloads;
+        std::unique_ptr<GifCachePort> gifCache;
+    };
+
+    struct Options {
+        // The device preferences; must outlive the container.
+        UserDefaults* defaults = nullptr;
+        // The keychain; the previous generation's Secret Service items when none.
+        SecureStore* keychain = nullptr;
+        // The API base address ("http://host:port"); AppConfig's when empty.
+        QString apiBaseURL;
+        // The JSON disk cache's folder; JSONDiskCache::defaultRoot() when unset.
+        std::optional<std::optional<QString>> cacheRoot;
+        // The database folder; ChatStore::defaultDirectory() when empty.
+        QString databaseDirectory;
+        BuildInfo build = BuildInfo::from({}, {});
+        // The process's network watcher; NetWatch::shared() when none.
+        NetWatch* net = nullptr;
+        std::function<bool()> systemDark;
+        AuthSession::Sleep sleep;
+        // Pauses between the tries of a sign-in's token read, and of a wipe.
+        std::function<QCoro::Task<void>(int attempt)> retryPause;
+        // Told the name of each service as it is built, in order (tests).
+        std::function<void(const QString& name)> built;
+        // Reads the access token at sign-in; the socket's session source when none.
+        std::function<QCoro::Task<std::optional<QString>>()> readAccessToken;
+        // Wipes the database; ChatStore::clear when none. False when it failed.
+        std::function<QCoro::Task<bool>(ChatStore&)> clearDatabase;
+        // Whether the program is the active application at start.
+        std::function<bool()> isApplicationActive;
+        Neighbours neighbours;
+    };
+
+    // Tries of the sign-in's token read and of a wipe before the failure is shown.
+    static constexpr int tokenReadAttempts = 3;
+    static constexpr int wipeAttempts = 3;
+
+    explicit AppServices(Options options, QObject* parent = nullptr);
+    ~AppServices() override;
+
+    // The instance main() made; null before and after.
+    static AppServices* shared();
+
+    // MARK: Services
+
+    UserDefaults& defaults() const { return *m_defaults; }
+    LocalSettings& settings() const { return *m_settings; }
+    LocalSettingsStore& localSettings() const { return *m_localSettings; }
+    TokenStore& tokens() const { return *m_tokens; }
+    JSONDiskCache& cache() const { return *m_cache; }
+    APIClient& api() const { return *m_api; }
+    SocketService& socket() const { return *m_socket; }
+    PresenceReporter& presence() const { return *m_presence; }
+    NetWatch& net() const { return *m_net; }
+    ConnectivityStatus& connectivity() const { return *m_connectivity; }
+    AuthSession& auth() const { return *m_auth; }
+    LegalStore& legal() const { return *m_legal; }
+    ServerSettingsStore& serverSettings() const { return *m_serverSettings; }
+    SectionUnreadStore& sectionUnread() const { return *m_sectionUnread; }
+    ChatsAPI& chatsAPI() const { return *m_chatsAPI; }
+    ChannelDiscoveryPort& discovery() const { return *m_n.discovery; }
+    ChannelsPort& channels() const { return *m_n.channels; }
+    ThemeController& theme() const { return *m_theme; }
+    TextScaleSetting& textScale() const { return *m_textScale; }
+    SafetyPort& safety() const { return *m_n.safety; }
+    PeerPresenceStore& peerPresence() const { return *m_peerPresence; }
+    CommunityPort& community() const { return *m_n.community; }
+    RuntimeClientPort& runtime() const { return *m_n.runtime; }
+    MediaDownloadsPort& mediaDownloads() const { return *m_n.mediaDownloads; }
+    GifCachePort& gifCache() const { return *m_n.gifCache; }
+    MainStatePort& mainState() const { return *m_n.mainState; }
+    LauncherBadgePort& badge() const { return *m_n.badge; }
+    const BuildInfo& build() const { return m_build; }
+    const QString& userAgent() const { return m_userAgent; }
+    // Null until open() has finished.
+    ChatStore* chatStore() const { return m_chatStore.get(); }
+    ChatListPort* chatList() const { return m_chatList.get(); }
+    ChatOutbox* outbox() const { return m_outbox.get(); }
+
+    // MARK: Problems the user is told about
+
+    // Why the message database in its folder could not be used; none while it is
+    // used. Messages then last only until the program ends; the file is untouched.
+    const std::optional<QString>& databaseProblem() const { return m_databaseProblem; }
+    // The server address is refused, or no database could be opened at all: the
+    // services are not started and the window shows the text.
+    const std::optional<QString>& startProblem() const { return m_startProblem; }
+    // The sign-in's key could not be read: messages arrive only after a refresh.
+    const std::optional<QString>& realtimeProblem() const { return m_realtimeProblem; }
+    // The previous account's messages could not be deleted from this computer.
+    const std::optional<QString>& wipeProblem() const { return m_wipeProblem; }
+
+    // MARK: Lifecycle
+
+    // Builds the database and the services over it; a second call awaits nothing.
+    QCoro::Task<void> open();
+    // The one-time wiring, then the first loads; later calls do nothing.
+    QCoro::Task<void> start();
+    bool isStarted() const { return m_started; }
+    bool isOpen() const { return m_opened; }
+
+    // The application became active (after appIsActive turned true).
+    void didBecomeActive();
+    // The application stopped being the active application.
+    void didResignActive();
+    // The computer woke from sleep.
+    void handleWake();
+
+    bool appIsActive() const { return m_appIsActive; }
+    void setAppIsActive(bool active) { m_appIsActive = active; }
+
+    // The guarded wipe of the account session's hook.
+    QCoro::Task<void> wipeLocalData(AuthSession::StillWanted stillWanted);
+
+Q_SIGNALS:
+    void opened();
+    void problemsChanged();
+
+private:
+    void noteBuilt(const QString& name) const;
+    void subscribe();
+    void handleAuthStatus(AuthSession::Status status);
+    void signedIn();
+    void signedOut();
+    QCoro::Task<void> connectRealtime(quint64 generation);
+    QCoro::Task<bool> clearDatabaseWithRetries();
+    QCoro::Task<void> pause(int attempt);
+    void syncRuntimeAccount();
+    void updateBadge();
+    void setProblem(std::optional<QString>& slot, std::optional<QString> text);
+
+    Options m_options;
+    Neighbours& m_n;
+    BuildInfo m_build;
+    QString m_userAgent;
+
+    // Members are destroyed in reverse order: every service after those it uses.
+    UserDefaults* m_defaults = nullptr;
+    std::unique_ptr<LocalSettings> m_settings;
+    std::unique_ptr<LocalSettingsStore> m_localSettings;
+    std::unique_ptr<SecureStore> m_ownKeychain;
+    std::unique_ptr<TokenStore> m_tokens;
+    std::unique_ptr<ApiNetworkManager> m_manager;
+    std::shared_ptr<HTTPSession> m_http;
+    std::unique_ptr<JSONDiskCache> m_cache;
+    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<APIClientSocketSessionSource> m_sessionSource;
+    std::unique_ptr<SocketService> m_socket;
+    std::unique_ptr<PresenceReporter> m_presence;
+    NetWatch* m_net = nullptr;
+    std::unique_ptr<ConnectivityStatus> m_connectivity;
+    std::unique_ptr<AuthSession> m_auth;
+    std::unique_ptr<LegalStore> m_legal;
+    std::unique_ptr<ServerSettingsStore> m_serverSettings;
+    std::unique_ptr<SectionUnreadStore> m_sectionUnread;
+    std::unique_ptr<UploadProgress> m_progress;
+    std::unique_ptr<ChatsAPI> m_chatsAPI;
+    std::unique_ptr<ThemeLocalStore> m_themeStore;
+    std::unique_ptr<ThemeController> m_theme;
+    std::unique_ptr<TextScaleSetting> m_textScale;
+    std::unique_ptr<PeerPresenceStore> m_peerPresence;
+    std::unique_ptr<ChatStore> m_chatStore;
+    std::unique_ptr<ChatListPort> m_chatList;
+    std::unique_ptr<ChatOutbox> m_outbox;
+
+    bool m_opening = false;
+    bool m_opened = false;
+    bool m_started = false;
+    bool m_appIsActive = false;
+    bool m_socketHasToken = false;
+    bool m_wipeOwed = false;
+    std::optional<AuthSession::Status> m_lastStatus;
+    std::optional<qint64> m_lastBadge;
+    std::optional<std::optional<QString>> m_lastCacheUser;
+    std::optional<QString> m_databaseProblem;
+    std::optional<QString> m_startProblem;
+    std::optional<QString> m_realtimeProblem;
+    std::optional<QString> m_wipeProblem;
+};
+
+} // namespace qelt

@@ -1,0 +1,50 @@
+#pragma once
+// How the desktop client names itself to the server: the version and build of the
+// program, the "User-Agent" of every REST request, and the network manager that
+// carries it.
+
+#include <QtCore/QString>
+#include <QtNetwork/QNetworkAccessManager>
+
+#include <optional>
+
+namespace qelt {
+
+struct BuildInfo {
+    QString version; // "?" when unknown
+    QString build;   // "?" when unknown
+
+    // Empty texts become "?".
+    static BuildInfo from(const QString& version, const QString& build);
+};
+
+namespace ClientIdentity {
+// "QELT-macOS/<version> (<build>; Linux <major.minor.patch>)": the client keeps the
+// label the server knows it by (the socket also says "macos") and names the system
+// it really runs on; the patch number is written also when it is 0.
+QString userAgent(const BuildInfo& info, const QString& systemVersion);
+// The kernel's version as major.minor.patch, from QSysInfo.
+QString systemVersion();
+// The build as a decimal integer with an optional sign; 0 when it is not one.
+qint64 runtimeBuild(const QString& build);
+// "<cache root>/mac-runtime071"; without a cache root the same name in the user's
+// own caches folder, never a fixed name in the shared temporary folder.
+QString runtimeDirectory(const std::optional<QString>& cacheRoot);
+} // namespace ClientIdentity
+
+// The one network manager of the REST traffic: every request carries the
+// User-Agent, and nothing is answered from or stored in an HTTP cache.
+class ApiNetworkManager final : public QNetworkAccessManager {
+    Q_OBJECT
+public:
+    explicit ApiNetworkManager(QString userAgent, QObject* parent = nullptr);
+    const QString& userAgent() const { return m_userAgent; }
+
+protected:
+    QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* body) override;
+
+private:
+    QString m_userAgent;
+};
+
+} // namespace qelt

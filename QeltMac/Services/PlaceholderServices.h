@@ -1,0 +1,82 @@
+#pragma once
+// Stand-ins for the neighbours that are not built yet: each does nothing and
+// answers "nothing known". The container uses them until the real one is given.
+
+#include "Services/ServicePorts.h"
+
+namespace qelt {
+
+class PlaceholderChatList final : public ChatListPort {
+public:
+    void setMyIdSource(std::function<std::optional<QString>()> myId) override { m_myId = std::move(myId); }
+    std::optional<QString> myId() const override { return m_myId ? m_myId() : std::nullopt; }
+    void refreshSoon() override {}
+    QMetaObject::Connection subscribeInboxAccepted120(QObject*, InboxAccepted) override { return {}; }
+    QCoro::Task<void> start() override { co_return; }
+    QCoro::Task<void> warmInbox() override { co_return; }
+    QCoro::Task<void> refresh() override { co_return; }
+    void reset() override {}
+    std::vector<ChatSummary> chats() const override { return {}; }
+    std::optional<qint64> appBadgeCount() const override { return std::nullopt; }
+
+private:
+    std::function<std::optional<QString>()> m_myId;
+};
+
+struct PlaceholderChannelDiscovery final : ChannelDiscoveryPort {
+    void setUser(std::optional<QString>) override {}
+    void refreshSoon() override {}
+};
+struct PlaceholderChannels final : ChannelsPort {
+    void reset() override {}
+};
+struct PlaceholderDelivery final : DeliveryPort {
+    void setMyIdSource(std::function<std::optional<QString>()>) override {}
+};
+struct PlaceholderSafety final : SafetyPort {
+    void wipe() override {}
+    QMetaObject::Connection subscribeIDs(QObject*, std::function<void(const QSet<QString>&)> handler) override
+    {
+        handler({});
+        return {};
+    }
+};
+struct PlaceholderCommunity final : CommunityPort {
+    void start() override {}
+    void reset() override {}
+};
+struct PlaceholderVoicePlayer final : VoicePlayerPort {
+    void setAccount(std::optional<QString>) override {}
+};
+struct PlaceholderCallCenter final : CallCenterPort {
+    bool hasActiveCall() const override { return false; }
+    void leaveAll() override {}
+    void closeAllWindows() override {}
+};
+struct PlaceholderContacts final : ContactsPort {
+    void start() override {}
+    QCoro::Task<void> refresh(bool) override { co_return; }
+};
+struct PlaceholderRuntimeClient final : RuntimeClientPort {
+    void setAccount(std::optional<QString>) override {}
+    QCoro::Task<void> refreshFeatures() override { co_return; }
+    QCoro::Task<void> reportClientVersion() override { co_return; }
+};
+struct PlaceholderMainState final : MainStatePort {
+    void reset() override {}
+};
+struct PlaceholderMediaViewer final : MediaViewerPort {
+    void close() override {}
+};
+struct PlaceholderBadge final : LauncherBadgePort {
+    void setCount(qint64) override {}
+};
+struct PlaceholderMediaDownloads final : MediaDownloadsPort {
+    void start() override {}
+    void setForeground(bool) override {}
+};
+struct PlaceholderGifCache final : GifCachePort {
+    void invalidate() override {}
+};
+
+} // namespace qelt

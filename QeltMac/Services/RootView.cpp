@@ -1,0 +1,198 @@
+#include "Services/RootView.h"
+
+#include "Services/AppServices.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+RootPage rootPage(AuthSession::Status status, std::optional<SessionEnd> endNotice, bool startProblem)
+{
+    if (startProblem)
+        return RootPage::startProblem;
+    switch (status) {
+    case AuthSession::Status::unknown:
+        return RootPage::waiting;
+    case AuthSession::Status::authenticated:
+        return RootPage::main;
+    case AuthSession::Status::unauthenticated:
+        return endNotice == SessionEnd::banned ? RootPage::blocked : RootPage::signIn;
+    }
+    return RootPage::waiting;
+}
+
+namespace {
+
+QWidget* centred(QWidget* parent, std::initializer_list<QWidget*> children)
+{
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch();
+    for (QWidget* child : children)
+        layout->addWidget(child, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+QLabel* wrapped(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMaximumWidth(420);
+    return label;
+}
+
+} // namespace
+
+RootView::RootView(AppServices& services, MainFactory makeMain, QWidget* parent)
+    : QWidget(parent), m_services(services), m_makeMain(std::move(makeMain))
+{
+    setObjectName(QStringLiteral("rootView"));
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_problems = new QLabel(this);
+    m_problems->setObjectName(QStringLiteral("problems"));
+    m_problems->setWordWrap(true);
+    m_problems->setContentsMargins(12, 8, 12, 8);
+    m_problems->hide();
+    layout->addWidget(m_problems);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack, 1);
+
+    m_pages[int(RootPage::waiting)] = buildWaiting();
+    m_pages[int(RootPage::signIn)] = buildSignIn();
+    m_pages[int(RootPage::blocked)] = buildBlocked();
+    m_pages[int(RootPage::startProblem)] = buildStartProblem();
+    for (QWidget* page : m_pages)
+        if (page)
+            m_stack->addWidget(page);
+
+    AuthSession& auth = m_services.auth();
+    connect(&auth, &AuthSession::statusChanged, this, &RootView::update);
+    connect(&auth, &AuthSession::endNoticeChanged, this, &RootView::update);
+    connect(&auth, &AuthSession::errorChanged, this, [this] {
+        const auto& error = m_services.auth().error();
+        m_signInError->setText(error.value_or(QString()));
+    });
+    connect(&auth, &AuthSession::loadingChanged, this,
+            [this](bool loading) { m_signInButton->setEnabled(!loading); });
+    connect(&m_services, &AppServices::problemsChanged, this, [this] {
+        updateProblems();
+        update();
+    });
+    updateProblems();
+    update();
+}
+
+QString RootView::problemText() const
+{
+    QStringList lines;
+    for (const auto* problem : {&m_services.databaseProblem(), &m_services.realtimeProblem(), &m_services.wipeProblem()})
+        if (*problem)
+            lines << **problem;
+    return lines.join(u'\n');
+}
+
+void RootView::updateProblems()
+{
+    const QString text = problemText();
+    m_problems->setText(text);
+    m_problems->setVisible(!text.isEmpty());
+    m_startProblem->setText(m_services.startProblem().value_or(QString()));
+}
+
+void RootView::update()
+{
+    const AuthSession& auth = m_services.auth();
+    const RootPage page = rootPage(auth.status(), auth.endNotice(), m_services.startProblem().has_value());
+    QWidget*& widget = m_pages[int(page)];
+    if (!widget && page == RootPage::main) {
+        widget = m_makeMain ? m_makeMain(m_stack)
+                            : centred(m_stack, {wrapped(QStringLiteral("Чаты появятся здесь."), m_stack)});
+        widget->setObjectName(QStringLiteral("mainPage"));
+        m_stack->addWidget(widget);
+    }
+    m_stack->setCurrentWidget(widget);
+    if (page == m_page)
+        return;
+    m_page = page;
+    if (page == RootPage::signIn)
+        m_password->clear();
+    Q_EMIT pageChanged(page);
+}
+
+QWidget* RootView::buildWaiting()
+{
+    auto* progress = new QProgressBar(m_stack);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(160);
+    QWidget* page = centred(m_stack, {progress});
+    page->setObjectName(QStringLiteral("waitingPage"));
+    return page;
+}
+
+QWidget* RootView::buildSignIn()
+{
+    auto* title = wrapped(QStringLiteral("Вход"), m_stack);
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 1.6);
+    font.setBold(true);
+    title->setFont(font);
+    m_login = new QLineEdit(m_stack);
+    m_login->setObjectName(QStringLiteral("login"));
+    m_login->setPlaceholderText(QStringLiteral("Логин или телефон"));
+    m_login->setFixedWidth(280);
+    m_password = new QLineEdit(m_stack);
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setPlaceholderText(QStringLiteral("Пароль"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setFixedWidth(280);
+    m_signInButton = new QPushButton(QStringLiteral("Войти"), m_stack);
+    m_signInButton->setObjectName(QStringLiteral("signIn"));
+    m_signInButton->setDefault(true);
+    m_signInError = wrapped(QString(), m_stack);
+    connect(m_signInButton, &QPushButton::clicked, this, &RootView::signIn);
+    connect(m_password, &QLineEdit::returnPressed, this, &RootView::signIn);
+    QWidget* page = centred(m_stack, {title, m_login, m_password, m_signInButton, m_signInError});
+    page->setObjectName(QStringLiteral("signInPage"));
+    return page;
+}
+
+QWidget* RootView::buildBlocked()
+{
+    auto* title = wrapped(QStringLiteral("Аккаунт заблокирован"), m_stack);
+    auto* text = wrapped(QStringLiteral("Войти в этот аккаунт нельзя. Если это ошибка, напишите в поддержку."), m_stack);
+    auto* other = new QPushButton(QStringLiteral("Войти в другой аккаунт"), m_stack);
+    connect(other, &QPushButton::clicked, this, [this] { m_services.auth().dismissEndNotice(); });
+    QWidget* page = centred(m_stack, {title, text, other});
+    page->setObjectName(QStringLiteral("blockedPage"));
+    return page;
+}
+
+QWidget* RootView::buildStartProblem()
+{
+    m_startProblem = wrapped(QString(), m_stack);
+    QWidget* page = centred(m_stack, {m_startProblem});
+    page->setObjectName(QStringLiteral("startProblemPage"));
+    return page;
+}
+
+void RootView::signIn()
+{
+    const QString login = m_login->text().trimmed();
+    const QString password = m_password->text();
+    if (login.isEmpty() || password.isEmpty())
+        return;
+    m_signInError->clear();
+    m_services.auth().login(login, password);
+}
+
+} // namespace qelt

@@ -1,0 +1,137 @@
+#pragma once
+// What the service container drives of the neighbours that are not built yet, as
+// ports. Each has a placeholder that does nothing (PlaceholderServices.h); a
+// neighbour, once built, takes its place through AppServices::Neighbours.
+
+#include "Api/APIRequestSession.h"
+#include "ChatCompanions/BlockListSource.h"
+#include "ChatOutbox/ChatOutboxPorts.h"
+#include "Chats/ChatSummary.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+// The chat list store, as the container drives it.
+// SLOT: ChatListStore (QeltCore/ChatList) is adapted here once it has landed.
+class ChatListPort : public QObject, public ChatOutboxListPort {
+    Q_OBJECT
+public:
+    virtual void setMyIdSource(std::function<std::optional<QString>()> myId) = 0;
+    virtual QCoro::Task<void> start() = 0;
+    virtual QCoro::Task<void> warmInbox() = 0;
+    virtual QCoro::Task<void> refresh() = 0;
+    virtual void reset() = 0;
+    virtual std::vector<ChatSummary> chats() const = 0;
+    // None while the list has not been loaded.
+    virtual std::optional<qint64> appBadgeCount() const = 0;
+
+Q_SIGNALS:
+    void chatsChanged();
+};
+
+class ChannelDiscoveryPort {
+public:
+    virtual ~ChannelDiscoveryPort() = default;
+    virtual void setUser(std::optional<QString> userId) = 0;
+    virtual void refreshSoon() = 0;
+};
+
+class ChannelsPort {
+public:
+    virtual ~ChannelsPort() = default;
+    virtual void reset() = 0;
+};
+
+class DeliveryPort {
+public:
+    virtual ~DeliveryPort() = default;
+    virtual void setMyIdSource(std::function<std::optional<QString>()> myId) = 0;
+};
+
+// The safety centre; its block list is what peer presence hides.
+class SafetyPort : public BlockListSource {
+public:
+    virtual void wipe() = 0;
+};
+
+class CommunityPort {
+public:
+    virtual ~CommunityPort() = default;
+    virtual void start() = 0;
+    virtual void reset() = 0;
+};
+
+class VoicePlayerPort {
+public:
+    virtual ~VoicePlayerPort() = default;
+    virtual void setAccount(std::optional<QString> userId) = 0;
+};
+
+class CallCenterPort {
+public:
+    virtual ~CallCenterPort() = default;
+    virtual bool hasActiveCall() const = 0;
+    virtual void leaveAll() = 0;
+    virtual void closeAllWindows() = 0;
+};
+
+class ContactsPort {
+public:
+    virtual ~ContactsPort() = default;
+    virtual void start() = 0;
+    virtual QCoro::Task<void> refresh(bool force) = 0;
+};
+
+class RuntimeClientPort {
+public:
+    virtual ~RuntimeClientPort() = default;
+    virtual void setAccount(std::optional<QString> accountId) = 0;
+    virtual QCoro::Task<void> refreshFeatures() = 0;
+    // Reports the client version, after the features.
+    virtual QCoro::Task<void> reportClientVersion() = 0;
+};
+
+// The main window's state (open chat, section, visible order), process-wide.
+class MainStatePort {
+public:
+    virtual ~MainStatePort() = default;
+    virtual void reset() = 0;
+};
+
+class MediaViewerPort {
+public:
+    virtual ~MediaViewerPort() = default;
+    virtual void close() = 0;
+};
+
+// The launcher's unread badge.
+class LauncherBadgePort {
+public:
+    virtual ~LauncherBadgePort() = default;
+    // A count below 1 removes the badge.
+    virtual void setCount(qint64 count) = 0;
+};
+
+// The media auto-download binding, as the container drives it.
+class MediaDownloadsPort {
+public:
+    virtual ~MediaDownloadsPort() = default;
+    virtual void start() = 0;
+    virtual void setForeground(bool foreground) = 0;
+};
+
+// The chat GIF cache, as the container drives it.
+class GifCachePort {
+public:
+    virtual ~GifCachePort() = default;
+    virtual void invalidate() = 0;
+};
+
+} // namespace qelt

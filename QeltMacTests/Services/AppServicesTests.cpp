@@ -1,0 +1,518 @@
+#include "Services/AppServices.h"
+#include "Services/PlaceholderServices.h"
+#include "Services/RootView.h"
+
+#include "Account/AuthSession.h"
+#include "Api/APIClient.h"
+#include "ChatStore/ChatStore.h"
+#include "Realtime/ConnectivityStatus.h"
+#include "Realtime/NetWatch.h"
+#include "Realtime/SocketService.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Settings/UserDefaults.h"
+
+#include "Harness/TempHome.h"
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+using Journal = std::shared_ptr<QStringList>;
+
+// Turns the event loop until the condition holds; false when it never did.
+bool eventually(const std::function<bool()>& condition)
+{
+    QDeadlineTimer deadline(std::chrono::seconds(15));
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+QString idText(const std::optional<QString>& id)
+{
+    return id ? *id : QStringLiteral("none");
+}
+
+class SpyChatList final : public ChatListPort {
+public:
+    explicit SpyChatList(Journal journal) : m_journal(std::move(journal)) {}
+    void setMyIdSource(std::function<std::optional<QString>()> myId) override { m_myId = std::move(myId); }
+    std::optional<QString> myId() const override { return m_myId ? m_myId() : std::nullopt; }
+    void refreshSoon() override {}
+    QMetaObject::Connection subscribeInboxAccepted120(QObject*, InboxAccepted) override { return {}; }
+    QCoro::Task<void> start() override
+    {
+        *m_journal << QStringLiteral("chatList.start");
+        co_return;
+    }
+    QCoro::Task<void> warmInbox() override
+    {
+        *m_journal << QStringLiteral("chatList.warmInbox");
+        co_return;
+    }
+    QCoro::Task<void> refresh() override
+    {
+        *m_journal << QStringLiteral("chatList.refresh");
+        co_return;
+    }
+    void reset() override { *m_journal << QStringLiteral("chatList.reset"); }
+    std::vector<ChatSummary> chats() const override { return {}; }
+    std::optional<qint64> appBadgeCount() const override { return badge; }
+    void publish(std::optional<qint64> count)
+    {
+        badge = count;
+        Q_EMIT chatsChanged();
+    }
+    std::optional<qint64> badge;
+
+private:
+    Journal m_journal;
+    std::function<std::optional<QString>()> m_myId;
+};
+
+struct SpyDiscovery final : ChannelDiscoveryPort {
+    Journal j;
+    void setUser(std::optional<QString> id) override { *j << QStringLiteral("discovery.setUser ") + idText(id); }
+    void refreshSoon() override { *j << QStringLiteral("discovery.refreshSoon"); }
+};
+struct SpyChannels final : ChannelsPort {
+    Journal j;
+    void reset() override { *j << QStringLiteral("channels.reset"); }
+};
+struct SpySafety final : SafetyPort {
+    Journal j;
+    void wipe() override { *j << QStringLiteral("safety.wipe"); }
+    QMetaObject::Connection subscribeIDs(QObject*, std::function<void(const QSet<QString>&)> handler) override
+    {
+        handler({});
+        return {};
+    }
+};
+struct SpyCommunity final : CommunityPort {
+    Journal j;
+    void start() override { *j << QStringLiteral("community.start"); }
+    void reset() override { *j << QStringLiteral("community.reset"); }
+};
+struct SpyVoice final : VoicePlayerPort {
+    Journal j;
+    void setAccount(std::optional<QString> id) override { *j << QStringLiteral("voice.setAccount ") + idText(id); }
+};
+struct SpyCalls final : CallCenterPort {
+    Journal j;
+    bool active = false;
+    bool hasActiveCall() const override { return active; }
+    void leaveAll() override { *j << QStringLiteral("calls.leaveAll"); }
+    void closeAllWindows() override { *j << QStringLiteral("calls.closeAll"); }
+};
+struct SpyRuntime final : RuntimeClientPort {
+    Journal j;
+    void setAccount(std::optional<QString> id) override { *j << QStringLiteral("runtime.setAccount ") + idText(id); }
+    QCoro::Task<void> refreshFeatures() override
+    {
+        *j << QStringLiteral("runtime.refreshFeatures");
+        co_return;
+    }
+    QCoro::Task<void> reportClientVersion() override
+    {
+        *j << QStringLiteral("runtime.reportClientVersion");
+        co_return;
+    }
+};
+struct SpyMainState final : MainStatePort {
+    Journal j;
+    void reset() override { *j << QStringLiteral("mainState.reset"); }
+};
+struct SpyBadge final : LauncherBadgePort {
+    Journal j;
+    void setCount(qint64 count) override { *j << QStringLiteral("badge ") + QString::number(count); }
+};
+struct SpyDownloads final : MediaDownloadsPort {
+    Journal j;
+    void start() override { *j << QStringLiteral("downloads.start"); }
+    void setForeground(bool on) override { *j << QStringLiteral("downloads.foreground %1").arg(on); }
+};
+struct SpyGifs final : GifCachePort {
+    Journal j;
+    void invalidate() override { *j << QStringLiteral("gifs.invalidate"); }
+};
+
+// A network path that never reports: the verdict rests on the socket and the probe.
+struct QuietPath final : NetPathMonitor {
+    void start(std::function<void(NetKind)>) override {}
+};
+
+template<typename T>
+std::unique_ptr<T> spy(const Journal& j)
+{
+    auto s = std::make_unique<T>();
+    s->j = j;
+    return s;
+}
+
+class AppServicesTest : public ::testing::Test {
+protected:
+    void build(std::function<void(AppServices::Options&)> adjust = {})
+    {
+        AppServices::Options options;
+        options.defaults = &defaults;
+        options.keychain = &keychain;
+        options.apiBaseURL = server.baseURL().toString().chopped(4); // without "/api"
+        options.cacheRoot = std::optional<QString>(home.path() + QStringLiteral("/json-cache"));
+        options.build = BuildInfo::from(QStringLiteral("2.4.1"), QStringLiteral("310"));
+        options.net = &net;
+        options.retryPause = [](int) -> QCoro::Task<void> { co_return; };
+        options.built = [this](const QString& name) { built << name; };
+        auto& n = options.neighbours;
+        n.makeChatList = [this](ChatsAPI&, ChatStore&, SocketService&) {
+            auto list = std::make_unique<SpyChatList>(journal);
+            chatList = list.get();
+            return list;
+        };
+        n.discovery = spy<SpyDiscovery>(journal);
+        n.channels = spy<SpyChannels>(journal);
+        n.safety = spy<SpySafety>(journal);
+        n.community = spy<SpyCommunity>(journal);
+        n.voicePlayer = spy<SpyVoice>(journal);
+        auto callSpy = spy<SpyCalls>(journal);
+        calls = callSpy.get();
+        n.callCenter = std::move(callSpy);
+        n.runtime = spy<SpyRuntime>(journal);
+        n.mainState = spy<SpyMainState>(journal);
+        n.badge = spy<SpyBadge>(journal);
+        n.mediaDownloads = spy<SpyDownloads>(journal);
+        n.gifCache = spy<SpyGifs>(journal);
+        if (adjust)
+            adjust(options);
+        services = std::make_unique<AppServices>(std::move(options));
+    }
+
+    void startSignedOut()
+    {
+        runTask(services->start());
+        ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
+    }
+
+    bool signIn()
+    {
+        return runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    }
+
+    int serverSockets()
+    {
+        return server.control("GET", QStringLiteral("/__test/sockets"))[QStringLiteral("sockets")].toArray().size();
+    }
+
+    QStringList since(qsizetype from) const { return journal->mid(from); }
+
+    TempHome home;
+    TestServer server;
+    UserDefaults defaults{UserDefaults::inMemory};
+    InMemorySecureStore keychain;
+    NetWatch net{std::make_unique<QuietPath>()};
+    Journal journal = std::make_shared<QStringList>();
+    QStringList built;
+    SpyChatList* chatList = nullptr;
+    SpyCalls* calls = nullptr;
+    std::unique_ptr<AppServices> services;
+};
+
+TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpened)
+{
+    build();
+    const QStringList constructed{
+        "settings", "localSettings", "tokens", "httpSession", "cache", "api", "socket", "presence", "net",
+        "connectivity", "auth", "legal", "serverSettings", "sectionUnread", "chatsAPI", "discovery", "channels",
+        "theme", "textScale", "safety", "peerPresence", "community"};
+    EXPECT_EQ(built, constructed);
+    EXPECT_EQ(services->chatStore(), nullptr);
+    runTask(services->open());
+    EXPECT_EQ(built.mid(constructed.size()), (QStringList{"chatStore", "chatList", "outbox", "delivery"}));
+    ASSERT_NE(services->chatStore(), nullptr);
+    EXPECT_FALSE(services->chatStore()->isInMemory());
+    EXPECT_FALSE(services->databaseProblem());
+    EXPECT_EQ(AppServices::shared(), services.get());
+}
+
+TEST_F(AppServicesTest, ClientIdentityReachesTheServerOnEveryRequestAndTheSocket)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    const QJsonArray logins = server.requests(QStringLiteral("/api/auth/login"));
+    ASSERT_FALSE(logins.isEmpty());
+    const QString agent = logins[0].toObject()["headers"].toObject()["user-agent"].toString();
+    EXPECT_TRUE(agent.startsWith(QStringLiteral("QELT-macOS/2.4.1 (310; Linux "))) << agent.toStdString();
+    ASSERT_TRUE(eventually([&] { return serverSockets() == 1; }));
+    const QJsonObject auth = server.control("GET", QStringLiteral("/__test/sockets"))["sockets"].toArray()[0]
+                                 .toObject()["auth"].toObject();
+    EXPECT_EQ(auth["client"].toObject()["platform"].toString(), QStringLiteral("macos"));
+    EXPECT_EQ(auth["client"].toObject()["version"].toString(), QStringLiteral("2.4.1"));
+    EXPECT_EQ(auth["client"].toObject()["build"].toString(), QStringLiteral("310"));
+}
+
+TEST_F(AppServicesTest, SignInSwitchesTheServicesOnAndConnectsTheSocket)
+{
+    build();
+    startSignedOut();
+    const auto from = journal->size();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+    const QStringList effects = since(from);
+    // chatList.start runs in its own task; the rest keep the handler's order.
+    EXPECT_TRUE(effects.contains("voice.setAccount u1")) << effects.join(", ").toStdString();
+    EXPECT_LT(effects.indexOf("voice.setAccount u1"), effects.indexOf("discovery.setUser u1"));
+    EXPECT_LT(effects.indexOf("discovery.refreshSoon"), effects.indexOf("community.start"));
+    EXPECT_LT(effects.indexOf("chatList.start"), effects.indexOf("chatList.warmInbox"));
+    EXPECT_TRUE(effects.contains("runtime.setAccount u1"));
+    EXPECT_TRUE(eventually([&] { return journal->contains("runtime.reportClientVersion"); }));
+    EXPECT_TRUE(services->connectivity().socketExpected());
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    EXPECT_EQ(serverSockets(), 1);
+    EXPECT_FALSE(services->realtimeProblem());
+}
+
+TEST_F(AppServicesTest, SignOutResetsTheServicesAndTheMainWindowStateWithNoWindow)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    chatList->publish(3);
+    calls->active = true;
+    const auto from = journal->size();
+    runTask(services->auth().logout());
+    ASSERT_EQ(services->auth().status(), AuthSession::Status::unauthenticated);
+    const QStringList effects = since(from);
+    for (const char* expected : {"gifs.invalidate", "calls.leaveAll", "calls.closeAll", "voice.setAccount none",
+                                 "discovery.setUser none", "channels.reset", "chatList.reset", "community.reset",
+                                 "mainState.reset", "badge 0", "safety.wipe", "runtime.setAccount none"})
+        EXPECT_TRUE(effects.contains(expected)) << expected << " in " << effects.join(", ").toStdString();
+    EXPECT_LT(effects.indexOf("calls.leaveAll"), effects.indexOf("calls.closeAll"));
+    EXPECT_FALSE(services->connectivity().socketExpected());
+    EXPECT_FALSE(services->socket().isConnected());
+    EXPECT_TRUE(eventually([&] { return serverSockets() == 0; }));
+}
+
+TEST_F(AppServicesTest, TheBadgeFollowsNewCountsOnly)
+{
+    build();
+    startSignedOut();
+    const auto from = journal->size();
+    chatList->publish(std::nullopt);
+    chatList->publish(2);
+    chatList->publish(2);
+    chatList->publish(5);
+    EXPECT_EQ(since(from), (QStringList{"badge 2", "badge 5"}));
+}
+
+TEST_F(AppServicesTest, ASecondStartWiresNothingTwice)
+{
+    build();
+    startSignedOut();
+    runTask(services->start());
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(journal->count("chatList.start"), 1);
+    EXPECT_EQ(journal->count("voice.setAccount u1"), 1);
+}
+
+TEST_F(AppServicesTest, AMissingTokenAtSignInIsReadAgainAndReportedWhenItStaysMissing)
+{
+    struct Case {
+        const char* name;
+        int missingReads; // before the token is found; more than the tries: never
+        bool connects;
+    };
+    for (const Case& c : {Case{"found at once", 0, true}, Case{"found on the last try", 2, true},
+                          Case{"never found", 99, false}}) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        int missing = c.missingReads;
+        build([&](AppServices::Options& o) {
+            o.readAccessToken = [&]() -> QCoro::Task<std::optional<QString>> {
+                ++reads;
+                if (reads <= missing)
+                    co_return std::nullopt;
+                co_return keychain.read(QStringLiteral("access_token"));
+            };
+        });
+        startSignedOut();
+        ASSERT_TRUE(signIn());
+        ASSERT_TRUE(eventually([&] { return services->socket().isConnected() || services->realtimeProblem(); }));
+        EXPECT_EQ(services->socket().isConnected(), c.connects);
+        EXPECT_EQ(bool(services->realtimeProblem()), !c.connects);
+        EXPECT_EQ(reads, std::min(c.missingReads + 1, AppServices::tokenReadAttempts));
+        if (!c.connects) {
+            // Activation reads the token again instead of leaving the socket dead.
+            reads = 0;
+            missing = 0;
+            services->setAppIsActive(true);
+            services->didBecomeActive();
+            ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+            EXPECT_FALSE(services->realtimeProblem());
+        }
+        runTask(services->auth().logout());
+        services.reset();
+    }
+}
+
+TEST_F(AppServicesTest, AFailedWipeIsTriedAgainReportedAndRepeatedAtTheNextSignIn)
+{
+    int clears = 0;
+    bool clearWorks = false;
+    build([&](AppServices::Options& o) {
+        o.clearDatabase = [&](ChatStore&) -> QCoro::Task<bool> {
+            ++clears;
+            co_return clearWorks;
+        };
+    });
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    runTask(services->auth().logout());
+    EXPECT_EQ(clears, AppServices::wipeAttempts);
+    ASSERT_TRUE(services->wipeProblem());
+
+    clearWorks = true;
+    const auto from = journal->size();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->mid(from).contains("chatList.start"); }));
+    EXPECT_EQ(clears, AppServices::wipeAttempts + 1);
+    EXPECT_FALSE(services->wipeProblem());
+}
+
+TEST_F(AppServicesTest, AWipeThatIsNoLongerWantedTouchesNothing)
+{
+    int clears = 0;
+    build([&](AppServices::Options& o) {
+        o.clearDatabase = [&](ChatStore&) -> QCoro::Task<bool> {
+            ++clears;
+            co_return true;
+        };
+    });
+    runTask(services->open());
+    const auto from = journal->size();
+    runTask(services->wipeLocalData([] { return false; }));
+    EXPECT_EQ(clears, 0);
+    EXPECT_TRUE(since(from).isEmpty());
+}
+
+TEST_F(AppServicesTest, ADatabaseThatCannotBeOpenedIsToldAndLeftAsItWas)
+{
+    // A file where the data folder should be: the database cannot be made there.
+    const QString folder = home.dataHome() + QStringLiteral("/qelt");
+    QDir().mkpath(home.dataHome());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("kept");
+    blocker.close();
+
+    build();
+    startSignedOut();
+    ASSERT_NE(services->chatStore(), nullptr);
+    EXPECT_TRUE(services->chatStore()->isInMemory());
+    ASSERT_TRUE(services->databaseProblem());
+    EXPECT_TRUE(services->databaseProblem()->contains(QStringLiteral("до закрытия программы")));
+    QFile again(folder);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("kept"));
+    EXPECT_FALSE(services->chatStore()->outboxDir().startsWith(QDir::tempPath() + QStringLiteral("/chat_outbox")));
+    // The session still works on the stand-in.
+    ASSERT_TRUE(signIn());
+}
+
+TEST_F(AppServicesTest, ARefusedOrUnreadableAddressIsShownInsteadOfStarting)
+{
+    for (const char* address : {"http://example.com", "not an address"}) {
+        SCOPED_TRACE(address);
+        build([&](AppServices::Options& o) { o.apiBaseURL = QString::fromLatin1(address); });
+        ASSERT_TRUE(services->startProblem());
+        runTask(services->start());
+        EXPECT_EQ(services->auth().status(), AuthSession::Status::unknown);
+        EXPECT_TRUE(server.requests().isEmpty());
+        services.reset();
+    }
+}
+
+TEST_F(AppServicesTest, ActivationAndWakeWhileSignedOutLeaveTheSocketAndListAlone)
+{
+    build();
+    startSignedOut();
+    const auto from = journal->size();
+    services->setAppIsActive(true);
+    services->didBecomeActive();
+    services->handleWake();
+    QCoreApplication::processEvents();
+    const QStringList effects = since(from);
+    EXPECT_TRUE(effects.contains("downloads.foreground 1"));
+    EXPECT_TRUE(effects.contains("runtime.refreshFeatures"));
+    EXPECT_FALSE(effects.contains("chatList.refresh"));
+    EXPECT_FALSE(effects.contains("chatList.warmInbox"));
+    EXPECT_EQ(serverSockets(), 0);
+
+    services->didResignActive();
+    EXPECT_FALSE(services->appIsActive());
+    EXPECT_EQ(journal->last(), QStringLiteral("downloads.foreground 0"));
+}
+
+TEST_F(AppServicesTest, WakeWhileSignedInRefreshesTheList)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    const auto from = journal->size();
+    services->handleWake();
+    EXPECT_TRUE(eventually([&] { return journal->mid(from).contains("chatList.refresh"); }));
+}
+
+TEST_F(AppServicesTest, TheRootViewWaitsThenSignsInAndBackOnSignOut)
+{
+    build();
+    RootView view(*services);
+    EXPECT_EQ(view.page(), RootPage::waiting);
+    startSignedOut();
+    EXPECT_EQ(view.page(), RootPage::signIn);
+    view.findChild<QLineEdit*>(QStringLiteral("login"))->setText(QStringLiteral("alice"));
+    view.findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("alice-password"));
+    view.findChild<QPushButton*>(QStringLiteral("signIn"))->click();
+    ASSERT_TRUE(eventually([&] { return view.page() == RootPage::main; }));
+    runTask(services->auth().logout());
+    EXPECT_EQ(view.page(), RootPage::signIn);
+    EXPECT_TRUE(view.findChild<QLineEdit*>(QStringLiteral("password"))->text().isEmpty());
+}
+
+TEST_F(AppServicesTest, TheRootViewShowsTheProblemsTheServicesReport)
+{
+    build([](AppServices::Options& o) {
+        o.readAccessToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    });
+    RootView view(*services);
+    startSignedOut();
+    EXPECT_TRUE(view.problemText().isEmpty());
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return services->realtimeProblem().has_value(); }));
+    EXPECT_EQ(view.problemText(), *services->realtimeProblem());
+    EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("problems"))->isHidden());
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "Services/ClientIdentity.h"
+#include "Services/LauncherBadge.h"
+#include "Services/RootView.h"
+#include "Services/WakeWatcher.h"
+
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+TEST(ClientIdentity, TheUserAgentNamesTheVersionBuildAndSystemWithItsPatchNumber)
+{
+    EXPECT_EQ(ClientIdentity::userAgent(BuildInfo::from("2.4.1", "310"), "6.1.0"),
+              QStringLiteral("QELT-macOS/2.4.1 (310; Linux 6.1.0)"));
+    EXPECT_EQ(ClientIdentity::userAgent(BuildInfo::from("", " "), "6.1.0"),
+              QStringLiteral("QELT-macOS/? (?; Linux 6.1.0)"));
+    const QString system = ClientIdentity::systemVersion();
+    EXPECT_EQ(system.count(u'.'), 2) << system.toStdString();
+}
+
+TEST(ClientIdentity, TheRuntimeBuildIsADecimalIntegerOrZero)
+{
+    const std::vector<std::pair<QString, qint64>> cases{
+        {"310", 310}, {"+7", 7}, {"-3", -3}, {"31a", 0}, {"", 0}, {"?", 0}, {"99999999999999999999", 0}};
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(ClientIdentity::runtimeBuild(text), value) << text.toStdString();
+}
+
+TEST(ClientIdentity, TheRuntimeFolderIsNeverAFixedNameInTheSharedTemporaryFolder)
+{
+    EXPECT_EQ(ClientIdentity::runtimeDirectory(QStringLiteral("/c")), QStringLiteral("/c/mac-runtime071"));
+    const QString fallback = ClientIdentity::runtimeDirectory(std::nullopt);
+    EXPECT_TRUE(fallback.endsWith(QStringLiteral("/mac-runtime071")));
+    EXPECT_FALSE(fallback.startsWith(QStringLiteral("/tmp/mac-runtime071")));
+}
+
+TEST(LauncherBadge, TextsAndSignalProperties)
+{
+    const std::vector<std::pair<qint64, QString>> texts{
+        {-4, ""}, {0, ""}, {1, "1"}, {999, "999"}, {1000, "999+"}, {25000, "999+"}};
+    for (const auto& [count, text] : texts)
+        EXPECT_EQ(dockBadgeText(count), text) << count;
+    EXPECT_EQ(LauncherBadge::properties(0)[QStringLiteral("count-visible")].toBool(), false);
+    EXPECT_EQ(LauncherBadge::properties(3)[QStringLiteral("count-visible")].toBool(), true);
+    EXPECT_EQ(LauncherBadge::properties(3)[QStringLiteral("count")].toLongLong(), 3);
+    EXPECT_EQ(LauncherBadge("qelt.desktop").appURI(), QStringLiteral("application://qelt.desktop"));
+}
+
+TEST(WakeWatcher, AGapBetweenTheClocksIsAWakeAndSteadyClocksAreNot)
+{
+    qint64 boot = 1'000, mono = 1'000;
+    WakeWatcher watcher({[&] { return boot; }, [&] { return mono; }}, false);
+    QSignalSpy woke(&watcher, &WakeWatcher::woke);
+    boot += 10'000'000'000, mono += 10'000'000'000; // ten seconds awake
+    watcher.look();
+    EXPECT_EQ(woke.count(), 0);
+    boot += 3'600'000'000'000; // an hour asleep
+    mono += 1'000'000'000;
+    watcher.look();
+    EXPECT_EQ(woke.count(), 1);
+    watcher.look();
+    EXPECT_EQ(woke.count(), 1);
+}
+
+TEST(RootPage, FollowsTheSessionAndItsEndNotice)
+{
+    using S = AuthSession::Status;
+    struct Case {
+        S status;
+        std::optional<SessionEnd> notice;
+        bool startProblem;
+        RootPage page;
+    };
+    for (const Case& c : std::vector<Case>{{S::unknown, std::nullopt, false, RootPage::waiting},
+                                           {S::authenticated, std::nullopt, false, RootPage::main},
+                                           {S::unauthenticated, std::nullopt, false, RootPage::signIn},
+                                           {S::unauthenticated, SessionEnd::expired, false, RootPage::signIn},
+                                           {S::unauthenticated, SessionEnd::deleted, false, RootPage::signIn},
+                                           {S::unauthenticated, SessionEnd::banned, false, RootPage::blocked},
+                                           {S::authenticated, std::nullopt, true, RootPage::startProblem}})
+        EXPECT_EQ(rootPage(c.status, c.notice, c.startProblem), c.page);
+}
+
+} // namespace
