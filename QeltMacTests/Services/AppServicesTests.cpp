@@ -332,8 +332,10 @@ TEST_F(AppServicesTest, ASecondStartWiresNothingTwice)
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
     QCoreApplication::processEvents();
+    EXPECT_EQ(journal->count("downloads.start"), 1);
     EXPECT_EQ(journal->count("chatList.start"), 1);
     EXPECT_EQ(journal->count("voice.setAccount u1"), 1);
+    EXPECT_EQ(journal->count("runtime.setAccount u1"), 1);
 }
 
 TEST_F(AppServicesTest, AMissingTokenAtSignInIsReadAgainAndReportedWhenItStaysMissing)
@@ -397,6 +399,19 @@ TEST_F(AppServicesTest, AFailedWipeIsTriedAgainReportedAndRepeatedAtTheNextSignI
     ASSERT_TRUE(signIn());
     ASSERT_TRUE(eventually([&] { return journal->mid(from).contains("chatList.start"); }));
     EXPECT_EQ(clears, AppServices::wipeAttempts + 1);
+    EXPECT_FALSE(services->wipeProblem());
+}
+
+TEST_F(AppServicesTest, AWipeThatFailsOnceIsTriedAgainAndNotReported)
+{
+    int clears = 0;
+    build([&](AppServices::Options& o) {
+        o.clearDatabase = [&](ChatStore&) -> QCoro::Task<bool> { co_return ++clears > 1; };
+    });
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    runTask(services->auth().logout());
+    EXPECT_EQ(clears, 2);
     EXPECT_FALSE(services->wipeProblem());
 }
 
