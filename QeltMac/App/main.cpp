@@ -1,6 +1,7 @@
 #include "Services/AppServices.h"
 #include "Services/LauncherBadge.h"
 #include "Services/RootView.h"
+#include "Services/TrayMenu.h"
 #include "Services/WakeWatcher.h"
 
 #include "Settings/UserDefaults.h"
@@ -127,6 +128,10 @@ int main(int argc, char** argv)
         if (!links.isEmpty())
             qCInfo(lcApp) << "handed over" << links.size() << "link(s)";
     });
+
+    qelt::TrayIcon tray(services);
+    QObject::connect(&tray, &qelt::TrayIcon::openRequested, &window, [&window] { showMainWindow(window); });
+    QObject::connect(&tray, &qelt::TrayIcon::chatRequested, &window, [&window] { showMainWindow(window); });
 
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &services, [&services](Qt::ApplicationState s) {
         const bool active = s == Qt::ApplicationActive;

@@ -1,6 +1,7 @@
 #include "Services/AppServices.h"
 #include "Services/PlaceholderServices.h"
 #include "Services/RootView.h"
+#include "Services/TrayMenu.h"
 
 #include "Account/AuthSession.h"
 #include "Api/APIClient.h"
@@ -23,6 +24,7 @@
 #include <QtCore/QJsonObject>
 
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
@@ -528,6 +530,25 @@ TEST_F(AppServicesTest, TheRootViewShowsTheProblemsTheServicesReport)
     ASSERT_TRUE(eventually([&] { return services->realtimeProblem().has_value(); }));
     EXPECT_EQ(view.problemText(), *services->realtimeProblem());
     EXPECT_FALSE(view.findChild<QLabel*>(QStringLiteral("problems"))->isHidden());
+}
+
+TEST_F(AppServicesTest, TheTrayMenuFollowsTheSessionAndStaysOffWithoutATrayHost)
+{
+    build();
+    TrayIcon tray(*services);
+    EXPECT_FALSE(tray.isShown()); // offscreen: no tray host
+    auto titles = [&] {
+        QStringList list;
+        for (QAction* action : tray.menu()->actions())
+            if (!action->isSeparator())
+                list << action->text();
+        return list;
+    };
+    EXPECT_EQ(titles(), (QStringList{"Открыть VAMO", "Выйти из VAMO"}));
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    chatList->publish(2);
+    EXPECT_EQ(titles(), (QStringList{"Непрочитанных: 2", "Открыть VAMO", "Не беспокоить", "Выйти из VAMO"}));
 }
 
 } // namespace

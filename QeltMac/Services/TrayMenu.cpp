@@ -1,0 +1,146 @@
+#include "Services/TrayMenu.h"
+
+#include "Services/AppServices.h"
+
+#include "Settings/UserDefaults.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLoggingCategory>
+#include <QtGui/QIcon>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QSystemTrayIcon>
+
+Q_LOGGING_CATEGORY(lcTray, "ru.soluvan.qelt.tray")
+
+namespace qelt {
+
+using Kind = TrayMenuItem::Kind;
+
+namespace {
+
+TrayMenuItem item(Kind kind, QString title = {}, QString chatId = {}, bool checked = false)
+{
+    return {kind, std::move(title), std::move(chatId), checked};
+}
+
+} // namespace
+
+std::vector<TrayMenuItem> TrayMenu::items(const std::vector<ChatSummary>& chats, std::optional<qint64> badge,
+                                          bool signedIn, bool doNotDisturb)
+{
+    std::vector<TrayMenuItem> items;
+    if (!signedIn) {
+        items.push_back(item(Kind::open, QStringLiteral("Открыть VAMO")));
+        items.push_back(item(Kind::separator));
+        items.push_back(item(Kind::quit, QStringLiteral("Выйти из VAMO")));
+        return items;
+    }
+    const qint64 count = badge.value_or(0);
+    items.push_back(item(Kind::text, count < 1 ? QStringLiteral("Новых сообщений нет")
+                                               : QStringLiteral("Непрочитанных: ") + QString::number(count)));
+    std::vector<const ChatSummary*> unread;
+    for (const ChatSummary& chat : chats)
+        if (!chat.systemKey && chat.unread >= 1 && int(unread.size()) < maxChats)
+            unread.push_back(&chat);
+    if (!unread.empty()) {
+        items.push_back(item(Kind::separator));
+        for (const ChatSummary* chat : unread)
+            items.push_back(item(Kind::chat,
+                             chat->title.value_or(QStringLiteral("Чат")) + QStringLiteral(" — ") +
+                                 QString::number(chat->unread),
+                             chat->id));
+    }
+    items.push_back(item(Kind::separator));
+    items.push_back(item(Kind::open, QStringLiteral("Открыть VAMO")));
+    items.push_back(item(Kind::doNotDisturb, QStringLiteral("Не беспокоить"), {}, doNotDisturb));
+    items.push_back(item(Kind::separator));
+    items.push_back(item(Kind::quit, QStringLiteral("Выйти из VAMO")));
+    return items;
+}
+
+QString TrayMenu::label(std::optional<qint64> badge)
+{
+    const qint64 count = badge.value_or(0);
+    if (count < 1)
+        return {};
+    return count >= 1000 ? QStringLiteral("999+") : QString::number(count);
+}
+
+TrayIcon::TrayIcon(AppServices& services, QObject* parent)
+    : QObject(parent), m_services(services), m_menu(std::make_unique<QMenu>())
+{
+    const auto wanted = m_services.defaults().boolValue(TrayMenu::menuBarIconKey);
+    const bool off = m_services.defaults().object(TrayMenu::menuBarIconKey).has_value() && !wanted;
+    if (off) {
+        qCInfo(lcTray) << "the tray icon is turned off";
+    } else if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        qCInfo(lcTray) << "no tray host on this desktop; the tray icon is off";
+    } else {
+        m_icon = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme(QStringLiteral("mail-message-new")));
+        m_icon->setContextMenu(m_menu.get());
+        connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                Q_EMIT openRequested();
+        });
+        m_icon->show();
+    }
+    connect(&m_services.auth(), &AuthSession::statusChanged, this, &TrayIcon::refresh);
+    connect(&m_services, &AppServices::opened, this, [this] {
+        connect(m_services.chatList(), &ChatListPort::chatsChanged, this, &TrayIcon::refresh);
+        refresh();
+    });
+    refresh();
+}
+
+TrayIcon::~TrayIcon() = default;
+
+bool TrayIcon::isShown() const
+{
+    return m_icon && m_icon->isVisible();
+}
+
+void TrayIcon::refresh()
+{
+    const ChatListPort* list = m_services.chatList();
+    const auto chats = list ? list->chats() : std::vector<ChatSummary>{};
+    const auto badge = list ? list->appBadgeCount() : std::nullopt;
+    const bool signedIn = m_services.auth().status() == AuthSession::Status::authenticated;
+    const bool dnd = m_services.defaults().boolValue(TrayMenu::doNotDisturbKey);
+    m_menu->clear();
+    for (const TrayMenuItem& entry : TrayMenu::items(chats, badge, signedIn, dnd)) {
+        switch (entry.kind) {
+        case Kind::text:
+            m_menu->addAction(entry.title)->setEnabled(false);
+            break;
+        case Kind::separator:
+            m_menu->addSeparator();
+            break;
+        case Kind::chat: {
+            const QString id = entry.chatId;
+            m_menu->addAction(entry.title, this, [this, id] { Q_EMIT chatRequested(id); });
+            break;
+        }
+        case Kind::open:
+            m_menu->addAction(entry.title, this, [this] { Q_EMIT openRequested(); });
+            break;
+        case Kind::doNotDisturb: {
+            QAction* toggle = m_menu->addAction(entry.title);
+            toggle->setCheckable(true);
+            toggle->setChecked(entry.checked);
+            connect(toggle, &QAction::toggled, this, [this](bool on) {
+                m_services.defaults().set(TrayMenu::doNotDisturbKey, on);
+            });
+            break;
+        }
+        case Kind::quit:
+            m_menu->addAction(entry.title, QCoreApplication::instance(), &QCoreApplication::quit);
+            break;
+        }
+    }
+    if (m_icon) {
+        const QString label = TrayMenu::label(badge);
+        m_icon->setToolTip(label.isEmpty() ? QStringLiteral("VAMO") : QStringLiteral("VAMO — ") + label);
+    }
+}
+
+} // namespace qelt
