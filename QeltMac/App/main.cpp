@@ -1,4 +1,5 @@
 #include "Services/AppServices.h"
+#include "Services/FeatureLinks.h"
 #include "Services/LauncherBadge.h"
 #include "Services/RootView.h"
 #include "Services/TrayMenu.h"
@@ -145,9 +146,11 @@ int main(int argc, char** argv)
         }
     });
 
-    // When launching has finished: the updater, the container, then the wake observer.
+    // When launching has finished: the feature hooks, the updater, the container, then
+    // the wake observer. No call centre exists yet, so the call hooks stay empty.
     std::unique_ptr<qelt::WakeWatcher> wake;
     QTimer::singleShot(0, &services, [&] {
+        qelt::FeatureWiring::install(qelt::FeatureLinks::shared(), nullptr);
         updater.start();
         services.start();
         wake = std::make_unique<qelt::WakeWatcher>();

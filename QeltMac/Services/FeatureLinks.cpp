@@ -1,0 +1,88 @@
+#include "Services/FeatureLinks.h"
+
+#include <QtCore/QThread>
+#include <QtGui/QIcon>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+FeatureLinks& FeatureLinks::shared()
+{
+    Q_ASSERT(!qApp || QThread::currentThread() == qApp->thread());
+    static FeatureLinks links;
+    return links;
+}
+
+void FeatureWiring::install(FeatureLinks& links, CallStarter* calls)
+{
+    links.openUserCard = [](const QString& userId, PaneNavigator* nav) {
+        if (nav && nav->close)
+            nav->close();
+        UserCardRouter::shared().setUserId(userId);
+    };
+    if (calls) {
+        links.startChatCall = [calls](const ChatRoute& route, bool video) {
+            calls->startCall(route.chatId, video, route.title, route.type == QStringLiteral("direct"));
+        };
+        links.startDirectCall = [calls](const DirectChatTarget& target) {
+            calls->startCall(target.chatId, false, target.title, true);
+        };
+    }
+}
+
+UserCardRouter& UserCardRouter::shared()
+{
+    static auto* router = new UserCardRouter;
+    return *router;
+}
+
+void UserCardRouter::setUserId(std::optional<QString> id)
+{
+    if (m_userId == id)
+        return;
+    m_userId = std::move(id);
+    Q_EMIT userIdChanged();
+}
+
+PendingScreen::PendingScreen(const QString& title, QWidget* parent) : QWidget(parent), m_title(title)
+{
+    setObjectName(QStringLiteral("pendingScreen"));
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("title"));
+    QFont font = heading->font();
+    font.setBold(true);
+    heading->setFont(font);
+    layout->addWidget(heading);
+    layout->addStretch();
+    auto* hammer = new QLabel(this);
+    hammer->setPixmap(QIcon::fromTheme(QStringLiteral("applications-engineering")).pixmap(40, 40));
+    layout->addWidget(hammer, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
+    auto* text = new QLabel(FeatureLinks::inDevelopment, this);
+    text->setObjectName(QStringLiteral("notice"));
+    layout->addWidget(text, 0, Qt::AlignHCenter);
+    layout->addStretch();
+}
+
+QWidget* pageOrPending(const PageFactory& hook, const QString& title, QWidget* parent)
+{
+    const PageFactory held = hook; // the reader's own reference for this call
+    if (held)
+        return held(parent);
+    return new PendingScreen(title, parent);
+}
+
+void closePage(PaneNavigator* nav)
+{
+    if (!nav)
+        return;
+    if (nav->depth() >= 2)
+        nav->pop();
+    else if (nav->close)
+        nav->close();
+}
+
+} // namespace qelt

@@ -1,0 +1,100 @@
+#pragma once
+// The hooks through which one feature's view opens another feature's page or action.
+// Every hook is empty until FeatureWiring::install() fills it at launch; a reader asks
+// its hook at the moment of use and falls back to its own behaviour when it is empty
+// (a PendingScreen titled like the missing page, or a short notice).
+
+#include "Chats/ChatRoute.h"
+
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace qelt {
+
+struct DirectChatTarget {
+    QString chatId;
+    QString title;
+    std::optional<QString> peerId;
+};
+
+// The pane a view lives in: its page stack and the action that closes it.
+class PaneNavigator {
+public:
+    virtual ~PaneNavigator() = default;
+    virtual int depth() const = 0;
+    virtual void pop() = 0;
+    std::function<void()> close;
+};
+
+using PageFactory = std::function<QWidget*(QWidget* parent)>;
+
+struct FeatureLinks {
+    std::function<void(const QString& userId, PaneNavigator* nav)> openUserCard;
+    std::function<void(const ChatRoute& route, bool video)> startChatCall;
+    std::function<void(const DirectChatTarget& target)> startDirectCall;
+    PageFactory callDiagnosticsPage;
+    PageFactory profilePage;
+    PageFactory notificationsPage;
+    PageFactory launchAtLoginPage;
+    PageFactory blockedUsersPage;
+    PageFactory shortcutsPage;
+    // The media viewer's hook belongs to the viewer's own item type; it is added with it.
+
+    // The process's table; main thread only.
+    static FeatureLinks& shared();
+
+    static inline const QString inDevelopment = QStringLiteral("Экран в разработке");
+    static inline const QString callsLater = QStringLiteral("Скоро в версии для Linux");
+};
+
+// What the installed call hooks start.
+class CallStarter {
+public:
+    virtual ~CallStarter() = default;
+    virtual void startCall(const QString& chatId, bool video, const QString& title, bool direct) = 0;
+};
+
+namespace FeatureWiring {
+// Fills the hooks whose targets exist: the user card (through the router) and the
+// calls (through the starter, when one is given). The pages stay empty until their
+// features are built, so readers show their placeholders.
+void install(FeatureLinks& links, CallStarter* calls);
+} // namespace FeatureWiring
+
+// The user whose card the main window shows.
+class UserCardRouter final : public QObject {
+    Q_OBJECT
+public:
+    static UserCardRouter& shared();
+    const std::optional<QString>& userId() const { return m_userId; }
+    void setUserId(std::optional<QString> id);
+
+Q_SIGNALS:
+    void userIdChanged();
+
+private:
+    std::optional<QString> m_userId;
+};
+
+// The placeholder page: the title, a hammer and "Экран в разработке".
+class PendingScreen final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PendingScreen(const QString& title, QWidget* parent = nullptr);
+    QString title() const { return m_title; }
+
+private:
+    QString m_title;
+};
+
+// A page hook's page, or the placeholder titled like the page when the hook is empty.
+QWidget* pageOrPending(const PageFactory& hook, const QString& title, QWidget* parent);
+
+// The close action of a page pushed on a navigator: back when there is a page below,
+// else the pane's own close; nothing without a navigator.
+void closePage(PaneNavigator* nav);
+
+} // namespace qelt

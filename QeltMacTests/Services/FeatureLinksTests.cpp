@@ -1,0 +1,103 @@
+#include "Services/FeatureLinks.h"
+
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+struct Calls final : CallStarter {
+    struct Call {
+        QString chatId;
+        bool video;
+        QString title;
+        bool direct;
+    };
+    std::vector<Call> calls;
+    void startCall(const QString& chatId, bool video, const QString& title, bool direct) override
+    {
+        calls.push_back({chatId, video, title, direct});
+    }
+};
+
+struct Nav final : PaneNavigator {
+    int pages = 1;
+    int pops = 0;
+    int depth() const override { return pages; }
+    void pop() override { ++pops, --pages; }
+};
+
+TEST(FeatureLinks, EmptyPageHooksGiveThePlaceholderTitledLikeThePage)
+{
+    FeatureLinks links;
+    std::unique_ptr<QWidget> page(pageOrPending(links.profilePage, QStringLiteral("Профиль"), nullptr));
+    auto* pending = qobject_cast<PendingScreen*>(page.get());
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("Профиль"));
+    EXPECT_EQ(pending->findChild<QLabel*>(QStringLiteral("notice"))->text(), QStringLiteral("Экран в разработке"));
+
+    links.profilePage = [](QWidget* parent) { return new QLabel(QStringLiteral("настоящая"), parent); };
+    std::unique_ptr<QWidget> real(pageOrPending(links.profilePage, QStringLiteral("Профиль"), nullptr));
+    EXPECT_EQ(qobject_cast<PendingScreen*>(real.get()), nullptr);
+}
+
+TEST(FeatureLinks, InstalledCallHooksMarkOnlyExactlyDirectRoutesDirect)
+{
+    FeatureLinks links;
+    Calls calls;
+    FeatureWiring::install(links, &calls);
+    ChatRoute route;
+    route.chatId = QStringLiteral("c1");
+    route.title = QStringLiteral("Мама");
+    for (const char* type : {"direct", "Direct", "group"}) {
+        route.type = QString::fromLatin1(type);
+        links.startChatCall(route, true);
+    }
+    links.startDirectCall({QStringLiteral("c2"), QStringLiteral("Папа"), QStringLiteral("p2")});
+    ASSERT_EQ(calls.calls.size(), 4u);
+    EXPECT_TRUE(calls.calls[0].direct);
+    EXPECT_FALSE(calls.calls[1].direct);
+    EXPECT_FALSE(calls.calls[2].direct);
+    EXPECT_TRUE(calls.calls[0].video);
+    EXPECT_EQ(calls.calls[3].chatId, QStringLiteral("c2"));
+    EXPECT_FALSE(calls.calls[3].video);
+    EXPECT_TRUE(calls.calls[3].direct);
+
+    FeatureLinks without;
+    FeatureWiring::install(without, nullptr);
+    EXPECT_FALSE(without.startChatCall); // readers show their notice
+}
+
+TEST(FeatureLinks, TheUserCardClosesTheCallingPaneFirst)
+{
+    FeatureLinks links;
+    FeatureWiring::install(links, nullptr);
+    Nav nav;
+    std::vector<QString> order;
+    nav.close = [&] { order.push_back(UserCardRouter::shared().userId().value_or("none")); };
+    UserCardRouter::shared().setUserId(std::nullopt);
+    links.openUserCard(QStringLiteral("u7"), &nav);
+    EXPECT_EQ(order, (std::vector<QString>{"none"}));
+    EXPECT_EQ(UserCardRouter::shared().userId(), QStringLiteral("u7"));
+    links.openUserCard(QStringLiteral("u8"), nullptr);
+    EXPECT_EQ(UserCardRouter::shared().userId(), QStringLiteral("u8"));
+}
+
+TEST(FeatureLinks, AClosingPagePopsWhenThereIsAPageBelowElseClosesThePane)
+{
+    Nav nav;
+    int closes = 0;
+    nav.close = [&] { ++closes; };
+    nav.pages = 2;
+    closePage(&nav);
+    EXPECT_EQ(nav.pops, 1);
+    EXPECT_EQ(closes, 0);
+    closePage(&nav);
+    EXPECT_EQ(nav.pops, 1);
+    EXPECT_EQ(closes, 1);
+    closePage(nullptr);
+}
+
+} // namespace
