@@ -27,7 +27,9 @@ Q_LOGGING_CATEGORY(lcApp, "ru.soluvan.qelt.app")
 namespace {
 
 // With QELT_STARTUP_PROBE set, prints "painted" once a page past the waiting one
-// (sign-in or the chats) has been painted: what scripts/bench-startup times.
+// (sign-in or the chats) has been painted, which scripts/bench-startup times, and
+// "page <n>" and "chats <n>" on every new page and chat list, which the restart
+// test follows.
 class StartupProbe final : public QObject {
 public:
     explicit StartupProbe(const qelt::RootView& root) : m_root(root) {}
@@ -112,6 +114,17 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("QELT_STARTUP_PROBE")) {
         probe = std::make_unique<StartupProbe>(*root);
         app.installEventFilter(probe.get());
+        auto say = [](const QString& line) {
+            std::fputs(qPrintable(line + u'\n'), stdout);
+            std::fflush(stdout);
+        };
+        QObject::connect(root, &qelt::RootView::pageChanged, probe.get(),
+                         [say](qelt::RootPage page) { say(QStringLiteral("page %1").arg(int(page))); });
+        QObject::connect(&services, &qelt::AppServices::opened, probe.get(), [&services, say, &probe] {
+            QObject::connect(services.chatList(), &qelt::ChatListPort::chatsChanged, probe.get(), [&services, say] {
+                say(QStringLiteral("chats %1").arg(services.chatList()->chats().size()));
+            });
+        });
     }
     QMenu* help = window.menuBar()->addMenu(QStringLiteral("Справка"));
     help->addAction(qelt::makeCheckForUpdatesAction(updater, help));

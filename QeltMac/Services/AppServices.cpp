@@ -1,6 +1,7 @@
 #include "Services/AppServices.h"
 
 #include "Services/PlaceholderServices.h"
+#include "Services/StoreChatList.h"
 
 #include "Account/LegalStore.h"
 #include "Account/LocalSettingsStore.h"
@@ -238,7 +239,7 @@ QCoro::Task<void> AppServices::open()
     noteBuilt(QStringLiteral("chatStore"));
 
     m_chatList = m_n.makeChatList ? m_n.makeChatList(*m_chatsAPI, *m_chatStore, *m_socket)
-                                  : std::make_unique<PlaceholderChatList>();
+                                  : std::make_unique<StoreChatList>(*m_chatsAPI, *m_chatStore, *m_socket);
     noteBuilt(QStringLiteral("chatList"));
     auto myId = [this]() -> std::optional<QString> {
         if (const auto user = m_auth->user())

@@ -18,8 +18,7 @@
 
 namespace qelt {
 
-// The chat list store, as the container drives it.
-// SLOT: ChatListStore (QeltCore/ChatList) is adapted here once it has landed.
+// The chat list store, as the container drives it (StoreChatList); tests give a spy.
 class ChatListPort : public QObject, public ChatOutboxListPort {
     Q_OBJECT
 public:

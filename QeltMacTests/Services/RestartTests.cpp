@@ -1,0 +1,129 @@
+// The program killed at any moment comes back signed in, with its chats.
+
+#include "Secrets/FlutterKeychain.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+
+#include "Harness/SecretServiceFixture.h"
+#include "Harness/TestServer.h"
+
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class RestartTest : public SecretServiceTest {
+protected:
+    void SetUp() override
+    {
+        SecretServiceTest::SetUp();
+        if (IsSkipped())
+            return;
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
+        server->control("POST", QStringLiteral("/api/__chats/chat"),
+                        {{"id", "c1"}, {"type", "direct"}, {"title", "Борис"}, {"members", QJsonArray{"u1", "u2"}},
+                         {"peerId", "u2"}});
+        // A stored sign-in, as a previous run leaves it.
+        UserDefaults defaults;
+        LocalSettings settings(defaults);
+        FlutterKeychain keychain(FlutterKeychain::flutterService);
+        TokenStore tokens(keychain, settings);
+        const auto [access, refresh] = server->issueTokens(QStringLiteral("u1"));
+        tokens.save(access, refresh);
+        defaults.flush();
+    }
+
+    void TearDown() override
+    {
+        if (!server)
+            return;
+        FlutterKeychain keychain(FlutterKeychain::flutterService);
+        for (const QString& key : {TokenStore::Key::access, TokenStore::Key::refresh, TokenStore::Key::user})
+            keychain.remove(key);
+    }
+
+    void launch(QProcess& app)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QELT_API_BASE_URL"), server->baseURL().toString().chopped(4));
+        env.insert(QStringLiteral("QELT_STARTUP_PROBE"), QStringLiteral("1"));
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(QELT_APP_BINARY), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+    }
+
+    // Reads the program's lines until one equals the wanted one; false when it never came.
+    static bool readUntil(QProcess& app, const QByteArray& wanted)
+    {
+        return readUntil(app, [&wanted](const QByteArray& line) { return line == wanted; });
+    }
+
+    static bool readUntil(QProcess& app, const std::function<bool(const QByteArray&)>& wanted)
+    {
+        QStringList seen;
+        QDeadlineTimer deadline(std::chrono::seconds(30));
+        while (!deadline.hasExpired()) {
+            while (app.canReadLine()) {
+                const QByteArray line = app.readLine().trimmed();
+                if (wanted(line))
+                    return true;
+                seen << QString::fromUtf8(line);
+            }
+            if (app.state() != QProcess::Running)
+                break;
+            app.waitForReadyRead(200);
+        }
+        ADD_FAILURE() << "lines seen: " << seen.join(", ").toStdString();
+        return false;
+    }
+
+    static void killNow(QProcess& app)
+    {
+        app.kill(); // SIGKILL: no clean-up runs
+        app.waitForFinished(10000);
+    }
+
+    std::unique_ptr<TestServer> server;
+};
+
+TEST_F(RestartTest, KilledAtAnyMomentItComesBackSignedInWithItsChats)
+{
+    const QByteArray mainPage = "page 3";
+    // The list holds the seeded chat beside the server's own ones.
+    auto someChats = [](const QByteArray& line) { return line.startsWith("chats ") && line != "chats 0"; };
+    for (const QByteArray& point : {QByteArray(), QByteArray("page 3"), QByteArray("painted")}) {
+        SCOPED_TRACE(point.isEmpty() ? "at once" : point.constData());
+        QProcess app;
+        launch(app);
+        if (!point.isEmpty()) {
+            ASSERT_TRUE(readUntil(app, point));
+        }
+        killNow(app);
+    }
+    {
+        QProcess app;
+        launch(app);
+        ASSERT_TRUE(readUntil(app, someChats));
+        killNow(app);
+    }
+    // The server's list fails now: the chats come from this computer.
+    server->force(QStringLiteral("/api/chats"), TestServer::Answer(500, "{}", {}, 0, {}, 10));
+    QProcess app;
+    launch(app);
+    EXPECT_TRUE(readUntil(app, mainPage));
+    EXPECT_TRUE(readUntil(app, someChats));
+    app.terminate();
+    if (!app.waitForFinished(10000))
+        killNow(app);
+}
+
+} // namespace
