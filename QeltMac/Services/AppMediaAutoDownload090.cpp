@@ -1,0 +1,107 @@
+#include "Services/AppMediaAutoDownload090.h"
+
+#include <QtCore/QTimer>
+
+namespace qelt {
+
+std::optional<MediaAutoDownloadAuthority090> MediaAutoDownloadAuthority090::make(const QString& owner,
+                                                                                const APIRequestSession& session,
+                                                                                bool sessionIsCurrent)
+{
+    if (owner.isEmpty() || session.scope.user != owner || !sessionIsCurrent)
+        return std::nullopt;
+    return MediaAutoDownloadAuthority090{owner, session};
+}
+
+AppMediaAutoDownload090::AppMediaAutoDownload090(MediaAutoDownloadEngine090& engine,
+                                                 MediaAutoDownloadInputs090 inputs, QObject* parent)
+    : QObject(parent), m_engine(engine), m_in(std::move(inputs))
+{
+}
+
+void AppMediaAutoDownload090::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_foreground = m_in.applicationActive && m_in.applicationActive();
+    refreshOwner();
+    m_engine.setExecutionAllowed(m_foreground);
+}
+
+void AppMediaAutoDownload090::setForeground(bool foreground)
+{
+    m_foreground = foreground;
+    if (foreground)
+        refreshOwner();
+    m_engine.setExecutionAllowed(m_foreground);
+}
+
+void AppMediaAutoDownload090::refreshOwner()
+{
+    // A later turn makes every earlier one do nothing.
+    const quint64 turn = ++m_ownerTurn;
+    QTimer::singleShot(0, this, [this, turn] {
+        if (turn != m_ownerTurn)
+            return;
+        const auto user = m_in.userId();
+        if (!m_in.signedIn() || !user) {
+            m_engine.setOwner(std::nullopt);
+            return;
+        }
+        const APIRequestSession session = m_in.currentSession();
+        m_engine.setOwner(MediaAutoDownloadAuthority090::make(*user, session, m_in.isCurrent(session)));
+    });
+}
+
+bool AppMediaAutoDownload090::sessionMatches(const APIRequestSession& session) const
+{
+    return session.scope.user == m_in.userId();
+}
+
+void AppMediaAutoDownload090::handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session)
+{
+    if (!m_in.isCurrent(session) || !m_in.signedIn() || !sessionMatches(session))
+        return;
+    if (messages.size() > maxOffered)
+        messages.erase(messages.begin(), messages.end() - maxOffered);
+    std::vector<ChatMessage> kept;
+    for (ChatMessage& message : messages) {
+        if (m_in.hidesAuthor && m_in.hidesAuthor(message.senderId))
+            continue;
+        if (m_in.isReportedMessage && m_in.isReportedMessage(message.id))
+            continue;
+        kept.push_back(std::move(message));
+    }
+    m_engine.enqueue(kept, session);
+}
+
+void AppMediaAutoDownload090::handleSocketEvent(const SocketEvent& event)
+{
+    if (!event.originalSession084)
+        return;
+    const APIRequestSession& session = *event.originalSession084;
+    if (!m_in.isCurrent(session) || !m_in.signedIn() || !sessionMatches(session))
+        return;
+    if (event.name == SocketEvent::connected) {
+        refreshOwner();
+    } else if (event.name == QStringLiteral("chat:updated") || event.name == QStringLiteral("message:deleted") ||
+               event.name == QStringLiteral("message:edited")) {
+        m_engine.cancelPending();
+    } else if (event.name == QStringLiteral("message:new")) {
+        if (auto message = ChatMessage::fromJSON(event.data, Date::now()))
+            handleIncoming({std::move(*message)}, session);
+    }
+}
+
+void AppMediaAutoDownload090::listsChanged()
+{
+    m_engine.cancelPending();
+}
+
+void AppMediaAutoDownload090::networkChanged(const MediaAutoDownloadContext090& context)
+{
+    m_engine.updateContext(context);
+}
+
+} // namespace qelt

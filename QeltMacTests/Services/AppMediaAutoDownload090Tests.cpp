@@ -1,0 +1,137 @@
+#include "Services/AppMediaAutoDownload090.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+struct Engine final : MediaAutoDownloadEngine090 {
+    std::vector<std::optional<MediaAutoDownloadAuthority090>> owners;
+    std::vector<bool> allowed;
+    int cancels = 0;
+    std::vector<std::vector<ChatMessage>> batches;
+    void updateContext(const MediaAutoDownloadContext090&) override {}
+    void setOwner(std::optional<MediaAutoDownloadAuthority090> owner) override { owners.push_back(owner); }
+    void setExecutionAllowed(bool on) override { allowed.push_back(on); }
+    void cancelPending() override { ++cancels; }
+    void enqueue(const std::vector<ChatMessage>& messages, const APIRequestSession&) override
+    {
+        batches.push_back(messages);
+    }
+};
+
+APIRequestSession sessionOf(std::optional<QString> user, quint64 generation = 1)
+{
+    APIRequestSession s;
+    s.scope.user = std::move(user);
+    s.scope.generation = generation;
+    return s;
+}
+
+ChatMessage message(int i, QString sender = QStringLiteral("u2"))
+{
+    ChatMessage m;
+    m.id = QStringLiteral("m%1").arg(i);
+    m.senderId = std::move(sender);
+    return m;
+}
+
+class BindingTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AppMediaAutoDownload090> binding()
+    {
+        MediaAutoDownloadInputs090 in;
+        in.currentSession = [this] { return current; };
+        in.isCurrent = [this](const APIRequestSession& s) { return s == current; };
+        in.signedIn = [this] { return user.has_value(); };
+        in.userId = [this] { return user; };
+        in.hidesAuthor = [](const QString& sender) { return sender == QStringLiteral("blocked"); };
+        in.isReportedMessage = [](const QString& id) { return id == QStringLiteral("m3"); };
+        in.applicationActive = [this] { return active; };
+        return std::make_unique<AppMediaAutoDownload090>(engine, in);
+    }
+    static void turn() { QCoreApplication::processEvents(); }
+
+    Engine engine;
+    std::optional<QString> user = QStringLiteral("u1");
+    APIRequestSession current = sessionOf(QStringLiteral("u1"));
+    bool active = false;
+};
+
+TEST_F(BindingTest, StartsOnceAndRunsOnlyInTheForeground)
+{
+    auto owned = binding();
+    auto& b = *owned;
+    b.start();
+    b.start();
+    turn();
+    EXPECT_EQ(engine.allowed, (std::vector<bool>{false}));
+    ASSERT_EQ(engine.owners.size(), 1u);
+    EXPECT_EQ(engine.owners[0]->owner, QStringLiteral("u1"));
+    b.setForeground(true);
+    b.setForeground(false);
+    EXPECT_EQ(engine.allowed, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(BindingTest, RapidOwnerRefreshesCollapseAndSignOutClearsTheOwner)
+{
+    auto owned = binding();
+    auto& b = *owned;
+    b.refreshOwner();
+    b.refreshOwner();
+    user.reset();
+    b.refreshOwner();
+    turn();
+    ASSERT_EQ(engine.owners.size(), 1u);
+    EXPECT_FALSE(engine.owners[0]);
+    user = QStringLiteral("u9"); // another user than the session's
+    b.refreshOwner();
+    turn();
+    EXPECT_FALSE(engine.owners.back());
+}
+
+TEST_F(BindingTest, OffersTheLast64FilteredUnderTheCurrentSessionOnly)
+{
+    auto owned = binding();
+    auto& b = *owned;
+    std::vector<ChatMessage> batch;
+    for (int i = 0; i < 65; ++i)
+        batch.push_back(message(i, i == 5 ? QStringLiteral("blocked") : QStringLiteral("u2")));
+    b.handleIncoming(batch, current);
+    ASSERT_EQ(engine.batches.size(), 1u);
+    EXPECT_EQ(engine.batches[0].size(), 62u); // m0 dropped by the cap, m3 reported, m5 hidden
+    EXPECT_EQ(engine.batches[0].front().id, QStringLiteral("m1"));
+
+    b.handleIncoming({message(1, QStringLiteral("blocked"))}, current);
+    ASSERT_EQ(engine.batches.size(), 2u);
+    EXPECT_TRUE(engine.batches[1].empty());
+
+    b.handleIncoming({message(1)}, sessionOf(QStringLiteral("u1"), 7)); // stale
+    b.handleIncoming({message(1)}, sessionOf(QStringLiteral("u2")));    // another user's
+    EXPECT_EQ(engine.batches.size(), 2u);
+}
+
+TEST_F(BindingTest, SocketEventsCancelOfferOrRefreshUnderTheCurrentSession)
+{
+    auto owned = binding();
+    auto& b = *owned;
+    for (const char* name : {"chat:updated", "message:deleted", "message:edited", "typing"})
+        b.handleSocketEvent({QString::fromLatin1(name), JSONValue(), current});
+    EXPECT_EQ(engine.cancels, 3);
+    b.handleSocketEvent({QStringLiteral("chat:updated"), JSONValue(), sessionOf(QStringLiteral("u1"), 9)});
+    b.handleSocketEvent({QStringLiteral("chat:updated"), JSONValue(), std::nullopt});
+    EXPECT_EQ(engine.cancels, 3);
+    b.handleSocketEvent({SocketEvent::connected, JSONValue(), current});
+    turn();
+    EXPECT_EQ(engine.owners.size(), 1u);
+    b.handleSocketEvent({QStringLiteral("message:new"), JSONValue::fromData(R"({"id":"n1","chatId":"c1","senderId":"u2","text":"hi","createdAt":"2026-01-01T10:00:00.000Z"})"),
+                         current});
+    b.handleSocketEvent({QStringLiteral("message:new"), JSONValue::fromData("[]"), current});
+    ASSERT_EQ(engine.batches.size(), 1u);
+    EXPECT_EQ(engine.batches[0][0].id, QStringLiteral("n1"));
+}
+
+} // namespace
