@@ -23,17 +23,23 @@ def start_server():
 
 def launch(program, env):
     began = time.monotonic()
-    child = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    log = open(os.path.join(os.environ["HOME"], "launch.log"), "wb")
+    child = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=log)
     deadline = began + 60
     line = b""
+    seen = []
     while not line.startswith(b"painted"):
         left = deadline - time.monotonic()
         if left <= 0 or child.poll() is not None:
             stop(child)
-            sys.exit(f"{program} painted nothing")
+            log.close()
+            with open(log.name, "rb") as seen:
+                sys.stderr.write(seen.read().decode(errors="replace")[-2000:])
+            sys.exit(f"{program} painted nothing (exit status {child.returncode}; said {seen})")
         ready, _, _ = select.select([child.stdout], [], [], left)
         if ready:
             line = child.stdout.readline()
+            seen.append(line.strip().decode(errors="replace"))
     return child, time.monotonic() - began
 
 
