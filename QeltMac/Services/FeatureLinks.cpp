@@ -17,7 +17,7 @@ FeatureLinks& FeatureLinks::shared()
 
 void FeatureWiring::install(FeatureLinks& links, CallStarter* calls)
 {
-    links.openUserCard = [](const QString& userId, PaneNavigator* nav) {
+    links.openUserCard = [](const QString& userId, FeaturePane* nav) {
         if (nav && nav->close)
             nav->close();
         UserCardRouter::shared().setUserId(userId);
@@ -75,7 +75,7 @@ QWidget* pageOrPending(const PageFactory& hook, const QString& title, QWidget* p
     return new PendingScreen(title, parent);
 }
 
-void closePage(PaneNavigator* nav)
+void closePage(FeaturePane* nav)
 {
     if (!nav)
         return;

@@ -20,10 +20,10 @@ struct DirectChatTarget {
     std::optional<QString> peerId;
 };
 
-// The pane a view lives in: its page stack and the action that closes it.
-class PaneNavigator {
+// The pane a view lives in, as the hooks see it: its page stack and the action that closes it.
+class FeaturePane {
 public:
-    virtual ~PaneNavigator() = default;
+    virtual ~FeaturePane() = default;
     virtual int depth() const = 0;
     virtual void pop() = 0;
     std::function<void()> close;
@@ -32,7 +32,7 @@ public:
 using PageFactory = std::function<QWidget*(QWidget* parent)>;
 
 struct FeatureLinks {
-    std::function<void(const QString& userId, PaneNavigator* nav)> openUserCard;
+    std::function<void(const QString& userId, FeaturePane* nav)> openUserCard;
     std::function<void(const ChatRoute& route, bool video)> startChatCall;
     std::function<void(const DirectChatTarget& target)> startDirectCall;
     PageFactory callDiagnosticsPage;
@@ -95,6 +95,6 @@ QWidget* pageOrPending(const PageFactory& hook, const QString& title, QWidget* p
 
 // The close action of a page pushed on a navigator: back when there is a page below,
 // else the pane's own close; nothing without a navigator.
-void closePage(PaneNavigator* nav);
+void closePage(FeaturePane* nav);
 
 } // namespace qelt

@@ -22,7 +22,7 @@ struct Calls final : CallStarter {
     }
 };
 
-struct Nav final : PaneNavigator {
+struct Nav final : FeaturePane {
     int pages = 1;
     int pops = 0;
     int depth() const override { return pages; }
