@@ -712,6 +712,31 @@ public:
     // name are left out, and a database error answers what was found before it.
     QCoro::Task<QHash<QString, QString>> senderNames(std::vector<std::pair<QString, QString>> chatSenders, int scan);
 
+    // --- live message events in bursts ---
+
+    struct LiveEvent1851 {
+        SocketProjection1851 projection;
+        QString chatId;
+    };
+    struct LiveOutcome1851 {
+        // What project1851 would answer for the event.
+        bool applied = false;
+        // The pending local message a new one answered, read before it was stored.
+        std::optional<ChatMessage> accepted;
+    };
+    struct LiveBurst1851 {
+        // The generation every event was checked against; -1 when none passed.
+        qint64 generation = -1;
+        std::vector<LiveOutcome1851> outcomes; // one per event, in order
+    };
+    // Applies the events in their order in one access and one guarded transaction
+    // (lease taken inside it): each passes the checks of project1851 on its own
+    // against the generation stored when the access began, and an event that fails
+    // is rolled back alone. Nothing is written when the lease is refused; that and
+    // other errors of the transaction are thrown.
+    QCoro::Task<LiveBurst1851> projectBurst1851(std::vector<LiveEvent1851> events, QString expectedOwner,
+                                                std::optional<CapturedAuthCommit084> commit = std::nullopt);
+
     DatabaseQueue& queue() { return *m_queue; }
 
 private:

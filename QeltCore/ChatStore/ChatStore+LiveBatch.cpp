@@ -1,0 +1,83 @@
+#include "ChatStore/ChatStore.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace qelt {
+
+Q_DECLARE_LOGGING_CATEGORY(lcChatStore)
+
+namespace {
+
+// The pending row a new message answers: same local id, same sender.
+std::optional<ChatMessage> pendingMatch(const ChatStore& store, Database& db, const QString& chatId,
+                                        const ChatMessage& incoming, const std::optional<QString>& owner)
+{
+    Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE chatId = ? AND pending = 1 ORDER BY createdAt"));
+    s.bind(1, chatId);
+    while (s.step()) {
+        const std::optional<ChatMessage> m = ChatStore::decodedMessageIfValid(s.blob(0));
+        if (!m)
+            continue;
+        ChatMessage local = store.rebasedIfOwnPending(*m, owner);
+        if (local.isLocal() && local.id == *incoming.clientId && local.senderId == incoming.senderId)
+            return local;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<LiveEvent1851> events,
+                                                                  QString expectedOwner,
+                                                                  std::optional<CapturedAuthCommit084> commit)
+{
+    auto body = [this, events = std::move(events)](Database& db, const Expected& e) -> std::pair<LiveBurst1851, bool> {
+        LiveBurst1851 burst;
+        burst.outcomes.resize(events.size());
+        if (m_accountUncertain.load())
+            return {std::move(burst), false};
+        // No other access runs inside this one: the generation read here is the one
+        // every event of the burst is checked against.
+        const qint64 generation = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
+        burst.generation = generation;
+        bool wrote = false;
+        for (size_t i = 0; i < events.size(); ++i) {
+            const LiveEvent1851& event = events[i];
+            // Each event passes the same checks as a single projection would.
+            const std::optional<QString> owner = storedOwner(db);
+            if (m_accountUncertain.load() || generation < 0 || !generationMatches(db, generation) || !owner
+                || !e.owner || *owner != *e.owner)
+                continue;
+            // One failing event rolls back alone; the others keep their writes.
+            db.execute(QStringLiteral("SAVEPOINT liveEvent"));
+            try {
+                std::optional<ChatMessage> match;
+                const SocketProjection1851& p = event.projection;
+                if (p.kind == SocketProjection1851::Kind::incoming && p.message.clientId)
+                    match = pendingMatch(*this, db, event.chatId, p.message, owner);
+                const std::pair<bool, bool> result = projectEvent(db, p, event.chatId);
+                if (result.second) {
+                    db.execute(QStringLiteral("RELEASE liveEvent"));
+                    wrote = true;
+                } else {
+                    db.execute(QStringLiteral("ROLLBACK TO liveEvent"));
+                    db.execute(QStringLiteral("RELEASE liveEvent"));
+                }
+                burst.outcomes[i].applied = result.first;
+                burst.outcomes[i].accepted = std::move(match);
+            } catch (const std::exception& error) {
+                qCDebug(lcChatStore) << "a live event was not stored:" << error.what();
+                db.execute(QStringLiteral("ROLLBACK TO liveEvent"));
+                db.execute(QStringLiteral("RELEASE liveEvent"));
+                burst.outcomes[i] = {};
+            }
+        }
+        return {std::move(burst), wrote};
+    };
+    Expected expected(-1, std::move(expectedOwner), std::move(commit));
+    auto writing = guardedWrite<LiveBurst1851>(std::move(expected), std::move(body));
+    Guarded<LiveBurst1851> result = co_await std::move(writing);
+    co_return std::move(result.value);
+}
+
+} // namespace qelt
