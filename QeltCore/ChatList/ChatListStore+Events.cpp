@@ -65,7 +65,11 @@ void ChatListStore::onEvent(const SocketEvent& event)
         return;
     }
     const bool isMessage = name == messageNew || name == messageDeleted || name == messageEdited;
-    if (isMessage || name == chatUpdated) {
+    if (isMessage) {
+        if (const std::optional<APIRequestSession> session = eventSession(event))
+            enqueueEventWork(EventWork{{}, event, *session});
+    }
+    if (name == chatUpdated) {
         if (const std::optional<APIRequestSession> session = eventSession(event)) {
             QPointer<ChatListStore> self(this);
             const APIRequestSession s = *session;
@@ -99,6 +103,11 @@ void ChatListStore::onEvent(const SocketEvent& event)
 // the events of one connection applied in their order.
 void ChatListStore::enqueueEventWork(std::function<QCoro::Task<void>()> work)
 {
+    enqueueEventWork(EventWork{std::move(work), std::nullopt, {}});
+}
+
+void ChatListStore::enqueueEventWork(EventWork work)
+{
     m_eventWork.push_back(std::move(work));
     if (!m_eventPumpRunning)
         pumpEventWork();
@@ -109,7 +118,25 @@ QCoro::Task<void> ChatListStore::pumpEventWork()
     QPointer<ChatListStore> self(this);
     m_eventPumpRunning = true;
     while (self && !self->m_eventWork.empty()) {
-        std::function<QCoro::Task<void>()> work = std::move(self->m_eventWork.front());
+        if (self->m_eventWork.front().message) {
+            // The message events waiting in line behind each other, of one sign-in,
+            // go to the database in one access, still in their order.
+            std::vector<EventWork> burst;
+            const APIRequestSession session = self->m_eventWork.front().session;
+            while (!self->m_eventWork.empty() && self->m_eventWork.front().message
+                   && self->m_eventWork.front().session == session && burst.size() < messageBurstLimit) {
+                burst.push_back(std::move(self->m_eventWork.front()));
+                self->m_eventWork.pop_front();
+            }
+            try {
+                auto applying = self->applyMessageBurst(std::move(burst));
+                co_await std::move(applying);
+            } catch (const std::exception& e) {
+                qCDebug(lcChatList) << "realtime message events were not applied:" << e.what();
+            }
+            continue;
+        }
+        std::function<QCoro::Task<void>()> work = std::move(self->m_eventWork.front().work);
         self->m_eventWork.pop_front();
         try {
             auto running = work();
@@ -154,96 +181,120 @@ QCoro::Task<void> ChatListStore::onConnected(APIRequestSession session)
 
 QCoro::Task<void> ChatListStore::onChatOrMessage(SocketEvent event, APIRequestSession session)
 {
-    QPointer<ChatListStore> self(this);
-    if (event.name != chatUpdated) {
-        auto projecting = projectMessage(event, session);
-        co_await std::move(projecting);
-        if (!self)
-            co_return;
-        const std::optional<QString> chatId = textMember(event.data, u"chatId");
-        if (chatId && !chatId->isEmpty())
-            pushSync076().invalidate(*chatId);
-    } else {
-        applyChatUpdate(event.data);
-    }
+    applyChatUpdate(event.data);
     refreshAfterEvent(session);
+    co_return;
 }
 
-QCoro::Task<void> ChatListStore::projectMessage(SocketEvent event, APIRequestSession eventSession)
+namespace {
+
+// The event's projection when it may be written for the owner; none (logged) when not.
+std::optional<ChatStore::LiveEvent1851> liveProjection(const APIClient& client, const PushMessageReaders076* readers,
+                                                       const SocketEvent& event, const std::optional<QString>& owner)
 {
-    QPointer<ChatListStore> self(this);
-    const std::optional<QString> owner = myId();
     if (!owner)
-        co_return;
+        return std::nullopt;
     // Only an event of a known sign-in is written into the database.
     if (!event.originalSession084)
-        co_return;
-    const APIRequestSession session = *event.originalSession084;
-    if (!client().isCurrent(session) || (session.scope.user && *session.scope.user != *owner))
-        co_return;
-    Q_UNUSED(eventSession);
+        return std::nullopt;
+    const APIRequestSession& session = *event.originalSession084;
+    if (!client.isCurrent(session) || (session.scope.user && *session.scope.user != *owner))
+        return std::nullopt;
     const std::optional<QString> chatId = textMember(event.data, u"chatId");
     if (!chatId || !isPushIdentifier(*chatId)) {
         qCInfo(lcChatList) << "ignored" << event.name << "without a usable chat id";
-        co_return;
+        return std::nullopt;
     }
-    std::optional<SocketProjection1851> projection;
     if (event.name == messageDeleted) {
         const std::optional<QString> id = textMember(event.data, u"id");
         if (!id || id->isEmpty()) {
             qCInfo(lcChatList) << "ignored" << event.name << "without a message id";
-            co_return;
+            return std::nullopt;
         }
-        projection = SocketProjection1851::deleted(*id);
-    } else {
-        std::optional<ChatMessage> message;
-        if (m_companions.readers)
-            message = m_companions.readers->decodedCore(event.data, *chatId);
-        if (!message) {
-            qCInfo(lcChatList) << "ignored" << event.name << "whose message did not read";
-            co_return;
-        }
-        projection = event.name == messageNew ? SocketProjection1851::incoming(*message)
-                                              : SocketProjection1851::edit(*message);
+        return ChatStore::LiveEvent1851{SocketProjection1851::deleted(*id), *chatId};
+    }
+    std::optional<ChatMessage> message;
+    if (readers)
+        message = readers->decodedCore(event.data, *chatId);
+    if (!message) {
+        qCInfo(lcChatList) << "ignored" << event.name << "whose message did not read";
+        return std::nullopt;
+    }
+    return ChatStore::LiveEvent1851{event.name == messageNew ? SocketProjection1851::incoming(std::move(*message))
+                                                             : SocketProjection1851::edit(std::move(*message)),
+                                    *chatId};
+}
+
+} // namespace
+
+// Every event of the burst is checked here as it would be alone; the ones that may be
+// written are projected in one database access, and the list and the companions hear
+// of each in the order the events came.
+QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
+{
+    QPointer<ChatListStore> self(this);
+    const std::optional<QString> owner = myId();
+    std::vector<ChatStore::LiveEvent1851> events;
+    std::vector<QString> projectedChats;
+    std::optional<APIRequestSession> session;
+    for (const EventWork& work : burst) {
+        std::optional<ChatStore::LiveEvent1851> live =
+            liveProjection(client(), m_companions.readers.get(), *work.message, owner);
+        if (!live)
+            continue;
+        // The pump gathers the events of one sign-in, so their own sessions agree.
+        if (session && !(*session == *work.message->originalSession084))
+            continue;
+        session = *work.message->originalSession084;
+        projectedChats.push_back(live->chatId);
+        events.push_back(std::move(*live));
     }
 
-    auto generationRead = m_store.sessionGeneration();
-    const qint64 generation = co_await std::move(generationRead);
-    if (!self || !client().isCurrent(session))
-        co_return;
-    std::optional<ChatMessage> match;
-    if (projection->kind == SocketProjection1851::Kind::incoming && projection->message.clientId) {
-        auto pendingRead = m_store.pendingMessages(*chatId);
-        const std::vector<ChatMessage> pending = co_await std::move(pendingRead);
-        if (!self || !client().isCurrent(session))
+    if (!events.empty()) {
+        std::optional<ChatStore::LiveBurst1851> stored;
+        try {
+            auto projecting = m_store.projectBurst1851(std::move(events), *owner, client().commitCapture(*session));
+            stored = co_await std::move(projecting);
+        } catch (const std::exception& e) {
+            qCDebug(lcChatList) << "live message events were not stored:" << e.what();
+        }
+        if (!self)
             co_return;
-        for (const ChatMessage& local : pending) {
-            if (local.isLocal() && local.id == *projection->message.clientId
-                && local.senderId == projection->message.senderId) {
-                match = local;
-                break;
+        bool anyApplied = false;
+        if (stored)
+            for (const ChatStore::LiveOutcome1851& outcome : stored->outcomes)
+                anyApplied = anyApplied || outcome.applied;
+        if (anyApplied && client().isCurrent(*session)) {
+            // A wipe right after the write leaves nothing to announce.
+            auto generationAgain = m_store.sessionGeneration();
+            const qint64 generationNow = co_await std::move(generationAgain);
+            if (!self)
+                co_return;
+            if (client().isCurrent(*session) && generationNow == stored->generation) {
+                for (size_t i = 0; i < stored->outcomes.size(); ++i) {
+                    const ChatStore::LiveOutcome1851& outcome = stored->outcomes[i];
+                    if (!outcome.applied)
+                        continue;
+                    if (outcome.accepted)
+                        Q_EMIT inboxAccepted120(*outcome.accepted, *session, stored->generation);
+                    if (!self || !client().isCurrent(*session))
+                        break;
+                    if (const std::optional<PushTarget076> target =
+                            PushTarget076::validated(projectedChats[i], std::nullopt))
+                        inbox120().enqueue(*target, *owner, *session, std::nullopt, true);
+                }
+                if (!self)
+                    co_return;
             }
         }
     }
-    bool applied = false;
-    try {
-        auto projecting = m_store.project1851(*projection, *chatId, generation, *owner, client().commitCapture(session));
-        applied = co_await std::move(projecting);
-    } catch (const std::exception& e) {
-        qCDebug(lcChatList) << "a live" << event.name << "was not stored:" << e.what();
+
+    for (const EventWork& work : burst) {
+        const std::optional<QString> chatId = textMember(work.message->data, u"chatId");
+        if (chatId && !chatId->isEmpty())
+            pushSync076().invalidate(*chatId);
+        refreshAfterEvent(work.session);
     }
-    if (!self || !applied)
-        co_return;
-    auto generationAgain = m_store.sessionGeneration();
-    const qint64 generationNow = co_await std::move(generationAgain);
-    if (!self || !client().isCurrent(session) || generationNow != generation)
-        co_return;
-    if (match)
-        Q_EMIT inboxAccepted120(*match, session, generation);
-    if (!self || !client().isCurrent(session))
-        co_return;
-    if (const std::optional<PushTarget076> target = PushTarget076::validated(*chatId, std::nullopt))
-        inbox120().enqueue(*target, *owner, session, std::nullopt, true);
 }
 
 QCoro::Task<void> ChatListStore::onMembership(SocketEvent event, APIRequestSession session)

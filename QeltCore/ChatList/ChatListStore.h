@@ -253,13 +253,24 @@ private:
     // Realtime: handlers that touch the database run one after another, in event order.
     void onEvent(const SocketEvent& event);
     std::optional<APIRequestSession> eventSession(const SocketEvent& event) const;
+    struct EventWork {
+        std::function<QCoro::Task<void>()> work;
+        // A live message event instead: it is applied together with the message
+        // events of the same sign-in queued right behind it.
+        std::optional<SocketEvent> message;
+        APIRequestSession session;
+    };
+    // How many queued message events one database access applies at most, so that a
+    // long burst does not hold the database and the sign-in's lease for long.
+    static constexpr size_t messageBurstLimit = 256;
     void enqueueEventWork(std::function<QCoro::Task<void>()> work);
+    void enqueueEventWork(EventWork work);
     // The refresh a handler asks for; during a burst of events it is asked once, after the last.
     void refreshAfterEvent(const APIRequestSession& session);
     QCoro::Task<void> pumpEventWork();
     QCoro::Task<void> onConnected(APIRequestSession session);
     QCoro::Task<void> onChatOrMessage(SocketEvent event, APIRequestSession session);
-    QCoro::Task<void> projectMessage(SocketEvent event, APIRequestSession session);
+    QCoro::Task<void> applyMessageBurst(std::vector<EventWork> burst);
     QCoro::Task<void> onMembership(SocketEvent event, APIRequestSession session);
     void onChatRead(const SocketEvent& event);
     void onTypingEvent(const SocketEvent& event);
@@ -301,7 +312,7 @@ private:
     QHash<QString, ManualUnread> m_manualUnread122;
     QHash<QString, QUuid> m_actionRevisions084;
 
-    std::deque<std::function<QCoro::Task<void>()>> m_eventWork;
+    std::deque<EventWork> m_eventWork;
     bool m_eventPumpRunning = false;
     std::optional<APIRequestSession> m_refreshAfterEvents;
 };

@@ -107,6 +107,65 @@ TEST_F(ChatListEventsTest, ABurstOfEventsLoadsTheListOnceAfterTheLast)
     EXPECT_EQ(listCalls(), calls + 1);
 }
 
+// The events that waited in line while the database was busy go to it together:
+// still one after another, each judged on its own.
+TEST_F(ChatListEventsTest, AWaitingBurstIsAppliedInOrderAndSkipsOnlyItsMalformedEvents)
+{
+    const QString at = iso(60);
+    const JSONValue first = messageJSON(QStringLiteral("a1"), QStringLiteral("c1"), QStringLiteral("u2"), at);
+    const JSONValue edited(first.object()->setting(QStringLiteral("text"), JSONValue(QStringLiteral("правка"))));
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    send(QStringLiteral("message:new"), first);
+    send(QStringLiteral("message:new"), R"({"chatId":"c1"})");
+    send(QStringLiteral("message:edited"), edited);
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("a2"), QStringLiteral("c1"), QStringLiteral("u2"), iso(50)));
+    send(QStringLiteral("message:deleted"), R"({"chatId":"c1","id":""})");
+    send(QStringLiteral("message:deleted"), R"({"chatId":"c1","id":"a2"})");
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("a3"), QStringLiteral("c1"), QStringLiteral("u2"), iso(40)));
+    // The same id in another chat is refused alone.
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("a3"), QStringLiteral("c2"), QStringLiteral("u2"), iso(40)));
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("a4"), QStringLiteral("c2"), QStringLiteral("u2"), iso(30)));
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    settle();
+    const auto c1 = stored(QStringLiteral("c1"));
+    ASSERT_EQ(c1.size(), 2u);
+    EXPECT_EQ(c1[0].id, QStringLiteral("a1"));
+    EXPECT_EQ(c1[0].text, QStringLiteral("правка"));
+    EXPECT_EQ(c1[1].id, QStringLiteral("a3"));
+    const auto c2 = stored(QStringLiteral("c2"));
+    ASSERT_EQ(c2.size(), 1u);
+    EXPECT_EQ(c2[0].id, QStringLiteral("a4"));
+    // Every event is still heard by the push sync, malformed ones with a chat id too.
+    EXPECT_EQ(alice->push->invalidated.size(), 9);
+}
+
+// A sign-out while a burst waits for the database: nothing of it is written, and what
+// was applied before stays.
+TEST_F(ChatListEventsTest, ASignOutWhileABurstWaitsWritesNothingOfIt)
+{
+    send(QStringLiteral("message:new"), messageJSON(QStringLiteral("k1"), QStringLiteral("c1"), QStringLiteral("u2"), iso(60)));
+    settle();
+    ASSERT_EQ(stored(QStringLiteral("c1")).size(), 1u);
+    const size_t enqueued = alice->inbox->enqueued.size();
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    for (int i = 2; i <= 5; ++i)
+        send(QStringLiteral("message:new"),
+             messageJSON(QStringLiteral("k%1").arg(i), QStringLiteral("c1"), QStringLiteral("u2"), iso(60 - i)));
+    alice->signOut();
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    EXPECT_TRUE(waitUntil([&] { return !alice->store->isApplyingEvents(); }));
+    const auto c1 = stored(QStringLiteral("c1"));
+    ASSERT_EQ(c1.size(), 1u);
+    EXPECT_EQ(c1[0].id, QStringLiteral("k1"));
+    EXPECT_EQ(alice->inbox->enqueued.size(), enqueued);
+}
+
 TEST_F(ChatListEventsTest, ANewMessageAnsweringAPendingOneOfTheSameSenderIsAnnouncedOnce)
 {
     ChatMessage pending = storedMessage(QStringLiteral("local_1"), QStringLiteral("c1"), QStringLiteral("u1"),
