@@ -140,6 +140,9 @@ struct Fixture {
         test::runTask(store->start());
         test::runTask(store->refresh());
     }
+    // The disk cache writes on its own worker (the avatars of a first list are 5,000
+    // files); what an earlier step queued there is not part of the step measured next.
+    void settleDisk() { cache->drain(); }
     void waitIdle()
     {
         test::waitUntil([&] { return !store->isApplyingEvents() && !store->isRefreshing(); },
@@ -162,6 +165,7 @@ void BM_MergeServerList(benchmark::State& state)
     int variant = 1;
     for (auto _ : state) {
         f.exchange->list = serverList(variant++);
+        f.settleDisk();
         auto start = Clock::now();
         test::runTask(f.store->refresh(), std::chrono::seconds(600));
         merge += msSince(start);
@@ -208,6 +212,7 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         }
         ++round;
         const APIRequestSession session = f.client->requestSession();
+        f.settleDisk();
         auto start = Clock::now();
         for (const QByteArray& payload : payloads)
             Q_EMIT f.events.delivered(SocketEvent{QStringLiteral("message:new"), JSONValue::fromData(payload), session});
