@@ -164,13 +164,22 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         const qint64 generationThen = co_await std::move(generationCheck);
         if (!gateHolds(generationThen))
             co_return;
+        // The shown rows by id (the first of an id, as publishedRow finds it): a lookup
+        // per row of a long list must not walk the whole shown list.
+        QHash<QString, const ChatSummary*> shownRows;
+        if (m_chats) {
+            shownRows.reserve(qsizetype(m_chats->size()));
+            for (const ChatSummary& shown : *m_chats)
+                if (!shownRows.contains(shown.id))
+                    shownRows.insert(shown.id, &shown);
+        }
         for (ChatSummary& row : rows) {
             if (row.isDirect() || !row.lastSenderId || row.lastSenderId->isEmpty())
                 continue;
             const auto name = names.constFind(row.id + u'|' + *row.lastSenderId);
             if (name != names.cend() && !name->isEmpty()) {
                 row.lastSenderName = *name;
-            } else if (const ChatSummary* shown = publishedRow(row.id);
+            } else if (const ChatSummary* shown = shownRows.value(row.id, nullptr);
                        shown && shown->lastSenderId && *shown->lastSenderId == *row.lastSenderId) {
                 row.lastSenderName = shown->lastSenderName;
             }
@@ -188,7 +197,7 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
     bool saved = false;
     try {
         ChatStore::Expected expected(generation, owner, client().commitCapture(session));
-        auto saving = m_store.saveChats(rows, std::move(expected));
+        auto saving = m_store.saveChangedChats(rows, std::move(expected));
         saved = co_await std::move(saving);
     } catch (const std::exception& e) {
         qCDebug(lcChatList) << "the chat list was not stored:" << e.what();
