@@ -737,6 +737,11 @@ public:
     QCoro::Task<LiveBurst1851> projectBurst1851(std::vector<LiveEvent1851> events, QString expectedOwner,
                                                 std::optional<CapturedAuthCommit084> commit = std::nullopt);
 
+    // The guarded saveChats of a server list, writing only the rows that changed
+    // (content or position) and deleting the ones the list no longer names; the
+    // stored list, the inbox flags and the answer are those saveChats leaves.
+    QCoro::Task<bool> saveChangedChats(std::vector<ChatSummary> chats, Expected expected);
+
     DatabaseQueue& queue() { return *m_queue; }
 
 private:
