@@ -54,6 +54,27 @@ protected:
     }
 };
 
+// A load rewrites only the rows that changed; the stored list still ends as the shown
+// one, in its order, and a chat the server dropped leaves it.
+TEST_F(ChatListRefreshTest, EachLoadLeavesTheStoredListEqualToTheShownOne)
+{
+    const QString c1 = QStringLiteral("c1"), c2 = QStringLiteral("c2"), c3 = QStringLiteral("c3"),
+                  c4 = QStringLiteral("c4");
+    startWith({chatJSON(c1), chatJSON(c2), chatJSON(c3)});
+    const std::vector<std::vector<JSONValue>> loads = {
+        {chatJSON(c1), chatJSON(c2), chatJSON(c3)},         // unchanged
+        {chatJSON(c3), chatJSON(c1)},                       // moved, one dropped
+        {chatJSON(c3), chatJSON(c1, 4), chatJSON(c4)},      // changed, one new
+        {chatJSON(c2, 1, QStringLiteral("direct")), chatJSON(c4)},
+    };
+    for (const auto& list : loads) {
+        reload(list);
+        ASSERT_TRUE(alice->store->chats());
+        EXPECT_EQ(runTask(alice->db->loadChats()), *alice->store->chats());
+        EXPECT_EQ(alice->store->chats()->size(), list.size());
+    }
+}
+
 TEST_F(ChatListRefreshTest, OfTwoOverlappingLoadsTheEarlierAnswerArrivingLastIsDropped)
 {
     startWith({});
