@@ -415,6 +415,8 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
         logNotWritten(write.key, error);
         return;
     }
+    std::error_code existsError;
+    const bool addsFile = !fs::exists(toFs(write.file), existsError) || existsError;
     if (!writeAtomically(write.file, data, &error)) {
         logNotWritten(write.key, error);
         return;
@@ -424,12 +426,24 @@ void JSONDiskCache::runDiskWrite(const DiskWrite& write)
         if (stillCurrent())
             m_memory.insert(write.file, write.value);
     }
-    trim(folder, write.maxFiles);
+    trim(folder, write.maxFiles, addsFile);
     lease.reset();
 }
 
-void JSONDiskCache::trim(const QString& folder, int limit)
+void JSONDiskCache::trim(const QString& folder, int limit, bool addedFile)
 {
+    // Listing the folder on every write costs a stat per file: skip it while the
+    // files this queue knows of stay within the limit. Removals only make the count
+    // high, so an unknown or doubtful folder is always listed.
+    const auto known = m_folderFileCounts.find(folder);
+    if (known != m_folderFileCounts.end()) {
+        if (addedFile)
+            ++known.value();
+        if (known.value() <= std::max(limit, 0))
+            return;
+    }
+    m_folderFileCounts.remove(folder);
+
     struct Item {
         QString name;
         fs::file_time_type modified;
@@ -454,8 +468,12 @@ void JSONDiskCache::trim(const QString& folder, int limit)
             modified = fs::file_time_type::min();
         items.push_back({QFile::decodeName(it->path().filename().c_str()), modified});
     }
-    if (ec || items.size() <= std::size_t(std::max(limit, 0)))
+    if (ec)
         return;
+    if (items.size() <= std::size_t(std::max(limit, 0))) {
+        m_folderFileCounts.insert(folder, qsizetype(items.size()));
+        return;
+    }
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.modified < b.modified; });
     const std::size_t evict = items.size() - std::size_t(std::max(limit, 0));

@@ -155,7 +155,7 @@ private:
     void submitDiskWrite(DiskWrite write);
     // Queue jobs: the lock is taken only to check and update the tables.
     void runDiskWrite(const DiskWrite& write);
-    void trim(const QString& folder, int limit);
+    void trim(const QString& folder, int limit, bool addedFile);
     void removeFile(const QString& file);
     void wipe();
     void openDisk();
@@ -170,6 +170,8 @@ private:
     QHash<QString, JSONValue> m_memory;
     QSet<QString> m_removedFiles;
     QHash<QString, quint64> m_fileVersions;
+    // Files per folder as of the last listing plus those added since; queue only.
+    QHash<QString, qsizetype> m_folderFileCounts;
     quint64 m_nextFileVersion = 0;
     bool m_diskBlocked121 = false;
     // Wipes submitted and not yet run: the files on disk are about to go, so reads
