@@ -1,10 +1,15 @@
 #include "Services/AppServices.h"
+#include "Services/ClientVersionRuntime.h"
 #include "Services/FeatureLinks.h"
 #include "Services/LauncherBadge.h"
+#include "Services/MainStateLink.h"
 #include "Services/RootView.h"
 #include "Services/TrayMenu.h"
 #include "Services/WakeWatcher.h"
 
+#include "Account/LegalStore.h"
+#include "MainState/MainState.h"
+#include "MainState/QeltCommands.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/AppUpdater.h"
 #include "Shell/DefaultsWatcher.h"
@@ -13,11 +18,14 @@
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeBridge.h"
 #include "Shell/ThemeController.h"
+#include "ViewKit/NetworkImageSource.h"
+#include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtNetwork/QNetworkAccessManager>
 #include <QtWidgets/QMenuBar>
 
 #include <cstdio>
@@ -93,10 +101,24 @@ int main(int argc, char** argv)
     options.systemDark = [&colorScheme] { return colorScheme.isDark(); };
     options.isApplicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     options.neighbours.badge = std::make_unique<qelt::LauncherBadge>(QStringLiteral("qelt.desktop"));
+    // The main window's state outlives the container, which resets it on sign-out.
+    qelt::MainState mainState;
+    options.neighbours.mainState = std::make_unique<qelt::MainStateLink>(mainState);
+    auto runtime = std::make_unique<qelt::ClientVersionRuntime>(QStringLiteral(QELT_APP_VERSION),
+                                                                QStringLiteral(QELT_APP_BUILD));
+    qelt::ClientVersionRuntime& runtimeClient = *runtime;
+    options.neighbours.runtime = std::move(runtime);
     qelt::AppServices services(std::move(options));
+    runtimeClient.bind(services.auth(), services.api());
+    mainState.followSession(services.auth());
 
     qelt::ThemeBridge bridge(services.theme(), services.textScale());
     bridge.applyToApplication();
+    qelt::ViewTheme::current().follow(bridge);
+    // Avatars and pictures load apart from the API's manager, decoded to a bounded size.
+    QNetworkAccessManager imageNetwork;
+    qelt::NetworkImageSource images(imageNetwork, qelt::KitImageSource::kMaxSide);
+    qelt::KitImageSource::setCurrent(&images);
     qelt::DefaultsWatcher defaultsWatcher(defaults.filePath());
     QObject::connect(&defaultsWatcher, &qelt::DefaultsWatcher::changed, &services.textScale(),
                      &qelt::TextScaleSetting::reload);
@@ -108,7 +130,7 @@ int main(int argc, char** argv)
     qelt::AppUpdater updater;
 
     qelt::MainWindow window;
-    auto* root = new qelt::RootView(services, {}, &window);
+    auto* root = new qelt::RootView(services, mainState, {}, &window);
     window.setCentralWidget(root);
     std::unique_ptr<StartupProbe> probe;
     if (qEnvironmentVariableIsSet("QELT_STARTUP_PROBE")) {
@@ -135,6 +157,8 @@ int main(int argc, char** argv)
         page->setAttribute(Qt::WA_DeleteOnClose);
         page->show();
     });
+    qelt::QeltCommands commands(mainState, services.auth(), [&services] { return services.legal().links(); });
+    commands.attach(window, *window.menuBar());
     window.show();
     QObject::connect(&instance, &qelt::SingleInstance::activated, &window, [&window](const QStringList& arguments) {
         showMainWindow(window);
@@ -171,6 +195,7 @@ int main(int argc, char** argv)
     });
 
     const int status = QApplication::exec();
+    qelt::KitImageSource::setCurrent(nullptr);
     defaults.flush();
     return status;
 }

@@ -11,7 +11,7 @@
 
 namespace qelt {
 
-class RuntimePlatformNetworkManager final : public QNetworkAccessManager {
+class RuntimePlatformNetworkManager : public QNetworkAccessManager {
     Q_OBJECT
 
 public:

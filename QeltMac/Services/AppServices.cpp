@@ -115,7 +115,7 @@ AppServices::AppServices(Options options, QObject* parent)
     noteBuilt(QStringLiteral("tokens"));
 
     m_userAgent = ClientIdentity::userAgent(m_build, ClientIdentity::systemVersion());
-    m_manager = std::make_unique<ApiNetworkManager>(m_userAgent);
+    m_manager = std::make_unique<ApiNetworkManager>(m_userAgent, MacRuntimePlatform071(prefix));
     HTTPSession::Configuration http;
     http.requestTimeout = std::chrono::seconds(20);
     http.resourceTimeout = std::chrono::seconds(1800);

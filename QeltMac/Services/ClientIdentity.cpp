@@ -48,8 +48,8 @@ QString ClientIdentity::runtimeDirectory(const std::optional<QString>& cacheRoot
     return QDir(AppPaths::cachesDirectory()).filePath(name);
 }
 
-ApiNetworkManager::ApiNetworkManager(QString userAgent, QObject* parent)
-    : QNetworkAccessManager(parent), m_userAgent(std::move(userAgent))
+ApiNetworkManager::ApiNetworkManager(QString userAgent, MacRuntimePlatform071 rules, QObject* parent)
+    : RuntimePlatformNetworkManager(std::move(rules), parent), m_userAgent(std::move(userAgent))
 {
     setCache(nullptr);
 }
@@ -60,7 +60,7 @@ QNetworkReply* ApiNetworkManager::createRequest(Operation op, const QNetworkRequ
     marked.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     marked.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     marked.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    return QNetworkAccessManager::createRequest(op, marked, body);
+    return RuntimePlatformNetworkManager::createRequest(op, marked, body);
 }
 
 } // namespace qelt

@@ -4,6 +4,8 @@
 // carries it.
 
 #include <QtCore/QString>
+#include "Runtime/RuntimePlatformNetworkManager.h"
+
 #include <QtNetwork/QNetworkAccessManager>
 
 #include <optional>
@@ -33,11 +35,12 @@ QString runtimeDirectory(const std::optional<QString>& cacheRoot);
 } // namespace ClientIdentity
 
 // The one network manager of the REST traffic: every request carries the
-// User-Agent, and nothing is answered from or stored in an HTTP cache.
-class ApiNetworkManager final : public QNetworkAccessManager {
+// User-Agent, nothing is answered from or stored in an HTTP cache, and the runtime
+// reports are relabelled for this platform on their way out.
+class ApiNetworkManager final : public RuntimePlatformNetworkManager {
     Q_OBJECT
 public:
-    explicit ApiNetworkManager(QString userAgent, QObject* parent = nullptr);
+    ApiNetworkManager(QString userAgent, MacRuntimePlatform071 rules, QObject* parent = nullptr);
     const QString& userAgent() const { return m_userAgent; }
 
 protected:

@@ -2,9 +2,13 @@
 
 #include "Services/AppServices.h"
 
+#include "Login/LoginView.h"
+#include "MainView/MainView.h"
+#include "ViewKit/NetStatusLine.h"
+
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
@@ -50,8 +54,8 @@ QLabel* wrapped(const QString& text, QWidget* parent)
 
 } // namespace
 
-RootView::RootView(AppServices& services, MainFactory makeMain, QWidget* parent)
-    : QWidget(parent), m_services(services), m_makeMain(std::move(makeMain))
+RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain, QWidget* parent)
+    : QWidget(parent), m_services(services), m_state(state), m_makeMain(std::move(makeMain))
 {
     setObjectName(QStringLiteral("rootView"));
     setAutoFillBackground(true);
@@ -77,12 +81,6 @@ RootView::RootView(AppServices& services, MainFactory makeMain, QWidget* parent)
     AuthSession& auth = m_services.auth();
     connect(&auth, &AuthSession::statusChanged, this, &RootView::update);
     connect(&auth, &AuthSession::endNoticeChanged, this, &RootView::update);
-    connect(&auth, &AuthSession::errorChanged, this, [this] {
-        const auto& error = m_services.auth().error();
-        m_signInError->setText(error.value_or(QString()));
-    });
-    connect(&auth, &AuthSession::loadingChanged, this,
-            [this](bool loading) { m_signInButton->setEnabled(!loading); });
     connect(&m_services, &AppServices::problemsChanged, this, [this] {
         updateProblems();
         update();
@@ -114,8 +112,7 @@ void RootView::update()
     const RootPage page = rootPage(auth.status(), auth.endNotice(), m_services.startProblem().has_value());
     QWidget*& widget = m_pages[int(page)];
     if (!widget && page == RootPage::main) {
-        widget = m_makeMain ? m_makeMain(m_stack)
-                            : centred(m_stack, {wrapped(QStringLiteral("Чаты появятся здесь."), m_stack)});
+        widget = m_makeMain ? m_makeMain(m_stack) : buildMain();
         widget->setObjectName(QStringLiteral("mainPage"));
         m_stack->addWidget(widget);
     }
@@ -123,8 +120,10 @@ void RootView::update()
     if (page == m_page)
         return;
     m_page = page;
-    if (page == RootPage::signIn)
-        m_password->clear();
+    if (page == RootPage::signIn) {
+        if (PasswordLoginForm* form = m_login->passwordForm())
+            form->password()->clear();
+    }
     Q_EMIT pageChanged(page);
 }
 
@@ -141,29 +140,10 @@ QWidget* RootView::buildWaiting()
 
 QWidget* RootView::buildSignIn()
 {
-    auto* title = wrapped(QStringLiteral("Вход"), m_stack);
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    font.setBold(true);
-    title->setFont(font);
-    m_login = new QLineEdit(m_stack);
-    m_login->setObjectName(QStringLiteral("login"));
-    m_login->setPlaceholderText(QStringLiteral("Логин или телефон"));
-    m_login->setFixedWidth(280);
-    m_password = new QLineEdit(m_stack);
-    m_password->setObjectName(QStringLiteral("password"));
-    m_password->setPlaceholderText(QStringLiteral("Пароль"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setFixedWidth(280);
-    m_signInButton = new QPushButton(QStringLiteral("Войти"), m_stack);
-    m_signInButton->setObjectName(QStringLiteral("signIn"));
-    m_signInButton->setDefault(true);
-    m_signInError = wrapped(QString(), m_stack);
-    connect(m_signInButton, &QPushButton::clicked, this, &RootView::signIn);
-    connect(m_password, &QLineEdit::returnPressed, this, &RootView::signIn);
-    QWidget* page = centred(m_stack, {title, m_login, m_password, m_signInButton, m_signInError});
-    page->setObjectName(QStringLiteral("signInPage"));
-    return page;
+    m_login = new LoginView(m_services.auth(), m_services.api(), m_services.tokens(), &m_services.serverSettings(),
+                            m_stack);
+    m_login->setObjectName(QStringLiteral("signInPage"));
+    return m_login;
 }
 
 QWidget* RootView::buildBlocked()
@@ -185,14 +165,11 @@ QWidget* RootView::buildStartProblem()
     return page;
 }
 
-void RootView::signIn()
+QWidget* RootView::buildMain()
 {
-    const QString login = m_login->text().trimmed();
-    const QString password = m_password->text();
-    if (login.isEmpty() || password.isEmpty())
-        return;
-    m_signInError->clear();
-    m_services.auth().login(login, password);
+    auto* provider = new NetStatusProvider(new MainView(m_state), m_stack);
+    provider->observe(m_services.connectivity());
+    return provider;
 }
 
 } // namespace qelt

@@ -13,13 +13,13 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
-class QPushButton;
 class QStackedWidget;
 
 namespace qelt {
 
 class AppServices;
+class LoginView;
+class MainState;
 
 enum class RootPage { waiting, signIn, blocked, main, startProblem };
 
@@ -29,11 +29,12 @@ RootPage rootPage(AuthSession::Status status, std::optional<SessionEnd> endNotic
 class RootView final : public QWidget {
     Q_OBJECT
 public:
-    // Builds the main interface when the session first becomes signed in;
-    // a placeholder page when none is given.
+    // Builds the main interface when the session first becomes signed in; the
+    // main window's view over `state`, under the connection status, when none is given.
     using MainFactory = std::function<QWidget*(QWidget* parent)>;
 
-    explicit RootView(AppServices& services, MainFactory makeMain = {}, QWidget* parent = nullptr);
+    // The state outlives the view.
+    RootView(AppServices& services, MainState& state, MainFactory makeMain = {}, QWidget* parent = nullptr);
 
     RootPage page() const { return m_page; }
     // The problems shown above the page; empty when there are none.
@@ -50,17 +51,15 @@ private:
     QWidget* buildSignIn();
     QWidget* buildBlocked();
     QWidget* buildStartProblem();
-    void signIn();
+    QWidget* buildMain();
 
     AppServices& m_services;
+    MainState& m_state;
     MainFactory m_makeMain;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_problems = nullptr;
     QLabel* m_startProblem = nullptr;
-    QLineEdit* m_login = nullptr;
-    QLineEdit* m_password = nullptr;
-    QPushButton* m_signInButton = nullptr;
-    QLabel* m_signInError = nullptr;
+    LoginView* m_login = nullptr;
     QWidget* m_pages[5] = {};
     RootPage m_page = RootPage::waiting;
 };

@@ -1,9 +1,13 @@
 #include "Services/AppServices.h"
+#include "Services/MainStateLink.h"
 #include "Services/PlaceholderServices.h"
 #include "Services/RootView.h"
 #include "Services/TrayMenu.h"
 
 #include "Account/AuthSession.h"
+#include "Login/LoginView.h"
+#include "MainState/MainState.h"
+#include "MainView/MainView.h"
 #include "Api/APIClient.h"
 #include "ChatStore/ChatStore.h"
 #include "Realtime/ConnectivityStatus.h"
@@ -502,20 +506,40 @@ TEST_F(AppServicesTest, WakeWhileSignedInRefreshesTheList)
     EXPECT_TRUE(eventually([&] { return journal->mid(from).contains("chatList.refresh"); }));
 }
 
-TEST_F(AppServicesTest, TheRootViewWaitsThenSignsInAndBackOnSignOut)
+TEST_F(AppServicesTest, TheRootViewShowsTheLoginViewSignedOutAndTheMainViewSignedIn)
 {
-    build();
-    RootView view(*services);
+    MainState state;
+    build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
+    RootView view(*services, state);
     EXPECT_EQ(view.page(), RootPage::waiting);
     startSignedOut();
+    ASSERT_EQ(view.page(), RootPage::signIn);
+    auto* login = view.findChild<LoginView*>();
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(view.findChild<MainView*>(), nullptr);
+    PasswordLoginForm* form = login->passwordForm();
+    ASSERT_NE(form, nullptr);
+
+    form->identifier()->setText(QStringLiteral("alice"));
+    form->password()->setText(QStringLiteral("wrong-password"));
+    form->submit();
+    ASSERT_TRUE(eventually([&] { return !services->auth().loading() && services->auth().error().has_value(); }));
     EXPECT_EQ(view.page(), RootPage::signIn);
-    view.findChild<QLineEdit*>(QStringLiteral("login"))->setText(QStringLiteral("alice"));
-    view.findChild<QLineEdit*>(QStringLiteral("password"))->setText(QStringLiteral("alice-password"));
-    view.findChild<QPushButton*>(QStringLiteral("signIn"))->click();
+
+    form->password()->setText(QStringLiteral("alice-password"));
+    form->submit();
     ASSERT_TRUE(eventually([&] { return view.page() == RootPage::main; }));
+    auto* main = view.findChild<MainView*>();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisibleTo(&view));
+    EXPECT_FALSE(login->isVisibleTo(&view));
+
+    // The container's reset reaches the window's state on sign-out; the form is empty again.
+    state.setSection(MainState::Section::settings);
     runTask(services->auth().logout());
     EXPECT_EQ(view.page(), RootPage::signIn);
-    EXPECT_TRUE(view.findChild<QLineEdit*>(QStringLiteral("password"))->text().isEmpty());
+    EXPECT_EQ(state.section(), MainState::Section::chats);
+    EXPECT_TRUE(form->password()->text().isEmpty());
 }
 
 TEST_F(AppServicesTest, TheRootViewShowsTheProblemsTheServicesReport)
@@ -523,7 +547,8 @@ TEST_F(AppServicesTest, TheRootViewShowsTheProblemsTheServicesReport)
     build([](AppServices::Options& o) {
         o.readAccessToken = []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     });
-    RootView view(*services);
+    MainState state;
+    RootView view(*services, state);
     startSignedOut();
     EXPECT_TRUE(view.problemText().isEmpty());
     ASSERT_TRUE(signIn());
