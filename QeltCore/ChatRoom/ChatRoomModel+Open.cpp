@@ -178,6 +178,7 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
             if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
                 co_return;
         }
+        const bool firstLive = !m_liveIds.contains(message.id);
         markLive(message.id);
         if (m_ownerId && message.senderId == *m_ownerId && message.clientId) {
             if (const auto index = indexOfMessage(*message.clientId)) {
@@ -189,8 +190,13 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
                 }
             }
         }
-        if (hasMessage(message.id))
+        if (hasMessage(message.id)) {
+            // A window read that ran meanwhile may have shown it first; it still
+            // arrived just now, and sounds once.
+            if (firstLive && ChatSoundGate::announcesIncoming(message, myId))
+                Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::IncomingSound{message.id, message.chatId, message.createdAt}});
             co_return;
+        }
         std::vector<ChatMessage> next = m_messages;
         next.push_back(message);
         publish(next, ChatScrollIntent::followBottom());
