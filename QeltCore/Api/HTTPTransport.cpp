@@ -272,6 +272,9 @@ QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
                 throw APIError::transport(URLErrorCode::noPermissionsToReadFile, upload->errorString());
             }
             reply.reset(manager->sendCustomRequest(platformRequest, method, upload.get()));
+            // The reply reads the file until it is really gone, which its deferred
+            // deletion comes after this frame: it owns the file.
+            upload.release()->setParent(reply.get());
         } else if (sendsBody) {
             reply.reset(manager->sendCustomRequest(platformRequest, method, payload));
         } else {
