@@ -1,5 +1,6 @@
 #include "ChatCompanions/PeerPresenceStore.h"
 
+#include "Api/CancellableSleep.h"
 #include "ChatCompanions/BlockListSource.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Realtime/NetWatch.h"
@@ -15,29 +16,6 @@ namespace qelt {
 
 namespace {
 
-QCoro::Task<void> timerSleep(std::chrono::milliseconds duration, CancelToken cancel)
-{
-    struct Wake {
-        QPromise<void> promise;
-        std::atomic<bool> woken{false};
-        // From the timer, or from a cancellation on any thread; the first one counts.
-        void wake()
-        {
-            if (!woken.exchange(true))
-                promise.finish();
-        }
-    };
-    auto wake = std::make_shared<Wake>();
-    wake->promise.start();
-    QFuture<void> future = wake->promise.future();
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [wake] { wake->wake(); });
-    timer.start(duration);
-    CancelToken::Registration registration = cancel.onCancel([wake] { wake->wake(); });
-    co_await future;
-}
-
 bool isBoolean(const JSONValue* value) { return value && value->kind() == JSONValue::Kind::Bool; }
 
 } // namespace
@@ -48,7 +26,7 @@ PeerPresenceStore::PeerPresenceStore(Load load, std::function<Date()> now, bool 
     , m_load(std::move(load))
     , m_now(std::move(now))
     , m_automaticRefresh(automaticRefresh)
-    , m_sleep(sleep ? std::move(sleep) : Sleep(&timerSleep))
+    , m_sleep(sleep ? std::move(sleep) : Sleep(&cancellableSleep))
 {
 }
 

@@ -1,5 +1,6 @@
 #include "ChatInbox/ChatInboxPrefetch120.h"
 
+#include "Api/CancellableSleep.h"
 #include "Support/Error.h"
 #include "Values/JSONValue.h"
 
@@ -21,20 +22,9 @@ QCoro::Task<void> SystemInboxClock120::sleep(double seconds, CancelToken cancel)
 {
     if (cancel.isCancelled())
         throw CancellationError();
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    auto once = std::make_shared<std::atomic_bool>(false);
-    auto finish = [done, once] {
-        if (!once->exchange(true))
-            done->finish();
-    };
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, finish);
-    timer.start(std::chrono::milliseconds(qint64(std::ceil(std::max(0.0, seconds) * 1000.0))));
-    const CancelToken::Registration registration = cancel.onCancel(finish);
-    QFuture<void> finished = done->future();
-    co_await finished;
+    auto sleeping = cancellableSleep(std::chrono::milliseconds(qint64(std::ceil(std::max(0.0, seconds) * 1000.0))),
+                                     cancel);
+    co_await std::move(sleeping);
     if (cancel.isCancelled())
         throw CancellationError();
 }

@@ -1,5 +1,6 @@
 #include "Login/QRLinkModel.h"
 
+#include "Api/CancellableSleep.h"
 #include "Account/AuthSession.h"
 #include "Api/APIClient.h"
 #include "Api/APIPath.h"
@@ -22,28 +23,6 @@ namespace qelt {
 namespace {
 
 const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
-
-QCoro::Task<void> timerSleep(std::chrono::milliseconds duration, CancelToken cancel)
-{
-    struct Wake {
-        QPromise<void> promise;
-        std::atomic<bool> woken{false};
-        void wake()
-        {
-            if (!woken.exchange(true))
-                promise.finish();
-        }
-    };
-    auto wake = std::make_shared<Wake>();
-    wake->promise.start();
-    QFuture<void> future = wake->promise.future();
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [wake] { wake->wake(); });
-    timer.start(duration);
-    CancelToken::Registration registration = cancel.onCancel([wake] { wake->wake(); });
-    co_await future;
-}
 
 // A member read as text: a string as it is, a number or a Boolean as its text.
 std::optional<QString> text(const JSONValue& answer, const char* key)
@@ -75,7 +54,7 @@ int QRLinkModel::loopsInFlight() { return loops.load(); }
 
 QRLinkModel::QRLinkModel(APIClient& api, SignedIn onSignedIn, Sleep sleep, QObject* parent)
     : QObject(parent), m_api(api), m_onSignedIn(std::move(onSignedIn)),
-      m_sleep(sleep ? std::move(sleep) : Sleep(&timerSleep))
+      m_sleep(sleep ? std::move(sleep) : Sleep(&cancellableSleep))
 {
 }
 
