@@ -36,5 +36,5 @@ qelt_build() {
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$QELT_ROOT}"
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
   cmake -S "$QELT_ROOT" -B "$QELT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QELT_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-  cmake --build "$QELT_BUILD" -j "$(nproc)"
+  cmake --build "$QELT_BUILD" -j "${QELT_JOBS:-$(nproc)}"
 }

@@ -15,5 +15,5 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 status=0
-ctest --test-dir "$QELT_BUILD" -j "$(nproc)" --output-on-failure  "$@" || status=$?
+ctest --test-dir "$QELT_BUILD" -j "${QELT_JOBS:-$(nproc)}" --output-on-failure  "$@" || status=$?
 exit "$status"
