@@ -80,13 +80,15 @@ function(qelt_tests dir area)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
-# qelt_benchmarks(<Area> LINK targets...): QeltCoreBenchmarks/<Area>/*.cpp as one program, not run by ctest.
+# qelt_benchmarks(<Area> LINK targets...): <folder>/<Area>/*.cpp as one program named
+# <folder><Area>, where <folder> is QeltCoreBenchmarks or QeltMacBenchmarks; not run by ctest.
 function(qelt_benchmarks area)
   cmake_parse_arguments(B "" "" "LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/QeltCoreBenchmarks/${area}/*.cpp")
+  get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp")
   if(NOT sources)
     return()
   endif()
-  add_executable(QeltCoreBenchmarks${area} ${sources})
-  target_link_libraries(QeltCoreBenchmarks${area} PRIVATE ${B_LINK} benchmark::benchmark_main)
+  add_executable(${folder}${area} ${sources})
+  target_link_libraries(${folder}${area} PRIVATE ${B_LINK} benchmark::benchmark_main)
 endfunction()
