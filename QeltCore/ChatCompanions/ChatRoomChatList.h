@@ -4,11 +4,13 @@
 // and the readiness record for targeted message fetches. The chat list store adopts
 // it; tests give a fake.
 
+#include "Api/APIRequestSession.h"
 #include "ChatStore/ChatReadTail121.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "ChatsApi/PushMessageReaders076.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
@@ -16,6 +18,23 @@
 #include <vector>
 
 namespace qelt {
+
+// Where the push-target sync of a chat stands.
+enum class PushTargetStatus076 { loading, verified, targetUnresolved, historyGap, denied, retryable, invalidResponse };
+
+// The streams of the chat list that an open chat follows: a request for a chat's
+// newest page, a verified and stored page around a push target, and a change of the
+// push-target statuses. Main thread.
+class ChatRoomListFeed : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void latestRequested(const QString& chatId);
+    void pushTargetPage(const QString& chatId, const std::vector<qelt::ChatMessage>& page);
+    void pushTargetStatesChanged();
+};
 
 class ChatRoomChatList {
 public:
@@ -33,6 +52,37 @@ public:
     virtual quint64 readIntent(const QString& chatId) const = 0;
     // Present once the push-target sync has it.
     virtual std::optional<PushTargetReadiness076> pushTargetReadiness076() const = 0;
+
+    // --- marking read and push targets; a list without them answers nothing ---
+
+    // Marks the chat read locally under the tail, only while the session, generation
+    // and owner are still these and the chat did not change since the tail was taken.
+    virtual QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121 tail, APIRequestSession expectedSession,
+                                            qint64 expectedGeneration, std::optional<QString> expectedOwner)
+    {
+        Q_UNUSED(chatId);
+        Q_UNUSED(tail);
+        Q_UNUSED(expectedSession);
+        Q_UNUSED(expectedGeneration);
+        Q_UNUSED(expectedOwner);
+        co_return false;
+    }
+    // The signed-in user; none when nobody is.
+    virtual std::optional<QString> myId() const { return std::nullopt; }
+    // Hands a validated push target to the push-target sync; whether it was taken.
+    virtual bool receivePushTarget076(const QString& chatId, const QString& messageId, const QString& owner)
+    {
+        Q_UNUSED(chatId);
+        Q_UNUSED(messageId);
+        Q_UNUSED(owner);
+        return false;
+    }
+    virtual std::optional<PushTargetStatus076> pushTargetStatus076(const QString& chatId) const
+    {
+        Q_UNUSED(chatId);
+        return std::nullopt;
+    }
+    virtual ChatRoomListFeed* roomFeed() { return nullptr; }
 };
 
 } // namespace qelt

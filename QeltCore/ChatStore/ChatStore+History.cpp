@@ -269,6 +269,18 @@ QCoro::Task<std::optional<QString>> ChatStore::historyBoundaryTicket076(QString 
     });
 }
 
+QCoro::Task<std::optional<QString>> ChatStore::visibleAdmission076(QString chatId)
+{
+    return m_queue->read([chatId = std::move(chatId)](Database& db) -> std::optional<QString> {
+        try {
+            return db.scalarText(admissionSQL, chatId);
+        } catch (const std::exception& e) {
+            qCWarning(lcChatStore) << "reading the visible-window admission failed:" << e.what();
+            return std::nullopt;
+        }
+    });
+}
+
 QCoro::Task<void> ChatStore::setHistoryBoundary(QString chatId, std::optional<Date> boundary)
 {
     return m_queue->write([chatId = std::move(chatId), boundary](Database& db) {

@@ -508,6 +508,8 @@ public:
     // The gap's boundary and ticket; none without a gap or on any error.
     QCoro::Task<std::optional<Date>> historyBoundary(QString chatId);
     QCoro::Task<std::optional<QString>> historyBoundaryTicket076(QString chatId);
+    // The admission of the chat's last window claim; none without one or on any error.
+    QCoro::Task<std::optional<QString>> visibleAdmission076(QString chatId);
     // Without account checks: no date removes the gap, a date lowers its boundary.
     QCoro::Task<void> setHistoryBoundary(QString chatId, std::optional<Date> boundary);
 

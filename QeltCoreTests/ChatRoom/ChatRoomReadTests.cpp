@@ -20,6 +20,13 @@ struct TailChatList final : ChatRoomChatList {
     }
     quint64 readIntent(const QString&) const override { return 0; }
     std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
+    QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121, APIRequestSession, qint64,
+                                    std::optional<QString> owner) override
+    {
+        markedRead.push_back({chatId, owner});
+        co_return true;
+    }
+    std::vector<std::pair<QString, std::optional<QString>>> markedRead;
 };
 
 class RoomReadTest : public RoomTest {
