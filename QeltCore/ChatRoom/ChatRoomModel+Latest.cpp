@@ -112,6 +112,7 @@ QCoro::Task<void> ChatRoomModel::load()
     if (m_isClosed || !isCurrentSession() || m_refreshing)
         co_return;
     m_refreshing = true;
+    const double startedAt = uptimeSeconds();
     ChatStore& store = *m_deps.store;
     const QString chatId = m_config.chatId;
 
@@ -123,8 +124,8 @@ QCoro::Task<void> ChatRoomModel::load()
             self->m_refreshRequested = false;
             self->track([self]() -> QCoro::Task<void> {
                 if (self) {
-                    auto loading = self->load();
-                    co_await std::move(loading);
+                    auto syncing = self->syncFromServer(true);
+                    co_await std::move(syncing);
                 }
             });
         }
@@ -255,6 +256,7 @@ QCoro::Task<void> ChatRoomModel::load()
         publish(shown, quiet ? std::nullopt : std::optional(ChatScrollIntent::bottom()));
         setLoading(false);
     }
+    reportTiming(ChatStageTiming::Stage::cache, startedAt, qint64(base.size()));
 
     if (!fetch->done) {
         QFuture<void> done = fetch->promise->future();
@@ -268,7 +270,7 @@ QCoro::Task<void> ChatRoomModel::load()
     bool superseded = false;
     if (fetch->page) {
         try {
-            auto applying = applyLatestPage(*fetch->page, *ticket, scroll);
+            auto applying = applyLatestPage(*fetch->page, *ticket, base, scroll, startedAt);
             co_await std::move(applying);
             succeeded = true;
         } catch (const SupersededLatest089&) {
@@ -292,7 +294,7 @@ QCoro::Task<void> ChatRoomModel::load()
                 std::vector<ChatMessage> page = co_await std::move(refetching);
                 if (!self)
                     co_return;
-                auto reapplying = applyLatestPage(std::move(page), *again, scroll);
+                auto reapplying = applyLatestPage(std::move(page), *again, base, scroll, startedAt);
                 co_await std::move(reapplying);
                 succeeded = true;
             }
@@ -356,7 +358,8 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fetchLatestPage()
 }
 
 QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, ChatStore::HistoryLatestTicket076 ticket,
-                                                 std::optional<ChatScrollIntent> scroll)
+                                                 std::vector<ChatMessage> base, std::optional<ChatScrollIntent> scroll,
+                                                 double startedAt)
 {
     QPointer<ChatRoomModel> self(this);
     ChatStore& store = *m_deps.store;
@@ -367,8 +370,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
 
     const int count = int(page.size());
     const bool full = count >= pageSize;
-    // The window the page lands on; its older messages return once the gap is filled.
-    const std::vector<ChatMessage> base = m_messages;
+    reportTiming(ChatStageTiming::Stage::latestHTTP, startedAt, count);
     std::vector<const ChatMessage*> cached;
     for (const ChatMessage& m : m_messages) {
         if (!m.isLocal() && !m_liveIds.contains(m.id))
@@ -458,7 +460,21 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
                                                        [](const ChatMessage& m) { return !m.isLocal(); })));
     pruneSelection();
     persistWindow();
+    reportTiming(ChatStageTiming::Stage::latestPublished, startedAt, count);
 
+    // A newer claim of the window owns it now: nothing more of this page is ours.
+    auto admitted = confirmAdmission(ticket.admission);
+    co_await std::move(admitted);
+    if (!self)
+        throw CancellationError();
+    Q_EMIT committedMedia(fresh, m_requestSession);
+    if (!self)
+        throw CancellationError();
+    auto readmitted = confirmAdmission(ticket.admission);
+    co_await std::move(readmitted);
+    if (!self)
+        throw CancellationError();
+    attemptRead();
     QPointer<ChatRoomModel> again(this);
     track([again]() -> QCoro::Task<void> {
         if (again) {
@@ -467,32 +483,17 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
         }
     });
 
-    // The gap below a full page: fetch back to the cached messages, then show them.
-    if (openGap && gapTicket) {
-        auto filling = fillGapBelowLatest(page, boundary, ticket.admission, gapTicket);
-        std::vector<ChatMessage> history = co_await std::move(filling);
-        if (!self || m_isClosed || !isCurrentSession())
-            throw CancellationError();
-        const bool connected = !m_hideCachedOlderThanPage;
-        if (connected) {
-            auto closing = store.closeHistoryGap076(chatId, *gapTicket, ticket.admission, m_storeGeneration, authCapture());
-            co_await std::move(closing);
-            if (!self || m_isClosed || !isCurrentSession())
-                throw CancellationError();
-        }
-        // The fresh copies first: the publication keeps the first of each id.
-        std::vector<ChatMessage> next = history;
-        next.insert(next.end(), m_messages.begin(), m_messages.end());
-        if (connected) {
-            for (const ChatMessage& m : base) {
-                if (!m.isLocal() && !m_deletedLiveIds.contains(m.id))
-                    next.push_back(m);
-            }
-        }
-        publish(next);
-        setHasMoreOlder(true);
-        persistWindow();
+    // A page that opened no gap closes the stored one when the full page spans its boundary.
+    bool close = false;
+    std::optional<Date> reached;
+    if (!openGap && full && ticket.gap && boundary && page.front().createdAt < *boundary
+        && !(page.back().createdAt < *boundary)) {
+        close = true;
+        reached = page.front().createdAt;
     }
+    auto completing = completeHistory(page, ticket, std::move(base), boundary, openGap, gapTicket, close, reached,
+                                      startedAt);
+    co_await std::move(completing);
 }
 
 std::vector<ChatMessage> ChatRoomModel::mergeLatestPage(const std::vector<ChatMessage>& current,
@@ -772,6 +773,35 @@ QCoro::Task<void> ChatRoomModel::drainOutbox()
     }
     m_externalDrainRunning = false;
     drainIfRequested();
+}
+
+QCoro::Task<void> ChatRoomModel::syncLatestPage(std::vector<ChatMessage> base, double startedAt)
+{
+    QPointer<ChatRoomModel> self(this);
+    ChatStore& store = *m_deps.store;
+    const QString chatId = m_config.chatId;
+    for (int attempt = 0;; ++attempt) {
+        auto claiming = store.beginVisibleWindow076(chatId, m_storeGeneration, authCapture());
+        const std::optional<ChatStore::HistoryLatestTicket076> ticket = co_await std::move(claiming);
+        if (!self || !ticket)
+            throw CancellationError();
+        auto fetching = m_deps.api->messages.messages(chatId, std::nullopt, std::nullopt,
+                                                      TaskContext(m_requestSession, CancelToken()));
+        std::vector<ChatMessage> page = co_await std::move(fetching);
+        if (!self)
+            throw CancellationError();
+        try {
+            auto applying = applyLatestPage(std::move(page), *ticket, base, ChatScrollIntent::followBottom(), startedAt);
+            co_await std::move(applying);
+            co_return;
+        } catch (const SupersededLatest089&) {
+            // One more claim and page after a lost save; its outcome is final.
+            if (attempt > 0)
+                throw;
+            if (!self || m_isClosed || !isCurrentSession())
+                throw CancellationError();
+        }
+    }
 }
 
 } // namespace qelt

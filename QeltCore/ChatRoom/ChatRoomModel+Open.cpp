@@ -1,5 +1,6 @@
 #include "ChatRoom/ChatRoomModel.h"
 
+#include "Api/RuntimeSample071.h"
 #include "ChatCompanions/ChatSoundGate.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -26,6 +27,7 @@ void ChatRoomModel::open()
             }
         });
     });
+    connectListFeed();
     m_socketConnection = m_deps.socket->subscribeEvents(this, [self](const SocketEvent& event) {
         if (!self)
             return;
@@ -52,15 +54,42 @@ QCoro::Task<void> ChatRoomModel::syncFromServer(bool force)
     if (!force && m_lastSync
         && double(now.microsecondsSinceEpoch - m_lastSync->microsecondsSinceEpoch) / 1e6 < m_deps.timing.syncWindow)
         co_return;
+    m_refreshing = true;
     m_lastSync = now;
-    // load() runs the claim, the page and its application; a failed run clears lastSync.
-    auto loading = load();
-    co_await std::move(loading);
+    const double startedAt = uptimeSeconds();
+    // The run's sample is reported under the scope it started in.
+    const JSONDiskCache::Scope scope = m_deps.api->frame.sessionScope();
+    // After a push-target window the window set aside is the base of the newest page.
+    std::vector<ChatMessage> base = m_historyBeforePush ? *m_historyBeforePush : m_messages;
+    std::exception_ptr failure;
+    try {
+        auto syncing = syncLatestPage(std::move(base), startedAt);
+        co_await std::move(syncing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
+    const qint64 elapsed = qint64((uptimeSeconds() - startedAt) * 1000.0);
+    m_deps.api->frame.recordSync071(elapsed, failure ? runtimeOutcome(failure) : RuntimeSample071::Outcome::ok,
+                                    scope.user, scope.generation);
+    if (failure)
+        m_lastSync.reset();
     if (!m_isClosed && isCurrentSession()) {
         auto retrying = retryPending(false);
         co_await std::move(retrying);
+        if (!self)
+            co_return;
+    }
+    m_refreshing = false;
+    if (m_refreshRequested && !m_isClosed && isCurrentSession()) {
+        m_refreshRequested = false;
+        track([self]() -> QCoro::Task<void> {
+            if (self) {
+                auto syncing = self->syncFromServer(true);
+                co_await std::move(syncing);
+            }
+        });
     }
 }
 
@@ -68,6 +97,7 @@ void ChatRoomModel::close()
 {
     if (m_isClosed)
         return;
+    updateReplySourceDemand({}, false, false);
     stopHeaderTasks();
     m_isClosed = true;
     ++m_highlightSerial;
@@ -79,6 +109,11 @@ void ChatRoomModel::close()
         m_deps.registry->close(m_config.chatId);
     m_windowObservation.reset();
     QObject::disconnect(m_socketConnection);
+    for (const QMetaObject::Connection& connection : m_feedConnections)
+        QObject::disconnect(connection);
+    m_feedConnections.clear();
+    m_historyBeforePush.reset();
+    setLoadingPushTarget(false);
 }
 
 void ChatRoomModel::setTypers(std::vector<ChatTyper> typers)
@@ -117,14 +152,26 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
     if (event.originalSession084 && !(*event.originalSession084 == m_requestSession))
         co_return;
     if (event.name == SocketEvent::connected) {
+        // A read mark may be tried again on the new connection.
+        m_readAttempt.reset();
+        ChatStageTiming{ChatStageTiming::Stage::socketConnected, 0, 0}.log();
         track([self]() -> QCoro::Task<void> {
             if (self) {
                 auto syncing = self->syncFromServer(false);
                 co_await std::move(syncing);
             }
         });
+        track([self]() -> QCoro::Task<void> {
+            if (self) {
+                auto pinning = self->refreshPins();
+                co_await std::move(pinning);
+            }
+        });
         co_return;
     }
+    auto extras = handleLiveExtras(event);
+    if (co_await std::move(extras) || !self)
+        co_return;
     const JSONValue* chat = event.data.find(u"chatId");
     if (!chat || chat->stringValue() != m_config.chatId)
         co_return;

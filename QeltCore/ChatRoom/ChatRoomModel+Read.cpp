@@ -159,7 +159,6 @@ QCoro::Task<bool> ChatRoomModel::readTailStillCurrent(std::optional<QString> new
 
 QCoro::Task<bool> ChatRoomModel::sendReadMark(ChatReadTail121 tail)
 {
-    Q_UNUSED(tail);
     QPointer<ChatRoomModel> self(this);
     if (m_isClosed || !isCurrentSession())
         co_return false;
@@ -167,9 +166,17 @@ QCoro::Task<bool> ChatRoomModel::sendReadMark(ChatReadTail121 tail)
     try {
         auto posting = m_deps.api->messages.postRead(m_config.chatId, m_requestSession);
         co_await std::move(posting);
-        co_return false;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!failure) {
+        // The list shows the chat read at once, under the tail the mark was sent for.
+        if (self && !m_isClosed && isCurrentSession() && m_deps.chatList) {
+            auto marking = m_deps.chatList->markLocalRead(m_config.chatId, std::move(tail), m_requestSession,
+                                                          m_storeGeneration, m_ownerId);
+            co_await std::move(marking);
+        }
+        co_return false;
     }
     try {
         std::rethrow_exception(failure);

@@ -16,9 +16,13 @@
 // resumption that finds it gone.
 
 #include "Api/APIRequestSession.h"
+#include "Api/ChatStageTiming.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/ChatRoomDependencies.h"
 #include "ChatCompanions/ChatPins.h"
+#include "ChatCompanions/ChatPresenceRules.h"
+#include "ChatCompanions/ChatReplySourceLoader122.h"
+#include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "ChatRoom/ChatRoomPort.h"
 #include "Chats/ChatRoute.h"
@@ -240,6 +244,44 @@ public:
     void markLive(const QString& id);
     const QSet<QString>& liveIds() const { return m_liveIds; }
 
+    // --- push targets, the live extras, timings and reply sources ---
+
+    // A push for this chat arrived: without a message it asks for a fresh newest page,
+    // with one it hands the target to the push-target sync.
+    void messagePushReceived(const std::optional<QString>& messageId);
+    // A verified page around a push target; with a history gap the window keeps only
+    // what is not older than the push-target pages, and the window before is set aside.
+    void applyPushTargetPage(const std::vector<ChatMessage>& page);
+    void pushTargetStatusChanged(std::optional<PushTargetStatus076> status);
+    bool loadingPushTarget() const { return m_loadingPushTarget; }
+    const std::optional<Date>& pushWindowStart() const { return m_pushWindowStart; }
+    const std::optional<std::vector<ChatMessage>>& historyBeforePush() const { return m_historyBeforePush; }
+    static constexpr int historyBeforePushLimit = 1000;
+
+    bool callOngoing() const { return m_callOngoing; }
+    bool callOngoingVideo() const { return m_callOngoingVideo; }
+    const std::optional<PeerPresence>& peerPresence() const { return m_peerPresence; }
+
+    // Stage timings of loads and syncs go to the log and, when set, here.
+    void setOnTiming(std::function<void(const ChatStageTiming&)> onTiming) { m_onTiming = std::move(onTiming); }
+
+    // The replies the feed shows (and whether the composer's reply counts): their
+    // sources that the window lacks are fetched while the demand is active.
+    void updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active);
+    QSet<QString> replySourceDemand() const;
+    ChatReplySourceLoader122* replySourceLoader() const { return m_replySourceLoader.get(); }
+    // Tests hand ports of their own; otherwise the loader goes over the API client and
+    // the model's database.
+    void setReplySourcePorts(ChatReplySourceNetwork122* network, ChatReplySourceStore122* store);
+
+Q_SIGNALS:
+    // Messages the newest-page application committed to the window, with the session
+    // they were fetched in.
+    void committedMedia(const std::vector<qelt::ChatMessage>& messages, const qelt::APIRequestSession& originalSession);
+    void callOngoingChanged();
+    void peerPresenceChanged();
+    void loadingPushTargetChanged();
+
 Q_SIGNALS:
     void revisionChanged();
     void peerReadStateChanged();
@@ -260,7 +302,8 @@ private:
     QCoro::Task<void> drainOutbox();
     QCoro::Task<std::vector<ChatMessage>> fetchLatestPage();
     QCoro::Task<void> applyLatestPage(std::vector<ChatMessage> page, ChatStore::HistoryLatestTicket076 ticket,
-                                      std::optional<ChatScrollIntent> scroll);
+                                      std::vector<ChatMessage> base, std::optional<ChatScrollIntent> scroll,
+                                      double startedAt);
     QCoro::Task<std::vector<ChatMessage>> mergeWithinVisibleWindow(std::vector<ChatMessage> page);
     void setPeerReadState(const ChatReadState& state);
     void setLoadingLatest(bool value);
@@ -354,6 +397,40 @@ private:
     quint64 m_highlightSerial = 0;
     QHash<QUuid, int> m_inFlight;
     std::shared_ptr<QPromise<void>> m_idle;
+
+    // --- push targets, the live extras, timings and reply sources ---
+    QCoro::Task<bool> handleLiveExtras(const SocketEvent& event);
+    std::optional<PeerPresence> rememberedPeerPresence(const QString& peerId) const;
+    void reportTiming(ChatStageTiming::Stage stage, double startedAt, qint64 count) const;
+    static double uptimeSeconds();
+    QCoro::Task<void> completeHistory(std::vector<ChatMessage> page, ChatStore::HistoryLatestTicket076 ticket,
+                                      std::vector<ChatMessage> base, std::optional<Date> boundary, bool openGap,
+                                      std::optional<QString> gapTicket, bool close, std::optional<Date> reached,
+                                      double startedAt);
+    QCoro::Task<void> confirmAdmission(QString admission);
+    // Claims the window, fetches the newest page and applies it over the base window,
+    // once more after a superseded save; throws when the run failed.
+    QCoro::Task<void> syncLatestPage(std::vector<ChatMessage> base, double startedAt);
+    void connectListFeed();
+    void replySourcesChanged();
+    void setLoadingPushTarget(bool value);
+    bool m_loadingPushTarget = false;
+    std::optional<Date> m_pushWindowStart;
+    std::optional<std::vector<ChatMessage>> m_historyBeforePush;
+    std::optional<PushTargetStatus076> m_lastPushTargetStatus;
+    std::vector<QMetaObject::Connection> m_feedConnections;
+    bool m_callOngoing = false;
+    bool m_callOngoingVideo = false;
+    std::optional<PeerPresence> m_peerPresence;
+    std::function<void(const ChatStageTiming&)> m_onTiming;
+    QSet<QString> m_replyVisibleIds;
+    bool m_replyComposer = false;
+    bool m_replyDemandActive = false;
+    ChatReplySourceNetwork122* m_replyNetwork = nullptr;
+    ChatReplySourceStore122* m_replyStore = nullptr;
+    std::unique_ptr<ChatReplySourceNetwork122> m_ownReplyNetwork;
+    std::unique_ptr<ChatReplySourceStore122> m_ownReplyStore;
+    std::unique_ptr<ChatReplySourceLoader122> m_replySourceLoader;
 };
 
 } // namespace qelt

@@ -136,8 +136,8 @@ TEST_F(RoomLoadingTest, AFullPageAboveTheStoredHistoryFetchesBackUntilItMeetsIt)
         m.senderName = QString();
         oldest.push_back(m);
     }
+    runTask(store->saveMessages(QStringLiteral("c1"), oldest, {}, false, runTask(store->sessionGeneration())));
     ChatRoomModel& room = makeModel();
-    room.publish(oldest);
     runTask(room.load());
     runTask(room.settle());
     const std::vector<ChatMessage>& shown = room.messages();

@@ -1,0 +1,100 @@
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "ChatsApi/ChatsAPI.h"
+#include "Values/JSONValue.h"
+
+namespace qelt {
+
+void ChatRoomModel::reportTiming(ChatStageTiming::Stage stage, double startedAt, qint64 count) const
+{
+    const ChatStageTiming timing{stage, (uptimeSeconds() - startedAt) * 1000.0, count};
+    timing.log();
+    if (m_onTiming)
+        m_onTiming(timing);
+}
+
+double ChatRoomModel::uptimeSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::optional<PeerPresence> ChatRoomModel::rememberedPeerPresence(const QString& peerId) const
+{
+    const std::optional<JSONValue> remembered = m_deps.api->frame.remembered(
+        QStringLiteral("/users/") + peerId + QStringLiteral("/presence"), TaskContext(m_requestSession, CancelToken()));
+    // Only the gender is trusted from a remembered answer; the rest comes from the event.
+    PeerPresence base;
+    if (const std::optional<PeerPresence> parsed = ChatPresence::parse(remembered))
+        base.gender = parsed->gender;
+    return base;
+}
+
+QCoro::Task<bool> ChatRoomModel::handleLiveExtras(const SocketEvent& event)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (event.name == ChatPresenceRules::event) {
+        if (!currentAdmission())
+            co_return true;
+        std::optional<PeerPresence> current = m_peerPresence;
+        if (!current && m_config.peerId)
+            current = rememberedPeerPresence(*m_config.peerId);
+        const std::optional<PeerPresence> next = ChatPresenceRules::apply(event.data, m_config.peerId, current);
+        if (!next || !m_config.peerId)
+            co_return true;
+        if (m_peerPresence != next) {
+            m_peerPresence = next;
+            Q_EMIT peerPresenceChanged();
+        }
+        m_deps.api->frame.rewriteRemembered(QStringLiteral("/users/") + *m_config.peerId + QStringLiteral("/presence"),
+                                            ChatPresence::json(*next), TaskContext(m_requestSession, CancelToken()));
+        co_return true;
+    }
+    const bool listened = event.name == QLatin1String("message:listened");
+    const bool callStarted = event.name == QLatin1String("call:ongoing");
+    const bool callEnded = event.name == QLatin1String("call:cancelled");
+    if (!listened && !callStarted && !callEnded)
+        co_return false;
+    const JSONValue* chat = event.data.find(u"chatId");
+    if (!chat || chat->stringValue() != m_config.chatId)
+        co_return true;
+    if (callStarted || callEnded) {
+        const bool ongoing = callStarted;
+        // A cancelled call keeps the kind of the last one.
+        bool video = m_callOngoingVideo;
+        if (callStarted) {
+            const JSONValue* value = event.data.find(u"video");
+            video = value && value->isTrue();
+        }
+        if (ongoing != m_callOngoing || video != m_callOngoingVideo) {
+            m_callOngoing = ongoing;
+            m_callOngoingVideo = video;
+            Q_EMIT callOngoingChanged();
+        }
+        co_return true;
+    }
+    // A voice message was listened to: its attachments carry the new state.
+    const JSONValue* idValue = event.data.find(u"id");
+    const std::optional<QString> id = idValue ? idValue->stringValue() : std::nullopt;
+    const std::optional<qsizetype> index = id ? indexOfMessage(*id) : std::nullopt;
+    const JSONValue* list = event.data.find(u"attachments");
+    if (!index || !list || !list->array())
+        co_return true;
+    std::vector<Attachment> attachments;
+    for (const JSONValue& element : *list->array())
+        attachments.push_back(Attachment::fromJSON(element));
+    auto projecting = projectLive(SocketProjection1851::listened(m_messages[size_t(*index)], std::move(attachments)));
+    const auto result = co_await std::move(projecting);
+    if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
+        co_return true;
+    const auto now = indexOfMessage(*id);
+    if (!now)
+        co_return true;
+    markLive(*id);
+    std::vector<ChatMessage> next = m_messages;
+    next[size_t(*now)] = result->message;
+    publish(next);
+    co_return true;
+}
+
+} // namespace qelt

@@ -1,0 +1,178 @@
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "ChatCompanions/OpenChatRegistry.h"
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+// 1 to 128 bytes of ASCII letters, digits, "_" and "-": what a push may name.
+bool isPushIdentifier(const QString& id)
+{
+    if (id.isEmpty() || id.size() > 128)
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+    });
+}
+
+} // namespace
+
+void ChatRoomModel::connectListFeed()
+{
+    QPointer<ChatRoomModel> self(this);
+    if (m_deps.registry) {
+        m_feedConnections.push_back(
+            QObject::connect(m_deps.registry, &OpenChatRegistry::drainRequests, this, [self](const QString& chatId) {
+                if (!self || chatId != self->m_config.chatId)
+                    return;
+                self->m_externalDrainRequested = true;
+                self->drainIfRequested();
+            }));
+    }
+    ChatRoomListFeed* feed = m_deps.chatList ? m_deps.chatList->roomFeed() : nullptr;
+    if (!feed)
+        return;
+    m_feedConnections.push_back(
+        QObject::connect(feed, &ChatRoomListFeed::latestRequested, this, [self](const QString& chatId) {
+            if (!self || chatId != self->m_config.chatId)
+                return;
+            self->track([self]() -> QCoro::Task<void> {
+                if (self) {
+                    auto syncing = self->syncFromServer(true);
+                    co_await std::move(syncing);
+                }
+            });
+        }));
+    m_feedConnections.push_back(QObject::connect(
+        feed, &ChatRoomListFeed::pushTargetPage, this,
+        [self](const QString& chatId, const std::vector<ChatMessage>& page) {
+            if (self && chatId == self->m_config.chatId)
+                self->applyPushTargetPage(page);
+        }));
+    const auto statusChanged = [self]() {
+        if (!self)
+            return;
+        const std::optional<PushTargetStatus076> status =
+            self->m_deps.chatList->pushTargetStatus076(self->m_config.chatId);
+        // Repeated equal values are dropped.
+        if (status == self->m_lastPushTargetStatus)
+            return;
+        self->m_lastPushTargetStatus = status;
+        self->pushTargetStatusChanged(status);
+    };
+    m_feedConnections.push_back(QObject::connect(feed, &ChatRoomListFeed::pushTargetStatesChanged, this, statusChanged));
+    // The published map is read once on subscribing.
+    statusChanged();
+}
+
+void ChatRoomModel::messagePushReceived(const std::optional<QString>& messageId)
+{
+    ChatRoomChatList* list = m_deps.chatList;
+    if (!list)
+        return;
+    if (!messageId) {
+        // The chat's own subscription turns this into a forced sync.
+        if (ChatRoomListFeed* feed = list->roomFeed())
+            Q_EMIT feed->latestRequested(m_config.chatId);
+        return;
+    }
+    const std::optional<QString> owner = list->myId();
+    if (!owner)
+        return;
+    if (!isPushIdentifier(m_config.chatId) || !isPushIdentifier(*messageId))
+        return;
+    list->receivePushTarget076(m_config.chatId, *messageId, *owner);
+}
+
+void ChatRoomModel::setLoadingPushTarget(bool value)
+{
+    if (m_loadingPushTarget == value)
+        return;
+    m_loadingPushTarget = value;
+    Q_EMIT loadingPushTargetChanged();
+}
+
+void ChatRoomModel::pushTargetStatusChanged(std::optional<PushTargetStatus076> status)
+{
+    if (!status || m_isClosed || !isCurrentSession())
+        return;
+    setLoadingPushTarget(*status == PushTargetStatus076::loading);
+    if (*status == PushTargetStatus076::loading) {
+        // A new push-target window begins.
+        m_pushWindowStart.reset();
+    } else if (*status == PushTargetStatus076::historyGap && !m_refreshing) {
+        QPointer<ChatRoomModel> self(this);
+        track([self]() -> QCoro::Task<void> {
+            if (self) {
+                auto syncing = self->syncFromServer(true);
+                co_await std::move(syncing);
+            }
+        });
+    }
+}
+
+void ChatRoomModel::applyPushTargetPage(const std::vector<ChatMessage>& page)
+{
+    if (m_isClosed || !isCurrentSession())
+        return;
+    if (!page.empty()) {
+        const Date first = page.front().createdAt;
+        if (!m_pushWindowStart || first < *m_pushWindowStart)
+            m_pushWindowStart = first;
+    }
+    // The gap boundary and the accepted copies are read on the database's worker.
+    QPointer<ChatRoomModel> self(this);
+    track([self, page]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto reading = self->m_deps.store->historyBoundary(self->m_config.chatId);
+        const std::optional<Date> boundary = co_await std::move(reading);
+        if (!self || self->m_isClosed || !self->isCurrentSession())
+            co_return;
+        const bool keepAll = !boundary;
+        if (!keepAll && !self->m_historyBeforePush) {
+            const auto& now = self->m_messages;
+            const size_t from = now.size() > size_t(historyBeforePushLimit) ? now.size() - historyBeforePushLimit : 0;
+            self->m_historyBeforePush = std::vector<ChatMessage>(now.begin() + qsizetype(from), now.end());
+        }
+        std::vector<ChatMessage> kept;
+        QHash<QString, size_t> at;
+        const auto keep = [&](const ChatMessage& m) {
+            const auto found = at.constFind(m.id);
+            if (found != at.constEnd()) {
+                kept[*found] = m;
+            } else {
+                at.insert(m.id, kept.size());
+                kept.push_back(m);
+            }
+        };
+        for (const ChatMessage& m : self->m_messages) {
+            if (m.isLocal() || keepAll || (self->m_pushWindowStart && !(m.createdAt < *self->m_pushWindowStart)))
+                keep(m);
+        }
+        for (const ChatMessage& m : page) {
+            if (self->m_deletedLiveIds.contains(m.id))
+                continue;
+            keep(m);
+            self->markLive(m.id);
+        }
+        auto learning = self->learnAccepted(kept);
+        co_await std::move(learning);
+        if (!self || self->m_isClosed || !self->isCurrentSession())
+            co_return;
+        // A local message whose server copy is known gives way to it.
+        std::vector<ChatMessage> shown;
+        for (const ChatMessage& m : kept) {
+            if (!m.isLocal() || !self->m_acceptedCopies.contains(m.id))
+                shown.push_back(m);
+        }
+        self->publish(shown, ChatScrollIntent::followBottom());
+        self->setLoading(false);
+    });
+}
+
+} // namespace qelt

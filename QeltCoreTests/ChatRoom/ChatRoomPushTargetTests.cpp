@@ -1,0 +1,403 @@
+// Push targets, the history completion after a sync, the live events of calls,
+// presence and voice messages, stage timings and the demand for reply sources.
+
+#include "ChatRoom/RoomFixture.h"
+
+#include "ChatCompanions/ChatReplySourceLoader122.h"
+
+namespace qelt::test {
+namespace {
+
+class RoomPushTest : public RoomTest {
+protected:
+    void SetUp() override
+    {
+        signInAs(QStringLiteral("u1"));
+        chatList.owner = QStringLiteral("u1");
+        addChat();
+    }
+    void seed(int count, qint64 startSeconds)
+    {
+        server->control("POST", QStringLiteral("/api/__room/seed"),
+                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", count},
+                                    {"startMs", double(startSeconds) * 1000.0}});
+    }
+    // What the server seeds as the k-th message (0-based) of a fresh chat.
+    ChatMessage seeded(int k)
+    {
+        ChatMessage m = serverMessage(QStringLiteral("s%1").arg(k + 1), t0 + k);
+        m.text = QStringLiteral("seed %1").arg(k);
+        m.senderName = QString();
+        return m;
+    }
+    void deliver(ChatRoomModel& room, const QString& name, JSONValue data)
+    {
+        socket.deliver(name, std::move(data));
+        runTask(room.settle());
+    }
+    JSONValue chatPayload(std::vector<JSONObject::Member> members, const QString& chat = QStringLiteral("c1"))
+    {
+        members.push_back({QStringLiteral("chatId"), JSONValue(chat)});
+        return JSONValue(JSONObject(std::move(members)));
+    }
+    // Stored as the device holds them, under the signed-in account.
+    void keep(const std::vector<ChatMessage>& messages)
+    {
+        runTask(store->prepareAccount(QStringLiteral("u1")));
+        runTask(store->saveMessages(QStringLiteral("c1"), messages, {}, false, runTask(store->sessionGeneration())));
+    }
+    static std::vector<QString> idsOf(const std::vector<ChatMessage>& messages)
+    {
+        std::vector<QString> out;
+        for (const ChatMessage& m : messages)
+            out.push_back(m.id);
+        return out;
+    }
+    static bool ordered(const std::vector<ChatMessage>& messages)
+    {
+        for (size_t i = 1; i < messages.size(); ++i) {
+            if (messages[i].createdAt < messages[i - 1].createdAt)
+                return false;
+        }
+        return true;
+    }
+    const QString pagePath = QStringLiteral("/api/chats/c1/messages");
+    const qint64 t0 = 1'700'000'000;
+};
+
+TEST_F(RoomPushTest, APushWithoutAMessageAsksForTheNewestPageAndOnlyValidTargetsAreHandedOn)
+{
+    seed(2, t0);
+    ChatRoomModel& room = makeModel();
+    room.open();
+    room.messagePushReceived(std::nullopt);
+    runTask(room.settle());
+    EXPECT_EQ(requestCount(pagePath), 1);
+    EXPECT_EQ(room.messages().size(), 2u);
+
+    struct Case {
+        QString messageId;
+        bool signedIn;
+        bool handed;
+    };
+    const std::vector<Case> cases{{QStringLiteral("m-1_A"), true, true},
+                                  {QString(129, QLatin1Char('a')), true, false},
+                                  {QString(128, QLatin1Char('a')), true, true},
+                                  {QStringLiteral("m 1"), true, false},
+                                  {QStringLiteral("m.1"), true, false},
+                                  {QStringLiteral("m1"), false, false}};
+    for (const Case& c : cases) {
+        chatList.pushTargets.clear();
+        chatList.owner = c.signedIn ? std::optional<QString>(QStringLiteral("u1")) : std::nullopt;
+        room.messagePushReceived(c.messageId);
+        ASSERT_EQ(chatList.pushTargets.size(), c.handed ? 1u : 0u) << c.messageId.toStdString();
+        if (c.handed) {
+            EXPECT_EQ(chatList.pushTargets[0].chatId, QStringLiteral("c1"));
+            EXPECT_EQ(chatList.pushTargets[0].messageId, c.messageId);
+            EXPECT_EQ(chatList.pushTargets[0].owner, QStringLiteral("u1"));
+        }
+    }
+}
+
+TEST_F(RoomPushTest, APushTargetPageMergesIntoTheWholeWindowWhenTheChatHasNoGap)
+{
+    ChatRoomModel& room = makeModel();
+    room.publish({serverMessage(QStringLiteral("a"), 10), serverMessage(QStringLiteral("b"), 20)});
+    room.applyPushTargetPage({serverMessage(QStringLiteral("p"), 30)});
+    runTask(room.settle());
+    EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"a", "b", "p"}));
+    EXPECT_FALSE(room.historyBeforePush());
+    EXPECT_EQ(room.pushWindowStart(), (Date{30'000'000}));
+}
+
+TEST_F(RoomPushTest, UnderAGapAPushTargetPageKeepsLocalAndNewerMessagesAndSetsTheWindowAsideOnce)
+{
+    // Not opened: the window is what the test publishes.
+    ChatRoomModel& room = makeModel();
+    room.publish({serverMessage(QStringLiteral("a"), 10), serverMessage(QStringLiteral("b"), 20),
+                  serverMessage(QStringLiteral("d"), 35), localMessage(QStringLiteral("local_1"), 15)});
+    runTask(store->setHistoryBoundary(QStringLiteral("c1"), Date{5'000'000}));
+    runTask(room.handleSocketEvent(
+        SocketEvent{QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("gone"))}}),
+                    std::nullopt}));
+    ASSERT_TRUE(room.deletedLiveIds().contains(QStringLiteral("gone")));
+    room.applyPushTargetPage({serverMessage(QStringLiteral("p"), 30), serverMessage(QStringLiteral("gone"), 31)});
+    runTask(room.settle());
+    EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"p", "d", "local_1"}));
+    ASSERT_TRUE(room.historyBeforePush());
+    EXPECT_EQ(idsOf(*room.historyBeforePush()), (std::vector<QString>{"a", "b", "d", "local_1"}));
+    // A later, older page lowers the start; the window set aside stays the first one.
+    room.applyPushTargetPage({serverMessage(QStringLiteral("o"), 25)});
+    runTask(room.settle());
+    EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"o", "p", "d", "local_1"}));
+    EXPECT_EQ(idsOf(*room.historyBeforePush()), (std::vector<QString>{"a", "b", "d", "local_1"}));
+    EXPECT_EQ(room.pushWindowStart(), (Date{25'000'000}));
+    room.close();
+    EXPECT_FALSE(room.historyBeforePush());
+}
+
+TEST_F(RoomPushTest, PushTargetStatusesDriveTheSpinnerAndAGapStartsOneForcedSync)
+{
+    seed(3, t0);
+    ChatRoomModel& room = makeModel();
+    chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::loading);
+    room.open();
+    // The published status is read on subscribing.
+    EXPECT_TRUE(room.loadingPushTarget());
+    // Pages come through the feed; another chat's page is not ours.
+    Q_EMIT chatList.feed.pushTargetPage(QStringLiteral("c2"), {serverMessage(QStringLiteral("q"), 20, "u2", "c2")});
+    EXPECT_FALSE(room.pushWindowStart());
+    Q_EMIT chatList.feed.pushTargetPage(QStringLiteral("c1"), {serverMessage(QStringLiteral("p"), 30)});
+    EXPECT_EQ(room.pushWindowStart(), (Date{30'000'000}));
+    runTask(room.settle());
+    chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::verified);
+    EXPECT_FALSE(room.loadingPushTarget());
+    chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::loading);
+    EXPECT_FALSE(room.pushWindowStart());
+    EXPECT_EQ(requestCount(pagePath), 0);
+    chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::historyGap);
+    // The same status again is no change.
+    chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::historyGap);
+    runTask(room.settle());
+    EXPECT_FALSE(room.loadingPushTarget());
+    EXPECT_EQ(requestCount(pagePath), 1);
+}
+
+TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSetAsideBack)
+{
+    // 130 on the server; the device holds the oldest 20, then a push-target page
+    // opened a gap above them.
+    seed(130, t0);
+    runTask(store->prepareAccount(QStringLiteral("u1")));
+    std::vector<ChatMessage> oldest;
+    for (int k = 0; k < 20; ++k)
+        oldest.push_back(seeded(k));
+    runTask(store->saveMessages(QStringLiteral("c1"), oldest, {}, false, runTask(store->sessionGeneration())));
+    ChatRoomModel& room = makeModel();
+    std::vector<ChatStageTiming> timings;
+    room.setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
+    room.open();
+    runTask(room.settle());
+    ASSERT_EQ(room.messages().size(), 20u);
+    runTask(store->setHistoryBoundary(QStringLiteral("c1"), seeded(19).createdAt));
+    // One of the set-aside messages is deleted live meanwhile; it never comes back.
+    room.markLive(QStringLiteral("s5"));
+    socket.deliver(QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("s5"))}}));
+    runTask(room.settle());
+    room.applyPushTargetPage({seeded(99), seeded(100)});
+    runTask(room.settle());
+    ASSERT_TRUE(room.historyBeforePush());
+    EXPECT_EQ(room.historyBeforePush()->size(), 19u);
+    EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"s100", "s101"}));
+
+    runTask(room.syncFromServer(true));
+    runTask(room.settle());
+    const std::vector<ChatMessage>& shown = room.messages();
+    EXPECT_TRUE(ordered(shown));
+    EXPECT_EQ(shown.size(), 129u);
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ChatMessage& m) { return m.id == "s5"; }), 0);
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const ChatMessage& m) { return m.id == "s100"; }), 1);
+    EXPECT_FALSE(runTask(store->historyBoundary(QStringLiteral("c1"))));
+    EXPECT_FALSE(room.historyBeforePush());
+    const auto completed = std::count_if(timings.begin(), timings.end(), [](const ChatStageTiming& t) {
+        return t.stage == ChatStageTiming::Stage::historyComplete;
+    });
+    EXPECT_EQ(completed, 1);
+}
+
+TEST_F(RoomPushTest, ALoadReportsItsStagesAndCommitsThePageWithItsSession)
+{
+    seed(5, t0);
+    ChatRoomModel& room = makeModel();
+    std::vector<ChatStageTiming> timings;
+    room.setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
+    std::vector<std::pair<std::vector<ChatMessage>, APIRequestSession>> committed;
+    QObject::connect(&room, &ChatRoomModel::committedMedia, &room,
+                     [&](const std::vector<ChatMessage>& m, const APIRequestSession& s) { committed.push_back({m, s}); });
+    runTask(room.load());
+    runTask(room.settle());
+    std::vector<std::pair<ChatStageTiming::Stage, qint64>> stages;
+    for (const ChatStageTiming& t : timings)
+        stages.push_back({t.stage, t.count});
+    EXPECT_EQ(stages, (std::vector<std::pair<ChatStageTiming::Stage, qint64>>{
+                          {ChatStageTiming::Stage::cache, 0},
+                          {ChatStageTiming::Stage::latestHTTP, 5},
+                          {ChatStageTiming::Stage::latestPublished, 5},
+                          {ChatStageTiming::Stage::historyComplete, 5}}));
+    ASSERT_EQ(committed.size(), 1u);
+    EXPECT_EQ(committed[0].first.size(), 5u);
+    EXPECT_TRUE(committed[0].second == room.requestSession());
+}
+
+TEST_F(RoomPushTest, APageWhoseWindowClaimWasTakenMeanwhileIsNotCommitted)
+{
+    seed(5, t0);
+    ChatRoomModel& room = makeModel();
+    int committed = 0;
+    QObject::connect(&room, &ChatRoomModel::committedMedia, &room,
+                     [&](const std::vector<ChatMessage>&, const APIRequestSession&) { ++committed; });
+    // Another fetch claims the window after the page was saved and shown.
+    QObject::connect(&room, &ChatRoomPort::messagesChanged, &room, [&] {
+        if (room.messages().size() == 5u)
+            runTask(store->beginVisibleWindow076(QStringLiteral("c1"), room.storeGeneration()));
+    });
+    runTask(room.load());
+    runTask(room.settle());
+    EXPECT_EQ(room.messages().size(), 5u);
+    EXPECT_EQ(committed, 0);
+}
+
+TEST_F(RoomPushTest, ASyncRecordsOneRuntimeSampleWithItsOutcome)
+{
+    auto runtime = std::make_shared<RecordingRuntime>();
+    client->runtimeHooks071().attach(runtime);
+    seed(2, t0);
+    ChatRoomModel& room = makeModel();
+    runTask(room.syncFromServer(true));
+    server->force(pagePath, answer(404, messageBody("нет")));
+    runTask(room.syncFromServer(true));
+    std::vector<RuntimeSample071::Outcome> outcomes;
+    ASSERT_TRUE(waitUntil([&] {
+        outcomes.clear();
+        for (const auto& e : runtime->entries) {
+            if (e.sample.kind == RuntimeSample071::Kind::sync)
+                outcomes.push_back(e.sample.outcome);
+        }
+        return outcomes.size() >= 2;
+    }));
+    EXPECT_EQ(outcomes, (std::vector<RuntimeSample071::Outcome>{RuntimeSample071::Outcome::ok,
+                                                                 RuntimeSample071::Outcome::client}));
+    for (const auto& e : runtime->entries) {
+        if (e.sample.kind == RuntimeSample071::Kind::sync) {
+            EXPECT_EQ(e.owner, QStringLiteral("u1"));
+        }
+    }
+    client->runtimeHooks071().detach();
+}
+
+TEST_F(RoomPushTest, ASyncFollowsTheBottom)
+{
+    seed(2, t0);
+    ChatRoomModel& room = makeModel();
+    RoomSignals seen(room);
+    runTask(room.syncFromServer(true));
+    ASSERT_FALSE(seen.scrolls.empty());
+    EXPECT_EQ(seen.scrolls.back(), ChatScrollIntent::followBottom());
+}
+
+TEST_F(RoomPushTest, CallEventsSetTheFlags)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    struct Step {
+        const char* name;
+        std::optional<bool> video;
+        bool ongoing;
+        bool ongoingVideo;
+    };
+    const std::vector<Step> steps{{"call:ongoing", true, true, true},
+                                  {"call:cancelled", std::nullopt, false, true},
+                                  {"call:ongoing", std::nullopt, true, false},
+                                  {"call:cancelled", false, false, false}};
+    for (const Step& s : steps) {
+        std::vector<JSONObject::Member> members;
+        if (s.video)
+            members.push_back({QStringLiteral("video"), JSONValue(*s.video)});
+        deliver(room, QString::fromLatin1(s.name), chatPayload(std::move(members)));
+        EXPECT_EQ(room.callOngoing(), s.ongoing) << s.name;
+        EXPECT_EQ(room.callOngoingVideo(), s.ongoingVideo) << s.name;
+    }
+    // Another chat's call is not ours.
+    deliver(room, QStringLiteral("call:ongoing"), chatPayload({}, QStringLiteral("c2")));
+    EXPECT_FALSE(room.callOngoing());
+}
+
+TEST_F(RoomPushTest, APresenceEventOfThePeerIsShownAndRememberedButNotInAGroup)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    runTask(room.settle());
+    const JSONValue online = JSONValue(JSONObject({{QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))},
+                                                   {QStringLiteral("online"), JSONValue(true)}}));
+    deliver(room, QStringLiteral("presence:update"), online);
+    ASSERT_TRUE(room.peerPresence());
+    EXPECT_TRUE(room.peerPresence()->online);
+    const std::optional<JSONValue> remembered = api->frame.remembered(QStringLiteral("/users/u2/presence"));
+    ASSERT_TRUE(remembered);
+    EXPECT_TRUE((*remembered)[u"online"].isTrue());
+    // Someone else's presence is not the peer's.
+    deliver(room, QStringLiteral("presence:update"),
+            JSONValue(JSONObject({{QStringLiteral("userId"), JSONValue(QStringLiteral("u3"))},
+                                  {QStringLiteral("online"), JSONValue(false)}})));
+    EXPECT_TRUE(room.peerPresence()->online);
+
+    ChatRoomModel& group = makeModel(ChatRoute::make(QStringLiteral("g1"), QStringLiteral("Группа"), std::nullopt,
+                                                     QStringLiteral("group")));
+    group.open();
+    deliver(group, QStringLiteral("presence:update"), online);
+    EXPECT_FALSE(group.peerPresence());
+}
+
+TEST_F(RoomPushTest, AListenedVoiceMessageTakesTheNewAttachmentsFromTheDatabase)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    ChatMessage voice = serverMessage(QStringLiteral("v1"), 10);
+    Attachment a;
+    a.kind = QStringLiteral("audio");
+    a.url = QStringLiteral("https://example.invalid/v.ogg");
+    voice.attachments = {a};
+    runTask(store->saveMessages(QStringLiteral("c1"), {voice}, {}, false, room.storeGeneration()));
+    room.publish({voice});
+    const JSONValue listened = JSONValue(JSONObject({{QStringLiteral("kind"), JSONValue(QStringLiteral("audio"))},
+                                                     {QStringLiteral("url"), JSONValue(a.url)},
+                                                     {QStringLiteral("listenedBy"), JSONValue(JSONArray{JSONValue(QStringLiteral("u2"))})}}));
+    deliver(room, QStringLiteral("message:listened"),
+            chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("v1"))},
+                         {QStringLiteral("attachments"), JSONValue(JSONArray{listened})}}));
+    ASSERT_EQ(room.messages().size(), 1u);
+    ASSERT_EQ(room.messages()[0].attachments.size(), 1u);
+    EXPECT_EQ(room.messages()[0].attachments[0], Attachment::fromJSON(listened));
+    EXPECT_TRUE(room.liveIds().contains(QStringLiteral("v1")));
+    // Without an attachments array nothing changes.
+    const quint64 before = room.revision();
+    deliver(room, QStringLiteral("message:listened"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("v1"))}}));
+    EXPECT_EQ(room.revision(), before);
+}
+
+TEST_F(RoomPushTest, OnlyTheThirtyTwoSmallestVisibleRepliesAskForTheirSourcesAndADeletedOneNever)
+{
+    ChatRoomModel& room = makeModel();
+    std::vector<ChatMessage> window;
+    QSet<QString> visible;
+    for (int k = 0; k < 40; ++k) {
+        ChatMessage m = serverMessage(QStringLiteral("r%1").arg(k, 2, 10, QLatin1Char('0')), 100 + k);
+        m.replyToId = QStringLiteral("src%1").arg(k, 2, 10, QLatin1Char('0'));
+        window.push_back(m);
+        visible.insert(m.id);
+    }
+    room.publish(window);
+    runTask(room.handleSocketEvent(SocketEvent{
+        QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("src03"))}}),
+        std::nullopt}));
+    ASSERT_TRUE(room.deletedLiveIds().contains(QStringLiteral("src03")));
+    room.updateReplySourceDemand(visible, false, true);
+    const QSet<QString> wanted = room.replySourceDemand();
+    EXPECT_EQ(wanted.size(), 31);
+    EXPECT_TRUE(wanted.contains(QStringLiteral("src31")));
+    EXPECT_FALSE(wanted.contains(QStringLiteral("src32")));
+    EXPECT_FALSE(wanted.contains(QStringLiteral("src03")));
+    ASSERT_TRUE(room.replySourceLoader());
+    EXPECT_TRUE(room.replySourceLoader()->isActive());
+    // The composer's reply counts only when asked for.
+    room.startReply(serverMessage(QStringLiteral("r39"), 139));
+    room.updateReplySourceDemand(visible, true, true);
+    EXPECT_TRUE(room.replySourceDemand().contains(QStringLiteral("r39")));
+    room.close();
+    EXPECT_FALSE(room.replySourceLoader()->isActive());
+    EXPECT_TRUE(room.replySourceDemand().isEmpty());
+    runTask(room.replySourceLoader()->settle());
+}
+
+} // namespace
+} // namespace qelt::test
