@@ -85,6 +85,21 @@ TEST_F(RoomReadTest, TheNewestVisibleMessageIsMarkedReadOnce)
     EXPECT_EQ(requestCount(readPath), 2);
 }
 
+TEST_F(RoomReadTest, AnAcceptedMarkShowsTheChatReadInTheListAndAFailedOneDoesNot)
+{
+    ChatRoomModel& room = loadedModel();
+    server->force(readPath, answer(403, messageBody("нет")));
+    room.updateReadViewport(allIds(room), true);
+    runTask(room.settle());
+    EXPECT_TRUE(tails.markedRead.empty());
+    room.updateReadViewport({}, false);
+    room.updateReadViewport(allIds(room), true);
+    runTask(room.settle());
+    ASSERT_EQ(tails.markedRead.size(), 1u);
+    EXPECT_EQ(tails.markedRead[0].first, QStringLiteral("c1"));
+    EXPECT_EQ(tails.markedRead[0].second, QStringLiteral("u1"));
+}
+
 TEST_F(RoomReadTest, AServerFailureIsRetriedOnceAfterAShortPause)
 {
     ChatRoomModel& room = loadedModel();

@@ -1,0 +1,294 @@
+// Two users of the fake server, each with an open chat over the real client, socket
+// and database: what one writes, edits, deletes and reads reaches the other's window
+// once, also while the connection drops and the server answers slowly or with errors.
+
+#include "Harness/TempHome.h"
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatStore.h"
+#include "Chats/ChatDelivery.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/UploadProgress.h"
+#include "Realtime/APIClientSocketSessionSource.h"
+#include "Realtime/SocketService.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace qelt::test {
+namespace {
+
+// A chat list that lets every read stand: its tail knows what the window shows.
+struct OpenTailList final : ChatRoomChatList {
+    std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
+    void refreshSoon() override {}
+    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
+                                                                std::optional<std::vector<ChatMessage>> window) override
+    {
+        ChatReadTail121 tail;
+        tail.value.id = chatId;
+        if (window) {
+            for (const ChatMessage& m : *window)
+                tail.knownIDs.insert(m.id);
+        }
+        co_return tail;
+    }
+    quint64 readIntent(const QString&) const override { return 0; }
+    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
+};
+
+// One signed-in user on one computer.
+struct Device {
+    Device(TestServer& server, const QString& folderPath, const QString& userId, const QString& name)
+        : user(userId)
+        , firstName(name)
+    {
+        cache = std::make_unique<JSONDiskCache>(folderPath + QStringLiteral("/cache_json"));
+        client = std::make_unique<APIClient>(server.baseURL(), tokens, nullptr, *cache);
+        api = std::make_unique<ChatsAPI>(*client, progress);
+        store = runTask(ChatStore::openInMemory(folderPath + QStringLiteral("/outbox")));
+        const auto pair = server.issueTokens(userId);
+        tokens.save(pair.first, pair.second);
+        cache->setUser(userId);
+        EXPECT_TRUE(runTask(client->didSaveTokens(pair.first)));
+        source = std::make_unique<APIClientSocketSessionSource>(*client);
+        SocketService::Timing timing;
+        timing.reconnectDelayMin = std::chrono::milliseconds(50);
+        timing.reconnectDelayMax = std::chrono::milliseconds(200);
+        socket = std::make_unique<SocketService>(server.url(QString()), SocketClientInfo{}, source.get(), timing);
+        socket->connectSocket(pair.first);
+        EXPECT_TRUE(waitUntil([&] { return socket->isConnected(); }));
+    }
+    ~Device()
+    {
+        if (room)
+            room->close();
+        room.reset();
+        socket->disconnectSocket();
+        runTask(persist.flush());
+    }
+    ChatRoomModel& open(const QString& chatId, const QString& peer)
+    {
+        ChatRoomDependencies d;
+        d.api = api.get();
+        d.store = store.get();
+        d.chatList = &list;
+        d.socket = socket.get();
+        d.me = [this]() -> std::optional<User> {
+            User u;
+            u.id = user;
+            u.firstName = firstName;
+            return u;
+        };
+        d.registry = &registry;
+        d.now = [this] { return Date{Date::now().microsecondsSinceEpoch + skew}; };
+        room = std::make_unique<ChatRoomModel>(ChatRoute::make(chatId, QStringLiteral("Чат"), peer, QStringLiteral("direct")), d);
+        room->setPersistQueue(persist);
+        runTask(room->prepare());
+        room->open();
+        runTask(room->load());
+        runTask(room->settle());
+        return *room;
+    }
+    int count(const QString& text) const
+    {
+        return int(std::count_if(room->messages().begin(), room->messages().end(),
+                                 [&](const ChatMessage& m) { return m.text == text; }));
+    }
+    const ChatMessage* find(const QString& id) const
+    {
+        for (const ChatMessage& m : room->messages()) {
+            if (m.id == id)
+                return &m;
+        }
+        return nullptr;
+    }
+
+    QString user;
+    QString firstName;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    std::unique_ptr<JSONDiskCache> cache;
+    std::unique_ptr<APIClient> client;
+    UploadProgress progress;
+    std::unique_ptr<ChatsAPI> api;
+    std::unique_ptr<ChatStore> store;
+    ChatPersistQueue persist;
+    OpenTailList list;
+    OpenChatRegistry registry;
+    std::unique_ptr<APIClientSocketSessionSource> source;
+    std::unique_ptr<SocketService> socket;
+    std::unique_ptr<ChatRoomModel> room;
+    // How far this device's clock runs ahead, for the pauses the model keeps.
+    qint64 skew = 0;
+};
+
+class RoomTwoClientTest : public ::testing::Test {
+protected:
+    RoomTwoClientTest()
+    {
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
+        server->control("POST", QStringLiteral("/api/__chats/chat"),
+                        QJsonObject{{"id", "c1"}, {"type", "direct"}, {"title", "Чат"}, {"members", QJsonArray{"u1", "u2"}},
+                                    {"peerId", "u2"}});
+        alice = std::make_unique<Device>(*server, folder.filePath(QStringLiteral("a")), QStringLiteral("u1"),
+                                         QStringLiteral("Алиса"));
+        boris = std::make_unique<Device>(*server, folder.filePath(QStringLiteral("b")), QStringLiteral("u2"),
+                                         QStringLiteral("Борис"));
+    }
+    ~RoomTwoClientTest() override
+    {
+        alice.reset();
+        boris.reset();
+    }
+    static bool clean(const std::vector<ChatMessage>& window)
+    {
+        QSet<QString> ids;
+        for (size_t i = 0; i < window.size(); ++i) {
+            if (ids.contains(window[i].id) || window[i].isLocal())
+                return false;
+            ids.insert(window[i].id);
+            if (i > 0 && window[i].createdAt < window[i - 1].createdAt)
+                return false;
+        }
+        return true;
+    }
+
+    TempHome home;
+    QTemporaryDir folder;
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<Device> alice;
+    std::unique_ptr<Device> boris;
+};
+
+TEST_F(RoomTwoClientTest, AMessageArrivesOnceItsEditAndDeletionFollowAndTheReadMovesTheTicks)
+{
+    ChatRoomModel& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
+    ChatRoomModel& b = boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
+    const QString text = QStringLiteral("Привет, Алиса");
+    ASSERT_TRUE(b.sendText(text));
+    ASSERT_TRUE(waitUntil([&] { return alice->count(text) == 1 && boris->count(text) == 1 && clean(b.messages()); }));
+    runTask(a.settle());
+    runTask(b.settle());
+    EXPECT_EQ(alice->count(text), 1);
+    EXPECT_EQ(boris->count(text), 1);
+    const ChatMessage sent = b.messages().back();
+    ASSERT_FALSE(sent.isLocal());
+    ASSERT_TRUE(alice->find(sent.id));
+    EXPECT_EQ(chatDelivery(sent, b.peerReadAt(), b.peerDeliveredAt()), ChatDelivery::sent);
+
+    // Alice reads: the other side's ticks turn to read.
+    QSet<QString> shown;
+    for (const ChatMessage& m : a.messages())
+        shown.insert(m.id);
+    a.updateReadViewport(shown, true);
+    ASSERT_TRUE(waitUntil([&] {
+        return chatDelivery(b.messages().back(), b.peerReadAt(), b.peerDeliveredAt()) == ChatDelivery::read;
+    }));
+
+    // Boris edits his message.
+    b.startEdit(sent);
+    ASSERT_TRUE(b.sendText(QStringLiteral("Привет, Алиса!")));
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatMessage* m = alice->find(sent.id);
+        return m && m->text == QStringLiteral("Привет, Алиса!");
+    }));
+    EXPECT_EQ(a.messages().size(), 1u);
+
+    // And deletes it.
+    runTask(boris->api->messages.deleteMessage(QStringLiteral("c1"), sent.id));
+    ASSERT_TRUE(waitUntil([&] { return !alice->find(sent.id) && !boris->find(sent.id); }));
+    runTask(a.settle());
+    EXPECT_TRUE(a.messages().empty());
+    EXPECT_TRUE(runTask(alice->store->loadMessages(QStringLiteral("c1"), 10)).empty());
+}
+
+TEST_F(RoomTwoClientTest, AChatPagedAndWrittenToThroughDropsSlowAnswersAndErrorsShowsEveryMessageOnceInOrder)
+{
+    server->control("POST", QStringLiteral("/api/__room/seed"),
+                    QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", 60}, {"startMs", 1.7e12}});
+    ChatRoomModel& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
+    ChatRoomModel& b = boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
+    ASSERT_EQ(a.messages().size(), 40u);
+
+    // The first older page fails; after the pause the next one comes.
+    const QString pagePath = QStringLiteral("/api/chats/c1/messages");
+    server->control("POST", QStringLiteral("/api/__roomlive/fault"),
+                    QJsonObject{{"path", pagePath}, {"method", "GET"}, {"mode", "status"}, {"status", 503}});
+    EXPECT_FALSE(runTask(a.loadOlder()));
+    EXPECT_FALSE(a.loadingOlder());
+    alice->skew += 5'000'000;
+    EXPECT_TRUE(runTask(a.loadOlder()));
+    EXPECT_EQ(a.messages().size(), 60u);
+
+    // Boris writes 12 messages; Alice's connection drops twice and comes back, and
+    // her syncs meet a slow answer and an error; some of Boris's posts lose their answer.
+    server->control("POST", QStringLiteral("/api/__roomlive/fault"),
+                    QJsonObject{{"path", pagePath}, {"method", "POST"}, {"mode", "drop-after"}, {"every", 4}, {"times", 2}});
+    QStringList texts;
+    for (int k = 0; k < 12; ++k) {
+        const QString text = QStringLiteral("сообщение %1").arg(k);
+        texts << text;
+        ASSERT_TRUE(b.sendText(text));
+        runTask(b.settle());
+        if (k == 3 || k == 8) {
+            server->control("POST", QStringLiteral("/__test/realtime/drop"), QJsonObject{{"mode", k == 3 ? "terminate" : "disconnect"}});
+            server->control("POST", QStringLiteral("/api/__room/delay"),
+                            QJsonObject{{"path", pagePath}, {"method", "GET"}, {"ms", 300}});
+        }
+        if (k == 6)
+            server->control("POST", QStringLiteral("/api/__roomlive/fault"),
+                            QJsonObject{{"path", pagePath}, {"method", "GET"}, {"mode", "status"}, {"status", 500}});
+    }
+    // Boris's lost answers are sent again by his retry, once each.
+    runTask(b.retryPending(false));
+    runTask(b.settle());
+    // The reconnections sync; a last forced sync stands for the next activation.
+    ASSERT_TRUE(waitUntil([&] { return alice->socket->isConnected(); }));
+    alice->skew += 5'000'000;
+    runTask(a.syncFromServer(true));
+    runTask(a.settle());
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(texts.begin(), texts.end(), [&](const QString& t) { return alice->count(t) == 1; });
+    }));
+    runTask(a.settle());
+    EXPECT_EQ(a.messages().size(), 72u);
+    EXPECT_TRUE(clean(a.messages()));
+    EXPECT_FALSE(a.loadingLatest());
+    EXPECT_FALSE(a.loadingOlder());
+    for (const QString& t : texts)
+        EXPECT_EQ(boris->count(t), 1) << t.toStdString();
+    // The lost answers were posted again: more posts than messages.
+    int posts = 0;
+    for (const QJsonValue& r : server->requests(pagePath))
+        posts += r.toObject()[QStringLiteral("method")].toString() == QStringLiteral("POST") ? 1 : 0;
+    EXPECT_EQ(posts, 14);
+    const std::vector<ChatMessage> onServer =
+        runTask(boris->api->messages.messages(QStringLiteral("c1"), std::nullopt, std::nullopt));
+    for (const QString& t : texts) {
+        EXPECT_EQ(std::count_if(onServer.begin(), onServer.end(), [&](const ChatMessage& m) { return m.text == t; }), 1)
+            << t.toStdString();
+    }
+}
+
+} // namespace
+} // namespace qelt::test
