@@ -1,6 +1,7 @@
 #include "ChatRoom/ChatRoomModel.h"
 
 #include "ChatsApi/ChatsAPI.h"
+#include "Realtime/RealtimePorts.h"
 #include "Values/JSONValue.h"
 
 namespace qelt {
@@ -17,6 +18,27 @@ double ChatRoomModel::uptimeSeconds()
 {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void ChatRoomModel::appDidBecomeActive()
+{
+    // A read mark may be tried again.
+    m_readAttempt.reset();
+    if (m_deps.socket)
+        m_deps.socket->ensureConnected();
+    QPointer<ChatRoomModel> self(this);
+    track([self]() -> QCoro::Task<void> {
+        if (self) {
+            auto syncing = self->syncFromServer(false);
+            co_await std::move(syncing);
+        }
+    });
+    track([self]() -> QCoro::Task<void> {
+        if (self) {
+            auto pinning = self->refreshPins();
+            co_await std::move(pinning);
+        }
+    });
 }
 
 std::optional<PeerPresence> ChatRoomModel::rememberedPeerPresence(const QString& peerId) const

@@ -258,6 +258,9 @@ public:
     const std::optional<std::vector<ChatMessage>>& historyBeforePush() const { return m_historyBeforePush; }
     static constexpr int historyBeforePushLimit = 1000;
 
+    // The application came to the foreground: reconnect and catch up.
+    void appDidBecomeActive();
+
     bool callOngoing() const { return m_callOngoing; }
     bool callOngoingVideo() const { return m_callOngoingVideo; }
     const std::optional<PeerPresence>& peerPresence() const { return m_peerPresence; }

@@ -285,6 +285,19 @@ TEST_F(RoomPushTest, ASyncFollowsTheBottom)
     EXPECT_EQ(seen.scrolls.back(), ChatScrollIntent::followBottom());
 }
 
+TEST_F(RoomPushTest, ComingToTheForegroundReconnectsAndSyncsAtMostOncePerWindow)
+{
+    seed(2, t0);
+    ChatRoomModel& room = makeModel();
+    room.appDidBecomeActive();
+    runTask(room.settle());
+    room.appDidBecomeActive();
+    runTask(room.settle());
+    EXPECT_EQ(socket.reconnects, 2);
+    EXPECT_EQ(requestCount(pagePath), 1);
+    EXPECT_EQ(room.messages().size(), 2u);
+}
+
 TEST_F(RoomPushTest, CallEventsSetTheFlags)
 {
     ChatRoomModel& room = makeModel();

@@ -262,8 +262,11 @@ TEST_F(RoomTwoClientTest, AChatPagedAndWrittenToThroughDropsSlowAnswersAndErrors
     // Boris's lost answers are sent again by his retry, once each.
     runTask(b.retryPending(false));
     runTask(b.settle());
-    // The reconnections sync; a last forced sync stands for the next activation.
+    // The reconnections sync; a failed sync waits for the next occasion, which a last
+    // forced sync stands for once the server answers well again.
+    server->control("POST", QStringLiteral("/api/__roomlive/clear"));
     ASSERT_TRUE(waitUntil([&] { return alice->socket->isConnected(); }));
+    runTask(a.settle());
     alice->skew += 5'000'000;
     runTask(a.syncFromServer(true));
     runTask(a.settle());

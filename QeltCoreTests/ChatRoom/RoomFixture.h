@@ -177,6 +177,10 @@ protected:
     }
     ~RoomTest() override
     {
+        // Work a test left running ends here, not inside the next test's client; a task
+        // asleep on the manual clock stays asleep.
+        for (const auto& model : models)
+            waitUntil([&] { return model->inFlightCount() == 0; }, std::chrono::seconds(2));
         models.clear();
         api.reset();
     }
