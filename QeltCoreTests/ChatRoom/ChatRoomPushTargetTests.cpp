@@ -176,14 +176,13 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
     ChatRoomModel& room = makeModel();
     std::vector<ChatStageTiming> timings;
     room.setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
-    room.open();
-    runTask(room.settle());
+    // Not opened, so that no reload from the database stands in for the bring-back.
     ASSERT_EQ(room.messages().size(), 20u);
     runTask(store->setHistoryBoundary(QStringLiteral("c1"), seeded(19).createdAt));
     // One of the set-aside messages is deleted live meanwhile; it never comes back.
-    room.markLive(QStringLiteral("s5"));
-    socket.deliver(QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("s5"))}}));
-    runTask(room.settle());
+    runTask(room.handleSocketEvent(SocketEvent{
+        QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("s5"))}}),
+        std::nullopt}));
     room.applyPushTargetPage({seeded(99), seeded(100)});
     runTask(room.settle());
     ASSERT_TRUE(room.historyBeforePush());
