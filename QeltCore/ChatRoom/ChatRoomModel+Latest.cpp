@@ -467,7 +467,7 @@ QCoro::Task<void> ChatRoomModel::applyLatestPage(std::vector<ChatMessage> page, 
     co_await std::move(admitted);
     if (!self)
         throw CancellationError();
-    Q_EMIT committedMedia(fresh, m_requestSession);
+    Q_EMIT committedMedia090(fresh, m_requestSession);
     if (!self)
         throw CancellationError();
     auto readmitted = confirmAdmission(ticket.admission);

@@ -280,7 +280,7 @@ public:
 Q_SIGNALS:
     // Messages the newest-page application committed to the window, with the session
     // they were fetched in.
-    void committedMedia(const std::vector<qelt::ChatMessage>& messages, const qelt::APIRequestSession& originalSession);
+    void committedMedia090(const std::vector<qelt::ChatMessage>& messages, const qelt::APIRequestSession& originalSession);
     void callOngoingChanged();
     void peerPresenceChanged();
     void loadingPushTargetChanged();

@@ -211,7 +211,7 @@ TEST_F(RoomPushTest, ALoadReportsItsStagesAndCommitsThePageWithItsSession)
     std::vector<ChatStageTiming> timings;
     room.setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
     std::vector<std::pair<std::vector<ChatMessage>, APIRequestSession>> committed;
-    QObject::connect(&room, &ChatRoomModel::committedMedia, &room,
+    QObject::connect(&room, &ChatRoomModel::committedMedia090, &room,
                      [&](const std::vector<ChatMessage>& m, const APIRequestSession& s) { committed.push_back({m, s}); });
     runTask(room.load());
     runTask(room.settle());
@@ -233,7 +233,7 @@ TEST_F(RoomPushTest, APageWhoseWindowClaimWasTakenMeanwhileIsNotCommitted)
     seed(5, t0);
     ChatRoomModel& room = makeModel();
     int committed = 0;
-    QObject::connect(&room, &ChatRoomModel::committedMedia, &room,
+    QObject::connect(&room, &ChatRoomModel::committedMedia090, &room,
                      [&](const std::vector<ChatMessage>&, const APIRequestSession&) { ++committed; });
     // Another fetch claims the window after the page was saved and shown.
     QObject::connect(&room, &ChatRoomPort::messagesChanged, &room, [&] {
