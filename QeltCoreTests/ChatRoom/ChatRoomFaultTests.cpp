@@ -161,5 +161,24 @@ TEST_F(RoomFaultTest, AnOlderPageEndsItsSpinnerUnderEveryFaultAndTheNextTryAddsE
     }
 }
 
+TEST_F(RoomFaultTest, ASignOutBetweenTheSyncsRequestAndItsAnswerShowsNothingAndEndsTheSync)
+{
+    seed(3, t0);
+    ChatRoomModel& room = makeModel();
+    server->control("POST", QStringLiteral("/api/__room/delay"),
+                    QJsonObject{{"path", pagePath}, {"method", "GET"}, {"ms", 300}});
+    auto syncing = room.syncFromServer(true);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
+    signOutNow();
+    runTask(std::move(syncing));
+    runTask(room.settle());
+    EXPECT_TRUE(room.messages().empty());
+    EXPECT_TRUE(stored().empty());
+    EXPECT_FALSE(room.lastSync());
+    // The run is over: nothing more is asked for, whatever is requested now.
+    runTask(room.syncFromServer(true));
+    EXPECT_EQ(requestCount(pagePath), 1);
+}
+
 } // namespace
 } // namespace qelt::test
