@@ -44,6 +44,23 @@ const QHash<QString, QString>& table()
         {QStringLiteral("qrcode"), QStringLiteral("qrcode")},
         {QStringLiteral("key"), QStringLiteral("key")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("circle-check-filled")},
+        // The chat list.
+        {QStringLiteral("square.and.pencil"), QStringLiteral("edit")},
+        {QStringLiteral("ellipsis"), QStringLiteral("dots")},
+        {QStringLiteral("archivebox"), QStringLiteral("archive")},
+        {QStringLiteral("camera.fill"), QStringLiteral("camera-filled")},
+        {QStringLiteral("video.fill"), QStringLiteral("video-filled")},
+        {QStringLiteral("mic.fill"), QStringLiteral("microphone-filled")},
+        {QStringLiteral("doc.fill"), QStringLiteral("file-filled")},
+        {QStringLiteral("phone.fill"), QStringLiteral("phone-filled")},
+        {QStringLiteral("phone.arrow.down.left"), QStringLiteral("phone-incoming")},
+        {QStringLiteral("phone.arrow.up.right"), QStringLiteral("phone-outgoing")},
+        {QStringLiteral("heart.fill"), QStringLiteral("heart-filled")},
+        {QStringLiteral("bell.slash.fill"), QStringLiteral("bell-off")},
+        {QStringLiteral("pin.fill"), QStringLiteral("pinned-filled")},
+        {QStringLiteral("megaphone"), QStringLiteral("speakerphone")},
+        {QStringLiteral("envelope.badge"), QStringLiteral("mail-exclamation")},
+        {QStringLiteral("star"), QStringLiteral("star")},
     };
     return names;
 }

@@ -1,0 +1,96 @@
+#pragma once
+// The user's own channels as the chat list sees them, and the port through which the
+// list reads and acts on them. Until the channel stores exist the port is empty, and
+// the list works without any channel.
+
+#include "Values/Date.h"
+#include "Values/EnumCases.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+struct ListChannelPost {
+    QString id;
+    QString text;
+    std::optional<Date> createdAt;
+    friend bool operator==(const ListChannelPost&, const ListChannelPost&) = default;
+};
+
+struct ListChannel {
+    QString id;
+    QString name;
+    QString slug;
+    bool subscribed = true;
+    bool pinned = false;
+    bool muted = false;
+    std::optional<QString> role; // "owner" for the channel's owner
+    std::optional<Date> createdAt;
+    std::optional<ListChannelPost> lastPost;
+
+    // The second line: the last post, else "Канал · @slug".
+    QString preview() const;
+    // The last post's time when it has one, else the creation time.
+    std::optional<Date> activity() const;
+
+    friend bool operator==(const ListChannel&, const ListChannel&) = default;
+};
+
+enum class ChannelSwipeAction { pin, unpin, mute, unmute, leave };
+
+template <>
+inline constexpr std::array<ChannelSwipeAction, 5> allCases<ChannelSwipeAction>{
+    ChannelSwipeAction::pin, ChannelSwipeAction::unpin, ChannelSwipeAction::mute, ChannelSwipeAction::unmute,
+    ChannelSwipeAction::leave};
+
+QString title(ChannelSwipeAction action);
+
+struct ChannelSwipeRules {
+    static std::vector<ChannelSwipeAction> leading(const ListChannel& channel);
+    static std::vector<ChannelSwipeAction> trailing(const ListChannel& channel);
+
+    ChannelSwipeRules() = delete;
+};
+
+class ChatListChannels : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual const std::vector<ListChannel>& mine() const = 0;
+    virtual const QSet<QString>& rowsInFlight() const = 0;
+    // Set while the chat list is on screen; not published.
+    virtual void setVisible(bool visible) = 0;
+    virtual void refreshSoon() = 0;
+    // The failure text, none on success or when nothing was done.
+    virtual QCoro::Task<std::optional<QString>> perform(ChannelSwipeAction action, QString channelId) = 0;
+
+Q_SIGNALS:
+    void mineChanged();
+    void rowsInFlightChanged();
+};
+
+// No channels at all.
+class NoChatListChannels final : public ChatListChannels {
+    Q_OBJECT
+public:
+    using ChatListChannels::ChatListChannels;
+    const std::vector<ListChannel>& mine() const override { return m_none; }
+    const QSet<QString>& rowsInFlight() const override { return m_noIds; }
+    void setVisible(bool) override {}
+    void refreshSoon() override {}
+    QCoro::Task<std::optional<QString>> perform(ChannelSwipeAction, QString) override { co_return std::nullopt; }
+
+private:
+    std::vector<ListChannel> m_none;
+    QSet<QString> m_noIds;
+};
+
+} // namespace qelt

@@ -1,0 +1,98 @@
+#pragma once
+// What the chat list pane and the filter panel are given: the chat list, the window's
+// state, the user's channels, the runner of the chat-list actions, the clock and the
+// names of contacts. The container builds one over the real stores; tests give fakes.
+
+#include "ChatListPane/ChatListChannels.h"
+#include "ChatListSync/ChatSwipeRules.h"
+#include "ChatListSync/ListTyping.h"
+#include "Chats/ChatSummary.h"
+#include "Values/Date.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QTimeZone>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class ChatListStore;
+class MainState;
+class ChatListActionNetwork084;
+class ChatBlockList084;
+
+// The chat list as the pane reads it.
+class ChatListSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Absent until a list was loaded.
+    virtual const std::optional<std::vector<ChatSummary>>& chats() const = 0;
+    virtual const QSet<QString>& favorites() const = 0;
+    virtual const QHash<QString, ListTyping>& typing() const = 0;
+    virtual std::optional<QString> myId() const = 0;
+    // Waits for the running load, else runs one; the outcome is in chats().
+    virtual QCoro::Task<void> refresh() = 0;
+
+Q_SIGNALS:
+    void chatsChanged();
+    void favoritesChanged();
+    void typingChanged();
+};
+
+// Over the application's chat list store.
+class StoreListSource final : public ChatListSource {
+    Q_OBJECT
+public:
+    explicit StoreListSource(ChatListStore& store, QObject* parent = nullptr);
+    const std::optional<std::vector<ChatSummary>>& chats() const override;
+    const QSet<QString>& favorites() const override;
+    const QHash<QString, ListTyping>& typing() const override;
+    std::optional<QString> myId() const override;
+    QCoro::Task<void> refresh() override;
+
+private:
+    ChatListStore& m_store;
+};
+
+// One chat-list action: a read, pin or archive entry, a further action, or marking
+// several chats read.
+struct ListAction {
+    enum class Kind { swipe, more, markRead };
+    Kind kind = Kind::swipe;
+    SwipeKind swipe = SwipeKind::read;
+    MoreItem more = MoreItem::mute;
+    std::vector<ChatSummary> chats;
+
+    static ListAction ofSwipe(SwipeKind kind, ChatSummary chat);
+    static ListAction ofMore(MoreItem item, ChatSummary chat);
+    static ListAction ofMarkRead(std::vector<ChatSummary> chats);
+    friend bool operator==(const ListAction&, const ListAction&) = default;
+};
+
+// Carries out the action and answers the text to show, if any.
+using ListActionRunner = std::function<QCoro::Task<std::optional<QString>>(ListAction)>;
+
+// The runner over the chat list actions: a new actions object for every run, made
+// from the list store, the chats REST calls and the block list.
+ListActionRunner chatListActionRunner(ChatListStore& store, ChatListActionNetwork084& network,
+                                      ChatBlockList084* blocks);
+
+struct ChatListContext {
+    ChatListSource* list = nullptr;
+    MainState* state = nullptr;
+    ChatListChannels* channels = nullptr;
+    ListActionRunner run;
+    std::function<Date()> now = &Date::now;
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    // A contact's name for a user id, none when unknown.
+    std::function<std::optional<QString>(const QString&)> contactName;
+};
+
+} // namespace qelt

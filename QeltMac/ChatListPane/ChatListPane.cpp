@@ -1,0 +1,667 @@
+#include "ChatListPane/ChatListPane.h"
+
+#include "ChatListPane/ChatListModel.h"
+#include "ChatListPane/ChatRowDelegate.h"
+#include "MainState/MainState.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+// MARK: - Window-wide state
+
+ChatListPaneState::ChatListPaneState(MainState& state, QObject* parent) : QObject(parent)
+{
+    connect(&state, &MainState::requested, this, [this](MainState::Request request) {
+        if (request == MainState::Request::archive)
+            setInArchive(!m_inArchive);
+    });
+}
+
+void ChatListPaneState::setInArchive(bool inArchive)
+{
+    if (m_inArchive == inArchive)
+        return;
+    m_inArchive = inArchive;
+    Q_EMIT inArchiveChanged(inArchive);
+}
+
+// MARK: - Confirmation
+
+ListConfirmDialog::ListConfirmDialog(const QString& title, const QString& text, const QString& button, QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("listConfirmDialog"));
+    setWindowTitle(title);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 18, 20, 16);
+    column->setSpacing(10);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("confirmTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setFont(ViewTheme::current().styleFont(KitTextStyle::headline));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    if (!text.isEmpty()) {
+        auto* message = new QLabel(text, this);
+        message->setObjectName(QStringLiteral("confirmText"));
+        message->setTextFormat(Qt::PlainText);
+        message->setWordWrap(true);
+        column->addWidget(message);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_destructive = new QPushButton(button, this);
+    m_destructive->setObjectName(QStringLiteral("confirmDestructive"));
+    m_destructive->setAutoDefault(false);
+    QPalette red = m_destructive->palette();
+    red.setColor(QPalette::ButtonText, ViewTheme::current().colors().danger);
+    m_destructive->setPalette(red);
+    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    m_cancel->setObjectName(QStringLiteral("confirmCancel"));
+    m_cancel->setAutoDefault(false);
+    buttons->addWidget(m_destructive);
+    buttons->addWidget(m_cancel);
+    column->addLayout(buttons);
+    connect(m_destructive, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setMinimumWidth(340);
+}
+
+// MARK: - Pane
+
+namespace {
+
+QLabel* makeLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
+                  QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(ViewTheme::current().styleFont(style, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& paneState, QWidget* parent)
+    : QWidget(parent), m_context(context), m_paneState(paneState)
+{
+    setObjectName(QStringLiteral("chatListPane"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildHeader();
+    column->addWidget(m_header);
+    auto* rule = new QWidget(this);
+    rule->setObjectName(QStringLiteral("chatListRule"));
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette rulePalette = rule->palette();
+    rulePalette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
+    rule->setPalette(rulePalette);
+    column->addWidget(rule);
+    buildContent();
+    column->addWidget(m_stack, 1);
+    m_toast = new Toast(this);
+
+    if (m_context.list) {
+        connect(m_context.list, &ChatListSource::chatsChanged, this, &ChatListPane::recompute);
+        connect(m_context.list, &ChatListSource::favoritesChanged, this, &ChatListPane::recompute);
+        connect(m_context.list, &ChatListSource::typingChanged, m_model, &ChatListModel::touchAll);
+    }
+    if (m_context.channels) {
+        connect(m_context.channels, &ChatListChannels::mineChanged, this, &ChatListPane::recompute);
+        connect(m_context.channels, &ChatListChannels::rowsInFlightChanged, m_model, &ChatListModel::touchAll);
+    }
+    if (m_context.state) {
+        connect(m_context.state, &MainState::chatFilterChanged, this, &ChatListPane::recompute);
+        connect(m_context.state, &MainState::openChatChanged, m_model, &ChatListModel::touchAll);
+        connect(m_context.state, &MainState::openChannelIDChanged, m_model, &ChatListModel::touchAll);
+    }
+    connect(&m_paneState, &ChatListPaneState::inArchiveChanged, this, &ChatListPane::recompute);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        m_list->doItemsLayout();
+        update();
+    });
+
+    // The day stamps ("Вчера", the weekday words) change at midnight, not with the rows.
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, &ChatListPane::dayChanged);
+    armMidnight();
+    recompute();
+}
+
+ChatListPane::~ChatListPane()
+{
+    if (m_confirmDialog)
+        m_confirmDialog->disconnect(this);
+    if (m_leaveDialog)
+        m_leaveDialog->disconnect(this);
+}
+
+void ChatListPane::dayChanged()
+{
+    m_list->viewport()->update();
+    armMidnight();
+}
+
+void ChatListPane::armMidnight()
+{
+    m_midnight.start(int(std::min<qint64>(ChatListRules::msUntilNextMidnight(m_context.now(), m_context.zone),
+                                          std::numeric_limits<int>::max())));
+}
+
+void ChatListPane::buildHeader()
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    m_header = new QStackedWidget(this);
+
+    m_mainHeader = new QWidget(m_header);
+    m_mainHeader->setObjectName(QStringLiteral("chatListHeader"));
+    m_mainHeader->setFixedHeight(52);
+    auto* row = new QHBoxLayout(m_mainHeader);
+    row->setContentsMargins(14, 0, 14, 0);
+    row->setSpacing(6);
+    m_title = new QToolButton(m_mainHeader);
+    m_title->setObjectName(QStringLiteral("chatListTitle"));
+    m_title->setText(QStringLiteral("Чаты"));
+    m_title->setAutoRaise(true);
+    m_title->setPopupMode(QToolButton::InstantPopup);
+    m_title->setFont(ViewTheme::current().styleFont(KitTextStyle::title2, QFont::Bold));
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::ButtonText, colors.text);
+    m_title->setPalette(titlePalette);
+    m_titleMenu = new QMenu(m_title);
+    m_title->setMenu(m_titleMenu);
+    connect(m_titleMenu, &QMenu::aboutToShow, this, &ChatListPane::fillTitleMenu);
+    fillTitleMenu();
+    row->addWidget(m_title);
+    row->addStretch(1);
+    m_search = new IconButton(QStringLiteral("magnifyingglass"), QStringLiteral("Поиск (Ctrl+F)"), 15, std::nullopt,
+                              [this] {
+                                  if (m_context.state)
+                                      m_context.state->send(MainState::Request::focusSearch);
+                              },
+                              m_mainHeader);
+    m_search->setObjectName(QStringLiteral("chatListSearch"));
+    row->addWidget(m_search);
+    m_newChat = new IconButton(QStringLiteral("square.and.pencil"), QStringLiteral("Новый чат (Ctrl+N)"), 15,
+                               std::nullopt,
+                               [this] {
+                                   if (m_context.state)
+                                       m_context.state->send(MainState::Request::newChat);
+                               },
+                               m_mainHeader);
+    m_newChat->setObjectName(QStringLiteral("chatListNewChat"));
+    row->addWidget(m_newChat);
+    m_more = new QToolButton(m_mainHeader);
+    m_more->setObjectName(QStringLiteral("chatListMore"));
+    m_more->setToolTip(QStringLiteral("Ещё"));
+    m_more->setAccessibleName(QStringLiteral("Ещё"));
+    m_more->setAutoRaise(true);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setFixedSize(30, 30);
+    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    {
+        QPixmap pixmap(QSize(30, 30) * devicePixelRatioF());
+        pixmap.setDevicePixelRatio(devicePixelRatioF());
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        const double side = KitIcons::boxFor(15);
+        KitIcons::paint(p, QStringLiteral("ellipsis"), QRectF((30 - side) / 2, (30 - side) / 2, side, side),
+                        colors.text);
+        p.end();
+        m_more->setIcon(QIcon(pixmap));
+        m_more->setIconSize(QSize(30, 30));
+    }
+    m_moreMenu = new QMenu(m_more);
+    m_more->setMenu(m_moreMenu);
+    connect(m_moreMenu, &QMenu::aboutToShow, this, &ChatListPane::fillMoreMenu);
+    fillMoreMenu();
+    row->addWidget(m_more);
+    m_header->addWidget(m_mainHeader);
+
+    m_archiveHeader = new QWidget(m_header);
+    m_archiveHeader->setObjectName(QStringLiteral("archiveHeader"));
+    auto* block = new QVBoxLayout(m_archiveHeader);
+    block->setContentsMargins(10, 10, 10, 8);
+    block->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(6);
+    m_back = new IconButton(QStringLiteral("chevron.left"), QStringLiteral("К чатам (Ctrl+E)"), 14, std::nullopt,
+                            [this] { m_paneState.setInArchive(false); }, m_archiveHeader);
+    m_back->setObjectName(QStringLiteral("archiveBack"));
+    top->addWidget(m_back);
+    top->addWidget(makeLabel(QStringLiteral("В архиве"), KitTextStyle::title2, QFont::Bold, colors.text, m_archiveHeader));
+    top->addStretch(1);
+    block->addLayout(top);
+    QLabel* hint = makeLabel(kArchiveHint, KitTextStyle::footnote, std::nullopt, colors.textSecondary, m_archiveHeader);
+    hint->setObjectName(QStringLiteral("archiveHint"));
+    hint->setWordWrap(true);
+    block->addWidget(hint);
+    m_header->addWidget(m_archiveHeader);
+}
+
+void ChatListPane::buildContent()
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    m_stack = new QStackedWidget(this);
+
+    m_loading = new QWidget(m_stack);
+    m_loading->setObjectName(QStringLiteral("chatListLoading"));
+    auto* loadColumn = new QVBoxLayout(m_loading);
+    auto* progress = new QProgressBar(m_loading);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setMaximumWidth(120);
+    loadColumn->addStretch(1);
+    loadColumn->addWidget(progress, 0, Qt::AlignHCenter);
+    loadColumn->addStretch(1);
+    m_stack->addWidget(m_loading);
+
+    m_failure = new QWidget(m_stack);
+    m_failure->setObjectName(QStringLiteral("chatListFailure"));
+    auto* failColumn = new QVBoxLayout(m_failure);
+    failColumn->addStretch(1);
+    QLabel* failText = makeLabel(kLoadFailed, KitTextStyle::body, std::nullopt, colors.text, m_failure);
+    failText->setAlignment(Qt::AlignCenter);
+    failText->setWordWrap(true);
+    failColumn->addWidget(failText);
+    m_retry = new QPushButton(QStringLiteral("Повторить"), m_failure);
+    m_retry->setObjectName(QStringLiteral("chatListRetry"));
+    connect(m_retry, &QPushButton::clicked, this, &ChatListPane::retry);
+    failColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
+    failColumn->addStretch(1);
+    m_stack->addWidget(m_failure);
+
+    m_list = new QListView(m_stack);
+    m_list->setObjectName(QStringLiteral("chatListView"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setMouseTracking(true);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setAutoFillBackground(false);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setContentsMargins(0, 4, 0, 4);
+    m_model = new ChatListModel(this);
+    m_delegate = new ChatRowDelegate(m_context, this);
+    m_model->accessibleText = [this](const ChatListRow& row) { return m_delegate->accessibleText(row); };
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { activateRow(index.row()); });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = m_list->indexAt(at);
+        if (index.isValid())
+            openRowMenu(index.row(), at);
+    });
+    m_stack->addWidget(m_list);
+
+    m_empty = new QWidget(m_stack);
+    m_empty->setObjectName(QStringLiteral("chatListEmpty"));
+    auto* emptyColumn = new QVBoxLayout(m_empty);
+    emptyColumn->setContentsMargins(24, 24, 24, 24);
+    emptyColumn->setSpacing(12);
+    emptyColumn->addStretch(1);
+    m_emptyText = makeLabel(QString(), KitTextStyle::body, std::nullopt, colors.textSecondary, m_empty);
+    m_emptyText->setObjectName(QStringLiteral("chatListEmptyText"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+    m_emptyText->setWordWrap(true);
+    emptyColumn->addWidget(m_emptyText);
+    m_emptyNewChat = new QPushButton(QStringLiteral("Новый чат"), m_empty);
+    m_emptyNewChat->setObjectName(QStringLiteral("chatListEmptyNewChat"));
+    connect(m_emptyNewChat, &QPushButton::clicked, this, [this] {
+        if (m_context.state)
+            m_context.state->send(MainState::Request::newChat);
+    });
+    emptyColumn->addWidget(m_emptyNewChat, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
+    m_stack->addWidget(m_empty);
+}
+
+void ChatListPane::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), ViewTheme::current().colors().background);
+}
+
+void ChatListPane::recompute()
+{
+    const std::optional<std::vector<ChatSummary>> none;
+    const auto& chats = m_context.list ? m_context.list->chats() : none;
+    static const std::vector<ListChannel> noChannels;
+    static const QSet<QString> noFavorites;
+    m_rows = ChatListRules::rows(chats, m_context.channels ? m_context.channels->mine() : noChannels,
+                                 m_context.state ? m_context.state->chatFilter() : ChatFilter::all,
+                                 m_context.list ? m_context.list->favorites() : noFavorites, m_paneState.inArchive());
+    m_model->setRows(m_rows.rows);
+    if (m_context.state)
+        m_context.state->visibleChatOrder = ChatListRules::visibleOrder(m_rows.rows);
+    m_header->setCurrentWidget(m_paneState.inArchive() ? m_archiveHeader : m_mainHeader);
+    m_header->setFixedHeight(m_header->currentWidget()->sizeHint().height());
+    m_content = ChatListRules::content(chats.has_value(), m_rows.rows);
+    updateContent();
+}
+
+void ChatListPane::updateContent()
+{
+    switch (m_content) {
+    case ListContent::load: m_stack->setCurrentWidget(m_loadFailed ? m_failure : m_loading); break;
+    case ListContent::list: m_stack->setCurrentWidget(m_list); break;
+    case ListContent::empty: {
+        const EmptyNotice notice = ChatListRules::emptyNotice(
+            m_paneState.inArchive(), m_context.state ? m_context.state->chatFilter() : ChatFilter::all);
+        m_emptyText->setText(notice.text);
+        m_emptyNewChat->setVisible(notice.offersNewChat);
+        m_stack->setCurrentWidget(m_empty);
+        break;
+    }
+    }
+}
+
+void ChatListPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    ++m_showing;
+    if (m_context.state)
+        m_context.state->visibleChatOrder = ChatListRules::visibleOrder(m_rows.rows);
+    if (m_context.channels) {
+        m_context.channels->setVisible(true);
+        m_context.channels->refreshSoon();
+    }
+    startLoad();
+}
+
+void ChatListPane::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    ++m_showing;
+    if (m_context.channels)
+        m_context.channels->setVisible(false);
+}
+
+void ChatListPane::startLoad()
+{
+    if (!m_context.list || m_context.list->chats())
+        return;
+    auto load = [](QPointer<ChatListPane> self, ChatListSource* list, quint64 showing) -> QCoro::Task<void> {
+        co_await list->refresh();
+        // Bound to this showing of the pane.
+        if (!self || self->m_showing != showing)
+            co_return;
+        self->m_loadFailed = !list->chats().has_value();
+        self->updateContent();
+    };
+    load(QPointer<ChatListPane>(this), m_context.list, m_showing);
+}
+
+void ChatListPane::retry()
+{
+    if (!m_context.list)
+        return;
+    auto load = [](QPointer<ChatListPane> self, ChatListSource* list) -> QCoro::Task<void> {
+        co_await list->refresh();
+        if (!self)
+            co_return;
+        self->m_loadFailed = !list->chats().has_value();
+        self->updateContent();
+    };
+    load(QPointer<ChatListPane>(this), m_context.list);
+}
+
+// MARK: - Header menus
+
+void ChatListPane::fillTitleMenu()
+{
+    m_titleMenu->clear();
+    const std::optional<std::vector<ChatSummary>> none;
+    for (const HeaderMenuEntry& entry : ChatListMenus::titleMenu(m_context.list ? m_context.list->chats() : none)) {
+        if (entry.kind == HeaderMenuEntry::Kind::separator) {
+            m_titleMenu->addSeparator();
+            continue;
+        }
+        QAction* action = m_titleMenu->addAction(entry.title);
+        connect(action, &QAction::triggered, this, [this, entry] { chooseMenuEntry(entry); });
+    }
+}
+
+void ChatListPane::fillMoreMenu()
+{
+    m_moreMenu->clear();
+    const std::optional<std::vector<ChatSummary>> none;
+    for (const HeaderMenuEntry& entry : ChatListMenus::moreMenu(m_context.list ? m_context.list->chats() : none)) {
+        if (entry.kind == HeaderMenuEntry::Kind::separator) {
+            m_moreMenu->addSeparator();
+            continue;
+        }
+        QAction* action = m_moreMenu->addAction(entry.title);
+        action->setEnabled(entry.enabled);
+        connect(action, &QAction::triggered, this, [this, entry] { chooseMenuEntry(entry); });
+    }
+}
+
+void ChatListPane::chooseMenuEntry(const HeaderMenuEntry& entry)
+{
+    switch (entry.kind) {
+    case HeaderMenuEntry::Kind::filter:
+        if (m_context.state)
+            m_context.state->setChatFilter(entry.filter);
+        break;
+    case HeaderMenuEntry::Kind::family:
+        if (m_context.state && entry.family)
+            m_context.state->open(ChatRoute::fromChat(*entry.family));
+        break;
+    case HeaderMenuEntry::Kind::markAllRead: markAllRead(); break;
+    case HeaderMenuEntry::Kind::archive: m_paneState.setInArchive(true); break;
+    case HeaderMenuEntry::Kind::separator: break;
+    }
+}
+
+// MARK: - Rows
+
+void ChatListPane::activateRow(int index)
+{
+    const ChatListRow* row = m_model->row(index);
+    if (!row)
+        return;
+    switch (row->kind) {
+    case ChatListRow::Kind::archive: m_paneState.setInArchive(true); break;
+    case ChatListRow::Kind::chat:
+        if (m_context.state)
+            m_context.state->open(ChatRoute::fromChat(row->chat));
+        break;
+    case ChatListRow::Kind::channel:
+        if (m_context.state)
+            m_context.state->openChannel(row->channel.id);
+        break;
+    }
+}
+
+QMenu* ChatListPane::openRowMenu(int index, QPoint at)
+{
+    const ChatListRow* found = m_model->row(index);
+    if (!found || found->kind == ChatListRow::Kind::archive)
+        return nullptr;
+    const ChatListRow row = *found;
+    if (m_rowMenu)
+        m_rowMenu->deleteLater();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("chatRowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (row.kind == ChatListRow::Kind::chat) {
+        const bool favorite = m_context.list && m_context.list->favorites().contains(row.chat.id);
+        const std::optional<QString> myId = m_context.list ? m_context.list->myId() : std::nullopt;
+        for (const ChatMenuEntry& entry : ChatListMenus::chat(row.chat, favorite, myId)) {
+            if (entry.kind == ChatMenuEntry::Kind::separator) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = menu->addAction(entry.title);
+            action->setProperty("destructive", entry.destructive);
+            connect(action, &QAction::triggered, this, [this, entry, chat = row.chat] { chooseChatEntry(entry, chat); });
+        }
+    } else {
+        const bool inFlight = m_context.channels && m_context.channels->rowsInFlight().contains(row.channel.id);
+        for (const ChannelMenuEntry& entry : ChatListMenus::channel(row.channel, inFlight)) {
+            QAction* action = menu->addAction(entry.title);
+            action->setEnabled(entry.enabled);
+            connect(action, &QAction::triggered, this,
+                    [this, action = entry.action, channel = row.channel] { chooseChannelEntry(action, channel); });
+        }
+    }
+    m_rowMenu = menu;
+    menu->popup(m_list->viewport()->mapToGlobal(at));
+    return menu;
+}
+
+void ChatListPane::chooseChatEntry(const ChatMenuEntry& entry, const ChatSummary& chat)
+{
+    switch (entry.kind) {
+    case ChatMenuEntry::Kind::open:
+        if (m_context.state)
+            m_context.state->open(ChatRoute::fromChat(chat));
+        return;
+    case ChatMenuEntry::Kind::swipe: runAction(ListAction::ofSwipe(entry.swipe, chat)); return;
+    case ChatMenuEntry::Kind::more: break;
+    case ChatMenuEntry::Kind::separator: return;
+    }
+    if (entry.more == MoreItem::info) {
+        if (m_context.state) {
+            m_context.state->setPendingInfoChatId(chat.id);
+            m_context.state->open(ChatRoute::fromChat(chat));
+        }
+        return;
+    }
+    if (const std::optional<ChatConfirm> confirm = ChatSwipeRules::confirm(entry.more, chat)) {
+        setConfirming(PendingMore{entry.more, chat, *confirm});
+        return;
+    }
+    runMore(entry.more, chat);
+}
+
+void ChatListPane::chooseChannelEntry(ChannelSwipeAction action, const ListChannel& channel)
+{
+    if (action == ChannelSwipeAction::leave) {
+        setLeaveChannel(channel);
+        return;
+    }
+    performChannel(action, channel.id);
+}
+
+void ChatListPane::performChannel(ChannelSwipeAction action, const QString& channelId)
+{
+    if (!m_context.channels)
+        return;
+    auto run = [](QPointer<ChatListPane> self, ChatListChannels* channels, ChannelSwipeAction action,
+                  QString id) -> QCoro::Task<void> {
+        const std::optional<QString> text = co_await channels->perform(action, id);
+        // An empty result clears a toast that was showing.
+        if (self)
+            self->m_toast->setMessage(text);
+    };
+    run(QPointer<ChatListPane>(this), m_context.channels, action, channelId);
+}
+
+void ChatListPane::setConfirming(std::optional<PendingMore> pending)
+{
+    m_confirming = std::move(pending);
+    if (m_confirmDialog) {
+        m_confirmDialog->disconnect(this);
+        m_confirmDialog->close();
+        m_confirmDialog = nullptr;
+    }
+    if (!m_confirming)
+        return;
+    auto* dialog = new ListConfirmDialog(m_confirming->confirm.title, m_confirming->confirm.text,
+                                         m_confirming->confirm.button, this);
+    m_confirmDialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        if (m_confirmDialog != dialog)
+            return;
+        const std::optional<PendingMore> pending = m_confirming;
+        m_confirming.reset();
+        m_confirmDialog = nullptr;
+        if (result == QDialog::Accepted && pending)
+            runMore(pending->item, pending->chat);
+    });
+    dialog->open();
+}
+
+void ChatListPane::setLeaveChannel(std::optional<ListChannel> channel)
+{
+    m_leaveChannel = std::move(channel);
+    if (m_leaveDialog) {
+        m_leaveDialog->disconnect(this);
+        m_leaveDialog->close();
+        m_leaveDialog = nullptr;
+    }
+    if (!m_leaveChannel)
+        return;
+    auto* dialog = new ListConfirmDialog(QStringLiteral("Покинуть канал?"), QString(), QStringLiteral("Покинуть"), this);
+    m_leaveDialog = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        if (m_leaveDialog != dialog)
+            return;
+        const std::optional<ListChannel> pending = m_leaveChannel;
+        m_leaveChannel.reset();
+        m_leaveDialog = nullptr;
+        if (result == QDialog::Accepted && pending)
+            performChannel(ChannelSwipeAction::leave, pending->id);
+    });
+    dialog->open();
+}
+
+void ChatListPane::showToast(const std::optional<QString>& text)
+{
+    if (text)
+        m_toast->setMessage(text);
+}
+
+void ChatListPane::runAction(ListAction action)
+{
+    if (!m_context.run)
+        return;
+    auto run = [](QPointer<ChatListPane> self, ListActionRunner runner, ListAction action) -> QCoro::Task<void> {
+        const std::optional<QString> text = co_await runner(std::move(action));
+        if (self)
+            self->showToast(text);
+    };
+    run(QPointer<ChatListPane>(this), m_context.run, std::move(action));
+}
+
+void ChatListPane::runMore(MoreItem item, const ChatSummary& chat)
+{
+    // The deleted chat leaves the screen before the request goes out.
+    if (item == MoreItem::delete_ && m_context.state && m_context.state->openChat()
+        && m_context.state->openChat()->chatId == chat.id)
+        m_context.state->setOpenChat(std::nullopt);
+    runAction(ListAction::ofMore(item, chat));
+}
+
+void ChatListPane::markAllRead()
+{
+    const std::optional<std::vector<ChatSummary>> none;
+    runAction(ListAction::ofMarkRead(ChatListRules::markAllReadTargets(m_context.list ? m_context.list->chats() : none)));
+}
+
+} // namespace qelt

@@ -1,0 +1,175 @@
+#pragma once
+// The chats column of the main window: the header (title menu of filters and family
+// chats, search and new-chat buttons, more menu) or the archive header, a rule, and
+// the loading or failure area, the list or the empty notice; with the confirmation of
+// a chat action, the leave-channel question and the toast.
+//
+// The search window and the new-chat picker belong to the window's requests: the
+// buttons send them through MainState, whose listeners open them. Archive mode lives
+// in a ChatListPaneState that outlasts the pane, so the archive command is kept while
+// the list is not on screen (a narrow window showing a chat).
+
+#include "ChatListPane/ChatListContext.h"
+#include "ChatListPane/ChatListRules.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace qelt {
+
+class ChatListModel;
+class ChatRowDelegate;
+class IconButton;
+class MainState;
+class Toast;
+
+// The pane's state that belongs to the window rather than to one pane: archive mode.
+class ChatListPaneState final : public QObject {
+    Q_OBJECT
+public:
+    // Follows the state's archive requests from now on.
+    explicit ChatListPaneState(MainState& state, QObject* parent = nullptr);
+
+    bool inArchive() const { return m_inArchive; }
+    void setInArchive(bool inArchive);
+
+Q_SIGNALS:
+    void inArchiveChanged(bool inArchive);
+
+private:
+    bool m_inArchive = false;
+};
+
+// The question of a chat action or of leaving a channel: the destructive button
+// first, "Отмена" second; Esc cancels.
+class ListConfirmDialog final : public QDialog {
+    Q_OBJECT
+public:
+    ListConfirmDialog(const QString& title, const QString& text, const QString& button, QWidget* parent);
+    QPushButton* destructiveButton() const { return m_destructive; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+private:
+    QPushButton* m_destructive;
+    QPushButton* m_cancel;
+};
+
+class ChatListPane final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kArchiveHint = QStringLiteral(
+        "Новые сообщения не достают чат из архива. Чтобы вернуть чат в список, щёлкните по нему правой кнопкой и "
+        "выберите «Из архива».");
+    static inline const QString kLoadFailed = QStringLiteral("Ошибка сети. Проверьте подключение.");
+
+    ChatListPane(const ChatListContext& context, ChatListPaneState& paneState, QWidget* parent = nullptr);
+    ~ChatListPane() override;
+
+    void runMore(MoreItem item, const ChatSummary& chat);
+    void markAllRead();
+    void retry();
+
+    // For tests and the screenshots.
+    ListContent content() const { return m_content; }
+    bool loadFailed() const { return m_loadFailed; }
+    bool inArchive() const { return m_paneState.inArchive(); }
+    const std::optional<PendingMore>& confirming() const { return m_confirming; }
+    const std::optional<ListChannel>& leaveChannel() const { return m_leaveChannel; }
+    ListConfirmDialog* confirmDialog() const { return m_confirmDialog; }
+    ListConfirmDialog* leaveDialog() const { return m_leaveDialog; }
+    Toast* toast() const { return m_toast; }
+    QListView* listView() const { return m_list; }
+    ChatListModel* model() const { return m_model; }
+    ChatRowDelegate* delegate() const { return m_delegate; }
+    QLabel* emptyLabel() const { return m_emptyText; }
+    QPushButton* emptyNewChatButton() const { return m_emptyNewChat; }
+    QPushButton* retryButton() const { return m_retry; }
+    IconButton* searchButton() const { return m_search; }
+    IconButton* newChatButton() const { return m_newChat; }
+    IconButton* archiveBackButton() const { return m_back; }
+    QToolButton* titleButton() const { return m_title; }
+    QToolButton* moreButton() const { return m_more; }
+    QMenu* titleMenu() const { return m_titleMenu; }
+    QMenu* moreMenu() const { return m_moreMenu; }
+    QWidget* archiveHeader() const { return m_archiveHeader; }
+    QWidget* mainHeader() const { return m_mainHeader; }
+    // The context menu built for a row (the last one opened).
+    QMenu* rowMenu() const { return m_rowMenu; }
+    // Builds and opens the row's context menu at the point of the list's viewport.
+    QMenu* openRowMenu(int row, QPoint at = {});
+    void activateRow(int row);
+    QTimer& midnightTimer() { return m_midnight; }
+    // The local day changed: every stamp is painted again; the timer's action.
+    void dayChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildContent();
+    void recompute();
+    void updateContent();
+    void fillTitleMenu();
+    void fillMoreMenu();
+    void chooseMenuEntry(const HeaderMenuEntry& entry);
+    void chooseChatEntry(const ChatMenuEntry& entry, const ChatSummary& chat);
+    void chooseChannelEntry(ChannelSwipeAction action, const ListChannel& channel);
+    void performChannel(ChannelSwipeAction action, const QString& channelId);
+    void setConfirming(std::optional<PendingMore> pending);
+    void setLeaveChannel(std::optional<ListChannel> channel);
+    void showToast(const std::optional<QString>& text);
+    void runAction(ListAction action);
+    void startLoad();
+    void armMidnight();
+
+    ChatListContext m_context;
+    ChatListPaneState& m_paneState;
+    bool m_loadFailed = false;
+    std::optional<PendingMore> m_confirming;
+    std::optional<ListChannel> m_leaveChannel;
+    ListContent m_content = ListContent::load;
+    PaneRows m_rows;
+    quint64 m_showing = 0;
+
+    QStackedWidget* m_header = nullptr;
+    QWidget* m_mainHeader = nullptr;
+    QWidget* m_archiveHeader = nullptr;
+    QToolButton* m_title = nullptr;
+    QMenu* m_titleMenu = nullptr;
+    QToolButton* m_more = nullptr;
+    QMenu* m_moreMenu = nullptr;
+    IconButton* m_search = nullptr;
+    IconButton* m_newChat = nullptr;
+    IconButton* m_back = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_loading = nullptr;
+    QWidget* m_failure = nullptr;
+    QPushButton* m_retry = nullptr;
+    QListView* m_list = nullptr;
+    ChatListModel* m_model = nullptr;
+    ChatRowDelegate* m_delegate = nullptr;
+    QWidget* m_empty = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QPushButton* m_emptyNewChat = nullptr;
+    Toast* m_toast = nullptr;
+    QPointer<QMenu> m_rowMenu;
+    QPointer<ListConfirmDialog> m_confirmDialog;
+    QPointer<ListConfirmDialog> m_leaveDialog;
+    QTimer m_midnight;
+};
+
+} // namespace qelt

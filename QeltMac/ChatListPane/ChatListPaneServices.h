@@ -1,0 +1,57 @@
+#pragma once
+// The chat list pane and the filter panel over the application's real stores: the
+// list store, the chats REST calls and the block list, with no channels until the
+// channel stores exist. One per main window; it installs the pane's factories.
+
+#include "ChatListActions/ChatListActionPorts084.h"
+#include "ChatListPane/ChatListContext.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+
+#include <memory>
+
+namespace qelt {
+
+class APIClient;
+class ChatListPaneState;
+class ChatsAPI;
+class ChatsAPIListActions084;
+class MainState;
+class MainView;
+
+// Blocks and unblocks people over REST, remembering whom this sign-in blocked.
+class RestBlockList final : public ChatBlockList084 {
+public:
+    explicit RestBlockList(APIClient& api) : m_api(api) {}
+    QCoro::Task<std::optional<QString>> block(BlockedUser user, APIRequestSession session) override;
+    QCoro::Task<std::optional<QString>> unblock(QString userId, APIRequestSession session) override;
+    bool isBlocked(const QString& userId) const override { return m_blocked.contains(userId); }
+
+private:
+    APIClient& m_api;
+    QSet<QString> m_blocked;
+};
+
+class ChatListPaneServices final : public QObject {
+    Q_OBJECT
+public:
+    ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI, APIClient& api, MainState& state,
+                         QObject* parent = nullptr);
+    ~ChatListPaneServices() override;
+
+    const ChatListContext& context() const { return m_context; }
+    ChatListPaneState& paneState() const { return *m_paneState; }
+    // Gives the view its chat list and filter panel.
+    void install(MainView& view);
+
+private:
+    std::unique_ptr<StoreListSource> m_source;
+    std::unique_ptr<NoChatListChannels> m_channels;
+    std::unique_ptr<ChatsAPIListActions084> m_network;
+    std::unique_ptr<RestBlockList> m_blocks;
+    ChatListPaneState* m_paneState = nullptr;
+    ChatListContext m_context;
+};
+
+} // namespace qelt

@@ -1,0 +1,154 @@
+#pragma once
+// The pure rules of the chat list pane: which rows it lists and in which order, which
+// content area it shows, the empty wording, the rows' texts for screen readers, the
+// counts of the header and of the filter panel, and the row and header menus.
+
+#include "ChatListPane/ChatListChannels.h"
+#include "ChatListSync/ChatFilter.h"
+#include "ChatListSync/ChatPreview.h"
+#include "ChatListSync/ChatSwipeRules.h"
+#include "ChatListSync/ChatsTabLayout.h"
+#include "ChatListSync/ListTyping.h"
+#include "Chats/ChatSummary.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QTimeZone>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+// One row of the list: the archive entry, a chat or a channel.
+struct ChatListRow {
+    enum class Kind { archive, chat, channel };
+    Kind kind = Kind::chat;
+    ChatSummary chat;
+    ListChannel channel;
+    qint64 archivedCount = 0;
+    qint64 archivedUnread = 0;
+
+    static ChatListRow archiveEntry(qint64 count, qint64 unread);
+    static ChatListRow ofChat(ChatSummary chat);
+    static ChatListRow ofChannel(ListChannel channel);
+
+    // "archive", "chat:<id>" or "channel:<id>".
+    QString id() const;
+    bool pinned() const;
+    std::optional<Date> activity() const;
+
+    friend bool operator==(const ChatListRow&, const ChatListRow&) = default;
+};
+
+enum class ListContent { load, list, empty };
+
+struct EmptyNotice {
+    QString text;
+    bool offersNewChat = false;
+    friend bool operator==(const EmptyNotice&, const EmptyNotice&) = default;
+};
+
+// What the pane derives from the stores on every change.
+struct PaneRows {
+    std::vector<ChatSummary> listed;  // the chats before the merge
+    std::vector<ChatListRow> rows;    // the archive entry first, then the merged rows
+    bool archiveRow = false;
+};
+
+struct ChatListRules {
+    // Pinned first, then the later activity, then the smaller id.
+    static bool ordered(const ChatListRow& a, const ChatListRow& b);
+    // Chats (dropped for the channel filter) and, for "all" and "channels", each channel
+    // once, sorted.
+    static std::vector<ChatListRow> merge(const std::vector<ChatSummary>& chats,
+                                          const std::vector<ListChannel>& channels, ChatFilter filter);
+
+    // Everything the list shows for the stores' values.
+    static PaneRows rows(const std::optional<std::vector<ChatSummary>>& chats, const std::vector<ListChannel>& channels,
+                         ChatFilter filter, const QSet<QString>& favorites, bool inArchive);
+
+    // The list body whenever there is a row to show (an own channel counts only where
+    // the list shows channels).
+    static ListContent content(bool chatsPresent, const std::vector<ChatListRow>& rows);
+    static EmptyNotice emptyNotice(bool inArchive, ChatFilter filter);
+
+    // The chats the list shows, in the shown order: what the previous and next chat
+    // commands walk.
+    static std::vector<ChatSummary> visibleOrder(const std::vector<ChatListRow>& rows);
+
+    // The personal chats, archived ones included, with something unread.
+    static std::vector<ChatSummary> markAllReadTargets(const std::optional<std::vector<ChatSummary>>& chats);
+    // The number the filter panel shows on "Непрочитанные": as many as that filter lists.
+    static qint64 unreadFilterCount(const std::optional<std::vector<ChatSummary>>& chats);
+
+    // The title, "Чат" without one; a direct chat's peer by the contact name when known.
+    static QString shownName(const ChatSummary& chat,
+                             const std::function<std::optional<QString>(const QString&)>& contactName = {});
+    static std::optional<QString> typingText(const ChatSummary& chat, const QHash<QString, ListTyping>& typing);
+    static QString chatAccessibleText(const QString& name, const std::optional<QString>& typing,
+                                      const ChatPreview& preview);
+    static QString archiveAccessibleText(qint64 count, qint64 unreadChats);
+    // The unread counter's text; very large counts are cut so the badge keeps a bound width.
+    static QString badgeText(qint64 unread);
+    static constexpr qint64 badgeCap = 99'999;
+
+    // Milliseconds from now to the next local midnight of the zone (at least 1).
+    static qint64 msUntilNextMidnight(Date now, const QTimeZone& zone);
+
+    ChatListRules() = delete;
+};
+
+// A chat action waiting for the user's confirmation.
+struct PendingMore {
+    MoreItem item = MoreItem::mute;
+    ChatSummary chat;
+    ChatConfirm confirm;
+    // "delete-42": the item's name, a hyphen, the chat's id.
+    QString id() const;
+    friend bool operator==(const PendingMore&, const PendingMore&) = default;
+};
+
+struct ChatMenuEntry {
+    enum class Kind { open, separator, swipe, more };
+    Kind kind = Kind::separator;
+    SwipeKind swipe = SwipeKind::read;
+    MoreItem more = MoreItem::mute;
+    QString title;
+    bool destructive = false;
+    friend bool operator==(const ChatMenuEntry&, const ChatMenuEntry&) = default;
+};
+
+struct ChannelMenuEntry {
+    ChannelSwipeAction action = ChannelSwipeAction::pin;
+    QString title;
+    bool enabled = true;
+    friend bool operator==(const ChannelMenuEntry&, const ChannelMenuEntry&) = default;
+};
+
+struct HeaderMenuEntry {
+    enum class Kind { filter, separator, family, markAllRead, archive };
+    Kind kind = Kind::separator;
+    ChatFilter filter = ChatFilter::all;
+    std::optional<ChatSummary> family;
+    QString title;
+    bool enabled = true;
+    friend bool operator==(const HeaderMenuEntry&, const HeaderMenuEntry&) = default;
+};
+
+struct ChatListMenus {
+    static QString title(SwipeKind kind);
+    // Open; the read, pin and archive entries; the further actions; the dangerous ones.
+    // Blocking is left out for the chat with oneself and the system account.
+    static std::vector<ChatMenuEntry> chat(const ChatSummary& chat, bool favorite, const std::optional<QString>& myId);
+    static std::vector<ChannelMenuEntry> channel(const ListChannel& channel, bool inFlight);
+    // The filters, then the family chats.
+    static std::vector<HeaderMenuEntry> titleMenu(const std::optional<std::vector<ChatSummary>>& chats);
+    static std::vector<HeaderMenuEntry> moreMenu(const std::optional<std::vector<ChatSummary>>& chats);
+
+    ChatListMenus() = delete;
+};
+
+} // namespace qelt

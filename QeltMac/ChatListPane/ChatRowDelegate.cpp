@@ -1,0 +1,350 @@
+#include "ChatListPane/ChatRowDelegate.h"
+
+#include "ChatListPane/ChatListModel.h"
+#include "ChatListSync/ChatRowColors.h"
+#include "Dates/HumanDate.h"
+#include "MainState/MainState.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/TicksShape.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <cmath>
+
+namespace qelt {
+
+QSizeF ChatRowMetrics::tickFrame(LastTicks ticks, double scale)
+{
+    return {(ticks == LastTicks::sent ? 11.0 : 15.0) * scale, 8.5 * scale};
+}
+
+int ChatRowMetrics::rowHeight(double scale)
+{
+    const ViewTheme& theme = ViewTheme::current();
+    Q_UNUSED(scale);
+    const QFontMetricsF name(theme.styleFont(KitTextStyle::body, QFont::DemiBold));
+    const QFontMetricsF line(theme.styleFont(KitTextStyle::callout));
+    const double text = name.height() + 3 + line.height();
+    return int(std::ceil(std::max<double>(kAvatarFrame, text))) + 2 * kPadY;
+}
+
+QString ChatRowMetrics::iconSymbol(PreviewIcon icon)
+{
+    switch (icon) {
+    case PreviewIcon::photo: return QStringLiteral("camera.fill");
+    case PreviewIcon::video: return QStringLiteral("video.fill");
+    case PreviewIcon::voice: return QStringLiteral("mic.fill");
+    case PreviewIcon::file: return QStringLiteral("doc.fill");
+    case PreviewIcon::call: return QStringLiteral("phone.fill");
+    case PreviewIcon::videoCall: return QStringLiteral("video.fill");
+    case PreviewIcon::callMissed: return QStringLiteral("phone.arrow.down.left");
+    case PreviewIcon::callNoAnswer: return QStringLiteral("phone.arrow.up.right");
+    }
+    return {};
+}
+
+ChatRowDelegate::ChatRowDelegate(const ChatListContext& context, QObject* parent)
+    : QStyledItemDelegate(parent), m_context(context)
+{
+}
+
+QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width(), ChatRowMetrics::rowHeight(ViewTheme::current().textScale())};
+}
+
+QString ChatRowDelegate::stampText(const ChatSummary& chat) const
+{
+    if (!chat.lastAt)
+        return {};
+    return HumanDate::chatListStamp(*chat.lastAt, m_context.now(), m_context.zone);
+}
+
+bool ChatRowDelegate::isSelected(const ChatListRow& row) const
+{
+    if (!m_context.state)
+        return false;
+    if (row.kind == ChatListRow::Kind::chat)
+        return m_context.state->openChat() && m_context.state->openChat()->chatId == row.chat.id;
+    if (row.kind == ChatListRow::Kind::channel)
+        return m_context.state->openChannelID() == row.channel.id;
+    return false;
+}
+
+QString ChatRowDelegate::accessibleText(const ChatListRow& row) const
+{
+    switch (row.kind) {
+    case ChatListRow::Kind::archive: return ChatListRules::archiveAccessibleText(row.archivedCount, row.archivedUnread);
+    case ChatListRow::Kind::channel: return row.channel.name + QStringLiteral(", ") + row.channel.preview();
+    case ChatListRow::Kind::chat: break;
+    }
+    const ChatSummary& chat = row.chat;
+    const QString name = ChatListRules::shownName(chat, m_context.contactName);
+    const std::optional<QString> typing =
+        m_context.list ? ChatListRules::typingText(chat, m_context.list->typing()) : std::nullopt;
+    const ChatPreview preview =
+        ChatPreview::of(chat, m_context.list ? m_context.list->myId() : std::nullopt, std::nullopt);
+    return ChatListRules::chatAccessibleText(name, typing, preview);
+}
+
+namespace {
+
+void fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    if (!selected && !hover)
+        return;
+    QPainterPath path;
+    path.addRoundedRect(box, ChatRowMetrics::kCorner, ChatRowMetrics::kCorner);
+    p.fillPath(path, selected ? colors.selection : colors.hover);
+}
+
+void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const Palette& palette)
+{
+    const AvatarLook look = UserAvatar::look(input, palette);
+    const double r = input.radius;
+    const QRectF circle(frame.center().x() - r, frame.center().y() - r, 2 * r, 2 * r);
+    p.setPen(Qt::NoPen);
+    p.setBrush(look.disc);
+    p.drawEllipse(circle);
+    if (look.symbol) {
+        const double side = KitIcons::boxFor(look.glyphSize);
+        KitIcons::paint(p, *look.symbol, QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side),
+                        look.glyph);
+        return;
+    }
+    p.setFont(KitFonts::font(look.glyphSize, QFont::Bold));
+    p.setPen(look.glyph);
+    p.drawText(circle, Qt::AlignCenter, look.initials);
+}
+
+// Draws text in the box's left part, elided to `width`; answers the width used.
+double drawElided(QPainter& p, const QFont& font, const QColor& color, const QString& text, double x, double baseline,
+                  double width)
+{
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QPointF(x, baseline), shown);
+    return metrics.horizontalAdvance(shown);
+}
+
+// The marks and the counter from the right edge leftwards; answers their left edge.
+double paintMarks(QPainter& p, double right, double centerY, double scale, const QColor& meta, bool favorite,
+                  bool muted, bool pinned, const std::optional<QString>& badge, bool dot, const QColor& accent)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    double x = right;
+    if (badge) {
+        const QFont font = KitFonts::font(11 * scale, QFont::DemiBold);
+        const QSizeF size = CountBadge::sizeFor(*badge, font);
+        const QRectF box(x - size.width(), centerY - size.height() / 2, size.width(), size.height());
+        QPainterPath capsule;
+        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        p.fillPath(capsule, colors.primary);
+        p.setFont(font);
+        p.setPen(colors.onPrimary);
+        p.drawText(box, Qt::AlignCenter, *badge);
+        x = box.left() - 5;
+    } else if (dot) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(accent);
+        p.drawEllipse(QRectF(x - 10, centerY - 5, 10, 10));
+        x -= 15;
+    }
+    const double side = KitIcons::boxFor(ChatRowMetrics::markSize(scale));
+    for (const auto& [on, symbol] : {std::pair{pinned, "pin.fill"}, std::pair{muted, "bell.slash.fill"},
+                                      std::pair{favorite, "heart.fill"}}) {
+        if (!on)
+            continue;
+        KitIcons::paint(p, QString::fromLatin1(symbol), QRectF(x - side, centerY - side / 2, side, side), meta);
+        x -= side + 5;
+    }
+    return x;
+}
+
+} // namespace
+
+void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ChatListModel*>(index.model());
+    const ChatListRow* row = model ? model->row(index.row()) : nullptr;
+    if (!row)
+        return;
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF box = QRectF(option.rect).adjusted(ChatRowMetrics::kMarginX, 0, -ChatRowMetrics::kMarginX, 0);
+    const bool hover = option.state & QStyle::State_MouseOver;
+    switch (row->kind) {
+    case ChatListRow::Kind::archive:
+        fillBackground(p, box, false, hover);
+        paintArchive(p, box, *row);
+        break;
+    case ChatListRow::Kind::chat:
+        fillBackground(p, box, isSelected(*row), hover);
+        paintChat(p, box, row->chat);
+        break;
+    case ChatListRow::Kind::channel:
+        fillBackground(p, box, isSelected(*row), hover);
+        paintChannel(p, box, row->channel);
+        break;
+    }
+    p.restore();
+}
+
+void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    const double scale = theme.textScale();
+    const ChatRowColors rowColors = ChatRowColors::of(colors.palette);
+    const QColor meta = kitColor(rowColors.meta);
+    const QColor accent = kitColor(rowColors.accent);
+    const bool unread = chat.hasUnread();
+    const QString name = ChatListRules::shownName(chat, m_context.contactName);
+
+    const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kPadY, -ChatRowMetrics::kPadX,
+                                      -ChatRowMetrics::kPadY);
+    const QRectF avatarFrame(inner.left(), inner.center().y() - ChatRowMetrics::kAvatarFrame / 2.0,
+                             ChatRowMetrics::kAvatarFrame, ChatRowMetrics::kAvatarFrame);
+    paintAvatar(p, avatarFrame,
+                chatAvatarInput({name, chat.avatarURL, chat.isDirect(), ChatRowMetrics::kAvatarRadius, chat.peerId}),
+                colors.palette);
+
+    const double left = avatarFrame.right() + ChatRowMetrics::kSpacing;
+    const double right = inner.right();
+    const QFont nameFont = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
+    const QFont lineFont = theme.styleFont(KitTextStyle::callout, unread ? QFont::Bold : QFont::Normal);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF lineMetrics(lineFont);
+    const double textHeight = nameMetrics.height() + 3 + lineMetrics.height();
+    const double top = inner.center().y() - textHeight / 2;
+    const double nameBaseline = top + nameMetrics.ascent();
+    const double lineCenter = top + nameMetrics.height() + 3 + lineMetrics.height() / 2;
+    const double lineBaseline = top + nameMetrics.height() + 3 + lineMetrics.ascent();
+
+    // Top line: the stamp keeps its full width, the name gives way.
+    double nameRight = right;
+    if (const QString stamp = stampText(chat); !stamp.isEmpty()) {
+        const QFont stampFont = theme.styleFont(KitTextStyle::caption, unread ? QFont::DemiBold : QFont::Normal);
+        const double w = QFontMetricsF(stampFont).horizontalAdvance(stamp);
+        p.setFont(stampFont);
+        p.setPen(unread ? accent : meta);
+        p.drawText(QPointF(right - w, nameBaseline), stamp);
+        nameRight = right - w - 6;
+    }
+    drawElided(p, nameFont, colors.text, name, left, nameBaseline, std::max(0.0, nameRight - left - 4));
+
+    // Second line: the marks and counter at the right, then the preview or typing.
+    const bool favorite = m_context.list && m_context.list->favorites().contains(chat.id);
+    std::optional<QString> badge;
+    if (chat.unread >= 1)
+        badge = ChatListRules::badgeText(chat.unread);
+    const double marksLeft = paintMarks(p, right, lineCenter, scale, meta, favorite, chat.muted, chat.pinned(), badge,
+                                        !badge && chat.markedUnread, accent);
+    const double available = std::max(0.0, marksLeft - left);
+    const std::optional<QString> typing =
+        m_context.list ? ChatListRules::typingText(chat, m_context.list->typing()) : std::nullopt;
+    if (typing) {
+        drawElided(p, theme.styleFont(KitTextStyle::callout, QFont::DemiBold), kitColor(rowColors.typing), *typing,
+                   left, lineBaseline, available);
+        return;
+    }
+    const ChatPreview preview =
+        ChatPreview::of(chat, m_context.list ? m_context.list->myId() : std::nullopt, std::nullopt);
+    double x = left;
+    const double end = left + available;
+    if (preview.ticks) {
+        const QSizeF frame = ChatRowMetrics::tickFrame(*preview.ticks, scale);
+        const QRectF tickBox(x, lineCenter - frame.height() / 2, frame.width(), frame.height());
+        QPen pen(kitColor(*preview.ticks == LastTicks::read ? rowColors.read : rowColors.tick),
+                 ChatRowMetrics::tickLine(scale), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        pen.setMiterLimit(10);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(TicksShape{*preview.ticks == LastTicks::sent ? 1 : 2}.path(tickBox));
+        x += frame.width() + 2 + 3;
+    }
+    if (preview.prefix) {
+        const QString prefix = preview.prefix->trimmed();
+        x += drawElided(p, lineFont, meta, prefix, x, lineBaseline, std::max(0.0, end - x)) + 3;
+    }
+    if (preview.icon) {
+        const double side = KitIcons::boxFor(11 * scale);
+        const QColor color = preview.alert ? kitColor(rowColors.alert) : preview.accent ? kitColor(rowColors.read) : meta;
+        if (x + side <= end)
+            KitIcons::paint(p, ChatRowMetrics::iconSymbol(*preview.icon),
+                            QRectF(x, lineCenter - side / 2, side, side), color);
+        x += side + 3;
+    }
+    const QColor textColor = preview.alert ? kitColor(rowColors.alert) : unread ? colors.text : meta;
+    if (x < end)
+        drawElided(p, lineFont, textColor, preview.text, x, lineBaseline, end - x);
+}
+
+void ChatRowDelegate::paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    const double scale = theme.textScale();
+    const ChatRowColors rowColors = ChatRowColors::of(colors.palette);
+    const QColor meta = kitColor(rowColors.meta);
+    const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kPadY, -ChatRowMetrics::kPadX,
+                                      -ChatRowMetrics::kPadY);
+    const QRectF avatarFrame(inner.left(), inner.center().y() - ChatRowMetrics::kAvatarFrame / 2.0,
+                             ChatRowMetrics::kAvatarFrame, ChatRowMetrics::kAvatarFrame);
+    UserAvatarInput avatar;
+    avatar.radius = ChatRowMetrics::kAvatarRadius;
+    avatar.fallbackSystemImage = QStringLiteral("megaphone");
+    avatar.colorUserID = channel.id;
+    paintAvatar(p, avatarFrame, avatar, colors.palette);
+
+    const double left = avatarFrame.right() + ChatRowMetrics::kSpacing;
+    const double right = inner.right();
+    const QFont nameFont = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
+    const QFont lineFont = theme.styleFont(KitTextStyle::callout);
+    const QFontMetricsF nameMetrics(nameFont);
+    const QFontMetricsF lineMetrics(lineFont);
+    const double top = inner.center().y() - (nameMetrics.height() + 3 + lineMetrics.height()) / 2;
+    const double nameBaseline = top + nameMetrics.ascent();
+    const double lineCenter = top + nameMetrics.height() + 3 + lineMetrics.height() / 2;
+    const double marksLeft =
+        paintMarks(p, right, lineCenter, scale, meta, false, channel.muted, channel.pinned, std::nullopt, false, meta);
+    drawElided(p, nameFont, colors.text, channel.name, left, nameBaseline, std::max(0.0, right - left));
+    drawElided(p, lineFont, meta, channel.preview(), left, top + nameMetrics.height() + 3 + lineMetrics.ascent(),
+               std::max(0.0, marksLeft - left));
+}
+
+void ChatRowDelegate::paintArchive(QPainter& p, const QRectF& box, const ChatListRow& row) const
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    const ChatRowColors rowColors = ChatRowColors::of(colors.palette);
+    const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, 10, -ChatRowMetrics::kPadX, -10);
+    const double side = KitIcons::boxFor(ChatRowMetrics::kArchiveSymbol);
+    const QRectF frame(inner.left(), inner.top(), ChatRowMetrics::kAvatarFrame, inner.height());
+    KitIcons::paint(p, QStringLiteral("archivebox"),
+                    QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
+                    kitColor(rowColors.meta));
+    const bool hasUnread = row.archivedUnread > 0;
+    const QFont countFont = theme.styleFont(KitTextStyle::subheadline, hasUnread ? QFont::Bold : QFont::Normal);
+    const QString count = QString::number(row.archivedCount);
+    const double w = QFontMetricsF(countFont).horizontalAdvance(count);
+    const QFont titleFont = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
+    const double left = frame.right() + ChatRowMetrics::kSpacing;
+    const double baseline = inner.center().y() + QFontMetricsF(titleFont).ascent() / 2 - 1;
+    drawElided(p, titleFont, colors.text, QStringLiteral("В архиве"), left, baseline,
+               std::max(0.0, inner.right() - w - 11 - left));
+    p.setFont(countFont);
+    p.setPen(kitColor(hasUnread ? rowColors.accent : rowColors.meta));
+    p.drawText(QPointF(inner.right() - w, baseline), count);
+}
+
+} // namespace qelt

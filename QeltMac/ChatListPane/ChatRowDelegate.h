@@ -1,0 +1,55 @@
+#pragma once
+// Paints the rows of the chat list: a chat (avatar, name, stamp, ticks, prefix, kind
+// icon and text or the typing line, marks and counter), a channel, and the archive
+// entry. Every row has the same height, so the list view lays out 5,000 rows at once.
+// What depends on the moment (the stamp, the typing line, the selection) is read
+// when the row is painted.
+
+#include "ChatListPane/ChatListContext.h"
+#include "ChatListPane/ChatListRules.h"
+
+#include <QtWidgets/QStyledItemDelegate>
+
+namespace qelt {
+
+struct ChatRowMetrics {
+    static constexpr int kMarginX = 6;    // of the list's stack
+    static constexpr int kPadX = 8;
+    static constexpr int kPadY = 7;
+    static constexpr int kAvatarFrame = 52;
+    static constexpr double kAvatarRadius = 24;
+    static constexpr int kSpacing = 11;
+    static constexpr double kCorner = 9;
+    static constexpr int kArchiveSymbol = 18; // not scaled
+
+    // The frame of the ticks: 11 or 15 wide by 8.5, times the text scale.
+    static QSizeF tickFrame(LastTicks ticks, double scale);
+    static double tickLine(double scale) { return 1.4 * scale; }
+    static double markSize(double scale) { return 11 * scale; }
+    // The row's height for the text scale.
+    static int rowHeight(double scale);
+    static QString iconSymbol(PreviewIcon icon);
+};
+
+class ChatRowDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    ChatRowDelegate(const ChatListContext& context, QObject* parent = nullptr);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // What a row shows now, for tests and screen readers.
+    QString stampText(const ChatSummary& chat) const;
+    QString accessibleText(const ChatListRow& row) const;
+    bool isSelected(const ChatListRow& row) const;
+
+private:
+    void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const;
+    void paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const;
+    void paintArchive(QPainter& p, const QRectF& box, const ChatListRow& row) const;
+
+    const ChatListContext& m_context;
+};
+
+} // namespace qelt

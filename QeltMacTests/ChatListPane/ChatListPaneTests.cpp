@@ -1,0 +1,449 @@
+#include "ChatListPane/ChatFilterPanel.h"
+#include "ChatListPane/ChatListModel.h"
+#include "ChatListPane/ChatListPane.h"
+#include "ChatListPane/ChatRowDelegate.h"
+#include "MainState/MainState.h"
+#include "MainView/MainView.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/Toast.h"
+
+#include "ListPaneFakes.h"
+
+#include <QtGui/QAction>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+struct PaneFixture : ::testing::Test {
+    PaneFixture()
+    {
+        context.list = &list;
+        context.state = &state;
+        context.channels = &channels;
+        context.run = runner.runner();
+        context.now = [this] { return now; };
+        context.zone = QTimeZone(QByteArrayLiteral("Europe/Moscow"));
+    }
+
+    ChatListPane& makePane()
+    {
+        pane = std::make_unique<ChatListPane>(context, paneState);
+        pane->resize(360, 640);
+        pane->show();
+        return *pane;
+    }
+
+    QStringList rowIds() const
+    {
+        QStringList out;
+        for (const ChatListRow& row : pane->model()->rows())
+            out << row.id();
+        return out;
+    }
+
+    QStringList menuTitles(QMenu* menu) const
+    {
+        QStringList out;
+        for (QAction* action : menu->actions())
+            out << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return out;
+    }
+
+    QAction* menuAction(QMenu* menu, const QString& title) const
+    {
+        for (QAction* action : menu->actions())
+            if (action->text() == title)
+                return action;
+        return nullptr;
+    }
+
+    Date now = Date::fromMilliseconds(1'750'000'000'000);
+    FakeListSource list;
+    FakeChannels channels;
+    MainState state;
+    RecordingRunner runner;
+    ChatListContext context;
+    ChatListPaneState paneState{state};
+    std::unique_ptr<ChatListPane> pane;
+};
+
+} // namespace
+
+TEST_F(PaneFixture, LoadsOnceShownThenShowsTheFailureAndRetries)
+{
+    list.refreshGives = std::optional<std::vector<ChatSummary>>();
+    makePane();
+    ASSERT_TRUE(eventually([&] { return pane->loadFailed(); }));
+    EXPECT_EQ(pane->content(), ListContent::load);
+    EXPECT_EQ(list.refreshes, 1);
+    EXPECT_TRUE(pane->retryButton()->isVisibleTo(pane.get()));
+    list.refreshGives = std::optional<std::vector<ChatSummary>>(std::vector<ChatSummary>{});
+    QTest::mouseClick(pane->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return pane->content() == ListContent::empty; }));
+    EXPECT_EQ(pane->emptyLabel()->text(), "Нет личных чатов");
+    EXPECT_TRUE(pane->emptyNewChatButton()->isVisibleTo(pane.get()));
+    // An already loaded list is not fetched again when the pane shows again.
+    pane->hide();
+    pane->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.refreshes, 2);
+}
+
+TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
+{
+    std::vector<ChatSummary> chats;
+    for (int i = 0; i < 50; ++i)
+        chats.push_back(chat(QString::number(i), i + 1));
+    list.setChats(chats);
+    makePane();
+    ASSERT_EQ(pane->content(), ListContent::list);
+    QSignalSpy resets(pane->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy moves(pane->model(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy inserts(pane->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removes(pane->model(), &QAbstractItemModel::rowsRemoved);
+    QPersistentModelIndex watched = pane->model()->index(10);
+    const QString watchedId = watched.data(ChatListModel::rowIdRole).toString();
+
+    chats[30].lastAt = now;
+    chats[30].unread = 1;
+    list.setChats(chats);
+    EXPECT_EQ(rowIds().front(), "chat:30");
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_EQ(removes.count(), 0);
+    EXPECT_EQ(watched.data(ChatListModel::rowIdRole).toString(), watchedId);
+    EXPECT_EQ(watched.row(), 11);
+    // The window's previous and next chat commands walk the shown order.
+    ASSERT_EQ(state.visibleChatOrder.size(), 50u);
+    EXPECT_EQ(state.visibleChatOrder.front().id, "30");
+
+    chats.erase(chats.begin() + 5);
+    chats.push_back(chat("new"));
+    chats.back().lastAt = Date::fromMilliseconds(now.milliseconds() + 60'000);
+    list.setChats(chats);
+    EXPECT_EQ(removes.count(), 1);
+    EXPECT_EQ(inserts.count(), 1);
+    EXPECT_EQ(rowIds().mid(0, 2), (QStringList{"chat:new", "chat:30"}));
+    EXPECT_EQ(resets.count(), 0);
+}
+
+TEST_F(PaneFixture, TheArchiveFollowsItsCommandAndTheEntryAndKeepsItWithNoPaneOnScreen)
+{
+    ChatSummary archived = chat("arch", 3);
+    archived.archived = true;
+    list.setChats(std::vector<ChatSummary>{chat("a", 1), archived});
+    makePane();
+    EXPECT_EQ(rowIds(), (QStringList{"archive", "chat:a"}));
+    pane->activateRow(0);
+    EXPECT_TRUE(pane->inArchive());
+    EXPECT_EQ(rowIds(), (QStringList{"chat:arch"}));
+    EXPECT_FALSE(pane->archiveHeader()->isHidden());
+    QTest::mouseClick(pane->archiveBackButton(), Qt::LeftButton);
+    EXPECT_FALSE(pane->inArchive());
+    state.send(MainState::Request::archive);
+    state.send(MainState::Request::archive);
+    EXPECT_FALSE(pane->inArchive());
+
+    // A narrow window showing a chat has no list on screen: the command still counts.
+    pane.reset();
+    state.send(MainState::Request::archive);
+    makePane();
+    EXPECT_TRUE(pane->inArchive());
+    EXPECT_EQ(rowIds(), (QStringList{"chat:arch"}));
+}
+
+TEST_F(PaneFixture, TheArchiveCommandReachesTheListOfANarrowWindowShowingAChat)
+{
+    list.setChats(std::vector<ChatSummary>{chat("a", 1)});
+    MainView view(state);
+    view.setChatListPane([this] { return new ChatListPane(context, paneState); });
+    view.resize(600, 500);
+    view.show();
+    state.open(ChatRoute::fromChat(chat("a", 1)));
+    ASSERT_EQ(view.chatList(), nullptr);
+    state.send(MainState::Request::archive);
+    state.setOpenChat(std::nullopt);
+    auto* shown = qobject_cast<ChatListPane*>(view.chatList());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->inArchive());
+}
+
+TEST_F(PaneFixture, TheHeaderButtonsSendTheWindowsRequests)
+{
+    list.setChats(std::vector<ChatSummary>{});
+    makePane();
+    state.setSection(MainState::Section::settings);
+    QSignalSpy requests(&state, &MainState::requested);
+    QTest::mouseClick(pane->searchButton(), Qt::LeftButton);
+    QTest::mouseClick(pane->newChatButton(), Qt::LeftButton);
+    QTest::mouseClick(pane->emptyNewChatButton(), Qt::LeftButton);
+    ASSERT_EQ(requests.count(), 3);
+    EXPECT_EQ(requests[0][0].value<MainState::Request>(), MainState::Request::focusSearch);
+    EXPECT_EQ(requests[1][0].value<MainState::Request>(), MainState::Request::newChat);
+    EXPECT_EQ(requests[2][0].value<MainState::Request>(), MainState::Request::newChat);
+    EXPECT_EQ(state.section(), MainState::Section::chats);
+}
+
+TEST_F(PaneFixture, TheArchiveShortcutWorksWithFocusInATextField)
+{
+    list.setChats(std::vector<ChatSummary>{chat("a", 1)});
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* field = new QLineEdit(&window);
+    column->addWidget(field);
+    auto* shown = new ChatListPane(context, paneState, &window);
+    column->addWidget(shown);
+    // As the window's commands give it: window-wide, Ctrl+E.
+    auto* archive = new QAction(QStringLiteral("Архив"), &window);
+    archive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    archive->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(archive, &QAction::triggered, &state, [this] { state.send(MainState::Request::archive); });
+    window.addAction(archive);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == field; }, 5));
+    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(shown->inArchive());
+    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_FALSE(shown->inArchive());
+}
+
+TEST_F(PaneFixture, TheRowMenuRunsActionsAndShowsTheirText)
+{
+    ChatSummary direct = chat("d", 1, QStringLiteral("direct"));
+    direct.title = QStringLiteral("Борис");
+    direct.peerId = QStringLiteral("boris");
+    direct.unread = 2;
+    list.setChats(std::vector<ChatSummary>{direct});
+    makePane();
+    QMenu* menu = pane->openRowMenu(0);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuTitles(menu),
+              (QStringList{"Открыть", "-", "Прочитано", "Закрепить", "В архив", "-", "Без звука", "Данные контакта",
+                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать Борис", "Удалить чат"}));
+    runner.answer = QStringLiteral("Чат в архиве");
+    menuAction(menu, "В архив")->trigger();
+    ASSERT_TRUE(eventually([&] { return pane->toast()->message() == QStringLiteral("Чат в архиве"); }));
+    ASSERT_EQ(runner.actions.size(), 1u);
+    EXPECT_EQ(runner.actions[0], ListAction::ofSwipe(SwipeKind::archive, direct));
+
+    // An action without a text leaves the toast as it is.
+    runner.answer.reset();
+    menuAction(pane->openRowMenu(0), "Без звука")->trigger();
+    ASSERT_TRUE(eventually([&] { return runner.actions.size() == 2; }));
+    EXPECT_EQ(runner.actions[1], ListAction::ofMore(MoreItem::mute, direct));
+    EXPECT_EQ(pane->toast()->message(), QStringLiteral("Чат в архиве"));
+
+    // The contact's data opens the chat with its panel pending; nothing runs.
+    menuAction(pane->openRowMenu(0), "Данные контакта")->trigger();
+    EXPECT_EQ(state.pendingInfoChatId(), QStringLiteral("d"));
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, "d");
+    EXPECT_EQ(runner.actions.size(), 2u);
+}
+
+TEST_F(PaneFixture, DeletingTheOpenChatAsksFirstAndClosesItBeforeTheRequest)
+{
+    ChatSummary open = chat("open", 1, QStringLiteral("direct"));
+    list.setChats(std::vector<ChatSummary>{open, chat("other", 2)});
+    makePane();
+    state.open(ChatRoute::fromChat(open));
+    std::optional<bool> openWhenRun;
+    runner.onRun = [&] { openWhenRun = state.openChat().has_value(); };
+
+    // Cancelling runs nothing and clears the question.
+    menuAction(pane->openRowMenu(0), "Удалить чат")->trigger();
+    ASSERT_TRUE(pane->confirming());
+    EXPECT_EQ(pane->confirming()->id(), "delete-open");
+    ASSERT_NE(pane->confirmDialog(), nullptr);
+    QTest::mouseClick(pane->confirmDialog()->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(pane->confirming());
+    EXPECT_TRUE(runner.actions.empty());
+    EXPECT_TRUE(state.openChat());
+
+    menuAction(pane->openRowMenu(0), "Удалить чат")->trigger();
+    ListConfirmDialog* dialog = pane->confirmDialog();
+    ASSERT_NE(dialog, nullptr);
+    // The destructive button stands first, "Отмена" second.
+    EXPECT_LT(dialog->destructiveButton()->x(), dialog->cancelButton()->x());
+    EXPECT_EQ(dialog->destructiveButton()->text(), "Удалить");
+    QTest::mouseClick(dialog->destructiveButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return runner.actions.size() == 1; }));
+    EXPECT_EQ(runner.actions[0], ListAction::ofMore(MoreItem::delete_, open));
+    EXPECT_EQ(openWhenRun, false);
+    EXPECT_FALSE(pane->confirming());
+
+    // Deleting another chat leaves the open one.
+    state.open(ChatRoute::fromChat(open));
+    pane->runMore(MoreItem::delete_, chat("other", 2));
+    EXPECT_TRUE(state.openChat());
+}
+
+TEST_F(PaneFixture, MarkAllReadTakesThePersonalChatsWithSomethingUnread)
+{
+    ChatSummary unread = chat("u", 1);
+    unread.unread = 3;
+    ChatSummary family = chat("f", 2, QStringLiteral("family"));
+    family.unread = 1;
+    list.setChats(std::vector<ChatSummary>{unread, family, chat("r", 3)});
+    makePane();
+    Q_EMIT pane->moreMenu()->aboutToShow();
+    QAction* markAll = menuAction(pane->moreMenu(), "Отметить все прочитанными");
+    ASSERT_NE(markAll, nullptr);
+    ASSERT_TRUE(markAll->isEnabled());
+    markAll->trigger();
+    ASSERT_TRUE(eventually([&] { return runner.actions.size() == 1; }));
+    EXPECT_EQ(runner.actions[0], ListAction::ofMarkRead({unread}));
+    list.setChats(std::vector<ChatSummary>{family});
+    Q_EMIT pane->moreMenu()->aboutToShow();
+    EXPECT_FALSE(menuAction(pane->moreMenu(), "Отметить все прочитанными")->isEnabled());
+}
+
+TEST_F(PaneFixture, TheTitleMenuSetsTheWindowsFilter)
+{
+    ChatSummary family = chat("fam", 1, QStringLiteral("family"));
+    family.title = QStringLiteral("Петровы");
+    list.setChats(std::vector<ChatSummary>{chat("g", 2), family});
+    makePane();
+    Q_EMIT pane->titleMenu()->aboutToShow();
+    EXPECT_EQ(menuTitles(pane->titleMenu()),
+              (QStringList{"Все", "Непрочитанные", "Избранные", "Группы", "Каналы", "-", "Петровы"}));
+    menuAction(pane->titleMenu(), "Непрочитанные")->trigger();
+    EXPECT_EQ(state.chatFilter(), ChatFilter::unread);
+    EXPECT_EQ(pane->content(), ListContent::empty);
+    EXPECT_EQ(pane->emptyLabel()->text(), "Все сообщения прочитаны");
+    EXPECT_FALSE(pane->emptyNewChatButton()->isVisibleTo(pane.get()));
+    menuAction(pane->titleMenu(), "Петровы")->trigger();
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, "fam");
+}
+
+TEST_F(PaneFixture, ChannelRowsOpenTheirChannelAndAskBeforeLeaving)
+{
+    ListChannel news;
+    news.id = QStringLiteral("news");
+    news.name = QStringLiteral("Новости");
+    news.slug = QStringLiteral("news");
+    list.setChats(std::vector<ChatSummary>{});
+    channels.setMine({news});
+    makePane();
+    EXPECT_TRUE(channels.visible);
+    EXPECT_GE(channels.refreshes, 1);
+    ASSERT_EQ(rowIds(), (QStringList{"channel:news"}));
+    pane->activateRow(0);
+    EXPECT_EQ(state.openChannelID(), QStringLiteral("news"));
+
+    pane->toast()->setMessage(QStringLiteral("старое"));
+    menuAction(pane->openRowMenu(0), "Без звука")->trigger();
+    ASSERT_TRUE(eventually([&] { return !pane->toast()->message(); }));
+    menuAction(pane->openRowMenu(0), "Покинуть канал")->trigger();
+    ASSERT_TRUE(pane->leaveChannel());
+    ASSERT_NE(pane->leaveDialog(), nullptr);
+    QTest::mouseClick(pane->leaveDialog()->destructiveButton(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return channels.performed.size() == 2; }));
+    EXPECT_EQ(channels.performed[1], std::make_pair(ChannelSwipeAction::leave, QStringLiteral("news")));
+    EXPECT_FALSE(pane->leaveChannel());
+    pane->hide();
+    EXPECT_FALSE(channels.visible);
+}
+
+TEST_F(PaneFixture, DayStampsChangeAtMidnightWithoutAnyNewRow)
+{
+    const QDateTime evening(QDate(2026, 3, 10), QTime(23, 59), context.zone);
+    now = Date::fromMilliseconds(evening.toMSecsSinceEpoch());
+    ChatSummary late = chat("late");
+    late.lastAt = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(23, 58), context.zone).toMSecsSinceEpoch());
+    list.setChats(std::vector<ChatSummary>{late});
+    makePane();
+    EXPECT_EQ(pane->delegate()->stampText(late), "23:58");
+    ASSERT_TRUE(pane->midnightTimer().isActive());
+    EXPECT_EQ(pane->midnightTimer().interval(), 60'000);
+
+    now = Date::fromMilliseconds(evening.addSecs(120).toMSecsSinceEpoch());
+    bool updated = false;
+    struct Watch : QObject {
+        bool* flag;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint)
+                *flag = true;
+            return false;
+        }
+    } watch;
+    watch.flag = &updated;
+    pane->listView()->viewport()->installEventFilter(&watch);
+    QCoreApplication::processEvents();
+    updated = false;
+    pane->dayChanged();
+    ASSERT_TRUE(eventually([&] { return updated; }, 5));
+    EXPECT_EQ(pane->delegate()->stampText(late), "Вчера");
+    // Armed again for the next midnight.
+    EXPECT_TRUE(pane->midnightTimer().isActive());
+    pane->listView()->viewport()->removeEventFilter(&watch);
+}
+
+TEST_F(PaneFixture, RowsTellScreenReadersWhatTheyShow)
+{
+    ChatSummary direct = chat("d", 1, QStringLiteral("direct"));
+    direct.title = QStringLiteral("Анна");
+    direct.lastText = QStringLiteral("привет");
+    ChatSummary archived = chat("a", 2);
+    archived.archived = true;
+    list.setChats(std::vector<ChatSummary>{direct, archived});
+    makePane();
+    EXPECT_EQ(pane->model()->index(0).data(Qt::AccessibleTextRole).toString(), "В архиве: 1");
+    const QString label = pane->model()->index(1).data(Qt::AccessibleTextRole).toString();
+    EXPECT_TRUE(label.startsWith("Анна, ")) << label.toStdString();
+    QHash<QString, ListTyping> typing;
+    typing.insert("d", ListTyping{"d", QString(), std::nullopt, true});
+    list.setTyping(typing);
+    EXPECT_EQ(pane->model()->index(1).data(Qt::AccessibleTextRole).toString(), "Анна, печатает…");
+}
+
+TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsWhatTheFilterLists)
+{
+    ChatSummary unread = chat("u", 1);
+    unread.unread = 2;
+    ChatSummary archived = chat("a", 2);
+    archived.archived = true;
+    archived.unread = 5;
+    list.setChats(std::vector<ChatSummary>{unread, archived});
+    state.setShowChatFilters(true);
+    ChatFilterPanel panel(context);
+    panel.show();
+    EXPECT_EQ(panel.tiles().size(), 5u);
+    EXPECT_TRUE(panel.tile(ChatFilter::all)->isChecked());
+    EXPECT_FALSE(panel.tile(ChatFilter::groups)->isChecked());
+    EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 1);
+    QTest::mouseClick(panel.tile(ChatFilter::groups), Qt::LeftButton);
+    EXPECT_EQ(state.chatFilter(), ChatFilter::groups);
+    EXPECT_FALSE(state.showChatFilters());
+    EXPECT_TRUE(panel.tile(ChatFilter::groups)->isChecked());
+    EXPECT_FALSE(panel.tile(ChatFilter::all)->isChecked());
+    // The current one again: still current, still closes.
+    state.setShowChatFilters(true);
+    QTest::mouseClick(panel.tile(ChatFilter::groups), Qt::LeftButton);
+    EXPECT_TRUE(panel.tile(ChatFilter::groups)->isChecked());
+    EXPECT_FALSE(state.showChatFilters());
+    // A new unread chat while the panel is open.
+    ChatSummary more = chat("m", 0);
+    more.markedUnread = true;
+    list.setChats(std::vector<ChatSummary>{unread, archived, more});
+    EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 2);
+    list.setChats(std::nullopt);
+    EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 0);
+}

@@ -1,0 +1,297 @@
+#include "ChatListPane/ChatListRules.h"
+#include "ChatListPane/ChatRowDelegate.h"
+
+#include "ListPaneFakes.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+ListChannel channel(QString id, std::optional<qint64> minutesAgo, bool pinned = false)
+{
+    ListChannel c;
+    c.id = id;
+    c.name = QStringLiteral("Канал ") + id;
+    c.slug = id;
+    c.pinned = pinned;
+    if (minutesAgo)
+        c.lastPost = ListChannelPost{QStringLiteral("p"), QStringLiteral("пост"),
+                                     Date::fromMilliseconds(1'750'000'000'000 - *minutesAgo * 60'000)};
+    return c;
+}
+
+QStringList ids(const std::vector<ChatListRow>& rows)
+{
+    QStringList out;
+    for (const ChatListRow& row : rows)
+        out << row.id();
+    return out;
+}
+
+QStringList titles(const std::vector<ChatMenuEntry>& entries)
+{
+    QStringList out;
+    for (const ChatMenuEntry& e : entries)
+        out << (e.kind == ChatMenuEntry::Kind::separator ? QStringLiteral("-") : e.title);
+    return out;
+}
+
+} // namespace
+
+TEST(ChatListRules, MergeOrdersPinnedFirstThenActivityThenId)
+{
+    ChatSummary pinnedChat = chat("old", 500);
+    pinnedChat.pinnedAt = Date::fromMilliseconds(1);
+    const std::vector<ChatSummary> chats{chat("b", 5), pinnedChat, chat("a", 5), chat("never")};
+    const std::vector<ListChannel> channels{channel("c1", 1), channel("c2", 900, true), channel("c1", 1),
+                                            channel("c3", 5)};
+    EXPECT_EQ(ids(ChatListRules::merge(chats, channels, ChatFilter::all)),
+              (QStringList{"chat:old", "channel:c2", "channel:c1", "channel:c3", "chat:a", "chat:b", "chat:never"}));
+    EXPECT_EQ(ids(ChatListRules::merge(chats, channels, ChatFilter::channels)),
+              (QStringList{"channel:c2", "channel:c1", "channel:c3"}));
+    for (ChatFilter filter : {ChatFilter::unread, ChatFilter::favorites, ChatFilter::groups})
+        EXPECT_EQ(ids(ChatListRules::merge(chats, channels, filter)),
+                  (QStringList{"chat:old", "chat:a", "chat:b", "chat:never"}));
+}
+
+TEST(ChatListRules, AChannelWithoutPostsSortsByItsCreation)
+{
+    ListChannel bare = channel("bare", std::nullopt);
+    bare.createdAt = Date::fromMilliseconds(1'750'000'000'000 - 3 * 60'000);
+    EXPECT_EQ(ids(ChatListRules::merge({chat("x", 2), chat("y", 4)}, {bare}, ChatFilter::all)),
+              (QStringList{"chat:x", "channel:bare", "chat:y"}));
+}
+
+TEST(ChatListRules, RowsOfTheArchiveAndTheArchiveEntry)
+{
+    ChatSummary archived = chat("arch", 1);
+    archived.archived = true;
+    archived.unread = 2;
+    ChatSummary family = chat("fam", 3, QStringLiteral("family"));
+    const std::vector<ChatSummary> chats{chat("a", 4), archived, family};
+    const PaneRows normal = ChatListRules::rows(chats, {channel("c", 2)}, ChatFilter::all, {}, false);
+    EXPECT_EQ(ids(normal.rows), (QStringList{"archive", "channel:c", "chat:a"}));
+    EXPECT_EQ(normal.rows.front().archivedCount, 1);
+    EXPECT_EQ(normal.rows.front().archivedUnread, 1);
+    const PaneRows archive = ChatListRules::rows(chats, {channel("c", 2)}, ChatFilter::all, {}, true);
+    EXPECT_EQ(ids(archive.rows), (QStringList{"chat:arch"}));
+    EXPECT_TRUE(ChatListRules::rows(std::nullopt, {channel("c", 2)}, ChatFilter::all, {}, false).rows.empty());
+    // The archive entry shows only under "all".
+    EXPECT_EQ(ids(ChatListRules::rows(chats, {}, ChatFilter::groups, {}, false).rows), (QStringList{"chat:a"}));
+}
+
+TEST(ChatListRules, ContentAndEmptyWording)
+{
+    const std::vector<ChatSummary> none;
+    struct Case {
+        bool inArchive;
+        ChatFilter filter;
+        QString text;
+        bool newChat;
+    };
+    const Case cases[] = {
+        {true, ChatFilter::all, "В архиве пусто", false},
+        {false, ChatFilter::all, "Нет личных чатов", true},
+        {false, ChatFilter::unread, "Все сообщения прочитаны", false},
+        {false, ChatFilter::favorites,
+         "Нет избранных чатов. Щёлкните по чату правой кнопкой и выберите «Добавить в Избранное»", false},
+        {false, ChatFilter::groups, "Нет групповых чатов", false},
+        {false, ChatFilter::channels, "Нет каналов", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(ChatListRules::emptyNotice(c.inArchive, c.filter), (EmptyNotice{c.text, c.newChat}));
+        // Own channels that this filter or the archive does not list leave the notice.
+        const PaneRows rows = ChatListRules::rows(none, {channel("c", 1)}, c.filter, {}, c.inArchive);
+        const bool listsChannels = !c.inArchive && (c.filter == ChatFilter::all || c.filter == ChatFilter::channels);
+        EXPECT_EQ(ChatListRules::content(true, rows.rows), listsChannels ? ListContent::list : ListContent::empty);
+    }
+    EXPECT_EQ(ChatListRules::content(false, {}), ListContent::load);
+}
+
+TEST(ChatListRules, TheWindowsChatOrderIsTheShownOrder)
+{
+    ChatSummary pinned = chat("p", 900);
+    pinned.pinnedAt = Date::fromMilliseconds(5);
+    const PaneRows rows = ChatListRules::rows(std::vector<ChatSummary>{chat("late", 50), chat("soon", 1), pinned},
+                                              {channel("c", 2)}, ChatFilter::all, {}, false);
+    QStringList order;
+    for (const ChatSummary& c : ChatListRules::visibleOrder(rows.rows))
+        order << c.id;
+    EXPECT_EQ(order, (QStringList{"p", "soon", "late"}));
+}
+
+TEST(ChatListRules, MarkAllReadTakesUnreadPersonalChatsAndIsOffWithoutThem)
+{
+    ChatSummary family = chat("fam", 1, QStringLiteral("family"));
+    family.unread = 3;
+    ChatSummary system = chat("sys", 1, QStringLiteral("direct"));
+    system.systemKey = QStringLiteral("news");
+    system.unread = 1;
+    const std::vector<ChatSummary> onlyOthers{family, system, chat("read", 2)};
+    EXPECT_TRUE(ChatListRules::markAllReadTargets(onlyOthers).empty());
+    auto enabled = [](const std::vector<HeaderMenuEntry>& entries) {
+        for (const HeaderMenuEntry& e : entries)
+            if (e.kind == HeaderMenuEntry::Kind::markAllRead)
+                return e.enabled;
+        return true;
+    };
+    EXPECT_FALSE(enabled(ChatListMenus::moreMenu(onlyOthers)));
+    EXPECT_FALSE(enabled(ChatListMenus::moreMenu(std::nullopt)));
+    ChatSummary archived = chat("arch", 1);
+    archived.archived = true;
+    archived.markedUnread = true;
+    std::vector<ChatSummary> mixed = onlyOthers;
+    mixed.push_back(archived);
+    ASSERT_EQ(ChatListRules::markAllReadTargets(mixed).size(), 1u);
+    EXPECT_EQ(ChatListRules::markAllReadTargets(mixed).front().id, "arch");
+    EXPECT_TRUE(enabled(ChatListMenus::moreMenu(mixed)));
+}
+
+TEST(ChatListRules, TheFilterPanelCountsWhatTheUnreadFilterLists)
+{
+    ChatSummary unread = chat("u", 1);
+    unread.unread = 4;
+    ChatSummary marked = chat("m", 2);
+    marked.markedUnread = true;
+    ChatSummary muted = chat("mu", 3);
+    muted.unread = 1;
+    muted.muted = true;
+    ChatSummary archived = chat("a", 4);
+    archived.archived = true;
+    archived.unread = 9;
+    ChatSummary family = chat("f", 5, QStringLiteral("family"));
+    family.unread = 2;
+    const std::vector<ChatSummary> chats{unread, marked, muted, archived, family, chat("r", 6)};
+    EXPECT_EQ(ChatListRules::unreadFilterCount(chats), 3);
+    EXPECT_EQ(ChatListRules::unreadFilterCount(chats),
+              qint64(ChatListRules::rows(chats, {}, ChatFilter::unread, {}, false).rows.size()));
+    EXPECT_EQ(ChatListRules::unreadFilterCount(std::nullopt), 0);
+}
+
+TEST(ChatListMenus, ChatMenuEntries)
+{
+    ChatSummary direct = chat("d", 1, QStringLiteral("direct"));
+    direct.title = QStringLiteral("Борис");
+    direct.peerId = QStringLiteral("boris");
+    direct.markedUnread = true;
+    EXPECT_EQ(titles(ChatListMenus::chat(direct, false, QStringLiteral("me"))),
+              (QStringList{"Открыть", "-", "Прочитано", "Закрепить", "В архив", "-", "Без звука", "Данные контакта",
+                           "Добавить в Избранное", "Очистить чат", "-", "Заблокировать Борис", "Удалить чат"}));
+
+    ChatSummary group = chat("g", 1);
+    group.archived = true;
+    group.muted = true;
+    group.peerId = QStringLiteral("someone");
+    EXPECT_EQ(titles(ChatListMenus::chat(group, true, QStringLiteral("me"))),
+              (QStringList{"Открыть", "-", "Непрочитанное", "Из архива", "-", "Со звуком", "Данные группы",
+                           "Убрать из Избранного", "Очистить чат", "-", "Удалить чат"}));
+
+    ChatSummary untitled = direct;
+    untitled.title.reset();
+    untitled.peerBlocked = true;
+    const std::vector<ChatMenuEntry> entries = ChatListMenus::chat(untitled, false, QStringLiteral("me"));
+    EXPECT_EQ(entries[entries.size() - 2].title, "Разблокировать Чат");
+    EXPECT_TRUE(entries[entries.size() - 2].destructive);
+    EXPECT_EQ(ChatSwipeRules::confirm(MoreItem::block, untitled)->title, "Заблокировать Чат?");
+}
+
+TEST(ChatListMenus, NoBlockEntryForOneselfOrTheSystemAccount)
+{
+    ChatSummary self = chat("self", 1, QStringLiteral("direct"));
+    self.peerId = QStringLiteral("me");
+    ChatSummary system = chat("sys", 1, QStringLiteral("direct"));
+    system.peerId = QStringLiteral("vamo-system");
+    ChatSummary noPeer = chat("np", 1, QStringLiteral("direct"));
+    for (const ChatSummary& c : {self, system, noPeer}) {
+        SCOPED_TRACE(c.id.toStdString());
+        for (const ChatMenuEntry& e : ChatListMenus::chat(c, false, QStringLiteral("me")))
+            EXPECT_TRUE(e.kind != ChatMenuEntry::Kind::more || (e.more != MoreItem::block && e.more != MoreItem::unblock));
+    }
+}
+
+TEST(ChatListMenus, ChannelMenuAndHeaderMenus)
+{
+    ListChannel c = channel("c", 1, true);
+    c.muted = true;
+    auto titlesOf = [](const std::vector<ChannelMenuEntry>& entries) {
+        QStringList out;
+        for (const ChannelMenuEntry& e : entries)
+            out << e.title + (e.enabled ? "" : " (off)");
+        return out;
+    };
+    EXPECT_EQ(titlesOf(ChatListMenus::channel(c, false)), (QStringList{"Открепить", "Со звуком", "Покинуть канал"}));
+    c.role = QStringLiteral("owner");
+    EXPECT_EQ(titlesOf(ChatListMenus::channel(c, true)), (QStringList{"Открепить (off)", "Со звуком (off)"}));
+    c.subscribed = false;
+    EXPECT_TRUE(ChatListMenus::channel(c, false).empty());
+
+    QStringList title;
+    for (const HeaderMenuEntry& e : ChatListMenus::titleMenu(std::nullopt))
+        title << e.title;
+    EXPECT_EQ(title, (QStringList{"Все", "Непрочитанные", "Избранные", "Группы", "Каналы"}));
+    ChatSummary family = chat("fam", 1, QStringLiteral("family"));
+    family.title = QStringLiteral("Петровы");
+    const std::vector<HeaderMenuEntry> withFamily = ChatListMenus::titleMenu(std::vector<ChatSummary>{family});
+    ASSERT_EQ(withFamily.size(), 7u);
+    EXPECT_EQ(withFamily[5].kind, HeaderMenuEntry::Kind::separator);
+    EXPECT_EQ(withFamily[6].title, "Петровы");
+}
+
+TEST(ChatListRules, TextsOfRowsAndCounters)
+{
+    PendingMore pending{MoreItem::delete_, chat("42"), {}};
+    EXPECT_EQ(pending.id(), "delete-42");
+    ChatPreview preview;
+    preview.text = QStringLiteral("привет");
+    EXPECT_EQ(ChatListRules::chatAccessibleText("Анна", std::nullopt, preview), "Анна, " + preview.spoken());
+    EXPECT_EQ(ChatListRules::chatAccessibleText("Анна", QStringLiteral("печатает…"), preview), "Анна, печатает…");
+    EXPECT_EQ(ChatListRules::archiveAccessibleText(0, 0), "В архиве: 0");
+    EXPECT_EQ(ChatListRules::archiveAccessibleText(12, 3), "В архиве: 12, с новыми сообщениями: 3");
+    EXPECT_EQ(ChatListRules::badgeText(250), "250");
+    EXPECT_EQ(ChatListRules::badgeText(99'999), "99999");
+    // A count from a broken server cannot push the name off the row.
+    EXPECT_EQ(ChatListRules::badgeText(9'223'372'036'854'775'807), "99999+");
+
+    ChatSummary direct = chat("d", 1, QStringLiteral("direct"));
+    direct.title.reset();
+    direct.peerId = QStringLiteral("p1");
+    auto names = [](const QString& id) -> std::optional<QString> {
+        return id == "p1" ? std::optional<QString>(QStringLiteral("Папа")) : std::nullopt;
+    };
+    EXPECT_EQ(ChatListRules::shownName(direct), "Чат");
+    EXPECT_EQ(ChatListRules::shownName(direct, names), "Папа");
+    ChatSummary group = chat("g", 1);
+    group.peerId = QStringLiteral("p1");
+    EXPECT_EQ(ChatListRules::shownName(group, names), "Чат g");
+
+    QHash<QString, ListTyping> typing;
+    typing.insert("g", ListTyping{"g", QStringLiteral("Оля"), std::nullopt, true});
+    typing.insert("d", ListTyping{"d", QStringLiteral("Оля"), std::nullopt, true});
+    EXPECT_EQ(ChatListRules::typingText(group, typing), "Оля печатает…");
+    EXPECT_EQ(ChatListRules::typingText(direct, typing), "печатает…");
+    EXPECT_FALSE(ChatListRules::typingText(chat("x"), typing));
+}
+
+TEST(ChatListRules, TickFramesFollowTheTextScale)
+{
+    EXPECT_EQ(ChatRowMetrics::tickFrame(LastTicks::sent, 1), QSizeF(11, 8.5));
+    EXPECT_EQ(ChatRowMetrics::tickFrame(LastTicks::delivered, 1), QSizeF(15, 8.5));
+    EXPECT_EQ(ChatRowMetrics::tickFrame(LastTicks::sent, 1.5), QSizeF(16.5, 12.75));
+    EXPECT_EQ(ChatRowMetrics::tickFrame(LastTicks::read, 1.5), QSizeF(22.5, 12.75));
+    EXPECT_DOUBLE_EQ(ChatRowMetrics::tickLine(1.5), 2.1);
+    EXPECT_DOUBLE_EQ(ChatRowMetrics::markSize(1.5), 16.5);
+}
+
+TEST(ChatListRules, TheNextMidnightOfTheZone)
+{
+    const QTimeZone zone(QByteArrayLiteral("Europe/Moscow"));
+    const QDateTime evening(QDate(2026, 3, 10), QTime(23, 59, 30), zone);
+    EXPECT_EQ(ChatListRules::msUntilNextMidnight(Date::fromMilliseconds(evening.toMSecsSinceEpoch()), zone), 30'000);
+    const QDateTime midnight(QDate(2026, 3, 11), QTime(0, 0), zone);
+    EXPECT_EQ(ChatListRules::msUntilNextMidnight(Date::fromMilliseconds(midnight.toMSecsSinceEpoch()), zone),
+              24LL * 3600 * 1000);
+}

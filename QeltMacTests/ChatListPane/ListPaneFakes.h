@@ -1,0 +1,122 @@
+#pragma once
+// Fakes of the chat list pane's ports: a list whose chats the test sets, channels, and a
+// runner that records the actions it was given.
+
+#include "ChatListPane/ChatListContext.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
+
+#include <deque>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace qelt::test {
+
+inline ChatSummary chat(QString id, std::optional<qint64> minutesAgo = std::nullopt, QString type = QStringLiteral("group"))
+{
+    ChatSummary c;
+    c.id = id;
+    c.type = type;
+    c.title = QStringLiteral("Чат ") + id;
+    if (minutesAgo)
+        c.lastAt = Date::fromMilliseconds(1'750'000'000'000 - *minutesAgo * 60'000);
+    c.lastText = QStringLiteral("текст ") + id;
+    return c;
+}
+
+class FakeListSource final : public ChatListSource {
+public:
+    const std::optional<std::vector<ChatSummary>>& chats() const override { return m_chats; }
+    const QSet<QString>& favorites() const override { return m_favorites; }
+    const QHash<QString, ListTyping>& typing() const override { return m_typing; }
+    std::optional<QString> myId() const override { return m_myId; }
+    QCoro::Task<void> refresh() override
+    {
+        ++refreshes;
+        if (refreshGives) {
+            m_chats = *refreshGives;
+            Q_EMIT chatsChanged();
+        }
+        co_return;
+    }
+    void setChats(std::optional<std::vector<ChatSummary>> chats)
+    {
+        m_chats = std::move(chats);
+        Q_EMIT chatsChanged();
+    }
+    void setFavorites(QSet<QString> favorites)
+    {
+        m_favorites = std::move(favorites);
+        Q_EMIT favoritesChanged();
+    }
+    void setTyping(QHash<QString, ListTyping> typing)
+    {
+        m_typing = std::move(typing);
+        Q_EMIT typingChanged();
+    }
+    std::optional<QString> m_myId = QStringLiteral("me");
+    std::optional<std::optional<std::vector<ChatSummary>>> refreshGives;
+    int refreshes = 0;
+
+private:
+    std::optional<std::vector<ChatSummary>> m_chats;
+    QSet<QString> m_favorites;
+    QHash<QString, ListTyping> m_typing;
+};
+
+class FakeChannels final : public ChatListChannels {
+public:
+    const std::vector<ListChannel>& mine() const override { return m_mine; }
+    const QSet<QString>& rowsInFlight() const override { return m_inFlight; }
+    void setVisible(bool v) override { visible = v; }
+    void refreshSoon() override { ++refreshes; }
+    QCoro::Task<std::optional<QString>> perform(ChannelSwipeAction action, QString id) override
+    {
+        performed.push_back({action, id});
+        co_return answer;
+    }
+    void setMine(std::vector<ListChannel> mine)
+    {
+        m_mine = std::move(mine);
+        Q_EMIT mineChanged();
+    }
+    bool visible = false;
+    int refreshes = 0;
+    std::optional<QString> answer;
+    std::vector<std::pair<ChannelSwipeAction, QString>> performed;
+
+private:
+    std::vector<ListChannel> m_mine;
+    QSet<QString> m_inFlight;
+};
+
+struct RecordingRunner {
+    std::vector<ListAction> actions;
+    std::optional<QString> answer;
+    // What the window's state held when each action ran.
+    std::function<void()> onRun;
+    ListActionRunner runner()
+    {
+        return [this](ListAction action) -> QCoro::Task<std::optional<QString>> {
+            if (onRun)
+                onRun();
+            actions.push_back(std::move(action));
+            co_return answer;
+        };
+    }
+};
+
+inline bool eventually(const std::function<bool()>& condition, int seconds = 15)
+{
+    QDeadlineTimer deadline(std::chrono::seconds{seconds});
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace qelt::test
