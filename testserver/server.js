@@ -339,6 +339,7 @@ const servers = [0, 1].map(() => {
 const io = new SocketServer(servers[0], { cors: { origin: false } });
 require('./realtime')(io, () => state);
 require('./chatlist')(io, () => state);
+require('./listpane')(io, () => state);
 io.on('connection', (socket) => {
   state.sockets.set(socket.id, socket.handshake.auth || {});
   socket.on('disconnect', () => state.sockets.delete(socket.id));

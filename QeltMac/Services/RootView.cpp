@@ -1,7 +1,10 @@
 #include "Services/RootView.h"
 
 #include "Services/AppServices.h"
+#include "Services/StoreChatList.h"
 
+#include "ChatListPane/ChatListPane.h"
+#include "ChatListPane/ChatListPaneServices.h"
 #include "Login/LoginView.h"
 #include "MainView/MainView.h"
 #include "ViewKit/NetStatusLine.h"
@@ -167,7 +170,18 @@ QWidget* RootView::buildStartProblem()
 
 QWidget* RootView::buildMain()
 {
-    auto* provider = new NetStatusProvider(new MainView(m_state), m_stack);
+    auto* main = new MainView(m_state);
+    // The real chat list once the list store runs; the view's fallback page otherwise.
+    if (auto* list = dynamic_cast<StoreChatList*>(m_services.chatList())) {
+        auto* panes = new ChatListPaneServices(list->store(), m_services.chatsAPI(), m_services.api(), m_state, main);
+        panes->install(*main);
+        AuthSession& auth = m_services.auth();
+        connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {
+            if (auth.status() != AuthSession::Status::authenticated)
+                panes->paneState().setInArchive(false);
+        });
+    }
+    auto* provider = new NetStatusProvider(main, m_stack);
     provider->observe(m_services.connectivity());
     return provider;
 }

@@ -1,0 +1,178 @@
+// The pane over the application's real container, signed in to the fake server: the
+// seeded chats in their order, a message from someone else, and the row menu's
+// actions reaching the server.
+
+#include "ChatListPane/ChatListModel.h"
+#include "ChatListPane/ChatListPane.h"
+#include "ChatListPane/ChatListPaneServices.h"
+#include "ViewKit/Toast.h"
+#include "MainState/MainState.h"
+#include "Services/AppServices.h"
+#include "Services/StoreChatList.h"
+
+#include "Account/AuthSession.h"
+#include "ChatList/ChatListStore.h"
+#include "Realtime/NetWatch.h"
+#include "Realtime/SocketService.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Settings/UserDefaults.h"
+
+#include "Harness/TempHome.h"
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+
+#include "ListPaneFakes.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtTest/QTest>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+struct QuietPath final : NetPathMonitor {
+    void start(std::function<void(NetKind)>) override {}
+};
+
+class ListPaneServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
+        server->control("POST", QStringLiteral("/__test/listpane/seed"),
+                        QJsonObject{{"userId", "u1"}, {"peerId", "u2"}});
+        AppServices::Options options;
+        options.defaults = &defaults;
+        options.keychain = &keychain;
+        options.apiBaseURL = server->baseURL().toString().chopped(4);
+        options.cacheRoot = std::optional<QString>(home.path() + QStringLiteral("/json-cache"));
+        options.databaseDirectory = home.path() + QStringLiteral("/db");
+        options.net = &net;
+        options.retryPause = [](int) -> QCoro::Task<void> { co_return; };
+        services = std::make_unique<AppServices>(std::move(options));
+        runTask(services->start());
+        ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
+        ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
+        auto* list = dynamic_cast<StoreChatList*>(services->chatList());
+        ASSERT_NE(list, nullptr);
+        store = &list->store();
+        panes = std::make_unique<ChatListPaneServices>(*store, services->chatsAPI(), services->api(), state);
+        pane = std::make_unique<ChatListPane>(panes->context(), panes->paneState());
+        pane->resize(360, 700);
+        pane->show();
+        ASSERT_TRUE(eventually([&] { return pane->content() == ListContent::list && rowIds().size() >= 5; }));
+        ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    }
+
+    QStringList rowIds() const
+    {
+        QStringList out;
+        for (const ChatListRow& row : pane->model()->rows())
+            out << row.id();
+        return out;
+    }
+
+    const ChatListRow* row(const QString& id) const
+    {
+        for (const ChatListRow& r : pane->model()->rows())
+            if (r.id() == id)
+                return &r;
+        return nullptr;
+    }
+
+    int indexOf(const QString& id) const { return int(rowIds().indexOf(id)); }
+
+    // Chooses a menu entry of the row, confirming when the pane asks.
+    void choose(const QString& id, const QString& title)
+    {
+        QMenu* menu = pane->openRowMenu(indexOf(id));
+        ASSERT_NE(menu, nullptr) << id.toStdString();
+        QAction* found = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == title)
+                found = action;
+        ASSERT_NE(found, nullptr) << title.toStdString();
+        found->trigger();
+        if (pane->confirmDialog())
+            QTest::mouseClick(pane->confirmDialog()->destructiveButton(), Qt::LeftButton);
+    }
+
+    bool requested(const QString& method, const QString& path)
+    {
+        for (const QJsonValue& r : server->requests(path))
+            if (r.toObject()["method"].toString() == method)
+                return true;
+        return false;
+    }
+
+    TempHome home;
+    std::unique_ptr<TestServer> server;
+    UserDefaults defaults{UserDefaults::inMemory};
+    InMemorySecureStore keychain;
+    NetWatch net{std::make_unique<QuietPath>()};
+    MainState state;
+    std::unique_ptr<AppServices> services;
+    ChatListStore* store = nullptr;
+    std::unique_ptr<ChatListPaneServices> panes;
+    std::unique_ptr<ChatListPane> pane;
+};
+
+} // namespace
+
+TEST_F(ListPaneServerTest, ShowsTheSeededChatsInOrderAndMovesAChatWithANewMessageToTheTop)
+{
+    // The archive entry, the pinned chat, then by the last message; the server's own
+    // system chat got its welcome at the first list request, after the seed.
+    EXPECT_EQ(rowIds(), (QStringList{"archive", "chat:lp-pinned", "chat:sys-u1", "chat:lp-work", "chat:lp-peer",
+                                     "chat:lp-old"}));
+    EXPECT_EQ(row("chat:lp-work")->chat.unread, 2);
+    EXPECT_EQ(row("archive")->archivedCount, 1);
+
+    const QJsonObject sent = server->control("POST", QStringLiteral("/__test/listpane/message"),
+                                             QJsonObject{{"chatId", "lp-old"}, {"senderId", "u2"}, {"text", "Привет!"}});
+    EXPECT_GE(sent["sockets"].toInt(), 1);
+    ASSERT_TRUE(eventually([&] { return indexOf("chat:lp-old") == 2; }));
+    EXPECT_EQ(rowIds(), (QStringList{"archive", "chat:lp-pinned", "chat:lp-old", "chat:sys-u1", "chat:lp-work",
+                                     "chat:lp-peer"}));
+    EXPECT_EQ(row("chat:lp-old")->chat.unread, 1);
+    EXPECT_EQ(row("chat:lp-old")->chat.lastText, QStringLiteral("Привет!"));
+    EXPECT_EQ(state.visibleChatOrder.at(1).id, "lp-old");
+}
+
+TEST_F(ListPaneServerTest, EachRowActionReachesTheServerAndTheRowFollows)
+{
+    choose("chat:lp-peer", "Закрепить");
+    ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-peer/pin") && indexOf("chat:lp-peer") <= 2; }));
+
+    choose("chat:lp-peer", "Без звука");
+    ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-peer/mute") && row("chat:lp-peer")->chat.muted; }));
+
+    choose("chat:lp-work", "Прочитано");
+    ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-work/read") && row("chat:lp-work")->chat.unread == 0; }));
+
+    choose("chat:lp-work", "Непрочитанное");
+    ASSERT_TRUE(eventually(
+        [&] { return requested("POST", "/api/chats/lp-work/unread") && row("chat:lp-work")->chat.markedUnread; }));
+
+    choose("chat:lp-peer", "Заблокировать Борис");
+    ASSERT_TRUE(eventually([&] { return requested("POST", "/api/users/u2/block"); }));
+    ASSERT_TRUE(eventually([&] { return pane->toast()->message().has_value(); }));
+
+    choose("chat:lp-old", "Очистить чат");
+    ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-old/clear"); }));
+    ASSERT_TRUE(eventually([&] { return pane->toast()->message() == QStringLiteral("Чат очищен"); }));
+
+    choose("chat:lp-work", "В архив");
+    ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-work/archive") && !row("chat:lp-work"); }));
+    EXPECT_EQ(row("archive")->archivedCount, 2);
+
+    choose("chat:lp-old", "Удалить чат");
+    ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-old/hide") && !row("chat:lp-old"); }));
+    EXPECT_EQ(pane->toast()->message(), QStringLiteral("Чат удалён"));
+}
