@@ -173,6 +173,7 @@ void ChatListPane::buildHeader()
 {
     const KitColors& colors = ViewTheme::current().colors();
     m_header = new QStackedWidget(this);
+    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     m_mainHeader = new QWidget(m_header);
     m_mainHeader->setObjectName(QStringLiteral("chatListHeader"));
@@ -357,8 +358,13 @@ void ChatListPane::recompute()
     m_model->setRows(m_rows.rows);
     if (m_context.state)
         m_context.state->visibleChatOrder = ChatListRules::visibleOrder(m_rows.rows);
-    m_header->setCurrentWidget(m_paneState.inArchive() ? m_archiveHeader : m_mainHeader);
-    m_header->setFixedHeight(m_header->currentWidget()->sizeHint().height());
+    // The stack takes the height of the header it shows, not of the taller one.
+    QWidget* header = m_paneState.inArchive() ? m_archiveHeader : m_mainHeader;
+    QWidget* other = header == m_archiveHeader ? m_mainHeader : m_archiveHeader;
+    other->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_header->setCurrentWidget(header);
+    m_header->updateGeometry();
     m_content = ChatListRules::content(chats.has_value(), m_rows.rows);
     updateContent();
 }

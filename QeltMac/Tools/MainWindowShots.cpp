@@ -1,10 +1,13 @@
-// Renders the login window and the main window, light and dark, to PNG files, so
-// that a reviewer can look at them: MainWindowShots <folder>. Nothing is sent
+// Renders the login window, the main window and the chat list (light and dark, the
+// archive, the empty list, the filter panel) to PNG files, so that a reviewer can
+// look at them: MainWindowShots <folder>. Nothing is sent
 // anywhere: the session talks to an address where nothing listens.
 
 #include "Account/AuthSession.h"
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
+#include "ChatListPane/ChatFilterPanel.h"
+#include "ChatListPane/ChatListPane.h"
 #include "Chats/ChatSummary.h"
 #include "Login/LoginView.h"
 #include "MainState/MainState.h"
@@ -37,6 +40,67 @@ bool shoot(QWidget& widget, const QString& file)
     widget.show();
     settle(150);
     return widget.grab().save(file);
+}
+
+// A chat list of a few kinds of rows, as if loaded.
+class ShotList final : public qelt::ChatListSource {
+public:
+    explicit ShotList(std::vector<qelt::ChatSummary> chats) : m_chats(std::move(chats))
+    {
+        m_favorites.insert(QStringLiteral("mama"));
+        m_typing.insert(QStringLiteral("family"),
+                        qelt::ListTyping{QStringLiteral("family"), QStringLiteral("Оля"), std::nullopt, true});
+    }
+    const std::optional<std::vector<qelt::ChatSummary>>& chats() const override { return m_chats; }
+    const QSet<QString>& favorites() const override { return m_favorites; }
+    const QHash<QString, qelt::ListTyping>& typing() const override { return m_typing; }
+    std::optional<QString> myId() const override { return QStringLiteral("me"); }
+    QCoro::Task<void> refresh() override { co_return; }
+
+private:
+    std::optional<std::vector<qelt::ChatSummary>> m_chats;
+    QSet<QString> m_favorites;
+    QHash<QString, qelt::ListTyping> m_typing;
+};
+
+std::vector<qelt::ChatSummary> shotChats(qelt::Date now)
+{
+    auto make = [now](const char* id, const char* type, const char* title, qint64 minutesAgo, const char* text) {
+        qelt::ChatSummary c;
+        c.id = QString::fromUtf8(id);
+        c.type = QString::fromUtf8(type);
+        c.title = QString::fromUtf8(title);
+        c.peerId = c.type == u"direct" ? std::optional<QString>(c.id + QStringLiteral("-user")) : std::nullopt;
+        c.lastAt = qelt::Date::fromMilliseconds(now.milliseconds() - minutesAgo * 60'000);
+        c.lastText = QString::fromUtf8(text);
+        c.lastKind = QStringLiteral("text");
+        c.lastSenderId = c.peerId;
+        return c;
+    };
+    std::vector<qelt::ChatSummary> chats;
+    auto& sergey = chats.emplace_back(make("sergey", "direct", "Сергей", 12, "Во сколько ужин?"));
+    sergey.unread = 3;
+    sergey.pinnedAt = now;
+    auto& mama = chats.emplace_back(make("mama", "direct", "Мама", 95, "Испекла пирог, приезжайте"));
+    mama.lastSenderId = QStringLiteral("me");
+    mama.lastStatus = QStringLiteral("read");
+    chats.emplace_back(make("family", "group", "Семья", 3, "Возьмите тёплые вещи"));
+    auto& work = chats.emplace_back(make("work", "group", "Работа", 60 * 26, "Фото"));
+    work.lastKind = QStringLiteral("image");
+    work.lastSenderName = QStringLiteral("Дима");
+    work.unread = 250;
+    work.muted = true;
+    auto& dima = chats.emplace_back(make("dima", "direct", "Дмитрий", 60 * 24 * 3, "Перезвони, как сможешь"));
+    dima.markedUnread = true;
+    auto& olya = chats.emplace_back(make("olya", "direct", "Ольга Петрова", 60 * 24 * 40, "Спасибо!"));
+    olya.lastSenderId = QStringLiteral("me");
+    olya.lastStatus = QStringLiteral("delivered");
+    auto& old = chats.emplace_back(make("old", "group", "Дача 2025", 60 * 24 * 90, "Всё, закрыли сезон"));
+    old.archived = true;
+    old.unread = 1;
+    auto& shop = chats.emplace_back(make("shop", "group", "Магазин у дома", 60 * 24 * 20, "Скидки до воскресенья"));
+    shop.archived = true;
+    return chats;
 }
 
 } // namespace
@@ -90,6 +154,46 @@ int main(int argc, char** argv)
             main.resize(1100, 740);
             const QString file = folder.filePath(QStringLiteral("main-%1.png").arg(QLatin1String(name)));
             failures += !shoot(main, file);
+            std::printf("%s\n", qPrintable(file));
+        }
+        // The chat list in the main window, its archive, an empty list and the filter panel.
+        {
+            qelt::MainState state;
+            ShotList list(shotChats(qelt::Date::now()));
+            qelt::NoChatListChannels channels;
+            qelt::ChatListContext context;
+            context.list = &list;
+            context.state = &state;
+            context.channels = &channels;
+            qelt::ChatListPaneState paneState(state);
+            qelt::MainView main(state);
+            main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
+            main.resize(1100, 740);
+            state.open(qelt::ChatRoute::fromChat(list.chats()->at(1)));
+            auto shot = [&](const QString& what) {
+                const QString file = folder.filePath(QStringLiteral("chatlist-%1-%2.png").arg(what, QLatin1String(name)));
+                failures += !shoot(main, file);
+                std::printf("%s\n", qPrintable(file));
+            };
+            shot(QStringLiteral("list"));
+            paneState.setInArchive(true);
+            shot(QStringLiteral("archive"));
+            paneState.setInArchive(false);
+            state.setChatFilter(qelt::ChatFilter::favorites);
+            state.setChatFilter(qelt::ChatFilter::groups);
+            ShotList none(std::vector<qelt::ChatSummary>{});
+            context.list = &none;
+            state.setChatFilter(qelt::ChatFilter::all);
+            main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
+            shot(QStringLiteral("empty"));
+            context.list = &list;
+            qelt::ChatFilterPanel panel(context);
+            const QString file = folder.filePath(QStringLiteral("chatfilters-%1.png").arg(QLatin1String(name)));
+            panel.setAutoFillBackground(true);
+            QPalette background = panel.palette();
+            background.setColor(QPalette::Window, theme.colors().background);
+            panel.setPalette(background);
+            failures += !shoot(panel, file);
             std::printf("%s\n", qPrintable(file));
         }
     }
