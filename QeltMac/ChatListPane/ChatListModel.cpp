@@ -2,13 +2,25 @@
 
 #include <QtCore/QSet>
 
+#include <algorithm>
+#include <optional>
+
 namespace qelt {
 
 int ChatListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 const ChatListRow* ChatListModel::row(int index) const
 {
-    return index >= 0 && size_t(index) < m_rows.size() ? &m_rows[size_t(index)] : nullptr;
+    return index >= 0 && size_t(index) < m_rows.size() ? m_rows[size_t(index)].get() : nullptr;
+}
+
+QStringList ChatListModel::rowIds() const
+{
+    QStringList ids;
+    ids.reserve(qsizetype(m_rows.size()));
+    for (const auto& r : m_rows)
+        ids << r->id();
+    return ids;
 }
 
 QVariant ChatListModel::data(const QModelIndex& index, int role) const
@@ -25,33 +37,108 @@ QVariant ChatListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void ChatListModel::reset(std::vector<ChatListRow> rows)
-{
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-}
-
 void ChatListModel::touchAll()
 {
     if (!m_rows.empty())
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
 }
 
-void ChatListModel::setRows(std::vector<ChatListRow> next)
+namespace {
+
+// How `next` differs from `rows` in order, when it is at most one row moved.
+struct OneMove {
+    int from = -1;
+    int to = -1;
+};
+
+template<typename Current, typename SameRow>
+std::optional<OneMove> oneMove(size_t currentSize, const std::vector<ChatListRowRef>& next, const Current& at,
+                               const SameRow& same)
+{
+    if (currentSize != next.size())
+        return std::nullopt;
+    const size_t n = next.size();
+    size_t p = 0;
+    while (p < n && same(next[p], at(p)))
+        ++p;
+    if (p == n)
+        return OneMove{};
+    size_t end = n;
+    while (end > p && same(next[end - 1], at(end - 1)))
+        --end;
+    // Up: the middle's last row now first.
+    bool up = same(next[p], at(end - 1));
+    for (size_t i = p + 1; up && i < end; ++i)
+        up = same(next[i], at(i - 1));
+    if (up)
+        return OneMove{int(end - 1), int(p)};
+    bool down = same(next[end - 1], at(p));
+    for (size_t i = p; down && i + 1 < end; ++i)
+        down = same(next[i], at(i + 1));
+    if (down)
+        return OneMove{int(p), int(end - 1)};
+    return std::nullopt;
+}
+
+} // namespace
+
+ChatListModel::Applied ChatListModel::setRows(const std::vector<ChatListRowRef>& next)
+{
+    Applied applied;
+    const auto move = oneMove(
+        m_rows.size(), next, [this](size_t i) -> const ChatListRow& { return *m_rows[i]; },
+        [](const ChatListRowRef& ref, const ChatListRow& row) { return ref.sameRow(row); });
+    if (move && move->from >= 0) {
+        const int from = move->from;
+        const int to = move->to;
+        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+        if (to < from)
+            std::rotate(m_rows.begin() + to, m_rows.begin() + from, m_rows.begin() + from + 1);
+        else
+            std::rotate(m_rows.begin() + from, m_rows.begin() + from + 1, m_rows.begin() + to + 1);
+        endMoveRows();
+        applied.movedFrom = from;
+        applied.movedTo = to;
+    } else if (!move) {
+        reorder(next);
+        applied.reordered = true;
+    }
+
+    // Then the content, row by row; only changed rows are copied and announced.
+    int changedFrom = -1;
+    int changedTo = -1;
+    for (int i = 0; size_t(i) < next.size(); ++i) {
+        if (next[size_t(i)].sameContent(*m_rows[size_t(i)]))
+            continue;
+        *m_rows[size_t(i)] = next[size_t(i)].row();
+        applied.changed.push_back(i);
+        if (changedFrom >= 0 && i == changedTo + 1) {
+            changedTo = i;
+            continue;
+        }
+        if (changedFrom >= 0)
+            Q_EMIT dataChanged(index(changedFrom), index(changedTo));
+        changedFrom = changedTo = i;
+    }
+    if (changedFrom >= 0)
+        Q_EMIT dataChanged(index(changedFrom), index(changedTo));
+    return applied;
+}
+
+void ChatListModel::reorder(const std::vector<ChatListRowRef>& next)
 {
     // 1. Rows whose id left, removed in runs from the end.
     QSet<QString> nextIds;
     nextIds.reserve(qsizetype(next.size()));
-    for (const ChatListRow& r : next)
-        nextIds.insert(r.id());
+    for (const ChatListRowRef& r : next)
+        nextIds.insert(r.key());
     for (int i = int(m_rows.size()) - 1; i >= 0;) {
-        if (nextIds.contains(m_rows[size_t(i)].id())) {
+        if (nextIds.contains(m_rows[size_t(i)]->id())) {
             --i;
             continue;
         }
         int first = i;
-        while (first > 0 && !nextIds.contains(m_rows[size_t(first - 1)].id()))
+        while (first > 0 && !nextIds.contains(m_rows[size_t(first - 1)]->id()))
             --first;
         beginRemoveRows({}, first, i);
         m_rows.erase(m_rows.begin() + first, m_rows.begin() + i + 1);
@@ -59,54 +146,62 @@ void ChatListModel::setRows(std::vector<ChatListRow> next)
         i = first - 1;
     }
 
-    // 2. Position by position: keep, move a later row up, or insert a new one.
+    // 2. Position by position: keep, move a later row up, or insert a new one. Every
+    // row still here is also in `next`, so a row not at its place is further down.
     QSet<QString> currentIds;
     currentIds.reserve(qsizetype(m_rows.size()));
-    for (const ChatListRow& r : m_rows)
-        currentIds.insert(r.id());
-    int changedFrom = -1;
-    int changedTo = -1;
-    auto noteChanged = [&](int at) {
-        if (changedFrom >= 0 && at == changedTo + 1) {
-            changedTo = at;
-            return;
-        }
-        if (changedFrom >= 0)
-            Q_EMIT dataChanged(index(changedFrom), index(changedTo));
-        changedFrom = changedTo = at;
-    };
+    for (const auto& r : m_rows)
+        currentIds.insert(r->id());
     for (int i = 0; size_t(i) < next.size(); ++i) {
-        ChatListRow& wanted = next[size_t(i)];
-        const QString id = wanted.id();
-        if (size_t(i) < m_rows.size() && m_rows[size_t(i)].id() == id) {
-            if (!(m_rows[size_t(i)] == wanted)) {
-                m_rows[size_t(i)] = std::move(wanted);
-                noteChanged(i);
-            }
+        const ChatListRowRef& wanted = next[size_t(i)];
+        if (size_t(i) < m_rows.size() && wanted.sameRow(*m_rows[size_t(i)]))
             continue;
-        }
-        if (currentIds.contains(id)) {
+        const QString key = wanted.key();
+        if (currentIds.contains(key)) {
             int from = i + 1;
-            while (m_rows[size_t(from)].id() != id)
+            while (!wanted.sameRow(*m_rows[size_t(from)]))
                 ++from;
             beginMoveRows({}, from, from, {}, i);
-            ChatListRow moved = std::move(m_rows[size_t(from)]);
-            m_rows.erase(m_rows.begin() + from);
-            m_rows.insert(m_rows.begin() + i, std::move(moved));
+            std::rotate(m_rows.begin() + i, m_rows.begin() + from, m_rows.begin() + from + 1);
             endMoveRows();
-            if (!(m_rows[size_t(i)] == wanted)) {
-                m_rows[size_t(i)] = std::move(wanted);
-                noteChanged(i);
-            }
             continue;
         }
         beginInsertRows({}, i, i);
-        m_rows.insert(m_rows.begin() + i, std::move(wanted));
-        currentIds.insert(id);
+        m_rows.insert(m_rows.begin() + i, std::make_unique<ChatListRow>(wanted.row()));
+        currentIds.insert(key);
         endInsertRows();
     }
-    if (changedFrom >= 0)
-        Q_EMIT dataChanged(index(changedFrom), index(changedTo));
+}
+
+void syncChatOrder(std::vector<ChatSummary>& order, qsizetype previousChats, const std::vector<ChatListRowRef>& rows,
+                   const ChatListModel::Applied& applied)
+{
+    // The index among the chats of every row, and how many chats come before it.
+    std::vector<int> chatIndex(rows.size() + 1, 0);
+    for (size_t i = 0; i < rows.size(); ++i)
+        chatIndex[i + 1] = chatIndex[i] + (rows[i].kind == ChatListRow::Kind::chat ? 1 : 0);
+    const int chats = chatIndex[rows.size()];
+    if (applied.reordered || qsizetype(order.size()) != previousChats || previousChats != chats) {
+        order.clear();
+        order.reserve(size_t(chats));
+        for (const ChatListRowRef& r : rows)
+            if (r.kind == ChatListRow::Kind::chat)
+                order.push_back(*r.chat);
+        return;
+    }
+    if (applied.movedFrom >= 0 && rows[size_t(applied.movedTo)].kind == ChatListRow::Kind::chat) {
+        // The moved row keeps its kind, so the chats between its places shift by one.
+        const int to = chatIndex[size_t(applied.movedTo)];
+        const int from = applied.movedFrom < applied.movedTo ? chatIndex[size_t(applied.movedFrom)]
+                                                              : chatIndex[size_t(applied.movedFrom) + 1] - 1;
+        if (to < from)
+            std::rotate(order.begin() + to, order.begin() + from, order.begin() + from + 1);
+        else if (from < to)
+            std::rotate(order.begin() + from, order.begin() + from + 1, order.begin() + to + 1);
+    }
+    for (int i : applied.changed)
+        if (rows[size_t(i)].kind == ChatListRow::Kind::chat)
+            order[size_t(chatIndex[size_t(i)])] = *rows[size_t(i)].chat;
 }
 
 } // namespace qelt

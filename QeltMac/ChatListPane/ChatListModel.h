@@ -2,12 +2,15 @@
 // The rows of the chat list for a QListView. A new set of rows is applied by row id:
 // rows that left are removed, new ones inserted, moved ones moved and changed ones
 // announced, so a chat that rises to the top moves one row and the view keeps its
-// scroll position, hover and current row. Only a sign-out resets it.
+// scroll position, hover and current row. Only rows that changed are copied.
 
 #include "ChatListPane/ChatListRules.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QStringList>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace qelt {
@@ -22,11 +25,17 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    const std::vector<ChatListRow>& rows() const { return m_rows; }
     const ChatListRow* row(int index) const;
-    void setRows(std::vector<ChatListRow> rows);
-    // Everything at once, for a new account.
-    void reset(std::vector<ChatListRow> rows = {});
+    QStringList rowIds() const;
+    // What applying new rows did: one row moved (from, to), the rows whose content was
+    // copied, or a reorder of many rows.
+    struct Applied {
+        int movedFrom = -1;
+        int movedTo = -1;
+        std::vector<int> changed;
+        bool reordered = false;
+    };
+    Applied setRows(const std::vector<ChatListRowRef>& rows);
     // The rows' derived looks (favourite, typing, selection, names) changed.
     void touchAll();
 
@@ -34,7 +43,15 @@ public:
     std::function<QString(const ChatListRow&)> accessibleText;
 
 private:
-    std::vector<ChatListRow> m_rows;
+    void reorder(const std::vector<ChatListRowRef>& next);
+
+    std::vector<std::unique_ptr<ChatListRow>> m_rows;
 };
+
+// Makes `order` the chats among the rows, in their order, after the model applied them:
+// with one chat moved it is rotated into place and only the changed chats are copied;
+// otherwise (or when `order` is not the model's previous chats) it is rebuilt.
+void syncChatOrder(std::vector<ChatSummary>& order, qsizetype previousChats, const std::vector<ChatListRowRef>& rows,
+                   const ChatListModel::Applied& applied);
 
 } // namespace qelt

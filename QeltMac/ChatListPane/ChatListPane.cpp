@@ -352,12 +352,16 @@ void ChatListPane::recompute()
     const auto& chats = m_context.list ? m_context.list->chats() : none;
     static const std::vector<ListChannel> noChannels;
     static const QSet<QString> noFavorites;
-    m_rows = ChatListRules::rows(chats, m_context.channels ? m_context.channels->mine() : noChannels,
-                                 m_context.state ? m_context.state->chatFilter() : ChatFilter::all,
-                                 m_context.list ? m_context.list->favorites() : noFavorites, m_paneState.inArchive());
-    m_model->setRows(m_rows.rows);
+    const std::vector<ChatListRowRef> rows = ChatListRules::rowRefs(
+        chats, m_context.channels ? m_context.channels->mine() : noChannels,
+        m_context.state ? m_context.state->chatFilter() : ChatFilter::all,
+        m_context.list ? m_context.list->favorites() : noFavorites, m_paneState.inArchive());
+    const qsizetype previousChats = m_chatRows;
+    const ChatListModel::Applied applied = m_model->setRows(rows);
+    m_chatRows = std::count_if(rows.begin(), rows.end(),
+                               [](const ChatListRowRef& r) { return r.kind == ChatListRow::Kind::chat; });
     if (m_context.state)
-        m_context.state->visibleChatOrder = ChatListRules::visibleOrder(m_rows.rows);
+        syncChatOrder(m_context.state->visibleChatOrder, previousChats, rows, applied);
     // The stack takes the height of the header it shows, not of the taller one.
     QWidget* header = m_paneState.inArchive() ? m_archiveHeader : m_mainHeader;
     QWidget* other = header == m_archiveHeader ? m_mainHeader : m_archiveHeader;
@@ -365,8 +369,17 @@ void ChatListPane::recompute()
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_header->setCurrentWidget(header);
     m_header->updateGeometry();
-    m_content = ChatListRules::content(chats.has_value(), m_rows.rows);
+    m_content = !chats ? ListContent::load : rows.empty() ? ListContent::empty : ListContent::list;
     updateContent();
+}
+
+std::vector<ChatSummary> ChatListPane::visibleOrder() const
+{
+    std::vector<ChatSummary> order;
+    for (int i = 0; i < m_model->rowCount(); ++i)
+        if (const ChatListRow* row = m_model->row(i); row->kind == ChatListRow::Kind::chat)
+            order.push_back(row->chat);
+    return order;
 }
 
 void ChatListPane::updateContent()
@@ -390,7 +403,7 @@ void ChatListPane::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     ++m_showing;
     if (m_context.state)
-        m_context.state->visibleChatOrder = ChatListRules::visibleOrder(m_rows.rows);
+        m_context.state->visibleChatOrder = visibleOrder();
     if (m_context.channels) {
         m_context.channels->setVisible(true);
         m_context.channels->refreshSoon();

@@ -123,6 +123,7 @@ private:
     void buildContent();
     void recompute();
     void updateContent();
+    std::vector<ChatSummary> visibleOrder() const;
     void fillTitleMenu();
     void fillMoreMenu();
     void chooseMenuEntry(const HeaderMenuEntry& entry);
@@ -142,8 +143,8 @@ private:
     std::optional<PendingMore> m_confirming;
     std::optional<ListChannel> m_leaveChannel;
     ListContent m_content = ListContent::load;
-    PaneRows m_rows;
     quint64 m_showing = 0;
+    qsizetype m_chatRows = 0;
 
     QStackedWidget* m_header = nullptr;
     QWidget* m_mainHeader = nullptr;

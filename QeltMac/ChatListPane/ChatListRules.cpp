@@ -16,6 +16,7 @@ ChatListRow ChatListRow::archiveEntry(qint64 count, qint64 unread)
     row.kind = Kind::archive;
     row.archivedCount = count;
     row.archivedUnread = unread;
+    row.key = QStringLiteral("archive");
     return row;
 }
 
@@ -24,6 +25,7 @@ ChatListRow ChatListRow::ofChat(ChatSummary chat)
     ChatListRow row;
     row.kind = Kind::chat;
     row.chat = std::move(chat);
+    row.key = QStringLiteral("chat:") + row.chat.id;
     return row;
 }
 
@@ -32,17 +34,8 @@ ChatListRow ChatListRow::ofChannel(ListChannel channel)
     ChatListRow row;
     row.kind = Kind::channel;
     row.channel = std::move(channel);
+    row.key = QStringLiteral("channel:") + row.channel.id;
     return row;
-}
-
-QString ChatListRow::id() const
-{
-    switch (kind) {
-    case Kind::archive: return QStringLiteral("archive");
-    case Kind::chat: return QStringLiteral("chat:") + chat.id;
-    case Kind::channel: return QStringLiteral("channel:") + channel.id;
-    }
-    return {};
 }
 
 bool ChatListRow::pinned() const
@@ -55,16 +48,126 @@ std::optional<Date> ChatListRow::activity() const
     return kind == Kind::chat ? chat.lastAt : kind == Kind::channel ? channel.activity() : std::nullopt;
 }
 
+namespace {
+
+constexpr qint64 distantPast = std::numeric_limits<qint64>::min();
+
+qint64 timeOf(const std::optional<Date>& date) { return date ? date->microsecondsSinceEpoch : distantPast; }
+
+bool passesFilter(const ChatSummary& chat, ChatFilter filter, const QSet<QString>& favorites)
+{
+    switch (filter) {
+    case ChatFilter::all: return true;
+    case ChatFilter::unread: return chat.hasUnread();
+    case ChatFilter::favorites: return favorites.contains(chat.id);
+    case ChatFilter::groups: return !chat.isDirect();
+    case ChatFilter::channels: return false;
+    }
+    return false;
+}
+
+// "channel:" sorts before "chat:", and within a kind the ids decide.
+bool keyLess(ChatListRow::Kind a, const QString& idA, ChatListRow::Kind b, const QString& idB)
+{
+    if (a != b)
+        return a == ChatListRow::Kind::channel;
+    return idA < idB;
+}
+
+} // namespace
+
 bool ChatListRules::ordered(const ChatListRow& a, const ChatListRow& b)
 {
     if (a.pinned() != b.pinned())
         return a.pinned();
-    constexpr qint64 distantPast = std::numeric_limits<qint64>::min();
-    const qint64 ta = a.activity() ? a.activity()->microsecondsSinceEpoch : distantPast;
-    const qint64 tb = b.activity() ? b.activity()->microsecondsSinceEpoch : distantPast;
+    const qint64 ta = timeOf(a.activity());
+    const qint64 tb = timeOf(b.activity());
     if (ta != tb)
         return ta > tb;
-    return a.id() < b.id();
+    return a.key < b.key;
+}
+
+bool ChatListRules::orderedRefs(const ChatListRowRef& a, const ChatListRowRef& b)
+{
+    if (a.pinnedKey != b.pinnedKey)
+        return a.pinnedKey;
+    if (a.timeKey != b.timeKey)
+        return a.timeKey > b.timeKey;
+    return keyLess(a.kind, a.rawId, b.kind, b.rawId);
+}
+
+ChatListRowRef ChatListRowRef::ofChat(const ChatSummary& chat)
+{
+    ChatListRowRef ref;
+    ref.kind = ChatListRow::Kind::chat;
+    ref.chat = &chat;
+    ref.rawId = chat.id;
+    ref.pinnedKey = chat.pinned();
+    ref.timeKey = timeOf(chat.lastAt);
+    return ref;
+}
+
+ChatListRowRef ChatListRowRef::ofChannel(const ListChannel& channel)
+{
+    ChatListRowRef ref;
+    ref.kind = ChatListRow::Kind::channel;
+    ref.channel = &channel;
+    ref.rawId = channel.id;
+    ref.pinnedKey = channel.pinned;
+    ref.timeKey = timeOf(channel.activity());
+    return ref;
+}
+
+ChatListRowRef ChatListRowRef::archiveEntry(qint64 count, qint64 unread)
+{
+    ChatListRowRef ref;
+    ref.kind = ChatListRow::Kind::archive;
+    ref.archivedCount = count;
+    ref.archivedUnread = unread;
+    ref.rawId = QStringLiteral("archive");
+    return ref;
+}
+
+QString ChatListRowRef::key() const
+{
+    switch (kind) {
+    case ChatListRow::Kind::archive: return QStringLiteral("archive");
+    case ChatListRow::Kind::chat: return QStringLiteral("chat:") + rawId;
+    case ChatListRow::Kind::channel: return QStringLiteral("channel:") + rawId;
+    }
+    return {};
+}
+
+bool ChatListRowRef::sameRow(const ChatListRow& row) const
+{
+    if (row.kind != kind)
+        return false;
+    switch (kind) {
+    case ChatListRow::Kind::archive: return true;
+    case ChatListRow::Kind::chat: return row.chat.id == rawId;
+    case ChatListRow::Kind::channel: return row.channel.id == rawId;
+    }
+    return false;
+}
+
+bool ChatListRowRef::sameContent(const ChatListRow& row) const
+{
+    switch (kind) {
+    case ChatListRow::Kind::archive: return row.archivedCount == archivedCount && row.archivedUnread == archivedUnread;
+    case ChatListRow::Kind::chat: return row.chat == *chat;
+    case ChatListRow::Kind::channel: return row.channel == *channel;
+    }
+    return false;
+}
+
+ChatListRow ChatListRowRef::row() const
+{
+    switch (kind) {
+    case ChatListRow::Kind::archive: return ChatListRow::archiveEntry(archivedCount, archivedUnread);
+    case ChatListRow::Kind::chat: return ChatListRow::ofChat(*chat);
+    case ChatListRow::Kind::channel: return ChatListRow::ofChannel(*channel);
+    }
+    return {};
 }
 
 std::vector<ChatListRow> ChatListRules::merge(const std::vector<ChatSummary>& chats,
@@ -85,9 +188,78 @@ std::vector<ChatListRow> ChatListRules::merge(const std::vector<ChatSummary>& ch
             rows.push_back(ChatListRow::ofChannel(channel));
         }
     }
-    // The ids are unique, so the order is total and a plain sort is stable enough.
+    // The ids are unique, so the order is total.
     std::sort(rows.begin(), rows.end(), &ChatListRules::ordered);
     return rows;
+}
+
+// The chat list's own sections (ChatsTabLayout's personal chats, ChatListSections'
+// shown and archived ones, ChannelDiscovery's merge) in one pass over pointers: with
+// 5,000 chats the copies those steps make cost more than the rest of an update.
+std::vector<ChatListRowRef> ChatListRules::rowRefs(const std::optional<std::vector<ChatSummary>>& chats,
+                                                   const std::vector<ListChannel>& channels, ChatFilter filter,
+                                                   const QSet<QString>& favorites, bool inArchive)
+{
+    std::vector<ChatListRowRef> rows;
+    if (!chats)
+        return rows;
+    rows.reserve(chats->size() + channels.size() + 1);
+    if (inArchive) {
+        // In list order, not sorted.
+        for (const ChatSummary& chat : *chats)
+            if (ChatKind::isPersonal(chat) && chat.archived)
+                rows.push_back(ChatListRowRef::ofChat(chat));
+        return rows;
+    }
+    qint64 archived = 0;
+    qint64 archivedUnread = 0;
+    for (const ChatSummary& chat : *chats) {
+        if (!ChatKind::isPersonal(chat))
+            continue;
+        if (chat.archived) {
+            ++archived;
+            archivedUnread += chat.hasUnread() ? 1 : 0;
+            continue;
+        }
+        if (passesFilter(chat, filter, favorites))
+            rows.push_back(ChatListRowRef::ofChat(chat));
+    }
+    if (filter == ChatFilter::all || filter == ChatFilter::channels) {
+        QSet<QString> seen;
+        for (const ListChannel& channel : channels) {
+            if (seen.contains(channel.id))
+                continue;
+            seen.insert(channel.id);
+            rows.push_back(ChatListRowRef::ofChannel(channel));
+        }
+    }
+    // Sorted through small keys: moving the refs themselves costs more than comparing.
+    struct Key {
+        bool unpinned;
+        qint64 negTime;
+        quint32 index;
+    };
+    std::vector<Key> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const qint64 time = rows[i].timeKey;
+        keys[i] = {!rows[i].pinnedKey, time == distantPast ? std::numeric_limits<qint64>::max() : -time, quint32(i)};
+    }
+    std::sort(keys.begin(), keys.end(), [&rows](const Key& a, const Key& b) {
+        if (a.unpinned != b.unpinned)
+            return b.unpinned;
+        if (a.negTime != b.negTime)
+            return a.negTime < b.negTime;
+        const ChatListRowRef& ra = rows[a.index];
+        const ChatListRowRef& rb = rows[b.index];
+        return keyLess(ra.kind, ra.rawId, rb.kind, rb.rawId);
+    });
+    std::vector<ChatListRowRef> sorted;
+    sorted.reserve(rows.size() + 1);
+    if (filter == ChatFilter::all && archived > 0)
+        sorted.push_back(ChatListRowRef::archiveEntry(archived, archivedUnread));
+    for (const Key& key : keys)
+        sorted.push_back(std::move(rows[key.index]));
+    return sorted;
 }
 
 PaneRows ChatListRules::rows(const std::optional<std::vector<ChatSummary>>& chats,
@@ -95,24 +267,13 @@ PaneRows ChatListRules::rows(const std::optional<std::vector<ChatSummary>>& chat
                              const QSet<QString>& favorites, bool inArchive)
 {
     PaneRows out;
-    if (!chats)
-        return out;
-    const ChatsTabLayout layout = ChatsTabLayout::fromChats(*chats);
-    if (inArchive) {
-        out.listed = ChatSwipeRules::archivedChats(layout.personal);
-        out.rows.reserve(out.listed.size());
-        for (const ChatSummary& chat : out.listed)
-            out.rows.push_back(ChatListRow::ofChat(chat));
-        return out;
+    for (const ChatListRowRef& ref : rowRefs(chats, channels, filter, favorites, inArchive)) {
+        out.rows.push_back(ref.row());
+        if (ref.kind == ChatListRow::Kind::archive)
+            out.archiveRow = true;
+        if (ref.kind == ChatListRow::Kind::chat)
+            out.listed.push_back(*ref.chat);
     }
-    const ChatListSections sections = ChatListSections::fromPersonal(layout.personal, filter, favorites, QString());
-    out.listed = sections.shown;
-    out.archiveRow = sections.showArchiveRow;
-    std::vector<ChatListRow> merged = merge(out.listed, channels, filter);
-    out.rows.reserve(merged.size() + 1);
-    if (out.archiveRow)
-        out.rows.push_back(ChatListRow::archiveEntry(qint64(sections.archived.size()), sections.archivedUnread));
-    std::move(merged.begin(), merged.end(), std::back_inserter(out.rows));
     return out;
 }
 
@@ -146,6 +307,16 @@ std::vector<ChatSummary> ChatListRules::visibleOrder(const std::vector<ChatListR
     for (const ChatListRow& row : rows)
         if (row.kind == ChatListRow::Kind::chat)
             order.push_back(row.chat);
+    return order;
+}
+
+std::vector<ChatSummary> ChatListRules::visibleOrder(const std::vector<ChatListRowRef>& rows)
+{
+    std::vector<ChatSummary> order;
+    order.reserve(rows.size());
+    for (const ChatListRowRef& row : rows)
+        if (row.kind == ChatListRow::Kind::chat)
+            order.push_back(*row.chat);
     return order;
 }
 

@@ -36,11 +36,38 @@ struct ChatListRow {
     static ChatListRow ofChannel(ListChannel channel);
 
     // "archive", "chat:<id>" or "channel:<id>".
-    QString id() const;
+    const QString& id() const { return key; }
     bool pinned() const;
     std::optional<Date> activity() const;
 
+    QString key;
+
     friend bool operator==(const ChatListRow&, const ChatListRow&) = default;
+};
+
+// A row that points into the stores' values: what the pane sorts and compares on every
+// change, so that only the rows that changed are copied.
+struct ChatListRowRef {
+    ChatListRow::Kind kind = ChatListRow::Kind::chat;
+    const ChatSummary* chat = nullptr;
+    const ListChannel* channel = nullptr;
+    qint64 archivedCount = 0;
+    qint64 archivedUnread = 0;
+    // The chat's or channel's id ("archive" for the entry), and the sort keys.
+    QString rawId;
+    bool pinnedKey = false;
+    qint64 timeKey = 0;
+
+    static ChatListRowRef ofChat(const ChatSummary& chat);
+    static ChatListRowRef ofChannel(const ListChannel& channel);
+    static ChatListRowRef archiveEntry(qint64 count, qint64 unread);
+
+    QString key() const;
+    // The same row, whatever its content.
+    bool sameRow(const ChatListRow& row) const;
+    bool sameRow(const ChatListRowRef& other) const { return kind == other.kind && rawId == other.rawId; }
+    bool sameContent(const ChatListRow& row) const;
+    ChatListRow row() const;
 };
 
 enum class ListContent { load, list, empty };
@@ -53,7 +80,7 @@ struct EmptyNotice {
 
 // What the pane derives from the stores on every change.
 struct PaneRows {
-    std::vector<ChatSummary> listed;  // the chats before the merge
+    std::vector<ChatSummary> listed;  // the chats among the rows, in their order
     std::vector<ChatListRow> rows;    // the archive entry first, then the merged rows
     bool archiveRow = false;
 };
@@ -66,6 +93,11 @@ struct ChatListRules {
     static std::vector<ChatListRow> merge(const std::vector<ChatSummary>& chats,
                                           const std::vector<ListChannel>& channels, ChatFilter filter);
 
+    static bool orderedRefs(const ChatListRowRef& a, const ChatListRowRef& b);
+    // The same rows as rows(), pointing into the given values, which must outlive them.
+    static std::vector<ChatListRowRef> rowRefs(const std::optional<std::vector<ChatSummary>>& chats,
+                                               const std::vector<ListChannel>& channels, ChatFilter filter,
+                                               const QSet<QString>& favorites, bool inArchive);
     // Everything the list shows for the stores' values.
     static PaneRows rows(const std::optional<std::vector<ChatSummary>>& chats, const std::vector<ListChannel>& channels,
                          ChatFilter filter, const QSet<QString>& favorites, bool inArchive);
@@ -78,6 +110,7 @@ struct ChatListRules {
     // The chats the list shows, in the shown order: what the previous and next chat
     // commands walk.
     static std::vector<ChatSummary> visibleOrder(const std::vector<ChatListRow>& rows);
+    static std::vector<ChatSummary> visibleOrder(const std::vector<ChatListRowRef>& rows);
 
     // The personal chats, archived ones included, with something unread.
     static std::vector<ChatSummary> markAllReadTargets(const std::optional<std::vector<ChatSummary>>& chats);

@@ -50,6 +50,44 @@ QString ChatRowMetrics::iconSymbol(PreviewIcon icon)
 ChatRowDelegate::ChatRowDelegate(const ChatListContext& context, QObject* parent)
     : QStyledItemDelegate(parent), m_context(context)
 {
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatRowDelegate::invalidate);
+}
+
+void ChatRowDelegate::invalidate()
+{
+    m_looks.reset();
+    m_icons.clear();
+    m_avatars.clear();
+    m_stamps.clear();
+    m_stampsUntil = 0;
+}
+
+const ChatRowDelegate::Looks& ChatRowDelegate::looks() const
+{
+    if (m_looks)
+        return *m_looks;
+    const ViewTheme& theme = ViewTheme::current();
+    Looks l;
+    l.rowColors = ChatRowColors::of(theme.colors().palette);
+    l.meta = kitColor(l.rowColors.meta);
+    l.accent = kitColor(l.rowColors.accent);
+    l.name = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
+    l.line = theme.styleFont(KitTextStyle::callout);
+    l.lineBold = theme.styleFont(KitTextStyle::callout, QFont::Bold);
+    l.typing = theme.styleFont(KitTextStyle::callout, QFont::DemiBold);
+    l.stamp = theme.styleFont(KitTextStyle::caption);
+    l.stampUnread = theme.styleFont(KitTextStyle::caption, QFont::DemiBold);
+    l.badge = KitFonts::font(11 * theme.textScale(), QFont::DemiBold);
+    l.countRegular = theme.styleFont(KitTextStyle::subheadline);
+    l.countBold = theme.styleFont(KitTextStyle::subheadline, QFont::Bold);
+    const QFontMetricsF name(l.name);
+    const QFontMetricsF line(l.line);
+    l.nameHeight = name.height();
+    l.nameAscent = name.ascent();
+    l.lineHeight = line.height();
+    l.lineAscent = line.ascent();
+    m_looks = l;
+    return *m_looks;
 }
 
 QSize ChatRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
@@ -61,7 +99,17 @@ QString ChatRowDelegate::stampText(const ChatSummary& chat) const
 {
     if (!chat.lastAt)
         return {};
-    return HumanDate::chatListStamp(*chat.lastAt, m_context.now(), m_context.zone);
+    // A stamp depends on the day of "now" only: kept until the next local midnight.
+    const Date now = m_context.now();
+    if (now.milliseconds() >= m_stampsUntil) {
+        m_stamps.clear();
+        m_stampsUntil = now.milliseconds() + ChatListRules::msUntilNextMidnight(now, m_context.zone);
+    }
+    const qint64 key = chat.lastAt->microsecondsSinceEpoch;
+    auto found = m_stamps.constFind(key);
+    if (found == m_stamps.constEnd())
+        found = m_stamps.insert(key, HumanDate::chatListStamp(*chat.lastAt, now, m_context.zone));
+    return *found;
 }
 
 bool ChatRowDelegate::isSelected(const ChatListRow& row) const
@@ -103,26 +151,7 @@ void fillBackground(QPainter& p, const QRectF& box, bool selected, bool hover)
     p.fillPath(path, selected ? colors.selection : colors.hover);
 }
 
-void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const Palette& palette)
-{
-    const AvatarLook look = UserAvatar::look(input, palette);
-    const double r = input.radius;
-    const QRectF circle(frame.center().x() - r, frame.center().y() - r, 2 * r, 2 * r);
-    p.setPen(Qt::NoPen);
-    p.setBrush(look.disc);
-    p.drawEllipse(circle);
-    if (look.symbol) {
-        const double side = KitIcons::boxFor(look.glyphSize);
-        KitIcons::paint(p, *look.symbol, QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side),
-                        look.glyph);
-        return;
-    }
-    p.setFont(KitFonts::font(look.glyphSize, QFont::Bold));
-    p.setPen(look.glyph);
-    p.drawText(circle, Qt::AlignCenter, look.initials);
-}
-
-// Draws text in the box's left part, elided to `width`; answers the width used.
+// Draws text elided to `width`; answers the width used.
 double drawElided(QPainter& p, const QFont& font, const QColor& color, const QString& text, double x, double baseline,
                   double width)
 {
@@ -134,41 +163,83 @@ double drawElided(QPainter& p, const QFont& font, const QColor& color, const QSt
     return metrics.horizontalAdvance(shown);
 }
 
+} // namespace
+
+void ChatRowDelegate::paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const
+{
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = symbol + u'|' + QString::number(box.width(), 'f', 2) + u'|' + QString::number(color.rgba())
+        + u'|' + QString::number(dpr);
+    auto found = m_icons.constFind(key);
+    if (found == m_icons.constEnd()) {
+        QImage image(QSize(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(dpr);
+        QPainter ip(&image);
+        KitIcons::paint(ip, symbol, QRectF(QPointF(0, 0), box.size()), color);
+        ip.end();
+        found = m_icons.insert(key, image);
+    }
+    p.drawImage(box.topLeft(), *found);
+}
+
+void ChatRowDelegate::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input,
+                                  const QString& key) const
+{
+    auto found = m_avatars.constFind(key);
+    if (found == m_avatars.constEnd())
+        found = m_avatars.insert(key, UserAvatar::look(input, ViewTheme::current().colors().palette));
+    const AvatarLook& look = *found;
+    const double r = input.radius;
+    const QRectF circle(frame.center().x() - r, frame.center().y() - r, 2 * r, 2 * r);
+    p.setPen(Qt::NoPen);
+    p.setBrush(look.disc);
+    p.drawEllipse(circle);
+    if (look.symbol) {
+        const double side = KitIcons::boxFor(look.glyphSize);
+        paintIcon(p, *look.symbol,
+                  QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side), look.glyph);
+        return;
+    }
+    p.setFont(KitFonts::font(look.glyphSize, QFont::Bold));
+    p.setPen(look.glyph);
+    p.drawText(circle, Qt::AlignCenter, look.initials);
+}
+
 // The marks and the counter from the right edge leftwards; answers their left edge.
-double paintMarks(QPainter& p, double right, double centerY, double scale, const QColor& meta, bool favorite,
-                  bool muted, bool pinned, const std::optional<QString>& badge, bool dot, const QColor& accent)
+double ChatRowDelegate::paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
+                                   const std::optional<QString>& badge, bool dot) const
 {
     const KitColors& colors = ViewTheme::current().colors();
+    const Looks& l = looks();
     double x = right;
     if (badge) {
-        const QFont font = KitFonts::font(11 * scale, QFont::DemiBold);
-        const QSizeF size = CountBadge::sizeFor(*badge, font);
+        const QSizeF size = CountBadge::sizeFor(*badge, l.badge);
         const QRectF box(x - size.width(), centerY - size.height() / 2, size.width(), size.height());
         QPainterPath capsule;
         capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
         p.fillPath(capsule, colors.primary);
-        p.setFont(font);
+        p.setFont(l.badge);
         p.setPen(colors.onPrimary);
         p.drawText(box, Qt::AlignCenter, *badge);
         x = box.left() - 5;
     } else if (dot) {
         p.setPen(Qt::NoPen);
-        p.setBrush(accent);
+        p.setBrush(l.accent);
         p.drawEllipse(QRectF(x - 10, centerY - 5, 10, 10));
         x -= 15;
     }
-    const double side = KitIcons::boxFor(ChatRowMetrics::markSize(scale));
+    const double side = KitIcons::boxFor(ChatRowMetrics::markSize(ViewTheme::current().textScale()));
     for (const auto& [on, symbol] : {std::pair{pinned, "pin.fill"}, std::pair{muted, "bell.slash.fill"},
                                       std::pair{favorite, "heart.fill"}}) {
         if (!on)
             continue;
-        KitIcons::paint(p, QString::fromLatin1(symbol), QRectF(x - side, centerY - side / 2, side, side), meta);
+        paintIcon(p, QString::fromLatin1(symbol), QRectF(x - side, centerY - side / 2, side, side), l.meta);
         x -= side + 5;
     }
     return x;
 }
-
-} // namespace
 
 void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -204,9 +275,7 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     const ViewTheme& theme = ViewTheme::current();
     const KitColors& colors = theme.colors();
     const double scale = theme.textScale();
-    const ChatRowColors rowColors = ChatRowColors::of(colors.palette);
-    const QColor meta = kitColor(rowColors.meta);
-    const QColor accent = kitColor(rowColors.accent);
+    const Looks& l = looks();
     const bool unread = chat.hasUnread();
     const QString name = ChatListRules::shownName(chat, m_context.contactName);
 
@@ -214,47 +283,43 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
                                       -ChatRowMetrics::kPadY);
     const QRectF avatarFrame(inner.left(), inner.center().y() - ChatRowMetrics::kAvatarFrame / 2.0,
                              ChatRowMetrics::kAvatarFrame, ChatRowMetrics::kAvatarFrame);
-    paintAvatar(p, avatarFrame,
-                chatAvatarInput({name, chat.avatarURL, chat.isDirect(), ChatRowMetrics::kAvatarRadius, chat.peerId}),
-                colors.palette);
+    const UserAvatarInput avatar =
+        chatAvatarInput({name, chat.avatarURL, chat.isDirect(), ChatRowMetrics::kAvatarRadius, chat.peerId});
+    paintAvatar(p, avatarFrame, avatar,
+                name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g'));
 
     const double left = avatarFrame.right() + ChatRowMetrics::kSpacing;
     const double right = inner.right();
-    const QFont nameFont = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
-    const QFont lineFont = theme.styleFont(KitTextStyle::callout, unread ? QFont::Bold : QFont::Normal);
-    const QFontMetricsF nameMetrics(nameFont);
-    const QFontMetricsF lineMetrics(lineFont);
-    const double textHeight = nameMetrics.height() + 3 + lineMetrics.height();
-    const double top = inner.center().y() - textHeight / 2;
-    const double nameBaseline = top + nameMetrics.ascent();
-    const double lineCenter = top + nameMetrics.height() + 3 + lineMetrics.height() / 2;
-    const double lineBaseline = top + nameMetrics.height() + 3 + lineMetrics.ascent();
+    const QFont& lineFont = unread ? l.lineBold : l.line;
+    const double top = inner.center().y() - (l.nameHeight + 3 + l.lineHeight) / 2;
+    const double nameBaseline = top + l.nameAscent;
+    const double lineCenter = top + l.nameHeight + 3 + l.lineHeight / 2;
+    const double lineBaseline = top + l.nameHeight + 3 + l.lineAscent;
 
     // Top line: the stamp keeps its full width, the name gives way.
     double nameRight = right;
     if (const QString stamp = stampText(chat); !stamp.isEmpty()) {
-        const QFont stampFont = theme.styleFont(KitTextStyle::caption, unread ? QFont::DemiBold : QFont::Normal);
+        const QFont& stampFont = unread ? l.stampUnread : l.stamp;
         const double w = QFontMetricsF(stampFont).horizontalAdvance(stamp);
         p.setFont(stampFont);
-        p.setPen(unread ? accent : meta);
+        p.setPen(unread ? l.accent : l.meta);
         p.drawText(QPointF(right - w, nameBaseline), stamp);
         nameRight = right - w - 6;
     }
-    drawElided(p, nameFont, colors.text, name, left, nameBaseline, std::max(0.0, nameRight - left - 4));
+    drawElided(p, l.name, colors.text, name, left, nameBaseline, std::max(0.0, nameRight - left - 4));
 
     // Second line: the marks and counter at the right, then the preview or typing.
     const bool favorite = m_context.list && m_context.list->favorites().contains(chat.id);
     std::optional<QString> badge;
     if (chat.unread >= 1)
         badge = ChatListRules::badgeText(chat.unread);
-    const double marksLeft = paintMarks(p, right, lineCenter, scale, meta, favorite, chat.muted, chat.pinned(), badge,
-                                        !badge && chat.markedUnread, accent);
+    const double marksLeft =
+        paintMarks(p, right, lineCenter, favorite, chat.muted, chat.pinned(), badge, !badge && chat.markedUnread);
     const double available = std::max(0.0, marksLeft - left);
     const std::optional<QString> typing =
         m_context.list ? ChatListRules::typingText(chat, m_context.list->typing()) : std::nullopt;
     if (typing) {
-        drawElided(p, theme.styleFont(KitTextStyle::callout, QFont::DemiBold), kitColor(rowColors.typing), *typing,
-                   left, lineBaseline, available);
+        drawElided(p, l.typing, kitColor(l.rowColors.typing), *typing, left, lineBaseline, available);
         return;
     }
     const ChatPreview preview =
@@ -264,7 +329,7 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     if (preview.ticks) {
         const QSizeF frame = ChatRowMetrics::tickFrame(*preview.ticks, scale);
         const QRectF tickBox(x, lineCenter - frame.height() / 2, frame.width(), frame.height());
-        QPen pen(kitColor(*preview.ticks == LastTicks::read ? rowColors.read : rowColors.tick),
+        QPen pen(kitColor(*preview.ticks == LastTicks::read ? l.rowColors.read : l.rowColors.tick),
                  ChatRowMetrics::tickLine(scale), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         pen.setMiterLimit(10);
         p.setPen(pen);
@@ -274,28 +339,24 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     }
     if (preview.prefix) {
         const QString prefix = preview.prefix->trimmed();
-        x += drawElided(p, lineFont, meta, prefix, x, lineBaseline, std::max(0.0, end - x)) + 3;
+        x += drawElided(p, lineFont, l.meta, prefix, x, lineBaseline, std::max(0.0, end - x)) + 3;
     }
     if (preview.icon) {
         const double side = KitIcons::boxFor(11 * scale);
-        const QColor color = preview.alert ? kitColor(rowColors.alert) : preview.accent ? kitColor(rowColors.read) : meta;
+        const QColor color = preview.alert ? kitColor(l.rowColors.alert) : preview.accent ? kitColor(l.rowColors.read) : l.meta;
         if (x + side <= end)
-            KitIcons::paint(p, ChatRowMetrics::iconSymbol(*preview.icon),
-                            QRectF(x, lineCenter - side / 2, side, side), color);
+            paintIcon(p, ChatRowMetrics::iconSymbol(*preview.icon), QRectF(x, lineCenter - side / 2, side, side), color);
         x += side + 3;
     }
-    const QColor textColor = preview.alert ? kitColor(rowColors.alert) : unread ? colors.text : meta;
+    const QColor textColor = preview.alert ? kitColor(l.rowColors.alert) : unread ? colors.text : l.meta;
     if (x < end)
         drawElided(p, lineFont, textColor, preview.text, x, lineBaseline, end - x);
 }
 
 void ChatRowDelegate::paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const
 {
-    const ViewTheme& theme = ViewTheme::current();
-    const KitColors& colors = theme.colors();
-    const double scale = theme.textScale();
-    const ChatRowColors rowColors = ChatRowColors::of(colors.palette);
-    const QColor meta = kitColor(rowColors.meta);
+    const KitColors& colors = ViewTheme::current().colors();
+    const Looks& l = looks();
     const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kPadY, -ChatRowMetrics::kPadX,
                                       -ChatRowMetrics::kPadY);
     const QRectF avatarFrame(inner.left(), inner.center().y() - ChatRowMetrics::kAvatarFrame / 2.0,
@@ -304,46 +365,37 @@ void ChatRowDelegate::paintChannel(QPainter& p, const QRectF& box, const ListCha
     avatar.radius = ChatRowMetrics::kAvatarRadius;
     avatar.fallbackSystemImage = QStringLiteral("megaphone");
     avatar.colorUserID = channel.id;
-    paintAvatar(p, avatarFrame, avatar, colors.palette);
+    paintAvatar(p, avatarFrame, avatar, QStringLiteral("channel|") + channel.id);
 
     const double left = avatarFrame.right() + ChatRowMetrics::kSpacing;
     const double right = inner.right();
-    const QFont nameFont = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
-    const QFont lineFont = theme.styleFont(KitTextStyle::callout);
-    const QFontMetricsF nameMetrics(nameFont);
-    const QFontMetricsF lineMetrics(lineFont);
-    const double top = inner.center().y() - (nameMetrics.height() + 3 + lineMetrics.height()) / 2;
-    const double nameBaseline = top + nameMetrics.ascent();
-    const double lineCenter = top + nameMetrics.height() + 3 + lineMetrics.height() / 2;
-    const double marksLeft =
-        paintMarks(p, right, lineCenter, scale, meta, false, channel.muted, channel.pinned, std::nullopt, false, meta);
-    drawElided(p, nameFont, colors.text, channel.name, left, nameBaseline, std::max(0.0, right - left));
-    drawElided(p, lineFont, meta, channel.preview(), left, top + nameMetrics.height() + 3 + lineMetrics.ascent(),
+    const double top = inner.center().y() - (l.nameHeight + 3 + l.lineHeight) / 2;
+    const double lineCenter = top + l.nameHeight + 3 + l.lineHeight / 2;
+    const double marksLeft = paintMarks(p, right, lineCenter, false, channel.muted, channel.pinned, std::nullopt, false);
+    drawElided(p, l.name, colors.text, channel.name, left, top + l.nameAscent, std::max(0.0, right - left));
+    drawElided(p, l.line, l.meta, channel.preview(), left, top + l.nameHeight + 3 + l.lineAscent,
                std::max(0.0, marksLeft - left));
 }
 
 void ChatRowDelegate::paintArchive(QPainter& p, const QRectF& box, const ChatListRow& row) const
 {
-    const ViewTheme& theme = ViewTheme::current();
-    const KitColors& colors = theme.colors();
-    const ChatRowColors rowColors = ChatRowColors::of(colors.palette);
+    const KitColors& colors = ViewTheme::current().colors();
+    const Looks& l = looks();
     const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, 10, -ChatRowMetrics::kPadX, -10);
     const double side = KitIcons::boxFor(ChatRowMetrics::kArchiveSymbol);
     const QRectF frame(inner.left(), inner.top(), ChatRowMetrics::kAvatarFrame, inner.height());
-    KitIcons::paint(p, QStringLiteral("archivebox"),
-                    QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
-                    kitColor(rowColors.meta));
+    paintIcon(p, QStringLiteral("archivebox"),
+              QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side), l.meta);
     const bool hasUnread = row.archivedUnread > 0;
-    const QFont countFont = theme.styleFont(KitTextStyle::subheadline, hasUnread ? QFont::Bold : QFont::Normal);
+    const QFont& countFont = hasUnread ? l.countBold : l.countRegular;
     const QString count = QString::number(row.archivedCount);
     const double w = QFontMetricsF(countFont).horizontalAdvance(count);
-    const QFont titleFont = theme.styleFont(KitTextStyle::body, QFont::DemiBold);
     const double left = frame.right() + ChatRowMetrics::kSpacing;
-    const double baseline = inner.center().y() + QFontMetricsF(titleFont).ascent() / 2 - 1;
-    drawElided(p, titleFont, colors.text, QStringLiteral("В архиве"), left, baseline,
+    const double baseline = inner.center().y() + l.nameAscent / 2 - 1;
+    drawElided(p, l.name, colors.text, QStringLiteral("В архиве"), left, baseline,
                std::max(0.0, inner.right() - w - 11 - left));
     p.setFont(countFont);
-    p.setPen(kitColor(hasUnread ? rowColors.accent : rowColors.meta));
+    p.setPen(hasUnread ? l.accent : l.meta);
     p.drawText(QPointF(inner.right() - w, baseline), count);
 }
 

@@ -8,6 +8,12 @@
 #include "ChatListPane/ChatListContext.h"
 #include "ChatListPane/ChatListRules.h"
 
+#include "ChatListSync/ChatRowColors.h"
+#include "ViewKit/UserAvatar.h"
+
+#include <QtCore/QHash>
+#include <QtGui/QFont>
+#include <QtGui/QImage>
 #include <QtWidgets/QStyledItemDelegate>
 
 namespace qelt {
@@ -44,12 +50,32 @@ public:
     QString accessibleText(const ChatListRow& row) const;
     bool isSelected(const ChatListRow& row) const;
 
+    // Forgets what it keeps for painting: after a change of theme, text scale or day.
+    void invalidate();
+
 private:
+    // What every row paints with, made once per theme and text scale.
+    struct Looks {
+        ChatRowColors rowColors;
+        QColor meta, accent;
+        QFont name, line, lineBold, typing, stamp, stampUnread, badge, countRegular, countBold;
+        double nameHeight = 0, nameAscent = 0, lineHeight = 0, lineAscent = 0;
+    };
+    const Looks& looks() const;
+    void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const;
+    void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key) const;
+    double paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
+                      const std::optional<QString>& badge, bool dot) const;
     void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const;
     void paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const;
     void paintArchive(QPainter& p, const QRectF& box, const ChatListRow& row) const;
 
     const ChatListContext& m_context;
+    mutable std::optional<Looks> m_looks;
+    mutable QHash<QString, QImage> m_icons;
+    mutable QHash<QString, AvatarLook> m_avatars;
+    mutable QHash<qint64, QString> m_stamps;
+    mutable qint64 m_stampsUntil = 0;
 };
 
 } // namespace qelt

@@ -72,18 +72,12 @@ protected:
 
     QStringList rowIds() const
     {
-        QStringList out;
-        for (const ChatListRow& row : pane->model()->rows())
-            out << row.id();
-        return out;
+        return pane->model()->rowIds();
     }
 
     const ChatListRow* row(const QString& id) const
     {
-        for (const ChatListRow& r : pane->model()->rows())
-            if (r.id() == id)
-                return &r;
-        return nullptr;
+        return pane->model()->row(indexOf(id));
     }
 
     int indexOf(const QString& id) const { return int(rowIds().indexOf(id)); }
@@ -154,7 +148,11 @@ TEST_F(ListPaneServerTest, EachRowActionReachesTheServerAndTheRowFollows)
     ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-peer/mute") && row("chat:lp-peer")->chat.muted; }));
 
     choose("chat:lp-work", "Прочитано");
-    ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-work/read") && row("chat:lp-work")->chat.unread == 0; }));
+    ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-work/read"); }));
+    // Without the chat's messages on this computer the list learns the read state from
+    // its next load.
+    store->refreshSoon();
+    ASSERT_TRUE(eventually([&] { return row("chat:lp-work")->chat.unread == 0; }));
 
     choose("chat:lp-work", "Непрочитанное");
     ASSERT_TRUE(eventually(
@@ -171,8 +169,9 @@ TEST_F(ListPaneServerTest, EachRowActionReachesTheServerAndTheRowFollows)
     choose("chat:lp-work", "В архив");
     ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-work/archive") && !row("chat:lp-work"); }));
     EXPECT_EQ(row("archive")->archivedCount, 2);
+    ASSERT_TRUE(eventually([&] { return pane->toast()->message() == QStringLiteral("Чат в архиве"); }));
 
     choose("chat:lp-old", "Удалить чат");
     ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-old/hide") && !row("chat:lp-old"); }));
-    EXPECT_EQ(pane->toast()->message(), QStringLiteral("Чат удалён"));
+    ASSERT_TRUE(eventually([&] { return pane->toast()->message() == QStringLiteral("Чат удалён"); }));
 }

@@ -47,10 +47,7 @@ struct PaneFixture : ::testing::Test {
 
     QStringList rowIds() const
     {
-        QStringList out;
-        for (const ChatListRow& row : pane->model()->rows())
-            out << row.id();
-        return out;
+        return pane->model()->rowIds();
     }
 
     QStringList menuTitles(QMenu* menu) const
@@ -137,6 +134,28 @@ TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
     EXPECT_EQ(removes.count(), 1);
     EXPECT_EQ(inserts.count(), 1);
     EXPECT_EQ(rowIds().mid(0, 2), (QStringList{"chat:new", "chat:30"}));
+    EXPECT_EQ(resets.count(), 0);
+
+    // The window's order follows every kind of change: moves both ways, edits, pins.
+    auto expectedOrder = [&] {
+        return ChatListRules::visibleOrder(ChatListRules::rows(list.chats(), {}, state.chatFilter(), {}, false).rows);
+    };
+    EXPECT_EQ(state.visibleChatOrder, expectedOrder());
+    chats[40].lastAt = Date::fromMilliseconds(now.milliseconds() + 120'000);
+    list.setChats(chats);
+    EXPECT_EQ(state.visibleChatOrder, expectedOrder());
+    chats[40].lastAt = Date::fromMilliseconds(1);
+    chats[41].lastText = QStringLiteral("изменено");
+    list.setChats(chats);
+    EXPECT_EQ(state.visibleChatOrder, expectedOrder());
+    chats[3].pinnedAt = now;
+    chats[3].archived = true;
+    list.setChats(chats);
+    EXPECT_EQ(state.visibleChatOrder, expectedOrder());
+    state.visibleChatOrder.clear();
+    chats[7].unread = 9;
+    list.setChats(chats);
+    EXPECT_EQ(state.visibleChatOrder, expectedOrder());
     EXPECT_EQ(resets.count(), 0);
 }
 

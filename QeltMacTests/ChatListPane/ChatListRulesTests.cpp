@@ -295,3 +295,44 @@ TEST(ChatListRules, TheNextMidnightOfTheZone)
     EXPECT_EQ(ChatListRules::msUntilNextMidnight(Date::fromMilliseconds(midnight.toMSecsSinceEpoch()), zone),
               24LL * 3600 * 1000);
 }
+
+TEST(ChatListRules, RowsAgreeWithTheCoreSectionsForEveryFilter)
+{
+    std::vector<ChatSummary> chats;
+    for (int i = 0; i < 40; ++i) {
+        ChatSummary c = chat(QString::number(i), (i * 37) % 23, i % 3 ? QStringLiteral("group") : QStringLiteral("direct"));
+        c.unread = i % 4 == 0 ? i : 0;
+        c.markedUnread = i % 9 == 0;
+        c.archived = i % 5 == 0;
+        if (i % 7 == 0)
+            c.pinnedAt = Date::fromMilliseconds(i);
+        if (i % 11 == 0)
+            c.type = QStringLiteral("family");
+        if (i % 13 == 0)
+            c.familyId = QStringLiteral("fam");
+        if (i % 17 == 0)
+            c.systemKey = QStringLiteral("news");
+        chats.push_back(c);
+    }
+    const QSet<QString> favorites{"1", "2", "8", "12"};
+    const std::vector<ListChannel> channels{channel("c1", 4), channel("c2", 30, true)};
+    for (ChatFilter filter : allCases<ChatFilter>) {
+        SCOPED_TRACE(rawValue(filter).toStdString());
+        const ChatsTabLayout layout = ChatsTabLayout::fromChats(chats);
+        const ChatListSections sections = ChatListSections::fromPersonal(layout.personal, filter, favorites, QString());
+        QStringList expected;
+        if (sections.showArchiveRow)
+            expected << "archive";
+        expected << ids(ChatListRules::merge(sections.shown, channels, filter));
+        const PaneRows rows = ChatListRules::rows(chats, channels, filter, favorites, false);
+        EXPECT_EQ(ids(rows.rows), expected);
+        if (sections.showArchiveRow) {
+            EXPECT_EQ(rows.rows.front().archivedCount, qint64(sections.archived.size()));
+            EXPECT_EQ(rows.rows.front().archivedUnread, sections.archivedUnread);
+        }
+        QStringList archived;
+        for (const ChatSummary& c : ChatSwipeRules::archivedChats(layout.personal))
+            archived << QStringLiteral("chat:") + c.id;
+        EXPECT_EQ(ids(ChatListRules::rows(chats, channels, filter, favorites, true).rows), archived);
+    }
+}
