@@ -93,7 +93,7 @@ bool ChatListRules::orderedRefs(const ChatListRowRef& a, const ChatListRowRef& b
         return a.pinnedKey;
     if (a.timeKey != b.timeKey)
         return a.timeKey > b.timeKey;
-    return keyLess(a.kind, a.rawId, b.kind, b.rawId);
+    return keyLess(a.kind, a.rawId(), b.kind, b.rawId());
 }
 
 ChatListRowRef ChatListRowRef::ofChat(const ChatSummary& chat)
@@ -101,7 +101,7 @@ ChatListRowRef ChatListRowRef::ofChat(const ChatSummary& chat)
     ChatListRowRef ref;
     ref.kind = ChatListRow::Kind::chat;
     ref.chat = &chat;
-    ref.rawId = chat.id;
+    ref.idRef = &chat.id;
     ref.pinnedKey = chat.pinned();
     ref.timeKey = timeOf(chat.lastAt);
     return ref;
@@ -112,7 +112,7 @@ ChatListRowRef ChatListRowRef::ofChannel(const ListChannel& channel)
     ChatListRowRef ref;
     ref.kind = ChatListRow::Kind::channel;
     ref.channel = &channel;
-    ref.rawId = channel.id;
+    ref.idRef = &channel.id;
     ref.pinnedKey = channel.pinned;
     ref.timeKey = timeOf(channel.activity());
     return ref;
@@ -124,7 +124,8 @@ ChatListRowRef ChatListRowRef::archiveEntry(qint64 count, qint64 unread)
     ref.kind = ChatListRow::Kind::archive;
     ref.archivedCount = count;
     ref.archivedUnread = unread;
-    ref.rawId = QStringLiteral("archive");
+    static const QString archiveId = QStringLiteral("archive");
+    ref.idRef = &archiveId;
     return ref;
 }
 
@@ -132,8 +133,8 @@ QString ChatListRowRef::key() const
 {
     switch (kind) {
     case ChatListRow::Kind::archive: return QStringLiteral("archive");
-    case ChatListRow::Kind::chat: return QStringLiteral("chat:") + rawId;
-    case ChatListRow::Kind::channel: return QStringLiteral("channel:") + rawId;
+    case ChatListRow::Kind::chat: return QStringLiteral("chat:") + rawId();
+    case ChatListRow::Kind::channel: return QStringLiteral("channel:") + rawId();
     }
     return {};
 }
@@ -144,8 +145,8 @@ bool ChatListRowRef::sameRow(const ChatListRow& row) const
         return false;
     switch (kind) {
     case ChatListRow::Kind::archive: return true;
-    case ChatListRow::Kind::chat: return row.chat.id == rawId;
-    case ChatListRow::Kind::channel: return row.channel.id == rawId;
+    case ChatListRow::Kind::chat: return row.chat.id == rawId();
+    case ChatListRow::Kind::channel: return row.channel.id == rawId();
     }
     return false;
 }
@@ -251,7 +252,7 @@ std::vector<ChatListRowRef> ChatListRules::rowRefs(const std::optional<std::vect
             return a.negTime < b.negTime;
         const ChatListRowRef& ra = rows[a.index];
         const ChatListRowRef& rb = rows[b.index];
-        return keyLess(ra.kind, ra.rawId, rb.kind, rb.rawId);
+        return keyLess(ra.kind, ra.rawId(), rb.kind, rb.rawId());
     });
     std::vector<ChatListRowRef> sorted;
     sorted.reserve(rows.size() + 1);

@@ -54,7 +54,8 @@ struct ChatListRowRef {
     qint64 archivedCount = 0;
     qint64 archivedUnread = 0;
     // The chat's or channel's id ("archive" for the entry), and the sort keys.
-    QString rawId;
+    const QString* idRef = nullptr;
+    const QString& rawId() const { return *idRef; }
     bool pinnedKey = false;
     qint64 timeKey = 0;
 
@@ -65,7 +66,7 @@ struct ChatListRowRef {
     QString key() const;
     // The same row, whatever its content.
     bool sameRow(const ChatListRow& row) const;
-    bool sameRow(const ChatListRowRef& other) const { return kind == other.kind && rawId == other.rawId; }
+    bool sameRow(const ChatListRowRef& other) const { return kind == other.kind && rawId() == other.rawId(); }
     bool sameContent(const ChatListRow& row) const;
     ChatListRow row() const;
 };

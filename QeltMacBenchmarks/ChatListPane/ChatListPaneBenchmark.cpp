@@ -1,7 +1,7 @@
 // The chat list pane against a bare QListView with a plain text delegate, in the same
 // run: 5,000 chats and 200 channels, one new message that moves a chat to the top
 // (from the store's change to a repainted viewport), and scrolling (one repainted
-// frame per step). Prints the two ratios at the end.
+// frame per step). Prints the two ratios (CPU time) at the end.
 
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatListPane.h"
@@ -214,14 +214,15 @@ BENCHMARK(paneMessageMovesAChatToTheTop)->Unit(benchmark::kMicrosecond)->MinTime
 BENCHMARK(bareScroll)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(paneScroll)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// Keeps each benchmark's time per iteration for the ratios.
+// Keeps each benchmark's CPU time per iteration for the ratios: on a shared machine the
+// wall time mostly measures the other processes.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             if (!run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
