@@ -56,6 +56,7 @@ ChatRowDelegate::ChatRowDelegate(const ChatListContext& context, QObject* parent
 void ChatRowDelegate::invalidate()
 {
     m_looks.reset();
+    m_texts.clear();
     m_icons.clear();
     m_avatars.clear();
     m_stamps.clear();
@@ -103,6 +104,7 @@ QString ChatRowDelegate::stampText(const ChatSummary& chat) const
     const Date now = m_context.now();
     if (now.milliseconds() >= m_stampsUntil) {
         m_stamps.clear();
+        m_texts.clear();
         m_stampsUntil = now.milliseconds() + ChatListRules::msUntilNextMidnight(now, m_context.zone);
     }
     const qint64 key = chat.lastAt->microsecondsSinceEpoch;
@@ -270,6 +272,94 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     p.restore();
 }
 
+namespace {
+
+QStaticText staticText(const QString& text)
+{
+    QStaticText st(text);
+    st.setTextFormat(Qt::PlainText);
+    st.setPerformanceHint(QStaticText::AggressiveCaching);
+    return st;
+}
+
+} // namespace
+
+const ChatRowDelegate::ChatTexts& ChatRowDelegate::chatTexts(const ChatSummary& chat, double width) const
+{
+    const std::optional<QString> typing =
+        m_context.list ? ChatListRules::typingText(chat, m_context.list->typing()) : std::nullopt;
+    const bool favorite = m_context.list && m_context.list->favorites().contains(chat.id);
+    const QString stamp = stampText(chat);
+    auto found = m_texts.find(chat.id);
+    if (found != m_texts.end() && found->width == width && found->favorite == favorite && found->typing == typing
+        && found->stamp == stamp && found->chat == chat)
+        return *found;
+    // Bounded: the rows on screen and those just scrolled past.
+    if (m_texts.size() > 400)
+        m_texts.clear();
+
+    const ViewTheme& theme = ViewTheme::current();
+    const double scale = theme.textScale();
+    const Looks& l = looks();
+    const bool unread = chat.hasUnread();
+    ChatTexts t;
+    t.chat = chat;
+    t.typing = typing;
+    t.favorite = favorite;
+    t.stamp = stamp;
+    t.width = width;
+    t.name = ChatListRules::shownName(chat, m_context.contactName);
+
+    const double left = ChatRowMetrics::kPadX + ChatRowMetrics::kAvatarFrame + ChatRowMetrics::kSpacing;
+    const double right = width - ChatRowMetrics::kPadX;
+    double nameRight = right;
+    if (!stamp.isEmpty()) {
+        t.stampWidth = QFontMetricsF(unread ? l.stampUnread : l.stamp).horizontalAdvance(stamp);
+        t.stampText = staticText(stamp);
+        nameRight = right - t.stampWidth - 6;
+    }
+    const QString elidedName =
+        QFontMetricsF(l.name).elidedText(t.name, Qt::ElideRight, std::max(0.0, nameRight - left - 4));
+    t.nameText = staticText(elidedName);
+
+    // The second line's text; its width is known only once the marks are placed, so
+    // it is cut against the width that the marks of this content leave.
+    std::optional<QString> badge;
+    if (chat.unread >= 1)
+        badge = ChatListRules::badgeText(chat.unread);
+    double marks = 0;
+    if (badge)
+        marks += CountBadge::sizeFor(*badge, l.badge).width() + 5;
+    else if (chat.markedUnread)
+        marks += 15;
+    const double side = KitIcons::boxFor(ChatRowMetrics::markSize(scale));
+    marks += (int(favorite) + int(chat.muted) + int(chat.pinned())) * (side + 5);
+    const double end = std::max(left, right - marks);
+    const QFont& lineFont = unread ? l.lineBold : l.line;
+    if (typing) {
+        t.lineText = staticText(QFontMetricsF(l.typing).elidedText(*typing, Qt::ElideRight, end - left));
+        m_texts.insert(chat.id, t);
+        return *m_texts.find(chat.id);
+    }
+    t.preview = ChatPreview::of(chat, m_context.list ? m_context.list->myId() : std::nullopt, std::nullopt);
+    double x = left;
+    if (t.preview->ticks)
+        x += ChatRowMetrics::tickFrame(*t.preview->ticks, scale).width() + 2 + 3;
+    if (t.preview->prefix) {
+        const QFontMetricsF metrics(lineFont);
+        const QString prefix = metrics.elidedText(t.preview->prefix->trimmed(), Qt::ElideRight, std::max(0.0, end - x));
+        t.prefixWidth = metrics.horizontalAdvance(prefix);
+        t.prefixText = staticText(prefix);
+        x += t.prefixWidth + 3;
+    }
+    if (t.preview->icon)
+        x += KitIcons::boxFor(11 * scale) + 3;
+    if (x < end)
+        t.lineText = staticText(QFontMetricsF(lineFont).elidedText(t.preview->text, Qt::ElideRight, end - x));
+    m_texts.insert(chat.id, t);
+    return *m_texts.find(chat.id);
+}
+
 void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const
 {
     const ViewTheme& theme = ViewTheme::current();
@@ -277,55 +367,48 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
     const double scale = theme.textScale();
     const Looks& l = looks();
     const bool unread = chat.hasUnread();
-    const QString name = ChatListRules::shownName(chat, m_context.contactName);
+    const ChatTexts& t = chatTexts(chat, box.width());
 
     const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kPadY, -ChatRowMetrics::kPadX,
                                       -ChatRowMetrics::kPadY);
     const QRectF avatarFrame(inner.left(), inner.center().y() - ChatRowMetrics::kAvatarFrame / 2.0,
                              ChatRowMetrics::kAvatarFrame, ChatRowMetrics::kAvatarFrame);
     const UserAvatarInput avatar =
-        chatAvatarInput({name, chat.avatarURL, chat.isDirect(), ChatRowMetrics::kAvatarRadius, chat.peerId});
+        chatAvatarInput({t.name, chat.avatarURL, chat.isDirect(), ChatRowMetrics::kAvatarRadius, chat.peerId});
     paintAvatar(p, avatarFrame, avatar,
-                name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g'));
+                t.name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g'));
 
     const double left = avatarFrame.right() + ChatRowMetrics::kSpacing;
     const double right = inner.right();
     const QFont& lineFont = unread ? l.lineBold : l.line;
     const double top = inner.center().y() - (l.nameHeight + 3 + l.lineHeight) / 2;
-    const double nameBaseline = top + l.nameAscent;
-    const double lineCenter = top + l.nameHeight + 3 + l.lineHeight / 2;
-    const double lineBaseline = top + l.nameHeight + 3 + l.lineAscent;
+    const double lineTop = top + l.nameHeight + 3;
+    const double lineCenter = lineTop + l.lineHeight / 2;
 
     // Top line: the stamp keeps its full width, the name gives way.
-    double nameRight = right;
-    if (const QString stamp = stampText(chat); !stamp.isEmpty()) {
-        const QFont& stampFont = unread ? l.stampUnread : l.stamp;
-        const double w = QFontMetricsF(stampFont).horizontalAdvance(stamp);
-        p.setFont(stampFont);
+    if (!t.stamp.isEmpty()) {
+        p.setFont(unread ? l.stampUnread : l.stamp);
         p.setPen(unread ? l.accent : l.meta);
-        p.drawText(QPointF(right - w, nameBaseline), stamp);
-        nameRight = right - w - 6;
+        const double stampAscent = QFontMetricsF(unread ? l.stampUnread : l.stamp).ascent();
+        p.drawStaticText(QPointF(right - t.stampWidth, top + l.nameAscent - stampAscent), t.stampText);
     }
-    drawElided(p, l.name, colors.text, name, left, nameBaseline, std::max(0.0, nameRight - left - 4));
+    p.setFont(l.name);
+    p.setPen(colors.text);
+    p.drawStaticText(QPointF(left, top), t.nameText);
 
     // Second line: the marks and counter at the right, then the preview or typing.
-    const bool favorite = m_context.list && m_context.list->favorites().contains(chat.id);
     std::optional<QString> badge;
     if (chat.unread >= 1)
         badge = ChatListRules::badgeText(chat.unread);
-    const double marksLeft =
-        paintMarks(p, right, lineCenter, favorite, chat.muted, chat.pinned(), badge, !badge && chat.markedUnread);
-    const double available = std::max(0.0, marksLeft - left);
-    const std::optional<QString> typing =
-        m_context.list ? ChatListRules::typingText(chat, m_context.list->typing()) : std::nullopt;
-    if (typing) {
-        drawElided(p, l.typing, kitColor(l.rowColors.typing), *typing, left, lineBaseline, available);
+    paintMarks(p, right, lineCenter, t.favorite, chat.muted, chat.pinned(), badge, !badge && chat.markedUnread);
+    if (t.typing) {
+        p.setFont(l.typing);
+        p.setPen(kitColor(l.rowColors.typing));
+        p.drawStaticText(QPointF(left, lineTop), t.lineText);
         return;
     }
-    const ChatPreview preview =
-        ChatPreview::of(chat, m_context.list ? m_context.list->myId() : std::nullopt, std::nullopt);
+    const ChatPreview& preview = *t.preview;
     double x = left;
-    const double end = left + available;
     if (preview.ticks) {
         const QSizeF frame = ChatRowMetrics::tickFrame(*preview.ticks, scale);
         const QRectF tickBox(x, lineCenter - frame.height() / 2, frame.width(), frame.height());
@@ -337,20 +420,20 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
         p.drawPath(TicksShape{*preview.ticks == LastTicks::sent ? 1 : 2}.path(tickBox));
         x += frame.width() + 2 + 3;
     }
+    p.setFont(lineFont);
     if (preview.prefix) {
-        const QString prefix = preview.prefix->trimmed();
-        x += drawElided(p, lineFont, l.meta, prefix, x, lineBaseline, std::max(0.0, end - x)) + 3;
+        p.setPen(l.meta);
+        p.drawStaticText(QPointF(x, lineTop), t.prefixText);
+        x += t.prefixWidth + 3;
     }
     if (preview.icon) {
         const double side = KitIcons::boxFor(11 * scale);
         const QColor color = preview.alert ? kitColor(l.rowColors.alert) : preview.accent ? kitColor(l.rowColors.read) : l.meta;
-        if (x + side <= end)
-            paintIcon(p, ChatRowMetrics::iconSymbol(*preview.icon), QRectF(x, lineCenter - side / 2, side, side), color);
+        paintIcon(p, ChatRowMetrics::iconSymbol(*preview.icon), QRectF(x, lineCenter - side / 2, side, side), color);
         x += side + 3;
     }
-    const QColor textColor = preview.alert ? kitColor(l.rowColors.alert) : unread ? colors.text : l.meta;
-    if (x < end)
-        drawElided(p, lineFont, textColor, preview.text, x, lineBaseline, end - x);
+    p.setPen(preview.alert ? kitColor(l.rowColors.alert) : unread ? colors.text : l.meta);
+    p.drawStaticText(QPointF(x, lineTop), t.lineText);
 }
 
 void ChatRowDelegate::paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const

@@ -14,6 +14,7 @@
 #include <QtCore/QHash>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
+#include <QtGui/QStaticText>
 #include <QtWidgets/QStyledItemDelegate>
 
 namespace qelt {
@@ -70,7 +71,26 @@ private:
     void paintChannel(QPainter& p, const QRectF& box, const ListChannel& channel) const;
     void paintArchive(QPainter& p, const QRectF& box, const ChatListRow& row) const;
 
+    // A chat row's texts, laid out once for its content and width: repainting the same
+    // rows (a new message, scrolling by a few rows) then only draws glyphs.
+    struct ChatTexts {
+        ChatSummary chat;
+        std::optional<QString> typing;
+        bool favorite = false;
+        QString stamp;
+        double width = 0;
+        QString name;
+        QString prefix;
+        QString text;
+        double stampWidth = 0;
+        double prefixWidth = 0;
+        std::optional<ChatPreview> preview;
+        QStaticText nameText, stampText, prefixText, lineText;
+    };
+    const ChatTexts& chatTexts(const ChatSummary& chat, double width) const;
+
     const ChatListContext& m_context;
+    mutable QHash<QString, ChatTexts> m_texts;
     mutable std::optional<Looks> m_looks;
     mutable QHash<QString, QImage> m_icons;
     mutable QHash<QString, AvatarLook> m_avatars;
