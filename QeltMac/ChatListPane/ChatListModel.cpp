@@ -33,6 +33,8 @@ QVariant ChatListModel::data(const QModelIndex& index, int role) const
     case kindRole: return int(r->kind);
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole: return accessibleText ? accessibleText(*r) : r->id();
+    case Qt::ToolTipRole:
+        return r->kind == ChatListRow::Kind::archive ? QVariant(QStringLiteral("Открыть архив (Ctrl+E)")) : QVariant();
     default: return {};
     }
 }

@@ -5,6 +5,7 @@
 #include "MainState/MainState.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -133,8 +134,8 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
     }
     if (m_context.state) {
         connect(m_context.state, &MainState::chatFilterChanged, this, &ChatListPane::recompute);
-        connect(m_context.state, &MainState::openChatChanged, m_model, &ChatListModel::touchAll);
-        connect(m_context.state, &MainState::openChannelIDChanged, m_model, &ChatListModel::touchAll);
+        connect(m_context.state, &MainState::openChatChanged, this, &ChatListPane::markOpenRow);
+        connect(m_context.state, &MainState::openChannelIDChanged, this, &ChatListPane::markOpenRow);
     }
     connect(&m_paneState, &ChatListPaneState::inArchiveChanged, this, &ChatListPane::recompute);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
@@ -194,7 +195,9 @@ void ChatListPane::buildHeader()
     m_title->setMenu(m_titleMenu);
     connect(m_titleMenu, &QMenu::aboutToShow, this, &ChatListPane::fillTitleMenu);
     fillTitleMenu();
-    row->addWidget(m_title);
+    // The connection status line takes the title's place while it has something to say.
+    m_netTitle = new NetTitle(KitTextStyle::title2, QFont::Bold, m_title, m_mainHeader);
+    row->addWidget(m_netTitle);
     row->addStretch(1);
     m_search = new IconButton(QStringLiteral("magnifyingglass"), QStringLiteral("Поиск (Ctrl+F)"), 15, std::nullopt,
                               [this] {
@@ -369,8 +372,39 @@ void ChatListPane::recompute()
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_header->setCurrentWidget(header);
     m_header->updateGeometry();
+    // A row that came back (or the first list) may be the open one.
+    const bool somethingOpen =
+        m_context.state && (m_context.state->openChat() || m_context.state->openChannelID());
+    if (applied.reordered || (somethingOpen && !m_list->selectionModel()->hasSelection()))
+        markOpenRow();
     m_content = !chats ? ListContent::load : rows.empty() ? ListContent::empty : ListContent::list;
     updateContent();
+}
+
+void ChatListPane::markOpenRow()
+{
+    // The open chat or channel is the list's selection, which screen readers report; the
+    // delegate paints the selection itself, and the user cannot select rows.
+    QItemSelectionModel* selection = m_list->selectionModel();
+    const std::optional<QString> chatId =
+        m_context.state && m_context.state->openChat() ? std::optional(m_context.state->openChat()->chatId) : std::nullopt;
+    const std::optional<QString> channelId = m_context.state ? m_context.state->openChannelID() : std::nullopt;
+    QModelIndex open;
+    if (chatId || channelId) {
+        for (int i = 0; i < m_model->rowCount(); ++i) {
+            const ChatListRow* row = m_model->row(i);
+            if ((row->kind == ChatListRow::Kind::chat && row->chat.id == chatId)
+                || (row->kind == ChatListRow::Kind::channel && row->channel.id == channelId)) {
+                open = m_model->index(i);
+                break;
+            }
+        }
+    }
+    if (open.isValid())
+        selection->select(open, QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clearSelection();
+    m_model->touchAll();
 }
 
 std::vector<ChatSummary> ChatListPane::visibleOrder() const

@@ -31,6 +31,7 @@ namespace qelt {
 class ChatListModel;
 class ChatRowDelegate;
 class IconButton;
+class NetTitle;
 class MainState;
 class Toast;
 
@@ -99,6 +100,7 @@ public:
     IconButton* newChatButton() const { return m_newChat; }
     IconButton* archiveBackButton() const { return m_back; }
     QToolButton* titleButton() const { return m_title; }
+    NetTitle* netTitle() const { return m_netTitle; }
     QToolButton* moreButton() const { return m_more; }
     QMenu* titleMenu() const { return m_titleMenu; }
     QMenu* moreMenu() const { return m_moreMenu; }
@@ -123,6 +125,7 @@ private:
     void buildContent();
     void recompute();
     void updateContent();
+    void markOpenRow();
     std::vector<ChatSummary> visibleOrder() const;
     void fillTitleMenu();
     void fillMoreMenu();
@@ -150,6 +153,7 @@ private:
     QWidget* m_mainHeader = nullptr;
     QWidget* m_archiveHeader = nullptr;
     QToolButton* m_title = nullptr;
+    NetTitle* m_netTitle = nullptr;
     QMenu* m_titleMenu = nullptr;
     QToolButton* m_more = nullptr;
     QMenu* m_moreMenu = nullptr;

@@ -5,6 +5,7 @@
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
 
 #include "ListPaneFakes.h"
@@ -465,4 +466,33 @@ TEST_F(PaneFixture, TheFilterPanelSetsTheFilterClosesAndCountsWhatTheFilterLists
     EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 2);
     list.setChats(std::nullopt);
     EXPECT_EQ(panel.tile(ChatFilter::unread)->count(), 0);
+}
+
+TEST_F(PaneFixture, TheOpenChatIsTheListsSelectionAndTheStatusLineTakesTheTitlesPlace)
+{
+    ChatSummary archived = chat("arch", 9);
+    archived.archived = true;
+    list.setChats(std::vector<ChatSummary>{chat("a", 1), chat("b", 2), archived});
+    auto* provider = new NetStatusProvider(new QWidget);
+    pane = std::make_unique<ChatListPane>(context, paneState, provider);
+    provider->show();
+    EXPECT_EQ(pane->model()->index(0).data(Qt::ToolTipRole).toString(), "Открыть архив (Ctrl+E)");
+    QItemSelectionModel* selection = pane->listView()->selectionModel();
+    EXPECT_FALSE(selection->hasSelection());
+    state.open(ChatRoute::fromChat(chat("b", 2)));
+    EXPECT_TRUE(selection->isRowSelected(2, {}));
+    EXPECT_TRUE(pane->delegate()->isSelected(*pane->model()->row(2)));
+    // The selection follows the chat when a message moves it.
+    ChatSummary b = chat("b");
+    b.lastAt = Date::fromMilliseconds(now.milliseconds() + 60'000);
+    list.setChats(std::vector<ChatSummary>{chat("a", 1), b, archived});
+    EXPECT_TRUE(selection->isRowSelected(1, {}));
+    state.setOpenChat(std::nullopt);
+    EXPECT_FALSE(selection->hasSelection());
+
+    EXPECT_TRUE(pane->netTitle()->showsNormal());
+    provider->setStatus(NetStatus::noInternet);
+    EXPECT_FALSE(pane->netTitle()->showsNormal());
+    pane.reset();
+    delete provider;
 }
