@@ -8,6 +8,8 @@
 #include "ViewKit/Toast.h"
 #include "MainState/MainState.h"
 #include "Services/AppServices.h"
+#include "Services/RootView.h"
+#include "MainView/MainView.h"
 #include "Services/StoreChatList.h"
 
 #include "Account/AuthSession.h"
@@ -174,4 +176,19 @@ TEST_F(ListPaneServerTest, EachRowActionReachesTheServerAndTheRowFollows)
     choose("chat:lp-old", "Удалить чат");
     ASSERT_TRUE(eventually([&] { return requested("POST", "/api/chats/lp-old/hide") && !row("chat:lp-old"); }));
     ASSERT_TRUE(eventually([&] { return pane->toast()->message() == QStringLiteral("Чат удалён"); }));
+}
+
+TEST_F(ListPaneServerTest, TheMainWindowShowsTheRealListAfterSignIn)
+{
+    MainState windowState;
+    RootView root(*services, windowState);
+    root.resize(1100, 700);
+    root.show();
+    ASSERT_EQ(root.page(), RootPage::main);
+    auto* shown = root.findChild<ChatListPane*>();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(eventually([&] { return shown->model()->rowIds().contains(QStringLiteral("chat:lp-work")); }));
+    // The window's archive command reaches it through the window's state.
+    windowState.send(MainState::Request::archive);
+    EXPECT_TRUE(shown->inArchive());
 }
