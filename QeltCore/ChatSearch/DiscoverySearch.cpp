@@ -1,0 +1,109 @@
+#include "ChatSearch/DiscoverySearch.h"
+
+#include "Api/APIClient.h"
+#include "ChatSearch/SearchText.h"
+
+#include <QtCore/QPointer>
+
+namespace qelt {
+
+DiscoverySearch::DiscoverySearch(APIClient& api, ChannelFetch channels, QObject* parent)
+    : QObject(parent), m_api(api), m_channelFetch(std::move(channels))
+{
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(debounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, &DiscoverySearch::start);
+}
+
+DiscoverySearch::~DiscoverySearch()
+{
+    m_cancel.cancel();
+}
+
+QString DiscoverySearch::normalised(const QString& text)
+{
+    QString out = SearchText::trimmed(text);
+    if (out.startsWith(u'@'))
+        out = SearchText::trimmed(out.mid(1));
+    return SearchText::prefix(out, maxQueryLength);
+}
+
+void DiscoverySearch::resetSearch()
+{
+    ++m_run;
+    m_cancel.cancel();
+    m_cancel = CancelToken();
+    m_debounce.stop();
+    m_query.clear();
+    m_channels = {};
+    m_users = {};
+    Q_EMIT changed();
+}
+
+void DiscoverySearch::search(const QString& text)
+{
+    const QString query = normalised(text);
+    if (query == m_query)
+        return;
+    resetSearch();
+    m_query = query;
+    const auto user = m_api.requestSession().scope.user;
+    if (query.size() >= 2 && user && !user->isEmpty()) {
+        if (m_channelFetch)
+            m_channels.phase = FetchState<FoundChannel>::Phase::loading;
+        m_users.phase = FetchState<UserSearchResult>::Phase::loading;
+        m_debounce.start();
+    }
+    Q_EMIT changed();
+}
+
+void DiscoverySearch::start()
+{
+    if (m_channelFetch)
+        fetchChannels(m_run, m_query, m_cancel);
+    fetchUsers(m_run, m_query, m_cancel);
+}
+
+QCoro::Task<void> DiscoverySearch::fetchUsers(quint64 run, QString query, CancelToken cancel)
+{
+    QPointer<DiscoverySearch> self(this);
+    const APIRequestSession session = m_api.requestSession();
+    std::optional<std::vector<UserSearchResult>> found;
+    try {
+        const UserSearchAPI people{m_api};
+        auto search = people.search(query, TaskContext(session, cancel));
+        found.emplace(co_await std::move(search));
+    } catch (...) {
+    }
+    if (!self || run != m_run || cancel.isCancelled() || !m_api.isCurrent(session))
+        co_return;
+    if (found) {
+        m_users.phase = FetchState<UserSearchResult>::Phase::loaded;
+        for (UserSearchResult& user : *found)
+            if (user.isWritable())
+                m_users.items.push_back(std::move(user));
+    } else {
+        m_users.phase = FetchState<UserSearchResult>::Phase::failed;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> DiscoverySearch::fetchChannels(quint64 run, QString query, CancelToken cancel)
+{
+    QPointer<DiscoverySearch> self(this);
+    const APIRequestSession session = m_api.requestSession();
+    std::optional<std::vector<FoundChannel>> found;
+    try {
+        auto search = m_channelFetch(query, TaskContext(session, cancel));
+        found.emplace(co_await std::move(search));
+    } catch (...) {
+    }
+    if (!self || run != m_run || cancel.isCancelled() || !m_api.isCurrent(session))
+        co_return;
+    m_channels.phase = found ? FetchState<FoundChannel>::Phase::loaded : FetchState<FoundChannel>::Phase::failed;
+    if (found)
+        m_channels.items = std::move(*found);
+    Q_EMIT changed();
+}
+
+} // namespace qelt

@@ -1,0 +1,81 @@
+#pragma once
+// The channels and people that one typed text finds, each list fetched side by side
+// after a short pause. Channels come through a port of the channel subsystem; with
+// none the channel list stays idle. Main thread only.
+
+#include "Api/CancelToken.h"
+#include "Api/TaskContext.h"
+#include "ChatSearch/UserSearchResult.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <vector>
+
+namespace qelt {
+
+class APIClient;
+
+struct FoundChannel {
+    QString id;
+    QString name;
+    QString slug;
+    QString preview; // the last post's text, or "Канал · @slug"
+    bool pinned = false;
+    bool muted = false;
+    friend bool operator==(const FoundChannel&, const FoundChannel&) = default;
+};
+
+template<typename T>
+struct FetchState {
+    enum class Phase { idle, loading, loaded, failed };
+    Phase phase = Phase::idle;
+    std::vector<T> items;
+    bool isLoaded() const { return phase == Phase::loaded; }
+    friend bool operator==(const FetchState&, const FetchState&) = default;
+};
+
+class DiscoverySearch final : public QObject {
+    Q_OBJECT
+public:
+    using ChannelFetch = std::function<QCoro::Task<std::vector<FoundChannel>>(QString query, TaskContext ctx)>;
+    static constexpr int debounceMs = 350;
+    static constexpr int maxQueryLength = 100;
+
+    // Without a channel fetch no channels are looked for.
+    explicit DiscoverySearch(APIClient& api, ChannelFetch channels = {}, QObject* parent = nullptr);
+    ~DiscoverySearch() override;
+
+    // Trimmed, one leading "@" dropped, trimmed again, cut to 100 characters.
+    static QString normalised(const QString& text);
+
+    const QString& query() const { return m_query; }
+    const FetchState<FoundChannel>& channelResults() const { return m_channels; }
+    const FetchState<UserSearchResult>& userResults() const { return m_users; }
+
+    void search(const QString& text);
+    void resetSearch();
+    QTimer& debounce() { return m_debounce; }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void start();
+    QCoro::Task<void> fetchUsers(quint64 run, QString query, CancelToken cancel);
+    QCoro::Task<void> fetchChannels(quint64 run, QString query, CancelToken cancel);
+
+    APIClient& m_api;
+    ChannelFetch m_channelFetch;
+    QTimer m_debounce;
+    QString m_query;
+    FetchState<FoundChannel> m_channels;
+    FetchState<UserSearchResult> m_users;
+    quint64 m_run = 0;
+    CancelToken m_cancel;
+};
+
+} // namespace qelt

@@ -1,0 +1,250 @@
+#include "ChatSearch/GlobalSearch093.h"
+
+#include "Api/APIClient.h"
+#include "Support/Error.h"
+#include "ChatSearch/SearchText.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+
+namespace qelt {
+
+QString rawValue(GlobalSearchCategory093 category)
+{
+    switch (category) {
+    case GlobalSearchCategory093::photo: return QStringLiteral("photo");
+    case GlobalSearchCategory093::gif: return QStringLiteral("gif");
+    case GlobalSearchCategory093::link: return QStringLiteral("link");
+    case GlobalSearchCategory093::video: return QStringLiteral("video");
+    case GlobalSearchCategory093::document: return QStringLiteral("document");
+    case GlobalSearchCategory093::audio: return QStringLiteral("audio");
+    case GlobalSearchCategory093::poll: return QStringLiteral("poll");
+    case GlobalSearchCategory093::event: return QStringLiteral("event");
+    }
+    return {};
+}
+
+template <> std::optional<GlobalSearchCategory093> fromRawValue<GlobalSearchCategory093>(QStringView raw)
+{
+    for (GlobalSearchCategory093 category : allCases<GlobalSearchCategory093>)
+        if (rawValue(category) == raw)
+            return category;
+    return std::nullopt;
+}
+
+QString title(GlobalSearchCategory093 category)
+{
+    switch (category) {
+    case GlobalSearchCategory093::photo: return QStringLiteral("Фото");
+    case GlobalSearchCategory093::gif: return QStringLiteral("GIF");
+    case GlobalSearchCategory093::link: return QStringLiteral("Ссылки");
+    case GlobalSearchCategory093::video: return QStringLiteral("Видео");
+    case GlobalSearchCategory093::document: return QStringLiteral("Документы");
+    case GlobalSearchCategory093::audio: return QStringLiteral("Аудио");
+    case GlobalSearchCategory093::poll: return QStringLiteral("Опросы");
+    case GlobalSearchCategory093::event: return QStringLiteral("Мероприятия");
+    }
+    return {};
+}
+
+namespace {
+
+std::optional<QString> idText(const JSONValue& value)
+{
+    if (auto text = value.nonEmptyString())
+        return text;
+    if (auto number = value.intValue())
+        return QString::number(*number);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<GlobalSearchItem093> GlobalSearchItem093::fromJSON(const JSONValue& json)
+{
+    if (!json.object())
+        return std::nullopt;
+    const auto id = idText(json[u"id"]);
+    const auto chatId = idText(json[u"chatId"]);
+    if (!id || !chatId)
+        return std::nullopt;
+    GlobalSearchItem093 item;
+    item.hit.id = *id;
+    item.hit.chatId = *chatId;
+    item.hit.chatType = json[u"chatType"].stringValue().value_or(QStringLiteral("direct"));
+    item.hit.chatTitle = json[u"chatTitle"].stringValue();
+    item.hit.chatAvatarURL = json[u"chatAvatarUrl"].stringValue();
+    item.hit.readOnly = json[u"readOnly"].isTrue();
+    item.hit.isSystemAccount = json[u"isSystemAccount"].isTrue();
+    item.hit.peerId = json[u"peerId"].nonEmptyString();
+    item.hit.systemKey = json[u"systemKey"].nonEmptyString();
+    item.hit.createdAt = json[u"createdAt"].date().value_or(Date{});
+    item.senderId = idText(json[u"senderId"]);
+    if (!item.senderId)
+        item.senderId = idText(json[u"sender"][u"id"]);
+    item.senderName = json[u"senderName"].stringValue();
+    item.senderAvatarURL = json[u"senderAvatarUrl"].stringValue();
+    item.text = json[u"text"].stringValue().value_or(QString());
+    return item;
+}
+
+GlobalSearchPage093 GlobalSearchPage093::fromAnswer(const JSONValue& answer)
+{
+    if (!answer.object() || answer[u"scope"].stringValue() != u"chat-messages")
+        throw APIError::http(500, answer);
+    GlobalSearchPage093 page;
+    if (const JSONArray* items = answer[u"items"].array())
+        for (const JSONValue& item : *items)
+            if (auto hit = GlobalSearchItem093::fromJSON(item))
+                page.items.push_back(std::move(*hit));
+    page.nextCursor = idText(answer[u"nextCursor"]);
+    page.scanIncomplete = answer[u"scanIncomplete"].isTrue();
+    page.categories = answer[u"categories"];
+    page.attachments = answer[u"attachments"];
+    return page;
+}
+
+QCoro::Task<GlobalSearchPage093> GlobalSearchAPI093::search(QString query,
+                                                            std::optional<GlobalSearchCategory093> category,
+                                                            std::optional<QString> cursor,
+                                                            APIRequestSession expectedSession, TaskContext ctx) const
+{
+    // The client, not this handle: a handle made for one call may be gone after the await.
+    APIClient& client = api;
+    client.checkpoint(expectedSession, ctx);
+    APIClient::Query items{{QStringLiteral("limit"), QString::number(pageSize)}};
+    if (!query.isEmpty())
+        items.insert(QStringLiteral("q"), query);
+    if (category)
+        items.insert(QStringLiteral("category"), rawValue(*category));
+    if (cursor)
+        items.insert(QStringLiteral("cursor"), *cursor);
+    const TaskContext bound = ctx.binding(expectedSession);
+    const JSONValue answer = co_await client.get(QStringLiteral("/chats/search-global"), items, bound);
+    client.checkpoint(expectedSession, bound);
+    co_return GlobalSearchPage093::fromAnswer(answer);
+}
+
+GlobalSearchStore093::GlobalSearchStore093(IsCurrent isCurrent, Fetch fetch, QObject* parent)
+    : QObject(parent), m_isCurrent(std::move(isCurrent)), m_fetch(std::move(fetch))
+{
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(debounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, [this] {
+        if (current())
+            searchNow();
+    });
+}
+
+GlobalSearchStore093::~GlobalSearchStore093()
+{
+    m_cancel.cancel();
+}
+
+QString GlobalSearchStore093::query(const QString& text)
+{
+    return SearchText::prefix(SearchText::trimmed(text), maxQueryLength);
+}
+
+void GlobalSearchStore093::clearResults()
+{
+    ++m_generation;
+    m_cancel.cancel();
+    m_cancel = CancelToken();
+    m_debounce.stop();
+    m_items.clear();
+    m_nextCursor.reset();
+    m_loading = false;
+    m_loadingMore = false;
+    m_searched = false;
+    m_scanIncomplete = false;
+    m_error.reset();
+}
+
+void GlobalSearchStore093::textChanged(const QString& text)
+{
+    if (!current())
+        return;
+    m_text = text;
+    clearResults();
+    if (m_category || !text.trimmed().isEmpty())
+        m_debounce.start();
+    Q_EMIT changed();
+}
+
+void GlobalSearchStore093::searchNow()
+{
+    if (!current())
+        return;
+    clearResults();
+    if (m_category || !m_text.trimmed().isEmpty()) {
+        m_loading = true;
+        fetchPage(std::nullopt);
+    }
+    Q_EMIT changed();
+}
+
+void GlobalSearchStore093::select(std::optional<GlobalSearchCategory093> category)
+{
+    if (!current())
+        return;
+    m_category = category;
+    searchNow();
+}
+
+void GlobalSearchStore093::loadMore()
+{
+    if (!current() || m_loading || m_loadingMore || !m_nextCursor)
+        return;
+    m_loadingMore = true;
+    fetchPage(m_nextCursor);
+    Q_EMIT changed();
+}
+
+void GlobalSearchStore093::invalidate()
+{
+    clearResults();
+    Q_EMIT changed();
+}
+
+void GlobalSearchStore093::fetchPage(std::optional<QString> cursor)
+{
+    runFetch(m_generation, std::move(cursor), m_cancel);
+}
+
+QCoro::Task<void> GlobalSearchStore093::runFetch(quint64 generation, std::optional<QString> cursor, CancelToken cancel)
+{
+    QPointer<GlobalSearchStore093> self(this);
+    std::optional<GlobalSearchPage093> page;
+    try {
+        auto fetch = m_fetch(query(m_text), m_category, cursor, cancel);
+        page.emplace(co_await std::move(fetch));
+    } catch (...) {
+    }
+    // Dropped when the store is gone or reset meanwhile, the fetch was cancelled or
+    // the sign-in has changed.
+    if (!self || generation != m_generation || cancel.isCancelled() || !current())
+        co_return;
+    m_loading = false;
+    m_loadingMore = false;
+    if (!page) {
+        m_error = failureText;
+        Q_EMIT changed();
+        co_return;
+    }
+    QSet<QString> seen;
+    for (const GlobalSearchItem093& item : m_items)
+        seen.insert(item.id());
+    for (GlobalSearchItem093& item : page->items)
+        if (!seen.contains(item.id())) {
+            seen.insert(item.id());
+            m_items.push_back(std::move(item));
+        }
+    m_nextCursor = page->nextCursor == cursor ? std::nullopt : page->nextCursor;
+    m_scanIncomplete = page->scanIncomplete;
+    m_searched = true;
+    m_error.reset();
+    Q_EMIT changed();
+}
+
+} // namespace qelt

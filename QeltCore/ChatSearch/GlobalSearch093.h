@@ -1,0 +1,142 @@
+#pragma once
+// The search of messages across all chats: the server call, its pages and the
+// store that debounces typing, pages the hits and drops stale answers.
+
+#include "Api/APIRequestSession.h"
+#include "Api/CancelToken.h"
+#include "Api/TaskContext.h"
+#include "Chats/MessageSearchHit.h"
+#include "Values/EnumCases.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class APIClient;
+
+enum class GlobalSearchCategory093 { photo, gif, link, video, document, audio, poll, event };
+
+template <>
+inline constexpr std::array<GlobalSearchCategory093, 8> allCases<GlobalSearchCategory093>{
+    GlobalSearchCategory093::photo, GlobalSearchCategory093::gif,      GlobalSearchCategory093::link,
+    GlobalSearchCategory093::video, GlobalSearchCategory093::document, GlobalSearchCategory093::audio,
+    GlobalSearchCategory093::poll,  GlobalSearchCategory093::event};
+
+QString rawValue(GlobalSearchCategory093 category);
+template <> std::optional<GlobalSearchCategory093> fromRawValue<GlobalSearchCategory093>(QStringView raw);
+// The chip's title: "Фото", "GIF", "Ссылки", …
+QString title(GlobalSearchCategory093 category);
+
+// One found message: the hit that opens it and what its row shows.
+struct GlobalSearchItem093 {
+    MessageSearchHit hit;
+    std::optional<QString> senderId;
+    std::optional<QString> senderName;
+    std::optional<QString> senderAvatarURL;
+    QString text;
+
+    // None without a non-empty "id" and "chatId".
+    static std::optional<GlobalSearchItem093> fromJSON(const JSONValue& json);
+    const QString& id() const { return hit.id; }
+
+    friend bool operator==(const GlobalSearchItem093&, const GlobalSearchItem093&) = default;
+};
+
+struct GlobalSearchPage093 {
+    std::vector<GlobalSearchItem093> items;
+    std::optional<QString> nextCursor;
+    bool scanIncomplete = false;
+    JSONValue categories;
+    JSONValue attachments;
+
+    // An answer that is not an object of the "chat-messages" scope fails as
+    // APIError.http 500 carrying it.
+    static GlobalSearchPage093 fromAnswer(const JSONValue& answer);
+
+    friend bool operator==(const GlobalSearchPage093&, const GlobalSearchPage093&) = default;
+};
+
+struct GlobalSearchAPI093 {
+    static constexpr int pageSize = 30;
+    APIClient& api;
+
+    // GET "/chats/search-global" with limit 30 and, when given, q, category and cursor;
+    // 20 s, answered only for the expected session (CancellationError otherwise).
+    QCoro::Task<GlobalSearchPage093> search(QString query, std::optional<GlobalSearchCategory093> category,
+                                            std::optional<QString> cursor, APIRequestSession expectedSession,
+                                            TaskContext ctx = {}) const;
+};
+
+class GlobalSearchStore093 final : public QObject {
+    Q_OBJECT
+public:
+    using IsCurrent = std::function<bool()>;
+    using Fetch = std::function<QCoro::Task<GlobalSearchPage093>(
+        QString query, std::optional<GlobalSearchCategory093> category, std::optional<QString> cursor,
+        CancelToken cancel)>;
+
+    static constexpr int debounceMs = 300;
+    // The longest query sent; a longer text is searched by its start.
+    static constexpr int maxQueryLength = 100;
+    static inline const QString failureText = QStringLiteral("Не удалось выполнить поиск. Повторите попытку.");
+
+    GlobalSearchStore093(IsCurrent isCurrent, Fetch fetch, QObject* parent = nullptr);
+    ~GlobalSearchStore093() override;
+
+    const QString& text() const { return m_text; }
+    const std::optional<GlobalSearchCategory093>& category() const { return m_category; }
+    const std::vector<GlobalSearchItem093>& items() const { return m_items; }
+    bool loading() const { return m_loading; }
+    bool loadingMore() const { return m_loadingMore; }
+    bool searched() const { return m_searched; }
+    bool scanIncomplete() const { return m_scanIncomplete; }
+    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& nextCursor() const { return m_nextCursor; }
+
+    void textChanged(const QString& text);
+    void searchNow();
+    void select(std::optional<GlobalSearchCategory093> category);
+    void loadMore();
+    void invalidate();
+
+    // The typing pause before a search; tests shorten it.
+    QTimer& debounce() { return m_debounce; }
+    // The query a fetch sends for the text: trimmed, cut to maxQueryLength characters.
+    static QString query(const QString& text);
+
+Q_SIGNALS:
+    // Any published value changed.
+    void changed();
+
+private:
+    bool current() const { return m_isCurrent && m_isCurrent(); }
+    void clearResults();
+    void fetchPage(std::optional<QString> cursor);
+    QCoro::Task<void> runFetch(quint64 generation, std::optional<QString> cursor, CancelToken cancel);
+
+    IsCurrent m_isCurrent;
+    Fetch m_fetch;
+    QTimer m_debounce;
+    QString m_text;
+    std::optional<GlobalSearchCategory093> m_category;
+    std::vector<GlobalSearchItem093> m_items;
+    bool m_loading = false;
+    bool m_loadingMore = false;
+    bool m_searched = false;
+    bool m_scanIncomplete = false;
+    std::optional<QString> m_error;
+    std::optional<QString> m_nextCursor;
+    quint64 m_generation = 0;
+    CancelToken m_cancel;
+};
+
+} // namespace qelt

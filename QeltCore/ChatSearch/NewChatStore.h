@@ -1,0 +1,102 @@
+#pragma once
+// The model of the new chat and new group screens: people search, the chosen
+// people and the creation of the chat. Main thread only.
+
+#include "Api/APIRequestSession.h"
+#include "Api/CancelToken.h"
+#include "Api/TaskContext.h"
+#include "ChatSearch/UserSearchResult.h"
+#include "Chats/ChatRoute.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace qelt {
+
+class APIClient;
+class ChatsAPI;
+
+class NewChatStore final : public QObject {
+    Q_OBJECT
+public:
+    struct CreateResult {
+        struct Created {
+            ChatRoute route;
+            friend bool operator==(const Created&, const Created&) = default;
+        };
+        struct Failed {
+            QString message;
+            friend bool operator==(const Failed&, const Failed&) = default;
+        };
+        struct NeedsMembers {
+            friend bool operator==(const NeedsMembers&, const NeedsMembers&) = default;
+        };
+        std::variant<Created, Failed, NeedsMembers> value;
+        template<typename Case> const Case* as() const { return std::get_if<Case>(&value); }
+        friend bool operator==(const CreateResult&, const CreateResult&) = default;
+    };
+
+    // Remembers the client's current request session as the one it was made in.
+    NewChatStore(bool isGroup, APIClient& api, ChatsAPI& chats, QObject* parent = nullptr);
+    ~NewChatStore() override;
+
+    bool isGroup() const { return m_isGroup; }
+    const QString& title() const { return m_title; }
+    void setTitle(const QString& title);
+    const std::vector<UserSearchResult>& results() const { return m_results; }
+    const std::vector<UserSearchResult>& selected() const { return m_selected; }
+    bool searching() const { return m_searching; }
+    bool creating() const { return m_creating; }
+    const APIRequestSession& creationSession() const { return m_session; }
+    bool isSessionCurrent() const;
+
+    // Trimmed; under 2 UTF-16 units clears the results, else searches (the latest wins).
+    void queryChanged(const QString& text);
+    // "Создать (N)".
+    QString createTitle() const;
+    bool isSelected(const QString& id) const;
+    // Adds or removes the person; never a read-only person or the system account.
+    void toggle(const UserSearchResult& person);
+    void remove(const QString& id);
+    // For a presenter that hands over people already chosen or found.
+    void setSelected(std::vector<UserSearchResult> people);
+    void setResults(std::vector<UserSearchResult> people);
+
+    // No answer when the session (given, else the context's, else the creation
+    // session) has ended, the work is cancelled or a creation is running.
+    QCoro::Task<std::optional<CreateResult>> create(std::optional<APIRequestSession> expectedSession = std::nullopt,
+                                                    TaskContext ctx = {});
+    // The title a creation sends: the trimmed title, else the chosen people's names.
+    QString creationTitle() const;
+
+Q_SIGNALS:
+    void titleChanged();
+    void resultsChanged();
+    void selectedChanged();
+    void searchingChanged();
+    void creatingChanged();
+
+private:
+    QCoro::Task<void> runSearch(quint64 request, QString text, CancelToken cancel);
+    void setSearching(bool searching);
+    void setCreating(bool creating);
+
+    bool m_isGroup;
+    APIClient& m_api;
+    ChatsAPI& m_chats;
+    APIRequestSession m_session;
+    QString m_title;
+    std::vector<UserSearchResult> m_results;
+    std::vector<UserSearchResult> m_selected;
+    bool m_searching = false;
+    bool m_creating = false;
+    quint64 m_request = 0;
+    CancelToken m_searchCancel;
+};
+
+} // namespace qelt

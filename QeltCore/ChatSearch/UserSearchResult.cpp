@@ -1,0 +1,95 @@
+#include "ChatSearch/UserSearchResult.h"
+
+#include "Chats/SystemAccount066.h"
+
+#include <QtCore/QStringList>
+
+namespace qelt {
+
+namespace {
+
+std::optional<QString> text(const JSONValue& json, QStringView key)
+{
+    const JSONValue* member = json.find(key);
+    return member ? member->stringValue() : std::nullopt;
+}
+
+bool flag(const JSONValue& json, QStringView key)
+{
+    const JSONValue* member = json.find(key);
+    return member && member->isTrue();
+}
+
+} // namespace
+
+std::optional<UserSearchResult> UserSearchResult::fromJSON(const JSONValue& json)
+{
+    if (!json.object())
+        return std::nullopt;
+    std::optional<QString> id = text(json, u"id");
+    if (!id)
+        if (const JSONValue* member = json.find(u"id"); member && member->intValue())
+            id = QString::number(*member->intValue());
+    if (!id || id->isEmpty())
+        return std::nullopt;
+    UserSearchResult user;
+    user.id = *id;
+    user.readOnly = flag(json, u"readOnly");
+    user.isSystemAccount = flag(json, u"isSystemAccount");
+    user.login = text(json, u"login");
+    if (user.login && user.login->startsWith(u'@'))
+        user.login = user.login->mid(1);
+    user.firstName = text(json, u"firstName");
+    user.lastName = text(json, u"lastName");
+    user.middleName = text(json, u"middleName");
+    user.maidenName = text(json, u"maidenName");
+    user.avatarURL = text(json, u"avatarUrl");
+    return user;
+}
+
+QString UserSearchResult::fullName() const
+{
+    if (id == SystemAccount066::peerID)
+        return SystemAccount066::title;
+    auto trimmed = [](const std::optional<QString>& part) { return part ? part->trimmed() : QString(); };
+    const QString last = trimmed(lastName);
+    const QString maiden = trimmed(maidenName);
+    QString surname;
+    if (!last.isEmpty() && !maiden.isEmpty())
+        surname = last + QStringLiteral(" (") + maiden + u')';
+    else
+        surname = last.isEmpty() ? maiden : last;
+    QStringList parts;
+    for (const QString& part : {trimmed(firstName), trimmed(middleName), surname})
+        if (!part.isEmpty())
+            parts.append(part);
+    return parts.join(u' ');
+}
+
+QString UserSearchResult::loginLine() const
+{
+    return u'@' + login.value_or(QString());
+}
+
+bool UserSearchResult::isWritable() const
+{
+    return !readOnly && !isSystemAccount && id != SystemAccount066::peerID;
+}
+
+QCoro::Task<std::vector<UserSearchResult>> UserSearchAPI::search(QString text, TaskContext ctx) const
+{
+    APIClient& client = api;
+    APIClient::Query query;
+    query.insert(QStringLiteral("q"), text);
+    const JSONValue answer = co_await client.get(QStringLiteral("/users/search"), query, ctx);
+    const JSONArray* items = answer.array();
+    if (!items)
+        throw APIError::http(500, answer);
+    std::vector<UserSearchResult> people;
+    for (const JSONValue& item : *items)
+        if (auto user = UserSearchResult::fromJSON(item))
+            people.push_back(std::move(*user));
+    co_return people;
+}
+
+} // namespace qelt

@@ -1,0 +1,233 @@
+#include "ChatSearch/GlobalSearch093.h"
+
+#include "SearchFixture.h"
+
+#include <QtCore/QPointer>
+#include <QCoro/QCoroSignal>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+GlobalSearchItem093 hit(const QString& id)
+{
+    GlobalSearchItem093 item;
+    item.hit.id = id;
+    item.hit.chatId = u"c1"_qs;
+    return item;
+}
+
+// A fetch whose pages the test releases one by one.
+class HeldPages final : public QObject {
+    Q_OBJECT
+public:
+    struct Call {
+        QString query;
+        std::optional<GlobalSearchCategory093> category;
+        std::optional<QString> cursor;
+    };
+
+    GlobalSearchStore093::Fetch fetch()
+    {
+        return [this](QString query, std::optional<GlobalSearchCategory093> category, std::optional<QString> cursor,
+                      CancelToken) { return held(std::move(query), category, std::move(cursor)); };
+    }
+    // Answers the oldest waiting fetch; an empty page list fails it.
+    void release(std::optional<GlobalSearchPage093> page)
+    {
+        m_answers.push_back(std::move(page));
+        Q_EMIT released();
+    }
+    std::vector<Call> calls;
+
+Q_SIGNALS:
+    void released();
+
+private:
+    QCoro::Task<GlobalSearchPage093> held(QString query, std::optional<GlobalSearchCategory093> category,
+                                          std::optional<QString> cursor)
+    {
+        calls.push_back({query, category, cursor});
+        const size_t mine = calls.size();
+        QPointer<HeldPages> self(this);
+        while (self && m_taken + m_answers.size() < mine)
+            co_await qCoro(this, &HeldPages::released);
+        ++m_taken;
+        std::optional<GlobalSearchPage093> page = std::move(m_answers.front());
+        m_answers.pop_front();
+        if (!page)
+            throw std::runtime_error("failed");
+        co_return *page;
+    }
+    std::deque<std::optional<GlobalSearchPage093>> m_answers;
+    size_t m_taken = 0;
+};
+
+GlobalSearchPage093 page(std::vector<QString> ids, std::optional<QString> cursor = std::nullopt,
+                         bool incomplete = false)
+{
+    GlobalSearchPage093 out;
+    for (const QString& id : ids)
+        out.items.push_back(hit(id));
+    out.nextCursor = std::move(cursor);
+    out.scanIncomplete = incomplete;
+    return out;
+}
+
+struct StoreHarness {
+    bool current = true;
+    HeldPages pages;
+    GlobalSearchStore093 store{[this] { return current; }, pages.fetch()};
+    StoreHarness() { store.debounce().setInterval(0); }
+};
+
+TEST(GlobalSearchStore093, QuickEditsFetchOnceAfterThePauseWithTheTrimmedCutQuery)
+{
+    StoreHarness h;
+    h.store.textChanged(u"п"_qs);
+    h.store.textChanged(u"пр"_qs);
+    h.store.textChanged(u"  "_qs + QString(120, u'я') + u"  "_qs);
+    EXPECT_TRUE(h.store.debounce().isActive());
+    EXPECT_TRUE(h.pages.calls.empty());
+    ASSERT_TRUE(waitUntil([&] { return h.pages.calls.size() == 1; }));
+    EXPECT_EQ(h.pages.calls[0].query, QString(100, u'я'));
+    EXPECT_TRUE(h.store.loading());
+    h.pages.release(page({u"m1"_qs, u"m2"_qs}, u"k1"_qs));
+    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+    EXPECT_EQ(h.store.items().size(), 2u);
+    EXPECT_EQ(h.store.nextCursor(), u"k1"_qs);
+    EXPECT_FALSE(h.store.loading());
+    EXPECT_EQ(h.pages.calls.size(), 1u);
+}
+
+TEST(GlobalSearchStore093, BlankTextWithoutACategorySearchesNothing)
+{
+    StoreHarness h;
+    h.store.textChanged(u"   "_qs);
+    EXPECT_FALSE(h.store.debounce().isActive());
+    h.store.searchNow();
+    EXPECT_FALSE(h.store.loading());
+    h.store.select(GlobalSearchCategory093::document);
+    ASSERT_EQ(h.pages.calls.size(), 1u);
+    EXPECT_EQ(h.pages.calls[0].category, GlobalSearchCategory093::document);
+    EXPECT_EQ(h.pages.calls[0].query, QString());
+}
+
+TEST(GlobalSearchStore093, PagesAppendNewHitsOnceAndARepeatedCursorEndsThePaging)
+{
+    StoreHarness h;
+    h.store.select(GlobalSearchCategory093::photo);
+    h.pages.release(page({u"m1"_qs, u"m2"_qs}, u"k1"_qs));
+    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+    h.store.loadMore();
+    h.store.loadMore(); // a page already on its way
+    ASSERT_EQ(h.pages.calls.size(), 2u);
+    EXPECT_EQ(h.pages.calls[1].cursor, u"k1"_qs);
+    EXPECT_TRUE(h.store.loadingMore());
+    h.pages.release(page({u"m2"_qs, u"m3"_qs}, u"k1"_qs, true));
+    ASSERT_TRUE(waitUntil([&] { return !h.store.loadingMore(); }));
+    ASSERT_EQ(h.store.items().size(), 3u);
+    EXPECT_EQ(h.store.items()[2].id(), u"m3"_qs);
+    EXPECT_FALSE(h.store.nextCursor());
+    EXPECT_TRUE(h.store.scanIncomplete());
+    h.store.loadMore();
+    EXPECT_EQ(h.pages.calls.size(), 2u);
+}
+
+TEST(GlobalSearchStore093, AnAnswerAfterInvalidateOrASignOutIsDropped)
+{
+    StoreHarness h;
+    h.store.select(GlobalSearchCategory093::link);
+    h.store.invalidate();
+    h.pages.release(page({u"m1"_qs}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h.store.items().empty());
+    EXPECT_FALSE(h.store.searched());
+
+    h.store.select(GlobalSearchCategory093::link);
+    h.current = false;
+    h.pages.release(page({u"m1"_qs}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h.store.items().empty());
+    EXPECT_TRUE(h.store.loading());
+    // Once the sign-in has ended, edits are not taken.
+    h.store.textChanged(u"новое"_qs);
+    EXPECT_EQ(h.store.text(), QString());
+}
+
+TEST(GlobalSearchStore093, AFailedPageShowsTheTextAndKeepsTheEarlierHits)
+{
+    StoreHarness h;
+    h.store.select(GlobalSearchCategory093::video);
+    h.pages.release(page({u"m1"_qs}, u"k1"_qs));
+    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+    h.store.loadMore();
+    h.pages.release(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return h.store.error().has_value(); }));
+    EXPECT_EQ(*h.store.error(), GlobalSearchStore093::failureText);
+    EXPECT_EQ(h.store.items().size(), 1u);
+    EXPECT_FALSE(h.store.loadingMore());
+}
+
+class GlobalSearchAPI093Test : public SearchFixture {};
+
+TEST_F(GlobalSearchAPI093Test, SendsOnlyTheGivenParametersAndReadsThePage)
+{
+    answer = [](const APIRequest&) {
+        return json(200, R"({"scope": "chat-messages", "nextCursor": "k2", "scanIncomplete": true, "items": [
+            {"id": "m1", "chatId": "c1", "chatType": "group", "chatTitle": "Дача", "senderName": "Анна",
+             "sender": {"id": "u2"}, "text": "привет", "createdAt": "2026-12-01T10:00:00.000Z"},
+            {"id": "m2"}]})");
+    };
+    const APIRequestSession session = client->requestSession();
+    const auto result = runTask(GlobalSearchAPI093{*client}.search(u"при"_qs, GlobalSearchCategory093::poll,
+                                                                   u"k1"_qs, session));
+    ASSERT_EQ(result.items.size(), 1u);
+    EXPECT_EQ(result.items[0].hit.chatTitle, u"Дача"_qs);
+    EXPECT_EQ(result.items[0].senderId, u"u2"_qs);
+    EXPECT_EQ(result.nextCursor, u"k2"_qs);
+    EXPECT_TRUE(result.scanIncomplete);
+    const APIRequest& sent = requests.back();
+    EXPECT_EQ(sent.path, u"/chats/search-global"_qs);
+    EXPECT_EQ(sent.query, (APIClient::Query{{u"limit"_qs, u"30"_qs}, {u"q"_qs, u"при"_qs},
+                                            {u"category"_qs, u"poll"_qs}, {u"cursor"_qs, u"k1"_qs}}));
+
+    runTask(GlobalSearchAPI093{*client}.search(QString(), std::nullopt, std::nullopt, session));
+    EXPECT_EQ(requests.back().query, (APIClient::Query{{u"limit"_qs, u"30"_qs}}));
+}
+
+TEST_F(GlobalSearchAPI093Test, AnAnswerOfAnotherScopeFailsAndOneAfterASignOutIsCancelled)
+{
+    const APIRequestSession session = client->requestSession();
+    answer = [](const APIRequest&) { return json(200, R"({"items": []})"); };
+    EXPECT_THROW(runTask(GlobalSearchAPI093{*client}.search(u"x"_qs, std::nullopt, std::nullopt, session)),
+                 APIError);
+    answer = [this](const APIRequest&) {
+        signOut();
+        return json(200, R"({"scope": "chat-messages", "items": []})");
+    };
+    EXPECT_THROW(runTask(GlobalSearchAPI093{*client}.search(u"x"_qs, std::nullopt, std::nullopt, session)),
+                 CancellationError);
+}
+
+TEST(GlobalSearchCategory093, RawValuesAndTitlesInChipOrder)
+{
+    QStringList raws;
+    QStringList titles;
+    for (auto category : allCases<GlobalSearchCategory093>) {
+        raws << rawValue(category);
+        titles << title(category);
+        EXPECT_EQ(fromRawValue<GlobalSearchCategory093>(rawValue(category)), category);
+    }
+    EXPECT_EQ(raws.join(u','), u"photo,gif,link,video,document,audio,poll,event"_qs);
+    EXPECT_EQ(titles.join(u','), u"Фото,GIF,Ссылки,Видео,Документы,Аудио,Опросы,Мероприятия"_qs);
+}
+
+} // namespace
+
+#include "GlobalSearch093Tests.moc"
