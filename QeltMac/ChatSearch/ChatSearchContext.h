@@ -1,0 +1,57 @@
+#pragma once
+// What the search window and the new conversation sheets take from the application:
+// the clients, the window's state and the chat list, passed in so tests can give fakes.
+
+#include "ChatStore/MyChatActivity.h"
+#include "Chats/ChatRoute.h"
+#include "Chats/ChatSummary.h"
+#include "Contacts/ContactMatch.h"
+#include "Values/Date.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class APIClient;
+class ChatsAPI;
+class DiscoverySearch;
+class MainState;
+
+struct ChatSearchContext {
+    APIClient* api = nullptr;
+    ChatsAPI* chats = nullptr;
+    MainState* state = nullptr;
+    // The channels and people of the search window; shared with the chat list.
+    DiscoverySearch* discovery = nullptr;
+    // The user's chats; none until the list has been loaded.
+    std::function<std::optional<std::vector<ChatSummary>>()> chatList;
+    // Asks the chat list to reload soon.
+    std::function<void()> refreshChatList;
+    std::function<std::optional<QString>()> myId;
+    std::function<std::optional<QString>()> myAvatarURL;
+    // The phone-book name of a user, given the fallback; none while no phone book is read.
+    std::function<QString(const QString& userId, const QString& fallback)> contactName;
+    // The phone-book contacts that use the service.
+    std::function<std::vector<ContactMatch>()> contactMatches;
+    // The user's own activity per chat since the time, read off the main thread.
+    std::function<QCoro::Task<QHash<QString, MyChatActivity>>(QString userId, Date since)> activity;
+
+    std::optional<std::vector<ChatSummary>> loadedChats() const { return chatList ? chatList() : std::nullopt; }
+    QString me() const { return myId ? myId().value_or(QString()) : QString(); }
+    QString nameFor(const QString& userId, const QString& fallback) const
+    {
+        return contactName ? contactName(userId, fallback) : fallback;
+    }
+};
+
+// Opens a route that names a message: in the open chat it is shown there, any other
+// chat is opened at it.
+void openMessageFromSearch(MainState& state, const ChatRoute& route);
+
+} // namespace qelt

@@ -1,0 +1,406 @@
+#include "ChatSearch/ConversationPicker.h"
+
+#include "Api/APIClient.h"
+#include "Api/APIError.h"
+#include "ChatSearch/ConversationPeople.h"
+#include "ChatSearch/DirectChatRequest.h"
+#include "ChatSearch/DiscoverySearch.h"
+#include "ChatSearch/NewChatSheet.h"
+#include "ChatSearch/SearchRows.h"
+#include "ChatSearch/ShareRanking.h"
+#include "ChatsApi/ChatMembershipAPI093.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Later: the row whose click led here may still be on the stack.
+            widget->hide();
+            widget->setObjectName(QString());
+            for (QWidget* child : widget->findChildren<QWidget*>())
+                child->setObjectName(QString());
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+} // namespace
+
+ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& groupStore, Done done, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)), m_store(groupStore), m_done(std::move(done))
+{
+    const ViewTheme& theme = ViewTheme::current();
+    setWindowTitle(QStringLiteral("Новый чат"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(480, 620);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, theme.colors().background);
+    setPalette(background);
+    setAutoFillBackground(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Новый чат"), this);
+    title->setFont(theme.styleFont(KitTextStyle::title2, QFont::Bold));
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &ConversationPicker::reject);
+    header->addWidget(close);
+    layout->addLayout(header);
+
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("pickerField"));
+    m_field->setPlaceholderText(placeholder);
+    layout->addWidget(m_field);
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_query = text;
+        m_store.queryChanged(DiscoverySearch::normalised(text));
+        rebuild();
+    });
+
+    auto* area = new QHBoxLayout;
+    area->setSpacing(4);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("pickerList"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget(m_scroll);
+    m_rows = new QVBoxLayout(m_content);
+    m_rows->setContentsMargins(8, 8, 8, 8);
+    m_rows->setSpacing(8);
+    m_scroll->setWidget(m_content);
+    area->addWidget(m_scroll, 1, Qt::AlignTop);
+    m_rail = new QScrollArea(this);
+    m_rail->setObjectName(QStringLiteral("letterRail"));
+    m_rail->setFixedWidth(24);
+    m_rail->setFrameShape(QFrame::NoFrame);
+    m_rail->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rail->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rail->setWidgetResizable(true);
+    area->addWidget(m_rail, 0, Qt::AlignTop);
+    layout->addLayout(area, 1);
+    m_scroll->setMinimumHeight(400);
+
+    auto* indicator = new QProgressBar(this);
+    indicator->setRange(0, 0);
+    indicator->setTextVisible(false);
+    indicator->setFixedSize(24, 6);
+    indicator->setObjectName(QStringLiteral("busyIndicator"));
+    m_busyIndicator = indicator;
+    layout->addWidget(indicator, 0, Qt::AlignHCenter);
+    m_toast = new Toast(this);
+
+    connect(&m_store, &NewChatStore::resultsChanged, this, &ConversationPicker::rebuild);
+    connect(&m_store, &NewChatStore::searchingChanged, this, &ConversationPicker::rebuild);
+    rebuild();
+}
+
+ConversationPicker::~ConversationPicker() = default;
+
+void ConversationPicker::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_field->setFocus();
+    loadActivity();
+}
+
+void ConversationPicker::reject()
+{
+    if (m_done)
+        m_done(std::nullopt);
+}
+
+std::vector<NewChatLanding093Person> ConversationPicker::people() const
+{
+    const std::vector<ContactMatch> matches = m_context.contactMatches ? m_context.contactMatches()
+                                                                       : std::vector<ContactMatch>{};
+    ConversationPeople::NameLookup names;
+    if (m_context.contactName)
+        names = m_context.contactName;
+    return ConversationPeople::build(m_store.results(), matches, m_context.loadedChats(), names);
+}
+
+std::vector<NewChatLanding093Section> ConversationPicker::sections() const
+{
+    return NewChatLanding093Ranking::sections(people(), m_context.me(), m_query);
+}
+
+std::vector<NewChatLanding093Person> ConversationPicker::frequentPeople() const
+{
+    return NewChatLanding093Ranking::frequent(people(), m_context.loadedChats().value_or(std::vector<ChatSummary>{}),
+                                              m_activity, m_context.me());
+}
+
+void ConversationPicker::setActivity(QHash<QString, MyChatActivity> activity)
+{
+    m_activity = std::move(activity);
+    rebuild();
+}
+
+QCoro::Task<void> ConversationPicker::loadActivity()
+{
+    if (!m_context.activity)
+        co_return;
+    QPointer<ConversationPicker> self(this);
+    const Date since = Date::fromMicroseconds(Date::now().microsecondsSinceEpoch - ShareRanking::activityWindow * 1'000'000);
+    auto reading = m_context.activity(m_context.me(), since);
+    QHash<QString, MyChatActivity> activity = co_await std::move(reading);
+    if (self)
+        setActivity(std::move(activity));
+}
+
+void ConversationPicker::openGroup()
+{
+    if (m_groupSheet)
+        return;
+    QPointer<ConversationPicker> self(this);
+    const SheetGate::Ticket ticket = m_groupGate.present();
+    auto* sheet = new NewChatSheet(
+        m_store,
+        [self, ticket](std::optional<ChatRoute> route) {
+            // Only the first answer of the sheet still shown: a creation that ends after
+            // the user cancelled opens nothing.
+            if (!self || !self->m_groupGate.complete(ticket))
+                return;
+            if (self->m_groupSheet) {
+                self->m_groupSheet->hide();
+                self->m_groupSheet->deleteLater();
+                self->m_groupSheet.clear();
+            }
+            if (route && self->m_done)
+                self->m_done(*route);
+        },
+        m_context.refreshChatList, this);
+    m_groupSheet = sheet;
+    sheet->open();
+}
+
+void ConversationPicker::openPerson(const QString& userId, const QString& name)
+{
+    if (m_busy)
+        return;
+    // Oneself (a phone-book entry of one's own number, say) means the chat with oneself.
+    if (!userId.isEmpty() && userId == m_context.me()) {
+        openSelfChat();
+        return;
+    }
+    if (const auto chat = ConversationPeople::directChatWith(m_context.loadedChats(), userId)) {
+        if (m_done)
+            m_done(ChatRoute::fromChat(*chat));
+        return;
+    }
+    m_busy = true;
+    rebuild();
+    runOpen(userId, m_context.nameFor(userId, name));
+}
+
+void ConversationPicker::failed(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        m_toast->setMessage(e.userMessage());
+    } catch (...) {
+        m_toast->setMessage(networkText);
+    }
+}
+
+QCoro::Task<void> ConversationPicker::runOpen(QString userId, QString title)
+{
+    QPointer<ConversationPicker> self(this);
+    APIClient& api = *m_context.api;
+    const APIRequestSession session = api.requestSession();
+    const DirectChatRequest request{api, *m_context.chats};
+    // The completion outlives the picker: a closed picker's answer still reaches its
+    // presenter, which decides whether it counts.
+    const Done done = m_done;
+    std::optional<ChatRoute> route;
+    std::exception_ptr error;
+    try {
+        auto opening = request.open(userId, title, session);
+        route = co_await std::move(opening);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const bool current = api.isCurrent(session);
+    if (route && current && done)
+        done(*route);
+    if (!self)
+        co_return;
+    if (error && current)
+        failed(error);
+    m_busy = false;
+    rebuild();
+}
+
+void ConversationPicker::openSelfChat()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    rebuild();
+    runSelfChat();
+}
+
+QCoro::Task<void> ConversationPicker::runSelfChat()
+{
+    QPointer<ConversationPicker> self(this);
+    APIClient& api = *m_context.api;
+    const APIRequestSession session = api.requestSession();
+    const ChatMembershipAPI093 membership{api};
+    const Done done = m_done;
+    std::optional<ChatRoute> route;
+    std::exception_ptr error;
+    try {
+        auto asking = membership.selfChat(session);
+        route = (co_await std::move(asking)).route;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const bool current = api.isCurrent(session);
+    if (route && current && done)
+        done(*route);
+    if (!self)
+        co_return;
+    if (error && current)
+        failed(error);
+    m_busy = false;
+    rebuild();
+}
+
+void ConversationPicker::scrollToSection(const QString& id)
+{
+    if (QWidget* header = m_headers.value(id))
+        m_scroll->verticalScrollBar()->setValue(header->y());
+}
+
+void ConversationPicker::rebuild()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    clearLayout(m_rows);
+    m_headers.clear();
+    m_busyIndicator->setVisible(m_busy);
+
+    auto* group = new QPushButton(QStringLiteral("Новая группа"), m_content);
+    group->setObjectName(QStringLiteral("newGroupButton"));
+    group->setAutoDefault(false);
+    connect(group, &QPushButton::clicked, this, &ConversationPicker::openGroup);
+    m_rows->addWidget(group, 0, Qt::AlignLeft);
+
+    UserSearchResult me;
+    me.id = m_context.me();
+    me.firstName = QStringLiteral("Я");
+    me.avatarURL = m_context.myAvatarURL ? m_context.myAvatarURL() : std::nullopt;
+    auto* self = SearchRows::person(me, QStringLiteral("Я (Вы)"), QStringLiteral("Сообщение для себя"), 20, m_content);
+    self->setObjectName(QStringLiteral("selfRow"));
+    connect(self, &QAbstractButton::clicked, this, &ConversationPicker::openSelfChat);
+    m_rows->addWidget(self);
+
+    auto addPerson = [&](const NewChatLanding093Person& person, const QString& prefix) {
+        const std::optional<QString> login = person.user.login && !person.user.login->isEmpty()
+                                                 ? std::optional<QString>(u'@' + *person.user.login)
+                                                 : std::nullopt;
+        auto* row = SearchRows::person(person.user, person.name, login, 20, m_content);
+        row->setObjectName(prefix + person.user.id);
+        const QString id = person.user.id;
+        const QString name = person.name;
+        connect(row, &QAbstractButton::clicked, this, [this, id, name] { openPerson(id, name); });
+        m_rows->addWidget(row);
+    };
+
+    if (m_query.isEmpty()) {
+        const auto frequent = frequentPeople();
+        if (!frequent.empty()) {
+            m_rows->addWidget(SearchRows::header(QStringLiteral("Часто общаетесь"), m_content, false));
+            for (const auto& person : frequent)
+                addPerson(person, QStringLiteral("frequentRow-"));
+        }
+        const std::vector<ContactMatch> matches = m_context.contactMatches ? m_context.contactMatches()
+                                                                           : std::vector<ContactMatch>{};
+        if (!matches.empty()) {
+            m_rows->addWidget(SearchRows::header(QStringLiteral("Контакты этого компьютера"), m_content, false));
+            for (const ContactMatch& match : matches) {
+                if (match.id == m_context.me())
+                    continue;
+                const QString id = match.id;
+                const QString name = m_context.nameFor(id, QStringLiteral("Контакт"));
+                auto* row = SearchRows::person(ConversationPeople::fromMatch(match), name, match.phone, 20, m_content);
+                row->setObjectName(QStringLiteral("contactRow-") + id);
+                connect(row, &QAbstractButton::clicked, this, [this, id, name] { openPerson(id, name); });
+                m_rows->addWidget(row);
+            }
+        }
+    }
+    if (m_store.searching()) {
+        auto* searching = new QProgressBar(m_content);
+        searching->setRange(0, 0);
+        searching->setTextVisible(false);
+        searching->setFixedSize(48, 6);
+        searching->setObjectName(QStringLiteral("searchSpinner"));
+        m_rows->addWidget(searching, 0, Qt::AlignHCenter);
+    }
+    const auto all = sections();
+    for (const auto& section : all) {
+        auto* header = SearchRows::header(section.id, m_content, false);
+        header->setObjectName(QStringLiteral("section-") + section.id);
+        header->setContentsMargins(0, 10, 0, 0);
+        m_headers.insert(section.id, header);
+        m_rows->addWidget(header);
+        for (const auto& person : section.people)
+            addPerson(person, QStringLiteral("personRow-"));
+    }
+    m_rows->addStretch(1);
+
+    if (QWidget* old = m_rail->takeWidget())
+        old->deleteLater();
+    m_rail->setVisible(all.size() >= 2);
+    if (all.size() >= 2) {
+        auto* letters = new QWidget(m_rail);
+        auto* column = new QVBoxLayout(letters);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        for (const auto& section : all) {
+            auto* letter = new QToolButton(letters);
+            letter->setText(section.id);
+            letter->setObjectName(QStringLiteral("rail-") + section.id);
+            letter->setAutoRaise(true);
+            letter->setFont(theme.styleFont(KitTextStyle::caption, QFont::Bold));
+            letter->setFixedSize(20, 22);
+            const QString id = section.id;
+            connect(letter, &QToolButton::clicked, this, [this, id] { scrollToSection(id); });
+            column->addWidget(letter, 0, Qt::AlignHCenter);
+        }
+        column->addStretch(1);
+        m_rail->setWidget(letters);
+    }
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+} // namespace qelt

@@ -1,0 +1,87 @@
+#pragma once
+// The sheet in which the user starts or reopens a conversation: a new group, the chat
+// with oneself, the people written to most, and everyone the user can write to in
+// lettered sections with a letter rail. A chosen person's direct chat is found in the
+// chat list or made on the server; its route goes to `done`, which also hears nothing
+// when the user closes the picker. The picker never closes itself.
+
+#include "ChatSearch/ChatSearchContext.h"
+#include "ChatSearch/NewChatLanding093Ranking.h"
+#include "ChatSearch/NewChatSheet.h"
+#include "ChatSearch/NewChatStore.h"
+#include "ChatSearch/SheetGate.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QScrollArea>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QVBoxLayout;
+
+namespace qelt {
+
+class Toast;
+
+class ConversationPicker final : public QDialog {
+    Q_OBJECT
+public:
+    using Done = std::function<void(std::optional<ChatRoute> route)>;
+    static inline const QString placeholder = QStringLiteral("Имя, номер, @имя_пользователя");
+
+    // The store searches people for the picker and backs its new group sheet.
+    ConversationPicker(ChatSearchContext context, NewChatStore& groupStore, Done done, QWidget* parent = nullptr);
+    ~ConversationPicker() override;
+
+    // What the list is built from, now.
+    std::vector<NewChatLanding093Person> people() const;
+    std::vector<NewChatLanding093Section> sections() const;
+    std::vector<NewChatLanding093Person> frequentPeople() const;
+
+    bool busy() const { return m_busy; }
+    QLineEdit* field() const { return m_field; }
+    QScrollArea* list() const { return m_scroll; }
+    QWidget* rail() const { return m_rail; }
+    Toast* toast() const { return m_toast; }
+    NewChatSheet* groupSheet() const { return m_groupSheet; }
+    void setActivity(QHash<QString, MyChatActivity> activity);
+
+    // A person's row: the direct chat with that person.
+    void openPerson(const QString& userId, const QString& name);
+    void openSelfChat();
+    void openGroup();
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<void> runOpen(QString userId, QString title);
+    QCoro::Task<void> runSelfChat();
+    QCoro::Task<void> loadActivity();
+    void failed(const std::exception_ptr& error);
+    void rebuild();
+    void scrollToSection(const QString& id);
+
+    ChatSearchContext m_context;
+    NewChatStore& m_store;
+    Done m_done;
+    QString m_query;
+    bool m_busy = false;
+    QHash<QString, MyChatActivity> m_activity;
+    QLineEdit* m_field = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_rows = nullptr;
+    QScrollArea* m_rail = nullptr;
+    QWidget* m_busyIndicator = nullptr;
+    Toast* m_toast = nullptr;
+    QPointer<NewChatSheet> m_groupSheet;
+    SheetGate m_groupGate;
+    QHash<QString, QPointer<QWidget>> m_headers;
+};
+
+} // namespace qelt

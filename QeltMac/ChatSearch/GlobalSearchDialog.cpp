@@ -1,0 +1,426 @@
+#include "ChatSearch/GlobalSearchDialog.h"
+
+#include "Api/APIClient.h"
+#include "ChatListSync/ChatFilter.h"
+#include "ChatSearch/GlobalSearchRecents.h"
+#include "ChatSearch/SearchRows.h"
+#include "ChatSearch/SearchText.h"
+#include "MainState/MainState.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+GlobalSearchBlocks GlobalSearchBlocks::compose(const Input& in)
+{
+    GlobalSearchBlocks out;
+    out.recents = in.text.isEmpty() && !in.categoryChosen;
+    // A text of blanks finds no chat: the filter would trim it away and list them all.
+    if (!SearchText::trimmed(in.text).isEmpty() && in.chats)
+        out.chats = ChatListFilter::apply(*in.chats, ChatFilter::all, {}, in.text);
+    if (in.channels.isLoaded())
+        out.channels = in.channels.items;
+    if (in.people.isLoaded())
+        out.people = in.people.items;
+    out.loading = in.loading;
+    out.error = in.error;
+    out.hits = in.hits;
+    out.loadingMore = in.loadingMore;
+    // Offered only while there is a page to continue with; without a cursor it would do nothing.
+    out.continueSearch = in.scanIncomplete && in.hasNextCursor;
+    out.notFound = in.searched && in.hits.empty() && !in.error;
+    return out;
+}
+
+namespace {
+
+QPushButton* plainButton(const QString& title, QWidget* parent, const QString& name)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setAutoDefault(false);
+    button->setObjectName(name);
+    return button;
+}
+
+QProgressBar* spinner(QWidget* parent, const QString& name)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(48, 6);
+    bar->setObjectName(name);
+    return bar;
+}
+
+} // namespace
+
+GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)), m_session(m_context.api->requestSession())
+{
+    setWindowTitle(QStringLiteral("Поиск"));
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(640, 680);
+    APIClient* api = m_context.api;
+    const APIRequestSession session = m_session;
+    m_messages = std::make_unique<GlobalSearchStore093>(
+        [api, session] { return api->isCurrent(session); },
+        [api, session](QString query, std::optional<GlobalSearchCategory093> category, std::optional<QString> cursor,
+                       CancelToken cancel) {
+            return GlobalSearchAPI093{*api}.search(std::move(query), category, std::move(cursor), session,
+                                                   TaskContext(std::nullopt, std::move(cancel)));
+        });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(12);
+
+    auto* bar = new QHBoxLayout;
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("searchField"));
+    m_field->setPlaceholderText(placeholder);
+    bar->addWidget(m_field, 1);
+    auto* clear = new IconButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("Очистить"), 15, std::nullopt,
+                                 [this] { clearField(); }, this);
+    clear->setObjectName(QStringLiteral("clearButton"));
+    bar->addWidget(clear);
+    auto* close = plainButton(QStringLiteral("Закрыть"), this, QStringLiteral("closeButton"));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    bar->addWidget(close);
+    layout->addLayout(bar);
+
+    auto* chipArea = new QScrollArea(this);
+    chipArea->setFrameShape(QFrame::NoFrame);
+    chipArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipArea->setWidgetResizable(true);
+    auto* chips = new QWidget(chipArea);
+    auto* chipRow = new QHBoxLayout(chips);
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    auto addChip = [&](std::optional<GlobalSearchCategory093> category, const QString& text, const QString& name) {
+        auto* chip = new QToolButton(chips);
+        chip->setText(text);
+        chip->setObjectName(name);
+        chip->setAutoRaise(false);
+        connect(chip, &QToolButton::clicked, this, [this, category] { m_messages->select(category); });
+        chipRow->addWidget(chip);
+        m_chips.emplace_back(category, chip);
+    };
+    addChip(std::nullopt, QStringLiteral("Все"), QStringLiteral("chip-all"));
+    for (GlobalSearchCategory093 category : allCases<GlobalSearchCategory093>)
+        addChip(category, title(category), QStringLiteral("chip-") + rawValue(category));
+    chipRow->addStretch(1);
+    chipArea->setWidget(chips);
+    chipArea->setFixedHeight(chips->sizeHint().height() + 4);
+    layout->addWidget(chipArea);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("results"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_content = new QWidget(m_scroll);
+    m_results = new QVBoxLayout(m_content);
+    m_results->setContentsMargins(8, 8, 8, 8);
+    m_results->setSpacing(8);
+    m_scroll->setWidget(m_content);
+    layout->addWidget(m_scroll, 1);
+
+    connect(m_field, &QLineEdit::textEdited, this, &GlobalSearchDialog::edited);
+    connect(m_field, &QLineEdit::returnPressed, this, &GlobalSearchDialog::submit);
+    connect(m_messages.get(), &GlobalSearchStore093::changed, this, &GlobalSearchDialog::scheduleRebuild);
+    if (m_context.discovery)
+        connect(m_context.discovery, &DiscoverySearch::changed, this, &GlobalSearchDialog::scheduleRebuild);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &GlobalSearchDialog::checkLastHit);
+    connect(this, &QDialog::finished, this, &GlobalSearchDialog::closedDown);
+    rebuild();
+}
+
+GlobalSearchDialog::~GlobalSearchDialog()
+{
+    closedDown();
+}
+
+void GlobalSearchDialog::closedDown()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_messages->invalidate();
+    if (m_context.discovery)
+        m_context.discovery->resetSearch();
+}
+
+void GlobalSearchDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_field->setFocus();
+    m_recents = GlobalSearchRecents::load(m_context.api->cache());
+    rebuild();
+}
+
+GlobalSearchBlocks GlobalSearchDialog::blocks() const
+{
+    GlobalSearchBlocks::Input in;
+    in.text = m_messages->text();
+    in.categoryChosen = m_messages->category().has_value();
+    in.chats = m_context.loadedChats();
+    if (m_context.discovery) {
+        in.channels = m_context.discovery->channelResults();
+        in.people = m_context.discovery->userResults();
+    }
+    in.loading = m_messages->loading();
+    in.loadingMore = m_messages->loadingMore();
+    in.searched = m_messages->searched();
+    in.scanIncomplete = m_messages->scanIncomplete();
+    in.hasNextCursor = m_messages->nextCursor().has_value();
+    in.error = m_messages->error();
+    in.hits = m_messages->items();
+    return GlobalSearchBlocks::compose(in);
+}
+
+void GlobalSearchDialog::edited(const QString& text)
+{
+    m_messages->textChanged(text);
+    if (m_context.discovery)
+        m_context.discovery->search(text);
+    if (m_messages->text() != text) {
+        // The sign-in this window searched for has ended: rather than a field that takes
+        // no typing, the window goes.
+        reject();
+        return;
+    }
+    rebuild();
+}
+
+void GlobalSearchDialog::submit()
+{
+    m_messages->searchNow();
+    rememberQuery();
+    rebuild();
+}
+
+void GlobalSearchDialog::clearField()
+{
+    m_messages->textChanged(QString());
+    if (m_context.discovery)
+        m_context.discovery->resetSearch();
+    m_field->setText(m_messages->text());
+    rebuild();
+}
+
+void GlobalSearchDialog::chooseRecent(const QString& query)
+{
+    m_messages->textChanged(query);
+    if (m_context.discovery)
+        m_context.discovery->search(query);
+    m_field->setText(m_messages->text());
+    rebuild();
+}
+
+void GlobalSearchDialog::rememberQuery()
+{
+    m_recents = GlobalSearchRecents::remember(m_context.api->cache(), m_recents, m_messages->text());
+}
+
+void GlobalSearchDialog::openChat(const ChatSummary& chat)
+{
+    rememberQuery();
+    m_context.state->open(ChatRoute::fromChat(chat));
+    accept();
+}
+
+void GlobalSearchDialog::openChannel(const FoundChannel& channel)
+{
+    rememberQuery();
+    m_context.state->openChannel(channel.id);
+    accept();
+}
+
+void GlobalSearchDialog::openHit(const GlobalSearchItem093& item)
+{
+    rememberQuery();
+    openMessageFromSearch(*m_context.state, ChatRoute::fromHit(item.hit));
+    accept();
+}
+
+void GlobalSearchDialog::showPerson(const UserSearchResult& user, const QString& name)
+{
+    m_person = user.id;
+    if (m_card)
+        m_card->deleteLater();
+    // The person's card over the window, which stays open beneath it.
+    auto* card = new QDialog(this);
+    card->setObjectName(QStringLiteral("personCard"));
+    card->setWindowTitle(name);
+    card->setWindowModality(Qt::WindowModal);
+    card->setAttribute(Qt::WA_DeleteOnClose);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(8);
+    column->addWidget(new UserAvatar({user.avatarURL, user.firstName, user.lastName, 40, std::nullopt, std::nullopt,
+                                      user.id, std::nullopt},
+                                     card),
+                      0, Qt::AlignHCenter);
+    auto* title = SearchRows::header(name, card);
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    auto* login = new QLabel(user.loginLine(), card);
+    login->setAlignment(Qt::AlignHCenter);
+    column->addWidget(login);
+    auto* close = plainButton(QStringLiteral("Закрыть"), card, QStringLiteral("closeCard"));
+    connect(close, &QPushButton::clicked, card, &QDialog::reject);
+    column->addWidget(close, 0, Qt::AlignHCenter);
+    connect(card, &QDialog::finished, this, [this, card] {
+        if (m_card == card)
+            m_person.reset();
+    });
+    m_card = card;
+    card->open();
+}
+
+void GlobalSearchDialog::scheduleRebuild()
+{
+    rebuild();
+}
+
+void GlobalSearchDialog::restyleChips()
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    for (const auto& [category, chip] : m_chips) {
+        if (!category)
+            continue;
+        const bool chosen = m_messages->category() == category;
+        chip->setProperty("tinted", chosen);
+        QPalette palette = chip->palette();
+        palette.setColor(QPalette::ButtonText, chosen ? colors.primary : colors.textSecondary);
+        chip->setPalette(palette);
+    }
+}
+
+void GlobalSearchDialog::rebuild()
+{
+    restyleChips();
+    const int scrolled = m_scroll->verticalScrollBar()->value();
+    while (QLayoutItem* item = m_results->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Deleted later: the button whose click led here may still be on the stack.
+            widget->hide();
+            widget->setObjectName(QString());
+            for (QWidget* child : widget->findChildren<QWidget*>())
+                child->setObjectName(QString());
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_lastHit.clear();
+
+    const GlobalSearchBlocks b = blocks();
+    const std::optional<QString> myId = m_context.myId ? m_context.myId() : std::nullopt;
+    if (b.recents) {
+        auto* header = new QWidget(m_content);
+        auto* row = new QHBoxLayout(header);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(SearchRows::header(QStringLiteral("Недавние запросы"), header));
+        row->addStretch(1);
+        auto* clear = plainButton(QStringLiteral("Очистить все"), header, QStringLiteral("clearRecents"));
+        connect(clear, &QPushButton::clicked, this, [this] {
+            m_recents.clear();
+            GlobalSearchRecents::clear(m_context.api->cache());
+            rebuild();
+        });
+        row->addWidget(clear);
+        m_results->addWidget(header);
+        for (int i = 0; i < m_recents.size(); ++i) {
+            const QString query = m_recents[i];
+            auto* button = plainButton(query, m_content, QStringLiteral("recent-%1").arg(i));
+            connect(button, &QPushButton::clicked, this, [this, query] { chooseRecent(query); });
+            m_results->addWidget(button, 0, Qt::AlignLeft);
+        }
+    }
+    if (!b.chats.empty()) {
+        m_results->addWidget(SearchRows::header(QStringLiteral("Чаты"), m_content));
+        for (const ChatSummary& chat : b.chats) {
+            auto* row = SearchRows::chat(chat, myId, m_content);
+            connect(row, &QAbstractButton::clicked, this, [this, chat] { openChat(chat); });
+            m_results->addWidget(row);
+        }
+    }
+    if (!b.channels.empty()) {
+        m_results->addWidget(SearchRows::header(QStringLiteral("Каналы"), m_content));
+        for (const FoundChannel& channel : b.channels) {
+            auto* row = SearchRows::channel(channel, m_content);
+            connect(row, &QAbstractButton::clicked, this, [this, channel] { openChannel(channel); });
+            m_results->addWidget(row);
+        }
+    }
+    if (!b.people.empty()) {
+        m_results->addWidget(SearchRows::header(QStringLiteral("Пользователи"), m_content));
+        for (const UserSearchResult& user : b.people) {
+            const QString name = m_context.nameFor(user.id, user.fullName());
+            auto* row = SearchRows::person(user, name, user.loginLine(), 20, m_content);
+            connect(row, &QAbstractButton::clicked, this, [this, user, name] { showPerson(user, name); });
+            m_results->addWidget(row);
+        }
+    }
+    if (b.loading)
+        m_results->addWidget(spinner(m_content, QStringLiteral("loading")), 0, Qt::AlignHCenter);
+    if (b.error) {
+        auto* text = new QLabel(*b.error, m_content);
+        text->setObjectName(QStringLiteral("errorText"));
+        QPalette red = text->palette();
+        red.setColor(QPalette::WindowText, ViewTheme::current().colors().danger);
+        text->setPalette(red);
+        m_results->addWidget(text);
+        auto* retry = plainButton(QStringLiteral("Повторить"), m_content, QStringLiteral("retryButton"));
+        connect(retry, &QPushButton::clicked, this, [this] { m_messages->searchNow(); });
+        m_results->addWidget(retry, 0, Qt::AlignLeft);
+    }
+    for (const GlobalSearchItem093& item : b.hits) {
+        auto* row = SearchRows::hit(item, m_content);
+        connect(row, &QAbstractButton::clicked, this, [this, item] { openHit(item); });
+        m_results->addWidget(row);
+        m_lastHit = row;
+    }
+    if (b.loadingMore)
+        m_results->addWidget(spinner(m_content, QStringLiteral("loadingMore")), 0, Qt::AlignHCenter);
+    if (b.continueSearch) {
+        auto* more = plainButton(QStringLiteral("Продолжить поиск"), m_content, QStringLiteral("continueButton"));
+        connect(more, &QPushButton::clicked, this, [this] { m_messages->loadMore(); });
+        m_results->addWidget(more, 0, Qt::AlignLeft);
+    }
+    if (b.notFound) {
+        auto* none = new QLabel(QStringLiteral("Сообщения не найдены"), m_content);
+        none->setObjectName(QStringLiteral("notFound"));
+        QPalette secondary = none->palette();
+        secondary.setColor(QPalette::WindowText, ViewTheme::current().colors().textSecondary);
+        none->setPalette(secondary);
+        m_results->addWidget(none);
+    }
+    m_results->addStretch(1);
+    m_scroll->verticalScrollBar()->setValue(scrolled);
+    if (m_lastHit)
+        QTimer::singleShot(0, this, &GlobalSearchDialog::checkLastHit);
+}
+
+void GlobalSearchDialog::checkLastHit()
+{
+    if (!m_lastHit || !isVisible())
+        return;
+    QWidget* viewport = m_scroll->viewport();
+    const QRect shown(m_lastHit->mapTo(viewport, QPoint(0, 0)), m_lastHit->size());
+    if (shown.intersects(viewport->rect()))
+        m_messages->loadMore();
+}
+
+} // namespace qelt

@@ -1,0 +1,74 @@
+#pragma once
+// The sheet in which the user picks people and creates a private chat (with an
+// optional title) or a group (with a name). Search, choice and creation live in the
+// store it is given; the sheet reports a created chat's route, or nothing when the
+// user cancels, through `done`, and never closes itself.
+
+#include "ChatSearch/NewChatStore.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QScrollArea>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace qelt {
+
+class PrimaryButton;
+class SearchField;
+class Toast;
+
+class NewChatSheet final : public QDialog {
+    Q_OBJECT
+public:
+    using Done = std::function<void(std::optional<ChatRoute> route)>;
+    static inline const QString needsMembersText = QStringLiteral("Выберите участников");
+
+    // The store outlives the sheet; `refreshChatList` runs when the sheet goes.
+    NewChatSheet(NewChatStore& store, Done done, std::function<void()> refreshChatList, QWidget* parent = nullptr);
+    ~NewChatSheet() override;
+
+    NewChatStore& store() const { return m_store; }
+    Toast* toast() const { return m_toast; }
+    PrimaryButton* createButton() const { return m_create; }
+    SearchField* searchField() const { return m_search; }
+    QLineEdit* titleField() const { return m_title; }
+    QWidget* chipStrip() const { return m_chipArea; }
+
+    // The create button's action.
+    void create();
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QCoro::Task<void> runCreate();
+    void rebuildChips();
+    void rebuildResults();
+    void syncBusy();
+    void gone();
+
+    NewChatStore& m_store;
+    Done m_done;
+    std::function<void()> m_refreshChatList;
+    QLineEdit* m_title = nullptr;
+    QScrollArea* m_chipArea = nullptr;
+    QHBoxLayout* m_chips = nullptr;
+    SearchField* m_search = nullptr;
+    QWidget* m_spinner = nullptr;
+    QVBoxLayout* m_results = nullptr;
+    QWidget* m_resultsBox = nullptr;
+    PrimaryButton* m_create = nullptr;
+    Toast* m_toast = nullptr;
+    bool m_gone = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,204 @@
+#include "ChatSearch/SearchRows.h"
+
+#include "ChatListSync/ChatPreview.h"
+#include "ChatSearch/DiscoverySearch.h"
+#include "ChatSearch/GlobalSearch093.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QTimeZone>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+RowButton::RowButton(QWidget* parent) : QAbstractButton(parent), m_row(new QHBoxLayout(this))
+{
+    m_row->setContentsMargins(8, 6, 8, 6);
+    m_row->setSpacing(12);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QLabel* RowButton::addLines(const QString& title, const std::optional<QString>& caption, int titleLines)
+{
+    const ViewTheme& theme = ViewTheme::current();
+    auto* column = new QVBoxLayout;
+    column->setSpacing(1);
+    auto* name = new QLabel(title, this);
+    name->setTextFormat(Qt::PlainText);
+    name->setFont(theme.styleFont(KitTextStyle::body));
+    name->setWordWrap(titleLines > 1);
+    name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette text = name->palette();
+    text.setColor(QPalette::WindowText, theme.colors().text);
+    name->setPalette(text);
+    column->addWidget(name);
+    if (caption) {
+        auto* line = new QLabel(*caption, this);
+        line->setTextFormat(Qt::PlainText);
+        line->setFont(theme.styleFont(KitTextStyle::caption));
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QPalette secondary = line->palette();
+        secondary.setColor(QPalette::WindowText, theme.colors().textSecondary);
+        line->setPalette(secondary);
+        column->addWidget(line);
+    }
+    m_row->addLayout(column, 1);
+    return name;
+}
+
+QSize RowButton::sizeHint() const
+{
+    return m_row->sizeHint();
+}
+
+void RowButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void RowButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void RowButton::paintEvent(QPaintEvent*)
+{
+    if (!m_hovered && !hasFocus() && !isDown())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ViewTheme::current().colors().hover);
+    painter.drawRoundedRect(QRectF(rect()), 9, 9);
+}
+
+SymbolView::SymbolView(QString symbol, QColor color, int side, QWidget* parent)
+    : QWidget(parent), m_symbol(std::move(symbol)), m_color(std::move(color))
+{
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SymbolView::setSymbol(QString symbol, QColor color)
+{
+    m_symbol = std::move(symbol);
+    m_color = std::move(color);
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (m_symbol == u"circle") {
+        painter.setPen(QPen(m_color, 1.5));
+        painter.drawEllipse(box);
+        return;
+    }
+    KitIcons::paint(painter, m_symbol, box, m_color);
+}
+
+namespace SearchRows {
+
+namespace {
+
+QString stamp(const Date& date)
+{
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(date.microsecondsSinceEpoch / 1000, QTimeZone::systemTimeZone());
+    return QLocale().toString(when, QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+} // namespace
+
+RowButton* chat(const ChatSummary& chat, const std::optional<QString>& myId, QWidget* parent)
+{
+    auto* row = new RowButton(parent);
+    row->setObjectName(QStringLiteral("chatRow-") + chat.id);
+    const QString title = chat.title.value_or(QStringLiteral("Чат"));
+    auto* avatar = new ChatAvatar({title, chat.avatarURL, chat.type == u"direct", 24, chat.peerId}, row);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->row()->addWidget(avatar);
+    const ChatPreview preview = ChatPreview::of(chat, myId, std::nullopt);
+    row->addLines(title, preview.prefix.value_or(QString()) + preview.text);
+    row->setAccessibleName(title);
+    return row;
+}
+
+RowButton* channel(const FoundChannel& channel, QWidget* parent)
+{
+    auto* row = new RowButton(parent);
+    row->setObjectName(QStringLiteral("channelRow-") + channel.id);
+    auto* avatar = new ChatAvatar({channel.name, std::nullopt, false, 24, std::nullopt}, row);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->row()->addWidget(avatar);
+    row->addLines(channel.name, channel.preview);
+    const QColor meta = ViewTheme::current().colors().textSecondary;
+    if (channel.muted)
+        row->row()->addWidget(new SymbolView(QStringLiteral("bell.slash.fill"), meta, 12, row));
+    if (channel.pinned)
+        row->row()->addWidget(new SymbolView(QStringLiteral("pin.fill"), meta, 12, row));
+    row->setAccessibleName(channel.name);
+    return row;
+}
+
+RowButton* person(const UserSearchResult& user, const QString& name, const std::optional<QString>& caption,
+                  double radius, QWidget* parent)
+{
+    auto* row = new RowButton(parent);
+    row->setObjectName(QStringLiteral("personRow-") + user.id);
+    auto* avatar = new UserAvatar({user.avatarURL, user.firstName, user.lastName, radius, std::nullopt, std::nullopt,
+                                   user.id, std::nullopt},
+                                  row);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->row()->addWidget(avatar);
+    row->addLines(name, caption);
+    row->setAccessibleName(name);
+    return row;
+}
+
+RowButton* hit(const GlobalSearchItem093& item, QWidget* parent)
+{
+    auto* row = new RowButton(parent);
+    row->setObjectName(QStringLiteral("hitRow-") + item.id());
+    row->row()->setContentsMargins(8, 10, 8, 10);
+    row->row()->setAlignment(Qt::AlignTop);
+    const QString sender = item.senderName && !item.senderName->isEmpty() ? *item.senderName
+                                                                           : QStringLiteral("Без имени");
+    auto* avatar = new UserAvatar({item.senderAvatarURL, sender, std::nullopt, 18, std::nullopt, std::nullopt,
+                                   item.senderId, std::nullopt},
+                                  row);
+    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->row()->addWidget(avatar, 0, Qt::AlignTop);
+    const QString where = item.hit.chatTitle ? *item.hit.chatTitle + QStringLiteral(" · ") : QString();
+    row->addLines(sender + QStringLiteral(" · ") + where + stamp(item.hit.createdAt), item.text);
+    row->setAccessibleName(sender + QStringLiteral(": ") + item.text);
+    return row;
+}
+
+QLabel* header(const QString& text, QWidget* parent, bool headline)
+{
+    auto* label = new QLabel(text, parent);
+    const ViewTheme& theme = ViewTheme::current();
+    label->setFont(headline ? theme.styleFont(KitTextStyle::headline)
+                            : theme.styleFont(KitTextStyle::caption, QFont::Bold));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, headline ? theme.colors().text : theme.colors().textSecondary);
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace SearchRows
+
+} // namespace qelt

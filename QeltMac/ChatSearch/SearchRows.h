@@ -1,0 +1,68 @@
+#pragma once
+// The clickable rows of the search window and the new conversation sheets: a flat
+// button holding an avatar and one or two lines, with a hover background.
+
+#include "ChatSearch/UserSearchResult.h"
+#include "Chats/ChatSummary.h"
+
+#include <QtWidgets/QAbstractButton>
+
+#include <functional>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+
+namespace qelt {
+
+struct GlobalSearchItem093;
+struct FoundChannel;
+
+class RowButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit RowButton(QWidget* parent = nullptr);
+    QHBoxLayout* row() const { return m_row; }
+    // Adds a line pair (text over an optional caption) that stretches.
+    QLabel* addLines(const QString& title, const std::optional<QString>& caption, int titleLines = 1);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QHBoxLayout* m_row;
+    bool m_hovered = false;
+};
+
+// A symbol of the kit's icons, or a plain circle for "circle".
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(QString symbol, QColor color, int side, QWidget* parent = nullptr);
+    void setSymbol(QString symbol, QColor color);
+    const QString& symbol() const { return m_symbol; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_symbol;
+    QColor m_color;
+};
+
+namespace SearchRows {
+RowButton* chat(const ChatSummary& chat, const std::optional<QString>& myId, QWidget* parent);
+RowButton* channel(const FoundChannel& channel, QWidget* parent);
+// Avatar of radius `radius`, the name, and the caption when given.
+RowButton* person(const UserSearchResult& user, const QString& name, const std::optional<QString>& caption,
+                  double radius, QWidget* parent);
+RowButton* hit(const GlobalSearchItem093& item, QWidget* parent);
+// A caption-sized bold header.
+QLabel* header(const QString& text, QWidget* parent, bool headline = true);
+} // namespace SearchRows
+
+} // namespace qelt

@@ -1,0 +1,179 @@
+#include "ViewFixture.h"
+
+#include "ChatSearch/ChatSearchPresenter.h"
+#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/GlobalSearchRecents.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+GlobalSearchItem093 item(const QString& id)
+{
+    GlobalSearchItem093 out;
+    out.hit.id = id;
+    out.hit.chatId = u"c1"_qs;
+    return out;
+}
+
+TEST(GlobalSearchBlocks, WhatTheResultsShowUnderWhichCondition)
+{
+    const std::vector<ChatSummary> chats = {chatNamed(u"c1"_qs, u"Дача"_qs), chatNamed(u"c2"_qs, u"Работа"_qs)};
+    GlobalSearchBlocks::Input empty;
+    empty.chats = chats;
+    EXPECT_TRUE(GlobalSearchBlocks::compose(empty).recents);
+    EXPECT_TRUE(GlobalSearchBlocks::compose(empty).chats.empty());
+
+    GlobalSearchBlocks::Input typed = empty;
+    typed.text = u"дач"_qs;
+    EXPECT_FALSE(GlobalSearchBlocks::compose(typed).recents);
+    ASSERT_EQ(GlobalSearchBlocks::compose(typed).chats.size(), 1u);
+    typed.chats.reset();
+    EXPECT_TRUE(GlobalSearchBlocks::compose(typed).chats.empty());
+
+    // Blanks find no chat at all rather than every chat.
+    GlobalSearchBlocks::Input blank = empty;
+    blank.text = u"   "_qs;
+    EXPECT_TRUE(GlobalSearchBlocks::compose(blank).chats.empty());
+    EXPECT_FALSE(GlobalSearchBlocks::compose(blank).recents);
+
+    GlobalSearchBlocks::Input category;
+    category.categoryChosen = true;
+    EXPECT_FALSE(GlobalSearchBlocks::compose(category).recents);
+
+    // "Продолжить поиск" only while there is a page to go on with.
+    GlobalSearchBlocks::Input incomplete;
+    incomplete.text = u"x"_qs;
+    incomplete.searched = true;
+    incomplete.scanIncomplete = true;
+    incomplete.hits = {item(u"m1"_qs)};
+    EXPECT_FALSE(GlobalSearchBlocks::compose(incomplete).continueSearch);
+    incomplete.hasNextCursor = true;
+    EXPECT_TRUE(GlobalSearchBlocks::compose(incomplete).continueSearch);
+
+    GlobalSearchBlocks::Input none;
+    none.text = u"x"_qs;
+    none.searched = true;
+    EXPECT_TRUE(GlobalSearchBlocks::compose(none).notFound);
+    none.error = u"ошибка"_qs;
+    EXPECT_FALSE(GlobalSearchBlocks::compose(none).notFound);
+}
+
+class GlobalSearchDialogTest : public ViewFixture {
+protected:
+    GlobalSearchDialogTest()
+    {
+        exchange->answer = [](const APIRequest& request) {
+            if (request.path == u"/users/search")
+                return json(200, R"([{"id": "u2", "firstName": "Дарья", "login": "dasha"}])");
+            if (request.path == u"/chats/search-global")
+                return json(200, R"({"scope": "chat-messages", "items": [
+                    {"id": "m1", "chatId": "c5", "chatType": "group", "chatTitle": "Соседи", "senderName": "Олег",
+                     "text": "на даче", "createdAt": "2026-12-01T10:00:00.000Z"}], "nextCursor": null})");
+            return json(404, "{}");
+        };
+        chatList = std::vector<ChatSummary>{chatNamed(u"c1"_qs, u"Дача"_qs), chatNamed(u"c2"_qs, u"Работа"_qs)};
+        window = std::make_unique<GlobalSearchDialog>(context());
+        window->messages().debounce().setInterval(0);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    template<typename T>
+    T* find(const QString& name) const
+    {
+        return window->findChild<T*>(name);
+    }
+
+    std::unique_ptr<GlobalSearchDialog> window;
+};
+
+TEST_F(GlobalSearchDialogTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensAtTheMessage)
+{
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"hitRow-m1"_qs) && find<QWidget>(u"personRow-u2"_qs); }));
+    EXPECT_TRUE(find<QWidget>(u"chatRow-c1"_qs));
+    EXPECT_FALSE(find<QWidget>(u"chatRow-c2"_qs));
+
+    QTest::mouseClick(find<QAbstractButton>(u"hitRow-m1"_qs), Qt::LeftButton);
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, u"c5"_qs);
+    EXPECT_EQ(state.openChat()->highlightMessageId, u"m1"_qs);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(GlobalSearchRecents::load(*cache), QStringList{u"да"_qs});
+    // Closing reset the shared discovery search.
+    EXPECT_TRUE(discovery->query().isEmpty());
+}
+
+TEST_F(GlobalSearchDialogTest, ReturnSearchesAndRemembersWithoutPressingAnyButton)
+{
+    GlobalSearchRecents::remember(*cache, {}, u"старое"_qs);
+    window->hide();
+    window->show();
+    ASSERT_TRUE(find<QPushButton>(u"recent-0"_qs));
+    typeText(window->field(), u"  дача "_qs);
+    QTest::keyClick(window->field(), Qt::Key_Return);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->recents(), (QStringList{u"дача"_qs, u"старое"_qs}));
+    EXPECT_EQ(GlobalSearchRecents::load(*cache), (QStringList{u"дача"_qs, u"старое"_qs}));
+}
+
+TEST_F(GlobalSearchDialogTest, APersonOpensTheCardAndLeavesTheWindowOpen)
+{
+    typeText(window->field(), u"да"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"personRow-u2"_qs) != nullptr; }));
+    QTest::mouseClick(find<QAbstractButton>(u"personRow-u2"_qs), Qt::LeftButton);
+    EXPECT_EQ(window->person(), u"u2"_qs);
+    ASSERT_TRUE(window->personCard());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->recents().isEmpty());
+    QTest::mouseClick(window->personCard()->findChild<QPushButton*>(u"closeCard"_qs), Qt::LeftButton);
+    EXPECT_FALSE(window->person());
+}
+
+TEST_F(GlobalSearchDialogTest, ChipsTintTheChosenCategoryAndSearchAtOnce)
+{
+    QTest::mouseClick(find<QToolButton>(u"chip-video"_qs), Qt::LeftButton);
+    EXPECT_EQ(window->messages().category(), GlobalSearchCategory093::video);
+    EXPECT_TRUE(find<QToolButton>(u"chip-video"_qs)->property("tinted").toBool());
+    EXPECT_FALSE(find<QToolButton>(u"chip-photo"_qs)->property("tinted").toBool());
+    EXPECT_FALSE(find<QPushButton>(u"recent-0"_qs));
+    EXPECT_FALSE(find<QWidget>(u"clearRecents"_qs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"hitRow-m1"_qs) != nullptr; }));
+    EXPECT_EQ(exchange->seen.back().query.value(u"category"_qs), u"video"_qs);
+    QTest::mouseClick(find<QToolButton>(u"chip-all"_qs), Qt::LeftButton);
+    EXPECT_TRUE(find<QWidget>(u"clearRecents"_qs));
+}
+
+TEST_F(GlobalSearchDialogTest, TypingAfterTheSignInEndedClosesTheWindow)
+{
+    signOut();
+    typeText(window->field(), u"д"_qs);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(exchange->count(u"/chats/search-global"_qs), 0);
+}
+
+TEST_F(GlobalSearchDialogTest, EscClosesAndTheCtrlFRequestOpensOneWindow)
+{
+    QTest::keyClick(window->field(), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+
+    QWidget host;
+    host.show();
+    ChatSearchPresenter presenter(context(), &host);
+    state.send(MainState::Request::focusSearch);
+    GlobalSearchDialog* first = presenter.searchWindow();
+    ASSERT_TRUE(first);
+    state.send(MainState::Request::focusSearch);
+    EXPECT_EQ(presenter.searchWindow(), first);
+}
+
+} // namespace
+
+#include "moc_ViewFixture.cpp"

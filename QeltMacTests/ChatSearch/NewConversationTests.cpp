@@ -1,0 +1,260 @@
+#include "ViewFixture.h"
+
+#include "ChatSearch/ChatSearchPresenter.h"
+#include "ChatSearch/ConversationPicker.h"
+#include "ChatSearch/NewChatSheet.h"
+#include "ChatSearch/SearchRows.h"
+#include "Login/FormControls.h"
+#include "ViewKit/SearchField.h"
+#include "ViewKit/Toast.h"
+
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+const QByteArray people = R"([{"id": "u2", "firstName": "Анна", "login": "anna"},
+                              {"id": "u3", "firstName": "Борис"}, {"id": "u4", "readOnly": true}])";
+
+class NewChatSheetTest : public ViewFixture {
+protected:
+    NewChatSheetTest()
+    {
+        exchange->answer = [](const APIRequest& request) {
+            if (request.path == u"/users/search")
+                return json(200, people);
+            return json(200, R"({"id": "p9"})");
+        };
+    }
+    NewChatStore store{false, *client, *chats};
+    std::vector<std::optional<ChatRoute>> answers;
+    NewChatSheet::Done done = [this](std::optional<ChatRoute> route) { answers.push_back(std::move(route)); };
+};
+
+TEST_F(NewChatSheetTest, ChoosingPeopleMakesChipsAndCreatingAnswersTheRoute)
+{
+    NewChatSheet sheet(store, done, [this] { ++refreshes; });
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_TRUE(sheet.searchField()->lineEdit()->hasFocus());
+    EXPECT_FALSE(sheet.chipStrip()->isVisible());
+    EXPECT_EQ(sheet.createButton()->text(), u"Создать (0)"_qs);
+
+    QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(sheet.toast()->message(), NewChatSheet::needsMembersText);
+    EXPECT_EQ(exchange->count(u"/chats/private"_qs), 0);
+
+    typeText(sheet.searchField()->lineEdit(), u"ан"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs) != nullptr; }));
+    EXPECT_FALSE(sheet.findChild<QAbstractButton*>(u"personRow-u4"_qs));
+    QTest::mouseClick(sheet.findChild<QAbstractButton*>(u"personRow-u2"_qs), Qt::LeftButton);
+    EXPECT_TRUE(sheet.chipStrip()->isVisible());
+    EXPECT_TRUE(sheet.findChild<QWidget*>(u"chip-u2"_qs));
+    EXPECT_EQ(sheet.createButton()->text(), u"Создать (1)"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.findChild<SymbolView*>(u"mark"_qs) != nullptr; }));
+
+    QTest::mouseClick(sheet.createButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }));
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->chatId, u"p9"_qs);
+    EXPECT_EQ(answers[0]->type, u"private"_qs);
+    EXPECT_EQ(answers[0]->title, u"Анна"_qs);
+    // Done never closed the sheet, nor does the window's close button; the presenter does.
+    EXPECT_TRUE(sheet.isVisible());
+    sheet.close();
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(refreshes, 0);
+    sheet.hide();
+    EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(NewChatSheetTest, EscapeAnswersNothingAndLeavesTheSheetToItsPresenter)
+{
+    NewChatSheet sheet(store, done, {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Escape);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0]);
+    EXPECT_TRUE(sheet.isVisible());
+}
+
+class PickerTest : public ViewFixture {
+protected:
+    PickerTest()
+    {
+        exchange->answer = [](const APIRequest& request) {
+            if (request.path == u"/users/search")
+                return json(200, people);
+            if (request.path == u"/chats/direct")
+                return json(200, R"({"id": "d7"})");
+            if (request.path == u"/chats/self")
+                return json(200, R"({"id": "s1", "type": "direct", "isSelf": true, "peerId": null, "canCall": false})");
+            if (request.path == u"/chats/private")
+                return json(200, R"({"id": "p5"})");
+            return json(404, "{}");
+        };
+        chatList = std::vector<ChatSummary>{chatNamed(u"c2"_qs, u"Анна"_qs, u"u2"_qs),
+                                            chatNamed(u"c8"_qs, u"Олег"_qs, u"u8"_qs)};
+    }
+    std::vector<std::optional<ChatRoute>> answers;
+    ConversationPicker::Done done = [this](std::optional<ChatRoute> route) { answers.push_back(std::move(route)); };
+};
+
+TEST_F(PickerTest, APersonWithADirectChatOpensItWithoutARequestAndOthersAreAskedForOnce)
+{
+    NewChatStore store(false, *client, *chats);
+    ConversationPicker picker(context(), store, done);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    ASSERT_TRUE(picker.findChild<QWidget*>(u"section-А"_qs));
+    ASSERT_TRUE(picker.findChild<QWidget*>(u"section-О"_qs));
+    QTest::mouseClick(picker.findChild<QAbstractButton*>(u"personRow-u2"_qs), Qt::LeftButton);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->chatId, u"c2"_qs);
+    EXPECT_TRUE(exchange->seen.empty());
+    EXPECT_FALSE(picker.busy());
+
+    // Found by the search, no chat yet: asked for on the server, a second tap ignored.
+    typeText(picker.field(), u"бор"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.findChild<QAbstractButton*>(u"personRow-u3"_qs) != nullptr; }));
+    EXPECT_FALSE(picker.findChild<QWidget*>(u"section-О"_qs));
+    exchange->hold(u"/chats/direct"_qs);
+    picker.openPerson(u"u3"_qs, u"Борис"_qs);
+    EXPECT_TRUE(picker.busy());
+    picker.openPerson(u"u3"_qs, u"Борис"_qs);
+    picker.openSelfChat();
+    exchange->release(u"/chats/direct"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }));
+    EXPECT_EQ(answers[1]->chatId, u"d7"_qs);
+    EXPECT_EQ(answers[1]->peerId, u"u3"_qs);
+    EXPECT_EQ(exchange->count(u"/chats/direct"_qs), 1);
+    EXPECT_EQ(exchange->count(u"/chats/self"_qs), 0);
+    EXPECT_FALSE(picker.busy());
+}
+
+TEST_F(PickerTest, OneSelfMeansTheSelfChatAndAFailureShowsAToastOnlyForTheCurrentSignIn)
+{
+    NewChatStore store(false, *client, *chats);
+    ConversationPicker picker(context(), store, done);
+    picker.show();
+    picker.openPerson(u"u1"_qs, u"Я"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0]->chatId, u"s1"_qs);
+    EXPECT_EQ(exchange->count(u"/chats/direct"_qs), 0);
+
+    exchange->answer = [](const APIRequest&) { return json(500, R"({"message": "Сбой"})"); };
+    picker.openPerson(u"u9"_qs, u"Вера"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.busy(); }));
+    EXPECT_EQ(picker.toast()->message(), u"Сбой"_qs);
+    picker.toast()->setMessage(std::nullopt);
+
+    exchange->hold(u"/chats/direct"_qs);
+    picker.openPerson(u"u9"_qs, u"Вера"_qs);
+    signOut();
+    exchange->release(u"/chats/direct"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker.busy(); }));
+    EXPECT_FALSE(picker.toast()->message());
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST_F(PickerTest, TheRailShowsWithTwoSectionsAndScrollsToTheLetter)
+{
+    std::vector<ChatSummary> many;
+    for (int i = 0; i < 12; ++i) {
+        many.push_back(chatNamed(u"a%1"_qs.arg(i), u"Анна %1"_qs.arg(i), u"ua%1"_qs.arg(i)));
+        many.push_back(chatNamed(u"b%1"_qs.arg(i), u"Яна %1"_qs.arg(i), u"ub%1"_qs.arg(i)));
+    }
+    chatList = many;
+    NewChatStore store(false, *client, *chats);
+    ConversationPicker picker(context(), store, done);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    EXPECT_TRUE(picker.rail()->isVisible());
+    QTest::mouseClick(picker.findChild<QToolButton*>(u"rail-Я"_qs), Qt::LeftButton);
+    QWidget* header = picker.findChild<QWidget*>(u"section-Я"_qs);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(picker.list()->verticalScrollBar()->value(), std::min(header->y(), picker.list()->verticalScrollBar()->maximum()));
+    EXPECT_GT(picker.list()->verticalScrollBar()->value(), 0);
+
+    typeText(picker.field(), u"яна 1"_qs);
+    EXPECT_FALSE(picker.rail()->isVisible());
+}
+
+class PresenterTest : public PickerTest {
+protected:
+    QWidget host;
+    PresenterTest() { host.show(); }
+};
+
+TEST_F(PresenterTest, ALateAnswerOfAClosedPickerNeitherClosesTheNewOneNorOpensAChat)
+{
+    ChatSearchPresenter presenter(context(), &host);
+    state.send(MainState::Request::newChat);
+    QPointer<ConversationPicker> first = presenter.picker();
+    ASSERT_TRUE(first);
+    exchange->hold(u"/chats/direct"_qs);
+    first->openPerson(u"u3"_qs, u"Борис"_qs);
+    QTest::keyClick(first->field(), Qt::Key_Escape);
+    EXPECT_FALSE(presenter.picker());
+
+    state.send(MainState::Request::newChat);
+    QPointer<ConversationPicker> second = presenter.picker();
+    ASSERT_TRUE(second);
+    exchange->release(u"/chats/direct"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->count(u"/chats/direct"_qs) == 1 && !first; }));
+    QTest::qWait(0);
+    EXPECT_EQ(presenter.picker(), second.data());
+    EXPECT_TRUE(second && second->isVisible());
+    EXPECT_FALSE(state.openChat());
+
+    // The picker still shown opens its chat and is closed by the presenter.
+    second->openPerson(u"u2"_qs, u"Анна"_qs);
+    EXPECT_EQ(state.openChat()->chatId, u"c2"_qs);
+    EXPECT_FALSE(presenter.picker());
+}
+
+TEST_F(PresenterTest, AGroupCreatedAfterTheUserCancelledItOpensNothing)
+{
+    ChatSearchPresenter presenter(context(), &host);
+    state.send(MainState::Request::newChat);
+    ConversationPicker* picker = presenter.picker();
+    ASSERT_TRUE(picker);
+    picker->openGroup();
+    NewChatSheet* sheet = picker->groupSheet();
+    ASSERT_TRUE(sheet);
+    UserSearchResult anna;
+    anna.id = u"u2"_qs;
+    anna.firstName = u"Анна"_qs;
+    sheet->store().toggle(anna);
+    exchange->hold(u"/chats/private"_qs);
+    sheet->create();
+    sheet->reject();
+    EXPECT_FALSE(picker->groupSheet());
+    exchange->release(u"/chats/private"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exchange->count(u"/chats/private"_qs) == 1; }));
+    QTest::qWait(0);
+    EXPECT_FALSE(state.openChat());
+    EXPECT_EQ(presenter.picker(), picker);
+    EXPECT_TRUE(picker->isVisible());
+
+    // Created from a group sheet still shown (of a new picker: a store creates once): the
+    // chat opens and both sheets close.
+    state.send(MainState::Request::newChat);
+    ConversationPicker* again = presenter.picker();
+    ASSERT_TRUE(again && again != picker);
+    again->openGroup();
+    again->groupSheet()->store().toggle(anna);
+    again->groupSheet()->create();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.openChat().has_value(); }));
+    EXPECT_EQ(state.openChat()->chatId, u"p5"_qs);
+    EXPECT_FALSE(presenter.picker());
+}
+
+} // namespace
