@@ -283,6 +283,7 @@ async function api(req, res, url, body, server) {
   if (require('./roomlive')(req, res, url, state, body)) return;
   if (require('./room')(req, res, url, state, body)) return;
   if (require('./pending')(req, res, url, state, body)) return;
+  if (require('./search')(req, res, url, state, body)) return;
   if (require('./listactions')(req, res, url, state, body)) return;
   if (require('./chats')(req, res, url, state, body)) return;
   if (require('./runtime')(req, res, url, state, body)) return;

@@ -1,0 +1,118 @@
+// The search window and the new chat sheet against the fake server.
+
+#include "ViewFixture.h"
+
+#include "Harness/TestServer.h"
+
+#include "ChatSearch/ChatSearchPresenter.h"
+#include "ChatSearch/ConversationPicker.h"
+#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/NewChatSheet.h"
+#include "ViewKit/SearchField.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLineEdit>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class SearchServerTest : public ::testing::Test {
+protected:
+    SearchServerTest()
+    {
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
+        cache = std::make_unique<JSONDiskCache>(folder.filePath(u"cache"_qs));
+        client = std::make_unique<APIClient>(server->baseURL(), tokens, nullptr, *cache);
+        chats = std::make_unique<ChatsAPI>(*client, progress);
+        const auto pair = server->issueTokens(u"u1"_qs);
+        tokens.save(pair.first, pair.second);
+        cache->setUser(u"u1"_qs);
+        EXPECT_TRUE(runTask(client->didSaveTokens(pair.first)));
+        discovery = std::make_unique<DiscoverySearch>(*client);
+        discovery->debounce().setInterval(0);
+    }
+    ~SearchServerTest() override
+    {
+        discovery.reset();
+        chats.reset();
+        client.reset();
+        cache.reset();
+    }
+    ChatSearchContext context()
+    {
+        ChatSearchContext c;
+        c.api = client.get();
+        c.chats = chats.get();
+        c.state = &state;
+        c.discovery = discovery.get();
+        c.chatList = [this] { return chatList; };
+        c.myId = [] { return std::optional<QString>(u"u1"_qs); };
+        return c;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TestServer> server;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    UploadProgress progress;
+    std::unique_ptr<JSONDiskCache> cache;
+    std::unique_ptr<APIClient> client;
+    std::unique_ptr<ChatsAPI> chats;
+    std::unique_ptr<DiscoverySearch> discovery;
+    MainState state;
+    std::optional<std::vector<ChatSummary>> chatList;
+};
+
+TEST_F(SearchServerTest, FindsAChatAPersonAndAMessage)
+{
+    server->control("POST", u"/api/__chats/chat"_qs,
+                    {{"id", "g1"}, {"type", "group"}, {"title", "Боровики"}, {"members", QJsonArray{"u1", "u2"}}});
+    runTask(client->post(u"/chats/g1/messages"_qs, JSONValue::object({{u"text"_qs, u"боровики нашлись у ручья"_qs}})));
+    chatList = runTask(chats->list.myChats());
+
+    GlobalSearchDialog window(context());
+    window.messages().debounce().setInterval(0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    typeText(window.field(), u"бор"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return window.findChild<QWidget*>(u"personRow-u2"_qs) && !window.messages().items().empty();
+    }, 10000));
+    EXPECT_TRUE(window.findChild<QWidget*>(u"chatRow-g1"_qs));
+    const QString hit = window.messages().items()[0].id();
+    ASSERT_TRUE(window.findChild<QAbstractButton*>(u"hitRow-"_qs + hit));
+    QTest::mouseClick(window.findChild<QAbstractButton*>(u"hitRow-"_qs + hit), Qt::LeftButton);
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, u"g1"_qs);
+    EXPECT_EQ(state.openChat()->highlightMessageId, hit);
+}
+
+TEST_F(SearchServerTest, ACreatedChatOpensFromTheNewChatSheet)
+{
+    chatList = std::vector<ChatSummary>{};
+    QWidget host;
+    host.show();
+    ChatSearchPresenter presenter(context(), &host);
+    state.send(MainState::Request::newChat);
+    ASSERT_TRUE(presenter.picker());
+    presenter.picker()->openGroup();
+    NewChatSheet* sheet = presenter.picker()->groupSheet();
+    ASSERT_TRUE(sheet);
+    typeText(sheet->searchField()->lineEdit(), u"бор"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->findChild<QAbstractButton*>(u"personRow-u2"_qs) != nullptr; },
+                                10000));
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>(u"personRow-u2"_qs), Qt::LeftButton);
+    sheet->create();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state.openChat().has_value(); }, 10000));
+    EXPECT_EQ(state.openChat()->type, u"private"_qs);
+    EXPECT_FALSE(presenter.picker());
+    const auto listed = runTask(chats->list.myChats());
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(),
+                            [&](const ChatSummary& chat) { return chat.id == state.openChat()->chatId; }));
+}
+
+} // namespace
