@@ -54,10 +54,7 @@ ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& 
     setWindowTitle(QStringLiteral("Новый чат"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(480, 620);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, theme.colors().background);
-    setPalette(background);
-    setAutoFillBackground(true);
+    SearchRows::applySheetColors(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 18, 18, 18);

@@ -72,6 +72,7 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     setWindowTitle(QStringLiteral("Поиск"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(640, 680);
+    SearchRows::applySheetColors(this);
     APIClient* api = m_context.api;
     const APIRequestSession session = m_session;
     m_messages = std::make_unique<GlobalSearchStore093>(

@@ -24,15 +24,11 @@ NewChatSheet::NewChatSheet(NewChatStore& store, Done done, std::function<void()>
     : QDialog(parent), m_store(store), m_done(std::move(done)), m_refreshChatList(std::move(refreshChatList))
 {
     const ViewTheme& theme = ViewTheme::current();
-    const KitColors& colors = theme.colors();
     const bool group = store.isGroup();
     setWindowTitle(group ? QStringLiteral("Новая группа") : QStringLiteral("Новый чат"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(460, 560);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, colors.background);
-    setPalette(background);
-    setAutoFillBackground(true);
+    SearchRows::applySheetColors(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

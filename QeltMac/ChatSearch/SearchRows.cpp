@@ -112,6 +112,21 @@ void SymbolView::paintEvent(QPaintEvent*)
 
 namespace SearchRows {
 
+void applySheetColors(QWidget* sheet)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPalette palette = sheet->palette();
+    palette.setColor(QPalette::Window, colors.background);
+    palette.setColor(QPalette::WindowText, colors.text);
+    palette.setColor(QPalette::Base, colors.surface);
+    palette.setColor(QPalette::Text, colors.text);
+    palette.setColor(QPalette::PlaceholderText, colors.textSecondary);
+    palette.setColor(QPalette::Button, colors.surface);
+    palette.setColor(QPalette::ButtonText, colors.text);
+    sheet->setPalette(palette);
+    sheet->setAutoFillBackground(true);
+}
+
 namespace {
 
 QString stamp(const Date& date)

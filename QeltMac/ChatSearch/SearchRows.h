@@ -55,6 +55,8 @@ private:
 };
 
 namespace SearchRows {
+// The theme's colours on a sheet and on the controls inside it.
+void applySheetColors(QWidget* sheet);
 RowButton* chat(const ChatSummary& chat, const std::optional<QString>& myId, QWidget* parent);
 RowButton* channel(const FoundChannel& channel, QWidget* parent);
 // Avatar of radius `radius`, the name, and the caption when given.

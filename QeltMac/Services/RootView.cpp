@@ -1,6 +1,7 @@
 #include "Services/RootView.h"
 
 #include "Services/AppServices.h"
+#include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
 
 #include "ChatListPane/ChatListPane.h"
@@ -183,6 +184,7 @@ QWidget* RootView::buildMain()
     }
     auto* provider = new NetStatusProvider(main, m_stack);
     provider->observe(m_services.connectivity());
+    ChatSearchWiring::install(m_services, m_state, provider);
     return provider;
 }
 

@@ -1,13 +1,20 @@
-// Renders the login window, the main window and the chat list (light and dark, the
-// archive, the empty list, the filter panel) to PNG files, so that a reviewer can
-// look at them: MainWindowShots <folder>. Nothing is sent
-// anywhere: the session talks to an address where nothing listens.
+// Renders the login window, the main window, the chat list (light and dark, the
+// archive, the empty list, the filter panel) and the search window (with recent
+// queries, and with results) to PNG files, so that a reviewer can look at them:
+// MainWindowShots <folder>. Nothing is sent anywhere: the session talks to an
+// address where nothing listens, the search window to canned answers.
 
 #include "Account/AuthSession.h"
 #include "Api/APIClient.h"
+#include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatListPane/ChatFilterPanel.h"
 #include "ChatListPane/ChatListPane.h"
+#include "ChatSearch/DiscoverySearch.h"
+#include "ChatSearch/GlobalSearchDialog.h"
+#include "ChatSearch/GlobalSearchRecents.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/UploadProgress.h"
 #include "Chats/ChatSummary.h"
 #include "Login/LoginView.h"
 #include "MainState/MainState.h"
@@ -23,6 +30,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QCoro/QCoroTask>
 
 #include <cstdio>
 
@@ -101,6 +110,77 @@ std::vector<qelt::ChatSummary> shotChats(qelt::Date now)
     auto& shop = chats.emplace_back(make("shop", "group", "Магазин у дома", 60 * 24 * 20, "Скидки до воскресенья"));
     shop.archived = true;
     return chats;
+}
+
+// Canned answers for the search window's pictures: people and message hits.
+class CannedExchange final : public qelt::HTTPExchangePort {
+public:
+    QCoro::Task<qelt::APIResponse> exchange(qelt::APIRequest request, std::optional<QString>,
+                                            qelt::CancelToken) const override
+    {
+        if (request.path == u"/users/search")
+            co_return qelt::APIResponse(200, R"([{"id": "u2", "firstName": "Дарья", "lastName": "Соколова",
+                                                  "login": "dasha"}])");
+        if (request.path == u"/chats/search-global")
+            co_return qelt::APIResponse(200, R"({"scope": "chat-messages", "nextCursor": null, "items": [
+                {"id": "m1", "chatId": "c5", "chatType": "group", "chatTitle": "Соседи", "senderName": "Олег",
+                 "text": "Встречаемся на даче в субботу", "createdAt": "2026-12-01T10:00:00.000Z"},
+                {"id": "m2", "chatId": "c1", "chatType": "direct", "chatTitle": "Мама", "senderName": "Мама",
+                 "text": "Не забудь ключи от дачи", "createdAt": "2026-11-28T18:30:00.000Z"}]})");
+        co_return qelt::APIResponse(404, "{}");
+    }
+};
+
+// The search window with no query (the recent queries) and with results.
+int shootSearch(const QDir& folder, const char* name)
+{
+    QTemporaryDir cacheFolder;
+    qelt::UserDefaults defaults{qelt::UserDefaults::inMemory};
+    qelt::LocalSettings settings{defaults};
+    qelt::InMemorySecureStore keychain;
+    qelt::TokenStore tokens{keychain, settings};
+    qelt::JSONDiskCache cache(cacheFolder.filePath(QStringLiteral("cache")));
+    qelt::APIClient api(std::make_shared<CannedExchange>(), tokens, cache);
+    tokens.save(QStringLiteral("a"), QStringLiteral("r"));
+    cache.setUser(QStringLiteral("u1"));
+    QCoro::waitFor(api.didSaveTokens(QStringLiteral("a")));
+    qelt::UploadProgress progress;
+    qelt::ChatsAPI chats(api, progress);
+    qelt::MainState state;
+    qelt::DiscoverySearch discovery(api);
+    discovery.debounce().setInterval(0);
+    QStringList recents;
+    for (const char* query : {"ключи", "дача", "билеты на концерт"})
+        recents = qelt::GlobalSearchRecents::remember(cache, recents, QString::fromUtf8(query));
+
+    std::vector<qelt::ChatSummary> list(2);
+    list[0].id = QStringLiteral("c9");
+    list[0].type = QStringLiteral("group");
+    list[0].title = QStringLiteral("Дача и огород");
+    list[0].lastText = QStringLiteral("Привезу рассаду");
+    list[1].id = QStringLiteral("c8");
+    list[1].type = QStringLiteral("direct");
+    list[1].title = QStringLiteral("Работа");
+    qelt::ChatSearchContext context;
+    context.api = &api;
+    context.chats = &chats;
+    context.state = &state;
+    context.discovery = &discovery;
+    context.chatList = [list] { return std::optional<std::vector<qelt::ChatSummary>>(list); };
+    context.myId = [] { return std::optional<QString>(QStringLiteral("u1")); };
+
+    int failures = 0;
+    qelt::GlobalSearchDialog window(context);
+    window.messages().debounce().setInterval(0);
+    const QString empty = folder.filePath(QStringLiteral("search-empty-%1.png").arg(QLatin1String(name)));
+    failures += !shoot(window, empty);
+    std::printf("%s\n", qPrintable(empty));
+    window.field()->setText(QStringLiteral("да"));
+    Q_EMIT window.field()->textEdited(window.field()->text());
+    const QString results = folder.filePath(QStringLiteral("search-results-%1.png").arg(QLatin1String(name)));
+    failures += !shoot(window, results);
+    std::printf("%s\n", qPrintable(results));
+    return failures;
 }
 
 } // namespace
@@ -196,6 +276,7 @@ int main(int argc, char** argv)
             failures += !shoot(panel, file);
             std::printf("%s\n", qPrintable(file));
         }
+        failures += shootSearch(folder, name);
     }
     return failures == 0 ? 0 : 1;
 }

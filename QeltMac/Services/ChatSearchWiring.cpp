@@ -1,0 +1,60 @@
+#include "Services/ChatSearchWiring.h"
+
+#include "Services/AppServices.h"
+
+#include "ChatSearch/ChatSearchPresenter.h"
+#include "ChatSearch/DiscoverySearch.h"
+#include "ChatStore/ChatStore.h"
+
+#include <QtWidgets/QWidget>
+
+namespace qelt {
+
+ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& state, DiscoverySearch* discovery)
+{
+    AppServices* s = &services;
+    ChatSearchContext context;
+    context.api = &services.api();
+    context.chats = &services.chatsAPI();
+    context.state = &state;
+    context.discovery = discovery;
+    context.chatList = [s]() -> std::optional<std::vector<ChatSummary>> {
+        ChatListPort* list = s->chatList();
+        if (!list || !list->appBadgeCount())
+            return std::nullopt;
+        return list->chats();
+    };
+    context.refreshChatList = [s] {
+        if (ChatListPort* list = s->chatList())
+            list->refreshSoon();
+    };
+    context.myId = [s]() -> std::optional<QString> {
+        const auto user = s->auth().user();
+        return user ? std::optional<QString>(user->id) : std::nullopt;
+    };
+    context.myAvatarURL = [s]() -> std::optional<QString> {
+        const auto user = s->auth().user();
+        return user ? user->avatarUrl : std::nullopt;
+    };
+    context.activity = [s](QString userId, Date since) -> QCoro::Task<QHash<QString, MyChatActivity>> {
+        ChatStore* store = s->chatStore();
+        if (!store)
+            return []() -> QCoro::Task<QHash<QString, MyChatActivity>> { co_return {}; }();
+        return store->myActivity(std::move(userId), since);
+    };
+    return context;
+}
+
+ChatSearchPresenter* ChatSearchWiring::install(AppServices& services, MainState& state, QWidget* host)
+{
+    // Channels come from the channel subsystem once it is built; until then only people.
+    auto* discovery = new DiscoverySearch(services.api(), {}, host);
+    auto* presenter = new ChatSearchPresenter(context(services, state, discovery), host);
+    QObject::connect(&services.auth(), &AuthSession::statusChanged, presenter, [presenter](AuthSession::Status status) {
+        if (status != AuthSession::Status::authenticated)
+            presenter->closeAll();
+    });
+    return presenter;
+}
+
+} // namespace qelt
