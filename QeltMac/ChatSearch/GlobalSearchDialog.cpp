@@ -416,9 +416,16 @@ void GlobalSearchDialog::rebuild()
 
 void GlobalSearchDialog::checkLastHit()
 {
-    if (!m_lastHit || !isVisible())
+    // A row just made is shown (and placed) only once the event loop has run.
+    if (!m_lastHit || !isVisible() || !m_lastHit->isVisible())
         return;
     QWidget* viewport = m_scroll->viewport();
+    // The rows of a rebuild are placed when the layout next runs; until then every
+    // row would seem to sit at the top, in view.
+    const int needed = m_results->sizeHint().height();
+    if (m_content->height() < needed)
+        m_content->resize(viewport->width(), needed);
+    m_results->activate();
     const QRect shown(m_lastHit->mapTo(viewport, QPoint(0, 0)), m_lastHit->size());
     if (shown.intersects(viewport->rect()))
         m_messages->loadMore();

@@ -8,6 +8,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 
 using namespace qelt;
@@ -172,6 +174,46 @@ TEST_F(GlobalSearchDialogTest, EscClosesAndTheCtrlFRequestOpensOneWindow)
     ASSERT_TRUE(first);
     state.send(MainState::Request::focusSearch);
     EXPECT_EQ(presenter.searchWindow(), first);
+}
+
+TEST_F(GlobalSearchDialogTest, ScrollingToTheLastHitLoadsTheNextPageOnce)
+{
+    exchange->answer = [](const APIRequest& request) {
+        if (request.path != u"/chats/search-global")
+            return json(200, "[]");
+        const bool next = request.query.contains(u"cursor"_qs);
+        QByteArray items;
+        for (int i = 0; i < (next ? 3 : 30); ++i)
+            items += (i ? "," : "") + QByteArray(R"({"id": ")") + (next ? "n" : "m") + QByteArray::number(i)
+                + R"(", "chatId": "c1", "text": "строка", "createdAt": "2026-12-01T10:00:00.000Z"})";
+        return json(200, R"({"scope": "chat-messages", "items": [)" + items + "], \"nextCursor\": "
+                             + (next ? QByteArray("null") : QByteArray("\"k1\"")) + "}");
+    };
+    QTest::mouseClick(find<QToolButton>(u"chip-photo"_qs), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->messages().items().size() == 30; }));
+    QTest::qWait(0);
+    EXPECT_EQ(exchange->count(u"/chats/search-global"_qs), 1);
+    auto* scroll = find<QScrollArea>(u"results"_qs);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->messages().items().size() == 33; }));
+    scroll->verticalScrollBar()->setValue(0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QTest::qWait(0);
+    EXPECT_EQ(exchange->count(u"/chats/search-global"_qs), 2);
+    EXPECT_EQ(exchange->seen.back().query.value(u"cursor"_qs), u"k1"_qs);
+}
+
+TEST_F(GlobalSearchDialogTest, ClearingTheRecentQueriesEmptiesTheStoredList)
+{
+    GlobalSearchRecents::remember(*cache, {}, u"старое"_qs);
+    window->hide();
+    window->show();
+    ASSERT_TRUE(find<QPushButton>(u"recent-0"_qs));
+    QTest::mouseClick(find<QPushButton>(u"clearRecents"_qs), Qt::LeftButton);
+    EXPECT_TRUE(window->recents().isEmpty());
+    EXPECT_FALSE(find<QPushButton>(u"recent-0"_qs));
+    EXPECT_TRUE(GlobalSearchRecents::load(*cache).isEmpty());
+    EXPECT_TRUE(find<QPushButton>(u"clearRecents"_qs));
 }
 
 } // namespace

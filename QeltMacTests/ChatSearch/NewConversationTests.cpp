@@ -187,6 +187,24 @@ TEST_F(PickerTest, TheRailShowsWithTwoSectionsAndScrollsToTheLetter)
     EXPECT_FALSE(picker.rail()->isVisible());
 }
 
+TEST_F(PickerTest, TheFrequentPeopleShowOnlyWhileNothingIsTyped)
+{
+    NewChatStore store(false, *client, *chats);
+    ConversationPicker picker(context(), store, done);
+    QHash<QString, MyChatActivity> activity;
+    activity.insert(u"c8"_qs, {u"c8"_qs, 5, std::nullopt});
+    picker.setActivity(activity);
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    EXPECT_TRUE(picker.findChild<QWidget*>(u"frequentRow-u8"_qs));
+    EXPECT_FALSE(picker.findChild<QWidget*>(u"frequentRow-u2"_qs));
+    typeText(picker.field(), u" "_qs);
+    EXPECT_FALSE(picker.findChild<QWidget*>(u"frequentRow-u8"_qs));
+    // Blanks reach the search as nothing; the sections still list everyone.
+    EXPECT_TRUE(picker.findChild<QWidget*>(u"personRow-u8"_qs));
+    EXPECT_FALSE(store.searching());
+}
+
 class PresenterTest : public PickerTest {
 protected:
     QWidget host;
