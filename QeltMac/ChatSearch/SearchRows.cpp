@@ -1,5 +1,7 @@
 #include "ChatSearch/SearchRows.h"
 
+#include "Dates/HumanDate.h"
+
 #include "ChatListSync/ChatPreview.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "ChatSearch/GlobalSearch093.h"
@@ -7,7 +9,6 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QtCore/QDateTime>
 #include <QtCore/QTimeZone>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -131,8 +132,7 @@ namespace {
 
 QString stamp(const Date& date)
 {
-    const QDateTime when = QDateTime::fromMSecsSinceEpoch(date.microsecondsSinceEpoch / 1000, QTimeZone::systemTimeZone());
-    return QLocale().toString(when, QStringLiteral("dd.MM.yyyy HH:mm"));
+    return HumanDate::chatListStamp(date, Date::now(), QTimeZone::systemTimeZone());
 }
 
 } // namespace
