@@ -2,6 +2,8 @@
 #include "Services/MainStateLink.h"
 #include "Services/PlaceholderServices.h"
 #include "Services/RootView.h"
+#include "ChatSearch/ConversationPicker.h"
+#include "ChatSearch/GlobalSearchDialog.h"
 #include "Services/TrayMenu.h"
 
 #include "Account/AuthSession.h"
@@ -540,6 +542,30 @@ TEST_F(AppServicesTest, TheRootViewShowsTheLoginViewSignedOutAndTheMainViewSigne
     EXPECT_EQ(view.page(), RootPage::signIn);
     EXPECT_EQ(state.section(), MainState::Section::chats);
     EXPECT_TRUE(form->password()->text().isEmpty());
+}
+
+TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndClosesThemOnSignOut)
+{
+    MainState state;
+    build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
+    RootView view(*services, state);
+    view.show();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return view.page() == RootPage::main; }));
+
+    state.send(MainState::Request::focusSearch);
+    QPointer<GlobalSearchDialog> search = view.findChild<GlobalSearchDialog*>();
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(search->isVisible());
+    search->reject();
+    state.send(MainState::Request::newChat);
+    QPointer<ConversationPicker> picker = view.findChild<ConversationPicker*>();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+
+    runTask(services->auth().logout());
+    EXPECT_TRUE(!picker || !picker->isVisible());
 }
 
 TEST_F(AppServicesTest, TheRootViewShowsTheProblemsTheServicesReport)
