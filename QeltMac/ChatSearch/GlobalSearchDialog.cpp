@@ -149,6 +149,10 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
 
 GlobalSearchDialog::~GlobalSearchDialog()
 {
+    // Nothing is redrawn while the window goes.
+    m_messages->disconnect(this);
+    if (m_context.discovery)
+        m_context.discovery->disconnect(this);
     closedDown();
 }
 
