@@ -8,7 +8,10 @@
 #include "Contacts/ContactMatch.h"
 #include "Values/Date.h"
 
+#include "ChatSearch/DiscoverySearch.h"
+
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 
@@ -20,15 +23,14 @@ namespace qelt {
 
 class APIClient;
 class ChatsAPI;
-class DiscoverySearch;
 class MainState;
 
 struct ChatSearchContext {
     APIClient* api = nullptr;
     ChatsAPI* chats = nullptr;
     MainState* state = nullptr;
-    // The channels and people of the search window; shared with the chat list.
-    DiscoverySearch* discovery = nullptr;
+    // The channels and people of the search window; it may go before the window does.
+    QPointer<DiscoverySearch> discovery;
     // The user's chats; none until the list has been loaded.
     std::function<std::optional<std::vector<ChatSummary>>()> chatList;
     // Asks the chat list to reload soon.
