@@ -1,0 +1,56 @@
+#include "ChatFeed/BubbleLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+QSizeF BubbleStack::sizeThatFits(std::optional<double> proposedWidth, std::size_t count, const Measure& measure) const
+{
+    const double w = proposedWidth && std::isfinite(*proposedWidth) ? std::min(maxWidth, *proposedWidth) : maxWidth;
+    double widest = 0;
+    double height = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const QSizeF size = measure(i, w);
+        widest = std::max(widest, size.width());
+        height += size.height() + (i > 0 ? spacing : 0);
+    }
+    return {std::min(w, widest), height};
+}
+
+std::vector<QRectF> BubbleStack::place(const QRectF& bounds, std::size_t count, const Measure& measure) const
+{
+    std::vector<QRectF> frames;
+    frames.reserve(count);
+    double y = bounds.top();
+    for (std::size_t i = 0; i < count; ++i) {
+        const QSizeF size = measure(i, bounds.width());
+        const double x = i + 1 == count ? bounds.right() - size.width() : bounds.left();
+        frames.emplace_back(x, y, std::min(bounds.width(), size.width()), size.height());
+        y += size.height() + spacing;
+    }
+    return frames;
+}
+
+QPainterPath BubbleShape::path(const QRectF& rect) const
+{
+    const double r = radius;
+    const double br = bottomRightRadius();
+    const double bl = bottomLeftRadius();
+    const double minX = rect.left(), maxX = rect.right(), minY = rect.top(), maxY = rect.bottom();
+    // Qt's arcs count angles counter-clockwise on screen, so a clockwise sweep is negative.
+    QPainterPath p;
+    p.moveTo(minX + r, minY);
+    p.lineTo(maxX - r, minY);
+    p.arcTo(QRectF(maxX - 2 * r, minY, 2 * r, 2 * r), 90, -90);
+    p.lineTo(maxX, maxY - br);
+    p.arcTo(QRectF(maxX - 2 * br, maxY - 2 * br, 2 * br, 2 * br), 0, -90);
+    p.lineTo(minX + bl, maxY);
+    p.arcTo(QRectF(minX, maxY - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    p.lineTo(minX, minY + r);
+    p.arcTo(QRectF(minX, minY, 2 * r, 2 * r), 180, -90);
+    p.closeSubpath();
+    return p;
+}
+
+} // namespace qelt

@@ -1,0 +1,46 @@
+#pragma once
+// The two building blocks of a message bubble: the stack that measures the bubble's
+// lines against a width cap and pins the last line (time and ticks) to the trailing
+// edge, and the outline whose bottom corner on the sender's side is sharper at the end
+// of a sender series.
+
+#include <QtCore/QRectF>
+#include <QtCore/QSizeF>
+#include <QtGui/QPainterPath>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+struct BubbleStack {
+    double spacing = 0;
+    double maxWidth = 0;
+
+    // A child's size for a proposed width (none: unspecified); the height is always free.
+    using Measure = std::function<QSizeF(std::size_t index, std::optional<double> proposedWidth)>;
+
+    // The stack's size: children measured at min(maxWidth, proposal), an unspecified or
+    // infinite proposal giving maxWidth.
+    QSizeF sizeThatFits(std::optional<double> proposedWidth, std::size_t count, const Measure& measure) const;
+    // Each child's frame within `bounds`: every child flush left but the last, which is
+    // flush right; a child wider than the bounds gets the bounds' width.
+    std::vector<QRectF> place(const QRectF& bounds, std::size_t count, const Measure& measure) const;
+};
+
+struct BubbleShape {
+    bool mine = false;
+    bool tail = false;
+
+    static constexpr double radius = 12;
+    static constexpr double tailRadius = 4;
+
+    double bottomRightRadius() const { return mine && tail ? tailRadius : radius; }
+    double bottomLeftRadius() const { return !mine && tail ? tailRadius : radius; }
+    // Clockwise from the top edge, in a space whose y grows downward; the radii are
+    // never reduced for a small rectangle.
+    QPainterPath path(const QRectF& rect) const;
+};
+
+} // namespace qelt

@@ -1,0 +1,45 @@
+#include "ChatFeed/FeedStyle.h"
+
+namespace qelt {
+
+namespace {
+
+QFont italic(QFont f)
+{
+    f.setItalic(true);
+    return f;
+}
+
+} // namespace
+
+FeedStyle FeedStyle::from(const ViewTheme& theme)
+{
+    FeedStyle s;
+    s.colors = theme.colors();
+    s.textScale = theme.textScale();
+    s.body = theme.styleFont(KitTextStyle::body, QFont::Normal);
+    s.bodyMedium = theme.styleFont(KitTextStyle::body, QFont::Medium);
+    s.callout = theme.styleFont(KitTextStyle::callout, QFont::Normal);
+    s.footnote = theme.styleFont(KitTextStyle::footnote, QFont::Normal);
+    s.footnoteSemibold = theme.styleFont(KitTextStyle::footnote, QFont::DemiBold);
+    s.caption = theme.styleFont(KitTextStyle::caption, QFont::Normal);
+    s.captionSemibold = theme.styleFont(KitTextStyle::caption, QFont::DemiBold);
+    s.captionItalic = italic(s.caption);
+    s.caption2 = theme.styleFont(KitTextStyle::caption2, QFont::Normal);
+    s.caption2Italic = italic(s.caption2);
+    s.emojiOnly = KitFonts::font(40, QFont::Normal);
+    s.reactionEmoji = KitFonts::font(13, QFont::Normal);
+    return s;
+}
+
+FeedStyle FeedStyle::light()
+{
+    return from(ViewTheme(KitColors::fromPalette(Palette::lightDefault())));
+}
+
+FeedStyle FeedStyle::dark()
+{
+    return from(ViewTheme(KitColors::fromPalette(Palette::darkDefault())));
+}
+
+} // namespace qelt

@@ -1,0 +1,26 @@
+#pragma once
+// The colours and fonts the feed's painted pieces use, taken from one view theme at a
+// time, so that a change of theme or text scale is one new value.
+
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QFont>
+
+namespace qelt {
+
+struct FeedStyle {
+    KitColors colors;
+    double textScale = 1;
+
+    QFont body, callout, footnote, footnoteSemibold, caption, captionSemibold, captionItalic, caption2,
+        caption2Italic, bodyMedium;
+    QFont emojiOnly;   // 40 points, not scaled
+    QFont reactionEmoji; // 13 points, not scaled
+
+    static FeedStyle from(const ViewTheme& theme);
+    static FeedStyle light();
+    static FeedStyle dark();
+    bool isDark() const { return colors.palette.isDark(); }
+};
+
+} // namespace qelt

@@ -1,0 +1,148 @@
+#include "ChatFeed/FeedText.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QTextLine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+FeedTextBlock::FeedTextBlock(const QString& text, const QFont& font, double width, int maxLines,
+                             const QList<QTextLayout::FormatRange>& formats)
+    : m_layout(std::make_shared<QTextLayout>(text, font))
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setUseDesignMetrics(true);
+    m_layout->setTextOption(option);
+    if (!formats.isEmpty())
+        m_layout->setFormats(formats);
+    m_layout->setCacheEnabled(true);
+    m_layout->beginLayout();
+    double y = 0;
+    double widest = 0;
+    while (true) {
+        if (maxLines > 0 && m_lines >= maxLines)
+            break;
+        QTextLine line = m_layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(1.0, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+        ++m_lines;
+    }
+    m_layout->endLayout();
+    m_size = QSizeF(std::ceil(std::min(widest, std::max(1.0, width))), std::ceil(y));
+}
+
+void FeedTextBlock::draw(QPainter& painter, const QPointF& topLeft, const QColor& color) const
+{
+    if (!m_layout)
+        return;
+    painter.save();
+    painter.setPen(color);
+    for (int i = 0; i < m_lines; ++i)
+        m_layout->lineAt(i).draw(&painter, topLeft);
+    painter.restore();
+}
+
+int FeedTextBlock::cursorAt(const QPointF& point) const
+{
+    if (!m_layout)
+        return -1;
+    for (int i = 0; i < m_lines; ++i) {
+        const QTextLine line = m_layout->lineAt(i);
+        if (point.y() >= line.y() && point.y() < line.y() + line.height()) {
+            if (point.x() < 0 || point.x() > line.naturalTextWidth())
+                return -1;
+            return line.xToCursor(point.x(), QTextLine::CursorOnCharacter);
+        }
+    }
+    return -1;
+}
+
+double feedTextWidth(const QString& text, const QFont& font)
+{
+    return std::ceil(QFontMetricsF(font).horizontalAdvance(text));
+}
+
+double feedLineHeight(const QFont& font)
+{
+    return std::ceil(QFontMetricsF(font).height());
+}
+
+namespace FeedGlyphs {
+
+void chevronDown(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    const QPointF c = box.center();
+    const double w = box.width() * 0.5, h = box.height() * 0.25;
+    QPainterPath p;
+    p.moveTo(c.x() - w / 2, c.y() - h / 2);
+    p.lineTo(c.x(), c.y() + h / 2);
+    p.lineTo(c.x() + w / 2, c.y() - h / 2);
+    painter.drawPath(p);
+    painter.restore();
+}
+
+void videoCamera(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    const double s = std::min(box.width(), box.height());
+    const QRectF body(box.center().x() - s * 0.42, box.center().y() - s * 0.25, s * 0.58, s * 0.5);
+    painter.drawRoundedRect(body, s * 0.1, s * 0.1);
+    QPolygonF lens;
+    lens << QPointF(body.right() + s * 0.04, body.center().y()) << QPointF(body.right() + s * 0.28, body.top())
+         << QPointF(body.right() + s * 0.28, body.bottom());
+    painter.drawPolygon(lens);
+    painter.restore();
+}
+
+void forwardArrow(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, std::max(1.0, box.height() / 9), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const double s = std::min(box.width(), box.height());
+    const QPointF o(box.center().x() - s / 2, box.center().y() - s / 2);
+    QPainterPath p;
+    p.moveTo(o + QPointF(s * 0.15, s * 0.8));
+    p.cubicTo(o + QPointF(s * 0.15, s * 0.45), o + QPointF(s * 0.4, s * 0.4), o + QPointF(s * 0.85, s * 0.4));
+    p.moveTo(o + QPointF(s * 0.62, s * 0.18));
+    p.lineTo(o + QPointF(s * 0.85, s * 0.4));
+    p.lineTo(o + QPointF(s * 0.62, s * 0.62));
+    painter.drawPath(p);
+    painter.restore();
+}
+
+void spinner(QPainter& painter, const QRectF& box, const QColor& color, int phase)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = box.center();
+    const double r = std::min(box.width(), box.height()) / 2;
+    for (int i = 0; i < 12; ++i) {
+        QColor spoke = color;
+        spoke.setAlphaF(float(0.25 + 0.75 * (((i - phase) % 12 + 12) % 12 == 0 ? 1.0 : ((i - phase + 12) % 12) / 24.0)));
+        painter.setPen(QPen(spoke, std::max(1.2, r / 5), Qt::SolidLine, Qt::RoundCap));
+        const double a = i * M_PI / 6;
+        painter.drawLine(c + QPointF(std::cos(a), std::sin(a)) * r * 0.5, c + QPointF(std::cos(a), std::sin(a)) * r);
+    }
+    painter.restore();
+}
+
+} // namespace FeedGlyphs
+
+} // namespace qelt

@@ -1,0 +1,52 @@
+#pragma once
+// Laid-out text of the feed's painted rows (no widget per message), and the few small
+// glyphs the rows paint themselves.
+
+#include <QtCore/QList>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QTextLayout>
+
+#include <memory>
+
+class QPainter;
+
+namespace qelt {
+
+// One text laid out at one width; maxLines 0 means no limit.
+class FeedTextBlock {
+public:
+    FeedTextBlock() = default;
+    FeedTextBlock(const QString& text, const QFont& font, double width, int maxLines = 0,
+                  const QList<QTextLayout::FormatRange>& formats = {});
+
+    // The widest line and the height of the lines kept.
+    QSizeF size() const { return m_size; }
+    int lineCount() const { return m_lines; }
+    bool isEmpty() const { return !m_layout || m_lines == 0; }
+    void draw(QPainter& painter, const QPointF& topLeft, const QColor& color) const;
+    // The character under a point relative to the block's top left, or -1.
+    int cursorAt(const QPointF& point) const;
+    const QTextLayout* layout() const { return m_layout.get(); }
+
+private:
+    std::shared_ptr<QTextLayout> m_layout;
+    QSizeF m_size;
+    int m_lines = 0;
+};
+
+// Measures a text on one line.
+double feedTextWidth(const QString& text, const QFont& font);
+double feedLineHeight(const QFont& font);
+
+namespace FeedGlyphs {
+void chevronDown(QPainter& painter, const QRectF& box, const QColor& color, double lineWidth);
+void videoCamera(QPainter& painter, const QRectF& box, const QColor& color);
+void forwardArrow(QPainter& painter, const QRectF& box, const QColor& color);
+// A ring of twelve spokes, the brightest at `phase` (0 up to 12).
+void spinner(QPainter& painter, const QRectF& box, const QColor& color, int phase);
+} // namespace FeedGlyphs
+
+} // namespace qelt

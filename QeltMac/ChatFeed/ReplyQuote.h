@@ -1,0 +1,44 @@
+#pragma once
+// The quoted block at the top of a bubble that answers another message: a bar, the
+// quoted sender, up to two lines of the quoted text (or the note that it was deleted).
+// The whole block is one hit area.
+
+#include "ChatFeed/FeedStyle.h"
+#include "ChatFeed/FeedText.h"
+#include "Chats/ChatMessage.h"
+
+namespace qelt {
+
+struct ReplyQuoteColors {
+    QColor bar;
+    QColor sender;     // tint at 90 %
+    QColor quote;      // tint at 75 %
+    QColor background; // tint at 8 %
+    friend bool operator==(const ReplyQuoteColors&, const ReplyQuoteColors&) = default;
+};
+
+class ReplyQuote {
+public:
+    static constexpr double barWidth = 3, spacing = 6, verticalPadding = 4, trailingPadding = 6, radius = 6;
+    static inline const QString deletedText = QStringLiteral("Сообщение удалено");
+
+    static ReplyQuoteColors colors(const KitColors& colors, bool mine);
+    static QString quotedLine(const ChatMessage& message);
+    // Whether the bubble shows a quote at all.
+    static bool shows(const ChatMessage& message);
+
+    // Laid out for the width the bubble offers; the block takes all of it.
+    ReplyQuote(const ChatMessage& message, bool mine, const FeedStyle& style, double width);
+    QSizeF size() const { return m_size; }
+    void paint(QPainter& painter, const QPointF& topLeft) const;
+    int quoteLineCount() const { return m_quote.lineCount(); }
+
+private:
+    ReplyQuoteColors m_colors;
+    FeedTextBlock m_sender;
+    FeedTextBlock m_quote;
+    double m_senderHeight = 0;
+    QSizeF m_size;
+};
+
+} // namespace qelt

@@ -1,0 +1,261 @@
+#include "ChatCompanions/ChatStatusColors.h"
+#include "ChatFeed/BubbleLayout.h"
+#include "ChatFeed/CallRecordBubble.h"
+#include "ChatFeed/DayChip.h"
+#include "ChatFeed/DeliveryTicks.h"
+#include "ChatFeed/ReactionsRow.h"
+#include "ChatFeed/ReplyQuote.h"
+#include "Chats/TickColors.h"
+#include "Values/JSONValue.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace qelt {
+
+namespace {
+
+BubbleStack::Measure sized(std::vector<QSizeF> natural, std::vector<std::optional<double>>* seen = nullptr)
+{
+    return [natural, seen](std::size_t i, std::optional<double> proposal) {
+        if (seen)
+            seen->push_back(proposal);
+        return natural[i];
+    };
+}
+
+Date at(int y, int mo, int d, int h, int mi)
+{
+    return Date::fromMilliseconds(QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc()).toMSecsSinceEpoch());
+}
+
+} // namespace
+
+TEST(BubbleStack, MeasuresChildrenAtTheCappedProposal)
+{
+    struct Case {
+        std::optional<double> proposal;
+        double measuredAt;
+    };
+    const std::vector<Case> cases{{std::nullopt, 520}, {std::numeric_limits<double>::infinity(), 520}, {300, 300},
+                                  {800, 520}};
+    for (const Case& c : cases) {
+        std::vector<std::optional<double>> seen;
+        const BubbleStack stack{4, 520};
+        stack.sizeThatFits(c.proposal, 2, sized({{10, 10}, {10, 10}}, &seen));
+        ASSERT_EQ(seen.size(), 2u);
+        for (const auto& s : seen)
+            EXPECT_EQ(s, c.measuredAt);
+    }
+}
+
+TEST(BubbleStack, SizeIsTheWidestChildAndTheHeightsWithSpacingBetween)
+{
+    const BubbleStack stack{4, 520};
+    EXPECT_EQ(stack.sizeThatFits(300, 3, sized({{40, 20}, {120, 30}, {60, 14}})), QSizeF(120, 72));
+    EXPECT_EQ(stack.sizeThatFits(300, 0, sized({})), QSizeF(0, 0));
+    // A child wider than the working width is capped.
+    EXPECT_EQ(stack.sizeThatFits(100, 1, sized({{250, 10}})), QSizeF(100, 10));
+}
+
+TEST(BubbleStack, PlacesTheLastChildFlushRightAndTheOthersFlushLeft)
+{
+    const BubbleStack stack{4, 520};
+    const auto frames = stack.place(QRectF(10, 5, 200, 100), 3, sized({{40, 20}, {250, 30}, {60, 14}}));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0], QRectF(10, 5, 40, 20));
+    // Wider than the bounds: proposed exactly the bounds' width.
+    EXPECT_EQ(frames[1], QRectF(10, 29, 200, 30));
+    EXPECT_EQ(frames[2], QRectF(150, 63, 60, 14));
+    const auto single = stack.place(QRectF(0, 0, 200, 50), 1, sized({{80, 20}}));
+    EXPECT_EQ(single[0].right(), 200);
+}
+
+TEST(BubbleShape, TheSharpCornerIsOnTheSendersSideAtTheEndOfASeries)
+{
+    struct Case {
+        bool mine, tail;
+        double br, bl;
+    };
+    const std::vector<Case> cases{{true, true, 4, 12}, {false, true, 12, 4}, {true, false, 12, 12}, {false, false, 12, 12}};
+    const QRectF r(0, 0, 100, 40);
+    for (const Case& c : cases) {
+        const BubbleShape shape{c.mine, c.tail};
+        EXPECT_EQ(shape.bottomRightRadius(), c.br);
+        EXPECT_EQ(shape.bottomLeftRadius(), c.bl);
+        const QPainterPath p = shape.path(r);
+        // Inside a corner of radius 4 centred 4 in from the corner, outside one of radius 12.
+        EXPECT_EQ(p.contains(QPointF(97, 39.5)), c.br == 4) << c.mine << c.tail;
+        EXPECT_EQ(p.contains(QPointF(3, 39.5)), c.bl == 4) << c.mine << c.tail;
+        // The top corners are always 12.
+        EXPECT_FALSE(p.contains(QPointF(3, 0.5)));
+        EXPECT_FALSE(p.contains(QPointF(97, 0.5)));
+    }
+}
+
+TEST(DeliveryTicks, EachStateHasItsMarkSizeAndColour)
+{
+    const Palette& palette = Palette::lightDefault();
+    const DeliveryTicksLook sending = DeliveryTicks::look(ChatDelivery::sending, palette);
+    EXPECT_EQ(sending.symbol, u"clock"_qs);
+    EXPECT_EQ(sending.symbolPointSize, 9);
+    EXPECT_FALSE(sending.color);
+    const DeliveryTicksLook failed = DeliveryTicks::look(ChatDelivery::failed, palette);
+    EXPECT_EQ(failed.symbol, u"exclamationmark.circle.fill"_qs);
+    EXPECT_EQ(failed.symbolPointSize, 10);
+    EXPECT_EQ(failed.color, kitColor(ChatStatusColors::failed(palette.primary)));
+    const DeliveryTicksLook sent = DeliveryTicks::look(ChatDelivery::sent, palette);
+    EXPECT_EQ(sent.ticks, 1);
+    EXPECT_EQ(sent.box, QSizeF(11, 8.5));
+    EXPECT_FALSE(sent.color);
+    const DeliveryTicksLook delivered = DeliveryTicks::look(ChatDelivery::delivered, palette);
+    EXPECT_EQ(delivered.ticks, 2);
+    EXPECT_EQ(delivered.box, QSizeF(15, 8.5));
+    EXPECT_FALSE(delivered.color);
+    // Read changes only the colour, taken against the own bubble's fill.
+    const DeliveryTicksLook read = DeliveryTicks::look(ChatDelivery::read, palette);
+    EXPECT_EQ(read.box, delivered.box);
+    EXPECT_EQ(read.ticks, 2);
+    EXPECT_EQ(read.color, kitColor(TickColors::read(palette, palette.primary)));
+    EXPECT_EQ(DeliveryTicksLook::lineWidth, 1.4);
+}
+
+TEST(ReplyQuote, QuotedLineAndColours)
+{
+    ChatMessage m;
+    m.replyToText = u"текст"_qs;
+    m.replyToDeleted = true;
+    EXPECT_EQ(ReplyQuote::quotedLine(m), u"Сообщение удалено"_qs);
+    m.replyToDeleted = false;
+    EXPECT_EQ(ReplyQuote::quotedLine(m), u"текст"_qs);
+    m.replyToText.reset();
+    EXPECT_EQ(ReplyQuote::quotedLine(m), QString());
+    EXPECT_FALSE(ReplyQuote::shows(m));
+    m.replyToId = u"x"_qs;
+    EXPECT_TRUE(ReplyQuote::shows(m));
+
+    const KitColors c = KitColors::fromPalette(Palette::lightDefault());
+    const ReplyQuoteColors mine = ReplyQuote::colors(c, true);
+    EXPECT_EQ(mine.bar, withOpacity(c.onPrimary, 0.7));
+    EXPECT_EQ(mine.quote, withOpacity(c.onPrimary, 0.75));
+    const ReplyQuoteColors other = ReplyQuote::colors(c, false);
+    EXPECT_EQ(other.bar, c.primary);
+    EXPECT_EQ(other.sender, withOpacity(c.text, 0.9));
+    EXPECT_EQ(other.background, withOpacity(c.text, 0.08));
+}
+
+TEST(ReplyQuote, AQuoteOfSeveralParagraphsShowsAtMostTwoLines)
+{
+    ChatMessage m;
+    m.replyToId = u"x"_qs;
+    m.replyToSender = u"Очень длинное имя отправителя, которое не помещается в одну строку никак"_qs;
+    m.replyToText = u"первая\nвторая\nтретья\nчетвёртая"_qs;
+    const FeedStyle style = FeedStyle::light();
+    const ReplyQuote quote(m, false, style, 160);
+    EXPECT_EQ(quote.quoteLineCount(), 2);
+    EXPECT_EQ(quote.size().width(), 160); // the block takes the whole width
+    const ReplyQuote wide(m, false, style, 2000);
+    EXPECT_LT(wide.size().height(), quote.size().height()); // the sender wraps when narrow
+}
+
+TEST(ReactionsRow, OrderCountsAndTint)
+{
+    const FeedStyle style = FeedStyle::light();
+    const ChatMessage::Reactions reactions{{u"😂"_qs, {u"a"_qs, u"b"_qs, u"me"_qs}},
+                                           {u"！"_qs, {u"a"_qs}},
+                                           {u"👍"_qs, {}}};
+    // By scalar: U+FF01 before U+1F44D before U+1F602, unlike UTF-16 order.
+    EXPECT_EQ(ReactionsRow::order(reactions), (std::vector<QString>{u"！"_qs, u"👍"_qs, u"😂"_qs}));
+    const auto chips = ReactionsRow::layout(reactions, u"me"_qs, style, 500);
+    ASSERT_EQ(chips.size(), 3u);
+    EXPECT_EQ(chips[0].count, 1);
+    EXPECT_FALSE(chips[0].mine);
+    EXPECT_EQ(chips[1].count, 0); // an empty list still has its chip
+    EXPECT_FALSE(chips[1].mine);
+    EXPECT_EQ(chips[2].count, 3);
+    EXPECT_TRUE(chips[2].mine);
+    for (const auto& chip : chips)
+        EXPECT_EQ(chip.frame.height(), 22);
+    EXPECT_EQ(chips[1].frame.left(), chips[0].frame.right() + 4);
+    // The chip with a count is wider than the emoji alone.
+    EXPECT_GT(chips[2].frame.width(), chips[0].frame.width());
+    const auto anonymous = ReactionsRow::layout(reactions, std::nullopt, style, 500);
+    for (const auto& chip : anonymous)
+        EXPECT_FALSE(chip.mine);
+    EXPECT_EQ(ReactionsRow::emojiAt(chips, chips[2].frame.center()), u"😂"_qs);
+}
+
+TEST(ReactionsRow, ManyOrHugeReactionKeysStayBounded)
+{
+    const FeedStyle style = FeedStyle::light();
+    ChatMessage::Reactions reactions;
+    for (int i = 0; i < 400; ++i)
+        reactions[QString(QChar(0x2600 + i))] = {u"a"_qs};
+    reactions[QString(5000, QChar(u'x'))] = {u"a"_qs};
+    const auto chips = ReactionsRow::layout(reactions, std::nullopt, style, 10000);
+    ASSERT_LE(chips.size(), std::size_t(ReactionsRow::maxChips + 1));
+    EXPECT_TRUE(chips.back().overflow);
+    EXPECT_EQ(chips.back().count, 400 - ReactionsRow::maxChips);
+    EXPECT_FALSE(ReactionsRow::emojiAt(chips, chips.back().frame.center()));
+    for (const auto& chip : chips)
+        EXPECT_LE(chip.emoji.size(), ReactionsRow::maxEmojiLength);
+    // A narrow column keeps every chip inside it.
+    const auto narrow = ReactionsRow::layout(reactions, std::nullopt, style, 150);
+    EXPECT_LE(ReactionsRow::size(narrow).width(), 150);
+    EXPECT_TRUE(narrow.back().overflow);
+}
+
+TEST(CallRecordBubble, WhatTheCardSaysByCase)
+{
+    struct Case {
+        const char* call;
+        bool mine;
+        CallRecordLook look;
+    };
+    const std::vector<Case> cases{
+        {nullptr, false, {false, false, u"Аудиозвонок"_qs, u"Звонок"_qs}},
+        {"[1,2]", true, {false, false, u"Аудиозвонок"_qs, u"Звонок"_qs}},
+        {R"({"status":"missed","video":false})", false, {false, true, u"Пропущенный аудиозвонок"_qs, QString()}},
+        {R"({"status":"missed","video":true})", true, {true, false, u"Видеозвонок"_qs, u"Нет ответа"_qs}},
+        {R"({"status":"ended","video":true,"durationSec":45})", false, {true, false, u"Видеозвонок"_qs, u"45 сек."_qs}},
+    };
+    for (const Case& c : cases) {
+        ChatMessage m;
+        m.type = u"call"_qs;
+        if (c.call)
+            m.call = JSONValue::fromData(QByteArray(c.call));
+        EXPECT_EQ(CallRecordBubble::look(m, c.mine), c.look) << (c.call ? c.call : "none");
+    }
+}
+
+TEST(DayChip, LabelsByDistanceFromToday)
+{
+    const QTimeZone zone = QTimeZone::utc();
+    const Date now = at(2026, 3, 10, 12, 0);
+    EXPECT_EQ(DayChip::label(at(2026, 3, 10, 0, 5), now, zone), u"Сегодня"_qs);
+    EXPECT_EQ(DayChip::label(at(2026, 3, 9, 23, 0), now, zone), u"Вчера"_qs);
+    EXPECT_EQ(DayChip::label(at(2026, 3, 7, 9, 0), now, zone), u"Три дня назад"_qs);
+    EXPECT_EQ(DayChip::label(at(2026, 3, 4, 9, 0), now, zone), u"4 марта"_qs);
+    EXPECT_EQ(DayChip::label(at(2025, 3, 4, 9, 0), now, zone), u"4 марта 2025"_qs);
+}
+
+TEST(DayChip, ColoursStandOutAndStayReadableInBothThemes)
+{
+    for (const Palette* palette : {&Palette::lightDefault(), &Palette::darkDefault()}) {
+        const ChatDayColors c = ChatDayColors::of(*palette);
+        RGBAColor surface = palette->surface;
+        surface.a = 1;
+        EXPECT_LE(c.background.luminance(),
+                  0.65 * std::min(surface.luminance(), palette->primary.luminance()) + 1e-6);
+        EXPECT_EQ(c.background.a, 1);
+        const bool secondary = c.foreground == RGBAColor{palette->textSecondary.r, palette->textSecondary.g,
+                                                         palette->textSecondary.b, 1};
+        if (secondary)
+            EXPECT_GE(c.foreground.contrastRatio(c.background), 4.5);
+        else
+            EXPECT_TRUE((c.foreground == RGBAColor{1, 1, 1, 1}) || (c.foreground == RGBAColor{0, 0, 0, 1}));
+    }
+}
+
+} // namespace qelt
