@@ -1,0 +1,530 @@
+#include "ChatFeed/MessageRow.h"
+
+#include "ChatCompanions/EmojiOnly.h"
+#include "ChatFeed/DeliveryTicks.h"
+#include "ViewKit/LinkifiedText.h"
+#include "ViewKit/UserAvatar.h"
+
+#include <QtCore/QLocale>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <array>
+
+namespace qelt {
+
+namespace MessageRowRules {
+
+MessageBubbleColors colors(const KitColors& c, bool mine, bool emojiOnly)
+{
+    MessageBubbleColors out;
+    out.fill = emojiOnly ? QColor(Qt::transparent) : (mine ? c.primary : c.surface);
+    out.ink = mine ? c.onPrimary : c.text;
+    // The system tint of the design: the platform's link blue, lighter on dark themes.
+    out.link = mine ? c.onPrimary : (c.palette.isDark() ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF));
+    out.outline = mine || emojiOnly ? QColor(Qt::transparent) : withOpacity(c.primary, 0.18);
+    return out;
+}
+
+MessageBubbleInsets insets(bool emojiOnly, bool visualMedia)
+{
+    if (emojiOnly)
+        return {4, 0, 0};
+    if (visualMedia)
+        return {4, -2, 6};
+    return {10, 0, 0};
+}
+
+bool isEmojiOnly(const ChatMessage& message)
+{
+    return message.attachments.empty() && EmojiOnly::test(message.text.value_or(QString()));
+}
+
+bool hasVisualMedia(const ChatMessage& message)
+{
+    return ChatSeries::isVisualMedia(message);
+}
+
+int senderHueIndex(const QString& senderId)
+{
+    quint64 h = 0;
+    for (const uint u : senderId.toUcs4())
+        h = (h * 31 + u) & 2147483647ULL;
+    return int(h % 10);
+}
+
+QColor senderColor(const QString& senderId, bool dark)
+{
+    static constexpr std::array<double, 10> hues{0.0, 0.08, 0.15, 0.33, 0.45, 0.55, 0.62, 0.72, 0.8, 0.9};
+    return QColor::fromHsvF(float(hues[std::size_t(senderHueIndex(senderId))]), 0.65f, dark ? 0.85f : 0.55f, 1.0f);
+}
+
+double topPadding(const ChatSeriesPosition& position)
+{
+    return position.start ? 8 : 2;
+}
+
+QString timeText(Date createdAt, const QTimeZone& zone)
+{
+    static const QLocale russian(QLocale::Russian, QLocale::Russia);
+    return russian.toString(createdAt.toUTCDateTime().toTimeZone(zone), QStringLiteral("HH:mm"));
+}
+
+namespace {
+
+// The text folded for matching, with the original UTF-16 range of every folded unit.
+struct Folded {
+    QString text;
+    std::vector<std::pair<qsizetype, qsizetype>> origin; // start, end in the original
+};
+
+Folded fold(const QString& text)
+{
+    Folded out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype start = i;
+        char32_t cp = text.at(i).unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            i += 2;
+        } else {
+            i += 1;
+        }
+        const QString piece = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_D);
+        for (const uint u : piece.toUcs4()) {
+            const auto category = QChar::category(u);
+            if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
+                || category == QChar::Mark_Enclosing)
+                continue;
+            const char32_t c = char32_t(u);
+            const QString folded = QString::fromUcs4(&c, 1).toCaseFolded();
+            for (const QChar unit : folded) {
+                out.text.append(unit);
+                out.origin.emplace_back(start, i);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QList<QPair<qsizetype, qsizetype>> searchMatches(const QString& text, const QString& query)
+{
+    QList<QPair<qsizetype, qsizetype>> out;
+    const QString q = query.trimmed();
+    if (q.size() < 2)
+        return out;
+    const QString needle = fold(q).text;
+    // A query of marks alone folds to nothing, which would match everywhere.
+    if (needle.isEmpty())
+        return out;
+    const Folded hay = fold(text);
+    qsizetype from = 0;
+    while (from < hay.text.size()) {
+        const qsizetype at = hay.text.indexOf(needle, from);
+        if (at < 0)
+            break;
+        const qsizetype end = at + std::max<qsizetype>(1, needle.size());
+        const qsizetype start = hay.origin[std::size_t(at)].first;
+        const qsizetype stop = end - 1 < hay.text.size() ? hay.origin[std::size_t(end - 1)].second : text.size();
+        out.append({start, stop - start});
+        from = end;
+    }
+    return out;
+}
+
+bool showsHoverButton(bool hover, bool selectionMode, bool reported)
+{
+    return hover && !selectionMode && !reported;
+}
+
+bool clickToggles(bool selectionMode, const QString& messageId)
+{
+    return selectionMode && !messageId.startsWith(ChatMessage::localIdPrefix);
+}
+
+std::vector<MessageMenuEntry> menuEntries(const ChatMessageMenu& menu, const ChatMessage& message, bool reported,
+                                          bool attachmentItems)
+{
+    using K = MessageMenuEntry::Kind;
+    std::vector<MessageMenuEntry> out;
+    if (reported)
+        return out;
+    if (attachmentItems && !message.attachments.empty() && message.type != QLatin1String("call")) {
+        out.push_back({K::attachments, std::nullopt});
+        out.push_back({K::divider, std::nullopt});
+    }
+    if (menu.reactions) {
+        out.push_back({K::reactions, std::nullopt});
+        out.push_back({K::divider, std::nullopt});
+    }
+    for (const ChatMessageAction& action : menu.actions) {
+        if (action.isDestructive())
+            out.push_back({K::divider, std::nullopt});
+        out.push_back({K::action, action});
+    }
+    return out;
+}
+
+} // namespace MessageRowRules
+
+using namespace MessageRowRules;
+
+namespace {
+
+constexpr double footerSpacing = 3;
+constexpr double forwardIcon = 12;
+
+QString attachmentLabel(const Attachment& a)
+{
+    if (a.name && !a.name->isEmpty())
+        return a.name->left(120);
+    if (a.kind == QLatin1String("audio"))
+        return QStringLiteral("Голосовое сообщение");
+    return QStringLiteral("Файл");
+}
+
+QSizeF visualSize(const Attachment& a, double width)
+{
+    double w = std::min(width, 240.0);
+    double h = 160;
+    if (a.width && a.height && *a.width > 0 && *a.height > 0)
+        h = std::clamp(w * double(*a.height) / double(*a.width), 60.0, 320.0);
+    return {w, h};
+}
+
+} // namespace
+
+MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width)
+    : m_width(width)
+    , m_mine(input.mine)
+    , m_tail(input.position.end)
+{
+    const ChatMessage& m = input.message;
+    m_time = input.timeText;
+    const bool avatarColumn = !input.mine && input.groupLayout;
+    const double spacerSide = minSpacer + spacing;
+    const double avatarSide_ = avatarColumn ? avatarSide + spacing : 0;
+    const double columnMax = std::max(40.0, width - spacerSide - avatarSide_);
+    const double top = topPadding(input.position) + 1;
+
+    // Column items: the bubble or the call card, the reactions, the delivery word.
+    QSizeF main;
+    if (m.type == QLatin1String("call")) {
+        m_call.emplace(m, input.mine, input.timeText, style);
+        main = m_call->size();
+    } else {
+        layoutBubble(input, style, columnMax);
+        main = m_bubble.size();
+    }
+    double columnWidth = std::min(columnMax, main.width());
+    double columnHeight = main.height();
+    if (!m.reactions.empty()) {
+        m_chips = ReactionsRow::layout(m.reactions, input.myId, style, columnMax);
+        const QSizeF chips = ReactionsRow::size(m_chips);
+        if (!chips.isEmpty()) {
+            columnWidth = std::max(columnWidth, chips.width());
+            columnHeight += columnSpacing + chips.height();
+        }
+    }
+    QSizeF wordSize;
+    if (input.showsDeliveryWord && input.mine) {
+        m_deliveryWord = word(input.delivery);
+        wordSize = QSizeF(feedTextWidth(m_deliveryWord, style.caption), feedLineHeight(style.caption));
+        columnWidth = std::max(columnWidth, wordSize.width());
+        columnHeight += columnSpacing + wordSize.height();
+    }
+    const double rowContent = std::max(columnHeight, avatarColumn ? avatarSide : 0.0);
+    const double columnX = input.mine ? width - columnWidth : avatarSide_;
+    const double columnY = top + rowContent - columnHeight;
+    m_column = QRectF(columnX, columnY, columnWidth, columnHeight);
+    const auto align = [&](double w) { return input.mine ? m_column.right() - w : m_column.left(); };
+    double y = columnY;
+    m_bubble = QRectF(align(main.width()), y, main.width(), main.height());
+    // Inner rectangles were laid out relative to the bubble's origin.
+    const QPointF shift = m_bubble.topLeft();
+    for (auto* r : {&m_senderRect, &m_forwardRect, &m_quoteRect, &m_textRect})
+        if (*r)
+            *r = r->value().translated(shift);
+    for (QRectF& r : m_attachmentRects)
+        r.translate(shift);
+    m_footerRect.translate(shift);
+    y += main.height();
+    if (!m_chips.empty()) {
+        y += columnSpacing;
+        m_chipsOrigin = QPointF(align(ReactionsRow::size(m_chips).width()), y);
+        y += ReactionsRow::height;
+    }
+    if (!m_deliveryWord.isEmpty()) {
+        y += columnSpacing;
+        m_deliveryWordRect = QRectF(align(wordSize.width()), y, wordSize.width(), wordSize.height());
+    }
+    if (avatarColumn) {
+        m_avatar = QRectF(0, top + rowContent - avatarSide, avatarSide, avatarSide);
+        if (input.position.end) {
+            UserAvatarInput a;
+            a.url = m.senderAvatar;
+            a.firstName = m.senderName;
+            a.radius = avatarSide / 2;
+            a.userID = m.senderId;
+            const AvatarLook look = UserAvatar::look(a, style.colors.palette);
+            m_avatarInitials = look.initials;
+            m_avatarDisc = look.disc;
+            m_avatarGlyph = look.glyph;
+        }
+    }
+    m_height = top + rowContent + 1;
+}
+
+void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax)
+{
+    const ChatMessage& m = input.message;
+    const QString text = m.text.value_or(QString());
+    m_emojiOnly = MessageRowRules::isEmojiOnly(m);
+    m_insets = MessageRowRules::insets(m_emojiOnly, hasVisualMedia(m));
+    m_colors = MessageRowRules::colors(style.colors, input.mine, m_emojiOnly);
+    const double proposal = std::max(1.0, columnMax - 2 * m_insets.horizontal);
+    const BubbleStack stack{bubbleSpacing, bubbleMaxWidth};
+    const double w = std::min(bubbleMaxWidth, proposal);
+
+    // The children in order; each knows its size at the working width.
+    enum class Child { sender, forward, quote, attachment, text, footer };
+    struct Item {
+        Child kind;
+        QSizeF size;
+        bool flexible = false;
+        std::size_t attachment = 0;
+    };
+    std::vector<Item> items;
+    if (!input.mine && input.groupLayout && input.position.start) {
+        m_senderColor = senderColor(m.senderId, style.isDark());
+        m_sender = FeedTextBlock(input.senderName, style.footnoteSemibold, w);
+        items.push_back({Child::sender, m_sender.size()});
+    }
+    if (m.forwardedFrom && !m.forwardedFrom->isEmpty())
+        items.push_back({Child::forward, QSizeF(forwardIcon + 4 + feedTextWidth(forwardedText, style.captionItalic),
+                                                feedLineHeight(style.captionItalic))});
+    if (ReplyQuote::shows(m)) {
+        m_quote.emplace(m, input.mine, style, w);
+        items.push_back({Child::quote, m_quote->size(), true});
+    }
+    for (std::size_t i = 0; i < m.attachments.size(); ++i) {
+        const Attachment& a = m.attachments[i];
+        const bool visual = a.kind == QLatin1String("image") || a.kind == QLatin1String("video");
+        m_attachmentLabels.push_back(attachmentLabel(a));
+        m_attachmentVisual.push_back(visual);
+        items.push_back({Child::attachment, visual ? visualSize(a, w) : QSizeF(std::min(w, 240.0), 36), false, i});
+    }
+    if (!text.isEmpty()) {
+        if (m_emojiOnly) {
+            m_text = FeedTextBlock(text, style.emojiOnly, w);
+            items.push_back({Child::text, m_text.size()});
+        } else {
+            QList<QTextLayout::FormatRange> formats;
+            for (const TextLink& link : ChatLinks::find(text)) {
+                QTextCharFormat f;
+                f.setForeground(m_colors.link);
+                f.setFontUnderline(true);
+                formats.append({int(link.location), int(link.length), f});
+                m_linkRanges.append({link.location, link.length});
+                m_linkUrls.append(link.url);
+            }
+            for (const auto& [start, length] : searchMatches(text, input.searchQuery)) {
+                QTextCharFormat f;
+                f.setBackground(QColor::fromRgbF(1, 1, 0, 0.55f));
+                formats.append({int(start), int(length), f});
+            }
+            m_text = FeedTextBlock(text, style.body, std::max(1.0, w - 2 * m_insets.inner), 0, formats);
+            items.push_back({Child::text, m_text.size() + QSizeF(2 * m_insets.inner, 0)});
+        }
+    }
+    // Footer: edited mark, time, ticks.
+    m_edited = m.editedAt.has_value();
+    double footerWidth = feedTextWidth(m_time, style.caption2);
+    double footerHeight = feedLineHeight(style.caption2);
+    if (m_edited)
+        footerWidth += feedTextWidth(editedText, style.caption2Italic) + footerSpacing;
+    if (input.mine) {
+        m_ticks = input.delivery;
+        const QSizeF ticks = DeliveryTicks::size(input.delivery);
+        footerWidth += footerSpacing + ticks.width();
+        footerHeight = std::max(footerHeight, ticks.height());
+    }
+    items.push_back({Child::footer, QSizeF(footerWidth + 2 * m_insets.inner, footerHeight)});
+
+    const auto measure = [&](std::size_t i, std::optional<double> proposed) {
+        const Item& it = items[i];
+        if (it.flexible && proposed)
+            return QSizeF(*proposed, it.size.height());
+        return it.size;
+    };
+    const QSizeF content = stack.sizeThatFits(proposal, items.size(), measure);
+    const double padX = m_insets.horizontal;
+    const double padTop = MessageBubbleInsets::vertical + m_insets.topCorrection;
+    const QRectF bounds(padX, padTop, content.width(), content.height());
+    const std::vector<QRectF> frames = stack.place(bounds, items.size(), measure);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const QRectF f = frames[i];
+        switch (items[i].kind) {
+        case Child::sender: m_senderRect = f; break;
+        case Child::forward: m_forwardRect = f; break;
+        case Child::quote: m_quoteRect = f; break;
+        case Child::attachment: m_attachmentRects.push_back(f); break;
+        case Child::text: m_textRect = f.adjusted(m_insets.inner, 0, -m_insets.inner, 0); break;
+        case Child::footer: m_footerRect = f.adjusted(m_insets.inner, 0, -m_insets.inner, 0); break;
+        }
+    }
+    m_bubble = QRectF(0, 0, content.width() + 2 * padX, padTop + content.height() + MessageBubbleInsets::vertical);
+}
+
+std::optional<QRectF> MessageRowLayout::reactionsRect() const
+{
+    if (m_chips.empty())
+        return std::nullopt;
+    return QRectF(m_chipsOrigin, ReactionsRow::size(m_chips));
+}
+
+QRectF MessageRowLayout::hoverButtonRect() const
+{
+    const double x = m_mine ? m_column.left() - hoverOffsetX : m_column.right() - hoverButtonSide + hoverOffsetX;
+    return QRectF(x, m_column.top() + hoverOffsetY, hoverButtonSide, hoverButtonSide);
+}
+
+QRectF MessageRowLayout::highlightRect() const
+{
+    return QRectF(-highlightOverhang, 0, m_width + 2 * highlightOverhang, m_height);
+}
+
+std::optional<QString> MessageRowLayout::reactionAt(const QPointF& point) const
+{
+    return ReactionsRow::emojiAt(m_chips, point - m_chipsOrigin);
+}
+
+std::optional<QUrl> MessageRowLayout::linkAt(const QPointF& point) const
+{
+    if (!m_textRect || m_emojiOnly || !m_textRect->contains(point))
+        return std::nullopt;
+    const int cursor = m_text.cursorAt(point - m_textRect->topLeft());
+    if (cursor < 0)
+        return std::nullopt;
+    for (qsizetype i = 0; i < m_linkRanges.size(); ++i) {
+        const auto [start, length] = m_linkRanges[i];
+        if (cursor >= start && cursor < start + length) {
+            QUrl url = QUrl::fromUserInput(m_linkUrls[i]);
+            // Only web addresses leave the feed.
+            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+                return url;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void MessageRowLayout::paint(QPainter& painter, const QPointF& origin, const MessageRowState& state,
+                             const FeedStyle& style) const
+{
+    const KitColors& c = style.colors;
+    painter.save();
+    painter.translate(origin);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (state.highlighted || state.selected) {
+        QPainterPath h;
+        h.addRoundedRect(highlightRect(), 6, 6);
+        painter.fillPath(h, withOpacity(c.primary, 0.18));
+    }
+    if (m_avatar && !m_avatarInitials.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_avatarDisc);
+        painter.drawEllipse(*m_avatar);
+        QFont f = style.caption;
+        f.setWeight(QFont::DemiBold);
+        painter.setFont(f);
+        painter.setPen(m_avatarGlyph);
+        painter.drawText(*m_avatar, Qt::AlignCenter, m_avatarInitials);
+    }
+    if (m_call) {
+        m_call->paint(painter, m_bubble.topLeft(), style);
+    } else {
+        const QPainterPath shape = BubbleShape{m_mine, m_tail}.path(m_bubble);
+        if (m_colors.fill.alpha() > 0)
+            painter.fillPath(shape, m_colors.fill);
+        if (m_colors.outline.alpha() > 0) {
+            QPen pen(m_colors.outline, 0.5);
+            pen.setMiterLimit(10);
+            painter.strokePath(shape, pen);
+        }
+        if (m_senderRect && !m_sender.isEmpty())
+            m_sender.draw(painter, m_senderRect->topLeft(), m_senderColor);
+        if (m_forwardRect) {
+            const QColor ink = withOpacity(m_colors.ink, 0.7);
+            const QRectF icon(m_forwardRect->left(), m_forwardRect->center().y() - forwardIcon / 2, forwardIcon,
+                              forwardIcon);
+            FeedGlyphs::forwardArrow(painter, icon, ink);
+            painter.setPen(ink);
+            painter.setFont(style.captionItalic);
+            painter.drawText(m_forwardRect->adjusted(forwardIcon + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             forwardedText);
+        }
+        if (m_quote && m_quoteRect)
+            m_quote->paint(painter, m_quoteRect->topLeft());
+        for (std::size_t i = 0; i < m_attachmentRects.size(); ++i) {
+            const QRectF r = m_attachmentRects[i];
+            QPainterPath box;
+            box.addRoundedRect(r, 8, 8);
+            painter.fillPath(box, withOpacity(m_colors.ink, m_attachmentVisual[i] ? 0.12 : 0.08));
+            painter.setPen(withOpacity(m_colors.ink, 0.8));
+            painter.setFont(style.footnote);
+            painter.drawText(r.adjusted(10, 0, -10, 0),
+                             Qt::AlignVCenter | (m_attachmentVisual[i] ? Qt::AlignHCenter : Qt::AlignLeft),
+                             painter.fontMetrics().elidedText(m_attachmentLabels[i], Qt::ElideMiddle, int(r.width() - 20)));
+        }
+        if (m_textRect)
+            m_text.draw(painter, m_textRect->topLeft(), m_colors.ink);
+        // Footer, right to left: ticks, time, edited mark.
+        const QColor footerInk = withOpacity(m_colors.ink, 0.65);
+        double x = m_footerRect.right();
+        const double midY = m_footerRect.center().y();
+        if (m_ticks) {
+            const DeliveryTicksLook look = DeliveryTicks::look(*m_ticks, c.palette);
+            x -= look.box.width();
+            DeliveryTicks::paint(painter, look, QRectF(x, midY - look.box.height() / 2, look.box.width(), look.box.height()),
+                                 footerInk);
+            x -= footerSpacing;
+        }
+        painter.setPen(footerInk);
+        painter.setFont(style.caption2);
+        const double tw = feedTextWidth(m_time, style.caption2);
+        x -= tw;
+        painter.drawText(QRectF(x, m_footerRect.top(), tw + 1, m_footerRect.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         m_time);
+        if (m_edited) {
+            painter.setFont(style.caption2Italic);
+            const double ew = feedTextWidth(editedText, style.caption2Italic);
+            x -= footerSpacing + ew;
+            painter.drawText(QRectF(x, m_footerRect.top(), ew + 1, m_footerRect.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, editedText);
+        }
+    }
+    if (!m_chips.empty())
+        ReactionsRow::paint(painter, m_chips, m_chipsOrigin, style);
+    if (m_deliveryWordRect) {
+        painter.setPen(c.textSecondary);
+        painter.setFont(style.caption);
+        painter.drawText(*m_deliveryWordRect, Qt::AlignLeft | Qt::AlignVCenter, m_deliveryWord);
+    }
+    if (state.hoverButton) {
+        const QRectF b = hoverButtonRect();
+        painter.setBrush(c.surface);
+        QPen ring(c.divider, 1);
+        ring.setMiterLimit(10);
+        painter.setPen(ring);
+        painter.drawEllipse(b.adjusted(0.5, 0.5, -0.5, -0.5));
+        FeedGlyphs::chevronDown(painter, b.adjusted(6, 6, -6, -6), c.text, 1.8);
+    }
+    painter.restore();
+}
+
+} // namespace qelt

@@ -1,0 +1,161 @@
+#pragma once
+// One message of the feed, painted: the avatar column, the bubble (or the call card),
+// the reactions and the delivery word. The rules that pick colours, insets and texts are
+// free functions so they can be checked without painting; the layout is made once per
+// message, width and content and kept by the feed while the row is near the screen.
+
+#include "ChatCompanions/ChatSeries.h"
+#include "ChatFeed/BubbleLayout.h"
+#include "ChatFeed/CallRecordBubble.h"
+#include "ChatFeed/FeedStyle.h"
+#include "ChatFeed/FeedText.h"
+#include "ChatFeed/ReactionsRow.h"
+#include "ChatFeed/ReplyQuote.h"
+#include "ChatRoom/ChatMessageMenu.h"
+#include "Chats/ChatDelivery.h"
+#include "Chats/ChatMessage.h"
+
+#include <QtCore/QTimeZone>
+#include <QtCore/QUrl>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+struct MessageBubbleColors {
+    QColor fill, ink, link, outline;
+    friend bool operator==(const MessageBubbleColors&, const MessageBubbleColors&) = default;
+};
+
+struct MessageBubbleInsets {
+    double horizontal = 10;
+    double topCorrection = 0;
+    double inner = 0;
+    static constexpr double vertical = 6;
+    friend bool operator==(const MessageBubbleInsets&, const MessageBubbleInsets&) = default;
+};
+
+// One entry of a message's menu, in order.
+struct MessageMenuEntry {
+    enum class Kind { attachments, divider, reactions, action };
+    Kind kind = Kind::action;
+    std::optional<ChatMessageAction> action;
+    friend bool operator==(const MessageMenuEntry&, const MessageMenuEntry&) = default;
+};
+
+namespace MessageRowRules {
+inline constexpr double avatarSide = 28, spacing = 6, minSpacer = 60, columnSpacing = 2, bubbleSpacing = 4,
+                        bubbleMaxWidth = 520, highlightOverhang = 8, hoverButtonSide = 22, hoverOffsetX = 30,
+                        hoverOffsetY = 2;
+inline const QString forwardedText = QStringLiteral("Пересланное");
+inline const QString editedText = QStringLiteral("изменено");
+inline const QString reactionMenuTitle = QStringLiteral("Реакция");
+inline const QString hoverButtonToolTip = QStringLiteral("Меню сообщения");
+
+MessageBubbleColors colors(const KitColors& colors, bool mine, bool emojiOnly);
+MessageBubbleInsets insets(bool emojiOnly, bool visualMedia);
+bool isEmojiOnly(const ChatMessage& message);
+// Follows the chat data's rule: every attachment a picture or a video, at least one.
+bool hasVisualMedia(const ChatMessage& message);
+int senderHueIndex(const QString& senderId);
+QColor senderColor(const QString& senderId, bool dark);
+double topPadding(const ChatSeriesPosition& position);
+// In the one zone the feed shows its days in, so that a bubble's time and its day chip agree.
+QString timeText(Date createdAt, const QTimeZone& zone);
+// Non-overlapping, case- and diacritic-insensitive matches, left to right, as UTF-16
+// ranges of the text; none for a query under two characters.
+QList<QPair<qsizetype, qsizetype>> searchMatches(const QString& text, const QString& query);
+bool showsHoverButton(bool hover, bool selectionMode, bool reported);
+bool clickToggles(bool selectionMode, const QString& messageId);
+std::vector<MessageMenuEntry> menuEntries(const ChatMessageMenu& menu, const ChatMessage& message, bool reported,
+                                          bool attachmentItems);
+} // namespace MessageRowRules
+
+struct MessageRowInput {
+    ChatMessage message;
+    ChatSeriesPosition position;
+    bool mine = false;
+    bool groupLayout = false;
+    bool showsDeliveryWord = false;
+    ChatDelivery delivery = ChatDelivery::sent;
+    QString senderName;
+    QString timeText;
+    QString searchQuery;
+    std::optional<QString> myId;
+};
+
+struct MessageRowState {
+    bool highlighted = false;
+    bool selected = false;
+    bool hoverButton = false;
+};
+
+class MessageRowLayout {
+public:
+    MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width);
+
+    double height() const { return m_height; }
+    double width() const { return m_width; }
+    // Rectangles relative to the row's top left; the row spans the feed's padded width.
+    QRectF bubbleRect() const { return m_bubble; } // the call card for a call record
+    QRectF columnRect() const { return m_column; }
+    std::optional<QRectF> avatarRect() const { return m_avatar; }
+    std::optional<QRectF> quoteRect() const { return m_quoteRect; }
+    std::optional<QRectF> reactionsRect() const;
+    std::optional<QRectF> deliveryWordRect() const { return m_deliveryWordRect; }
+    QRectF hoverButtonRect() const;
+    QRectF highlightRect() const;
+    bool isCallRecord() const { return m_call.has_value(); }
+    bool isEmojiOnly() const { return m_emojiOnly; }
+    const MessageBubbleInsets& insets() const { return m_insets; }
+    const MessageBubbleColors& colors() const { return m_colors; }
+    const std::vector<ReactionChip>& reactionChips() const { return m_chips; }
+    std::optional<QRectF> textRect() const { return m_textRect; }
+    std::optional<QRectF> senderRect() const { return m_senderRect; }
+    QRectF footerRect() const { return m_footerRect; }
+    const QString& timeText() const { return m_time; }
+    int textLineCount() const { return m_text.lineCount(); }
+    const std::vector<QRectF>& attachmentRects() const { return m_attachmentRects; }
+
+    std::optional<QString> reactionAt(const QPointF& point) const;
+    std::optional<QUrl> linkAt(const QPointF& point) const;
+
+    void paint(QPainter& painter, const QPointF& origin, const MessageRowState& state, const FeedStyle& style) const;
+
+private:
+    void layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax);
+
+    double m_width = 0;
+    double m_height = 0;
+    bool m_mine = false;
+    bool m_emojiOnly = false;
+    bool m_tail = false;
+    MessageBubbleInsets m_insets;
+    MessageBubbleColors m_colors;
+    QColor m_senderColor;
+    QRectF m_bubble, m_column;
+    std::optional<QRectF> m_avatar;
+    QString m_avatarInitials;
+    QColor m_avatarDisc, m_avatarGlyph;
+    std::optional<CallRecordBubble> m_call;
+    FeedTextBlock m_sender, m_text;
+    std::optional<QRectF> m_senderRect, m_forwardRect, m_quoteRect, m_textRect;
+    std::optional<ReplyQuote> m_quote;
+    QList<QPair<qsizetype, qsizetype>> m_linkRanges;
+    QStringList m_linkUrls;
+    std::vector<QRectF> m_attachmentRects;
+    std::vector<QString> m_attachmentLabels;
+    std::vector<bool> m_attachmentVisual;
+    QRectF m_footerRect;
+    bool m_edited = false;
+    QString m_time;
+    std::optional<ChatDelivery> m_ticks;
+    std::vector<ReactionChip> m_chips;
+    QPointF m_chipsOrigin;
+    std::optional<QRectF> m_deliveryWordRect;
+    QString m_deliveryWord;
+};
+
+} // namespace qelt

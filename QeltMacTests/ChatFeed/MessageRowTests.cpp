@@ -1,0 +1,239 @@
+#include "ChatFeed/MessageRow.h"
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+namespace {
+
+ChatMessage make(const QString& id, const QString& sender, std::optional<QString> text)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = u"c"_qs;
+    m.senderId = sender;
+    m.senderName = u"Анна"_qs;
+    m.text = std::move(text);
+    m.createdAt = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(9, 5), QTimeZone::utc()).toMSecsSinceEpoch());
+    return m;
+}
+
+MessageRowInput input(ChatMessage m, bool mine, bool group = false, ChatSeriesPosition pos = ChatSeriesPosition::single)
+{
+    MessageRowInput in;
+    in.message = std::move(m);
+    in.mine = mine;
+    in.groupLayout = group;
+    in.position = pos;
+    in.timeText = u"09:05"_qs;
+    in.myId = u"me"_qs;
+    return in;
+}
+
+Attachment attachment(const QString& kind)
+{
+    Attachment a;
+    a.kind = kind;
+    a.url = u"https://example.org/f"_qs;
+    a.name = u"отчёт.pdf"_qs;
+    return a;
+}
+
+QStringList marked(const QString& text, const QString& query)
+{
+    QStringList out;
+    for (const auto& [start, length] : MessageRowRules::searchMatches(text, query))
+        out.append(text.mid(start, length));
+    return out;
+}
+
+} // namespace
+
+TEST(MessageRowRules, ColoursByOwnershipAndEmojiOnly)
+{
+    const KitColors c = KitColors::fromPalette(Palette::lightDefault());
+    const MessageBubbleColors mine = MessageRowRules::colors(c, true, false);
+    EXPECT_EQ(mine.fill, c.primary);
+    EXPECT_EQ(mine.ink, c.onPrimary);
+    EXPECT_EQ(mine.outline.alpha(), 0);
+    const MessageBubbleColors other = MessageRowRules::colors(c, false, false);
+    EXPECT_EQ(other.fill, c.surface);
+    EXPECT_EQ(other.ink, c.text);
+    EXPECT_EQ(other.outline, withOpacity(c.primary, 0.18));
+    const MessageBubbleColors emoji = MessageRowRules::colors(c, false, true);
+    EXPECT_EQ(emoji.fill.alpha(), 0);
+    EXPECT_EQ(emoji.outline.alpha(), 0);
+}
+
+TEST(MessageRowRules, InsetsEmojiHueAndPadding)
+{
+    EXPECT_EQ(MessageRowRules::insets(true, false), (MessageBubbleInsets{4, 0, 0}));
+    EXPECT_EQ(MessageRowRules::insets(false, true), (MessageBubbleInsets{4, -2, 6}));
+    EXPECT_EQ(MessageRowRules::insets(false, false), (MessageBubbleInsets{10, 0, 0}));
+    EXPECT_TRUE(MessageRowRules::isEmojiOnly(make(u"1"_qs, u"a"_qs, u"😂😂"_qs)));
+    EXPECT_FALSE(MessageRowRules::isEmojiOnly(make(u"1"_qs, u"a"_qs, u"😂 ok"_qs)));
+    ChatMessage withFile = make(u"1"_qs, u"a"_qs, u"😂"_qs);
+    withFile.attachments.push_back(attachment(u"file"_qs));
+    EXPECT_FALSE(MessageRowRules::isEmojiOnly(withFile));
+    EXPECT_EQ(MessageRowRules::senderHueIndex(u"abc"_qs), 4);
+    const QColor hue = MessageRowRules::senderColor(u"abc"_qs, false);
+    EXPECT_NEAR(hue.hsvHueF(), 0.45, 0.01);
+    EXPECT_NEAR(hue.valueF(), 0.55, 0.01);
+    EXPECT_NEAR(MessageRowRules::senderColor(u"abc"_qs, true).valueF(), 0.85, 0.01);
+    EXPECT_EQ(MessageRowRules::topPadding({true, false}), 8);
+    EXPECT_EQ(MessageRowRules::topPadding({false, true}), 2);
+}
+
+TEST(MessageRowRules, TimeIsOnTheTwentyFourHourClockInTheGivenZone)
+{
+    const Date morning = make(u"1"_qs, u"a"_qs, {}).createdAt;
+    EXPECT_EQ(MessageRowRules::timeText(morning, QTimeZone::utc()), u"09:05"_qs);
+    EXPECT_EQ(MessageRowRules::timeText(morning, QTimeZone(QByteArrayLiteral("Asia/Tokyo"))), u"18:05"_qs);
+}
+
+TEST(MessageRowRules, SearchMarksEveryNonOverlappingMatch)
+{
+    struct Case {
+        QString text, query;
+        QStringList marks;
+    };
+    const std::vector<Case> cases{
+        {u"Привет мир"_qs, u"п"_qs, {}},
+        {u"Привет, ПРИвет"_qs, u"  пр \n"_qs, {u"Пр"_qs, u"ПР"_qs}},
+        {u"ёлка и елка"_qs, u"ел"_qs, {u"ёл"_qs, u"ел"_qs}},
+        {u"елка"_qs, u"ёл"_qs, {u"ел"_qs}},
+        {u"аааа"_qs, u"аа"_qs, {u"аа"_qs, u"аа"_qs}},
+        {u"ааа"_qs, u"аа"_qs, {u"аа"_qs}},
+        {u"😂 café"_qs, u"cafe"_qs, {u"café"_qs}},
+        {u"нет совпадений"_qs, u"xyz"_qs, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(marked(c.text, c.query), c.marks) << c.text.toStdString() << " / " << c.query.toStdString();
+}
+
+TEST(MessageRowRules, AQueryOfMarksAloneMarksNothing)
+{
+    // Two combining accents pass the length test but fold to nothing.
+    EXPECT_TRUE(MessageRowRules::searchMatches(u"текст"_qs, u"\u0301\u0301"_qs).isEmpty());
+}
+
+TEST(MessageRowRules, HoverClickAndMenu)
+{
+    EXPECT_TRUE(MessageRowRules::showsHoverButton(true, false, false));
+    EXPECT_FALSE(MessageRowRules::showsHoverButton(true, true, false));
+    EXPECT_FALSE(MessageRowRules::showsHoverButton(true, false, true));
+    EXPECT_FALSE(MessageRowRules::showsHoverButton(false, false, false));
+    EXPECT_TRUE(MessageRowRules::clickToggles(true, u"m1"_qs));
+    EXPECT_FALSE(MessageRowRules::clickToggles(true, u"local_1"_qs));
+    EXPECT_FALSE(MessageRowRules::clickToggles(false, u"m1"_qs));
+
+    using K = MessageMenuEntry::Kind;
+    ChatMessage m = make(u"m1"_qs, u"a"_qs, u"x"_qs);
+    m.attachments.push_back(attachment(u"file"_qs));
+    const ChatMessageMenu menu{true,
+                               {ChatMessageAction::of(ChatMessageAction::Kind::reply),
+                                ChatMessageAction::of(ChatMessageAction::Kind::remove),
+                                ChatMessageAction::of(ChatMessageAction::Kind::copy)}};
+    ASSERT_TRUE(ChatMessageAction::of(ChatMessageAction::Kind::remove).isDestructive());
+    const auto entries = MessageRowRules::menuEntries(menu, m, false, true);
+    std::vector<K> kinds;
+    for (const auto& e : entries)
+        kinds.push_back(e.kind);
+    EXPECT_EQ(kinds, (std::vector<K>{K::attachments, K::divider, K::reactions, K::divider, K::action, K::divider,
+                                     K::action, K::action}));
+    EXPECT_EQ(entries[6].action, ChatMessageAction::of(ChatMessageAction::Kind::remove));
+    EXPECT_TRUE(MessageRowRules::menuEntries(menu, m, true, true).empty());
+    m.type = u"call"_qs;
+    EXPECT_EQ(MessageRowRules::menuEntries(menu, m, false, true).front().kind, K::reactions);
+}
+
+TEST(MessageRowLayout, OwnAndOthersSitOnTheirSides)
+{
+    const FeedStyle style = FeedStyle::light();
+    const MessageRowLayout own(input(make(u"1"_qs, u"me"_qs, u"Привет"_qs), true), style, 600);
+    EXPECT_EQ(own.bubbleRect().right(), 600);
+    EXPECT_GE(own.bubbleRect().left(), 66);
+    EXPECT_FALSE(own.avatarRect());
+    const MessageRowLayout other(input(make(u"2"_qs, u"a"_qs, u"Привет"_qs), false), style, 600);
+    EXPECT_EQ(other.bubbleRect().left(), 0);
+    EXPECT_FALSE(other.avatarRect()); // direct chat: no avatar column
+    // A long text never comes closer than the spacer to the far edge.
+    const MessageRowLayout longText(input(make(u"3"_qs, u"a"_qs, QString(600, u'ж')), false), style, 600);
+    EXPECT_LE(longText.bubbleRect().right(), 600 - 66);
+    EXPECT_GT(longText.textLineCount(), 1);
+}
+
+TEST(MessageRowLayout, GroupSeriesShowsTheNameFirstAndTheAvatarLast)
+{
+    const FeedStyle style = FeedStyle::light();
+    const ChatMessage m = make(u"1"_qs, u"a"_qs, u"Привет"_qs);
+    const MessageRowLayout first(input(m, false, true, {true, false}), style, 600);
+    const MessageRowLayout middle(input(m, false, true, {false, false}), style, 600);
+    const MessageRowLayout last(input(m, false, true, {false, true}), style, 600);
+    EXPECT_TRUE(first.senderRect());
+    EXPECT_FALSE(middle.senderRect());
+    EXPECT_FALSE(last.senderRect());
+    ASSERT_TRUE(middle.avatarRect());
+    EXPECT_EQ(middle.avatarRect()->size(), QSizeF(28, 28));
+    EXPECT_EQ(middle.bubbleRect().left(), 34);
+    EXPECT_EQ(first.bubbleRect().top(), 9); // 8 above a series start, 1 of row padding
+    EXPECT_EQ(middle.bubbleRect().top(), 3);
+    // The avatar sits beside the bottom of the last bubble.
+    EXPECT_EQ(last.avatarRect()->bottom(), last.bubbleRect().bottom());
+}
+
+TEST(MessageRowLayout, MediaReachesFourPointsFromTheSidesAndTextTen)
+{
+    const FeedStyle style = FeedStyle::light();
+    ChatMessage photo = make(u"1"_qs, u"a"_qs, u"Подпись"_qs);
+    photo.attachments.push_back(attachment(u"image"_qs));
+    const MessageRowLayout row(input(photo, false), style, 600);
+    ASSERT_EQ(row.attachmentRects().size(), 1u);
+    EXPECT_EQ(row.attachmentRects()[0].left() - row.bubbleRect().left(), 4);
+    EXPECT_EQ(row.attachmentRects()[0].top() - row.bubbleRect().top(), 4);
+    ASSERT_TRUE(row.textRect());
+    EXPECT_EQ(row.textRect()->left() - row.bubbleRect().left(), 10);
+    ChatMessage doc = make(u"2"_qs, u"a"_qs, {});
+    doc.attachments.push_back(attachment(u"file"_qs));
+    EXPECT_EQ(MessageRowLayout(input(doc, false), style, 600).insets(), (MessageBubbleInsets{10, 0, 0}));
+    // A photo beside a file is not visual media: one rule with the chat data's.
+    photo.attachments.push_back(attachment(u"file"_qs));
+    EXPECT_EQ(MessageRowLayout(input(photo, false), style, 600).insets().horizontal, 10);
+}
+
+TEST(MessageRowLayout, FooterDeliveryWordAndEmojiOnly)
+{
+    const FeedStyle style = FeedStyle::light();
+    MessageRowInput own = input(make(u"1"_qs, u"me"_qs, u"Hi"_qs), true);
+    own.showsDeliveryWord = true;
+    own.delivery = ChatDelivery::failed;
+    const MessageRowLayout withWord(own, style, 600);
+    ASSERT_TRUE(withWord.deliveryWordRect());
+    EXPECT_EQ(withWord.deliveryWordRect()->right(), 600);
+    // The footer is flush with the bubble's trailing inner edge.
+    EXPECT_EQ(withWord.footerRect().right(), withWord.bubbleRect().right() - 10);
+    MessageRowInput other = input(make(u"2"_qs, u"a"_qs, u"Hi"_qs), false);
+    other.showsDeliveryWord = true;
+    EXPECT_FALSE(MessageRowLayout(other, style, 600).deliveryWordRect());
+    const MessageRowLayout emoji(input(make(u"3"_qs, u"a"_qs, u"😂😂"_qs), false), style, 600);
+    EXPECT_TRUE(emoji.isEmojiOnly());
+    EXPECT_EQ(emoji.colors().fill.alpha(), 0);
+    EXPECT_EQ(emoji.insets().horizontal, 4);
+}
+
+TEST(MessageRowLayout, CallRecordsCarryReactionsButNoBubble)
+{
+    const FeedStyle style = FeedStyle::light();
+    ChatMessage call = make(u"1"_qs, u"me"_qs, {});
+    call.type = u"call"_qs;
+    call.reactions = {{u"👍"_qs, {u"a"_qs}}};
+    MessageRowInput in = input(call, true);
+    in.showsDeliveryWord = true;
+    const MessageRowLayout row(in, style, 600);
+    EXPECT_TRUE(row.isCallRecord());
+    EXPECT_TRUE(row.reactionsRect());
+    EXPECT_TRUE(row.deliveryWordRect());
+    EXPECT_EQ(row.reactionAt(row.reactionsRect()->center()), u"👍"_qs);
+}
+
+} // namespace qelt
