@@ -1,0 +1,1060 @@
+#include "ChatFeed/ChatFeedView.h"
+
+#include "ChatCompanions/ChatCallRecord.h"
+#include "ChatCompanions/ChatTexts.h"
+#include "ChatFeed/ChatOpeningAnchor.h"
+#include "ChatFeed/DayChip.h"
+#include "ChatRoom/ChatRoomModel.h"
+
+#include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+// --- viewport maths ---
+
+ChatFeedViewport ChatFeedViewport::of(double scrollY, double contentHeight, bool hasMoreOlder)
+{
+    ChatFeedViewport v;
+    v.bottom = contentHeight - scrollY;
+    if (hasMoreOlder)
+        v.top = -scrollY + olderTriggerMargin;
+    return v;
+}
+
+bool ChatFeedViewport::nearBottom(double bottom, double viewportHeight)
+{
+    return bottom >= 0 && bottom <= viewportHeight + bottomSlack;
+}
+
+bool ChatFeedViewport::wantsOlder(const ChatFeedViewport& viewport, double viewportHeight)
+{
+    return viewport.top && *viewport.top > 0 && viewportHeight >= *viewport.top;
+}
+
+bool ChatFeedViewport::isVisible(double minY, double maxY, double viewportHeight)
+{
+    return maxY > 0 && minY < viewportHeight;
+}
+
+namespace {
+
+// The round "Вниз" button at the bottom trailing corner.
+class JumpButton : public QAbstractButton {
+public:
+    explicit JumpButton(const FeedStyle* style, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_style(style)
+    {
+        setFixedSize(36 + 8, 36 + 8);
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(ChatFeedView::jumpToolTip);
+        setAccessibleName(ChatFeedView::jumpToolTip);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors& c = m_style->colors;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(4, 2, 36, 36);
+        // A small painted shadow: black at 0.12, 4 points soft, 2 points down.
+        for (int i = 4; i >= 1; --i) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, int(255 * 0.12 / 4)));
+            p.drawEllipse(circle.translated(0, 2).adjusted(-i * 0.5, -i * 0.5, i * 0.5, i * 0.5));
+        }
+        p.setBrush(c.surface);
+        p.setPen(QPen(c.divider, 1));
+        p.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
+        FeedGlyphs::chevronDown(p, circle.adjusted(11, 11, -11, -11), c.text, 2.2);
+    }
+
+private:
+    const FeedStyle* m_style;
+};
+
+} // namespace
+
+// --- construction ---
+
+ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , m_room(room)
+    , m_setup(std::move(setup))
+    , m_style(FeedStyle::from(ViewTheme::current()))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::ClickFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    verticalScrollBar()->setSingleStep(40);
+    setAccessibleName(QStringLiteral("Сообщения"));
+
+    const QFontMetricsF metrics(m_style.body);
+    m_charWidth = std::max(1.0, metrics.averageCharWidth());
+    m_lineHeight = feedLineHeight(m_style.body);
+
+    m_anchor = new ChatOpeningAnchor(this);
+    m_anchor->setEnabled(!m_setup.openedAtMessage);
+    m_jump = new JumpButton(&m_style, viewport());
+    m_jump->hide();
+    connect(m_jump, &QAbstractButton::clicked, this, [this] { scrollToBottom(true); });
+
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setDuration(300);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { verticalScrollBar()->setValue(int(std::lround(v.toDouble()))); });
+    m_spinnerTimer = new QTimer(this);
+    m_spinnerTimer->setInterval(80);
+    connect(m_spinnerTimer, &QTimer::timeout, this, [this] {
+        m_spinnerPhase = (m_spinnerPhase + 1) % 12;
+        viewport()->update(0, 0, viewport()->width(), int(olderRowHeight) + 4);
+    });
+
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        m_style = FeedStyle::from(ViewTheme::current());
+        m_layouts.clear();
+        m_heights.clear();
+        rebuild();
+    });
+
+    if (m_room) {
+        connect(m_room, &ChatRoomPort::messagesChanged, this, &ChatFeedView::rebuild);
+        connect(m_room, &ChatRoomPort::hasMoreOlderChanged, this, &ChatFeedView::rebuild);
+        connect(m_room, &ChatRoomPort::typersChanged, this, &ChatFeedView::rebuild);
+        connect(m_room, &ChatRoomPort::highlightChanged, viewport(), qOverload<>(&QWidget::update));
+        connect(m_room, &ChatRoomPort::selectedChanged, viewport(), qOverload<>(&QWidget::update));
+        connect(m_room, &ChatRoomPort::loadingLatestChanged, this, [this] {
+            viewport()->update();
+            report();
+        });
+        connect(m_room, &ChatRoomPort::loadingOlderChanged, this, [this] {
+            updateSpinner();
+            if (m_loadingOlder && m_room && !m_room->loadingOlder())
+                QTimer::singleShot(0, this, [this] { finishOlderLoad(); });
+        });
+        connect(m_room, &ChatRoomPort::scrollRequested, this, &ChatFeedView::handleIntent);
+    }
+    rebuild();
+    // On appearance: one scroll to the end, without animation.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_navigated)
+            scrollToBottom(false);
+    });
+}
+
+ChatFeedView::~ChatFeedView()
+{
+    detach();
+}
+
+void ChatFeedView::detach()
+{
+    if (m_detached)
+        return;
+    m_detached = true;
+    m_spinnerTimer->stop();
+    if (m_room) {
+        disconnect(m_room, nullptr, this, nullptr);
+        disconnect(m_room, nullptr, viewport(), nullptr);
+        m_room->updateReadViewport({}, false);
+    }
+    m_visibleRows.clear();
+    m_lastReport.reset();
+}
+
+void ChatFeedView::setSearchQuery(const QString& query)
+{
+    if (query == m_searchQuery)
+        return;
+    m_searchQuery = query;
+    relayout();
+}
+
+void ChatFeedView::setWindowVisibleOverride(std::optional<bool> visible)
+{
+    m_visibleOverride = visible;
+    refreshWindowVisible();
+}
+
+// --- the list of items ---
+
+void ChatFeedView::rebuild()
+{
+    if (!m_room || m_detached)
+        return;
+    const std::vector<ChatMessage>& messages = m_room->messages();
+    m_index.clear();
+    m_index.reserve(qsizetype(messages.size()));
+    for (qsizetype i = 0; i < qsizetype(messages.size()); ++i)
+        if (!m_index.contains(messages[std::size_t(i)].id))
+            m_index.insert(messages[std::size_t(i)].id, i);
+    m_positions = ChatSeries::positions(messages, m_setup.zone);
+    m_sections = ChatDays::sections(messages, m_setup.zone);
+    m_lastMineId.reset();
+    if (m_setup.myId)
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it)
+            if (it->senderId == *m_setup.myId) {
+                m_lastMineId = it->id;
+                break;
+            }
+
+    // Keep the reading position on the row at the top of the viewport.
+    QString anchorKey;
+    double anchorDelta = 0;
+    const double scrollY = verticalScrollBar()->value();
+    // A list showing its end keeps showing it as rows arrive or grow.
+    const bool wasAtBottom = m_items.empty() || ChatFeedViewport::nearBottom(contentHeight() - scrollY, viewport()->height());
+    if (const auto first = itemAt(scrollY))
+        for (std::size_t j = *first; j < m_items.size(); ++j)
+            if (m_items[j].kind == ItemKind::message) {
+                anchorKey = m_items[j].messageId;
+                anchorDelta = itemTop(j) - scrollY;
+                break;
+            }
+
+    m_items.clear();
+    m_itemOfMessage.clear();
+    if (m_room->hasMoreOlder() && !messages.empty())
+        m_items.push_back({ItemKind::older, {}, 0});
+    for (std::size_t s = 0; s < m_sections.size(); ++s) {
+        m_items.push_back({ItemKind::dayChip, {}, s});
+        for (const QString& id : m_sections[s].messageIds) {
+            if (!m_index.contains(id) || m_itemOfMessage.contains(id))
+                continue;
+            m_itemOfMessage.insert(id, m_items.size());
+            m_items.push_back({ItemKind::message, id, 0});
+        }
+    }
+    if (showsTyping())
+        m_items.push_back({ItemKind::typing, {}, 0});
+    m_items.push_back({ItemKind::bottom, {}, 0});
+
+    m_offsets.assign(m_items.size() + 1, 0);
+    m_exact.assign(m_items.size(), false);
+    const double width = rowWidth();
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
+        double h = 0;
+        const Item& it = m_items[i];
+        if (it.kind == ItemKind::message) {
+            const auto known = m_heights.constFind(it.messageId);
+            const ChatMessage* msg = message(it.messageId);
+            if (known != m_heights.constEnd() && msg && known->width == width
+                && known->key == contentKey(rowInput(*msg))) {
+                h = known->height;
+                m_exact[i] = true;
+            } else {
+                h = estimate(it);
+            }
+        } else {
+            h = estimate(it);
+            m_exact[i] = true;
+        }
+        m_offsets[i + 1] = m_offsets[i] + h;
+    }
+    updateScrollRange();
+    const bool pinned = m_anchor->isEnabled() && !m_anchor->userNavigated();
+    if (pinned || wasAtBottom) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    } else if (!anchorKey.isEmpty()) {
+        if (const auto idx = m_itemOfMessage.constFind(anchorKey); idx != m_itemOfMessage.constEnd())
+            verticalScrollBar()->setValue(int(std::lround(itemTop(*idx) - anchorDelta)));
+    }
+    measureVisible();
+    m_anchor->scheduleAnchor();
+    m_jump->setVisible(!m_atBottom);
+    updateSpinner();
+    viewport()->update();
+    report();
+}
+
+void ChatFeedView::relayout(bool keepAnchor)
+{
+    Q_UNUSED(keepAnchor);
+    rebuild();
+}
+
+double ChatFeedView::rowWidth() const
+{
+    return std::max(80.0, viewport()->width() - 2 * horizontalPadding);
+}
+
+std::optional<std::size_t> ChatFeedView::itemAt(double contentY) const
+{
+    if (m_items.empty())
+        return std::nullopt;
+    auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), contentY);
+    if (it == m_offsets.begin())
+        return 0;
+    const std::size_t index = std::size_t(std::distance(m_offsets.begin(), it)) - 1;
+    return std::min(index, m_items.size() - 1);
+}
+
+std::optional<std::size_t> ChatFeedView::indexOfMessage(const QString& id) const
+{
+    const auto it = m_itemOfMessage.constFind(id);
+    if (it == m_itemOfMessage.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+const ChatMessage* ChatFeedView::message(const QString& id) const
+{
+    if (!m_room)
+        return nullptr;
+    const auto it = m_index.constFind(id);
+    if (it == m_index.constEnd())
+        return nullptr;
+    return &m_room->messages()[std::size_t(*it)];
+}
+
+ChatMessage ChatFeedView::reportedPlaceholder(const ChatMessage& m)
+{
+    ChatMessage p;
+    p.id = m.id;
+    p.chatId = m.chatId;
+    p.senderId = m.senderId;
+    p.senderName = m.senderName;
+    p.senderAvatar = m.senderAvatar;
+    p.createdAt = m.createdAt;
+    p.status = m.status;
+    p.clientId = m.clientId;
+    p.text = reportedText;
+    return p;
+}
+
+ChatDelivery ChatFeedView::deliveryOf(const ChatMessage& m) const
+{
+    return m_setup.delivery ? m_setup.delivery(m) : chatDelivery(m, std::nullopt, std::nullopt);
+}
+
+MessageRowInput ChatFeedView::rowInput(const ChatMessage& m) const
+{
+    MessageRowInput in;
+    const bool reported = m_setup.isReported && m_setup.isReported(m.id);
+    in.message = reported ? reportedPlaceholder(m) : m;
+    in.position = m_positions.value(m.id, ChatSeriesPosition::single);
+    in.mine = m_setup.myId && m.senderId == *m_setup.myId;
+    in.groupLayout = m_setup.groupLayout;
+    in.showsDeliveryWord = m_lastMineId && *m_lastMineId == m.id;
+    in.delivery = deliveryOf(m);
+    in.senderName = m_setup.senderName ? m_setup.senderName(m) : m.senderName;
+    in.timeText = MessageRowRules::timeText(m.createdAt, m_setup.zone);
+    in.searchQuery = m_searchQuery;
+    in.myId = m_setup.myId;
+    return in;
+}
+
+quint64 ChatFeedView::contentKey(const MessageRowInput& in) const
+{
+    const ChatMessage& m = in.message;
+    size_t h = qHashMulti(0, m.id, m.text.value_or(QString()), m.text.has_value(), m.type, m.senderName,
+                          m.editedAt ? m.editedAt->microsecondsSinceEpoch : -1, m.replyToId.value_or(QString()),
+                          m.replyToText.value_or(QString()), m.replyToSender.value_or(QString()), m.replyToDeleted);
+    h = qHashMulti(h, m.replyToId.has_value() || m.replyToText.has_value(), m.forwardedFrom.value_or(QString()),
+                   in.position.start, in.position.end, in.mine, in.showsDeliveryWord, int(in.delivery), in.senderName,
+                   in.timeText, in.groupLayout);
+    for (const auto& [emoji, users] : m.reactions)
+        h = qHashMulti(h, emoji, users.size(), in.myId && users.contains(*in.myId));
+    for (const Attachment& a : m.attachments)
+        h = qHashMulti(h, a.kind, a.name.value_or(QString()), a.width.value_or(0), a.height.value_or(0));
+    if (m.call)
+        {
+        const ChatCallRecord record = ChatCallRecord::fromJSON(m.call);
+        h = qHashMulti(h, record.missed, record.video, record.durationSec);
+    }
+    if (!in.searchQuery.trimmed().isEmpty())
+        h = qHashMulti(h, in.searchQuery);
+    return quint64(h);
+}
+
+double ChatFeedView::estimate(const Item& item) const
+{
+    switch (item.kind) {
+    case ItemKind::older: return olderRowHeight;
+    case ItemKind::dayChip: return DayChip::rowHeight(m_style);
+    case ItemKind::typing: return TypingBubble::rowHeight(m_style);
+    case ItemKind::bottom: return bottomHeight;
+    case ItemKind::message: break;
+    }
+    const ChatMessage* m = message(item.messageId);
+    if (!m)
+        return 0;
+    const ChatSeriesPosition pos = m_positions.value(m->id, ChatSeriesPosition::single);
+    double h = MessageRowRules::topPadding(pos) + 2;
+    if (m->type == QLatin1String("call"))
+        return h + 52;
+    const bool mine = m_setup.myId && m->senderId == *m_setup.myId;
+    const double column = rowWidth() - 66 - (m_setup.groupLayout && !mine ? 34 : 0);
+    const double bubble = std::max(40.0, std::min(MessageRowRules::bubbleMaxWidth, column - 20));
+    const double perLine = std::max(8.0, bubble / m_charWidth);
+    double lines = 0;
+    const QString text = m->text.value_or(QString());
+    if (!text.isEmpty())
+        for (const QStringView paragraph : QStringView(text).split(u'\n'))
+            lines += std::max(1.0, std::ceil(double(paragraph.size()) / perLine));
+    h += 12 + lines * m_lineHeight + 4 + 14;
+    if (m->replyToId || m->replyToText)
+        h += 44;
+    if (m_setup.groupLayout && !mine && pos.start)
+        h += 20;
+    for (const Attachment& a : m->attachments)
+        h += (a.kind == QLatin1String("image") || a.kind == QLatin1String("video") ? 160 : 36) + 4;
+    if (!m->reactions.empty())
+        h += 24;
+    if (m_lastMineId && *m_lastMineId == m->id)
+        h += 17;
+    return h;
+}
+
+const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
+{
+    const Item& item = m_items[index];
+    const ChatMessage* m = message(item.messageId);
+    if (!m)
+        return nullptr;
+    const MessageRowInput in = rowInput(*m);
+    const quint64 key = contentKey(in);
+    const double width = rowWidth();
+    Row& row = m_layouts[item.messageId];
+    if (!row.layout || row.key != key || row.width != width) {
+        row.layout = std::make_shared<MessageRowLayout>(in, m_style, width);
+        row.key = key;
+        row.width = width;
+        m_heights.insert(item.messageId, {key, width, row.layout->height()});
+    }
+    row.used = ++m_useClock;
+    return row.layout.get();
+}
+
+const MessageRowLayout* ChatFeedView::rowLayout(const QString& messageId)
+{
+    const auto idx = indexOfMessage(messageId);
+    return idx ? layoutFor(*idx) : nullptr;
+}
+
+double ChatFeedView::measure(std::size_t index)
+{
+    const Item& item = m_items[index];
+    if (item.kind != ItemKind::message)
+        return estimate(item);
+    const MessageRowLayout* layout = layoutFor(index);
+    return layout ? layout->height() : 0;
+}
+
+void ChatFeedView::measureVisible()
+{
+    if (m_items.empty() || m_inRelayout)
+        return;
+    m_inRelayout = true;
+    const double vh = viewport()->height();
+    for (int pass = 0; pass < 6; ++pass) {
+        QScrollBar* bar = verticalScrollBar();
+        const double scrollY = bar->value();
+        const bool pinned = (m_anchor->isEnabled() && !m_anchor->userNavigated())
+            || ChatFeedViewport::nearBottom(contentHeight() - scrollY, vh);
+        const auto first = itemAt(std::max(0.0, scrollY - vh / 2));
+        const auto last = itemAt(scrollY + vh + vh / 2);
+        if (!first || !last)
+            break;
+        // The row at the viewport's top keeps its place while rows above it are measured.
+        const std::size_t anchor = *itemAt(scrollY);
+        const double anchorDelta = itemTop(anchor) - scrollY;
+        bool changed = false;
+        for (std::size_t i = *first; i <= *last; ++i) {
+            if (m_exact[i])
+                continue;
+            const double h = measure(i);
+            m_exact[i] = true;
+            if (std::abs(h - itemHeight(i)) > 0.01) {
+                const double delta = h - itemHeight(i);
+                for (std::size_t j = i + 1; j < m_offsets.size(); ++j)
+                    m_offsets[j] += delta;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+        updateScrollRange();
+        if (pinned)
+            bar->setValue(bar->maximum());
+        else
+            bar->setValue(int(std::lround(itemTop(anchor) - anchorDelta)));
+    }
+    evictLayouts();
+    m_inRelayout = false;
+}
+
+void ChatFeedView::evictLayouts()
+{
+    const int limit = std::max(96, int(viewport()->height() / 20) * 3);
+    if (m_layouts.size() <= limit + limit / 4)
+        return;
+    std::vector<std::pair<quint64, QString>> byUse;
+    byUse.reserve(std::size_t(m_layouts.size()));
+    for (auto it = m_layouts.cbegin(); it != m_layouts.cend(); ++it)
+        byUse.emplace_back(it->used, it.key());
+    std::sort(byUse.begin(), byUse.end());
+    const std::size_t drop = byUse.size() - std::size_t(limit);
+    for (std::size_t i = 0; i < drop; ++i)
+        m_layouts.remove(byUse[i].second);
+}
+
+int ChatFeedView::measuredRowCount() const
+{
+    return int(m_heights.size());
+}
+
+std::size_t ChatFeedView::approximateCacheBytes() const
+{
+    std::size_t bytes = std::size_t(m_heights.size()) * (sizeof(Measured) + 48);
+    for (const Row& row : m_layouts)
+        if (row.layout)
+            bytes += sizeof(MessageRowLayout) + 2048; // text layouts and glyph runs, roughly
+    bytes += m_items.size() * sizeof(Item) + m_offsets.size() * sizeof(double);
+    return bytes;
+}
+
+void ChatFeedView::updateScrollRange()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int vh = viewport()->height();
+    bar->setPageStep(std::max(1, vh));
+    bar->setRange(0, std::max(0, int(std::ceil(contentHeight())) - vh));
+}
+
+// --- scrolling ---
+
+void ChatFeedView::scrollContentsBy(int, int)
+{
+    afterScroll();
+}
+
+void ChatFeedView::afterScroll()
+{
+    if (m_inRelayout)
+        return;
+    measureVisible();
+    report();
+    viewport()->update();
+}
+
+void ChatFeedView::scrollTo(double value, bool animated)
+{
+    QScrollBar* bar = verticalScrollBar();
+    const double goal = std::clamp(value, 0.0, double(bar->maximum()));
+    m_scrollAnimation->stop();
+    if (animated && m_setup.animateScrolls && isVisible()) {
+        m_scrollAnimation->setStartValue(double(bar->value()));
+        m_scrollAnimation->setEndValue(goal);
+        m_scrollAnimation->start();
+    } else {
+        bar->setValue(int(std::lround(goal)));
+    }
+}
+
+void ChatFeedView::scrollToBottom(bool animated)
+{
+    // Rows near the end may still be estimates: measure them first, then go to the end.
+    QScrollBar* bar = verticalScrollBar();
+    if (!animated)
+        for (int i = 0; i < 3; ++i) {
+            bar->setValue(bar->maximum());
+            measureVisible();
+        }
+    scrollTo(bar->maximum(), animated);
+    report();
+}
+
+void ChatFeedView::handleIntent(const ChatScrollIntent& intent)
+{
+    switch (intent.kind) {
+    case ChatScrollIntent::Kind::bottom:
+        QTimer::singleShot(0, this, [this] { scrollToBottom(false); });
+        break;
+    case ChatScrollIntent::Kind::followBottom:
+        if (m_atBottom)
+            QTimer::singleShot(0, this, [this] { scrollToBottom(true); });
+        break;
+    case ChatScrollIntent::Kind::message: {
+        m_navigated = true;
+        m_openingSettled = true;
+        m_anchor->setEnabled(false);
+        const QString id = intent.messageId;
+        QTimer::singleShot(0, this, [this, id] {
+            for (int pass = 0; pass < 3; ++pass) {
+                const auto idx = indexOfMessage(id);
+                if (!idx)
+                    return;
+                const double vh = viewport()->height();
+                const double goal = itemTop(*idx) + itemHeight(*idx) / 2 - vh / 2;
+                verticalScrollBar()->setValue(int(std::lround(std::clamp(goal, 0.0, double(verticalScrollBar()->maximum())))));
+                measureVisible();
+            }
+            if (const auto idx = indexOfMessage(id)) {
+                const double goal = itemTop(*idx) + itemHeight(*idx) / 2 - viewport()->height() / 2.0;
+                scrollTo(goal, false);
+            }
+        });
+        break;
+    }
+    }
+}
+
+// --- viewport report and older pages ---
+
+void ChatFeedView::setAtBottom(bool atBottom)
+{
+    if (m_atBottom == atBottom)
+        return;
+    m_atBottom = atBottom;
+    m_jump->setVisible(!atBottom);
+    Q_EMIT atBottomChanged(atBottom);
+}
+
+void ChatFeedView::report()
+{
+    if (!m_room || m_detached)
+        return;
+    const double vh = viewport()->height();
+    if (vh <= 0 || m_items.empty())
+        return;
+    const double scrollY = verticalScrollBar()->value();
+    const ChatFeedViewport vp = ChatFeedViewport::of(scrollY, contentHeight(), m_room->hasMoreOlder());
+    const bool near = ChatFeedViewport::nearBottom(*vp.bottom, vh);
+    setAtBottom(near);
+    if (near && !m_room->messages().empty())
+        m_openingSettled = true;
+    checkOlder(vp, near);
+
+    QSet<QString> visible;
+    if (const auto first = itemAt(scrollY))
+        for (std::size_t i = *first; i < m_items.size() && itemTop(i) < scrollY + vh; ++i)
+            if (m_items[i].kind == ItemKind::message
+                && ChatFeedViewport::isVisible(itemTop(i) - scrollY, itemTop(i) + itemHeight(i) - scrollY, vh))
+                visible.insert(m_items[i].messageId);
+    m_visibleRows = visible;
+    const std::pair<QSet<QString>, bool> now{visible, m_windowVisible};
+    if (m_lastReport && *m_lastReport == now)
+        return;
+    m_lastReport = now;
+    m_room->updateReadViewport(visible, m_windowVisible);
+}
+
+void ChatFeedView::checkOlder(const ChatFeedViewport& viewport, bool nearBottom)
+{
+    if (m_openingSettled && ChatFeedViewport::wantsOlder(viewport, this->viewport()->height()))
+        startOlderLoad(nearBottom);
+}
+
+void ChatFeedView::startOlderLoad(bool wasAtBottom)
+{
+    if (m_loadingOlder || !m_room || m_room->loadingLatest())
+        return;
+    const auto& messages = m_room->messages();
+    m_loadingOlder = true;
+    m_olderWasAtBottom = wasAtBottom;
+    m_olderAnchorId = messages.empty() ? std::nullopt : std::optional<QString>(messages.front().id);
+    updateSpinner();
+    m_room->requestOlder();
+    // A room that declines at once (its pause after a failure, a seek running) never
+    // raises its loading flag; the load then ends on the next turn as one that added nothing.
+    if (!m_room->loadingOlder())
+        QTimer::singleShot(0, this, [this] { finishOlderLoad(); });
+}
+
+void ChatFeedView::finishOlderLoad()
+{
+    if (!m_loadingOlder || !m_room || m_room->loadingOlder())
+        return;
+    const bool grew = m_olderAnchorId && m_index.value(*m_olderAnchorId, 0) > 0;
+    if (grew) {
+        if (m_olderWasAtBottom) {
+            scrollToBottom(false);
+        } else if (const auto idx = indexOfMessage(*m_olderAnchorId)) {
+            verticalScrollBar()->setValue(int(std::lround(itemTop(*idx))));
+            measureVisible();
+            if (const auto again = indexOfMessage(*m_olderAnchorId))
+                verticalScrollBar()->setValue(int(std::lround(itemTop(*again))));
+        }
+    }
+    m_loadingOlder = false;
+    updateSpinner();
+    viewport()->update();
+    if (!grew) {
+        // Nothing came: a list resting at its top would otherwise never ask again, as
+        // reports follow only scrolling and changes.
+        schedule(m_setup.olderRetryMs, [this] {
+            m_lastReport.reset();
+            report();
+        });
+    } else {
+        report();
+    }
+}
+
+void ChatFeedView::schedule(int ms, std::function<void()> run)
+{
+    if (m_setup.schedule) {
+        QPointer<ChatFeedView> self(this);
+        m_setup.schedule(ms, this, [self, run = std::move(run)] {
+            if (self && !self->m_detached)
+                run();
+        });
+        return;
+    }
+    QTimer::singleShot(ms, this, [this, run = std::move(run)] {
+        if (!m_detached)
+            run();
+    });
+}
+
+void ChatFeedView::updateSpinner()
+{
+    const bool spin = olderRowSpinning() && isVisible() && !m_detached;
+    if (spin && !m_spinnerTimer->isActive())
+        m_spinnerTimer->start();
+    else if (!spin)
+        m_spinnerTimer->stop();
+}
+
+// --- state ---
+
+bool ChatFeedView::showsEmptyState() const
+{
+    return m_room && m_room->messages().empty() && !m_room->loadingLatest();
+}
+
+bool ChatFeedView::showsLoadingState() const
+{
+    return m_room && m_room->messages().empty() && m_room->loadingLatest();
+}
+
+bool ChatFeedView::showsOlderRow() const
+{
+    return !m_items.empty() && m_items.front().kind == ItemKind::older;
+}
+
+bool ChatFeedView::olderRowSpinning() const
+{
+    return showsOlderRow() && (m_loadingOlder || (m_room && m_room->loadingOlder()));
+}
+
+bool ChatFeedView::showsTyping() const
+{
+    return m_room && !m_room->typers().empty();
+}
+
+QString ChatFeedView::typingText() const
+{
+    if (!m_room)
+        return TypingBubble::defaultText;
+    return ChatTexts::typing(m_setup.direct, m_room->typers()).value_or(TypingBubble::defaultText);
+}
+
+std::optional<QRectF> ChatFeedView::rowRect(const QString& messageId) const
+{
+    const auto idx = indexOfMessage(messageId);
+    if (!idx)
+        return std::nullopt;
+    const double y = itemTop(*idx) - verticalScrollBar()->value();
+    return QRectF(horizontalPadding, y, rowWidth(), itemHeight(*idx));
+}
+
+std::vector<ChatFeedView::ItemKind> ChatFeedView::itemKinds() const
+{
+    std::vector<ItemKind> out;
+    out.reserve(m_items.size());
+    for (const Item& it : m_items)
+        out.push_back(it.kind);
+    return out;
+}
+
+QStringList ChatFeedView::dayChipLabels() const
+{
+    QStringList out;
+    const Date now = m_setup.now();
+    for (const ChatDaySection& s : m_sections)
+        out.append(DayChip::label(s.day, now, m_setup.zone));
+    return out;
+}
+
+bool ChatFeedView::selectionMode() const
+{
+    return m_room && !m_room->selected().isEmpty();
+}
+
+// --- window visibility ---
+
+void ChatFeedView::refreshWindowVisible()
+{
+    bool visible = false;
+    if (m_visibleOverride) {
+        visible = *m_visibleOverride;
+    } else {
+        const QWidget* w = window();
+        visible = isVisible() && w && w->isActiveWindow() && !(w->windowState() & Qt::WindowMinimized);
+    }
+    if (visible == m_windowVisible)
+        return;
+    m_windowVisible = visible;
+    report();
+}
+
+void ChatFeedView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
+        refreshWindowVisible();
+}
+
+void ChatFeedView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    refreshWindowVisible();
+    updateSpinner();
+    m_anchor->scheduleAnchor();
+}
+
+void ChatFeedView::hideEvent(QHideEvent* event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    refreshWindowVisible();
+    updateSpinner();
+}
+
+void ChatFeedView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    m_jump->move(viewport()->width() - m_jump->width() - 16 + 4, viewport()->height() - m_jump->height() - 16 + 6);
+    rebuild();
+}
+
+// --- painting ---
+
+void ChatFeedView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    p.fillRect(event->rect(), m_style.colors.background);
+    const double vh = viewport()->height();
+    const double scrollY = verticalScrollBar()->value();
+    const double width = rowWidth();
+    if (const auto first = itemAt(scrollY)) {
+        for (std::size_t i = *first; i < m_items.size() && itemTop(i) < scrollY + vh; ++i) {
+            const Item& it = m_items[i];
+            const QRectF row(horizontalPadding, itemTop(i) - scrollY, width, itemHeight(i));
+            if (!row.intersects(event->rect()))
+                continue;
+            switch (it.kind) {
+            case ItemKind::older:
+                if (olderRowSpinning())
+                    FeedGlyphs::spinner(p, QRectF(row.center().x() - 8, row.center().y() - 8, 16, 16),
+                                        m_style.colors.textSecondary, m_spinnerPhase);
+                break;
+            case ItemKind::dayChip:
+                DayChip::paint(p, row, DayChip::label(m_sections[it.section].day, m_setup.now(), m_setup.zone), m_style);
+                break;
+            case ItemKind::typing: TypingBubble::paint(p, row, typingText(), m_style); break;
+            case ItemKind::bottom: break;
+            case ItemKind::message: {
+                const MessageRowLayout* layout = layoutFor(i);
+                if (!layout)
+                    break;
+                MessageRowState state;
+                state.highlighted = m_room->highlightOn() && m_room->highlightId() == it.messageId;
+                state.selected = m_room->selected().contains(it.messageId);
+                const bool reported = m_setup.isReported && m_setup.isReported(it.messageId);
+                state.hoverButton = MessageRowRules::showsHoverButton(m_hovered == it.messageId, selectionMode(), reported);
+                layout->paint(p, row.topLeft(), state, m_style);
+                break;
+            }
+            }
+        }
+    }
+    if (showsEmptyState()) {
+        const QFont f = m_style.body;
+        const double w = feedTextWidth(emptyText, f) + 28, h = feedLineHeight(f) + 16;
+        const QRectF capsule(viewport()->width() / 2.0 - w / 2, vh / 2 - h / 2, w, h);
+        QPainterPath path;
+        path.addRoundedRect(capsule, h / 2, h / 2);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(path, withOpacity(m_style.colors.surface, 0.9));
+        p.setPen(m_style.colors.textSecondary);
+        p.setFont(f);
+        p.drawText(capsule, Qt::AlignCenter, emptyText);
+    } else if (showsLoadingState()) {
+        const QRectF circle(viewport()->width() / 2.0 - 16, vh - 8 - 32, 32, 32);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(m_style.colors.surface, 0.85));
+        p.drawEllipse(circle);
+        FeedGlyphs::spinner(p, circle.adjusted(8, 8, -8, -8), m_style.colors.textSecondary, m_spinnerPhase);
+    }
+}
+
+// --- input ---
+
+bool ChatFeedView::viewportEvent(QEvent* event)
+{
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void ChatFeedView::mouseMoveEvent(QMouseEvent* event)
+{
+    std::optional<QString> hovered;
+    if (const auto idx = itemAt(verticalScrollBar()->value() + event->position().y()))
+        if (m_items[*idx].kind == ItemKind::message)
+            hovered = m_items[*idx].messageId;
+    if (hovered != m_hovered) {
+        m_hovered = hovered;
+        viewport()->update();
+    }
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void ChatFeedView::leaveEvent(QEvent* event)
+{
+    if (m_hovered) {
+        m_hovered.reset();
+        viewport()->update();
+    }
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void ChatFeedView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QAbstractScrollArea::mousePressEvent(event);
+    const double scrollY = verticalScrollBar()->value();
+    const auto idx = itemAt(scrollY + event->position().y());
+    if (!idx || m_items[*idx].kind != ItemKind::message)
+        return;
+    const QString id = m_items[*idx].messageId;
+    const MessageRowLayout* layout = layoutFor(*idx);
+    const ChatMessage* msg = message(id);
+    if (!layout || !msg)
+        return;
+    const QPointF local = event->position() - QPointF(horizontalPadding, itemTop(*idx) - scrollY);
+    const bool reported = m_setup.isReported && m_setup.isReported(id);
+    if (MessageRowRules::showsHoverButton(m_hovered == id, selectionMode(), reported)
+        && layout->hoverButtonRect().contains(local)) {
+        openMenu(id, viewport()->mapToGlobal(layout->hoverButtonRect().bottomLeft().toPoint()
+                                             + QPoint(int(horizontalPadding), int(itemTop(*idx) - scrollY))));
+        return;
+    }
+    if (!reported) {
+        if (const auto emoji = layout->reactionAt(local)) {
+            Q_EMIT reactionToggled(id, *emoji);
+            return;
+        }
+        if (layout->quoteRect() && layout->quoteRect()->contains(local)) {
+            if (msg->replyToId)
+                Q_EMIT quoteActivated(id, *msg->replyToId);
+            return;
+        }
+        if (const auto url = layout->linkAt(local)) {
+            Q_EMIT linkActivated(*url);
+            return;
+        }
+    }
+    if (MessageRowRules::clickToggles(selectionMode(), id))
+        m_room->toggleSelected(id);
+}
+
+void ChatFeedView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // Presses act at once; their releases are ours too.
+    event->accept();
+}
+
+void ChatFeedView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const auto idx = itemAt(verticalScrollBar()->value() + event->pos().y());
+    if (!idx || m_items[*idx].kind != ItemKind::message)
+        return;
+    openMenu(m_items[*idx].messageId, event->globalPos());
+}
+
+void ChatFeedView::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Home: scrollTo(0, false); return;
+    case Qt::Key_End: scrollToBottom(false); return;
+    default: QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void ChatFeedView::openMenu(const QString& messageId, const QPoint& globalPos)
+{
+    Q_EMIT menuRequested(messageId, globalPos);
+    std::unique_ptr<QMenu> menu = makeMenu(messageId);
+    if (!menu || menu->actions().isEmpty())
+        return;
+    QMenu* shown = menu.release();
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->popup(globalPos);
+}
+
+std::unique_ptr<QMenu> ChatFeedView::makeMenu(const QString& messageId)
+{
+    const ChatMessage* msg = message(messageId);
+    if (!msg || !m_setup.menu)
+        return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    const bool reported = m_setup.isReported && m_setup.isReported(messageId);
+    if (reported)
+        return menu;
+    const std::optional<ChatMessageMenu> plan = m_setup.menu(*msg);
+    if (!plan)
+        return menu;
+    const ChatMessage copy = *msg;
+    for (const MessageMenuEntry& entry : MessageRowRules::menuEntries(*plan, copy, false, false)) {
+        switch (entry.kind) {
+        case MessageMenuEntry::Kind::attachments: break;
+        case MessageMenuEntry::Kind::divider: menu->addSeparator(); break;
+        case MessageMenuEntry::Kind::reactions: {
+            QMenu* sub = menu->addMenu(MessageRowRules::reactionMenuTitle);
+            for (const QString& emoji : ChatRoomModel::quickEmojis)
+                connect(sub->addAction(emoji), &QAction::triggered, this,
+                        [this, messageId, emoji] { Q_EMIT reactionToggled(messageId, emoji); });
+            break;
+        }
+        case MessageMenuEntry::Kind::action: {
+            const ChatMessageAction action = *entry.action;
+            // A name in the title must not turn into a mnemonic.
+            QString title = action.title();
+            title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            QAction* item = menu->addAction(title);
+            // The model's subtitle explains what the action will do.
+            if (const auto subtitle = action.subtitle()) {
+                item->setToolTip(subtitle->toHtmlEscaped());
+                item->setStatusTip(*subtitle);
+            }
+            item->setProperty("destructive", action.isDestructive());
+            connect(item, &QAction::triggered, this, [this, action, copy] { Q_EMIT actionChosen(action, copy); });
+            break;
+        }
+        }
+    }
+    menu->setToolTipsVisible(true);
+    return menu;
+}
+
+} // namespace qelt

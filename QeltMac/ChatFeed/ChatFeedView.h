@@ -1,0 +1,244 @@
+#pragma once
+// The scrolling list of one open chat: day chips, message rows, the typing bubble and a
+// bottom strip, painted by one view that lays out only the rows near the screen (heights
+// of the others are estimated until they come near, and kept per width once measured).
+// It opens at the newest message and stays there until the user navigates, follows new
+// messages while at the bottom, loads older pages at the top keeping the reading
+// position, scrolls to a message on request and tells the room which rows are on
+// screen. It only reads the room; what the user does to a message leaves as signals.
+
+#include "ChatCompanions/ChatDays.h"
+#include "ChatCompanions/ChatSeries.h"
+#include "ChatFeed/FeedStyle.h"
+#include "ChatFeed/MessageRow.h"
+#include "ChatRoom/ChatRoomPort.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QTimeZone>
+#include <QtWidgets/QAbstractScrollArea>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QMenu;
+class QAbstractButton;
+class QVariantAnimation;
+class QTimer;
+
+namespace qelt {
+
+class ChatOpeningAnchor;
+
+// The viewport's view of the stack of rows, in the viewport's coordinates (0 is its top).
+struct ChatFeedViewport {
+    std::optional<double> top;    // the stack's top plus 32, only while older history exists
+    std::optional<double> bottom; // the stack's bottom
+
+    static constexpr double olderTriggerMargin = 32;
+    static constexpr double bottomSlack = 8;
+
+    static ChatFeedViewport of(double scrollY, double contentHeight, bool hasMoreOlder);
+    static bool nearBottom(double bottom, double viewportHeight);
+    // The top of the loaded history is less than 32 points above the visible area, or in it.
+    static bool wantsOlder(const ChatFeedViewport& viewport, double viewportHeight);
+    // Strictly inside on both sides.
+    static bool isVisible(double minY, double maxY, double viewportHeight);
+    friend bool operator==(const ChatFeedViewport&, const ChatFeedViewport&) = default;
+};
+
+// What the feed needs to know of the chat beyond the room's published state.
+struct ChatFeedSetup {
+    std::optional<QString> myId;
+    // Others' messages get the avatar column and the sender name (a group, no peer).
+    bool groupLayout = false;
+    bool direct = true;
+    // The route asks for a message; the list does not pin itself to the bottom.
+    bool openedAtMessage = false;
+    // The one zone of the day chips, the series and every time the feed shows.
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    std::function<Date()> now = [] { return Date::now(); };
+    // Defaults: the message's own status; no menu (menuRequested only); nothing reported.
+    std::function<ChatDelivery(const ChatMessage&)> delivery;
+    std::function<std::optional<ChatMessageMenu>(const ChatMessage&)> menu;
+    std::function<bool(const QString& messageId)> isReported;
+    std::function<QString(const ChatMessage&)> senderName;
+    // After an older load that added nothing, a list resting at its top asks again after
+    // this pause (a little over the room's own retry pause), so that no spinner waits forever.
+    int olderRetryMs = 5500;
+    std::function<void(int ms, QObject* context, std::function<void()> run)> schedule;
+    bool animateScrolls = true;
+};
+
+class ChatFeedView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr double horizontalPadding = 18, olderRowHeight = 36, bottomHeight = 6;
+    static inline const QString emptyText = QStringLiteral("Нет сообщений");
+    static inline const QString loadingText = QStringLiteral("Загружаем сообщения");
+    static inline const QString jumpToolTip = QStringLiteral("Вниз");
+    static inline const QString reportedText = QStringLiteral("Вы пожаловались на это сообщение");
+
+    enum class ItemKind { older, dayChip, message, typing, bottom };
+
+    ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup = {}, QWidget* parent = nullptr);
+    ~ChatFeedView() override;
+
+    void setSearchQuery(const QString& query);
+    // Tests and the pane may decide the window's visibility; none follows the window.
+    void setWindowVisibleOverride(std::optional<bool> visible);
+    // The chat is closed: the room hears that nothing is visible, and nothing more.
+    void detach();
+
+    // --- state, for the pane and tests ---
+    bool isAtBottom() const { return m_atBottom; }
+    bool openingPositionSettled() const { return m_openingSettled; }
+    bool navigatedToMessage() const { return m_navigated; }
+    bool isLoadingOlder() const { return m_loadingOlder; }
+    bool showsEmptyState() const;
+    bool showsLoadingState() const;
+    bool showsOlderRow() const;
+    bool olderRowSpinning() const;
+    bool showsTyping() const;
+    QString typingText() const;
+    bool windowVisible() const { return m_windowVisible; }
+    const QSet<QString>& visibleRows() const { return m_visibleRows; }
+    QAbstractButton* jumpButton() const { return m_jump; }
+    ChatOpeningAnchor* openingAnchor() const { return m_anchor; }
+    std::optional<QString> hoveredMessage() const { return m_hovered; }
+    // The row's rectangle in viewport coordinates, when the list holds it.
+    std::optional<QRectF> rowRect(const QString& messageId) const;
+    // The layout of a row, made when missing.
+    const MessageRowLayout* rowLayout(const QString& messageId);
+    std::vector<ItemKind> itemKinds() const;
+    QStringList dayChipLabels() const;
+    double contentHeight() const { return m_offsets.empty() ? 0 : m_offsets.back(); }
+    int cachedLayoutCount() const { return int(m_layouts.size()); }
+    int measuredRowCount() const;
+    std::size_t approximateCacheBytes() const;
+    const FeedStyle& style() const { return m_style; }
+    // The message's menu as the feed would show it; none without a menu source.
+    std::unique_ptr<QMenu> makeMenu(const QString& messageId);
+    // What a reported message shows in its row.
+    static ChatMessage reportedPlaceholder(const ChatMessage& message);
+    void scrollToBottom(bool animated);
+
+Q_SIGNALS:
+    void reactionToggled(const QString& messageId, const QString& emoji);
+    void quoteActivated(const QString& messageId, const QString& quotedId);
+    void menuRequested(const QString& messageId, const QPoint& globalPos);
+    void actionChosen(const qelt::ChatMessageAction& action, const qelt::ChatMessage& message);
+    void linkActivated(const QUrl& url);
+    void atBottomChanged(bool atBottom);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Item {
+        ItemKind kind;
+        QString messageId;   // message
+        std::size_t section = 0; // day chip
+    };
+    struct Row {
+        quint64 key = 0;
+        double width = 0;
+        std::shared_ptr<MessageRowLayout> layout;
+        quint64 used = 0;
+    };
+    struct Measured {
+        quint64 key = 0;
+        double width = 0;
+        double height = 0;
+    };
+
+    void rebuild();
+    void relayout(bool keepAnchor = true);
+    void measureVisible();
+    void updateScrollRange();
+    void afterScroll();
+    void report();
+    void checkOlder(const ChatFeedViewport& viewport, bool nearBottom);
+    void startOlderLoad(bool wasAtBottom);
+    void finishOlderLoad();
+    void handleIntent(const ChatScrollIntent& intent);
+    void refreshWindowVisible();
+    void openMenu(const QString& messageId, const QPoint& globalPos);
+    void setAtBottom(bool atBottom);
+    void scrollTo(double value, bool animated);
+    void schedule(int ms, std::function<void()> run);
+    void updateSpinner();
+    void evictLayouts();
+
+    double rowWidth() const;
+    double itemTop(std::size_t index) const { return m_offsets[index]; }
+    double itemHeight(std::size_t index) const { return m_offsets[index + 1] - m_offsets[index]; }
+    std::optional<std::size_t> itemAt(double contentY) const;
+    std::optional<std::size_t> indexOfMessage(const QString& id) const;
+    const ChatMessage* message(const QString& id) const;
+    MessageRowInput rowInput(const ChatMessage& message) const;
+    quint64 contentKey(const MessageRowInput& input) const;
+    double estimate(const Item& item) const;
+    double measure(std::size_t index);
+    const MessageRowLayout* layoutFor(std::size_t index);
+    bool selectionMode() const;
+    ChatDelivery deliveryOf(const ChatMessage& message) const;
+
+    QPointer<ChatRoomPort> m_room;
+    ChatFeedSetup m_setup;
+    FeedStyle m_style;
+    ChatOpeningAnchor* m_anchor = nullptr;
+    QAbstractButton* m_jump = nullptr;
+    QVariantAnimation* m_scrollAnimation = nullptr;
+    QTimer* m_spinnerTimer = nullptr;
+    int m_spinnerPhase = 0;
+
+    std::vector<Item> m_items;
+    std::vector<double> m_offsets; // item tops, then the total height
+    std::vector<bool> m_exact;
+    QHash<QString, qsizetype> m_index; // message id to its place in the room's list
+    QHash<QString, std::size_t> m_itemOfMessage;
+    QHash<QString, ChatSeriesPosition> m_positions;
+    std::vector<ChatDaySection> m_sections;
+    std::optional<QString> m_lastMineId;
+    QHash<QString, Row> m_layouts;
+    QHash<QString, Measured> m_heights;
+    quint64 m_useClock = 0;
+    double m_charWidth = 7;
+    double m_lineHeight = 17;
+
+    QString m_searchQuery;
+    bool m_atBottom = true;
+    bool m_openingSettled = false;
+    bool m_navigated = false;
+    bool m_loadingOlder = false;
+    bool m_olderWasAtBottom = false;
+    bool m_olderRequested = false;
+    std::optional<QString> m_olderAnchorId;
+    qsizetype m_olderAnchorIndex = 0;
+    bool m_detached = false;
+    std::optional<bool> m_visibleOverride;
+    bool m_windowVisible = false;
+    QSet<QString> m_visibleRows;
+    std::optional<std::pair<QSet<QString>, bool>> m_lastReport;
+    std::optional<QString> m_hovered;
+    bool m_inRelayout = false;
+};
+
+} // namespace qelt

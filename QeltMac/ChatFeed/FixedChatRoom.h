@@ -1,0 +1,77 @@
+#pragma once
+// A room whose state is set from outside: the screenshot program, the benchmarks and
+// the view tests show the feed with it. It records what the feed asks of it.
+
+#include "ChatRoom/ChatRoomPort.h"
+
+#include <functional>
+
+namespace qelt {
+
+class FixedChatRoom : public ChatRoomPort {
+    Q_OBJECT
+
+public:
+    using ChatRoomPort::ChatRoomPort;
+
+    const std::vector<ChatMessage>& messages() const override { return m_messages; }
+    quint64 revision() const override { return m_revision; }
+    bool hasMoreOlder() const override { return m_hasMoreOlder; }
+    bool loadingLatest() const override { return m_loadingLatest; }
+    bool loadingOlder() const override { return m_loadingOlder; }
+    const std::vector<ChatTyper>& typers() const override { return m_typers; }
+    const std::optional<ChatMessage>& replyTo() const override { return m_replyTo; }
+    const std::optional<ChatMessage>& editing() const override { return m_editing; }
+    const std::optional<QString>& highlightId() const override { return m_highlightId; }
+    bool highlightOn() const override { return m_highlightOn; }
+    const QSet<QString>& selected() const override { return m_selected; }
+    std::vector<PinnedMessage> pins() const override { return {}; }
+    qint64 pinIndex() const override { return 0; }
+
+    bool sendText(const QString& text) override;
+    void requestOlder() override;
+    void startReply(const ChatMessage& message) override;
+    void cancelReply() override;
+    void startEdit(const ChatMessage& message) override;
+    void cancelEdit() override;
+    void toggleSelected(const QString& messageId) override;
+    void clearSelection() override;
+    void showNextPin() override {}
+    void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override;
+
+    // --- set from outside ---
+    void setMessages(std::vector<ChatMessage> messages);
+    void setHasMoreOlder(bool value);
+    void setLoadingLatest(bool value);
+    void setLoadingOlder(bool value);
+    void setTypers(std::vector<ChatTyper> typers);
+    void setHighlight(std::optional<QString> id, bool on);
+    void setSelected(QSet<QString> ids);
+    // What requestOlder() does; by default nothing (the room declines).
+    std::function<void(FixedChatRoom&)> onRequestOlder;
+
+    // --- what the feed asked ---
+    struct ViewportReport {
+        QSet<QString> ids;
+        bool visible = false;
+        friend bool operator==(const ViewportReport&, const ViewportReport&) = default;
+    };
+    std::vector<ViewportReport> reports;
+    int olderRequests = 0;
+    QStringList toggled;
+
+private:
+    std::vector<ChatMessage> m_messages;
+    quint64 m_revision = 0;
+    bool m_hasMoreOlder = false;
+    bool m_loadingLatest = false;
+    bool m_loadingOlder = false;
+    std::vector<ChatTyper> m_typers;
+    std::optional<ChatMessage> m_replyTo;
+    std::optional<ChatMessage> m_editing;
+    std::optional<QString> m_highlightId;
+    bool m_highlightOn = false;
+    QSet<QString> m_selected;
+};
+
+} // namespace qelt

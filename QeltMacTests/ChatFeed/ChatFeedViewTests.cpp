@@ -1,0 +1,404 @@
+#include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/ChatOpeningAnchor.h"
+#include "ChatFeed/FeedSamples.h"
+#include "ChatFeed/FixedChatRoom.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QWheelEvent>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+namespace {
+
+const Date kNow = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+ChatMessage text(const QString& id, const QString& sender, const QString& body, Date at)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = u"c"_qs;
+    m.senderId = sender;
+    m.senderName = u"Анна"_qs;
+    m.text = body;
+    m.createdAt = at;
+    return m;
+}
+
+// Runs the feed's pauses when the test says so.
+struct ManualClock {
+    std::vector<std::function<void()>> pending;
+    std::vector<int> delays;
+    void runAll()
+    {
+        auto now = std::move(pending);
+        pending.clear();
+        for (auto& f : now)
+            f();
+    }
+};
+
+struct Harness {
+    FixedChatRoom room;
+    ManualClock clock;
+    std::unique_ptr<ChatFeedView> feed;
+
+    explicit Harness(std::vector<ChatMessage> messages, std::function<void(ChatFeedSetup&)> tune = {})
+    {
+        room.setMessages(std::move(messages));
+        ChatFeedSetup setup;
+        setup.myId = FeedSamples::me;
+        setup.zone = QTimeZone::utc();
+        setup.now = [] { return kNow; };
+        setup.animateScrolls = false;
+        setup.schedule = [this](int ms, QObject*, std::function<void()> run) {
+            clock.delays.push_back(ms);
+            clock.pending.push_back(std::move(run));
+        };
+        if (tune)
+            tune(setup);
+        feed = std::make_unique<ChatFeedView>(&room, setup);
+        feed->setWindowVisibleOverride(true);
+        feed->resize(600, 500);
+        feed->show();
+        settle();
+    }
+    QScrollBar* bar() const { return feed->verticalScrollBar(); }
+    void wheelUp()
+    {
+        QWheelEvent wheel(QPointF(100, 100), feed->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(feed->viewport(), &wheel);
+        settle();
+    }
+};
+
+std::vector<ChatMessage> older(int count, int from)
+{
+    std::vector<ChatMessage> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(text(QStringLiteral("o%1").arg(from + i), FeedSamples::peer, QStringLiteral("Старое сообщение %1").arg(from + i),
+                           Date::fromMicroseconds(kNow.microsecondsSinceEpoch - qint64(100000 - from - i) * 60'000'000)));
+    return out;
+}
+
+} // namespace
+
+TEST(ChatFeedView, OpensAtTheBottomAndStaysThereWhenARowGrowsLate)
+{
+    Harness h(FeedSamples::history(300, kNow));
+    EXPECT_EQ(h.bar()->value(), h.bar()->maximum());
+    EXPECT_GT(h.bar()->maximum(), 1000);
+    EXPECT_TRUE(h.feed->isAtBottom());
+    EXPECT_TRUE(h.feed->openingPositionSettled());
+    EXPECT_FALSE(h.feed->jumpButton()->isVisible());
+    // Far fewer rows are laid out than the chat holds.
+    EXPECT_LT(h.feed->measuredRowCount(), 60);
+    auto messages = h.room.messages();
+    messages.back().text = QString(2000, u'ж');
+    h.room.setMessages(messages);
+    settle();
+    EXPECT_EQ(h.bar()->value(), h.bar()->maximum());
+    EXPECT_TRUE(h.feed->isAtBottom());
+}
+
+TEST(ChatFeedView, FollowsNewMessagesOnlyWhileAtTheBottom)
+{
+    Harness h(FeedSamples::history(200, kNow));
+    // The user takes over: the opening pin ends.
+    h.wheelUp();
+    EXPECT_TRUE(h.feed->openingAnchor()->userNavigated());
+    EXPECT_FALSE(h.feed->isAtBottom());
+    h.bar()->setValue(h.bar()->maximum());
+    settle();
+    EXPECT_TRUE(h.feed->isAtBottom());
+    auto messages = h.room.messages();
+    messages.push_back(text(u"new1"_qs, FeedSamples::peer, u"Новое"_qs, kNow));
+    h.room.setMessages(messages);
+    Q_EMIT h.room.scrollRequested(ChatScrollIntent::followBottom());
+    settle();
+    EXPECT_EQ(h.bar()->value(), h.bar()->maximum());
+
+    h.bar()->setValue(h.bar()->maximum() / 2);
+    settle();
+    EXPECT_FALSE(h.feed->isAtBottom());
+    EXPECT_TRUE(h.feed->jumpButton()->isVisible());
+    EXPECT_EQ(h.feed->jumpButton()->toolTip(), u"Вниз"_qs);
+    const int reading = h.bar()->value();
+    messages.push_back(text(u"new2"_qs, FeedSamples::peer, u"Ещё"_qs, kNow));
+    h.room.setMessages(messages);
+    Q_EMIT h.room.scrollRequested(ChatScrollIntent::followBottom());
+    settle();
+    EXPECT_EQ(h.bar()->value(), reading);
+    EXPECT_TRUE(h.feed->jumpButton()->isVisible());
+    // An own text always goes to the end.
+    Q_EMIT h.room.scrollRequested(ChatScrollIntent::bottom());
+    settle();
+    EXPECT_EQ(h.bar()->value(), h.bar()->maximum());
+    EXPECT_FALSE(h.feed->jumpButton()->isVisible());
+}
+
+TEST(ChatFeedView, AnOlderPageKeepsTheFormerFirstRowAtTheTop)
+{
+    Harness h(FeedSamples::history(120, kNow));
+    h.room.setHasMoreOlder(true);
+    h.room.onRequestOlder = [](FixedChatRoom& room) { room.setLoadingOlder(true); };
+    settle();
+    EXPECT_TRUE(h.feed->showsOlderRow());
+    EXPECT_EQ(h.room.olderRequests, 0);
+    h.wheelUp();
+    h.bar()->setValue(10);
+    settle();
+    ASSERT_EQ(h.room.olderRequests, 1);
+    EXPECT_TRUE(h.feed->olderRowSpinning());
+    // Further reports while loading start nothing more.
+    h.bar()->setValue(0);
+    settle();
+    EXPECT_EQ(h.room.olderRequests, 1);
+
+    const QString formerFirst = h.room.messages().front().id;
+    auto messages = older(40, 0);
+    for (const auto& m : h.room.messages())
+        messages.push_back(m);
+    h.room.setMessages(messages);
+    h.room.setLoadingOlder(false);
+    settle();
+    const auto rect = h.feed->rowRect(formerFirst);
+    ASSERT_TRUE(rect);
+    EXPECT_NEAR(rect->top(), 0, 1);
+    EXPECT_FALSE(h.feed->isLoadingOlder());
+    EXPECT_FALSE(h.feed->olderRowSpinning());
+}
+
+TEST(ChatFeedView, AHistoryThatFitsEndsAnOlderLoadAtTheBottom)
+{
+    Harness h({text(u"a"_qs, FeedSamples::peer, u"Привет"_qs, kNow)});
+    h.room.onRequestOlder = [](FixedChatRoom& room) {
+        room.setLoadingOlder(true);
+        auto messages = older(3, 0);
+        messages.push_back(room.messages().back());
+        room.setMessages(messages);
+        room.setHasMoreOlder(false);
+        room.setLoadingOlder(false);
+    };
+    h.room.setHasMoreOlder(true);
+    settle();
+    EXPECT_EQ(h.room.olderRequests, 1);
+    EXPECT_EQ(h.bar()->value(), h.bar()->maximum());
+    EXPECT_TRUE(h.feed->isAtBottom());
+}
+
+TEST(ChatFeedView, AFailedOlderLoadAsksAgainAfterThePauseWithoutSpinning)
+{
+    Harness h(FeedSamples::history(120, kNow));
+    // The room starts a load that fails: its flag goes up and down and nothing is added.
+    h.room.onRequestOlder = [](FixedChatRoom& room) {
+        room.setLoadingOlder(true);
+        room.setLoadingOlder(false);
+    };
+    h.room.setHasMoreOlder(true);
+    h.wheelUp();
+    h.bar()->setValue(0);
+    settle();
+    ASSERT_EQ(h.room.olderRequests, 1);
+    EXPECT_FALSE(h.feed->isLoadingOlder());
+    EXPECT_FALSE(h.feed->olderRowSpinning());
+    // The user rests at the top: nothing scrolls, yet the retry comes after the pause.
+    ASSERT_EQ(h.clock.pending.size(), 1u);
+    EXPECT_GE(h.clock.delays.back(), 5000);
+    h.clock.runAll();
+    settle();
+    EXPECT_EQ(h.room.olderRequests, 2);
+    // A room that declines at once (inside its own pause) ends the load the same way.
+    h.room.onRequestOlder = {};
+    h.clock.runAll();
+    settle();
+    EXPECT_EQ(h.room.olderRequests, 3);
+    EXPECT_FALSE(h.feed->isLoadingOlder());
+    EXPECT_EQ(h.clock.pending.size(), 1u);
+}
+
+TEST(ChatFeedView, NoOlderLoadBeforeTheOpeningPositionOrWhileTheLatestLoads)
+{
+    Harness h({}, [](ChatFeedSetup& s) { s.openedAtMessage = true; });
+    h.room.setHasMoreOlder(true);
+    h.room.setLoadingLatest(true);
+    settle();
+    EXPECT_TRUE(h.feed->showsLoadingState());
+    EXPECT_FALSE(h.feed->showsEmptyState());
+    EXPECT_FALSE(h.feed->showsOlderRow());
+    EXPECT_EQ(h.room.olderRequests, 0);
+    h.room.setLoadingLatest(false);
+    settle();
+    EXPECT_TRUE(h.feed->showsEmptyState());
+    EXPECT_EQ(h.room.olderRequests, 0);
+}
+
+TEST(ChatFeedView, AMessageRequestCentresTheRowAndEndsThePin)
+{
+    Harness h(FeedSamples::history(300, kNow));
+    Q_EMIT h.room.scrollRequested(ChatScrollIntent::message(u"h150"_qs));
+    settle();
+    EXPECT_TRUE(h.feed->navigatedToMessage());
+    EXPECT_FALSE(h.feed->openingAnchor()->isEnabled());
+    const auto rect = h.feed->rowRect(u"h150"_qs);
+    ASSERT_TRUE(rect);
+    EXPECT_NEAR(rect->center().y(), h.feed->viewport()->height() / 2.0, 1);
+    // Growth elsewhere no longer pulls the list down.
+    auto messages = h.room.messages();
+    messages.push_back(text(u"late"_qs, FeedSamples::peer, u"Позже"_qs, kNow));
+    h.room.setMessages(messages);
+    settle();
+    EXPECT_NEAR(h.feed->rowRect(u"h150"_qs)->center().y(), h.feed->viewport()->height() / 2.0, 1);
+}
+
+TEST(ChatFeedView, ReportsExactlyTheRowsOnScreenAndHidingAndClosing)
+{
+    Harness h(FeedSamples::history(100, kNow));
+    ASSERT_FALSE(h.room.reports.empty());
+    QSet<QString> expected;
+    for (const auto& m : h.room.messages()) {
+        const auto r = h.feed->rowRect(m.id);
+        if (r && r->bottom() > 0 && r->top() < h.feed->viewport()->height())
+            expected.insert(m.id);
+    }
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(h.room.reports.back(), (FixedChatRoom::ViewportReport{expected, true}));
+    EXPECT_TRUE(h.room.reports.back().ids.contains(h.room.messages().back().id));
+    const std::size_t count = h.room.reports.size();
+    h.feed->update();
+    settle();
+    EXPECT_EQ(h.room.reports.size(), count); // nothing changed, nothing reported
+
+    h.feed->setWindowVisibleOverride(false);
+    EXPECT_EQ(h.room.reports.back(), (FixedChatRoom::ViewportReport{expected, false}));
+    h.feed->setWindowVisibleOverride(true);
+    EXPECT_EQ(h.room.reports.back(), (FixedChatRoom::ViewportReport{expected, true}));
+    h.feed->detach();
+    EXPECT_EQ(h.room.reports.back(), (FixedChatRoom::ViewportReport{{}, false}));
+}
+
+TEST(ChatFeedView, TimesAndDayChipsUseTheFeedsOneZone)
+{
+    // 22:30 on the 9th in UTC is 01:30 on the 10th in Moscow.
+    const Date late = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 9), QTime(22, 30), QTimeZone::utc()).toMSecsSinceEpoch());
+    Harness h({text(u"a"_qs, FeedSamples::peer, u"Ночью"_qs, late)},
+              [](ChatFeedSetup& s) { s.zone = QTimeZone(QByteArrayLiteral("Europe/Moscow")); });
+    EXPECT_EQ(h.feed->dayChipLabels(), QStringList{u"Сегодня"_qs});
+    const MessageRowLayout* row = h.feed->rowLayout(u"a"_qs);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->timeText(), u"01:30"_qs);
+    Harness utc({text(u"a"_qs, FeedSamples::peer, u"Ночью"_qs, late)});
+    EXPECT_EQ(utc.feed->rowLayout(u"a"_qs)->timeText(), u"22:30"_qs);
+    EXPECT_EQ(utc.feed->dayChipLabels(), QStringList{u"Вчера"_qs});
+}
+
+TEST(ChatFeedView, HoverButtonSelectionClicksAndReactionChips)
+{
+    auto messages = FeedSamples::conversation(kNow);
+    messages.push_back(text(u"local_9"_qs, FeedSamples::me, u"Ещё не ушло"_qs, kNow));
+    Harness h(messages);
+    const auto rect = h.feed->rowRect(u"m5"_qs);
+    ASSERT_TRUE(rect);
+    const QPoint inRow = rect->center().toPoint();
+    QTest::mouseMove(h.feed->viewport(), inRow);
+    settle();
+    EXPECT_EQ(h.feed->hoveredMessage(), u"m5"_qs);
+
+    // A reaction chip hands its emoji out.
+    QSignalSpy reactions(h.feed.get(), &ChatFeedView::reactionToggled);
+    const MessageRowLayout* row = h.feed->rowLayout(u"m5"_qs);
+    ASSERT_TRUE(row && row->reactionsRect());
+    const QPointF chip = row->reactionChips().front().frame.center() + row->reactionsRect()->topLeft() + rect->topLeft();
+    QTest::mouseClick(h.feed->viewport(), Qt::LeftButton, {}, chip.toPoint());
+    ASSERT_EQ(reactions.count(), 1);
+    EXPECT_EQ(reactions.at(0).at(0).toString(), u"m5"_qs);
+    EXPECT_EQ(reactions.at(0).at(1).toString(), row->reactionChips().front().emoji);
+
+    // The quote asks for its message.
+    QSignalSpy quotes(h.feed.get(), &ChatFeedView::quoteActivated);
+    QTest::mouseClick(h.feed->viewport(), Qt::LeftButton, {}, (row->quoteRect()->center() + rect->topLeft()).toPoint());
+    ASSERT_EQ(quotes.count(), 1);
+    EXPECT_EQ(quotes.at(0).at(1).toString(), u"m2"_qs);
+
+    // Selection mode: clicks toggle sent messages only.
+    h.room.setSelected({u"m1"_qs});
+    QTest::mouseClick(h.feed->viewport(), Qt::LeftButton, {}, (row->bubbleRect().topLeft() + rect->topLeft() + QPointF(20, 4)).toPoint());
+    EXPECT_EQ(h.room.toggled, QStringList{u"m5"_qs});
+    const auto local = h.feed->rowRect(u"local_9"_qs);
+    ASSERT_TRUE(local);
+    QTest::mouseClick(h.feed->viewport(), Qt::LeftButton, {}, local->center().toPoint());
+    EXPECT_EQ(h.room.toggled, QStringList{u"m5"_qs});
+}
+
+TEST(ChatFeedView, TheMenuFollowsTheRoomsPlanAndIsEmptyForAReportedMessage)
+{
+    Harness h(FeedSamples::conversation(kNow), [](ChatFeedSetup& s) {
+        s.menu = [](const ChatMessage&) {
+            return ChatMessageMenu{true,
+                                   {ChatMessageAction::profile(u"Анна & Ко"_qs),
+                                    ChatMessageAction::of(ChatMessageAction::Kind::pin),
+                                    ChatMessageAction::of(ChatMessageAction::Kind::remove)}};
+        };
+        s.isReported = [](const QString& id) { return id == u"m1"_qs; };
+    });
+    auto menu = h.feed->makeMenu(u"m5"_qs);
+    ASSERT_TRUE(menu);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 6);
+    ASSERT_TRUE(actions[0]->menu());
+    EXPECT_EQ(actions[0]->text(), u"Реакция"_qs);
+    EXPECT_EQ(actions[0]->menu()->actions().size(), 6);
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_TRUE(actions[2]->text().contains(u"&&"_qs)); // a name never becomes a mnemonic
+    EXPECT_FALSE(actions[3]->isSeparator());
+    EXPECT_TRUE(actions[4]->isSeparator());
+    EXPECT_TRUE(actions[5]->property("destructive").toBool());
+    const auto subtitle = ChatMessageAction::of(ChatMessageAction::Kind::pin).subtitle();
+    ASSERT_TRUE(subtitle);
+    EXPECT_EQ(actions[3]->statusTip(), *subtitle);
+    QSignalSpy chosen(h.feed.get(), &ChatFeedView::actionChosen);
+    actions[5]->trigger();
+    ASSERT_EQ(chosen.count(), 1);
+
+    auto reported = h.feed->makeMenu(u"m1"_qs);
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(reported->actions().isEmpty());
+    const MessageRowLayout* row = h.feed->rowLayout(u"m1"_qs);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->textRect());
+}
+
+TEST(ChatFeedView, TypingBubbleAndHistoryMemoryStayBounded)
+{
+    Harness h(FeedSamples::history(10000, kNow));
+    EXPECT_FALSE(h.feed->showsTyping());
+    h.room.setTypers({ChatTyper::make(u"u-anna"_qs, u"Анна"_qs)});
+    settle();
+    EXPECT_TRUE(h.feed->showsTyping());
+    EXPECT_FALSE(h.feed->typingText().isEmpty());
+    EXPECT_EQ(h.feed->itemKinds().back(), ChatFeedView::ItemKind::bottom);
+    EXPECT_EQ(h.feed->itemKinds()[h.feed->itemKinds().size() - 2], ChatFeedView::ItemKind::typing);
+    EXPECT_EQ(h.bar()->value(), h.bar()->maximum());
+    // Paging through the history keeps only rows near the screen laid out.
+    h.wheelUp();
+    for (int i = 0; i < 60; ++i) {
+        h.bar()->setValue(h.bar()->value() - 400);
+        settle();
+    }
+    EXPECT_LE(h.feed->cachedLayoutCount(), 160);
+}
+
+} // namespace qelt
