@@ -52,7 +52,7 @@ void CallRecordBubble::paint(QPainter& painter, const QPointF& topLeft, const Fe
     const double midY = card.center().y();
     const QRectF icon(card.left() + padding, midY - iconSide / 2, iconSide, iconSide);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withOpacity(c.primary, 0.12));
+    painter.setBrush(feedOver(withOpacity(c.primary, 0.12), c.surface));
     painter.drawEllipse(icon);
     const QColor ink = m_look.danger ? c.danger : c.primary;
     const QRectF glyph(icon.center().x() - 8, icon.center().y() - 8, 16, 16);

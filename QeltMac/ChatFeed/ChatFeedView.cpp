@@ -185,7 +185,7 @@ void ChatFeedView::setSearchQuery(const QString& query)
     if (query == m_searchQuery)
         return;
     m_searchQuery = query;
-    relayout();
+    rebuild();
 }
 
 void ChatFeedView::setWindowVisibleOverride(std::optional<bool> visible)
@@ -216,19 +216,8 @@ void ChatFeedView::rebuild()
                 break;
             }
 
-    // Keep the reading position on the row at the top of the viewport.
-    QString anchorKey;
-    double anchorDelta = 0;
-    const double scrollY = verticalScrollBar()->value();
-    // A list showing its end keeps showing it as rows arrive or grow.
-    const bool wasAtBottom = m_items.empty() || ChatFeedViewport::nearBottom(contentHeight() - scrollY, viewport()->height());
-    if (const auto first = itemAt(scrollY))
-        for (std::size_t j = *first; j < m_items.size(); ++j)
-            if (m_items[j].kind == ItemKind::message) {
-                anchorKey = m_items[j].messageId;
-                anchorDelta = itemTop(j) - scrollY;
-                break;
-            }
+    const ScrollAnchor anchor = captureAnchor();
+    ++m_generation;
 
     m_items.clear();
     m_itemOfMessage.clear();
@@ -247,6 +236,28 @@ void ChatFeedView::rebuild()
         m_items.push_back({ItemKind::typing, {}, 0});
     m_items.push_back({ItemKind::bottom, {}, 0});
 
+    applyGeometry(anchor);
+}
+
+ChatFeedView::ScrollAnchor ChatFeedView::captureAnchor() const
+{
+    // The reading position is the first message row at the top of the viewport.
+    ScrollAnchor anchor;
+    const double scrollY = verticalScrollBar()->value();
+    // A list showing its end keeps showing it as rows arrive or grow.
+    anchor.atBottom = m_items.empty() || ChatFeedViewport::nearBottom(contentHeight() - scrollY, viewport()->height());
+    if (const auto first = itemAt(scrollY))
+        for (std::size_t j = *first; j < m_items.size(); ++j)
+            if (m_items[j].kind == ItemKind::message) {
+                anchor.key = m_items[j].messageId;
+                anchor.delta = itemTop(j) - scrollY;
+                break;
+            }
+    return anchor;
+}
+
+void ChatFeedView::applyGeometry(const ScrollAnchor& anchor)
+{
     m_offsets.assign(m_items.size() + 1, 0);
     m_exact.assign(m_items.size(), false);
     const double width = rowWidth();
@@ -257,7 +268,7 @@ void ChatFeedView::rebuild()
             const auto known = m_heights.constFind(it.messageId);
             const ChatMessage* msg = message(it.messageId);
             if (known != m_heights.constEnd() && msg && known->width == width
-                && known->key == contentKey(rowInput(*msg))) {
+                && (known->generation == m_generation || known->key == contentKey(rowInput(*msg)))) {
                 h = known->height;
                 m_exact[i] = true;
             } else {
@@ -271,11 +282,11 @@ void ChatFeedView::rebuild()
     }
     updateScrollRange();
     const bool pinned = m_anchor->isEnabled() && !m_anchor->userNavigated();
-    if (pinned || wasAtBottom) {
+    if (pinned || anchor.atBottom) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    } else if (!anchorKey.isEmpty()) {
-        if (const auto idx = m_itemOfMessage.constFind(anchorKey); idx != m_itemOfMessage.constEnd())
-            verticalScrollBar()->setValue(int(std::lround(itemTop(*idx) - anchorDelta)));
+    } else if (!anchor.key.isEmpty()) {
+        if (const auto idx = m_itemOfMessage.constFind(anchor.key); idx != m_itemOfMessage.constEnd())
+            verticalScrollBar()->setValue(int(std::lround(itemTop(*idx) - anchor.delta)));
     }
     measureVisible();
     m_anchor->scheduleAnchor();
@@ -283,12 +294,6 @@ void ChatFeedView::rebuild()
     updateSpinner();
     viewport()->update();
     report();
-}
-
-void ChatFeedView::relayout(bool keepAnchor)
-{
-    Q_UNUSED(keepAnchor);
-    rebuild();
 }
 
 double ChatFeedView::rowWidth() const
@@ -427,20 +432,26 @@ double ChatFeedView::estimate(const Item& item) const
 const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
 {
     const Item& item = m_items[index];
-    const ChatMessage* m = message(item.messageId);
-    if (!m)
-        return nullptr;
-    const MessageRowInput in = rowInput(*m);
-    const quint64 key = contentKey(in);
     const double width = rowWidth();
     Row& row = m_layouts[item.messageId];
+    row.used = ++m_useClock;
+    // Nothing changed since the row was checked: no key to compute while scrolling.
+    if (row.layout && row.generation == m_generation && row.width == width)
+        return row.layout.get();
+    const ChatMessage* m = message(item.messageId);
+    if (!m) {
+        m_layouts.remove(item.messageId);
+        return nullptr;
+    }
+    const MessageRowInput in = rowInput(*m);
+    const quint64 key = contentKey(in);
     if (!row.layout || row.key != key || row.width != width) {
         row.layout = std::make_shared<MessageRowLayout>(in, m_style, width);
         row.key = key;
         row.width = width;
-        m_heights.insert(item.messageId, {key, width, row.layout->height()});
     }
-    row.used = ++m_useClock;
+    row.generation = m_generation;
+    m_heights.insert(item.messageId, {key, width, row.layout->height(), m_generation});
     return row.layout.get();
 }
 
@@ -504,7 +515,8 @@ void ChatFeedView::measureVisible()
 
 void ChatFeedView::evictLayouts()
 {
-    const int limit = std::max(96, int(viewport()->height() / 20) * 3);
+    // About three screens of rows; each may hold its picture.
+    const int limit = std::max(48, int(viewport()->height() / 30) * 3);
     if (m_layouts.size() <= limit + limit / 4)
         return;
     std::vector<std::pair<quint64, QString>> byUse;
@@ -527,7 +539,7 @@ std::size_t ChatFeedView::approximateCacheBytes() const
     std::size_t bytes = std::size_t(m_heights.size()) * (sizeof(Measured) + 48);
     for (const Row& row : m_layouts)
         if (row.layout)
-            bytes += sizeof(MessageRowLayout) + 2048; // text layouts and glyph runs, roughly
+            bytes += sizeof(MessageRowLayout) + 2048 + row.layout->pictureBytes(); // text layouts, roughly
     bytes += m_items.size() * sizeof(Item) + m_offsets.size() * sizeof(double);
     return bytes;
 }
@@ -844,7 +856,9 @@ void ChatFeedView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     m_jump->move(viewport()->width() - m_jump->width() - 16 + 4, viewport()->height() - m_jump->height() - 16 + 6);
-    rebuild();
+    // The list is the same: only its geometry follows the new size.
+    if (!m_detached && m_room)
+        applyGeometry(captureAnchor());
 }
 
 // --- painting ---
@@ -882,12 +896,13 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                 state.selected = m_room->selected().contains(it.messageId);
                 const bool reported = m_setup.isReported && m_setup.isReported(it.messageId);
                 state.hoverButton = MessageRowRules::showsHoverButton(m_hovered == it.messageId, selectionMode(), reported);
-                layout->paint(p, row.topLeft(), state, m_style);
+                layout->paintCached(p, row.topLeft(), state, m_style, viewport()->devicePixelRatioF(), m_paintedOnce);
                 break;
             }
             }
         }
     }
+    m_paintedOnce = true;
     if (showsEmptyState()) {
         const QFont f = m_style.body;
         const double w = feedTextWidth(emptyText, f) + 28, h = feedLineHeight(f) + 16;

@@ -161,15 +161,23 @@ private:
         double width = 0;
         std::shared_ptr<MessageRowLayout> layout;
         quint64 used = 0;
+        quint64 generation = 0;
     };
     struct Measured {
         quint64 key = 0;
         double width = 0;
         double height = 0;
+        quint64 generation = 0;
+    };
+    struct ScrollAnchor {
+        QString key; // a message
+        double delta = 0;
+        bool atBottom = false;
     };
 
     void rebuild();
-    void relayout(bool keepAnchor = true);
+    ScrollAnchor captureAnchor() const;
+    void applyGeometry(const ScrollAnchor& anchor);
     void measureVisible();
     void updateScrollRange();
     void afterScroll();
@@ -220,6 +228,8 @@ private:
     QHash<QString, Row> m_layouts;
     QHash<QString, Measured> m_heights;
     quint64 m_useClock = 0;
+    // Raised whenever what a row shows may have changed (the list, the search, the theme).
+    quint64 m_generation = 0;
     double m_charWidth = 7;
     double m_lineHeight = 17;
 
@@ -239,6 +249,7 @@ private:
     std::optional<std::pair<QSet<QString>, bool>> m_lastReport;
     std::optional<QString> m_hovered;
     bool m_inRelayout = false;
+    bool m_paintedOnce = false;
 };
 
 } // namespace qelt

@@ -52,7 +52,14 @@ double DayChip::rowHeight(const FeedStyle& style)
 
 void DayChip::paint(QPainter& painter, const QRectF& row, const QString& label, const FeedStyle& style)
 {
-    const ChatDayColors colors = ChatDayColors::of(style.colors.palette);
+    // The colours follow the palette alone; most frames paint with the last one.
+    static Palette lastPalette;
+    static ChatDayColors lastColors = ChatDayColors::of(lastPalette);
+    if (!(style.colors.palette == lastPalette)) {
+        lastPalette = style.colors.palette;
+        lastColors = ChatDayColors::of(lastPalette);
+    }
+    const ChatDayColors& colors = lastColors;
     const double w = feedTextWidth(label, style.footnoteSemibold) + 2 * horizontalPadding;
     const double h = feedLineHeight(style.footnoteSemibold) + 2 * verticalPadding;
     const QRectF chip(row.center().x() - w / 2, row.top() + outerPadding, w, h);

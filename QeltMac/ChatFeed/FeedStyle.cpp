@@ -12,6 +12,11 @@ QFont italic(QFont f)
 
 } // namespace
 
+QString FeedStyle::emojiFamily()
+{
+    return QStringLiteral("Noto Color Emoji");
+}
+
 FeedStyle FeedStyle::from(const ViewTheme& theme)
 {
     FeedStyle s;
@@ -27,8 +32,12 @@ FeedStyle FeedStyle::from(const ViewTheme& theme)
     s.captionItalic = italic(s.caption);
     s.caption2 = theme.styleFont(KitTextStyle::caption2, QFont::Normal);
     s.caption2Italic = italic(s.caption2);
+    // Emoji-only texts take the colour emoji font first; the text font has monochrome
+    // emoji of its own that would win otherwise.
     s.emojiOnly = KitFonts::font(40, QFont::Normal);
+    s.emojiOnly.setFamilies(QStringList{emojiFamily()} + s.emojiOnly.families());
     s.reactionEmoji = KitFonts::font(13, QFont::Normal);
+    s.reactionEmoji.setFamilies(QStringList{emojiFamily()} + s.reactionEmoji.families());
     return s;
 }
 

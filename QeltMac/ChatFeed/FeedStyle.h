@@ -18,6 +18,7 @@ struct FeedStyle {
     QFont reactionEmoji; // 13 points, not scaled
 
     static FeedStyle from(const ViewTheme& theme);
+    static QString emojiFamily();
     static FeedStyle light();
     static FeedStyle dark();
     bool isDark() const { return colors.palette.isDark(); }

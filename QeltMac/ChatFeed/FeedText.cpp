@@ -66,6 +66,71 @@ int FeedTextBlock::cursorAt(const QPointF& point) const
     return -1;
 }
 
+QColor feedOver(const QColor& top, const QColor& bottom)
+{
+    const float a = top.alphaF();
+    if (a >= 1)
+        return top;
+    const float b = bottom.alphaF() * (1 - a);
+    const float out = a + b;
+    if (out <= 0)
+        return QColor(Qt::transparent);
+    return QColor::fromRgbF((top.redF() * a + bottom.redF() * b) / out, (top.greenF() * a + bottom.greenF() * b) / out,
+                            (top.blueF() * a + bottom.blueF() * b) / out, out);
+}
+
+void feedFillWithBorder(QPainter& painter, const QPainterPath& outer, const QPainterPath& inner, const QColor& ring,
+                        const QColor& fill, const QColor& backdrop)
+{
+    const QColor solidFill = feedOver(fill, backdrop);
+    if (ring.alpha() > 0)
+        painter.fillPath(outer, feedOver(ring, backdrop));
+    if (solidFill.alpha() > 0)
+        painter.fillPath(ring.alpha() > 0 ? inner : outer, solidFill);
+}
+
+namespace {
+
+bool isPictograph(char32_t c)
+{
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2B00 && c <= 0x2BFF)
+        || c == 0x00A9 || c == 0x00AE || c == 0x203C || c == 0x2049 || c == 0x2122 || (c >= 0x2190 && c <= 0x21FF)
+        || (c >= 0x2300 && c <= 0x23FF) || (c >= 0x25A0 && c <= 0x25FF);
+}
+
+bool joinsEmoji(char32_t c)
+{
+    return c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F);
+}
+
+} // namespace
+
+QList<QPair<qsizetype, qsizetype>> feedEmojiRuns(const QString& text)
+{
+    QList<QPair<qsizetype, qsizetype>> runs;
+    qsizetype i = 0;
+    qsizetype start = -1;
+    while (i < text.size()) {
+        char32_t c = text.at(i).unicode();
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            width = 2;
+        }
+        const bool part = isPictograph(c) || (start >= 0 && joinsEmoji(c));
+        if (part && start < 0)
+            start = i;
+        if (!part && start >= 0) {
+            runs.append({start, i - start});
+            start = -1;
+        }
+        i += width;
+    }
+    if (start >= 0)
+        runs.append({start, text.size() - start});
+    return runs;
+}
+
 double feedTextWidth(const QString& text, const QFont& font)
 {
     return std::ceil(QFontMetricsF(font).horizontalAdvance(text));

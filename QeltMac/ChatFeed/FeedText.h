@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 
 #include <memory>
@@ -36,6 +37,19 @@ private:
     QSizeF m_size;
     int m_lines = 0;
 };
+
+// `top` composited over the opaque `bottom`. Translucent fills of large areas cost the
+// raster engine several times an opaque one, so the rows paint what a translucent
+// colour would look like on the surface below it.
+QColor feedOver(const QColor& top, const QColor& bottom);
+// Fills `outer` in `ring` and `inner` in `fill`, both made opaque over `backdrop`: a
+// border of the gap between the two, without stroking.
+void feedFillWithBorder(QPainter& painter, const QPainterPath& outer, const QPainterPath& inner, const QColor& ring,
+                        const QColor& fill, const QColor& backdrop);
+
+// The runs of emoji (pictographs with their joiners, variation selectors and skin
+// tones), as UTF-16 ranges, which the text then draws from the colour emoji font.
+QList<QPair<qsizetype, qsizetype>> feedEmojiRuns(const QString& text);
 
 // Measures a text on one line.
 double feedTextWidth(const QString& text, const QFont& font);

@@ -332,6 +332,11 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
                 m_linkRanges.append({link.location, link.length});
                 m_linkUrls.append(link.url);
             }
+            for (const auto& [start, length] : feedEmojiRuns(text)) {
+                QTextCharFormat f;
+                f.setFontFamilies(QStringList{FeedStyle::emojiFamily()} + style.body.families());
+                formats.append({int(start), int(length), f});
+            }
             for (const auto& [start, length] : searchMatches(text, input.searchQuery)) {
                 QTextCharFormat f;
                 f.setBackground(QColor::fromRgbF(1, 1, 0, 0.55f));
@@ -426,15 +431,87 @@ std::optional<QUrl> MessageRowLayout::linkAt(const QPointF& point) const
 void MessageRowLayout::paint(QPainter& painter, const QPointF& origin, const MessageRowState& state,
                              const FeedStyle& style) const
 {
-    const KitColors& c = style.colors;
     painter.save();
     painter.translate(origin);
     painter.setRenderHint(QPainter::Antialiasing);
     if (state.highlighted || state.selected) {
         QPainterPath h;
         h.addRoundedRect(highlightRect(), 6, 6);
-        painter.fillPath(h, withOpacity(c.primary, 0.18));
+        painter.fillPath(h, feedOver(withOpacity(style.colors.primary, 0.18), style.colors.background));
     }
+    paintContent(painter, style);
+    paintOverlay(painter, state, style);
+    painter.restore();
+}
+
+QRectF MessageRowLayout::contentBounds() const
+{
+    QRectF r = m_column;
+    if (m_avatar)
+        r = r.united(*m_avatar);
+    return r.adjusted(-1, -1, 1, 1);
+}
+
+std::size_t MessageRowLayout::pictureBytes() const
+{
+    return m_picture.isNull() ? 0 : std::size_t(m_picture.width()) * std::size_t(m_picture.height()) * 4;
+}
+
+void MessageRowLayout::paintCached(QPainter& painter, const QPointF& origin, const MessageRowState& state,
+                                   const FeedStyle& style, qreal devicePixelRatio, bool makePicture) const
+{
+    const QRectF bounds = contentBounds();
+    if (bounds.height() > maxPictureHeight || (m_picture.isNull() && !makePicture))
+        return paint(painter, origin, state, style);
+    if (m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio)) {
+        const QSize size = (QSizeF(bounds.toAlignedRect().size()) * devicePixelRatio).toSize().expandedTo(QSize(1, 1));
+        m_picture = QPixmap(size);
+        m_picture.setDevicePixelRatio(devicePixelRatio);
+        m_picture.fill(Qt::transparent);
+        m_pictureRect = QRectF(bounds.toAlignedRect());
+        QPainter p(&m_picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(-m_pictureRect.topLeft());
+        paintContent(p, style);
+    }
+    painter.save();
+    painter.translate(origin);
+    if (state.highlighted || state.selected) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath h;
+        h.addRoundedRect(highlightRect(), 6, 6);
+        painter.fillPath(h, feedOver(withOpacity(style.colors.primary, 0.18), style.colors.background));
+    }
+    // Whole pixels: a fractional position would send every copy down the transformed path.
+    const QPointF at = painter.transform().map(m_pictureRect.topLeft());
+    painter.save();
+    painter.resetTransform();
+    painter.drawPixmap(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), m_picture);
+    painter.restore();
+    if (state.hoverButton) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintOverlay(painter, state, style);
+    }
+    painter.restore();
+}
+
+void MessageRowLayout::paintOverlay(QPainter& painter, const MessageRowState& state, const FeedStyle& style) const
+{
+    if (!state.hoverButton)
+        return;
+    const KitColors& c = style.colors;
+    const QRectF b = hoverButtonRect();
+    painter.setBrush(c.surface);
+    QPen ring(c.divider, 1);
+    ring.setMiterLimit(10);
+    painter.setPen(ring);
+    painter.drawEllipse(b.adjusted(0.5, 0.5, -0.5, -0.5));
+    FeedGlyphs::chevronDown(painter, b.adjusted(6, 6, -6, -6), c.text, 1.8);
+}
+
+void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) const
+{
+    const KitColors& c = style.colors;
     if (m_avatar && !m_avatarInitials.isEmpty()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_avatarDisc);
@@ -448,14 +525,11 @@ void MessageRowLayout::paint(QPainter& painter, const QPointF& origin, const Mes
     if (m_call) {
         m_call->paint(painter, m_bubble.topLeft(), style);
     } else {
-        const QPainterPath shape = BubbleShape{m_mine, m_tail}.path(m_bubble);
-        if (m_colors.fill.alpha() > 0)
-            painter.fillPath(shape, m_colors.fill);
-        if (m_colors.outline.alpha() > 0) {
-            QPen pen(m_colors.outline, 0.5);
-            pen.setMiterLimit(10);
-            painter.strokePath(shape, pen);
-        }
+        const BubbleShape outline{m_mine, m_tail};
+        // The 0.5-point border is the gap between the outline and the same outline 0.5 inside.
+        const QColor backdrop = c.background;
+        feedFillWithBorder(painter, outline.path(m_bubble), outline.path(m_bubble.adjusted(0.5, 0.5, -0.5, -0.5)),
+                           m_colors.outline, m_colors.fill, backdrop);
         if (m_senderRect && !m_sender.isEmpty())
             m_sender.draw(painter, m_senderRect->topLeft(), m_senderColor);
         if (m_forwardRect) {
@@ -469,12 +543,12 @@ void MessageRowLayout::paint(QPainter& painter, const QPointF& origin, const Mes
                              forwardedText);
         }
         if (m_quote && m_quoteRect)
-            m_quote->paint(painter, m_quoteRect->topLeft());
+            m_quote->paint(painter, m_quoteRect->topLeft(), m_colors.fill);
         for (std::size_t i = 0; i < m_attachmentRects.size(); ++i) {
             const QRectF r = m_attachmentRects[i];
             QPainterPath box;
             box.addRoundedRect(r, 8, 8);
-            painter.fillPath(box, withOpacity(m_colors.ink, m_attachmentVisual[i] ? 0.12 : 0.08));
+            painter.fillPath(box, feedOver(withOpacity(m_colors.ink, m_attachmentVisual[i] ? 0.12 : 0.08), m_colors.fill));
             painter.setPen(withOpacity(m_colors.ink, 0.8));
             painter.setFont(style.footnote);
             painter.drawText(r.adjusted(10, 0, -10, 0),
@@ -515,16 +589,6 @@ void MessageRowLayout::paint(QPainter& painter, const QPointF& origin, const Mes
         painter.setFont(style.caption);
         painter.drawText(*m_deliveryWordRect, Qt::AlignLeft | Qt::AlignVCenter, m_deliveryWord);
     }
-    if (state.hoverButton) {
-        const QRectF b = hoverButtonRect();
-        painter.setBrush(c.surface);
-        QPen ring(c.divider, 1);
-        ring.setMiterLimit(10);
-        painter.setPen(ring);
-        painter.drawEllipse(b.adjusted(0.5, 0.5, -0.5, -0.5));
-        FeedGlyphs::chevronDown(painter, b.adjusted(6, 6, -6, -6), c.text, 1.8);
-    }
-    painter.restore();
 }
 
 } // namespace qelt

@@ -17,6 +17,7 @@
 
 #include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
+#include <QtGui/QPixmap>
 
 #include <memory>
 #include <optional>
@@ -123,8 +124,21 @@ public:
     std::optional<QUrl> linkAt(const QPointF& point) const;
 
     void paint(QPainter& painter, const QPointF& origin, const MessageRowState& state, const FeedStyle& style) const;
+    // The same, with everything but the highlight and the hover button drawn once into a
+    // picture kept with the layout: scrolling then costs one copy per row. Rows taller
+    // than a screen are painted directly, and so is a row without a picture when
+    // `makePicture` is false (the first frame of an opening chat pays for no pictures).
+    void paintCached(QPainter& painter, const QPointF& origin, const MessageRowState& state, const FeedStyle& style,
+                     qreal devicePixelRatio, bool makePicture = true) const;
+    bool hasCachedPicture() const { return !m_picture.isNull(); }
+    std::size_t pictureBytes() const;
+    static constexpr double maxPictureHeight = 900;
 
 private:
+    void paintContent(QPainter& painter, const FeedStyle& style) const;
+    void paintOverlay(QPainter& painter, const MessageRowState& state, const FeedStyle& style) const;
+    QRectF contentBounds() const;
+
     void layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax);
 
     double m_width = 0;
@@ -156,6 +170,8 @@ private:
     QPointF m_chipsOrigin;
     std::optional<QRectF> m_deliveryWordRect;
     QString m_deliveryWord;
+    mutable QPixmap m_picture;
+    mutable QRectF m_pictureRect;
 };
 
 } // namespace qelt

@@ -4,6 +4,9 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
+
+#include <QtCore/QHash>
 
 #include <algorithm>
 
@@ -13,6 +16,33 @@ QString ReactionChip::label() const
 {
     return overflow ? QStringLiteral("+%1").arg(count) : emoji;
 }
+
+namespace {
+
+// Colour emoji are scaled from large bitmaps each time they are drawn; the chips draw
+// the same few over and over, so each is drawn once per size.
+QPixmap emojiPicture(const QString& emoji, const FeedStyle& style, const QSizeF& box, qreal dpr)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(emoji).arg(style.reactionEmoji.pixelSize()).arg(box.width()).arg(dpr);
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    if (cache.size() > 512)
+        cache.clear();
+    QPixmap picture((box * dpr).toSize().expandedTo(QSize(1, 1)));
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setFont(style.reactionEmoji);
+        p.setPen(style.colors.text);
+        p.drawText(QRectF(QPointF(), box), Qt::AlignCenter, emoji);
+    }
+    cache.insert(key, picture);
+    return picture;
+}
+
+} // namespace
 
 std::vector<QString> ReactionsRow::order(const ChatMessage::Reactions& reactions)
 {
@@ -90,11 +120,12 @@ void ReactionsRow::paint(QPainter& painter, const std::vector<ReactionChip>& chi
     painter.setRenderHint(QPainter::Antialiasing);
     for (const ReactionChip& chip : chips) {
         const QRectF r = chip.frame.translated(topLeft);
-        QPainterPath capsule;
-        capsule.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), height / 2, height / 2);
-        painter.fillPath(capsule, chip.mine ? withOpacity(c.primary, 0.25) : c.surface);
-        QPen stroke(c.divider, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        painter.strokePath(capsule, stroke);
+        QPainterPath outer, inner;
+        outer.addRoundedRect(r, height / 2, height / 2);
+        inner.addRoundedRect(r.adjusted(1, 1, -1, -1), height / 2 - 1, height / 2 - 1);
+        // The 1-point border is the gap between the two capsules.
+        feedFillWithBorder(painter, outer, inner, c.divider, chip.mine ? withOpacity(c.primary, 0.25) : c.surface,
+                           c.background);
         painter.setPen(c.text);
         double x = r.left() + padding;
         if (chip.overflow) {
@@ -102,9 +133,9 @@ void ReactionsRow::paint(QPainter& painter, const std::vector<ReactionChip>& chi
             painter.drawText(QRectF(x, r.top(), r.width() - 2 * padding, height), Qt::AlignCenter, chip.label());
             continue;
         }
-        painter.setFont(style.reactionEmoji);
         const double ew = feedTextWidth(chip.emoji, style.reactionEmoji);
-        painter.drawText(QRectF(x, r.top(), ew, height), Qt::AlignCenter, chip.emoji);
+        painter.drawPixmap(QPointF(x, r.top()), emojiPicture(chip.emoji, style, QSizeF(ew, height),
+                                                              painter.device() ? painter.device()->devicePixelRatioF() : 1.0));
         if (chip.count >= 2) {
             x += ew + innerSpacing;
             painter.setFont(style.caption);

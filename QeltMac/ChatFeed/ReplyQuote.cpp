@@ -41,15 +41,15 @@ ReplyQuote::ReplyQuote(const ChatMessage& message, bool mine, const FeedStyle& s
     m_size = QSizeF(width, verticalPadding + senderHeight + 1 + quoteHeight + verticalPadding);
 }
 
-void ReplyQuote::paint(QPainter& painter, const QPointF& topLeft) const
+void ReplyQuote::paint(QPainter& painter, const QPointF& topLeft, const QColor& backdrop) const
 {
     const QRectF block(topLeft, m_size);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(block, radius, radius);
-    painter.setClipPath(clip, Qt::IntersectClip);
-    painter.fillPath(clip, m_colors.background);
+    QPainterPath shape;
+    shape.addRoundedRect(block, radius, radius);
+    painter.fillPath(shape, feedOver(m_colors.background, backdrop));
+    // The bar stays 4 points clear of the rounded corners, so no clip is needed.
     painter.fillRect(QRectF(block.left(), block.top() + verticalPadding, barWidth, block.height() - 2 * verticalPadding),
                      m_colors.bar);
     const double x = block.left() + barWidth + spacing;

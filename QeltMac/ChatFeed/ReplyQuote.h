@@ -30,7 +30,8 @@ public:
     // Laid out for the width the bubble offers; the block takes all of it.
     ReplyQuote(const ChatMessage& message, bool mine, const FeedStyle& style, double width);
     QSizeF size() const { return m_size; }
-    void paint(QPainter& painter, const QPointF& topLeft) const;
+    // `backdrop`: the bubble's fill below the block.
+    void paint(QPainter& painter, const QPointF& topLeft, const QColor& backdrop) const;
     int quoteLineCount() const { return m_quote.lineCount(); }
 
 private:
