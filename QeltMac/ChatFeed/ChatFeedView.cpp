@@ -180,6 +180,11 @@ void ChatFeedView::detach()
     m_lastReport.reset();
 }
 
+void ChatFeedView::refreshRows()
+{
+    rebuild();
+}
+
 void ChatFeedView::setSearchQuery(const QString& query)
 {
     if (query == m_searchQuery)
@@ -925,11 +930,6 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
 }
 
 // --- input ---
-
-bool ChatFeedView::viewportEvent(QEvent* event)
-{
-    return QAbstractScrollArea::viewportEvent(event);
-}
 
 void ChatFeedView::mouseMoveEvent(QMouseEvent* event)
 {

@@ -93,6 +93,9 @@ public:
     void setWindowVisibleOverride(std::optional<bool> visible);
     // The chat is closed: the room hears that nothing is visible, and nothing more.
     void detach();
+    // What the setup's functions answer changed (the peer read or received messages, a
+    // report was filed, names arrived): rows are checked again.
+    void refreshRows();
 
     // --- state, for the pane and tests ---
     bool isAtBottom() const { return m_atBottom; }
@@ -148,7 +151,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Item {

@@ -4,6 +4,8 @@
 #include "ChatFeed/FixedChatRoom.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -399,6 +401,114 @@ TEST(ChatFeedView, TypingBubbleAndHistoryMemoryStayBounded)
         settle();
     }
     EXPECT_LE(h.feed->cachedLayoutCount(), 160);
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+namespace {
+
+void key(QWidget* target, int k)
+{
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+void press(QWidget* target, QPoint at)
+{
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+}
+
+} // namespace
+
+TEST(ChatOpeningAnchor, OnlyTheUsersOwnNavigationInThisWindowEndsThePin)
+{
+    FixedChatRoom room;
+    room.setMessages(FeedSamples::history(200, kNow));
+    QWidget window;
+    auto* field = new QWidget(&window);
+    field->setGeometry(0, 0, 600, 40);
+    ChatFeedSetup setup;
+    setup.zone = QTimeZone::utc();
+    setup.animateScrolls = false;
+    auto* feed = new ChatFeedView(&room, setup, &window);
+    feed->setGeometry(0, 40, 600, 500);
+    window.resize(600, 540);
+    window.show();
+    settle();
+    ChatOpeningAnchor* anchor = feed->openingAnchor();
+    ASSERT_TRUE(anchor->isObserving());
+    QWidget other;
+    other.show();
+    key(&other, Qt::Key_PageUp); // another window
+    key(field, Qt::Key_Left);
+    key(field, Qt::Key_A);
+    press(field, QPoint(5, 5)); // a click outside the list
+    settle();
+    EXPECT_FALSE(anchor->userNavigated());
+    key(field, Qt::Key_PageUp); // anywhere in the window
+    EXPECT_TRUE(anchor->userNavigated());
+    EXPECT_FALSE(anchor->isObserving());
+    // Growth no longer moves the position, even when the pin is switched off and on.
+    anchor->setEnabled(false);
+    anchor->setEnabled(true);
+    feed->verticalScrollBar()->setValue(feed->verticalScrollBar()->maximum() / 2);
+    settle();
+    const int reading = feed->verticalScrollBar()->value();
+    auto messages = room.messages();
+    messages.push_back(text(u"x"_qs, FeedSamples::peer, u"Новое"_qs, kNow));
+    room.setMessages(messages);
+    settle();
+    EXPECT_EQ(feed->verticalScrollBar()->value(), reading);
+}
+
+TEST(ChatOpeningAnchor, ManyRequestsInOneTurnMakeOnePassAndAClickInsideEndsIt)
+{
+    Harness h(FeedSamples::history(50, kNow));
+    ChatOpeningAnchor* anchor = h.feed->openingAnchor();
+    const int passes = anchor->passCount();
+    for (int i = 0; i < 10; ++i)
+        anchor->scheduleAnchor();
+    settle();
+    EXPECT_EQ(anchor->passCount(), passes + 1);
+    anchor->setEnabled(false);
+    EXPECT_FALSE(anchor->isObserving());
+    anchor->setEnabled(true);
+    settle();
+    EXPECT_TRUE(anchor->isObserving());
+    press(h.feed->viewport(), QPoint(50, 50));
+    EXPECT_TRUE(anchor->userNavigated());
+}
+
+TEST(ChatFeedView, AChatOpenedAtAMessageNeverPinsToTheBottom)
+{
+    Harness h(FeedSamples::history(300, kNow), [](ChatFeedSetup& s) { s.openedAtMessage = true; });
+    EXPECT_FALSE(h.feed->openingAnchor()->isEnabled());
+    Q_EMIT h.room.scrollRequested(ChatScrollIntent::message(u"h20"_qs));
+    settle();
+    EXPECT_TRUE(h.feed->openingPositionSettled());
+    const auto rect = h.feed->rowRect(u"h20"_qs);
+    ASSERT_TRUE(rect);
+    EXPECT_NEAR(rect->center().y(), h.feed->viewport()->height() / 2.0, 1);
+    EXPECT_FALSE(h.feed->isAtBottom());
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+TEST(ChatFeedView, TicksFollowTheDeliveryStateWhenRowsAreRefreshed)
+{
+    ChatDelivery state = ChatDelivery::sent;
+    Harness h(FeedSamples::conversation(kNow), [&](ChatFeedSetup& s) { s.delivery = [&](const ChatMessage&) { return state; }; });
+    const double sentWidth = h.feed->rowLayout(u"m8"_qs)->footerRect().width();
+    state = ChatDelivery::delivered;
+    h.feed->refreshRows();
+    // The second tick widens the footer from 11 to 15 points.
+    EXPECT_EQ(h.feed->rowLayout(u"m8"_qs)->footerRect().width(), sentWidth + 4);
 }
 
 } // namespace qelt
