@@ -795,6 +795,19 @@ std::optional<QRectF> ChatFeedView::rowRect(const QString& messageId) const
     return QRectF(horizontalPadding, y, rowWidth(), itemHeight(*idx));
 }
 
+QHash<QString, QRectF> ChatFeedView::bubbleFrames()
+{
+    QHash<QString, QRectF> frames;
+    const double scrollY = verticalScrollBar()->value();
+    for (const QString& id : std::as_const(m_visibleRows)) {
+        const auto idx = indexOfMessage(id);
+        const MessageRowLayout* layout = idx ? layoutFor(*idx) : nullptr;
+        if (layout && !layout->isCallRecord())
+            frames.insert(id, layout->bubbleRect().translated(horizontalPadding, itemTop(*idx) - scrollY));
+    }
+    return frames;
+}
+
 std::vector<ChatFeedView::ItemKind> ChatFeedView::itemKinds() const
 {
     std::vector<ItemKind> out;

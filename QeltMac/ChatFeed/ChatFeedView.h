@@ -115,6 +115,9 @@ public:
     std::optional<QString> hoveredMessage() const { return m_hovered; }
     // The row's rectangle in viewport coordinates, when the list holds it.
     std::optional<QRectF> rowRect(const QString& messageId) const;
+    // The bubbles of the rows on screen, in viewport coordinates, for what is drawn over
+    // them; call records have none.
+    QHash<QString, QRectF> bubbleFrames();
     // The layout of a row, made when missing.
     const MessageRowLayout* rowLayout(const QString& messageId);
     std::vector<ItemKind> itemKinds() const;

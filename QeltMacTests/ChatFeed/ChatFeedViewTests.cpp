@@ -329,6 +329,15 @@ TEST(ChatFeedView, HoverButtonSelectionClicksAndReactionChips)
     EXPECT_EQ(reactions.at(0).at(0).toString(), u"m5"_qs);
     EXPECT_EQ(reactions.at(0).at(1).toString(), row->reactionChips().front().emoji);
 
+    // The feed knows where the bubbles on screen are; call records have none.
+    const QHash<QString, QRectF> bubbles = h.feed->bubbleFrames();
+    EXPECT_EQ(bubbles.value(u"m5"_qs), row->bubbleRect().translated(rect->topLeft()));
+    for (const ChatMessage& m : h.room.messages()) {
+        if (m.type == u"call"_qs) {
+            EXPECT_FALSE(bubbles.contains(m.id)) << m.id.toStdString();
+        }
+    }
+
     // The quote asks for its message.
     QSignalSpy quotes(h.feed.get(), &ChatFeedView::quoteActivated);
     QTest::mouseClick(h.feed->viewport(), Qt::LeftButton, {}, (row->quoteRect()->center() + rect->topLeft()).toPoint());

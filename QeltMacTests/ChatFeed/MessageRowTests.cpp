@@ -1,5 +1,6 @@
 #include "ChatFeed/MessageRow.h"
 
+#include <QtGui/QFontMetricsF>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -234,6 +235,22 @@ TEST(MessageRowLayout, CallRecordsCarryReactionsButNoBubble)
     EXPECT_TRUE(row.reactionsRect());
     EXPECT_TRUE(row.deliveryWordRect());
     EXPECT_EQ(row.reactionAt(row.reactionsRect()->center()), u"👍"_qs);
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+TEST(MessageRowLayout, OnlyAWebLinkUnderThePointerLeavesTheRow)
+{
+    const FeedStyle style = FeedStyle::light();
+    const MessageRowLayout row(input(make(u"1"_qs, u"a"_qs, u"см. https://example.org/x сейчас"_qs), false), style, 600);
+    ASSERT_TRUE(row.textRect());
+    const double lead = QFontMetricsF(style.body).horizontalAdvance(u"см. "_qs);
+    const QPointF onLink = row.textRect()->topLeft() + QPointF(lead + 6, 6);
+    EXPECT_EQ(row.linkAt(onLink), QUrl(u"https://example.org/x"_qs));
+    EXPECT_FALSE(row.linkAt(row.textRect()->topLeft() + QPointF(3, 6)));
+    EXPECT_FALSE(row.linkAt(row.footerRect().center()));
 }
 
 } // namespace qelt
