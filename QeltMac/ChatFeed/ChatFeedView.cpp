@@ -128,6 +128,15 @@ ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* par
         viewport()->update(0, 0, viewport()->width(), int(olderRowHeight) + 4);
     });
 
+    // "Сегодня" becomes "Вчера" at midnight of the feed's zone, with nothing else changing.
+    m_midnight = new QTimer(this);
+    m_midnight->setSingleShot(true);
+    connect(m_midnight, &QTimer::timeout, this, [this] {
+        viewport()->update();
+        armMidnight();
+    });
+    armMidnight();
+
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         m_style = FeedStyle::from(ViewTheme::current());
         m_layouts.clear();
@@ -171,6 +180,7 @@ void ChatFeedView::detach()
         return;
     m_detached = true;
     m_spinnerTimer->stop();
+    m_midnight->stop();
     if (m_room) {
         disconnect(m_room, nullptr, this, nullptr);
         disconnect(m_room, nullptr, viewport(), nullptr);
@@ -741,6 +751,14 @@ void ChatFeedView::schedule(int ms, std::function<void()> run)
         if (!m_detached)
             run();
     });
+}
+
+void ChatFeedView::armMidnight()
+{
+    const QDateTime now = m_setup.now().toUTCDateTime().toTimeZone(m_setup.zone);
+    const QDateTime next(now.date().addDays(1), QTime(0, 0, 1), m_setup.zone);
+    const qint64 ms = std::clamp<qint64>(now.msecsTo(next), 1000, 25LL * 3600 * 1000);
+    m_midnight->start(int(ms));
 }
 
 void ChatFeedView::updateSpinner()

@@ -197,6 +197,7 @@ private:
     void scrollTo(double value, bool animated);
     void schedule(int ms, std::function<void()> run);
     void updateSpinner();
+    void armMidnight();
     void evictLayouts();
 
     double rowWidth() const;
@@ -220,6 +221,7 @@ private:
     QAbstractButton* m_jump = nullptr;
     QVariantAnimation* m_scrollAnimation = nullptr;
     QTimer* m_spinnerTimer = nullptr;
+    QTimer* m_midnight = nullptr;
     int m_spinnerPhase = 0;
 
     std::vector<Item> m_items;
