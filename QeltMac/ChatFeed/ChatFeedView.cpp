@@ -5,6 +5,7 @@
 #include "ChatFeed/ChatOpeningAnchor.h"
 #include "ChatFeed/DayChip.h"
 #include "ChatRoom/ChatRoomModel.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
@@ -379,6 +380,9 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m) const
     in.timeText = MessageRowRules::timeText(m.createdAt, m_setup.zone);
     in.searchQuery = m_searchQuery;
     in.myId = m_setup.myId;
+    if (in.groupLayout && !in.mine && in.position.end && !reported)
+        if (const auto url = UserAvatar::photoURL(m.senderAvatar))
+            in.avatarPhoto = m_photos.value(url->toString());
     return in;
 }
 
@@ -393,6 +397,7 @@ quint64 ChatFeedView::contentKey(const MessageRowInput& in) const
                    in.timeText, in.groupLayout);
     for (const auto& [emoji, users] : m.reactions)
         h = qHashMulti(h, emoji, users.size(), in.myId && users.contains(*in.myId));
+    h = qHashMulti(h, in.avatarPhoto.cacheKey());
     for (const Attachment& a : m.attachments)
         h = qHashMulti(h, a.kind, a.name.value_or(QString()), a.width.value_or(0), a.height.value_or(0));
     if (m.call)
@@ -458,6 +463,7 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
         m_layouts.remove(item.messageId);
         return nullptr;
     }
+    askForPhoto(*m);
     const MessageRowInput in = rowInput(*m);
     const quint64 key = contentKey(in);
     if (!row.layout || row.key != key || row.width != width) {
@@ -468,6 +474,32 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
     row.generation = m_generation;
     m_heights.insert(item.messageId, {key, width, row.layout->height(), m_generation});
     return row.layout.get();
+}
+
+void ChatFeedView::askForPhoto(const ChatMessage& m)
+{
+    if (!m_setup.groupLayout || (m_setup.myId && m.senderId == *m_setup.myId) || !KitImageSource::current())
+        return;
+    const auto url = UserAvatar::photoURL(m.senderAvatar);
+    if (!url || m_photosAsked.contains(url->toString()))
+        return;
+    // One picture per address serves every row of that sender; the set stays small.
+    if (m_photosAsked.size() >= 256)
+        return;
+    const QString key = url->toString();
+    m_photosAsked.insert(key);
+    QPointer<ChatFeedView> self(this);
+    KitImageSource::current()->load(*url, this, [self, key](const QImage& image) {
+        if (!self || image.isNull() || self->m_detached)
+            return;
+        self->m_photos.insert(key, image);
+        // Rows of this sender were laid out with initials: look at them again, after
+        // the current turn, as the source may answer while a row is being laid out.
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->rebuild();
+        });
+    });
 }
 
 const MessageRowLayout* ChatFeedView::rowLayout(const QString& messageId)

@@ -17,6 +17,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QTimeZone>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractScrollArea>
 
 #include <functional>
@@ -234,6 +235,10 @@ private:
     std::optional<QString> m_lastMineId;
     QHash<QString, Row> m_layouts;
     QHash<QString, Measured> m_heights;
+    // Senders' photos by address, and the addresses asked for (a failed one stays asked).
+    QHash<QString, QImage> m_photos;
+    QSet<QString> m_photosAsked;
+    void askForPhoto(const ChatMessage& message);
     quint64 m_useClock = 0;
     // Raised whenever what a row shows may have changed (the list, the search, the theme).
     quint64 m_generation = 0;

@@ -274,6 +274,8 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
             m_avatarInitials = look.initials;
             m_avatarDisc = look.disc;
             m_avatarGlyph = look.glyph;
+            if (!input.avatarPhoto.isNull())
+                m_avatarPhoto = input.avatarPhoto.scaled(56, 56, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         }
     }
     m_height = top + rowContent + 1;
@@ -512,7 +514,15 @@ void MessageRowLayout::paintOverlay(QPainter& painter, const MessageRowState& st
 void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) const
 {
     const KitColors& c = style.colors;
-    if (m_avatar && !m_avatarInitials.isEmpty()) {
+    if (m_avatar && !m_avatarPhoto.isNull()) {
+        painter.save();
+        QPainterPath circle;
+        circle.addEllipse(*m_avatar);
+        painter.setClipPath(circle);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(*m_avatar, m_avatarPhoto);
+        painter.restore();
+    } else if (m_avatar && !m_avatarInitials.isEmpty()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_avatarDisc);
         painter.drawEllipse(*m_avatar);

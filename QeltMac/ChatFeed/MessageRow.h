@@ -17,6 +17,7 @@
 
 #include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
 #include <QtGui/QPixmap>
 
 #include <memory>
@@ -85,6 +86,8 @@ struct MessageRowInput {
     QString timeText;
     QString searchQuery;
     std::optional<QString> myId;
+    // The sender's photo when it has arrived; initials otherwise.
+    QImage avatarPhoto;
 };
 
 struct MessageRowState {
@@ -119,6 +122,7 @@ public:
     const QString& timeText() const { return m_time; }
     int textLineCount() const { return m_text.lineCount(); }
     const std::vector<QRectF>& attachmentRects() const { return m_attachmentRects; }
+    bool showsAvatarPhoto() const { return !m_avatarPhoto.isNull(); }
 
     std::optional<QString> reactionAt(const QPointF& point) const;
     std::optional<QUrl> linkAt(const QPointF& point) const;
@@ -153,6 +157,7 @@ private:
     std::optional<QRectF> m_avatar;
     QString m_avatarInitials;
     QColor m_avatarDisc, m_avatarGlyph;
+    QImage m_avatarPhoto;
     std::optional<CallRecordBubble> m_call;
     FeedTextBlock m_sender, m_text;
     std::optional<QRectF> m_senderRect, m_forwardRect, m_quoteRect, m_textRect;

@@ -2,8 +2,10 @@
 #include "ChatFeed/ChatOpeningAnchor.h"
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
@@ -518,6 +520,51 @@ TEST(ChatFeedView, TicksFollowTheDeliveryStateWhenRowsAreRefreshed)
     h.feed->refreshRows();
     // The second tick widens the footer from 11 to 15 points.
     EXPECT_EQ(h.feed->rowLayout(u"m8"_qs)->footerRect().width(), sentWidth + 4);
+}
+
+} // namespace qelt
+
+namespace qelt {
+
+namespace {
+
+// Answers every address with one picture, after the request returns.
+class OnePictureSource : public KitImageSource {
+public:
+    int requests = 0;
+    void load(const QUrl&, QObject* context, std::function<void(const QImage&)> deliver) override
+    {
+        ++requests;
+        QImage red(64, 64, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QTimer::singleShot(0, context, [deliver, red] { deliver(red); });
+    }
+};
+
+} // namespace
+
+TEST(ChatFeedView, AGroupSendersPhotoReplacesTheInitialsOnceItArrives)
+{
+    OnePictureSource source;
+    KitImageSource* previous = KitImageSource::current();
+    KitImageSource::setCurrent(&source);
+    std::vector<ChatMessage> messages;
+    for (int i = 0; i < 3; ++i) {
+        ChatMessage m = text(QStringLiteral("g%1").arg(i), FeedSamples::peer, u"Привет"_qs, kNow);
+        m.senderAvatar = u"https://example.org/anna.png"_qs;
+        messages.push_back(m);
+    }
+    Harness h(messages, [](ChatFeedSetup& s) {
+        s.groupLayout = true;
+        s.direct = false;
+    });
+    settle();
+    KitImageSource::setCurrent(previous);
+    EXPECT_EQ(source.requests, 1); // one address, one request
+    const MessageRowLayout* last = h.feed->rowLayout(u"g2"_qs);
+    ASSERT_TRUE(last && last->avatarRect());
+    EXPECT_TRUE(last->showsAvatarPhoto());
+    EXPECT_FALSE(h.feed->rowLayout(u"g0"_qs)->showsAvatarPhoto()); // mid-series rows keep a clear square
 }
 
 } // namespace qelt
