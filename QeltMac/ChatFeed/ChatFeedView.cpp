@@ -10,6 +10,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QCursor>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace qelt {
 
@@ -122,6 +124,11 @@ ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* par
     m_scrollAnimation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { verticalScrollBar()->setValue(int(std::lround(v.toDouble()))); });
+    // Rows measured on the way may have moved the end: land on it.
+    connect(m_scrollAnimation, &QVariantAnimation::finished, this, [this] {
+        if (std::exchange(m_animatingToBottom, false))
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    });
     m_spinnerTimer = new QTimer(this);
     m_spinnerTimer->setInterval(80);
     connect(m_spinnerTimer, &QTimer::timeout, this, [this] {
@@ -612,7 +619,20 @@ void ChatFeedView::afterScroll()
         return;
     measureVisible();
     report();
+    refreshHover();
     viewport()->update();
+}
+
+void ChatFeedView::refreshHover()
+{
+    // A wheel turn moves the rows under a still pointer, and no move event says so.
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    std::optional<QString> hovered;
+    if (viewport()->underMouse() && viewport()->rect().contains(at))
+        if (const auto idx = itemAt(verticalScrollBar()->value() + at.y()))
+            if (m_items[*idx].kind == ItemKind::message)
+                hovered = m_items[*idx].messageId;
+    m_hovered = hovered;
 }
 
 void ChatFeedView::scrollTo(double value, bool animated)
@@ -639,6 +659,7 @@ void ChatFeedView::scrollToBottom(bool animated)
             measureVisible();
         }
     scrollTo(bar->maximum(), animated);
+    m_animatingToBottom = m_scrollAnimation->state() == QAbstractAnimation::Running;
     report();
 }
 

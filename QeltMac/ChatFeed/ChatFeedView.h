@@ -262,6 +262,8 @@ private:
     std::optional<QString> m_hovered;
     bool m_inRelayout = false;
     bool m_paintedOnce = false;
+    bool m_animatingToBottom = false;
+    void refreshHover();
 };
 
 } // namespace qelt
