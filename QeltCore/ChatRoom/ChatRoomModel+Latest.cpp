@@ -163,6 +163,7 @@ QCoro::Task<void> ChatRoomModel::load()
                     co_await std::move(pinning);
                 }
             });
+            startPeerPresenceRefresh();
             track([self]() -> QCoro::Task<void> {
                 if (self) {
                     auto retrying = self->retryPending(false);
@@ -311,6 +312,7 @@ QCoro::Task<void> ChatRoomModel::load()
                 co_await std::move(pinning);
             }
         });
+        startPeerPresenceRefresh();
         track([self]() -> QCoro::Task<void> {
             if (self) {
                 auto refreshing = self->refreshReadState();
@@ -706,9 +708,11 @@ QCoro::Task<void> ChatRoomModel::retryPending(bool manual)
         const auto index = indexOfMessage(id);
         if (!index)
             continue;
-        // The user's text goes again as written: notes live apart from it.
+        // The user's text goes again as written: notes live apart from it. A refusal
+        // sentence an earlier version appended comes off by the outbox's one rule.
         std::vector<ChatMessage> next = m_messages;
         ChatMessage& again = next[size_t(*index)];
+        again.text = OutboxNotes::postedText(again);
         again.localFailureNote.reset();
         again.status = ChatMessage::Status::sending;
         const ChatMessage message = again;

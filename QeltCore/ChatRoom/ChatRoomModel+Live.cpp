@@ -39,6 +39,7 @@ void ChatRoomModel::appDidBecomeActive()
             co_await std::move(pinning);
         }
     });
+    startPeerPresenceRefresh();
 }
 
 std::optional<PeerPresence> ChatRoomModel::rememberedPeerPresence(const QString& peerId) const

@@ -98,28 +98,6 @@ const QString pinnedText = QStringLiteral("Сообщение закреплен
 const QString unpinnedText = QStringLiteral("Сообщение откреплено");
 } // namespace
 
-std::optional<ChatRoomModel::HeaderAdmission121> ChatRoomModel::currentAdmission() const
-{
-    if (m_isClosed || m_headerVisible == false)
-        return std::nullopt;
-    const std::optional<ChatStore::CachedWindow120> window = currentWindow();
-    if (!window || window->hidden)
-        return std::nullopt;
-    return HeaderAdmission121{m_requestSession, m_headerGeneration, window->clearedAt};
-}
-
-bool ChatRoomModel::isAdmissionCurrent(const HeaderAdmission121& admission) const
-{
-    const std::optional<HeaderAdmission121> now = currentAdmission();
-    return now && *now == admission;
-}
-
-void ChatRoomModel::stopHeaderTasks()
-{
-    m_headerVisible = false;
-    ++m_headerGeneration;
-}
-
 std::optional<ChatMessageAction> ChatRoomModel::pinAction(const ChatMessage& message) const
 {
     if (!canSendMessages() || !ChatPins::canPin(message, m_config, isAdmin()))
@@ -133,47 +111,68 @@ std::optional<ChatMessageAction> ChatRoomModel::pinAction(const ChatMessage& mes
 
 QCoro::Task<void> ChatRoomModel::refreshPins()
 {
-    QPointer<ChatRoomModel> self(this);
-    const std::optional<HeaderAdmission121> admission = currentAdmission();
-    if (!admission)
-        co_return;
-    JSONValue answer;
-    try {
-        auto asking = m_deps.api->pins.pinnedMessages(m_config.chatId, TaskContext(admission->session, CancelToken()));
-        answer = co_await std::move(asking);
-    } catch (const std::exception&) {
-        co_return;
-    }
-    if (!self || !isAdmissionCurrent(*admission))
-        co_return;
-    applyPins(ChatPins::parseList(answer, m_deps.now()));
+    auto running = runHeaderTask([this](HeaderAdmission121 admission, CancelToken cancel) {
+        return reloadPinsUnder(std::move(admission), std::move(cancel));
+    });
+    co_await std::move(running);
 }
 
 QCoro::Task<void> ChatRoomModel::pin(ChatMessage message, PinDuration duration)
 {
-    QPointer<ChatRoomModel> self(this);
     if (!canSendMessages() || !ChatPins::canPin(message, m_config, isAdmin()))
         co_return;
-    const std::optional<HeaderAdmission121> admission = currentAdmission();
-    if (!admission)
+    auto running = runHeaderTask([this, message, duration](HeaderAdmission121 admission, CancelToken cancel) {
+        return pinUnder(std::move(admission), std::move(cancel), message, duration);
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ChatRoomModel::unpin(ChatMessage message)
+{
+    if (!canSendMessages())
         co_return;
+    auto running = runHeaderTask([this, message](HeaderAdmission121 admission, CancelToken cancel) {
+        return unpinUnder(std::move(admission), std::move(cancel), message);
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ChatRoomModel::reloadPinsUnder(HeaderAdmission121 admission, CancelToken cancel)
+{
+    QPointer<ChatRoomModel> self(this);
+    JSONValue answer;
+    try {
+        auto asking = m_deps.api->pins.pinnedMessages(m_config.chatId, TaskContext(admission.session, cancel));
+        answer = co_await std::move(asking);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self || !isAdmissionCurrent(admission))
+        co_return;
+    applyPins(ChatPins::parseList(answer, m_deps.now()));
+}
+
+QCoro::Task<void> ChatRoomModel::pinUnder(HeaderAdmission121 admission, CancelToken cancel, ChatMessage message,
+                                          PinDuration duration)
+{
+    QPointer<ChatRoomModel> self(this);
     std::optional<JSONValue> answer;
     std::exception_ptr failure;
     try {
         auto pinning = m_deps.api->pins.pinMessage(m_config.chatId, message.id, duration.hours,
-                                                   TaskContext(admission->session, CancelToken()));
+                                                   TaskContext(admission.session, cancel));
         answer = co_await std::move(pinning);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !isAdmissionCurrent(*admission))
+    if (!self || !isAdmissionCurrent(admission))
         co_return;
     if (failure) {
         reportFailure(failure);
         co_return;
     }
     if (!answer) {
-        auto refreshing = refreshPins();
+        auto refreshing = reloadPinsUnder(admission, cancel);
         co_await std::move(refreshing);
         if (!self)
             co_return;
@@ -190,28 +189,22 @@ QCoro::Task<void> ChatRoomModel::pin(ChatMessage message, PinDuration duration)
             Q_EMIT pinsChanged();
         }
     }
-    if (isAdmissionCurrent(*admission) && !m_isClosed && isCurrentSession())
+    if (isAdmissionCurrent(admission) && !m_isClosed && isCurrentSession())
         Q_EMIT effect(ChatRoomEffect::toast(pinnedText, false));
 }
 
-QCoro::Task<void> ChatRoomModel::unpin(ChatMessage message)
+QCoro::Task<void> ChatRoomModel::unpinUnder(HeaderAdmission121 admission, CancelToken cancel, ChatMessage message)
 {
     QPointer<ChatRoomModel> self(this);
-    if (!canSendMessages())
-        co_return;
-    const std::optional<HeaderAdmission121> admission = currentAdmission();
-    if (!admission)
-        co_return;
     std::optional<JSONValue> answer;
     std::exception_ptr failure;
     try {
-        auto unpinning = m_deps.api->pins.unpinMessage(m_config.chatId, message.id,
-                                                       TaskContext(admission->session, CancelToken()));
+        auto unpinning = m_deps.api->pins.unpinMessage(m_config.chatId, message.id, TaskContext(admission.session, cancel));
         answer = co_await std::move(unpinning);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !isAdmissionCurrent(*admission))
+    if (!self || !isAdmissionCurrent(admission))
         co_return;
     if (failure) {
         reportFailure(failure);

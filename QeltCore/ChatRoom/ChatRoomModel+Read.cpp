@@ -24,23 +24,7 @@ const ChatMessage* ChatRoomModel::newestServerMessage() const
 
 void ChatRoomModel::updateReadViewport(const QSet<QString>& visibleIds, bool visible)
 {
-    if (!m_isClosed) {
-        if (!visible) {
-            stopHeaderTasks();
-        } else {
-            const bool wasHidden = m_headerVisible == false;
-            m_headerVisible = true;
-            if (wasHidden) {
-                QPointer<ChatRoomModel> self(this);
-                track([self]() -> QCoro::Task<void> {
-                    if (self) {
-                        auto refreshing = self->refreshPins();
-                        co_await std::move(refreshing);
-                    }
-                });
-            }
-        }
-    }
+    setHeaderVisible(visible);
     if (visible) {
         if (!m_readScreenVisible)
             m_readAttempt.reset();

@@ -568,7 +568,9 @@ void ChatRoomModel::setEditing(std::optional<ChatMessage> value)
 
 void ChatRoomModel::startReply(const ChatMessage& message)
 {
-    setEditing(std::nullopt);
+    // An edit under way stays; the reply waits for the next new message.
+    if (!canSendMessages())
+        return;
     setReplyTo(message);
 }
 
@@ -576,8 +578,11 @@ void ChatRoomModel::cancelReply() { setReplyTo(std::nullopt); }
 
 void ChatRoomModel::startEdit(const ChatMessage& message)
 {
-    setReplyTo(std::nullopt);
+    if (!canSendMessages())
+        return;
     setEditing(message);
+    // An edit never carries a reply.
+    setReplyTo(std::nullopt);
 }
 
 void ChatRoomModel::cancelEdit() { setEditing(std::nullopt); }

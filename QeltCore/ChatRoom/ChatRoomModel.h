@@ -28,6 +28,9 @@
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatReadState.h"
 #include "Chats/ChatSummary.h"
+#include "Chats/ChatDelivery.h"
+#include "ChatsApi/PeerPresence.h"
+#include "Api/CancelToken.h"
 #include "ChatStore/ChatStore.h"
 #include "Realtime/SocketEvent.h"
 
@@ -277,6 +280,65 @@ public:
     // the model's database.
     void setReplySourcePorts(ChatReplySourceNetwork122* network, ChatReplySourceStore122* store);
 
+    // --- header tasks ---
+
+    // An operation of the header, run under the admission it was started with; it
+    // checks the admission again after each wait and stops when the token is cancelled.
+    using HeaderOperation = std::function<QCoro::Task<void>(HeaderAdmission121, CancelToken)>;
+    // Runs the operation as a header task when an admission can be taken now, and
+    // returns once it ended. A reset of the header cancels it, and so does cancelling
+    // the caller's token.
+    QCoro::Task<void> runHeaderTask(HeaderOperation operation, CancelToken caller = CancelToken());
+    // The chat screen shown or hidden; showing it after it was hidden reloads the pins
+    // and the peer's presence.
+    void setHeaderVisible(bool visible);
+    const std::optional<bool>& headerVisible() const { return m_headerVisible; }
+    int headerTaskCount() const { return int(m_headerTasks.size()); }
+
+    // --- peer typing and presence ---
+    bool peerTyping() const { return !m_typers.empty(); }
+    std::optional<QString> typingText() const;
+    // The avatar of the typer's newest loaded message.
+    std::optional<QString> typingAvatar(const ChatTyper& typer) const;
+    std::optional<QString> presenceText() const;
+    void setPeerPresence(std::optional<PeerPresence> presence);
+    // Told the peer's blockedByMe whenever a fetched presence carries it.
+    std::function<void(bool)> onPeerBlocked;
+    // Fetches the peer's presence as a header task; nothing for a chat without a peer
+    // or with the system account.
+    QCoro::Task<void> refreshPeerPresence();
+    void startPeerPresenceRefresh();
+
+    // --- composer ---
+    // Announces typing to the other members, at most once per throttle interval.
+    void textDidChange(bool hasText) override;
+
+    // --- pending messages ---
+    // Removes a local message that never reached the server, with its stored row,
+    // upload records and outbox files.
+    void dropPending(const ChatMessage& message);
+
+    // --- message menu and facts ---
+    ChatMessageMenu menu(const ChatMessage& message) const;
+    std::optional<QString> myId() const;
+    bool isMine(const ChatMessage& message) const;
+    ChatDelivery delivery(const ChatMessage& message) const;
+    std::optional<QString> moderationHint() const;
+    QCoro::Task<void> openDirectChat(ChatMessage message);
+    // Contact cards and animated media of a message are acted on only while it is the
+    // copy loaded in this chat for this account.
+    bool contactCardsCurrent110() const;
+    bool animatedMediaCurrent116() const { return contactCardsCurrent110(); }
+    bool admitsContactCard110(const ChatMessage& message) const;
+    const APIRequestSession& animatedMediaSession116() const { return m_requestSession; }
+    ChatStore& animatedMediaStore121() const { return *m_deps.store; }
+    void willStartGroupCall();
+
+    // --- window rules ---
+    // Within one batch the last copy of a message wins.
+    static QHash<QString, ChatMessage> indexById(const std::vector<ChatMessage>& messages);
+    static bool isTransientFailure(const std::exception_ptr& error) { return isTransientLatestError(error); }
+
 Q_SIGNALS:
     // Messages the newest-page application committed to the window, with the session
     // they were fetched in.
@@ -299,6 +361,10 @@ private:
     };
 
     QCoro::Task<void> refreshStoredFlags();
+    QCoro::Task<void> reloadPinsUnder(HeaderAdmission121 admission, CancelToken cancel);
+    QCoro::Task<void> pinUnder(HeaderAdmission121 admission, CancelToken cancel, ChatMessage message, PinDuration duration);
+    QCoro::Task<void> unpinUnder(HeaderAdmission121 admission, CancelToken cancel, ChatMessage message);
+    QCoro::Task<void> fetchPeerPresenceUnder(HeaderAdmission121 admission, CancelToken cancel);
     void keepWindowState(const ChatStore::CachedWindow120& window);
     QCoro::Task<void> submitEdit(ChatMessage message, QString text);
     void drainIfRequested();
@@ -434,6 +500,9 @@ private:
     std::unique_ptr<ChatReplySourceNetwork122> m_ownReplyNetwork;
     std::unique_ptr<ChatReplySourceStore122> m_ownReplyStore;
     std::unique_ptr<ChatReplySourceLoader122> m_replySourceLoader;
+
+    // Header tasks.
+    QHash<QUuid, CancelToken> m_headerTasks;
 };
 
 } // namespace qelt

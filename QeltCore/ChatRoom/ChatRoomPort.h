@@ -55,6 +55,9 @@ public:
     // The messages on screen now, and whether the chat is on screen at all.
     virtual void updateReadViewport(const QSet<QString>& visibleIds, bool visible) = 0;
 
+    // Composer notices: every change of the composer's text.
+    virtual void textDidChange(bool hasText) { Q_UNUSED(hasText); }
+
 Q_SIGNALS:
     void messagesChanged();
     void hasMoreOlderChanged();

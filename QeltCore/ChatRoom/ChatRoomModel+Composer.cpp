@@ -1,0 +1,80 @@
+// The composer's side of the open chat: typing notices to the other members, and
+// taking back a message that never reached the server.
+
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "Realtime/RealtimePorts.h"
+
+#include <algorithm>
+
+namespace qelt {
+
+void ChatRoomModel::textDidChange(bool hasText)
+{
+    if (!hasText || !canSendMessages())
+        return;
+    const Date now = m_deps.now();
+    if (m_lastTypingSent
+        && double(now.microsecondsSinceEpoch - m_lastTypingSent->microsecondsSinceEpoch) / 1e6
+            < m_deps.timing.typingThrottle)
+        return;
+    m_lastTypingSent = now;
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    // The socket drops or queues it by its own session rules; nothing is awaited.
+    const JSONValue payload(JSONObject{{QStringLiteral("chatId"), JSONValue(m_config.chatId)},
+                                       {QStringLiteral("name"), JSONValue(me ? me->firstName : QString())},
+                                       {QStringLiteral("typing"), JSONValue(true)}});
+    m_deps.socket->emitEvent(QStringLiteral("chat:typing"), payload);
+}
+
+void ChatRoomModel::dropPending(const ChatMessage& message)
+{
+    if (!isCurrentSession() || m_isClosed || !message.isPending() || message.chatId != m_config.chatId || !m_ownerId
+        || *m_ownerId != message.senderId)
+        return;
+    const bool shown = std::any_of(m_messages.begin(), m_messages.end(),
+                                   [&](const ChatMessage& m) { return m.id == message.id && m.isPending(); });
+    if (!shown)
+        return;
+    QPointer<ChatRoomModel> self(this);
+    ChatStore* store = m_deps.store;
+    ChatPersistQueue* queue = m_persistQueue;
+    const qint64 generation = m_storeGeneration;
+    const std::optional<QString> owner = m_ownerId;
+    CapturedAuthCommit084 authority = authCapture();
+    track([self, message, store, queue, generation, owner, authority]() -> QCoro::Task<void> {
+        if (!self || self->m_isClosed || !self->isCurrentSession())
+            co_return;
+        bool dropped = false;
+        std::exception_ptr failure;
+        try {
+            // In line after every save handed in before it.
+            auto dropping = queue->dropPending084(message, *store, generation, owner, authority);
+            dropped = co_await std::move(dropping);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        auto confirming = self->confirmSession();
+        const bool current = co_await std::move(confirming);
+        if (!self || !current || self->m_isClosed)
+            co_return;
+        if (failure) {
+            self->reportFailure(failure);
+            co_return;
+        }
+        if (!dropped)
+            co_return;
+        std::vector<ChatMessage> next;
+        next.reserve(self->m_messages.size());
+        for (const ChatMessage& m : self->m_messages) {
+            if (m.id != message.id)
+                next.push_back(m);
+        }
+        self->publish(next);
+    });
+}
+
+} // namespace qelt

@@ -1,0 +1,101 @@
+// Small questions the views ask about one message or the chat, and the jump to the
+// direct chat with a message's sender.
+
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "Api/APIClient.h"
+#include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatCompanions/ChatTexts.h"
+#include "Chats/SystemAccount066.h"
+#include "ChatsApi/ChatsAPI.h"
+
+#include <algorithm>
+
+namespace qelt {
+
+std::optional<QString> ChatRoomModel::myId() const
+{
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    return me ? std::optional<QString>(me->id) : std::nullopt;
+}
+
+bool ChatRoomModel::isMine(const ChatMessage& message) const
+{
+    const std::optional<QString> id = myId();
+    return id && message.senderId == *id;
+}
+
+ChatDelivery ChatRoomModel::delivery(const ChatMessage& message) const
+{
+    return chatDelivery(message, m_peerReadAt, m_peerDeliveredAt);
+}
+
+std::optional<QString> ChatRoomModel::moderationHint() const
+{
+    return ChatTexts::moderationHint(m_config, isAdmin());
+}
+
+bool ChatRoomModel::contactCardsCurrent110() const
+{
+    return !m_isClosed && isCurrentSession() && m_ownerId.has_value();
+}
+
+bool ChatRoomModel::admitsContactCard110(const ChatMessage& message) const
+{
+    if (!contactCardsCurrent110() || message.chatId != m_config.chatId)
+        return false;
+    return std::any_of(m_messages.begin(), m_messages.end(), [&](const ChatMessage& loaded) {
+        return loaded.id == message.id && loaded.attachments == message.attachments;
+    });
+}
+
+void ChatRoomModel::willStartGroupCall()
+{
+    if (m_config.readOnly || SystemAccount066::isSystemPeer(m_config.peerId) || m_config.systemKey)
+        return;
+    // The banner inviting to join a running call gives way to the user's own call.
+    m_callOngoing = false;
+    Q_EMIT callOngoingChanged();
+}
+
+QCoro::Task<void> ChatRoomModel::openDirectChat(ChatMessage message)
+{
+    QPointer<ChatRoomModel> self(this);
+    const APIRequestSession session = m_requestSession;
+    if (!isCurrentSession() || m_isClosed)
+        co_return;
+    APIClient& client = m_deps.api->frame.api();
+    JSONValue answer;
+    try {
+        auto creating = m_deps.api->list.createDirect(message.senderId, TaskContext(session, CancelToken()));
+        answer = co_await std::move(creating);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (self && isCurrentSession() && client.isCurrent(session) && !m_isClosed)
+            reportFailure(failure);
+        co_return;
+    }
+    if (!self || !isCurrentSession() || !client.isCurrent(session) || m_isClosed)
+        co_return;
+    if (m_deps.chatList)
+        m_deps.chatList->refreshSoon();
+    if (m_isClosed)
+        co_return;
+    const JSONValue* idValue = answer.find(u"id");
+    const std::optional<QString> chatId = idValue ? idValue->stringValue() : std::nullopt;
+    if (!chatId || chatId->isEmpty())
+        co_return;
+    const ChatRoute route = ChatRoute::make(*chatId, message.senderName, message.senderId, QStringLiteral("direct"));
+    Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::OpenChat{route}});
+}
+
+QHash<QString, ChatMessage> ChatRoomModel::indexById(const std::vector<ChatMessage>& messages)
+{
+    QHash<QString, ChatMessage> byId;
+    byId.reserve(qsizetype(messages.size()));
+    for (const ChatMessage& message : messages)
+        byId.insert(message.id, message);
+    return byId;
+}
+
+} // namespace qelt

@@ -1,0 +1,88 @@
+// Who is typing in the open chat and where its peer stands: the lines the header
+// and the feed show, and the peer's presence fetched as a header task.
+
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "ChatCompanions/ChatPresenceRules.h"
+#include "ChatCompanions/ChatTexts.h"
+#include "Chats/SystemAccount066.h"
+#include "ChatsApi/ChatsAPI.h"
+
+namespace qelt {
+
+std::optional<QString> ChatRoomModel::typingText() const
+{
+    if (SystemAccount066::isSystemPeer(m_config.peerId))
+        return std::nullopt;
+    return ChatTexts::typing(m_config.peerId.has_value(), m_typers);
+}
+
+std::optional<QString> ChatRoomModel::typingAvatar(const ChatTyper& typer) const
+{
+    if (typer.userId.isEmpty())
+        return std::nullopt;
+    for (auto it = m_messages.rbegin(); it != m_messages.rend(); ++it) {
+        if (it->senderId == typer.userId)
+            return it->senderAvatar;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ChatRoomModel::presenceText() const
+{
+    if (!m_config.peerId)
+        return std::nullopt;
+    if (SystemAccount066::isSystemPeer(m_config.peerId))
+        return SystemAccount066::subtitle;
+    return ChatPresenceRules::label(m_peerPresence, m_deps.now(), m_deps.timeZone);
+}
+
+void ChatRoomModel::setPeerPresence(std::optional<PeerPresence> presence)
+{
+    if (presence == m_peerPresence)
+        return;
+    m_peerPresence = std::move(presence);
+    Q_EMIT peerPresenceChanged();
+}
+
+QCoro::Task<void> ChatRoomModel::refreshPeerPresence()
+{
+    if (!m_config.peerId || m_config.peerId->isEmpty() || SystemAccount066::isSystemPeer(m_config.peerId))
+        co_return;
+    auto running = runHeaderTask([this](HeaderAdmission121 admission, CancelToken cancel) {
+        return fetchPeerPresenceUnder(std::move(admission), std::move(cancel));
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ChatRoomModel::fetchPeerPresenceUnder(HeaderAdmission121 admission, CancelToken cancel)
+{
+    QPointer<ChatRoomModel> self(this);
+    std::optional<PeerPresence> answer;
+    try {
+        auto asking = m_deps.api->presence.presence(*m_config.peerId, TaskContext(admission.session, cancel));
+        answer = co_await std::move(asking);
+    } catch (const std::exception&) {
+        co_return; // the line keeps what it showed
+    }
+    if (!self || !answer || !isAdmissionCurrent(admission))
+        co_return;
+    setPeerPresence(answer);
+    if (answer->blockedByMe && onPeerBlocked)
+        onPeerBlocked(*answer->blockedByMe);
+}
+
+void ChatRoomModel::startPeerPresenceRefresh()
+{
+    if (!m_config.peerId || m_config.peerId->isEmpty() || SystemAccount066::isSystemPeer(m_config.peerId))
+        return;
+    QPointer<ChatRoomModel> self(this);
+    track([self]() -> QCoro::Task<void> {
+        if (self) {
+            auto refreshing = self->refreshPeerPresence();
+            co_await std::move(refreshing);
+        }
+    });
+}
+
+} // namespace qelt

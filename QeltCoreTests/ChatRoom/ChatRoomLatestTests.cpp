@@ -1,0 +1,81 @@
+// The newest page's one retry after a passing failure and its one fresh attempt
+// after a superseded save.
+
+#include "ChatRoom/RoomFixture.h"
+
+#include "Api/APIError.h"
+
+namespace qelt::test {
+namespace {
+
+class RoomLatestTest : public RoomTest {
+protected:
+    void SetUp() override
+    {
+        signInAs(QStringLiteral("u1"));
+        addChat();
+        server->control("POST", QStringLiteral("/api/__room/seed"),
+                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", 3}, {"startMs", 1.7e12}});
+    }
+    const QString pagePath = QStringLiteral("/api/chats/c1/messages");
+};
+
+TEST(ChatRoomLatestRules, PassingFailuresAreBusyServersAndLostConnections)
+{
+    const auto of = [](auto error) { return ChatRoomModel::isTransientFailure(std::make_exception_ptr(error)); };
+    for (qint64 status : {500, 502, 503, 504})
+        EXPECT_TRUE(of(APIError::http(status, JSONValue(nullptr)))) << status;
+    for (qint64 status : {501, 400, 404, 408, 429})
+        EXPECT_FALSE(of(APIError::http(status, JSONValue(nullptr)))) << status;
+    for (qint64 code : {-1001, -1003, -1004, -1005, -1006, -1009})
+        EXPECT_TRUE(of(APIError::transport(code, QString()))) << code;
+    for (qint64 code : {-999, -1002, -1011, -1200})
+        EXPECT_FALSE(of(APIError::transport(code, QString()))) << code;
+    EXPECT_FALSE(of(APIError::keychainLocked()));
+    EXPECT_FALSE(of(CancellationError()));
+    EXPECT_FALSE(of(std::runtime_error("disk")));
+    EXPECT_FALSE(ChatRoomModel::isTransientFailure(nullptr));
+}
+
+TEST_F(RoomLatestTest, ANotImplementedAnswerIsNotAskedAgain)
+{
+    server->force(pagePath, answer(501, messageBody("нет")));
+    ChatRoomModel& room = makeModel();
+    runTask(room.load());
+    EXPECT_EQ(requestCount(pagePath), 1);
+    EXPECT_EQ(clock.pending(), 0);
+}
+
+TEST_F(RoomLatestTest, ClosingDuringThePauseSendsNoSecondRequest)
+{
+    server->force(pagePath, answer(503, messageBody("занято")));
+    ChatRoomModel& room = makeModel();
+    auto loading = room.load();
+    ASSERT_TRUE(waitUntil([&] { return clock.pending() == 1; }));
+    room.close();
+    clock.advance(0.25);
+    runTask(std::move(loading));
+    EXPECT_EQ(requestCount(pagePath), 1);
+    EXPECT_TRUE(room.messages().empty());
+}
+
+TEST_F(RoomLatestTest, APageSupersededByAnotherClaimIsFetchedOnceMoreUnderAFreshOne)
+{
+    // The first instance's page is held while a second instance claims and stores the window.
+    server->control("POST", QStringLiteral("/api/__room/delay"),
+                    QJsonObject{{"path", pagePath}, {"method", "GET"}, {"ms", 600}, {"times", 1}});
+    ChatRoomModel& first = makeModel();
+    auto loading = first.load();
+    ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
+    ChatRoomModel& second = makeModel();
+    runTask(second.load());
+    ASSERT_EQ(second.messages().size(), 3u);
+    ASSERT_EQ(requestCount(pagePath), 2);
+    runTask(std::move(loading));
+    EXPECT_EQ(requestCount(pagePath), 3);
+    EXPECT_EQ(first.messages().size(), 3u);
+    EXPECT_FALSE(first.loadingLatest());
+}
+
+} // namespace
+} // namespace qelt::test
