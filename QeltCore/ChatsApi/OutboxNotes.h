@@ -37,6 +37,8 @@ struct OutboxNotes {
     static bool isRefused(const std::optional<QString>& note);
     // Whether the text ends with the lost-file note, in either wording.
     static bool endsWithLostFile(const QString& text);
+    // Whether a pending message's failure note says its staged file is gone.
+    static bool isLostFile(const std::optional<QString>& note) { return note && endsWithLostFile(*note); }
     // The note with the lost-file text added; none when it already ends with it.
     static std::optional<QString> lostFile(const std::optional<QString>& note);
     static QString withNote(const std::optional<QString>& note, const QString& text);

@@ -195,5 +195,14 @@ TEST_F(RoomComposerTest, ARetryTakesOffOnlyARefusalSentenceOurOwnNotePutThere)
     EXPECT_EQ(postedTexts(), (QStringList{words, words + OutboxNotes::separator + OutboxNotes::notAccepted}));
 }
 
+TEST(OutboxNotesLostFile, TheNoteMustEndWithTheLostFileText)
+{
+    EXPECT_FALSE(OutboxNotes::isLostFile(std::nullopt));
+    EXPECT_TRUE(OutboxNotes::isLostFile(OutboxNotes::lostFileText));
+    EXPECT_TRUE(OutboxNotes::isLostFile(OutboxNotes::previousLostFileText));
+    EXPECT_TRUE(OutboxNotes::isLostFile(OutboxNotes::notAccepted + OutboxNotes::separator + OutboxNotes::lostFileText));
+    EXPECT_FALSE(OutboxNotes::isLostFile(OutboxNotes::lostFileText + QStringLiteral(" ")));
+}
+
 } // namespace
 } // namespace qelt::test
