@@ -42,6 +42,7 @@ TEST_F(RoomLatestTest, ANotImplementedAnswerIsNotAskedAgain)
     server->force(pagePath, answer(501, messageBody("нет")));
     ChatRoomModel& room = makeModel();
     runTask(room.load());
+    runTask(room.settle());
     EXPECT_EQ(requestCount(pagePath), 1);
     EXPECT_EQ(clock.pending(), 0);
 }
@@ -55,6 +56,7 @@ TEST_F(RoomLatestTest, ClosingDuringThePauseSendsNoSecondRequest)
     room.close();
     clock.advance(0.25);
     runTask(std::move(loading));
+    runTask(room.settle());
     EXPECT_EQ(requestCount(pagePath), 1);
     EXPECT_TRUE(room.messages().empty());
 }
@@ -75,6 +77,9 @@ TEST_F(RoomLatestTest, APageSupersededByAnotherClaimIsFetchedOnceMoreUnderAFresh
     EXPECT_EQ(requestCount(pagePath), 3);
     EXPECT_EQ(first.messages().size(), 3u);
     EXPECT_FALSE(first.loadingLatest());
+    // Their follow-up requests end before the client goes.
+    runTask(first.settle());
+    runTask(second.settle());
 }
 
 } // namespace
