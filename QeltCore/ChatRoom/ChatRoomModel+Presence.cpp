@@ -5,8 +5,11 @@
 
 #include "ChatCompanions/ChatPresenceRules.h"
 #include "ChatCompanions/ChatTexts.h"
+#include "ChatCompanions/PeerPresenceStore.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatsAPI.h"
+
+#include <QtCore/QTimer>
 
 namespace qelt {
 
@@ -58,9 +61,17 @@ QCoro::Task<void> ChatRoomModel::refreshPeerPresence()
 QCoro::Task<void> ChatRoomModel::fetchPeerPresenceUnder(HeaderAdmission121 admission, CancelToken cancel)
 {
     QPointer<ChatRoomModel> self(this);
+    // A hung request would hold its header task until the header hides; it is given
+    // up after the presence store's time-out instead.
+    const CancelToken fetch;
+    CancelToken::Registration forwarding = cancel.onCancel([fetch] { fetch.cancel(); });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &limit, [fetch] { fetch.cancel(); });
+    limit.start(m_presenceTimeout);
     std::optional<PeerPresence> answer;
     try {
-        auto asking = m_deps.api->presence.presence(*m_config.peerId, TaskContext(admission.session, cancel));
+        auto asking = m_deps.api->presence.presence(*m_config.peerId, TaskContext(admission.session, fetch));
         answer = co_await std::move(asking);
     } catch (const std::exception&) {
         co_return; // the line keeps what it showed

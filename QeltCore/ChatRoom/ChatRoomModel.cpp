@@ -5,6 +5,7 @@
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/ChatPins.h"
 #include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatCompanions/PeerPresenceStore.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatsAPI.h"
 
@@ -49,6 +50,7 @@ ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, QObjec
     , m_persistQueue(&ChatPersistQueue::shared())
     , m_sleep(&sleepSeconds)
 {
+    m_presenceTimeout = PeerPresenceStore::fetchTimeout;
     if (m_deps.me) {
         if (const std::optional<User> me = m_deps.me())
             m_ownerId = me->id;

@@ -41,6 +41,7 @@
 #include <QCoro/QCoroTask>
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -308,6 +309,8 @@ public:
     // or with the system account.
     QCoro::Task<void> refreshPeerPresence();
     void startPeerPresenceRefresh();
+    // How long a presence request may run; tests shorten it.
+    void setPresenceTimeout(std::chrono::milliseconds timeout) { m_presenceTimeout = timeout; }
 
     // --- composer ---
     // Announces typing to the other members, at most once per throttle interval.
@@ -503,6 +506,7 @@ private:
 
     // Header tasks.
     QHash<QUuid, CancelToken> m_headerTasks;
+    std::chrono::milliseconds m_presenceTimeout{0};
 };
 
 } // namespace qelt

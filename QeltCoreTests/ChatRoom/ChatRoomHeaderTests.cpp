@@ -72,6 +72,18 @@ TEST_F(RoomHeaderTest, HidingTheHeaderCancelsItsRunningRequestAndDropsTheAnswer)
     EXPECT_FALSE(room.peerPresence());
 }
 
+TEST_F(RoomHeaderTest, AHungPresenceRequestIsGivenUp)
+{
+    ChatRoomModel& room = loaded();
+    room.setPeerPresence(std::nullopt);
+    room.setPresenceTimeout(std::chrono::milliseconds(50));
+    answerPresence(R"({"userId": "u2", "online": true})", 60'000);
+    runTask(room.refreshPeerPresence(), std::chrono::seconds(5));
+    EXPECT_EQ(requestCount(presencePath), 2);
+    EXPECT_EQ(room.headerTaskCount(), 0);
+    EXPECT_FALSE(room.peerPresence());
+}
+
 TEST_F(RoomHeaderTest, CancellingTheCallerCancelsTheHeaderTask)
 {
     ChatRoomModel& room = loaded();
