@@ -260,7 +260,7 @@ QCoro::Task<std::optional<FlutterChatImport::Result>> FlutterChatImport::runIfNe
         const Rehoming& rehoming = *stashed[i].first;
         if (present.value(i)) {
             gathered.files[rehoming.file].messages[rehoming.message].attachments[rehoming.attachment].url =
-                Attachment::localFilePrefix + stashed[i].second;
+                Attachment::localFileURL(stashed[i].second);
         } else {
             ++result.lostFiles;
         }

@@ -69,7 +69,7 @@ Attachment ChatStore::rebasedOutboxAttachment(const Attachment& attachment) cons
 {
     if (!attachment.url.startsWith(Attachment::localFilePrefix))
         return attachment;
-    const QString path = attachment.url.mid(Attachment::localFilePrefix.size());
+    const QString path = *attachment.localPath();
     if (!path.startsWith(u'/') || path.contains(QChar(0)) || path.contains(u'%') || path.contains(u'\\'))
         return attachment;
     const QStringList p = path.split(u'/');
@@ -108,7 +108,7 @@ Attachment ChatStore::rebasedOutboxAttachment(const Attachment& attachment) cons
     if (!file.isOpen() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return attachment;
     Attachment out = attachment;
-    out.url = Attachment::localFilePrefix + m_outboxDir + u'/' + p[n - 1];
+    out.url = Attachment::localFileURL(m_outboxDir + u'/' + p[n - 1]);
     return out;
 }
 

@@ -196,8 +196,8 @@ QCoro::Task<bool> ChatStore::dropLocal(ChatMessage local, qint64 expectedGenerat
                 return {{}, false};
             QStringList files;
             for (const Attachment& a : rebasedIfOwnPending(stored, storedOwner(db)).attachments) {
-                if (a.url.startsWith(Attachment::localFilePrefix))
-                    files << a.url.mid(Attachment::localFilePrefix.size());
+                if (const std::optional<QString> path = a.localPath())
+                    files << *path;
             }
             db.execute(QStringLiteral("DELETE FROM message WHERE id = ? AND chatId = ?"), local.id, local.chatId);
             db.execute(dropUploadsSQL, local.id, local.chatId, local.senderId);

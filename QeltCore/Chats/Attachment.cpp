@@ -189,7 +189,55 @@ std::optional<QString> Attachment::localPath() const
 {
     if (!isLocal())
         return std::nullopt;
-    return url.mid(localFilePrefix.size());
+    return localPathOf(url);
+}
+
+QString Attachment::localFileURL(const QString& path)
+{
+    QString out = localFilePrefix;
+    out.reserve(out.size() + path.size());
+    for (const QChar c : path) {
+        if (c == u'%')
+            out += QStringLiteral("%25");
+        else if (c == u'#')
+            out += QStringLiteral("%23");
+        else if (c == u'?')
+            out += QStringLiteral("%3F");
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString Attachment::localPathOf(const QString& fileURL)
+{
+    const QStringView rest = QStringView(fileURL).mid(fileURL.startsWith(localFilePrefix) ? localFilePrefix.size() : 0);
+    if (!rest.contains(u'%'))
+        return rest.toString();
+    QString out;
+    out.reserve(rest.size());
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] == u'%' && i + 2 < rest.size()) {
+            const QStringView code = rest.mid(i + 1, 2);
+            if (code == u"25") {
+                out += u'%';
+                i += 2;
+                continue;
+            }
+            if (code == u"23") {
+                out += u'#';
+                i += 2;
+                continue;
+            }
+            if (code.compare(u"3F", Qt::CaseInsensitive) == 0) {
+                out += u'?';
+                i += 2;
+                continue;
+            }
+        }
+        out += rest[i];
+    }
+    return out;
 }
 
 std::optional<double> Attachment::bubbleRatio() const

@@ -49,7 +49,13 @@ struct Attachment {
     static Attachment fromStored(const JSONValue& stored, const QStringList& path);
 
     bool isLocal() const { return url.startsWith(localFilePrefix); }
+    // The file's path, with the escapes of localFileURL undone.
     std::optional<QString> localPath() const;
+    // "file://" and the path as it is (spaces and letters unescaped), with only "%", "#"
+    // and "?" escaped, so that a URL reader finds the same file. Addresses stored before
+    // that escaping read back unchanged unless they hold one of those three escapes.
+    static QString localFileURL(const QString& path);
+    static QString localPathOf(const QString& fileURL);
     // width / height within 0.5...2.5, when both are above 0.
     std::optional<double> bubbleRatio() const;
     bool isListenedByOtherThan(const QString& userId) const;

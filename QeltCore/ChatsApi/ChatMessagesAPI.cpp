@@ -228,8 +228,8 @@ QCoro::Task<void> ChatMessagesAPI::cleanAcceptedFiles(ChatMessage message, ChatS
         co_return;
     QStringList paths;
     for (const Attachment& attachment : message.attachments)
-        if (attachment.url.startsWith(Attachment::localFilePrefix))
-            paths << attachment.url.mid(Attachment::localFilePrefix.size());
+        if (const std::optional<QString> path = attachment.localPath())
+            paths << *path;
     // Runs on the database's worker inside its access, with the lease held.
     std::function<void()> removal = [paths, store] {
         for (const QString& path : paths)

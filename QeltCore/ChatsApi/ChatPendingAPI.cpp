@@ -71,7 +71,7 @@ QCoro::Task<PendingResult> ChatPendingAPI::sendPending(ChatMessage message, Chat
         capture->key = key;
         for (const Attachment& attachment : capture->message.attachments)
             if (attachment.isLocal())
-                capture->localPaths << attachment.url.mid(Attachment::localFilePrefix.size());
+                capture->localPaths << *attachment.localPath();
         capture->clock.start();
 
         auto promise = std::make_shared<Promise>();

@@ -121,7 +121,7 @@ QCoro::Task<Attachment> ChatUploadsAPI::uploadAttachment(QString path, QString k
 {
     Attachment local;
     local.kind = std::move(kind);
-    local.url = Attachment::localFilePrefix + path;
+    local.url = Attachment::localFileURL(path);
     local.name = std::move(fileName);
     local.durationMs = durationMs;
     local.waveform = std::move(waveform);
@@ -162,7 +162,7 @@ void ChatUploadsAPI::offerSentMedia(const ChatMessage& queued, const std::vector
         const Attachment& remote = uploadedAttachments[i];
         if (!local.url.startsWith(Attachment::localFilePrefix) || remote.url.startsWith(Attachment::localFilePrefix))
             continue;
-        const QString path = local.url.mid(Attachment::localFilePrefix.size());
+        const QString path = *local.localPath();
         if (m_frame.m_scopedSentMedia084)
             m_frame.m_scopedSentMedia084(path, remote, admission);
         else
