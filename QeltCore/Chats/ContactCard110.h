@@ -29,6 +29,12 @@ struct ContactCard110 {
     // A file attachment that carries a card, or names the vCard type or extension.
     static bool isContact(const Attachment& attachment);
 
+    // The first card of a vCard file: its formatted name (else the given and family
+    // name) and its phones, as they stand in the file. None when the path is no regular
+    // file, is larger than maxVCardBytes or holds no card. A blocking read: workers only.
+    static constexpr qint64 maxVCardBytes = 256 * 1024;
+    static std::optional<ContactCard110> read(const QString& path);
+
     friend bool operator==(const ContactCard110&, const ContactCard110&) = default;
 };
 

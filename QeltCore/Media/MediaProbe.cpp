@@ -1,0 +1,43 @@
+#include "Media/MediaProbe.h"
+
+#include <QtCore/QFile>
+#include <QtGui/QImageIOHandler>
+#include <QtGui/QImageReader>
+
+#include <filesystem>
+#include <system_error>
+
+namespace qelt {
+
+std::optional<std::pair<qint64, qint64>> MediaProbe::imageSize(const QString& path)
+{
+    QImageReader reader(path);
+    // The stored orientation is read, not applied.
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        return std::nullopt;
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
+        return std::nullopt;
+    qint64 width = size.width();
+    qint64 height = size.height();
+    // EXIF orientations 5 to 8 all carry the quarter turn.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        std::swap(width, height);
+    return std::pair{width, height};
+}
+
+std::optional<qint64> MediaProbe::fileSize(const QString& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path file(QFile::encodeName(path).toStdString());
+    if (!fs::is_regular_file(file, error) || error)
+        return std::nullopt;
+    const std::uintmax_t bytes = fs::file_size(file, error);
+    if (error)
+        return std::nullopt;
+    return qint64(bytes);
+}
+
+} // namespace qelt

@@ -1,0 +1,21 @@
+#pragma once
+// What can be learnt of a media file without decoding it. Blocking file reads: call
+// from a worker thread, never the main thread.
+
+#include <QtCore/QString>
+
+#include <optional>
+#include <utility>
+
+namespace qelt {
+
+struct MediaProbe {
+    // The pixel width and height of the file's first image, read from its header only
+    // (nothing is decoded or cached), swapped when its orientation turns it by a
+    // quarter; none when the file is no image or either value is not above 0.
+    static std::optional<std::pair<qint64, qint64>> imageSize(const QString& path);
+    // The file's size in bytes; none when it is missing or no regular file.
+    static std::optional<qint64> fileSize(const QString& path);
+};
+
+} // namespace qelt
