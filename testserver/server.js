@@ -281,6 +281,7 @@ async function api(req, res, url, body, server) {
   if (require('./profile')(req, res, url, state, body)) return;
   if (require('./outbox')(req, res, url, state, body)) return;
   if (require('./roomlive')(req, res, url, state, body)) return;
+  if (require('./roommedia')(req, res, url, state, body)) return;
   if (require('./room')(req, res, url, state, body)) return;
   if (require('./pending')(req, res, url, state, body)) return;
   if (require('./search')(req, res, url, state, body)) return;

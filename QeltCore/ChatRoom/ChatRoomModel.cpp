@@ -591,7 +591,8 @@ void ChatRoomModel::cancelEdit() { setEditing(std::nullopt); }
 
 void ChatRoomModel::toggleSelected(const QString& messageId)
 {
-    if (!hasMessage(messageId))
+    // A message the server has not accepted yet cannot be selected.
+    if (!hasMessage(messageId) || messageId.startsWith(ChatMessage::localIdPrefix))
         return;
     if (m_selected.contains(messageId))
         m_selected.remove(messageId);
@@ -663,6 +664,11 @@ QCoro::Task<void> ChatRoomModel::settle()
         }
         QFuture<void> idle = m_idle->future();
         co_await idle;
+    }
+    // Every write handed in so far has reached the database.
+    if (self) {
+        auto flushing = m_persistQueue->flush();
+        co_await std::move(flushing);
     }
 }
 

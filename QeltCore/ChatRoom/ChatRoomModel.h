@@ -19,6 +19,7 @@
 #include "Api/ChatStageTiming.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/ChatRoomDependencies.h"
+#include "ChatCompanions/ChatDays.h"
 #include "ChatCompanions/ChatPins.h"
 #include "ChatCompanions/ChatPresenceRules.h"
 #include "ChatCompanions/ChatReplySourceLoader122.h"
@@ -32,6 +33,7 @@
 #include "ChatsApi/PeerPresence.h"
 #include "Api/CancelToken.h"
 #include "ChatStore/ChatStore.h"
+#include "Media/OutgoingMedia.h"
 #include "Realtime/SocketEvent.h"
 
 #include <QtCore/QHash>
@@ -44,6 +46,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +54,7 @@
 namespace qelt {
 
 class ChatPersistQueue;
+class RecipientBatch;
 
 class ChatRoomModel final : public ChatRoomPort {
     Q_OBJECT
@@ -219,7 +223,8 @@ public:
 
     // --- tracked tasks ---
     void track(std::function<QCoro::Task<void>()> operation);
-    // Returns once no tracked task is left, tasks started meanwhile included.
+    // Returns once no tracked task is left, tasks started meanwhile included, and every
+    // write handed to the persistence lane before that has reached the database.
     QCoro::Task<void> settle();
     int inFlightCount() const { return int(m_inFlight.size()); }
 
@@ -349,6 +354,94 @@ Q_SIGNALS:
     void callOngoingChanged();
     void peerPresenceChanged();
     void loadingPushTargetChanged();
+
+public:
+    // --- reactions, single delete and listened marks ---
+
+    // Each changes the window only from the server's answer; a change the server made is
+    // shown as done even when the database holds no row to change.
+    QCoro::Task<void> react(ChatMessage message, QString emoji);
+    QCoro::Task<void> deleteMessage(ChatMessage message);
+    // Reports once per message that the user started listening to another member's
+    // voice message; a failed report is forgotten, so the next playback reports again.
+    void voicePlayStarted(const ChatMessage& message);
+    const QSet<QString>& reportedListened() const { return m_reportedListened; }
+
+    // --- selection and bulk delete ---
+
+    static constexpr int deleteBatchSize = 4;
+    static inline const QString onlyOwnDeletableText = QStringLiteral("Можно удалять только свои сообщения");
+    std::vector<ChatMessage> selectedMessages() const;
+    bool selectionMode() const { return !m_selected.isEmpty(); }
+    static bool canSelect(const ChatMessage& message) { return !message.isLocal(); }
+    void toggleSelect(const ChatMessage& message);
+    void exitSelection() { clearSelection(); }
+    bool canDelete(const ChatMessage& message) const;
+    ChatDeletePlan deletePlan() const;
+    // Deletes the deletable selected messages for everyone, deleteBatchSize at a time,
+    // and closes with one toast.
+    QCoro::Task<void> deleteSelected();
+    bool deleting() const { return m_deleting; }
+
+    // --- forwarding ---
+
+    // The chats of the published list that may receive a forward.
+    std::vector<ChatSummary> forwardTargets() const;
+    // The published list's and the database's word on a target chat.
+    QCoro::Task<bool> mayReceive(QString chatId);
+    QCoro::Task<void> forward(ChatMessage message, ChatSummary chat);
+    QCoro::Task<void> forwardSelected(ChatSummary chat);
+    // None without messages, owner or current session, or once closed.
+    std::unique_ptr<RecipientBatch> forwardBatch(std::vector<ChatMessage> messages);
+
+    // --- day selection ---
+
+    struct ChatDayTally {
+        qint64 total = 0;
+        qint64 picked = 0;
+        friend bool operator==(const ChatDayTally&, const ChatDayTally&) = default;
+    };
+    static inline const QString nothingToMarkText = QStringLiteral("В этом дне пока нечего отмечать");
+    static inline const QString onlyLoadedMarkedText =
+        QStringLiteral("Отмечено только то, что уже загружено. Более старые сообщения этого дня ещё не показаны.");
+    std::map<qint64, ChatDayTally> daySelectionStats() const;
+    ChatDayCheck dayCheck(Date date) const;
+    bool dayPartlyLoaded(Date date) const;
+    void toggleDay(Date date);
+    void selectWholeDay(Date date);
+
+    // --- local attachments and media sending ---
+
+    static inline const QString unreadableFileText = QStringLiteral("Ошибка: не удалось прочитать файл");
+    static inline const QString voiceFileName = QStringLiteral("voice.m4a");
+    // The folder beside the message database where files wait until the server has them.
+    QString outboxDirectory() const;
+    // Copies the file into the outbox on the persistence lane and describes the copy;
+    // the copy's size, an image's pixel size and a vCard are read there too.
+    QCoro::Task<Attachment> localAttachment(QString path, QString kind, std::optional<QString> name = std::nullopt,
+                                            std::optional<qint64> durationMs = std::nullopt,
+                                            std::optional<std::vector<double>> waveform = std::nullopt,
+                                            std::optional<qint64> width = std::nullopt,
+                                            std::optional<qint64> height = std::nullopt);
+    // One local media message of the attachments: shown, saved and delivered.
+    QCoro::Task<void> queueAttachments(std::vector<Attachment> attachments);
+    QCoro::Task<void> uploadAndSend(QString path, QString kind, std::optional<QString> name = std::nullopt,
+                                    std::optional<qint64> durationMs = std::nullopt,
+                                    std::optional<std::vector<double>> waveform = std::nullopt,
+                                    std::optional<qint64> width = std::nullopt,
+                                    std::optional<qint64> height = std::nullopt);
+    // Every send checks each picked file against the attachment limit before anything
+    // is copied; a file over it raises fileTooLarge and nothing of that send goes out.
+    QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt);
+    QCoro::Task<void> sendVoice(QString path, std::optional<qint64> durationMs = std::nullopt,
+                                std::optional<std::vector<double>> waveform = std::nullopt);
+    QCoro::Task<void> sendVideo(QString path, std::optional<QString> name = std::nullopt,
+                                std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt,
+                                std::optional<qint64> durationMs = std::nullopt);
+    QCoro::Task<void> sendImages(std::vector<std::pair<QString, std::optional<QString>>> images);
+    // One message per item with files, delivered in order; a delivery that says stop
+    // fails the rest of the batch.
+    QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media);
 
 Q_SIGNALS:
     void revisionChanged();
@@ -507,6 +600,19 @@ private:
     // Header tasks.
     QHash<QUuid, CancelToken> m_headerTasks;
     std::chrono::milliseconds m_presenceTimeout{0};
+
+    // Reactions, deletes, selection, forwarding and media.
+    QCoro::Task<void> applyConfirmedChange(ChatMessage message, ChatStore::MessageAction084 action);
+    QCoro::Task<void> reportListened(ChatMessage message, APIRequestSession session, QString userId);
+    std::vector<ChatMessage> dayMessages(Date date) const;
+    void setDay(Date date, bool selected);
+    // The picked files' sizes, read off the main thread; true when all may be sent.
+    QCoro::Task<bool> admitFileSizes(QStringList paths, bool reportUnreadable);
+    ChatMessage makeMediaMessage(std::vector<Attachment> attachments, std::optional<QString> text, Date createdAt,
+                                 const std::optional<User>& me, const std::optional<ChatMessage>& reply) const;
+    void markFailed(const QSet<QString>& ids);
+    QSet<QString> m_reportedListened;
+    bool m_deleting = false;
 };
 
 } // namespace qelt

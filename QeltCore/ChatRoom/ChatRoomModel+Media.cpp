@@ -1,0 +1,344 @@
+// Sending files, voice messages, videos and albums from the open chat.
+//
+// Every picked file is copied into the outbox folder on the persistence lane, in its
+// place among the chat's writes, and described there from the copy: its size, an
+// image's pixel size from the header alone, the card of a vCard. The main thread
+// never touches the disk. Only then is the local media message shown, saved and
+// handed to the delivery step.
+
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "Chats/ContactCard110.h"
+#include "Media/MediaProbe.h"
+#include "Values/Trimming.h"
+
+namespace qelt {
+
+namespace {
+
+struct StoredFile {
+    QString path;
+    std::optional<qint64> size;
+    std::optional<std::pair<qint64, qint64>> pixels;
+    std::optional<ContactCard110> card;
+};
+
+std::optional<qint64> inPixelRange(std::optional<qint64> value)
+{
+    if (value && *value >= 1 && *value <= Attachment::maxDimension)
+        return value;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString ChatRoomModel::outboxDirectory() const { return m_deps.store->outboxDir(); }
+
+QCoro::Task<Attachment> ChatRoomModel::localAttachment(QString path, QString kind, std::optional<QString> name,
+                                                       std::optional<qint64> durationMs,
+                                                       std::optional<std::vector<double>> waveform,
+                                                       std::optional<qint64> width, std::optional<qint64> height)
+{
+    Attachment attachment;
+    attachment.kind = kind;
+    attachment.name = name;
+    if (!canSendMessages()) {
+        attachment.url = QString();
+        co_return attachment;
+    }
+    ChatStore* store = m_deps.store;
+    const bool probe = kind == u"image" && (!width || !height);
+    auto work = [store, path, name, kind, probe]() {
+        StoredFile out;
+        out.path = ChatPersistQueue::awaitHere(store->stashOutboxFile(path, name));
+        out.size = MediaProbe::fileSize(out.path);
+        if (probe)
+            out.pixels = MediaProbe::imageSize(out.path);
+        Attachment described;
+        described.kind = kind;
+        described.name = name;
+        described.url = Attachment::localFileURL(out.path);
+        if (ContactCard110::isContact(described)) {
+            if (const std::optional<ContactCard110> card = ContactCard110::read(out.path))
+                out.card = ContactCard110::fromName(card->name, card->phones);
+        }
+        return out;
+    };
+    auto storing = m_persistQueue->perform(std::move(work));
+    const StoredFile stored = co_await std::move(storing);
+
+    if (stored.pixels) {
+        width = stored.pixels->first;
+        height = stored.pixels->second;
+    }
+    attachment.url = Attachment::localFileURL(stored.path);
+    attachment.size = stored.size;
+    attachment.durationMs = durationMs;
+    attachment.waveform = std::move(waveform);
+    attachment.width = inPixelRange(width);
+    attachment.height = inPixelRange(height);
+    if (stored.card) {
+        attachment.contactName = stored.card->name;
+        attachment.contactPhones = stored.card->phones;
+    }
+    co_return attachment;
+}
+
+ChatMessage ChatRoomModel::makeMediaMessage(std::vector<Attachment> attachments, std::optional<QString> text,
+                                            Date createdAt, const std::optional<User>& me,
+                                            const std::optional<ChatMessage>& reply) const
+{
+    ChatMessage local;
+    local.id = makeLocalId(m_deps.now());
+    local.chatId = m_config.chatId;
+    local.senderId = me ? me->id : QString();
+    local.text = std::move(text);
+    local.createdAt = createdAt;
+    local.senderName = me ? me->firstName : QString();
+    local.senderAvatar = me ? me->avatarUrl : std::nullopt;
+    local.attachments = std::move(attachments);
+    if (reply) {
+        local.replyToId = reply->id;
+        local.replyToText = reply->text;
+        local.replyToSender = reply->senderName;
+        if (isCurrentSession() && reply->chatId == m_config.chatId && !m_deletedLiveIds.contains(reply->id)
+            && !reply->attachments.empty())
+            local.replyAttachment = ChatReplyAttachmentSnapshot{reply->attachments.front(), m_config.chatId,
+                                                                reply->senderId, reply->createdAt};
+    }
+    local.status = ChatMessage::Status::sending;
+    local.type = QStringLiteral("media");
+    return ChatMessage::make(std::move(local));
+}
+
+QCoro::Task<void> ChatRoomModel::queueAttachments(std::vector<Attachment> attachments)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages() || !isCurrentSession() || !m_ownerId || attachments.empty())
+        co_return;
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    const std::optional<ChatMessage> reply = m_replyTo;
+    const ChatMessage local = makeMediaMessage(std::move(attachments), std::nullopt, m_deps.now(), me, reply);
+    setReplyTo(std::nullopt);
+    if (m_isClosed) {
+        // Kept as pending; the outbox sends it once the chat is no longer open.
+        m_messages.push_back(local);
+        persistWindow();
+        co_return;
+    }
+    std::vector<ChatMessage> candidates = m_messages;
+    candidates.push_back(local);
+    publish(candidates, ChatScrollIntent::bottom());
+    persistWindow();
+    Q_EMIT effect(ChatRoomEffect::sound(ChatSound::sent));
+    auto delivering = deliver(local);
+    co_await std::move(delivering);
+    Q_UNUSED(self);
+}
+
+QCoro::Task<void> ChatRoomModel::uploadAndSend(QString path, QString kind, std::optional<QString> name,
+                                               std::optional<qint64> durationMs,
+                                               std::optional<std::vector<double>> waveform,
+                                               std::optional<qint64> width, std::optional<qint64> height)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages())
+        co_return;
+    auto storing = localAttachment(std::move(path), std::move(kind), std::move(name), durationMs, std::move(waveform),
+                                   width, height);
+    Attachment attachment = co_await std::move(storing);
+    if (!self)
+        co_return;
+    std::vector<Attachment> list;
+    list.push_back(std::move(attachment));
+    auto queueing = queueAttachments(std::move(list));
+    co_await std::move(queueing);
+}
+
+QCoro::Task<bool> ChatRoomModel::admitFileSizes(QStringList paths, bool reportUnreadable)
+{
+    QPointer<ChatRoomModel> self(this);
+    auto measure = [paths]() {
+        std::vector<std::optional<qint64>> sizes;
+        sizes.reserve(size_t(paths.size()));
+        for (const QString& path : paths)
+            sizes.push_back(MediaProbe::fileSize(path));
+        return sizes;
+    };
+    auto measuring = m_persistQueue->perform(std::move(measure));
+    const std::vector<std::optional<qint64>> sizes = co_await std::move(measuring);
+    if (!self)
+        co_return false;
+    for (const std::optional<qint64>& size : sizes) {
+        if (!size) {
+            if (!reportUnreadable)
+                continue; // measured again from the copy; sent as the copy allows
+            if (!m_isClosed && isCurrentSession())
+                Q_EMIT effect(ChatRoomEffect::toast(unreadableFileText, false));
+            co_return false;
+        }
+        if (*size > m_deps.attachmentLimitBytes) {
+            // Raised whatever the session: the pane explains the limit.
+            Q_EMIT effect(ChatRoomEffect{ChatRoomEffect::FileTooLarge{*size}});
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<void> ChatRoomModel::sendFile(QString path, std::optional<QString> name)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages())
+        co_return;
+    auto admitting = admitFileSizes(QStringList{path}, true);
+    if (!co_await std::move(admitting) || !self)
+        co_return;
+    auto sending = uploadAndSend(std::move(path), QStringLiteral("file"), std::move(name));
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> ChatRoomModel::sendVoice(QString path, std::optional<qint64> durationMs,
+                                           std::optional<std::vector<double>> waveform)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages())
+        co_return;
+    auto admitting = admitFileSizes(QStringList{path}, false);
+    if (!co_await std::move(admitting) || !self)
+        co_return;
+    auto sending = uploadAndSend(std::move(path), QStringLiteral("audio"), voiceFileName, durationMs,
+                                 std::move(waveform));
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> ChatRoomModel::sendVideo(QString path, std::optional<QString> name, std::optional<qint64> width,
+                                           std::optional<qint64> height, std::optional<qint64> durationMs)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages())
+        co_return;
+    auto admitting = admitFileSizes(QStringList{path}, false);
+    if (!co_await std::move(admitting) || !self)
+        co_return;
+    auto sending = uploadAndSend(std::move(path), QStringLiteral("video"), std::move(name), durationMs, std::nullopt,
+                                 width, height);
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> ChatRoomModel::sendImages(std::vector<std::pair<QString, std::optional<QString>>> images)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages() || images.empty())
+        co_return;
+    QStringList paths;
+    for (const auto& image : images)
+        paths << image.first;
+    auto admitting = admitFileSizes(paths, false);
+    if (!co_await std::move(admitting) || !self)
+        co_return;
+    std::vector<Attachment> attachments;
+    for (auto& image : images) {
+        auto storing = localAttachment(image.first, QStringLiteral("image"), image.second);
+        attachments.push_back(co_await std::move(storing));
+        if (!self)
+            co_return;
+    }
+    auto queueing = queueAttachments(std::move(attachments));
+    co_await std::move(queueing);
+}
+
+QCoro::Task<void> ChatRoomModel::sendMedia(std::vector<OutgoingMedia> media)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages() || !isCurrentSession() || !m_ownerId)
+        co_return;
+    std::vector<OutgoingMedia> items;
+    QStringList paths;
+    for (OutgoingMedia& item : media) {
+        if (item.files.empty())
+            continue;
+        for (const OutgoingMedia::File& file : item.files)
+            paths << file.path;
+        items.push_back(std::move(item));
+    }
+    if (items.empty())
+        co_return;
+    // Nothing of the batch is copied while one of its files is over the limit.
+    auto admitting = admitFileSizes(paths, false);
+    if (!co_await std::move(admitting) || !self)
+        co_return;
+    if (!canSendMessages() || !isCurrentSession() || !m_ownerId)
+        co_return;
+
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    const std::optional<ChatMessage> reply = m_replyTo;
+    setReplyTo(std::nullopt);
+    const Date now = m_deps.now();
+
+    std::vector<ChatMessage> batch;
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::vector<Attachment> attachments;
+        for (const OutgoingMedia::File& file : items[i].files) {
+            auto storing = localAttachment(file.path, file.kind, file.name, std::nullopt, std::nullopt, file.width,
+                                           file.height);
+            attachments.push_back(co_await std::move(storing));
+            if (!self)
+                co_return;
+        }
+        std::optional<QString> caption;
+        if (items[i].text) {
+            const QString text = trimmed(*items[i].text);
+            if (!text.isEmpty())
+                caption = text;
+        }
+        const Date at{now.microsecondsSinceEpoch + qint64(i) * 1000};
+        batch.push_back(makeMediaMessage(std::move(attachments), caption, at, me,
+                                         i == 0 ? reply : std::optional<ChatMessage>()));
+    }
+    if (!isCurrentSession())
+        co_return; // the copies stay in the outbox folder for the wipe to take
+    if (m_isClosed) {
+        m_messages.insert(m_messages.end(), batch.begin(), batch.end());
+        persistWindow();
+        co_return;
+    }
+    std::vector<ChatMessage> candidates = m_messages;
+    candidates.insert(candidates.end(), batch.begin(), batch.end());
+    publish(candidates, ChatScrollIntent::bottom());
+    persistWindow();
+    Q_EMIT effect(ChatRoomEffect::sound(ChatSound::sent));
+
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const std::optional<qsizetype> index = indexOfMessage(batch[i].id);
+        if (!index || m_messages[size_t(*index)].status != ChatMessage::Status::sending)
+            continue;
+        auto delivering = deliver(m_messages[size_t(*index)]);
+        const bool stop = co_await std::move(delivering);
+        if (!self)
+            co_return;
+        if (stop) {
+            QSet<QString> rest;
+            for (size_t k = i + 1; k < batch.size(); ++k)
+                rest.insert(batch[k].id);
+            markFailed(rest);
+            co_return;
+        }
+    }
+}
+
+void ChatRoomModel::markFailed(const QSet<QString>& ids)
+{
+    if (m_isClosed || !isCurrentSession())
+        return;
+    std::vector<ChatMessage> next = m_messages;
+    for (ChatMessage& m : next) {
+        if (ids.contains(m.id) && m.status == ChatMessage::Status::sending)
+            m.status = ChatMessage::Status::failed;
+    }
+    publish(next);
+    persistWindow();
+}
+
+} // namespace qelt

@@ -1,0 +1,146 @@
+// Reactions, the deletion of one message and the listened mark of a voice message.
+//
+// The window changes only after the server's answer. A change the server made is
+// shown as done at once and written through the persistence lane, behind every window
+// save handed in before it, so no older save can bring back the old reactions or the
+// deleted message; later saves already carry the change.
+
+#include "ChatRoom/ChatRoomModel.h"
+
+#include "Api/APIClient.h"
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatsApi/ChatsAPI.h"
+
+#include <QtCore/QLoggingCategory>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcRoomChanges, "ru.soluvan.qelt.chat-room-changes")
+
+QCoro::Task<void> ChatRoomModel::react(ChatMessage message, QString emoji)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages() || !isCurrentSession() || m_isClosed || message.chatId != m_config.chatId
+        || message.isLocal())
+        co_return;
+    ChatsAPI& api = *m_deps.api;
+    const APIRequestSession session = m_requestSession;
+    ChatMessage::Reactions reactions;
+    try {
+        auto reacting = api.messages.react(m_config.chatId, message.id, emoji, TaskContext(session, CancelToken()));
+        reactions = co_await std::move(reacting);
+    } catch (...) {
+        if (self)
+            reportFailure(std::current_exception());
+        co_return;
+    }
+    if (!self || !isCurrentSession())
+        co_return;
+    // The server's map as it comes, never merged with the old one.
+    if (!m_isClosed) {
+        if (const auto index = indexOfMessage(message.id)) {
+            std::vector<ChatMessage> next = m_messages;
+            next[size_t(*index)].reactions = reactions;
+            publish(next);
+        }
+    }
+    auto writing = applyConfirmedChange(message, ChatStore::MessageAction084::reactionsChanged(reactions));
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> ChatRoomModel::deleteMessage(ChatMessage message)
+{
+    QPointer<ChatRoomModel> self(this);
+    if (!canSendMessages() || !isCurrentSession() || m_isClosed || message.chatId != m_config.chatId)
+        co_return;
+    ChatsAPI& api = *m_deps.api;
+    const APIRequestSession session = m_requestSession;
+    try {
+        auto deleting = api.messages.deleteMessage(m_config.chatId, message.id, TaskContext(session, CancelToken()));
+        co_await std::move(deleting);
+    } catch (...) {
+        if (self)
+            reportFailure(std::current_exception());
+        co_return;
+    }
+    if (!self || !isCurrentSession())
+        co_return;
+    // A reload from the database must not show it again before the row is gone.
+    m_deletedLiveIds.insert(message.id);
+    if (!m_isClosed) {
+        std::vector<ChatMessage> next;
+        next.reserve(m_messages.size());
+        for (const ChatMessage& m : m_messages) {
+            if (m.id != message.id)
+                next.push_back(m);
+        }
+        publish(next);
+    }
+    auto writing = applyConfirmedChange(message, ChatStore::MessageAction084::deleted());
+    co_await std::move(writing);
+}
+
+QCoro::Task<void> ChatRoomModel::applyConfirmedChange(ChatMessage message, ChatStore::MessageAction084 action)
+{
+    ChatStore* store = m_deps.store;
+    const qint64 generation = m_storeGeneration;
+    const std::optional<QString> owner = m_ownerId;
+    const CapturedAuthCommit084 authority = m_deps.api->frame.api().commitCapture(m_requestSession);
+    auto write = [store, action, message, generation, owner, authority]() {
+        return ChatPersistQueue::awaitHere(store->replaceStored(action, message, generation, owner, authority));
+    };
+    try {
+        auto performing = m_persistQueue->perform(std::move(write));
+        const std::optional<ChatMessage> stored = co_await std::move(performing);
+        // No stored row (the chat was cleared here, or the page was never stored): the
+        // server's change stands and a later page or live event brings the row in line.
+        if (!stored)
+            qCDebug(lcRoomChanges) << "a confirmed change found no stored row";
+    } catch (const std::exception& e) {
+        qCWarning(lcRoomChanges) << "storing a confirmed change failed:" << e.what();
+    }
+}
+
+void ChatRoomModel::voicePlayStarted(const ChatMessage& message)
+{
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    if (!me)
+        return;
+    if (!isCurrentSession() || m_isClosed || message.isLocal() || message.senderId == me->id
+        || message.chatId != m_config.chatId)
+        return;
+    if (m_reportedListened.contains(message.id))
+        return;
+    m_reportedListened.insert(message.id);
+    QPointer<ChatRoomModel> self(this);
+    const APIRequestSession session = m_requestSession;
+    const QString userId = me->id;
+    track([self, message, session, userId]() -> QCoro::Task<void> {
+        if (self) {
+            auto reporting = self->reportListened(message, session, userId);
+            co_await std::move(reporting);
+        }
+    });
+}
+
+QCoro::Task<void> ChatRoomModel::reportListened(ChatMessage message, APIRequestSession session, QString userId)
+{
+    QPointer<ChatRoomModel> self(this);
+    const auto sameUser = [this, &userId] {
+        const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+        return me && me->id == userId;
+    };
+    APIClient& client = m_deps.api->frame.api();
+    if (m_isClosed || !isCurrentSession() || !client.isCurrent(session) || !sameUser())
+        co_return;
+    try {
+        auto marking = m_deps.api->messages.markListened(m_config.chatId, message.id, TaskContext(session, CancelToken()));
+        co_await std::move(marking);
+    } catch (...) {
+        // Forgotten only while the same sign-in lasts, so that the next playback reports again.
+        if (self && !m_isClosed && isCurrentSession() && client.isCurrent(session) && sameUser())
+            m_reportedListened.remove(message.id);
+    }
+}
+
+} // namespace qelt

@@ -1,0 +1,91 @@
+#include "ChatRoom/RecipientBatch.h"
+
+#include "Values/Date.h"
+
+#include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
+
+namespace qelt {
+
+RecipientBatch::RecipientBatch(std::vector<ChatMessage> items, MaySend maySend, MaySendTo maySendTo, Send send)
+    : m_maySend(std::move(maySend))
+    , m_maySendTo(std::move(maySendTo))
+    , m_send(std::move(send))
+{
+    QSet<QString> seen;
+    for (ChatMessage& item : items) {
+        if (seen.contains(item.id))
+            continue;
+        seen.insert(item.id);
+        m_items.push_back(std::move(item));
+    }
+}
+
+QString RecipientBatch::clientId(const QString& chatId, const QString& itemId)
+{
+    const QString key = chatId + QLatin1Char('|') + itemId;
+    if (const auto it = m_clientIds.constFind(key); it != m_clientIds.cend())
+        return *it;
+    const QString id = QStringLiteral("fwd_") + QString::number(Date::now().microsecondsSinceEpoch) + QLatin1Char('_')
+        + QString::number(QRandomGenerator::global()->generate());
+    m_clientIds.insert(key, id);
+    return id;
+}
+
+QCoro::Task<bool> RecipientBatch::run(QStringList targets)
+{
+    if (m_sending || m_items.empty())
+        co_return false;
+    const std::shared_ptr<bool> cancelled = m_cancelled;
+    if (!m_maySend || !m_maySend() || *cancelled) {
+        m_error = unavailableText;
+        co_return false;
+    }
+    m_sending = true;
+    m_error.reset();
+    m_sent = 0;
+    m_total = int(targets.size()) * int(m_items.size());
+    bool allSent = true;
+    for (const QString& target : std::as_const(targets)) {
+        auto asking = m_maySendTo(target);
+        const bool allowed = co_await std::move(asking);
+        if (*cancelled)
+            break;
+        if (!allowed) {
+            allSent = false;
+            continue;
+        }
+        for (const ChatMessage& item : m_items) {
+            if (*cancelled || !m_maySend())
+                break;
+            const QString key = target + QLatin1Char('|') + item.id;
+            if (m_done.contains(key)) {
+                ++m_sent;
+                continue;
+            }
+            try {
+                auto sending = m_send(target, item, clientId(target, item.id));
+                co_await std::move(sending);
+                if (*cancelled)
+                    break;
+                m_done.insert(key);
+                ++m_sent;
+            } catch (...) {
+                if (*cancelled)
+                    break;
+                allSent = false;
+            }
+        }
+    }
+    if (*cancelled) {
+        m_error = unavailableText;
+        m_sending = false;
+        co_return false;
+    }
+    m_sending = false;
+    if (!allSent)
+        m_error = partlyFailedText;
+    co_return allSent;
+}
+
+} // namespace qelt

@@ -1,0 +1,59 @@
+#pragma once
+// Sends a set of messages to the chats a recipients picker chose: each message to
+// each chosen chat, one send at a time, with a client id per pair that a second run
+// reuses, so a pair the server already took is not posted twice.
+
+#include "Chats/ChatMessage.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class RecipientBatch {
+public:
+    static inline const QString unavailableText = QStringLiteral("Пересылка недоступна");
+    static inline const QString partlyFailedText = QStringLiteral("Не всё удалось переслать");
+
+    using MaySend = std::function<bool()>;
+    using MaySendTo = std::function<QCoro::Task<bool>(QString chatId)>;
+    using Send = std::function<QCoro::Task<void>(QString chatId, ChatMessage item, QString clientId)>;
+
+    // Keeps the first of equal message ids, in the given order.
+    RecipientBatch(std::vector<ChatMessage> items, MaySend maySend, MaySendTo maySendTo, Send send);
+
+    // False at once while running or without items, and with error() set when sending
+    // is not allowed; otherwise true when every pair was sent.
+    QCoro::Task<bool> run(QStringList targets);
+    void cancel() { *m_cancelled = true; }
+
+    const std::vector<ChatMessage>& items() const { return m_items; }
+    bool isSending() const { return m_sending; }
+    const std::optional<QString>& error() const { return m_error; }
+    int sent() const { return m_sent; }
+    int total() const { return m_total; }
+    // The client id a pair was or will be sent with.
+    QString clientId(const QString& chatId, const QString& itemId);
+
+private:
+    std::vector<ChatMessage> m_items;
+    MaySend m_maySend;
+    MaySendTo m_maySendTo;
+    Send m_send;
+    QHash<QString, QString> m_clientIds;
+    QSet<QString> m_done;
+    bool m_sending = false;
+    std::optional<QString> m_error;
+    int m_sent = 0;
+    int m_total = 0;
+    std::shared_ptr<bool> m_cancelled = std::make_shared<bool>(false);
+};
+
+} // namespace qelt

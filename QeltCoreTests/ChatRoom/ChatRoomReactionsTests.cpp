@@ -1,0 +1,255 @@
+// Reactions, single deletes and listened marks of the open chat, against the test server.
+
+#include "ChatRoom/RoomFixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace qelt::test {
+namespace {
+
+class RoomReactionsTest : public RoomTest {
+protected:
+    void SetUp() override
+    {
+        signInAs(QStringLiteral("u1"));
+        addChat();
+    }
+    void seed(int count, const QString& sender = QStringLiteral("u2"), qint64 startSeconds = 1'700'000'000)
+    {
+        server->control("POST", QStringLiteral("/api/__room/seed"),
+                        QJsonObject{{"chatId", "c1"}, {"senderId", sender}, {"count", count},
+                                    {"startMs", double(startSeconds) * 1000.0}});
+    }
+    ChatRoomModel& loaded()
+    {
+        ChatRoomModel& room = makeModel();
+        runTask(room.syncFromServer(true));
+        runTask(room.settle());
+        return room;
+    }
+    void refuse(const QString& path, const QString& method, int status)
+    {
+        server->control("POST", QStringLiteral("/api/__chats/refuse"),
+                        QJsonObject{{"path", path}, {"method", method}, {"status", status},
+                                    {"body", QJsonObject{{"message", "нельзя"}}}});
+    }
+    const ChatMessage* row(const QString& id)
+    {
+        rows = stored();
+        for (const ChatMessage& m : rows)
+            if (m.id == id)
+                return &m;
+        return nullptr;
+    }
+    QString path(const ChatMessage& m, const QString& tail = {}) const
+    {
+        return QStringLiteral("/api/chats/c1/messages/") + m.id + tail;
+    }
+    static std::vector<QString> toasts(const RoomSignals& seen)
+    {
+        std::vector<QString> out;
+        for (const ChatRoomEffect& e : seen.effects)
+            if (const auto* t = e.as<ChatRoomEffect::Toast>())
+                out.push_back(t->text);
+        return out;
+    }
+    std::vector<ChatMessage> rows;
+    const QString thumbs = QString::fromUtf8("\U0001F44D");
+    const QString heart = QString::fromUtf8("\u2764\uFE0F");
+};
+
+TEST_F(RoomReactionsTest, TheWindowShowsExactlyTheServersLatestReactionMap)
+{
+    seed(1);
+    ChatRoomModel& room = loaded();
+    ASSERT_EQ(room.messages().size(), 1u);
+    const ChatMessage m = room.messages().front();
+    runTask(room.react(m, thumbs));
+    EXPECT_EQ(room.messages().front().reactions, (ChatMessage::Reactions{{thumbs, {QStringLiteral("u1")}}}));
+    server->force(path(m, QStringLiteral("/react")), answer(200, R"({"reactions": {"x": ["u9"]}})"));
+    runTask(room.react(room.messages().front(), heart));
+    runTask(room.settle());
+    const ChatMessage::Reactions second{{QStringLiteral("x"), {QStringLiteral("u9")}}};
+    EXPECT_EQ(room.messages().front().reactions, second);
+    ASSERT_TRUE(row(m.id));
+    EXPECT_EQ(row(m.id)->reactions, second);
+}
+
+TEST_F(RoomReactionsTest, NothingIsSentForAPendingMessageAnotherChatOrAReadOnlyChat)
+{
+    seed(1);
+    ChatRoomModel& room = loaded();
+    ChatMessage local = localMessage(QStringLiteral("local_1_1"), 5);
+    local.chatId = QStringLiteral("c1");
+    ChatMessage other = room.messages().front();
+    other.chatId = QStringLiteral("c2");
+    runTask(room.react(local, thumbs));
+    runTask(room.react(other, thumbs));
+    runTask(room.deleteMessage(other));
+    ChatRoute readOnly = room.config();
+    readOnly.readOnly = true;
+    ChatRoomModel& closedToMe = makeModel(readOnly);
+    runTask(closedToMe.react(room.messages().front(), thumbs));
+    runTask(closedToMe.deleteMessage(room.messages().front()));
+    const QJsonArray log = server->requests();
+    for (const QJsonValue& r : log) {
+        const QString p = r[QStringLiteral("path")].toString();
+        EXPECT_FALSE(p.endsWith(u"/react") || r[QStringLiteral("method")].toString() == u"DELETE") << p.toStdString();
+    }
+}
+
+// The server made the change; the database only had no row for it.
+TEST_F(RoomReactionsTest, AChangeTheServerMadeIsShownAsDoneEvenWithoutAStoredRow)
+{
+    seed(2, QStringLiteral("u1"));
+    ChatRoomModel& room = loaded();
+    RoomSignals seen(room);
+    ASSERT_EQ(room.messages().size(), 2u);
+    const ChatMessage first = room.messages()[0];
+    const ChatMessage second = room.messages()[1];
+    runTask(store->deleteMessage(first.id));
+    runTask(store->deleteMessage(second.id));
+    runTask(room.react(first, thumbs));
+    runTask(room.deleteMessage(second));
+    runTask(room.settle());
+    EXPECT_TRUE(toasts(seen).empty());
+    ASSERT_EQ(room.messages().size(), 1u);
+    EXPECT_EQ(room.messages()[0].reactions, (ChatMessage::Reactions{{thumbs, {QStringLiteral("u1")}}}));
+}
+
+// A window save queued before the change (here behind a busy lane) lands before it.
+TEST_F(RoomReactionsTest, AConfirmedChangeIsNeverOverwrittenByAnOlderQueuedWindowSave)
+{
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "react");
+        runTask(store->deleteMessages(QStringLiteral("c1")));
+        seed(1, QStringLiteral("u1"), 1'700'000'000 + (deleting ? 100 : 0));
+        ChatRoomModel& room = loaded();
+        const ChatMessage m = room.messages().back();
+        std::atomic<bool> release{false};
+        persist.run([&release] {
+            while (!release)
+                std::this_thread::yield();
+        });
+        room.persistWindow(); // the old copy, queued first
+        auto changing = deleting ? room.deleteMessage(m) : room.react(m, thumbs);
+        // The change reaches the window once the server answered.
+        ASSERT_TRUE(waitUntil([&] {
+            return deleting ? !room.hasMessage(m.id) : !room.messages().back().reactions.empty();
+        }));
+        release = true;
+        runTask(std::move(changing));
+        runTask(room.settle());
+        const ChatMessage* stored = row(m.id);
+        if (deleting) {
+            EXPECT_FALSE(stored);
+        } else {
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->reactions, (ChatMessage::Reactions{{thumbs, {QStringLiteral("u1")}}}));
+        }
+        room.close();
+    }
+}
+
+TEST_F(RoomReactionsTest, AFailedRequestShowsTheErrorAndChangesNothing)
+{
+    seed(1, QStringLiteral("u1"));
+    ChatRoomModel& room = loaded();
+    RoomSignals seen(room);
+    const ChatMessage m = room.messages().front();
+    refuse(path(m, QStringLiteral("/react")), QStringLiteral("POST"), 403);
+    refuse(path(m), QStringLiteral("DELETE"), 403);
+    runTask(room.react(m, thumbs));
+    runTask(room.deleteMessage(m));
+    runTask(room.settle());
+    EXPECT_EQ(toasts(seen), (std::vector<QString>{QStringLiteral("Ошибка: нельзя"), QStringLiteral("Ошибка: нельзя")}));
+    ASSERT_EQ(room.messages().size(), 1u);
+    EXPECT_TRUE(room.messages().front().reactions.empty());
+    EXPECT_TRUE(row(m.id));
+}
+
+TEST_F(RoomReactionsTest, DeletingAMessageOutsideTheWindowDeletesItOnTheServerAndInTheDatabase)
+{
+    seed(2, QStringLiteral("u1"));
+    ChatRoomModel& room = loaded();
+    const ChatMessage gone = room.messages().front();
+    const ChatMessage kept = room.messages().back();
+    room.publish({kept});
+    const quint64 revision = room.revision();
+    runTask(room.deleteMessage(gone));
+    runTask(room.settle());
+    EXPECT_EQ(room.revision(), revision);
+    EXPECT_FALSE(row(gone.id));
+    EXPECT_TRUE(row(kept.id));
+    const std::vector<ChatMessage> page = runTask(api->messages.messages(QStringLiteral("c1")));
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].id, kept.id);
+}
+
+TEST_F(RoomReactionsTest, AVoiceMessageIsReportedListenedOnceAndAgainOnlyAfterAFailure)
+{
+    seed(1);
+    ChatRoomModel& room = loaded();
+    const ChatMessage voice = room.messages().front();
+    ChatMessage mine = voice;
+    mine.senderId = QStringLiteral("u1");
+    ChatMessage pending = voice;
+    pending.id = QStringLiteral("local_1_2");
+    ChatMessage elsewhere = voice;
+    elsewhere.chatId = QStringLiteral("c9");
+    const auto reports = [&] { return int(server->requests(path(voice, QStringLiteral("/listened"))).size()); };
+    for (const ChatMessage& m : {mine, pending, elsewhere})
+        room.voicePlayStarted(m);
+    runTask(room.settle());
+    EXPECT_EQ(reports(), 0);
+    EXPECT_TRUE(room.reportedListened().isEmpty());
+
+    refuse(path(voice, QStringLiteral("/listened")), QStringLiteral("POST"), 500);
+    room.voicePlayStarted(voice);
+    EXPECT_TRUE(room.reportedListened().contains(voice.id));
+    runTask(room.settle());
+    EXPECT_EQ(reports(), 1);
+    EXPECT_FALSE(room.reportedListened().contains(voice.id));
+    room.voicePlayStarted(voice);
+    room.voicePlayStarted(voice);
+    runTask(room.settle());
+    EXPECT_EQ(reports(), 2);
+    EXPECT_TRUE(room.reportedListened().contains(voice.id));
+}
+
+TEST_F(RoomReactionsTest, ASignOutWhileAChangeIsOnTheWayDropsItsAnswer)
+{
+    seed(1, QStringLiteral("u1"));
+    ChatRoomModel& room = loaded();
+    RoomSignals seen(room);
+    ASSERT_EQ(room.messages().size(), 1u);
+    const ChatMessage m = room.messages().front();
+    for (const QString& tail : {QStringLiteral("/react"), QStringLiteral("/listened"), QString()}) {
+        server->control("POST", QStringLiteral("/api/__room/delay"),
+                        QJsonObject{{"path", path(m, tail)}, {"method", tail.isEmpty() ? "DELETE" : "POST"}, {"ms", 300}});
+    }
+    ChatMessage voice = m;
+    voice.senderId = QStringLiteral("u2");
+    auto reacting = room.react(m, thumbs);
+    auto deleting = room.deleteMessage(m);
+    room.voicePlayStarted(voice);
+    ASSERT_TRUE(waitUntil([&] { return server->requests(path(m)).size() == 1 && server->requests(path(m, QStringLiteral("/react"))).size() == 1; }));
+    ASSERT_EQ(room.messages().size(), 1u);
+    signOutNow();
+    ASSERT_EQ(room.messages().size(), 1u);
+    const quint64 revision = room.revision();
+    runTask(std::move(reacting));
+    EXPECT_EQ(room.revision(), revision);
+    runTask(std::move(deleting));
+    EXPECT_EQ(room.revision(), revision);
+    runTask(room.settle());
+    EXPECT_EQ(room.revision(), revision);
+    EXPECT_TRUE(toasts(seen).empty());
+    ASSERT_EQ(room.messages().size(), 1u);
+    EXPECT_TRUE(room.messages().front().reactions.empty());
+    EXPECT_TRUE(room.reportedListened().contains(voice.id));
+}
+
+} // namespace
+} // namespace qelt::test
