@@ -257,9 +257,14 @@ TEST_F(RoomMediaTest, AQueuedMessageCarriesTheReplyIsShownSavedSoundedAndSent)
     quoted.attachments = {photo};
     room.startReply(quoted);
     const QString source = file(QStringLiteral("doc.txt"));
-    auto sending = room.sendFile(source, QStringLiteral("doc.txt"));
-    ASSERT_TRUE(waitUntil([&] { return !room.messages().empty(); }));
-    const ChatMessage local = room.messages().front();
+    std::optional<ChatMessage> shown;
+    QObject::connect(&room, &ChatRoomPort::messagesChanged, &room, [&] {
+        if (!shown && !room.messages().empty())
+            shown = room.messages().front();
+    });
+    runTask(room.sendFile(source, QStringLiteral("doc.txt")));
+    ASSERT_TRUE(shown);
+    const ChatMessage local = *shown;
     EXPECT_TRUE(local.isLocal());
     EXPECT_EQ(local.type, QStringLiteral("media"));
     EXPECT_EQ(local.status, ChatMessage::Status::sending);
@@ -272,7 +277,6 @@ TEST_F(RoomMediaTest, AQueuedMessageCarriesTheReplyIsShownSavedSoundedAndSent)
     EXPECT_EQ(local.attachments[0].name, QStringLiteral("doc.txt"));
     EXPECT_FALSE(room.replyTo());
     EXPECT_EQ(sounds(seen), 1);
-    runTask(std::move(sending));
     runTask(room.settle());
     ASSERT_EQ(room.messages().size(), 1u);
     EXPECT_FALSE(room.messages().front().isLocal());
@@ -407,21 +411,25 @@ TEST_F(RoomMediaTest, TheLocalBatchIsOneMillisecondApartAndOnlyTheFirstRepliesBe
 {
     ChatRoomModel& room = makeModel();
     room.startReply(serverMessage(QStringLiteral("q1"), 5));
-    server->control("POST", QStringLiteral("/api/__room/delay"),
-                    QJsonObject{{"path", "/api/chats/upload"}, {"method", "POST"}, {"ms", 200}});
+    std::optional<std::vector<ChatMessage>> firstWindow;
+    QObject::connect(&room, &ChatRoomPort::messagesChanged, &room, [&] {
+        if (!firstWindow)
+            firstWindow = room.messages();
+    });
     OutgoingMedia a;
     a.files = {photo(file(QStringLiteral("a.jpg")), std::nullopt)};
     OutgoingMedia b = a;
-    auto sending = room.sendMedia({a, b});
-    ASSERT_TRUE(waitUntil([&] { return room.messages().size() == 2u; }));
-    const ChatMessage first = room.messages()[0];
-    const ChatMessage second = room.messages()[1];
+    runTask(room.sendMedia({a, b}));
+    ASSERT_TRUE(firstWindow);
+    ASSERT_EQ(firstWindow->size(), 2u);
+    const ChatMessage& first = (*firstWindow)[0];
+    const ChatMessage& second = (*firstWindow)[1];
+    EXPECT_TRUE(first.isLocal());
     EXPECT_EQ(first.createdAt, clockNow);
     EXPECT_EQ(second.createdAt.microsecondsSinceEpoch, clockNow.microsecondsSinceEpoch + 1000);
     EXPECT_EQ(first.replyToId, QStringLiteral("q1"));
     EXPECT_FALSE(second.replyToId);
     EXPECT_NE(first.id, second.id);
-    runTask(std::move(sending));
 }
 
 TEST_F(RoomMediaTest, WhenDeliverySaysStopTheRestOfTheBatchFailsWithoutANote)

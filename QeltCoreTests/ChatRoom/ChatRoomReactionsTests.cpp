@@ -227,7 +227,7 @@ TEST_F(RoomReactionsTest, ASignOutWhileAChangeIsOnTheWayDropsItsAnswer)
     const ChatMessage m = room.messages().front();
     for (const QString& tail : {QStringLiteral("/react"), QStringLiteral("/listened"), QString()}) {
         server->control("POST", QStringLiteral("/api/__room/delay"),
-                        QJsonObject{{"path", path(m, tail)}, {"method", tail.isEmpty() ? "DELETE" : "POST"}, {"ms", 300}});
+                        QJsonObject{{"path", path(m, tail)}, {"method", tail.isEmpty() ? "DELETE" : "POST"}, {"ms", 1500}});
     }
     ChatMessage voice = m;
     voice.senderId = QStringLiteral("u2");

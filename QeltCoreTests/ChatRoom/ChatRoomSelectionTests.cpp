@@ -395,7 +395,7 @@ TEST_F(RoomSelectionTest, ClosingWhileTheSelectionIsForwardedStopsAfterTheMessag
     RoomSignals seen(room);
     selectAll(room);
     server->control("POST", QStringLiteral("/api/__room/delay"),
-                    QJsonObject{{"path", "/api/chats/g1/messages"}, {"method", "POST"}, {"ms", 200}});
+                    QJsonObject{{"path", "/api/chats/g1/messages"}, {"method", "POST"}, {"ms", 1500}});
     auto forwarding = room.forwardSelected(summary(QStringLiteral("g1")));
     ASSERT_TRUE(waitUntil([&] { return server->requests(QStringLiteral("/api/chats/g1/messages")).size() == 1; }));
     room.close();
