@@ -30,7 +30,8 @@ public:
     RecipientBatch(std::vector<ChatMessage> items, MaySend maySend, MaySendTo maySendTo, Send send);
 
     // False at once while running or without items, and with error() set when sending
-    // is not allowed; otherwise true when every pair was sent.
+    // is not allowed; otherwise true when every pair was sent. The batch must outlive
+    // its run: the picker keeps it until the run has ended (cancel() ends it early).
     QCoro::Task<bool> run(QStringList targets);
     void cancel() { *m_cancelled = true; }
 
