@@ -235,7 +235,6 @@ QCoro::Task<void> ChatRoomModel::submitEdit(ChatMessage message, QString text)
     if (!canSendMessages() || !isCurrentSession() || m_isClosed)
         co_return;
     ChatsAPI& api = *m_deps.api;
-    ChatStore& store = *m_deps.store;
     const APIRequestSession session = m_requestSession;
     std::exception_ptr failure;
     try {
@@ -246,20 +245,17 @@ QCoro::Task<void> ChatRoomModel::submitEdit(ChatMessage message, QString text)
         auto confirming = confirmSession();
         if (!co_await std::move(confirming) || !self)
             co_return;
-        auto replacing = store.replaceStored(ChatStore::MessageAction084::edit(edited), message, m_storeGeneration,
-                                             m_ownerId, api.frame.api().commitCapture(session));
-        const std::optional<ChatMessage> stored = co_await std::move(replacing);
-        if (!self)
-            co_return;
-        if (!stored)
-            throw CancellationError();
-        if (isCurrentSession() && !m_isClosed) {
-            if (const auto index = indexOfMessage(stored->id)) {
+        // The server made the edit: shown now, so that every later window save carries
+        // it, and written through the lane behind every earlier save.
+        if (!m_isClosed) {
+            if (const auto index = indexOfMessage(edited.id)) {
                 std::vector<ChatMessage> next = m_messages;
-                next[size_t(*index)] = *stored;
+                next[size_t(*index)] = edited;
                 publish(next);
             }
         }
+        auto applying = applyConfirmedChange(message, ChatStore::MessageAction084::edit(edited));
+        co_await std::move(applying);
         co_return;
     } catch (...) {
         failure = std::current_exception();

@@ -121,10 +121,11 @@ TEST_F(RoomReactionsTest, AChangeTheServerMadeIsShownAsDoneEvenWithoutAStoredRow
 // A window save queued before the change (here behind a busy lane) lands before it.
 TEST_F(RoomReactionsTest, AConfirmedChangeIsNeverOverwrittenByAnOlderQueuedWindowSave)
 {
-    for (const bool deleting : {false, true}) {
-        SCOPED_TRACE(deleting ? "delete" : "react");
+    enum class Change { react, edit, remove };
+    for (const Change change : {Change::react, Change::edit, Change::remove}) {
+        SCOPED_TRACE(int(change));
         runTask(store->deleteMessages(QStringLiteral("c1")));
-        seed(1, QStringLiteral("u1"), 1'700'000'000 + (deleting ? 100 : 0));
+        seed(1, QStringLiteral("u1"), 1'700'000'000 + 100 * int(change));
         ChatRoomModel& room = loaded();
         const ChatMessage m = room.messages().back();
         std::atomic<bool> release{false};
@@ -133,20 +134,36 @@ TEST_F(RoomReactionsTest, AConfirmedChangeIsNeverOverwrittenByAnOlderQueuedWindo
                 std::this_thread::yield();
         });
         room.persistWindow(); // the old copy, queued first
-        auto changing = deleting ? room.deleteMessage(m) : room.react(m, thumbs);
+        std::optional<QCoro::Task<void>> changing;
+        if (change == Change::react) {
+            changing.emplace(room.react(m, thumbs));
+        } else if (change == Change::remove) {
+            changing.emplace(room.deleteMessage(m));
+        } else {
+            room.startEdit(m);
+            ASSERT_TRUE(room.sendText(QStringLiteral("правка")));
+        }
         // The change reaches the window once the server answered.
         ASSERT_TRUE(waitUntil([&] {
-            return deleting ? !room.hasMessage(m.id) : !room.messages().back().reactions.empty();
+            if (change == Change::remove)
+                return !room.hasMessage(m.id);
+            if (change == Change::edit)
+                return room.messages().back().text == QStringLiteral("правка");
+            return !room.messages().back().reactions.empty();
         }));
         release = true;
-        runTask(std::move(changing));
+        if (changing)
+            runTask(std::move(*changing));
         runTask(room.settle());
         const ChatMessage* stored = row(m.id);
-        if (deleting) {
+        if (change == Change::remove) {
             EXPECT_FALSE(stored);
         } else {
             ASSERT_TRUE(stored);
-            EXPECT_EQ(stored->reactions, (ChatMessage::Reactions{{thumbs, {QStringLiteral("u1")}}}));
+            if (change == Change::edit)
+                EXPECT_EQ(stored->text, QStringLiteral("правка"));
+            else
+                EXPECT_EQ(stored->reactions, (ChatMessage::Reactions{{thumbs, {QStringLiteral("u1")}}}));
         }
         room.close();
     }
