@@ -665,6 +665,10 @@ QCoro::Task<void> ChatRoomModel::settle()
         QFuture<void> idle = m_idle->future();
         co_await idle;
     }
+    if (self && m_replySourceLoader) {
+        auto settling = m_replySourceLoader->settle();
+        co_await std::move(settling);
+    }
     // Every write handed in so far has reached the database.
     if (self) {
         auto flushing = m_persistQueue->flush();
