@@ -229,13 +229,14 @@ TEST_F(RoomMediaTest, NothingIsQueuedWithoutAttachmentsRightOrSessionAndTheReply
     ChatRoute readOnly = room.config();
     readOnly.readOnly = true;
     ChatRoomModel& closedToMe = makeModel(readOnly);
+    // A chat the user may not write to takes no reply either.
     closedToMe.startReply(quoted);
     Attachment a;
     a.kind = QStringLiteral("file");
     a.url = Attachment::localFileURL(file(QStringLiteral("f.txt")));
     runTask(closedToMe.queueAttachments({a}));
     EXPECT_TRUE(closedToMe.messages().empty());
-    EXPECT_EQ(closedToMe.replyTo(), quoted);
+    EXPECT_FALSE(closedToMe.replyTo());
     const Attachment bare = runTask(closedToMe.localAttachment(file(QStringLiteral("g.txt")), QStringLiteral("file")));
     EXPECT_EQ(bare.url, QString());
     EXPECT_FALSE(bare.size);
