@@ -1,0 +1,50 @@
+#pragma once
+// How the open chat's realtime events steer its mention source: a lost connection
+// drops the roster, a new one reloads it, and a change of this chat's members reloads
+// it. Events of another sign-in, and member events of other chats, leave it alone.
+
+#include "Api/APIRequestSession.h"
+#include "ChatMentionSource/ChatMentionSource089.h"
+#include "Realtime/RealtimePorts.h"
+#include "Realtime/SocketEvent.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace qelt {
+
+struct ChatMentionEvents089 {
+    enum class Reaction { none, invalidate, refresh, invalidateThenRefresh };
+
+    static inline const QString memberPrefix = QStringLiteral("chat:member");
+    static inline const QString memberRemoved = QStringLiteral("chat:member:removed");
+
+    // `session` is the request session taken when the source was made; `sessionCurrent`
+    // whether the API client still holds it.
+    static Reaction reaction(const SocketEvent& event, const QString& chatID, const APIRequestSession& session,
+                             bool sessionCurrent);
+    static void apply(Reaction reaction, ChatMentionSource089& source);
+
+    ChatMentionEvents089() = delete;
+};
+
+// Feeds one source the events of one sign-in for as long as both live.
+class ChatMentionSourceBinding089 : public QObject {
+    Q_OBJECT
+
+public:
+    using IsCurrent = std::function<bool(const APIRequestSession&)>;
+
+    ChatMentionSourceBinding089(ChatMentionSource089& source, SocketEventSource& events, APIRequestSession session,
+                                IsCurrent isCurrent, QObject* parent = nullptr);
+
+private:
+    QPointer<ChatMentionSource089> m_source;
+    APIRequestSession m_session;
+    IsCurrent m_isCurrent;
+};
+
+} // namespace qelt
