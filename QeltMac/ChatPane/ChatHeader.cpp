@@ -1,0 +1,286 @@
+#include "ChatHeader.h"
+
+#include "ChatListSync/ChatRowColors.h"
+#include "ChatRoom/ChatRoomPort.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/NetStatusLine.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+const QString videoSymbol = QStringLiteral("video");
+
+// The video call button; draws a camera while the kit has no icon of that name.
+class VideoCallButton : public IconButton {
+public:
+    VideoCallButton(std::function<void()> action, QWidget* parent)
+        : IconButton(videoSymbol, QStringLiteral("Видеозвонок"), 15, std::nullopt, std::move(action), parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        IconButton::paintEvent(event);
+        if (KitIcons::resourceFor(videoSymbol))
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = withOpacity(ViewTheme::current().colors().text, 0.85);
+        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(7, 10.5, 11, 9), 2, 2);
+        QPolygonF lens;
+        lens << QPointF(18, 13.5) << QPointF(23, 11) << QPointF(23, 19) << QPointF(18, 16.5);
+        p.drawPolygon(lens);
+    }
+};
+
+void passClicksThrough(QWidget* widget)
+{
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+} // namespace
+
+ShrinkingTitle::ShrinkingTitle(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(QFontMetrics(baseFont()).height());
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        setFixedHeight(QFontMetrics(baseFont()).height());
+        update();
+    });
+}
+
+void ShrinkingTitle::setText(const QString& text)
+{
+    if (m_text == text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QFont ShrinkingTitle::baseFont() const
+{
+    return ViewTheme::current().styleFont(KitTextStyle::headline, QFont::Normal);
+}
+
+double ShrinkingTitle::shownScale() const
+{
+    return ChatHeaderRules::titleScale(width(), QFontMetricsF(baseFont()).horizontalAdvance(m_text));
+}
+
+QFont ShrinkingTitle::shownFont() const
+{
+    QFont font = baseFont();
+    const double scale = shownScale();
+    if (scale < 1.0) {
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * scale))));
+        else
+            font.setPointSizeF(font.pointSizeF() * scale);
+    }
+    return font;
+}
+
+QString ShrinkingTitle::shownText() const
+{
+    return QFontMetricsF(shownFont()).elidedText(m_text, Qt::ElideRight, width());
+}
+
+QSize ShrinkingTitle::sizeHint() const
+{
+    return {int(std::ceil(QFontMetricsF(baseFont()).horizontalAdvance(m_text))), height()};
+}
+
+QSize ShrinkingTitle::minimumSizeHint() const
+{
+    return {0, height()};
+}
+
+void ShrinkingTitle::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(shownFont());
+    p.setPen(ViewTheme::current().colors().text);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
+}
+
+ChatTitleButton::ChatTitleButton(QWidget* parent) : QAbstractButton(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ChatTitleButton::paintEvent(QPaintEvent*)
+{
+    // Plain: the children draw everything.
+}
+
+ChatHeader::ChatHeader(ChatRoute route, ChatRoomPort* room, QWidget* parent)
+    : QWidget(parent), m_route(std::move(route)), m_room(room)
+{
+    setFixedHeight(barHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(padding, 0, padding, 0);
+    row->setSpacing(spacing);
+
+    m_back = new IconButton(QStringLiteral("chevron.left"), QStringLiteral("К списку чатов (Esc)"), 16, std::nullopt,
+                            [this] { Q_EMIT backRequested(); }, this);
+    auto* backFade = new QGraphicsOpacityEffect(m_back);
+    backFade->setOpacity(0.9);
+    m_back->setGraphicsEffect(backFade);
+    m_back->setVisible(false);
+    row->addWidget(m_back);
+
+    m_titleButton = new ChatTitleButton(this);
+    const QString info = ChatHeaderRules::infoLabel(ChatHeaderRules::kindOf(m_route));
+    m_titleButton->setToolTip(info);
+    m_titleButton->setAccessibleName(info);
+    connect(m_titleButton, &QAbstractButton::clicked, this, &ChatHeader::infoToggleRequested);
+    auto* label = new QHBoxLayout(m_titleButton);
+    label->setContentsMargins(0, 0, 0, 0);
+    label->setSpacing(spacing);
+    m_avatar = new ChatAvatar({m_route.title, m_route.avatarURL, ChatHeaderRules::isDirect(m_route), 18, m_route.peerId},
+                              m_titleButton);
+    passClicksThrough(m_avatar);
+    label->addWidget(m_avatar, 0, Qt::AlignVCenter);
+    auto* lines = new QVBoxLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(1);
+    m_title = new ShrinkingTitle(m_titleButton);
+    passClicksThrough(m_title);
+    lines->addWidget(m_title);
+    m_subtitle = new QLabel;
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setWordWrap(false);
+    m_subtitleHost = new NetTitle(KitTextStyle::footnote, std::nullopt, m_subtitle, m_titleButton);
+    passClicksThrough(m_subtitleHost);
+    lines->addWidget(m_subtitleHost);
+    label->addLayout(lines, 1);
+    row->addWidget(m_titleButton, 1);
+
+    m_calls = new QWidget(this);
+    auto* calls = new QHBoxLayout(m_calls);
+    calls->setContentsMargins(0, 0, 0, 0);
+    calls->setSpacing(2);
+    calls->addWidget(new IconButton(QStringLiteral("phone"), QStringLiteral("Позвонить"), 15, std::nullopt,
+                                    [this] { Q_EMIT audioCallRequested(); }, m_calls));
+    calls->addWidget(new VideoCallButton([this] { Q_EMIT videoCallRequested(); }, m_calls));
+    // Calls are between two people; the system account takes none.
+    m_calls->setVisible(m_route.peerId && !m_route.isSystemAccount && !m_route.readOnly);
+    row->addWidget(m_calls);
+
+    m_search = new IconButton(QStringLiteral("magnifyingglass"), QStringLiteral("Поиск в чате"), 15, std::nullopt,
+                              [this] { Q_EMIT searchRequested(); }, this);
+    row->addWidget(m_search);
+
+    if (m_room)
+        connect(m_room, &ChatRoomPort::typersChanged, this, &ChatHeader::updateSubtitle);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatHeader::restyle);
+    refreshTitle();
+    updateSubtitle();
+}
+
+void ChatHeader::setSinglePane(bool singlePane)
+{
+    m_singlePane = singlePane;
+    m_back->setVisible(singlePane);
+}
+
+void ChatHeader::setPresenceText(const std::optional<QString>& presence)
+{
+    m_presence = presence;
+    updateSubtitle();
+}
+
+void ChatHeader::setNames(ChatHeaderRules::NameLookup names)
+{
+    m_names = std::move(names);
+    refreshTitle();
+}
+
+void ChatHeader::refreshTitle()
+{
+    m_title->setText(ChatHeaderRules::displayTitle(m_route, m_names));
+}
+
+void ChatHeader::updateSubtitle()
+{
+    const std::optional<QString> typing =
+        m_room ? ChatHeaderRules::typingText(m_route, m_room->typers()) : std::optional<QString>();
+    m_shownSubtitle = ChatHeaderRules::subtitle(typing, m_presence);
+    m_subtitle->setText(m_shownSubtitle.text);
+    restyle();
+}
+
+void ChatHeader::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    const QColor ink = m_shownSubtitle.kind == ChatHeaderRules::SubtitleKind::typing
+        ? kitColor(ChatRowColors::of(colors.palette).typing)
+        : colors.textSecondary;
+    QPalette palette = m_subtitle->palette();
+    palette.setColor(QPalette::WindowText, ink);
+    m_subtitle->setPalette(palette);
+    m_subtitle->setFont(theme.styleFont(KitTextStyle::footnote));
+    // An empty line keeps its height, so the header never moves.
+    m_subtitle->setMinimumHeight(QFontMetrics(m_subtitle->font()).height());
+    update();
+}
+
+QSize ChatHeader::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), barHeight};
+}
+
+void ChatHeader::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter p(this);
+    p.fillRect(rect(), withOpacity(colors.surface, 0.7));
+    p.fillRect(QRectF(0, height() - 1, width(), 1), colors.divider);
+}
+
+ChatBackground::ChatBackground(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ChatBackground::setWallpaper(QWidget* wallpaper)
+{
+    if (m_wallpaper == wallpaper)
+        return;
+    delete m_wallpaper;
+    m_wallpaper = wallpaper;
+    if (wallpaper) {
+        wallpaper->setParent(this);
+        wallpaper->setAttribute(Qt::WA_TransparentForMouseEvents);
+        wallpaper->setGeometry(rect());
+        wallpaper->show();
+    }
+}
+
+void ChatBackground::resizeEvent(QResizeEvent*)
+{
+    if (m_wallpaper)
+        m_wallpaper->setGeometry(rect());
+}
+
+} // namespace qelt

@@ -1,0 +1,68 @@
+#pragma once
+// A room the pane's widgets can be shown against: state the test sets, operations it
+// counts.
+
+#include "ChatRoom/ChatRoomPort.h"
+
+#include <vector>
+
+namespace qelt::test {
+
+class FakeChatRoom final : public ChatRoomPort {
+public:
+    const std::vector<ChatMessage>& messages() const override { return m_messages; }
+    quint64 revision() const override { return 0; }
+    bool hasMoreOlder() const override { return false; }
+    bool loadingLatest() const override { return false; }
+    bool loadingOlder() const override { return false; }
+    const std::vector<ChatTyper>& typers() const override { return m_typers; }
+    const std::optional<ChatMessage>& replyTo() const override { return m_none; }
+    const std::optional<ChatMessage>& editing() const override { return m_none; }
+    const std::optional<QString>& highlightId() const override { return m_noId; }
+    bool highlightOn() const override { return false; }
+    const QSet<QString>& selected() const override { return m_selected; }
+    std::vector<PinnedMessage> pins() const override { return m_pins; }
+    qint64 pinIndex() const override { return m_pinIndex; }
+
+    bool sendText(const QString&) override { return false; }
+    void requestOlder() override {}
+    void startReply(const ChatMessage&) override {}
+    void cancelReply() override {}
+    void startEdit(const ChatMessage&) override {}
+    void cancelEdit() override {}
+    void toggleSelected(const QString&) override {}
+    void clearSelection() override {}
+    // As the room does: on to the next pin, after the last back to the first.
+    void showNextPin() override
+    {
+        ++nextPinCalls;
+        if (!m_pins.empty())
+            setPins(m_pins, (m_pinIndex + 1) % qint64(m_pins.size()));
+    }
+    void updateReadViewport(const QSet<QString>&, bool) override {}
+
+    void setTypers(std::vector<ChatTyper> typers)
+    {
+        m_typers = std::move(typers);
+        Q_EMIT typersChanged();
+    }
+    void setPins(std::vector<PinnedMessage> pins, qint64 index = 0)
+    {
+        m_pins = std::move(pins);
+        m_pinIndex = index;
+        Q_EMIT pinsChanged();
+    }
+
+    int nextPinCalls = 0;
+
+private:
+    std::vector<ChatMessage> m_messages;
+    std::vector<ChatTyper> m_typers;
+    std::optional<ChatMessage> m_none;
+    std::optional<QString> m_noId;
+    QSet<QString> m_selected;
+    std::vector<PinnedMessage> m_pins;
+    qint64 m_pinIndex = 0;
+};
+
+} // namespace qelt::test
