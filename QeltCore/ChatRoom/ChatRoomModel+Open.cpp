@@ -167,6 +167,8 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
                 co_await std::move(pinning);
             }
         });
+        // The peer may have come or gone while the connection was down.
+        startPeerPresenceRefresh();
         co_return;
     }
     auto extras = handleLiveExtras(event);
