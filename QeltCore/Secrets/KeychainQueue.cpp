@@ -131,7 +131,14 @@ bool KeychainQueue::dispatch(std::function<void()> work, std::shared_ptr<std::at
     // Lives on the calling thread; answers and the time-out arrive through it. The
     // keychain side holds it until its answer is posted, so it is never posted to
     // after deletion; whoever lets it go last deletes it on its own thread.
-    std::shared_ptr<QObject> anchor(new QObject, [](QObject* object) { object->deleteLater(); });
+    // A job still queued when the application goes is freed while Qt holds the lock
+    // of its posted events: deleteLater would then wait on that lock for ever.
+    std::shared_ptr<QObject> anchor(new QObject, [](QObject* object) {
+        if (QCoreApplication::instance())
+            object->deleteLater();
+        else
+            delete object;
+    });
 
     // A child of the anchor, so it goes with it. Started when the job is queued: a job
     // held back by its caller has not begun to keep anybody waiting.
