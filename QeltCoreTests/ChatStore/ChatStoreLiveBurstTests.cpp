@@ -1,0 +1,179 @@
+// A burst of live events leaves the database exactly as the same events projected one
+// by one do, and answers each event as the single projection would.
+
+#include "ChatStore/ChatStore.h"
+#include "ChatStore/StoredTime.h"
+
+#include "ChatStoreTestSupport.h"
+#include "Harness/TestTask.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+using Status = ChatMessage::Status;
+using Event = SocketProjection1851;
+
+const QString me = QStringLiteral("me");
+
+ChatMessage message(const QString& id, const QString& chatId, double time, const QString& sender = QStringLiteral("peer"),
+                    Status status = Status::sent)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = chatId;
+    m.senderId = sender;
+    m.createdAt = *StoredTime::from1970(time);
+    m.status = status;
+    m.text = QStringLiteral("text of ") + id;
+    return m;
+}
+
+ChatMessage changed(ChatMessage m, const QString& text)
+{
+    m.text = text;
+    return m;
+}
+
+ChatMessage replyingTo(ChatMessage m, const QString& id)
+{
+    m.replyToId = id;
+    return m;
+}
+
+ChatMessage answering(ChatMessage m, const QString& clientId)
+{
+    m.clientId = clientId;
+    return m;
+}
+
+struct Store {
+    QTemporaryDir dir;
+    std::unique_ptr<ChatStore> db;
+    qint64 generation = -1;
+
+    Store()
+    {
+        db = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
+        EXPECT_TRUE(runTask(db->prepareAccount(me)));
+        generation = runTask(db->sessionGeneration());
+        // a: two stored rows, one of them replying; b: hidden, cleared up to 15;
+        // c: a pending message of mine; d: nothing stored, an inbox row already loaded.
+        runTask(db->queue().write([](Database& d) {
+            ChatStore::writeMessageRow(d, message(QStringLiteral("a1"), QStringLiteral("a"), 10), QStringLiteral("a"));
+            ChatStore::writeMessageRow(d, replyingTo(message(QStringLiteral("a2"), QStringLiteral("a"), 20), QStringLiteral("a1")),
+                                       QStringLiteral("a"));
+            ChatStore::writeMessageRow(d, message(QStringLiteral("b1"), QStringLiteral("b"), 12), QStringLiteral("b"));
+            ChatStore::writeMessageRow(d, message(QStringLiteral("local_c1"), QStringLiteral("c"), 30, me, Status::sending),
+                                       QStringLiteral("c"));
+            d.execute(QStringLiteral("INSERT INTO historyInbox120 (chatId, revision, needsWindow, hidden, cleared) "
+                                     "VALUES ('b', 'r0', 0, 1, 15.0), ('d', 'r1', 0, 0, NULL)"));
+            d.execute(QStringLiteral("INSERT INTO historyGap VALUES ('a', 5.0, 'g0')"));
+            d.execute(QStringLiteral("INSERT INTO replySource122 (chatId, id, revision, scope, owner, generation) "
+                                     "VALUES ('b', 'b1', 'r', 's', 'me', 0)"));
+        }));
+    }
+
+    // Every table the projection may touch, with random tokens shown as such.
+    QStringList dump()
+    {
+        return runTask(db->queue().read([](Database& d) {
+            static const QRegularExpression token(QStringLiteral(
+                "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"));
+            QStringList out;
+            for (const char* table : {"message", "historyInbox120", "historyGap", "historyVisible076", "replyScope122",
+                                      "replySource122", "accepted", "uploads", "chat", "chatSession"}) {
+                Statement s = d.statement(QStringLiteral("SELECT * FROM ") + QLatin1String(table) + QStringLiteral(" ORDER BY 1, 2"));
+                while (s.step()) {
+                    QStringList row{QLatin1String(table)};
+                    for (int i = 0; i < s.columnCount(); ++i) {
+                        const QString cell = s.optionalText(i).value_or(QStringLiteral("NULL"));
+                        row << (token.match(cell).hasMatch() ? QStringLiteral("<token>") : cell);
+                    }
+                    out << row.join(u'|');
+                }
+            }
+            return out;
+        }));
+    }
+};
+
+std::vector<ChatStore::LiveEvent1851> mixedEvents()
+{
+    const QString a = QStringLiteral("a"), b = QStringLiteral("b"), c = QStringLiteral("c"), d = QStringLiteral("d");
+    return {
+        {Event::incoming(message(QStringLiteral("a3"), a, 30)), a},                  // newest: gap and window
+        {Event::incoming(message(QStringLiteral("a4"), a, 25)), a},                  // between stored rows
+        {Event::incoming(message(QStringLiteral("a5"), a, 40)), a},                  // newest again, same burst
+        {Event::incoming(message(QStringLiteral("a3"), a, 30)), a},                  // stored as it is: no write
+        {Event::edit(changed(message(QStringLiteral("a2"), a, 20), QStringLiteral("edited"))), a}, // keeps its reply
+        {Event::edit(message(QStringLiteral("zz"), a, 20)), a},                      // edit of nothing stored
+        {Event::incoming(message(QStringLiteral("b2"), b, 14)), b},                  // before the clear mark
+        {Event::incoming(message(QStringLiteral("b3"), b, 50)), b},                  // shows the hidden chat
+        {Event::edit(changed(message(QStringLiteral("b1"), b, 12), QStringLiteral("x"))), b}, // hidden: left alone
+        {Event::incoming(answering(message(QStringLiteral("c9"), c, 31, me), QStringLiteral("local_c1"))), c},
+        {Event::incoming(message(QStringLiteral("a1"), a, 10, QStringLiteral("someone else"))), a}, // not its sender
+        {Event::incoming(message(QStringLiteral("w1"), b, 60)), a},                  // of another chat
+        {Event::incoming(message(QStringLiteral("local_9"), a, 60)), a},             // a local id
+        {Event::incoming(message(QStringLiteral("f1"), a, 61, QStringLiteral("peer"), Status::failed)), a},
+        {Event::deleted(QStringLiteral("a4")), a},
+        {Event::deleted(QStringLiteral("b1")), a},                                   // a row of another chat
+        {Event::deleted(QStringLiteral("local_c1")), c},                             // a local id
+        {Event::incoming(message(QStringLiteral("d1"), d, 70)), d},                  // first row of the chat
+        {Event::incoming(message(QStringLiteral("a6"), a, 45)), a},
+    };
+}
+
+} // namespace
+
+TEST(LiveBurst, ABurstLeavesTheStoreAsTheEventsOneByOneDo)
+{
+    Store single;
+    Store burst;
+    ASSERT_EQ(single.dump(), burst.dump());
+    const std::vector<ChatStore::LiveEvent1851> events = mixedEvents();
+
+    std::vector<bool> answers;
+    for (const ChatStore::LiveEvent1851& e : events)
+        answers.push_back(runTask(single.db->project1851(e.projection, e.chatId, single.generation, me)));
+    const ChatStore::LiveBurst1851 result = runTask(burst.db->projectBurst1851(events, me));
+
+    EXPECT_EQ(result.generation, burst.generation);
+    ASSERT_EQ(result.outcomes.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(result.outcomes[i].applied, answers[i]) << "event " << i;
+    // Only the new message that names a pending one of mine answers it.
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(result.outcomes[i].accepted.has_value(), i == 9) << "event " << i;
+    ASSERT_TRUE(result.outcomes[9].accepted);
+    EXPECT_EQ(result.outcomes[9].accepted->id, QStringLiteral("local_c1"));
+
+    const QStringList after = burst.dump();
+    EXPECT_EQ(single.dump(), after);
+    EXPECT_NE(after, Store().dump()); // the fixture did change something
+}
+
+TEST(LiveBurst, RepeatedBurstsOfOneChatKeepMatchingTheSingleEvents)
+{
+    Store single;
+    Store burst;
+    std::vector<ChatStore::LiveEvent1851> first, second;
+    for (int i = 0; i < 6; ++i) {
+        const QString chatId = i % 2 ? QStringLiteral("a") : QStringLiteral("d");
+        first.push_back({Event::incoming(message(QStringLiteral("n%1").arg(i), chatId, 100 + i)), chatId});
+        second.push_back({Event::incoming(message(QStringLiteral("o%1").arg(i), chatId, 90 - i)), chatId});
+    }
+    second.push_back({Event::deleted(QStringLiteral("n1")), QStringLiteral("a")});
+    for (const auto* events : {&first, &second}) {
+        for (const ChatStore::LiveEvent1851& e : *events)
+            runTask(single.db->project1851(e.projection, e.chatId, single.generation, me));
+        runTask(burst.db->projectBurst1851(*events, me));
+        EXPECT_EQ(single.dump(), burst.dump());
+    }
+}
