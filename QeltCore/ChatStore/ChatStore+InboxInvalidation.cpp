@@ -2,6 +2,7 @@
 
 #include "ChatStore/StoredTime.h"
 
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QUuid>
 
 namespace qelt {
@@ -11,7 +12,18 @@ namespace qelt {
 const QString ChatStore::newestServerTimeSQL =
     QStringLiteral("SELECT MAX(createdAt) FROM message WHERE chatId = ? AND pending = 0");
 
-QString ChatStore::freshToken() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+// Tokens only have to differ from each other. QUuid::createUuid reads the system's
+// random source for every token, which costs more than the statements a live event
+// runs; the global generator, seeded once from it, gives a version 4 UUID as well.
+QString ChatStore::freshToken()
+{
+    quint64 bits[2];
+    QRandomGenerator::global()->fillRange(bits);
+    QByteArray bytes(reinterpret_cast<const char*>(bits), sizeof(bits));
+    bytes[6] = char((uchar(bytes[6]) & 0x0F) | 0x40);
+    bytes[8] = char((uchar(bytes[8]) & 0x3F) | 0x80);
+    return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+}
 
 std::optional<double> ChatStore::newestServerTime(Database& db, const QString& chatId)
 {
@@ -31,19 +43,30 @@ void ChatStore::ensureInboxRow120(Database& db, const QString& chatId)
 void ChatStore::invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
                                             std::optional<Date> clearedAt)
 {
+    invalidateInboxWindow120(db, chatId, hidden, clearedAt, newestServerTime(db, chatId));
+}
+
+void ChatStore::invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
+                                            std::optional<Date> clearedAt, std::optional<double> newest)
+{
     if (hidden || clearedAt) {
         db.execute(QStringLiteral("INSERT INTO replyScope122 VALUES (?, ?) ON CONFLICT(chatId) DO UPDATE SET revision = "
                                   "excluded.revision"),
                    chatId, freshToken());
         db.execute(QStringLiteral("DELETE FROM replySource122 WHERE chatId = ?"), chatId);
     }
-    ensureInboxRow120(db, chatId);
-    const std::optional<double> newest = newestServerTime(db, chatId);
-    db.execute(QStringLiteral("UPDATE historyInbox120 SET revision = ?, anchor = CASE WHEN needsWindow = 0 THEN ? ELSE "
-                              "anchor END, needsWindow = 1, stamp = NULL, verifiedAt = NULL WHERE chatId = ?"),
-               freshToken(), newest, chatId);
+    // One statement for what creating the row when missing, renewing it and setting
+    // the flag did one after another: a new row takes the newest time as its anchor
+    // either way, and the flag stays as it was when none is given.
+    std::optional<qint64> flag;
     if (hidden)
-        db.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = ? WHERE chatId = ?"), *hidden, chatId);
+        flag = *hidden ? 1 : 0;
+    db.execute(QStringLiteral("INSERT INTO historyInbox120 (chatId, revision, anchor, needsWindow, stamp, verifiedAt, "
+                              "hidden) VALUES (?1, ?2, ?3, 1, NULL, NULL, COALESCE(?4, 0)) ON CONFLICT(chatId) DO UPDATE "
+                              "SET revision = excluded.revision, anchor = CASE WHEN needsWindow = 0 THEN excluded.anchor "
+                              "ELSE anchor END, needsWindow = 1, stamp = NULL, verifiedAt = NULL, hidden = "
+                              "COALESCE(?4, hidden)"),
+               chatId, freshToken(), newest, flag);
     if (clearedAt) {
         // A millisecond past the clear, so that a message of that very instant counts as cleared.
         const double t = StoredTime::seconds1970(*clearedAt) + 0.001;

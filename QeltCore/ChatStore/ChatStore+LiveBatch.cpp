@@ -25,6 +25,14 @@ std::optional<ChatMessage> pendingMatch(const ChatStore& store, Database& db, co
     return std::nullopt;
 }
 
+// The savepoint of one event, through the statement cache: executing the text would
+// prepare it again for every event.
+void savepoint(Database& db, const QString& sql) { db.statement(sql).run(); }
+
+const QString begin = QStringLiteral("SAVEPOINT liveEvent");
+const QString release = QStringLiteral("RELEASE liveEvent");
+const QString rollback = QStringLiteral("ROLLBACK TO liveEvent");
+
 } // namespace
 
 QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<LiveEvent1851> events,
@@ -49,7 +57,7 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
                 || !e.owner || *owner != *e.owner)
                 continue;
             // One failing event rolls back alone; the others keep their writes.
-            db.execute(QStringLiteral("SAVEPOINT liveEvent"));
+            savepoint(db, begin);
             try {
                 std::optional<ChatMessage> match;
                 const SocketProjection1851& p = event.projection;
@@ -57,18 +65,18 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
                     match = pendingMatch(*this, db, event.chatId, p.message, owner);
                 const std::pair<bool, bool> result = projectEvent(db, p, event.chatId);
                 if (result.second) {
-                    db.execute(QStringLiteral("RELEASE liveEvent"));
+                    savepoint(db, release);
                     wrote = true;
                 } else {
-                    db.execute(QStringLiteral("ROLLBACK TO liveEvent"));
-                    db.execute(QStringLiteral("RELEASE liveEvent"));
+                    savepoint(db, rollback);
+                    savepoint(db, release);
                 }
                 burst.outcomes[i].applied = result.first;
                 burst.outcomes[i].accepted = std::move(match);
             } catch (const std::exception& error) {
                 qCDebug(lcChatStore) << "a live event was not stored:" << error.what();
-                db.execute(QStringLiteral("ROLLBACK TO liveEvent"));
-                db.execute(QStringLiteral("RELEASE liveEvent"));
+                savepoint(db, rollback);
+                savepoint(db, release);
                 burst.outcomes[i] = {};
             }
         }

@@ -132,6 +132,24 @@ void ChatStore::writeMessageRow(Database& db, const ChatMessage& message, const 
 
 // --- row routines ---
 
+namespace {
+
+// What the stored copy by id and chat keeps of its reply: none when it does not decode.
+std::optional<ChatMessage> keptFromCopy(const ChatMessage& message, QByteArrayView copy)
+{
+    // A copy without a reply gives nothing to keep, so it is not decoded (nor even
+    // copied): saving a window then costs no decoding of the rows it overwrites.
+    // (Every encoder writes this key as plain text; inside a text it would stand
+    // escaped.)
+    if (!copy.contains(QByteArrayView(R"("replyToId")")))
+        return message;
+    if (const auto stored = ChatStore::decodedMessageIfValid(copy.toByteArray()))
+        return message.preservingReply(*stored);
+    return std::nullopt;
+}
+
+} // namespace
+
 ChatMessage ChatStore::keepingStoredReply(Database& db, const ChatMessage& message,
                                              const std::optional<QString>& localId)
 {
@@ -139,15 +157,19 @@ ChatMessage ChatStore::keepingStoredReply(Database& db, const ChatMessage& messa
         Statement s = db.statement(storedCopySQL);
         s.bindAll(message.id, message.chatId);
         if (s.step()) {
-            // A copy without a reply gives nothing to keep, so it is not decoded (nor even
-            // copied): saving a window then costs no decoding of the rows it overwrites.
-            // (Every encoder writes this key as plain text; inside a text it would stand
-            // escaped.)
-            if (!s.blobView(0).contains(QByteArrayView(R"("replyToId")")))
-                return message;
-            if (const auto stored = decodedMessageIfValid(s.blob(0)))
-                return message.preservingReply(*stored);
+            if (std::optional<ChatMessage> kept = keptFromCopy(message, s.blobView(0)))
+                return *std::move(kept);
         }
+    }
+    return keepingStoredReply(db, message, localId, nullptr);
+}
+
+ChatMessage ChatStore::keepingStoredReply(Database& db, const ChatMessage& message,
+                                             const std::optional<QString>& localId, const QByteArray* copy)
+{
+    if (copy) {
+        if (std::optional<ChatMessage> kept = keptFromCopy(message, *copy))
+            return *std::move(kept);
     }
     const std::optional<QString> local = localId ? localId : message.clientId;
     if (!local)

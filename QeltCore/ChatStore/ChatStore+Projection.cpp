@@ -37,19 +37,24 @@ bool shownInboxNeedsWindow(Database& db, const QString& chatId)
 }
 
 // The stored row of the id in any chat: none when missing; a blob that does not
-// decode is its own answer, since the event then cannot be judged against it.
+// decode is its own answer, since the event then cannot be judged against it. The
+// row's own chat column and blob come along, so that the write that follows need not
+// read the row again.
 struct StoredRow {
     bool present = false;
     std::optional<ChatMessage> message;
+    QString chatId;
+    QByteArray data;
 };
 
 StoredRow storedRow(Database& db, const QString& id)
 {
-    Statement s = db.statement(MessageSQL::dataById);
+    Statement s = db.statement(QStringLiteral("SELECT chatId, data FROM message WHERE id = ?"));
     s.bind(1, id);
     if (!s.step())
         return {};
-    return {true, ChatStore::decodedMessageIfValid(s.blob(0))};
+    QByteArray data = s.blob(1);
+    return {true, ChatStore::decodedMessageIfValid(data), s.text(0), std::move(data)};
 }
 
 } // namespace
@@ -94,7 +99,7 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
 
     const std::optional<double> newest = newestServerTime(db, chatId);
     const std::optional<double> oldest = oldestServerTime(db, chatId);
-    invalidateInboxWindow120(db, chatId, incoming ? std::optional<bool>(false) : std::nullopt, std::nullopt);
+    invalidateInboxWindow120(db, chatId, incoming ? std::optional<bool>(false) : std::nullopt, std::nullopt, newest);
     if (incoming && newest && created > *newest) {
         // Rows between the stored ones and this message are not known yet: a gap opens
         // below it, and its new ticket refuses newest-page saves captured before.
@@ -103,7 +108,11 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
                                   "VALUES (?, ?, ?, ?)"),
                    chatId, freshToken(), oldest, *newest);
     }
-    storeServerMessages(db, {m});
+    // The copy a save would read again by id and chat is the row read above.
+    std::optional<QByteArray> copy;
+    if (existing.present && existing.chatId == chatId)
+        copy = existing.data;
+    storeServerMessage(db, m, copy ? &*copy : nullptr);
     return {true, true};
 }
 

@@ -141,20 +141,33 @@ QCoro::Task<bool> ChatStore::reconcile(ChatMessage server, ChatMessage local, qi
     co_return result.value && result.applied;
 }
 
+namespace {
+
+// A verified server message with its reply kept, answering the local one its clientId names.
+void storeKept(Database& db, const ChatMessage& q)
+{
+    const QByteArray encoded = ChatStore::encodedMessage(q);
+    if (q.clientId && !q.clientId->isEmpty()) {
+        const QString& c = *q.clientId;
+        db.execute(recordAnswerSQL, c, q.chatId, q.senderId, encoded);
+        if (const auto row = rowById(db, c); row && row->isLocal() && row->chatId == q.chatId && row->senderId == q.senderId)
+            db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), c);
+        db.execute(dropUploadsSQL, c, q.chatId, q.senderId);
+    }
+    writeServerRow(db, q, encoded);
+}
+
+} // namespace
+
 void ChatStore::storeServerMessages(Database& db, const std::vector<ChatMessage>& messages)
 {
-    for (const ChatMessage& s : messages) {
-        const ChatMessage q = keepingStoredReply(db, s, std::nullopt);
-        const QByteArray encoded = encodedMessage(q);
-        if (q.clientId && !q.clientId->isEmpty()) {
-            const QString& c = *q.clientId;
-            db.execute(recordAnswerSQL, c, q.chatId, q.senderId, encoded);
-            if (const auto row = rowById(db, c); row && row->isLocal() && row->chatId == q.chatId && row->senderId == q.senderId)
-                db.execute(QStringLiteral("DELETE FROM message WHERE id = ?"), c);
-            db.execute(dropUploadsSQL, c, q.chatId, q.senderId);
-        }
-        writeServerRow(db, q, encoded);
-    }
+    for (const ChatMessage& s : messages)
+        storeKept(db, keepingStoredReply(db, s, std::nullopt));
+}
+
+void ChatStore::storeServerMessage(Database& db, const ChatMessage& message, const QByteArray* copy)
+{
+    storeKept(db, keepingStoredReply(db, message, std::nullopt, copy));
 }
 
 QCoro::Task<bool> ChatStore::whenAccepted084(ChatMessage local, qint64 expectedGeneration,

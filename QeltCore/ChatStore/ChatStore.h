@@ -219,6 +219,9 @@ public:
     // and records the flag or moves the clear mark forward.
     static void invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
                                          std::optional<Date> clearedAt);
+    // The same, given the chat's newest stored server message time already read.
+    static void invalidateInboxWindow120(Database& db, const QString& chatId, std::optional<bool> hidden,
+                                         std::optional<Date> clearedAt, std::optional<double> newest);
     // Creates the chat's inbox row when missing; an existing row is left as it is.
     static void ensureInboxRow120(Database& db, const QString& chatId);
     // The read of the chat's newest stored server message time they share.
@@ -277,6 +280,9 @@ public:
     // local copy or accepted answer named by localId or its clientId).
     static ChatMessage keepingStoredReply(Database& db, const ChatMessage& message,
                                           const std::optional<QString>& localId);
+    // The same, given the stored copy by id and chat already read (null: there is none).
+    static ChatMessage keepingStoredReply(Database& db, const ChatMessage& message,
+                                          const std::optional<QString>& localId, const QByteArray* copy);
     // The server copy that answered a local message, at its freshest; else the message.
     static ChatMessage acceptedCopy(Database& db, const ChatMessage& message);
     // An own pending message with outbox addresses of an older app container moved to
@@ -394,6 +400,8 @@ public:
     // Inside the caller's write: stores verified server messages, each answering the
     // local message its clientId names.
     static void storeServerMessages(Database& db, const std::vector<ChatMessage>& messages);
+    // One of them, given its stored copy by id and chat already read (null: there is none).
+    static void storeServerMessage(Database& db, const ChatMessage& message, const QByteArray* copy);
     // Runs the action on the worker, with the lease held, once the local message is
     // answered under the expected generation and a fitting owner; true when it ran. The
     // action must not start a database access.

@@ -196,7 +196,9 @@ TEST_F(InboxInvalidationTest, EnsuringARowLeavesAnExistingOneAlone)
 
 TEST_F(InboxInvalidationTest, AFailureRollsBackTheCallersWholeWrite)
 {
-    exec(*store, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON historyInbox120 BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    // The row is written whether it is new or not.
+    exec(*store, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON historyInbox120 BEGIN SELECT RAISE(ABORT, 'no'); END;"
+                                "CREATE TRIGGER refuseNew BEFORE INSERT ON historyInbox120 BEGIN SELECT RAISE(ABORT, 'no'); END"));
     EXPECT_THROW(runTask(store->queue().write([](Database& db) {
                      db.execute(QStringLiteral("DELETE FROM message WHERE id = 'a'"));
                      ChatStore::invalidateInboxWindow120(db, QStringLiteral("c"), true, std::nullopt);
