@@ -15,7 +15,8 @@ namespace {
 const QString gapBoundarySQL = QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = ?");
 const QString gapTicketSQL = QStringLiteral("SELECT ticket FROM historyGap WHERE chatId = ?");
 const QString admissionSQL = QStringLiteral("SELECT admission FROM historyVisible076 WHERE chatId = ?");
-const QString writeGapSQL = QStringLiteral("INSERT OR REPLACE INTO historyGap (chatId, boundary, ticket) VALUES (?, ?, ?)");
+const QString lowerGapSQL = QStringLiteral("INSERT INTO historyGap (chatId, boundary, ticket) VALUES (?, ?, ?) ON CONFLICT(chatId) "
+                                           "DO UPDATE SET boundary = MIN(boundary, excluded.boundary), ticket = excluded.ticket");
 const QString insertRowSQL =
     QStringLiteral("INSERT OR REPLACE INTO message (id, chatId, createdAt, pending, data) VALUES (?, ?, ?, ?, ?)");
 
@@ -95,10 +96,8 @@ QByteArray ChatStore::rowDigest076(const QByteArray& data)
 
 void ChatStore::lowerHistoryGap(Database& db, const QString& chatId, Date boundary)
 {
-    double seconds = StoredTime::seconds1970(boundary);
-    if (const std::optional<double> stored = gapBoundary(db, chatId); stored && *stored < seconds)
-        seconds = *stored;
-    db.execute(writeGapSQL, chatId, seconds, freshToken());
+    // A stored boundary below this one stays; the ticket is renewed either way.
+    db.execute(lowerGapSQL, chatId, StoredTime::seconds1970(boundary), freshToken());
 }
 
 QCoro::Task<std::optional<ChatStore::HistoryLatestTicket076>>

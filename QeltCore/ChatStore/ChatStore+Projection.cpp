@@ -98,9 +98,11 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
         return {shownInboxNeedsWindow(db, chatId), false};
 
     const std::optional<double> newest = newestServerTime(db, chatId);
-    const std::optional<double> oldest = oldestServerTime(db, chatId);
+    const bool opensGap = incoming && newest && created > *newest;
+    // Only the visible window below takes the oldest time; the writes before it leave it as it is.
+    const std::optional<double> oldest = opensGap ? oldestServerTime(db, chatId) : std::nullopt;
     invalidateInboxWindow120(db, chatId, incoming ? std::optional<bool>(false) : std::nullopt, std::nullopt, newest);
-    if (incoming && newest && created > *newest) {
+    if (opensGap) {
         // Rows between the stored ones and this message are not known yet: a gap opens
         // below it, and its new ticket refuses newest-page saves captured before.
         lowerHistoryGap(db, chatId, *StoredTime::from1970(*newest));

@@ -5,7 +5,8 @@
 //   against decoding the same JSON into chat records alone;
 // - applying 10,000 live "message:new" events (each projected into the database under
 //   the sign-in's lease, the list refreshes folded into one) against decoding the same
-//   payloads into messages alone.
+//   payloads into messages alone; beside it, the rows of those messages written into a
+//   database of their own in one transaction, the floor of storing them at all.
 // The database lives in memory; the answers come from an exchange in the process.
 
 #include "Api/APIClient.h"
@@ -118,6 +119,7 @@ struct Fixture {
     UploadProgress progress;
     std::unique_ptr<ChatsAPI> chats;
     std::unique_ptr<ChatStore> db;
+    std::unique_ptr<ChatStore> bare;
     Events events;
     std::unique_ptr<ChatListStore> store;
 
@@ -130,6 +132,7 @@ struct Fixture {
         chats = std::make_unique<ChatsAPI>(*client, progress);
         QDir().mkpath(root.filePath(QStringLiteral("outbox")));
         db = test::runTask(ChatStore::openInMemory(root.filePath(QStringLiteral("outbox"))));
+        bare = test::runTask(ChatStore::openInMemory(root.filePath(QStringLiteral("outbox"))));
         tokens.save(QStringLiteral("access"), QStringLiteral("refresh"));
         cache->setUser(QStringLiteral("u1"));
         test::runTask(client->didSaveTokens(QStringLiteral("access")));
@@ -193,7 +196,7 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
     Fixture& f = fixture();
     f.exchange->list = serverList(0);
     test::runTask(f.store->refresh());
-    double apply = 0, decode = 0;
+    double apply = 0, decode = 0, floor = 0;
     int round = 0;
     for (auto _ : state) {
         std::vector<QByteArray> payloads;
@@ -229,10 +232,21 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         }
         benchmark::DoNotOptimize(messages);
         decode += msSince(start);
+
+        // The floor of any projection that stores the messages: their rows encoded and
+        // written in one transaction of a database of their own, nothing else.
+        start = Clock::now();
+        test::runTask(f.bare->queue().write([&messages](Database& db) {
+            for (const ChatMessage& m : messages)
+                ChatStore::writeMessageRow(db, m, m.chatId);
+        }));
+        floor += msSince(start);
     }
     state.counters["apply_ms"] = apply / double(state.iterations());
     state.counters["decode_ms"] = decode / double(state.iterations());
     state.counters["ratio"] = apply / decode;
+    state.counters["store_only_ms"] = floor / double(state.iterations());
+    state.counters["store_only_ratio"] = floor / decode;
 }
 BENCHMARK(BM_ApplyMessageNewEvents)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
