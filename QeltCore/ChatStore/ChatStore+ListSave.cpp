@@ -7,37 +7,57 @@ QCoro::Task<bool> ChatStore::saveChangedChats(std::vector<ChatSummary> chats, Ex
     auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) {
         if (!accountChecks(db, e, OwnerCheck::exact))
             return std::make_pair(false, false);
-        QSet<QString> ids;
-        ids.reserve(qsizetype(chats.size()));
+        QHash<QString, std::size_t> positions;
+        positions.reserve(qsizetype(chats.size()));
         bool unique = true;
-        for (const ChatSummary& chat : chats) {
-            if (ids.contains(chat.id)) {
-                unique = false;
-                break;
-            }
-            ids.insert(chat.id);
+        for (std::size_t i = 0; i < chats.size() && unique; ++i) {
+            unique = !positions.contains(chats[i].id);
+            positions.insert(chats[i].id, i);
         }
         if (!unique) {
             // The whole rewrite refuses a list that names a chat twice, as before.
             writeChats(db, chats);
         } else {
-            QHash<QString, std::pair<qint64, QByteArray>> stored;
+            // Each row is encoded once; the stored rows are compared with their encodings
+            // as they are read, without copying them, and only the rows that differ are
+            // written: an existing row in place, a new one inserted.
+            std::vector<QByteArray> encoded;
+            encoded.reserve(chats.size());
+            for (const ChatSummary& chat : chats)
+                encoded.push_back(chat.stored().encoded());
+            // 0: not stored, 1: stored and different, 2: stored as it is.
+            std::vector<char> state(chats.size(), 0);
+            QStringList gone;
             {
                 Statement s = db.statement(QStringLiteral("SELECT id, position, data FROM chat"));
-                while (s.step())
-                    stored.insert(s.text(0), {s.int64(1), s.blob(2)});
+                while (s.step()) {
+                    const QString id = s.text(0);
+                    const auto at = positions.constFind(id);
+                    if (at == positions.cend()) {
+                        gone.append(id);
+                        continue;
+                    }
+                    const std::size_t i = *at;
+                    state[i] = s.int64(1) == qint64(i) && s.blobView(2) == QByteArrayView(encoded[i]) ? 2 : 1;
+                }
             }
-            for (std::size_t i = 0; i < chats.size(); ++i) {
-                const QByteArray data = chats[i].stored().encoded();
-                const auto old = stored.constFind(chats[i].id);
-                if (old != stored.cend() && old->first == qint64(i) && old->second == data)
-                    continue;
-                db.execute(QStringLiteral("INSERT OR REPLACE INTO chat (id, position, data) VALUES (?, ?, ?)"),
-                           chats[i].id, qint64(i), data);
+            {
+                Statement update = db.statement(QStringLiteral("UPDATE chat SET position = ?, data = ? WHERE id = ?"));
+                Statement insert = db.statement(QStringLiteral("INSERT INTO chat (id, position, data) VALUES (?, ?, ?)"));
+                for (std::size_t i = 0; i < chats.size(); ++i) {
+                    if (state[i] == 2)
+                        continue;
+                    Statement& write = state[i] == 1 ? update : insert;
+                    if (state[i] == 1)
+                        write.bindAll(qint64(i), encoded[i], chats[i].id);
+                    else
+                        write.bindAll(chats[i].id, qint64(i), encoded[i]);
+                    write.run();
+                    write.reset();
+                }
             }
-            for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-                if (!ids.contains(it.key()))
-                    db.execute(QStringLiteral("DELETE FROM chat WHERE id = ?"), it.key());
+            for (const QString& id : std::as_const(gone))
+                db.execute(QStringLiteral("DELETE FROM chat WHERE id = ?"), id);
         }
         // The table holds exactly the list now: every chat of it shows its inbox.
         db.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 0 "

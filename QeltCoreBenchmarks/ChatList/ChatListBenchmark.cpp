@@ -2,7 +2,8 @@
 // iteration:
 // - merging a server list of 5,000 chats into a stored list of 5,000 (one load: the
 //   answer, the merge, the guarded save, the avatar entries and the publication)
-//   against decoding the same JSON into chat records alone;
+//   against decoding the same JSON into chat records alone (beside it, encoding the
+//   records' stored forms alone, which a list whose every row changed must do);
 // - applying 10,000 live "message:new" events (each projected into the database under
 //   the sign-in's lease, the list refreshes folded into one) against decoding the same
 //   payloads into messages alone; beside it, the rows of those messages written into a
@@ -164,7 +165,7 @@ void BM_MergeServerList(benchmark::State& state)
     Fixture& f = fixture();
     f.exchange->list = serverList(0);
     test::runTask(f.store->refresh()); // the stored list of 5,000
-    double merge = 0, decode = 0;
+    double merge = 0, decode = 0, encode = 0;
     int variant = 1;
     for (auto _ : state) {
         f.exchange->list = serverList(variant++);
@@ -182,12 +183,23 @@ void BM_MergeServerList(benchmark::State& state)
                 rows.push_back(std::move(*row));
         benchmark::DoNotOptimize(rows);
         decode += msSince(start);
+
+        // What a list whose every row changed cannot save without: each row's stored form.
+        start = Clock::now();
+        std::vector<QByteArray> encoded;
+        encoded.reserve(rows.size());
+        for (const ChatSummary& row : rows)
+            encoded.push_back(row.stored().encoded());
+        benchmark::DoNotOptimize(encoded);
+        encode += msSince(start);
         if (!f.store->chats() || f.store->chats()->size() != size_t(listSize))
             state.SkipWithError("the merged list was not published");
     }
     state.counters["merge_ms"] = merge / double(state.iterations());
     state.counters["decode_ms"] = decode / double(state.iterations());
     state.counters["ratio"] = merge / decode;
+    state.counters["encode_only_ms"] = encode / double(state.iterations());
+    state.counters["encode_only_ratio"] = encode / decode;
 }
 BENCHMARK(BM_MergeServerList)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

@@ -110,6 +110,55 @@ TEST_F(ChatRowsTest, TheGuardedListSaveShowsTheListedChatsInboxAgain)
     EXPECT_TRUE(runTask(store->saveChats({chat("a")}, Expected(1, std::nullopt))));
 }
 
+// The save that writes only changed rows leaves the table and the inbox flags as the
+// full rewrite does, list after list.
+TEST(ChangedChatRows, EachSaveLeavesWhatTheFullRewriteLeaves)
+{
+    QTemporaryDir dir;
+    auto full = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("a"))));
+    auto changed = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("b"))));
+    for (ChatStore* s : {full.get(), changed.get()}) {
+        ASSERT_TRUE(runTask(s->prepareAccount(QStringLiteral("u"))));
+        exec(*s, QStringLiteral("INSERT INTO historyInbox120 (chatId, revision, hidden) VALUES ('a', 'r', 1), ('z', 'r', 1)"));
+    }
+    auto dump = [](ChatStore& s) {
+        return runTask(s.queue().read([](Database& db) {
+            QStringList out;
+            for (const char* sql : {"SELECT id, position, hex(data) FROM chat ORDER BY id",
+                                    "SELECT chatId, hidden FROM historyInbox120 ORDER BY chatId"}) {
+                Statement st = db.statement(QString::fromLatin1(sql));
+                while (st.step())
+                    out << st.text(0) + u'|' + st.text(1) + u'|' + (st.columnCount() > 2 ? st.text(2) : QString());
+            }
+            return out;
+        }));
+    };
+    const std::vector<std::vector<ChatSummary>> lists = {
+        {chat("a"), chat("b", 1), chat("c")},
+        {chat("a"), chat("b", 1), chat("c")},          // unchanged
+        {chat("c"), chat("a"), chat("b", 1)},          // reordered
+        {chat("c"), chat("a", 4), chat("d"), chat("e")}, // changed, removed, added
+        {chat("d"), chat("d")},                        // a chat twice: refused as a whole
+        {},                                            // empty
+        {chat("z"), chat("a")},
+    };
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        SCOPED_TRACE(i);
+        // An answer, or -1 when the save threw.
+        auto outcome = [](QCoro::Task<bool> task) {
+            try {
+                return int(runTask(std::move(task)));
+            } catch (const std::exception&) {
+                return -1;
+            }
+        };
+        const int a = outcome(full->saveChats(lists[i], Expected(0, QStringLiteral("u"))));
+        const int b = outcome(changed->saveChangedChats(lists[i], Expected(0, QStringLiteral("u"))));
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(dump(*full), dump(*changed));
+    }
+}
+
 TEST_F(ChatRowsTest, MarkingAChatReadKeepsItsPlaceOrAppendsTheFallback)
 {
     runTask(store->saveChats({chat("a", 2), chat("b", 5)}));
