@@ -123,11 +123,24 @@ void ChatInboxPrefetch120::place(Request request, int at)
     m_pending.insert(m_pending.begin() + at, std::move(request));
 }
 
-void ChatInboxPrefetch120::settled(const QString& chatId)
+void ChatInboxPrefetch120::wakeWaiters()
 {
     if (m_change)
         std::exchange(m_change, nullptr)->finish();
+}
+
+void ChatInboxPrefetch120::settled(const QString& chatId)
+{
+    wakeWaiters();
     Q_EMIT chatSettled(chatId);
+}
+
+void ChatInboxPrefetch120::warmedOne(const QString& chatId)
+{
+    const auto it = m_warming.find(chatId);
+    if (it != m_warming.end() && --*it <= 0)
+        m_warming.erase(it);
+    wakeWaiters();
 }
 
 void ChatInboxPrefetch120::warm(std::vector<ChatSummary> chats, std::optional<APIRequestSession> expectedSession)
@@ -143,6 +156,10 @@ void ChatInboxPrefetch120::warm(std::vector<ChatSummary> chats, std::optional<AP
     // Skipped chats are not replaced by later ones.
     if (chats.size() > std::size_t(maxChats))
         chats.resize(maxChats);
+    // Until the pass has looked at a chat, a settle of it waits: the chat may yet be queued.
+    for (const ChatSummary& chat : chats)
+        if (isWarmableId(chat.id))
+            ++m_warming[chat.id];
     warmPass(std::move(chats), session, *owner, m_epoch);
 }
 
@@ -161,15 +178,17 @@ QCoro::Task<void> ChatInboxPrefetch120::warmPass(std::vector<ChatSummary> chats,
         } catch (const std::exception& e) {
             qCDebug(lcInbox) << "freshness read failed:" << e.what();
         }
+        // A reset forgot this pass's chats along with its epoch.
         if (!self || epoch != m_epoch)
             co_return;
-        if (fresh)
-            continue;
         const auto retry = m_retryAfter.constFind(chat.id);
-        if (retry != m_retryAfter.constEnd() && *retry > m_clock.now())
-            continue;
-        // Admission looks at the owner and the session again.
-        enqueue(PushTarget076{chat.id, std::nullopt}, owner, session, stamp, false);
+        if (!fresh && !(retry != m_retryAfter.constEnd() && *retry > m_clock.now())) {
+            // Admission looks at the owner and the session again.
+            enqueue(PushTarget076{chat.id, std::nullopt}, owner, session, stamp, false);
+            if (!self || epoch != m_epoch)
+                co_return;
+        }
+        warmedOne(chat.id);
     }
 }
 
@@ -329,7 +348,8 @@ QCoro::Task<void> ChatInboxPrefetch120::settle(std::optional<QString> chatId)
 {
     QPointer<ChatInboxPrefetch120> self(this);
     while (self) {
-        const bool busy = chatId ? (isRunning(*chatId) || isQueued(*chatId)) : !m_running.isEmpty();
+        const bool busy = chatId ? (isRunning(*chatId) || isQueued(*chatId) || m_warming.contains(*chatId))
+                                 : (!m_running.isEmpty() || !m_warming.isEmpty());
         if (!busy)
             co_return;
         if (!m_change) {
@@ -355,6 +375,7 @@ void ChatInboxPrefetch120::reset()
     m_pending.clear();
     m_states.clear();
     m_retryAfter.clear();
+    m_warming.clear();
     QPointer<ChatInboxPrefetch120> self(this);
     for (const QString& chatId : std::as_const(touched)) {
         settled(chatId);

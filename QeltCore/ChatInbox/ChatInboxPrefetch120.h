@@ -89,7 +89,8 @@ public:
                  std::optional<QString> stamp, bool priority) override;
     // True only while no work for the chat waits or runs and its stored window is fresh.
     QCoro::Task<bool> hasFreshWindow(QString chatId);
-    // Returns once the chat has no waiting or running work; without a chat, once no job runs.
+    // Returns once the chat has no waiting or running work and no warm-up pass has still
+    // to look at it; without a chat, once no job runs and no warm-up pass is left.
     QCoro::Task<void> settle(std::optional<QString> chatId = std::nullopt);
     // Forgets all work and outcomes and cancels the running jobs.
     void reset() override;
@@ -125,6 +126,8 @@ private:
     void place(Request request, int at);
     void pump();
     void settled(const QString& chatId);
+    void wakeWaiters();
+    void warmedOne(const QString& chatId);
 
     QCoro::Task<void> warmPass(std::vector<ChatSummary> chats, APIRequestSession session, QString owner,
                                quint64 epoch);
@@ -145,7 +148,11 @@ private:
     QHash<QString, Running> m_running;
     quint64 m_epoch = 0;
     QHash<QString, Date> m_retryAfter;
-    // Finished at every chatSettled, for the waiters of settle().
+    // The chats warm-up passes of this epoch have still to look at (a pass reads each
+    // chat's window before it queues the chat), with how many passes hold each.
+    QHash<QString, int> m_warming;
+    // Finished at every chatSettled and whenever a warm-up pass is done with a chat,
+    // for the waiters of settle().
     std::shared_ptr<QPromise<void>> m_change;
     bool m_pumping = false;
 };

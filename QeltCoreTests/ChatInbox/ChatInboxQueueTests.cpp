@@ -102,6 +102,52 @@ TEST_F(ChatInboxQueue, WarmUpSkipsFreshWindowsRecentFailuresAndIdsThatCannotBeCh
     EXPECT_EQ(network.calls.size(), 1u);
 }
 
+// Warm-up reads each chat's window before it queues the chat: a settle asked meanwhile
+// waits for that read and the fetch it leads to, instead of finding an empty queue.
+TEST_F(ChatInboxQueue, ASettleDuringTheWarmUpsReadsWaitsForTheChatsItQueues)
+{
+    database.freshnessGate = makeGate();
+    answer(QStringLiteral("a"), {});
+    prefetch->warm({chat(QStringLiteral("a"), 2), chat(QStringLiteral("b"), 1)}, std::nullopt);
+    bool chatSettled = false, allSettled = false;
+    auto settleChat = [&]() -> QCoro::Task<void> {
+        co_await prefetch->settle(QStringLiteral("a"));
+        chatSettled = true;
+    };
+    auto settleAll = [&]() -> QCoro::Task<void> {
+        co_await prefetch->settle();
+        allSettled = true;
+    };
+    auto chatTask = settleChat();
+    auto allTask = settleAll();
+    spin();
+    EXPECT_FALSE(chatSettled);
+    EXPECT_FALSE(allSettled);
+    EXPECT_TRUE(network.calls.empty());
+
+    open(database.freshnessGate);
+    ASSERT_TRUE(waitUntil([&] { return chatSettled && allSettled; }));
+    ASSERT_FALSE(network.calls.empty());
+    EXPECT_EQ(network.calls[0].chatId, QStringLiteral("a"));
+    EXPECT_EQ(prefetch->states().value(QStringLiteral("a")), ChatInboxPrefetch120::State::ready);
+
+    // A reset ends the wait for a pass it made stale.
+    database.freshnessGate = makeGate();
+    prefetch->warm({chat(QStringLiteral("c"), 3)}, std::nullopt);
+    chatSettled = false;
+    auto settleC = [&]() -> QCoro::Task<void> {
+        co_await prefetch->settle(QStringLiteral("c"));
+        chatSettled = true;
+    };
+    auto cTask = settleC();
+    spin();
+    EXPECT_FALSE(chatSettled);
+    prefetch->reset();
+    ASSERT_TRUE(waitUntil([&] { return chatSettled; }));
+    open(database.freshnessGate);
+    spin();
+}
+
 TEST_F(ChatInboxQueue, ARepeatedRequestReplacesTheWaitingOneInPlaceAndPriorityMovesItToTheFrontForGood)
 {
     hold(QStringLiteral("r1"));

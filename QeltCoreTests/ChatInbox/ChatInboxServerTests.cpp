@@ -1,11 +1,13 @@
 // The inbox prefetch over the real message database and chats API against the fake
-// server: a chat's newest page is stored and its window judged fresh, and nothing is
-// stored for a sign-in that left while its page was on the way.
+// server: a chat's newest page is stored and its window judged fresh, nothing is
+// stored for a sign-in that left while its page was on the way, and the chat list
+// store's warm-up fetches its most recent chat.
 
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatsApi/ChatsFixture.h"
+#include "ChatList/ChatListStore.h"
 #include "Push/PushIdentifier.h"
 
 using namespace qelt;
@@ -128,4 +130,57 @@ TEST_F(ChatInboxServer, ARefusedPageIsRecordedAsDenied)
     runTask(prefetch->settle(chat));
     EXPECT_EQ(prefetch->states().value(chat), ChatInboxPrefetch120::State::denied);
     EXPECT_TRUE(runTask(store->loadMessages(chat, 100)).empty());
+}
+
+namespace {
+
+class FakeEvents final : public QObject, public SocketEventSource {
+public:
+    QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override { return {}; }
+};
+
+// The chat list store with the real prefetch as its inbox companion, over the same
+// database, API and fake server.
+class ChatListWarmUp : public ChatInboxServer {
+protected:
+    void SetUp() override
+    {
+        ChatInboxServer::SetUp();
+        ChatListStore::Companions companions;
+        const ChatInboxSyncFactory120 make = ChatInboxPrefetch120::factory(*network, *database, clock);
+        companions.inbox = [this, make](ChatListOwner owner) {
+            std::unique_ptr<ChatInboxSync120> made = make(std::move(owner));
+            listPrefetch = static_cast<ChatInboxPrefetch120*>(made.get());
+            return made;
+        };
+        list = std::make_unique<ChatListStore>(alice->chats, *store, events, std::nullopt, std::move(companions));
+        list->setMyId([this] { return owner; });
+    }
+    void TearDown() override
+    {
+        list.reset();
+        ChatInboxServer::TearDown();
+    }
+
+    FakeEvents events;
+    ChatInboxPrefetch120* listPrefetch = nullptr;
+    std::unique_ptr<ChatListStore> list;
+};
+
+} // namespace
+
+TEST_F(ChatListWarmUp, StartingTheListPrefetchesTheNewestPageOfItsMostRecentChat)
+{
+    const QString chat = groupWith(5);
+    runTask(list->start());
+    runTask(list->refresh());
+    ASSERT_TRUE(list->chats());
+    ASSERT_NE(listPrefetch, nullptr);
+    // The warm-up reads each chat's window before it queues the chat; settling waits for that too.
+    runTask(listPrefetch->settle(chat));
+    EXPECT_EQ(listPrefetch->states().value(chat), ChatInboxPrefetch120::State::ready);
+    const std::vector<ChatMessage> stored = runTask(store->loadMessages(chat, 100));
+    ASSERT_EQ(stored.size(), 5u);
+    EXPECT_EQ(stored.back().text, QStringLiteral("сообщение 4"));
+    EXPECT_TRUE(runTask(listPrefetch->hasFreshWindow(chat)));
 }

@@ -163,6 +163,7 @@ struct FakeNetwork final : ChatInboxNetwork120 {
 struct FakeDatabase final : ChatInboxDatabase120 {
     qint64 generation = 5;
     QString owner = QStringLiteral("me");
+    std::shared_ptr<QPromise<void>> freshnessGate;  // when set, freshness reads wait for it
     std::map<QString, bool> fresh;                 // chat -> fresh for any stamp
     std::map<QString, QString> freshStamp;         // chat -> the stamp the window is fresh under
     std::map<QString, std::vector<ChatMessage>> stored;
@@ -188,6 +189,11 @@ struct FakeDatabase final : ChatInboxDatabase120 {
     QCoro::Task<qint64> sessionGeneration() override { co_return generation; }
     QCoro::Task<bool> isInboxWindowFresh120(QString chatId, Date, std::optional<QString> stamp, double) override
     {
+        // The real database answers on its worker, after the caller went on.
+        if (freshnessGate) {
+            auto waiting = waitOrCancel(freshnessGate, CancelToken());
+            co_await std::move(waiting);
+        }
         if (fresh.count(chatId) && fresh[chatId])
             co_return true;
         if (stamp && freshStamp.count(chatId) && freshStamp[chatId] == *stamp)
