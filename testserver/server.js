@@ -286,6 +286,7 @@ async function api(req, res, url, body, server) {
   if (require('./pending')(req, res, url, state, body)) return;
   if (require('./search')(req, res, url, state, body)) return;
   if (require('./listactions')(req, res, url, state, body)) return;
+  if (require('./blocklist')(req, res, url, state, body)) return;
   if (require('./chats')(req, res, url, state, body)) return;
   if (require('./runtime')(req, res, url, state, body)) return;
   if (require('./devicelink')(req, res, url, state, body)) return;

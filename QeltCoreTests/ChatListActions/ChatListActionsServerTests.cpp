@@ -1,5 +1,5 @@
 // The chat list actions over the real chats API against the fake server: its pin
-// limit, its refusal bodies and the variants of its answers.
+// limit, its refusal bodies, the variants of its answers and its block list.
 
 #include "ActionFakes.h"
 #include "ChatListActions/ChatListActions.h"
@@ -118,4 +118,74 @@ TEST_F(ChatListActionsServer, ASubgroupAnswerWithoutAnIdOrARefusalFailsWithItsTe
     mode(QJsonObject{{"subgroup", "refused"}});
     EXPECT_EQ(runTask(a->createSubgroup(QStringLiteral("fam1"), QStringLiteral("Дети"), std::nullopt)),
               ChatActionResult::failed(QStringLiteral("Ошибка: Создавать подгруппы может только администратор семьи")));
+}
+
+namespace {
+
+// The block list over the server's block routes, as the safety part of the product
+// reaches them: the change is sent under the sign-in that asked, and a refusal is thrown.
+class ServerBlockList final : public ChatBlockList084 {
+public:
+    explicit ServerBlockList(APIClient& client) : m_client(client) {}
+    QCoro::Task<std::optional<QString>> block(BlockedUser user, APIRequestSession session) override
+    {
+        auto posting = m_client.post(path(user.id), std::nullopt, true, TaskContext(session, CancelToken()));
+        co_await std::move(posting);
+        blocked.insert(user.id);
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<QString>> unblock(QString userId, APIRequestSession session) override
+    {
+        auto deleting = m_client.del(path(userId), std::nullopt, TaskContext(session, CancelToken()));
+        co_await std::move(deleting);
+        blocked.remove(userId);
+        co_return std::nullopt;
+    }
+    bool isBlocked(const QString& userId) const override { return blocked.contains(userId); }
+
+    QSet<QString> blocked;
+
+private:
+    static QString path(const QString& userId) { return QStringLiteral("/users/") + userId + QStringLiteral("/block"); }
+    APIClient& m_client;
+};
+
+} // namespace
+
+TEST_F(ChatListActionsServer, BlockingAndUnblockingThePeerReachTheServersBlockList)
+{
+    const JSONValue direct = runTask(alice->chats.list.createDirect(QStringLiteral("u2")));
+    ChatSummary chat;
+    chat.id = *direct[u"id"].stringValue();
+    chat.type = QStringLiteral("direct");
+    chat.peerId = QStringLiteral("u2");
+    chat.title = QStringLiteral("Борис");
+    store.rows.push_back(chat);
+    ServerBlockList blocks(alice->client);
+    auto a = runTask(ChatListActions::make(network, store, &blocks, [] { return fixedNow; }));
+    const QString who = ChatSwipeRules::who(chat);
+    auto listed = [&] {
+        QStringList ids;
+        const JSONValue answer = runTask(alice->client.get(QStringLiteral("/users/me/blocks")));
+        if (const JSONArray* entries = answer.array())
+            for (const JSONValue& entry : *entries)
+                ids << entry[u"id"].stringValue().value_or(QString());
+        return ids;
+    };
+
+    EXPECT_EQ(runTask(a->setBlocked(chat, true)), who + ChatListActions::blockedSuffix);
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("u2")});
+    EXPECT_TRUE(store.row(chat.id)->peerBlocked);
+
+    // A refusal leaves the row and the server's list as they were, in the server's words.
+    server->control("POST", QStringLiteral("/api/__blocklist/refuse"),
+                    QJsonObject{{"status", 403}, {"body", QJsonObject{{"message", "Действие недоступно"}}}});
+    EXPECT_EQ(runTask(a->setBlocked(chat, false)), QStringLiteral("Действие недоступно"));
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("u2")});
+    EXPECT_TRUE(store.row(chat.id)->peerBlocked);
+
+    EXPECT_EQ(runTask(a->setBlocked(chat, false)), who + ChatListActions::unblockedSuffix);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_FALSE(store.row(chat.id)->peerBlocked);
+    EXPECT_EQ(server->requests(QStringLiteral("/api/users/u2/block")).size(), 3);
 }
