@@ -25,14 +25,7 @@ const QString me = QStringLiteral("me");
 ChatMessage message(const QString& id, double time, const QString& chatId = chat,
                     const QString& sender = QStringLiteral("other"), Status status = Status::sent)
 {
-    ChatMessage m;
-    m.id = id;
-    m.chatId = chatId;
-    m.senderId = sender;
-    m.createdAt = *StoredTime::from1970(time);
-    m.status = status;
-    m.text = QStringLiteral("text of ") + id;
-    return m;
+    return textMessage(id, chatId, time, sender, status);
 }
 
 ChatMessage withText(ChatMessage m, const QString& text)

@@ -25,14 +25,7 @@ const QString chat = QStringLiteral("c");
 ChatMessage message(const QString& id, double time, const QString& chatId = chat, Status status = Status::sent,
                     const QString& sender = QStringLiteral("me"))
 {
-    ChatMessage m;
-    m.id = id;
-    m.chatId = chatId;
-    m.senderId = sender;
-    m.createdAt = *StoredTime::from1970(time);
-    m.status = status;
-    m.text = QStringLiteral("text of ") + id;
-    return m;
+    return textMessage(id, chatId, time, sender, status);
 }
 
 // Messages p0..p(n-1) at the times from, from + 1, ...

@@ -24,14 +24,7 @@ Date at(double seconds1970) { return *StoredTime::from1970(seconds1970); }
 ChatMessage message(const QString& id, const QString& chatId, double time, const QString& sender = QStringLiteral("u"),
                     Status status = Status::sent)
 {
-    ChatMessage m;
-    m.id = id;
-    m.chatId = chatId;
-    m.senderId = sender;
-    m.createdAt = at(time);
-    m.text = QStringLiteral("text of ") + id;
-    m.status = status;
-    return m;
+    return textMessage(id, chatId, time, sender, status);
 }
 
 ChatMessage pendingMessage(const QString& id, const QString& chatId, double time, const QString& sender = QStringLiteral("u"))

@@ -22,14 +22,7 @@ const QString me = QStringLiteral("me");
 ChatMessage message(const QString& id, double time, const QString& chatId = chat, Status status = Status::sent,
                     const QString& sender = QStringLiteral("other"))
 {
-    ChatMessage m;
-    m.id = id;
-    m.chatId = chatId;
-    m.senderId = sender;
-    m.createdAt = *StoredTime::from1970(time);
-    m.status = status;
-    m.text = QStringLiteral("text of ") + id;
-    return m;
+    return textMessage(id, chatId, time, sender, status);
 }
 
 ChatMessage edited(ChatMessage m)

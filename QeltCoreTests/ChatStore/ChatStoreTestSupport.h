@@ -4,6 +4,7 @@
 
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatStoreSchema.h"
+#include "ChatStore/StoredTime.h"
 
 #include "Harness/TestTask.h"
 
@@ -17,6 +18,20 @@ namespace qelt::test {
 inline std::unique_ptr<ChatStore> openStore(const QString& directory)
 {
     return runTask(ChatStore::open(directory));
+}
+
+// A message of the chat at the time (seconds since 1970), with a text naming it.
+inline ChatMessage textMessage(const QString& id, const QString& chatId, double time, const QString& sender,
+                               ChatMessage::Status status = ChatMessage::Status::sent)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = chatId;
+    m.senderId = sender;
+    m.createdAt = *StoredTime::from1970(time);
+    m.status = status;
+    m.text = QStringLiteral("text of ") + id;
+    return m;
 }
 
 inline void exec(ChatStore& store, const QString& sql)
