@@ -1,13 +1,10 @@
 #include "ChatCompanions/ChatTexts.h"
 
+#include "Chats/TypingText.h"
+
 namespace qelt {
 
-QString ChatTexts::typing(bool isDirect, const QString& name)
-{
-    if (isDirect || name.isEmpty())
-        return QStringLiteral("печатает…");
-    return name + QStringLiteral(" печатает…");
-}
+QString ChatTexts::typing(bool isDirect, const QString& name) { return TypingText::one(isDirect, name); }
 
 std::optional<QString> ChatTexts::typing(bool isDirect, const std::vector<ChatTyper>& typers)
 {
@@ -16,7 +13,7 @@ std::optional<QString> ChatTexts::typing(bool isDirect, const std::vector<ChatTy
     if (typers.size() == 1)
         return typing(isDirect, typers.front().name);
     if (isDirect)
-        return QStringLiteral("печатает…");
+        return TypingText::typing;
     QStringList names;
     for (const ChatTyper& typer : typers) {
         if (!typer.name.isEmpty())

@@ -1,5 +1,7 @@
 #include "ChatListSync/ListTyping.h"
 
+#include "Chats/TypingText.h"
+
 namespace qelt {
 
 namespace {
@@ -32,13 +34,7 @@ std::optional<ListTyping> ListTyping::fromData(const JSONValue& data, const std:
     return typing;
 }
 
-QString ListTyping::label(bool isDirect) const
-{
-    const QString typing = QStringLiteral("печатает…");
-    if (isDirect || name.isEmpty())
-        return typing;
-    return name + u' ' + typing;
-}
+QString ListTyping::label(bool isDirect) const { return TypingText::one(isDirect, name); }
 
 std::optional<ChatMemberUpdate> ChatMemberUpdate::fromData(const JSONValue& data)
 {
