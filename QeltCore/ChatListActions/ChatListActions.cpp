@@ -13,6 +13,14 @@ Q_LOGGING_CATEGORY(lcListActions, "ru.soluvan.qelt.list-actions")
 
 namespace {
 
+QStringList idsOf(const std::vector<ChatSummary>& chats)
+{
+    QStringList ids;
+    for (const ChatSummary& chat : chats)
+        ids << chat.id;
+    return ids;
+}
+
 bool isHttpStatus(const std::exception_ptr& error, qint64 status)
 {
     try {
@@ -197,9 +205,7 @@ QCoro::Task<std::optional<QString>> ChatListActions::pin(std::vector<ChatSummary
         co_return ChatsErrorText::network;
     if (chats.empty())
         co_return std::nullopt;
-    QStringList ids;
-    for (const ChatSummary& chat : chats)
-        ids << chat.id;
+    const QStringList ids = idsOf(chats);
     auto opening = open(ids);
     const ActionTicket084 ticket = co_await std::move(opening);
     const bool allPinned = std::all_of(chats.begin(), chats.end(), [](const ChatSummary& c) { return c.pinned(); });
@@ -225,9 +231,7 @@ QCoro::Task<std::optional<QString>> ChatListActions::mute(std::vector<ChatSummar
         co_return ChatsErrorText::network;
     if (chats.empty())
         co_return std::nullopt;
-    QStringList ids;
-    for (const ChatSummary& chat : chats)
-        ids << chat.id;
+    const QStringList ids = idsOf(chats);
     auto opening = open(ids);
     const ActionTicket084 ticket = co_await std::move(opening);
     const bool target = !std::all_of(chats.begin(), chats.end(), [](const ChatSummary& c) { return c.muted; });
@@ -265,9 +269,7 @@ QCoro::Task<std::optional<QString>> ChatListActions::favorite(std::vector<ChatSu
     if (chats.empty())
         co_return std::nullopt;
     const QSet<QString> favorites = m_chatList.favorites();
-    QStringList ids;
-    for (const ChatSummary& chat : chats)
-        ids << chat.id;
+    const QStringList ids = idsOf(chats);
     const bool target = !std::all_of(ids.begin(), ids.end(), [&](const QString& id) { return favorites.contains(id); });
     auto setting = setFavorite(ids, target);
     co_return co_await std::move(setting);
