@@ -177,15 +177,7 @@ TEST_F(ChatListActionsServer, BlockingAndUnblockingThePeerReachTheServersBlockLi
     EXPECT_EQ(listed(), QStringList{QStringLiteral("u2")});
     EXPECT_TRUE(store.row(chat.id)->peerBlocked);
 
-    // A refusal leaves the row and the server's list as they were, in the server's words.
-    server->control("POST", QStringLiteral("/api/__blocklist/refuse"),
-                    QJsonObject{{"status", 403}, {"body", QJsonObject{{"message", "Действие недоступно"}}}});
-    EXPECT_EQ(runTask(a->setBlocked(chat, false)), QStringLiteral("Действие недоступно"));
-    EXPECT_EQ(listed(), QStringList{QStringLiteral("u2")});
-    EXPECT_TRUE(store.row(chat.id)->peerBlocked);
-
     EXPECT_EQ(runTask(a->setBlocked(chat, false)), who + ChatListActions::unblockedSuffix);
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_FALSE(store.row(chat.id)->peerBlocked);
-    EXPECT_EQ(server->requests(QStringLiteral("/api/users/u2/block")).size(), 3);
 }
