@@ -21,25 +21,53 @@ def start_server():
     return server, port
 
 
-def launch(program, env):
+class Lines:
+    """The lines a child writes, read straight from its pipe. A buffered reader would
+    take several lines in one read and leave select() waiting for more that never come."""
+
+    def __init__(self, pipe):
+        self.fd = pipe.fileno()
+        self.pending = b""
+        self.closed = False
+
+    def next(self, timeout):
+        """The next whole line, else None when the time is up or the pipe is closed."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if self.closed or left <= 0:
+                return None
+            ready, _, _ = select.select([self.fd], [], [], left)
+            if not ready:
+                continue
+            chunk = os.read(self.fd, 4096)
+            if not chunk:
+                self.closed = True
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line
+
+
+def launch(program, env, limit=60):
     began = time.monotonic()
     log = open(os.path.join(os.environ["HOME"], "launch.log"), "wb")
     child = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=log)
-    deadline = began + 60
-    line = b""
+    lines = Lines(child.stdout)
+    deadline = began + limit
     seen = []
-    while not line.startswith(b"painted"):
-        left = deadline - time.monotonic()
-        if left <= 0 or child.poll() is not None:
-            stop(child)
-            log.close()
-            with open(log.name, "rb") as seen:
-                sys.stderr.write(seen.read().decode(errors="replace")[-2000:])
-            sys.exit(f"{program} painted nothing (exit status {child.returncode}; said {seen})")
-        ready, _, _ = select.select([child.stdout], [], [], left)
-        if ready:
-            line = child.stdout.readline()
+    while True:
+        line = lines.next(max(0.0, deadline - time.monotonic()))
+        if line is not None:
             seen.append(line.strip().decode(errors="replace"))
+            if line.startswith(b"painted"):
+                break
+            continue
+        stop(child)
+        log.close()
+        with open(log.name, "rb") as said:
+            sys.stderr.write(said.read().decode(errors="replace")[-2000:])
+        sys.exit(f"{program} painted nothing (exit status {child.returncode}; said {seen})")
+    log.close()
     return child, time.monotonic() - began
 
 
@@ -91,4 +119,5 @@ def main():
     print(f"  ratio {app / bare:.2f}x (target at most 2.5x)")
 
 
-main()
+if __name__ == "__main__":
+    main()
