@@ -1,5 +1,6 @@
 #include "Services/AppServices.h"
 
+#include "Services/ClientVersionRuntime.h"
 #include "Services/PlaceholderServices.h"
 #include "Services/StoreChatList.h"
 
@@ -29,7 +30,9 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeController.h"
+#include "Shell/ThemeEvents.h"
 #include "Shell/ThemeLocalStore.h"
+#include "Media/ChatGIFMedia116.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QThread>
@@ -82,12 +85,10 @@ AppServices::AppServices(Options options, QObject* parent)
     fill<VoicePlayerPort, PlaceholderVoicePlayer>(m_n.voicePlayer);
     fill<CallCenterPort, PlaceholderCallCenter>(m_n.callCenter);
     fill<ContactsPort, PlaceholderContacts>(m_n.contacts);
-    fill<RuntimeClientPort, PlaceholderRuntimeClient>(m_n.runtime);
     fill<MainStatePort, PlaceholderMainState>(m_n.mainState);
     fill<MediaViewerPort, PlaceholderMediaViewer>(m_n.mediaViewer);
     fill<LauncherBadgePort, PlaceholderBadge>(m_n.badge);
     fill<MediaDownloadsPort, PlaceholderMediaDownloads>(m_n.mediaDownloads);
-    fill<GifCachePort, PlaceholderGifCache>(m_n.gifCache);
 
     const QString base = m_options.apiBaseURL.isEmpty() ? AppConfig::apiBaseURL() : trimmedBase(m_options.apiBaseURL);
     const QUrl prefix(base + QStringLiteral("/api"), QUrl::StrictMode);
@@ -150,6 +151,14 @@ AppServices::AppServices(Options options, QObject* parent)
 
     m_auth = std::make_unique<AuthSession>(*m_api, *m_tokens, m_options.sleep);
     noteBuilt(QStringLiteral("auth"));
+    if (!m_n.runtime) {
+        // As far as the runtime client exists: the client version after each refresh.
+        auto runtime = std::make_unique<ClientVersionRuntime>(m_build.version, m_build.build);
+        runtime->bind(*m_auth, *m_api);
+        m_n.runtime = std::move(runtime);
+    }
+    if (!m_n.gifCache)
+        m_n.gifCache = std::make_unique<GifMediaLink>(*this);
     m_legal = std::make_unique<LegalStore>(*m_api, *m_auth);
     noteBuilt(QStringLiteral("legal"));
     m_serverSettings = std::make_unique<ServerSettingsStore>(*m_api, m_socket.get());
@@ -189,6 +198,25 @@ AppServices::~AppServices()
     m_chatStore.reset();
     if (g_shared == this)
         g_shared = nullptr;
+}
+
+ChatGIFMedia116& AppServices::gifMedia()
+{
+    if (!m_gifMedia) {
+        APIClient* api = m_api.get();
+        // Asked from the decoding workers too: the API client's session test is thread-safe.
+        m_gifMedia = std::make_unique<ChatGIFMedia116>(
+            [api](const APIRequestSession& session) { return api->isCurrent(session); }, ChatGIFMedia116::Fetch{},
+            nullptr, m_manager.get());
+    }
+    return *m_gifMedia;
+}
+
+void AppServices::GifMediaLink::invalidate()
+{
+    // A cache not built yet holds nothing to forget.
+    if (m_services.m_gifMedia)
+        m_services.m_gifMedia->invalidate();
 }
 
 void AppServices::noteBuilt(const QString& name) const
@@ -300,6 +328,21 @@ QCoro::Task<void> AppServices::start()
 
 void AppServices::subscribe()
 {
+    // The server's theme changes: each counts for the theme list, and one that touches
+    // the pair in force reloads it.
+    m_socket->subscribeEvents(this, [this](const SocketEvent& event) {
+        if (!ThemeEvents::names.contains(event.name))
+            return;
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = event.data.encoded();
+        } catch (const std::exception&) {
+        }
+        if (const auto theme = ThemeEvents::fromEvent(event.name, bytes)) {
+            const auto user = m_auth->user();
+            m_theme->handleThemeEvent(*theme, user ? user->themeId : std::nullopt);
+        }
+    });
     // The disk cache belongs to the signed-in user.
     m_auth->subscribeUser(this, [this](const std::optional<User>& user) {
         std::optional<QString> id = user ? std::optional<QString>(user->id) : std::nullopt;

@@ -27,6 +27,7 @@ namespace qelt {
 
 class APIClient;
 class APIClientSocketSessionSource;
+class ChatGIFMedia116;
 class ChatOutbox;
 class ChatStore;
 class ChatsAPI;
@@ -146,6 +147,8 @@ public:
     ChatStore* chatStore() const { return m_chatStore.get(); }
     ChatListPort* chatList() const { return m_chatList.get(); }
     ChatOutbox* outbox() const { return m_outbox.get(); }
+    // The decoded chat GIFs of the session, built on first use.
+    ChatGIFMedia116& gifMedia();
 
     // MARK: Problems the user is told about
 
@@ -187,6 +190,16 @@ Q_SIGNALS:
     void problemsChanged();
 
 private:
+    // The container's own GIF cache behind the port the sign-out drives.
+    class GifMediaLink final : public GifCachePort {
+    public:
+        explicit GifMediaLink(AppServices& services) : m_services(services) {}
+        void invalidate() override;
+
+    private:
+        AppServices& m_services;
+    };
+
     void noteBuilt(const QString& name) const;
     void subscribe();
     void handleAuthStatus(AuthSession::Status status);
@@ -232,6 +245,7 @@ private:
     std::unique_ptr<ChatStore> m_chatStore;
     std::unique_ptr<ChatListPort> m_chatList;
     std::unique_ptr<ChatOutbox> m_outbox;
+    std::unique_ptr<ChatGIFMedia116> m_gifMedia;
 
     bool m_opening = false;
     bool m_opened = false;

@@ -57,11 +57,6 @@ struct PlaceholderContacts final : ContactsPort {
     void start() override {}
     QCoro::Task<void> refresh(bool) override { co_return; }
 };
-struct PlaceholderRuntimeClient final : RuntimeClientPort {
-    void setAccount(std::optional<QString>) override {}
-    QCoro::Task<void> refreshFeatures() override { co_return; }
-    QCoro::Task<void> reportClientVersion() override { co_return; }
-};
 struct PlaceholderMainState final : MainStatePort {
     void reset() override {}
 };
@@ -74,9 +69,6 @@ struct PlaceholderBadge final : LauncherBadgePort {
 struct PlaceholderMediaDownloads final : MediaDownloadsPort {
     void start() override {}
     void setForeground(bool) override {}
-};
-struct PlaceholderGifCache final : GifCachePort {
-    void invalidate() override {}
 };
 
 } // namespace qelt

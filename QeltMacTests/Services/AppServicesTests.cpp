@@ -12,11 +12,13 @@
 #include "MainView/MainView.h"
 #include "Api/APIClient.h"
 #include "ChatStore/ChatStore.h"
+#include "Media/ChatGIFMedia116.h"
 #include "Realtime/ConnectivityStatus.h"
 #include "Realtime/NetWatch.h"
 #include "Realtime/SocketService.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Settings/UserDefaults.h"
+#include "Shell/ThemeController.h"
 
 #include "Harness/TempHome.h"
 #include "Harness/TestServer.h"
@@ -318,6 +320,38 @@ TEST_F(AppServicesTest, SignOutResetsTheServicesAndTheMainWindowStateWithNoWindo
     EXPECT_FALSE(services->connectivity().socketExpected());
     EXPECT_FALSE(services->socket().isConnected());
     EXPECT_TRUE(eventually([&] { return serverSockets() == 0; }));
+}
+
+TEST_F(AppServicesTest, TheServersThemeEventsReachTheThemeController)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    const ThemeController& theme = services->theme();
+    const int before = theme.themeListRevision();
+    server.emitEvent(QStringLiteral("chat:updated"), {QJsonObject{{"id", "c1"}}});
+    server.emitEvent(QStringLiteral("theme:updated"), {QJsonObject{{"id", "t1"}, {"name", "Небо"}}});
+    ASSERT_TRUE(eventually([&] { return theme.themeListRevision() == before + 1; }));
+    server.emitEvent(QStringLiteral("theme:deleted"), {QJsonObject{{"id", "t1"}}});
+    ASSERT_TRUE(eventually([&] { return theme.themeListRevision() == before + 2; }));
+}
+
+TEST_F(AppServicesTest, WithoutStandInsItReportsTheClientVersionAndKeepsItsOwnGifCache)
+{
+    build([](AppServices::Options& options) {
+        options.neighbours.runtime.reset();
+        options.neighbours.gifCache.reset();
+    });
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return !server.requests(QStringLiteral("/api/app/client-version")).isEmpty(); }));
+    ChatGIFMedia116& gifs = services->gifMedia();
+    EXPECT_EQ(&services->gifMedia(), &gifs);
+    const APIRequestSession session = services->api().requestSession();
+    EXPECT_TRUE(gifs.current(session));
+    runTask(services->auth().logout());
+    EXPECT_FALSE(gifs.current(session));
 }
 
 TEST_F(AppServicesTest, TheBadgeFollowsNewCountsOnly)
