@@ -1,9 +1,10 @@
 #include "Services/AppServices.h"
-#include "Services/ClientVersionRuntime.h"
+#include "Services/ChannelLinkRouting.h"
 #include "Services/FeatureLinks.h"
 #include "Services/LauncherBadge.h"
 #include "Services/MainStateLink.h"
 #include "Services/RootView.h"
+#include "Services/SettingsWindowHost.h"
 #include "Services/TrayMenu.h"
 #include "Services/WakeWatcher.h"
 
@@ -104,12 +105,7 @@ int main(int argc, char** argv)
     // The main window's state outlives the container, which resets it on sign-out.
     qelt::MainState mainState;
     options.neighbours.mainState = std::make_unique<qelt::MainStateLink>(mainState);
-    auto runtime = std::make_unique<qelt::ClientVersionRuntime>(QStringLiteral(QELT_APP_VERSION),
-                                                                QStringLiteral(QELT_APP_BUILD));
-    qelt::ClientVersionRuntime& runtimeClient = *runtime;
-    options.neighbours.runtime = std::move(runtime);
     qelt::AppServices services(std::move(options));
-    runtimeClient.bind(services.auth(), services.api());
     mainState.followSession(services.auth());
 
     qelt::ThemeBridge bridge(services.theme(), services.textScale());
@@ -159,13 +155,40 @@ int main(int argc, char** argv)
     });
     qelt::QeltCommands commands(mainState, services.auth(), [&services] { return services.legal().links(); });
     commands.attach(window, *window.menuBar());
+    // The settings window: the pending page until the settings pages exist.
+    qelt::SettingsWindowHost settingsWindow;
+    for (QAction* menu : window.menuBar()->actions()) {
+        if (!menu->menu() || menu->text() != QStringLiteral("Правка"))
+            continue;
+        QAction* preferences = menu->menu()->addAction(QStringLiteral("Параметры…"));
+        preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+        preferences->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(preferences, &QAction::triggered, &settingsWindow, &qelt::SettingsWindowHost::show);
+        window.addAction(preferences);
+    }
     window.show();
-    QObject::connect(&instance, &qelt::SingleInstance::activated, &window, [&window](const QStringList& arguments) {
-        showMainWindow(window);
-        const QStringList links = qelt::linkArguments(arguments);
-        if (!links.isEmpty())
-            qCInfo(lcApp) << "handed over" << links.size() << "link(s)";
+    // Channel links wait until a user is signed in and the main view is shown. The
+    // channels do not read their links yet, so none is taken for now.
+    qelt::NoChannelLinks channelLinks;
+    qelt::ChannelLinkRouting linkRouting(
+        channelLinks, mainState,
+        {[&services] { return services.auth().status() == qelt::AuthSession::Status::authenticated; },
+         [root] { return root->page() == qelt::RootPage::main; }, [&window] { showMainWindow(window); }});
+    QObject::connect(root, &qelt::RootView::pageChanged, &linkRouting, [&linkRouting](qelt::RootPage page) {
+        if (page == qelt::RootPage::main)
+            linkRouting.routeIfReady();
     });
+    auto handOver = [&linkRouting](const QStringList& arguments) {
+        for (const QString& link : qelt::linkArguments(arguments))
+            if (!linkRouting.handOver(QUrl(link, QUrl::StrictMode)))
+                qCInfo(lcApp) << "a handed-over address is no channel link; ignored";
+    };
+    QObject::connect(&instance, &qelt::SingleInstance::activated, &window,
+                     [&window, handOver](const QStringList& arguments) {
+                         showMainWindow(window);
+                         handOver(arguments);
+                     });
+    handOver(QApplication::arguments().mid(1));
 
     qelt::TrayIcon tray(services);
     QObject::connect(&tray, &qelt::TrayIcon::openRequested, &window, [&window] { showMainWindow(window); });

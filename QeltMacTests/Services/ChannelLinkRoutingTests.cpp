@@ -1,0 +1,97 @@
+#include "Services/ChannelLinkRouting.h"
+
+#include "MainState/MainState.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+// Takes "vamo://channel/<id>" (with "?post=<id>") as a channel link, as the channels will.
+class FakeChannelLinks final : public PendingChannelLinkPort {
+public:
+    bool receive(const QUrl& url) override
+    {
+        if (url.scheme() != QLatin1String("vamo") || url.host() != QLatin1String("channel"))
+            return false;
+        ChannelDestination destination{url.path().mid(1), std::nullopt, std::nullopt};
+        if (url.hasQuery())
+            destination.postId = url.query().section(u'=', 1);
+        waiting = destination;
+        Q_EMIT pendingChanged();
+        return true;
+    }
+    std::optional<ChannelDestination> takeDestinationIfReady(bool authenticated, bool navigationReady) override
+    {
+        if (!authenticated || !navigationReady || !waiting)
+            return std::nullopt;
+        auto taken = std::exchange(waiting, std::nullopt);
+        Q_EMIT pendingChanged();
+        return taken;
+    }
+    std::optional<ChannelDestination> waiting;
+};
+
+struct Fixture {
+    FakeChannelLinks links;
+    MainState state;
+    bool signedIn = false;
+    bool windowReady = false;
+    int shown = 0;
+    ChannelLinkRouting routing{links, state,
+                               ChannelLinkRouting::Window{[this] { return signedIn; }, [this] { return windowReady; },
+                                                          [this] { ++shown; }}};
+};
+
+} // namespace
+
+TEST(ChannelLinkRouting, AChannelLinkOpensItsChannelAtOnceWhenSignedInWithAWindow)
+{
+    Fixture f;
+    f.signedIn = f.windowReady = true;
+    EXPECT_TRUE(f.routing.handOver(QUrl(QStringLiteral("vamo://channel/news?post=p7"))));
+    EXPECT_EQ(f.shown, 1);
+    EXPECT_EQ(f.state.openChannelID(), QStringLiteral("news"));
+    ASSERT_TRUE(f.state.channelDestination());
+    EXPECT_EQ(f.state.channelDestination()->postId, QStringLiteral("p7"));
+    EXPECT_FALSE(f.links.waiting);
+}
+
+TEST(ChannelLinkRouting, ALinkBeforeSignInWaitsForTheMainView)
+{
+    Fixture f;
+    EXPECT_TRUE(f.routing.handOver(QUrl(QStringLiteral("vamo://channel/old"))));
+    EXPECT_TRUE(f.routing.handOver(QUrl(QStringLiteral("vamo://channel/news"))));
+    EXPECT_FALSE(f.state.openChannelID());
+    f.signedIn = true;
+    f.routing.routeIfReady(); // signed in, but no window to navigate yet
+    EXPECT_FALSE(f.state.openChannelID());
+    f.windowReady = true;
+    f.routing.routeIfReady(); // the main view appeared
+    EXPECT_EQ(f.state.openChannelID(), QStringLiteral("news")); // the newer link won
+    f.state.setOpenChannelID(std::nullopt);
+    f.routing.routeIfReady(); // handed out once only
+    EXPECT_FALSE(f.state.openChannelID());
+}
+
+TEST(ChannelLinkRouting, OtherAddressesAreIgnoredFromOutsideAndLeftToTheSystemInside)
+{
+    Fixture f;
+    f.signedIn = f.windowReady = true;
+    EXPECT_FALSE(f.routing.handOver(QUrl(QStringLiteral("https://example.org/page"))));
+    EXPECT_FALSE(f.routing.openInApp(QUrl(QStringLiteral("https://example.org/page"))));
+    EXPECT_EQ(f.shown, 0);
+    EXPECT_FALSE(f.state.openChannelID());
+    EXPECT_TRUE(f.routing.openInApp(QUrl(QStringLiteral("vamo://channel/c1"))));
+    EXPECT_EQ(f.state.openChannelID(), QStringLiteral("c1"));
+}
+
+TEST(ChannelLinkRouting, WithoutTheChannelsNoAddressIsAChannelLink)
+{
+    NoChannelLinks links;
+    MainState state;
+    ChannelLinkRouting routing(links, state, {[] { return true; }, [] { return true; }, [] {}});
+    EXPECT_FALSE(routing.handOver(QUrl(QStringLiteral("vamo://channel/c1"))));
+    EXPECT_FALSE(state.openChannelID());
+}
