@@ -304,7 +304,6 @@ QCoro::Task<void> AppServices::start()
 
     m_n.contacts->start();
     m_localSettings->reload();
-    m_net->start();
     subscribe();
     m_n.mediaDownloads->start();
     m_n.mediaDownloads->setForeground(m_options.isApplicationActive ? m_options.isApplicationActive() : m_appIsActive);
@@ -324,6 +323,9 @@ QCoro::Task<void> AppServices::start()
         if (self)
             co_await self->m_auth->bootstrap();
     }(self);
+    // The network watcher loads its platform backend, which need not hold up the
+    // session's first keychain read.
+    m_net->start();
 }
 
 void AppServices::subscribe()

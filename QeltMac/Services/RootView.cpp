@@ -10,6 +10,7 @@
 #include "MainView/MainView.h"
 #include "ViewKit/NetStatusLine.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QLineEdit>
@@ -74,8 +75,9 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
 
+    // The sign-in page is the heaviest; it is built when it is first shown, or while
+    // the session's keychain read is under way, not before the window first shows.
     m_pages[int(RootPage::waiting)] = buildWaiting();
-    m_pages[int(RootPage::signIn)] = buildSignIn();
     m_pages[int(RootPage::blocked)] = buildBlocked();
     m_pages[int(RootPage::startProblem)] = buildStartProblem();
     for (QWidget* page : m_pages)
@@ -89,8 +91,24 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
         updateProblems();
         update();
     });
+    connect(&m_services, &AppServices::opened, this,
+            [this] { QTimer::singleShot(0, this, [this] { pageWidget(RootPage::signIn); }); });
     updateProblems();
     update();
+}
+
+QWidget* RootView::pageWidget(RootPage page)
+{
+    QWidget*& widget = m_pages[int(page)];
+    if (!widget && page == RootPage::signIn) {
+        widget = buildSignIn();
+        m_stack->addWidget(widget);
+    } else if (!widget && page == RootPage::main) {
+        widget = m_makeMain ? m_makeMain(m_stack) : buildMain();
+        widget->setObjectName(QStringLiteral("mainPage"));
+        m_stack->addWidget(widget);
+    }
+    return widget;
 }
 
 QString RootView::problemText() const
@@ -114,18 +132,12 @@ void RootView::update()
 {
     const AuthSession& auth = m_services.auth();
     const RootPage page = rootPage(auth.status(), auth.endNotice(), m_services.startProblem().has_value());
-    QWidget*& widget = m_pages[int(page)];
-    if (!widget && page == RootPage::main) {
-        widget = m_makeMain ? m_makeMain(m_stack) : buildMain();
-        widget->setObjectName(QStringLiteral("mainPage"));
-        m_stack->addWidget(widget);
-    }
-    m_stack->setCurrentWidget(widget);
+    m_stack->setCurrentWidget(pageWidget(page));
     if (page == m_page)
         return;
     m_page = page;
     if (page == RootPage::signIn) {
-        if (PasswordLoginForm* form = m_login->passwordForm())
+        if (PasswordLoginForm* form = m_login ? m_login->passwordForm() : nullptr)
             form->password()->clear();
     }
     Q_EMIT pageChanged(page);

@@ -47,6 +47,8 @@ Q_SIGNALS:
 private:
     void update();
     void updateProblems();
+    // The page's widget, built on first use.
+    QWidget* pageWidget(RootPage page);
     QWidget* buildWaiting();
     QWidget* buildSignIn();
     QWidget* buildBlocked();
