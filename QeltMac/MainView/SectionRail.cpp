@@ -203,8 +203,15 @@ void SectionRail::refresh()
 
 void SectionRail::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), withOpacity(ViewTheme::current().colors().surface, 0.6));
+    // The surface at 60 % over the window's background, mixed here: an opaque fill
+    // is a plain memory fill, a translucent one blends every pixel on a thread pool.
+    const KitColors& colors = ViewTheme::current().colors();
+    const QColor top = colors.surface;
+    const QColor under = colors.background;
+    const auto mix = [](double a, double b) { return 0.6 * a + 0.4 * b; };
+    const QColor fill = QColor::fromRgbF(float(mix(top.redF(), under.redF())), float(mix(top.greenF(), under.greenF())),
+                                         float(mix(top.blueF(), under.blueF())));
+    QPainter(this).fillRect(rect(), fill);
 }
 
 } // namespace qelt

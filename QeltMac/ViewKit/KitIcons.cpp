@@ -1,11 +1,13 @@
 #include "ViewKit/KitIcons.h"
 
+#include <QtCore/QCache>
 #include <QtCore/QHash>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtSvg/QSvgRenderer>
 
 #include <cmath>
+#include <memory>
 
 static void initKitIconResources()
 {
@@ -104,16 +106,29 @@ void paint(QPainter& painter, const QString& symbolName, const QRectF& box, cons
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    // Rendering the SVG is most of a repaint; each tinted size is drawn once.
+    static QCache<QString, QImage> tinted(256);
+    const QString key = QStringLiteral("%1|%2x%3|%4|%5")
+                            .arg(*path)
+                            .arg(pixels.width())
+                            .arg(pixels.height())
+                            .arg(color.rgba64().toArgb32(), 0, 16)
+                            .arg(dpr);
+    if (const QImage* cached = tinted.object(key)) {
+        painter.drawImage(box.topLeft(), *cached);
+        return;
+    }
+    auto image = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
+    image->fill(Qt::transparent);
     {
-        QPainter p(&image);
+        QPainter p(image.get());
         renderer->render(&p, QRectF(QPointF(0, 0), QSizeF(pixels)));
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), color);
+        p.fillRect(image->rect(), color);
     }
-    image.setDevicePixelRatio(dpr);
-    painter.drawImage(box.topLeft(), image);
+    image->setDevicePixelRatio(dpr);
+    painter.drawImage(box.topLeft(), *image);
+    tinted.insert(key, image.release());
 }
 
 } // namespace qelt::KitIcons
