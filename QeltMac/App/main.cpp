@@ -19,12 +19,14 @@
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeBridge.h"
 #include "Shell/ThemeController.h"
+#include "ViewKit/LinkifiedText.h"
 #include "ViewKit/NetworkImageSource.h"
 #include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTimer>
+#include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtWidgets/QMenuBar>
@@ -189,6 +191,11 @@ int main(int argc, char** argv)
                          handOver(arguments);
                      });
     handOver(QApplication::arguments().mid(1));
+    // Links clicked in the views: channel links are taken here, the rest go to the system.
+    qelt::LinkifiedText::setApplicationOpenURL([&linkRouting](const QUrl& url) {
+        if (!linkRouting.openInApp(url))
+            QDesktopServices::openUrl(url);
+    });
 
     qelt::TrayIcon tray(services);
     QObject::connect(&tray, &qelt::TrayIcon::openRequested, &window, [&window] { showMainWindow(window); });
@@ -219,6 +226,7 @@ int main(int argc, char** argv)
 
     const int status = QApplication::exec();
     qelt::KitImageSource::setCurrent(nullptr);
+    qelt::LinkifiedText::setApplicationOpenURL({});
     defaults.flush();
     return status;
 }
