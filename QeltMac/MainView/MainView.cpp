@@ -79,8 +79,15 @@ MainView::MainView(MainState& state, QWidget* parent)
     divider->setObjectName(QStringLiteral("railDivider"));
     divider->setFixedWidth(1);
     divider->setAutoFillBackground(true);
+    // Mixed over the background here: an opaque fill is a plain memory fill, a
+    // translucent one blends each of its rows through the raster engine's thread pool.
+    const KitColors& colors = ViewTheme::current().colors();
+    const double alpha = colors.divider.alphaF();
+    const auto over = [alpha](double top, double under) { return float(alpha * top + (1 - alpha) * under); };
     QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().divider);
+    palette.setColor(QPalette::Window, QColor::fromRgbF(over(colors.divider.redF(), colors.background.redF()),
+                                                        over(colors.divider.greenF(), colors.background.greenF()),
+                                                        over(colors.divider.blueF(), colors.background.blueF())));
     divider->setPalette(palette);
     m_row->addWidget(divider);
 

@@ -6,9 +6,12 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QCache>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QVBoxLayout>
+
+#include <memory>
 
 namespace qelt {
 
@@ -108,9 +111,27 @@ void SectionButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_selected) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(path, colors.selection);
+        // Drawn once per size and colour: an antialiased fill of this many spans goes
+        // through the raster engine's thread pool on every paint.
+        static QCache<QString, QImage> plates(16);
+        const qreal dpr = devicePixelRatioF();
+        const QString key =
+            QStringLiteral("%1x%2|%3|%4").arg(width()).arg(height()).arg(colors.selection.rgba(), 0, 16).arg(dpr);
+        const QImage* plate = plates.object(key);
+        if (!plate) {
+            auto image = std::make_unique<QImage>((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image->setDevicePixelRatio(dpr);
+            image->fill(Qt::transparent);
+            QPainter p(image.get());
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 10, 10);
+            p.fillPath(path, colors.selection);
+            p.end();
+            plate = image.get();
+            plates.insert(key, image.release());
+        }
+        painter.drawImage(QPointF(0, 0), *plate);
     }
     const double box = KitIcons::boxFor(kIconPoints);
     const QRectF iconBox((width() - box) / 2, (height() - box) / 2, box, box);

@@ -1,5 +1,6 @@
 #include "ViewKit/BraskLogo.h"
 
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QLinearGradient>
@@ -36,9 +37,15 @@ void BraskLogo::paintEvent(QPaintEvent*)
 {
     const KitColors& colors = ViewTheme::current().colors();
     QPainter painter(this);
-    painter.translate((width() - m_size) / 2, (height() - m_size) / 2);
-    drawMark(painter, m_size, m_background1.value_or(colors.primary), m_background2.value_or(colors.secondary),
-             m_foreground);
+    const QColor one = m_background1.value_or(colors.primary);
+    const QColor two = m_background2.value_or(colors.secondary);
+    const QString key = QStringLiteral("brask|%1|%2|%3|%4")
+                            .arg(m_size)
+                            .arg(one.rgba(), 0, 16)
+                            .arg(two.rgba(), 0, 16)
+                            .arg(m_foreground.rgba(), 0, 16);
+    PaintCache::draw(painter, QPointF((width() - m_size) / 2, (height() - m_size) / 2), key, QSizeF(m_size, m_size),
+                     [&](QPainter& p) { drawMark(p, m_size, one, two, m_foreground); });
 }
 
 void BraskLogo::drawMark(QPainter& p, double width, const QColor& background1, const QColor& background2,

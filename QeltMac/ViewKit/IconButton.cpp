@@ -1,6 +1,7 @@
 #include "ViewKit/IconButton.h"
 
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QEnterEvent>
@@ -73,16 +74,27 @@ void CountBadge::refit()
 
 void CountBadge::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
+    QPainter painter(this);
     const QRectF box = rect();
-    const double radius = box.height() / 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(fillColor());
-    p.drawRoundedRect(box, radius, radius);
-    p.setFont(badgeFont());
-    p.setPen(textColor());
-    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    const QColor fill = fillColor();
+    const QColor ink = textColor();
+    const QFont font = badgeFont();
+    const QString key = QStringLiteral("badge|%1x%2|%3|%4|%5|%6")
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(fill.rgba(), 0, 16)
+                            .arg(ink.rgba(), 0, 16)
+                            .arg(font.key(), m_text);
+    PaintCache::draw(painter, QPointF(0, 0), key, box.size(), [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const double radius = box.height() / 2;
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(box, radius, radius);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_text);
+    });
 }
 
 IconButton::IconButton(const QString& systemImage, const QString& help, double size, std::optional<QString> badge,

@@ -4,6 +4,7 @@
 #include "ChatListSync/ChatsTabLayout.h"
 #include "Realtime/AppConfig.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QBuffer>
@@ -137,17 +138,31 @@ void UserAvatar::paintEvent(QPaintEvent*)
                     m_photo);
         return;
     }
-    const AvatarLook look = UserAvatar::look(m_input, ViewTheme::current().colors().palette);
-    p.fillPath(circle, look.disc);
-    if (look.symbol) {
-        const double side = KitIcons::boxFor(look.glyphSize);
-        KitIcons::paint(p, *look.symbol, QRectF((d - side) / 2, (d - side) / 2, side, side), look.glyph);
-        return;
-    }
+    const Palette& palette = ViewTheme::current().colors().palette;
+    if (!m_look || m_look->first != palette)
+        m_look.emplace(palette, UserAvatar::look(m_input, palette));
+    const AvatarLook& look = m_look->second;
     // Fixed sizes: the text scale does not reach avatar glyphs.
-    p.setFont(KitFonts::font(look.glyphSize, QFont::Bold));
-    p.setPen(look.glyph);
-    p.drawText(box, Qt::AlignCenter, look.initials);
+    const QFont font = KitFonts::font(look.glyphSize, QFont::Bold);
+    const QString key = QStringLiteral("avatar|%1|%2|%3|%4|%5|%6")
+                            .arg(d)
+                            .arg(look.disc.rgba(), 0, 16)
+                            .arg(look.glyph.rgba(), 0, 16)
+                            .arg(look.symbol.value_or(QString()), look.initials, font.key());
+    p.setClipping(false);
+    PaintCache::draw(p, QPointF(0, 0), key, box.size(), [&](QPainter& q) {
+        q.setRenderHints(QPainter::Antialiasing);
+        q.fillPath(circle, look.disc);
+        if (look.symbol) {
+            const double side = KitIcons::boxFor(look.glyphSize);
+            KitIcons::paint(q, *look.symbol, QRectF((d - side) / 2, (d - side) / 2, side, side), look.glyph);
+            return;
+        }
+        q.setClipPath(circle);
+        q.setFont(font);
+        q.setPen(look.glyph);
+        q.drawText(box, Qt::AlignCenter, look.initials);
+    });
 }
 
 UserAvatarInput chatAvatarInput(const ChatAvatarInput& chat)

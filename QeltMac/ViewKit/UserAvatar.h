@@ -2,6 +2,7 @@
 // The round picture of a person (photo, or initials or a symbol on a coloured disc)
 // and of a chat, which is one such avatar made from the chat's title and kind.
 
+#include "Appearance/Palette.h"
 #include "ViewKit/UserAvatarColor121.h"
 
 #include <QtCore/QUrl>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace qelt {
 
@@ -72,6 +74,9 @@ protected:
 private:
     UserAvatarInput m_input;
     QImage m_photo;
+    // The look last worked out, with the palette it was for: colours cost a few
+    // contrast searches, and a repaint rarely changes them.
+    mutable std::optional<std::pair<Palette, AvatarLook>> m_look;
 };
 
 struct ChatAvatarInput {
