@@ -2,6 +2,7 @@
 
 #include "MainView/SectionRail.h"
 #include "ViewKit/BraskLogo.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
@@ -15,10 +16,37 @@ namespace qelt {
 
 namespace {
 
+// A label whose wrapped text is laid out once per look: shaping it again on every
+// repaint is most of what the empty pages cost. Sizes stay QLabel's.
+class PaintedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QRect box = contentsRect();
+        const QColor ink = palette().color(QPalette::WindowText);
+        const int flags = int(alignment()) | Qt::TextWordWrap;
+        const QString key = QStringLiteral("label|%1x%2|%3|%4|%5|%6")
+                                .arg(box.width())
+                                .arg(box.height())
+                                .arg(ink.rgba(), 0, 16)
+                                .arg(flags)
+                                .arg(font().key(), text());
+        QPainter painter(this);
+        PaintCache::draw(painter, box.topLeft(), key, box.size(), [&](QPainter& p) {
+            p.setFont(font());
+            p.setPen(ink);
+            p.drawText(QRect(QPoint(0, 0), box.size()), flags, text());
+        });
+    }
+};
+
 QLabel* text(const QString& value, KitTextStyle style, std::optional<QFont::Weight> weight, QColor color,
              QWidget* parent)
 {
-    auto* label = new QLabel(value, parent);
+    auto* label = new PaintedLabel(value, parent);
     label->setFont(ViewTheme::current().styleFont(style, weight));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
