@@ -304,6 +304,10 @@ QCoro::Task<void> AppServices::start()
 
     m_n.contacts->start();
     m_localSettings->reload();
+    // Before the session's first keychain read: the watcher's GLib backend and the
+    // Secret Service client register the same GLib types, and doing that on two
+    // threads at once can deadlock.
+    m_net->start();
     subscribe();
     m_n.mediaDownloads->start();
     m_n.mediaDownloads->setForeground(m_options.isApplicationActive ? m_options.isApplicationActive() : m_appIsActive);
@@ -323,9 +327,6 @@ QCoro::Task<void> AppServices::start()
         if (self)
             co_await self->m_auth->bootstrap();
     }(self);
-    // The network watcher loads its platform backend, which need not hold up the
-    // session's first keychain read.
-    m_net->start();
 }
 
 void AppServices::subscribe()
