@@ -132,12 +132,12 @@ bool KeychainQueue::dispatch(std::function<void()> work, std::shared_ptr<std::at
     // keychain side holds it until its answer is posted, so it is never posted to
     // after deletion; whoever lets it go last deletes it on its own thread.
     // A job still queued when the application goes is freed while Qt holds the lock
-    // of its posted events: deleteLater would then wait on that lock for ever.
+    // of its posted events and walks them: deleteLater would wait on that lock for
+    // ever, and deleting would leave the walk a dead receiver. The process is ending,
+    // so the anchor is left to it.
     std::shared_ptr<QObject> anchor(new QObject, [](QObject* object) {
         if (QCoreApplication::instance())
             object->deleteLater();
-        else
-            delete object;
     });
 
     // A child of the anchor, so it goes with it. Started when the job is queued: a job
