@@ -11,7 +11,7 @@ namespace qelt::test {
 class FakeChatRoom final : public ChatRoomPort {
 public:
     const std::vector<ChatMessage>& messages() const override { return m_messages; }
-    quint64 revision() const override { return 0; }
+    quint64 revision() const override { return m_revision; }
     bool hasMoreOlder() const override { return false; }
     bool loadingLatest() const override { return false; }
     bool loadingOlder() const override { return false; }
@@ -24,7 +24,12 @@ public:
     std::vector<PinnedMessage> pins() const override { return m_pins; }
     qint64 pinIndex() const override { return m_pinIndex; }
 
-    bool sendText(const QString&) override { return false; }
+    // Counts each text; takes it only while `acceptSends` is set.
+    bool sendText(const QString& text) override
+    {
+        sent.push_back(text);
+        return acceptSends;
+    }
     void requestOlder() override {}
     void startReply(const ChatMessage&) override {}
     void cancelReply() override {}
@@ -41,6 +46,12 @@ public:
     }
     void updateReadViewport(const QSet<QString>&, bool) override {}
 
+    void setMessages(std::vector<ChatMessage> messages)
+    {
+        m_messages = std::move(messages);
+        ++m_revision;
+        Q_EMIT messagesChanged();
+    }
     void setTypers(std::vector<ChatTyper> typers)
     {
         m_typers = std::move(typers);
@@ -54,9 +65,12 @@ public:
     }
 
     int nextPinCalls = 0;
+    bool acceptSends = true;
+    std::vector<QString> sent;
 
 private:
     std::vector<ChatMessage> m_messages;
+    quint64 m_revision = 0;
     std::vector<ChatTyper> m_typers;
     std::optional<ChatMessage> m_none;
     std::optional<QString> m_noId;

@@ -1,0 +1,139 @@
+#include "ChatPane/ChatPane.h"
+#include "ChatPane/ChatHeader.h"
+#include "ChatPane/PinnedBar.h"
+#include "FakeChatRoom.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qelt {
+namespace {
+
+using test::FakeChatRoom;
+
+ChatRoute directRoute()
+{
+    return ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs);
+}
+
+ChatMessage message(const QString& id, const QString& text)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = u"c1"_qs;
+    m.senderId = u"u2"_qs;
+    m.senderName = u"Аня"_qs;
+    m.text = text;
+    m.createdAt = Date{1'800'000'000'000'000};
+    return m;
+}
+
+struct Pane {
+    explicit Pane(FakeChatRoom& room)
+    {
+        ChatFeedSetup setup;
+        setup.myId = u"u1"_qs;
+        setup.animateScrolls = false;
+        pane = std::make_unique<ChatPane>(directRoute(), &room, std::move(setup));
+        pane->feed()->setWindowVisibleOverride(true);
+        pane->resize(600, 500);
+        pane->show();
+        QApplication::processEvents();
+    }
+    std::unique_ptr<ChatPane> pane;
+};
+
+TEST(ChatPane, EnterSendsTheTypedTextOnceAndEmptiesTheField)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    QLineEdit* field = p.pane->textField();
+    EXPECT_FALSE(p.pane->sendButton()->isEnabled());
+
+    QTest::keyClicks(field, u"Hello"_qs);
+    EXPECT_TRUE(p.pane->sendButton()->isEnabled());
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(room.sent.size(), 1u);
+    EXPECT_EQ(room.sent[0], u"Hello"_qs);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_FALSE(p.pane->sendButton()->isEnabled());
+
+    // An empty or blank field sends nothing.
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClicks(field, u"   "_qs);
+    QTest::keyClick(field, Qt::Key_Enter);
+    EXPECT_EQ(room.sent.size(), 1u);
+
+    field->clear();
+    QTest::keyClicks(field, u"again"_qs);
+    QTest::mouseClick(p.pane->sendButton(), Qt::LeftButton);
+    ASSERT_EQ(room.sent.size(), 2u);
+    EXPECT_EQ(room.sent[1], u"again"_qs);
+    EXPECT_TRUE(field->text().isEmpty());
+}
+
+TEST(ChatPane, ATextTheRoomRefusesStaysInTheField)
+{
+    FakeChatRoom room;
+    room.acceptSends = false;
+    Pane p(room);
+    p.pane->textField()->insert(u"не потеряй меня"_qs);
+    QTest::keyClick(p.pane->textField(), Qt::Key_Return);
+    QTest::mouseClick(p.pane->sendButton(), Qt::LeftButton);
+    EXPECT_EQ(room.sent.size(), 2u);
+    EXPECT_EQ(p.pane->textField()->text(), u"не потеряй меня"_qs);
+
+    room.acceptSends = true;
+    QTest::keyClick(p.pane->textField(), Qt::Key_Return);
+    EXPECT_EQ(room.sent.size(), 3u);
+    EXPECT_TRUE(p.pane->textField()->text().isEmpty());
+}
+
+TEST(ChatPane, TheHeaderThePinsAndTheFeedFollowTheRoom)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    EXPECT_EQ(p.pane->header()->title()->text(), u"Аня"_qs);
+    EXPECT_TRUE(p.pane->feed()->showsEmptyState());
+    EXPECT_FALSE(p.pane->pinnedBar()->isVisible());
+
+    room.setMessages({message(u"m1"_qs, u"первое"_qs), message(u"m2"_qs, u"второе"_qs)});
+    QApplication::processEvents();
+    EXPECT_FALSE(p.pane->feed()->showsEmptyState());
+    EXPECT_TRUE(p.pane->feed()->rowRect(u"m2"_qs).has_value());
+
+    room.setTypers({ChatTyper::make(u"u2"_qs, u"Аня"_qs)});
+    EXPECT_EQ(p.pane->header()->subtitleLabel()->text(), u"печатает…"_qs);
+
+    PinnedMessage pinned;
+    pinned.message = message(u"m1"_qs, u"первое"_qs);
+    room.setPins({pinned});
+    QApplication::processEvents();
+    EXPECT_TRUE(p.pane->pinnedBar()->isVisible());
+    EXPECT_EQ(p.pane->pinnedBar()->text(), u"первое"_qs);
+
+    // The feed lies over the wallpaper layer and fills it.
+    EXPECT_EQ(p.pane->feed()->geometry(), p.pane->background()->geometry());
+    EXPECT_GT(p.pane->feed()->height(), 0);
+}
+
+TEST(ChatPane, ThePaneThatGoesClosesItsRoomOnce)
+{
+    FakeChatRoom room;
+    int closed = 0;
+    {
+        Pane p(room);
+        p.pane->setOnClose([&] { ++closed; });
+        EXPECT_EQ(closed, 0);
+    }
+    EXPECT_EQ(closed, 1);
+}
+
+} // namespace
+} // namespace qelt
