@@ -1,6 +1,7 @@
 #include "Services/RootView.h"
 
 #include "Services/AppServices.h"
+#include "Services/ChatPaneWiring.h"
 #include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
 
@@ -188,6 +189,7 @@ QWidget* RootView::buildMain()
     if (auto* list = dynamic_cast<StoreChatList*>(m_services.chatList())) {
         auto* panes = new ChatListPaneServices(list->store(), m_services.chatsAPI(), m_services.api(), m_state, main);
         panes->install(*main);
+        ChatPaneWiring::install(m_services, m_state, list->store(), *main);
         AuthSession& auth = m_services.auth();
         connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {
             if (auth.status() != AuthSession::Status::authenticated)

@@ -1,0 +1,123 @@
+#include "Services/ChatPaneWiring.h"
+
+#include "Services/AppServices.h"
+
+#include "Account/AuthSession.h"
+#include "ChatList/ChatListStore.h"
+#include "ChatPane/ChatPane.h"
+#include "ChatPane/ChatHeader.h"
+#include "ChatRoom/ChatRoomModel.h"
+#include "MainState/MainState.h"
+#include "MainView/MainView.h"
+#include "Realtime/SocketService.h"
+
+#include <QtCore/QPointer>
+
+#include <memory>
+
+namespace qelt {
+
+StoreRoomChatList::StoreRoomChatList(ChatListStore& store, std::function<std::optional<QString>()> myId)
+    : m_store(store)
+    , m_myId(std::move(myId))
+{
+}
+
+std::optional<std::vector<ChatSummary>> StoreRoomChatList::chats() const { return m_store.chats(); }
+
+void StoreRoomChatList::refreshSoon() { m_store.refreshSoon(); }
+
+QCoro::Task<std::optional<ChatReadTail121>>
+StoreRoomChatList::makeReadTail121(QString chatId, std::optional<std::vector<ChatMessage>> window)
+{
+    return m_store.makeReadTail121(std::move(chatId), std::move(window));
+}
+
+quint64 StoreRoomChatList::readIntent(const QString& chatId) const { return m_store.readIntent121(chatId); }
+
+std::optional<PushTargetReadiness076> StoreRoomChatList::pushTargetReadiness076() const
+{
+    return m_store.targetReadiness076();
+}
+
+QCoro::Task<bool> StoreRoomChatList::markLocalRead(QString chatId, ChatReadTail121 tail,
+                                                   APIRequestSession expectedSession, qint64 expectedGeneration,
+                                                   std::optional<QString> expectedOwner)
+{
+    return m_store.markLocalRead(std::move(chatId), std::optional<ChatReadTail121>(std::move(tail)),
+                                 std::optional<APIRequestSession>(std::move(expectedSession)),
+                                 std::optional<qint64>(expectedGeneration), std::move(expectedOwner));
+}
+
+std::optional<QString> StoreRoomChatList::myId() const { return m_myId ? m_myId() : std::nullopt; }
+
+namespace {
+// Keeps the list adapter alive for as long as a room that was handed it.
+class ListKeeper final : public QObject {
+public:
+    ListKeeper(std::shared_ptr<StoreRoomChatList> list, QObject* parent)
+        : QObject(parent)
+        , m_list(std::move(list))
+    {
+    }
+
+private:
+    std::shared_ptr<StoreRoomChatList> m_list;
+};
+} // namespace
+
+void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListStore& store, MainView& main)
+{
+    AppServices* container = &services;
+    MainState* mainState = &state;
+    AuthSession* session = &services.auth();
+    auto list = std::make_shared<StoreRoomChatList>(store, [session]() -> std::optional<QString> {
+        const std::optional<User> user = session->user();
+        return user ? std::optional<QString>(user->id) : std::nullopt;
+    });
+    main.setChatPane([container, mainState, list](const ChatRoute& route, bool singlePane) -> QWidget* {
+        ChatStore* store = container->chatStore();
+        // Without a database there is no room to show.
+        if (!store)
+            return new QWidget;
+        AuthSession* auth = &container->auth();
+        auto deps = ChatRoomDependencies::standard(container->chatsAPI(), *store, *list, &container->sectionUnread(),
+                                                   container->socket(), [auth] { return auth->user(); });
+        const std::optional<User> me = auth->user();
+        ChatFeedSetup setup;
+        if (me)
+            setup.myId = me->id;
+        setup.direct = route.peerId.has_value();
+        setup.groupLayout = !route.peerId && route.type != QStringLiteral("direct");
+        setup.openedAtMessage = route.highlightMessageId.has_value();
+        setup.zone = deps.timeZone;
+
+        auto* model = new ChatRoomModel(route, std::move(deps));
+        // Deleted after the model, so that nothing the model ends with finds the list gone.
+        new ListKeeper(list, model);
+        auto* pane = new ChatPane(route, model, std::move(setup));
+        model->setParent(pane);
+        pane->header()->setSinglePane(singlePane);
+        QObject::connect(pane->header(), &ChatHeader::backRequested, pane,
+                         [mainState] { mainState->send(MainState::Request::closeChat); });
+        QPointer<ChatRoomModel> room(model);
+        pane->setOnClose([room] {
+            if (room)
+                room->close();
+        });
+        model->track([room]() -> QCoro::Task<void> {
+            if (!room)
+                co_return;
+            auto preparing = room->prepare();
+            co_await std::move(preparing);
+            if (!room || room->isClosed())
+                co_return;
+            room->open();
+            auto loading = room->load();
+            co_await std::move(loading);
+        });
+        return pane;
+    });
+}
+
+} // namespace qelt

@@ -1,0 +1,42 @@
+#pragma once
+// The open chat in the main view: a room model per opened route over the container's
+// clients and stores, shown by a chat pane that closes the room when it goes.
+
+#include "ChatCompanions/ChatRoomChatList.h"
+
+#include <functional>
+
+namespace qelt {
+
+class AppServices;
+class ChatListStore;
+class MainState;
+class MainView;
+
+// The chat list store as an open chat sees it.
+class StoreRoomChatList final : public ChatRoomChatList {
+public:
+    StoreRoomChatList(ChatListStore& store, std::function<std::optional<QString>()> myId);
+
+    std::optional<std::vector<ChatSummary>> chats() const override;
+    void refreshSoon() override;
+    QCoro::Task<std::optional<ChatReadTail121>>
+    makeReadTail121(QString chatId, std::optional<std::vector<ChatMessage>> window) override;
+    quint64 readIntent(const QString& chatId) const override;
+    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override;
+    QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121 tail, APIRequestSession expectedSession,
+                                    qint64 expectedGeneration, std::optional<QString> expectedOwner) override;
+    std::optional<QString> myId() const override;
+
+private:
+    ChatListStore& m_store;
+    std::function<std::optional<QString>()> m_myId;
+};
+
+namespace ChatPaneWiring {
+// Gives the view its chat panes over the container's database and chat list
+// store. The services, the state and the store outlive the view and its panes.
+void install(AppServices& services, MainState& state, ChatListStore& store, MainView& main);
+} // namespace ChatPaneWiring
+
+} // namespace qelt
