@@ -101,6 +101,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         QObject::connect(pane->header(), &ChatHeader::backRequested, pane,
                          [mainState] { mainState->send(MainState::Request::closeChat); });
         QPointer<ChatRoomModel> room(model);
+        ChatHeader* header = pane->header();
+        QObject::connect(model, &ChatRoomModel::peerPresenceChanged, header,
+                         [room, header] { header->setPresenceText(room ? room->presenceText() : std::nullopt); });
         pane->setOnClose([room] {
             if (room)
                 room->close();

@@ -1,6 +1,7 @@
 // The main view over the application's real container, signed in to the fake server:
 // opening a chat shows a pane over a live room model that sends what is typed.
 
+#include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "MainState/MainState.h"
 #include "Services/AppServices.h"
@@ -22,6 +23,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
@@ -93,6 +95,13 @@ TEST(ChatPaneWiring, AnOpenedChatShowsAPaneOverALiveRoomThatSendsAndClosesWithIt
         ASSERT_TRUE(room);
         EXPECT_EQ(room->chatId(), QStringLiteral("lp-peer"));
         ASSERT_TRUE(eventually([&] { return room && room->isOpened() && shows(*room, QStringLiteral("До встречи"), true); }));
+
+        // The room fetches the peer's presence as it loads; the header follows each change.
+        ASSERT_TRUE(eventually([&] { return room && room->peerPresence().has_value(); }));
+        PeerPresence online = *room->peerPresence();
+        online.online = true;
+        room->setPeerPresence(online);
+        EXPECT_EQ(pane->header()->subtitleLabel()->text(), QStringLiteral("в сети"));
 
         pane->textField()->insert(QStringLiteral("Привет из окна"));
         QTest::keyClick(pane->textField(), Qt::Key_Return);
