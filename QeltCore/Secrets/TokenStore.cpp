@@ -518,7 +518,13 @@ QCoro::Task<TokenStore::StoredIdentity> TokenStore::load()
         std::lock_guard guard(m_identity->lock);
         job.emplace(runLocked([this] { return loadIdentity(); }, Order{}));
     }
-    co_return co_await std::move(*job);
+    // A store torn down while its read ran must not hand the answer to callers that
+    // would go back to it.
+    const std::weak_ptr<TokenIdentityRevision> alive = m_identity;
+    StoredIdentity identity = co_await std::move(*job);
+    if (alive.expired())
+        throw CancellationError();
+    co_return identity;
 }
 
 QCoro::Task<void> TokenStore::saveAsync(QString access, QString refresh)
