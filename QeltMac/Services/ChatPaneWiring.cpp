@@ -4,6 +4,7 @@
 
 #include "Account/AuthSession.h"
 #include "ChatList/ChatListStore.h"
+#include "ChatFeed/ChatFeedView.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatRoom/ChatRoomModel.h"
@@ -104,6 +105,23 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         ChatHeader* header = pane->header();
         QObject::connect(model, &ChatRoomModel::peerPresenceChanged, header,
                          [room, header] { header->setPresenceText(room ? room->presenceText() : std::nullopt); });
+        // A reaction chip of the feed toggles the user's reaction through the room,
+        // which shows only what the server answers.
+        QObject::connect(pane->feed(), &ChatFeedView::reactionToggled, model,
+                         [room](const QString& messageId, const QString& emoji) {
+                             if (!room)
+                                 return;
+                             for (const ChatMessage& message : room->messages())
+                                 if (message.id == messageId) {
+                                     room->track([room, message, emoji]() -> QCoro::Task<void> {
+                                         if (room) {
+                                             auto reacting = room->react(message, emoji);
+                                             co_await std::move(reacting);
+                                         }
+                                     });
+                                     return;
+                                 }
+                         });
         pane->setOnClose([room] {
             if (room)
                 room->close();

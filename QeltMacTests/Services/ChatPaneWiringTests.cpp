@@ -108,6 +108,19 @@ TEST(ChatPaneWiring, AnOpenedChatShowsAPaneOverALiveRoomThatSendsAndClosesWithIt
         EXPECT_TRUE(pane->textField()->text().isEmpty());
         ASSERT_TRUE(eventually([&] { return room && shows(*room, QStringLiteral("Привет из окна"), true); }));
 
+        // A reaction chip of the feed reaches the server, and the room shows its answer.
+        QString seededId;
+        for (const ChatMessage& m : room->messages())
+            if (m.text == QStringLiteral("До встречи"))
+                seededId = m.id;
+        Q_EMIT pane->feed()->reactionToggled(seededId, QStringLiteral("👍"));
+        ASSERT_TRUE(eventually([&] {
+            for (const ChatMessage& m : room ? room->messages() : std::vector<ChatMessage>{})
+                if (m.id == seededId && !m.reactions.empty())
+                    return true;
+            return false;
+        }));
+
         state.setOpenChat(std::nullopt);
         ASSERT_TRUE(eventually([&] { return view.findChild<ChatPane*>() == nullptr; }));
         EXPECT_FALSE(room);
