@@ -102,77 +102,80 @@ QCoro::Task<ActionTicket084> ChatListActions::open(QStringList ids)
 
 // MARK: Pin and mute
 
-QCoro::Task<std::optional<QString>> ChatListActions::applyPin(ChatSummary chat, ActionTicket084 ticket)
+QCoro::Task<ChatListActions::SentChange> ChatListActions::sendThenCommit(ActionTicket084 ticket, QString chatId,
+                                                                         std::function<QCoro::Task<void>()> send,
+                                                                         std::function<std::function<void(ChatSummary&)>()> makeChange)
 {
-    const bool wasPinned = chat.pinned();
-    std::exception_ptr error;
-    bool accepted = false;
+    SentChange result;
     try {
         auto checking = ticketHolds(ticket);
         if (!co_await std::move(checking))
             throw CancellationError();
-        auto sending = m_api.setPinned(chat.id, !wasPinned, ticket.session);
+        auto sending = send();
         co_await std::move(sending);
-        accepted = true;
-        const std::optional<Date> pinnedAt = wasPinned ? std::nullopt : std::optional<Date>(m_now());
-        std::function<void(ChatSummary&)> change = [pinnedAt](ChatSummary& c) { c.pinnedAt = pinnedAt; };
+        result.accepted = true;
         // This chat only: the ticket of a list action covers all its chats.
-        auto committing = m_chatList.commitLocally084(ticket, QStringList{chat.id}, std::nullopt, std::move(change));
+        auto committing = m_chatList.commitLocally084(ticket, QStringList{chatId}, std::nullopt, makeChange());
         co_await std::move(committing);
         auto confirming = ticketHolds(ticket);
         if (co_await std::move(confirming))
             m_chatList.refreshSoon();
-        co_return std::nullopt;
     } catch (...) {
-        error = std::current_exception();
+        result.error = std::current_exception();
     }
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> ChatListActions::applyPin(ChatSummary chat, ActionTicket084 ticket)
+{
+    const bool wasPinned = chat.pinned();
+    auto sending = sendThenCommit(
+        ticket, chat.id, [this, id = chat.id, wasPinned, session = ticket.session] {
+            return m_api.setPinned(id, !wasPinned, session);
+        },
+        [this, wasPinned]() -> std::function<void(ChatSummary&)> {
+            const std::optional<Date> pinnedAt = wasPinned ? std::nullopt : std::optional<Date>(m_now());
+            return [pinnedAt](ChatSummary& c) { c.pinnedAt = pinnedAt; };
+        });
+    const SentChange sent = co_await std::move(sending);
+    if (!sent.error)
+        co_return std::nullopt;
     auto checking = ticketHolds(ticket);
     const bool current = co_await std::move(checking);
-    if (accepted) {
+    if (sent.accepted) {
         // The server pinned it; a newer action or another sign-in only overtook the row.
-        if (!isCancellation(error)) {
-            logLocalFailure(error);
+        if (!isCancellation(sent.error)) {
+            logLocalFailure(sent.error);
             if (current)
                 m_chatList.refreshSoon();
         }
         co_return std::nullopt;
     }
-    if (current && isHttpStatus(error, 400))
+    if (current && isHttpStatus(sent.error, 400))
         co_return pinLimitText;
-    co_return ChatsErrorText::text(error);
+    co_return ChatsErrorText::text(sent.error);
 }
 
 QCoro::Task<std::optional<QString>> ChatListActions::applyMute(ChatSummary chat, ActionTicket084 ticket, bool muted)
 {
-    std::exception_ptr error;
-    bool accepted = false;
-    try {
-        auto checking = ticketHolds(ticket);
-        if (!co_await std::move(checking))
-            throw CancellationError();
-        auto sending = m_api.setMuted(chat.id, muted, ticket.session);
-        co_await std::move(sending);
-        accepted = true;
-        std::function<void(ChatSummary&)> change = [muted](ChatSummary& c) { c.muted = muted; };
-        auto committing = m_chatList.commitLocally084(ticket, QStringList{chat.id}, std::nullopt, std::move(change));
-        co_await std::move(committing);
-        auto confirming = ticketHolds(ticket);
-        if (co_await std::move(confirming))
-            m_chatList.refreshSoon();
+    auto sending = sendThenCommit(
+        ticket, chat.id, [this, id = chat.id, muted, session = ticket.session] {
+            return m_api.setMuted(id, muted, session);
+        },
+        [muted]() -> std::function<void(ChatSummary&)> { return [muted](ChatSummary& c) { c.muted = muted; }; });
+    const SentChange sent = co_await std::move(sending);
+    if (!sent.error)
         co_return std::nullopt;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (accepted) {
-        if (!isCancellation(error)) {
-            logLocalFailure(error);
+    if (sent.accepted) {
+        if (!isCancellation(sent.error)) {
+            logLocalFailure(sent.error);
             auto checking = ticketHolds(ticket);
             if (co_await std::move(checking))
                 m_chatList.refreshSoon();
         }
         co_return std::nullopt;
     }
-    co_return ChatsErrorText::text(error);
+    co_return ChatsErrorText::text(sent.error);
 }
 
 QCoro::Task<std::optional<QString>> ChatListActions::togglePin(ChatSummary chat)

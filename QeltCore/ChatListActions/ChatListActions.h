@@ -75,6 +75,15 @@ private:
 
     QCoro::Task<bool> ticketHolds(const ActionTicket084& ticket);
     QCoro::Task<ActionTicket084> open(QStringList ids);
+    // Sends one chat's change and, once the server took it, commits it to that row; the
+    // change is made then, so that a time in it is the time of the answer.
+    struct SentChange {
+        bool accepted = false;
+        std::exception_ptr error;
+    };
+    QCoro::Task<SentChange> sendThenCommit(ActionTicket084 ticket, QString chatId,
+                                           std::function<QCoro::Task<void>()> send,
+                                           std::function<std::function<void(ChatSummary&)>()> makeChange);
     QCoro::Task<std::optional<QString>> applyPin(ChatSummary chat, ActionTicket084 ticket);
     QCoro::Task<std::optional<QString>> applyMute(ChatSummary chat, ActionTicket084 ticket, bool muted);
     QCoro::Task<std::optional<QString>> setFavorite(QStringList ids, bool favorite);
