@@ -94,20 +94,30 @@ std::vector<ChatMessage> sortedAlone(const std::vector<ChatMessage>& candidates)
     return kept;
 }
 
-void BM_PublishWindow(benchmark::State& state)
-{
-    app();
+// The services a room is made over, with an API client pointed at a closed port and
+// the database in memory.
+struct RoomServices {
     QTemporaryDir folder;
     UserDefaults defaults{UserDefaults::inMemory};
     LocalSettings settings{defaults};
     InMemorySecureStore keychain;
     TokenStore tokens{keychain, settings};
-    JSONDiskCache cache(folder.filePath(QStringLiteral("cache")));
-    cache.setUser(QStringLiteral("u1"));
-    APIClient client(QUrl(QStringLiteral("http://127.0.0.1:9/api")), tokens, nullptr, cache);
+    JSONDiskCache cache{folder.filePath(QStringLiteral("cache"))};
+    APIClient client{QUrl(QStringLiteral("http://127.0.0.1:9/api")), tokens, nullptr, cache};
     UploadProgress progress;
-    ChatsAPI api(client, progress);
-    std::unique_ptr<ChatStore> store = test::runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
+    ChatsAPI api{client, progress};
+    std::unique_ptr<ChatStore> store =
+        test::runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
+
+    RoomServices() { cache.setUser(QStringLiteral("u1")); }
+};
+
+void BM_PublishWindow(benchmark::State& state)
+{
+    app();
+    RoomServices services;
+    ChatsAPI& api = services.api;
+    std::unique_ptr<ChatStore>& store = services.store;
     ChatRoomDependencies deps;
     deps.api = &api;
     deps.store = store.get();
@@ -147,17 +157,9 @@ void BM_PublishWindow(benchmark::State& state)
 void BM_OpenStoredChat(benchmark::State& state)
 {
     app();
-    QTemporaryDir folder;
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    InMemorySecureStore keychain;
-    TokenStore tokens{keychain, settings};
-    JSONDiskCache cache(folder.filePath(QStringLiteral("cache")));
-    cache.setUser(QStringLiteral("u1"));
-    APIClient client(QUrl(QStringLiteral("http://127.0.0.1:9/api")), tokens, nullptr, cache);
-    UploadProgress progress;
-    ChatsAPI api(client, progress);
-    std::unique_ptr<ChatStore> store = test::runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
+    RoomServices services;
+    ChatsAPI& api = services.api;
+    std::unique_ptr<ChatStore>& store = services.store;
     test::runTask(store->prepareAccount(QStringLiteral("u1")));
     std::vector<ChatMessage> rows = window(0);
     std::erase_if(rows, [](const ChatMessage& m) { return m.isLocal(); });
