@@ -109,18 +109,16 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // which shows only what the server answers.
         QObject::connect(pane->feed(), &ChatFeedView::reactionToggled, model,
                          [room](const QString& messageId, const QString& emoji) {
-                             if (!room)
+                             const auto index = room ? room->indexOfMessage(messageId) : std::nullopt;
+                             if (!index)
                                  return;
-                             for (const ChatMessage& message : room->messages())
-                                 if (message.id == messageId) {
-                                     room->track([room, message, emoji]() -> QCoro::Task<void> {
-                                         if (room) {
-                                             auto reacting = room->react(message, emoji);
-                                             co_await std::move(reacting);
-                                         }
-                                     });
-                                     return;
+                             const ChatMessage message = room->messages()[size_t(*index)];
+                             room->track([room, message, emoji]() -> QCoro::Task<void> {
+                                 if (room) {
+                                     auto reacting = room->react(message, emoji);
+                                     co_await std::move(reacting);
                                  }
+                             });
                          });
         pane->setOnClose([room] {
             if (room)
