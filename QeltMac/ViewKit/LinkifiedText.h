@@ -1,6 +1,8 @@
 #pragma once
-// Text with its web addresses as clickable, underlined links: the finder of the
-// addresses, the builder of the rich text and the label that shows it.
+// Text with its web addresses as clickable, underlined links: the builder of the
+// rich text over the core's link finder, and the label that shows it.
+
+#include "ChatInfo/ChatLinks.h"
 
 #include <QtCore/QList>
 #include <QtCore/QUrl>
@@ -11,19 +13,6 @@
 #include <optional>
 
 namespace qelt {
-
-struct TextLink {
-    // UTF-16 code units of the text.
-    qsizetype location = 0;
-    qsizetype length = 0;
-    QString url;
-    friend bool operator==(const TextLink&, const TextLink&) = default;
-};
-
-struct ChatLinks {
-    // The web links of a text, in text order and without overlaps.
-    static QList<TextLink> find(const QString& text);
-};
 
 class LinkifiedText : public QLabel {
     Q_OBJECT

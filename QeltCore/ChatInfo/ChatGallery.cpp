@@ -1,0 +1,64 @@
+#include "ChatInfo/ChatGallery.h"
+
+#include <QtCore/QSet>
+
+#include <algorithm>
+
+namespace qelt {
+
+bool ChatGallery::isViewable(const Attachment& attachment)
+{
+    return !attachment.url.isEmpty() && !attachment.url.startsWith(Attachment::localFilePrefix) &&
+           (attachment.kind == QLatin1String("image") || attachment.kind == QLatin1String("video"));
+}
+
+std::vector<ChatGalleryItem> ChatGallery::collect(const std::vector<ChatMessage>& messages)
+{
+    std::vector<size_t> kept;
+    kept.reserve(messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const ChatMessage& m = messages[i];
+        if (m.type != QLatin1String("call") && !m.attachments.empty())
+            kept.push_back(i);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](size_t a, size_t b) { return messages[a].createdAt < messages[b].createdAt; });
+    std::vector<ChatGalleryItem> items;
+    QSet<QString> metMessages;
+    QSet<QString> emitted;
+    for (const size_t i : kept) {
+        const ChatMessage& m = messages[i];
+        if (metMessages.contains(m.id))
+            continue;
+        metMessages.insert(m.id);
+        for (const Attachment& a : m.attachments) {
+            if (!isViewable(a))
+                continue;
+            const QString id = ChatGalleryItem::key(m.id, a.url);
+            if (emitted.contains(id))
+                continue;
+            emitted.insert(id);
+            items.push_back({m, a});
+        }
+    }
+    return items;
+}
+
+qsizetype ChatGallery::index(const std::vector<ChatGalleryItem>& items, const QString& messageId,
+                             const std::optional<QString>& url)
+{
+    if (url) {
+        const QString wanted = ChatGalleryItem::key(messageId, *url);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].id() == wanted)
+                return qsizetype(i);
+        }
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].message.id == messageId)
+            return qsizetype(i);
+    }
+    return 0;
+}
+
+} // namespace qelt

@@ -1,0 +1,67 @@
+#include "ChatInfo/ChatGallery.h"
+
+#include "ChatInfoFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+using namespace qelt::test;
+
+namespace {
+
+QStringList ids(const std::vector<ChatGalleryItem>& items)
+{
+    QStringList out;
+    for (const ChatGalleryItem& item : items)
+        out << item.id();
+    return out;
+}
+
+} // namespace
+
+TEST(ChatGallery, CollectsViewableFilesOldestFirstOncePerMessageAndAddress)
+{
+    ChatMessage call = infoMessage(u"call"_qs, utcAt(2024, 1, 1), {file(u"image"_qs, u"/c.jpg"_qs)});
+    call.type = u"call"_qs;
+    const std::vector<ChatMessage> messages{
+        infoMessage(u"new"_qs, utcAt(2024, 3, 1), {file(u"video"_qs, u"/v.mp4"_qs), file(u"image"_qs, u"/n.jpg"_qs)}),
+        infoMessage(u"twice"_qs, utcAt(2024, 2, 1), {file(u"image"_qs, u"/t.jpg"_qs), file(u"image"_qs, u"/t.jpg"_qs)}),
+        call,
+        infoMessage(u"local"_qs, utcAt(2024, 1, 2), {file(u"image"_qs, u"file:///tmp/x.jpg"_qs)}),
+        infoMessage(u"docs"_qs, utcAt(2024, 1, 3),
+                    {file(u"file"_qs, u"/d.pdf"_qs), file(u"audio"_qs, u"/a.m4a"_qs), file(u"image"_qs, u""_qs)}),
+        // Same id again, earlier in time: this copy is the one that counts.
+        infoMessage(u"new"_qs, utcAt(2024, 1, 4), {file(u"image"_qs, u"/first.jpg"_qs)}),
+        // Equal times keep the list order.
+        infoMessage(u"tieA"_qs, utcAt(2024, 1, 5), {file(u"image"_qs, u"/a.jpg"_qs)}),
+        infoMessage(u"tieB"_qs, utcAt(2024, 1, 5), {file(u"image"_qs, u"/b.jpg"_qs)}),
+    };
+    EXPECT_EQ(ids(ChatGallery::collect(messages)),
+              (QStringList{u"new|/first.jpg"_qs, u"tieA|/a.jpg"_qs, u"tieB|/b.jpg"_qs, u"twice|/t.jpg"_qs}));
+}
+
+TEST(ChatGallery, OpensAtTheFileThenTheMessageThenTheStart)
+{
+    const std::vector<ChatGalleryItem> items = ChatGallery::collect({
+        infoMessage(u"m1"_qs, utcAt(2024, 1, 1), {file(u"image"_qs, u"/1.jpg"_qs)}),
+        infoMessage(u"m2"_qs, utcAt(2024, 1, 2), {file(u"image"_qs, u"/2a.jpg"_qs), file(u"video"_qs, u"/2b.mp4"_qs)}),
+    });
+    const struct {
+        QString messageId;
+        std::optional<QString> url;
+        qsizetype position;
+    } cases[] = {
+        {u"m2"_qs, u"/2b.mp4"_qs, 2},
+        {u"m2"_qs, u"/other.jpg"_qs, 1},
+        {u"m2"_qs, std::nullopt, 1},
+        {u"missing"_qs, u"/1.jpg"_qs, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChatGallery::index(items, c.messageId, c.url), c.position) << c.messageId.toStdString();
+    EXPECT_EQ(ChatGallery::index({}, u"m1"_qs, u"/1.jpg"_qs), 0);
+    EXPECT_TRUE(items[2].isVideo());
+    EXPECT_FALSE(items[1].isVideo());
+}
+
+} // namespace qelt
