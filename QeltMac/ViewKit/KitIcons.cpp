@@ -63,6 +63,9 @@ const QHash<QString, QString>& table()
         {QStringLiteral("megaphone"), QStringLiteral("speakerphone")},
         {QStringLiteral("envelope.badge"), QStringLiteral("mail-exclamation")},
         {QStringLiteral("star"), QStringLiteral("star")},
+        {QStringLiteral("link"), QStringLiteral("link")},
+        {QStringLiteral("doc.text"), QStringLiteral("file-text")},
+        {QStringLiteral("play.circle.fill"), QStringLiteral("circle-play-filled")},
     };
     return names;
 }

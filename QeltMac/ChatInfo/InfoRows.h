@@ -1,0 +1,55 @@
+#pragma once
+// The rows the chat-info screens are built of: a hairline divider that starts a given
+// distance from the leading edge, and a chromeless clickable row whose background
+// lights up while the pointer is over it. The painted lists draw the same looks
+// through the static painters, so a painted row and a widget row never differ.
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+namespace qelt {
+
+class InfoDivider : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double thickness = 0.5;
+
+    explicit InfoDivider(double inset, QWidget* parent = nullptr);
+    double inset() const { return m_inset; }
+    QSize sizeHint() const override { return {0, 1}; }
+
+    // The line along the top of `band`, from `inset` after its left edge to its right edge.
+    static void paint(QPainter& painter, const QRectF& band, double inset);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double m_inset;
+};
+
+class HoverRow : public QAbstractButton {
+    Q_OBJECT
+public:
+    // `label` becomes the row's only child, laid out over its whole area; clicks and
+    // hovering anywhere on the row count, the label's own empty parts included.
+    HoverRow(QWidget* label, std::function<void()> action, QWidget* parent = nullptr);
+    bool hovered() const { return m_hover; }
+
+    // The row's background: the hover colour while hovered, nothing otherwise.
+    static void paintBackground(QPainter& painter, const QRectF& rect, bool hovered);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    QSize sizeHint() const override;
+
+private:
+    QWidget* m_label;
+    bool m_hover = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,17 @@
+#include "ChatInfo/MediaFavorites.h"
+
+namespace qelt {
+
+MediaFavoritesNotifier& MediaFavoritesNotifier::shared()
+{
+    static MediaFavoritesNotifier notifier;
+    return notifier;
+}
+
+MediaViewerHook& mediaViewerHook()
+{
+    static MediaViewerHook hook;
+    return hook;
+}
+
+} // namespace qelt
