@@ -1,6 +1,7 @@
 #include "ChatInfo/ChatInfoSide.h"
 
 #include "ChatInfo/MediaFavorites.h"
+#include "ChatRoom/ChatRoomModel.h"
 #include "ChatRoom/ChatRoomPort.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -67,6 +68,23 @@ ChatInfoSide::ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatR
             m_store->reloadStarred();
     });
     hide();
+}
+
+ChatMediaPanel::ShowInChat ChatInfoSide::seekInRoom(ChatRoomModel* room)
+{
+    QPointer<ChatRoomModel> model(room);
+    return [model](const ChatGalleryItem& item) {
+        if (!model || model->isClosed())
+            return;
+        const QString id = item.message.id;
+        const Date at = item.message.createdAt;
+        model->track([model, id, at]() -> QCoro::Task<void> {
+            if (!model)
+                co_return;
+            auto seeking = model->seek(id, at, messageGoneText);
+            co_await std::move(seeking);
+        });
+    };
 }
 
 ChatInfoSide::~ChatInfoSide()

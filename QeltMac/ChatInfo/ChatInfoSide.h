@@ -17,6 +17,7 @@ class QAbstractButton;
 
 namespace qelt {
 
+class ChatRoomModel;
 class ChatRoomPort;
 
 class ChatInfoSide : public QWidget {
@@ -28,7 +29,14 @@ public:
     static inline const QString favoritesTitle = QStringLiteral("Избранные");
     static inline const QString closeText = QStringLiteral("Закрыть");
 
+    static inline const QString messageGoneText =
+        QStringLiteral("Не удалось открыть это сообщение — возможно, его удалили");
+
     using MakeDependencies = std::function<ChatInfoDependencies()>;
+
+    // Takes the user to the item's message in the room: pages back until it is loaded,
+    // then highlights it; the room tells when it cannot be found.
+    static ChatMediaPanel::ShowInChat seekInRoom(ChatRoomModel* room);
 
     // `host` is the pane it lies over, `below` the widget whose bottom it starts at.
     ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatRoomPort* room,

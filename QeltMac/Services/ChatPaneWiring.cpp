@@ -5,6 +5,8 @@
 #include "Account/AuthSession.h"
 #include "ChatList/ChatListStore.h"
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatInfo/ChatInfoSide.h"
+#include "ChatsApi/ChatsAPI.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatRoom/ChatRoomModel.h"
@@ -92,6 +94,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         setup.groupLayout = !route.peerId && route.type != QStringLiteral("direct");
         setup.openedAtMessage = route.highlightMessageId.has_value();
         setup.zone = deps.timeZone;
+        const QTimeZone zone = deps.timeZone;
 
         auto* model = new ChatRoomModel(route, std::move(deps));
         // Deleted after the model, so that nothing the model ends with finds the list gone.
@@ -103,6 +106,12 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                          [mainState] { mainState->send(MainState::Request::closeChat); });
         QPointer<ChatRoomModel> room(model);
         ChatHeader* header = pane->header();
+        // The chat-info column, its media page for now, opened from the header.
+        ChatsAPI* api = &container->chatsAPI();
+        auto* info = new ChatInfoSide(
+            route, [store, api, zone] { return ChatInfoDependencies::forClient(*store, api->frame.api(), zone); },
+            model, ChatInfoSide::seekInRoom(model), pane, header);
+        QObject::connect(header, &ChatHeader::infoToggleRequested, info, &ChatInfoSide::toggle);
         QObject::connect(model, &ChatRoomModel::peerPresenceChanged, header,
                          [room, header] { header->setPresenceText(room ? room->presenceText() : std::nullopt); });
         // A reaction chip of the feed toggles the user's reaction through the room,
