@@ -7,7 +7,6 @@
 #include "Dates/RuDateFormat.h"
 #include "Realtime/AppConfig.h"
 #include "ViewKit/KitIcons.h"
-#include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimer>
@@ -249,12 +248,26 @@ void ChatMediaPanel::showMessageInChat(const ChatMessage& message)
     showInChat(itemForMessage(message));
 }
 
+std::optional<Attachment> ChatMediaPanel::thumbnailAttachment(const Attachment& attachment)
+{
+    if (attachment.kind != QLatin1String("video"))
+        return attachment;
+    if (!attachment.thumbUrl)
+        return std::nullopt;
+    Attachment preview;
+    preview.kind = QStringLiteral("image");
+    preview.url = *attachment.thumbUrl;
+    return preview;
+}
+
 std::optional<QUrl> ChatMediaPanel::thumbnailURL(const Attachment& attachment)
 {
-    const std::optional<QString> path = attachment.kind == QLatin1String("video")
-                                            ? attachment.thumbUrl
-                                            : std::optional<QString>(attachment.url);
-    return fullAddress(path);
+    const std::optional<Attachment> picture = thumbnailAttachment(attachment);
+    if (!picture)
+        return std::nullopt;
+    if (const MediaPictures& pictures = mediaPictures(); pictures.address)
+        return pictures.address(*picture);
+    return fullAddress(picture->url);
 }
 
 std::optional<QUrl> ChatMediaPanel::documentURL(const Attachment& attachment)
@@ -665,11 +678,11 @@ void ChatMediaCanvas::paintCell(QPainter& painter, const Cell& cell)
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(target, *found);
             painter.restore();
-        } else if (!m_asked.contains(key) && KitImageSource::current()) {
+        } else if (!m_asked.contains(key) && mediaPictures().load) {
             m_asked.insert(key);
             ++m_thumbRequests;
             QPointer<ChatMediaCanvas> self(this);
-            KitImageSource::current()->load(*url, this, [self, key](const QImage& image) {
+            mediaPictures().load(*url, this, [self, key](const QImage& image) {
                 if (!self)
                     return;
                 if (self->m_thumbs.size() >= thumbnailCacheSize) {

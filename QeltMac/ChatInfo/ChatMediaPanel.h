@@ -79,7 +79,10 @@ public:
     void showMessageInChat(const ChatMessage& message);
 
     // --- rules ---
-    // The picture a cell shows: a video's preview, else the file itself, as a full address.
+    // The picture a cell shows: a video's preview (none without one: the video itself is
+    // never loaded), else the file itself.
+    static std::optional<Attachment> thumbnailAttachment(const Attachment& attachment);
+    // Its full address, unless the application's pictures answer for it.
     static std::optional<QUrl> thumbnailURL(const Attachment& attachment);
     // A document's full address; none unless it is a web address.
     static std::optional<QUrl> documentURL(const Attachment& attachment);

@@ -14,4 +14,10 @@ MediaViewerHook& mediaViewerHook()
     return hook;
 }
 
+MediaPictures& mediaPictures()
+{
+    static MediaPictures pictures;
+    return pictures;
+}
+
 } // namespace qelt

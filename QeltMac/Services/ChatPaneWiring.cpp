@@ -6,6 +6,7 @@
 #include "ChatList/ChatListStore.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatInfo/ChatInfoSide.h"
+#include "ChatInfo/MediaFavorites.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatHeader.h"
@@ -13,6 +14,8 @@
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "Realtime/SocketService.h"
+#include "Services/MediaImageRequest.h"
+#include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QPointer>
 
@@ -78,6 +81,13 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         const std::optional<User> user = session->user();
         return user ? std::optional<QString>(user->id) : std::nullopt;
     });
+    // The media panel's pictures: the attachment address rule the feed uses, loaded by the
+    // kit's image source, which carries no token.
+    mediaPictures().address = [](const Attachment& attachment) { return mediaImageRequest(attachment, {}); };
+    mediaPictures().load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
+        if (KitImageSource* source = KitImageSource::current())
+            source->load(url, context, std::move(deliver));
+    };
     main.setChatPane([container, mainState, list](const ChatRoute& route, bool singlePane) -> QWidget* {
         ChatStore* store = container->chatStore();
         // Without a database there is no room to show.

@@ -5,8 +5,8 @@
 
 #include "ChatInfo/ChatInfoStore.h"
 #include "ChatInfo/ChatMediaPanel.h"
+#include "ChatInfo/MediaFavorites.h"
 #include "ChatStore/ChatStore.h"
-#include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDir>
@@ -24,9 +24,8 @@ namespace {
 using namespace qelt;
 
 // Gradients in place of downloaded pictures, a hue per address.
-class DrawnImages final : public KitImageSource {
-public:
-    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+struct DrawnImages {
+    static void load(const QUrl& url, QObject*, const std::function<void(const QImage&)>& deliver)
     {
         QImage image(160, 120, QImage::Format_ARGB32_Premultiplied);
         const int hue = int(qHash(url.toString()) % 360);
@@ -116,8 +115,9 @@ int main(int argc, char** argv)
         return 1;
     QTemporaryDir scratch;
     std::unique_ptr<ChatStore> db = QCoro::waitFor(ChatStore::openInMemory(scratch.filePath(QStringLiteral("outbox"))));
-    DrawnImages images;
-    KitImageSource::setCurrent(&images);
+    mediaPictures().load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
+        DrawnImages::load(url, context, deliver);
+    };
     const ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Семья"), std::nullopt,
                                             QStringLiteral("group"));
 
@@ -149,6 +149,6 @@ int main(int argc, char** argv)
         ChatMediaPanel favorites(&store, true, {});
         shoot(favorites, QStringLiteral("chat-media-favorites-%1.png").arg(look));
     }
-    KitImageSource::setCurrent(nullptr);
+    mediaPictures() = {};
     return failures == 0 ? 0 : 1;
 }

@@ -2,7 +2,6 @@
 
 #include "ChatInfo/MediaFavorites.h"
 #include "MediaPanelFixture.h"
-#include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
@@ -22,10 +21,15 @@ namespace {
 using Tab = ChatMediaPanel::Tab;
 using Hit = ChatMediaCanvas::Hit;
 
-// Answers nothing and counts what is asked.
-class CountingImages final : public KitImageSource {
-public:
-    void load(const QUrl& url, QObject*, std::function<void(const QImage&)>) override { asked << url; }
+// Installs the application's pictures for a test: answers nothing and counts what is
+// asked, with the address rule given.
+struct CountingPictures {
+    explicit CountingPictures(std::function<std::optional<QUrl>(const Attachment&)> address = {})
+    {
+        mediaPictures().address = std::move(address);
+        mediaPictures().load = [this](const QUrl& url, QObject*, std::function<void(const QImage&)>) { asked << url; };
+    }
+    ~CountingPictures() { mediaPictures() = {}; }
     QList<QUrl> asked;
 };
 
@@ -123,6 +127,7 @@ TEST(ChatMediaPanelRules, LinesOfRowsAndCells)
 
 TEST(ChatMediaPanelRules, ThumbnailsAndDocumentsResolveOnlyUsableAddresses)
 {
+    mediaPictures() = {};
     Attachment video = attachment(u"video"_qs, u"https://cdn.example/v.mp4"_qs);
     EXPECT_FALSE(ChatMediaPanel::thumbnailURL(video).has_value());
     video.thumbUrl = u"https://cdn.example/v.jpg"_qs;
@@ -296,8 +301,7 @@ TEST_F(MediaPanelTest, OpeningMediaGoesToTheViewerOnTheWholeGalleryOrElseToTheCh
 
 TEST_F(MediaPanelTest, OnlyCellsOnScreenAskForPicturesAndAVideoWithoutPreviewAsksNothing)
 {
-    CountingImages images;
-    KitImageSource::setCurrent(&images);
+    CountingPictures images;
     std::vector<ChatMessage> messages;
     for (int i = 0; i < 300; ++i)
         messages.push_back(chatMessage(u"p%1"_qs.arg(i), at(2024, 1, 1), {attachment(u"image"_qs, u"/p%1.jpg"_qs.arg(i))}));
@@ -317,7 +321,27 @@ TEST_F(MediaPanelTest, OnlyCellsOnScreenAskForPicturesAndAVideoWithoutPreviewAsk
         EXPECT_EQ(face.pixelColor(videoCell.topLeft().toPoint() + QPoint(3, 3)), ViewTheme::current().colors().card);
         EXPECT_EQ(face.pixelColor(videoCell.center().toPoint() + QPoint(0, -8)), QColor(Qt::white));
     }
-    KitImageSource::setCurrent(nullptr);
+}
+
+TEST_F(MediaPanelTest, CellsAskTheApplicationWhichPictureToLoadAndLoadNoneItRefuses)
+{
+    // The application's rule: only its own server's pictures.
+    CountingPictures images([](const Attachment& a) -> std::optional<QUrl> {
+        if (!a.url.startsWith(u"/"_qs))
+            return std::nullopt;
+        return QUrl(u"https://server.example"_qs + a.url);
+    });
+    Attachment video = attachment(u"video"_qs, u"/v.mp4"_qs);
+    video.thumbUrl = u"/v-thumb.jpg"_qs;
+    const auto store = storeWith({
+        chatMessage(u"m1"_qs, at(2024, 1, 1), {attachment(u"image"_qs, u"https://elsewhere.example/p.jpg"_qs)}),
+        chatMessage(u"m2"_qs, at(2024, 1, 2), {video}),
+        chatMessage(u"m3"_qs, at(2024, 1, 3), {attachment(u"image"_qs, u"/own.jpg"_qs)}),
+    });
+    ShownPanel shown(store.get(), false);
+    shown.canvas().viewport()->repaint();
+    EXPECT_EQ(images.asked, (QList<QUrl>{QUrl(u"https://server.example/own.jpg"_qs),
+                                         QUrl(u"https://server.example/v-thumb.jpg"_qs)}));
 }
 
 TEST_F(MediaPanelTest, LinkAndDocumentRowsOpenCopyAndShowTheirMessage)
