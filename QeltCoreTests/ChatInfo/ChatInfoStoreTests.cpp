@@ -7,6 +7,7 @@
 #include "Harness/TestTask.h"
 
 #include <QtCore/QTemporaryDir>
+#include <future>
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -48,6 +49,29 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<ChatStore> db;
     bool signedIn = true;
+};
+
+// Holds the database's worker until opened, so that what is asked meanwhile is
+// answered only afterwards.
+class Gate {
+public:
+    explicit Gate(ChatStore& db)
+        : m_held(db.queue().access([opened = m_opened.get_future().share()](Database&) { opened.wait(); }))
+    {
+    }
+    ~Gate() { open(); }
+    void open()
+    {
+        if (std::exchange(m_open, true))
+            return;
+        m_opened.set_value();
+        runTask(std::move(m_held));
+    }
+
+private:
+    std::promise<void> m_opened;
+    QCoro::Task<void> m_held;
+    bool m_open = false;
 };
 
 QStringList idsOf(const std::vector<ChatMessage>& messages)
@@ -124,9 +148,11 @@ TEST_F(ChatInfoStoreTest, LoadsThatEndAfterTheStoreClosedOrTheSignInEndedPublish
 
     {
         ChatInfoStore store(ChatRoute::make(u"c1"_qs, u"Чат"_qs, std::nullopt, u"group"_qs), deps());
+        Gate gate(*db);
         auto messages = store.reloadMessages({});
         auto starred = store.reloadStarred();
         store.close();
+        gate.open();
         runTask(std::move(messages));
         runTask(std::move(starred));
         EXPECT_TRUE(store.messages().empty());
@@ -135,9 +161,11 @@ TEST_F(ChatInfoStoreTest, LoadsThatEndAfterTheStoreClosedOrTheSignInEndedPublish
     }
     {
         ChatInfoStore store(ChatRoute::make(u"c1"_qs, u"Чат"_qs, std::nullopt, u"group"_qs), deps());
+        Gate gate(*db);
         auto messages = store.reloadMessages({});
         auto starred = store.reloadStarred();
         signedIn = false; // signed out while the database answered
+        gate.open();
         runTask(std::move(messages));
         runTask(std::move(starred));
         EXPECT_TRUE(store.messages().empty());
