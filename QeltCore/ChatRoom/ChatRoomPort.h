@@ -54,6 +54,14 @@ public:
     virtual void showNextPin() = 0;
     // The messages on screen now, and whether the chat is on screen at all.
     virtual void updateReadViewport(const QSet<QString>& visibleIds, bool visible) = 0;
+    // The rows on screen whose quoted messages the room should find, whether the
+    // composer's reply counts, and whether the chat is on screen at all.
+    virtual void updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active)
+    {
+        Q_UNUSED(visibleRowIds);
+        Q_UNUSED(includeComposer);
+        Q_UNUSED(active);
+    }
 
     // Composer notices: every change of the composer's text.
     virtual void textDidChange(bool hasText) { Q_UNUSED(hasText); }

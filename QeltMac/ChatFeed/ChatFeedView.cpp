@@ -20,6 +20,7 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -101,6 +102,7 @@ ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* par
     , m_style(FeedStyle::from(ViewTheme::current()))
 {
     setFrameShape(QFrame::NoFrame);
+    m_pictures.setMaxCost(32 * 1024 * 1024);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFocusPolicy(Qt::ClickFocus);
@@ -168,6 +170,7 @@ ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* par
                 QTimer::singleShot(0, this, [this] { finishOlderLoad(); });
         });
         connect(m_room, &ChatRoomPort::scrollRequested, this, &ChatFeedView::handleIntent);
+        connect(m_room, &ChatRoomPort::replyToChanged, this, &ChatFeedView::report);
     }
     rebuild();
     // On appearance: one scroll to the end, without animation.
@@ -193,6 +196,7 @@ void ChatFeedView::detach()
         disconnect(m_room, nullptr, this, nullptr);
         disconnect(m_room, nullptr, viewport(), nullptr);
         m_room->updateReadViewport({}, false);
+        m_room->updateReplySourceDemand({}, false, false);
     }
     m_visibleRows.clear();
     m_lastReport.reset();
@@ -390,6 +394,12 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m) const
     if (in.groupLayout && !in.mine && in.position.end && !reported)
         if (const auto url = UserAvatar::photoURL(m.senderAvatar))
             in.avatarPhoto = m_photos.value(url->toString());
+    if (!reported) {
+        for (const Attachment& a : m.attachments)
+            in.attachmentPictures.push_back(AttachmentRules::isVisual(a) ? pictureFor(a) : QImage());
+        if (const Attachment* quoted = ReplyQuote::previewed(m))
+            in.quotePicture = pictureFor(*quoted);
+    }
     return in;
 }
 
@@ -406,7 +416,11 @@ quint64 ChatFeedView::contentKey(const MessageRowInput& in) const
         h = qHashMulti(h, emoji, users.size(), in.myId && users.contains(*in.myId));
     h = qHashMulti(h, in.avatarPhoto.cacheKey());
     for (const Attachment& a : m.attachments)
-        h = qHashMulti(h, a.kind, a.name.value_or(QString()), a.width.value_or(0), a.height.value_or(0));
+        h = qHashMulti(h, a.kind, a.name.value_or(QString()), a.width.value_or(0), a.height.value_or(0),
+                       a.size.value_or(-1), a.durationMs.value_or(-1), a.waveform ? a.waveform->size() : 0);
+    for (const QImage& picture : in.attachmentPictures)
+        h = qHashMulti(h, picture.cacheKey());
+    h = qHashMulti(h, in.quotePicture.cacheKey(), m.replyAttachment.has_value());
     if (m.call)
         {
         const ChatCallRecord record = ChatCallRecord::fromJSON(m.call);
@@ -447,8 +461,8 @@ double ChatFeedView::estimate(const Item& item) const
         h += 44;
     if (m_setup.groupLayout && !mine && pos.start)
         h += 20;
-    for (const Attachment& a : m->attachments)
-        h += (a.kind == QLatin1String("image") || a.kind == QLatin1String("video") ? 160 : 36) + 4;
+    if (!m->attachments.empty())
+        h += MessageAttachmentsLayout(m->attachments, {}, m_style, bubble).size().height() + 4;
     if (!m->reactions.empty())
         h += 24;
     if (m_lastMineId && *m_lastMineId == m->id)
@@ -471,6 +485,7 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
         return nullptr;
     }
     askForPhoto(*m);
+    askForPictures(*m);
     const MessageRowInput in = rowInput(*m);
     const quint64 key = contentKey(in);
     if (!row.layout || row.key != key || row.width != width) {
@@ -509,6 +524,62 @@ void ChatFeedView::askForPhoto(const ChatMessage& m)
     });
 }
 
+QImage ChatFeedView::pictureFor(const Attachment& a) const
+{
+    if (!m_setup.pictures)
+        return {};
+    const auto url = m_setup.pictures->address(a);
+    if (!url)
+        return {};
+    const QImage* image = m_pictures.object(url->toString());
+    return image ? *image : QImage();
+}
+
+void ChatFeedView::askForPictures(const ChatMessage& m)
+{
+    if (!m_setup.pictures || (m_setup.isReported && m_setup.isReported(m.id)))
+        return;
+    for (const Attachment& a : m.attachments)
+        if (AttachmentRules::isVisual(a))
+            askForPicture(a);
+    if (const Attachment* quoted = ReplyQuote::previewed(m))
+        askForPicture(*quoted);
+}
+
+void ChatFeedView::askForPicture(const Attachment& a)
+{
+    const auto url = m_setup.pictures->address(a);
+    if (!url)
+        return;
+    const QString key = url->toString();
+    if (m_pictures.contains(key) || m_picturesPending.contains(key) || m_picturesFailed.contains(key))
+        return;
+    m_picturesPending.insert(key);
+    QPointer<ChatFeedView> self(this);
+    m_setup.pictures->load(*url, this, [self, key](const QImage& image) {
+        if (!self)
+            return;
+        self->m_picturesPending.remove(key);
+        if (self->m_detached)
+            return;
+        if (image.isNull()) {
+            if (self->m_picturesFailed.size() < 4096)
+                self->m_picturesFailed.insert(key);
+            return;
+        }
+        // Rows keep their own scaled copy in their picture; a screenful of thumbnails
+        // is what needs to stay here.
+        const QImage kept = image.width() > 640 || image.height() > 640
+            ? image.scaled(640, 640, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : image;
+        self->m_pictures.insert(key, new QImage(kept), int(std::min<qsizetype>(kept.sizeInBytes(), INT_MAX)));
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->rebuild();
+        });
+    });
+}
+
 const MessageRowLayout* ChatFeedView::rowLayout(const QString& messageId)
 {
     const auto idx = indexOfMessage(messageId);
@@ -539,8 +610,15 @@ void ChatFeedView::measureVisible()
         const auto last = itemAt(scrollY + vh + vh / 2);
         if (!first || !last)
             break;
-        // The row at the viewport's top keeps its place while rows above it are measured.
-        const std::size_t anchor = *itemAt(scrollY);
+        // The first row that starts on screen with its height known keeps its place while
+        // the rows around it are measured: a row measured above it, or the cut row at the
+        // top, then grows upwards instead of pushing the reader's line down.
+        std::size_t anchor = *itemAt(scrollY);
+        for (std::size_t i = anchor; i < m_items.size() && itemTop(i) < scrollY + vh; ++i)
+            if (itemTop(i) >= scrollY && m_exact[i]) {
+                anchor = i;
+                break;
+            }
         const double anchorDelta = itemTop(anchor) - scrollY;
         bool changed = false;
         for (std::size_t i = *first; i <= *last; ++i) {
@@ -731,11 +809,14 @@ void ChatFeedView::report()
                 && ChatFeedViewport::isVisible(itemTop(i) - scrollY, itemTop(i) + itemHeight(i) - scrollY, vh))
                 visible.insert(m_items[i].messageId);
     m_visibleRows = visible;
-    const std::pair<QSet<QString>, bool> now{visible, m_windowVisible};
+    const auto& reply = m_room->replyTo();
+    const std::optional<QString> replyId = reply ? std::optional<QString>(reply->id) : std::nullopt;
+    const std::tuple<QSet<QString>, bool, std::optional<QString>> now{visible, m_windowVisible, replyId};
     if (m_lastReport && *m_lastReport == now)
         return;
     m_lastReport = now;
     m_room->updateReadViewport(visible, m_windowVisible);
+    m_room->updateReplySourceDemand(visible, reply.has_value(), m_windowVisible);
 }
 
 void ChatFeedView::checkOlder(const ChatFeedViewport& viewport, bool nearBottom)
@@ -765,16 +846,11 @@ void ChatFeedView::finishOlderLoad()
     if (!m_loadingOlder || !m_room || m_room->loadingOlder())
         return;
     const bool grew = m_olderAnchorId && m_index.value(*m_olderAnchorId, 0) > 0;
-    if (grew) {
-        if (m_olderWasAtBottom) {
-            scrollToBottom(false);
-        } else if (const auto idx = indexOfMessage(*m_olderAnchorId)) {
-            verticalScrollBar()->setValue(int(std::lround(itemTop(*idx))));
-            measureVisible();
-            if (const auto again = indexOfMessage(*m_olderAnchorId))
-                verticalScrollBar()->setValue(int(std::lround(itemTop(*again))));
-        }
-    }
+    // A list that showed its end keeps showing it. Otherwise the rows on screen stay
+    // where they were: the relayout that brought the page kept its anchor row in place,
+    // so the reader's line does not move by the height of the rows above it.
+    if (grew && m_olderWasAtBottom)
+        scrollToBottom(false);
     m_loadingOlder = false;
     updateSpinner();
     viewport()->update();
@@ -1072,6 +1148,10 @@ void ChatFeedView::mousePressEvent(QMouseEvent* event)
             Q_EMIT linkActivated(*url);
             return;
         }
+        if (const auto attachment = layout->attachmentAt(local); attachment && !selectionMode()) {
+            openAttachment(id, int(*attachment));
+            return;
+        }
     }
     if (MessageRowRules::clickToggles(selectionMode(), id))
         m_room->toggleSelected(id);
@@ -1111,6 +1191,21 @@ void ChatFeedView::openMenu(const QString& messageId, const QPoint& globalPos)
     shown->popup(globalPos);
 }
 
+void ChatFeedView::openAttachment(const QString& messageId, int index)
+{
+    const ChatMessage* msg = message(messageId);
+    if (!msg || index < 0 || std::size_t(index) >= msg->attachments.size()
+        || (m_setup.isReported && m_setup.isReported(messageId)))
+        return;
+    const ChatMessage copy = *msg;
+    switch (AttachmentRules::openingOf(copy.attachments[std::size_t(index)])) {
+    case AttachmentOpening::viewer: Q_EMIT mediaOpenRequested(copy, index); break;
+    case AttachmentOpening::voice: Q_EMIT voicePlayRequested(copy, index); break;
+    case AttachmentOpening::file: Q_EMIT fileOpenRequested(copy, index); break;
+    case AttachmentOpening::none: break;
+    }
+}
+
 std::unique_ptr<QMenu> ChatFeedView::makeMenu(const QString& messageId)
 {
     const ChatMessage* msg = message(messageId);
@@ -1124,9 +1219,17 @@ std::unique_ptr<QMenu> ChatFeedView::makeMenu(const QString& messageId)
     if (!plan)
         return menu;
     const ChatMessage copy = *msg;
-    for (const MessageMenuEntry& entry : MessageRowRules::menuEntries(*plan, copy, false, false)) {
+    for (const MessageMenuEntry& entry : MessageRowRules::menuEntries(*plan, copy, false, true)) {
         switch (entry.kind) {
-        case MessageMenuEntry::Kind::attachments: break;
+        case MessageMenuEntry::Kind::attachments:
+            for (const AttachmentMenuItem& item : AttachmentRules::menuItems(copy.attachments)) {
+                QString title = item.title;
+                title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+                const int index = item.attachment;
+                connect(menu->addAction(title), &QAction::triggered, this,
+                        [this, messageId, index] { openAttachment(messageId, index); });
+            }
+            break;
         case MessageMenuEntry::Kind::divider: menu->addSeparator(); break;
         case MessageMenuEntry::Kind::reactions: {
             QMenu* sub = menu->addMenu(MessageRowRules::reactionMenuTitle);

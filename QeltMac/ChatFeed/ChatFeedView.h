@@ -13,6 +13,7 @@
 #include "ChatFeed/MessageRow.h"
 #include "ChatRoom/ChatRoomPort.h"
 
+#include <QtCore/QCache>
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -23,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QMenu;
@@ -70,6 +72,8 @@ struct ChatFeedSetup {
     // After an older load that added nothing, a list resting at its top asks again after
     // this pause (a little over the room's own retry pause), so that no spinner waits forever.
     int olderRetryMs = 5500;
+    // Attachment pictures; FeedPictureSource::current() by default, none: tiles only.
+    FeedPictureSource* pictures = FeedPictureSource::current();
     std::function<void(int ms, QObject* context, std::function<void()> run)> schedule;
     bool animateScrolls = true;
 };
@@ -130,6 +134,8 @@ public:
     const FeedStyle& style() const { return m_style; }
     // The message's menu as the feed would show it; none without a menu source.
     std::unique_ptr<QMenu> makeMenu(const QString& messageId);
+    // Opens one attachment of a message as its kind says.
+    void openAttachment(const QString& messageId, int attachment);
     // What a reported message shows in its row.
     static ChatMessage reportedPlaceholder(const ChatMessage& message);
     void scrollToBottom(bool animated);
@@ -140,6 +146,12 @@ Q_SIGNALS:
     void menuRequested(const QString& messageId, const QPoint& globalPos);
     void actionChosen(const qelt::ChatMessageAction& action, const qelt::ChatMessage& message);
     void linkActivated(const QUrl& url);
+    // Opening an attachment (by its place in the message's attachments): a photo or a
+    // video goes to the media viewer, a voice message to the voice player, anything
+    // else to the file opening.
+    void mediaOpenRequested(const qelt::ChatMessage& message, int attachment);
+    void voicePlayRequested(const qelt::ChatMessage& message, int attachment);
+    void fileOpenRequested(const qelt::ChatMessage& message, int attachment);
     void atBottomChanged(bool atBottom);
 
 protected:
@@ -239,6 +251,14 @@ private:
     QHash<QString, QImage> m_photos;
     QSet<QString> m_photosAsked;
     void askForPhoto(const ChatMessage& message);
+    // Attachment pictures by address, bounded by their bytes; those asked and not yet
+    // answered, and those that failed (not asked again).
+    QCache<QString, QImage> m_pictures;
+    QSet<QString> m_picturesPending;
+    QSet<QString> m_picturesFailed;
+    QImage pictureFor(const Attachment& attachment) const;
+    void askForPictures(const ChatMessage& message);
+    void askForPicture(const Attachment& attachment);
     quint64 m_useClock = 0;
     // Raised whenever what a row shows may have changed (the list, the search, the theme).
     quint64 m_generation = 0;
@@ -258,7 +278,8 @@ private:
     std::optional<bool> m_visibleOverride;
     bool m_windowVisible = false;
     QSet<QString> m_visibleRows;
-    std::optional<std::pair<QSet<QString>, bool>> m_lastReport;
+    // The rows, the window's visibility and the composer's reply of the last report.
+    std::optional<std::tuple<QSet<QString>, bool, std::optional<QString>>> m_lastReport;
     std::optional<QString> m_hovered;
     bool m_inRelayout = false;
     bool m_paintedOnce = false;

@@ -57,6 +57,11 @@ void FixedChatRoom::updateReadViewport(const QSet<QString>& visibleIds, bool vis
     reports.push_back({visibleIds, visible});
 }
 
+void FixedChatRoom::updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active)
+{
+    replyDemands.push_back({visibleRowIds, includeComposer, active});
+}
+
 void FixedChatRoom::setMessages(std::vector<ChatMessage> messages)
 {
     m_messages = std::move(messages);

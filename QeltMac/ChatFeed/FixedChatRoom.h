@@ -38,6 +38,7 @@ public:
     void clearSelection() override;
     void showNextPin() override {}
     void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override;
+    void updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active) override;
 
     // --- set from outside ---
     void setMessages(std::vector<ChatMessage> messages);
@@ -57,6 +58,13 @@ public:
         friend bool operator==(const ViewportReport&, const ViewportReport&) = default;
     };
     std::vector<ViewportReport> reports;
+    struct ReplyDemand {
+        QSet<QString> ids;
+        bool includeComposer = false;
+        bool active = false;
+        friend bool operator==(const ReplyDemand&, const ReplyDemand&) = default;
+    };
+    std::vector<ReplyDemand> replyDemands;
     int olderRequests = 0;
     QStringList toggled;
 

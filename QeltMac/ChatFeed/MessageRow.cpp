@@ -178,24 +178,6 @@ namespace {
 constexpr double footerSpacing = 3;
 constexpr double forwardIcon = 12;
 
-QString attachmentLabel(const Attachment& a)
-{
-    if (a.name && !a.name->isEmpty())
-        return a.name->left(120);
-    if (a.kind == QLatin1String("audio"))
-        return QStringLiteral("Голосовое сообщение");
-    return QStringLiteral("Файл");
-}
-
-QSizeF visualSize(const Attachment& a, double width)
-{
-    double w = std::min(width, 240.0);
-    double h = 160;
-    if (a.width && a.height && *a.width > 0 && *a.height > 0)
-        h = std::clamp(w * double(*a.height) / double(*a.width), 60.0, 320.0);
-    return {w, h};
-}
-
 } // namespace
 
 MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle& style, double width)
@@ -246,7 +228,7 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
     m_bubble = QRectF(align(main.width()), y, main.width(), main.height());
     // Inner rectangles were laid out relative to the bubble's origin.
     const QPointF shift = m_bubble.topLeft();
-    for (auto* r : {&m_senderRect, &m_forwardRect, &m_quoteRect, &m_textRect})
+    for (auto* r : {&m_senderRect, &m_forwardRect, &m_quoteRect, &m_textRect, &m_attachmentsRect})
         if (*r)
             *r = r->value().translated(shift);
     for (QRectF& r : m_attachmentRects)
@@ -293,12 +275,11 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     const double w = std::min(bubbleMaxWidth, proposal);
 
     // The children in order; each knows its size at the working width.
-    enum class Child { sender, forward, quote, attachment, text, footer };
+    enum class Child { sender, forward, quote, attachments, text, footer };
     struct Item {
         Child kind;
         QSizeF size;
         bool flexible = false;
-        std::size_t attachment = 0;
     };
     std::vector<Item> items;
     if (!input.mine && input.groupLayout && input.position.start) {
@@ -310,15 +291,12 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
         items.push_back({Child::forward, QSizeF(forwardIcon + 4 + feedTextWidth(forwardedText, style.captionItalic),
                                                 feedLineHeight(style.captionItalic))});
     if (ReplyQuote::shows(m)) {
-        m_quote.emplace(m, input.mine, style, w);
+        m_quote.emplace(m, input.mine, style, w, input.quotePicture);
         items.push_back({Child::quote, m_quote->size(), true});
     }
-    for (std::size_t i = 0; i < m.attachments.size(); ++i) {
-        const Attachment& a = m.attachments[i];
-        const bool visual = a.kind == QLatin1String("image") || a.kind == QLatin1String("video");
-        m_attachmentLabels.push_back(attachmentLabel(a));
-        m_attachmentVisual.push_back(visual);
-        items.push_back({Child::attachment, visual ? visualSize(a, w) : QSizeF(std::min(w, 240.0), 36), false, i});
+    if (!m.attachments.empty()) {
+        m_attachments = MessageAttachmentsLayout(m.attachments, input.attachmentPictures, style, w);
+        items.push_back({Child::attachments, m_attachments.size()});
     }
     if (!text.isEmpty()) {
         if (m_emojiOnly) {
@@ -379,7 +357,11 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
         case Child::sender: m_senderRect = f; break;
         case Child::forward: m_forwardRect = f; break;
         case Child::quote: m_quoteRect = f; break;
-        case Child::attachment: m_attachmentRects.push_back(f); break;
+        case Child::attachments:
+            m_attachmentsRect = f;
+            for (const AttachmentTile& t : m_attachments.tiles())
+                m_attachmentRects.push_back(t.rect.translated(f.topLeft()));
+            break;
         case Child::text: m_textRect = f.adjusted(m_insets.inner, 0, -m_insets.inner, 0); break;
         case Child::footer: m_footerRect = f.adjusted(m_insets.inner, 0, -m_insets.inner, 0); break;
         }
@@ -408,6 +390,20 @@ QRectF MessageRowLayout::highlightRect() const
 std::optional<QString> MessageRowLayout::reactionAt(const QPointF& point) const
 {
     return ReactionsRow::emojiAt(m_chips, point - m_chipsOrigin);
+}
+
+std::optional<std::size_t> MessageRowLayout::attachmentAt(const QPointF& point) const
+{
+    if (!m_attachmentsRect || !m_attachmentsRect->contains(point))
+        return std::nullopt;
+    return m_attachments.attachmentAt(point - m_attachmentsRect->topLeft());
+}
+
+int MessageRowLayout::textCursorAt(const QPointF& point) const
+{
+    if (!m_textRect || m_emojiOnly)
+        return -1;
+    return m_text.cursorAt(point - m_textRect->topLeft());
 }
 
 std::optional<QUrl> MessageRowLayout::linkAt(const QPointF& point) const
@@ -554,17 +550,9 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) c
         }
         if (m_quote && m_quoteRect)
             m_quote->paint(painter, m_quoteRect->topLeft(), m_colors.fill);
-        for (std::size_t i = 0; i < m_attachmentRects.size(); ++i) {
-            const QRectF r = m_attachmentRects[i];
-            QPainterPath box;
-            box.addRoundedRect(r, 8, 8);
-            painter.fillPath(box, feedOver(withOpacity(m_colors.ink, m_attachmentVisual[i] ? 0.12 : 0.08), m_colors.fill));
-            painter.setPen(withOpacity(m_colors.ink, 0.8));
-            painter.setFont(style.footnote);
-            painter.drawText(r.adjusted(10, 0, -10, 0),
-                             Qt::AlignVCenter | (m_attachmentVisual[i] ? Qt::AlignHCenter : Qt::AlignLeft),
-                             painter.fontMetrics().elidedText(m_attachmentLabels[i], Qt::ElideMiddle, int(r.width() - 20)));
-        }
+        if (m_attachmentsRect)
+            m_attachments.paint(painter, m_attachmentsRect->topLeft(), m_colors.ink, m_colors.fill,
+                                m_mine ? m_colors.ink : c.primary, style);
         if (m_textRect)
             m_text.draw(painter, m_textRect->topLeft(), m_colors.ink);
         // Footer, right to left: ticks, time, edited mark.

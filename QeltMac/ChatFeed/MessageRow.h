@@ -9,6 +9,7 @@
 #include "ChatFeed/CallRecordBubble.h"
 #include "ChatFeed/FeedStyle.h"
 #include "ChatFeed/FeedText.h"
+#include "ChatFeed/MessageAttachments.h"
 #include "ChatFeed/ReactionsRow.h"
 #include "ChatFeed/ReplyQuote.h"
 #include "ChatRoom/ChatMessageMenu.h"
@@ -88,6 +89,9 @@ struct MessageRowInput {
     std::optional<QString> myId;
     // The sender's photo when it has arrived; initials otherwise.
     QImage avatarPhoto;
+    // One per attachment, null until its picture arrives; and the quoted attachment's.
+    std::vector<QImage> attachmentPictures;
+    QImage quotePicture;
 };
 
 struct MessageRowState {
@@ -121,7 +125,14 @@ public:
     QRectF footerRect() const { return m_footerRect; }
     const QString& timeText() const { return m_time; }
     int textLineCount() const { return m_text.lineCount(); }
+    // One rectangle per drawn tile (an album's hidden pictures have none).
     const std::vector<QRectF>& attachmentRects() const { return m_attachmentRects; }
+    const MessageAttachmentsLayout& attachments() const { return m_attachments; }
+    std::optional<std::size_t> attachmentAt(const QPointF& point) const;
+    // The text between two character positions of the message text, and the
+    // character under a point (for drag selection); -1 outside the text.
+    int textCursorAt(const QPointF& point) const;
+    const FeedTextBlock& textBlock() const { return m_text; }
     bool showsAvatarPhoto() const { return !m_avatarPhoto.isNull(); }
 
     std::optional<QString> reactionAt(const QPointF& point) const;
@@ -165,8 +176,8 @@ private:
     QList<QPair<qsizetype, qsizetype>> m_linkRanges;
     QStringList m_linkUrls;
     std::vector<QRectF> m_attachmentRects;
-    std::vector<QString> m_attachmentLabels;
-    std::vector<bool> m_attachmentVisual;
+    MessageAttachmentsLayout m_attachments;
+    std::optional<QRectF> m_attachmentsRect;
     QRectF m_footerRect;
     bool m_edited = false;
     QString m_time;

@@ -26,10 +26,20 @@ bool ReplyQuote::shows(const ChatMessage& message)
     return message.replyToId.has_value() || message.replyToText.has_value();
 }
 
-ReplyQuote::ReplyQuote(const ChatMessage& message, bool mine, const FeedStyle& style, double width)
+const Attachment* ReplyQuote::previewed(const ChatMessage& message)
+{
+    if (message.replyToDeleted || !message.replyAttachment)
+        return nullptr;
+    const Attachment& a = message.replyAttachment->attachment;
+    return a.kind == QLatin1String("image") || a.kind == QLatin1String("video") ? &a : nullptr;
+}
+
+ReplyQuote::ReplyQuote(const ChatMessage& message, bool mine, const FeedStyle& style, double width, QImage preview)
     : m_colors(colors(style.colors, mine))
 {
-    const double textWidth = std::max(1.0, width - barWidth - spacing - trailingPadding);
+    const Attachment* quoted_ = previewed(message);
+    const double previewRoom = quoted_ ? previewSide + spacing : 0;
+    const double textWidth = std::max(1.0, width - barWidth - spacing - trailingPadding - previewRoom);
     // Paragraph breaks of the quote would push the second line away; a quote reads as one run.
     QString quoted = quotedLine(message);
     quoted.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -39,6 +49,13 @@ ReplyQuote::ReplyQuote(const ChatMessage& message, bool mine, const FeedStyle& s
     const double quoteHeight = m_quote.isEmpty() ? feedLineHeight(style.footnote) : m_quote.size().height();
     m_senderHeight = senderHeight;
     m_size = QSizeF(width, verticalPadding + senderHeight + 1 + quoteHeight + verticalPadding);
+    if (quoted_) {
+        const double side = std::min(previewSide, m_size.height() - 2 * verticalPadding);
+        m_preview = QRectF(width - trailingPadding - side, (m_size.height() - side) / 2, side, side);
+        m_video = quoted_->kind == QLatin1String("video");
+        if (!preview.isNull())
+            m_picture = preview.scaled(QSize(80, 80), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    }
 }
 
 void ReplyQuote::paint(QPainter& painter, const QPointF& topLeft, const QColor& backdrop) const
@@ -57,6 +74,34 @@ void ReplyQuote::paint(QPainter& painter, const QPointF& topLeft, const QColor& 
     m_sender.draw(painter, QPointF(x, y), m_colors.sender);
     y += m_senderHeight + 1;
     m_quote.draw(painter, QPointF(x, y), m_colors.quote);
+    if (m_preview) {
+        const QRectF r = m_preview->translated(topLeft);
+        QPainterPath tile;
+        tile.addRoundedRect(r, 4, 4);
+        painter.save();
+        painter.setClipPath(tile);
+        if (m_picture.isNull()) {
+            painter.fillPath(tile, feedOver(withOpacity(m_colors.quote, 0.25), backdrop));
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QSizeF s = QSizeF(m_picture.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
+            painter.drawImage(QRectF(r.center() - QPointF(s.width() / 2, s.height() / 2), s), m_picture);
+        }
+        painter.restore();
+        if (m_video) {
+            const QPointF c = r.center();
+            const double t = r.width() * 0.16;
+            QPainterPath tri;
+            tri.moveTo(c.x() - t * 0.7, c.y() - t);
+            tri.lineTo(c.x() + t * 1.1, c.y());
+            tri.lineTo(c.x() - t * 0.7, c.y() + t);
+            tri.closeSubpath();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, 115));
+            painter.drawEllipse(QRectF(c - QPointF(t * 1.8, t * 1.8), QSizeF(t * 3.6, t * 3.6)));
+            painter.fillPath(tri, Qt::white);
+        }
+    }
     painter.restore();
 }
 

@@ -154,7 +154,7 @@ TEST(ChatFeedView, FollowsNewMessagesOnlyWhileAtTheBottom)
     EXPECT_FALSE(h.feed->jumpButton()->isVisible());
 }
 
-TEST(ChatFeedView, AnOlderPageKeepsTheFormerFirstRowAtTheTop)
+TEST(ChatFeedView, AnOlderPageKeepsTheRowOnScreenInPlace)
 {
     Harness h(FeedSamples::history(120, kNow));
     h.room.setHasMoreOlder(true);
@@ -173,15 +173,19 @@ TEST(ChatFeedView, AnOlderPageKeepsTheFormerFirstRowAtTheTop)
     EXPECT_EQ(h.room.olderRequests, 1);
 
     const QString formerFirst = h.room.messages().front().id;
+    const auto before = h.feed->rowRect(formerFirst);
+    ASSERT_TRUE(before);
     auto messages = older(40, 0);
     for (const auto& m : h.room.messages())
         messages.push_back(m);
     h.room.setMessages(messages);
     h.room.setLoadingOlder(false);
     settle();
+    // The row the reader saw stays where it was, above it now the new page.
     const auto rect = h.feed->rowRect(formerFirst);
     ASSERT_TRUE(rect);
-    EXPECT_NEAR(rect->top(), 0, 1);
+    EXPECT_NEAR(rect->top(), before->top(), 1);
+    EXPECT_GT(h.bar()->value(), 1000);
     EXPECT_FALSE(h.feed->isLoadingOlder());
     EXPECT_FALSE(h.feed->olderRowSpinning());
 }

@@ -1,0 +1,396 @@
+#include "ChatFeed/MessageAttachments.h"
+
+#include "ChatFeed/FeedText.h"
+#include "Chats/ContactCard110.h"
+
+#include <QtCore/QFileInfo>
+#include <QtCore/QLocale>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+namespace {
+FeedPictureSource* g_pictures = nullptr;
+}
+
+FeedPictureSource* FeedPictureSource::current()
+{
+    return g_pictures;
+}
+
+void FeedPictureSource::setCurrent(FeedPictureSource* source)
+{
+    g_pictures = source;
+}
+
+namespace AttachmentRules {
+
+bool isVisual(const Attachment& a)
+{
+    return a.kind == QLatin1String("image") || a.kind == QLatin1String("video");
+}
+
+std::optional<QString> durationText(std::optional<qint64> ms)
+{
+    if (!ms || *ms < 0)
+        return std::nullopt;
+    const qint64 total = (*ms + 500) / 1000;
+    const qint64 h = total / 3600, m = (total / 60) % 60, s = total % 60;
+    if (h > 0)
+        return QStringLiteral("%1:%2:%3").arg(h).arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
+}
+
+QString sizeText(qint64 bytes)
+{
+    static const char* const units[] = {"Б", "КБ", "МБ", "ГБ", "ТБ"};
+    double value = double(std::max<qint64>(bytes, 0));
+    int unit = 0;
+    while (value >= 1024 && unit < 4) {
+        value /= 1024;
+        ++unit;
+    }
+    if (unit == 0)
+        return QStringLiteral("%1 %2").arg(qint64(value)).arg(QString::fromUtf8(units[0]));
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    // One decimal below 10, so that 1,2 МБ and 340 КБ read alike in width.
+    const double rounded = value < 10 ? std::round(value * 10) / 10 : std::round(value);
+    return ru.toString(rounded, 'f', value < 10 && rounded < 10 ? 1 : 0) + QLatin1Char(' ')
+        + QString::fromUtf8(units[unit]);
+}
+
+std::vector<double> waveformBars(const std::optional<std::vector<double>>& samples, int count)
+{
+    std::vector<double> bars(std::size_t(std::max(count, 0)), 0.1);
+    if (!samples || samples->empty() || count <= 0)
+        return bars;
+    const auto& s = *samples;
+    double peak = 0;
+    for (double v : s)
+        if (std::isfinite(v))
+            peak = std::max(peak, std::abs(v));
+    if (peak <= 0)
+        return bars;
+    for (int i = 0; i < count; ++i) {
+        // The loudest sample of each bar's share, so short peaks stay visible.
+        const std::size_t from = std::size_t(double(i) * double(s.size()) / count);
+        const std::size_t to = std::max(from + 1, std::size_t(double(i + 1) * double(s.size()) / count));
+        double level = 0;
+        for (std::size_t j = from; j < std::min(to, s.size()); ++j)
+            if (std::isfinite(s[j]))
+                level = std::max(level, std::abs(s[j]));
+        bars[std::size_t(i)] = std::clamp(level / peak, 0.1, 1.0);
+    }
+    return bars;
+}
+
+QSizeF singleVisualSize(const Attachment& a, double width)
+{
+    const double w = std::min(width, singleMaxWidth);
+    const double ratio = a.bubbleRatio().value_or(4.0 / 3.0);
+    return {w, std::clamp(w / ratio, singleMinHeight, singleMaxHeight)};
+}
+
+int gridColumns(int count)
+{
+    return count <= 4 ? 2 : 3;
+}
+
+QString extensionLabel(const std::optional<QString>& name)
+{
+    if (!name)
+        return {};
+    const QString suffix = QFileInfo(*name).suffix();
+    if (suffix.isEmpty() || suffix.size() > 4)
+        return {};
+    for (const QChar c : suffix)
+        if (!c.isLetterOrNumber())
+            return {};
+    return suffix.toUpper();
+}
+
+QString fileName(const Attachment& a)
+{
+    if (a.name && !a.name->trimmed().isEmpty())
+        return a.name->left(255);
+    return fileTitle;
+}
+
+AttachmentOpening openingOf(const Attachment& a)
+{
+    if (isVisual(a))
+        return AttachmentOpening::viewer;
+    if (a.kind == QLatin1String("audio")) {
+        if (a.isLocal())
+            return AttachmentOpening::voice;
+        const QUrl url(a.url);
+        const bool playable = !a.url.trimmed().isEmpty()
+            && (url.isRelative() || url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+        return playable ? AttachmentOpening::voice : AttachmentOpening::none;
+    }
+    return a.url.isEmpty() ? AttachmentOpening::none : AttachmentOpening::file;
+}
+
+std::vector<AttachmentMenuItem> menuItems(const std::vector<Attachment>& attachments)
+{
+    std::vector<AttachmentMenuItem> items;
+    int files = 0;
+    for (const Attachment& a : attachments)
+        files += openingOf(a) == AttachmentOpening::file ? 1 : 0;
+    for (std::size_t i = 0; i < attachments.size() && items.size() < 10; ++i) {
+        const Attachment& a = attachments[i];
+        QString title;
+        switch (openingOf(a)) {
+        case AttachmentOpening::viewer:
+            title = a.kind == QLatin1String("video") ? QStringLiteral("Открыть видео") : QStringLiteral("Открыть фото");
+            break;
+        case AttachmentOpening::voice: title = QStringLiteral("Воспроизвести"); break;
+        case AttachmentOpening::file:
+            title = files > 1 ? QStringLiteral("Открыть «%1»").arg(fileName(a).left(40)) : QStringLiteral("Открыть файл");
+            break;
+        case AttachmentOpening::none: continue;
+        }
+        // One item opens a whole album in the viewer.
+        if (openingOf(a) == AttachmentOpening::viewer
+            && std::any_of(items.begin(), items.end(), [&](const AttachmentMenuItem& it) {
+                   return openingOf(attachments[std::size_t(it.attachment)]) == AttachmentOpening::viewer;
+               }))
+            continue;
+        items.push_back({title, int(i)});
+    }
+    return items;
+}
+
+} // namespace AttachmentRules
+
+using namespace AttachmentRules;
+
+MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>& attachments,
+                                                   const std::vector<QImage>& pictures, const FeedStyle& style,
+                                                   double width)
+{
+    const auto pictureOf = [&](std::size_t i) { return i < pictures.size() ? pictures[i] : QImage(); };
+    std::vector<std::size_t> visual;
+    for (std::size_t i = 0; i < attachments.size(); ++i)
+        if (isVisual(attachments[i]))
+            visual.push_back(i);
+    double y = 0, w = 0;
+    const auto visualTile = [&](std::size_t i, const QRectF& rect) {
+        const Attachment& a = attachments[i];
+        AttachmentTile t;
+        t.kind = a.kind == QLatin1String("video") ? AttachmentTile::Kind::video : AttachmentTile::Kind::photo;
+        t.index = i;
+        t.rect = rect;
+        if (t.kind == AttachmentTile::Kind::video)
+            t.detail = durationText(a.durationMs).value_or(QString());
+        t.picture = pictureOf(i);
+        return t;
+    };
+    if (visual.size() == 1) {
+        const QSizeF s = singleVisualSize(attachments[visual[0]], width);
+        m_tiles.push_back(visualTile(visual[0], QRectF(QPointF(0, 0), s)));
+        y = s.height();
+        w = s.width();
+    } else if (visual.size() > 1) {
+        const int shown = std::min<int>(int(visual.size()), maxGridTiles);
+        const int columns = gridColumns(shown);
+        const double gridWidth = std::min(width, gridMaxWidth);
+        const double cell = std::floor((gridWidth - (columns - 1) * gridGap) / columns);
+        for (int k = 0; k < shown; ++k) {
+            const QRectF r((k % columns) * (cell + gridGap), (k / columns) * (cell + gridGap), cell, cell);
+            AttachmentTile t = visualTile(visual[std::size_t(k)], r);
+            if (k == shown - 1 && int(visual.size()) > shown)
+                t.badge = QStringLiteral("+%1").arg(int(visual.size()) - shown + 1);
+            m_tiles.push_back(std::move(t));
+        }
+        const int rows = (shown + columns - 1) / columns;
+        y = rows * cell + (rows - 1) * gridGap;
+        w = columns * cell + (columns - 1) * gridGap;
+    }
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+        const Attachment& a = attachments[i];
+        if (isVisual(a))
+            continue;
+        if (!m_tiles.empty())
+            y += blockSpacing;
+        AttachmentTile t;
+        t.index = i;
+        if (a.kind == QLatin1String("audio")) {
+            t.kind = AttachmentTile::Kind::voice;
+            t.title = voiceTitle;
+            t.detail = durationText(a.durationMs).value_or(QStringLiteral("0:00"));
+            t.bars = waveformBars(a.waveform, voiceBars);
+            t.rect = QRectF(0, y, std::min(width, 240.0), voiceHeight);
+        } else if (const auto card = a.contactCard110()) {
+            t.kind = AttachmentTile::Kind::contact;
+            t.title = card->name.isEmpty() ? contactTitle : card->name;
+            t.detail = card->phones.isEmpty() ? QString() : card->phones.front();
+            t.rect = QRectF(0, y, std::min(width, 240.0), fileHeight);
+        } else {
+            t.kind = AttachmentTile::Kind::file;
+            t.title = fileName(a);
+            t.detail = a.size ? sizeText(*a.size) : QString();
+            t.badge = extensionLabel(a.name);
+            const double text = std::max(feedTextWidth(t.title, style.footnote), feedTextWidth(t.detail, style.caption));
+            t.rect = QRectF(0, y, std::clamp(fileTile + 10 + text + 4, 140.0, std::min(width, 260.0)), fileHeight);
+        }
+        y += t.rect.height();
+        w = std::max(w, t.rect.width());
+        m_tiles.push_back(std::move(t));
+    }
+    m_size = QSizeF(std::min(w, width), y);
+}
+
+std::optional<std::size_t> MessageAttachmentsLayout::attachmentAt(const QPointF& point) const
+{
+    for (const AttachmentTile& t : m_tiles)
+        if (t.rect.contains(point))
+            return t.index;
+    return std::nullopt;
+}
+
+namespace {
+
+void playMark(QPainter& p, const QRectF& circle, const QColor& disc, const QColor& mark)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(circle);
+    const QPointF c = circle.center();
+    const double s = circle.width() * 0.22;
+    QPainterPath tri;
+    tri.moveTo(c.x() - s * 0.7, c.y() - s);
+    tri.lineTo(c.x() + s * 1.1, c.y());
+    tri.lineTo(c.x() - s * 0.7, c.y() + s);
+    tri.closeSubpath();
+    p.fillPath(tri, mark);
+}
+
+void capsuleText(QPainter& p, const QPointF& at, const QString& text, const QFont& font)
+{
+    const double tw = feedTextWidth(text, font), th = feedLineHeight(font);
+    const QRectF r(at.x(), at.y() - th - 4, tw + 12, th + 4);
+    QPainterPath cap;
+    cap.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.fillPath(cap, QColor(0, 0, 0, 128));
+    p.setPen(Qt::white);
+    p.setFont(font);
+    p.drawText(r, Qt::AlignCenter, text);
+}
+
+} // namespace
+
+void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const QColor& ink, const QColor& fill,
+                                     const QColor& accent, const FeedStyle& style) const
+{
+    p.save();
+    p.translate(topLeft);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const AttachmentTile& t : m_tiles) {
+        const QRectF r = t.rect;
+        switch (t.kind) {
+        case AttachmentTile::Kind::photo:
+        case AttachmentTile::Kind::video: {
+            QPainterPath box;
+            box.addRoundedRect(r, 10, 10);
+            p.save();
+            p.setClipPath(box);
+            if (t.picture.isNull()) {
+                p.fillRect(r, feedOver(withOpacity(ink, 0.12), fill));
+            } else {
+                // Fill the tile, cropping the longer side around the centre.
+                const QSizeF src = QSizeF(t.picture.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
+                const QRectF target(r.center() - QPointF(src.width() / 2, src.height() / 2), src);
+                p.drawImage(target, t.picture);
+            }
+            if (!t.badge.isEmpty()) {
+                p.fillRect(r, QColor(0, 0, 0, 110));
+                QFont f = style.bodyMedium;
+                f.setPointSizeF(f.pointSizeF() * 1.4);
+                p.setFont(f);
+                p.setPen(Qt::white);
+                p.drawText(r, Qt::AlignCenter, t.badge);
+            }
+            p.restore();
+            if (t.kind == AttachmentTile::Kind::video) {
+                const double side = std::min({playSide, r.width() - 8, r.height() - 8});
+                playMark(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), QColor(0, 0, 0, 115),
+                         Qt::white);
+                if (!t.detail.isEmpty())
+                    capsuleText(p, r.bottomLeft() + QPointF(6, -6), t.detail, style.caption2);
+            }
+            break;
+        }
+        case AttachmentTile::Kind::voice: {
+            const QRectF play(r.left(), r.center().y() - playSide / 2, playSide, playSide);
+            playMark(p, play, accent, fill);
+            const double barsLeft = play.right() + 8;
+            const double durationWidth = feedTextWidth(t.detail, style.caption) + 2;
+            const double barsWidth = std::max(20.0, r.right() - barsLeft - durationWidth - 6);
+            const double step = barsWidth / double(std::max<std::size_t>(t.bars.size(), 1));
+            const double barW = std::max(1.5, step * 0.55);
+            p.setPen(Qt::NoPen);
+            p.setBrush(withOpacity(accent, 0.75));
+            for (std::size_t i = 0; i < t.bars.size(); ++i) {
+                const double h = std::max(2.0, t.bars[i] * 22);
+                p.drawRoundedRect(QRectF(barsLeft + double(i) * step, r.center().y() - h / 2, barW, h), barW / 2,
+                                  barW / 2);
+            }
+            p.setPen(withOpacity(ink, 0.7));
+            p.setFont(style.caption);
+            p.drawText(QRectF(r.right() - durationWidth, r.top(), durationWidth, r.height()),
+                       Qt::AlignRight | Qt::AlignVCenter, t.detail);
+            break;
+        }
+        case AttachmentTile::Kind::file:
+        case AttachmentTile::Kind::contact: {
+            const QRectF tile(r.left(), r.center().y() - fileTile / 2, fileTile, fileTile);
+            p.setPen(Qt::NoPen);
+            p.setBrush(feedOver(withOpacity(accent, 0.16), fill));
+            if (t.kind == AttachmentTile::Kind::contact) {
+                p.drawEllipse(tile);
+                QFont f = style.captionSemibold;
+                p.setFont(f);
+                p.setPen(accent);
+                p.drawText(tile, Qt::AlignCenter, t.title.left(1).toUpper());
+            } else {
+                p.drawRoundedRect(tile, 8, 8);
+                // A folded corner, then the extension.
+                QPainterPath corner;
+                corner.moveTo(tile.right() - 12, tile.top());
+                corner.lineTo(tile.right(), tile.top() + 12);
+                corner.lineTo(tile.right() - 12, tile.top() + 12);
+                corner.closeSubpath();
+                p.fillPath(corner, withOpacity(accent, 0.35));
+                QFont f = style.caption2;
+                f.setWeight(QFont::DemiBold);
+                p.setFont(f);
+                p.setPen(accent);
+                p.drawText(tile.adjusted(2, 8, -2, 0), Qt::AlignCenter, t.badge.isEmpty() ? QStringLiteral("•••") : t.badge);
+            }
+            const QRectF text(tile.right() + 10, r.top() + 3, r.right() - tile.right() - 10, r.height() - 6);
+            p.setPen(ink);
+            p.setFont(style.footnote);
+            const QFontMetricsF fm(style.footnote);
+            p.drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(t.title, Qt::ElideMiddle, text.width()));
+            if (!t.detail.isEmpty()) {
+                p.setPen(withOpacity(ink, 0.6));
+                p.setFont(style.caption);
+                p.drawText(QRectF(text.left(), text.center().y(), text.width(), text.height() / 2),
+                           Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(style.caption).elidedText(t.detail, Qt::ElideRight, text.width()));
+            }
+            break;
+        }
+        }
+    }
+    p.restore();
+}
+
+} // namespace qelt

@@ -1,0 +1,113 @@
+#pragma once
+// The attachments block inside a bubble, painted: photos and videos (one picture, or a
+// grid for an album), voice messages with their waveform, files with an icon tile, a
+// name and a size, and contact cards. Pictures come from a source the application
+// provides; until one arrives, a tinted tile stands in for it.
+
+#include "ChatFeed/FeedStyle.h"
+#include "Chats/Attachment.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QRectF>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace qelt {
+
+// Where the feed's attachment pictures come from. The address answers none where the
+// picture may not be loaded (no preview, or an address the application refuses).
+class FeedPictureSource {
+public:
+    virtual ~FeedPictureSource() = default;
+    virtual std::optional<QUrl> address(const Attachment& attachment) const = 0;
+    // Delivers at most once, on the main thread, and never after `context` is gone; a
+    // null image is a failure.
+    virtual void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) = 0;
+
+    // None by default: every picture shows its tile.
+    static FeedPictureSource* current();
+    static void setCurrent(FeedPictureSource* source);
+};
+
+enum class AttachmentOpening { viewer, voice, file, none };
+
+struct AttachmentMenuItem {
+    QString title;
+    int attachment = 0;
+    friend bool operator==(const AttachmentMenuItem&, const AttachmentMenuItem&) = default;
+};
+
+namespace AttachmentRules {
+inline constexpr double singleMaxWidth = 280, singleMinHeight = 90, singleMaxHeight = 320, gridGap = 2,
+                        gridMaxWidth = 280, voiceHeight = 40, fileHeight = 44, fileTile = 40, playSide = 36,
+                        blockSpacing = 4;
+inline constexpr int maxGridTiles = 9, voiceBars = 30;
+inline const QString voiceTitle = QStringLiteral("Голосовое сообщение");
+inline const QString fileTitle = QStringLiteral("Файл");
+inline const QString contactTitle = QStringLiteral("Контакт");
+
+bool isVisual(const Attachment& attachment);
+// "0:07", "12:30", "1:02:03"; none for an absent or negative duration.
+std::optional<QString> durationText(std::optional<qint64> milliseconds);
+// "532 Б", "1,2 КБ", "3,4 МБ", "1,1 ГБ" (powers of 1024, one decimal under 10).
+QString sizeText(qint64 bytes);
+// The bars drawn for a voice message, each 0.1 up to 1, scaled to the loudest sample;
+// a flat line of low bars without samples.
+std::vector<double> waveformBars(const std::optional<std::vector<double>>& samples, int count);
+// The picture of a single photo or video: up to 280 wide, its ratio kept within the
+// chat data's bounds, 90 to 320 high.
+QSizeF singleVisualSize(const Attachment& attachment, double width);
+// Columns of an album grid: 2 for up to four pictures, else 3.
+int gridColumns(int count);
+// The upper-case extension shown on a file's tile, up to four characters; "" without one.
+QString extensionLabel(const std::optional<QString>& name);
+// What a file's row says: its name (else "Файл"), and its size when known.
+QString fileName(const Attachment& attachment);
+// Photos and videos open in the viewer, voice messages play (when their address can
+// be played), everything else is a file.
+AttachmentOpening openingOf(const Attachment& attachment);
+// The message menu's items for its attachments: one opening item each, named by kind,
+// with the file's name where there are several files.
+std::vector<AttachmentMenuItem> menuItems(const std::vector<Attachment>& attachments);
+} // namespace AttachmentRules
+
+struct AttachmentTile {
+    enum class Kind { photo, video, voice, file, contact };
+    Kind kind = Kind::file;
+    std::size_t index = 0; // in the message's attachments
+    QRectF rect;           // relative to the block's top left
+    QString title;         // file or contact name
+    QString detail;        // size, phone or duration
+    QString badge;         // the extension on a file's tile; "+N" on the last grid tile
+    std::vector<double> bars;
+    QImage picture;
+};
+
+class MessageAttachmentsLayout {
+public:
+    MessageAttachmentsLayout() = default;
+    // `pictures` holds one image per attachment (null where none has arrived).
+    MessageAttachmentsLayout(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,
+                             const FeedStyle& style, double width);
+
+    QSizeF size() const { return m_size; }
+    bool isEmpty() const { return m_tiles.empty(); }
+    const std::vector<AttachmentTile>& tiles() const { return m_tiles; }
+    // The attachment under a point relative to the block's top left.
+    std::optional<std::size_t> attachmentAt(const QPointF& point) const;
+    // `ink` and `fill` are the bubble's; `accent` tints file tiles and play marks.
+    void paint(QPainter& painter, const QPointF& topLeft, const QColor& ink, const QColor& fill, const QColor& accent,
+               const FeedStyle& style) const;
+
+private:
+    std::vector<AttachmentTile> m_tiles;
+    QSizeF m_size;
+};
+
+} // namespace qelt

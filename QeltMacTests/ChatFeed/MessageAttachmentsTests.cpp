@@ -1,0 +1,420 @@
+#include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/FeedSamples.h"
+#include "ChatFeed/FixedChatRoom.h"
+#include "ChatFeed/MessageAttachments.h"
+#include "ChatFeed/MessageRow.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+namespace {
+
+const Date kNow = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+
+void settle()
+{
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+Attachment make(const QString& kind, const QString& url, std::optional<QString> name = std::nullopt)
+{
+    Attachment a;
+    a.kind = kind;
+    a.url = url;
+    a.name = std::move(name);
+    return a;
+}
+
+ChatMessage withAttachments(const QString& id, std::vector<Attachment> attachments, const QString& text = {})
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = u"c"_qs;
+    m.senderId = FeedSamples::peer;
+    m.senderName = u"Анна"_qs;
+    if (!text.isEmpty())
+        m.text = text;
+    m.createdAt = kNow;
+    m.attachments = std::move(attachments);
+    return m;
+}
+
+// Answers every address of "https://media.test" with one picture, when told to.
+struct FakePictures : FeedPictureSource {
+    QStringList asked;
+    std::vector<std::function<void()>> pending;
+    std::optional<QUrl> address(const Attachment& a) const override
+    {
+        const QString text = a.thumbUrl.value_or(a.url);
+        if (!text.startsWith(QLatin1String("https://media.test/")))
+            return std::nullopt;
+        return QUrl(text);
+    }
+    void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) override
+    {
+        asked << url.toString();
+        QPointer<QObject> guard(context);
+        pending.push_back([guard, deliver] {
+            QImage image(64, 48, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            if (guard)
+                deliver(image);
+        });
+    }
+    void answerAll()
+    {
+        auto now = std::move(pending);
+        pending.clear();
+        for (auto& f : now)
+            f();
+    }
+};
+
+struct Feed {
+    FixedChatRoom room;
+    std::unique_ptr<ChatFeedView> view;
+    explicit Feed(std::vector<ChatMessage> messages, FeedPictureSource* pictures = nullptr,
+                  std::function<void(ChatFeedSetup&)> tune = {})
+    {
+        room.setMessages(std::move(messages));
+        ChatFeedSetup setup;
+        setup.myId = FeedSamples::me;
+        setup.zone = QTimeZone::utc();
+        setup.now = [] { return kNow; };
+        setup.animateScrolls = false;
+        setup.pictures = pictures;
+        setup.schedule = [](int, QObject*, std::function<void()>) {};
+        if (tune)
+            tune(setup);
+        view = std::make_unique<ChatFeedView>(&room, setup);
+        view->setWindowVisibleOverride(true);
+        view->resize(600, 700);
+        view->show();
+        settle();
+    }
+    // A press at a point of a row, in the row's own coordinates.
+    void clickInRow(const QString& id, const QPointF& inRow)
+    {
+        const auto row = view->rowRect(id);
+        ASSERT_TRUE(row);
+        const QPoint at = (row->topLeft() + inRow).toPoint();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        settle();
+    }
+};
+
+} // namespace
+
+TEST(AttachmentRules, DurationsSizesExtensionsAndColumns)
+{
+    using namespace AttachmentRules;
+    const std::vector<std::pair<std::optional<qint64>, std::optional<QString>>> durations{
+        {std::nullopt, std::nullopt}, {-5, std::nullopt},      {0, u"0:00"_qs},        {7'400, u"0:07"_qs},
+        {59'600, u"1:00"_qs},         {750'000, u"12:30"_qs}, {3'723'000, u"1:02:03"_qs}};
+    for (const auto& [ms, expected] : durations)
+        EXPECT_EQ(durationText(ms), expected) << (ms ? *ms : -1);
+
+    const std::vector<std::pair<qint64, QString>> sizes{{-1, u"0 Б"_qs},
+                                                        {532, u"532 Б"_qs},
+                                                        {1023, u"1023 Б"_qs},
+                                                        {1024, u"1,0 КБ"_qs},
+                                                        {1229, u"1,2 КБ"_qs},
+                                                        {348'160, u"340 КБ"_qs},
+                                                        {3'565'158, u"3,4 МБ"_qs},
+                                                        {1'181'116'006, u"1,1 ГБ"_qs}};
+    for (const auto& [bytes, expected] : sizes)
+        EXPECT_EQ(sizeText(bytes), expected) << bytes;
+
+    EXPECT_EQ(extensionLabel(u"Отчёт.final.pdf"_qs), u"PDF"_qs);
+    EXPECT_EQ(extensionLabel(u"archive.tar.gz"_qs), u"GZ"_qs);
+    EXPECT_EQ(extensionLabel(u"notes"_qs), QString());
+    EXPECT_EQ(extensionLabel(u"a.verylongext"_qs), QString());
+    EXPECT_EQ(extensionLabel(std::nullopt), QString());
+
+    EXPECT_EQ(gridColumns(2), 2);
+    EXPECT_EQ(gridColumns(4), 2);
+    EXPECT_EQ(gridColumns(5), 3);
+}
+
+TEST(AttachmentRules, WaveformBarsFollowTheLoudestSampleOfEachShare)
+{
+    using AttachmentRules::waveformBars;
+    EXPECT_EQ(waveformBars(std::nullopt, 4), std::vector<double>(4, 0.1));
+    EXPECT_EQ(waveformBars(std::vector<double>{0, 0, 0}, 3), std::vector<double>(3, 0.1));
+    // Eight samples into four bars: the peak of each pair, scaled to the loudest.
+    const auto bars = waveformBars(std::vector<double>{0.1, 0.5, 0.0, 0.25, 1.0, 0.2, 0.02, 0.01}, 4);
+    ASSERT_EQ(bars.size(), 4u);
+    EXPECT_DOUBLE_EQ(bars[0], 0.5);
+    EXPECT_DOUBLE_EQ(bars[1], 0.25);
+    EXPECT_DOUBLE_EQ(bars[2], 1.0);
+    EXPECT_DOUBLE_EQ(bars[3], 0.1); // never below the floor
+    // Fewer samples than bars repeat them; a NaN is no level.
+    const auto few = waveformBars(std::vector<double>{std::nan(""), 2.0}, 4);
+    EXPECT_EQ(few, (std::vector<double>{0.1, 0.1, 1.0, 1.0}));
+}
+
+TEST(AttachmentRules, OpeningAndMenuItemsGoByKind)
+{
+    using AttachmentRules::menuItems;
+    using AttachmentRules::openingOf;
+    EXPECT_EQ(openingOf(make(u"image"_qs, u"/u/a.jpg"_qs)), AttachmentOpening::viewer);
+    EXPECT_EQ(openingOf(make(u"video"_qs, u"/u/a.mp4"_qs)), AttachmentOpening::viewer);
+    EXPECT_EQ(openingOf(make(u"audio"_qs, u"/u/v.m4a"_qs)), AttachmentOpening::voice);
+    EXPECT_EQ(openingOf(make(u"audio"_qs, u"https://x.test/v.m4a"_qs)), AttachmentOpening::voice);
+    EXPECT_EQ(openingOf(make(u"audio"_qs, u""_qs)), AttachmentOpening::none);
+    EXPECT_EQ(openingOf(make(u"audio"_qs, u"javascript:alert(1)"_qs)), AttachmentOpening::none);
+    EXPECT_EQ(openingOf(make(u"file"_qs, u"/u/doc.pdf"_qs)), AttachmentOpening::file);
+    EXPECT_EQ(openingOf(make(u"file"_qs, u""_qs)), AttachmentOpening::none);
+
+    const std::vector<Attachment> album{make(u"image"_qs, u"/1"_qs), make(u"video"_qs, u"/2"_qs),
+                                        make(u"file"_qs, u"/3"_qs, u"a.pdf"_qs), make(u"file"_qs, u"/4"_qs, u"b.txt"_qs),
+                                        make(u"audio"_qs, u"/5"_qs)};
+    EXPECT_EQ(menuItems(album), (std::vector<AttachmentMenuItem>{{u"Открыть фото"_qs, 0},
+                                                                  {u"Открыть «a.pdf»"_qs, 2},
+                                                                  {u"Открыть «b.txt»"_qs, 3},
+                                                                  {u"Воспроизвести"_qs, 4}}));
+    EXPECT_EQ(menuItems({make(u"file"_qs, u"/3"_qs, u"a.pdf"_qs)}),
+              (std::vector<AttachmentMenuItem>{{u"Открыть файл"_qs, 0}}));
+}
+
+TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAreRows)
+{
+    const FeedStyle style = FeedStyle::light();
+    Attachment wide = make(u"image"_qs, u"/w.jpg"_qs);
+    wide.width = 800;
+    wide.height = 400;
+    const MessageAttachmentsLayout single({wide}, {}, style, 500);
+    ASSERT_EQ(single.tiles().size(), 1u);
+    EXPECT_EQ(single.size(), QSizeF(280, 140));
+    Attachment tall = wide;
+    tall.width = 100;
+    tall.height = 1000; // the ratio is held at 0.5
+    EXPECT_EQ(MessageAttachmentsLayout({tall}, {}, style, 200).size(), QSizeF(200, 320));
+
+    std::vector<Attachment> twelve(12, make(u"image"_qs, u"/p.jpg"_qs));
+    twelve[1].kind = u"video"_qs;
+    twelve[1].durationMs = 65'000;
+    const MessageAttachmentsLayout album(twelve, {}, style, 500);
+    ASSERT_EQ(album.tiles().size(), 9u); // three rows of three
+    EXPECT_EQ(album.tiles()[1].kind, AttachmentTile::Kind::video);
+    EXPECT_EQ(album.tiles()[1].detail, u"1:05"_qs);
+    EXPECT_EQ(album.tiles()[8].badge, u"+4"_qs); // the 9th stands for the last four
+    EXPECT_EQ(album.tiles()[3].rect.top(), album.tiles()[0].rect.bottom() + AttachmentRules::gridGap);
+    EXPECT_NEAR(album.size().width(), 280, 2);
+    EXPECT_EQ(album.size().height(), album.tiles()[8].rect.bottom());
+
+    Attachment voice = make(u"audio"_qs, u"/v.m4a"_qs);
+    voice.durationMs = 7'000;
+    voice.waveform = std::vector<double>{0.2, 0.9};
+    Attachment file = make(u"file"_qs, u"/d.pdf"_qs, u"Договор.pdf"_qs);
+    file.size = 1229;
+    Attachment card = make(u"file"_qs, u"/c.vcf"_qs);
+    card.contactName = u"Иван Петров"_qs;
+    card.contactPhones = QStringList{u"+7 900 000-00-00"_qs};
+    card = Attachment::make(card);
+    const MessageAttachmentsLayout mixed({wide, voice, file, card}, {}, style, 500);
+    ASSERT_EQ(mixed.tiles().size(), 4u);
+    const auto& t = mixed.tiles();
+    EXPECT_EQ(t[1].kind, AttachmentTile::Kind::voice);
+    EXPECT_EQ(t[1].detail, u"0:07"_qs);
+    EXPECT_EQ(t[1].bars.size(), std::size_t(AttachmentRules::voiceBars));
+    EXPECT_EQ(t[2].kind, AttachmentTile::Kind::file);
+    EXPECT_EQ(t[2].title, u"Договор.pdf"_qs);
+    EXPECT_EQ(t[2].detail, u"1,2 КБ"_qs);
+    EXPECT_EQ(t[2].badge, u"PDF"_qs);
+    EXPECT_EQ(t[3].kind, AttachmentTile::Kind::contact);
+    EXPECT_EQ(t[3].title, u"Иван Петров"_qs);
+    EXPECT_EQ(t[3].detail, u"+7 900 000-00-00"_qs);
+    for (std::size_t i = 1; i < t.size(); ++i)
+        EXPECT_EQ(t[i].rect.top(), t[i - 1].rect.bottom() + AttachmentRules::blockSpacing);
+    EXPECT_EQ(mixed.attachmentAt(t[2].rect.center()), std::optional<std::size_t>(2));
+    EXPECT_EQ(mixed.attachmentAt(QPointF(-1, -1)), std::nullopt);
+}
+
+TEST(ChatFeedAttachments, PicturesLoadOnceThroughTheSourceAndReplaceTheirTiles)
+{
+    FakePictures pictures;
+    Attachment photo = make(u"image"_qs, u"https://media.test/a.jpg"_qs);
+    photo.width = 640;
+    photo.height = 480;
+    Attachment elsewhere = make(u"image"_qs, u"https://tracker.example/b.jpg"_qs);
+    ChatMessage quoting = withAttachments(u"q"_qs, {}, u"Смотри"_qs);
+    quoting.replyToId = u"m1"_qs;
+    quoting.replyToText = u"Фото"_qs;
+    ChatReplyAttachmentSnapshot snapshot;
+    snapshot.attachment = photo;
+    snapshot.chatId = u"c"_qs;
+    quoting.replyAttachment = snapshot;
+    Feed feed({withAttachments(u"m1"_qs, {photo, elsewhere}), withAttachments(u"m2"_qs, {photo}), quoting}, &pictures);
+    // One address, one request, whatever number of rows show it; the refused address none.
+    EXPECT_EQ(pictures.asked, QStringList{u"https://media.test/a.jpg"_qs});
+    const MessageRowLayout* before = feed.view->rowLayout(u"m1"_qs);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->attachments().tiles().size(), 2u);
+    EXPECT_TRUE(before->attachments().tiles()[0].picture.isNull());
+    pictures.answerAll();
+    settle();
+    const MessageRowLayout* after = feed.view->rowLayout(u"m1"_qs);
+    EXPECT_FALSE(after->attachments().tiles()[0].picture.isNull());
+    EXPECT_TRUE(after->attachments().tiles()[1].picture.isNull());
+    EXPECT_FALSE(feed.view->rowLayout(u"m2"_qs)->attachments().tiles()[0].picture.isNull());
+    // The quote previews the quoted photo at its trailing end, at most 40 wide.
+    const MessageRowLayout* quote = feed.view->rowLayout(u"q"_qs);
+    ASSERT_TRUE(quote && quote->quoteRect());
+    EXPECT_EQ(pictures.asked.size(), 1);
+    feed.view->detach();
+}
+
+TEST(ChatFeedAttachments, AClickOnAnAttachmentOpensItByKind)
+{
+    Attachment photo = make(u"image"_qs, u"/u/a.jpg"_qs);
+    Attachment voice = make(u"audio"_qs, u"/u/v.m4a"_qs);
+    Attachment file = make(u"file"_qs, u"/u/d.pdf"_qs, u"d.pdf"_qs);
+    Feed feed({withAttachments(u"m"_qs, {photo, voice, file})});
+    QSignalSpy media(feed.view.get(), &ChatFeedView::mediaOpenRequested);
+    QSignalSpy voices(feed.view.get(), &ChatFeedView::voicePlayRequested);
+    QSignalSpy files(feed.view.get(), &ChatFeedView::fileOpenRequested);
+    const MessageRowLayout* row = feed.view->rowLayout(u"m"_qs);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->attachmentRects().size(), 3u);
+    const QPointF origin = feed.view->rowRect(u"m"_qs)->topLeft();
+    const std::vector<QSignalSpy*> spies{&media, &voices, &files};
+    for (int i = 0; i < 3; ++i) {
+        // The row's layout rectangles start at the feed's padding.
+        const QPointF at = origin + row->attachmentRects()[std::size_t(i)].center()
+            + QPointF(ChatFeedView::horizontalPadding, 0) - QPointF(origin.x(), 0);
+        QTest::mouseClick(feed.view->viewport(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+        settle();
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(spies[std::size_t(j)]->count(), j <= i ? 1 : 0) << i << j;
+        EXPECT_EQ(spies[std::size_t(i)]->at(0).at(1).toInt(), i);
+    }
+    // In selection mode a click selects instead.
+    feed.room.setSelected({u"other"_qs});
+    settle();
+    QTest::mouseClick(feed.view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      (row->attachmentRects()[0].center() + QPointF(ChatFeedView::horizontalPadding, origin.y())).toPoint());
+    settle();
+    EXPECT_EQ(media.count(), 1);
+    EXPECT_EQ(feed.room.toggled, QStringList{u"m"_qs});
+}
+
+TEST(ChatFeedAttachments, TheMenuOffersTheAttachmentsFirst)
+{
+    Attachment file = make(u"file"_qs, u"/u/d.pdf"_qs, u"d.pdf"_qs);
+    Feed feed({withAttachments(u"m"_qs, {file})}, nullptr, [](ChatFeedSetup& s) {
+        s.menu = [](const ChatMessage&) {
+            ChatMessageMenu menu;
+            menu.reactions = true;
+            return std::optional<ChatMessageMenu>(menu);
+        };
+    });
+    QSignalSpy files(feed.view.get(), &ChatFeedView::fileOpenRequested);
+    std::unique_ptr<QMenu> menu = feed.view->makeMenu(u"m"_qs);
+    ASSERT_TRUE(menu);
+    const auto actions = menu->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions[0]->text(), u"Открыть файл"_qs);
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2]->text(), u"Реакция"_qs);
+    actions[0]->trigger();
+    EXPECT_EQ(files.count(), 1);
+}
+
+TEST(ChatFeedView, TellsTheRoomWhichReplySourcesItShowsAndStopsWhenClosed)
+{
+    std::vector<ChatMessage> messages;
+    for (int i = 0; i < 3; ++i) {
+        ChatMessage m = withAttachments(QStringLiteral("r%1").arg(i), {}, u"Ответ"_qs);
+        m.replyToId = u"gone"_qs;
+        messages.push_back(m);
+    }
+    Feed feed(messages);
+    ASSERT_FALSE(feed.room.replyDemands.empty());
+    const auto first = feed.room.replyDemands.back();
+    EXPECT_EQ(first.ids, (QSet<QString>{u"r0"_qs, u"r1"_qs, u"r2"_qs}));
+    EXPECT_FALSE(first.includeComposer);
+    EXPECT_TRUE(first.active);
+    // The composer's reply counts as soon as it is set, with no scroll.
+    feed.room.startReply(messages[1]);
+    settle();
+    EXPECT_TRUE(feed.room.replyDemands.back().includeComposer);
+    const std::size_t count = feed.room.replyDemands.size();
+    feed.view->setWindowVisibleOverride(false);
+    settle();
+    ASSERT_GT(feed.room.replyDemands.size(), count);
+    EXPECT_FALSE(feed.room.replyDemands.back().active);
+    feed.view->detach();
+    EXPECT_EQ(feed.room.replyDemands.back(), (FixedChatRoom::ReplyDemand{{}, false, false}));
+}
+
+TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesKeepsTheVisibleRowInPlace)
+{
+    // The newest 50 of 500 open; each older page brings 50 more, as the room pages.
+    std::vector<ChatMessage> all;
+    for (int i = 0; i < 500; ++i) {
+        ChatMessage m = withAttachments(QStringLiteral("p%1").arg(i), {},
+                                        QStringLiteral("Сообщение %1 ").arg(i).repeated(1 + (i * 7) % 9));
+        m.senderId = i % 3 == 0 ? FeedSamples::me : FeedSamples::peer;
+        m.createdAt = Date::fromMicroseconds(kNow.microsecondsSinceEpoch - qint64(500 - i) * 37 * 60'000'000);
+        if (i % 10 == 0) {
+            Attachment a = make(u"image"_qs, u"/u/p.jpg"_qs);
+            a.width = 400;
+            a.height = 300 + i;
+            m.attachments.push_back(a);
+        }
+        all.push_back(m);
+    }
+    std::size_t loaded = 50;
+    Feed feed(std::vector<ChatMessage>(all.end() - 50, all.end()));
+    feed.room.setHasMoreOlder(true);
+    feed.room.onRequestOlder = [](FixedChatRoom& room) { room.setLoadingOlder(true); };
+    settle();
+    QScrollBar* bar = feed.view->verticalScrollBar();
+    // The user scrolls away from the end, towards the top.
+    QWheelEvent wheel(QPointF(100, 100), feed.view->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(feed.view->viewport(), &wheel);
+    settle();
+    int pages = 0;
+    while (loaded < all.size()) {
+        bar->setValue(5);
+        settle();
+        ASSERT_EQ(feed.room.olderRequests, pages + 1) << "page " << pages;
+        // The first message on screen now, and where it stands.
+        QString first;
+        double y = 0;
+        for (const ChatMessage& m : feed.room.messages()) {
+            const auto r = feed.view->rowRect(m.id);
+            if (r && r->bottom() > 0) {
+                first = m.id;
+                y = r->top();
+                break;
+            }
+        }
+        ASSERT_FALSE(first.isEmpty());
+        loaded += 50;
+        feed.room.setMessages(std::vector<ChatMessage>(all.end() - qsizetype(loaded), all.end()));
+        feed.room.setHasMoreOlder(loaded < all.size());
+        feed.room.setLoadingOlder(false);
+        settle();
+        const auto r = feed.view->rowRect(first);
+        ASSERT_TRUE(r);
+        EXPECT_NEAR(r->top(), y, 1.0) << "page " << pages << " row " << first.toStdString();
+        ++pages;
+    }
+    EXPECT_EQ(pages, 9);
+    EXPECT_EQ(feed.room.messages().size(), 500u);
+}
+
+} // namespace qelt
