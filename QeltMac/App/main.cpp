@@ -20,6 +20,7 @@
 #include "Shell/ThemeBridge.h"
 #include "Shell/ThemeController.h"
 #include "ViewKit/LinkifiedText.h"
+#include "Services/MediaImageRequest.h"
 #include "ViewKit/NetworkImageSource.h"
 #include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"
@@ -117,6 +118,9 @@ int main(int argc, char** argv)
     QNetworkAccessManager imageNetwork;
     qelt::NetworkImageSource images(imageNetwork, qelt::KitImageSource::kMaxSide);
     qelt::KitImageSource::setCurrent(&images);
+    // Attachment pictures carry the bearer, and only to the server's origin.
+    qelt::MediaImageLoader attachmentPictures(imageNetwork, [&services] { return services.api().broker().loadAccess(); });
+    qelt::FeedPictureSource::setCurrent(&attachmentPictures);
     qelt::DefaultsWatcher defaultsWatcher(defaults.filePath());
     QObject::connect(&defaultsWatcher, &qelt::DefaultsWatcher::changed, &services.textScale(),
                      &qelt::TextScaleSetting::reload);
@@ -226,6 +230,7 @@ int main(int argc, char** argv)
 
     const int status = QApplication::exec();
     qelt::KitImageSource::setCurrent(nullptr);
+    qelt::FeedPictureSource::setCurrent(nullptr);
     qelt::LinkifiedText::setApplicationOpenURL({});
     defaults.flush();
     return status;

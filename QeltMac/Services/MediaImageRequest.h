@@ -1,24 +1,88 @@
 #pragma once
 // Which address the picture of an image attachment loads: the full picture when its
 // data are already on disk, else the preview; and the ratios of local pictures,
-// remembered for this run only.
+// remembered for this run only. Pictures load only from the server's own origin (or
+// from this device's files), and the bearer token goes only there.
 
+#include "ChatFeed/MessageAttachments.h"
 #include "Chats/Attachment.h"
 
+#include <QtCore/QByteArray>
+#include <QtCore/QCache>
 #include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace qelt {
+
+class SerialQueue;
 
 // Whether the image cache holds the data of an address on disk (a look-up that fetches nothing).
 using ImageDataCached = std::function<bool(const QUrl&)>;
 
+// Addresses a message names on another host are not loaded: neither the token nor the
+// reader's address goes to a place a sender picked.
 std::optional<QUrl> mediaImageRequest(const Attachment& attachment, const ImageDataCached& cached);
+
+// The origin of `server` (AppConfig::apiBaseURL by default).
+bool isServerMediaAddress(const QUrl& url);
+bool isServerMediaAddress(const QUrl& url, const QUrl& server);
+// The "Authorization" value a picture request to `url` carries: the bearer only to the
+// server's origin over an address that may carry a token; none anywhere else.
+std::optional<QByteArray> mediaAuthorization(const QUrl& url, const std::optional<QString>& accessToken);
+std::optional<QByteArray> mediaAuthorization(const QUrl& url, const std::optional<QString>& accessToken,
+                                             const QUrl& server);
 
 // Width over height of "file://" pictures; main thread only, never saved.
 QHash<QString, double>& localMediaRatios();
+
+// The feed's pictures: the address from mediaImageRequest, the body fetched with the
+// bearer of mediaAuthorization (redirects followed by hand, so that a hop to another
+// origin goes without it), held to a byte limit, decoded on a worker to a bounded size
+// and kept in a memory cache. Local pictures are read on the worker.
+class MediaImageLoader : public QObject, public FeedPictureSource {
+    Q_OBJECT
+public:
+    using TokenSource = std::function<QCoro::Task<std::optional<QString>>()>;
+    static constexpr qint64 maxBytes = 16 * 1024 * 1024;
+    static constexpr int maxSide = 1280, maxRedirects = 5;
+
+    // `server`: the origin that gets the token (the API's by default; tests give their own).
+    MediaImageLoader(QNetworkAccessManager& network, TokenSource token, ImageDataCached cached = {},
+                     std::optional<QUrl> server = std::nullopt, QObject* parent = nullptr);
+    ~MediaImageLoader() override;
+
+    std::optional<QUrl> address(const Attachment& attachment) const override;
+    void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) override;
+
+    int requestsStarted() const { return m_requests; }
+
+private:
+    struct Waiter {
+        QPointer<QObject> context;
+        std::function<void(const QImage&)> deliver;
+    };
+    QCoro::Task<void> fetch(QUrl url);
+    void decode(const QUrl& url, QByteArray body, QString path);
+    void finish(const QUrl& url, const QImage& image);
+
+    QNetworkAccessManager& m_network;
+    TokenSource m_token;
+    ImageDataCached m_cached;
+    QUrl m_server;
+    std::unique_ptr<SerialQueue> m_decoder;
+    QCache<QUrl, QImage> m_cache;
+    QHash<QUrl, QList<Waiter>> m_waiting;
+    int m_requests = 0;
+};
 
 } // namespace qelt

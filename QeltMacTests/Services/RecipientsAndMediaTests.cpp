@@ -66,8 +66,9 @@ TEST(MediaImageRequest, ThePreviewUnlessTheFullPictureIsOnDisk)
     Attachment full;
     full.url = QStringLiteral("/uploads/a.jpg");
     EXPECT_EQ(mediaImageRequest(full, {}), QUrl(base + "/uploads/a.jpg"));
+    // Another host a message names is not loaded (see MediaImageLoaderTests).
     full.url = QStringLiteral("https://cdn.example/a.jpg");
-    EXPECT_EQ(mediaImageRequest(full, {}), QUrl("https://cdn.example/a.jpg"));
+    EXPECT_FALSE(mediaImageRequest(full, {}));
     Attachment preview;
     preview.thumbUrl = QStringLiteral("/uploads/a-thumb.jpg");
     int asked = 0;

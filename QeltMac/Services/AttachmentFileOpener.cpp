@@ -1,0 +1,321 @@
+#include "Services/AttachmentFileOpener.h"
+
+#include "Api/SameOriginAuthRedirectDelegate.h"
+#include "Api/SecureAddress.h"
+#include "Realtime/AppConfig.h"
+#include "Services/MediaImageRequest.h"
+#include "Support/AppPaths.h"
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QFuture>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPromise>
+#include <QtCore/QSaveFile>
+#include <QtCore/QSet>
+#include <QtGui/QDesktopServices>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcReceivedFiles, "ru.soluvan.qelt.received-files")
+
+namespace ReceivedFiles {
+
+namespace {
+
+bool dropped(char32_t c)
+{
+    const auto category = QChar::category(c);
+    return category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line
+        || category == QChar::Separator_Paragraph || category == QChar::Other_Surrogate;
+}
+
+// Cuts to at most `n` code units without splitting a surrogate pair.
+QString leftWhole(const QString& text, qsizetype n)
+{
+    if (text.size() <= n)
+        return text;
+    if (n > 0 && text[n - 1].isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+} // namespace
+
+QString sanitizedName(const Attachment& attachment)
+{
+    QString raw = attachment.name && !attachment.name->trimmed().isEmpty() ? *attachment.name
+                                                                            : QUrl(attachment.url).fileName();
+    raw.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    raw = raw.mid(raw.lastIndexOf(QLatin1Char('/')) + 1);
+    QString clean;
+    clean.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        char32_t c = raw[i].unicode();
+        if (raw[i].isHighSurrogate() && i + 1 < raw.size() && raw[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(raw[i], raw[i + 1]);
+            if (!dropped(c))
+                clean += raw.mid(i, 2);
+            ++i;
+            continue;
+        }
+        if (!dropped(c) && c != U'\0')
+            clean += raw[i];
+    }
+    clean = clean.trimmed();
+    // A leading dot hides the file; trailing dots and spaces hide its real extension.
+    while (clean.startsWith(QLatin1Char('.')))
+        clean.remove(0, 1);
+    while (clean.endsWith(QLatin1Char('.')) || clean.endsWith(QLatin1Char(' ')))
+        clean.chop(1);
+    clean = clean.trimmed();
+    if (clean.isEmpty())
+        return fallbackName;
+    if (clean.size() > maxNameLength) {
+        const QString suffix = QFileInfo(clean).suffix();
+        if (!suffix.isEmpty() && suffix.size() <= 16)
+            clean = leftWhole(clean.left(clean.size() - suffix.size() - 1), maxNameLength - suffix.size() - 1)
+                + QLatin1Char('.') + suffix;
+        else
+            clean = leftWhole(clean, maxNameLength);
+    }
+    return clean;
+}
+
+bool mayRunWhenOpened(const QString& fileName, const std::optional<QString>& mime)
+{
+    static const QSet<QString> extensions{
+        QStringLiteral("desktop"), QStringLiteral("sh"),     QStringLiteral("bash"),     QStringLiteral("zsh"),
+        QStringLiteral("csh"),     QStringLiteral("ksh"),    QStringLiteral("fish"),     QStringLiteral("command"),
+        QStringLiteral("run"),     QStringLiteral("bin"),    QStringLiteral("elf"),      QStringLiteral("appimage"),
+        QStringLiteral("py"),      QStringLiteral("pyc"),    QStringLiteral("pyw"),      QStringLiteral("pl"),
+        QStringLiteral("rb"),      QStringLiteral("php"),    QStringLiteral("js"),       QStringLiteral("mjs"),
+        QStringLiteral("jar"),     QStringLiteral("exe"),    QStringLiteral("msi"),      QStringLiteral("bat"),
+        QStringLiteral("cmd"),     QStringLiteral("com"),    QStringLiteral("scr"),      QStringLiteral("ps1"),
+        QStringLiteral("vbs"),     QStringLiteral("deb"),    QStringLiteral("rpm"),      QStringLiteral("flatpak"),
+        QStringLiteral("flatpakref"), QStringLiteral("snap"), QStringLiteral("so"),      QStringLiteral("ko"),
+        QStringLiteral("x86_64"),  QStringLiteral("apk"),    QStringLiteral("lnk"),      QStringLiteral("url"),
+        QStringLiteral("kdelnk"),  QStringLiteral("service"), QStringLiteral("reg")};
+    static const QStringList types{
+        QStringLiteral("application/x-executable"),   QStringLiteral("application/x-pie-executable"),
+        QStringLiteral("application/x-sharedlib"),    QStringLiteral("application/x-desktop"),
+        QStringLiteral("application/x-shellscript"),  QStringLiteral("application/x-sh"),
+        QStringLiteral("application/x-msdownload"),   QStringLiteral("application/x-msdos-program"),
+        QStringLiteral("application/x-ms-dos-executable"), QStringLiteral("application/vnd.microsoft.portable-executable"),
+        QStringLiteral("application/vnd.debian.binary-package"), QStringLiteral("application/x-rpm"),
+        QStringLiteral("application/x-redhat-package-manager"), QStringLiteral("application/java-archive"),
+        QStringLiteral("application/x-java-archive"), QStringLiteral("application/x-appimage"),
+        QStringLiteral("application/vnd.appimage"),   QStringLiteral("application/x-elf"),
+        QStringLiteral("application/x-perl"),         QStringLiteral("application/x-python"),
+        QStringLiteral("text/x-python"),              QStringLiteral("text/x-perl"),
+        QStringLiteral("text/x-shellscript"),         QStringLiteral("text/x-sh"),
+        QStringLiteral("application/javascript"),     QStringLiteral("text/javascript"),
+        QStringLiteral("application/vnd.flatpak"),    QStringLiteral("application/vnd.flatpak.ref")};
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (extensions.contains(suffix))
+        return true;
+    if (mime) {
+        const QString type = mime->section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+        if (types.contains(type) || type.startsWith(QLatin1String("text/x-script")))
+            return true;
+    }
+    return false;
+}
+
+QString confirmationText(const QString& fileName)
+{
+    return QStringLiteral("Файл «%1» может запустить программу на компьютере. Открывайте его, только если "
+                          "доверяете отправителю.")
+        .arg(fileName);
+}
+
+} // namespace ReceivedFiles
+
+using namespace ReceivedFiles;
+
+namespace {
+
+QCoro::Task<bool> askInWindow(QPointer<QWidget> parent, QString fileName)
+{
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Открыть файл?"),
+                                                confirmationText(fileName), QMessageBox::NoButton, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QPushButton* openButton = box->addButton(QStringLiteral("Открыть"), QMessageBox::AcceptRole);
+    box->addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+    box->setDefaultButton(qobject_cast<QPushButton*>(box->buttons().last()));
+    QPointer<QPushButton> chosenOpen(openButton);
+    bool accepted = false;
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [&accepted, chosenOpen](QAbstractButton* b) { accepted = chosenOpen && b == chosenOpen; });
+    box->open();
+    co_await qCoro(box.data(), &QMessageBox::finished);
+    co_return accepted;
+}
+
+} // namespace
+
+AttachmentFileOpener::AttachmentFileOpener(QNetworkAccessManager& network, TokenSource token, Hooks hooks,
+                                           QString folder, std::optional<QUrl> server, QObject* parent)
+    : QObject(parent)
+    , m_network(network)
+    , m_token(std::move(token))
+    , m_hooks(std::move(hooks))
+    , m_folder(folder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/received") : std::move(folder))
+    , m_server(server.value_or(QUrl(AppConfig::apiBaseURL())))
+    , m_disk(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.received-files")))
+{
+}
+
+AttachmentFileOpener::~AttachmentFileOpener() = default;
+
+QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment attachment,
+                                             std::function<void(QString)> toast)
+{
+    QPointer<AttachmentFileOpener> self(this);
+    const auto fail = [&toast] {
+        if (toast)
+            toast(failedText);
+        return false;
+    };
+    const QString name = sanitizedName(attachment);
+    if (mayRunWhenOpened(name, attachment.mime)) {
+        bool agreed = false;
+        if (m_hooks.confirm) {
+            auto asked = m_hooks.confirm(name);
+            agreed = co_await std::move(asked);
+        } else {
+            auto asked = askInWindow(m_dialogParent, name);
+            agreed = co_await std::move(asked);
+        }
+        if (!self || !agreed)
+            co_return false;
+    }
+    QString path;
+    if (attachment.isLocal()) {
+        path = attachment.localPath().value_or(QString());
+    } else {
+        const auto address = AppConfig::mediaURL(attachment.url);
+        const QUrl url = address ? QUrl(*address) : QUrl();
+        // Files load from the server's origin only, like pictures.
+        if (!url.isValid() || !isServerMediaAddress(url, m_server) || !SecureAddress::allows(url))
+            co_return fail();
+        auto fetching = fetch(url);
+        std::optional<QByteArray> body = co_await std::move(fetching);
+        if (!self)
+            co_return false;
+        if (!body)
+            co_return fail();
+        auto saving = save(message.id + QLatin1Char('\n') + attachment.url, name, std::move(*body));
+        const std::optional<QString> saved = co_await std::move(saving);
+        if (!self)
+            co_return false;
+        if (!saved)
+            co_return fail();
+        path = *saved;
+    }
+    if (path.isEmpty())
+        co_return fail();
+    const QUrl file = QUrl::fromLocalFile(path);
+    const bool launched = m_hooks.launch ? m_hooks.launch(file) : QDesktopServices::openUrl(file);
+    if (!launched)
+        co_return fail();
+    co_return true;
+}
+
+QCoro::Task<std::optional<QByteArray>> AttachmentFileOpener::fetch(QUrl url)
+{
+    QPointer<AttachmentFileOpener> self(this);
+    std::optional<QString> token;
+    if (m_token) {
+        try {
+            auto pending = m_token();
+            token = co_await std::move(pending);
+        } catch (...) {
+            token.reset();
+        }
+        if (!self)
+            co_return std::nullopt;
+    }
+    const std::optional<QByteArray> originalAuthorization = mediaAuthorization(url, token, m_server);
+    std::optional<QByteArray> authorization = originalAuthorization;
+    SameOriginAuthRedirectDelegate hops;
+    QUrl address = url;
+    for (int hop = 0;; ++hop) {
+        QNetworkRequest request(address);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (authorization)
+            request.setRawHeader("Authorization", *authorization);
+        QNetworkReply* raw = m_network.get(request);
+        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
+        QByteArray body;
+        bool tooLarge = false;
+        const auto take = [raw, &body, &tooLarge] {
+            body += raw->readAll();
+            if (body.size() > ReceivedFiles::maxBytes && !tooLarge) {
+                tooLarge = true;
+                raw->abort();
+            }
+        };
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
+        if (!raw->isFinished())
+            co_await qCoro(raw).waitForFinished();
+        if (!self)
+            co_return std::nullopt;
+        take();
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (status >= 300 && status < 400 && location.isValid()) {
+            const QUrl next = address.resolved(location);
+            if (hop >= 5 || !SecureAddress::allowsRedirect(address, next))
+                co_return std::nullopt;
+            authorization = hops.authorizationForRedirect(url, originalAuthorization, address, next);
+            address = next;
+            continue;
+        }
+        if (tooLarge || raw->error() != QNetworkReply::NoError || status >= 400) {
+            qCDebug(lcReceivedFiles) << "file not fetched, status" << status;
+            co_return std::nullopt;
+        }
+        co_return body;
+    }
+}
+
+QCoro::Task<std::optional<QString>> AttachmentFileOpener::save(QString messageKey, QString name, QByteArray body)
+{
+    // One folder per message and address, so that two files of one name never meet.
+    const QString folder = m_folder + QLatin1Char('/')
+        + QString::fromLatin1(QCryptographicHash::hash(messageKey.toUtf8(), QCryptographicHash::Sha256).toHex().left(20));
+    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+    QFuture<std::optional<QString>> future = promise->future();
+    promise->start();
+    const QString root = m_folder;
+    m_disk->submit([promise, root, folder, name, body = std::move(body)] {
+        std::optional<QString> result;
+        if (AppPaths::makePrivateDirectory(root) && AppPaths::makePrivateDirectory(folder)) {
+            const QString path = folder + QLatin1Char('/') + name;
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit()) {
+                // Never executable, whatever the umask or the sender wanted.
+                if (QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther))
+                    result = path;
+            }
+        }
+        promise->addResult(result);
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+} // namespace qelt
