@@ -2,6 +2,8 @@
 
 #include "Values/JSONValue.h"
 
+#include <cmath>
+
 namespace qelt::FeedSamples {
 
 namespace {
@@ -64,6 +66,83 @@ std::vector<ChatMessage> conversation(Date now)
     mine.replyToText = QStringLiteral("Отлично, тогда встретимся у входа.");
     mine.reactions = {{QStringLiteral("❤️"), {peer}}};
     out.push_back(mine);
+    return out;
+}
+
+namespace {
+
+Attachment picture(const QString& kind, int hue, qint64 width, qint64 height)
+{
+    Attachment a;
+    a.kind = kind;
+    a.url = QStringLiteral("sample:%1").arg(hue);
+    a.width = width;
+    a.height = height;
+    return a;
+}
+
+} // namespace
+
+std::vector<ChatMessage> media(Date now)
+{
+    std::vector<ChatMessage> out;
+    ChatMessage photo = text("p1", peer, QStringLiteral("Вид из окна сегодня утром"), minus(now, 180));
+    photo.text = QStringLiteral("Вид из окна сегодня утром");
+    photo.attachments.push_back(picture(QStringLiteral("image"), 200, 1600, 1200));
+    out.push_back(photo);
+    ChatMessage album = text("p2", me, QString(), minus(now, 170));
+    album.text.reset();
+    for (int i = 0; i < 5; ++i)
+        album.attachments.push_back(picture(QStringLiteral("image"), 20 + 60 * i, 1000, 1000));
+    out.push_back(album);
+    ChatMessage video = text("p3", peer, QString(), minus(now, 160));
+    video.text.reset();
+    Attachment clip = picture(QStringLiteral("video"), 120, 1920, 1080);
+    clip.durationMs = 83'000;
+    video.attachments.push_back(clip);
+    out.push_back(video);
+    ChatMessage voice = text("p4", peer, QString(), minus(now, 150));
+    voice.text.reset();
+    Attachment v;
+    v.kind = QStringLiteral("audio");
+    v.url = QStringLiteral("/uploads/voice/1.m4a");
+    v.durationMs = 14'000;
+    std::vector<double> levels;
+    for (int i = 0; i < 60; ++i)
+        levels.push_back(0.15 + 0.85 * std::abs(std::sin(i * 0.37) * std::cos(i * 0.11)));
+    v.waveform = levels;
+    voice.attachments.push_back(v);
+    out.push_back(voice);
+    ChatMessage docs = text("p5", me, QStringLiteral("Договор и смета, посмотри до вечера"), minus(now, 140));
+    Attachment pdf;
+    pdf.kind = QStringLiteral("file");
+    pdf.url = QStringLiteral("/uploads/f/1");
+    pdf.name = QStringLiteral("Договор поставки 2026.pdf");
+    pdf.size = 1'284'000;
+    Attachment sheet = pdf;
+    sheet.url = QStringLiteral("/uploads/f/2");
+    sheet.name = QStringLiteral("Смета.xlsx");
+    sheet.size = 48'213;
+    docs.attachments = {pdf, sheet};
+    out.push_back(docs);
+    ChatMessage contact = text("p6", peer, QString(), minus(now, 130));
+    contact.text.reset();
+    Attachment card;
+    card.kind = QStringLiteral("file");
+    card.url = QStringLiteral("/uploads/c/1.vcf");
+    card.contactName = QStringLiteral("Иван Петров");
+    card.contactPhones = QStringList{QStringLiteral("+7 900 123-45-67")};
+    contact.attachments.push_back(Attachment::make(card));
+    out.push_back(contact);
+    ChatMessage answer = text("p7", me, QStringLiteral("Красота! Где это?"), minus(now, 120));
+    answer.replyToId = "p1";
+    answer.replyToSender = QStringLiteral("Анна");
+    answer.replyToText = QStringLiteral("Вид из окна сегодня утром");
+    ChatReplyAttachmentSnapshot quoted;
+    quoted.attachment = photo.attachments.front();
+    quoted.chatId = QStringLiteral("c-1");
+    answer.replyAttachment = quoted;
+    out.push_back(answer);
     return out;
 }
 

@@ -552,7 +552,7 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) c
             m_quote->paint(painter, m_quoteRect->topLeft(), m_colors.fill);
         if (m_attachmentsRect)
             m_attachments.paint(painter, m_attachmentsRect->topLeft(), m_colors.ink, m_colors.fill,
-                                m_mine ? m_colors.ink : c.primary, style);
+                                m_mine ? m_colors.ink : (style.isDark() ? c.primary.lighter(190) : c.primary), style);
         if (m_textRect)
             m_text.draw(painter, m_textRect->topLeft(), m_colors.ink);
         // Footer, right to left: ticks, time, edited mark.

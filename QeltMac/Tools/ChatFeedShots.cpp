@@ -7,9 +7,42 @@
 #include "ChatFeed/FixedChatRoom.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+
+namespace {
+
+// The samples' "sample:<hue>" pictures: a sky over a field, at once.
+struct SamplePictures : qelt::FeedPictureSource {
+    std::optional<QUrl> address(const qelt::Attachment& a) const override
+    {
+        if (!a.url.startsWith(QLatin1String("sample:")))
+            return std::nullopt;
+        return QUrl(a.url);
+    }
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        const int hue = url.path().toInt();
+        QImage image(480, 360, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, 360);
+        sky.setColorAt(0, QColor::fromHsv(hue, 90, 250));
+        sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 160, 170));
+        p.fillRect(image.rect(), sky);
+        p.setBrush(QColor::fromHsv((hue + 180) % 360, 120, 120));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(360, 300), 260, 120);
+        p.setBrush(QColor(255, 250, 220));
+        p.drawEllipse(QPointF(120, 90), 36, 36);
+        p.end();
+        deliver(image);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,24 +60,34 @@ int main(int argc, char** argv)
     const Date now = Date::fromMilliseconds(
         QDateTime(QDate(2026, 3, 10), QTime(15, 0), QTimeZone::utc()).toMSecsSinceEpoch());
     int failures = 0;
-    for (const auto& [name, palette] :
-         {std::pair{QStringLiteral("chat-feed-light.png"), &Palette::lightDefault()},
-          std::pair{QStringLiteral("chat-feed-dark.png"), &Palette::darkDefault()}}) {
-        ViewTheme::current().setColors(KitColors::fromPalette(*palette));
+    SamplePictures pictures;
+    struct Shot {
+        QString name;
+        const Palette* palette;
+        bool media;
+    };
+    for (const Shot& shot : {Shot{QStringLiteral("chat-feed-light.png"), &Palette::lightDefault(), false},
+                             Shot{QStringLiteral("chat-feed-dark.png"), &Palette::darkDefault(), false},
+                             Shot{QStringLiteral("chat-feed-media-light.png"), &Palette::lightDefault(), true},
+                             Shot{QStringLiteral("chat-feed-media-dark.png"), &Palette::darkDefault(), true}}) {
+        const QString& name = shot.name;
+        ViewTheme::current().setColors(KitColors::fromPalette(*shot.palette));
         FixedChatRoom room;
-        room.setMessages(FeedSamples::conversation(now));
+        room.setMessages(shot.media ? FeedSamples::media(now) : FeedSamples::conversation(now));
         room.setHasMoreOlder(false);
-        room.setTypers({ChatTyper::make(FeedSamples::peer, QStringLiteral("Анна"))});
+        if (!shot.media)
+            room.setTypers({ChatTyper::make(FeedSamples::peer, QStringLiteral("Анна"))});
         ChatFeedSetup setup;
         setup.myId = FeedSamples::me;
         setup.zone = QTimeZone::utc();
         setup.now = [now] { return now; };
         setup.animateScrolls = false;
+        setup.pictures = &pictures;
         setup.delivery = [](const ChatMessage& m) {
             return m.id == QLatin1String("m8") ? ChatDelivery::delivered : ChatDelivery::read;
         };
         ChatFeedView feed(&room, setup);
-        feed.resize(720, 900);
+        feed.resize(720, shot.media ? 1400 : 900);
         feed.show();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
