@@ -8,6 +8,7 @@
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
@@ -110,6 +111,7 @@ ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* par
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(40);
     setAccessibleName(QStringLiteral("Сообщения"));
+    installFeedAccessibility();
 
     const QFontMetricsF metrics(m_style.body);
     m_charWidth = std::max(1.0, metrics.averageCharWidth());
@@ -524,6 +526,26 @@ void ChatFeedView::askForPhoto(const ChatMessage& m)
     });
 }
 
+std::vector<FeedAccessibleRow> ChatFeedView::accessibleRows()
+{
+    std::vector<FeedAccessibleRow> rows;
+    const double scrollY = verticalScrollBar()->value();
+    const double vh = viewport()->height();
+    if (m_items.empty() || vh <= 0)
+        return rows;
+    if (const auto first = itemAt(scrollY))
+        for (std::size_t i = *first; i < m_items.size() && itemTop(i) < scrollY + vh; ++i) {
+            if (m_items[i].kind != ItemKind::message)
+                continue;
+            const ChatMessage* m = message(m_items[i].messageId);
+            if (!m || !ChatFeedViewport::isVisible(itemTop(i) - scrollY, itemTop(i) + itemHeight(i) - scrollY, vh))
+                continue;
+            rows.push_back({m->id, QRectF(horizontalPadding, itemTop(i) - scrollY, rowWidth(), itemHeight(i)),
+                            MessageRowRules::accessibleText(rowInput(*m))});
+        }
+    return rows;
+}
+
 QImage ChatFeedView::pictureFor(const Attachment& a) const
 {
     if (!m_setup.pictures)
@@ -815,6 +837,10 @@ void ChatFeedView::report()
     if (m_lastReport && *m_lastReport == now)
         return;
     m_lastReport = now;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::VisibleDataChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
     m_room->updateReadViewport(visible, m_windowVisible);
     m_room->updateReplySourceDemand(visible, reply.has_value(), m_windowVisible);
 }

@@ -9,6 +9,7 @@
 
 #include "ChatCompanions/ChatDays.h"
 #include "ChatCompanions/ChatSeries.h"
+#include "ChatFeed/FeedAccessibility.h"
 #include "ChatFeed/FeedStyle.h"
 #include "ChatFeed/MessageRow.h"
 #include "ChatRoom/ChatRoomPort.h"
@@ -126,6 +127,8 @@ public:
     // The layout of a row, made when missing.
     const MessageRowLayout* rowLayout(const QString& messageId);
     std::vector<ItemKind> itemKinds() const;
+    // The message rows on screen, top to bottom, with what assistive technology reads.
+    std::vector<FeedAccessibleRow> accessibleRows();
     QStringList dayChipLabels() const;
     double contentHeight() const { return m_offsets.empty() ? 0 : m_offsets.back(); }
     int cachedLayoutCount() const { return int(m_layouts.size()); }

@@ -6,6 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -356,6 +357,47 @@ TEST(ChatFeedView, TellsTheRoomWhichReplySourcesItShowsAndStopsWhenClosed)
     EXPECT_FALSE(feed.room.replyDemands.back().active);
     feed.view->detach();
     EXPECT_EQ(feed.room.replyDemands.back(), (FixedChatRoom::ReplyDemand{{}, false, false}));
+}
+
+TEST(ChatFeedView, EachRowOnScreenIsAListItemNamedByItsContent)
+{
+    Attachment file = make(u"file"_qs, u"/u/d.pdf"_qs, u"Договор.pdf"_qs);
+    file.size = 1229;
+    ChatMessage theirs = withAttachments(u"a"_qs, {file}, u"Смотри"_qs);
+    ChatMessage mine = withAttachments(u"b"_qs, {}, u"Готово"_qs);
+    mine.senderId = FeedSamples::me;
+    mine.editedAt = kNow;
+    ChatMessage voice = withAttachments(u"c"_qs, {make(u"audio"_qs, u"/u/v.m4a"_qs)});
+    voice.attachments[0].durationMs = 14'000;
+    Feed feed({theirs, mine, voice}, nullptr,
+              [](ChatFeedSetup& s) { s.delivery = [](const ChatMessage&) { return ChatDelivery::read; }; });
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(feed.view.get());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_GE(list->childCount(), 3);
+    const QStringList expected{u"Анна, Договор.pdf, 1,2 КБ, Смотри, 12:00"_qs, u"Вы, Готово, изменено, 12:00, прочитано"_qs,
+                               u"Анна, голосовое сообщение 0:14, 12:00"_qs};
+    for (int i = 0; i < 3; ++i) {
+        QAccessibleInterface* row = list->child(i);
+        ASSERT_TRUE(row) << i;
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), expected[i]) << row->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(list->indexOfChild(row), i);
+        EXPECT_TRUE(list->rect().contains(row->rect().center()));
+        EXPECT_EQ(list->childAt(row->rect().center().x(), row->rect().center().y()), row);
+        // Asked again, the same item.
+        EXPECT_EQ(list->child(i), row);
+    }
+    // Only the newest own message carries its delivery word.
+    auto messages = feed.room.messages();
+    ChatMessage newer = mine;
+    newer.id = u"d"_qs;
+    newer.editedAt.reset();
+    messages.push_back(newer);
+    feed.room.setMessages(messages);
+    settle();
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), u"Вы, Готово, изменено, 12:00"_qs);
+    EXPECT_EQ(list->child(3)->text(QAccessible::Name), u"Вы, Готово, 12:00, прочитано"_qs);
 }
 
 TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesKeepsTheVisibleRowInPlace)
