@@ -10,7 +10,9 @@
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QClipboard>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QCursor>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -1088,6 +1090,13 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                 const bool reported = m_setup.isReported && m_setup.isReported(it.messageId);
                 state.hoverButton = MessageRowRules::showsHoverButton(m_hovered == it.messageId, selectionMode(), reported);
                 layout->paintCached(p, row.topLeft(), state, m_style, viewport()->devicePixelRatioF(), m_paintedOnce);
+                if (m_textSelection && m_textSelection->messageId == it.messageId && layout->textRect()) {
+                    const int a = std::min(m_textSelection->anchor, m_textSelection->cursor);
+                    const int b = std::max(m_textSelection->anchor, m_textSelection->cursor);
+                    const QPointF at = row.topLeft() + layout->textRect()->topLeft();
+                    for (const QRectF& r : layout->textBlock().rangeRects(a, b))
+                        p.fillRect(r.translated(at), withOpacity(m_style.colors.primary, 0.35));
+                }
                 break;
             }
             }
@@ -1119,6 +1128,14 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
 
 void ChatFeedView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_selecting && m_textSelection && (event->buttons() & Qt::LeftButton)) {
+        if (const auto at = selectionCursorAt(event->position(), m_textSelection->messageId);
+            at && *at != m_textSelection->cursor) {
+            m_textSelection->cursor = *at;
+            viewport()->update();
+        }
+        return;
+    }
     std::optional<QString> hovered;
     if (const auto idx = itemAt(verticalScrollBar()->value() + event->position().y()))
         if (m_items[*idx].kind == ItemKind::message)
@@ -1175,16 +1192,96 @@ void ChatFeedView::mousePressEvent(QMouseEvent* event)
             return;
         }
         if (const auto attachment = layout->attachmentAt(local); attachment && !selectionMode()) {
+            clearSelectionOverlay();
             openAttachment(id, int(*attachment));
             return;
         }
+        if (!selectionMode() && layout->textRect() && layout->textRect()->contains(local) && !layout->isEmojiOnly()) {
+            const int at = layout->textBlock().cursorNear(local - layout->textRect()->topLeft());
+            m_textSelection = TextSelection{id, at, at};
+            m_selecting = true;
+            viewport()->update();
+            return;
+        }
     }
+    clearSelectionOverlay();
     if (MessageRowRules::clickToggles(selectionMode(), id))
         m_room->toggleSelected(id);
 }
 
+void ChatFeedView::clearSelectionOverlay()
+{
+    m_selecting = false;
+    if (std::exchange(m_textSelection, std::nullopt))
+        viewport()->update();
+}
+
+std::optional<int> ChatFeedView::selectionCursorAt(const QPointF& point, const QString& messageId)
+{
+    const auto idx = indexOfMessage(messageId);
+    if (!idx)
+        return std::nullopt;
+    const MessageRowLayout* layout = layoutFor(*idx);
+    if (!layout || !layout->textRect())
+        return std::nullopt;
+    const double scrollY = verticalScrollBar()->value();
+    const QPointF local = point - QPointF(horizontalPadding, itemTop(*idx) - scrollY) - layout->textRect()->topLeft();
+    return layout->textBlock().cursorNear(local);
+}
+
+QString ChatFeedView::selectedText() const
+{
+    if (!m_textSelection || m_textSelection->anchor == m_textSelection->cursor)
+        return {};
+    // What the row shows (a reported message shows its placeholder).
+    const auto row = m_layouts.constFind(m_textSelection->messageId);
+    if (row == m_layouts.constEnd() || !row->layout || !message(m_textSelection->messageId))
+        return {};
+    QString text = row->layout->textBlock().text();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    const int a = std::min(m_textSelection->anchor, m_textSelection->cursor);
+    const int b = std::max(m_textSelection->anchor, m_textSelection->cursor);
+    return text.mid(a, b - a);
+}
+
+bool ChatFeedView::copySelection()
+{
+    const QString text = selectedText();
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+void ChatFeedView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click selects the word under the pointer.
+    if (event->button() != Qt::LeftButton || selectionMode())
+        return QAbstractScrollArea::mouseDoubleClickEvent(event);
+    const double scrollY = verticalScrollBar()->value();
+    const auto idx = itemAt(scrollY + event->position().y());
+    if (!idx || m_items[*idx].kind != ItemKind::message)
+        return;
+    const MessageRowLayout* layout = layoutFor(*idx);
+    const QPointF local = event->position() - QPointF(horizontalPadding, itemTop(*idx) - scrollY);
+    if (!layout || !layout->textRect() || !layout->textRect()->contains(local) || layout->isEmojiOnly())
+        return;
+    const QString text = layout->textBlock().text();
+    int a = std::clamp(layout->textBlock().cursorNear(local - layout->textRect()->topLeft()), 0, int(text.size()));
+    int b = a;
+    const auto inWord = [&](int i) { return i >= 0 && i < text.size() && (text[i].isLetterOrNumber() || text[i] == u'_'); };
+    while (inWord(a - 1))
+        --a;
+    while (inWord(b))
+        ++b;
+    m_textSelection = TextSelection{m_items[*idx].messageId, a, b};
+    m_selecting = false;
+    viewport()->update();
+}
+
 void ChatFeedView::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_selecting = false;
     // Presses act at once; their releases are ours too.
     event->accept();
 }
@@ -1199,6 +1296,8 @@ void ChatFeedView::contextMenuEvent(QContextMenuEvent* event)
 
 void ChatFeedView::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Copy) && copySelection())
+        return;
     switch (event->key()) {
     case Qt::Key_Home: scrollTo(0, false); return;
     case Qt::Key_End: scrollToBottom(false); return;

@@ -137,6 +137,10 @@ public:
     const FeedStyle& style() const { return m_style; }
     // The message's menu as the feed would show it; none without a menu source.
     std::unique_ptr<QMenu> makeMenu(const QString& messageId);
+    // The text selected by dragging over a message's text (one message at a time), and
+    // its copy to the clipboard (Ctrl+C, or the menu's copying of the whole message).
+    QString selectedText() const;
+    bool copySelection();
     // Opens one attachment of a message as its kind says.
     void openAttachment(const QString& messageId, int attachment);
     // What a reported message shows in its row.
@@ -164,6 +168,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -284,6 +289,16 @@ private:
     // The rows, the window's visibility and the composer's reply of the last report.
     std::optional<std::tuple<QSet<QString>, bool, std::optional<QString>>> m_lastReport;
     std::optional<QString> m_hovered;
+    struct TextSelection {
+        QString messageId;
+        int anchor = 0;
+        int cursor = 0;
+    };
+    std::optional<TextSelection> m_textSelection;
+    bool m_selecting = false;
+    // The text gap under a viewport point within the selected message's text.
+    void clearSelectionOverlay();
+    std::optional<int> selectionCursorAt(const QPointF& viewportPoint, const QString& messageId);
     bool m_inRelayout = false;
     bool m_paintedOnce = false;
     bool m_animatingToBottom = false;

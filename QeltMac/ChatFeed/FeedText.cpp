@@ -66,6 +66,43 @@ int FeedTextBlock::cursorAt(const QPointF& point) const
     return -1;
 }
 
+int FeedTextBlock::cursorNear(const QPointF& point) const
+{
+    if (!m_layout || m_lines == 0)
+        return 0;
+    if (point.y() < m_layout->lineAt(0).y())
+        return 0;
+    for (int i = 0; i < m_lines; ++i) {
+        const QTextLine line = m_layout->lineAt(i);
+        if (point.y() < line.y() + line.height())
+            return line.xToCursor(std::max(0.0, point.x()), QTextLine::CursorBetweenCharacters);
+    }
+    const QTextLine last = m_layout->lineAt(m_lines - 1);
+    return last.textStart() + last.textLength();
+}
+
+QList<QRectF> FeedTextBlock::rangeRects(int from, int to) const
+{
+    QList<QRectF> rects;
+    if (!m_layout || from >= to)
+        return rects;
+    for (int i = 0; i < m_lines; ++i) {
+        const QTextLine line = m_layout->lineAt(i);
+        const int start = std::max(from, line.textStart());
+        const int end = std::min(to, line.textStart() + line.textLength());
+        if (start >= end)
+            continue;
+        const double x1 = line.cursorToX(start), x2 = line.cursorToX(end);
+        rects.append(QRectF(std::min(x1, x2), line.y(), std::abs(x2 - x1), line.height()));
+    }
+    return rects;
+}
+
+QString FeedTextBlock::text() const
+{
+    return m_layout ? m_layout->text() : QString();
+}
+
 QColor feedOver(const QColor& top, const QColor& bottom)
 {
     const float a = top.alphaF();

@@ -30,6 +30,12 @@ public:
     void draw(QPainter& painter, const QPointF& topLeft, const QColor& color) const;
     // The character under a point relative to the block's top left, or -1.
     int cursorAt(const QPointF& point) const;
+    // The gap between characters nearest to a point (for selecting): 0 above the text,
+    // its length below it.
+    int cursorNear(const QPointF& point) const;
+    // The rectangles the characters from..to cover, one per line, relative to the top left.
+    QList<QRectF> rangeRects(int from, int to) const;
+    QString text() const;
     const QTextLayout* layout() const { return m_layout.get(); }
 
 private:

@@ -7,6 +7,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
+#include <QtGui/QClipboard>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -398,6 +399,38 @@ TEST(ChatFeedView, EachRowOnScreenIsAListItemNamedByItsContent)
     settle();
     EXPECT_EQ(list->child(1)->text(QAccessible::Name), u"Вы, Готово, изменено, 12:00"_qs);
     EXPECT_EQ(list->child(3)->text(QAccessible::Name), u"Вы, Готово, 12:00, прочитано"_qs);
+}
+
+TEST(ChatFeedView, DraggingOverATextSelectsItForCopying)
+{
+    Feed feed({withAttachments(u"t"_qs, {}, u"Первая строка\nвторая строка"_qs)});
+    const MessageRowLayout* row = feed.view->rowLayout(u"t"_qs);
+    ASSERT_TRUE(row && row->textRect());
+    const QPointF origin(ChatFeedView::horizontalPadding, feed.view->rowRect(u"t"_qs)->top());
+    const QRectF text = row->textRect()->translated(origin);
+    const double lineHeight = text.height() / 2;
+    QWidget* vp = feed.view->viewport();
+    // From the left edge of the first line to past the end of the second.
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, QPoint(int(text.left()) + 1, int(text.top() + lineHeight / 2)));
+    QMouseEvent move(QEvent::MouseMove, QPointF(text.right() + 40, text.bottom() - lineHeight / 2),
+                     vp->mapToGlobal(QPointF(text.right() + 40, text.bottom() - lineHeight / 2)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &move);
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, QPoint(int(text.right() + 40), int(text.bottom() - 2)));
+    settle();
+    EXPECT_EQ(feed.view->selectedText(), u"Первая строка\nвторая строка"_qs);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(feed.view.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"Первая строка\nвторая строка"_qs);
+    // A double click takes the word under the pointer.
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(int(text.left()) + 8, int(text.top() + lineHeight / 2)));
+    settle();
+    EXPECT_EQ(feed.view->selectedText(), u"Первая"_qs);
+    // A click outside the text lets go.
+    QTest::mouseClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(vp->width() - 5, int(text.top()) + 2));
+    settle();
+    EXPECT_EQ(feed.view->selectedText(), QString());
+    EXPECT_FALSE(feed.view->copySelection());
 }
 
 TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesKeepsTheVisibleRowInPlace)
