@@ -4,6 +4,7 @@
 #include "ChatCompanions/ChatTexts.h"
 #include "ChatFeed/ChatOpeningAnchor.h"
 #include "ChatFeed/DayChip.h"
+#include "ChatFeed/FeedBubbleOverlay.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "ViewKit/UserAvatar.h"
 
@@ -983,6 +984,29 @@ QHash<QString, QRectF> ChatFeedView::bubbleFrames()
     return frames;
 }
 
+FeedBubbleOverlay* ChatFeedView::bubbleOverlay(const QString& chatId)
+{
+    if (!m_overlay) {
+        m_overlay = new FeedBubbleOverlay(chatId, this);
+        m_overlay->setGeometry(rect());
+        m_overlay->show();
+        m_overlay->raise();
+        updateOverlayFrames();
+    }
+    return m_overlay;
+}
+
+void ChatFeedView::updateOverlayFrames()
+{
+    if (!m_overlay || m_detached)
+        return;
+    QHash<QString, QRectF> frames = bubbleFrames();
+    const QPointF shift = viewport()->geometry().topLeft();
+    for (QRectF& r : frames)
+        r.translate(shift);
+    m_overlay->setFrames(std::move(frames));
+}
+
 std::vector<ChatFeedView::ItemKind> ChatFeedView::itemKinds() const
 {
     std::vector<ItemKind> out;
@@ -1048,6 +1072,8 @@ void ChatFeedView::hideEvent(QHideEvent* event)
 void ChatFeedView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
     m_jump->move(viewport()->width() - m_jump->width() - 16 + 4, viewport()->height() - m_jump->height() - 16 + 6);
     // The list is the same: only its geometry follows the new size.
     if (!m_detached && m_room)
@@ -1103,6 +1129,8 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
         }
     }
     m_paintedOnce = true;
+    // Whatever moved the rows painted them: the scene over them follows.
+    updateOverlayFrames();
     if (showsEmptyState()) {
         const QFont f = m_style.body;
         const double w = feedTextWidth(emptyText, f) + 28, h = feedLineHeight(f) + 16;

@@ -36,6 +36,7 @@ class QTimer;
 namespace qelt {
 
 class ChatOpeningAnchor;
+class FeedBubbleOverlay;
 
 // The viewport's view of the stack of rows, in the viewport's coordinates (0 is its top).
 struct ChatFeedViewport {
@@ -124,6 +125,9 @@ public:
     // The bubbles of the rows on screen, in viewport coordinates, for what is drawn over
     // them; call records have none.
     QHash<QString, QRectF> bubbleFrames();
+    // The layer over the feed that hears those frames (in its own coordinates), made on
+    // first use for the chat `chatId`.
+    FeedBubbleOverlay* bubbleOverlay(const QString& chatId);
     // The layout of a row, made when missing.
     const MessageRowLayout* rowLayout(const QString& messageId);
     std::vector<ItemKind> itemKinds() const;
@@ -240,6 +244,8 @@ private:
     FeedStyle m_style;
     ChatOpeningAnchor* m_anchor = nullptr;
     QAbstractButton* m_jump = nullptr;
+    QPointer<FeedBubbleOverlay> m_overlay;
+    void updateOverlayFrames();
     QVariantAnimation* m_scrollAnimation = nullptr;
     QTimer* m_spinnerTimer = nullptr;
     QTimer* m_midnight = nullptr;

@@ -1,4 +1,5 @@
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/FeedBubbleOverlay.h"
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatFeed/MessageAttachments.h"
@@ -431,6 +432,49 @@ TEST(ChatFeedView, DraggingOverATextSelectsItForCopying)
     settle();
     EXPECT_EQ(feed.view->selectedText(), QString());
     EXPECT_FALSE(feed.view->copySelection());
+}
+
+TEST(ChatFeedView, TheLayerOverTheFeedHearsTheBubbleFramesAndStaysOutOfTheWay)
+{
+    std::vector<ChatMessage> messages;
+    for (int i = 0; i < 40; ++i)
+        messages.push_back(withAttachments(QStringLiteral("b%1").arg(i), {}, QStringLiteral("Сообщение %1").arg(i)));
+    ChatMessage call = withAttachments(u"call"_qs, {});
+    call.type = u"call"_qs;
+    messages.push_back(call);
+    Feed feed(messages);
+    FeedBubbleOverlay* overlay = feed.view->bubbleOverlay(u"c"_qs);
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(feed.view->bubbleOverlay(u"c"_qs), overlay);
+    QSignalSpy moved(overlay, &FeedBubbleOverlay::framesChanged);
+    feed.view->viewport()->repaint();
+    settle();
+    EXPECT_EQ(overlay->chatId(), u"c"_qs);
+    EXPECT_EQ(overlay->geometry(), feed.view->rect());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const auto frames = overlay->frames();
+    const auto inViewport = feed.view->bubbleFrames();
+    ASSERT_FALSE(frames.isEmpty());
+    EXPECT_EQ(frames.size(), inViewport.size());
+    EXPECT_FALSE(frames.contains(u"call"_qs)); // call records have no bubble
+    const QPointF shift = feed.view->viewport()->geometry().topLeft();
+    for (auto it = inViewport.cbegin(); it != inViewport.cend(); ++it)
+        EXPECT_EQ(frames.value(it.key()), it.value().translated(shift));
+    // Scrolling moves them; a paint that moves nothing says nothing.
+    const int heard = int(moved.count());
+    feed.view->verticalScrollBar()->setValue(feed.view->verticalScrollBar()->value() - 50);
+    feed.view->viewport()->repaint();
+    settle();
+    EXPECT_GT(moved.count(), heard);
+    const int after = int(moved.count());
+    feed.view->viewport()->repaint();
+    settle();
+    EXPECT_EQ(moved.count(), after);
+    // Assistive technology is told it is not there.
+    QAccessibleInterface* layer = QAccessible::queryAccessibleInterface(overlay);
+    ASSERT_TRUE(layer);
+    EXPECT_TRUE(layer->state().invisible);
+    EXPECT_EQ(layer->childCount(), 0);
 }
 
 TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesKeepsTheVisibleRowInPlace)
