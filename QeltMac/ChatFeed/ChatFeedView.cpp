@@ -468,6 +468,7 @@ double ChatFeedView::estimate(const Item& item) const
         h += 20;
     if (!m->attachments.empty())
         h += MessageAttachmentsLayout(m->attachments, {}, m_style, bubble).size().height() + 4;
+
     if (!m->reactions.empty())
         h += 24;
     if (m_lastMineId && *m_lastMineId == m->id)

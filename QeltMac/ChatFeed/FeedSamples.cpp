@@ -143,6 +143,7 @@ std::vector<ChatMessage> media(Date now)
     quoted.chatId = QStringLiteral("c-1");
     answer.replyAttachment = quoted;
     out.push_back(answer);
+    out.push_back(text("p8", peer, QStringLiteral("Это у озера, вот ролик: https://youtu.be/dQw4w9WgXcQ"), minus(now, 110)));
     return out;
 }
 

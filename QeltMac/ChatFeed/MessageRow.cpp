@@ -6,6 +6,7 @@
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QLocale>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -233,6 +234,8 @@ MessageRowLayout::MessageRowLayout(const MessageRowInput& input, const FeedStyle
             *r = r->value().translated(shift);
     for (QRectF& r : m_attachmentRects)
         r.translate(shift);
+    for (auto& card : m_videoCards)
+        card.second.translate(shift);
     m_footerRect.translate(shift);
     y += main.height();
     if (!m_chips.empty()) {
@@ -275,7 +278,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     const double w = std::min(bubbleMaxWidth, proposal);
 
     // The children in order; each knows its size at the working width.
-    enum class Child { sender, forward, quote, attachments, text, footer };
+    enum class Child { sender, forward, quote, attachments, text, video, footer };
     struct Item {
         Child kind;
         QSizeF size;
@@ -326,6 +329,16 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
             items.push_back({Child::text, m_text.size() + QSizeF(2 * m_insets.inner, 0)});
         }
     }
+    // Most texts name no video: skip the word walk for them ("outu" is in youtube and
+    // youtu.be in the usual spellings).
+    const std::vector<VideoLink> videos = text.contains(QLatin1String("outu"))
+        ? VideoLinks::extract(text)
+        : std::vector<VideoLink>{};
+    const double cardWidth = std::min(w, VideoLinks::maxCardWidth);
+    for (const VideoLink& link : videos) {
+        m_videoCards.push_back({link, QRectF()});
+        items.push_back({Child::video, QSizeF(cardWidth, std::round(cardWidth * 9 / 16) + VideoLinks::captionHeight)});
+    }
     // Footer: edited mark, time, ticks.
     m_edited = m.editedAt.has_value();
     double footerWidth = feedTextWidth(m_time, style.caption2);
@@ -351,6 +364,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     const double padTop = MessageBubbleInsets::vertical + m_insets.topCorrection;
     const QRectF bounds(padX, padTop, content.width(), content.height());
     const std::vector<QRectF> frames = stack.place(bounds, items.size(), measure);
+    std::size_t video = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const QRectF f = frames[i];
         switch (items[i].kind) {
@@ -363,6 +377,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
                 m_attachmentRects.push_back(t.rect.translated(f.topLeft()));
             break;
         case Child::text: m_textRect = f.adjusted(m_insets.inner, 0, -m_insets.inner, 0); break;
+        case Child::video: m_videoCards[video++].second = f; break;
         case Child::footer: m_footerRect = f.adjusted(m_insets.inner, 0, -m_insets.inner, 0); break;
         }
     }
@@ -408,6 +423,9 @@ int MessageRowLayout::textCursorAt(const QPointF& point) const
 
 std::optional<QUrl> MessageRowLayout::linkAt(const QPointF& point) const
 {
+    for (const auto& [link, rect] : m_videoCards)
+        if (rect.contains(point))
+            return link.canonicalURL();
     if (!m_textRect || m_emojiOnly || !m_textRect->contains(point))
         return std::nullopt;
     const int cursor = m_text.cursorAt(point - m_textRect->topLeft());
@@ -555,6 +573,29 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) c
                                 m_mine ? m_colors.ink : (style.isDark() ? c.primary.lighter(190) : c.primary), style);
         if (m_textRect)
             m_text.draw(painter, m_textRect->topLeft(), m_colors.ink);
+        for (const auto& [link, r] : m_videoCards) {
+            const QRectF frame(r.left(), r.top(), r.width(), r.height() - VideoLinks::captionHeight);
+            QPainterPath card;
+            card.addRoundedRect(frame, 8, 8);
+            painter.fillPath(card, QColor(24, 24, 24));
+            const QRectF mark(frame.center() - QPointF(22, 15), QSizeF(44, 30));
+            QPainterPath pill;
+            pill.addRoundedRect(mark, 9, 9);
+            painter.fillPath(pill, QColor(230, 33, 23));
+            QPainterPath tri;
+            tri.moveTo(mark.center() + QPointF(-5, -7));
+            tri.lineTo(mark.center() + QPointF(8, 0));
+            tri.lineTo(mark.center() + QPointF(-5, 7));
+            tri.closeSubpath();
+            painter.fillPath(tri, Qt::white);
+            painter.setPen(withOpacity(m_colors.ink, 0.75));
+            painter.setFont(style.caption);
+            const QRectF line(r.left() + 2, frame.bottom(), r.width() - 4, VideoLinks::captionHeight);
+            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                             QFontMetricsF(style.caption)
+                                 .elidedText(VideoLinks::caption + QStringLiteral(" · ") + link.videoID, Qt::ElideRight,
+                                             line.width()));
+        }
         // Footer, right to left: ticks, time, edited mark.
         const QColor footerInk = withOpacity(m_colors.ink, 0.65);
         double x = m_footerRect.right();

@@ -12,6 +12,7 @@
 #include "ChatFeed/MessageAttachments.h"
 #include "ChatFeed/ReactionsRow.h"
 #include "ChatFeed/ReplyQuote.h"
+#include "ChatFeed/VideoLinkCards.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "Chats/ChatDelivery.h"
 #include "Chats/ChatMessage.h"
@@ -136,7 +137,9 @@ public:
     bool showsAvatarPhoto() const { return !m_avatarPhoto.isNull(); }
 
     std::optional<QString> reactionAt(const QPointF& point) const;
+    // A text link (http and https only) or a video card's address.
     std::optional<QUrl> linkAt(const QPointF& point) const;
+    const std::vector<std::pair<VideoLink, QRectF>>& videoCards() const { return m_videoCards; }
 
     void paint(QPainter& painter, const QPointF& origin, const MessageRowState& state, const FeedStyle& style) const;
     // The same, with everything but the highlight and the hover button drawn once into a
@@ -178,6 +181,7 @@ private:
     std::vector<QRectF> m_attachmentRects;
     MessageAttachmentsLayout m_attachments;
     std::optional<QRectF> m_attachmentsRect;
+    std::vector<std::pair<VideoLink, QRectF>> m_videoCards;
     QRectF m_footerRect;
     bool m_edited = false;
     QString m_time;

@@ -477,6 +477,44 @@ TEST(ChatFeedView, TheLayerOverTheFeedHearsTheBubbleFramesAndStaysOutOfTheWay)
     EXPECT_EQ(layer->childCount(), 0);
 }
 
+TEST(VideoLinks, AtMostThreeDistinctVideosOfTheVideoSiteInOrder)
+{
+    using VideoLinks::extract;
+    const auto ids = [](const QString& text) {
+        QStringList out;
+        for (const VideoLink& l : extract(text))
+            out << l.videoID;
+        return out;
+    };
+    EXPECT_EQ(ids(u"Смотри https://www.youtube.com/watch?v=dQw4w9WgXcQ&t=10 и (youtu.be/abcdefghijk)."_qs),
+              (QStringList{u"dQw4w9WgXcQ"_qs, u"abcdefghijk"_qs}));
+    EXPECT_EQ(ids(u"https://m.youtube.com/shorts/AAAAAAAAAAA https://youtube.com/embed/BBBBBBBBBBB "
+                  "https://youtu.be/AAAAAAAAAAA https://www.youtube.com/live/CCCCCCCCCCC https://youtu.be/DDDDDDDDDDD"_qs),
+              (QStringList{u"AAAAAAAAAAA"_qs, u"BBBBBBBBBBB"_qs, u"CCCCCCCCCCC"_qs}));
+    EXPECT_TRUE(ids(u"https://youtube.com.evil.example/watch?v=dQw4w9WgXcQ"_qs).isEmpty());
+    EXPECT_TRUE(ids(u"https://www.youtube.com/watch?v=short"_qs).isEmpty());
+    EXPECT_TRUE(ids(u"<b>https://youtu.be/dQw4w9WgXcQ</b>"_qs).isEmpty());
+    EXPECT_TRUE(ids(QString(70000, u'a') + u" https://youtu.be/dQw4w9WgXcQ"_qs).isEmpty());
+    EXPECT_EQ(extract(u"youtu.be/dQw4w9WgXcQ"_qs).front().canonicalURL(),
+              QUrl(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs));
+}
+
+TEST(ChatFeedView, AVideoLinkGetsACardThatOpensTheVideo)
+{
+    Feed feed({withAttachments(u"v"_qs, {}, u"Вот https://youtu.be/dQw4w9WgXcQ!"_qs)});
+    const MessageRowLayout* row = feed.view->rowLayout(u"v"_qs);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->videoCards().size(), 1u);
+    const QRectF card = row->videoCards()[0].second;
+    EXPECT_GT(card.top(), row->textRect()->bottom());
+    EXPECT_LE(card.width(), VideoLinks::maxCardWidth);
+    QSignalSpy opened(feed.view.get(), &ChatFeedView::linkActivated);
+    const QPointF at = card.center() + QPointF(ChatFeedView::horizontalPadding, feed.view->rowRect(u"v"_qs)->top());
+    QTest::mouseClick(feed.view->viewport(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toUrl(), QUrl(u"https://www.youtube.com/watch?v=dQw4w9WgXcQ"_qs));
+}
+
 TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesKeepsTheVisibleRowInPlace)
 {
     // The newest 50 of 500 open; each older page brings 50 more, as the room pages.
