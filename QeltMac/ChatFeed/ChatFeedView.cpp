@@ -113,8 +113,13 @@ ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* par
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(40);
-    setAccessibleName(QStringLiteral("Сообщения"));
     installFeedAccessibility();
+    // A reader that watched the widget being made may hold the plain scroll area's
+    // interface, made before this class existed: let ours take its place.
+    if (QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(this);
+        plain && plain->role() != QAccessible::List)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
+    setAccessibleName(QStringLiteral("Сообщения"));
 
     const QFontMetricsF metrics(m_style.body);
     m_charWidth = std::max(1.0, metrics.averageCharWidth());

@@ -237,7 +237,8 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
             t.detail = a.size ? sizeText(*a.size) : QString();
             t.badge = extensionLabel(a.name);
             const double text = std::max(feedTextWidth(t.title, style.footnote), feedTextWidth(t.detail, style.caption));
-            t.rect = QRectF(0, y, std::clamp(fileTile + 10 + text + 4, 140.0, std::min(width, 260.0)), fileHeight);
+            const double widest = std::min(width, 260.0);
+            t.rect = QRectF(0, y, std::clamp(fileTile + 10 + text + 4, std::min(140.0, widest), widest), fileHeight);
         }
         y += t.rect.height();
         w = std::max(w, t.rect.width());
