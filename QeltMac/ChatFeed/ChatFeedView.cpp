@@ -1171,9 +1171,23 @@ void ChatFeedView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     std::optional<QString> hovered;
-    if (const auto idx = itemAt(verticalScrollBar()->value() + event->position().y()))
-        if (m_items[*idx].kind == ItemKind::message)
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    const double scrollY = verticalScrollBar()->value();
+    if (const auto idx = itemAt(scrollY + event->position().y()))
+        if (m_items[*idx].kind == ItemKind::message) {
             hovered = m_items[*idx].messageId;
+            // What a press would do shows in the pointer: open, or select text.
+            if (const MessageRowLayout* layout = layoutFor(*idx); layout && !selectionMode()) {
+                const QPointF local = event->position() - QPointF(horizontalPadding, itemTop(*idx) - scrollY);
+                if (layout->linkAt(local) || layout->attachmentAt(local) || layout->reactionAt(local)
+                    || (layout->quoteRect() && layout->quoteRect()->contains(local)))
+                    shape = Qt::PointingHandCursor;
+                else if (layout->textRect() && layout->textRect()->contains(local) && !layout->isEmojiOnly())
+                    shape = Qt::IBeamCursor;
+            }
+        }
+    if (viewport()->cursor().shape() != shape)
+        viewport()->setCursor(shape);
     if (hovered != m_hovered) {
         m_hovered = hovered;
         viewport()->update();

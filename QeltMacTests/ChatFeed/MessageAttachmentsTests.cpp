@@ -244,6 +244,38 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     EXPECT_EQ(mixed.attachmentAt(QPointF(-1, -1)), std::nullopt);
 }
 
+TEST(ReplyQuote, PreviewsAQuotedPhotoOrVideoAtItsTrailingEnd)
+{
+    const FeedStyle style = FeedStyle::light();
+    ChatMessage m = withAttachments(u"r"_qs, {}, u"Ответ"_qs);
+    m.replyToId = u"q"_qs;
+    m.replyToText = QString(200, u'т');
+    EXPECT_FALSE(ReplyQuote(m, false, style, 300).previewRect());
+    ChatReplyAttachmentSnapshot quoted;
+    quoted.chatId = u"c"_qs;
+    quoted.attachment = make(u"video"_qs, u"/u/v.mp4"_qs);
+    m.replyAttachment = quoted;
+    const ReplyQuote withPreview(m, false, style, 300);
+    ASSERT_TRUE(withPreview.previewRect());
+    const QRectF r = *withPreview.previewRect();
+    EXPECT_LE(r.width(), ReplyQuote::previewSide);
+    EXPECT_EQ(r.width(), r.height());
+    EXPECT_EQ(r.right(), 300 - ReplyQuote::trailingPadding);
+    EXPECT_GE(r.top(), ReplyQuote::verticalPadding);
+    EXPECT_LE(r.bottom(), withPreview.size().height() - ReplyQuote::verticalPadding);
+    // The text makes room for it: the same quote without a preview wraps later.
+    EXPECT_GE(withPreview.quoteLineCount(), ReplyQuote(withAttachments(u"x"_qs, {}, {}), false, style, 300).quoteLineCount());
+    for (const QString& kind : {u"file"_qs, u"audio"_qs}) {
+        quoted.attachment.kind = kind;
+        m.replyAttachment = quoted;
+        EXPECT_FALSE(ReplyQuote(m, false, style, 300).previewRect()) << kind.toStdString();
+    }
+    quoted.attachment.kind = u"image"_qs;
+    m.replyAttachment = quoted;
+    m.replyToDeleted = true;
+    EXPECT_FALSE(ReplyQuote(m, false, style, 300).previewRect());
+}
+
 TEST(ChatFeedAttachments, PicturesLoadOnceThroughTheSourceAndReplaceTheirTiles)
 {
     FakePictures pictures;
@@ -302,6 +334,10 @@ TEST(ChatFeedAttachments, AClickOnAnAttachmentOpensItByKind)
             EXPECT_EQ(spies[std::size_t(j)]->count(), j <= i ? 1 : 0) << i << j;
         EXPECT_EQ(spies[std::size_t(i)]->at(0).at(1).toInt(), i);
     }
+    // The pointer says a press opens.
+    QTest::mouseMove(feed.view->viewport(),
+                     (row->attachmentRects()[2].center() + QPointF(ChatFeedView::horizontalPadding, origin.y())).toPoint());
+    EXPECT_EQ(feed.view->viewport()->cursor().shape(), Qt::PointingHandCursor);
     // In selection mode a click selects instead.
     feed.room.setSelected({u"other"_qs});
     settle();
