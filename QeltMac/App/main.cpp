@@ -20,6 +20,7 @@
 #include "Shell/ThemeBridge.h"
 #include "Shell/ThemeController.h"
 #include "ViewKit/LinkifiedText.h"
+#include "Services/AttachmentFileOpener.h"
 #include "Services/MediaImageRequest.h"
 #include "ViewKit/NetworkImageSource.h"
 #include "ViewKit/ViewTheme.h"
@@ -121,6 +122,8 @@ int main(int argc, char** argv)
     // Attachment pictures carry the bearer, and only to the server's origin.
     qelt::MediaImageLoader attachmentPictures(imageNetwork, [&services] { return services.api().broker().loadAccess(); });
     qelt::FeedPictureSource::setCurrent(&attachmentPictures);
+    qelt::AttachmentFileOpener receivedFiles(imageNetwork, [&services] { return services.api().broker().loadAccess(); });
+    qelt::AttachmentFileOpener::setCurrent(&receivedFiles);
     qelt::DefaultsWatcher defaultsWatcher(defaults.filePath());
     QObject::connect(&defaultsWatcher, &qelt::DefaultsWatcher::changed, &services.textScale(),
                      &qelt::TextScaleSetting::reload);
@@ -231,6 +234,7 @@ int main(int argc, char** argv)
     const int status = QApplication::exec();
     qelt::KitImageSource::setCurrent(nullptr);
     qelt::FeedPictureSource::setCurrent(nullptr);
+    qelt::AttachmentFileOpener::setCurrent(nullptr);
     qelt::LinkifiedText::setApplicationOpenURL({});
     defaults.flush();
     return status;

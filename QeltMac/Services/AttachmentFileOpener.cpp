@@ -1,6 +1,7 @@
 #include "Services/AttachmentFileOpener.h"
 
 #include "Api/SameOriginAuthRedirectDelegate.h"
+#include "ChatFeed/ChatFeedView.h"
 #include "Api/SecureAddress.h"
 #include "Realtime/AppConfig.h"
 #include "Services/MediaImageRequest.h"
@@ -178,6 +179,32 @@ AttachmentFileOpener::AttachmentFileOpener(QNetworkAccessManager& network, Token
 }
 
 AttachmentFileOpener::~AttachmentFileOpener() = default;
+
+namespace {
+AttachmentFileOpener* g_opener = nullptr;
+}
+
+AttachmentFileOpener* AttachmentFileOpener::current()
+{
+    return g_opener;
+}
+
+void AttachmentFileOpener::setCurrent(AttachmentFileOpener* opener)
+{
+    g_opener = opener;
+}
+
+void openFilesOf(ChatFeedView& feed, AttachmentFileOpener& opener, std::function<void(QString)> toast)
+{
+    QPointer<AttachmentFileOpener> target(&opener);
+    QObject::connect(&feed, &ChatFeedView::fileOpenRequested, &opener,
+                     [target, toast](const ChatMessage& message, int index) {
+                         if (!target || index < 0 || std::size_t(index) >= message.attachments.size())
+                             return;
+                         // Nobody waits: the opener reports through the toast.
+                         target->open(message, message.attachments[std::size_t(index)], toast);
+                     });
+}
 
 QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment attachment,
                                              std::function<void(QString)> toast)

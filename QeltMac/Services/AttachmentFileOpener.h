@@ -21,6 +21,7 @@ class QWidget;
 
 namespace qelt {
 
+class ChatFeedView;
 class SerialQueue;
 
 namespace ReceivedFiles {
@@ -62,6 +63,10 @@ public:
     // True when the file was handed to the desktop; `toast` hears a failure.
     QCoro::Task<bool> open(ChatMessage message, Attachment attachment, std::function<void(QString)> toast);
 
+    // The application's one opener (none in tests unless set).
+    static AttachmentFileOpener* current();
+    static void setCurrent(AttachmentFileOpener* opener);
+
 private:
     QCoro::Task<std::optional<QByteArray>> fetch(QUrl url);
     QCoro::Task<std::optional<QString>> save(QString messageKey, QString name, QByteArray body);
@@ -74,5 +79,8 @@ private:
     QPointer<QWidget> m_dialogParent;
     std::unique_ptr<SerialQueue> m_disk;
 };
+
+// Sends the files a feed asks to open to `opener`, its failures to `toast`.
+void openFilesOf(ChatFeedView& feed, AttachmentFileOpener& opener, std::function<void(QString)> toast);
 
 } // namespace qelt

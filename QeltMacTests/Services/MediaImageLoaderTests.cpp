@@ -1,6 +1,8 @@
 #include "Services/AttachmentFileOpener.h"
 #include "Services/MediaImageRequest.h"
 
+#include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/FixedChatRoom.h"
 #include "Harness/TestTask.h"
 #include "Realtime/AppConfig.h"
 
@@ -300,6 +302,41 @@ TEST(AttachmentFileOpener, ConfirmsKindsThatMayRunAndSavesCleanNamesNeverExecuta
     EXPECT_EQ(toasts, (QStringList{ReceivedFiles::failedText, ReceivedFiles::failedText}));
     EXPECT_EQ(server.requests.size(), 3u);
     EXPECT_EQ(launched.size(), 2u);
+}
+
+TEST(AttachmentFileOpener, TakesTheFilesAFeedAsksToOpen)
+{
+    RouteServer server;
+    ASSERT_TRUE(server.isListening());
+    server.routes.insert("/uploads/f/2", {"200 OK", {}, "%PDF-1.4"});
+    QTemporaryDir folder;
+    QNetworkAccessManager network;
+    std::vector<QUrl> launched;
+    AttachmentFileOpener::Hooks hooks;
+    hooks.launch = [&](const QUrl& file) {
+        launched.push_back(file);
+        return true;
+    };
+    AttachmentFileOpener opener(network, token(), hooks, folder.path(), server.home());
+    FixedChatRoom room;
+    ChatMessage m;
+    m.id = u"m"_qs;
+    m.chatId = u"c"_qs;
+    m.senderId = u"peer"_qs;
+    Attachment pdf;
+    pdf.url = server.at(u"/uploads/f/2"_qs).toString();
+    pdf.name = u"a.pdf"_qs;
+    m.attachments = {pdf};
+    room.setMessages({m});
+    ChatFeedView feed(&room);
+    QStringList toasts;
+    openFilesOf(feed, opener, [&](QString t) { toasts << t; });
+    Q_EMIT feed.fileOpenRequested(m, 0);
+    Q_EMIT feed.fileOpenRequested(m, 5); // no such attachment
+    QTRY_COMPARE_WITH_TIMEOUT(launched.size(), std::size_t(1), 20000);
+    EXPECT_EQ(QFileInfo(launched[0].toLocalFile()).fileName(), u"a.pdf"_qs);
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(server.requests.size(), 1u);
 }
 
 } // namespace qelt
