@@ -81,11 +81,13 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         const std::optional<User> user = session->user();
         return user ? std::optional<QString>(user->id) : std::nullopt;
     });
-    // The media panel's pictures: the attachment address rule the feed uses, loaded by the
-    // kit's image source, which carries no token.
+    // The media panel's pictures: the feed's address rule and its loader, which carries the
+    // token to the server's origin only; without it the kit's source, which carries none.
     mediaPictures().address = [](const Attachment& attachment) { return mediaImageRequest(attachment, {}); };
     mediaPictures().load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
-        if (KitImageSource* source = KitImageSource::current())
+        if (FeedPictureSource* feed = FeedPictureSource::current())
+            feed->load(url, context, std::move(deliver));
+        else if (KitImageSource* source = KitImageSource::current())
             source->load(url, context, std::move(deliver));
     };
     main.setChatPane([container, mainState, list](const ChatRoute& route, bool singlePane) -> QWidget* {
