@@ -17,8 +17,6 @@ namespace {
 
 using Expected = ChatStore::Expected;
 
-Date at(double seconds1970) { return *StoredTime::from1970(seconds1970); }
-
 ChatSummary chat(const QString& id, qint64 unread = 0)
 {
     ChatSummary c;
@@ -35,13 +33,9 @@ QStringList idsOf(const std::vector<ChatSummary>& chats)
     return out;
 }
 
-class ChatRowsTest : public ::testing::Test {
+class ChatRowsTest : public AccountStoreFixture {
 protected:
-    void SetUp() override
-    {
-        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
-        ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("u"))));
-    }
+    ChatRowsTest() : AccountStoreFixture(QStringLiteral("u")) {}
 
     Expected account() const { return Expected(0, QStringLiteral("u")); }
 
@@ -52,21 +46,6 @@ protected:
                          .arg(time)
                          .arg(pending ? 1 : 0));
     }
-
-    QStringList messageIds(const QString& chatId)
-    {
-        return runTask(store->queue().read([chatId](Database& db) {
-            Statement s = db.statement(QStringLiteral("SELECT id FROM message WHERE chatId = ? ORDER BY id"));
-            s.bind(1, chatId);
-            QStringList out;
-            while (s.step())
-                out << s.text(0);
-            return out;
-        }));
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
 };
 
 } // namespace
@@ -257,14 +236,14 @@ TEST_F(ChatRowsTest, ClearingKeepsPendingAndLocalMessagesAndDeletingTakesTheRow)
     EXPECT_EQ(cleared.summary->lastAt, std::nullopt);
     EXPECT_EQ(cleared.summary->lastMessageId, QStringLiteral("s5"));
     EXPECT_EQ(runTask(store->loadChats())[0], *cleared.summary);
-    EXPECT_EQ(messageIds(QStringLiteral("c")), (QStringList{"local_1", "local_sent", "s9"}));
+    EXPECT_EQ(ids(QStringLiteral("c")), (QStringList{"local_1", "local_sent", "s9"}));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 0);
 
     const auto deleted = runTask(store->clearChat(QStringLiteral("c"), std::nullopt, account()));
     EXPECT_TRUE(deleted.applied);
     EXPECT_EQ(deleted.summary, std::nullopt);
     EXPECT_TRUE(runTask(store->loadChats()).empty());
-    EXPECT_EQ(messageIds(QStringLiteral("c")), (QStringList{"local_1", "local_sent"}));
+    EXPECT_EQ(ids(QStringLiteral("c")), (QStringList{"local_1", "local_sent"}));
     EXPECT_EQ(scalar(*store, QStringLiteral("SELECT hidden FROM historyInbox120 WHERE chatId = 'c'")), 1);
 
     EXPECT_FALSE(runTask(store->clearChat(QStringLiteral("c"), at(5), Expected(2, QStringLiteral("u")))).applied);

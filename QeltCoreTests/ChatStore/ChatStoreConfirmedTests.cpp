@@ -36,32 +36,8 @@ ChatMessage withText(ChatMessage m, const QString& text)
 
 const ChatMessage::Reactions thumbs = {{QStringLiteral("👍"), QStringList{QStringLiteral("me")}}};
 
-class ConfirmedTest : public ::testing::Test {
+class ConfirmedTest : public AccountStoreFixture {
 public:
-    void SetUp() override
-    {
-        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
-        ASSERT_TRUE(runTask(store->prepareAccount(me)));
-        generation = runTask(store->sessionGeneration());
-        ASSERT_GE(generation, 0);
-    }
-
-    void put(const ChatMessage& m)
-    {
-        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
-    }
-
-    std::optional<ChatMessage> stored(const QString& id)
-    {
-        return runTask(store->queue().read([id](Database& db) -> std::optional<ChatMessage> {
-            Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
-            s.bind(1, id);
-            if (!s.step())
-                return std::nullopt;
-            return ChatStore::decodedMessage(s.blob(0));
-        }));
-    }
-
     qint64 tombstones(const QString& id)
     {
         return scalar(*store, QStringLiteral("SELECT count(*) FROM replySource122 WHERE chatId = 'c' AND deleted = 1 "
@@ -79,10 +55,6 @@ public:
     {
         return runTask(store->storeServerMessage(event, chat, generation, std::move(owner)));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
-    qint64 generation = -1;
 };
 
 } // namespace

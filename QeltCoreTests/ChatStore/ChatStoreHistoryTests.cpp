@@ -31,39 +31,11 @@ ChatMessage message(const QString& id, double time, const QString& chatId = chat
 // Messages p0..p(n-1) at the times from, from + 1, ...
 std::vector<ChatMessage> pageOf(int n, double from, const QString& prefix = QStringLiteral("p"))
 {
-    std::vector<ChatMessage> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back(message(prefix + QString::number(i), from + i));
-    return out;
+    return textPage(n, from, prefix, chat, QStringLiteral("me"));
 }
 
-class HistoryTest : public ::testing::Test {
+class HistoryTest : public AccountStoreFixture {
 public: // the case tables' steps reach the helpers
-    void SetUp() override
-    {
-        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
-        ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("me"))));
-        generation = runTask(store->sessionGeneration());
-        ASSERT_GE(generation, 0);
-    }
-
-    void put(const ChatMessage& m)
-    {
-        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
-    }
-
-    QStringList ids(const QString& chatId = chat)
-    {
-        return runTask(store->queue().read([chatId](Database& db) {
-            Statement s = db.statement(QStringLiteral("SELECT id FROM message WHERE chatId = ? ORDER BY id"));
-            s.bind(1, chatId);
-            QStringList out;
-            while (s.step())
-                out << s.text(0);
-            return out;
-        }));
-    }
-
     Ticket begin()
     {
         auto beginning = store->beginVisibleWindow076(chat, generation);
@@ -111,10 +83,6 @@ public: // the case tables' steps reach the helpers
         const std::optional<Date> date = runTask(store->historyBoundary(chat));
         return date ? std::optional<double>(StoredTime::seconds1970(*date)) : std::nullopt;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
-    qint64 generation = -1;
 };
 
 // --- the newest page's compare-and-set ---

@@ -23,11 +23,11 @@ struct InboxRow {
     std::optional<double> cleared;
 };
 
-class InboxInvalidationTest : public ::testing::Test {
+class InboxInvalidationTest : public StoreFixture {
 protected:
     void SetUp() override
     {
-        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
+        StoreFixture::SetUp();
         // Chat c: server rows at 10 and 20, a newer pending row at 30. Chat d: pending only.
         exec(*store, QStringLiteral("INSERT INTO message VALUES ('a', 'c', 10.0, 0, x'7b7d'), ('b', 'c', 20.0, 0, x'7b7d'),"
                                     "('local_1', 'c', 30.0, 1, x'7b7d'), ('local_2', 'd', 5.0, 1, x'7b7d'),"
@@ -54,12 +54,7 @@ protected:
                             s.optionalReal(6)};
         }));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
 };
-
-Date at(double seconds1970) { return *StoredTime::from1970(seconds1970); }
 
 } // namespace
 

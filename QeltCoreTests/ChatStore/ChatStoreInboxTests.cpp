@@ -24,25 +24,13 @@ const QString me = QStringLiteral("me");
 
 ChatMessage message(const QString& id, double time, const QString& chatId = chat, Status status = Status::sent)
 {
-    ChatMessage m;
-    m.id = id;
-    m.chatId = chatId;
-    m.senderId = QStringLiteral("other");
-    m.createdAt = *StoredTime::from1970(time);
-    m.status = status;
-    m.text = QStringLiteral("text of ") + id;
-    return m;
+    return textMessage(id, chatId, time, QStringLiteral("other"), status);
 }
 
 std::vector<ChatMessage> pageOf(int n, double from, const QString& prefix = QStringLiteral("p"))
 {
-    std::vector<ChatMessage> out;
-    for (int i = 0; i < n; ++i)
-        out.push_back(message(prefix + QString::number(i), from + i));
-    return out;
+    return textPage(n, from, prefix, chat, QStringLiteral("other"));
 }
-
-Date at(double seconds) { return *StoredTime::from1970(seconds); }
 
 struct InboxRow {
     QString revision;
@@ -54,33 +42,8 @@ struct InboxRow {
     double cleared = qQNaN();
 };
 
-class InboxTest : public ::testing::Test {
+class InboxTest : public AccountStoreFixture {
 public:
-    void SetUp() override
-    {
-        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
-        ASSERT_TRUE(runTask(store->prepareAccount(me)));
-        generation = runTask(store->sessionGeneration());
-        ASSERT_GE(generation, 0);
-    }
-
-    void put(const ChatMessage& m)
-    {
-        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
-    }
-
-    QStringList ids(const QString& chatId = chat)
-    {
-        return runTask(store->queue().read([chatId](Database& db) {
-            Statement s = db.statement(QStringLiteral("SELECT id FROM message WHERE chatId = ? ORDER BY id"));
-            s.bind(1, chatId);
-            QStringList out;
-            while (s.step())
-                out << s.text(0);
-            return out;
-        }));
-    }
-
     std::optional<InboxRow> row()
     {
         return runTask(store->queue().read([](Database& db) -> std::optional<InboxRow> {
@@ -128,10 +91,6 @@ public:
         const std::optional<Date> date = runTask(store->historyBoundary(chat));
         return date ? std::optional<double>(StoredTime::seconds1970(*date)) : std::nullopt;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
-    qint64 generation = -1;
 };
 
 } // namespace

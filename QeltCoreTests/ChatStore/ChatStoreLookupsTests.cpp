@@ -15,8 +15,6 @@ namespace {
 
 using Status = ChatMessage::Status;
 
-Date at(double seconds1970) { return *StoredTime::from1970(seconds1970); }
-
 ChatMessage message(const QString& id, const QString& chatId, double time, const QString& sender = QStringLiteral("u"),
                     const QString& name = QString())
 {
@@ -31,18 +29,8 @@ ChatMessage message(const QString& id, const QString& chatId, double time, const
     return m;
 }
 
-class LookupsTest : public ::testing::Test {
+class LookupsTest : public StoreFixture {
 protected:
-    void SetUp() override { store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox")))); }
-
-    void put(const std::vector<ChatMessage>& messages)
-    {
-        runTask(store->queue().write([messages](Database& db) {
-            for (const ChatMessage& m : messages)
-                ChatStore::writeMessageRow(db, m, m.chatId);
-        }));
-    }
-
     bool covers(const QSet<QString>& known, std::optional<double> boundary)
     {
         ChatReadTail121 tail;
@@ -51,9 +39,6 @@ protected:
             tail.localBoundary = at(*boundary);
         return runTask(store->readTailCovers121(QStringLiteral("c"), tail));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
 };
 
 } // namespace

@@ -19,8 +19,6 @@ namespace {
 
 using Status = ChatMessage::Status;
 
-Date at(double seconds1970) { return *StoredTime::from1970(seconds1970); }
-
 ChatMessage message(const QString& id, const QString& chatId, double time, const QString& sender = QStringLiteral("u"),
                     Status status = Status::sent)
 {
@@ -32,18 +30,8 @@ ChatMessage pendingMessage(const QString& id, const QString& chatId, double time
     return message(id, chatId, time, sender, Status::sending);
 }
 
-class MessageRowsTest : public ::testing::Test {
+class MessageRowsTest : public StoreFixture {
 protected:
-    void SetUp() override { store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox")))); }
-
-    void put(const std::vector<ChatMessage>& messages)
-    {
-        runTask(store->queue().write([messages](Database& db) {
-            for (const ChatMessage& m : messages)
-                ChatStore::writeMessageRow(db, m, m.chatId);
-        }));
-    }
-
     void save(const QString& chatId, std::vector<ChatMessage> messages, QStringList removed = {}, bool replace = false,
               std::optional<qint64> generation = std::nullopt)
     {
@@ -63,17 +51,6 @@ protected:
         }));
     }
 
-    std::optional<ChatMessage> stored(const QString& id)
-    {
-        return runTask(store->queue().read([id](Database& db) -> std::optional<ChatMessage> {
-            Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
-            s.bind(1, id);
-            if (!s.step())
-                return std::nullopt;
-            return ChatStore::decodedMessage(s.blob(0));
-        }));
-    }
-
     // "chat/id" of every deleted reply source.
     QStringList tombstones()
     {
@@ -86,9 +63,6 @@ protected:
             return out;
         }));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
 };
 
 QStringList idsOf(const std::vector<ChatMessage>& messages)

@@ -31,25 +31,12 @@ ChatMessage edited(ChatMessage m)
     return m;
 }
 
-class ProjectionTest : public ::testing::Test {
+class ProjectionTest : public AccountStoreFixture {
 public:
-    void SetUp() override
-    {
-        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
-        ASSERT_TRUE(runTask(store->prepareAccount(me)));
-        generation = runTask(store->sessionGeneration());
-        ASSERT_GE(generation, 0);
-    }
-
     bool project(const Event& event, std::optional<CapturedAuthCommit084> commit = std::nullopt,
                  std::function<void(Database&)> preCommit = {})
     {
         return runTask(store->project1851(event, chat, generation, me, std::move(commit), {}, std::move(preCommit)));
-    }
-
-    void put(const ChatMessage& m)
-    {
-        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
     }
 
     void inboxRow(int needsWindow, int hidden, std::optional<double> cleared = std::nullopt)
@@ -95,22 +82,8 @@ public:
             return s.step() ? s.optionalReal(0) : std::nullopt;
         }));
     }
-    std::optional<ChatMessage> stored(const QString& id)
-    {
-        return runTask(store->queue().read([id](Database& db) -> std::optional<ChatMessage> {
-            Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
-            s.bind(1, id);
-            if (!s.step())
-                return std::nullopt;
-            return ChatStore::decodedMessageIfValid(s.blob(0));
-        }));
-    }
     std::optional<QString> gapTicket() { return text(QStringLiteral("SELECT ticket FROM historyGap WHERE chatId = 'c'")); }
     std::optional<double> gapBoundary() { return real(QStringLiteral("SELECT boundary FROM historyGap WHERE chatId = 'c'")); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
-    qint64 generation = -1;
 };
 
 // --- refusals ---

@@ -13,19 +13,14 @@ using namespace qelt::test;
 
 namespace {
 
-class ReadStateTest : public ::testing::Test {
+class ReadStateTest : public StoreFixture {
 protected:
-    void SetUp() override { store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox")))); }
-
     std::optional<ChatReadState> load(const QString& chatId) { return runTask(store->loadReadState(chatId)); }
     std::optional<ChatReadState> advance(const QString& chatId, ChatReadState by, qint64 generation = 0,
                                          std::optional<QString> owner = std::nullopt)
     {
         return runTask(store->advanceReadStateTransaction(chatId, by, ChatStore::Expected{generation, owner, std::nullopt, {}, {}}));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
 };
 
 // 2026-12-19 at the given hour and minute, UTC.

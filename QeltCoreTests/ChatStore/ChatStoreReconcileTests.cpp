@@ -19,12 +19,8 @@ using Status = ChatMessage::Status;
 ChatMessage message(const QString& id, const QString& chatId, double time, const QString& sender = QStringLiteral("me"),
                     Status status = Status::sent)
 {
-    ChatMessage m;
-    m.id = id;
-    m.chatId = chatId;
-    m.senderId = sender;
-    m.createdAt = *StoredTime::from1970(time);
-    m.status = status;
+    ChatMessage m = textMessage(id, chatId, time, sender, status);
+    m.text.reset(); // these cases' messages carry no text
     return m;
 }
 
@@ -49,19 +45,8 @@ CapturedAuthCommit084 lease(int* taken = nullptr)
     }};
 }
 
-class ReconcileTest : public ::testing::Test {
+class ReconcileTest : public AccountStoreFixture {
 protected:
-    void SetUp() override
-    {
-        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
-        ASSERT_TRUE(runTask(store->prepareAccount(QStringLiteral("me"))));
-    }
-
-    void put(const ChatMessage& m)
-    {
-        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
-    }
-
     QStringList rows()
     {
         return runTask(store->queue().read([](Database& db) {
@@ -72,9 +57,6 @@ protected:
             return out;
         }));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
 };
 
 } // namespace

@@ -24,26 +24,11 @@ const QString me = QStringLiteral("me");
 
 ChatMessage message(const QString& id, double time, const QString& chatId = chat, Status status = Status::sent)
 {
-    ChatMessage m;
-    m.id = id;
-    m.chatId = chatId;
-    m.senderId = QStringLiteral("other");
-    m.createdAt = *StoredTime::from1970(time);
-    m.status = status;
-    m.text = QStringLiteral("text of ") + id;
-    return m;
+    return textMessage(id, chatId, time, QStringLiteral("other"), status);
 }
 
-class ReplySourcesTest : public ::testing::Test {
+class ReplySourcesTest : public AccountStoreFixture {
 public:
-    void SetUp() override
-    {
-        store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox"))));
-        ASSERT_TRUE(runTask(store->prepareAccount(me)));
-        generation = runTask(store->sessionGeneration());
-        ASSERT_GE(generation, 0);
-    }
-
     std::optional<Ticket> reserve(const QString& id, const QString& chatId = chat,
                                   std::optional<CapturedAuthCommit084> lease = std::nullopt)
     {
@@ -53,10 +38,6 @@ public:
     bool storeSource(const ChatMessage& m, const Ticket& t, std::optional<CapturedAuthCommit084> lease = std::nullopt)
     {
         return runTask(store->storeReplySource122(m, t, std::move(lease)));
-    }
-    void put(const ChatMessage& m)
-    {
-        runTask(store->queue().write([m](Database& db) { ChatStore::writeMessageRow(db, m, m.chatId); }));
     }
     void tombstone(const QString& id)
     {
@@ -71,10 +52,6 @@ public:
     {
         return runTask(store->queue().read([](Database& db) { return ChatStore::replySourceState122(db, chat); }));
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<ChatStore> store;
-    qint64 generation = -1;
 };
 
 } // namespace

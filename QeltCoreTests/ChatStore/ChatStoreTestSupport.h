@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the message database tests: raw SQL through the store's worker,
-// one row in every wiped table, and file modes.
+// one row in every wiped table, file modes, and the fixtures of an in-memory store.
 
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatStoreSchema.h"
@@ -10,6 +10,13 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -19,6 +26,8 @@ inline std::unique_ptr<ChatStore> openStore(const QString& directory)
 {
     return runTask(ChatStore::open(directory));
 }
+
+inline Date at(double seconds1970) { return *StoredTime::from1970(seconds1970); }
 
 // A message of the chat at the time (seconds since 1970), with a text naming it.
 inline ChatMessage textMessage(const QString& id, const QString& chatId, double time, const QString& sender,
@@ -32,6 +41,16 @@ inline ChatMessage textMessage(const QString& id, const QString& chatId, double 
     m.status = status;
     m.text = QStringLiteral("text of ") + id;
     return m;
+}
+
+// Messages prefix0..prefix(n-1) of the chat at the times from, from + 1, ...
+inline std::vector<ChatMessage> textPage(int n, double from, const QString& prefix, const QString& chatId,
+                                         const QString& sender)
+{
+    std::vector<ChatMessage> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(textMessage(prefix + QString::number(i), chatId, from + i, sender));
+    return out;
 }
 
 inline void exec(ChatStore& store, const QString& sql)
@@ -88,5 +107,65 @@ inline int modeOf(const QString& path)
         return -1;
     return int(st.st_mode & 07777);
 }
+
+// An empty in-memory store whose outbox files live in a temporary folder.
+class StoreFixture : public ::testing::Test {
+public: // the case tables' steps reach the helpers
+    void SetUp() override { store = runTask(ChatStore::openInMemory(dir.filePath(QStringLiteral("outbox")))); }
+
+    void put(const ChatMessage& m) { put(std::vector<ChatMessage>{m}); }
+    void put(const std::vector<ChatMessage>& messages)
+    {
+        runTask(store->queue().write([messages](Database& db) {
+            for (const ChatMessage& m : messages)
+                ChatStore::writeMessageRow(db, m, m.chatId);
+        }));
+    }
+
+    // The ids of the chat's stored rows, in id order.
+    QStringList ids(const QString& chatId = QStringLiteral("c"))
+    {
+        return runTask(store->queue().read([chatId](Database& db) {
+            Statement s = db.statement(QStringLiteral("SELECT id FROM message WHERE chatId = ? ORDER BY id"));
+            s.bind(1, chatId);
+            QStringList out;
+            while (s.step())
+                out << s.text(0);
+            return out;
+        }));
+    }
+
+    // The stored copy, decoded strictly: a row that does not decode fails the case.
+    std::optional<ChatMessage> stored(const QString& id)
+    {
+        return runTask(store->queue().read([id](Database& db) -> std::optional<ChatMessage> {
+            Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ?"));
+            s.bind(1, id);
+            if (!s.step())
+                return std::nullopt;
+            return ChatStore::decodedMessage(s.blob(0));
+        }));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ChatStore> store;
+};
+
+// The store claimed by one account, with the session generation that claim holds.
+class AccountStoreFixture : public StoreFixture {
+public:
+    explicit AccountStoreFixture(QString owner = QStringLiteral("me")) : owner(std::move(owner)) {}
+
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        ASSERT_TRUE(runTask(store->prepareAccount(owner)));
+        generation = runTask(store->sessionGeneration());
+        ASSERT_GE(generation, 0);
+    }
+
+    const QString owner;
+    qint64 generation = -1;
+};
 
 } // namespace qelt::test
