@@ -10,9 +10,9 @@
 //   its rows decoded the same way (and, for information, without decoding).
 
 #include "ChatStore/ChatStore.h"
-#include "ChatStore/ChatStoreSchema.h"
 #include "ChatStore/StoredTime.h"
 
+#include "ChatStoreBenchSupport.h"
 #include "Harness/TestTask.h"
 
 #include <QtCore/QCoreApplication>
@@ -28,6 +28,7 @@
 #include <optional>
 
 using namespace qelt;
+using namespace qelt::bench;
 
 namespace {
 
@@ -36,26 +37,8 @@ constexpr int chats = 100;
 constexpr int window = 40;
 const QString target = QStringLiteral("chat7");
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-ChatMessage makeMessage(const QString& id, const QString& chatId, double seconds1970, int variant)
-{
-    ChatMessage m;
-    m.id = id;
-    m.chatId = chatId;
-    m.senderId = QStringLiteral("user%1").arg(variant % 7);
-    m.senderName = QStringLiteral("Имя");
-    m.text = QStringLiteral("Сообщение номер %1: немного текста, как в обычной переписке.").arg(variant);
-    m.createdAt = *StoredTime::from1970(seconds1970);
-    return m;
-}
-
 struct Fixture {
-    int argc = 1;
-    char name[16] = "bench";
-    char* argv[2] = {name, nullptr};
-    std::optional<QCoreApplication> app;
+    BenchApp app;
     QTemporaryDir root;
     QString folder;
     std::unique_ptr<ChatStore> store;
@@ -65,28 +48,10 @@ struct Fixture {
 
     Fixture()
     {
-        if (!QCoreApplication::instance())
-            app.emplace(argc, argv);
         folder = root.filePath(QStringLiteral("messages"));
         QDir().mkpath(folder);
         const auto start = Clock::now();
-        {
-            Database db(folder + u'/' + ChatStore::fileName, {});
-            ChatStoreSchema::migrator().migrate(db);
-            db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
-            db.execute(QStringLiteral("PRAGMA synchronous = OFF"));
-            Transaction transaction(db);
-            Statement insert = db.statement(
-                QStringLiteral("INSERT INTO message (id, chatId, createdAt, pending, data) VALUES (?, ?, ?, 0, ?)"));
-            for (int i = 0; i < rows; ++i) {
-                const ChatMessage m = makeMessage(QStringLiteral("m%1").arg(i), QStringLiteral("chat%1").arg(i % chats),
-                                                  1.7e9 + i, i);
-                insert.bindAll(m.id, m.chatId, StoredTime::seconds1970(m.createdAt), ChatStore::encodedMessage(m));
-                insert.run();
-                insert.reset();
-            }
-            transaction.commit();
-        }
+        writeMessageFile(folder, rows, chats);
         buildSeconds = std::chrono::duration<double>(Clock::now() - start).count();
         const QString barePath = root.filePath(QStringLiteral("bare.sqlite"));
         QFile::copy(folder + u'/' + ChatStore::fileName, barePath);
@@ -150,12 +115,6 @@ struct BareInsert {
         sqlite3_reset(commit);
     }
 };
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // appending: each window is 40 new messages newer than every stored one (the trim
 // then drops 40 old rows); otherwise the same newest 40 messages are saved again

@@ -11,9 +11,9 @@
 // The counters give the re-runs per write, from the observations' own read counts.
 
 #include "ChatStore/ChatStore.h"
-#include "ChatStore/ChatStoreSchema.h"
 #include "ChatStore/StoredTime.h"
 
+#include "ChatStoreBenchSupport.h"
 #include "Harness/TestTask.h"
 
 #include <QtCore/QCoreApplication>
@@ -27,6 +27,7 @@
 #include <optional>
 
 using namespace qelt;
+using namespace qelt::bench;
 
 namespace {
 
@@ -34,57 +35,16 @@ constexpr int chats = 100;
 constexpr int perChat = 1000;
 constexpr int window = 40;
 
-using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-ChatMessage makeMessage(const QString& id, const QString& chatId, double seconds1970, int variant)
-{
-    ChatMessage m;
-    m.id = id;
-    m.chatId = chatId;
-    m.senderId = QStringLiteral("user%1").arg(variant % 7);
-    m.senderName = QStringLiteral("Имя");
-    m.text = QStringLiteral("Сообщение номер %1: немного текста, как в обычной переписке.").arg(variant);
-    m.createdAt = *StoredTime::from1970(seconds1970);
-    return m;
-}
-
 struct Fixture {
-    int argc = 1;
-    char name[16] = "bench";
-    char* argv[2] = {name, nullptr};
-    std::optional<QCoreApplication> app;
+    BenchApp app;
     QTemporaryDir root;
     std::unique_ptr<ChatStore> store;
 
     Fixture()
     {
-        if (!QCoreApplication::instance())
-            app.emplace(argc, argv);
         const QString folder = root.filePath(QStringLiteral("observed"));
         QDir().mkpath(folder);
-        {
-            Database db(folder + u'/' + ChatStore::fileName, {});
-            ChatStoreSchema::migrator().migrate(db);
-            db.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
-            Transaction transaction(db);
-            Statement insert = db.statement(
-                QStringLiteral("INSERT INTO message (id, chatId, createdAt, pending, data) VALUES (?, ?, ?, 0, ?)"));
-            for (int i = 0; i < chats * perChat; ++i) {
-                const ChatMessage m = makeMessage(QStringLiteral("m%1").arg(i), QStringLiteral("chat%1").arg(i % chats),
-                                                  1.7e9 + i, i);
-                insert.bindAll(m.id, m.chatId, StoredTime::seconds1970(m.createdAt), ChatStore::encodedMessage(m));
-                insert.run();
-                insert.reset();
-            }
-            transaction.commit();
-        }
+        writeMessageFile(folder, chats * perChat, chats);
         store = test::runTask(ChatStore::open(folder));
         test::runTask(store->prepareAccount(QStringLiteral("user0")));
     }

@@ -7,6 +7,7 @@
 #include "ChatStore/ChatStore.h"
 #include "ChatStore/ChatStoreSchema.h"
 
+#include "ChatStoreBenchSupport.h"
 #include "Harness/TestTask.h"
 
 #include <QtCore/QCoreApplication>
@@ -22,20 +23,12 @@
 #include <optional>
 
 using namespace qelt;
+using namespace qelt::bench;
 
 namespace {
 
 struct World {
-    int argc = 1;
-    char name[16] = "bench";
-    char* argv[2] = {name, nullptr};
-    // One application object for the whole program, whichever benchmark comes first.
-    std::optional<QCoreApplication> app;
-    World()
-    {
-        if (!QCoreApplication::instance())
-            app.emplace(argc, argv);
-    }
+    BenchApp app;
     QTemporaryDir root;
     std::map<std::pair<qint64, bool>, QString> folders; // (rows, older) -> folder
 };
