@@ -53,6 +53,32 @@ protected:
     std::vector<std::string> events;
 };
 
+// Everything the store shows, for a case to state in one place.
+struct Shown {
+    MessageSoundChoice messageSound;
+    CallReturnStyle callReturnStyle;
+    ChatWallpaperChoice chatWallpaperChoice;
+    int parallaxStrength;
+    bool motion;
+    AutumnAppearance autumn;
+    qint64 eventBadgeDays;
+    bool weakNetMode;
+    bool statusesMuted;
+};
+
+void expectShows(const LocalSettingsStore& store, const Shown& want)
+{
+    EXPECT_EQ(store.messageSound(), want.messageSound);
+    EXPECT_EQ(store.callReturnStyle(), want.callReturnStyle);
+    EXPECT_EQ(store.chatWallpaperChoice(), want.chatWallpaperChoice);
+    EXPECT_EQ(store.chatWallpaperParallaxStrength(), want.parallaxStrength);
+    EXPECT_EQ(store.chatWallpaperMotion(), want.motion);
+    EXPECT_EQ(store.autumnAppearance(), want.autumn);
+    EXPECT_EQ(store.eventBadgeDays(), want.eventBadgeDays);
+    EXPECT_EQ(store.weakNetMode(), want.weakNetMode);
+    EXPECT_EQ(store.statusesMuted(), want.statusesMuted);
+}
+
 } // namespace
 
 TEST_F(LocalSettingsStoreTest, StartsFromTheStoredValues)
@@ -68,29 +94,29 @@ TEST_F(LocalSettingsStoreTest, StartsFromTheStoredValues)
 
     LocalSettingsStore store(settings);
     EXPECT_EQ(&store.settings(), &settings);
-    EXPECT_EQ(store.messageSound(), MessageSoundChoice::vamoBell);
-    EXPECT_EQ(store.callReturnStyle(), CallReturnStyle::floating);
-    EXPECT_EQ(store.chatWallpaperChoice(), ChatWallpaperChoice::autumnLandscape);
-    EXPECT_EQ(store.chatWallpaperParallaxStrength(), 35);
-    EXPECT_TRUE(store.chatWallpaperMotion());
-    EXPECT_EQ(store.autumnAppearance(), (AutumnAppearance{20, 70, 0}));
-    EXPECT_EQ(store.eventBadgeDays(), 30);
-    EXPECT_FALSE(store.weakNetMode());
-    EXPECT_TRUE(store.statusesMuted());
+    expectShows(store, {.messageSound = MessageSoundChoice::vamoBell,
+                        .callReturnStyle = CallReturnStyle::floating,
+                        .chatWallpaperChoice = ChatWallpaperChoice::autumnLandscape,
+                        .parallaxStrength = 35,
+                        .motion = true,
+                        .autumn = {20, 70, 0},
+                        .eventBadgeDays = 30,
+                        .weakNetMode = false,
+                        .statusesMuted = true});
 }
 
 TEST_F(LocalSettingsStoreTest, FreshStoreGivesTheDefaults)
 {
     LocalSettingsStore store(settings);
-    EXPECT_EQ(store.messageSound(), MessageSoundChoice::system);
-    EXPECT_EQ(store.callReturnStyle(), CallReturnStyle::banner);
-    EXPECT_EQ(store.chatWallpaperChoice(), ChatWallpaperChoice::theme);
-    EXPECT_EQ(store.chatWallpaperParallaxStrength(), 60);
-    EXPECT_TRUE(store.chatWallpaperMotion());
-    EXPECT_EQ(store.autumnAppearance(), (AutumnAppearance{70, 70, 0}));
-    EXPECT_EQ(store.eventBadgeDays(), 14);
-    EXPECT_TRUE(store.weakNetMode());
-    EXPECT_FALSE(store.statusesMuted());
+    expectShows(store, {.messageSound = MessageSoundChoice::system,
+                        .callReturnStyle = CallReturnStyle::banner,
+                        .chatWallpaperChoice = ChatWallpaperChoice::theme,
+                        .parallaxStrength = 60,
+                        .motion = true,
+                        .autumn = {70, 70, 0},
+                        .eventBadgeDays = 14,
+                        .weakNetMode = true,
+                        .statusesMuted = false});
 }
 
 TEST_F(LocalSettingsStoreTest, SettersWriteThroughThenPublish)
