@@ -39,18 +39,6 @@ inline TestServer::Answer answer(int status, QByteArray body, QString method = {
 // An address where nothing listens: every request fails in the transport.
 inline QUrl unreachableBase() { return QUrl(QStringLiteral("http://127.0.0.1:1/api")); }
 
-// The failure of a task, if it threw.
-template<typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
 class AccountTest : public ::testing::Test {
 protected:
     AccountTest()

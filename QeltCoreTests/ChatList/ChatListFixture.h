@@ -329,17 +329,6 @@ inline bool isCancellation(const std::exception_ptr& error)
     return false;
 }
 
-template<typename T>
-std::exception_ptr failureOf(QCoro::Task<T> task)
-{
-    try {
-        runTask(std::move(task));
-    } catch (...) {
-        return std::current_exception();
-    }
-    return nullptr;
-}
-
 // A device against an exchange whose /chats answers the test holds.
 class HeldListTest : public ::testing::Test {
 protected:

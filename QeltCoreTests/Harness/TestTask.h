@@ -80,6 +80,18 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
         return std::move(*out->value);
 }
 
+// The failure of a task run to its end, if it threw.
+template<typename T>
+std::exception_ptr failureOf(QCoro::Task<T> task)
+{
+    try {
+        runTask(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 // Spins the event loop until the predicate holds or the time-out passes.
 template<typename Predicate>
 bool waitUntil(Predicate&& predicate, std::chrono::milliseconds timeout = std::chrono::seconds(10))
