@@ -5,8 +5,8 @@
 
 #include "Api/ClientFixture.h"
 
+#include "Secrets/CheckedSecureStore.h"
 #include "Secrets/KeychainQueue.h"
-#include "Secrets/SecureStore.h"
 
 #include <QtCore/QTimer>
 
@@ -18,29 +18,8 @@
 namespace qelt::test {
 
 // An in-memory keychain that, once told to hang, answers nothing until it is opened.
-class HangingKeychain final : public SecureStore {
+class HangingKeychain final : public CheckedSecureStore {
 public:
-    std::optional<QString> read(const QString& key) override
-    {
-        waitIfHanging();
-        return inner.read(key);
-    }
-    void write(const QString& key, const QString& value, KeychainAccessibility accessibility) override
-    {
-        waitIfHanging();
-        inner.write(key, value, accessibility);
-    }
-    void remove(const QString& key) override
-    {
-        waitIfHanging();
-        inner.remove(key);
-    }
-    std::optional<KeychainAccessibility> accessibility(const QString& key) override
-    {
-        waitIfHanging();
-        return inner.accessibility(key);
-    }
-
     void hang() { hanging = true; }
     void open()
     {
@@ -53,7 +32,8 @@ public:
     InMemorySecureStore inner;
 
 private:
-    void waitIfHanging()
+    InMemorySecureStore& target() override { return inner; }
+    void before(Call, const QString&) override
     {
         if (hanging)
             released.wait();

@@ -6,6 +6,7 @@
 #include "Settings/UserDefaults.h"
 
 #include "Harness/TestTask.h"
+#include "Secrets/CheckedSecureStore.h"
 
 #include <gtest/gtest.h>
 
@@ -32,28 +33,22 @@ constexpr auto whenUnlocked = KeychainAccessibility::whenUnlocked;
 using Outcome = FlutterMigration::Outcome;
 
 // The in-memory store, with keys whose reads fail with an unexpected status, and a read count.
-class FlakyStore final : public SecureStore {
+class FlakyStore final : public test::CheckedSecureStore {
 public:
-    std::optional<QString> read(const QString& key) override
-    {
-        ++reads;
-        if (failing.count(key))
-            throw KeychainError::unexpected(-1007);
-        return inner.read(key);
-    }
-    void write(const QString& key, const QString& value, KeychainAccessibility accessibility) override
-    {
-        inner.write(key, value, accessibility);
-    }
-    void remove(const QString& key) override { inner.remove(key); }
-    std::optional<KeychainAccessibility> accessibility(const QString& key) override
-    {
-        return inner.accessibility(key);
-    }
-
     InMemorySecureStore inner;
     std::set<QString> failing;
     int reads = 0;
+
+private:
+    InMemorySecureStore& target() override { return inner; }
+    void before(Call call, const QString& key) override
+    {
+        if (call != Call::read)
+            return;
+        ++reads;
+        if (failing.count(key))
+            throw KeychainError::unexpected(-1007);
+    }
 };
 
 class FlutterMigrationTests : public ::testing::Test {

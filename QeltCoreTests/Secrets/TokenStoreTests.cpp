@@ -5,6 +5,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
+#include "CheckedSecureStore.h"
 #include "Harness/TestTask.h"
 #include "SecretsTestSupport.h"
 
@@ -29,7 +30,7 @@ constexpr auto whenUnlocked = KeychainAccessibility::whenUnlocked;
 constexpr auto afterFirstUnlock = KeychainAccessibility::afterFirstUnlock;
 
 // An in-memory store that records its calls and can be told to fail one of them.
-class ScriptedStore final : public SecureStore {
+class ScriptedStore final : public test::CheckedSecureStore {
 public:
     enum class Failure { none, before, afterStoring };
     struct Rule {
@@ -37,35 +38,6 @@ public:
         QString key;
         Failure failure = Failure::none;
     };
-
-    std::optional<QString> read(const QString& key) override
-    {
-        note("read", key);
-        failBefore("read", key);
-        return inner.read(key);
-    }
-    void write(const QString& key, const QString& value, KeychainAccessibility accessibility) override
-    {
-        note("write", key);
-        failBefore("write", key);
-        inner.write(key, value, accessibility);
-        if (matches("write", key, Failure::afterStoring))
-            throw KeychainError::unexpected(-1007);
-    }
-    void remove(const QString& key) override
-    {
-        note("remove", key);
-        if (onRemove)
-            onRemove();
-        failBefore("remove", key);
-        inner.remove(key);
-    }
-    std::optional<KeychainAccessibility> accessibility(const QString& key) override
-    {
-        note("accessibility", key);
-        failBefore("accessibility", key);
-        return inner.accessibility(key);
-    }
 
     int count(const QString& op, const QString& key) const
     {
@@ -78,16 +50,26 @@ public:
     std::function<void()> onRemove;
 
 private:
+    InMemorySecureStore& target() override { return inner; }
+    void before(Call call, const QString& key) override
+    {
+        const QString op = nameOf(call);
+        note(op, key);
+        if (call == Call::remove && onRemove)
+            onRemove();
+        if (matches(op, key, Failure::before))
+            throw KeychainError::unexpected(-1007);
+    }
+    void afterWrite(const QString& key) override
+    {
+        if (matches(QStringLiteral("write"), key, Failure::afterStoring))
+            throw KeychainError::unexpected(-1007);
+    }
     bool matches(const QString& op, const QString& key, Failure failure) const
     {
         return std::any_of(rules.begin(), rules.end(), [&](const Rule& rule) {
             return rule.op == op && rule.key == key && rule.failure == failure;
         });
-    }
-    void failBefore(const QString& op, const QString& key)
-    {
-        if (matches(op, key, Failure::before))
-            throw KeychainError::unexpected(-1007);
     }
     void note(const QString& op, const QString& key)
     {
@@ -597,32 +579,11 @@ TEST_F(TokenStoreTests, CapturedCommitAcquiresThroughTheStore)
 
 // The store of a process that dies: after `budget` writes and deletes, nothing more
 // reaches the keychain (every call fails), as when the process is killed.
-class DyingStore final : public SecureStore {
+class DyingStore final : public test::CheckedSecureStore {
 public:
     struct Killed : std::runtime_error {
         Killed() : std::runtime_error("killed") {}
     };
-
-    std::optional<QString> read(const QString& key) override
-    {
-        alive();
-        return inner.read(key);
-    }
-    void write(const QString& key, const QString& value, KeychainAccessibility accessibility) override
-    {
-        mutate();
-        inner.write(key, value, accessibility);
-    }
-    void remove(const QString& key) override
-    {
-        mutate();
-        inner.remove(key);
-    }
-    std::optional<KeychainAccessibility> accessibility(const QString& key) override
-    {
-        alive();
-        return inner.accessibility(key);
-    }
 
     InMemorySecureStore& inner;
     int budget;
@@ -631,15 +592,14 @@ public:
     DyingStore(InMemorySecureStore& inner, int budget) : inner(inner), budget(budget) {}
 
 private:
-    void alive() const
+    InMemorySecureStore& target() override { return inner; }
+    // Writes and deletes spend the budget; once it is spent, every call fails.
+    void before(Call call, const QString&) override
     {
         if (mutations >= budget)
             throw Killed();
-    }
-    void mutate()
-    {
-        alive();
-        ++mutations;
+        if (call == Call::write || call == Call::remove)
+            ++mutations;
     }
 };
 
@@ -817,33 +777,17 @@ TEST(TokenStoreCrashTests, AnUnreadablePendingItemCountsForNothing)
 // MARK: - Awaited forms
 
 // A store whose every call waits until the test opens the gate: a keychain that hangs.
-class HangingStore final : public SecureStore {
+class HangingStore final : public test::CheckedSecureStore {
 public:
-    std::optional<QString> read(const QString& key) override
-    {
-        opened.wait();
-        return inner.read(key);
-    }
-    void write(const QString& key, const QString& value, KeychainAccessibility accessibility) override
-    {
-        opened.wait();
-        inner.write(key, value, accessibility);
-    }
-    void remove(const QString& key) override
-    {
-        opened.wait();
-        inner.remove(key);
-    }
-    std::optional<KeychainAccessibility> accessibility(const QString& key) override
-    {
-        opened.wait();
-        return inner.accessibility(key);
-    }
     void open() { gate.set_value(); }
 
     InMemorySecureStore inner;
     std::promise<void> gate;
     std::shared_future<void> opened = gate.get_future().share();
+
+private:
+    InMemorySecureStore& target() override { return inner; }
+    void before(Call, const QString&) override { opened.wait(); }
 };
 
 TEST_F(TokenStoreTests, AwaitedFormsFollowTheSameRules)
