@@ -29,6 +29,16 @@ struct CountingSource final : SocketSessionSource {
     std::function<void(int asked)> onAsked;
 };
 
+const SocketClientInfo info{QStringLiteral("macos"), QStringLiteral("1.2.3"), QStringLiteral("45")};
+
+// Each case runs twice: left alone, and with a disconnect while the token is fetched,
+// which wins over whatever the fetch would have led to.
+struct Meanwhile {
+    const char* what;
+    bool disconnect;
+};
+const Meanwhile leftAloneOrDisconnected[] = {{"left alone", false}, {"disconnected meanwhile", true}};
+
 } // namespace
 
 TEST_F(HangingKeychainTest, TheSocketsTokenReadNeverBlocksTheMainLoop)
@@ -43,31 +53,22 @@ TEST_F(HangingKeychainTest, TheSocketsTokenReadNeverBlocksTheMainLoop)
 // meanwhile; what happened to the service meanwhile is asked again after the fetch.
 TEST_F(HangingKeychainTest, ASocketConnectAwaitsItsTokenAndAsksAgainAfter)
 {
-    const SocketClientInfo info{QStringLiteral("macos"), QStringLiteral("1.2.3"), QStringLiteral("45")};
     const std::optional<QString> token = keychain.inner.read(TokenStore::Key::access);
     ASSERT_TRUE(token);
-    struct Row {
-        const char* what;
-        bool disconnectMeanwhile;
-        bool connects;
-    };
-    const Row rows[] = {
-        // The keychain gives no token in time: the one connectSocket was given is used.
-        {"left alone", false, true},
-        {"disconnected meanwhile", true, false},
-    };
-    for (const Row& row : rows) {
+    for (const Meanwhile& row : leftAloneOrDisconnected) {
+        // Left alone, it connects: the keychain gives no token in time, so the one
+        // connectSocket was given is used.
+        const bool connects = !row.disconnect;
         CountingSource source(*client);
         SocketService service(socketBase(*server), info, &source, fastTiming());
         bool loopRanFirst = false;
         QTimer::singleShot(0, [&] { loopRanFirst = source.answered == 0; });
         service.connectSocket(*token);
-        if (row.disconnectMeanwhile)
+        if (row.disconnect)
             service.disconnectSocket();
         ASSERT_TRUE(waitUntil([&] { return source.answered == 1; })) << row.what;
         EXPECT_TRUE(loopRanFirst) << row.what << ": the main thread waited for the keychain";
-        EXPECT_EQ(waitUntil([&] { return service.isConnected(); }, row.connects ? 15s : 600ms), row.connects)
-            << row.what;
+        EXPECT_EQ(waitUntil([&] { return service.isConnected(); }, connects ? 15s : 600ms), connects) << row.what;
         service.disconnectSocket();
     }
 }
@@ -76,32 +77,23 @@ TEST_F(HangingKeychainTest, ASocketConnectAwaitsItsTokenAndAsksAgainAfter)
 // a disconnect while it does so wins.
 TEST_F(HangingKeychainTest, ADisconnectWhileARefusalFetchesItsTokenWins)
 {
-    const SocketClientInfo info{QStringLiteral("macos"), QStringLiteral("1.2.3"), QStringLiteral("45")};
     const std::optional<QString> token = keychain.inner.read(TokenStore::Key::access);
     ASSERT_TRUE(token);
-    struct Row {
-        const char* what;
-        bool disconnectMeanwhile;
-        bool refused;
-    };
-    const Row rows[] = {
-        {"left alone", false, true},
-        {"disconnected meanwhile", true, false},
-    };
-    for (const Row& row : rows) {
+    for (const Meanwhile& row : leftAloneOrDisconnected) {
+        const bool refused = !row.disconnect;
         realtime(*server, "POST", "refuse", {{"all", true}});
         CountingSource source(*client);
         SocketService service(socketBase(*server), info, &source, fastTiming());
         EventRecorder recorder(service);
         // The second fetch is the refusal's.
         source.onAsked = [&](int asked) {
-            if (asked == 2 && row.disconnectMeanwhile)
+            if (asked == 2 && row.disconnect)
                 service.disconnectSocket();
         };
         service.connectSocket(*token);
         ASSERT_TRUE(waitUntil([&] { return source.answered == 2; })) << row.what;
-        EXPECT_EQ(service.authRefused(), row.refused) << row.what;
-        EXPECT_EQ(recorder.count(SocketEvent::refused), row.refused ? 1 : 0) << row.what;
+        EXPECT_EQ(service.authRefused(), refused) << row.what;
+        EXPECT_EQ(recorder.count(SocketEvent::refused), refused ? 1 : 0) << row.what;
         EXPECT_FALSE(service.isConnected()) << row.what;
         service.disconnectSocket();
         realtime(*server, "POST", "refuse", {{"off", true}});
