@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <limits>
 
 using namespace qelt;
@@ -53,17 +54,19 @@ struct RelativeCase {
     const char* separator;
 };
 
-void checkRelative(const RelativeCase& c, Date now, const QTimeZone& tz)
+// Each case's two stamps, seen at the moment now in the zone.
+void checkRelative(const QTimeZone& tz, Date now, std::initializer_list<RelativeCase> cases)
 {
-    EXPECT_EQ(HumanDate::chatListStamp(c.date, now, tz), u8(c.chatList)) << c.name;
-    EXPECT_EQ(HumanDate::daySeparatorLabel(c.date, now, tz), u8(c.separator)) << c.name;
+    for (const RelativeCase& c : cases) {
+        EXPECT_EQ(HumanDate::chatListStamp(c.date, now, tz), u8(c.chatList)) << c.name;
+        EXPECT_EQ(HumanDate::daySeparatorLabel(c.date, now, tz), u8(c.separator)) << c.name;
+    }
 }
 
 TEST(HumanDateStamps, ChatListAndSeparatorsByCalendarDay)
 {
     const QTimeZone tz = moscow();
-    const Date now = at(tz, 2024, 1, 12, 0, 5);
-    const RelativeCase cases[] = {
+    checkRelative(tz, at(tz, 2024, 1, 12, 0, 5), {
         {"earlier today", at(tz, 2024, 1, 12, 0, 1), "00:01", "Сегодня"},
         {"later today", at(tz, 2024, 1, 12, 18, 30), "18:30", "Сегодня"},
         {"tomorrow (clock ahead)", at(tz, 2024, 1, 13, 9, 0), "09:00", "Сегодня"},
@@ -77,21 +80,16 @@ TEST(HumanDateStamps, ChatListAndSeparatorsByCalendarDay)
         {"same year", at(tz, 2024, 1, 1, 10, 0), "1 янв.", "1 января"},
         {"last year", at(tz, 2023, 5, 9, 10, 0), "09.05.2023", "9 мая 2023"},
         {"long ago", at(tz, 1999, 12, 31, 10, 0), "31.12.1999", "31 декабря 1999"},
-    };
-    for (const auto& c : cases)
-        checkRelative(c, now, tz);
+    });
 }
 
 TEST(HumanDateStamps, AroundNewYear)
 {
     const QTimeZone tz = kolkata();
-    const Date now = at(tz, 2024, 1, 3, 8, 0);
-    const RelativeCase cases[] = {
+    checkRelative(tz, at(tz, 2024, 1, 3, 8, 0), {
         {"six days back, last year", at(tz, 2023, 12, 28, 8, 0), "28.12.2023", "28 декабря 2023"},
         {"new year's eve is three days back", at(tz, 2023, 12, 31, 23, 59), "Три дня назад", "Три дня назад"},
-    };
-    for (const auto& c : cases)
-        checkRelative(c, now, tz);
+    });
 }
 
 TEST(HumanDateDays, CalendarDaysNotSpans)
