@@ -8,32 +8,11 @@
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatsApi/ChatsFixture.h"
 #include "ChatList/ChatListStore.h"
-#include "Push/PushIdentifier.h"
 
 using namespace qelt;
 using namespace qelt::test;
 
 namespace {
-
-// Server messages of the expected chat only, as the push-target sync reads them.
-class StrictReaders final : public PushMessageReaders076 {
-public:
-    std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
-    {
-        const auto id = json[u"id"].stringValue();
-        const auto sender = json[u"senderId"].stringValue();
-        if (!json.object() || !id || !isPushIdentifier(*id) || id->startsWith(ChatMessage::localIdPrefix)
-            || json[u"chatId"].stringValue() != chatId || !sender || !isPushIdentifier(*sender))
-            return std::nullopt;
-        return ChatMessage::fromJSON(json, Date::now());
-    }
-    std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId,
-                                       const QString& messageId) const override
-    {
-        auto message = decodedCore(json, chatId);
-        return message && message->id == messageId ? message : std::nullopt;
-    }
-};
 
 class ChatInboxServer : public ChatsTest {
 protected:

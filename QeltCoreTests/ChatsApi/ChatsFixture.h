@@ -10,7 +10,9 @@
 #include "Cache/JSONDiskCache.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/PushMessageReaders076.h"
 #include "ChatsApi/UploadProgress.h"
+#include "Push/PushIdentifier.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
@@ -46,6 +48,26 @@ struct Device {
     APIClient client;
     UploadProgress progress;
     ChatsAPI chats;
+};
+
+// Server messages of the expected chat only, as the push-target sync reads them.
+class StrictReaders final : public PushMessageReaders076 {
+public:
+    std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
+    {
+        const auto id = json[u"id"].stringValue();
+        const auto sender = json[u"senderId"].stringValue();
+        if (!json.object() || !id || !isPushIdentifier(*id) || id->startsWith(ChatMessage::localIdPrefix)
+            || json[u"chatId"].stringValue() != chatId || !sender || !isPushIdentifier(*sender))
+            return std::nullopt;
+        return ChatMessage::fromJSON(json, Date::now());
+    }
+    std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId,
+                                       const QString& messageId) const override
+    {
+        auto message = decodedCore(json, chatId);
+        return message && message->id == messageId ? message : std::nullopt;
+    }
 };
 
 template<typename T>
