@@ -9,13 +9,7 @@ using namespace qelt;
 
 namespace {
 
-std::vector<QString> ids(const std::vector<ChatSummary>& chats)
-{
-    std::vector<QString> result;
-    for (const auto& c : chats)
-        result.push_back(c.id);
-    return result;
-}
+using test::ids;
 
 // A direct chat with Анна, a group "Ёлка" (unread), a group marked unread with a last
 // message about a tree, an archived direct chat, an archived group marked unread and a

@@ -5,6 +5,8 @@
 
 #include <QtCore/QString>
 
+#include <vector>
+
 namespace qelt::test {
 
 class Row {
@@ -47,5 +49,14 @@ public:
 private:
     ChatSummary m_chat;
 };
+
+// The rows' ids, in their order.
+inline std::vector<QString> ids(const std::vector<ChatSummary>& chats)
+{
+    std::vector<QString> result;
+    for (const auto& c : chats)
+        result.push_back(c.id);
+    return result;
+}
 
 } // namespace qelt::test

@@ -10,13 +10,7 @@ using namespace qelt;
 
 namespace {
 
-std::vector<QString> ids(const std::vector<ChatSummary>& chats)
-{
-    std::vector<QString> result;
-    for (const auto& c : chats)
-        result.push_back(c.id);
-    return result;
-}
+using test::ids;
 
 std::vector<ChatSummary> fixture()
 {

@@ -15,13 +15,7 @@ namespace {
 using D = FamilyHubDestination;
 using Icon = FamilyHubItem::Icon;
 
-std::vector<QString> ids(const std::vector<ChatSummary>& chats)
-{
-    std::vector<QString> result;
-    for (const auto& c : chats)
-        result.push_back(c.id);
-    return result;
-}
+using test::ids;
 
 const QString fam = QStringLiteral("A");
 const QString name = QStringLiteral("Ивановы");
