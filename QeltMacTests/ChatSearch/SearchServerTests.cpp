@@ -18,53 +18,20 @@ using namespace qelt::test;
 
 namespace {
 
-class SearchServerTest : public ::testing::Test {
+class SearchServerTest : public SearchViewFixture {
 protected:
     SearchServerTest()
     {
         server = TestServer::withSeed(TestServer::twoUsersSeed());
-        cache = std::make_unique<JSONDiskCache>(folder.filePath(u"cache"_qs));
-        client = std::make_unique<APIClient>(server->baseURL(), tokens, nullptr, *cache);
-        chats = std::make_unique<ChatsAPI>(*client, progress);
+        makeClient(server->baseURL());
         const auto pair = server->issueTokens(u"u1"_qs);
-        tokens.save(pair.first, pair.second);
-        cache->setUser(u"u1"_qs);
-        EXPECT_TRUE(runTask(client->didSaveTokens(pair.first)));
-        discovery = std::make_unique<DiscoverySearch>(*client);
-        discovery->debounce().setInterval(0);
-    }
-    ~SearchServerTest() override
-    {
-        discovery.reset();
-        chats.reset();
-        client.reset();
-        cache.reset();
-    }
-    ChatSearchContext context()
-    {
-        ChatSearchContext c;
-        c.api = client.get();
-        c.chats = chats.get();
-        c.state = &state;
-        c.discovery = discovery.get();
-        c.chatList = [this] { return chatList; };
-        c.myId = [] { return std::optional<QString>(u"u1"_qs); };
-        return c;
+        signIn(u"u1"_qs, pair.first, pair.second);
+        makeDiscovery();
+        // Nothing listed until a case loads the list.
+        chatList.reset();
     }
 
-    QTemporaryDir folder;
     std::unique_ptr<TestServer> server;
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    InMemorySecureStore keychain;
-    TokenStore tokens{keychain, settings};
-    UploadProgress progress;
-    std::unique_ptr<JSONDiskCache> cache;
-    std::unique_ptr<APIClient> client;
-    std::unique_ptr<ChatsAPI> chats;
-    std::unique_ptr<DiscoverySearch> discovery;
-    MainState state;
-    std::optional<std::vector<ChatSummary>> chatList;
 };
 
 TEST_F(SearchServerTest, FindsAChatAPersonAndAMessage)

@@ -3,26 +3,17 @@
 // the path is held, so a test can close a sheet (or sign out) between a request and
 // its answer. Signed in as u1; the debounces are cut to nothing.
 
-#include "Harness/TestTask.h"
+#include "ChatSearch/SearchClientFixture.h"
 
-#include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
-#include "Cache/JSONDiskCache.h"
 #include "ChatSearch/ChatSearchContext.h"
 #include "ChatSearch/DiscoverySearch.h"
-#include "ChatsApi/ChatsAPI.h"
-#include "ChatsApi/UploadProgress.h"
 #include "MainState/MainState.h"
-#include "Secrets/InMemorySecureStore.h"
-#include "Secrets/TokenStore.h"
-#include "Settings/LocalSettings.h"
-#include "Settings/UserDefaults.h"
 #include "Support/Error.h"
 
 #include <QtCore/QObject>
 #include <QtGui/QKeyEvent>
 #include <QtCore/QSet>
-#include <QtCore/QTemporaryDir>
 #include <QCoro/QCoroSignal>
 #include <QtTest/QTest>
 
@@ -75,26 +66,16 @@ private:
     }
 };
 
-class ViewFixture : public ::testing::Test {
+// The context the search views are given, over the client once it is made and
+// signed in as u1; the discovery debounce is cut to nothing.
+class SearchViewFixture : public SearchClientFixture {
 protected:
-    ViewFixture()
+    ~SearchViewFixture() override { discovery.reset(); }
+
+    void makeDiscovery()
     {
-        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache_json")));
-        exchange = std::shared_ptr<HeldExchange>(new HeldExchange, [](HeldExchange* e) { e->deleteLater(); });
-        client = std::make_unique<APIClient>(exchange, tokens, *cache);
-        chats = std::make_unique<ChatsAPI>(*client, progress);
-        tokens.save(QStringLiteral("a1"), QStringLiteral("r1"));
-        cache->setUser(QStringLiteral("u1"));
-        EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("a1"))));
         discovery = std::make_unique<DiscoverySearch>(*client);
         discovery->debounce().setInterval(0);
-    }
-    ~ViewFixture() override
-    {
-        discovery.reset();
-        chats.reset();
-        client.reset();
-        cache.reset();
     }
 
     ChatSearchContext context()
@@ -109,27 +90,24 @@ protected:
         c.myId = [] { return std::optional<QString>(QStringLiteral("u1")); };
         return c;
     }
-    void signOut()
-    {
-        tokens.clear();
-        cache->setUser(std::nullopt);
-    }
-    static APIResponse json(int status, const QByteArray& body) { return APIResponse(status, body); }
 
-    QTemporaryDir folder;
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    InMemorySecureStore keychain;
-    TokenStore tokens{keychain, settings};
-    UploadProgress progress;
-    std::unique_ptr<JSONDiskCache> cache;
-    std::shared_ptr<HeldExchange> exchange;
-    std::unique_ptr<APIClient> client;
-    std::unique_ptr<ChatsAPI> chats;
     std::unique_ptr<DiscoverySearch> discovery;
     MainState state;
     std::optional<std::vector<ChatSummary>> chatList = std::vector<ChatSummary>{};
     int refreshes = 0;
+};
+
+class ViewFixture : public SearchViewFixture {
+protected:
+    ViewFixture()
+    {
+        exchange = std::shared_ptr<HeldExchange>(new HeldExchange, [](HeldExchange* e) { e->deleteLater(); });
+        makeClient(exchange);
+        signIn(QStringLiteral("u1"), QStringLiteral("a1"), QStringLiteral("r1"));
+        makeDiscovery();
+    }
+
+    std::shared_ptr<HeldExchange> exchange;
 };
 
 // Types the text into the focused-or-given widget one character at a time; QTest's own
