@@ -6,27 +6,11 @@
 
 namespace qelt {
 
-namespace {
-
-std::optional<QString> text(const JSONValue& json, QStringView key)
-{
-    const JSONValue* member = json.find(key);
-    return member ? member->stringValue() : std::nullopt;
-}
-
-bool flag(const JSONValue& json, QStringView key)
-{
-    const JSONValue* member = json.find(key);
-    return member && member->isTrue();
-}
-
-} // namespace
-
 std::optional<UserSearchResult> UserSearchResult::fromJSON(const JSONValue& json)
 {
     if (!json.object())
         return std::nullopt;
-    std::optional<QString> id = text(json, u"id");
+    std::optional<QString> id = json[u"id"].stringValue();
     if (!id)
         if (const JSONValue* member = json.find(u"id"); member && member->intValue())
             id = QString::number(*member->intValue());
@@ -34,16 +18,16 @@ std::optional<UserSearchResult> UserSearchResult::fromJSON(const JSONValue& json
         return std::nullopt;
     UserSearchResult user;
     user.id = *id;
-    user.readOnly = flag(json, u"readOnly");
-    user.isSystemAccount = flag(json, u"isSystemAccount");
-    user.login = text(json, u"login");
+    user.readOnly = json[u"readOnly"].isTrue();
+    user.isSystemAccount = json[u"isSystemAccount"].isTrue();
+    user.login = json[u"login"].stringValue();
     if (user.login && user.login->startsWith(u'@'))
         user.login = user.login->mid(1);
-    user.firstName = text(json, u"firstName");
-    user.lastName = text(json, u"lastName");
-    user.middleName = text(json, u"middleName");
-    user.maidenName = text(json, u"maidenName");
-    user.avatarURL = text(json, u"avatarUrl");
+    user.firstName = json[u"firstName"].stringValue();
+    user.lastName = json[u"lastName"].stringValue();
+    user.middleName = json[u"middleName"].stringValue();
+    user.maidenName = json[u"maidenName"].stringValue();
+    user.avatarURL = json[u"avatarUrl"].stringValue();
     return user;
 }
 

@@ -6,15 +6,9 @@ namespace qelt {
 
 namespace {
 
-std::optional<QString> text(const JSONValue& json, QStringView key)
-{
-    const JSONValue* member = json.find(key);
-    return member ? member->stringValue() : std::nullopt;
-}
-
 std::optional<QString> nonEmptyText(const JSONValue& json, QStringView key)
 {
-    auto value = text(json, key);
+    auto value = json[key].stringValue();
     if (value && value->isEmpty())
         return std::nullopt;
     return value;
@@ -22,7 +16,7 @@ std::optional<QString> nonEmptyText(const JSONValue& json, QStringView key)
 
 std::optional<Date> isoDate(const JSONValue& json, QStringView key)
 {
-    const auto value = text(json, key);
+    const auto value = json[key].stringValue();
     return value ? JSONValue::parseISODate(*value) : std::nullopt;
 }
 
@@ -60,11 +54,11 @@ std::optional<ChatMember> ChatMember::fromJSON(const JSONValue& json)
         return std::nullopt;
     ChatMember member;
     member.id = *id;
-    member.name = text(json, u"name").value_or(QString());
-    member.firstName = text(json, u"firstName");
-    member.lastName = text(json, u"lastName");
+    member.name = json[u"name"].stringValue().value_or(QString());
+    member.firstName = json[u"firstName"].stringValue();
+    member.lastName = json[u"lastName"].stringValue();
     member.avatarUrl = nonEmptyText(json, u"avatarUrl");
-    member.login = text(json, u"login");
+    member.login = json[u"login"].stringValue();
     member.role = nonEmptyText(json, u"role");
     return member;
 }
@@ -92,7 +86,7 @@ std::optional<CommonGroup> CommonGroup::fromJSON(const JSONValue& json)
     group.id = *id;
     if (const auto type = nonEmptyText(json, u"type"))
         group.type = *type;
-    if (const auto title = text(json, u"title"); title && !ChatRecordText::isBlank(*title))
+    if (const auto title = json[u"title"].stringValue(); title && !ChatRecordText::isBlank(*title))
         group.title = *title;
     group.avatarUrl = nonEmptyText(json, u"avatarUrl");
     group.familyId = nonEmptyText(json, u"familyId");
@@ -110,7 +104,7 @@ MessageInfo MessageInfo::fromJSON(const JSONValue& json)
             const auto userId = nonEmptyText(item, u"userId");
             if (!item.object() || !userId)
                 continue;
-            info.members.push_back(Member{*userId, text(item, u"name").value_or(QString()),
+            info.members.push_back(Member{*userId, item[u"name"].stringValue().value_or(QString()),
                                           nonEmptyText(item, u"avatarUrl"), isoDate(item, u"deliveredAt"),
                                           isoDate(item, u"readAt")});
         }

@@ -24,21 +24,6 @@ namespace {
 
 const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
 
-// A member read as text: a string as it is, a number or a Boolean as its text.
-std::optional<QString> text(const JSONValue& answer, const char* key)
-{
-    const JSONValue* member = answer.find(QString::fromLatin1(key));
-    if (!member)
-        return std::nullopt;
-    switch (member->kind()) {
-    case JSONValue::Kind::String:
-    case JSONValue::Kind::Int:
-    case JSONValue::Kind::Double:
-    case JSONValue::Kind::Bool: return member->stringValue();
-    default: return std::nullopt;
-    }
-}
-
 std::atomic<int> loops{0};
 
 struct LoopCount {
@@ -115,8 +100,8 @@ QCoro::Task<void> QRLinkModel::run(QPointer<QRLinkModel> self, CancelToken cance
         }
         if (!alive())
             co_return;
-        const std::optional<QString> linkId = text(started, "linkId");
-        const std::optional<QString> qr = text(started, "qr");
+        const std::optional<QString> linkId = started[u"linkId"].stringValue();
+        const std::optional<QString> qr = started[u"qr"].stringValue();
         QString waitPath;
         try {
             if (linkId && !linkId->isEmpty())
@@ -143,7 +128,7 @@ QCoro::Task<void> QRLinkModel::run(QPointer<QRLinkModel> self, CancelToken cance
                 if (!alive())
                     co_return;
                 const JSONValue answer = response.json();
-                const std::optional<QString> status = text(answer, "status");
+                const std::optional<QString> status = answer[u"status"].stringValue();
                 if (status == u"ok") {
                     self->setPhase(Phase::done());
                     finish();
@@ -180,8 +165,8 @@ QCoro::Task<void> QRLinkModel::run(QPointer<QRLinkModel> self, CancelToken cance
 QCoro::Task<void> QRLinkModel::finishLinkSignIn(JSONValue answer, TokenStore& tokens, APIClient& api,
                                                 AuthSession& auth)
 {
-    const std::optional<QString> access = text(answer, "accessToken");
-    const std::optional<QString> refresh = text(answer, "refreshToken");
+    const std::optional<QString> access = answer[u"accessToken"].stringValue();
+    const std::optional<QString> refresh = answer[u"refreshToken"].stringValue();
     if (!access || access->isEmpty() || !refresh || refresh->isEmpty())
         co_return;
     try {
