@@ -19,7 +19,21 @@ namespace {
 using Status = AuthSession::Status;
 using Outcome = AuthSession::DeleteAccountOutcome;
 
-class AuthSessionTest : public AccountTest {};
+class AuthSessionTest : public AccountTest {
+protected:
+    // Alice signed in, then the keychain's copy of her user aged ("Старое имя") and the
+    // app relaunched: a new client, no cache user yet.
+    void relaunchWithAStaleUser()
+    {
+        ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+        User stale = *session->user();
+        stale.firstName = QStringLiteral("Старое имя");
+        tokens.saveUserJSON(stale.storedJSON());
+
+        makeClient(server->baseURL());
+        cache->setUser(std::nullopt);
+    }
+};
 
 // Every log message while it lives.
 class LogCapture {
@@ -169,13 +183,7 @@ TEST_F(AuthSessionTest, AnOvertakenLoginLeavesTheNewerAttemptAlone)
 
 TEST_F(AuthSessionTest, LaunchWithStoredTokensAndUserSignsInAtOnceAndTakesTheServersCopy)
 {
-    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-    User stale = *session->user();
-    stale.firstName = QStringLiteral("Старое имя");
-    tokens.saveUserJSON(stale.storedJSON());
-
-    makeClient(server->baseURL());
-    cache->setUser(std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(relaunchWithAStaleUser());
     std::vector<std::optional<QString>> names;
     session->subscribeUser(nullptr, [&](const std::optional<User>& u) {
         names.push_back(u ? std::optional<QString>(u->firstName) : std::nullopt);
@@ -194,13 +202,7 @@ TEST_F(AuthSessionTest, LaunchWithStoredTokensAndUserSignsInAtOnceAndTakesTheSer
 // use the token it read instead of reading the keychain again.
 TEST_F(AuthSessionTest, TheRequestsOfARestoreUseTheTokenItRead)
 {
-    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-    User stale = *session->user();
-    stale.firstName = QStringLiteral("Старое имя");
-    tokens.saveUserJSON(stale.storedJSON());
-
-    makeClient(server->baseURL());
-    cache->setUser(std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(relaunchWithAStaleUser());
     auto restoring = session->bootstrap();
     // Right after the restore's read, the keychain locks: a second read would fail.
     KeychainQueue::start([this] { keychain.setLocked(true, true); }).get();
