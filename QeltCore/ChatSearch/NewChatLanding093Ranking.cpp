@@ -29,14 +29,23 @@ bool containsIgnoringCase(const QString& haystack, const QString& needle)
     return !needle.isEmpty() && haystack.contains(needle, Qt::CaseInsensitive);
 }
 
-QString numberCharacters(const QString& text)
+// The user-perceived characters of the text, in order.
+QStringList graphemes(const QString& text)
 {
-    QString out;
+    QStringList out;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype start = 0;
     while (finder.toNextBoundary() != -1) {
-        const QString character = text.mid(start, finder.position() - start);
+        out.append(text.mid(start, finder.position() - start));
         start = finder.position();
+    }
+    return out;
+}
+
+QString numberCharacters(const QString& text)
+{
+    QString out;
+    for (const QString& character : graphemes(text)) {
         if (!character.isEmpty() && QChar::isNumber(character.toUcs4().value(0)))
             out += character;
     }
@@ -71,11 +80,7 @@ bool phoneMatches(const NewChatLanding093Person& person, const QString& query)
     const QString digits = numberCharacters(query);
     if (digits.isEmpty())
         return false;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, query);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        const QString character = query.mid(start, finder.position() - start);
-        start = finder.position();
+    for (const QString& character : graphemes(query)) {
         const bool number = QChar::isNumber(character.toUcs4().value(0));
         const bool allowed = character.size() == 1 && QStringLiteral("+ ()-").contains(character[0]);
         if (!number && !allowed)
