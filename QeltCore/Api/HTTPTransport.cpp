@@ -1,5 +1,6 @@
 #include "Api/HTTPTransport.h"
 
+#include "Api/NetworkErrorCode.h"
 #include "Api/SameOriginAuthRedirectDelegate.h"
 #include "Api/SecureAddress.h"
 #include "Support/Error.h"
@@ -99,29 +100,6 @@ struct ExchangeState {
     Stop stop = Stop::None;
     qint64 reportedProgress = -1;
 };
-
-// Qt's network-layer failures as URL-loading error codes.
-qint64 urlErrorCode(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::OperationCanceledError: return URLErrorCode::cancelled;
-    case QNetworkReply::TimeoutError: return URLErrorCode::timedOut;
-    case QNetworkReply::HostNotFoundError: return URLErrorCode::cannotFindHost;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError: return URLErrorCode::cannotConnectToHost;
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProxyConnectionClosedError: return URLErrorCode::networkConnectionLost;
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError:
-    case QNetworkReply::BackgroundRequestNotAllowedError: return URLErrorCode::notConnectedToInternet;
-    case QNetworkReply::SslHandshakeFailedError: return URLErrorCode::secureConnectionFailed;
-    case QNetworkReply::TooManyRedirectsError: return URLErrorCode::httpTooManyRedirects;
-    case QNetworkReply::ProtocolUnknownError: return URLErrorCode::unsupportedURL;
-    case QNetworkReply::ProxyTimeoutError: return URLErrorCode::timedOut;
-    default: return URLErrorCode::unknown;
-    }
-}
 
 // Errors Qt also raises for an answer that did arrive (404, 500, 401, 400, 407...):
 // with a status those are answers, not failures.

@@ -1,6 +1,7 @@
 #include "Push/ReplyTargetTransport122.h"
 
 #include "Api/APIError.h"
+#include "Api/NetworkErrorCode.h"
 #include "Api/PrivateNetworkManager.h"
 
 #include <QtCore/QMetaObject>
@@ -25,25 +26,6 @@ std::exception_ptr cancellation() { return std::make_exception_ptr(CancellationE
 std::exception_ptr timedOut()
 {
     return std::make_exception_ptr(APIError::transport(URLErrorCode::timedOut, QStringLiteral("The request timed out.")));
-}
-
-qint64 transportCode(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError: return URLErrorCode::timedOut;
-    case QNetworkReply::HostNotFoundError: return URLErrorCode::cannotFindHost;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError:
-    case QNetworkReply::ProxyNotFoundError: return URLErrorCode::cannotConnectToHost;
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProxyConnectionClosedError: return URLErrorCode::networkConnectionLost;
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError: return URLErrorCode::notConnectedToInternet;
-    case QNetworkReply::SslHandshakeFailedError: return URLErrorCode::secureConnectionFailed;
-    case QNetworkReply::ProtocolUnknownError: return URLErrorCode::unsupportedURL;
-    default: return URLErrorCode::unknown;
-    }
 }
 
 bool isRedirect(int status)
@@ -189,7 +171,7 @@ struct Receiver {
             return;
         }
         if (code != QNetworkReply::NoError) {
-            finish(std::make_exception_ptr(APIError::transport(transportCode(code), reply->errorString())));
+            finish(std::make_exception_ptr(APIError::transport(urlErrorCode(code), reply->errorString())));
             return;
         }
         if (!wanted()) {

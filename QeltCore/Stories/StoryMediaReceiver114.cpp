@@ -1,6 +1,7 @@
 #include "Stories/StoryMediaReceiver114.h"
 
 #include "Api/APIError.h"
+#include "Api/NetworkErrorCode.h"
 #include "Support/Error.h"
 
 #include <QtCore/QMetaObject>
@@ -32,22 +33,6 @@ bool isPositiveDecimal(const QByteArray& text)
             return false;
     }
     return text.count('0') != text.size(); // not zero
-}
-
-qint64 transportCode(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError: return URLErrorCode::timedOut;
-    case QNetworkReply::HostNotFoundError: return URLErrorCode::cannotFindHost;
-    case QNetworkReply::ConnectionRefusedError:
-    case QNetworkReply::ProxyConnectionRefusedError: return URLErrorCode::cannotConnectToHost;
-    case QNetworkReply::RemoteHostClosedError: return URLErrorCode::networkConnectionLost;
-    case QNetworkReply::TemporaryNetworkFailureError:
-    case QNetworkReply::NetworkSessionFailedError: return URLErrorCode::notConnectedToInternet;
-    case QNetworkReply::SslHandshakeFailedError: return URLErrorCode::secureConnectionFailed;
-    default: return URLErrorCode::unknown;
-    }
 }
 
 } // namespace
@@ -227,7 +212,7 @@ void StoryMediaReceiver114::onFinished()
         if (error == QNetworkReply::OperationCanceledError)
             settle(std::make_exception_ptr(APIError::transport(URLErrorCode::timedOut, QStringLiteral("timed out"))));
         else if (error != QNetworkReply::NoError)
-            settle(std::make_exception_ptr(APIError::transport(transportCode(error), m_reply->errorString())));
+            settle(std::make_exception_ptr(APIError::transport(urlErrorCode(error), m_reply->errorString())));
         else
             settle(failure(Failure::Case::invalidResponse));
         return;
@@ -241,7 +226,7 @@ void StoryMediaReceiver114::onFinished()
         return;
     }
     if (error != QNetworkReply::NoError) {
-        settle(std::make_exception_ptr(APIError::transport(transportCode(error), m_reply->errorString())));
+        settle(std::make_exception_ptr(APIError::transport(urlErrorCode(error), m_reply->errorString())));
         return;
     }
     if (m_body.isEmpty()) {

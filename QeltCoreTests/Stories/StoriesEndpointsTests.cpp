@@ -174,6 +174,21 @@ TEST_F(StoriesEndpointsTest, ReadWithoutSessionUserEndsCancelledWithoutRequest)
     EXPECT_EQ(server->requests().size(), 0);
 }
 
+// A failure before any answer carries the code the main transport gives it, so that
+// callers read it the same: an address whose scheme nothing serves is an unsupported
+// URL, not an unknown failure.
+TEST(StoryMediaTransportTest, AFailureBeforeAnyAnswerCarriesTheTransportsCode)
+{
+    StoryMediaTransport114::Exchange exchange;
+    exchange.url = QUrl(QStringLiteral("qelt-none://127.0.0.1/api/statuses/stories"));
+    exchange.bearer = QStringLiteral("tok-1");
+    const auto error =
+        runTask(settle(StoryMediaTransport114::exchange(std::move(exchange), CancelToken()))).errorAs<APIError>();
+    ASSERT_TRUE(error.has_value());
+    ASSERT_TRUE(error->as<APIError::Transport>());
+    EXPECT_EQ(error->as<APIError::Transport>()->code, URLErrorCode::unsupportedURL);
+}
+
 TEST_F(StoriesEndpointsTest, SessionChangeDuringTheExchangeDropsAValidAnswer)
 {
     signIn(QStringLiteral("u1"));
