@@ -191,8 +191,8 @@ struct Receiver {
 
 QString ReplyTargetTransport122::Failure::description() const
 {
-    switch (m_case) {
-    case Case::status: return QStringLiteral("reply target status %1").arg(m_status);
+    switch (value()) {
+    case Case::status: return QStringLiteral("reply target status %1").arg(status());
     case Case::invalidResponse: return QStringLiteral("reply target invalid response");
     case Case::oversized: return QStringLiteral("reply target oversized");
     }

@@ -6,6 +6,7 @@
 // the answer is no longer wanted or the calling task is cancelled.
 
 #include "Api/CancelToken.h"
+#include "Support/CaseFailure.h"
 #include "Support/Error.h"
 
 #include <QtCore/QByteArray>
@@ -25,30 +26,15 @@ class ReplyTargetTransport122 {
 public:
     ReplyTargetTransport122() = delete;
 
-    class Failure final : public Error {
+    enum class FailureCase {
+        status,
+        invalidResponse,
+        oversized,
+    };
+    class Failure final : public CaseFailure<Failure, FailureCase> {
     public:
-        enum class Case {
-            status,
-            invalidResponse,
-            oversized,
-        };
-
-        explicit Failure(Case value, int status = 0) : m_case(value), m_status(value == Case::status ? status : 0) {}
-        static Failure statusOf(int status) { return Failure(Case::status, status); }
-
-        Case value() const { return m_case; }
-        // The refused HTTP status; 0 for the other cases.
-        int status() const { return m_status; }
+        using CaseFailure::CaseFailure;
         QString description() const override;
-
-        friend bool operator==(const Failure& a, const Failure& b)
-        {
-            return a.m_case == b.m_case && a.m_status == b.m_status;
-        }
-
-    private:
-        Case m_case;
-        int m_status;
     };
 
     // Makes the fresh network manager of one read, as a copy of a session's

@@ -18,8 +18,8 @@ namespace qelt {
 
 QString StoryMediaTransport114::Failure::description() const
 {
-    switch (m_case) {
-    case Case::status: return QStringLiteral("stories status %1").arg(m_status);
+    switch (value()) {
+    case Case::status: return QStringLiteral("stories status %1").arg(status());
     case Case::invalidPath: return QStringLiteral("stories invalid path");
     case Case::invalidOrigin: return QStringLiteral("stories invalid origin");
     case Case::invalidResponse: return QStringLiteral("stories invalid response");

@@ -6,6 +6,7 @@
 #include "Api/CancelToken.h"
 #include "Api/HTTPMethod.h"
 #include "Stories/StoryContract114.h"
+#include "Support/CaseFailure.h"
 #include "Support/Error.h"
 
 #include <QtCore/QByteArray>
@@ -27,35 +28,20 @@ class APIClient;
 
 class StoryMediaTransport114 {
 public:
-    class Failure final : public Error {
+    enum class FailureCase {
+        status,
+        invalidPath,
+        invalidOrigin,
+        invalidResponse,
+        oversized,
+        emptyBody,
+        credentialsRefused,
+        invalidPayload,
+    };
+    class Failure final : public CaseFailure<Failure, FailureCase> {
     public:
-        enum class Case {
-            status,
-            invalidPath,
-            invalidOrigin,
-            invalidResponse,
-            oversized,
-            emptyBody,
-            credentialsRefused,
-            invalidPayload,
-        };
-
-        explicit Failure(Case value, int status = 0) : m_case(value), m_status(value == Case::status ? status : 0) {}
-        static Failure statusOf(int status) { return Failure(Case::status, status); }
-
-        Case value() const { return m_case; }
-        // The refused HTTP status; 0 for the other cases.
-        int status() const { return m_status; }
+        using CaseFailure::CaseFailure;
         QString description() const override;
-
-        friend bool operator==(const Failure& a, const Failure& b)
-        {
-            return a.m_case == b.m_case && a.m_status == b.m_status;
-        }
-
-    private:
-        Case m_case;
-        int m_status;
     };
 
     // A fresh network manager for one call: what a new URL-session configuration
