@@ -2,6 +2,8 @@
 #include "Contacts/ContactMatch.h"
 #include "Contacts/ContactPhone.h"
 
+#include "Harness/TestTask.h"
+
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -13,12 +15,8 @@ using V = ContactAliasValidation080;
 template<typename F>
 std::optional<V::Case> refusal(F&& make)
 {
-    try {
-        make();
-    } catch (const V& e) {
-        return e.value();
-    }
-    return std::nullopt;
+    const std::optional<V> refused = test::thrownBy<V>(std::forward<F>(make));
+    return refused ? std::optional<V::Case>(refused->value()) : std::nullopt;
 }
 
 ContactAliasRevision080 revision(const char* text) { return ContactAliasRevision080::fromDecimal(text); }

@@ -92,6 +92,18 @@ std::exception_ptr failureOf(QCoro::Task<T> task)
     return nullptr;
 }
 
+// The exception of type E that f threw, or nullopt when it returned; any other passes on.
+template<typename E, typename F>
+std::optional<E> thrownBy(F&& f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
 // Spins the event loop until the predicate holds or the time-out passes.
 template<typename Predicate>
 bool waitUntil(Predicate&& predicate, std::chrono::milliseconds timeout = std::chrono::seconds(10))

@@ -44,12 +44,8 @@ InstallationPayload077 payload(qint64 sequence = 1)
 template<typename F>
 std::optional<V::Case> refusal(F&& make)
 {
-    try {
-        make();
-    } catch (const V& e) {
-        return e.value();
-    }
-    return std::nullopt;
+    const std::optional<V> refused = test::thrownBy<V>(std::forward<F>(make));
+    return refused ? std::optional<V::Case>(refused->value()) : std::nullopt;
 }
 
 class InstallationTest : public EndpointTest {

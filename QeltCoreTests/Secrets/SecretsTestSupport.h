@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the secure store and token store tests.
 
+#include "Harness/TestTask.h"
 #include "Secrets/KeychainError.h"
 
 #include <QtCore/QString>
@@ -21,12 +22,7 @@ namespace qelt::test {
 template<typename F>
 std::optional<KeychainError> keychainErrorOf(F&& f)
 {
-    try {
-        f();
-    } catch (const KeychainError& error) {
-        return error;
-    }
-    return std::nullopt;
+    return thrownBy<KeychainError>(std::forward<F>(f));
 }
 
 } // namespace qelt::test
