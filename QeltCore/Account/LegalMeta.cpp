@@ -1,5 +1,6 @@
 #include "Account/LegalMeta.h"
 
+#include "Values/JSONMembers.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QLocale>
@@ -64,10 +65,10 @@ std::optional<LegalMeta> LegalMeta::fromJSON(const JSONValue& json, const LegalL
 
 std::optional<QString> TermsRules::acceptedVersion(const JSONValue& profile)
 {
-    const JSONValue* value = profile.find(u"termsAcceptedVersion");
-    if (!value || value->kind() != JSONValue::Kind::String)
+    const std::optional<QString> version = stringMember(profile, u"termsAcceptedVersion");
+    if (!version)
         return std::nullopt;
-    QString text = trimmed(*value->stringValue());
+    QString text = trimmed(*version);
     if (text.isEmpty())
         return std::nullopt;
     return text;

@@ -3,19 +3,12 @@
 #include "Account/User.h"
 #include "Account/UserCardTexts.h"
 #include "Dates/HumanDate.h"
+#include "Values/JSONMembers.h"
 #include "Values/Trimming.h"
 
 namespace qelt {
 
 namespace {
-
-std::optional<QString> text(const JSONValue& json, QStringView key)
-{
-    const JSONValue* value = json.find(key);
-    if (!value || value->kind() != JSONValue::Kind::String)
-        return std::nullopt;
-    return value->stringValue();
-}
 
 std::optional<bool> flag(const JSONValue& json, QStringView key)
 {
@@ -59,19 +52,19 @@ std::optional<PublicProfile> PublicProfile::fromJSON(const JSONValue& json)
     p.readOnly = flag(json, u"readOnly").value_or(false);
     p.isSystemAccount = flag(json, u"isSystemAccount").value_or(false);
     p.id = *id;
-    p.login = text(json, u"login");
-    p.firstName = text(json, u"firstName");
-    p.lastName = text(json, u"lastName");
-    p.middleName = text(json, u"middleName");
-    p.secondName = text(json, u"secondName");
-    p.maidenName = text(json, u"maidenName");
-    p.avatarUrl = text(json, u"avatarUrl");
-    p.phone = text(json, u"phone");
-    p.bio = text(json, u"bio");
+    p.login = stringMember(json, u"login");
+    p.firstName = stringMember(json, u"firstName");
+    p.lastName = stringMember(json, u"lastName");
+    p.middleName = stringMember(json, u"middleName");
+    p.secondName = stringMember(json, u"secondName");
+    p.maidenName = stringMember(json, u"maidenName");
+    p.avatarUrl = stringMember(json, u"avatarUrl");
+    p.phone = stringMember(json, u"phone");
+    p.bio = stringMember(json, u"bio");
     p.birthDate = qelt::birthDate(json);
     p.birthYearOnly = flag(json, u"birthYearOnly").value_or(false);
-    p.gender = text(json, u"gender");
-    p.maritalStatus = text(json, u"maritalStatus");
+    p.gender = stringMember(json, u"gender");
+    p.maritalStatus = stringMember(json, u"maritalStatus");
     p.blockedByMe = flag(json, u"blockedByMe");
     return p;
 }
@@ -149,8 +142,8 @@ std::optional<UserBrief> UserBrief::fromJSON(const JSONValue& json)
     const std::optional<QString> id = json[u"id"].stringValue();
     if (!id || id->isEmpty())
         return std::nullopt;
-    return UserBrief{*id, text(json, u"login"), text(json, u"firstName"), text(json, u"lastName"),
-                     text(json, u"avatarUrl")};
+    return UserBrief{*id, stringMember(json, u"login"), stringMember(json, u"firstName"), stringMember(json, u"lastName"),
+                     stringMember(json, u"avatarUrl")};
 }
 
 QString UserBrief::name() const

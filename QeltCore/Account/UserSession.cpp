@@ -1,24 +1,13 @@
 #include "Account/UserSession.h"
 
 #include "Dates/HumanDate.h"
+#include "Values/JSONMembers.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QUuid>
 
 namespace qelt {
-
-namespace {
-
-std::optional<QString> text(const JSONValue& json, QStringView key)
-{
-    const JSONValue* value = json.find(key);
-    if (!value || value->kind() != JSONValue::Kind::String)
-        return std::nullopt;
-    return value->stringValue();
-}
-
-} // namespace
 
 std::optional<UserSession> UserSession::fromJSON(const JSONValue& json, const QTimeZone& timeZone)
 {
@@ -28,13 +17,13 @@ std::optional<UserSession> UserSession::fromJSON(const JSONValue& json, const QT
     const JSONValue* id = json.find(u"id");
     const std::optional<QString> idText = id ? id->stringValue() : std::nullopt;
     session.id = idText ? *idText : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    session.userAgent = text(json, u"userAgent");
-    session.ip = text(json, u"ip");
+    session.userAgent = stringMember(json, u"userAgent");
+    session.ip = stringMember(json, u"ip");
     session.createdAt = HumanDate::parseServerDate(json.find(u"createdAt"), timeZone);
     session.expiresAt = HumanDate::parseServerDate(json.find(u"expiresAt"), timeZone);
-    if (std::optional<QString> kind = text(json, u"deviceKind"); kind && !kind->isEmpty())
+    if (std::optional<QString> kind = stringMember(json, u"deviceKind"); kind && !kind->isEmpty())
         session.deviceKind = kind;
-    if (std::optional<QString> name = text(json, u"deviceName")) {
+    if (std::optional<QString> name = stringMember(json, u"deviceName")) {
         if (QString clean = trimmed(*name); !clean.isEmpty())
             session.deviceName = clean;
     }
