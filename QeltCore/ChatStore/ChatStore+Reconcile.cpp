@@ -23,6 +23,23 @@ bool senderIsOwner(Database& db, const QString& senderId)
     return !owner || *owner == senderId;
 }
 
+// The body of both whenAccepted forms, on the worker: the action runs, with the lease
+// held, once the local message is answered under the expected generation and a fitting
+// owner, and never while a failed claim or wipe leaves the rows' account unknown.
+bool runIfAccepted(Database& db, const std::atomic<bool>& accountUncertain, const ChatMessage& local,
+                   qint64 expectedGeneration, const CapturedAuthCommit084& commit, const std::function<void()>& action)
+{
+    const std::shared_ptr<AuthCommitLease084> lease = commit.acquire(); // held until the action has run
+    if (accountUncertain.load() || !ChatStore::generationMatches(db, expectedGeneration)
+        || !senderIsOwner(db, local.senderId))
+        return false;
+    if (ChatStore::acceptedCopy(db, local).isLocal())
+        return false;
+    if (action)
+        action();
+    return true;
+}
+
 std::optional<ChatMessage> rowById(Database& db, const QString& id)
 {
     Statement s = db.statement(MessageSQL::dataById);
@@ -173,16 +190,17 @@ void ChatStore::storeServerMessage(Database& db, const ChatMessage& message, con
 QCoro::Task<bool> ChatStore::whenAccepted084(ChatMessage local, qint64 expectedGeneration,
                                                 CapturedAuthCommit084 commit, std::function<void()> action)
 {
-    return m_queue->access([local = std::move(local), expectedGeneration, commit = std::move(commit),
+    return m_queue->access([this, local = std::move(local), expectedGeneration, commit = std::move(commit),
                             action = std::move(action)](Database& db) {
-        const std::shared_ptr<AuthCommitLease084> lease = commit.acquire(); // held until the action has run
-        if (!generationMatches(db, expectedGeneration) || !senderIsOwner(db, local.senderId))
-            return false;
-        if (acceptedCopy(db, local).isLocal())
-            return false;
-        if (action)
-            action();
-        return true;
+        return runIfAccepted(db, m_accountUncertain, local, expectedGeneration, commit, action);
+    });
+}
+
+bool ChatStore::whenAcceptedBlocking084(const ChatMessage& local, qint64 expectedGeneration,
+                                        const CapturedAuthCommit084& commit, const std::function<void()>& action)
+{
+    return m_queue->accessBlocking([&](Database& db) {
+        return runIfAccepted(db, m_accountUncertain, local, expectedGeneration, commit, action);
     });
 }
 

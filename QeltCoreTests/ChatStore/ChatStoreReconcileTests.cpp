@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -197,6 +199,24 @@ TEST_F(ReconcileTest, AnActionRunsOnlyOnceTheLocalMessageIsAnswered)
     CapturedAuthCommit084 refused{[]() -> std::shared_ptr<AuthCommitLease084> { throw CancellationError(); }};
     EXPECT_THROW(runTask(store->whenAccepted084(local("local_1"), 0, refused, action)), CancellationError);
     EXPECT_EQ(runs, 1);
+}
+
+// A wipe that failed half way leaves the rows of no known account: an answer found in
+// them admits no action, on the worker's task as on a waiting thread.
+TEST_F(ReconcileTest, NoActionRunsWhileAFailedWipeLeavesTheAccountUncertain)
+{
+    int runs = 0;
+    auto action = [&runs] { ++runs; };
+    ASSERT_TRUE(runTask(store->reconcile(answerTo("local_1"), std::nullopt)));
+    exec(*store, QStringLiteral("INSERT INTO chat VALUES ('c', 0, x'7b7d');"
+                                "CREATE TRIGGER keep BEFORE DELETE ON chat BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    ASSERT_FALSE(runTask(store->clear()));
+    EXPECT_FALSE(runTask(store->whenAccepted084(local("local_1"), 0, lease(), action)));
+    std::future<bool> waiting = std::async(std::launch::async, [&] {
+        return store->whenAcceptedBlocking084(local("local_1"), 0, lease(), action);
+    });
+    EXPECT_FALSE(waiting.get());
+    EXPECT_EQ(runs, 0);
 }
 
 TEST_F(ReconcileTest, PendingListingsAndStoredServerMessages)
