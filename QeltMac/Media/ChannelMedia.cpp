@@ -2,6 +2,7 @@
 
 #include "Api/PrivateNetworkManager.h"
 #include "Api/SecureAddress.h"
+#include "Media/WorkerJob.h"
 #include "Support/AppPaths.h"
 
 #include <QtCore/QCryptographicHash>
@@ -51,32 +52,11 @@ bool acceptsType(ChannelMedia::Kind kind, const QString& type)
            || type == QLatin1String("application/octet-stream");
 }
 
-template<typename T>
-struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
+// The file work of the cache, in order on its own worker.
 template<typename T>
 QCoro::Task<T> onQueue(SerialQueue& queue, std::function<T()> job)
 {
-    auto promise = std::make_shared<QPromise<Outcome<T>>>();
-    QFuture<Outcome<T>> future = promise->future();
-    promise->start();
-    queue.submit([promise, job = std::move(job)] {
-        Outcome<T> outcome;
-        try {
-            outcome.value.emplace(job());
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    });
-    Outcome<T> outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
+    return awaitWorkerJob<T>([&queue](std::function<void()> work) { queue.submit(std::move(work)); }, std::move(job));
 }
 
 QString newTemporaryPath(const QString& folder)

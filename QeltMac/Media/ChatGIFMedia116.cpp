@@ -1,5 +1,6 @@
 #include "Media/ChatGIFMedia116.h"
 
+#include "Media/WorkerJob.h"
 #include "Support/AppPaths.h"
 #include "Support/Error.h"
 
@@ -25,33 +26,11 @@ namespace {
 
 using Failure = ChatGIFDecoder116::Failure;
 
-template<typename T>
-struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
 // Runs the job on a worker; its exception comes back on the awaiting thread.
 template<typename T>
 QCoro::Task<T> onWorker(std::shared_ptr<QThreadPool> pool, std::function<T()> job)
 {
-    auto promise = std::make_shared<QPromise<Outcome<T>>>();
-    QFuture<Outcome<T>> future = promise->future();
-    promise->start();
-    pool->start([promise, job = std::move(job)] {
-        Outcome<T> outcome;
-        try {
-            outcome.value.emplace(job());
-        } catch (...) {
-            outcome.error = std::current_exception();
-        }
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    });
-    Outcome<T> outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
+    return awaitWorkerJob<T>([pool](std::function<void()> work) { pool->start(std::move(work)); }, std::move(job));
 }
 
 // Counts the load as running from construction until it leaves, however it leaves.
