@@ -220,13 +220,15 @@ int main(int argc, char** argv)
         }
     });
 
-    // When launching has finished: the feature hooks, the updater, the container, then
-    // the wake observer. No call centre exists yet, so the call hooks stay empty.
+    // When launching has finished: the feature hooks, the updater, the container, the
+    // desktop notifier, then the wake observer. No call centre exists yet, so the call
+    // hooks stay empty.
     std::unique_ptr<qelt::WakeWatcher> wake;
     QTimer::singleShot(0, &services, [&] {
         qelt::FeatureWiring::install(qelt::FeatureLinks::shared(), nullptr);
         updater.start();
         services.start();
+        services.notifier().attach();
         wake = std::make_unique<qelt::WakeWatcher>();
         QObject::connect(wake.get(), &qelt::WakeWatcher::woke, &services, &qelt::AppServices::handleWake);
     });

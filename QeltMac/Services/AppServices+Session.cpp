@@ -1,6 +1,8 @@
 #include "Services/AppServices.h"
 
 #include "Account/LegalStore.h"
+#include "Api/APIClient.h"
+#include "Api/TaskContext.h"
 #include "Account/LocalSettingsStore.h"
 #include "Account/SectionUnreadStore.h"
 #include "Cache/JSONDiskCache.h"
@@ -91,6 +93,8 @@ void AppServices::signedIn()
     m_outbox->start();
     m_n.community->start();
     m_theme->signedIn(m_auth->user());
+    if (m_auth->status() == AuthSession::Status::authenticated)
+        m_n.notifier->registerForRemoteNotifications();
     [](QPointer<AppServices> self) -> QCoro::Task<void> {
         if (!self)
             co_return;
@@ -103,6 +107,26 @@ void AppServices::signedIn()
         if (self)
             co_await self->m_legal->checkTerms(false);
     }(self);
+}
+
+void AppServices::reportVoiceListened(const VoiceIdentity& voice)
+{
+    const auto userId = userIdOf(*m_auth);
+    if (m_auth->status() != AuthSession::Status::authenticated || !userId || *userId != voice.accountId)
+        return;
+    // Sent under the sign-in of now; a failure is dropped, nothing is retried.
+    const APIRequestSession session = m_api->requestSession();
+    [](QPointer<AppServices> self, VoiceIdentity voice, APIRequestSession session) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        try {
+            const TaskContext bound = TaskContext().binding(session);
+            auto marking = self->m_chatsAPI->messages.markListened(voice.chatId, voice.messageId, bound);
+            co_await std::move(marking);
+        } catch (const std::exception& e) {
+            qCDebug(lcServices) << "a listened mark was not sent:" << e.what();
+        }
+    }(QPointer<AppServices>(this), voice, session);
 }
 
 QCoro::Task<void> AppServices::connectRealtime(quint64 generation)

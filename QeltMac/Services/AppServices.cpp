@@ -3,6 +3,7 @@
 #include "Services/ClientVersionRuntime.h"
 #include "Services/PlaceholderServices.h"
 #include "Services/StoreChatList.h"
+#include "Services/StrictMessageReaders.h"
 
 #include "Account/LegalStore.h"
 #include "Account/LocalSettingsStore.h"
@@ -11,7 +12,10 @@
 #include "Api/APIClient.h"
 #include "Api/HTTPTransport.h"
 #include "Cache/JSONDiskCache.h"
+#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatInbox/ChatInboxAdapters120.h"
+#include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatOutbox/ChatOutbox.h"
 #include "ChatStore/ChatStore.h"
@@ -83,6 +87,7 @@ AppServices::AppServices(Options options, QObject* parent)
     fill<SafetyPort, PlaceholderSafety>(m_n.safety);
     fill<CommunityPort, PlaceholderCommunity>(m_n.community);
     fill<VoicePlayerPort, PlaceholderVoicePlayer>(m_n.voicePlayer);
+    fill<DesktopNotifierPort, PlaceholderNotifier>(m_n.notifier);
     fill<CallCenterPort, PlaceholderCallCenter>(m_n.callCenter);
     fill<ContactsPort, PlaceholderContacts>(m_n.contacts);
     fill<MainStatePort, PlaceholderMainState>(m_n.mainState);
@@ -117,6 +122,8 @@ AppServices::AppServices(Options options, QObject* parent)
 
     m_userAgent = ClientIdentity::userAgent(m_build, ClientIdentity::systemVersion());
     m_manager = std::make_unique<ApiNetworkManager>(m_userAgent, MacRuntimePlatform071(prefix));
+    if (m_options.transport)
+        m_manager->setIntercept(m_options.transport);
     HTTPSession::Configuration http;
     http.requestTimeout = std::chrono::seconds(20);
     http.resourceTimeout = std::chrono::seconds(1800);
@@ -169,6 +176,9 @@ AppServices::AppServices(Options options, QObject* parent)
     // The database opens on its worker (open()); the chats API does not need it.
     m_progress = std::make_unique<UploadProgress>();
     m_chatsAPI = std::make_unique<ChatsAPI>(*m_api, *m_progress);
+    // Message pages of the inbox prefetch, and live messages, are read strictly.
+    m_readers = std::make_shared<StrictMessageReaders>();
+    m_chatsAPI->frame.setPushMessageReaders076(m_readers);
     noteBuilt(QStringLiteral("chatsAPI"));
     noteBuilt(QStringLiteral("discovery"));
     noteBuilt(QStringLiteral("channels"));
@@ -192,9 +202,13 @@ AppServices::AppServices(Options options, QObject* parent)
 
 AppServices::~AppServices()
 {
-    // The outbox and the list go before the database they write.
+    // The outbox, the list and the lane go before the database they write.
     m_outbox.reset();
     m_chatList.reset();
+    m_inboxDatabase.reset();
+    m_inboxNetwork.reset();
+    m_inboxClock.reset();
+    m_persist.reset();
     m_chatStore.reset();
     if (g_shared == this)
         g_shared = nullptr;
@@ -266,8 +280,22 @@ QCoro::Task<void> AppServices::open()
     }
     noteBuilt(QStringLiteral("chatStore"));
 
-    m_chatList = m_n.makeChatList ? m_n.makeChatList(*m_chatsAPI, *m_chatStore, *m_socket)
-                                  : std::make_unique<StoreChatList>(*m_chatsAPI, *m_chatStore, *m_socket);
+    // The chat list's companions: the write lane the inbox prefetch waits on, and the
+    // prefetch's ports over the database, the API client and the clock.
+    m_persist = std::make_unique<ChatPersistQueue>();
+    noteBuilt(QStringLiteral("chatPersist"));
+    m_inboxClock = std::make_unique<SystemInboxClock120>();
+    m_inboxNetwork = std::make_unique<APIClientInboxNetwork120>(*m_api, *m_chatsAPI);
+    m_inboxDatabase = std::make_unique<ChatStoreInboxDatabase120>(*m_chatStore, *m_persist);
+    noteBuilt(QStringLiteral("inbox"));
+    if (m_n.makeChatList) {
+        m_chatList = m_n.makeChatList(*m_chatsAPI, *m_chatStore, *m_socket);
+    } else {
+        StoreChatList::Companions companions;
+        companions.inbox = ChatInboxPrefetch120::factory(*m_inboxNetwork, *m_inboxDatabase, *m_inboxClock);
+        companions.readers = m_readers;
+        m_chatList = std::make_unique<StoreChatList>(*m_chatsAPI, *m_chatStore, *m_socket, std::move(companions));
+    }
     noteBuilt(QStringLiteral("chatList"));
     auto myId = [this]() -> std::optional<QString> {
         if (const auto user = m_auth->user())
@@ -303,6 +331,7 @@ QCoro::Task<void> AppServices::start()
         co_return;
 
     m_n.contacts->start();
+    m_n.voicePlayer->subscribeListened(this, [this](const VoiceIdentity& voice) { reportVoiceListened(voice); });
     m_localSettings->reload();
     // Before the session's first keychain read: the watcher's GLib backend and the
     // Secret Service client register the same GLib types, and doing that on two
@@ -354,6 +383,10 @@ void AppServices::subscribe()
         m_lastCacheUser = id;
         m_cache->setUser(id);
     });
+    m_auth->unregisterDevice = [self = QPointer<AppServices>(this)]() -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_n.notifier->unregisterPushDevice();
+    };
     m_auth->guardedWipeLocalData = [self = QPointer<AppServices>(this)](AuthSession::StillWanted stillWanted)
         -> QCoro::Task<void> {
         if (self)

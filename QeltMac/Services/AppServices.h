@@ -4,9 +4,9 @@
 // catches them up on activation and wake. One instance for the process, made by
 // main() before any window and reached through AppServices::shared(); main thread only.
 //
-// The message database opens on its own worker, so the three services over it
-// (database, chat list, outbox) are built by open(), which start() awaits first;
-// everything else is built by the constructor.
+// The message database opens on its own worker, so the services over it (database,
+// its write lane, the chat list with its inbox prefetch, the outbox) are built by
+// open(), which start() awaits first; everything else is built by the constructor.
 
 #include "Services/ClientIdentity.h"
 #include "Services/ServicePorts.h"
@@ -26,7 +26,12 @@
 namespace qelt {
 
 class APIClient;
+class APIClientInboxNetwork120;
 class APIClientSocketSessionSource;
+class ChatPersistQueue;
+class ChatStoreInboxDatabase120;
+class PushMessageReaders076;
+class SystemInboxClock120;
 class ChatGIFMedia116;
 class ChatOutbox;
 class ChatStore;
@@ -63,6 +68,7 @@ public:
         std::unique_ptr<SafetyPort> safety;
         std::unique_ptr<CommunityPort> community;
         std::unique_ptr<VoicePlayerPort> voicePlayer;
+        std::unique_ptr<DesktopNotifierPort> notifier;
         std::unique_ptr<CallCenterPort> callCenter;
         std::unique_ptr<ContactsPort> contacts;
         std::unique_ptr<RuntimeClientPort> runtime;
@@ -99,6 +105,8 @@ public:
         std::function<QCoro::Task<bool>(ChatStore&)> clearDatabase;
         // Whether the program is the active application at start.
         std::function<bool()> isApplicationActive;
+        // Answers REST requests in place of the network when it gives a reply (tests).
+        ApiNetworkManager::Intercept transport;
         Neighbours neighbours;
     };
 
@@ -141,12 +149,16 @@ public:
     GifCachePort& gifCache() const { return *m_n.gifCache; }
     MainStatePort& mainState() const { return *m_n.mainState; }
     LauncherBadgePort& badge() const { return *m_n.badge; }
+    DesktopNotifierPort& notifier() const { return *m_n.notifier; }
     const BuildInfo& build() const { return m_build; }
     const QString& userAgent() const { return m_userAgent; }
     // Null until open() has finished.
     ChatStore* chatStore() const { return m_chatStore.get(); }
     ChatListPort* chatList() const { return m_chatList.get(); }
     ChatOutbox* outbox() const { return m_outbox.get(); }
+    // The one ordered lane of the chats' database writes; every open chat hands its
+    // saves to it, so that the inbox prefetch, which waits for it, sees them.
+    ChatPersistQueue* persistQueue() const { return m_persist.get(); }
     // The decoded chat GIFs of the session, built on first use.
     ChatGIFMedia116& gifMedia();
 
@@ -184,6 +196,8 @@ public:
 
     // The guarded wipe of the account session's hook.
     QCoro::Task<void> wipeLocalData(AuthSession::StillWanted stillWanted);
+    // Sends the listened mark of a voice message of the signed-in account.
+    void reportVoiceListened(const VoiceIdentity& voice);
 
 Q_SIGNALS:
     void opened();
@@ -242,7 +256,13 @@ private:
     std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<TextScaleSetting> m_textScale;
     std::unique_ptr<PeerPresenceStore> m_peerPresence;
+    std::shared_ptr<const PushMessageReaders076> m_readers;
     std::unique_ptr<ChatStore> m_chatStore;
+    // Destroyed before the database: its queued writes run first.
+    std::unique_ptr<ChatPersistQueue> m_persist;
+    std::unique_ptr<SystemInboxClock120> m_inboxClock;
+    std::unique_ptr<APIClientInboxNetwork120> m_inboxNetwork;
+    std::unique_ptr<ChatStoreInboxDatabase120> m_inboxDatabase;
     std::unique_ptr<ChatListPort> m_chatList;
     std::unique_ptr<ChatOutbox> m_outbox;
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;

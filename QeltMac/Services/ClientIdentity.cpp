@@ -60,6 +60,9 @@ QNetworkReply* ApiNetworkManager::createRequest(Operation op, const QNetworkRequ
     marked.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
     marked.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     marked.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    if (m_intercept)
+        if (QNetworkReply* reply = m_intercept(op, marked, body))
+            return reply;
     return RuntimePlatformNetworkManager::createRequest(op, marked, body);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QtNetwork/QNetworkAccessManager>
 
+#include <functional>
 #include <optional>
 
 namespace qelt {
@@ -40,14 +41,19 @@ QString runtimeDirectory(const std::optional<QString>& cacheRoot);
 class ApiNetworkManager final : public RuntimePlatformNetworkManager {
     Q_OBJECT
 public:
+    // Answers a request in place of the network when it gives a reply (tests).
+    using Intercept = std::function<QNetworkReply*(Operation op, const QNetworkRequest& request, QIODevice* body)>;
+
     ApiNetworkManager(QString userAgent, MacRuntimePlatform071 rules, QObject* parent = nullptr);
     const QString& userAgent() const { return m_userAgent; }
+    void setIntercept(Intercept intercept) { m_intercept = std::move(intercept); }
 
 protected:
     QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* body) override;
 
 private:
     QString m_userAgent;
+    Intercept m_intercept;
 };
 
 } // namespace qelt

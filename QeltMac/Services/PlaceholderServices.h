@@ -47,6 +47,16 @@ struct PlaceholderCommunity final : CommunityPort {
 };
 struct PlaceholderVoicePlayer final : VoicePlayerPort {
     void setAccount(std::optional<QString>) override {}
+    QMetaObject::Connection subscribeListened(QObject*, std::function<void(const VoiceIdentity&)>) override
+    {
+        return {};
+    }
+};
+// No push service reaches a Linux desktop: there is no device to register or remove.
+struct PlaceholderNotifier final : DesktopNotifierPort {
+    void attach() override {}
+    QCoro::Task<void> unregisterPushDevice() override { co_return; }
+    void registerForRemoteNotifications() override {}
 };
 struct PlaceholderCallCenter final : CallCenterPort {
     bool hasActiveCall() const override { return false; }

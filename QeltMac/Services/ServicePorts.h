@@ -67,10 +67,32 @@ public:
     virtual void reset() = 0;
 };
 
+// A voice message the user has listened to through.
+struct VoiceIdentity {
+    QString accountId;
+    QString chatId;
+    QString messageId;
+    std::optional<QString> attachmentURL;
+    friend bool operator==(const VoiceIdentity&, const VoiceIdentity&) = default;
+};
+
 class VoicePlayerPort {
 public:
     virtual ~VoicePlayerPort() = default;
     virtual void setAccount(std::optional<QString> userId) = 0;
+    // Each voice message listened through, while the context lives.
+    virtual QMetaObject::Connection subscribeListened(QObject* context,
+                                                      std::function<void(const VoiceIdentity&)> handler) = 0;
+};
+
+// The desktop notifier: the launch attaches it, a sign-out unregisters this
+// computer's push device, a sign-in asks for remote notifications.
+class DesktopNotifierPort {
+public:
+    virtual ~DesktopNotifierPort() = default;
+    virtual void attach() = 0;
+    virtual QCoro::Task<void> unregisterPushDevice() = 0;
+    virtual void registerForRemoteNotifications() = 0;
 };
 
 class CallCenterPort {

@@ -1,12 +1,52 @@
 #include "Services/StoreChatList.h"
 
+#include "Api/APIClient.h"
 #include "ChatList/ChatListStore.h"
+#include "ChatsApi/ChatsAPI.h"
 
 namespace qelt {
 
-StoreChatList::StoreChatList(ChatsAPI& api, ChatStore& store, SocketEventSource& socket)
-    : m_store(std::make_unique<ChatListStore>(api, store, socket))
+namespace {
+
+// A notification's target: the chat's recent window is fetched by the inbox prefetch
+// under the sign-in of now. The prefetch itself follows resets and reconnections.
+class InboxPushTargets final : public PushTargetSync076 {
+public:
+    InboxPushTargets(std::function<ChatListStore*()> list, ChatsAPI& api, ChatListOwner owner)
+        : m_list(std::move(list)), m_api(api), m_owner(std::move(owner))
+    {
+    }
+
+    bool receive(const PushTarget076& target, const QString& owner) override
+    {
+        // A target of another account than the signed-in one is not fetched.
+        if (m_owner() != owner)
+            return false;
+        ChatListStore* list = m_list();
+        return list && list->enqueueMessage120(target, owner, m_api.frame.api().requestSession());
+    }
+    void reconnect() override {}
+    void invalidate(const QString&) override {}
+    void reset() override {}
+
+private:
+    std::function<ChatListStore*()> m_list;
+    ChatsAPI& m_api;
+    ChatListOwner m_owner;
+};
+
+} // namespace
+
+StoreChatList::StoreChatList(ChatsAPI& api, ChatStore& store, SocketEventSource& socket, Companions companions)
 {
+    ChatListStore::Companions parts;
+    parts.inbox = std::move(companions.inbox);
+    parts.readers = std::move(companions.readers);
+    // Made on the store's first use of it, after the store exists.
+    parts.pushSync = [this, &api](ChatListOwner owner) -> std::unique_ptr<PushTargetSync076> {
+        return std::make_unique<InboxPushTargets>([this] { return m_store.get(); }, api, std::move(owner));
+    };
+    m_store = std::make_unique<ChatListStore>(api, store, socket, std::nullopt, std::move(parts));
     connect(m_store.get(), &ChatListStore::chatsChanged, this, &ChatListPort::chatsChanged);
 }
 

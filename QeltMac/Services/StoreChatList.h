@@ -1,7 +1,11 @@
 #pragma once
-// The chat list store as the container drives it.
+// The chat list store as the container drives it, with its companions: the inbox
+// prefetch, the strict reading of live messages into the database, and the push
+// targets, which go to the inbox prefetch until a push-target sync exists.
 
 #include "Services/ServicePorts.h"
+
+#include "ChatList/ChatListPorts.h"
 
 #include <memory>
 
@@ -10,11 +14,19 @@ namespace qelt {
 class ChatListStore;
 class ChatStore;
 class ChatsAPI;
+class PushMessageReaders076;
 class SocketEventSource;
 
 class StoreChatList final : public ChatListPort {
 public:
-    StoreChatList(ChatsAPI& api, ChatStore& store, SocketEventSource& socket);
+    struct Companions {
+        // Without it the store has no inbox prefetch.
+        ChatInboxSyncFactory120 inbox;
+        // Without them no live message is written into the database.
+        std::shared_ptr<const PushMessageReaders076> readers;
+    };
+
+    StoreChatList(ChatsAPI& api, ChatStore& store, SocketEventSource& socket, Companions companions = {});
     ~StoreChatList() override;
 
     ChatListStore& store() const { return *m_store; }

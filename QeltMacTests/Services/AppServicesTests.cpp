@@ -24,6 +24,8 @@
 #include "Harness/TestServer.h"
 #include "Harness/TestTask.h"
 
+#include "Eventually.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
@@ -44,18 +46,6 @@ using namespace qelt::test;
 namespace {
 
 using Journal = std::shared_ptr<QStringList>;
-
-// Turns the event loop until the condition holds; false when it never did.
-bool eventually(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(std::chrono::seconds(15));
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 QString idText(const std::optional<QString>& id)
 {
@@ -124,7 +114,23 @@ struct SpyCommunity final : CommunityPort {
 };
 struct SpyVoice final : VoicePlayerPort {
     Journal j;
+    std::function<void(const VoiceIdentity&)> listened;
     void setAccount(std::optional<QString> id) override { *j << QStringLiteral("voice.setAccount ") + idText(id); }
+    QMetaObject::Connection subscribeListened(QObject*, std::function<void(const VoiceIdentity&)> handler) override
+    {
+        listened = std::move(handler);
+        return {};
+    }
+};
+struct SpyNotifier final : DesktopNotifierPort {
+    Journal j;
+    void attach() override { *j << QStringLiteral("notifier.attach"); }
+    QCoro::Task<void> unregisterPushDevice() override
+    {
+        *j << QStringLiteral("notifier.unregister");
+        co_return;
+    }
+    void registerForRemoteNotifications() override { *j << QStringLiteral("notifier.register"); }
 };
 struct SpyCalls final : CallCenterPort {
     Journal j;
@@ -201,7 +207,10 @@ protected:
         n.channels = spy<SpyChannels>(journal);
         n.safety = spy<SpySafety>(journal);
         n.community = spy<SpyCommunity>(journal);
-        n.voicePlayer = spy<SpyVoice>(journal);
+        auto voiceSpy = spy<SpyVoice>(journal);
+        voice = voiceSpy.get();
+        n.voicePlayer = std::move(voiceSpy);
+        n.notifier = spy<SpyNotifier>(journal);
         auto callSpy = spy<SpyCalls>(journal);
         calls = callSpy.get();
         n.callCenter = std::move(callSpy);
@@ -242,6 +251,7 @@ protected:
     QStringList built;
     SpyChatList* chatList = nullptr;
     SpyCalls* calls = nullptr;
+    SpyVoice* voice = nullptr;
     std::unique_ptr<AppServices> services;
 };
 
@@ -255,7 +265,8 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     EXPECT_EQ(built, constructed);
     EXPECT_EQ(services->chatStore(), nullptr);
     runTask(services->open());
-    EXPECT_EQ(built.mid(constructed.size()), (QStringList{"chatStore", "chatList", "outbox", "delivery"}));
+    EXPECT_EQ(built.mid(constructed.size()),
+              (QStringList{"chatStore", "chatPersist", "inbox", "chatList", "outbox", "delivery"}));
     ASSERT_NE(services->chatStore(), nullptr);
     EXPECT_FALSE(services->chatStore()->isInMemory());
     EXPECT_FALSE(services->databaseProblem());
@@ -292,6 +303,9 @@ TEST_F(AppServicesTest, SignInSwitchesTheServicesOnAndConnectsTheSocket)
     EXPECT_LT(effects.indexOf("voice.setAccount u1"), effects.indexOf("discovery.setUser u1"));
     EXPECT_LT(effects.indexOf("discovery.refreshSoon"), effects.indexOf("community.start"));
     EXPECT_LT(effects.indexOf("chatList.start"), effects.indexOf("chatList.warmInbox"));
+    // Remote notifications are asked for after the services, once.
+    EXPECT_LT(effects.indexOf("community.start"), effects.indexOf("notifier.register"));
+    EXPECT_EQ(effects.count("notifier.register"), 1);
     EXPECT_TRUE(effects.contains("runtime.setAccount u1"));
     EXPECT_TRUE(eventually([&] { return journal->contains("runtime.reportClientVersion"); }));
     EXPECT_TRUE(services->connectivity().socketExpected());
@@ -317,9 +331,38 @@ TEST_F(AppServicesTest, SignOutResetsTheServicesAndTheMainWindowStateWithNoWindo
                                  "mainState.reset", "badge 0", "safety.wipe", "runtime.setAccount none"})
         EXPECT_TRUE(effects.contains(expected)) << expected << " in " << effects.join(", ").toStdString();
     EXPECT_LT(effects.indexOf("calls.leaveAll"), effects.indexOf("calls.closeAll"));
+    // The push device goes while the sign-in still holds, before the services reset.
+    ASSERT_EQ(effects.count("notifier.unregister"), 1);
+    EXPECT_LT(effects.indexOf("notifier.unregister"), effects.indexOf("gifs.invalidate"));
     EXPECT_FALSE(services->connectivity().socketExpected());
     EXPECT_FALSE(services->socket().isConnected());
     EXPECT_TRUE(eventually([&] { return serverSockets() == 0; }));
+}
+
+TEST_F(AppServicesTest, AListenedVoiceMessageIsMarkedOnlyForTheSignedInAccount)
+{
+    build();
+    startSignedOut();
+    ASSERT_NE(voice, nullptr);
+    ASSERT_TRUE(voice->listened);
+    const QString path = QStringLiteral("/api/chats/c1/messages/%1/listened");
+    voice->listened({QStringLiteral("u1"), QStringLiteral("c1"), QStringLiteral("before"), std::nullopt});
+    ASSERT_TRUE(signIn());
+    struct Case {
+        const char* name;
+        const char* account;
+        const char* message;
+    };
+    for (const Case& c : {Case{"another account", "u2", "v2"}, Case{"the signed-in account", "u1", "v1"}}) {
+        SCOPED_TRACE(c.name);
+        voice->listened({QString::fromLatin1(c.account), QStringLiteral("c1"), QString::fromLatin1(c.message),
+                         std::nullopt});
+    }
+    ASSERT_TRUE(eventually([&] { return !server.requests(path.arg("v1")).isEmpty(); }));
+    EXPECT_EQ(server.requests(path.arg("v1"))[0].toObject()["method"].toString(), QStringLiteral("POST"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.requests(path.arg("v2")).isEmpty());
+    EXPECT_TRUE(server.requests(path.arg("before")).isEmpty());
 }
 
 TEST_F(AppServicesTest, TheServersThemeEventsReachTheThemeController)
