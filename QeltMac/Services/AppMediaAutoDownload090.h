@@ -43,7 +43,7 @@ struct MediaAutoDownloadAuthority090 {
     friend bool operator==(const MediaAutoDownloadAuthority090&, const MediaAutoDownloadAuthority090&) = default;
 };
 
-// The download engine (subsystem 19), as this binding drives it.
+// The download engine (not built yet), as this binding drives it.
 class MediaAutoDownloadEngine090 {
 public:
     virtual ~MediaAutoDownloadEngine090() = default;

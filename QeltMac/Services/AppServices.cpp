@@ -186,7 +186,7 @@ AppServices::AppServices(Options options, QObject* parent)
     m_themeStore = std::make_unique<ThemeLocalStore>(*m_defaults);
     const Palette first = ThemeController::loadLastPalette(*m_defaults).value_or(Palette::lightDefault());
     std::function<bool()> systemDark = m_options.systemDark ? m_options.systemDark : [] { return false; };
-    m_theme = std::make_unique<ThemeController>(first, nullptr, m_themeStore.get(), systemDark);
+    m_theme = std::make_unique<ThemeController>(first, m_n.themeAPI.get(), m_themeStore.get(), systemDark);
     noteBuilt(QStringLiteral("theme"));
     m_textScale = std::make_unique<TextScaleSetting>(*m_defaults);
     noteBuilt(QStringLiteral("textScale"));

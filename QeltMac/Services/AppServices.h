@@ -13,6 +13,7 @@
 
 #include "Account/AuthSession.h"
 #include "ChatStore/ChatStoreOpenError.h"
+#include "Shell/ThemeController.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -50,7 +51,6 @@ class SectionUnreadStore;
 class ServerSettingsStore;
 class SocketService;
 class TextScaleSetting;
-class ThemeController;
 class ThemeLocalStore;
 class TokenStore;
 class UploadProgress;
@@ -77,6 +77,8 @@ public:
         std::unique_ptr<LauncherBadgePort> badge;
         std::unique_ptr<MediaDownloadsPort> mediaDownloads;
         std::unique_ptr<GifCachePort> gifCache;
+        // The server's theme list; none loads until the theme client exists.
+        std::unique_ptr<ThemeAPI> themeAPI;
     };
 
     struct Options {

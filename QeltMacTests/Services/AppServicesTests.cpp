@@ -32,6 +32,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -169,6 +171,21 @@ struct SpyDownloads final : MediaDownloadsPort {
 struct SpyGifs final : GifCachePort {
     Journal j;
     void invalidate() override { *j << QStringLiteral("gifs.invalidate"); }
+};
+
+// The theme list, answered when the test says so.
+struct HeldThemes final : ThemeAPI {
+    Journal j;
+    QPromise<void> release;
+    HeldThemes() { release.start(); }
+    QCoro::Task<QList<ServerTheme>> fetchThemes() override
+    {
+        *j << QStringLiteral("themes.fetch");
+        QFuture<void> released = release.future();
+        co_await released;
+        co_return QList<ServerTheme>{};
+    }
+    QCoro::Task<void> applyTheme(QString) override { co_return; }
 };
 
 // A network path that never reports: the verdict rests on the socket and the probe.
@@ -363,6 +380,25 @@ TEST_F(AppServicesTest, AListenedVoiceMessageIsMarkedOnlyForTheSignedInAccount)
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests(path.arg("v2")).isEmpty());
     EXPECT_TRUE(server.requests(path.arg("before")).isEmpty());
+}
+
+TEST_F(AppServicesTest, TheSectionCountersAreRefreshedAfterTheThemeListAtSignIn)
+{
+    HeldThemes* themes = nullptr;
+    build([&](AppServices::Options& o) {
+        auto held = spy<HeldThemes>(journal);
+        themes = held.get();
+        o.neighbours.themeAPI = std::move(held);
+    });
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("themes.fetch"); }));
+    const QString counters = QStringLiteral("/api/reads/unread");
+    // Held while the list is on its way.
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    EXPECT_TRUE(server.requests(counters).isEmpty());
+    themes->release.finish();
+    EXPECT_TRUE(eventually([&] { return !server.requests(counters).isEmpty(); }));
 }
 
 TEST_F(AppServicesTest, TheServersThemeEventsReachTheThemeController)
