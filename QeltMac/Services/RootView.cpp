@@ -4,6 +4,9 @@
 #include "Services/ChatPaneWiring.h"
 #include "Services/ChatSearchWiring.h"
 #include "Services/StoreChatList.h"
+#include "Services/TermsGate.h"
+
+#include "Account/LegalStore.h"
 
 #include "ChatListPane/ChatListPane.h"
 #include "ChatListPane/ChatListPaneServices.h"
@@ -88,6 +91,7 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
     AuthSession& auth = m_services.auth();
     connect(&auth, &AuthSession::statusChanged, this, &RootView::update);
     connect(&auth, &AuthSession::endNoticeChanged, this, &RootView::update);
+    connect(&m_services.legal(), &LegalStore::termsRequiredChanged, this, &RootView::updateGate);
     connect(&m_services, &AppServices::problemsChanged, this, [this] {
         updateProblems();
         update();
@@ -141,7 +145,32 @@ void RootView::update()
         if (PasswordLoginForm* form = m_login ? m_login->passwordForm() : nullptr)
             form->password()->clear();
     }
+    updateGate();
     Q_EMIT pageChanged(page);
+}
+
+void RootView::updateGate()
+{
+    const bool shown = m_page == RootPage::main && m_services.legal().termsRequired();
+    if (shown && !m_gate) {
+        // Over the main page, following its size.
+        QWidget* main = pageWidget(RootPage::main);
+        m_gate = new TermsGate(m_services.legal(), main);
+        m_gate->setGeometry(main->rect());
+        main->installEventFilter(this);
+    }
+    if (!m_gate)
+        return;
+    m_gate->setVisible(shown);
+    if (shown)
+        m_gate->raise();
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_gate && watched == m_gate->parent() && event->type() == QEvent::Resize)
+        m_gate->setGeometry(static_cast<QWidget*>(watched)->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* RootView::buildWaiting()

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's content: a waiting indicator until the session is known, the
-// sign-in, the blocked-account notice or the main interface, and above them the
-// problems the services report (a database kept in memory, a dead realtime key,
+// sign-in, the blocked-account notice or the main interface (under the rules gate
+// while the current rules are not accepted), and above them the problems the services report (a database kept in memory, a dead realtime key,
 // a wipe that failed, an address that was refused).
 
 #include "Account/AuthSession.h"
@@ -20,6 +20,7 @@ namespace qelt {
 class AppServices;
 class LoginView;
 class MainState;
+class TermsGate;
 
 enum class RootPage { waiting, signIn, blocked, main, startProblem };
 
@@ -39,6 +40,11 @@ public:
     RootPage page() const { return m_page; }
     // The problems shown above the page; empty when there are none.
     QString problemText() const;
+    // Over the main interface while the current rules are not accepted; null before.
+    TermsGate* termsGate() const { return m_gate; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     // Every new page, after it is shown.
@@ -47,6 +53,7 @@ Q_SIGNALS:
 private:
     void update();
     void updateProblems();
+    void updateGate();
     // The page's widget, built on first use.
     QWidget* pageWidget(RootPage page);
     QWidget* buildWaiting();
@@ -62,6 +69,7 @@ private:
     QLabel* m_problems = nullptr;
     QLabel* m_startProblem = nullptr;
     LoginView* m_login = nullptr;
+    TermsGate* m_gate = nullptr;
     QWidget* m_pages[5] = {};
     RootPage m_page = RootPage::waiting;
 };

@@ -1,0 +1,70 @@
+#include "Services/TermsGate.h"
+
+#include "Account/LegalStore.h"
+
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+QString link(const QString& address, const QString& text)
+{
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), text.toHtmlEscaped());
+}
+
+} // namespace
+
+TermsGate::TermsGate(LegalStore& legal, QWidget* parent) : QWidget(parent), m_legal(legal)
+{
+    setObjectName(QStringLiteral("termsGate"));
+    // Painted over the interface, so that no click reaches it.
+    setAttribute(Qt::WA_StyledBackground);
+    setAutoFillBackground(true);
+
+    auto* title = new QLabel(QStringLiteral("Правила сервиса обновились"), this);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    big.setWeight(QFont::DemiBold);
+    title->setFont(big);
+    auto* text = new QLabel(
+        QStringLiteral("Чтобы продолжить, примите пользовательское соглашение и политику конфиденциальности."), this);
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    text->setMaximumWidth(420);
+    m_links = new QLabel(this);
+    m_links->setTextFormat(Qt::RichText);
+    m_links->setOpenExternalLinks(true);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("termsError"));
+    m_error->setWordWrap(true);
+    m_error->setMaximumWidth(420);
+    m_accept = new QPushButton(QStringLiteral("Принимаю"), this);
+    m_accept->setDefault(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    for (QWidget* child : std::initializer_list<QWidget*>{title, text, m_links, m_error, m_accept})
+        layout->addWidget(child, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    connect(m_accept, &QPushButton::clicked, this, [this] { m_legal.acceptTerms(); });
+    connect(&m_legal, &LegalStore::acceptingChanged, this, &TermsGate::refresh);
+    connect(&m_legal, &LegalStore::acceptErrorChanged, this, &TermsGate::refresh);
+    connect(&m_legal, &LegalStore::metaChanged, this, &TermsGate::refresh);
+    refresh();
+}
+
+void TermsGate::refresh()
+{
+    const LegalLinks links = m_legal.links();
+    m_links->setText(link(links.terms, QStringLiteral("Пользовательское соглашение")) + QStringLiteral(" · ")
+                     + link(links.privacy, QStringLiteral("Политика конфиденциальности")));
+    m_accept->setEnabled(!m_legal.accepting());
+    m_error->setText(m_legal.acceptError().value_or(QString()));
+    m_error->setVisible(m_legal.acceptError().has_value());
+}
+
+} // namespace qelt
