@@ -1,9 +1,11 @@
 #include "Services/ClientIdentity.h"
 #include "Services/LauncherBadge.h"
+#include "Services/MediaToast.h"
 #include "Services/RootView.h"
 #include "Services/WakeWatcher.h"
 
 #include <QtTest/QSignalSpy>
+#include <QtWidgets/QWidget>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +37,29 @@ TEST(ClientIdentity, TheRuntimeFolderIsNeverAFixedNameInTheSharedTemporaryFolder
     const QString fallback = ClientIdentity::runtimeDirectory(std::nullopt);
     EXPECT_TRUE(fallback.endsWith(QStringLiteral("/mac-runtime071")));
     EXPECT_FALSE(fallback.startsWith(QStringLiteral("/tmp/mac-runtime071")));
+}
+
+TEST(MediaToast, AViewGetsTheNearestChatsActionAndNothingOutsideEveryChat)
+{
+    QStringList shown;
+    QWidget outside;
+    QWidget chat;
+    auto* bubble = new QWidget(&chat);
+    auto* tile = new QWidget(bubble);
+    MediaToast::of(tile)(QStringLiteral("before"));
+    MediaToast::of(&outside)(QStringLiteral("outside"));
+    MediaToast::set(&chat, [&](const QString& text) { shown << QStringLiteral("chat: ") + text; });
+    MediaToast::of(tile)(QStringLiteral("Не удалось сохранить файл"));
+    // A nearer scope wins; replacing or removing it changes only what is inside it.
+    MediaToast::set(bubble, [&](const QString& text) { shown << QStringLiteral("bubble: ") + text; });
+    MediaToast::of(tile)(QStringLiteral("a"));
+    MediaToast::set(bubble, [&](const QString& text) { shown << QStringLiteral("again: ") + text; });
+    MediaToast::of(tile)(QStringLiteral("b"));
+    MediaToast::of(&chat)(QStringLiteral("c"));
+    MediaToast::set(bubble, {});
+    MediaToast::of(tile)(QStringLiteral("d"));
+    MediaToast::of(&outside)(QStringLiteral("outside"));
+    EXPECT_EQ(shown, (QStringList{"chat: Не удалось сохранить файл", "bubble: a", "again: b", "chat: c", "chat: d"}));
 }
 
 TEST(LauncherBadge, TextsAndSignalProperties)
