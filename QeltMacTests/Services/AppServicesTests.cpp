@@ -2,6 +2,7 @@
 #include "Services/MainStateLink.h"
 #include "Services/PlaceholderServices.h"
 #include "Services/RootView.h"
+#include "Services/TermsGate.h"
 #include "ChatSearch/ConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "Services/TrayMenu.h"
@@ -655,6 +656,37 @@ TEST_F(AppServicesTest, TheRootViewShowsTheLoginViewSignedOutAndTheMainViewSigne
     EXPECT_EQ(view.page(), RootPage::signIn);
     EXPECT_EQ(state.section(), MainState::Section::chats);
     EXPECT_TRUE(form->password()->text().isEmpty());
+}
+
+TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
+{
+    MainState state;
+    build();
+    RootView view(*services, state);
+    view.resize(900, 700);
+    view.show();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    // The seeded user has accepted no rules yet.
+    ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
+    EXPECT_EQ(view.page(), RootPage::main);
+    TermsGate* gate = view.termsGate();
+    EXPECT_EQ(gate->geometry(), gate->parentWidget()->rect());
+
+    // A refusal is shown and the gate stays.
+    server.force(QStringLiteral("/api/users/me/accept-terms"), TestServer::Answer(500, R"({"message":"сбой"})"));
+    gate->acceptButton()->click();
+    ASSERT_TRUE(eventually([&] { return gate->errorLabel()->isVisible(); }));
+    EXPECT_TRUE(gate->isVisible());
+    EXPECT_TRUE(gate->acceptButton()->isEnabled());
+
+    gate->acceptButton()->click();
+    ASSERT_TRUE(eventually([&] { return !gate->isVisible(); }));
+    const QJsonArray accepted = server.requests(QStringLiteral("/api/users/me/accept-terms"));
+    ASSERT_EQ(accepted.size(), 2);
+    EXPECT_EQ(server.control("GET", QStringLiteral("/api/__profile/users/u1"))["termsAcceptedVersion"].toString(),
+              QStringLiteral("2024-05"));
+    EXPECT_EQ(view.page(), RootPage::main);
 }
 
 TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndClosesThemOnSignOut)
