@@ -12,6 +12,7 @@
 #include "ChatList/ChatListStore.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatStore/ChatStore.h"
+#include "Values/JSONValue.h"
 #include "Realtime/NetWatch.h"
 #include "Realtime/SocketService.h"
 #include "Secrets/InMemorySecureStore.h"
@@ -199,6 +200,29 @@ TEST_F(ChatListCompanionsTest, TheInboxPrefetchFetchesTheNewestChatsWindowAfterS
     ASSERT_GE(list, 0) << order.join(", ").toStdString();
     EXPECT_LT(list, page);
     EXPECT_LT(order.indexOf(QStringLiteral("POST /api/auth/login")), list);
+}
+
+TEST_F(ChatListCompanionsTest, ANotificationsChatIsFetchedOnlyForTheSignedInAccount)
+{
+    build();
+    signIn();
+    ASSERT_TRUE(eventually([&] { return store->chats().has_value(); }));
+    auto payload = [](const char* chat) {
+        return JSONValue::object({{QStringLiteral("type"), QStringLiteral("message")},
+                                  {QStringLiteral("chatId"), QString::fromLatin1(chat)}});
+    };
+    struct Case {
+        const char* name;
+        const char* chat;
+        const char* owner;
+        bool taken;
+    };
+    for (const Case& c :
+         {Case{"another account", "lp-pinned", "u2", false}, Case{"the signed-in one", "lp-arch", "u1", true}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(store->messagePushReceived(payload(c.chat), QString::fromLatin1(c.owner)), c.taken);
+    }
+    EXPECT_TRUE(eventually([&] { return pageRequests(QStringLiteral("lp-arch")) > 0; }));
 }
 
 TEST_F(ChatListCompanionsTest, APageAnsweredAfterTheSignOutIsNotStoredAndNothingFollowsIt)
