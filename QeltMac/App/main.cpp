@@ -6,6 +6,7 @@
 #include "Services/RootView.h"
 #include "Services/SettingsWindowHost.h"
 #include "Services/TrayMenu.h"
+#include "Services/UserCardHost.h"
 #include "Services/WakeWatcher.h"
 
 #include "Account/LegalStore.h"
@@ -203,6 +204,9 @@ int main(int argc, char** argv)
         if (!linkRouting.openInApp(url))
             QDesktopServices::openUrl(url);
     });
+
+    // The card of a user another page asks for, over the main window.
+    new qelt::UserCardHost(window, qelt::UserCardRouter::shared());
 
     qelt::TrayIcon tray(services);
     QObject::connect(&tray, &qelt::TrayIcon::openRequested, &window, [&window] { showMainWindow(window); });

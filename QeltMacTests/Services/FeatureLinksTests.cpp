@@ -1,6 +1,11 @@
 #include "Services/FeatureLinks.h"
+#include "Services/UserCardHost.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +103,57 @@ TEST(FeatureLinks, AClosingPagePopsWhenThereIsAPageBelowElseClosesThePane)
     EXPECT_EQ(nav.pops, 1);
     EXPECT_EQ(closes, 1);
     closePage(nullptr);
+}
+
+TEST(UserCardHost, ShowsTheRoutersUserAndClearsTheRouterWhenTheSheetCloses)
+{
+    QWidget window;
+    window.show();
+    UserCardRouter router;
+    QStringList made;
+    std::function<void()> closeCard;
+    UserCardHost host(window, router, [&](const QString& id, std::function<void()> close, QWidget* parent) {
+        made << id;
+        closeCard = close;
+        return new QLabel(id, parent);
+    });
+    EXPECT_EQ(host.sheet(), nullptr);
+
+    router.setUserId(QStringLiteral("u2"));
+    ASSERT_NE(host.sheet(), nullptr);
+    QPointer<QDialog> first = host.sheet();
+    // A new user replaces the card.
+    router.setUserId(QStringLiteral("u3"));
+    ASSERT_NE(host.sheet(), nullptr);
+    EXPECT_NE(host.sheet(), first.data());
+    EXPECT_EQ(made, (QStringList{"u2", "u3"}));
+
+    // The card's own close action, and the window's (Esc), both clear the router.
+    closeCard();
+    EXPECT_FALSE(router.userId());
+    EXPECT_EQ(host.sheet(), nullptr);
+    router.setUserId(QStringLiteral("u4"));
+    ASSERT_NE(host.sheet(), nullptr);
+    host.sheet()->reject();
+    EXPECT_FALSE(router.userId());
+    EXPECT_EQ(host.sheet(), nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.findChildren<QDialog*>().isEmpty());
+}
+
+TEST(UserCardHost, WithoutCardsItShowsThePendingPageWithAWayOut)
+{
+    QWidget window;
+    UserCardRouter router;
+    UserCardHost host(window, router);
+    router.setUserId(QStringLiteral("u2"));
+    ASSERT_NE(host.sheet(), nullptr);
+    EXPECT_NE(host.sheet()->findChild<PendingScreen*>(), nullptr);
+    auto* done = host.sheet()->findChild<QPushButton*>();
+    ASSERT_NE(done, nullptr);
+    done->click();
+    EXPECT_FALSE(router.userId());
 }
 
 } // namespace
