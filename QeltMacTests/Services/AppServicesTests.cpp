@@ -142,6 +142,15 @@ struct SpyCalls final : CallCenterPort {
     void leaveAll() override { *j << QStringLiteral("calls.leaveAll"); }
     void closeAllWindows() override { *j << QStringLiteral("calls.closeAll"); }
 };
+struct SpyContacts final : ContactsPort {
+    Journal j;
+    void start() override { *j << QStringLiteral("contacts.start"); }
+    QCoro::Task<void> refresh(bool) override
+    {
+        *j << QStringLiteral("contacts.refresh");
+        co_return;
+    }
+};
 struct SpyRuntime final : RuntimeClientPort {
     Journal j;
     void setAccount(std::optional<QString> id) override { *j << QStringLiteral("runtime.setAccount ") + idText(id); }
@@ -229,6 +238,7 @@ protected:
         voice = voiceSpy.get();
         n.voicePlayer = std::move(voiceSpy);
         n.notifier = spy<SpyNotifier>(journal);
+        n.contacts = spy<SpyContacts>(journal);
         auto callSpy = spy<SpyCalls>(journal);
         calls = callSpy.get();
         n.callCenter = std::move(callSpy);
@@ -289,6 +299,26 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     EXPECT_FALSE(services->chatStore()->isInMemory());
     EXPECT_FALSE(services->databaseProblem());
     EXPECT_EQ(AppServices::shared(), services.get());
+}
+
+TEST_F(AppServicesTest, StartingWiresTheNeighboursInOrderBeforeTheSessionIsKnown)
+{
+    build();
+    const auto from = journal->size();
+    runTask(services->start());
+    const QStringList effects = since(from);
+    // Contacts, then the media downloads, then the runtime account (nobody yet).
+    const QStringList order{"contacts.start", "downloads.start", "runtime.setAccount none"};
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        ASSERT_TRUE(effects.contains(order[i])) << effects.join(", ").toStdString();
+        if (i > 0) {
+            EXPECT_LT(effects.indexOf(order[i - 1]), effects.indexOf(order[i]));
+        }
+    }
+    // Nothing of a session before the bootstrap decides it.
+    EXPECT_FALSE(effects.contains("chatList.start"));
+    EXPECT_FALSE(effects.contains("notifier.register"));
+    ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
 }
 
 TEST_F(AppServicesTest, ClientIdentityReachesTheServerOnEveryRequestAndTheSocket)
