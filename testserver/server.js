@@ -343,6 +343,7 @@ const io = new SocketServer(servers[0], { cors: { origin: false } });
 require('./realtime')(io, () => state);
 require('./chatlist')(io, () => state);
 require('./listpane')(io, () => state);
+require('./panelive')(io, () => state);
 io.on('connection', (socket) => {
   state.sockets.set(socket.id, socket.handshake.auth || {});
   socket.on('disconnect', () => state.sockets.delete(socket.id));

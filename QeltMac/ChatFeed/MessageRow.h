@@ -125,6 +125,8 @@ public:
     std::optional<QRectF> senderRect() const { return m_senderRect; }
     QRectF footerRect() const { return m_footerRect; }
     const QString& timeText() const { return m_time; }
+    // The ticks the footer draws; none for others' messages.
+    std::optional<ChatDelivery> ticks() const { return m_ticks; }
     int textLineCount() const { return m_text.lineCount(); }
     // One rectangle per drawn tile (an album's hidden pictures have none).
     const std::vector<QRectF>& attachmentRects() const { return m_attachmentRects; }

@@ -182,8 +182,7 @@ ChatHeader::ChatHeader(ChatRoute route, ChatRoomPort* room, QWidget* parent)
     calls->addWidget(new IconButton(QStringLiteral("phone"), QStringLiteral("Позвонить"), 15, std::nullopt,
                                     [this] { Q_EMIT audioCallRequested(); }, m_calls));
     calls->addWidget(new VideoCallButton([this] { Q_EMIT videoCallRequested(); }, m_calls));
-    // Calls are between two people; the system account takes none.
-    m_calls->setVisible(m_route.peerId && !m_route.isSystemAccount && !m_route.readOnly);
+    m_calls->setVisible(callsShown());
     row->addWidget(m_calls);
 
     m_search = new IconButton(QStringLiteral("magnifyingglass"), QStringLiteral("Поиск в чате"), 15, std::nullopt,
@@ -201,6 +200,18 @@ void ChatHeader::setSinglePane(bool singlePane)
 {
     m_singlePane = singlePane;
     m_back->setVisible(singlePane);
+}
+
+bool ChatHeader::callsShown() const
+{
+    // Calls are between two people; the system account takes none.
+    return m_callsAvailable && m_route.peerId && !m_route.isSystemAccount && !m_route.readOnly;
+}
+
+void ChatHeader::setCallsAvailable(bool available)
+{
+    m_callsAvailable = available;
+    m_calls->setVisible(callsShown());
 }
 
 void ChatHeader::setPresenceText(const std::optional<QString>& presence)
@@ -258,9 +269,23 @@ void ChatHeader::paintEvent(QPaintEvent*)
     p.fillRect(QRectF(0, height() - 1, width(), 1), colors.divider);
 }
 
+namespace {
+ChatBackground::WallpaperMaker& registeredWallpaper()
+{
+    static ChatBackground::WallpaperMaker maker;
+    return maker;
+}
+} // namespace
+
+void ChatBackground::setWallpaperMaker(WallpaperMaker maker) { registeredWallpaper() = std::move(maker); }
+
+const ChatBackground::WallpaperMaker& ChatBackground::wallpaperMaker() { return registeredWallpaper(); }
+
 ChatBackground::ChatBackground(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (const WallpaperMaker& maker = registeredWallpaper())
+        setWallpaper(maker());
 }
 
 void ChatBackground::setWallpaper(QWidget* wallpaper)

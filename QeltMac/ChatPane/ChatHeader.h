@@ -11,6 +11,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -72,6 +73,8 @@ public:
 
     void setSinglePane(bool singlePane);
     bool singlePane() const { return m_singlePane; }
+    // Whether a call service takes the call buttons' requests; without one they are hidden.
+    void setCallsAvailable(bool available);
     // The room's presence line of the peer; none for none.
     void setPresenceText(const std::optional<QString>& presence);
     // The contacts' names; the title follows each call and each `refreshTitle`.
@@ -103,6 +106,7 @@ protected:
 private:
     void updateSubtitle();
     void restyle();
+    bool callsShown() const;
 
     ChatRoute m_route;
     QPointer<ChatRoomPort> m_room;
@@ -110,6 +114,7 @@ private:
     std::optional<QString> m_presence;
     ChatHeaderRules::Subtitle m_shownSubtitle;
     bool m_singlePane = false;
+    bool m_callsAvailable = true;
 
     IconButton* m_back = nullptr;
     ChatTitleButton* m_titleButton = nullptr;
@@ -126,6 +131,13 @@ private:
 class ChatBackground : public QWidget {
     Q_OBJECT
 public:
+    // The wallpaper view every new layer shows, made with no arguments: the chat
+    // visuals register it once; without it the layer stays empty.
+    using WallpaperMaker = std::function<QWidget*()>;
+    static void setWallpaperMaker(WallpaperMaker maker);
+    static const WallpaperMaker& wallpaperMaker();
+
+    // Shows the registered wallpaper, when there is one.
     explicit ChatBackground(QWidget* parent = nullptr);
 
     // Takes the wallpaper view and fills the layer with it; none leaves the layer empty.

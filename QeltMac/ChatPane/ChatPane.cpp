@@ -3,7 +3,10 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/PinnedBar.h"
 #include "ChatRoom/ChatRoomPort.h"
+#include "ViewKit/Toast.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -12,10 +15,45 @@
 
 namespace qelt {
 
+void ChatPanels::setInfoOpen(bool open)
+{
+    if (m_infoOpen == open)
+        return;
+    m_infoOpen = open;
+    Q_EMIT infoOpenChanged(open);
+}
+
+void ChatPanels::setMessageInfo(std::optional<ChatMessage> message)
+{
+    m_messageInfo = std::move(message);
+    Q_EMIT messageInfoChanged();
+}
+
+void ChatPanels::setUserCard(std::optional<UserCardRequest> request)
+{
+    m_userCard = std::move(request);
+    Q_EMIT userCardChanged();
+}
+
+QString ChatDrafts::key(const std::optional<QString>& accountId, const QString& chatId)
+{
+    // One account never sees another's drafts.
+    return accountId.value_or(QString()) + QLatin1Char('\n') + chatId;
+}
+
+void ChatDrafts::setText(const QString& key, const QString& text)
+{
+    if (text.isEmpty())
+        m_texts.remove(key);
+    else
+        m_texts.insert(key, text);
+}
+
 ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWidget* parent)
     : QWidget(parent)
     , m_route(std::move(route))
     , m_room(room)
+    , m_panels(new ChatPanels(this))
 {
     setObjectName(QStringLiteral("chatPane"));
     auto* column = new QVBoxLayout(this);
@@ -53,15 +91,46 @@ ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWi
     row->addWidget(m_send);
     column->addWidget(bar);
 
+    m_toast = new Toast(this);
+
     connect(m_field, &QLineEdit::returnPressed, this, [this] { send(); });
     connect(m_send, &QPushButton::clicked, this, [this] { send(); });
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         updateSendButton();
+        // The text of a message being edited is no draft.
+        if (m_drafts && !m_draftBeforeEdit)
+            m_drafts->setText(m_draftKey, text);
         if (m_room)
             m_room->textDidChange(!text.isEmpty());
     });
     updateSendButton();
     setFocusProxy(m_field);
+
+    connect(m_header, &ChatHeader::infoToggleRequested, m_panels, &ChatPanels::toggleInfo);
+    connect(m_header, &ChatHeader::searchRequested, m_panels, &ChatPanels::requestSearch);
+    connect(m_header, &ChatHeader::audioCallRequested, this, [this] {
+        if (m_hooks.call)
+            m_hooks.call(false);
+    });
+    connect(m_header, &ChatHeader::videoCallRequested, this, [this] {
+        if (m_hooks.call)
+            m_hooks.call(true);
+    });
+    m_header->setCallsAvailable(false);
+
+    connect(m_feed, &ChatFeedView::actionChosen, this, &ChatPane::handleAction);
+    connect(m_feed, &ChatFeedView::quoteActivated, this, [this](const QString&, const QString& quotedId) {
+        if (m_hooks.showHighlight && !quotedId.isEmpty())
+            m_hooks.showHighlight(quotedId);
+    });
+    if (room) {
+        connect(room, &ChatRoomPort::effect, this, &ChatPane::handleEffect);
+        connect(room, &ChatRoomPort::editingChanged, this, &ChatPane::editingChanged);
+    }
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && m_hooks.appDidBecomeActive)
+            m_hooks.appDidBecomeActive();
+    });
 }
 
 ChatPane::~ChatPane()
@@ -71,16 +140,167 @@ ChatPane::~ChatPane()
         onClose();
 }
 
+void ChatPane::setHooks(ChatPaneHooks hooks)
+{
+    m_hooks = std::move(hooks);
+    m_header->setCallsAvailable(bool(m_hooks.call));
+}
+
+void ChatPane::setDrafts(ChatDrafts* drafts, QString key)
+{
+    m_drafts = nullptr;
+    m_draftKey = std::move(key);
+    if (drafts && !m_draftBeforeEdit)
+        m_field->setText(drafts->text(m_draftKey));
+    m_drafts = drafts;
+}
+
+std::optional<QString> ChatPane::toastText() const { return m_toast->message(); }
+
 bool ChatPane::send()
 {
     const QString text = m_field->text();
     if (!m_room || text.trimmed().isEmpty())
         return false;
+    const bool editing = m_draftBeforeEdit.has_value();
     // A refused text stays in the field so that nothing the user typed is lost.
     if (!m_room->sendText(text))
         return false;
-    m_field->clear();
+    // A sent edit gives the field back to the draft it interrupted (the room's end of
+    // the edit may have done so already).
+    if (!editing)
+        m_field->clear();
+    else if (m_draftBeforeEdit)
+        restoreDraft();
     return true;
+}
+
+void ChatPane::focusField()
+{
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+void ChatPane::editingChanged()
+{
+    if (m_room && !m_room->editing() && m_draftBeforeEdit)
+        restoreDraft();
+}
+
+void ChatPane::restoreDraft()
+{
+    const QString draft = m_draftBeforeEdit.value_or(QString());
+    m_draftBeforeEdit.reset();
+    m_field->setText(draft);
+}
+
+void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& message)
+{
+    using Kind = ChatMessageAction::Kind;
+    const auto call = [&message](const std::function<void(const ChatMessage&)>& hook) {
+        if (hook)
+            hook(message);
+    };
+    switch (action.kind) {
+    case Kind::retry:
+        if (m_hooks.retryPending)
+            m_hooks.retryPending();
+        break;
+    case Kind::copy:
+        QGuiApplication::clipboard()->setText(message.text.value_or(QString()));
+        // A message the server has not taken yet has nothing to confirm.
+        if (!message.isLocal())
+            m_toast->setMessage(copiedText);
+        break;
+    case Kind::dropPending:
+        call(m_hooks.dropPending);
+        break;
+    case Kind::reply:
+        if (m_room)
+            m_room->startReply(message);
+        focusField();
+        break;
+    case Kind::openDirectChat:
+        call(m_hooks.openDirectChat);
+        break;
+    case Kind::edit:
+        if (!m_room)
+            break;
+        if (!m_draftBeforeEdit)
+            m_draftBeforeEdit = m_field->text();
+        m_room->startEdit(message);
+        m_field->setText(message.text.value_or(QString()));
+        focusField();
+        break;
+    case Kind::forward:
+        call(m_dialogs.forward);
+        break;
+    case Kind::selectMany:
+        if (m_room)
+            m_room->toggleSelected(message.id);
+        break;
+    case Kind::remove:
+        call(m_dialogs.confirmDelete);
+        break;
+    case Kind::placeInCalendar:
+    case Kind::publishAnnouncement:
+    case Kind::putToVote:
+        if (m_hooks.propose)
+            m_hooks.propose(action.kind, message);
+        break;
+    case Kind::pin:
+        call(m_dialogs.confirmPin);
+        break;
+    case Kind::unpin:
+        call(m_hooks.unpin);
+        break;
+    case Kind::info:
+        m_panels->setMessageInfo(message);
+        break;
+    case Kind::report:
+        call(m_hooks.report);
+        break;
+    case Kind::profile:
+    case Kind::authorProfile:
+        if (!message.senderId.isEmpty())
+            m_panels->setUserCard(ChatPanels::UserCardRequest{message.senderId});
+        break;
+    }
+}
+
+void ChatPane::handleEffect(const ChatRoomEffect& effect)
+{
+    if (const auto* toast = effect.as<ChatRoomEffect::Toast>()) {
+        m_toast->setMessage(toast->text);
+    } else if (const auto* tooLarge = effect.as<ChatRoomEffect::FileTooLarge>()) {
+        if (m_hooks.fileTooLarge)
+            m_hooks.fileTooLarge(tooLarge->bytes);
+    } else if (const auto* open = effect.as<ChatRoomEffect::OpenChat>()) {
+        if (m_hooks.openChat)
+            m_hooks.openChat(open->route);
+    } else if (const auto* sound = effect.as<ChatRoomEffect::Sound>()) {
+        if (m_hooks.playSound)
+            m_hooks.playSound(sound->sound);
+    } else if (const auto* incoming = effect.as<ChatRoomEffect::IncomingSound>()) {
+        if (m_hooks.playIncomingSound)
+            m_hooks.playIncomingSound(incoming->messageId);
+    }
+}
+
+void ChatPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown again after a hide, the chat is live again: the room resumes what it
+    // stopped for the hidden screen.
+    if (m_hooks.setScreenVisible)
+        m_hooks.setScreenVisible(true);
+    m_shownBefore = true;
+}
+
+void ChatPane::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_shownBefore && m_hooks.setScreenVisible)
+        m_hooks.setScreenVisible(false);
 }
 
 void ChatPane::updateSendButton()

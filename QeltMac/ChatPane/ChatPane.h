@@ -2,14 +2,20 @@
 // One open chat in the detail pane: the header, the pinned strip, the feed over the
 // wallpaper layer and, at the bottom, a one-line text field with a send button. The
 // pane follows one room; the room outlives the pane's widgets or is closed with it.
+// It turns what the user picks on a message into the room's operations, panel changes
+// and dialogs, and the room's one-shot effects into its toast, navigation and sounds.
 
+#include "ChatCompanions/ChatSoundGate.h"
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatRoom/ChatMessageMenu.h"
 #include "Chats/ChatRoute.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -20,6 +26,86 @@ class ChatBackground;
 class ChatHeader;
 class ChatRoomPort;
 class PinnedBar;
+class Toast;
+
+// The side panels of one pane: the chat's info column, the details of one message, a
+// user's card and the in-chat search. The panels' own views attach to these signals.
+class ChatPanels final : public QObject {
+    Q_OBJECT
+public:
+    struct UserCardRequest {
+        QString userId;
+        friend bool operator==(const UserCardRequest&, const UserCardRequest&) = default;
+    };
+
+    using QObject::QObject;
+
+    bool infoOpen() const { return m_infoOpen; }
+    void setInfoOpen(bool open);
+    void toggleInfo() { setInfoOpen(!m_infoOpen); }
+    const std::optional<ChatMessage>& messageInfo() const { return m_messageInfo; }
+    void setMessageInfo(std::optional<ChatMessage> message);
+    const std::optional<UserCardRequest>& userCard() const { return m_userCard; }
+    void setUserCard(std::optional<UserCardRequest> request);
+    // The header's search button: the in-chat search opens its bar on this.
+    void requestSearch() { Q_EMIT searchRequested(); }
+
+Q_SIGNALS:
+    void infoOpenChanged(bool open);
+    void messageInfoChanged();
+    void userCardChanged();
+    void searchRequested();
+
+private:
+    bool m_infoOpen = false;
+    std::optional<ChatMessage> m_messageInfo;
+    std::optional<UserCardRequest> m_userCard;
+};
+
+// Unsent texts by account and chat, kept for the process: leaving a chat or editing
+// a message keeps what was typed.
+class ChatDrafts {
+public:
+    static QString key(const std::optional<QString>& accountId, const QString& chatId);
+    QString text(const QString& key) const { return m_texts.value(key); }
+    void setText(const QString& key, const QString& text);
+    int count() const { return int(m_texts.size()); }
+
+private:
+    QHash<QString, QString> m_texts;
+};
+
+// What the pane asks of the room beyond the view port and of the application. An
+// empty entry means the service is not there: its action does nothing.
+struct ChatPaneHooks {
+    // --- the room ---
+    std::function<void()> retryPending;
+    std::function<void(const ChatMessage&)> dropPending;
+    std::function<void(const ChatMessage&)> openDirectChat;
+    std::function<void(const ChatMessage&)> unpin;
+    // Scrolls to the message and marks it for a moment.
+    std::function<void(const QString& messageId)> showHighlight;
+    // The chat went off screen or came back.
+    std::function<void(bool visible)> setScreenVisible;
+    std::function<void()> appDidBecomeActive;
+    // --- the application ---
+    std::function<void(const ChatRoute&)> openChat;
+    std::function<void(ChatSound)> playSound;
+    std::function<void(const QString& messageId)> playIncomingSound;
+    // Without it the header shows no call buttons.
+    std::function<void(bool video)> call;
+    std::function<void(const ChatMessage&)> report;
+    // Creating an event, an announcement or a poll from a message.
+    std::function<void(ChatMessageAction::Kind, const ChatMessage&)> propose;
+    std::function<void(qint64 bytes)> fileTooLarge;
+};
+
+// The confirmations and the forwarding sheet a message action opens.
+struct ChatPaneDialogs {
+    std::function<void(const ChatMessage&)> confirmDelete;
+    std::function<void(const ChatMessage&)> confirmPin;
+    std::function<void(const ChatMessage&)> forward;
+};
 
 class ChatPane final : public QWidget {
     Q_OBJECT
@@ -27,37 +113,64 @@ class ChatPane final : public QWidget {
 public:
     static inline const QString placeholderText = QStringLiteral("Сообщение");
     static inline const QString sendText = QStringLiteral("Отправить");
+    static inline const QString copiedText = QStringLiteral("Скопировано");
 
     ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup = {}, QWidget* parent = nullptr);
     ~ChatPane() override;
 
     // Runs once when the pane goes, after the feed let go of the room.
     void setOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
+    void setHooks(ChatPaneHooks hooks);
+    void setDialogs(ChatPaneDialogs dialogs) { m_dialogs = std::move(dialogs); }
+    // Puts the chat's kept draft into the field and keeps every change there. The
+    // drafts outlive the pane.
+    void setDrafts(ChatDrafts* drafts, QString key);
 
     const ChatRoute& route() const { return m_route; }
     ChatRoomPort* room() const { return m_room; }
+    ChatPanels* panels() const { return m_panels; }
     ChatHeader* header() const { return m_header; }
     PinnedBar* pinnedBar() const { return m_pinned; }
     ChatBackground* background() const { return m_background; }
     ChatFeedView* feed() const { return m_feed; }
     QLineEdit* textField() const { return m_field; }
     QPushButton* sendButton() const { return m_send; }
+    Toast* toast() const { return m_toast; }
+    std::optional<QString> toastText() const;
 
     // Hands the field's text to the room; the field is emptied only when the room took it.
     bool send();
+    void handleAction(const ChatMessageAction& action, const ChatMessage& message);
+    void handleEffect(const ChatRoomEffect& effect);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void updateSendButton();
+    void focusField();
+    void editingChanged();
+    void restoreDraft();
 
     ChatRoute m_route;
     QPointer<ChatRoomPort> m_room;
     std::function<void()> m_onClose;
+    ChatPaneHooks m_hooks;
+    ChatPaneDialogs m_dialogs;
+    ChatDrafts* m_drafts = nullptr;
+    QString m_draftKey;
+    // What was typed before an edit took the field over; it comes back when the edit ends.
+    std::optional<QString> m_draftBeforeEdit;
+    bool m_shownBefore = false;
+    ChatPanels* m_panels = nullptr;
     ChatHeader* m_header = nullptr;
     PinnedBar* m_pinned = nullptr;
     ChatBackground* m_background = nullptr;
     ChatFeedView* m_feed = nullptr;
     QLineEdit* m_field = nullptr;
     QPushButton* m_send = nullptr;
+    Toast* m_toast = nullptr;
 };
 
 } // namespace qelt

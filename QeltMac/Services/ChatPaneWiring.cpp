@@ -11,6 +11,7 @@
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatRoom/ChatRoomModel.h"
+#include "Chats/ChatDelivery.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "Realtime/SocketService.h"
@@ -72,7 +73,58 @@ private:
 };
 } // namespace
 
-void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListStore& store, MainView& main)
+namespace {
+
+// Runs one of the room's operations as a task the room keeps; nothing once it is gone.
+void runOnRoom(const QPointer<ChatRoomModel>& room, std::function<QCoro::Task<void>(ChatRoomModel&)> operation)
+{
+    if (!room)
+        return;
+    room->track([room, operation = std::move(operation)]() -> QCoro::Task<void> {
+        if (room) {
+            auto running = operation(*room);
+            co_await std::move(running);
+        }
+    });
+}
+
+ChatPaneHooks roomHooks(const QPointer<ChatRoomModel>& room, MainState* mainState)
+{
+    ChatPaneHooks hooks;
+    hooks.retryPending = [room] {
+        runOnRoom(room, [](ChatRoomModel& r) { return r.retryPending(true); });
+    };
+    hooks.dropPending = [room](const ChatMessage& message) {
+        if (room)
+            room->dropPending(message);
+    };
+    hooks.openDirectChat = [room](const ChatMessage& message) {
+        runOnRoom(room, [message](ChatRoomModel& r) { return r.openDirectChat(message); });
+    };
+    hooks.unpin = [room](const ChatMessage& message) {
+        runOnRoom(room, [message](ChatRoomModel& r) { return r.unpin(message); });
+    };
+    hooks.showHighlight = [room](const QString& messageId) {
+        if (room)
+            room->showHighlight(messageId);
+    };
+    hooks.setScreenVisible = [room](bool visible) {
+        if (room)
+            room->setHeaderVisible(visible);
+    };
+    hooks.appDidBecomeActive = [room] {
+        if (room)
+            room->appDidBecomeActive();
+    };
+    // The main window ignores the chat that is already open.
+    hooks.openChat = [mainState](const ChatRoute& route) { mainState->open(route); };
+    return hooks;
+}
+
+} // namespace
+
+void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListStore& store, MainView& main,
+                             ChatHeaderRules::NameLookup names)
 {
     AppServices* container = &services;
     MainState* mainState = &state;
@@ -90,7 +142,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         else if (KitImageSource* source = KitImageSource::current())
             source->load(url, context, std::move(deliver));
     };
-    main.setChatPane([container, mainState, list](const ChatRoute& route, bool singlePane) -> QWidget* {
+    // Drafts live as long as the view's panes may come and go.
+    auto drafts = std::make_shared<ChatDrafts>();
+    main.setChatPane([container, mainState, list, drafts, names](const ChatRoute& route, bool singlePane) -> QWidget* {
         ChatStore* store = container->chatStore();
         // Without a database there is no room to show.
         if (!store)
@@ -99,25 +153,39 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         auto deps = ChatRoomDependencies::standard(container->chatsAPI(), *store, *list, &container->sectionUnread(),
                                                    container->socket(), [auth] { return auth->user(); });
         const std::optional<User> me = auth->user();
+        const QTimeZone zone = deps.timeZone;
+        auto* model = new ChatRoomModel(route, std::move(deps));
+        QPointer<ChatRoomModel> room(model);
+
         ChatFeedSetup setup;
         if (me)
             setup.myId = me->id;
         setup.direct = route.peerId.has_value();
         setup.groupLayout = !route.peerId && route.type != QStringLiteral("direct");
         setup.openedAtMessage = route.highlightMessageId.has_value();
-        setup.zone = deps.timeZone;
-        const QTimeZone zone = deps.timeZone;
+        setup.zone = zone;
+        // Ticks follow what the peer read and received; the menu is the room's.
+        setup.delivery = [room](const ChatMessage& message) {
+            return room ? room->delivery(message) : chatDelivery(message, std::nullopt, std::nullopt);
+        };
+        setup.menu = [room](const ChatMessage& message) -> std::optional<ChatMessageMenu> {
+            if (!room)
+                return std::nullopt;
+            return room->menu(message);
+        };
 
-        auto* model = new ChatRoomModel(route, std::move(deps));
         // Deleted after the model, so that nothing the model ends with finds the list gone.
         new ListKeeper(list, model);
         auto* pane = new ChatPane(route, model, std::move(setup));
         model->setParent(pane);
-        pane->header()->setSinglePane(singlePane);
-        QObject::connect(pane->header(), &ChatHeader::backRequested, pane,
-                         [mainState] { mainState->send(MainState::Request::closeChat); });
-        QPointer<ChatRoomModel> room(model);
+        pane->setHooks(roomHooks(room, mainState));
+        pane->setDrafts(drafts.get(), ChatDrafts::key(me ? std::optional<QString>(me->id) : std::nullopt, route.chatId));
         ChatHeader* header = pane->header();
+        header->setSinglePane(singlePane);
+        if (names)
+            header->setNames(names);
+        QObject::connect(header, &ChatHeader::backRequested, pane,
+                         [mainState] { mainState->send(MainState::Request::closeChat); });
         // The chat-info column, its media page for now, opened from the header.
         ChatsAPI* api = &container->chatsAPI();
         auto* info = new ChatInfoSide(
@@ -126,20 +194,17 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         QObject::connect(header, &ChatHeader::infoToggleRequested, info, &ChatInfoSide::toggle);
         QObject::connect(model, &ChatRoomModel::peerPresenceChanged, header,
                          [room, header] { header->setPresenceText(room ? room->presenceText() : std::nullopt); });
+        ChatFeedView* feed = pane->feed();
+        QObject::connect(model, &ChatRoomModel::peerReadStateChanged, feed, &ChatFeedView::refreshRows);
         // A reaction chip of the feed toggles the user's reaction through the room,
         // which shows only what the server answers.
-        QObject::connect(pane->feed(), &ChatFeedView::reactionToggled, model,
+        QObject::connect(feed, &ChatFeedView::reactionToggled, model,
                          [room](const QString& messageId, const QString& emoji) {
                              const auto index = room ? room->indexOfMessage(messageId) : std::nullopt;
                              if (!index)
                                  return;
                              const ChatMessage message = room->messages()[size_t(*index)];
-                             room->track([room, message, emoji]() -> QCoro::Task<void> {
-                                 if (room) {
-                                     auto reacting = room->react(message, emoji);
-                                     co_await std::move(reacting);
-                                 }
-                             });
+                             runOnRoom(room, [message, emoji](ChatRoomModel& r) { return r.react(message, emoji); });
                          });
         pane->setOnClose([room] {
             if (room)

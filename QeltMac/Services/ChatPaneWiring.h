@@ -3,6 +3,7 @@
 // clients and stores, shown by a chat pane that closes the room when it goes.
 
 #include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatPane/ChatHeaderRules.h"
 
 #include <functional>
 
@@ -36,7 +37,10 @@ private:
 namespace ChatPaneWiring {
 // Gives the view its chat panes over the container's database and chat list
 // store. The services, the state and the store outlive the view and its panes.
-void install(AppServices& services, MainState& state, ChatListStore& store, MainView& main);
+// `names` are the saved contacts' names the header's title takes; none keeps the
+// chats' own titles.
+void install(AppServices& services, MainState& state, ChatListStore& store, MainView& main,
+             ChatHeaderRules::NameLookup names = {});
 } // namespace ChatPaneWiring
 
 } // namespace qelt

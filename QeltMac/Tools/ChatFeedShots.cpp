@@ -1,10 +1,13 @@
 // Renders an open chat's message feed from a made-up conversation to PNG files, light
-// and dark: ChatFeedShots <folder>. Runs under any platform; QT_QPA_PLATFORM=offscreen
-// is set when none is given.
+// and dark, alone and in the whole chat pane (header, pinned strip, feed, field):
+// ChatFeedShots <folder>. Runs under any platform; QT_QPA_PLATFORM=offscreen is set
+// when none is given.
 
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
+#include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatPane.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QLinearGradient>
@@ -41,6 +44,46 @@ struct SamplePictures : qelt::FeedPictureSource {
         deliver(image);
     }
 };
+
+// The made-up chat with two live pins, the second one shown.
+class PinnedRoom final : public qelt::FixedChatRoom {
+public:
+    std::vector<qelt::PinnedMessage> pins() const override { return m_pins; }
+    qint64 pinIndex() const override { return 1; }
+    std::vector<qelt::PinnedMessage> m_pins;
+};
+
+// The whole pane of the open chat: the peer is online and types.
+bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pictures)
+{
+    using namespace qelt;
+    PinnedRoom room;
+    room.setMessages(FeedSamples::conversation(now));
+    room.setHasMoreOlder(false);
+    room.setTypers({ChatTyper::make(FeedSamples::peer, QStringLiteral("Анна"))});
+    for (const ChatMessage& m : room.messages()) {
+        if (m.text && room.m_pins.size() < 2)
+            room.m_pins.push_back(PinnedMessage{m, now, std::nullopt, FeedSamples::peer, QStringLiteral("Анна")});
+    }
+    ChatFeedSetup setup;
+    setup.myId = FeedSamples::me;
+    setup.zone = QTimeZone::utc();
+    setup.now = [now] { return now; };
+    setup.animateScrolls = false;
+    setup.pictures = &pictures;
+    setup.delivery = [](const ChatMessage& m) {
+        return m.id == QLatin1String("m8") ? ChatDelivery::delivered : ChatDelivery::read;
+    };
+    ChatPane pane(ChatRoute::make(QStringLiteral("c-1"), QStringLiteral("Анна"), FeedSamples::peer, QStringLiteral("direct")),
+                  &room, setup);
+    pane.header()->setPresenceText(QStringLiteral("в сети"));
+    pane.feed()->setWindowVisibleOverride(true);
+    pane.resize(760, 1040);
+    pane.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    return pane.grab().save(path);
+}
 
 } // namespace
 
@@ -93,6 +136,16 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
         const QString path = folder.filePath(name);
         if (feed.grab().save(path))
+            std::printf("%s\n", qPrintable(path));
+        else
+            ++failures;
+    }
+    for (const auto& [name, palette] :
+         {std::pair{QStringLiteral("chat-pane-light.png"), &Palette::lightDefault()},
+          std::pair{QStringLiteral("chat-pane-dark.png"), &Palette::darkDefault()}}) {
+        ViewTheme::current().setColors(KitColors::fromPalette(*palette));
+        const QString path = folder.filePath(name);
+        if (shootPane(path, now, pictures))
             std::printf("%s\n", qPrintable(path));
         else
             ++failures;

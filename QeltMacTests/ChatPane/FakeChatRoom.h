@@ -16,26 +16,45 @@ public:
     bool loadingLatest() const override { return false; }
     bool loadingOlder() const override { return false; }
     const std::vector<ChatTyper>& typers() const override { return m_typers; }
-    const std::optional<ChatMessage>& replyTo() const override { return m_none; }
-    const std::optional<ChatMessage>& editing() const override { return m_none; }
+    const std::optional<ChatMessage>& replyTo() const override { return m_replyTo; }
+    const std::optional<ChatMessage>& editing() const override { return m_editing; }
     const std::optional<QString>& highlightId() const override { return m_noId; }
     bool highlightOn() const override { return false; }
     const QSet<QString>& selected() const override { return m_selected; }
     std::vector<PinnedMessage> pins() const override { return m_pins; }
     qint64 pinIndex() const override { return m_pinIndex; }
 
-    // Counts each text; takes it only while `acceptSends` is set.
+    // Counts each text; takes it only while `acceptSends` is set. A taken text ends
+    // the edit, as the room does.
     bool sendText(const QString& text) override
     {
         sent.push_back(text);
+        if (acceptSends && m_editing)
+            cancelEdit();
         return acceptSends;
     }
     void requestOlder() override {}
-    void startReply(const ChatMessage&) override {}
-    void cancelReply() override {}
-    void startEdit(const ChatMessage&) override {}
-    void cancelEdit() override {}
-    void toggleSelected(const QString&) override {}
+    void startReply(const ChatMessage& message) override
+    {
+        m_replyTo = message;
+        Q_EMIT replyToChanged();
+    }
+    void cancelReply() override
+    {
+        m_replyTo.reset();
+        Q_EMIT replyToChanged();
+    }
+    void startEdit(const ChatMessage& message) override
+    {
+        m_editing = message;
+        Q_EMIT editingChanged();
+    }
+    void cancelEdit() override
+    {
+        m_editing.reset();
+        Q_EMIT editingChanged();
+    }
+    void toggleSelected(const QString& messageId) override { toggled.push_back(messageId); }
     void clearSelection() override {}
     // As the room does: on to the next pin, after the last back to the first.
     void showNextPin() override
@@ -65,6 +84,7 @@ public:
     }
 
     int nextPinCalls = 0;
+    std::vector<QString> toggled;
     bool acceptSends = true;
     std::vector<QString> sent;
 
@@ -72,7 +92,8 @@ private:
     std::vector<ChatMessage> m_messages;
     quint64 m_revision = 0;
     std::vector<ChatTyper> m_typers;
-    std::optional<ChatMessage> m_none;
+    std::optional<ChatMessage> m_replyTo;
+    std::optional<ChatMessage> m_editing;
     std::optional<QString> m_noId;
     QSet<QString> m_selected;
     std::vector<PinnedMessage> m_pins;

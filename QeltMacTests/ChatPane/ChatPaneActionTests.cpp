@@ -1,0 +1,345 @@
+// What the pane does with a message action, a room effect, the header's buttons, its
+// own hiding and showing, and the text typed in its field.
+
+#include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatPane.h"
+#include "ChatRoom/ChatRoomPort.h"
+#include "ViewKit/IconButton.h"
+#include "FakeChatRoom.h"
+
+#include <QtGui/QClipboard>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qelt {
+namespace {
+
+using test::FakeChatRoom;
+using Kind = ChatMessageAction::Kind;
+
+ChatMessage message(const QString& id, std::optional<QString> text, const QString& senderId = u"u2"_qs)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = u"c1"_qs;
+    m.senderId = senderId;
+    m.senderName = u"Аня"_qs;
+    m.text = std::move(text);
+    m.createdAt = Date{1'800'000'000'000'000};
+    return m;
+}
+
+// Every hook and dialog writes what it was asked into one log.
+struct Recorder {
+    QStringList log;
+
+    ChatPaneHooks hooks()
+    {
+        ChatPaneHooks h;
+        h.retryPending = [this] { log << u"retry"_qs; };
+        h.dropPending = [this](const ChatMessage& m) { log << u"drop "_qs + m.id; };
+        h.openDirectChat = [this](const ChatMessage& m) { log << u"direct "_qs + m.id; };
+        h.unpin = [this](const ChatMessage& m) { log << u"unpin "_qs + m.id; };
+        h.showHighlight = [this](const QString& id) { log << u"highlight "_qs + id; };
+        h.setScreenVisible = [this](bool visible) { log << (visible ? u"shown"_qs : u"hidden"_qs); };
+        h.openChat = [this](const ChatRoute& route) { log << u"open "_qs + route.chatId; };
+        h.playSound = [this](ChatSound sound) { log << u"sound "_qs + rawValue(sound); };
+        h.playIncomingSound = [this](const QString& id) { log << u"incoming "_qs + id; };
+        h.call = [this](bool video) { log << (video ? u"video call"_qs : u"audio call"_qs); };
+        h.report = [this](const ChatMessage& m) { log << u"report "_qs + m.id; };
+        h.propose = [this](Kind kind, const ChatMessage& m) {
+            log << u"propose "_qs + QString::number(int(kind)) + u" "_qs + m.id;
+        };
+        h.fileTooLarge = [this](qint64 bytes) { log << u"too large "_qs + QString::number(bytes); };
+        return h;
+    }
+    ChatPaneDialogs dialogs()
+    {
+        ChatPaneDialogs d;
+        d.confirmDelete = [this](const ChatMessage& m) { log << u"delete? "_qs + m.id; };
+        d.confirmPin = [this](const ChatMessage& m) { log << u"pin? "_qs + m.id; };
+        d.forward = [this](const ChatMessage& m) { log << u"forward "_qs + m.id; };
+        return d;
+    }
+};
+
+struct Pane {
+    explicit Pane(FakeChatRoom& room, ChatDrafts* drafts = nullptr, const QString& key = {})
+    {
+        ChatFeedSetup setup;
+        setup.myId = u"u1"_qs;
+        setup.animateScrolls = false;
+        pane = std::make_unique<ChatPane>(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room,
+                                          std::move(setup));
+        pane->setHooks(recorder.hooks());
+        pane->setDialogs(recorder.dialogs());
+        if (drafts)
+            pane->setDrafts(drafts, key);
+        pane->feed()->setWindowVisibleOverride(true);
+        pane->resize(600, 500);
+        pane->show();
+        QApplication::processEvents();
+        recorder.log.clear();
+    }
+    Recorder recorder;
+    std::unique_ptr<ChatPane> pane;
+};
+
+TEST(ChatPaneActions, EachActionReachesItsOperationDialogOrPanel)
+{
+    struct Case {
+        ChatMessageAction action;
+        QString logged; // what the hooks and dialogs heard; empty for none
+    };
+    const std::vector<Case> cases = {
+        {ChatMessageAction::of(Kind::retry), u"retry"_qs},
+        {ChatMessageAction::of(Kind::dropPending), u"drop m1"_qs},
+        {ChatMessageAction::of(Kind::openDirectChat), u"direct m1"_qs},
+        {ChatMessageAction::of(Kind::forward), u"forward m1"_qs},
+        {ChatMessageAction::of(Kind::remove), u"delete? m1"_qs},
+        {ChatMessageAction::of(Kind::pin), u"pin? m1"_qs},
+        {ChatMessageAction::of(Kind::unpin), u"unpin m1"_qs},
+        {ChatMessageAction::of(Kind::report), u"report m1"_qs},
+        {ChatMessageAction::of(Kind::placeInCalendar), u"propose "_qs + QString::number(int(Kind::placeInCalendar)) + u" m1"_qs},
+        {ChatMessageAction::of(Kind::publishAnnouncement),
+         u"propose "_qs + QString::number(int(Kind::publishAnnouncement)) + u" m1"_qs},
+        {ChatMessageAction::of(Kind::putToVote), u"propose "_qs + QString::number(int(Kind::putToVote)) + u" m1"_qs},
+        {ChatMessageAction::of(Kind::reply), {}},
+        {ChatMessageAction::of(Kind::selectMany), {}},
+        {ChatMessageAction::of(Kind::info), {}},
+        {ChatMessageAction::profile(u"Аня"_qs), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action.title().toStdString());
+        FakeChatRoom room;
+        Pane p(room);
+        p.pane->handleAction(c.action, message(u"m1"_qs, u"Текст"_qs));
+        EXPECT_EQ(p.recorder.log, c.logged.isEmpty() ? QStringList() : QStringList{c.logged});
+        EXPECT_EQ(room.replyTo().has_value(), c.action.kind == Kind::reply);
+        EXPECT_EQ(room.toggled, c.action.kind == Kind::selectMany ? std::vector<QString>{u"m1"_qs} : std::vector<QString>{});
+        EXPECT_EQ(p.pane->panels()->messageInfo().has_value(), c.action.kind == Kind::info);
+        EXPECT_EQ(p.pane->panels()->userCard(),
+                  c.action.kind == Kind::profile ? std::optional(ChatPanels::UserCardRequest{u"u2"_qs}) : std::nullopt);
+        EXPECT_FALSE(room.editing());
+        EXPECT_FALSE(p.pane->toastText());
+    }
+}
+
+TEST(ChatPaneActions, AProfileWithoutASenderOpensNoCard)
+{
+    for (const ChatMessageAction& action : {ChatMessageAction::profile(u"Кто-то"_qs), ChatMessageAction::of(Kind::authorProfile)}) {
+        FakeChatRoom room;
+        Pane p(room);
+        p.pane->handleAction(action, message(u"m1"_qs, u"Текст"_qs, QString()));
+        EXPECT_FALSE(p.pane->panels()->userCard());
+        p.pane->handleAction(action, message(u"m1"_qs, u"Текст"_qs, u"u7"_qs));
+        EXPECT_EQ(p.pane->panels()->userCard(), ChatPanels::UserCardRequest{u"u7"_qs});
+    }
+}
+
+TEST(ChatPaneActions, CopyPutsTheTextOnTheClipboardAndConfirmsOnlyServerMessages)
+{
+    struct Case {
+        ChatMessage message;
+        QString clipboard;
+        bool toast;
+    };
+    const std::vector<Case> cases = {
+        {message(u"m1"_qs, u"Привет"_qs), u"Привет"_qs, true},
+        {message(QString(ChatMessage::localIdPrefix) + u"1"_qs, u"Ещё не ушло"_qs), u"Ещё не ушло"_qs, false},
+        {message(u"m2"_qs, std::nullopt), QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.id.toStdString());
+        FakeChatRoom room;
+        Pane p(room);
+        QGuiApplication::clipboard()->setText(u"прежнее"_qs);
+        p.pane->handleAction(ChatMessageAction::of(Kind::copy), c.message);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard);
+        EXPECT_EQ(p.pane->toastText(), c.toast ? std::optional(ChatPane::copiedText) : std::nullopt);
+    }
+}
+
+TEST(ChatPaneActions, ReplyAndEditMoveTheFocusIntoTheField)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    p.pane->activateWindow();
+    p.pane->feed()->setFocus();
+    p.pane->handleAction(ChatMessageAction::of(Kind::reply), message(u"m1"_qs, u"Вопрос"_qs));
+    EXPECT_EQ(room.replyTo()->id, u"m1"_qs);
+    EXPECT_TRUE(p.pane->textField()->hasFocus());
+
+    p.pane->feed()->setFocus();
+    p.pane->handleAction(ChatMessageAction::of(Kind::edit), message(u"m2"_qs, std::nullopt, u"u1"_qs));
+    EXPECT_EQ(room.editing()->id, u"m2"_qs);
+    // A message without text empties the field.
+    EXPECT_TRUE(p.pane->textField()->text().isEmpty());
+    EXPECT_TRUE(p.pane->textField()->hasFocus());
+}
+
+TEST(ChatPaneActions, TheFeedsActionsAndQuotesReachThePane)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    Q_EMIT p.pane->feed()->actionChosen(ChatMessageAction::of(Kind::remove), message(u"m1"_qs, u"Текст"_qs));
+    Q_EMIT p.pane->feed()->quoteActivated(u"m3"_qs, u"m1"_qs);
+    EXPECT_EQ(p.recorder.log, (QStringList{u"delete? m1"_qs, u"highlight m1"_qs}));
+}
+
+TEST(ChatPaneEffects, EachEffectBecomesItsToastNavigationOrSound)
+{
+    struct Case {
+        ChatRoomEffect effect;
+        QString logged;
+        std::optional<QString> toast;
+    };
+    const ChatRoute other = ChatRoute::make(u"c9"_qs, u"Другой"_qs, u"u9"_qs, u"direct"_qs);
+    const std::vector<Case> cases = {
+        {ChatRoomEffect::toast(u"Не удалось отправить"_qs, true), {}, u"Не удалось отправить"_qs},
+        {ChatRoomEffect{ChatRoomEffect::OpenChat{other}}, u"open c9"_qs, std::nullopt},
+        {ChatRoomEffect::sound(ChatSound::received), u"sound "_qs + rawValue(ChatSound::received), std::nullopt},
+        {ChatRoomEffect{ChatRoomEffect::IncomingSound{u"m5"_qs, u"c1"_qs, Date{1}}}, u"incoming m5"_qs, std::nullopt},
+        {ChatRoomEffect{ChatRoomEffect::FileTooLarge{30'000'000}}, u"too large 30000000"_qs, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged.toStdString());
+        FakeChatRoom room;
+        Pane p(room);
+        // As the room sends it.
+        Q_EMIT room.effect(c.effect);
+        EXPECT_EQ(p.recorder.log, c.logged.isEmpty() ? QStringList() : QStringList{c.logged});
+        EXPECT_EQ(p.pane->toastText(), c.toast);
+    }
+}
+
+TEST(ChatPaneHeader, TheTitleTogglesTheInfoPanelAndTheButtonsAskForSearchAndCalls)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    ChatHeader* header = p.pane->header();
+    QTest::mouseClick(header->titleButton(), Qt::LeftButton, {}, QPoint(header->titleButton()->width() - 3, 10));
+    EXPECT_TRUE(p.pane->panels()->infoOpen());
+    QTest::mouseClick(header->titleButton(), Qt::LeftButton);
+    EXPECT_FALSE(p.pane->panels()->infoOpen());
+
+    int searches = 0;
+    QObject::connect(p.pane->panels(), &ChatPanels::searchRequested, [&] { ++searches; });
+    QTest::mouseClick(header->searchButton(), Qt::LeftButton);
+    EXPECT_EQ(searches, 1);
+
+    ASSERT_TRUE(header->callButtons()->isVisible());
+    const auto buttons = header->callButtons()->findChildren<IconButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(p.recorder.log, (QStringList{u"audio call"_qs, u"video call"_qs}));
+
+    // Without a call service there is nothing to press.
+    p.pane->setHooks({});
+    EXPECT_FALSE(header->callButtons()->isVisible());
+}
+
+TEST(ChatPaneLifecycle, APaneHiddenAndShownAgainResumesItsRoomAndStaysOpen)
+{
+    FakeChatRoom room;
+    int closes = 0;
+    {
+        Pane p(room);
+        p.pane->setOnClose([&] { ++closes; });
+        p.pane->hide();
+        QApplication::processEvents();
+        p.pane->show();
+        QApplication::processEvents();
+        EXPECT_EQ(p.recorder.log, (QStringList{u"hidden"_qs, u"shown"_qs}));
+        EXPECT_EQ(closes, 0);
+        // Still the live chat: what it is sent goes on.
+        p.pane->textField()->setText(u"После паузы"_qs);
+        EXPECT_TRUE(p.pane->send());
+    }
+    EXPECT_EQ(room.sent, std::vector<QString>{u"После паузы"_qs});
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(ChatPaneDrafts, WhatWasTypedComesBackWhenTheChatIsOpenedAgain)
+{
+    ChatDrafts drafts;
+    const QString mine = ChatDrafts::key(u"u1"_qs, u"c1"_qs);
+    {
+        FakeChatRoom room;
+        Pane p(room, &drafts, mine);
+        p.pane->textField()->insert(u"Недописанное"_qs);
+    }
+    {
+        FakeChatRoom room;
+        Pane p(room, &drafts, mine);
+        EXPECT_EQ(p.pane->textField()->text(), u"Недописанное"_qs);
+        // A sent draft is gone.
+        QTest::keyClick(p.pane->textField(), Qt::Key_Return);
+    }
+    EXPECT_TRUE(drafts.text(mine).isEmpty());
+    EXPECT_EQ(drafts.count(), 0);
+
+    drafts.setText(mine, u"Только моё"_qs);
+    for (const QString& other : {ChatDrafts::key(u"u1"_qs, u"c2"_qs), ChatDrafts::key(u"u3"_qs, u"c1"_qs),
+                                 ChatDrafts::key(std::nullopt, u"c1"_qs)}) {
+        FakeChatRoom room;
+        Pane p(room, &drafts, other);
+        EXPECT_TRUE(p.pane->textField()->text().isEmpty());
+    }
+}
+
+TEST(ChatPaneDrafts, AnEditBorrowsTheFieldAndGivesTheDraftBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Pane&, FakeChatRoom&)> end;
+        std::vector<QString> sent;
+    };
+    const std::vector<Case> cases = {
+        {"sent", [](Pane& p, FakeChatRoom&) { QTest::keyClick(p.pane->textField(), Qt::Key_Return); },
+         {u"Старый текст!"_qs}},
+        {"cancelled", [](Pane&, FakeChatRoom& room) { room.cancelEdit(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatDrafts drafts;
+        const QString key = ChatDrafts::key(u"u1"_qs, u"c1"_qs);
+        FakeChatRoom room;
+        Pane p(room, &drafts, key);
+        p.pane->textField()->insert(u"Черновик"_qs);
+        p.pane->handleAction(ChatMessageAction::of(Kind::edit), message(u"m1"_qs, u"Старый текст"_qs, u"u1"_qs));
+        EXPECT_EQ(p.pane->textField()->text(), u"Старый текст"_qs);
+        QTest::keyClicks(p.pane->textField(), u"!"_qs);
+        // The edited text never takes the draft's place.
+        EXPECT_EQ(drafts.text(key), u"Черновик"_qs);
+        c.end(p, room);
+        EXPECT_EQ(room.sent, c.sent);
+        EXPECT_FALSE(room.editing());
+        EXPECT_EQ(p.pane->textField()->text(), u"Черновик"_qs);
+        EXPECT_EQ(drafts.text(key), u"Черновик"_qs);
+    }
+}
+
+TEST(ChatBackground, ANewLayerShowsTheRegisteredWallpaper)
+{
+    ChatBackground::setWallpaperMaker([] {
+        auto* wallpaper = new QWidget;
+        wallpaper->setObjectName(u"wallpaper"_qs);
+        return wallpaper;
+    });
+    ChatBackground background;
+    ChatBackground::setWallpaperMaker({});
+    ASSERT_TRUE(background.wallpaper());
+    EXPECT_EQ(background.wallpaper()->objectName(), u"wallpaper"_qs);
+    EXPECT_EQ(background.wallpaper()->parent(), &background);
+    EXPECT_TRUE(background.wallpaper()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(ChatBackground().wallpaper());
+}
+
+} // namespace
+} // namespace qelt

@@ -1,0 +1,365 @@
+// Two signed-in users of the fake server: Alice in the application's real container
+// and main view, looking at the chat's pane, and Boris on a second client of his own.
+// What one writes, edits, deletes, reacts, replies and reads follows live on the
+// other side, in Alice's feed as she sees it.
+
+#include "ChatFeed/ChatFeedView.h"
+#include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatPane.h"
+#include "MainState/MainState.h"
+#include "Services/AppServices.h"
+#include "Services/MainStateLink.h"
+#include "Services/RootView.h"
+
+#include "Account/AuthSession.h"
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
+#include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatCompanions/ChatRoomChatList.h"
+#include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatRoom/ChatRoomModel.h"
+#include "ChatStore/ChatStore.h"
+#include "Chats/ChatDelivery.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/UploadProgress.h"
+#include "Realtime/APIClientSocketSessionSource.h"
+#include "Realtime/NetWatch.h"
+#include "Realtime/SocketService.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+
+#include "Harness/TempHome.h"
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+constexpr auto patience = std::chrono::seconds(15);
+
+struct QuietPath final : NetPathMonitor {
+    void start(std::function<void(NetKind)>) override {}
+};
+
+// Boris's chat list lets every read stand: its tail knows what his window shows.
+struct OpenTailList final : ChatRoomChatList {
+    std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
+    void refreshSoon() override {}
+    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
+                                                                std::optional<std::vector<ChatMessage>> window) override
+    {
+        ChatReadTail121 tail;
+        tail.value.id = chatId;
+        if (window) {
+            for (const ChatMessage& m : *window)
+                tail.knownIDs.insert(m.id);
+        }
+        co_return tail;
+    }
+    quint64 readIntent(const QString&) const override { return 0; }
+    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
+};
+
+// Boris: his own client, socket, database and open chat.
+struct OtherClient {
+    OtherClient(TestServer& server, const QString& folderPath)
+    {
+        cache = std::make_unique<JSONDiskCache>(folderPath + QStringLiteral("/cache_json"));
+        client = std::make_unique<APIClient>(server.baseURL(), tokens, nullptr, *cache);
+        api = std::make_unique<ChatsAPI>(*client, progress);
+        store = runTask(ChatStore::openInMemory(folderPath + QStringLiteral("/outbox")));
+        const auto pair = server.issueTokens(QStringLiteral("u2"));
+        tokens.save(pair.first, pair.second);
+        cache->setUser(QStringLiteral("u2"));
+        EXPECT_TRUE(runTask(client->didSaveTokens(pair.first)));
+        source = std::make_unique<APIClientSocketSessionSource>(*client);
+        socket = std::make_unique<SocketService>(server.url(QString()), SocketClientInfo{}, source.get());
+        socket->connectSocket(pair.first);
+        EXPECT_TRUE(waitUntil([&] { return socket->isConnected(); }, patience));
+
+        ChatRoomDependencies d;
+        d.api = api.get();
+        d.store = store.get();
+        d.chatList = &list;
+        d.socket = socket.get();
+        d.me = []() -> std::optional<User> {
+            User u;
+            u.id = QStringLiteral("u2");
+            u.firstName = QStringLiteral("Борис");
+            return u;
+        };
+        d.registry = &registry;
+        room = std::make_unique<ChatRoomModel>(
+            ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Алиса"), QStringLiteral("u1"), QStringLiteral("direct")), d);
+        room->setPersistQueue(persist);
+        runTask(room->prepare());
+        room->open();
+        runTask(room->load());
+        runTask(room->settle());
+    }
+    ~OtherClient()
+    {
+        room->close();
+        room.reset();
+        socket->disconnectSocket();
+        runTask(persist.flush());
+    }
+    const ChatMessage* find(const QString& text) const
+    {
+        for (const ChatMessage& m : room->messages())
+            if (m.text == text && !m.isLocal())
+                return &m;
+        return nullptr;
+    }
+
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    std::unique_ptr<JSONDiskCache> cache;
+    std::unique_ptr<APIClient> client;
+    UploadProgress progress;
+    std::unique_ptr<ChatsAPI> api;
+    std::unique_ptr<ChatStore> store;
+    ChatPersistQueue persist;
+    OpenTailList list;
+    OpenChatRegistry registry;
+    std::unique_ptr<APIClientSocketSessionSource> source;
+    std::unique_ptr<SocketService> socket;
+    std::unique_ptr<ChatRoomModel> room;
+};
+
+class ChatPaneTwoClientTest : public ::testing::Test {
+protected:
+    ChatPaneTwoClientTest()
+    {
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
+        server->control("POST", QStringLiteral("/api/__chats/chat"),
+                        QJsonObject{{"id", "c1"}, {"type", "direct"}, {"title", "Борис"}, {"members", QJsonArray{"u1", "u2"}},
+                                    {"peerId", "u2"}});
+        AppServices::Options options;
+        options.defaults = &defaults;
+        options.keychain = &keychain;
+        options.apiBaseURL = server->baseURL().toString().chopped(4);
+        options.cacheRoot = std::optional<QString>(home.path() + QStringLiteral("/json-cache"));
+        options.databaseDirectory = home.path() + QStringLiteral("/db");
+        options.net = &net;
+        options.retryPause = [](int) -> QCoro::Task<void> { co_return; };
+        options.neighbours.mainState = std::make_unique<MainStateLink>(state);
+        services = std::make_unique<AppServices>(std::move(options));
+        view = std::make_unique<RootView>(*services, state);
+        view->resize(1000, 700);
+        view->show();
+        runTask(services->start());
+        EXPECT_TRUE(waitUntil([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }, patience));
+        EXPECT_TRUE(runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
+        EXPECT_TRUE(waitUntil([&] { return view->page() == RootPage::main; }, patience));
+        EXPECT_TRUE(waitUntil([&] { return services->socket().isConnected(); }, patience));
+        boris = std::make_unique<OtherClient>(*server, folder.filePath(QStringLiteral("b")));
+
+        state.setOpenChat(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"),
+                                          QStringLiteral("direct")));
+        EXPECT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() != nullptr; }, patience));
+        pane = view->findChild<ChatPane*>();
+        if (pane) {
+            room = qobject_cast<ChatRoomModel*>(pane->room());
+            // Alice looks at the window.
+            pane->feed()->setWindowVisibleOverride(true);
+        }
+        EXPECT_TRUE(room && waitUntil([&] { return room && room->isOpened() && !room->loadingLatest(); }, patience));
+    }
+    ~ChatPaneTwoClientTest() override
+    {
+        boris.reset();
+        state.setOpenChat(std::nullopt);
+        QCoreApplication::processEvents();
+        runTask(services->auth().logout());
+        view.reset();
+        services.reset();
+    }
+
+    // The message of that text in Alice's window, once the server took it.
+    std::optional<ChatMessage> aliceHas(const QString& text) const
+    {
+        if (!room)
+            return std::nullopt;
+        for (const ChatMessage& m : room->messages())
+            if (m.text == text && !m.isLocal())
+                return m;
+        return std::nullopt;
+    }
+    int aliceCount(const QString& text) const
+    {
+        return room ? int(std::count_if(room->messages().begin(), room->messages().end(),
+                                        [&](const ChatMessage& m) { return m.text == text; }))
+                    : 0;
+    }
+    // The row Alice's feed lays out for the message, once it has one.
+    const MessageRowLayout* row(const QString& id) const { return pane ? pane->feed()->rowLayout(id) : nullptr; }
+    void typeAndSend(const QString& text)
+    {
+        pane->textField()->setText(text);
+        QTest::keyClick(pane->textField(), Qt::Key_Return);
+    }
+
+    TempHome home;
+    QTemporaryDir folder;
+    std::unique_ptr<TestServer> server;
+    UserDefaults defaults{UserDefaults::inMemory};
+    InMemorySecureStore keychain;
+    NetWatch net{std::make_unique<QuietPath>()};
+    MainState state;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<RootView> view;
+    std::unique_ptr<OtherClient> boris;
+    ChatPane* pane = nullptr;
+    QPointer<ChatRoomModel> room;
+};
+
+TEST_F(ChatPaneTwoClientTest, TextsArriveOnceInOrderAndTheTickTurnsToReadWhenTheOtherSideSees)
+{
+    ASSERT_TRUE(pane && room);
+    ChatRoomModel& b = *boris->room;
+    const QStringList texts{QStringLiteral("Привет, Алиса"), QStringLiteral("Ты дома?"), QStringLiteral("Позвони")};
+    for (const QString& text : texts) {
+        ASSERT_TRUE(b.sendText(text));
+        runTask(b.settle());
+    }
+    ASSERT_TRUE(waitUntil([&] { return std::all_of(texts.begin(), texts.end(), [&](const QString& t) { return aliceHas(t); }); },
+                          patience));
+    runTask(room->settle());
+    // Once each, in the order written, and each as a row of the feed, one under the other.
+    double lastTop = -1e9;
+    for (const QString& text : texts) {
+        EXPECT_EQ(aliceCount(text), 1) << text.toStdString();
+        const auto rect = pane->feed()->rowRect(aliceHas(text)->id);
+        ASSERT_TRUE(rect) << text.toStdString();
+        EXPECT_GT(rect->top(), lastTop);
+        lastTop = rect->top();
+    }
+    EXPECT_TRUE(pane->feed()->isAtBottom());
+
+    // Alice answers from the pane's field; Boris gets it once.
+    const QString answer = QStringLiteral("Да, дома");
+    typeAndSend(answer);
+    EXPECT_TRUE(pane->textField()->text().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return boris->find(answer) && aliceHas(answer); }, patience));
+    const QString answerId = aliceHas(answer)->id;
+    ASSERT_TRUE(row(answerId));
+    ASSERT_TRUE(row(answerId)->ticks());
+    EXPECT_NE(*row(answerId)->ticks(), ChatDelivery::read);
+
+    // Boris sees it: Alice's tick turns to read.
+    b.updateReadViewport(QSet<QString>{boris->find(answer)->id}, true);
+    ASSERT_TRUE(waitUntil([&] { return row(answerId) && row(answerId)->ticks() == ChatDelivery::read; }, patience));
+
+    // Alice's feed showed Boris's texts: his ticks turn to read too.
+    const ChatMessage* last = boris->find(texts.last());
+    ASSERT_TRUE(last);
+    const QString lastId = last->id;
+    EXPECT_TRUE(waitUntil([&] {
+        const ChatMessage* m = boris->find(texts.last());
+        return m && chatDelivery(*m, b.peerReadAt(), b.peerDeliveredAt()) == ChatDelivery::read;
+    }, patience)) << lastId.toStdString();
+}
+
+TEST_F(ChatPaneTwoClientTest, EditsDeletionsReactionsRepliesAndTypingFollowLive)
+{
+    ASSERT_TRUE(pane && room);
+    ChatRoomModel& b = *boris->room;
+    const QString question = QStringLiteral("Во сколько ужин?");
+    ASSERT_TRUE(b.sendText(question));
+    ASSERT_TRUE(waitUntil([&] { return boris->find(question) && aliceHas(question); }, patience));
+    const ChatMessage bobs = *boris->find(question);
+
+    // Boris types: Alice's feed shows the typing bubble and her header says so.
+    b.textDidChange(true);
+    ASSERT_TRUE(waitUntil([&] { return pane->feed()->showsTyping(); }, patience));
+    EXPECT_EQ(pane->header()->subtitle().kind, ChatHeaderRules::SubtitleKind::typing);
+    b.textDidChange(false);
+
+    // He edits his question.
+    b.startEdit(bobs);
+    ASSERT_TRUE(b.sendText(QStringLiteral("Во сколько ужин сегодня?")));
+    ASSERT_TRUE(waitUntil([&] { return aliceHas(QStringLiteral("Во сколько ужин сегодня?")).has_value(); }, patience));
+    EXPECT_EQ(aliceHas(QStringLiteral("Во сколько ужин сегодня?"))->id, bobs.id);
+    EXPECT_TRUE(pane->feed()->rowRect(bobs.id));
+
+    // He reacts to it; the chip shows in Alice's row.
+    runTask(b.react(*boris->find(QStringLiteral("Во сколько ужин сегодня?")), QStringLiteral("👍")));
+    ASSERT_TRUE(waitUntil([&] { return row(bobs.id) && !row(bobs.id)->reactionChips().empty(); }, patience));
+
+    // Alice replies from the row's menu with a draft in the field; the draft comes back after.
+    pane->textField()->setText(QStringLiteral("черновик"));
+    Q_EMIT pane->feed()->actionChosen(ChatMessageAction::of(ChatMessageAction::Kind::reply), *aliceHas(QStringLiteral("Во сколько ужин сегодня?")));
+    ASSERT_TRUE(room->replyTo());
+    typeAndSend(QStringLiteral("В семь"));
+    ASSERT_TRUE(waitUntil([&] { return boris->find(QStringLiteral("В семь")); }, patience));
+    EXPECT_EQ(boris->find(QStringLiteral("В семь"))->replyToId, bobs.id);
+
+    // Alice edits her answer through the menu: her draft waits and comes back.
+    pane->textField()->setText(QStringLiteral("черновик"));
+    ASSERT_TRUE(waitUntil([&] { return aliceHas(QStringLiteral("В семь")).has_value(); }, patience));
+    const ChatMessage mine = *aliceHas(QStringLiteral("В семь"));
+    Q_EMIT pane->feed()->actionChosen(ChatMessageAction::of(ChatMessageAction::Kind::edit), mine);
+    EXPECT_EQ(pane->textField()->text(), QStringLiteral("В семь"));
+    typeAndSend(QStringLiteral("В семь вечера"));
+    EXPECT_EQ(pane->textField()->text(), QStringLiteral("черновик"));
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatMessage* m = boris->find(QStringLiteral("В семь вечера"));
+        return m && m->id == mine.id;
+    }, patience));
+
+    // Boris replies to her answer: Alice's row carries the quote.
+    b.startReply(*boris->find(QStringLiteral("В семь вечера")));
+    ASSERT_TRUE(b.sendText(QStringLiteral("Договорились")));
+    ASSERT_TRUE(waitUntil([&] { return aliceHas(QStringLiteral("Договорились")).has_value(); }, patience));
+    const QString replyId = aliceHas(QStringLiteral("Договорились"))->id;
+    ASSERT_TRUE(waitUntil([&] { return row(replyId) && row(replyId)->quoteRect(); }, patience));
+
+    // A click on the quote brings Alice to her answer.
+    Q_EMIT pane->feed()->quoteActivated(replyId, mine.id);
+    EXPECT_EQ(room->highlightId(), std::optional<QString>(mine.id));
+
+    // He deletes his question: the row leaves Alice's feed.
+    runTask(b.deleteMessage(*boris->find(QStringLiteral("Во сколько ужин сегодня?"))));
+    ASSERT_TRUE(waitUntil([&] { return !aliceHas(QStringLiteral("Во сколько ужин сегодня?")); }, patience));
+    EXPECT_FALSE(pane->feed()->rowRect(bobs.id));
+    EXPECT_EQ(pane->textField()->text(), QStringLiteral("черновик"));
+}
+
+TEST_F(ChatPaneTwoClientTest, APaneHiddenAndShownAgainIsStillTheLiveChat)
+{
+    ASSERT_TRUE(pane && room);
+    const auto presenceGets = [&] { return server->requests(QStringLiteral("/api/users/u2/presence")).size(); };
+    ASSERT_TRUE(waitUntil([&] { return presenceGets() >= 1; }, patience));
+    const auto before = presenceGets();
+    pane->hide();
+    QCoreApplication::processEvents();
+    pane->show();
+    // Back on screen, the room asks for the peer's presence again and goes on living.
+    ASSERT_TRUE(waitUntil([&] { return presenceGets() > before; }, patience));
+    EXPECT_FALSE(room->isClosed());
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Ты тут?")));
+    ASSERT_TRUE(waitUntil([&] { return aliceHas(QStringLiteral("Ты тут?")).has_value(); }, patience));
+    typeAndSend(QStringLiteral("Тут"));
+    ASSERT_TRUE(waitUntil([&] { return boris->find(QStringLiteral("Тут")); }, patience));
+}
+
+} // namespace
