@@ -100,6 +100,9 @@ ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWi
         // The text of a message being edited is no draft.
         if (m_drafts && !m_draftBeforeEdit)
             m_drafts->setText(m_draftKey, text);
+    });
+    // Only the user's typing is announced: a draft put back or an edit's text is not.
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (m_room)
             m_room->textDidChange(!text.isEmpty());
     });

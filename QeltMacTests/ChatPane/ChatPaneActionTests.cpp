@@ -325,6 +325,22 @@ TEST(ChatPaneDrafts, AnEditBorrowsTheFieldAndGivesTheDraftBack)
     }
 }
 
+TEST(ChatPaneDrafts, OnlyTheUsersOwnTypingIsAnnounced)
+{
+    ChatDrafts drafts;
+    const QString key = ChatDrafts::key(u"u1"_qs, u"c1"_qs);
+    drafts.setText(key, u"Черновик"_qs);
+    FakeChatRoom room;
+    Pane p(room, &drafts, key);
+    // Neither the draft put back nor an edit's text says the user types.
+    ASSERT_EQ(p.pane->textField()->text(), u"Черновик"_qs);
+    p.pane->handleAction(ChatMessageAction::of(Kind::edit), message(u"m1"_qs, u"Старое"_qs, u"u1"_qs));
+    room.cancelEdit();
+    EXPECT_EQ(room.typingNotices, std::vector<bool>{});
+    QTest::keyClicks(p.pane->textField(), u"!"_qs);
+    EXPECT_EQ(room.typingNotices, std::vector<bool>{true});
+}
+
 TEST(ChatBackground, ANewLayerShowsTheRegisteredWallpaper)
 {
     ChatBackground::setWallpaperMaker([] {

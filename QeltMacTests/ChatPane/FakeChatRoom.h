@@ -64,6 +64,7 @@ public:
             setPins(m_pins, (m_pinIndex + 1) % qint64(m_pins.size()));
     }
     void updateReadViewport(const QSet<QString>&, bool) override {}
+    void textDidChange(bool hasText) override { typingNotices.push_back(hasText); }
 
     void setMessages(std::vector<ChatMessage> messages)
     {
@@ -85,6 +86,7 @@ public:
 
     int nextPinCalls = 0;
     std::vector<QString> toggled;
+    std::vector<bool> typingNotices;
     bool acceptSends = true;
     std::vector<QString> sent;
 
