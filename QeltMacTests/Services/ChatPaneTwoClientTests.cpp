@@ -41,6 +41,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
 
@@ -305,10 +306,22 @@ TEST_F(ChatPaneTwoClientTest, EditsDeletionsReactionsRepliesAndTypingFollowLive)
     runTask(b.react(*boris->find(QStringLiteral("Во сколько ужин сегодня?")), QStringLiteral("👍")));
     ASSERT_TRUE(waitUntil([&] { return row(bobs.id) && !row(bobs.id)->reactionChips().empty(); }, patience));
 
-    // Alice replies from the row's menu with a draft in the field; the draft comes back after.
-    pane->textField()->setText(QStringLiteral("черновик"));
-    Q_EMIT pane->feed()->actionChosen(ChatMessageAction::of(ChatMessageAction::Kind::reply), *aliceHas(QStringLiteral("Во сколько ужин сегодня?")));
+    // Alice replies from the row's menu, which is the room's.
+    std::unique_ptr<QMenu> menu = pane->feed()->makeMenu(bobs.id);
+    ASSERT_TRUE(menu);
+    const auto pick = [&](ChatMessageAction::Kind kind) {
+        for (QAction* item : menu->actions())
+            if (item->text() == ChatMessageAction::of(kind).title()) {
+                item->trigger();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(pick(ChatMessageAction::Kind::copy));
+    EXPECT_EQ(pane->toastText(), std::optional<QString>(ChatPane::copiedText));
+    ASSERT_TRUE(pick(ChatMessageAction::Kind::reply));
     ASSERT_TRUE(room->replyTo());
+    EXPECT_EQ(room->replyTo()->id, bobs.id);
     typeAndSend(QStringLiteral("В семь"));
     ASSERT_TRUE(waitUntil([&] { return boris->find(QStringLiteral("В семь")); }, patience));
     EXPECT_EQ(boris->find(QStringLiteral("В семь"))->replyToId, bobs.id);
