@@ -3,11 +3,14 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/PinnedBar.h"
 #include "ChatRoom/ChatRoomPort.h"
+#include "Chats/SystemAccount066.h"
 #include "ViewKit/Toast.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedLayout>
@@ -90,6 +93,28 @@ ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWi
     row->addWidget(m_field, 1);
     row->addWidget(m_send);
     column->addWidget(bar);
+    m_inputBar = bar;
+    if (!SystemAccount066::canSend(m_route)) {
+        bar->hide();
+        m_readOnlyNote = new QLabel(SystemAccount066::subtitle, this);
+        m_readOnlyNote->setObjectName(QStringLiteral("chatPaneReadOnly"));
+        m_readOnlyNote->setTextFormat(Qt::PlainText);
+        m_readOnlyNote->setAlignment(Qt::AlignCenter);
+        m_readOnlyNote->setContentsMargins(12, 12, 12, 12);
+        const auto restyle = [note = m_readOnlyNote] {
+            const ViewTheme& theme = ViewTheme::current();
+            // The system's footnote size: it does not follow the text scale.
+            QFont font = note->font();
+            font.setPixelSize(int(KitFonts::baseSize(KitTextStyle::footnote)));
+            note->setFont(font);
+            QPalette palette = note->palette();
+            palette.setColor(QPalette::WindowText, theme.colors().textSecondary);
+            note->setPalette(palette);
+        };
+        restyle();
+        connect(&ViewTheme::current(), &ViewTheme::changed, m_readOnlyNote, restyle);
+        column->addWidget(m_readOnlyNote);
+    }
 
     m_toast = new Toast(this);
 

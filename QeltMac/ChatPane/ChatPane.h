@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -135,6 +136,11 @@ public:
     ChatFeedView* feed() const { return m_feed; }
     QLineEdit* textField() const { return m_field; }
     QPushButton* sendButton() const { return m_send; }
+    // The row that holds the field; hidden where nobody can write.
+    QWidget* inputBar() const { return m_inputBar; }
+    // "Официальные уведомления VAMO" in place of the field in a read-only chat or the
+    // system account's; none where one can write.
+    QLabel* readOnlyNote() const { return m_readOnlyNote; }
     Toast* toast() const { return m_toast; }
     std::optional<QString> toastText() const;
 
@@ -170,6 +176,8 @@ private:
     ChatFeedView* m_feed = nullptr;
     QLineEdit* m_field = nullptr;
     QPushButton* m_send = nullptr;
+    QWidget* m_inputBar = nullptr;
+    QLabel* m_readOnlyNote = nullptr;
     Toast* m_toast = nullptr;
 };
 

@@ -4,12 +4,14 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatRoom/ChatRoomPort.h"
+#include "Chats/SystemAccount066.h"
 #include "ViewKit/IconButton.h"
 #include "FakeChatRoom.h"
 
 #include <QtGui/QClipboard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
@@ -339,6 +341,38 @@ TEST(ChatPaneDrafts, OnlyTheUsersOwnTypingIsAnnounced)
     EXPECT_EQ(room.typingNotices, std::vector<bool>{});
     QTest::keyClicks(p.pane->textField(), u"!"_qs);
     EXPECT_EQ(room.typingNotices, std::vector<bool>{true});
+}
+
+TEST(ChatPaneInput, ReadOnlyChatsAndTheSystemAccountShowTheNoteInsteadOfTheField)
+{
+    struct Case {
+        ChatRoute route;
+        bool canWrite;
+    };
+    const QString system = SystemAccount066::peerID;
+    const std::vector<Case> cases = {
+        {ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), true},
+        // A group has no peer, and one can write to it.
+        {ChatRoute::make(u"g1"_qs, u"Семья"_qs, std::nullopt, u"group"_qs), true},
+        {ChatRoute::make(u"n1"_qs, u"Новости"_qs, std::nullopt, u"channel"_qs, std::nullopt, std::nullopt, std::nullopt,
+                         std::nullopt, std::nullopt, true),
+         false},
+        {ChatRoute::make(u"s1"_qs, SystemAccount066::title, system, u"direct"_qs), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route.chatId.toStdString());
+        FakeChatRoom room;
+        ChatPane pane(c.route, &room);
+        pane.resize(500, 400);
+        pane.show();
+        QApplication::processEvents();
+        EXPECT_EQ(pane.inputBar()->isVisible(), c.canWrite);
+        EXPECT_EQ(pane.readOnlyNote() != nullptr, !c.canWrite);
+        if (pane.readOnlyNote()) {
+            EXPECT_TRUE(pane.readOnlyNote()->isVisible());
+            EXPECT_EQ(pane.readOnlyNote()->text(), u"Официальные уведомления VAMO"_qs);
+        }
+    }
 }
 
 TEST(ChatBackground, ANewLayerShowsTheRegisteredWallpaper)
