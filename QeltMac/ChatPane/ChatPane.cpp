@@ -80,6 +80,16 @@ ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWi
     m_feed->raise();
     column->addWidget(body, 1);
 
+    m_moderationHint = new QLabel(this);
+    m_moderationHint->setObjectName(QStringLiteral("chatPaneModerationHint"));
+    m_moderationHint->setTextFormat(Qt::PlainText);
+    m_moderationHint->setAlignment(Qt::AlignCenter);
+    m_moderationHint->setWordWrap(true);
+    m_moderationHint->setContentsMargins(0, 6, 0, 6);
+    m_moderationHint->setAutoFillBackground(true);
+    m_moderationHint->hide();
+    column->addWidget(m_moderationHint);
+
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("chatPaneInput"));
     auto* row = new QHBoxLayout(bar);
@@ -101,20 +111,10 @@ ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWi
         m_readOnlyNote->setTextFormat(Qt::PlainText);
         m_readOnlyNote->setAlignment(Qt::AlignCenter);
         m_readOnlyNote->setContentsMargins(12, 12, 12, 12);
-        const auto restyle = [note = m_readOnlyNote] {
-            const ViewTheme& theme = ViewTheme::current();
-            // The system's footnote size: it does not follow the text scale.
-            QFont font = note->font();
-            font.setPixelSize(int(KitFonts::baseSize(KitTextStyle::footnote)));
-            note->setFont(font);
-            QPalette palette = note->palette();
-            palette.setColor(QPalette::WindowText, theme.colors().textSecondary);
-            note->setPalette(palette);
-        };
-        restyle();
-        connect(&ViewTheme::current(), &ViewTheme::changed, m_readOnlyNote, restyle);
         column->addWidget(m_readOnlyNote);
     }
+    restyleNotes();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatPane::restyleNotes);
 
     m_toast = new Toast(this);
 
@@ -181,6 +181,32 @@ void ChatPane::setDrafts(ChatDrafts* drafts, QString key)
     if (drafts && !m_draftBeforeEdit)
         m_field->setText(drafts->text(m_draftKey));
     m_drafts = drafts;
+}
+
+void ChatPane::restyleNotes()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    QPalette hint = m_moderationHint->palette();
+    hint.setColor(QPalette::WindowText, colors.textSecondary);
+    hint.setColor(QPalette::Window, colors.surface);
+    m_moderationHint->setPalette(hint);
+    m_moderationHint->setFont(theme.styleFont(KitTextStyle::footnote));
+    if (m_readOnlyNote) {
+        // The system's footnote size: it does not follow the text scale.
+        QFont font = m_readOnlyNote->font();
+        font.setPixelSize(int(KitFonts::baseSize(KitTextStyle::footnote)));
+        m_readOnlyNote->setFont(font);
+        QPalette note = m_readOnlyNote->palette();
+        note.setColor(QPalette::WindowText, colors.textSecondary);
+        m_readOnlyNote->setPalette(note);
+    }
+}
+
+void ChatPane::setModerationHint(const std::optional<QString>& hint)
+{
+    m_moderationHint->setText(hint.value_or(QString()));
+    m_moderationHint->setVisible(hint.has_value());
 }
 
 std::optional<QString> ChatPane::toastText() const { return m_toast->message(); }

@@ -123,6 +123,9 @@ public:
     void setOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
     void setHooks(ChatPaneHooks hooks);
     void setDialogs(ChatPaneDialogs dialogs) { m_dialogs = std::move(dialogs); }
+    // The line under the feed in the moderated chats; none hides it.
+    void setModerationHint(const std::optional<QString>& hint);
+    QLabel* moderationHint() const { return m_moderationHint; }
     // Puts the chat's kept draft into the field and keeps every change there. The
     // drafts outlive the pane.
     void setDrafts(ChatDrafts* drafts, QString key);
@@ -158,6 +161,7 @@ private:
     void focusField();
     void editingChanged();
     void restoreDraft();
+    void restyleNotes();
 
     ChatRoute m_route;
     QPointer<ChatRoomPort> m_room;
@@ -178,6 +182,7 @@ private:
     QPushButton* m_send = nullptr;
     QWidget* m_inputBar = nullptr;
     QLabel* m_readOnlyNote = nullptr;
+    QLabel* m_moderationHint = nullptr;
     Toast* m_toast = nullptr;
 };
 

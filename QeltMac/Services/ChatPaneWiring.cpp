@@ -179,6 +179,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         auto* pane = new ChatPane(route, model, std::move(setup));
         model->setParent(pane);
         pane->setHooks(roomHooks(room, mainState));
+        pane->setModerationHint(model->moderationHint());
         pane->setDrafts(drafts.get(), ChatDrafts::key(me ? std::optional<QString>(me->id) : std::nullopt, route.chatId));
         ChatHeader* header = pane->header();
         header->setSinglePane(singlePane);

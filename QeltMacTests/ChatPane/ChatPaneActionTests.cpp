@@ -375,6 +375,22 @@ TEST(ChatPaneInput, ReadOnlyChatsAndTheSystemAccountShowTheNoteInsteadOfTheField
     }
 }
 
+TEST(ChatPaneInput, TheModerationHintShowsUnderTheFeedOnlyWhileThereIsOne)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    EXPECT_FALSE(p.pane->moderationHint()->isVisible());
+    p.pane->setModerationHint(u"Предложите мероприятие"_qs);
+    QApplication::processEvents();
+    EXPECT_TRUE(p.pane->moderationHint()->isVisible());
+    EXPECT_GT(p.pane->moderationHint()->height(), 0);
+    EXPECT_EQ(p.pane->moderationHint()->text(), u"Предложите мероприятие"_qs);
+    EXPECT_GE(p.pane->moderationHint()->geometry().top(), p.pane->feed()->parentWidget()->geometry().bottom());
+    EXPECT_LE(p.pane->moderationHint()->geometry().bottom(), p.pane->inputBar()->geometry().top());
+    p.pane->setModerationHint(std::nullopt);
+    EXPECT_FALSE(p.pane->moderationHint()->isVisible());
+}
+
 TEST(ChatBackground, ANewLayerShowsTheRegisteredWallpaper)
 {
     ChatBackground::setWallpaperMaker([] {
