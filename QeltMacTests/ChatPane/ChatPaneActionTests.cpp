@@ -48,6 +48,7 @@ struct Recorder {
         h.unpin = [this](const ChatMessage& m) { log << u"unpin "_qs + m.id; };
         h.showHighlight = [this](const QString& id) { log << u"highlight "_qs + id; };
         h.setScreenVisible = [this](bool visible) { log << (visible ? u"shown"_qs : u"hidden"_qs); };
+        h.appDidBecomeActive = [this] { log << u"active"_qs; };
         h.openChat = [this](const ChatRoute& route) { log << u"open "_qs + route.chatId; };
         h.playSound = [this](ChatSound sound) { log << u"sound "_qs + rawValue(sound); };
         h.playIncomingSound = [this](const QString& id) { log << u"incoming "_qs + id; };
@@ -265,6 +266,15 @@ TEST(ChatPaneLifecycle, APaneHiddenAndShownAgainResumesItsRoomAndStaysOpen)
     }
     EXPECT_EQ(room.sent, std::vector<QString>{u"После паузы"_qs});
     EXPECT_EQ(closes, 1);
+}
+
+TEST(ChatPaneLifecycle, TheApplicationBecomingActiveReachesTheRoom)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    for (Qt::ApplicationState state : {Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationActive})
+        Q_EMIT qApp->applicationStateChanged(state);
+    EXPECT_EQ(p.recorder.log, QStringList{u"active"_qs});
 }
 
 TEST(ChatPaneDrafts, WhatWasTypedComesBackWhenTheChatIsOpenedAgain)
