@@ -1,6 +1,7 @@
 #include "Services/ChatPaneWiring.h"
 
 #include "Services/AppServices.h"
+#include "Services/FeatureLinks.h"
 
 #include "Account/AuthSession.h"
 #include "ChatList/ChatListStore.h"
@@ -121,6 +122,26 @@ ChatPaneHooks roomHooks(const QPointer<ChatRoomModel>& room, MainState* mainStat
     return hooks;
 }
 
+// The application's calls and user cards, where they are installed.
+void linkFeatures(ChatPane& pane, ChatPaneHooks& hooks)
+{
+    FeatureLinks& links = FeatureLinks::shared();
+    if (links.startChatCall) {
+        const ChatRoute route = pane.route();
+        hooks.call = [route](bool video) {
+            if (const auto& start = FeatureLinks::shared().startChatCall)
+                start(route, video);
+        };
+    }
+    ChatPanels* panels = pane.panels();
+    QObject::connect(panels, &ChatPanels::userCardChanged, &pane, [panels] {
+        const auto& request = panels->userCard();
+        const auto& open = FeatureLinks::shared().openUserCard;
+        if (request && open)
+            open(request->userId, nullptr);
+    });
+}
+
 } // namespace
 
 void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListStore& store, MainView& main,
@@ -178,7 +199,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         new ListKeeper(list, model);
         auto* pane = new ChatPane(route, model, std::move(setup));
         model->setParent(pane);
-        pane->setHooks(roomHooks(room, mainState));
+        ChatPaneHooks hooks = roomHooks(room, mainState);
+        linkFeatures(*pane, hooks);
+        pane->setHooks(std::move(hooks));
         pane->setModerationHint(model->moderationHint());
         pane->setDrafts(drafts.get(), ChatDrafts::key(me ? std::optional<QString>(me->id) : std::nullopt, route.chatId));
         ChatHeader* header = pane->header();

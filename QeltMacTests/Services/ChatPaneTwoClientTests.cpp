@@ -6,8 +6,10 @@
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
+#include "ViewKit/IconButton.h"
 #include "MainState/MainState.h"
 #include "Services/AppServices.h"
+#include "Services/FeatureLinks.h"
 #include "Services/MainStateLink.h"
 #include "Services/RootView.h"
 
@@ -373,6 +375,43 @@ TEST_F(ChatPaneTwoClientTest, APaneHiddenAndShownAgainIsStillTheLiveChat)
     ASSERT_TRUE(waitUntil([&] { return aliceHas(QStringLiteral("Ты тут?")).has_value(); }, patience));
     typeAndSend(QStringLiteral("Тут"));
     ASSERT_TRUE(waitUntil([&] { return boris->find(QStringLiteral("Тут")); }, patience));
+}
+
+TEST_F(ChatPaneTwoClientTest, TheHeadersCallsAndAProfileGoToTheApplicationsCallsAndUserCard)
+{
+    ASSERT_TRUE(pane && room);
+    // Without a call service the header offers no calls.
+    EXPECT_FALSE(pane->header()->callButtons()->isVisible());
+
+    FeatureLinks& links = FeatureLinks::shared();
+    // The process's table gets its hooks back however the test ends.
+    struct Restore {
+        FeatureLinks saved = FeatureLinks::shared();
+        ~Restore() { FeatureLinks::shared() = saved; }
+    } restore;
+    QStringList asked;
+    links.startChatCall = [&](const ChatRoute& route, bool video) {
+        asked << route.chatId + (video ? QStringLiteral(" video") : QStringLiteral(" audio"));
+    };
+    links.openUserCard = [&](const QString& userId, FeaturePane*) { asked << QStringLiteral("card ") + userId; };
+    // A chat opened while calls exist offers them.
+    state.setOpenChat(std::nullopt);
+    state.setOpenChat(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"),
+                                      QStringLiteral("direct")));
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() != nullptr; }, patience));
+    pane = view->findChild<ChatPane*>();
+    room = qobject_cast<ChatRoomModel*>(pane->room());
+    ASSERT_TRUE(pane->header()->callButtons()->isVisible());
+    const auto buttons = pane->header()->callButtons()->findChildren<IconButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+
+    ChatMessage fromBoris;
+    fromBoris.id = QStringLiteral("m-b");
+    fromBoris.senderId = QStringLiteral("u2");
+    pane->handleAction(ChatMessageAction::of(ChatMessageAction::Kind::authorProfile), fromBoris);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("c1 audio"), QStringLiteral("c1 video"), QStringLiteral("card u2")}));
 }
 
 } // namespace
