@@ -414,4 +414,29 @@ TEST_F(ChatPaneTwoClientTest, TheHeadersCallsAndAProfileGoToTheApplicationsCalls
     EXPECT_EQ(asked, (QStringList{QStringLiteral("c1 audio"), QStringLiteral("c1 video"), QStringLiteral("card u2")}));
 }
 
+TEST_F(ChatPaneTwoClientTest, ADraftLeftInAChatIsThereWhenItIsOpenedAgain)
+{
+    ASSERT_TRUE(pane && room);
+    pane->textField()->insert(QStringLiteral("Недописанное"));
+    state.setOpenChat(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() == nullptr; }, patience));
+    state.setOpenChat(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"),
+                                      QStringLiteral("direct")));
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() != nullptr; }, patience));
+    pane = view->findChild<ChatPane*>();
+    EXPECT_EQ(pane->textField()->text(), QStringLiteral("Недописанное"));
+    // Sent, it is no draft any more.
+    room = qobject_cast<ChatRoomModel*>(pane->room());
+    ASSERT_TRUE(waitUntil([&] { return room && room->isOpened() && !room->loadingLatest(); }, patience));
+    QTest::keyClick(pane->textField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return boris->find(QStringLiteral("Недописанное")); }, patience));
+    state.setOpenChat(std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() == nullptr; }, patience));
+    state.setOpenChat(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"),
+                                      QStringLiteral("direct")));
+    ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() != nullptr; }, patience));
+    pane = view->findChild<ChatPane*>();
+    EXPECT_TRUE(pane->textField()->text().isEmpty());
+}
+
 } // namespace
