@@ -215,7 +215,11 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         auto* info = new ChatInfoSide(
             route, [store, api, zone] { return ChatInfoDependencies::forClient(*store, api->frame.api(), zone); },
             model, ChatInfoSide::seekInRoom(model), pane, header);
-        QObject::connect(header, &ChatHeader::infoToggleRequested, info, &ChatInfoSide::toggle);
+        // The pane's panels are the one truth of whether the column is open: the header's
+        // title toggles them, and whatever closes the column tells them.
+        ChatPanels* panels = pane->panels();
+        QObject::connect(panels, &ChatPanels::infoOpenChanged, info, &ChatInfoSide::setOpen);
+        QObject::connect(info, &ChatInfoSide::openChanged, panels, &ChatPanels::setInfoOpen);
         QObject::connect(model, &ChatRoomModel::peerPresenceChanged, header,
                          [room, header] { header->setPresenceText(room ? room->presenceText() : std::nullopt); });
         ChatFeedView* feed = pane->feed();

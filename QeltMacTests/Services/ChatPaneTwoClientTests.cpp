@@ -5,6 +5,7 @@
 
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatPane/ChatHeader.h"
+#include "ChatInfo/ChatInfoSide.h"
 #include "ChatPane/ChatPane.h"
 #include "ViewKit/IconButton.h"
 #include "MainState/MainState.h"
@@ -437,6 +438,24 @@ TEST_F(ChatPaneTwoClientTest, ADraftLeftInAChatIsThereWhenItIsOpenedAgain)
     ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() != nullptr; }, patience));
     pane = view->findChild<ChatPane*>();
     EXPECT_TRUE(pane->textField()->text().isEmpty());
+}
+
+TEST_F(ChatPaneTwoClientTest, TheInfoColumnFollowsThePanesPanelsBothWays)
+{
+    ASSERT_TRUE(pane && room);
+    auto* info = pane->findChild<ChatInfoSide*>();
+    ASSERT_TRUE(info);
+    QTest::mouseClick(pane->header()->titleButton(), Qt::LeftButton);
+    EXPECT_TRUE(pane->panels()->infoOpen());
+    EXPECT_TRUE(info->isOpen());
+    // Closing the panels (as Esc does) closes the column.
+    pane->panels()->setInfoOpen(false);
+    EXPECT_FALSE(info->isOpen());
+    // And a column closed on its own leaves the panels closed.
+    pane->panels()->toggleInfo();
+    ASSERT_TRUE(info->isOpen());
+    info->setOpen(false);
+    EXPECT_FALSE(pane->panels()->infoOpen());
 }
 
 } // namespace
