@@ -1,10 +1,12 @@
 #include "Services/ChatPaneWiring.h"
 
 #include "Services/AppServices.h"
+#include "Services/AttachmentFileOpener.h"
 #include "Services/FeatureLinks.h"
 
 #include "Account/AuthSession.h"
 #include "ChatList/ChatListStore.h"
+#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatInfo/MediaFavorites.h"
@@ -17,6 +19,7 @@
 #include "MainView/MainView.h"
 #include "Realtime/SocketService.h"
 #include "Services/MediaImageRequest.h"
+#include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QPointer>
@@ -177,6 +180,10 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         const QTimeZone zone = deps.timeZone;
         auto* model = new ChatRoomModel(route, std::move(deps));
         QPointer<ChatRoomModel> room(model);
+        // One lane with the list's companions, so that the inbox prefetch's wait covers what
+        // this chat saves.
+        if (ChatPersistQueue* lane = container->persistQueue())
+            model->setPersistQueue(*lane);
 
         ChatFeedSetup setup;
         if (me)
@@ -202,6 +209,13 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         ChatPaneHooks hooks = roomHooks(room, mainState);
         linkFeatures(*pane, hooks);
         pane->setHooks(std::move(hooks));
+        if (AttachmentFileOpener* opener = AttachmentFileOpener::current()) {
+            QPointer<ChatPane> shown(pane);
+            openFilesOf(*pane->feed(), *opener, [shown](const QString& text) {
+                if (shown)
+                    shown->toast()->setMessage(text);
+            });
+        }
         pane->setModerationHint(model->moderationHint());
         pane->setDrafts(drafts.get(), ChatDrafts::key(me ? std::optional<QString>(me->id) : std::nullopt, route.chatId));
         ChatHeader* header = pane->header();
