@@ -284,6 +284,7 @@ QCoro::Task<std::optional<QString>> ChatListActions::markOneRead(ChatSummary cha
 {
     auto beginning = m_chatList.beginReadIntent121(chat.id);
     const std::optional<ChatReadTail121> tail = co_await std::move(beginning);
+    const quint64 intent = tail ? tail->intent : m_chatList.readIntent121(chat.id);
     try {
         auto sending = m_api.postRead(chat.id, m_source.session);
         co_await std::move(sending);
@@ -295,7 +296,10 @@ QCoro::Task<std::optional<QString>> ChatListActions::markOneRead(ChatSummary cha
     auto checking = isSourceCurrent084();
     if (!co_await std::move(checking))
         co_return std::nullopt;
-    if (tail) {
+    // Without a tail (none of the chat's messages are stored here) the read is still
+    // shown at once, unless the user changed the chat's read state meanwhile; a message
+    // that came after the read brings its own list load.
+    if (tail || m_chatList.readIntent121(chat.id) == intent) {
         auto marking = m_chatList.markLocalRead(chat.id, tail, m_source);
         co_await std::move(marking);
     }

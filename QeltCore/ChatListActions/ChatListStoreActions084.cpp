@@ -79,6 +79,8 @@ QCoro::Task<bool> ChatListStoreActions084::markLocalRead(QString chatId, std::op
     co_return co_await std::move(marking);
 }
 
+quint64 ChatListStoreActions084::readIntent121(const QString& chatId) const { return m_store.readIntent121(chatId); }
+
 quint64 ChatListStoreActions084::noteManualUnread122(const QString& chatId)
 {
     return m_store.noteManualUnread122(chatId);

@@ -36,6 +36,8 @@ struct FakeListStore final : ChatListActionStore084 {
     QStringList locallyRead;
     std::vector<std::pair<QString, std::optional<Date>>> cleared;
     QHash<QString, quint64> unreadIntents;
+    QHash<QString, quint64> readIntents;
+    bool storedMessages = true;
     std::vector<QString> settledUnread;
 
     ChatSummary* row(const QString& id)
@@ -119,10 +121,16 @@ struct FakeListStore final : ChatListActionStore084 {
     QSet<QString> favorites() const override { return favs; }
     QCoro::Task<std::optional<ChatReadTail121>> beginReadIntent121(QString chatId) override
     {
+        const quint64 intent = ++readIntents[chatId];
+        // As the store: a tail only for a chat whose messages are stored here.
+        if (!storedMessages)
+            co_return std::nullopt;
         ChatReadTail121 tail;
         tail.value.id = chatId;
+        tail.intent = intent;
         co_return tail;
     }
+    quint64 readIntent121(const QString& chatId) const override { return readIntents.value(chatId); }
     QCoro::Task<bool> markLocalRead(QString chatId, std::optional<ChatReadTail121>, ActionSource084 source) override
     {
         if (!sourceHolds(source))
@@ -130,7 +138,11 @@ struct FakeListStore final : ChatListActionStore084 {
         locallyRead << chatId;
         co_return true;
     }
-    quint64 noteManualUnread122(const QString& chatId) override { return ++unreadIntents[chatId]; }
+    quint64 noteManualUnread122(const QString& chatId) override
+    {
+        ++readIntents[chatId];
+        return ++unreadIntents[chatId];
+    }
     bool isUnreadMarkCurrent122(const QString& chatId, quint64 intent) const override
     {
         return unreadIntents.value(chatId) == intent;

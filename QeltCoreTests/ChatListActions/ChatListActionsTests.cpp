@@ -155,6 +155,30 @@ TEST_F(ChatListActionsTest, MarkReadSendsOnlyChatsThatCountAsUnreadAndStopsAtThe
     EXPECT_EQ(store.locallyRead, (QStringList{QStringLiteral("n"), QStringLiteral("m")}));
 }
 
+TEST_F(ChatListActionsTest, AReadOfAChatWhoseMessagesAreNotStoredHereIsShownOnceTheServerHasIt)
+{
+    // Without a stored message there is no read tail; the badge must still go.
+    store.storedMessages = false;
+    ChatSummary counted = chat(QStringLiteral("n"));
+    counted.unread = 4;
+    add(counted);
+    auto a = actions();
+    EXPECT_EQ(runTask(a->setMarkedUnread(counted, false)), std::nullopt);
+    EXPECT_EQ(runTask(a->markRead({counted})), std::nullopt);
+    EXPECT_EQ(store.locallyRead, (QStringList{QStringLiteral("n"), QStringLiteral("n")}));
+
+    // The user marks it unread while the read is on its way: the later wish stands.
+    store.locallyRead.clear();
+    auto gate = makeGate();
+    network.held[QStringLiteral("read")] = gate;
+    auto reading = a->setMarkedUnread(counted, false);
+    spin();
+    store.noteManualUnread122(QStringLiteral("n"));
+    release(gate);
+    EXPECT_EQ(runTask(std::move(reading)), std::nullopt);
+    EXPECT_TRUE(store.locallyRead.isEmpty());
+}
+
 TEST_F(ChatListActionsTest, ArchivingUnpinsAtOnceAndAFailedRequestRestoresArchiveDateAndPin)
 {
     ChatSummary pinned = chat(QStringLiteral("a"));
