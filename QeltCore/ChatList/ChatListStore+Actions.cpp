@@ -197,7 +197,7 @@ QCoro::Task<void> ChatListStore::updateLocally(QString chatId, std::function<voi
     if (!row)
         co_return;
     change(*row);
-    Q_EMIT chatsChanged();
+    announceChangedRow(*row);
     auto saving = m_store.saveChats(*m_chats);
     co_await std::move(saving);
 }
@@ -214,7 +214,7 @@ QCoro::Task<void> ChatListStore::updateAvatar(QString chatId, std::optional<QStr
     if (!row)
         co_return;
     row->avatarURL = avatarURL;
-    Q_EMIT chatsChanged();
+    announceChangedRow(*row);
     auto saving = m_store.saveChats(*m_chats);
     co_await std::move(saving);
 }

@@ -150,7 +150,7 @@ QCoro::Task<bool> ChatListStore::markLocalRead(QString chatId, std::optional<Cha
     if (ChatSummary* shown = publishedRowMutable(chatId)) {
         shown->unread = 0;
         shown->markedUnread = false;
-        Q_EMIT chatsChanged();
+        announceChangedRow(*shown);
     }
     co_return true;
 }

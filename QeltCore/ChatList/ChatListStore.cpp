@@ -120,7 +120,17 @@ ChatSummary* ChatListStore::publishedRowMutable(const QString& chatId)
 
 void ChatListStore::publishChats(std::optional<std::vector<ChatSummary>> chats)
 {
+    m_chatsChange = ChatListChange::between(m_chats, chats);
     m_chats = std::move(chats);
+    Q_EMIT chatsChanged();
+}
+
+void ChatListStore::announceChangedRow(const ChatSummary& row)
+{
+    ChatListChange change;
+    change.whole = false;
+    change.updated.push_back(qsizetype(&row - m_chats->data()));
+    m_chatsChange = std::move(change);
     Q_EMIT chatsChanged();
 }
 

@@ -14,6 +14,7 @@
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "Api/TaskContext.h"
+#include "ChatList/ChatListChange.h"
 #include "ChatList/ChatListPorts.h"
 #include "ChatStore/ChatReadTail121.h"
 #include "Chats/ChatMessage.h"
@@ -88,6 +89,8 @@ public:
 
     // Absent until a non-empty stored list or a server list was published.
     const std::optional<std::vector<ChatSummary>>& chats() const { return m_chats; }
+    // What the last publication of chats() changed against the list before it.
+    const ChatListChange& chatsChange() const { return m_chatsChange; }
     const QHash<QString, ChatAvatarUpdate>& avatarUpdates() const { return m_avatarUpdates; }
     const QSet<QString>& favorites() const { return m_favorites; }
     const QHash<QString, ListTyping>& typing() const { return m_typing; }
@@ -235,6 +238,8 @@ private:
     ChatSummary* publishedRowMutable(const QString& chatId);
 
     void publishChats(std::optional<std::vector<ChatSummary>> chats);
+    // A published row was changed in place.
+    void announceChangedRow(const ChatSummary& row);
     void publishAvatarUpdates(QHash<QString, ChatAvatarUpdate> updates);
     void publishFavorites(QSet<QString> favorites);
     void publishTyping(QHash<QString, ListTyping> typing);
@@ -285,6 +290,7 @@ private:
     double m_typingClear = 5.0;
 
     std::optional<std::vector<ChatSummary>> m_chats;
+    ChatListChange m_chatsChange;
     QHash<QString, ChatAvatarUpdate> m_avatarUpdates;
     QSet<QString> m_favorites;
     QHash<QString, ListTyping> m_typing;

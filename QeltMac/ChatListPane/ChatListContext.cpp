@@ -13,7 +13,14 @@ StoreListSource::StoreListSource(ChatListStore& store, QObject* parent) : ChatLi
     connect(&store, &ChatListStore::typingChanged, this, &ChatListSource::typingChanged);
 }
 
+const ChatListChange& ChatListSource::chatsChange() const
+{
+    static const ChatListChange everything = ChatListChange::everything();
+    return everything;
+}
+
 const std::optional<std::vector<ChatSummary>>& StoreListSource::chats() const { return m_store.chats(); }
+const ChatListChange& StoreListSource::chatsChange() const { return m_store.chatsChange(); }
 const QSet<QString>& StoreListSource::favorites() const { return m_store.favorites(); }
 const QHash<QString, ListTyping>& StoreListSource::typing() const { return m_store.typing(); }
 std::optional<QString> StoreListSource::myId() const { return m_store.myId(); }

@@ -3,6 +3,7 @@
 // state, the user's channels, the runner of the chat-list actions, the clock and the
 // names of contacts. The container builds one over the real stores; tests give fakes.
 
+#include "ChatList/ChatListChange.h"
 #include "ChatListPane/ChatListChannels.h"
 #include "ChatListSync/ChatSwipeRules.h"
 #include "ChatListSync/ListTyping.h"
@@ -34,6 +35,8 @@ public:
     using QObject::QObject;
     // Absent until a list was loaded.
     virtual const std::optional<std::vector<ChatSummary>>& chats() const = 0;
+    // What the last chatsChanged changed; a source that does not know says "everything".
+    virtual const ChatListChange& chatsChange() const;
     virtual const QSet<QString>& favorites() const = 0;
     virtual const QHash<QString, ListTyping>& typing() const = 0;
     virtual std::optional<QString> myId() const = 0;
@@ -52,6 +55,7 @@ class StoreListSource final : public ChatListSource {
 public:
     explicit StoreListSource(ChatListStore& store, QObject* parent = nullptr);
     const std::optional<std::vector<ChatSummary>>& chats() const override;
+    const ChatListChange& chatsChange() const override;
     const QSet<QString>& favorites() const override;
     const QHash<QString, ListTyping>& typing() const override;
     std::optional<QString> myId() const override;

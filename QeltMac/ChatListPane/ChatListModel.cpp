@@ -45,6 +45,55 @@ void ChatListModel::touchAll()
         Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1));
 }
 
+void ChatListModel::insertRowAt(int at, ChatListRow row)
+{
+    beginInsertRows({}, at, at);
+    m_rows.insert(m_rows.begin() + at, std::make_unique<ChatListRow>(std::move(row)));
+    endInsertRows();
+}
+
+void ChatListModel::removeRowAt(int at)
+{
+    beginRemoveRows({}, at, at);
+    m_rows.erase(m_rows.begin() + at);
+    endRemoveRows();
+}
+
+void ChatListModel::moveRowTo(int from, int to)
+{
+    if (from == to)
+        return;
+    beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+    if (to < from)
+        std::rotate(m_rows.begin() + to, m_rows.begin() + from, m_rows.begin() + from + 1);
+    else
+        std::rotate(m_rows.begin() + from, m_rows.begin() + from + 1, m_rows.begin() + to + 1);
+    endMoveRows();
+}
+
+void ChatListModel::replaceRow(int at, const ChatListRow& row)
+{
+    if (*m_rows[size_t(at)] == row)
+        return;
+    *m_rows[size_t(at)] = row;
+    Q_EMIT dataChanged(index(at), index(at));
+}
+
+int ChatListModel::insertionPoint(const ChatListRowRef& key, int first) const
+{
+    const auto at = std::lower_bound(m_rows.begin() + first, m_rows.end(), key,
+                                     [](const std::unique_ptr<ChatListRow>& row, const ChatListRowRef& k) {
+                                         return ChatListRules::orderedRefs(ChatListRowRef::of(*row), k);
+                                     });
+    return int(at - m_rows.begin());
+}
+
+int ChatListModel::findRow(const ChatListRowRef& key, int first) const
+{
+    const int at = insertionPoint(key, first);
+    return size_t(at) < m_rows.size() && key.sameRow(*m_rows[size_t(at)]) ? at : -1;
+}
+
 namespace {
 
 // How `next` differs from `rows` in order, when it is at most one row moved.

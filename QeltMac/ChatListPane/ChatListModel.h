@@ -39,6 +39,18 @@ public:
     // The rows' derived looks (favourite, typing, selection, names) changed.
     void touchAll();
 
+    // One row at a time, for a change the pane already placed; each is one model signal.
+    void insertRowAt(int at, ChatListRow row);
+    void removeRowAt(int at);
+    // `to` is the row's index once moved.
+    void moveRowTo(int from, int to);
+    // Copies and announces the row when its content differs.
+    void replaceRow(int at, const ChatListRow& row);
+    // Where a row of that kind, id and sort keys stands (-1 when none) and where one
+    // with those keys would go, among the rows from `first` on, which are in list order.
+    int findRow(const ChatListRowRef& key, int first) const;
+    int insertionPoint(const ChatListRowRef& key, int first) const;
+
     // The text a screen reader gets for a row; set by the pane.
     std::function<QString(const ChatListRow&)> accessibleText;
 

@@ -1,5 +1,6 @@
 #include "ChatListPane/ChatListPane.h"
 
+#include "ChatList/ChatKind.h"
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatRowDelegate.h"
 #include "MainState/MainState.h"
@@ -124,7 +125,7 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
     m_toast = new Toast(this);
 
     if (m_context.list) {
-        connect(m_context.list, &ChatListSource::chatsChanged, this, &ChatListPane::recompute);
+        connect(m_context.list, &ChatListSource::chatsChanged, this, &ChatListPane::chatsChanged);
         connect(m_context.list, &ChatListSource::favoritesChanged, this, &ChatListPane::recompute);
         connect(m_context.list, &ChatListSource::typingChanged, m_model, &ChatListModel::touchAll);
     }
@@ -144,6 +145,9 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
     });
 
     // The day stamps ("Вчера", the weekday words) change at midnight, not with the rows.
+    m_orderTimer.setSingleShot(true);
+    m_orderTimer.setInterval(0);
+    connect(&m_orderTimer, &QTimer::timeout, this, &ChatListPane::flushChatOrder);
     m_midnight.setSingleShot(true);
     connect(&m_midnight, &QTimer::timeout, this, &ChatListPane::dayChanged);
     armMidnight();
@@ -152,6 +156,7 @@ ChatListPane::ChatListPane(const ChatListContext& context, ChatListPaneState& pa
 
 ChatListPane::~ChatListPane()
 {
+    flushChatOrder();
     if (m_confirmDialog)
         m_confirmDialog->disconnect(this);
     if (m_leaveDialog)
@@ -349,8 +354,239 @@ void ChatListPane::paintEvent(QPaintEvent*)
     QPainter(this).fillRect(rect(), ViewTheme::current().colors().background);
 }
 
+void ChatListPane::chatsChanged()
+{
+    if (!m_context.list || !applyChange(m_context.list->chatsChange()))
+        recompute();
+}
+
+void ChatListPane::track(const std::optional<std::vector<ChatSummary>>& chats)
+{
+    m_tracks.clear();
+    m_archived = m_archivedUnread = 0;
+    m_tracksValid = false;
+    if (!chats || m_paneState.inArchive() || !m_context.state)
+        return;
+    const ChatFilter filter = m_context.state->chatFilter();
+    static const QSet<QString> noFavorites;
+    const QSet<QString>& favorites = m_context.list ? m_context.list->favorites() : noFavorites;
+    m_tracks.reserve(qsizetype(chats->size()));
+    for (const ChatSummary& chat : *chats) {
+        ChatTrack t;
+        const bool personal = ChatKind::isPersonal(chat);
+        t.archived = personal && chat.archived;
+        t.unread = chat.hasUnread();
+        t.listed = ChatListRules::listsChat(chat, filter, favorites);
+        t.pinned = chat.pinned();
+        t.time = ChatListRowRef::ofChat(chat).timeKey;
+        if (m_tracks.contains(chat.id))
+            return; // an id twice: only the whole list can show that
+        m_tracks.insert(chat.id, t);
+        m_archived += t.archived ? 1 : 0;
+        m_archivedUnread += t.archived && t.unread ? 1 : 0;
+    }
+    m_tracksValid = true;
+}
+
+int ChatListPane::chatIndexAt(int row) const
+{
+    int others = 0;
+    for (int i = 0; i < row; ++i)
+        others += m_model->row(i)->kind == ChatListRow::Kind::chat ? 0 : 1;
+    return row - others;
+}
+
+int ChatListPane::nonChatsBetween(int from, int to) const
+{
+    // The rows a row moved over, once moved: they kept their kinds.
+    int others = 0;
+    const int low = std::min(from, to);
+    const int high = std::max(from, to);
+    for (int i = low; i <= high; ++i)
+        if (i != to)
+            others += m_model->row(i)->kind == ChatListRow::Kind::chat ? 0 : 1;
+    return to > from ? others : -others;
+}
+
+void ChatListPane::flushChatOrder()
+{
+    if (m_orderEdits.empty() || !m_context.state)
+        return;
+    m_orderTimer.stop();
+    std::vector<OrderEdit> edits = std::move(m_orderEdits);
+    m_orderEdits.clear();
+    std::vector<ChatSummary>& order = m_context.state->visibleChatOrder;
+    if (qsizetype(order.size()) != m_orderEditsFrom) {
+        order = visibleOrder(); // written by someone else meanwhile (a sign-out)
+        return;
+    }
+    for (OrderEdit& e : edits) {
+        switch (e.kind) {
+        case OrderEdit::Kind::erase: order.erase(order.begin() + e.at); break;
+        case OrderEdit::Kind::insert: order.insert(order.begin() + e.at, std::move(e.chat)); break;
+        case OrderEdit::Kind::move:
+            if (e.to < e.at)
+                std::move_backward(order.begin() + e.to, order.begin() + e.at, order.begin() + e.at + 1);
+            else if (e.to > e.at)
+                std::move(order.begin() + e.at + 1, order.begin() + e.to + 1, order.begin() + e.at);
+            order[size_t(e.to)] = std::move(e.chat);
+            break;
+        }
+    }
+}
+
+void ChatListPane::syncArchiveEntry()
+{
+    const bool shows = m_context.state->chatFilter() == ChatFilter::all && m_archived > 0;
+    const ChatListRow* first = m_model->row(0);
+    const bool showing = first && first->kind == ChatListRow::Kind::archive;
+    if (shows && showing)
+        m_model->replaceRow(0, ChatListRow::archiveEntry(m_archived, m_archivedUnread));
+    else if (shows)
+        m_model->insertRowAt(0, ChatListRow::archiveEntry(m_archived, m_archivedUnread));
+    else if (showing)
+        m_model->removeRowAt(0);
+}
+
+bool ChatListPane::applyChange(const ChatListChange& change)
+{
+    const auto& chats = m_context.list->chats();
+    if (change.whole || !m_tracksValid || !chats || m_paneState.inArchive() || !m_context.state)
+        return false;
+    flushChatOrder();
+    if (qsizetype(m_context.state->visibleChatOrder.size()) != m_chatRows)
+        return false;
+    m_orderEditsFrom = m_chatRows;
+    auto edit = [this](OrderEdit::Kind kind, int at, int to, const ChatSummary* chat) {
+        m_orderEdits.push_back({kind, at, to, chat ? *chat : ChatSummary()});
+    };
+    const ChatFilter filter = m_context.state->chatFilter();
+    const QSet<QString>& favorites = m_context.list->favorites();
+    // Every id the change names must agree with what the rows hold before anything moves.
+    for (const QString& id : change.removed)
+        if (!m_tracks.contains(id))
+            return false;
+    for (qsizetype i : change.inserted)
+        if (size_t(i) >= chats->size() || m_tracks.contains(chats->at(size_t(i)).id))
+            return false;
+    const std::vector<qsizetype> touched = change.touched();
+    for (size_t k = change.inserted.size(); k < touched.size(); ++k)
+        if (size_t(touched[k]) >= chats->size() || !m_tracks.contains(chats->at(size_t(touched[k])).id))
+            return false;
+
+    const std::optional<QString> openId =
+        m_context.state->openChat() ? std::optional(m_context.state->openChat()->chatId) : std::nullopt;
+    bool touchesOpen = false;
+    auto firstRow = [this] {
+        const ChatListRow* first = m_model->row(0);
+        return first && first->kind == ChatListRow::Kind::archive ? 1 : 0;
+    };
+    auto oldKey = [](const QString& id, const ChatTrack& t) {
+        ChatListRowRef ref;
+        ref.kind = ChatListRow::Kind::chat;
+        ref.idRef = &id;
+        ref.pinnedKey = t.pinned;
+        ref.timeKey = t.time;
+        return ref;
+    };
+    auto forget = [&](const ChatTrack& t) {
+        m_archived -= t.archived ? 1 : 0;
+        m_archivedUnread -= t.archived && t.unread ? 1 : 0;
+    };
+    // Takes the chat's row out of the rows and the window's order; its index, or -1.
+    auto takeOut = [&](const QString& id, const ChatTrack& t) -> int {
+        if (!t.listed)
+            return -1;
+        const int at = m_model->findRow(oldKey(id, t), firstRow());
+        if (at >= 0)
+            edit(OrderEdit::Kind::erase, chatIndexAt(at), 0, nullptr);
+        return at;
+    };
+    bool fits = true;
+    for (const QString& id : change.removed) {
+        const ChatTrack t = m_tracks.take(id);
+        touchesOpen = touchesOpen || id == openId;
+        forget(t);
+        const int at = takeOut(id, t);
+        if (t.listed && at < 0) {
+            fits = false;
+            break;
+        }
+        if (at >= 0) {
+            m_model->removeRowAt(at);
+            --m_chatRows;
+        }
+    }
+    for (size_t k = 0; fits && k < touched.size(); ++k) {
+        const ChatSummary& chat = chats->at(size_t(touched[k]));
+        touchesOpen = touchesOpen || chat.id == openId;
+        const auto found = m_tracks.find(chat.id);
+        const bool known = found != m_tracks.end();
+        const ChatTrack before = known ? *found : ChatTrack{};
+        if (known)
+            forget(before);
+        ChatTrack after;
+        after.archived = ChatKind::isPersonal(chat) && chat.archived;
+        after.unread = chat.hasUnread();
+        after.listed = ChatListRules::listsChat(chat, filter, favorites);
+        const ChatListRowRef key = ChatListRowRef::ofChat(chat);
+        after.pinned = key.pinnedKey;
+        after.time = key.timeKey;
+        m_archived += after.archived ? 1 : 0;
+        m_archivedUnread += after.archived && after.unread ? 1 : 0;
+        m_tracks.insert(chat.id, after);
+
+        const int from = known ? m_model->findRow(oldKey(chat.id, before), firstRow()) : -1;
+        if (before.listed && from < 0) {
+            fits = false;
+            break;
+        }
+        if (from >= 0 && !after.listed) {
+            edit(OrderEdit::Kind::erase, chatIndexAt(from), 0, nullptr);
+            m_model->removeRowAt(from);
+            --m_chatRows;
+            continue;
+        }
+        if (!after.listed)
+            continue;
+        ChatListRow row = ChatListRow::ofChat(chat);
+        if (from < 0) {
+            const int to = m_model->insertionPoint(key, firstRow());
+            edit(OrderEdit::Kind::insert, chatIndexAt(to), 0, &chat);
+            m_model->insertRowAt(to, std::move(row));
+            ++m_chatRows;
+            continue;
+        }
+        // Where it goes among the other rows, then one move.
+        int to = m_model->insertionPoint(key, firstRow());
+        if (to > from)
+            --to;
+        const int fromChat = chatIndexAt(from);
+        m_model->moveRowTo(from, to);
+        const int toChat = fromChat + (to - from) - nonChatsBetween(from, to);
+        edit(OrderEdit::Kind::move, fromChat, toChat, &chat);
+        m_model->replaceRow(to, row);
+    }
+    if (!fits) {
+        // The rows did not hold what the change expected: the whole list is taken again,
+        // and so is the window's order.
+        m_orderEdits.clear();
+        m_chatRows = -1;
+        return false;
+    }
+    if (!m_orderEdits.empty())
+        m_orderTimer.start();
+    syncArchiveEntry();
+    if (touchesOpen)
+        markOpenRow();
+    m_content = m_model->rowCount() == 0 ? ListContent::empty : ListContent::list;
+    updateContent();
+    return true;
+}
+
 void ChatListPane::recompute()
 {
+    flushChatOrder();
     const std::optional<std::vector<ChatSummary>> none;
     const auto& chats = m_context.list ? m_context.list->chats() : none;
     static const std::vector<ListChannel> noChannels;
@@ -365,6 +601,7 @@ void ChatListPane::recompute()
                                [](const ChatListRowRef& r) { return r.kind == ChatListRow::Kind::chat; });
     if (m_context.state)
         syncChatOrder(m_context.state->visibleChatOrder, previousChats, rows, applied);
+    track(chats);
     // The stack takes the height of the header it shows, not of the taller one.
     QWidget* header = m_paneState.inArchive() ? m_archiveHeader : m_mainHeader;
     QWidget* other = header == m_archiveHeader ? m_mainHeader : m_archiveHeader;
@@ -436,6 +673,7 @@ void ChatListPane::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     ++m_showing;
+    m_orderEdits.clear();
     if (m_context.state)
         m_context.state->visibleChatOrder = visibleOrder();
     if (m_context.channels) {

@@ -114,6 +114,9 @@ public:
     QTimer& midnightTimer() { return m_midnight; }
     // The local day changed: every stamp is painted again; the timer's action.
     void dayChanged();
+    // The window's chat order follows the rows after the current turn; this brings it
+    // up to them now.
+    void syncChatOrderNow() { flushChatOrder(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -124,6 +127,19 @@ private:
     void buildHeader();
     void buildContent();
     void recompute();
+    void chatsChanged();
+    // Follows a change of the list row by row; false when it cannot (the archive,
+    // another filter state, a change that names everything or does not fit the rows).
+    bool applyChange(const ChatListChange& change);
+    void track(const std::optional<std::vector<ChatSummary>>& chats);
+    // The index in the window's chat order of the chat row at `row`.
+    int chatIndexAt(int row) const;
+    // How many rows that are not chats a row moving from `from` to `to` passed (negative upwards).
+    int nonChatsBetween(int from, int to) const;
+    void syncArchiveEntry();
+    // Brings the window's chat order up to the rows: the edits of the changes followed
+    // since the last time, or the whole order when someone else wrote it meanwhile.
+    void flushChatOrder();
     void updateContent();
     void markOpenRow();
     std::vector<ChatSummary> visibleOrder() const;
@@ -148,6 +164,30 @@ private:
     ListContent m_content = ListContent::load;
     quint64 m_showing = 0;
     qsizetype m_chatRows = 0;
+    // What the rows hold of each chat of the list, for following changes row by row.
+    struct ChatTrack {
+        bool listed = false;
+        bool archived = false; // archived and personal: counted by the archive entry
+        bool unread = false;
+        bool pinned = false;
+        qint64 time = 0;
+    };
+    QHash<QString, ChatTrack> m_tracks;
+    // The window's chat order is read only by the next and previous chat commands: a
+    // change followed row by row edits it after the current turn, so that moving one
+    // row of a long list does not wait for thousands of summaries to shift.
+    struct OrderEdit {
+        enum class Kind { erase, insert, move } kind = Kind::erase;
+        int at = 0;
+        int to = 0;
+        ChatSummary chat;
+    };
+    std::vector<OrderEdit> m_orderEdits;
+    qsizetype m_orderEditsFrom = 0;
+    QTimer m_orderTimer;
+    bool m_tracksValid = false;
+    qint64 m_archived = 0;
+    qint64 m_archivedUnread = 0;
 
     QStackedWidget* m_header = nullptr;
     QWidget* m_mainHeader = nullptr;

@@ -129,6 +129,21 @@ ChatListRowRef ChatListRowRef::archiveEntry(qint64 count, qint64 unread)
     return ref;
 }
 
+ChatListRowRef ChatListRowRef::of(const ChatListRow& row)
+{
+    switch (row.kind) {
+    case ChatListRow::Kind::archive: return archiveEntry(row.archivedCount, row.archivedUnread);
+    case ChatListRow::Kind::chat: return ofChat(row.chat);
+    case ChatListRow::Kind::channel: return ofChannel(row.channel);
+    }
+    return {};
+}
+
+bool ChatListRules::listsChat(const ChatSummary& chat, ChatFilter filter, const QSet<QString>& favorites)
+{
+    return ChatKind::isPersonal(chat) && !chat.archived && passesFilter(chat, filter, favorites);
+}
+
 QString ChatListRowRef::key() const
 {
     switch (kind) {

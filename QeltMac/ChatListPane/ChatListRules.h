@@ -62,6 +62,8 @@ struct ChatListRowRef {
     static ChatListRowRef ofChat(const ChatSummary& chat);
     static ChatListRowRef ofChannel(const ListChannel& channel);
     static ChatListRowRef archiveEntry(qint64 count, qint64 unread);
+    // The keys of a copied row; it points into the row.
+    static ChatListRowRef of(const ChatListRow& row);
 
     QString key() const;
     // The same row, whatever its content.
@@ -95,6 +97,8 @@ struct ChatListRules {
                                           const std::vector<ListChannel>& channels, ChatFilter filter);
 
     static bool orderedRefs(const ChatListRowRef& a, const ChatListRowRef& b);
+    // Whether the main list (not the archive) shows the chat under the filter.
+    static bool listsChat(const ChatSummary& chat, ChatFilter filter, const QSet<QString>& favorites);
     // The same rows as rows(), pointing into the given values, which must outlive them.
     static std::vector<ChatListRowRef> rowRefs(const std::optional<std::vector<ChatSummary>>& chats,
                                                const std::vector<ListChannel>& channels, ChatFilter filter,

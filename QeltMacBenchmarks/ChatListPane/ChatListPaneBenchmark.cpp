@@ -1,7 +1,8 @@
 // The chat list pane against a bare QListView with a plain text delegate, in the same
 // run: 5,000 chats and 200 channels, one new message that moves a chat to the top
 // (from the store's change to a repainted viewport), and scrolling (one repainted
-// frame per step). Prints the two ratios (CPU time) at the end.
+// frame per step). Prints the two ratios (CPU time) at the end, and the cost of the
+// work a change leaves for the end of its turn.
 
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatListPane.h"
@@ -30,15 +31,18 @@ constexpr qint64 kStart = 1'750'000'000'000;
 class BenchList final : public ChatListSource {
 public:
     const std::optional<std::vector<ChatSummary>>& chats() const override { return m_chats; }
+    const ChatListChange& chatsChange() const override { return m_change; }
     const QSet<QString>& favorites() const override { return m_favorites; }
     const QHash<QString, ListTyping>& typing() const override { return m_typing; }
     std::optional<QString> myId() const override { return QStringLiteral("me"); }
     QCoro::Task<void> refresh() override { co_return; }
     // The list it replaces is kept, so that its destruction is not counted as the pane's.
+    // The change is found the way the store finds it, and counted.
     void publish(std::vector<ChatSummary> chats)
     {
         m_previous = std::move(m_chats);
         m_chats = std::move(chats);
+        m_change = ChatListChange::between(m_previous, m_chats);
         Q_EMIT chatsChanged();
     }
     void dropPrevious() { m_previous.reset(); }
@@ -46,6 +50,7 @@ public:
 private:
     std::optional<std::vector<ChatSummary>> m_chats;
     std::optional<std::vector<ChatSummary>> m_previous;
+    ChatListChange m_change;
     QSet<QString> m_favorites;
     QHash<QString, ListTyping> m_typing;
 };
@@ -153,12 +158,15 @@ struct BareRig {
 PaneRig* paneRig = nullptr;
 BareRig* bareRig = nullptr;
 
-void paneMessageMovesAChatToTheTop(benchmark::State& state)
+void paneMessage(benchmark::State& state, bool withEndOfTurn)
 {
     PaneRig& rig = *paneRig;
     int next = kChats / 2;
     for (auto _ : state) {
         state.PauseTiming();
+        // Between two changes the application returns to its event loop, where what
+        // waits for the end of the turn (the window's chat order) is done.
+        QCoreApplication::processEvents();
         rig.list.dropPrevious();
         // The store's new list: one chat with a new message.
         ChatSummary& chat = rig.chats[size_t(next)];
@@ -171,8 +179,13 @@ void paneMessageMovesAChatToTheTop(benchmark::State& state)
         state.ResumeTiming();
         rig.list.publish(std::move(published));
         rig.pane->listView()->viewport()->repaint();
+        if (withEndOfTurn)
+            rig.pane->syncChatOrderNow();
     }
 }
+
+void paneMessageMovesAChatToTheTop(benchmark::State& state) { paneMessage(state, false); }
+void paneMessageAndTheEndOfItsTurn(benchmark::State& state) { paneMessage(state, true); }
 
 void paneRepaintOnly(benchmark::State& state)
 {
@@ -211,6 +224,7 @@ void bareScroll(benchmark::State& state) { scroll(state, bareRig->view); }
 
 BENCHMARK(bareMessageMovesARowToTheTop)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(paneMessageMovesAChatToTheTop)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(paneMessageAndTheEndOfItsTurn)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(bareScroll)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(paneScroll)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
@@ -255,8 +269,10 @@ int main(int argc, char** argv)
         return a > 0 && b > 0 ? a / b : -1.0;
     };
     const double move = ratio("paneMessageMovesAChatToTheTop", "bareMessageMovesARowToTheTop");
+    const double withTurn = ratio("paneMessageAndTheEndOfItsTurn", "bareMessageMovesARowToTheTop");
     const double frame = ratio("paneScroll", "bareScroll");
     std::printf("message moves a chat to the top: pane / bare list = %.2fx (bound 3x)\n", move);
+    std::printf("the same with the window's chat order brought up to date: %.2fx\n", withTurn);
     std::printf("scrolling, one frame: pane / bare list = %.2fx (bound 2x)\n", frame);
     benchmark::Shutdown();
     return 0;

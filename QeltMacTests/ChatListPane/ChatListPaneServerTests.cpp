@@ -138,6 +138,7 @@ TEST_F(ListPaneServerTest, ShowsTheSeededChatsInOrderAndMovesAChatWithANewMessag
                                      "chat:lp-peer"}));
     EXPECT_EQ(row("chat:lp-old")->chat.unread, 1);
     EXPECT_EQ(row("chat:lp-old")->chat.lastText, QStringLiteral("Привет!"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(state.visibleChatOrder.at(1).id, "lp-old");
 }
 

@@ -22,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -124,7 +127,9 @@ TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
     EXPECT_EQ(removes.count(), 0);
     EXPECT_EQ(watched.data(ChatListModel::rowIdRole).toString(), watchedId);
     EXPECT_EQ(watched.row(), 11);
-    // The window's previous and next chat commands walk the shown order.
+    // The window's previous and next chat commands walk the shown order, which
+    // follows the rows once the turn is over.
+    QCoreApplication::processEvents();
     ASSERT_EQ(state.visibleChatOrder.size(), 50u);
     EXPECT_EQ(state.visibleChatOrder.front().id, "30");
 
@@ -139,6 +144,7 @@ TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
 
     // The window's order follows every kind of change: moves both ways, edits, pins.
     auto expectedOrder = [&] {
+        QCoreApplication::processEvents();
         return ChatListRules::visibleOrder(ChatListRules::rows(list.chats(), {}, state.chatFilter(), {}, false).rows);
     };
     EXPECT_EQ(state.visibleChatOrder, expectedOrder());
@@ -157,6 +163,95 @@ TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
     chats[7].unread = 9;
     list.setChats(chats);
     EXPECT_EQ(state.visibleChatOrder, expectedOrder());
+    EXPECT_EQ(resets.count(), 0);
+}
+
+// The pane follows the store's changes row by row; a second pane takes every list
+// whole. Whatever the store does, both show the same rows and the same window order.
+TEST_F(PaneFixture, FollowingChangesRowByRowEndsWhereTakingTheWholeListEnds)
+{
+    std::mt19937 random(20261219);
+    auto pick = [&](size_t n) { return size_t(std::uniform_int_distribution<size_t>(0, n - 1)(random)); };
+    std::vector<ChatSummary> chats;
+    for (int i = 0; i < 40; ++i) {
+        ChatSummary c = chat(QString::number(i), i * 3, i % 4 ? QStringLiteral("group") : QStringLiteral("direct"));
+        c.unread = i % 5 == 0 ? 2 : 0;
+        c.archived = i % 9 == 0;
+        if (i % 13 == 0)
+            c.familyId = QStringLiteral("f"); // not a personal chat: never listed
+        chats.push_back(c);
+    }
+    std::vector<ListChannel> mine;
+    for (int i = 0; i < 6; ++i) {
+        ListChannel ch;
+        ch.id = QStringLiteral("ch%1").arg(i);
+        ch.name = ch.id;
+        ch.createdAt = Date::fromMilliseconds(now.milliseconds() - qint64(i) * 20 * 60'000);
+        mine.push_back(ch);
+    }
+    channels.setMine(mine);
+    list.setChats(chats);
+    makePane();
+
+    FakeListSource whole;
+    whole.tellsChanges = false;
+    whole.setChats(chats);
+    MainState wholeState;
+    ChatListPaneState wholePaneState{wholeState};
+    ChatListContext wholeContext = context;
+    wholeContext.list = &whole;
+    wholeContext.state = &wholeState;
+    ChatListPane wholePane(wholeContext, wholePaneState);
+    wholePane.resize(360, 640);
+    wholePane.show();
+
+    QSignalSpy resets(pane->model(), &QAbstractItemModel::modelReset);
+    int serial = 100;
+    for (int step = 0; step < 400; ++step) {
+        ChatSummary& c = chats[pick(chats.size())];
+        switch (pick(9)) {
+        case 0: { // a new message: the server lists the chat first
+            c.lastAt = Date::fromMilliseconds(now.milliseconds() + qint64(step) * 60'000);
+            c.unread += 1;
+            ChatSummary risen = c;
+            chats.erase(std::find(chats.begin(), chats.end(), risen));
+            chats.insert(chats.begin(), risen);
+            break;
+        }
+        case 1: c.unread = 0, c.markedUnread = false; break;
+        case 2: c.archived = !c.archived; break;
+        case 3: c.pinnedAt = c.pinnedAt ? std::nullopt : std::optional<Date>(now); break;
+        case 4: c.lastAt = pick(3) ? std::optional<Date>(Date::fromMilliseconds(qint64(pick(1000)) * 1000)) : std::nullopt; break;
+        case 5: {
+            ChatSummary fresh = chat(QString::number(++serial), qint64(pick(200)));
+            chats.insert(chats.begin() + qsizetype(pick(chats.size() + 1)), fresh);
+            break;
+        }
+        case 6:
+            if (chats.size() > 5)
+                chats.erase(chats.begin() + qsizetype(pick(chats.size())));
+            break;
+        case 7: std::swap(chats[pick(chats.size())], chats[pick(chats.size())]); break;
+        case 8: c.markedUnread = !c.markedUnread; break;
+        }
+        if (step % 100 == 50) {
+            const ChatFilter filter = step % 200 == 50 ? ChatFilter::unread : ChatFilter::all;
+            state.setChatFilter(filter);
+            wholeState.setChatFilter(filter);
+        }
+        list.setChats(chats);
+        whole.setChats(chats);
+        SCOPED_TRACE(step);
+        ASSERT_EQ(rowIds(), wholePane.model()->rowIds());
+        for (int i = 0; i < pane->model()->rowCount(); ++i)
+            ASSERT_EQ(*pane->model()->row(i), *wholePane.model()->row(i)) << i;
+        // Also after several changes in one turn.
+        if (step % 3 == 0) {
+            pane->syncChatOrderNow();
+            ASSERT_EQ(state.visibleChatOrder, wholeState.visibleChatOrder);
+        }
+        ASSERT_EQ(pane->content(), wholePane.content());
+    }
     EXPECT_EQ(resets.count(), 0);
 }
 

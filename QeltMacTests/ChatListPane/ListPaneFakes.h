@@ -29,23 +29,25 @@ inline ChatSummary chat(QString id, std::optional<qint64> minutesAgo = std::null
 class FakeListSource final : public ChatListSource {
 public:
     const std::optional<std::vector<ChatSummary>>& chats() const override { return m_chats; }
+    // As the store tells it, unless the test wants the list taken whole every time.
+    const ChatListChange& chatsChange() const override { return m_change; }
     const QSet<QString>& favorites() const override { return m_favorites; }
     const QHash<QString, ListTyping>& typing() const override { return m_typing; }
     std::optional<QString> myId() const override { return m_myId; }
     QCoro::Task<void> refresh() override
     {
         ++refreshes;
-        if (refreshGives) {
-            m_chats = *refreshGives;
-            Q_EMIT chatsChanged();
-        }
+        if (refreshGives)
+            setChats(*refreshGives);
         co_return;
     }
     void setChats(std::optional<std::vector<ChatSummary>> chats)
     {
+        m_change = tellsChanges ? ChatListChange::between(m_chats, chats) : ChatListChange::everything();
         m_chats = std::move(chats);
         Q_EMIT chatsChanged();
     }
+    bool tellsChanges = true;
     void setFavorites(QSet<QString> favorites)
     {
         m_favorites = std::move(favorites);
@@ -62,6 +64,7 @@ public:
 
 private:
     std::optional<std::vector<ChatSummary>> m_chats;
+    ChatListChange m_change;
     QSet<QString> m_favorites;
     QHash<QString, ListTyping> m_typing;
 };
