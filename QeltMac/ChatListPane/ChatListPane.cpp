@@ -318,6 +318,7 @@ void ChatListPane::buildContent()
     m_model->accessibleText = [this](const ChatListRow& row) { return m_delegate->accessibleText(row); };
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
+    connect(m_delegate, &ChatRowDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { activateRow(index.row()); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

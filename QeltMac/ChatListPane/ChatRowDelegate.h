@@ -12,6 +12,7 @@
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QStaticText>
@@ -54,6 +55,14 @@ public:
     // Forgets what it keeps for painting: after a change of theme, text scale or day.
     void invalidate();
 
+    // How many avatar photos it keeps; addresses asked at most once each until forgotten.
+    static constexpr int kPhotoLimit = 400;
+    bool hasPhoto(const QString& url) const { return m_photos.contains(url); }
+
+Q_SIGNALS:
+    // A photo arrived: the rows showing initials in its place paint again.
+    void photoArrived();
+
 private:
     // What every row paints with, made once per theme and text scale.
     struct Looks {
@@ -65,6 +74,9 @@ private:
     const Looks& looks() const;
     void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const;
     void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key) const;
+    // The round photo of the address at the size, asked for once; null while it loads
+    // or when there is none.
+    QImage photo(const std::optional<QString>& address, double radius, double dpr) const;
     double paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
                       const std::optional<QString>& badge, bool dot) const;
     void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const;
@@ -94,6 +106,9 @@ private:
     mutable std::optional<Looks> m_looks;
     mutable QHash<QString, QImage> m_icons;
     mutable QHash<QString, AvatarLook> m_avatars;
+    // Decoded photos by address, cut round at the row's size; and the addresses asked.
+    mutable QHash<QString, QImage> m_photos;
+    mutable QSet<QString> m_photosAsked;
     mutable QHash<qint64, QString> m_stamps;
     mutable qint64 m_stampsUntil = 0;
 };

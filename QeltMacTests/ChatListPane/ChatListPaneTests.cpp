@@ -10,6 +10,7 @@
 
 #include "ListPaneFakes.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtGui/QAction>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -253,6 +254,62 @@ TEST_F(PaneFixture, FollowingChangesRowByRowEndsWhereTakingTheWholeListEnds)
         ASSERT_EQ(pane->content(), wholePane.content());
     }
     EXPECT_EQ(resets.count(), 0);
+}
+
+namespace {
+
+// Photos the test hands out when it likes.
+struct HeldImages final : KitImageSource {
+    struct Ask {
+        QUrl url;
+        std::function<void(const QImage&)> deliver;
+    };
+    std::vector<Ask> asked;
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        asked.push_back({url, std::move(deliver)});
+    }
+};
+
+} // namespace
+
+TEST_F(PaneFixture, AChatRowShowsItsInitialsUntilItsPhotoArrivesAndAsksForEachAddressOnce)
+{
+    HeldImages images;
+    KitImageSource::setCurrent(&images);
+    const auto restore = qScopeGuard([] { KitImageSource::setCurrent(nullptr); });
+    const QString address = QStringLiteral("https://qelt.soluvan.ru/media/a.png");
+    ChatSummary a = chat("a", 1);
+    a.avatarURL = address;
+    ChatSummary b = chat("b", 2);
+    b.avatarURL = address; // another chat with the same picture
+    ChatSummary c = chat("c", 3);
+    c.avatarURL = QStringLiteral("   "); // no address at all
+    list.setChats(std::vector<ChatSummary>{a, b, c});
+    makePane();
+    QWidget* viewport = pane->listView()->viewport();
+    auto avatarCentre = [&](int row) {
+        const QRect rect = pane->listView()->visualRect(pane->model()->index(row));
+        return QPoint(rect.left() + ChatRowMetrics::kMarginX + ChatRowMetrics::kPadX + ChatRowMetrics::kAvatarFrame / 2,
+                      rect.center().y());
+    };
+    auto colourAt = [&](int row) { return viewport->grab().toImage().pixelColor(avatarCentre(row)); };
+    QCoreApplication::processEvents();
+    viewport->grab();
+    ASSERT_EQ(images.asked.size(), 1u);
+    EXPECT_EQ(images.asked[0].url, QUrl(address));
+    const QColor initials = colourAt(0);
+    EXPECT_NE(initials, QColor(Qt::red));
+
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QSignalSpy arrived(pane->delegate(), &ChatRowDelegate::photoArrived);
+    images.asked[0].deliver(red);
+    EXPECT_EQ(arrived.count(), 1);
+    EXPECT_EQ(colourAt(0), QColor(Qt::red));
+    EXPECT_EQ(colourAt(1), QColor(Qt::red));
+    EXPECT_NE(colourAt(2), QColor(Qt::red));
+    EXPECT_EQ(images.asked.size(), 1u);
 }
 
 TEST_F(PaneFixture, TheArchiveFollowsItsCommandAndTheEntryAndKeepsItWithNoPaneOnScreen)
