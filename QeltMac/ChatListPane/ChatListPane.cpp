@@ -1,6 +1,7 @@
 #include "ChatListPane/ChatListPane.h"
 
 #include "ChatList/ChatKind.h"
+#include "ChatListPane/ChatListAccessible.h"
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatRowDelegate.h"
 #include "MainState/MainState.h"
@@ -303,6 +304,7 @@ void ChatListPane::buildContent()
 
     m_list = new QListView(m_stack);
     m_list->setObjectName(QStringLiteral("chatListView"));
+    makeChatListAccessible(m_list);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -11,6 +11,7 @@
 #include "ListPaneFakes.h"
 
 #include <QtCore/QScopeGuard>
+#include <QtGui/QAccessible>
 #include <QtGui/QAction>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -310,6 +311,46 @@ TEST_F(PaneFixture, AChatRowShowsItsInitialsUntilItsPhotoArrivesAndAsksForEachAd
     EXPECT_EQ(colourAt(1), QColor(Qt::red));
     EXPECT_NE(colourAt(2), QColor(Qt::red));
     EXPECT_EQ(images.asked.size(), 1u);
+}
+
+TEST_F(PaneFixture, EveryRowIsOneButtonNamedByItsTextAndTheOpenChatIsSelected)
+{
+    ChatSummary archived = chat("arch", 9);
+    archived.archived = true;
+    archived.unread = 4;
+    std::vector<ChatSummary> chats{chat("a", 1), chat("b", 2), archived};
+    list.setChats(chats);
+    state.open(ChatRoute::fromChat(chats[1]));
+    makePane();
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(pane->listView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->role(), QAccessible::List);
+    ASSERT_EQ(view->childCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QAccessibleInterface* row = view->child(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::Button);
+        EXPECT_EQ(row->childCount(), 0);
+        EXPECT_EQ(row->text(QAccessible::Name), pane->delegate()->accessibleText(*pane->model()->row(i)));
+        EXPECT_EQ(row->state().selected, i == 2) << rowIds().at(i).toStdString();
+        EXPECT_EQ(view->indexOfChild(row), i);
+    }
+    EXPECT_EQ(view->child(0)->text(QAccessible::Name), "В архиве: 1, с новыми сообщениями: 1");
+
+    // A row's element follows its row; pressing it opens the chat.
+    QAccessibleInterface* b = view->child(2);
+    chats[1].lastAt = now;
+    list.setChats(chats);
+    EXPECT_EQ(view->child(1), b);
+    EXPECT_EQ(view->indexOfChild(b), 1);
+    QAccessibleInterface* a = view->child(2);
+    ASSERT_NE(a->actionInterface(), nullptr);
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, "a");
+    EXPECT_TRUE(a->state().selected);
+    EXPECT_FALSE(b->state().selected);
 }
 
 TEST_F(PaneFixture, TheArchiveFollowsItsCommandAndTheEntryAndKeepsItWithNoPaneOnScreen)
