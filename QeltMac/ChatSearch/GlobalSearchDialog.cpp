@@ -1,6 +1,9 @@
 #include "ChatSearch/GlobalSearchDialog.h"
 
 #include "Api/APIClient.h"
+#include "ChatListPane/ChatListAccessible.h"
+#include "ChatListPane/ChatListModel.h"
+#include "ChatListPane/ChatRowDelegate.h"
 #include "ChatListSync/ChatFilter.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "ChatSearch/SearchRows.h"
@@ -14,6 +17,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -22,6 +26,24 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
+
+// What the chat list's row painter reads of the list: here only who the user is, for the
+// previews' "Вы:"; the search window shows no typing lines or favourite marks.
+class SearchRowsSource final : public ChatListSource {
+public:
+    explicit SearchRowsSource(std::function<std::optional<QString>()> myId) : m_myId(std::move(myId)) {}
+    const std::optional<std::vector<ChatSummary>>& chats() const override { return m_none; }
+    const QSet<QString>& favorites() const override { return m_favorites; }
+    const QHash<QString, ListTyping>& typing() const override { return m_typing; }
+    std::optional<QString> myId() const override { return m_myId ? m_myId() : std::nullopt; }
+    QCoro::Task<void> refresh() override { co_return; }
+
+private:
+    std::function<std::optional<QString>()> m_myId;
+    std::optional<std::vector<ChatSummary>> m_none;
+    QSet<QString> m_favorites;
+    QHash<QString, ListTyping> m_typing;
+};
 
 GlobalSearchBlocks GlobalSearchBlocks::compose(const Input& in)
 {
@@ -136,6 +158,42 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     m_results->setSpacing(8);
     m_scroll->setWidget(m_content);
     layout->addWidget(m_scroll, 1);
+
+    // The found chats may be most of the user's list: one view, rows painted as the
+    // chat list paints them, only those on screen.
+    m_rowSource = std::make_unique<SearchRowsSource>(m_context.myId);
+    m_rowContext = std::make_unique<ChatListContext>();
+    m_rowContext->list = m_rowSource.get();
+    m_rowContext->contactName = [names = m_context.contactName](const QString& userId) -> std::optional<QString> {
+        if (!names)
+            return std::nullopt;
+        const QString name = names(userId, QString());
+        return name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+    };
+    m_chatRows = new QListView(m_content);
+    m_chatRows->setObjectName(QStringLiteral("chatRows"));
+    makeChatListAccessible(m_chatRows);
+    m_chatRows->setFrameShape(QFrame::NoFrame);
+    m_chatRows->setUniformItemSizes(true);
+    m_chatRows->setSelectionMode(QAbstractItemView::NoSelection);
+    m_chatRows->setMouseTracking(true);
+    m_chatRows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chatRows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chatRows->setAutoFillBackground(false);
+    m_chatRows->viewport()->setAutoFillBackground(false);
+    m_chatModel = new ChatListModel(m_chatRows);
+    m_chatDelegate = new ChatRowDelegate(*m_rowContext, m_chatRows);
+    m_chatModel->accessibleText = [this](const ChatListRow& row) { return m_chatDelegate->accessibleText(row); };
+    m_chatRows->setModel(m_chatModel);
+    m_chatRows->setItemDelegate(m_chatDelegate);
+    connect(m_chatDelegate, &ChatRowDelegate::photoArrived, m_chatRows->viewport(), qOverload<>(&QWidget::update));
+    auto openRow = [this](const QModelIndex& index) {
+        if (const ChatListRow* row = m_chatModel->row(index.row()))
+            openChat(row->chat);
+    };
+    connect(m_chatRows, &QListView::clicked, this, openRow);
+    connect(m_chatRows, &QListView::activated, this, openRow);
+    m_chatRows->hide();
 
     connect(m_field, &QLineEdit::textEdited, this, &GlobalSearchDialog::edited);
     connect(m_field, &QLineEdit::returnPressed, this, &GlobalSearchDialog::submit);
@@ -318,7 +376,7 @@ void GlobalSearchDialog::rebuild()
     restyleChips();
     const int scrolled = m_scroll->verticalScrollBar()->value();
     while (QLayoutItem* item = m_results->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
+        if (QWidget* widget = item->widget(); widget && widget != m_chatRows) {
             // Deleted later: the button whose click led here may still be on the stack.
             widget->hide();
             widget->setObjectName(QString());
@@ -331,7 +389,6 @@ void GlobalSearchDialog::rebuild()
     m_lastHit.clear();
 
     const GlobalSearchBlocks b = blocks();
-    const std::optional<QString> myId = m_context.myId ? m_context.myId() : std::nullopt;
     if (b.recents) {
         auto* header = new QWidget(m_content);
         auto* row = new QHBoxLayout(header);
@@ -353,13 +410,17 @@ void GlobalSearchDialog::rebuild()
             m_results->addWidget(button, 0, Qt::AlignLeft);
         }
     }
+    std::vector<ChatListRowRef> chatRefs;
+    chatRefs.reserve(b.chats.size());
+    for (const ChatSummary& chat : b.chats)
+        chatRefs.push_back(ChatListRowRef::ofChat(chat));
+    m_chatModel->setRows(chatRefs);
+    m_chatRows->setVisible(!b.chats.empty());
     if (!b.chats.empty()) {
         m_results->addWidget(SearchRows::header(QStringLiteral("Чаты"), m_content));
-        for (const ChatSummary& chat : b.chats) {
-            auto* row = SearchRows::chat(chat, myId, m_content);
-            connect(row, &QAbstractButton::clicked, this, [this, chat] { openChat(chat); });
-            m_results->addWidget(row);
-        }
+        // As tall as its rows: the results area scrolls, the list does not.
+        m_chatRows->setFixedHeight(int(b.chats.size()) * ChatRowMetrics::rowHeight(ViewTheme::current().textScale()));
+        m_results->addWidget(m_chatRows);
     }
     if (!b.channels.empty()) {
         m_results->addWidget(SearchRows::header(QStringLiteral("Каналы"), m_content));
@@ -416,6 +477,14 @@ void GlobalSearchDialog::rebuild()
     m_scroll->verticalScrollBar()->setValue(scrolled);
     if (m_lastHit)
         QTimer::singleShot(0, this, &GlobalSearchDialog::checkLastHit);
+}
+
+QStringList GlobalSearchDialog::chatRowIds() const
+{
+    QStringList ids;
+    for (int i = 0; i < m_chatModel->rowCount(); ++i)
+        ids << m_chatModel->row(i)->chat.id;
+    return ids;
 }
 
 void GlobalSearchDialog::checkLastHit()

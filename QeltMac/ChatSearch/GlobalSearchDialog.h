@@ -6,6 +6,7 @@
 // opens it in the main window and closes the window; a person opens the person card
 // above it.
 
+#include "ChatListPane/ChatListContext.h"
 #include "ChatSearch/ChatSearchContext.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "ChatSearch/GlobalSearch093.h"
@@ -19,12 +20,17 @@
 #include <vector>
 
 class QLineEdit;
+class QListView;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
 namespace qelt {
+
+class ChatListModel;
+class ChatRowDelegate;
+class SearchRowsSource;
 
 // What the results area shows, in order; each block only under its condition.
 struct GlobalSearchBlocks {
@@ -70,6 +76,9 @@ public:
     const std::optional<QString>& person() const { return m_person; }
     QLineEdit* field() const { return m_field; }
     QDialog* personCard() const { return m_card; }
+    // The found chats: one list painted by the chat list's row painter.
+    QListView* chatRows() const { return m_chatRows; }
+    QStringList chatRowIds() const;
     GlobalSearchBlocks blocks() const;
 
     // Records the current query as the newest recent one and stores the list.
@@ -102,6 +111,11 @@ private:
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_results = nullptr;
+    std::unique_ptr<SearchRowsSource> m_rowSource;
+    std::unique_ptr<ChatListContext> m_rowContext;
+    ChatListModel* m_chatModel = nullptr;
+    ChatRowDelegate* m_chatDelegate = nullptr;
+    QListView* m_chatRows = nullptr;
     std::vector<std::pair<std::optional<GlobalSearchCategory093>, QToolButton*>> m_chips;
     QPointer<QWidget> m_lastHit;
     QPointer<QDialog> m_card;

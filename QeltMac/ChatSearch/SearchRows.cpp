@@ -2,7 +2,6 @@
 
 #include "Dates/HumanDate.h"
 
-#include "ChatListSync/ChatPreview.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "ChatSearch/GlobalSearch093.h"
 #include "ViewKit/KitIcons.h"
@@ -136,20 +135,6 @@ QString stamp(const Date& date)
 }
 
 } // namespace
-
-RowButton* chat(const ChatSummary& chat, const std::optional<QString>& myId, QWidget* parent)
-{
-    auto* row = new RowButton(parent);
-    row->setObjectName(QStringLiteral("chatRow-") + chat.id);
-    const QString title = chat.title.value_or(QStringLiteral("Чат"));
-    auto* avatar = new ChatAvatar({title, chat.avatarURL, chat.type == u"direct", 24, chat.peerId}, row);
-    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->row()->addWidget(avatar);
-    const ChatPreview preview = ChatPreview::of(chat, myId, std::nullopt);
-    row->addLines(title, preview.prefix.value_or(QString()) + preview.text);
-    row->setAccessibleName(title);
-    return row;
-}
 
 RowButton* channel(const FoundChannel& channel, QWidget* parent)
 {

@@ -57,7 +57,6 @@ private:
 namespace SearchRows {
 // The theme's colours on a sheet and on the controls inside it.
 void applySheetColors(QWidget* sheet);
-RowButton* chat(const ChatSummary& chat, const std::optional<QString>& myId, QWidget* parent);
 RowButton* channel(const FoundChannel& channel, QWidget* parent);
 // Avatar of radius `radius`, the name, and the caption when given.
 RowButton* person(const UserSearchResult& user, const QString& name, const std::optional<QString>& caption,

@@ -1,5 +1,6 @@
 #include "ViewFixture.h"
 
+#include "ChatListPane/ChatRowDelegate.h"
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/GlobalSearchRecents.h"
@@ -7,6 +8,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -100,8 +102,8 @@ TEST_F(GlobalSearchDialogTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensA
 {
     typeText(window->field(), u"да"_qs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"hitRow-m1"_qs) && find<QWidget>(u"personRow-u2"_qs); }));
-    EXPECT_TRUE(find<QWidget>(u"chatRow-c1"_qs));
-    EXPECT_FALSE(find<QWidget>(u"chatRow-c2"_qs));
+    EXPECT_TRUE(window->chatRowIds().contains(u"c1"_qs));
+    EXPECT_FALSE(window->chatRowIds().contains(u"c2"_qs));
 
     QTest::mouseClick(find<QAbstractButton>(u"hitRow-m1"_qs), Qt::LeftButton);
     ASSERT_TRUE(state.openChat());
@@ -111,6 +113,35 @@ TEST_F(GlobalSearchDialogTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensA
     EXPECT_EQ(GlobalSearchRecents::load(*cache), QStringList{u"да"_qs});
     // Closing reset the shared discovery search.
     EXPECT_TRUE(discovery->query().isEmpty());
+}
+
+TEST_F(GlobalSearchDialogTest, FoundChatsAreOneListPaintedAsTheChatListAndAClickOpensTheChat)
+{
+    // Most of a long list matches: still one view, not a widget per chat.
+    std::vector<ChatSummary> many;
+    for (int i = 0; i < 3000; ++i)
+        many.push_back(chatNamed(QStringLiteral("d%1").arg(i), QStringLiteral("Дача %1").arg(i)));
+    chatList = many;
+    typeText(window->field(), u"дача"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->chatRowIds().size() == 3000; }));
+    QListView* rows = window->chatRows();
+    ASSERT_NE(qobject_cast<ChatRowDelegate*>(rows->itemDelegate()), nullptr);
+    EXPECT_LT(window->findChildren<QAbstractButton*>().size(), 40);
+    EXPECT_EQ(rows->height(), 3000 * ChatRowMetrics::rowHeight(1));
+
+    // Typing on keeps the view and its rows that still match.
+    typeText(window->field(), u" 12"_qs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->chatRowIds().size() < 3000; }));
+    EXPECT_EQ(window->chatRows(), rows);
+    EXPECT_TRUE(window->chatRowIds().contains(u"d12"_qs));
+    EXPECT_FALSE(window->chatRowIds().contains(u"d13"_qs));
+
+    const int at = int(window->chatRowIds().indexOf(u"d12"_qs));
+    window->findChild<QScrollArea*>(u"results"_qs)->ensureWidgetVisible(rows);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(at, 0)).center());
+    ASSERT_TRUE(state.openChat());
+    EXPECT_EQ(state.openChat()->chatId, u"d12"_qs);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(GlobalSearchDialogTest, ReturnSearchesAndRemembersWithoutPressingAnyButton)
