@@ -69,34 +69,28 @@ void ChatListStore::onEvent(const SocketEvent& event)
         if (const std::optional<APIRequestSession> session = eventSession(event))
             enqueueEventWork(EventWork{{}, event, *session});
     }
-    if (name == chatUpdated) {
-        if (const std::optional<APIRequestSession> session = eventSession(event)) {
-            QPointer<ChatListStore> self(this);
-            const APIRequestSession s = *session;
-            const SocketEvent e = event;
-            enqueueEventWork([self, e, s]() -> QCoro::Task<void> {
-                if (self)
-                    co_await self->onChatOrMessage(e, s);
-            });
-        }
-    }
+    if (name == chatUpdated)
+        enqueueForSession(event, &ChatListStore::onChatOrMessage);
     if (name == chatRead)
         onChatRead(event);
-    if (name == memberUpdated || name == blockUpdated) {
-        if (const std::optional<APIRequestSession> session = eventSession(event)) {
-            QPointer<ChatListStore> self(this);
-            const APIRequestSession s = *session;
-            const SocketEvent e = event;
-            enqueueEventWork([self, e, s]() -> QCoro::Task<void> {
-                if (self)
-                    co_await self->onMembership(e, s);
-            });
-        }
-    }
+    if (name == memberUpdated || name == blockUpdated)
+        enqueueForSession(event, &ChatListStore::onMembership);
     if (name == chatTyping)
         onTypingEvent(event);
     if (name == messageNew)
         onNewMessageTyping(event);
+}
+
+void ChatListStore::enqueueForSession(const SocketEvent& event, EventHandler handler)
+{
+    const std::optional<APIRequestSession> session = eventSession(event);
+    if (!session)
+        return;
+    QPointer<ChatListStore> self(this);
+    enqueueEventWork([self, handler, e = event, s = *session]() -> QCoro::Task<void> {
+        if (self)
+            co_await (self.data()->*handler)(e, s);
+    });
 }
 
 // The database calls of the handlers are awaited; running them one after another keeps

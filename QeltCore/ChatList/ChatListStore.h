@@ -270,6 +270,9 @@ private:
     static constexpr size_t messageBurstLimit = 256;
     void enqueueEventWork(std::function<QCoro::Task<void>()> work);
     void enqueueEventWork(EventWork work);
+    // The handler, queued with the event's sign-in; nothing for an event of no current one.
+    using EventHandler = QCoro::Task<void> (ChatListStore::*)(SocketEvent, APIRequestSession);
+    void enqueueForSession(const SocketEvent& event, EventHandler handler);
     // The refresh a handler asks for; during a burst of events it is asked once, after the last.
     void refreshAfterEvent(const APIRequestSession& session);
     QCoro::Task<void> pumpEventWork();

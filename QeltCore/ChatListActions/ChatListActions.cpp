@@ -100,6 +100,21 @@ QCoro::Task<ActionTicket084> ChatListActions::open(QStringList ids)
     co_return co_await std::move(beginning);
 }
 
+QCoro::Task<ChatListActions::Opened> ChatListActions::checkAndOpen(QStringList ids)
+{
+    Opened opened;
+    auto checking = isSourceCurrent084();
+    if (!co_await std::move(checking)) {
+        opened.refusal = ChatsErrorText::network;
+        co_return opened;
+    }
+    if (ids.isEmpty())
+        co_return opened;
+    auto opening = open(std::move(ids));
+    opened.ticket = co_await std::move(opening);
+    co_return opened;
+}
+
 // MARK: Pin and mute
 
 QCoro::Task<ChatListActions::SentChange> ChatListActions::sendThenCommit(ActionTicket084 ticket, QString chatId,
@@ -180,37 +195,32 @@ QCoro::Task<std::optional<QString>> ChatListActions::applyMute(ChatSummary chat,
 
 QCoro::Task<std::optional<QString>> ChatListActions::togglePin(ChatSummary chat)
 {
-    auto checking = isSourceCurrent084();
-    if (!co_await std::move(checking))
-        co_return ChatsErrorText::network;
-    auto opening = open(QStringList{chat.id});
-    const ActionTicket084 ticket = co_await std::move(opening);
-    auto pinning = applyPin(std::move(chat), ticket);
+    auto opening = checkAndOpen(QStringList{chat.id});
+    const Opened opened = co_await std::move(opening);
+    if (!opened.ticket)
+        co_return opened.refusal;
+    auto pinning = applyPin(std::move(chat), *opened.ticket);
     co_return co_await std::move(pinning);
 }
 
 QCoro::Task<std::optional<QString>> ChatListActions::toggleMute(ChatSummary chat)
 {
-    auto checking = isSourceCurrent084();
-    if (!co_await std::move(checking))
-        co_return ChatsErrorText::network;
-    auto opening = open(QStringList{chat.id});
-    const ActionTicket084 ticket = co_await std::move(opening);
+    auto opening = checkAndOpen(QStringList{chat.id});
+    const Opened opened = co_await std::move(opening);
+    if (!opened.ticket)
+        co_return opened.refusal;
     const bool muted = !chat.muted;
-    auto muting = applyMute(std::move(chat), ticket, muted);
+    auto muting = applyMute(std::move(chat), *opened.ticket, muted);
     co_return co_await std::move(muting);
 }
 
 QCoro::Task<std::optional<QString>> ChatListActions::pin(std::vector<ChatSummary> chats)
 {
-    auto checking = isSourceCurrent084();
-    if (!co_await std::move(checking))
-        co_return ChatsErrorText::network;
-    if (chats.empty())
-        co_return std::nullopt;
-    const QStringList ids = idsOf(chats);
-    auto opening = open(ids);
-    const ActionTicket084 ticket = co_await std::move(opening);
+    auto opening = checkAndOpen(idsOf(chats));
+    const Opened opened = co_await std::move(opening);
+    if (!opened.ticket)
+        co_return opened.refusal;
+    const ActionTicket084 ticket = *opened.ticket;
     const bool allPinned = std::all_of(chats.begin(), chats.end(), [](const ChatSummary& c) { return c.pinned(); });
     for (ChatSummary chat : chats) {
         if (allPinned) {
@@ -229,14 +239,11 @@ QCoro::Task<std::optional<QString>> ChatListActions::pin(std::vector<ChatSummary
 
 QCoro::Task<std::optional<QString>> ChatListActions::mute(std::vector<ChatSummary> chats)
 {
-    auto checking = isSourceCurrent084();
-    if (!co_await std::move(checking))
-        co_return ChatsErrorText::network;
-    if (chats.empty())
-        co_return std::nullopt;
-    const QStringList ids = idsOf(chats);
-    auto opening = open(ids);
-    const ActionTicket084 ticket = co_await std::move(opening);
+    auto opening = checkAndOpen(idsOf(chats));
+    const Opened opened = co_await std::move(opening);
+    if (!opened.ticket)
+        co_return opened.refusal;
+    const ActionTicket084 ticket = *opened.ticket;
     const bool target = !std::all_of(chats.begin(), chats.end(), [](const ChatSummary& c) { return c.muted; });
     for (const ChatSummary& chat : chats) {
         if (chat.muted == target)
@@ -383,11 +390,11 @@ QCoro::Task<std::optional<QString>> ChatListActions::setMarkedUnread(ChatSummary
 
 QCoro::Task<std::optional<QString>> ChatListActions::setArchived(ChatSummary chat, bool archived)
 {
-    auto checking = isSourceCurrent084();
-    if (!co_await std::move(checking))
-        co_return ChatsErrorText::network;
-    auto opening = open(QStringList{chat.id});
-    const ActionTicket084 ticket = co_await std::move(opening);
+    auto opening = checkAndOpen(QStringList{chat.id});
+    const Opened opened = co_await std::move(opening);
+    if (!opened.ticket)
+        co_return opened.refusal;
+    const ActionTicket084 ticket = *opened.ticket;
     std::optional<ChatSummary> snapshot;
     std::exception_ptr error;
     bool accepted = false;

@@ -75,6 +75,13 @@ private:
 
     QCoro::Task<bool> ticketHolds(const ActionTicket084& ticket);
     QCoro::Task<ActionTicket084> open(QStringList ids);
+    // The source check, then a ticket for the chats; no ticket (and the text to return,
+    // if any) when the sign-in has gone or there are no chats.
+    struct Opened {
+        std::optional<ActionTicket084> ticket;
+        std::optional<QString> refusal;
+    };
+    QCoro::Task<Opened> checkAndOpen(QStringList ids);
     // Sends one chat's change and, once the server took it, commits it to that row; the
     // change is made then, so that a time in it is the time of the answer.
     struct SentChange {

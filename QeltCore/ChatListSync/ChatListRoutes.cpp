@@ -4,18 +4,31 @@
 
 namespace qelt {
 
-ChatRoute ChatListRoutes::of(const ChatSummary& chat)
+namespace {
+
+// What every route from the list takes of the chat: its id, the kind, the title (or the
+// wording for none), the family and the read-only and system flags.
+ChatRoute routeOf(const ChatSummary& chat, const QString& type, const QString& untitled,
+                  const std::optional<QString>& familyId)
 {
     ChatRoute route;
     route.chatId = chat.id;
-    route.type = chat.type;
-    route.title = chat.title.value_or(QStringLiteral("Чат"));
+    route.type = type;
+    route.title = chat.title.value_or(untitled);
+    route.familyId = familyId;
+    route.readOnly = chat.readOnly;
+    route.isSystemAccount = chat.isSystemAccount;
+    return route;
+}
+
+} // namespace
+
+ChatRoute ChatListRoutes::of(const ChatSummary& chat)
+{
+    ChatRoute route = routeOf(chat, chat.type, QStringLiteral("Чат"), chat.familyId);
     route.peerId = chat.peerId;
     route.systemKey = chat.systemKey;
     route.avatarURL = chat.avatarURL;
-    route.familyId = chat.familyId;
-    route.readOnly = chat.readOnly;
-    route.isSystemAccount = chat.isSystemAccount;
     if (SystemAccount066::isSystemPeer(route.peerId)) {
         route.readOnly = true;
         route.isSystemAccount = true;
@@ -27,27 +40,14 @@ ChatRoute ChatListRoutes::of(const ChatSummary& chat)
 
 ChatRoute ChatListRoutes::family(const ChatSummary& chat)
 {
-    ChatRoute route;
-    route.chatId = chat.id;
-    route.type = chat.type;
-    route.title = chat.title.value_or(QStringLiteral("Фамилия"));
+    ChatRoute route = routeOf(chat, chat.type, QStringLiteral("Фамилия"), chat.familyId);
     route.avatarURL = chat.avatarURL;
-    route.familyId = chat.familyId;
-    route.readOnly = chat.readOnly;
-    route.isSystemAccount = chat.isSystemAccount;
     return route;
 }
 
 ChatRoute ChatListRoutes::subgroup(const ChatSummary& chat, const QString& familyId)
 {
-    ChatRoute route;
-    route.chatId = chat.id;
-    route.type = QStringLiteral("group");
-    route.title = chat.title.value_or(QStringLiteral("Подгруппа"));
-    route.familyId = familyId;
-    route.readOnly = chat.readOnly;
-    route.isSystemAccount = chat.isSystemAccount;
-    return route;
+    return routeOf(chat, QStringLiteral("group"), QStringLiteral("Подгруппа"), familyId);
 }
 
 bool ChatListRoutes::canGroupCall(const ChatRoute& route)

@@ -140,16 +140,9 @@ ChatListModel::Applied ChatListModel::setRows(const std::vector<ChatListRowRef>&
         m_rows.size(), next, [this](size_t i) -> const ChatListRow& { return *m_rows[i]; },
         [](const ChatListRowRef& ref, const ChatListRow& row) { return ref.sameRow(row); });
     if (move && move->from >= 0) {
-        const int from = move->from;
-        const int to = move->to;
-        beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
-        if (to < from)
-            std::rotate(m_rows.begin() + to, m_rows.begin() + from, m_rows.begin() + from + 1);
-        else
-            std::rotate(m_rows.begin() + from, m_rows.begin() + from + 1, m_rows.begin() + to + 1);
-        endMoveRows();
-        applied.movedFrom = from;
-        applied.movedTo = to;
+        moveRowTo(move->from, move->to);
+        applied.movedFrom = move->from;
+        applied.movedTo = move->to;
     } else if (!move) {
         reorder(next);
         applied.reordered = true;

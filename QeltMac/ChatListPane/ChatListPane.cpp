@@ -1,7 +1,6 @@
 #include "ChatListPane/ChatListPane.h"
 
 #include "ChatList/ChatKind.h"
-#include "ChatListPane/ChatListAccessible.h"
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatRowDelegate.h"
 #include "MainState/MainState.h"
@@ -304,16 +303,9 @@ void ChatListPane::buildContent()
 
     m_list = new QListView(m_stack);
     m_list->setObjectName(QStringLiteral("chatListView"));
-    makeChatListAccessible(m_list);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setUniformItemSizes(true);
+    ChatRowDelegate::prepareView(m_list);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setMouseTracking(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setAutoFillBackground(false);
-    m_list->viewport()->setAutoFillBackground(false);
     m_list->setContentsMargins(0, 4, 0, 4);
     m_model = new ChatListModel(this);
     m_delegate = new ChatRowDelegate(m_context, this);

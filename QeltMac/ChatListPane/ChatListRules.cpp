@@ -10,31 +10,37 @@
 
 namespace qelt {
 
-ChatListRow ChatListRow::archiveEntry(qint64 count, qint64 unread)
+namespace {
+
+ChatListRow rowOf(ChatListRow::Kind kind, QString key)
 {
     ChatListRow row;
-    row.kind = Kind::archive;
+    row.kind = kind;
+    row.key = std::move(key);
+    return row;
+}
+
+} // namespace
+
+ChatListRow ChatListRow::archiveEntry(qint64 count, qint64 unread)
+{
+    ChatListRow row = rowOf(Kind::archive, QStringLiteral("archive"));
     row.archivedCount = count;
     row.archivedUnread = unread;
-    row.key = QStringLiteral("archive");
     return row;
 }
 
 ChatListRow ChatListRow::ofChat(ChatSummary chat)
 {
-    ChatListRow row;
-    row.kind = Kind::chat;
+    ChatListRow row = rowOf(Kind::chat, QStringLiteral("chat:") + chat.id);
     row.chat = std::move(chat);
-    row.key = QStringLiteral("chat:") + row.chat.id;
     return row;
 }
 
 ChatListRow ChatListRow::ofChannel(ListChannel channel)
 {
-    ChatListRow row;
-    row.kind = Kind::channel;
+    ChatListRow row = rowOf(Kind::channel, QStringLiteral("channel:") + channel.id);
     row.channel = std::move(channel);
-    row.key = QStringLiteral("channel:") + row.channel.id;
     return row;
 }
 

@@ -1,5 +1,6 @@
 #include "ChatListPane/ChatRowDelegate.h"
 
+#include "ChatListPane/ChatListAccessible.h"
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListSync/ChatRowColors.h"
 #include "Dates/HumanDate.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QListView>
 
 #include <cmath>
 
@@ -52,6 +54,18 @@ ChatRowDelegate::ChatRowDelegate(const ChatListContext& context, QObject* parent
     : QStyledItemDelegate(parent), m_context(context)
 {
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatRowDelegate::invalidate);
+}
+
+void ChatRowDelegate::prepareView(QListView* view)
+{
+    makeChatListAccessible(view);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setUniformItemSizes(true);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setMouseTracking(true);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setAutoFillBackground(false);
+    view->viewport()->setAutoFillBackground(false);
 }
 
 void ChatRowDelegate::invalidate()

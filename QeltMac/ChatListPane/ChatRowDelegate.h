@@ -18,6 +18,8 @@
 #include <QtGui/QStaticText>
 #include <QtWidgets/QStyledItemDelegate>
 
+class QListView;
+
 namespace qelt {
 
 struct ChatRowMetrics {
@@ -43,6 +45,11 @@ class ChatRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     ChatRowDelegate(const ChatListContext& context, QObject* parent = nullptr);
+
+    // A list view for these rows: uniform heights, no frame, background or horizontal
+    // scrolling, hover tracked, the open row marked by the view's selection only, rows
+    // exposed to screen readers as buttons.
+    static void prepareView(QListView* view);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -28,23 +28,6 @@ namespace {
 
 const QString networkText = QStringLiteral("Ошибка сети. Проверьте подключение.");
 
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Later: the row whose click led here may still be on the stack.
-            widget->hide();
-            widget->setObjectName(QString());
-            for (QWidget* child : widget->findChildren<QWidget*>())
-                child->setObjectName(QString());
-            widget->deleteLater();
-        }
-        if (QLayout* inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
-}
-
 } // namespace
 
 ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& groupStore, Done done, QWidget* parent)
@@ -228,20 +211,19 @@ void ConversationPicker::failed(const std::exception_ptr& error)
     }
 }
 
-QCoro::Task<void> ConversationPicker::runOpen(QString userId, QString title)
+QCoro::Task<void> ConversationPicker::runRoute(AskRoute ask)
 {
     QPointer<ConversationPicker> self(this);
     APIClient& api = *m_context.api;
     const APIRequestSession session = api.requestSession();
-    const DirectChatRequest request{api, *m_context.chats};
     // The completion outlives the picker: a closed picker's answer still reaches its
     // presenter, which decides whether it counts.
     const Done done = m_done;
     std::optional<ChatRoute> route;
     std::exception_ptr error;
     try {
-        auto opening = request.open(userId, title, session);
-        route = co_await std::move(opening);
+        auto asking = ask(api, session);
+        route = co_await std::move(asking);
     } catch (...) {
         error = std::current_exception();
     }
@@ -254,6 +236,18 @@ QCoro::Task<void> ConversationPicker::runOpen(QString userId, QString title)
         failed(error);
     m_busy = false;
     rebuild();
+}
+
+QCoro::Task<void> ConversationPicker::runOpen(QString userId, QString title)
+{
+    ChatsAPI* chats = m_context.chats;
+    AskRoute ask = [chats, userId, title](APIClient& api, APIRequestSession session) -> QCoro::Task<ChatRoute> {
+        const DirectChatRequest request{api, *chats};
+        auto opening = request.open(userId, title, session);
+        co_return co_await std::move(opening);
+    };
+    auto running = runRoute(std::move(ask));
+    co_await std::move(running);
 }
 
 void ConversationPicker::openSelfChat()
@@ -267,28 +261,13 @@ void ConversationPicker::openSelfChat()
 
 QCoro::Task<void> ConversationPicker::runSelfChat()
 {
-    QPointer<ConversationPicker> self(this);
-    APIClient& api = *m_context.api;
-    const APIRequestSession session = api.requestSession();
-    const ChatMembershipAPI093 membership{api};
-    const Done done = m_done;
-    std::optional<ChatRoute> route;
-    std::exception_ptr error;
-    try {
+    AskRoute ask = [](APIClient& api, APIRequestSession session) -> QCoro::Task<ChatRoute> {
+        const ChatMembershipAPI093 membership{api};
         auto asking = membership.selfChat(session);
-        route = (co_await std::move(asking)).route;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    const bool current = api.isCurrent(session);
-    if (route && current && done)
-        done(*route);
-    if (!self)
-        co_return;
-    if (error && current)
-        failed(error);
-    m_busy = false;
-    rebuild();
+        co_return (co_await std::move(asking)).route;
+    };
+    auto running = runRoute(std::move(ask));
+    co_await std::move(running);
 }
 
 void ConversationPicker::scrollToSection(const QString& id)
@@ -301,7 +280,7 @@ void ConversationPicker::rebuild()
 {
     const ViewTheme& theme = ViewTheme::current();
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    clearLayout(m_rows);
+    SearchRows::clearRows(m_rows);
     m_headers.clear();
     m_busyIndicator->setVisible(m_busy);
 

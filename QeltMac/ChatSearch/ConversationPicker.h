@@ -5,7 +5,9 @@
 // chat list or made on the server; its route goes to `done`, which also hears nothing
 // when the user closes the picker. The picker never closes itself.
 
+#include "Api/APIRequestSession.h"
 #include "ChatSearch/ChatSearchContext.h"
+#include "Chats/ChatRoute.h"
 #include "ChatSearch/NewChatLanding093Ranking.h"
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatStore.h"
@@ -59,6 +61,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Asks the server for a chat's route under the session, then opens it or shows why not.
+    using AskRoute = std::function<QCoro::Task<ChatRoute>(APIClient& api, APIRequestSession session)>;
+    QCoro::Task<void> runRoute(AskRoute ask);
     QCoro::Task<void> runOpen(QString userId, QString title);
     QCoro::Task<void> runSelfChat();
     QCoro::Task<void> loadActivity();

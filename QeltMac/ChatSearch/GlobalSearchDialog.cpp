@@ -1,7 +1,6 @@
 #include "ChatSearch/GlobalSearchDialog.h"
 
 #include "Api/APIClient.h"
-#include "ChatListPane/ChatListAccessible.h"
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatRowDelegate.h"
 #include "ChatListSync/ChatFilter.h"
@@ -172,15 +171,8 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     };
     m_chatRows = new QListView(m_content);
     m_chatRows->setObjectName(QStringLiteral("chatRows"));
-    makeChatListAccessible(m_chatRows);
-    m_chatRows->setFrameShape(QFrame::NoFrame);
-    m_chatRows->setUniformItemSizes(true);
-    m_chatRows->setSelectionMode(QAbstractItemView::NoSelection);
-    m_chatRows->setMouseTracking(true);
+    ChatRowDelegate::prepareView(m_chatRows);
     m_chatRows->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chatRows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chatRows->setAutoFillBackground(false);
-    m_chatRows->viewport()->setAutoFillBackground(false);
     m_chatModel = new ChatListModel(m_chatRows);
     m_chatDelegate = new ChatRowDelegate(*m_rowContext, m_chatRows);
     m_chatModel->accessibleText = [this](const ChatListRow& row) { return m_chatDelegate->accessibleText(row); };
@@ -375,17 +367,7 @@ void GlobalSearchDialog::rebuild()
 {
     restyleChips();
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    while (QLayoutItem* item = m_results->takeAt(0)) {
-        if (QWidget* widget = item->widget(); widget && widget != m_chatRows) {
-            // Deleted later: the button whose click led here may still be on the stack.
-            widget->hide();
-            widget->setObjectName(QString());
-            for (QWidget* child : widget->findChildren<QWidget*>())
-                child->setObjectName(QString());
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    SearchRows::clearRows(m_results, m_chatRows);
     m_lastHit.clear();
 
     const GlobalSearchBlocks b = blocks();

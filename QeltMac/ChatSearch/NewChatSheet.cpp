@@ -215,14 +215,7 @@ QCoro::Task<void> NewChatSheet::runCreate()
 
 void NewChatSheet::rebuildChips()
 {
-    while (QLayoutItem* item = m_chips->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setObjectName(QString());
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    SearchRows::clearRows(m_chips);
     const KitColors& colors = ViewTheme::current().colors();
     for (const UserSearchResult& person : m_store.selected()) {
         auto* chip = new QFrame(m_chipArea->widget());
@@ -249,14 +242,7 @@ void NewChatSheet::rebuildChips()
 
 void NewChatSheet::rebuildResults()
 {
-    while (QLayoutItem* item = m_results->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->setObjectName(QString());
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    SearchRows::clearRows(m_results);
     const KitColors& colors = ViewTheme::current().colors();
     for (const UserSearchResult& person : m_store.results()) {
         auto* row = SearchRows::person(person, person.fullName(), person.loginLine(), 18, m_resultsBox);

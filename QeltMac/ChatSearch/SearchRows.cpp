@@ -136,6 +136,22 @@ QString stamp(const Date& date)
 
 } // namespace
 
+void clearRows(QLayout* layout, QWidget* keep)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget(); widget && widget != keep) {
+            widget->hide();
+            widget->setObjectName(QString());
+            for (QWidget* child : widget->findChildren<QWidget*>())
+                child->setObjectName(QString());
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout())
+            clearRows(inner, keep);
+        delete item;
+    }
+}
+
 RowButton* channel(const FoundChannel& channel, QWidget* parent)
 {
     auto* row = new RowButton(parent);

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLayout;
 class QLabel;
 
 namespace qelt {
@@ -62,6 +63,10 @@ RowButton* channel(const FoundChannel& channel, QWidget* parent);
 RowButton* person(const UserSearchResult& user, const QString& name, const std::optional<QString>& caption,
                   double radius, QWidget* parent);
 RowButton* hit(const GlobalSearchItem093& item, QWidget* parent);
+// Empties the layout (and the layouts in it). Its widgets are hidden, lose their names,
+// so that a look-up by name finds only the new rows, and are deleted later: the row
+// whose click led here may still be on the stack. `keep` is only taken out.
+void clearRows(QLayout* layout, QWidget* keep = nullptr);
 // A caption-sized bold header.
 QLabel* header(const QString& text, QWidget* parent, bool headline = true);
 } // namespace SearchRows
