@@ -141,6 +141,35 @@ QCoro::Task<ChatListActions::SentChange> ChatListActions::sendThenCommit(ActionT
     co_return result;
 }
 
+QCoro::Task<ChatListActions::ShownChange> ChatListActions::commitThenSend(ActionTicket084 ticket, QString chatId,
+                                                                         std::function<void(ChatSummary&)> change,
+                                                                         std::function<QCoro::Task<void>()> send)
+{
+    ShownChange result;
+    try {
+        auto committing = m_chatList.commitLocally084(ticket, QStringList{chatId}, std::nullopt, std::move(change));
+        const std::vector<ChatSummary> before = co_await std::move(committing);
+        if (!before.empty())
+            result.before = before.front();
+        auto sending = send();
+        co_await std::move(sending);
+        result.accepted = true;
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    co_return result;
+}
+
+QCoro::Task<void> ChatListActions::restore(ActionTicket084 ticket, QString chatId,
+                                           std::function<void(ChatSummary&)> change)
+{
+    try {
+        auto restoring = m_chatList.commitLocally084(ticket, QStringList{chatId}, std::nullopt, std::move(change));
+        co_await std::move(restoring);
+    } catch (...) {
+    }
+}
+
 QCoro::Task<std::optional<QString>> ChatListActions::applyPin(ChatSummary chat, ActionTicket084 ticket)
 {
     const bool wasPinned = chat.pinned();
@@ -344,40 +373,24 @@ QCoro::Task<std::optional<QString>> ChatListActions::setMarkedUnread(ChatSummary
     const quint64 intent = m_chatList.noteManualUnread122(chat.id);
     auto opening = open(QStringList{chat.id});
     const ActionTicket084 ticket = co_await std::move(opening);
-    std::optional<ChatSummary> snapshot;
-    std::exception_ptr error;
-    bool accepted = false;
-    try {
-        std::function<void(ChatSummary&)> change = [](ChatSummary& c) { c.markedUnread = true; };
-        auto committing = m_chatList.commitLocally084(ticket, QStringList{chat.id}, std::nullopt, std::move(change));
-        const std::vector<ChatSummary> before = co_await std::move(committing);
-        if (!before.empty())
-            snapshot = before.front();
-        auto sending = m_api.setMarkedUnread(chat.id, true, ticket.session);
-        co_await std::move(sending);
-        accepted = true;
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (accepted) {
+    auto marking = commitThenSend(
+        ticket, chat.id, [](ChatSummary& c) { c.markedUnread = true; },
+        [this, id = chat.id, session = ticket.session] { return m_api.setMarkedUnread(id, true, session); });
+    const ShownChange shown = co_await std::move(marking);
+    const std::exception_ptr error = shown.error;
+    if (shown.accepted) {
         // Settled under the ticket by the store; done on the server whatever came since.
         auto settling = m_chatList.settleManualUnread122(chat.id, intent, ticket);
         co_await std::move(settling);
         co_return std::nullopt;
     }
-    if (!isCancellation(error) && snapshot) {
+    if (!isCancellation(error) && shown.before) {
         auto holding = ticketHolds(ticket);
         const bool current = co_await std::move(holding);
         if (current && m_chatList.isUnreadMarkCurrent122(chat.id, intent)) {
-            const bool was = snapshot->markedUnread;
-            std::function<void(ChatSummary&)> restore = [was](ChatSummary& c) { c.markedUnread = was; };
-            try {
-                auto restoring = m_chatList.commitLocally084(ticket, QStringList{chat.id}, std::nullopt,
-                                                             std::move(restore));
-                co_await std::move(restoring);
-            } catch (...) {
-                // The text is that of the first error.
-            }
+            const bool was = shown.before->markedUnread;
+            auto restoring = restore(ticket, chat.id, [was](ChatSummary& c) { c.markedUnread = was; });
+            co_await std::move(restoring);
         }
     }
     const QString text = ChatSwipeRules::errorText(error);
@@ -395,47 +408,33 @@ QCoro::Task<std::optional<QString>> ChatListActions::setArchived(ChatSummary cha
     if (!opened.ticket)
         co_return opened.refusal;
     const ActionTicket084 ticket = *opened.ticket;
-    std::optional<ChatSummary> snapshot;
-    std::exception_ptr error;
-    bool accepted = false;
-    try {
-        const Date now = m_now();
-        std::function<void(ChatSummary&)> change = [archived, now](ChatSummary& c) {
+    const Date now = m_now();
+    auto archiving = commitThenSend(
+        ticket, chat.id,
+        [archived, now](ChatSummary& c) {
             c.archived = archived;
             c.archivedAt = archived ? std::optional<Date>(now) : std::nullopt;
             if (archived)
                 c.pinnedAt.reset(); // archiving unpins
-        };
-        auto committing = m_chatList.commitLocally084(ticket, QStringList{chat.id}, std::nullopt, std::move(change));
-        const std::vector<ChatSummary> before = co_await std::move(committing);
-        if (!before.empty())
-            snapshot = before.front();
-        auto sending = m_api.setArchived(chat.id, archived, ticket.session);
-        co_await std::move(sending);
-        accepted = true;
-    } catch (...) {
-        error = std::current_exception();
-    }
+        },
+        [this, id = chat.id, archived, session = ticket.session] { return m_api.setArchived(id, archived, session); });
+    const ShownChange shown = co_await std::move(archiving);
+    const std::exception_ptr error = shown.error;
     auto holding = ticketHolds(ticket);
     const bool current = co_await std::move(holding);
-    if (accepted) {
+    if (shown.accepted) {
         if (current)
             m_chatList.refreshSoon();
         co_return archived ? ChatSwipeRules::archivedDone : ChatSwipeRules::unarchivedDone;
     }
-    if (!isCancellation(error) && current && snapshot) {
-        const ChatSummary was = *snapshot;
-        std::function<void(ChatSummary&)> restore = [was](ChatSummary& c) {
+    if (!isCancellation(error) && current && shown.before) {
+        const ChatSummary was = *shown.before;
+        auto restoring = restore(ticket, chat.id, [was](ChatSummary& c) {
             c.archived = was.archived;
             c.archivedAt = was.archivedAt;
             c.pinnedAt = was.pinnedAt;
-        };
-        try {
-            auto restoring = m_chatList.commitLocally084(ticket, QStringList{chat.id}, std::nullopt, std::move(restore));
-            co_await std::move(restoring);
-        } catch (...) {
-            // The text is that of the first error.
-        }
+        });
+        co_await std::move(restoring);
     }
     co_return ChatSwipeRules::errorText(error);
 }

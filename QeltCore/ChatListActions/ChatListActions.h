@@ -91,6 +91,19 @@ private:
     QCoro::Task<SentChange> sendThenCommit(ActionTicket084 ticket, QString chatId,
                                            std::function<QCoro::Task<void>()> send,
                                            std::function<std::function<void(ChatSummary&)>()> makeChange);
+    // The other way round, for changes shown before the server has them: the change under
+    // the ticket, then the request; the row before the change when one was changed.
+    struct ShownChange {
+        bool accepted = false;
+        std::exception_ptr error;
+        std::optional<ChatSummary> before;
+    };
+    QCoro::Task<ShownChange> commitThenSend(ActionTicket084 ticket, QString chatId,
+                                            std::function<void(ChatSummary&)> change,
+                                            std::function<QCoro::Task<void>()> send);
+    // Puts a refused change back under the ticket; a failure of that is not told (the
+    // user hears of the refusal).
+    QCoro::Task<void> restore(ActionTicket084 ticket, QString chatId, std::function<void(ChatSummary&)> change);
     QCoro::Task<std::optional<QString>> applyPin(ChatSummary chat, ActionTicket084 ticket);
     QCoro::Task<std::optional<QString>> applyMute(ChatSummary chat, ActionTicket084 ticket, bool muted);
     QCoro::Task<std::optional<QString>> setFavorite(QStringList ids, bool favorite);
