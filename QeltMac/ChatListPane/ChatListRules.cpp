@@ -72,6 +72,21 @@ bool passesFilter(const ChatSummary& chat, ChatFilter filter, const QSet<QString
     return false;
 }
 
+// Each channel once, where the filter lists channels.
+template<typename Add>
+void forEachListedChannel(const std::vector<ListChannel>& channels, ChatFilter filter, const Add& add)
+{
+    if (filter != ChatFilter::all && filter != ChatFilter::channels)
+        return;
+    QSet<QString> seen;
+    for (const ListChannel& channel : channels) {
+        if (seen.contains(channel.id))
+            continue;
+        seen.insert(channel.id);
+        add(channel);
+    }
+}
+
 // "channel:" sorts before "chat:", and within a kind the ids decide.
 bool keyLess(ChatListRow::Kind a, const QString& idA, ChatListRow::Kind b, const QString& idB)
 {
@@ -201,15 +216,7 @@ std::vector<ChatListRow> ChatListRules::merge(const std::vector<ChatSummary>& ch
         for (const ChatSummary& chat : chats)
             rows.push_back(ChatListRow::ofChat(chat));
     }
-    if (filter == ChatFilter::all || filter == ChatFilter::channels) {
-        QSet<QString> seen;
-        for (const ListChannel& channel : channels) {
-            if (seen.contains(channel.id))
-                continue;
-            seen.insert(channel.id);
-            rows.push_back(ChatListRow::ofChannel(channel));
-        }
-    }
+    forEachListedChannel(channels, filter, [&rows](const ListChannel& c) { rows.push_back(ChatListRow::ofChannel(c)); });
     // The ids are unique, so the order is total.
     std::sort(rows.begin(), rows.end(), &ChatListRules::ordered);
     return rows;
@@ -246,15 +253,7 @@ std::vector<ChatListRowRef> ChatListRules::rowRefs(const std::optional<std::vect
         if (passesFilter(chat, filter, favorites))
             rows.push_back(ChatListRowRef::ofChat(chat));
     }
-    if (filter == ChatFilter::all || filter == ChatFilter::channels) {
-        QSet<QString> seen;
-        for (const ListChannel& channel : channels) {
-            if (seen.contains(channel.id))
-                continue;
-            seen.insert(channel.id);
-            rows.push_back(ChatListRowRef::ofChannel(channel));
-        }
-    }
+    forEachListedChannel(channels, filter, [&rows](const ListChannel& c) { rows.push_back(ChatListRowRef::ofChannel(c)); });
     // Sorted through small keys: moving the refs themselves costs more than comparing.
     struct Key {
         bool unpinned;
