@@ -193,22 +193,41 @@ QCoro::Task<PendingResult> ChatPendingAPI::run(std::shared_ptr<Capture> capture)
 
 QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsToPost(const Capture& c)
 {
+    const std::vector<Attachment>& attachments = c.message.attachments;
+    // A record covers the attachments from the first on, one entry per finished file:
+    // a whole list is the pass done, a shorter one where an earlier attempt stopped.
+    std::vector<Attachment> fresh;
+    bool found = false;
+    const auto resume = [&](std::vector<Attachment> recorded) {
+        if (!found || recorded.size() > fresh.size())
+            fresh = std::move(recorded);
+        found = true;
+    };
     if (c.store) {
         auto reading = c.store->uploadedAttachments(c.message);
         std::optional<std::vector<Attachment>> recorded = co_await std::move(reading);
         if (recorded)
-            co_return recorded;
+            resume(std::move(*recorded));
     }
     if (const auto it = m_frame.m_uploaded.constFind(c.key); it != m_frame.m_uploaded.cend())
-        co_return *it;
+        resume(*it);
+    if (found && fresh.size() >= attachments.size())
+        co_return fresh;
+    // What the database holds already, so that it is not written again unchanged.
+    std::optional<std::size_t> recordedSize;
+    if (found)
+        recordedSize = fresh.size();
 
     UploadProgress& progress = m_frame.progress();
     const QString progressKey = c.message.id;
-    const std::vector<Attachment>& attachments = c.message.attachments;
     const double n = double(attachments.size());
-    std::vector<Attachment> fresh;
+    // Only for the sign-in it was made under; a forget meanwhile has emptied the map.
+    const auto keep = [&] {
+        if (!c.localPaths.isEmpty() && m_frame.m_sessionGeneration == c.uploadGeneration)
+            m_frame.m_uploaded.insert(c.key, fresh);
+    };
     try {
-        for (std::size_t i = 0; i < attachments.size(); ++i) {
+        for (std::size_t i = fresh.size(); i < attachments.size(); ++i) {
             co_await check(c);
             const Attachment& attachment = attachments[i];
             if (!attachment.isLocal()) {
@@ -238,9 +257,18 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
             };
             auto uploading = m_uploads.uploadAttachment(attachment, *path, std::move(onProgress), c.ctx);
             fresh.push_back(co_await std::move(uploading));
+            // Each finished file is recorded at once, so that a later attempt after a
+            // failure further on uploads only what is still missing.
+            co_await check(c);
+            if (c.store) {
+                auto recording = c.store->rememberUploads(fresh, c.message);
+                co_await std::move(recording);
+                recordedSize = fresh.size();
+            }
+            keep();
         }
         co_await check(c);
-        if (c.store) {
+        if (c.store && recordedSize != fresh.size()) {
             auto recording = c.store->rememberUploads(fresh, c.message);
             co_await std::move(recording);
         }
@@ -248,9 +276,7 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
         progress.clear(progressKey);
         throw;
     }
-    // Only for the sign-in it was made under; a forget meanwhile has emptied the map.
-    if (!c.localPaths.isEmpty() && m_frame.m_sessionGeneration == c.uploadGeneration)
-        m_frame.m_uploaded.insert(c.key, fresh);
+    keep();
     progress.clear(progressKey);
     co_return fresh;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Sending a message that waits in the outbox: its local files are uploaded once,
+// Sending a message that waits in the outbox: each local file is uploaded once
+// (every finished upload is recorded at once, so a retry uploads only the rest),
 // the message is posted with its local id as client id, the pending row is
 // replaced by the server's copy, the sent files are offered to the media caches
 // and removed. One send runs per message and sign-in; later callers join it. An
@@ -56,7 +57,8 @@ private:
     // database generation read now. Throws CancellationError.
     QCoro::Task<void> check(const Capture& c);
     void checkHere(const Capture& c) const;
-    // The attachments to post: recorded earlier, else uploaded now; none when a file is gone.
+    // The attachments to post: those recorded by earlier attempts, the rest uploaded now
+    // and recorded one by one; none when a file is gone.
     QCoro::Task<std::optional<std::vector<Attachment>>> attachmentsToPost(const Capture& c);
     // Whether the local file may be uploaded at all.
     QCoro::Task<bool> sendableFile(const Capture& c, QString path);

@@ -11,6 +11,8 @@
 #include <QtGui/QImageWriter>
 
 #include <atomic>
+#include <cstdio>
+#include <numeric>
 #include <thread>
 
 namespace qelt::test {
@@ -498,18 +500,22 @@ TEST_F(RoomMediaTest, SettleWaitsForTheWritesHandedInBeforeIt)
     EXPECT_TRUE(ran);
 }
 
-// Fifty photos as twenty-five albums of two, while every third upload is answered 500
-// and one upload loses its connection: each round ends with every message sent or
-// failed, the user's retries send the rest, and nothing is posted twice or left behind.
-TEST_F(RoomMediaTest, FiftyPhotosThroughFailingUploadsArriveOnceEach)
+// Fifty photos as twelve albums of three to five, while every third upload is answered
+// 500 and one upload loses its connection: each round ends with every message sent or
+// failed, the user's retries send the rest, every photo is uploaded once, and nothing
+// is posted twice or left behind.
+TEST_F(RoomMediaTest, FiftyPhotosInAlbumsThroughFailingUploadsArriveOnceEach)
 {
     ChatRoomModel& room = makeModel();
     failUploads(3, 8);
+    const std::vector<int> albumSizes{5, 4, 5, 3, 4, 5, 3, 4, 5, 3, 4, 5};
+    ASSERT_EQ(std::accumulate(albumSizes.begin(), albumSizes.end(), 0), 50);
+    const int albums = int(albumSizes.size());
     std::vector<OutgoingMedia> batch;
     QStringList sources;
-    for (int album = 0; album < 25; ++album) {
+    for (int album = 0; album < albums; ++album) {
         OutgoingMedia item;
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < albumSizes[size_t(album)]; ++k) {
             const QString path = image(QStringLiteral("photo-%1-%2.png").arg(album).arg(k), 8 + k, 6 + album);
             sources << path;
             item.files.push_back(photo(path, QStringLiteral("photo.png")));
@@ -519,7 +525,7 @@ TEST_F(RoomMediaTest, FiftyPhotosThroughFailingUploadsArriveOnceEach)
     }
     runTask(room.sendMedia(batch), std::chrono::seconds(60));
     runTask(room.settle());
-    ASSERT_EQ(room.messages().size(), 25u);
+    ASSERT_EQ(room.messages().size(), size_t(albums));
     int rounds = 0;
     for (; rounds < 60; ++rounds) {
         for (const ChatMessage& m : room.messages()) {
@@ -534,25 +540,37 @@ TEST_F(RoomMediaTest, FiftyPhotosThroughFailingUploadsArriveOnceEach)
         runTask(room.settle());
     }
     EXPECT_LT(rounds, 60);
-    EXPECT_GT(stats()[QStringLiteral("failedUploads")].toInt(), 0);
-    EXPECT_EQ(stats()[QStringLiteral("droppedUploads")].toInt(), 1);
+    const QJsonObject counts = stats();
+    const int attempts = counts[QStringLiteral("uploads")].toInt();
+    const int failed = counts[QStringLiteral("failedUploads")].toInt();
+    const int dropped = counts[QStringLiteral("droppedUploads")].toInt();
+    std::printf("albums=%d photos=50 rounds=%d uploads=%d failed=%d dropped=%d\n", albums, rounds, attempts, failed,
+                dropped);
+    EXPECT_GT(failed, 0);
+    EXPECT_EQ(dropped, 1);
+    // Every photo reached the server exactly once: a retry uploads only what is missing.
+    EXPECT_EQ(attempts - failed - dropped, 50);
     const std::vector<ChatMessage> page = serverPage();
-    ASSERT_EQ(page.size(), 25u);
+    ASSERT_EQ(page.size(), size_t(albums));
     QSet<QString> clientIds;
-    for (int i = 0; i < 25; ++i) {
+    QSet<QString> addresses;
+    for (int i = 0; i < albums; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(page[size_t(i)].text, QStringLiteral("альбом %1").arg(i));
-        EXPECT_EQ(page[size_t(i)].attachments.size(), 2u);
+        EXPECT_EQ(page[size_t(i)].attachments.size(), size_t(albumSizes[size_t(i)]));
+        for (const Attachment& a : page[size_t(i)].attachments)
+            addresses.insert(a.url);
         ASSERT_TRUE(page[size_t(i)].clientId);
         clientIds.insert(*page[size_t(i)].clientId);
     }
-    EXPECT_EQ(clientIds.size(), 25);
-    EXPECT_EQ(room.messages().size(), 25u);
+    EXPECT_EQ(clientIds.size(), albums);
+    EXPECT_EQ(addresses.size(), 50);
+    EXPECT_EQ(room.messages().size(), size_t(albums));
     EXPECT_TRUE(outboxFiles().isEmpty());
     for (const QString& source : sources)
         EXPECT_TRUE(QFileInfo::exists(source)) << source.toStdString();
     const std::vector<ChatMessage> rows = stored();
-    EXPECT_EQ(rows.size(), 25u);
+    EXPECT_EQ(rows.size(), size_t(albums));
     for (const ChatMessage& row : rows)
         EXPECT_FALSE(row.isLocal());
 }

@@ -307,6 +307,47 @@ TEST_F(ChatPendingTest, AFailedPostIsRetriedWithoutASecondUploadAndTheServerKeep
     EXPECT_EQ(onServer().size(), 1u);
 }
 
+// Each finished upload is recorded at once: a retry after the second of three
+// uploads failed posts the first file's address without uploading that file again.
+TEST_F(ChatPendingTest, ARetryAfterAFailedUploadUploadsOnlyTheFilesStillMissing)
+{
+    const ChatMessage m = queued(QStringLiteral("local_3p"), QStringLiteral("Три"),
+                                 {localFile(QStringLiteral("p1.jpg"), "a"), localFile(QStringLiteral("p2.jpg"), "bb"),
+                                  localFile(QStringLiteral("p3.jpg"), "ccc")});
+    const auto failUploads = [this](int every) {
+        server->control("POST", QStringLiteral("/api/__roommedia/uploads"), QJsonObject{{"failEvery", every}});
+    };
+    const auto uploadedSizes = [this] {
+        QList<int> sizes;
+        for (const QJsonValue& upload : uploads())
+            for (const QJsonValue& part : upload[QStringLiteral("parts")].toArray())
+                if (!part[QStringLiteral("filename")].isNull())
+                    sizes << part[QStringLiteral("size")].toInt();
+        return sizes;
+    };
+    failUploads(2);
+    const auto failed = attempt(send(m));
+    EXPECT_EQ(httpStatus(failed.error), 500);
+    EXPECT_EQ(posts(), 0);
+    const std::optional<std::vector<Attachment>> recorded = runTask(store->uploadedAttachments(m));
+    ASSERT_TRUE(recorded);
+    ASSERT_EQ(recorded->size(), 1u);
+    EXPECT_FALSE(recorded->front().isLocal());
+    EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
+
+    failUploads(0);
+    const PendingResult result = runTask(send(m));
+    ASSERT_TRUE(result.sentMessage());
+    EXPECT_EQ(uploadedSizes(), (QList<int>{1, 2, 3}));
+    const QJsonArray posted = lastBody(QStringLiteral("POST"), messagesPath())[QStringLiteral("attachments")].toArray();
+    ASSERT_EQ(posted.size(), 3);
+    EXPECT_EQ(posted[0][QStringLiteral("url")].toString(), recorded->front().url);
+    ASSERT_EQ(result.sentMessage()->attachments.size(), 3u);
+    for (const Attachment& a : result.sentMessage()->attachments)
+        EXPECT_FALSE(a.isLocal());
+    EXPECT_EQ(onServer().size(), 1u);
+}
+
 TEST_F(ChatPendingTest, ACopyRecordedMeanwhileSettlesAFailedPost)
 {
     // The post fails without the server keeping it, but the database learns of a
@@ -359,7 +400,9 @@ TEST_F(ChatPendingTest, AMissingFileEndsTheSendBeforeAnythingIsPosted)
         const ChatMessage m = queued(QStringLiteral("local_gone_") + attachments.back().url.section(u'/', -1), std::nullopt, attachments);
         const PendingResult result = runTask(send(m));
         EXPECT_TRUE(result.isFileGone());
-        EXPECT_FALSE(runTask(store->uploadedAttachments(m)));
+        // Only what was uploaded before the missing file is on record.
+        const std::optional<std::vector<Attachment>> recorded = runTask(store->uploadedAttachments(m));
+        EXPECT_EQ(recorded ? recorded->size() : 0u, attachments.size() - 1);
         EXPECT_EQ(alice->progress.value(m.id), std::nullopt);
     }
     EXPECT_EQ(posts(), 0);
