@@ -1,6 +1,7 @@
 #include "ChatRoom/ChatRoomModel.h"
 
 #include "Api/RuntimeSample071.h"
+#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/ChatSoundGate.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -128,9 +129,16 @@ QCoro::Task<std::optional<ChatStore::SocketProjectionResult1851>> ChatRoomModel:
 {
     QPointer<ChatRoomModel> self(this);
     std::optional<ChatStore::SocketProjectionResult1851> result;
+    // Through the lane, behind every window save handed in before the event: an older
+    // save can then never overwrite what the server just confirmed.
+    ChatStore* store = m_deps.store;
+    auto write = [store, projection = std::move(projection), chatId = m_config.chatId, generation = m_storeGeneration,
+                  owner = m_ownerId, authority = authCapture()]() mutable {
+        return ChatPersistQueue::awaitHere(
+            store->storeServerMessage(std::move(projection), chatId, generation, owner, authority));
+    };
     try {
-        auto storing = m_deps.store->storeServerMessage(std::move(projection), m_config.chatId, m_storeGeneration,
-                                                        m_ownerId, authCapture());
+        auto storing = m_persistQueue->perform(std::move(write));
         result = co_await std::move(storing);
     } catch (const std::exception&) {
         co_return std::nullopt;
@@ -209,8 +217,13 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
         if (local) {
             message = message.preservingReply(*local);
             bool reconciled = false;
+            ChatStore* store = m_deps.store;
+            auto reconcile = [store, message, local = *local, generation = m_storeGeneration,
+                              authority = authCapture()]() {
+                return ChatPersistQueue::awaitHere(store->reconcile(message, local, generation, authority));
+            };
             try {
-                auto reconciling = m_deps.store->reconcile(message, *local, m_storeGeneration, authCapture());
+                auto reconciling = m_persistQueue->perform(std::move(reconcile));
                 reconciled = co_await std::move(reconciling);
             } catch (const std::exception&) {
                 reconciled = false;

@@ -2,6 +2,8 @@
 
 #include "ChatRoom/RoomFixture.h"
 
+#include "Harness/WorkerHold.h"
+
 namespace qelt::test {
 namespace {
 
@@ -23,13 +25,14 @@ protected:
         server->control("POST", QStringLiteral("/api/__room/delay"),
                         QJsonObject{{"path", path}, {"method", method}, {"ms", ms}});
     }
-    JSONValue messageJSON(const QString& id, const QString& sender, std::optional<QString> clientId = std::nullopt)
+    JSONValue messageJSON(const QString& id, const QString& sender, std::optional<QString> clientId = std::nullopt,
+                          const QString& text = QStringLiteral("live"))
     {
         std::vector<JSONObject::Member> members{
             {QStringLiteral("id"), JSONValue(id)},
             {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
             {QStringLiteral("senderId"), JSONValue(sender)},
-            {QStringLiteral("text"), JSONValue(QStringLiteral("live"))},
+            {QStringLiteral("text"), JSONValue(text)},
             {QStringLiteral("createdAt"), JSONValue(QStringLiteral("2026-01-01T10:00:00.000Z"))}};
         if (clientId)
             members.push_back({QStringLiteral("clientId"), JSONValue(*clientId)});
@@ -350,6 +353,55 @@ TEST_F(RoomLiveTest, AReactionEventChangesTheStoredAndShownMessage)
     const std::vector<ChatMessage> rows = stored();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].reactions, expected);
+}
+
+// A window save queued before a live event (here behind a busy lane) lands before the
+// event's write, so the older copy never overwrites what the server just confirmed.
+TEST_F(RoomLiveTest, ALiveChangeIsNeverOverwrittenByAnOlderQueuedWindowSave)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    const QString thumbs = QString::fromUtf8("👍");
+    const struct {
+        QString id, event;
+        JSONValue data;
+    } cases[] = {
+        {QStringLiteral("m1"), QStringLiteral("message:edited"),
+         messageJSON(QStringLiteral("m1"), QStringLiteral("u2"), std::nullopt, QStringLiteral("правка"))},
+        {QStringLiteral("m2"), QStringLiteral("message:reaction"),
+         chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("m2"))},
+                      {QStringLiteral("reactions"),
+                       JSONValue(JSONObject{{thumbs, JSONValue(JSONArray{JSONValue(QStringLiteral("u2"))})}})}})},
+        {QStringLiteral("m3"), QStringLiteral("message:deleted"),
+         chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("m3"))}})},
+    };
+    for (const auto& c : cases)
+        deliver(room, QStringLiteral("message:new"), messageJSON(c.id, QStringLiteral("u2")));
+    ASSERT_EQ(room.messages().size(), 3u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event.toStdString());
+        WorkerHold lane;
+        persist.run(lane.hook());
+        lane.waitUntilHeld();
+        room.persistWindow(); // the old copy, queued first
+        socket.deliver(c.event, c.data);
+        // Whatever the event wrote past the lane has reached the database by now.
+        runTask(store->queue().run([] {}));
+        EXPECT_TRUE(lane.release());
+        runTask(room.settle());
+        const std::vector<ChatMessage> rows = stored();
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const ChatMessage& m) { return m.id == c.id; });
+        if (c.event == QLatin1String("message:deleted")) {
+            EXPECT_EQ(row, rows.end());
+            EXPECT_FALSE(room.hasMessage(c.id));
+        } else {
+            ASSERT_NE(row, rows.end());
+            if (c.event == QLatin1String("message:edited"))
+                EXPECT_EQ(row->text, QStringLiteral("правка"));
+            else
+                EXPECT_EQ(row->reactions, (ChatMessage::Reactions{{thumbs, {QStringLiteral("u2")}}}));
+        }
+    }
 }
 
 TEST_F(RoomLiveTest, APinEventIsShownOnlyWhileTheHeaderIsAdmitted)
