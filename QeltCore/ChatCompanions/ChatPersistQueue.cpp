@@ -17,7 +17,7 @@ ChatPersistQueue& ChatPersistQueue::shared()
 }
 
 ChatPersistQueue::ChatPersistQueue()
-    : m_queue(label)
+    : m_queue(label, SerialQueue::Priority::utility)
 {
 }
 

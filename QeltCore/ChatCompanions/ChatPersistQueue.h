@@ -2,7 +2,7 @@
 // The one ordered lane through which open chats write their messages into the message
 // database and read them back: every piece of work handed in runs on the named serial
 // worker "qelt.chat.persist", one at a time, in hand-in order across all chats, off
-// the main thread. flush() is the barrier a sender awaits before it posts a message:
+// the main thread, at utility priority (below the GUI thread). flush() is the barrier a sender awaits before it posts a message:
 // it resumes once everything handed in before it has reached the database.
 //
 // Nothing here makes the calling thread wait, except loadNow(), which is for worker

@@ -2,16 +2,21 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include <algorithm>
+#include <cerrno>
+
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace qelt {
 
 Q_LOGGING_CATEGORY(lcQueue, "ru.soluvan.qelt.queue")
 
-SerialQueue::SerialQueue(QString label)
+SerialQueue::SerialQueue(QString label, Priority priority)
     : m_label(std::move(label))
 {
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this, priority] { run(priority); });
     // Thread names are limited to 15 bytes; keep the tail, it is the distinctive part.
     QByteArray name = m_label.toUtf8();
     if (name.size() > 15)
@@ -44,8 +49,17 @@ void SerialQueue::drain()
     m_idle.wait(lock, [this] { return m_jobs.empty() && !m_running; });
 }
 
-void SerialQueue::run()
+void SerialQueue::run(Priority priority)
 {
+    if (priority == Priority::utility) {
+        // On Linux a thread's nice value is its own (the id is the thread's), and
+        // raising it needs no privilege. Set before any job runs.
+        errno = 0;
+        const int current = getpriority(PRIO_PROCESS, id_t(gettid()));
+        if ((current != -1 || errno == 0)
+            && setpriority(PRIO_PROCESS, id_t(gettid()), std::min(current + utilityNiceness, 19)) != 0)
+            qCWarning(lcQueue) << m_label << "could not lower its priority";
+    }
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });

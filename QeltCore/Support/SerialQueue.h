@@ -14,7 +14,13 @@ namespace qelt {
 
 class SerialQueue {
 public:
-    explicit SerialQueue(QString label);
+    // utility: the thread runs below ordinary threads (a higher nice value), for
+    // background work that must never compete with the GUI thread.
+    enum class Priority { normal, utility };
+    // How much nicer than its creator a utility thread runs.
+    static constexpr int utilityNiceness = 5;
+
+    explicit SerialQueue(QString label, Priority priority = Priority::normal);
     // Runs every job already submitted, then stops the thread.
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
@@ -32,7 +38,7 @@ public:
     bool isCurrentThread() const { return std::this_thread::get_id() == m_thread.get_id(); }
 
 private:
-    void run();
+    void run(Priority priority);
 
     QString m_label;
     std::mutex m_mutex;

@@ -11,6 +11,11 @@
 
 #include <atomic>
 #include <thread>
+#include <tuple>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -220,4 +225,24 @@ TEST_F(ChatPersistQueueTest, PerformPassesResultsAndErrors)
     queue.run([&ran] { ran = 1; });
     runTask(queue.flush());
     EXPECT_EQ(ran.load(), 1);
+}
+
+// One named lane, below the thread that made it, so its writes never compete with the GUI.
+TEST_F(ChatPersistQueueTest, TheLaneIsOneNamedWorkerRunningAtUtilityPriority)
+{
+    const auto where = [] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        return std::make_tuple(QString::fromUtf8(name), getpriority(PRIO_PROCESS, id_t(gettid())), std::this_thread::get_id());
+    };
+    const auto [mainName, mainNiceness, mainThread] = where();
+    Q_UNUSED(mainName);
+    if (mainNiceness + SerialQueue::utilityNiceness > 19)
+        GTEST_SKIP() << "this thread is already as nice as it gets";
+    const auto first = runTask(queue.perform(where));
+    const auto second = runTask(queue.perform(where));
+    EXPECT_EQ(std::get<0>(first), ChatPersistQueue::label.right(15));
+    EXPECT_EQ(std::get<1>(first), mainNiceness + SerialQueue::utilityNiceness);
+    EXPECT_NE(std::get<2>(first), mainThread);
+    EXPECT_EQ(std::get<2>(second), std::get<2>(first));
 }

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace qelt {
 
 TEST(SerialQueue, RunsJobsInOrderOffTheCallingThread)
@@ -45,6 +48,30 @@ TEST(SerialQueue, DestructionRunsJobsAlreadySubmitted)
             queue.submit([&] { ++ran; });
     }
     EXPECT_EQ(ran.load(), 10);
+}
+
+TEST(SerialQueue, AUtilityQueueRunsItsJobsBelowItsCreatorsPriority)
+{
+    const auto niceness = [] { return getpriority(PRIO_PROCESS, id_t(gettid())); };
+    const int mine = niceness();
+    if (mine + SerialQueue::utilityNiceness > 19)
+        GTEST_SKIP() << "this thread is already as nice as it gets";
+    const struct {
+        SerialQueue::Priority priority;
+        int expected;
+    } cases[] = {
+        {SerialQueue::Priority::normal, mine},
+        {SerialQueue::Priority::utility, mine + SerialQueue::utilityNiceness},
+    };
+    for (const auto& c : cases) {
+        SerialQueue queue(QStringLiteral("qelt.test-queue"), c.priority);
+        std::atomic<int> seen{-100};
+        queue.submit([&] { seen = niceness(); });
+        queue.drain();
+        EXPECT_EQ(seen.load(), c.expected);
+    }
+    // The caller's own priority is left as it was.
+    EXPECT_EQ(niceness(), mine);
 }
 
 } // namespace qelt
