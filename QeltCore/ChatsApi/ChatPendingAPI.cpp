@@ -27,6 +27,7 @@ struct ChatPendingAPI::Capture {
     QString key;
     QStringList localPaths;
     QElapsedTimer clock;
+    std::weak_ptr<int> lifetime; // of the ChatPendingAPI running the send
 };
 
 namespace {
@@ -43,6 +44,13 @@ void logTiming(ChatStageTiming::Stage stage, const QElapsedTimer& clock, qint64 
 
 } // namespace
 
+ChatPendingAPI::~ChatPendingAPI()
+{
+    // The sends this object runs end with it; the frame outlives this member.
+    for (const ChatsFrame::PendingSend& send : std::as_const(m_frame.m_pendingTasks))
+        send.cancel.cancel();
+}
+
 // MARK: - Starting or joining
 
 QCoro::Task<PendingResult> ChatPendingAPI::sendPending(ChatMessage message, ChatStore* store,
@@ -50,7 +58,10 @@ QCoro::Task<PendingResult> ChatPendingAPI::sendPending(ChatMessage message, Chat
 {
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.guard(session, ctx);
+    const std::weak_ptr<int> lifetime = m_lifetime;
     co_await m_frame.checkChatPolicy(message.chatId, store, ctx.binding(session));
+    if (lifetime.expired())
+        throw CancellationError();
 
     // Looked up and entered with no await in between, so that two callers of the
     // same message never both start a send.
@@ -69,6 +80,7 @@ QCoro::Task<PendingResult> ChatPendingAPI::sendPending(ChatMessage message, Chat
         capture->removeLocalFile = std::move(removeLocalFile);
         capture->ctx = TaskContext(session, CancelToken());
         capture->key = key;
+        capture->lifetime = m_lifetime;
         for (const Attachment& attachment : capture->message.attachments)
             if (attachment.isLocal())
                 capture->localPaths << *attachment.localPath();
@@ -85,6 +97,8 @@ QCoro::Task<PendingResult> ChatPendingAPI::sendPending(ChatMessage message, Chat
     }
 
     const std::shared_ptr<const ChatsFrame::PendingOutcome> outcome = co_await done;
+    if (lifetime.expired())
+        throw CancellationError();
     // After a forget the map is already someone else's.
     if (created && m_frame.m_sessionGeneration == uploadGeneration)
         m_frame.m_pendingTasks.remove(key);
@@ -108,8 +122,17 @@ QCoro::Task<void> ChatPendingAPI::drive(std::shared_ptr<Capture> capture, std::s
 
 // MARK: - Checks
 
+bool ChatPendingAPI::gone(const Capture& c) { return c.lifetime.expired(); }
+
+void ChatPendingAPI::checkAlive(const Capture& c)
+{
+    if (gone(c))
+        throw CancellationError();
+}
+
 void ChatPendingAPI::checkHere(const Capture& c) const
 {
+    checkAlive(c);
     m_frame.guard(c.session, c.ctx);
     if (m_frame.m_sessionGeneration != c.uploadGeneration)
         throw CancellationError();
@@ -144,6 +167,7 @@ QCoro::Task<PendingResult> ChatPendingAPI::run(std::shared_ptr<Capture> capture)
     if (c.store) {
         auto asking = c.store->accepted(c.message);
         const std::optional<ChatMessage> known = co_await std::move(asking);
+        checkAlive(c);
         if (known) {
             auto dropping = dropAcceptedFiles(c);
             if (!co_await std::move(dropping))
@@ -206,6 +230,7 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
     if (c.store) {
         auto reading = c.store->uploadedAttachments(c.message);
         std::optional<std::vector<Attachment>> recorded = co_await std::move(reading);
+        checkAlive(c);
         if (recorded)
             resume(std::move(*recorded));
     }
@@ -263,6 +288,7 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
             if (c.store) {
                 auto recording = c.store->rememberUploads(fresh, c.message);
                 co_await std::move(recording);
+                checkAlive(c);
                 recordedSize = fresh.size();
             }
             keep();
@@ -271,9 +297,12 @@ QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsT
         if (c.store && recordedSize != fresh.size()) {
             auto recording = c.store->rememberUploads(fresh, c.message);
             co_await std::move(recording);
+            checkAlive(c);
         }
     } catch (...) {
-        progress.clear(progressKey);
+        // The hub is the frame's; once the sender is gone it may be gone too.
+        if (!gone(c))
+            progress.clear(progressKey);
         throw;
     }
     keep();
@@ -325,12 +354,14 @@ QCoro::Task<ChatMessage> ChatPendingAPI::recover(const Capture& c, std::exceptio
 QCoro::Task<PendingResult> ChatPendingAPI::finish(const Capture& c, ChatMessage server, std::vector<Attachment> posted,
                                                   qint64 sendStarted)
 {
+    checkAlive(c);
     logTiming(ChatStageTiming::Stage::sendHTTP, c.clock, sendStarted, 0);
     const ChatMessage sent = server.preservingReply(c.message);
     if (c.store) {
         auto reconciling = c.store->reconcile(sent, c.message, c.databaseGeneration, m_frame.commitFor(c.session));
         if (!co_await std::move(reconciling))
             throw CancellationError();
+        checkAlive(c);
     }
     logTiming(ChatStageTiming::Stage::reconciled, c.clock, sendStarted, 0);
     if (!c.store)
@@ -340,6 +371,7 @@ QCoro::Task<PendingResult> ChatPendingAPI::finish(const Capture& c, ChatMessage 
     if (offer) {
         auto reading = c.store->sessionGeneration();
         const qint64 generation = co_await std::move(reading);
+        checkAlive(c);
         offer = generation == c.databaseGeneration && !c.ctx.isCancelled() && m_frame.isCurrent(c.session);
     }
     if (offer)
@@ -352,6 +384,7 @@ QCoro::Task<PendingResult> ChatPendingAPI::finish(const Capture& c, ChatMessage 
     } catch (...) {
         // The files and the upload record stay; the message is sent all the same.
     }
+    checkAlive(c);
     if (accepted) {
         if (m_frame.m_sessionGeneration == c.uploadGeneration)
             m_frame.m_uploaded.remove(c.key);
@@ -377,12 +410,12 @@ QCoro::Task<bool> ChatPendingAPI::dropAcceptedFiles(const Capture& c)
 QCoro::Task<void> ChatPendingAPI::removalWalk(const Capture& c)
 {
     for (const QString& path : c.localPaths) {
-        if (c.ctx.isCancelled() || !m_frame.isCurrent(c.session))
+        if (gone(c) || c.ctx.isCancelled() || !m_frame.isCurrent(c.session))
             co_return;
         if (c.store) {
             auto reading = c.store->sessionGeneration();
             const qint64 generation = co_await std::move(reading);
-            if (generation != c.databaseGeneration || c.ctx.isCancelled() || !m_frame.isCurrent(c.session))
+            if (gone(c) || generation != c.databaseGeneration || c.ctx.isCancelled() || !m_frame.isCurrent(c.session))
                 co_return;
         }
         if (c.removeLocalFile)

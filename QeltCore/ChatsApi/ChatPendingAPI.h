@@ -38,6 +38,12 @@ public:
         : m_frame(frame), m_messages(messages), m_uploads(uploads)
     {
     }
+    // A send still running outlives its callers; once this object is gone it ends at
+    // its next step with CancellationError, touching nothing of it. Its requests in
+    // flight are cancelled here, while the frame still stands.
+    ~ChatPendingAPI();
+    ChatPendingAPI(const ChatPendingAPI&) = delete;
+    ChatPendingAPI& operator=(const ChatPendingAPI&) = delete;
 
     // Sends one pending message (a "local_" id) under the context's session, else the
     // current one. Fails with CancellationError when the sign-in, the upload
@@ -57,6 +63,10 @@ private:
     // database generation read now. Throws CancellationError.
     QCoro::Task<void> check(const Capture& c);
     void checkHere(const Capture& c) const;
+    // Whether the object that runs the send is gone; nothing of it may be touched then.
+    static bool gone(const Capture& c);
+    // Throws CancellationError when it is.
+    static void checkAlive(const Capture& c);
     // The attachments to post: those recorded by earlier attempts, the rest uploaded now
     // and recorded one by one; none when a file is gone.
     QCoro::Task<std::optional<std::vector<Attachment>>> attachmentsToPost(const Capture& c);
@@ -74,6 +84,8 @@ private:
     ChatsFrame& m_frame;
     ChatMessagesAPI& m_messages;
     ChatUploadsAPI& m_uploads;
+    // Expires with this object; every send holds it weakly.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 } // namespace qelt

@@ -348,6 +348,30 @@ TEST_F(ChatPendingTest, ARetryAfterAFailedUploadUploadsOnlyTheFilesStillMissing)
     EXPECT_EQ(onServer().size(), 1u);
 }
 
+// A send outlives every caller; when the chats API running it goes away meanwhile (its
+// owner torn down), the send ends at its next step and touches nothing of it again.
+TEST_F(ChatPendingTest, ASendWhoseChatsAPIGoesAwayMidwayEndsThereAndPostsNothing)
+{
+    auto api = std::make_unique<ChatsAPI>(alice->client, alice->progress);
+    api->frame.setUploadFolders({outbox});
+    server->force(QStringLiteral("/api/chats/upload"),
+                  TestServer::Answer(200, R"({"url": "/uploads/chat/slow.jpg"})", {}, 300));
+    const Attachment photo = localFile(QStringLiteral("away.jpg"));
+    const ChatMessage m = queued(QStringLiteral("local_away"), QStringLiteral("Ушёл"), {photo});
+    QStringList removed;
+    auto sending = api->pending.sendPending(m, store.get(), [&removed](const QString& path) { removed << path; });
+    ASSERT_TRUE(waitUntil([&] { return !server->requests(QStringLiteral("/api/chats/upload")).isEmpty(); }));
+    api.reset();
+    const auto outcome = attempt(std::move(sending));
+    EXPECT_TRUE(isCancellation(outcome.error)) << describe(outcome);
+    // Whatever was still on its way has come back by now.
+    waitUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_EQ(posts(), 0);
+    EXPECT_EQ(runTask(store->pendingMessages(chat)).size(), 1u);
+    EXPECT_TRUE(removed.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(*photo.localPath()));
+}
+
 TEST_F(ChatPendingTest, ACopyRecordedMeanwhileSettlesAFailedPost)
 {
     // The post fails without the server keeping it, but the database learns of a
