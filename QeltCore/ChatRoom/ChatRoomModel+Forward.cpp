@@ -60,14 +60,21 @@ QCoro::Task<bool> ChatRoomModel::mayReceive(QString chatId)
     co_return true;
 }
 
-QCoro::Task<void> ChatRoomModel::forward(ChatMessage message, ChatSummary chat)
+QCoro::Task<bool> ChatRoomModel::admitsForward(ChatSummary chat)
 {
     QPointer<ChatRoomModel> self(this);
     if (m_isClosed || !isCurrentSession() || refusesForwards(chat))
-        co_return;
+        co_return false;
     auto asking = mayReceive(chat.id);
     const bool allowed = co_await std::move(asking);
-    if (!self || !allowed || m_isClosed || !isCurrentSession())
+    co_return self && allowed && !m_isClosed && isCurrentSession();
+}
+
+QCoro::Task<void> ChatRoomModel::forward(ChatMessage message, ChatSummary chat)
+{
+    QPointer<ChatRoomModel> self(this);
+    auto admitting = admitsForward(chat);
+    if (!co_await std::move(admitting))
         co_return;
     try {
         auto forwarding = m_deps.api->messages.forward(chat.id, message, TaskContext(m_requestSession, CancelToken()));
@@ -84,11 +91,8 @@ QCoro::Task<void> ChatRoomModel::forward(ChatMessage message, ChatSummary chat)
 QCoro::Task<void> ChatRoomModel::forwardSelected(ChatSummary chat)
 {
     QPointer<ChatRoomModel> self(this);
-    if (m_isClosed || !isCurrentSession() || refusesForwards(chat))
-        co_return;
-    auto asking = mayReceive(chat.id);
-    const bool allowed = co_await std::move(asking);
-    if (!self || !allowed || m_isClosed || !isCurrentSession())
+    auto admitting = admitsForward(chat);
+    if (!co_await std::move(admitting))
         co_return;
     const std::vector<ChatMessage> chosen = selectedMessages();
     if (chosen.empty())

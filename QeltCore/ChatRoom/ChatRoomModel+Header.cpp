@@ -65,13 +65,7 @@ void ChatRoomModel::setHeaderVisible(bool visible)
     m_headerVisible = true;
     if (!wasHidden)
         return;
-    QPointer<ChatRoomModel> self(this);
-    track([self]() -> QCoro::Task<void> {
-        if (self) {
-            auto refreshing = self->refreshPins();
-            co_await std::move(refreshing);
-        }
-    });
+    trackOwn(&ChatRoomModel::refreshPins);
     startPeerPresenceRefresh();
 }
 

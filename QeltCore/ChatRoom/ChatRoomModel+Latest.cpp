@@ -122,12 +122,7 @@ QCoro::Task<void> ChatRoomModel::load()
         self->m_refreshing = false;
         if (self->m_refreshRequested && !self->m_isClosed && self->isCurrentSession()) {
             self->m_refreshRequested = false;
-            self->track([self]() -> QCoro::Task<void> {
-                if (self) {
-                    auto syncing = self->syncFromServer(true);
-                    co_await std::move(syncing);
-                }
-            });
+            self->trackOwn(&ChatRoomModel::syncFromServer, true);
         }
     };
 
@@ -151,25 +146,10 @@ QCoro::Task<void> ChatRoomModel::load()
                 co_return;
             if (state && isCurrentSession())
                 setPeerReadState(*state);
-            track([self]() -> QCoro::Task<void> {
-                if (self) {
-                    auto refreshing = self->refreshReadState();
-                    co_await std::move(refreshing);
-                }
-            });
-            track([self]() -> QCoro::Task<void> {
-                if (self) {
-                    auto pinning = self->refreshPins();
-                    co_await std::move(pinning);
-                }
-            });
+            trackOwn(&ChatRoomModel::refreshReadState);
+            trackOwn(&ChatRoomModel::refreshPins);
             startPeerPresenceRefresh();
-            track([self]() -> QCoro::Task<void> {
-                if (self) {
-                    auto retrying = self->retryPending(false);
-                    co_await std::move(retrying);
-                }
-            });
+            trackOwn(&ChatRoomModel::retryPending, false);
             finish();
             co_return;
         }
@@ -306,19 +286,9 @@ QCoro::Task<void> ChatRoomModel::load()
     if (!self)
         co_return;
     if (succeeded) {
-        track([self]() -> QCoro::Task<void> {
-            if (self) {
-                auto pinning = self->refreshPins();
-                co_await std::move(pinning);
-            }
-        });
+        trackOwn(&ChatRoomModel::refreshPins);
         startPeerPresenceRefresh();
-        track([self]() -> QCoro::Task<void> {
-            if (self) {
-                auto refreshing = self->refreshReadState();
-                co_await std::move(refreshing);
-            }
-        });
+        trackOwn(&ChatRoomModel::refreshReadState);
     } else {
         m_lastSync.reset();
         if (!m_isClosed && isCurrentSession()) {
@@ -735,13 +705,7 @@ void ChatRoomModel::drainIfRequested()
         return;
     m_externalDrainRequested = false;
     m_externalDrainRunning = true;
-    QPointer<ChatRoomModel> self(this);
-    track([self]() -> QCoro::Task<void> {
-        if (self) {
-            auto draining = self->drainOutbox();
-            co_await std::move(draining);
-        }
-    });
+    trackOwn(&ChatRoomModel::drainOutbox);
 }
 
 QCoro::Task<void> ChatRoomModel::drainOutbox()

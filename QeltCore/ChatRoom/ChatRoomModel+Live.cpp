@@ -26,19 +26,14 @@ void ChatRoomModel::appDidBecomeActive()
     m_readAttempt.reset();
     if (m_deps.socket)
         m_deps.socket->ensureConnected();
-    QPointer<ChatRoomModel> self(this);
-    track([self]() -> QCoro::Task<void> {
-        if (self) {
-            auto syncing = self->syncFromServer(false);
-            co_await std::move(syncing);
-        }
-    });
-    track([self]() -> QCoro::Task<void> {
-        if (self) {
-            auto pinning = self->refreshPins();
-            co_await std::move(pinning);
-        }
-    });
+    catchUp();
+}
+
+void ChatRoomModel::catchUp()
+{
+    trackOwn(&ChatRoomModel::syncFromServer, false);
+    trackOwn(&ChatRoomModel::refreshPins);
+    // The peer may have come or gone meanwhile.
     startPeerPresenceRefresh();
 }
 

@@ -187,43 +187,41 @@ QCoro::Task<bool> ChatRoomModel::admitFileSizes(QStringList paths, bool reportUn
     co_return true;
 }
 
-QCoro::Task<void> ChatRoomModel::sendFile(QString path, std::optional<QString> name)
+QCoro::Task<void> ChatRoomModel::admitAndSend(QString path, bool reportUnreadable, QString kind,
+                                              std::optional<QString> name, std::optional<qint64> durationMs,
+                                              std::optional<std::vector<double>> waveform, std::optional<qint64> width,
+                                              std::optional<qint64> height)
 {
     QPointer<ChatRoomModel> self(this);
     if (!canSendMessages())
         co_return;
-    auto admitting = admitFileSizes(QStringList{path}, true);
+    auto admitting = admitFileSizes(QStringList{path}, reportUnreadable);
     if (!co_await std::move(admitting) || !self)
         co_return;
-    auto sending = uploadAndSend(std::move(path), QStringLiteral("file"), std::move(name));
+    auto sending = uploadAndSend(std::move(path), std::move(kind), std::move(name), durationMs, std::move(waveform),
+                                 width, height);
+    co_await std::move(sending);
+}
+
+QCoro::Task<void> ChatRoomModel::sendFile(QString path, std::optional<QString> name)
+{
+    auto sending = admitAndSend(std::move(path), true, QStringLiteral("file"), std::move(name));
     co_await std::move(sending);
 }
 
 QCoro::Task<void> ChatRoomModel::sendVoice(QString path, std::optional<qint64> durationMs,
                                            std::optional<std::vector<double>> waveform)
 {
-    QPointer<ChatRoomModel> self(this);
-    if (!canSendMessages())
-        co_return;
-    auto admitting = admitFileSizes(QStringList{path}, false);
-    if (!co_await std::move(admitting) || !self)
-        co_return;
-    auto sending = uploadAndSend(std::move(path), QStringLiteral("audio"), voiceFileName, durationMs,
-                                 std::move(waveform));
+    auto sending = admitAndSend(std::move(path), false, QStringLiteral("audio"), voiceFileName, durationMs,
+                                std::move(waveform));
     co_await std::move(sending);
 }
 
 QCoro::Task<void> ChatRoomModel::sendVideo(QString path, std::optional<QString> name, std::optional<qint64> width,
                                            std::optional<qint64> height, std::optional<qint64> durationMs)
 {
-    QPointer<ChatRoomModel> self(this);
-    if (!canSendMessages())
-        co_return;
-    auto admitting = admitFileSizes(QStringList{path}, false);
-    if (!co_await std::move(admitting) || !self)
-        co_return;
-    auto sending = uploadAndSend(std::move(path), QStringLiteral("video"), std::move(name), durationMs, std::nullopt,
-                                 width, height);
+    auto sending = admitAndSend(std::move(path), false, QStringLiteral("video"), std::move(name), durationMs,
+                                std::nullopt, width, height);
     co_await std::move(sending);
 }
 

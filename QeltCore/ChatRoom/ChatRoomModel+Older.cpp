@@ -27,13 +27,7 @@ void ChatRoomModel::userScrolledNearTop()
 {
     if (m_loadingOlder || !m_hasMoreOlder || m_seeking)
         return;
-    QPointer<ChatRoomModel> self(this);
-    track([self]() -> QCoro::Task<void> {
-        if (self) {
-            auto loading = self->loadOlder();
-            co_await std::move(loading);
-        }
-    });
+    trackOwn(&ChatRoomModel::loadOlder);
 }
 
 QCoro::Task<bool> ChatRoomModel::loadOlder()

@@ -21,12 +21,7 @@ void ChatRoomModel::open()
     m_windowObservation = m_deps.store->observeWindow120(m_config.chatId, [self](const ChatStore::CachedWindow120&) {
         if (!self)
             return;
-        self->track([self]() -> QCoro::Task<void> {
-            if (self) {
-                auto reloading = self->reloadFromStore();
-                co_await std::move(reloading);
-            }
-        });
+        self->trackOwn(&ChatRoomModel::reloadFromStore);
     });
     connectListFeed();
     m_socketConnection = m_deps.socket->subscribeEvents(this, [self](const SocketEvent& event) {
@@ -85,12 +80,7 @@ QCoro::Task<void> ChatRoomModel::syncFromServer(bool force)
     m_refreshing = false;
     if (m_refreshRequested && !m_isClosed && isCurrentSession()) {
         m_refreshRequested = false;
-        track([self]() -> QCoro::Task<void> {
-            if (self) {
-                auto syncing = self->syncFromServer(true);
-                co_await std::move(syncing);
-            }
-        });
+        trackOwn(&ChatRoomModel::syncFromServer, true);
     }
 }
 
@@ -163,20 +153,7 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
         // A read mark may be tried again on the new connection.
         m_readAttempt.reset();
         ChatStageTiming{ChatStageTiming::Stage::socketConnected, 0, 0}.log();
-        track([self]() -> QCoro::Task<void> {
-            if (self) {
-                auto syncing = self->syncFromServer(false);
-                co_await std::move(syncing);
-            }
-        });
-        track([self]() -> QCoro::Task<void> {
-            if (self) {
-                auto pinning = self->refreshPins();
-                co_await std::move(pinning);
-            }
-        });
-        // The peer may have come or gone while the connection was down.
-        startPeerPresenceRefresh();
+        catchUp();
         co_return;
     }
     auto extras = handleLiveExtras(event);

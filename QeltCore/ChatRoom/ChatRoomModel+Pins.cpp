@@ -152,25 +152,37 @@ QCoro::Task<void> ChatRoomModel::reloadPinsUnder(HeaderAdmission121 admission, C
     applyPins(ChatPins::parseList(answer, m_deps.now()));
 }
 
-QCoro::Task<void> ChatRoomModel::pinUnder(HeaderAdmission121 admission, CancelToken cancel, ChatMessage message,
-                                          PinDuration duration)
+QCoro::Task<std::optional<std::optional<JSONValue>>> ChatRoomModel::pinAnswer(HeaderAdmission121 admission,
+                                                                           QCoro::Task<std::optional<JSONValue>> request)
 {
     QPointer<ChatRoomModel> self(this);
     std::optional<JSONValue> answer;
     std::exception_ptr failure;
     try {
-        auto pinning = m_deps.api->pins.pinMessage(m_config.chatId, message.id, duration.hours,
-                                                   TaskContext(admission.session, cancel));
-        answer = co_await std::move(pinning);
+        answer = co_await std::move(request);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self || !isAdmissionCurrent(admission))
-        co_return;
+        co_return std::nullopt;
     if (failure) {
         reportFailure(failure);
-        co_return;
+        co_return std::nullopt;
     }
+    co_return std::optional<std::optional<JSONValue>>(std::move(answer));
+}
+
+QCoro::Task<void> ChatRoomModel::pinUnder(HeaderAdmission121 admission, CancelToken cancel, ChatMessage message,
+                                          PinDuration duration)
+{
+    QPointer<ChatRoomModel> self(this);
+    auto pinning = m_deps.api->pins.pinMessage(m_config.chatId, message.id, duration.hours,
+                                               TaskContext(admission.session, cancel));
+    auto answering = pinAnswer(admission, std::move(pinning));
+    const std::optional<std::optional<JSONValue>> answered = co_await std::move(answering);
+    if (!answered)
+        co_return;
+    const std::optional<JSONValue>& answer = *answered;
     if (!answer) {
         auto refreshing = reloadPinsUnder(admission, cancel);
         co_await std::move(refreshing);
@@ -195,21 +207,12 @@ QCoro::Task<void> ChatRoomModel::pinUnder(HeaderAdmission121 admission, CancelTo
 
 QCoro::Task<void> ChatRoomModel::unpinUnder(HeaderAdmission121 admission, CancelToken cancel, ChatMessage message)
 {
-    QPointer<ChatRoomModel> self(this);
-    std::optional<JSONValue> answer;
-    std::exception_ptr failure;
-    try {
-        auto unpinning = m_deps.api->pins.unpinMessage(m_config.chatId, message.id, TaskContext(admission.session, cancel));
-        answer = co_await std::move(unpinning);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !isAdmissionCurrent(admission))
+    auto unpinning = m_deps.api->pins.unpinMessage(m_config.chatId, message.id, TaskContext(admission.session, cancel));
+    auto answering = pinAnswer(admission, std::move(unpinning));
+    const std::optional<std::optional<JSONValue>> answered = co_await std::move(answering);
+    if (!answered)
         co_return;
-    if (failure) {
-        reportFailure(failure);
-        co_return;
-    }
+    const std::optional<JSONValue>& answer = *answered;
     if (!answer)
         removePin(message.id);
     else

@@ -87,13 +87,7 @@ void ChatRoomModel::startPeerPresenceRefresh()
 {
     if (!m_config.peerId || m_config.peerId->isEmpty() || SystemAccount066::isSystemPeer(m_config.peerId))
         return;
-    QPointer<ChatRoomModel> self(this);
-    track([self]() -> QCoro::Task<void> {
-        if (self) {
-            auto refreshing = self->refreshPeerPresence();
-            co_await std::move(refreshing);
-        }
-    });
+    trackOwn(&ChatRoomModel::refreshPeerPresence);
 }
 
 } // namespace qelt

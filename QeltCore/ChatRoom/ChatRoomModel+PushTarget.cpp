@@ -40,12 +40,7 @@ void ChatRoomModel::connectListFeed()
         QObject::connect(feed, &ChatRoomListFeed::latestRequested, this, [self](const QString& chatId) {
             if (!self || chatId != self->m_config.chatId)
                 return;
-            self->track([self]() -> QCoro::Task<void> {
-                if (self) {
-                    auto syncing = self->syncFromServer(true);
-                    co_await std::move(syncing);
-                }
-            });
+            self->trackOwn(&ChatRoomModel::syncFromServer, true);
         }));
     m_feedConnections.push_back(QObject::connect(
         feed, &ChatRoomListFeed::pushTargetPage, this,
@@ -105,13 +100,7 @@ void ChatRoomModel::pushTargetStatusChanged(std::optional<PushTargetStatus076> s
         // A new push-target window begins.
         m_pushWindowStart.reset();
     } else if (*status == PushTargetStatus076::historyGap && !m_refreshing) {
-        QPointer<ChatRoomModel> self(this);
-        track([self]() -> QCoro::Task<void> {
-            if (self) {
-                auto syncing = self->syncFromServer(true);
-                co_await std::move(syncing);
-            }
-        });
+        trackOwn(&ChatRoomModel::syncFromServer, true);
     }
 }
 

@@ -52,13 +52,7 @@ void ChatRoomModel::attemptRead()
     // The tail and the database check are awaited; the attempt is marked at once so
     // that a second report meanwhile starts nothing.
     m_readInFlight = true;
-    QPointer<ChatRoomModel> self(this);
-    track([self]() -> QCoro::Task<void> {
-        if (self) {
-            auto trying = self->tryRead();
-            co_await std::move(trying);
-        }
-    });
+    trackOwn(&ChatRoomModel::tryRead);
 }
 
 QCoro::Task<void> ChatRoomModel::tryRead()

@@ -223,6 +223,19 @@ public:
 
     // --- tracked tasks ---
     void track(std::function<QCoro::Task<void>()> operation);
+    // Tracks one of the model's own operations with the given arguments; it starts only
+    // while the model still exists.
+    template<typename R, typename... Args, typename... Given>
+    void trackOwn(QCoro::Task<R> (ChatRoomModel::*operation)(Args...), Given... args)
+    {
+        QPointer<ChatRoomModel> self(this);
+        track([self, operation, args...]() -> QCoro::Task<void> {
+            if (self) {
+                auto running = (self.data()->*operation)(args...);
+                co_await std::move(running);
+            }
+        });
+    }
     // Returns once no tracked task is left, tasks started meanwhile included, and every
     // write handed to the persistence lane before that has reached the database.
     QCoro::Task<void> settle();
@@ -269,6 +282,9 @@ public:
 
     // The application came to the foreground: reconnect and catch up.
     void appDidBecomeActive();
+    // Syncs the newest page and the pins and asks the peer's presence again, after an
+    // activation or a new connection.
+    void catchUp();
 
     bool callOngoing() const { return m_callOngoing; }
     bool callOngoingVideo() const { return m_callOngoingVideo; }
@@ -389,6 +405,9 @@ public:
     std::vector<ChatSummary> forwardTargets() const;
     // The published list's and the database's word on a target chat.
     QCoro::Task<bool> mayReceive(QString chatId);
+    // Whether a forward to the chat may go now: the model open under its session and
+    // the chat willing (false as well when the model went away meanwhile).
+    QCoro::Task<bool> admitsForward(ChatSummary chat);
     QCoro::Task<void> forward(ChatMessage message, ChatSummary chat);
     QCoro::Task<void> forwardSelected(ChatSummary chat);
     // None without messages, owner or current session, or once closed.
@@ -460,6 +479,11 @@ private:
     QCoro::Task<void> reloadPinsUnder(HeaderAdmission121 admission, CancelToken cancel);
     QCoro::Task<void> pinUnder(HeaderAdmission121 admission, CancelToken cancel, ChatMessage message, PinDuration duration);
     QCoro::Task<void> unpinUnder(HeaderAdmission121 admission, CancelToken cancel, ChatMessage message);
+    // A pin request's answer (none: the server gave no list); none at all, with nothing
+    // more to do, when the model went away, the admission moved or the request failed
+    // (then shown).
+    QCoro::Task<std::optional<std::optional<JSONValue>>> pinAnswer(HeaderAdmission121 admission,
+                                                                   QCoro::Task<std::optional<JSONValue>> request);
     QCoro::Task<void> fetchPeerPresenceUnder(HeaderAdmission121 admission, CancelToken cancel);
     void keepWindowState(const ChatStore::CachedWindow120& window);
     QCoro::Task<void> submitEdit(ChatMessage message, QString text);
@@ -608,6 +632,12 @@ private:
     void setDay(Date date, bool selected);
     // The picked files' sizes, read off the main thread; true when all may be sent.
     QCoro::Task<bool> admitFileSizes(QStringList paths, bool reportUnreadable);
+    // One picked file, admitted by its size, then copied, shown and sent.
+    QCoro::Task<void> admitAndSend(QString path, bool reportUnreadable, QString kind,
+                                   std::optional<QString> name = std::nullopt,
+                                   std::optional<qint64> durationMs = std::nullopt,
+                                   std::optional<std::vector<double>> waveform = std::nullopt,
+                                   std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt);
     ChatMessage makeMediaMessage(std::vector<Attachment> attachments, std::optional<QString> text, Date createdAt,
                                  const std::optional<User>& me, const std::optional<ChatMessage>& reply) const;
     void markFailed(const QSet<QString>& ids);
