@@ -18,21 +18,6 @@
 
 namespace qelt::test {
 
-struct LinkDevice {
-    LinkDevice(const QUrl& base, const QString& cacheRoot)
-        : cache(cacheRoot), client(base, tokens, nullptr, cache), chats(client, progress)
-    {
-    }
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    InMemorySecureStore keychain;
-    TokenStore tokens{keychain, settings};
-    JSONDiskCache cache;
-    APIClient client;
-    UploadProgress progress;
-    ChatsAPI chats;
-};
-
 // One message as the server stored it.
 struct Post {
     QString clientId;
@@ -45,7 +30,7 @@ protected:
     OutboxTest()
     {
         server = TestServer::withSeed(TestServer::twoUsersSeed());
-        alice = std::make_unique<LinkDevice>(server->altBaseURL(), folder.filePath(QStringLiteral("cache-a")));
+        alice = std::make_unique<Device>(server->altBaseURL(), folder.filePath(QStringLiteral("cache-a")));
         signIn(QStringLiteral("u1"));
         outboxDir = folder.filePath(QStringLiteral("outbox"));
         QDir().mkpath(outboxDir);
@@ -179,7 +164,7 @@ protected:
     TempHome home;
     QTemporaryDir folder;
     std::unique_ptr<TestServer> server;
-    std::unique_ptr<LinkDevice> alice;
+    std::unique_ptr<Device> alice;
     QString outboxDir;
     std::unique_ptr<ChatStore> store;
     FakeChatList list;

@@ -11,13 +11,8 @@
 namespace qelt::test {
 namespace {
 
-class RoomComposerTest : public RoomTest {
+class RoomComposerTest : public SignedInRoomTest {
 protected:
-    void SetUp() override
-    {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-    }
     ChatRoute readOnlyRoute()
     {
         ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),

@@ -48,20 +48,7 @@ protected:
     }
     ChatRoomModel& makeRoom(const std::vector<ChatMessage>& window)
     {
-        ChatRoomDependencies d;
-        d.api = api.get();
-        d.store = store.get();
-        d.chatList = &chatList;
-        d.socket = &socket;
-        d.me = [this]() -> std::optional<User> {
-            if (!me)
-                return std::nullopt;
-            User u;
-            u.id = *me;
-            u.firstName = QStringLiteral("Алиса");
-            return u;
-        };
-        d.registry = &registry;
+        const ChatRoomDependencies d = roomDependencies(*api, *store, chatList, socket, registry, [this] { return me; });
         room = std::make_unique<ChatRoomModel>(
             ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"), QStringLiteral("direct")),
             d);

@@ -9,19 +9,8 @@
 namespace qelt::test {
 namespace {
 
-class RoomFaultTest : public RoomTest {
+class RoomFaultTest : public SignedInRoomTest {
 protected:
-    void SetUp() override
-    {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-    }
-    void seed(int count, qint64 startSeconds)
-    {
-        server->control("POST", QStringLiteral("/api/__room/seed"),
-                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", count},
-                                    {"startMs", double(startSeconds) * 1000.0}});
-    }
     struct Fault {
         const char* name;
         std::function<void(RoomFaultTest&, const QString& method)> inject;
@@ -71,7 +60,6 @@ protected:
         return n;
     }
     const QString pagePath = QStringLiteral("/api/chats/c1/messages");
-    const qint64 t0 = 1'700'000'000;
 };
 
 TEST_F(RoomFaultTest, ASyncEndsUnderEveryFaultAndTheNextOneBringsEachMessageOnce)

@@ -8,15 +8,13 @@
 namespace qelt::test {
 namespace {
 
-class RoomHeaderTest : public RoomTest {
+class RoomHeaderTest : public SignedInRoomTest {
 protected:
     void SetUp() override
     {
-        signInAs(QStringLiteral("u1"));
-        addChat();
+        SignedInRoomTest::SetUp();
         clockNow = Date::now();
-        server->control("POST", QStringLiteral("/api/__room/seed"),
-                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", 3}, {"startMs", 1.7e12}});
+        seed(3, t0);
     }
     void answerPresence(const QByteArray& body, int delayMs = 0, int times = 1)
     {

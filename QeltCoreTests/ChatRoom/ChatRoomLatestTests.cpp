@@ -8,14 +8,12 @@
 namespace qelt::test {
 namespace {
 
-class RoomLatestTest : public RoomTest {
+class RoomLatestTest : public SignedInRoomTest {
 protected:
     void SetUp() override
     {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-        server->control("POST", QStringLiteral("/api/__room/seed"),
-                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", 3}, {"startMs", 1.7e12}});
+        SignedInRoomTest::SetUp();
+        seed(3, t0);
     }
     const QString pagePath = QStringLiteral("/api/chats/c1/messages");
 };

@@ -7,24 +7,8 @@
 namespace qelt::test {
 namespace {
 
-class RoomLiveTest : public RoomTest {
+class RoomLiveTest : public SignedInRoomTest {
 protected:
-    void SetUp() override
-    {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-    }
-    void seed(int count, qint64 startSeconds)
-    {
-        server->control("POST", QStringLiteral("/api/__room/seed"),
-                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", count},
-                                    {"startMs", double(startSeconds) * 1000.0}});
-    }
-    void delay(const QString& path, int ms, const QString& method = QStringLiteral("GET"))
-    {
-        server->control("POST", QStringLiteral("/api/__room/delay"),
-                        QJsonObject{{"path", path}, {"method", method}, {"ms", ms}});
-    }
     JSONValue messageJSON(const QString& id, const QString& sender, std::optional<QString> clientId = std::nullopt,
                           const QString& text = QStringLiteral("live"))
     {
@@ -54,7 +38,6 @@ protected:
                                  [&](const ChatMessage& m) { return m.id == id; }));
     }
     const QString pagePath = QStringLiteral("/api/chats/c1/messages");
-    const qint64 t0 = 1'700'000'000;
 };
 
 TEST_F(RoomLiveTest, AnUnforcedSyncIsSkippedWithinThreeSecondsOfTheLast)

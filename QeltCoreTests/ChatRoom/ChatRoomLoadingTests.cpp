@@ -10,25 +10,8 @@
 namespace qelt::test {
 namespace {
 
-class RoomLoadingTest : public RoomTest {
+class RoomLoadingTest : public SignedInRoomTest {
 protected:
-    void SetUp() override
-    {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-    }
-    // Messages of u2 on the server, a second apart from the given second.
-    void seed(int count, qint64 startSeconds)
-    {
-        server->control("POST", QStringLiteral("/api/__room/seed"),
-                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", count},
-                                    {"startMs", double(startSeconds) * 1000.0}});
-    }
-    void delay(const QString& path, int ms, const QString& method = QStringLiteral("GET"))
-    {
-        server->control("POST", QStringLiteral("/api/__room/delay"),
-                        QJsonObject{{"path", path}, {"method", method}, {"ms", ms}});
-    }
     static std::vector<QString> idsOf(const std::vector<ChatMessage>& list)
     {
         std::vector<QString> out;
@@ -49,7 +32,6 @@ protected:
         return true;
     }
     const QString pagePath = QStringLiteral("/api/chats/c1/messages");
-    const qint64 t0 = 1'700'000'000;
 };
 
 TEST_F(RoomLoadingTest, TheStoredWindowShowsFirstAndTheServersPageIsMergedIn)

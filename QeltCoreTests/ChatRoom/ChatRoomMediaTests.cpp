@@ -18,12 +18,11 @@
 namespace qelt::test {
 namespace {
 
-class RoomMediaTest : public RoomTest {
+class RoomMediaTest : public SignedInRoomTest {
 protected:
     void SetUp() override
     {
-        signInAs(QStringLiteral("u1"));
-        addChat();
+        SignedInRoomTest::SetUp();
         api->frame.setUploadFolders({store->outboxDir()});
         picked = folder.filePath(QStringLiteral("picked"));
         QDir().mkpath(picked);

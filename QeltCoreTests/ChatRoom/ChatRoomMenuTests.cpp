@@ -8,13 +8,8 @@ namespace {
 
 using Kind = ChatMessageAction::Kind;
 
-class RoomMenuTest : public RoomTest {
+class RoomMenuTest : public SignedInRoomTest {
 protected:
-    void SetUp() override
-    {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-    }
     ChatRoute route(const QString& type = QStringLiteral("group"), std::optional<QString> systemKey = std::nullopt,
                     bool readOnly = false)
     {

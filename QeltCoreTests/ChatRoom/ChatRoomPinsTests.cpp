@@ -5,16 +5,14 @@
 namespace qelt::test {
 namespace {
 
-class RoomPinsTest : public RoomTest {
+class RoomPinsTest : public SignedInRoomTest {
 protected:
     void SetUp() override
     {
-        signInAs(QStringLiteral("u1"));
-        addChat();
+        SignedInRoomTest::SetUp();
         // The server times its pins by its own clock.
         clockNow = Date::now();
-        server->control("POST", QStringLiteral("/api/__room/seed"),
-                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", 3}, {"startMs", 1.7e12}});
+        seed(3, t0);
     }
     ChatRoomModel& loaded()
     {

@@ -8,19 +8,12 @@
 namespace qelt::test {
 namespace {
 
-class RoomPushTest : public RoomTest {
+class RoomPushTest : public SignedInRoomTest {
 protected:
     void SetUp() override
     {
-        signInAs(QStringLiteral("u1"));
+        SignedInRoomTest::SetUp();
         chatList.owner = QStringLiteral("u1");
-        addChat();
-    }
-    void seed(int count, qint64 startSeconds)
-    {
-        server->control("POST", QStringLiteral("/api/__room/seed"),
-                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", count},
-                                    {"startMs", double(startSeconds) * 1000.0}});
     }
     // What the server seeds as the k-th message (0-based) of a fresh chat.
     ChatMessage seeded(int k)
@@ -62,7 +55,6 @@ protected:
         return true;
     }
     const QString pagePath = QStringLiteral("/api/chats/c1/messages");
-    const qint64 t0 = 1'700'000'000;
 };
 
 TEST_F(RoomPushTest, APushWithoutAMessageAsksForTheNewestPageAndOnlyValidTargetsAreHandedOn)

@@ -8,19 +8,8 @@
 namespace qelt::test {
 namespace {
 
-class RoomReactionsTest : public RoomTest {
+class RoomReactionsTest : public SignedInRoomTest {
 protected:
-    void SetUp() override
-    {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-    }
-    void seed(int count, const QString& sender = QStringLiteral("u2"), qint64 startSeconds = 1'700'000'000)
-    {
-        server->control("POST", QStringLiteral("/api/__room/seed"),
-                        QJsonObject{{"chatId", "c1"}, {"senderId", sender}, {"count", count},
-                                    {"startMs", double(startSeconds) * 1000.0}});
-    }
     ChatRoomModel& loaded()
     {
         ChatRoomModel& room = makeModel();
@@ -61,7 +50,7 @@ protected:
 
 TEST_F(RoomReactionsTest, TheWindowShowsExactlyTheServersLatestReactionMap)
 {
-    seed(1);
+    seed(1, t0);
     ChatRoomModel& room = loaded();
     ASSERT_EQ(room.messages().size(), 1u);
     const ChatMessage m = room.messages().front();
@@ -78,7 +67,7 @@ TEST_F(RoomReactionsTest, TheWindowShowsExactlyTheServersLatestReactionMap)
 
 TEST_F(RoomReactionsTest, NothingIsSentForAPendingMessageAnotherChatOrAReadOnlyChat)
 {
-    seed(1);
+    seed(1, t0);
     ChatRoomModel& room = loaded();
     ChatMessage local = localMessage(QStringLiteral("local_1_1"), 5);
     local.chatId = QStringLiteral("c1");
@@ -102,7 +91,7 @@ TEST_F(RoomReactionsTest, NothingIsSentForAPendingMessageAnotherChatOrAReadOnlyC
 // The server made the change; the database only had no row for it.
 TEST_F(RoomReactionsTest, AChangeTheServerMadeIsShownAsDoneEvenWithoutAStoredRow)
 {
-    seed(2, QStringLiteral("u1"));
+    seed(2, t0, QStringLiteral("u1"));
     ChatRoomModel& room = loaded();
     RoomSignals seen(room);
     ASSERT_EQ(room.messages().size(), 2u);
@@ -125,7 +114,7 @@ TEST_F(RoomReactionsTest, AConfirmedChangeIsNeverOverwrittenByAnOlderQueuedWindo
     for (const Change change : {Change::react, Change::edit, Change::remove}) {
         SCOPED_TRACE(int(change));
         runTask(store->deleteMessages(QStringLiteral("c1")));
-        seed(1, QStringLiteral("u1"), 1'700'000'000 + 100 * int(change));
+        seed(1, t0 + 100 * int(change), QStringLiteral("u1"));
         ChatRoomModel& room = loaded();
         const ChatMessage m = room.messages().back();
         std::atomic<bool> release{false};
@@ -171,7 +160,7 @@ TEST_F(RoomReactionsTest, AConfirmedChangeIsNeverOverwrittenByAnOlderQueuedWindo
 
 TEST_F(RoomReactionsTest, AFailedRequestShowsTheErrorAndChangesNothing)
 {
-    seed(1, QStringLiteral("u1"));
+    seed(1, t0, QStringLiteral("u1"));
     ChatRoomModel& room = loaded();
     RoomSignals seen(room);
     const ChatMessage m = room.messages().front();
@@ -188,7 +177,7 @@ TEST_F(RoomReactionsTest, AFailedRequestShowsTheErrorAndChangesNothing)
 
 TEST_F(RoomReactionsTest, DeletingAMessageOutsideTheWindowDeletesItOnTheServerAndInTheDatabase)
 {
-    seed(2, QStringLiteral("u1"));
+    seed(2, t0, QStringLiteral("u1"));
     ChatRoomModel& room = loaded();
     const ChatMessage gone = room.messages().front();
     const ChatMessage kept = room.messages().back();
@@ -206,7 +195,7 @@ TEST_F(RoomReactionsTest, DeletingAMessageOutsideTheWindowDeletesItOnTheServerAn
 
 TEST_F(RoomReactionsTest, AVoiceMessageIsReportedListenedOnceAndAgainOnlyAfterAFailure)
 {
-    seed(1);
+    seed(1, t0);
     ChatRoomModel& room = loaded();
     const ChatMessage voice = room.messages().front();
     ChatMessage mine = voice;
@@ -237,7 +226,7 @@ TEST_F(RoomReactionsTest, AVoiceMessageIsReportedListenedOnceAndAgainOnlyAfterAF
 
 TEST_F(RoomReactionsTest, ASignOutWhileAChangeIsOnTheWayDropsItsAnswer)
 {
-    seed(1, QStringLiteral("u1"));
+    seed(1, t0, QStringLiteral("u1"));
     ChatRoomModel& room = loaded();
     RoomSignals seen(room);
     ASSERT_EQ(room.messages().size(), 1u);

@@ -5,21 +5,8 @@
 namespace qelt::test {
 namespace {
 
-struct TailChatList final : ChatRoomChatList {
-    std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
-    void refreshSoon() override {}
-    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId, std::optional<std::vector<ChatMessage>> window) override
-    {
-        ChatReadTail121 tail;
-        tail.value.id = chatId;
-        if (window) {
-            for (const ChatMessage& m : *window)
-                tail.knownIDs.insert(m.id);
-        }
-        co_return tail;
-    }
-    quint64 readIntent(const QString&) const override { return 0; }
-    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
+// Records the local read marks it is asked for.
+struct TailChatList final : WindowTailChatList {
     QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121, APIRequestSession, qint64,
                                     std::optional<QString> owner) override
     {
@@ -29,14 +16,12 @@ struct TailChatList final : ChatRoomChatList {
     std::vector<std::pair<QString, std::optional<QString>>> markedRead;
 };
 
-class RoomReadTest : public RoomTest {
+class RoomReadTest : public SignedInRoomTest {
 protected:
     void SetUp() override
     {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-        server->control("POST", QStringLiteral("/api/__room/seed"),
-                        QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", 3}, {"startMs", 1.7e12}});
+        SignedInRoomTest::SetUp();
+        seed(3, t0);
     }
     ChatRoomModel& loadedModel()
     {

@@ -8,19 +8,8 @@
 namespace qelt::test {
 namespace {
 
-class RoomSelectionTest : public RoomTest {
+class RoomSelectionTest : public SignedInRoomTest {
 protected:
-    void SetUp() override
-    {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-    }
-    void seed(int count, const QString& sender, qint64 startSeconds, const QString& chat = QStringLiteral("c1"))
-    {
-        server->control("POST", QStringLiteral("/api/__room/seed"),
-                        QJsonObject{{"chatId", chat}, {"senderId", sender}, {"count", count},
-                                    {"startMs", double(startSeconds) * 1000.0}});
-    }
     static ChatRoute defaultRoute()
     {
         return ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"), QStringLiteral("direct"));
@@ -76,13 +65,12 @@ protected:
     {
         return server->control("GET", QStringLiteral("/api/__chats/log"))[QStringLiteral("log")].toArray();
     }
-    const qint64 t0 = 1'700'000'000;
 };
 
 TEST_F(RoomSelectionTest, TheDeletePlanFollowsWhoMayDelete)
 {
-    seed(3, QStringLiteral("u1"), t0);
-    seed(2, QStringLiteral("u2"), t0 + 10);
+    seed(3, t0, QStringLiteral("u1"));
+    seed(2, t0 + 10, QStringLiteral("u2"));
     ChatRoomModel& room = loaded();
     ASSERT_EQ(room.messages().size(), 5u);
     EXPECT_EQ(room.deletePlan(), ChatDeletePlan::nothing());
@@ -109,7 +97,7 @@ TEST_F(RoomSelectionTest, TheDeletePlanFollowsWhoMayDelete)
 
 TEST_F(RoomSelectionTest, OnlyForeignMessagesAreRefusedWithoutTouchingTheSelection)
 {
-    seed(2, QStringLiteral("u2"), t0);
+    seed(2, t0, QStringLiteral("u2"));
     ChatRoomModel& room = loaded();
     RoomSignals seen(room);
     selectAll(room);
@@ -157,7 +145,7 @@ TEST_F(RoomSelectionTest, TheClosingToastCountsWhatTheServerDeleted)
         SCOPED_TRACE(c.name);
         // Each case's messages are the newest; what an earlier case left is not counted.
         start += 1000;
-        seed(c.own, QStringLiteral("u1"), start);
+        seed(c.own, start, QStringLiteral("u1"));
         ChatRoomModel& room = loaded();
         RoomSignals seen(room);
         std::vector<ChatMessage> own = room.messages();
@@ -180,8 +168,8 @@ TEST_F(RoomSelectionTest, TheClosingToastCountsWhatTheServerDeleted)
 
 TEST_F(RoomSelectionTest, NineMessagesGoInBatchesOfFourAndTheWindowShrinksAfterEach)
 {
-    seed(9, QStringLiteral("u1"), t0);
-    seed(1, QStringLiteral("u2"), t0 + 100);
+    seed(9, t0, QStringLiteral("u1"));
+    seed(1, t0 + 100, QStringLiteral("u2"));
     ChatRoomModel& room = loaded();
     selectAll(room);
     std::vector<size_t> sizes;
@@ -197,7 +185,7 @@ TEST_F(RoomSelectionTest, NineMessagesGoInBatchesOfFourAndTheWindowShrinksAfterE
 // The server deleted them; only the database failed to follow.
 TEST_F(RoomSelectionTest, MessagesTheServerDeletedCountAsDeletedWhenTheDatabaseFails)
 {
-    seed(3, QStringLiteral("u1"), t0);
+    seed(3, t0, QStringLiteral("u1"));
     ChatRoomModel& room = loaded();
     RoomSignals seen(room);
     selectAll(room);
@@ -210,7 +198,7 @@ TEST_F(RoomSelectionTest, MessagesTheServerDeletedCountAsDeletedWhenTheDatabaseF
 
 TEST_F(RoomSelectionTest, ASecondRunWaitsAndAStoppedRunDoesNotBlockLaterOnes)
 {
-    seed(2, QStringLiteral("u1"), t0);
+    seed(2, t0, QStringLiteral("u1"));
     ChatRoomModel& room = loaded();
     server->control("POST", QStringLiteral("/api/__roommedia/latency"), QJsonObject{{"method", "DELETE"}, {"ms", 200}});
     selectAll(room);
@@ -230,7 +218,7 @@ TEST_F(RoomSelectionTest, ASecondRunWaitsAndAStoppedRunDoesNotBlockLaterOnes)
 // Two hundred messages with 50 ms on every deletion.
 TEST_F(RoomSelectionTest, TwoHundredDeletionsRunAtMostFourAtATimeWithOneRebuildPerBatch)
 {
-    seed(200, QStringLiteral("u1"), t0);
+    seed(200, t0, QStringLiteral("u1"));
     server->control("POST", QStringLiteral("/api/__roommedia/latency"), QJsonObject{{"method", "DELETE"}, {"ms", 50}});
     ChatRoomModel& room = loaded(defaultRoute(), false);
     // The whole history, page by page from the server, shown and stored.
@@ -345,7 +333,7 @@ TEST_F(RoomSelectionTest, ForwardTargetsLeaveOutChatsThatCannotReceive)
 TEST_F(RoomSelectionTest, ForwardingTheSelectionSendsInOrderAndClosesWithOneToast)
 {
     addGroup(QStringLiteral("g1"));
-    seed(3, QStringLiteral("u2"), t0);
+    seed(3, t0, QStringLiteral("u2"));
     ChatRoomModel& room = loaded();
     RoomSignals seen(room);
     runTask(room.forwardSelected(summary(QStringLiteral("g1"))));
@@ -390,7 +378,7 @@ TEST_F(RoomSelectionTest, ForwardingTheSelectionSendsInOrderAndClosesWithOneToas
 TEST_F(RoomSelectionTest, ClosingWhileTheSelectionIsForwardedStopsAfterTheMessageInFlight)
 {
     addGroup(QStringLiteral("g1"));
-    seed(3, QStringLiteral("u2"), t0);
+    seed(3, t0, QStringLiteral("u2"));
     ChatRoomModel& room = loaded();
     RoomSignals seen(room);
     selectAll(room);
@@ -409,7 +397,7 @@ TEST_F(RoomSelectionTest, ABatchSendsEachPairOnceEvenWhenRunAgain)
 {
     addGroup(QStringLiteral("g1"));
     addGroup(QStringLiteral("g2"));
-    seed(2, QStringLiteral("u2"), t0);
+    seed(2, t0, QStringLiteral("u2"));
     ChatRoomModel& room = loaded();
     EXPECT_FALSE(room.forwardBatch({}));
     std::vector<ChatMessage> items = room.messages();

@@ -7,18 +7,8 @@
 namespace qelt::test {
 namespace {
 
-class RoomSendingTest : public RoomTest {
+class RoomSendingTest : public SignedInRoomTest {
 protected:
-    void SetUp() override
-    {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-    }
-    void delay(const QString& path, int ms, const QString& method = QStringLiteral("POST"))
-    {
-        server->control("POST", QStringLiteral("/api/__room/delay"),
-                        QJsonObject{{"path", path}, {"method", method}, {"ms", ms}});
-    }
     static const ChatMessage* find(const std::vector<ChatMessage>& list, const QString& id)
     {
         for (const ChatMessage& m : list) {
@@ -116,7 +106,7 @@ TEST_F(RoomSendingTest, NothingIsSentWithoutTheRightTextOrSession)
 TEST_F(RoomSendingTest, AnAnswerArrivingAfterTheChatClosedStillReplacesTheStoredRow)
 {
     ChatRoomModel& room = makeModel();
-    delay(postPath, 300);
+    delay(postPath, 300, QStringLiteral("POST"));
     ASSERT_TRUE(room.sendText(QStringLiteral("поздно")));
     const QString id = room.messages().front().id;
     ASSERT_TRUE(waitUntil([&] { return server->requests(postPath).size() == 1; }));
@@ -133,7 +123,7 @@ TEST_F(RoomSendingTest, AnAnswerArrivingAfterTheChatClosedStillReplacesTheStored
 TEST_F(RoomSendingTest, AModelDestroyedWhileItsPostRunsIsNotTouched)
 {
     ChatRoomModel& room = makeModel();
-    delay(postPath, 200);
+    delay(postPath, 200, QStringLiteral("POST"));
     ASSERT_TRUE(room.sendText(QStringLiteral("ушёл")));
     ASSERT_TRUE(waitUntil([&] { return server->requests(postPath).size() == 1; }));
     models.clear();
@@ -147,7 +137,7 @@ TEST_F(RoomSendingTest, AModelDestroyedWhileItsPostRunsIsNotTouched)
 TEST_F(RoomSendingTest, ASignOutBetweenThePostAndItsAnswerAppliesNothing)
 {
     ChatRoomModel& room = makeModel();
-    delay(postPath, 300);
+    delay(postPath, 300, QStringLiteral("POST"));
     ASSERT_TRUE(room.sendText(QStringLiteral("до выхода")));
     const QString id = room.messages().front().id;
     ASSERT_TRUE(waitUntil([&] { return server->requests(postPath).size() == 1; }));
@@ -197,7 +187,7 @@ namespace {
 TEST_F(RoomSendingTest, AnAcceptedPostWhoseAnswerCameAfterASessionChangeIsReconciledByTheNextLoadNotSentAgain)
 {
     ChatRoomModel& first = makeModel();
-    delay(postPath, 300);
+    delay(postPath, 300, QStringLiteral("POST"));
     ASSERT_TRUE(first.sendText(QStringLiteral("один раз")));
     const QString localId = first.messages().front().id;
     ASSERT_TRUE(waitUntil([&] { return server->requests(postPath).size() == 1; }));

@@ -12,6 +12,7 @@
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatRoom/RoomFixture.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/ChatDelivery.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -34,25 +35,6 @@
 
 namespace qelt::test {
 namespace {
-
-// A chat list that lets every read stand: its tail knows what the window shows.
-struct OpenTailList final : ChatRoomChatList {
-    std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
-    void refreshSoon() override {}
-    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
-                                                                std::optional<std::vector<ChatMessage>> window) override
-    {
-        ChatReadTail121 tail;
-        tail.value.id = chatId;
-        if (window) {
-            for (const ChatMessage& m : *window)
-                tail.knownIDs.insert(m.id);
-        }
-        co_return tail;
-    }
-    quint64 readIntent(const QString&) const override { return 0; }
-    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
-};
 
 // One signed-in user on one computer.
 struct Device {
@@ -133,7 +115,7 @@ struct Device {
     std::unique_ptr<ChatsAPI> api;
     std::unique_ptr<ChatStore> store;
     ChatPersistQueue persist;
-    OpenTailList list;
+    WindowTailChatList list;
     OpenChatRegistry registry;
     std::unique_ptr<APIClientSocketSessionSource> source;
     std::unique_ptr<SocketService> socket;

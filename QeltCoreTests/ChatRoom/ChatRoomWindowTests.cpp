@@ -6,14 +6,7 @@
 namespace qelt::test {
 namespace {
 
-class RoomWindowTest : public RoomTest {
-protected:
-    void SetUp() override
-    {
-        signInAs(QStringLiteral("u1"));
-        addChat();
-    }
-};
+using RoomWindowTest = SignedInRoomTest;
 
 TEST_F(RoomWindowTest, AChangedWindowWithoutAnIntentCountsARevisionAndScrollsNowhere)
 {

@@ -17,6 +17,7 @@
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -76,6 +77,25 @@ struct FakeRoomChatList final : ChatRoomChatList {
     std::vector<Target> pushTargets;
     std::map<QString, PushTargetStatus076> statuses;
     ChatRoomListFeed feed;
+};
+
+// A chat list that lets every read stand: its tail knows what the window shows.
+struct WindowTailChatList : ChatRoomChatList {
+    std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
+    void refreshSoon() override {}
+    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
+                                                                std::optional<std::vector<ChatMessage>> window) override
+    {
+        ChatReadTail121 tail;
+        tail.value.id = chatId;
+        if (window) {
+            for (const ChatMessage& m : *window)
+                tail.knownIDs.insert(m.id);
+        }
+        co_return tail;
+    }
+    quint64 readIntent(const QString&) const override { return 0; }
+    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
 };
 
 struct FakeRoomSocket final : ChatRoomSocket {
@@ -168,6 +188,32 @@ inline ChatMessage localMessage(const QString& id, qint64 seconds, const QString
     return m;
 }
 
+// The services of one open chat over the given parts; "me" is the signed-in user (none
+// when signed out), named Алиса.
+inline ChatRoomDependencies roomDependencies(ChatsAPI& api, ChatStore& store, ChatRoomChatList& chatList,
+                                             ChatRoomSocket& socket, OpenChatRegistry& registry,
+                                             std::function<std::optional<QString>()> signedIn,
+                                             std::function<bool()> admin = {})
+{
+    ChatRoomDependencies d;
+    d.api = &api;
+    d.store = &store;
+    d.chatList = &chatList;
+    d.socket = &socket;
+    d.me = [signedIn = std::move(signedIn), admin = std::move(admin)]() -> std::optional<User> {
+        const std::optional<QString> id = signedIn();
+        if (!id)
+            return std::nullopt;
+        User u;
+        u.id = *id;
+        u.firstName = QStringLiteral("Алиса");
+        u.isAdmin = admin && admin();
+        return u;
+    };
+    d.registry = &registry;
+    return d;
+}
+
 class RoomTest : public ClientTest {
 protected:
     RoomTest()
@@ -192,23 +238,28 @@ protected:
                                     {"peerId", "u2"}});
     }
 
+    // A second in late 2023 that seeded histories start from.
+    static constexpr qint64 t0 = 1'700'000'000;
+
+    // Messages of the sender on the server, a second apart from the given second.
+    void seed(int count, qint64 startSeconds, const QString& sender = QStringLiteral("u2"),
+              const QString& chat = QStringLiteral("c1"))
+    {
+        server->control("POST", QStringLiteral("/api/__room/seed"),
+                        QJsonObject{{"chatId", chat}, {"senderId", sender}, {"count", count},
+                                    {"startMs", double(startSeconds) * 1000.0}});
+    }
+    // Holds the server's answers to the path for a while.
+    void delay(const QString& path, int ms, const QString& method = QStringLiteral("GET"))
+    {
+        server->control("POST", QStringLiteral("/api/__room/delay"),
+                        QJsonObject{{"path", path}, {"method", method}, {"ms", ms}});
+    }
+
     ChatRoomDependencies deps()
     {
-        ChatRoomDependencies d;
-        d.api = api.get();
-        d.store = store.get();
-        d.chatList = &chatList;
-        d.socket = &socket;
-        d.me = [this]() -> std::optional<User> {
-            if (!signedIn)
-                return std::nullopt;
-            User u;
-            u.id = *signedIn;
-            u.firstName = QStringLiteral("Алиса");
-            u.isAdmin = admin;
-            return u;
-        };
-        d.registry = &registry;
+        ChatRoomDependencies d = roomDependencies(*api, *store, chatList, socket, registry,
+                                                  [this] { return signedIn; }, [this] { return admin; });
         d.now = [this] { return clockNow; };
         return d;
     }
@@ -255,6 +306,16 @@ protected:
     bool admin = false;
     Date clockNow{1'800'000'000'000'000};
     std::vector<std::unique_ptr<ChatRoomModel>> models;
+};
+
+// Signed in as u1 with the direct chat c1 with u2 on the server.
+class SignedInRoomTest : public RoomTest {
+protected:
+    void SetUp() override
+    {
+        signInAs(QStringLiteral("u1"));
+        addChat();
+    }
 };
 
 } // namespace qelt::test

@@ -36,8 +36,10 @@
 namespace qelt::test {
 
 struct Device {
-    Device(TestServer& server, const QString& cacheRoot)
-        : cache(cacheRoot), client(server.baseURL(), tokens, nullptr, cache), chats(client, progress)
+    Device(TestServer& server, const QString& cacheRoot) : Device(server.baseURL(), cacheRoot) {}
+    // The same against another address of the server.
+    Device(const QUrl& base, const QString& cacheRoot)
+        : cache(cacheRoot), client(base, tokens, nullptr, cache), chats(client, progress)
     {
     }
     UserDefaults defaults{UserDefaults::inMemory};
