@@ -7,7 +7,8 @@
 
 #include "ChatCompanions/PeerPresenceStore.h"
 
-#include <QtCore/QCoreApplication>
+#include "Harness/BenchmarkApp.h"
+
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
 #include <QtCore/QTimer>
@@ -27,19 +28,6 @@ constexpr int peerCount = 500;
 constexpr qint64 second = 1'000'000;
 
 using Clock = std::chrono::steady_clock;
-
-struct App {
-    int argc = 1;
-    char name[16] = "bench";
-    char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
-};
-
-App& app()
-{
-    static App* const instance = new App;
-    return *instance;
-}
 
 struct Simulation {
     qint64 now = 1'000 * second;
@@ -93,7 +81,7 @@ std::unique_ptr<PeerPresenceStore> makeStore(Simulation& sim)
 
 void BM_RequestRate(benchmark::State& state)
 {
-    app();
+    test::benchmarkApp();
     for (auto _ : state) {
         Simulation sim;
         auto store = makeStore(sim);
@@ -112,7 +100,7 @@ void BM_RequestRate(benchmark::State& state)
 
 void BM_TickCost(benchmark::State& state)
 {
-    app();
+    test::benchmarkApp();
     Simulation sim;
     auto store = makeStore(sim);
     refreshToEnd(*store);

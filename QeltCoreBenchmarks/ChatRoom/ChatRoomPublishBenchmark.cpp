@@ -11,13 +11,13 @@
 #include "Cache/JSONDiskCache.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "Harness/BenchmarkApp.h"
 #include "Harness/TestTask.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 
@@ -33,17 +33,16 @@ namespace {
 using namespace qelt;
 using Clock = std::chrono::steady_clock;
 
-struct App {
-    int argc = 1;
-    char name[16] = "bench";
-    char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
-};
-
-App& app()
+// The medians of the measured and the baseline times (ns) in µs, and their ratio.
+void reportMedians(benchmark::State& state, std::vector<double> measuredNs, const char* measuredName,
+                   std::vector<double> baselineNs, const char* baselineName)
 {
-    static App* const instance = new App;
-    return *instance;
+    std::sort(measuredNs.begin(), measuredNs.end());
+    std::sort(baselineNs.begin(), baselineNs.end());
+    const double measured = measuredNs[measuredNs.size() / 2], baseline = baselineNs[baselineNs.size() / 2];
+    state.counters[measuredName] = measured / 1000;
+    state.counters[baselineName] = baseline / 1000;
+    state.counters["median_ratio"] = measured / baseline;
 }
 
 std::vector<ChatMessage> window(int variant)
@@ -110,25 +109,29 @@ struct RoomServices {
         test::runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
 
     RoomServices() { cache.setUser(QStringLiteral("u1")); }
+
+    // What a room of u1 is made with over these services.
+    ChatRoomDependencies deps()
+    {
+        ChatRoomDependencies d;
+        d.api = &api;
+        d.store = store.get();
+        d.me = [] {
+            User u;
+            u.id = QStringLiteral("u1");
+            return std::optional<User>(u);
+        };
+        return d;
+    }
 };
 
 void BM_PublishWindow(benchmark::State& state)
 {
-    app();
+    test::benchmarkApp();
     RoomServices services;
-    ChatsAPI& api = services.api;
-    std::unique_ptr<ChatStore>& store = services.store;
-    ChatRoomDependencies deps;
-    deps.api = &api;
-    deps.store = store.get();
-    deps.me = [] {
-        User u;
-        u.id = QStringLiteral("u1");
-        return std::optional<User>(u);
-    };
     ChatRoomModel room(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
                                        QStringLiteral("direct")),
-                       deps);
+                       services.deps());
     const std::vector<ChatMessage> lists[2] = {window(0), window(1)};
     std::vector<double> publishNs, baselineNs;
     int turn = 0;
@@ -142,12 +145,7 @@ void BM_PublishWindow(benchmark::State& state)
         benchmark::DoNotOptimize(alone);
         baselineNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
     }
-    std::sort(publishNs.begin(), publishNs.end());
-    std::sort(baselineNs.begin(), baselineNs.end());
-    const double publish = publishNs[publishNs.size() / 2], baseline = baselineNs[baselineNs.size() / 2];
-    state.counters["publish_median_us"] = publish / 1000;
-    state.counters["baseline_median_us"] = baseline / 1000;
-    state.counters["median_ratio"] = publish / baseline;
+    reportMedians(state, std::move(publishNs), "publish_median_us", std::move(baselineNs), "baseline_median_us");
     state.counters["window"] = double(room.messages().size());
 }
 
@@ -156,23 +154,15 @@ void BM_PublishWindow(benchmark::State& state)
 // the same 1,000 rows alone, in the same iteration.
 void BM_OpenStoredChat(benchmark::State& state)
 {
-    app();
+    test::benchmarkApp();
     RoomServices services;
-    ChatsAPI& api = services.api;
     std::unique_ptr<ChatStore>& store = services.store;
     test::runTask(store->prepareAccount(QStringLiteral("u1")));
     std::vector<ChatMessage> rows = window(0);
     std::erase_if(rows, [](const ChatMessage& m) { return m.isLocal(); });
     rows = sortedAlone(rows);
     test::runTask(store->saveMessages(QStringLiteral("c1"), rows, {}, false, std::nullopt));
-    ChatRoomDependencies deps;
-    deps.api = &api;
-    deps.store = store.get();
-    deps.me = [] {
-        User u;
-        u.id = QStringLiteral("u1");
-        return std::optional<User>(u);
-    };
+    const ChatRoomDependencies deps = services.deps();
     const ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
                                             QStringLiteral("direct"));
     std::vector<double> openNs, baselineNs;
@@ -191,12 +181,7 @@ void BM_OpenStoredChat(benchmark::State& state)
         benchmark::DoNotOptimize(read);
         baselineNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
     }
-    std::sort(openNs.begin(), openNs.end());
-    std::sort(baselineNs.begin(), baselineNs.end());
-    const double open = openNs[openNs.size() / 2], baseline = baselineNs[baselineNs.size() / 2];
-    state.counters["open_median_us"] = open / 1000;
-    state.counters["read_median_us"] = baseline / 1000;
-    state.counters["median_ratio"] = open / baseline;
+    reportMedians(state, std::move(openNs), "open_median_us", std::move(baselineNs), "read_median_us");
     state.counters["window"] = double(shown);
 }
 
