@@ -18,6 +18,7 @@
 #include "Chats/ChatMessage.h"
 #include "Secrets/AuthCommit.h"
 #include "Support/SerialQueue.h"
+#include "Support/WorkOutcome.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QFuture>
@@ -83,12 +84,6 @@ public:
     static T awaitHere(QCoro::Task<T> task);
 
 private:
-    template<typename R>
-    struct Outcome {
-        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
-        std::exception_ptr error;
-    };
-
     // The database generation as a read queued on the store's worker now.
     static std::shared_ptr<QFuture<qint64>> captureGeneration(ChatStore& store);
     static qint64 captured(const std::shared_ptr<QFuture<qint64>>& generation);
@@ -100,38 +95,26 @@ template<typename F>
 auto ChatPersistQueue::perform(F work) -> QCoro::Task<std::invoke_result_t<F&>>
 {
     using R = std::invoke_result_t<F&>;
-    auto promise = std::make_shared<QPromise<std::shared_ptr<Outcome<R>>>>();
-    QFuture<std::shared_ptr<Outcome<R>>> future = promise->future();
+    auto promise = std::make_shared<QPromise<std::shared_ptr<WorkOutcome<R>>>>();
+    QFuture<std::shared_ptr<WorkOutcome<R>>> future = promise->future();
     promise->start();
     m_queue.submit([promise, work = std::move(work)]() mutable {
-        auto out = std::make_shared<Outcome<R>>();
-        try {
-            if constexpr (std::is_void_v<R>) {
-                work();
-                out->value = true;
-            } else {
-                out->value.emplace(work());
-            }
-        } catch (...) {
-            out->error = std::current_exception();
-        }
+        auto out = std::make_shared<WorkOutcome<R>>();
+        out->run(work);
         promise->addResult(out);
         promise->finish();
     });
-    const std::shared_ptr<Outcome<R>> out = co_await future;
-    if (out->error)
-        std::rethrow_exception(out->error);
-    if constexpr (!std::is_void_v<R>)
-        co_return std::move(*out->value);
+    const std::shared_ptr<WorkOutcome<R>> out = co_await future;
+    co_return out->take();
 }
 
 template<typename T>
 T ChatPersistQueue::awaitHere(QCoro::Task<T> task)
 {
-    auto out = std::make_shared<Outcome<T>>();
+    auto out = std::make_shared<WorkOutcome<T>>();
     auto done = std::make_shared<bool>(false);
     QEventLoop loop;
-    auto drive = [](QCoro::Task<T> running, std::shared_ptr<Outcome<T>> o, std::shared_ptr<bool> d,
+    auto drive = [](QCoro::Task<T> running, std::shared_ptr<WorkOutcome<T>> o, std::shared_ptr<bool> d,
                     QEventLoop* l) -> QCoro::Task<void> {
         try {
             if constexpr (std::is_void_v<T>) {
@@ -150,10 +133,7 @@ T ChatPersistQueue::awaitHere(QCoro::Task<T> task)
     // The awaited database futures resume the task through this thread's events.
     if (!*done)
         loop.exec();
-    if (out->error)
-        std::rethrow_exception(out->error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*out->value);
+    return out->take();
 }
 
 } // namespace qelt

@@ -13,6 +13,7 @@
 
 #include "Database/Database.h"
 #include "Support/SerialQueue.h"
+#include "Support/WorkOutcome.h"
 
 #include <QtCore/QFuture>
 #include <QtCore/QObject>
@@ -197,40 +198,23 @@ public:
 private:
     explicit DatabaseQueue(QString label);
 
-    template<typename R>
-    struct Outcome {
-        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
-        std::exception_ptr error;
-    };
-
     template<typename R, typename J>
     QCoro::Task<R> submitAwaitable(J job)
     {
-        auto promise = std::make_shared<QPromise<std::shared_ptr<Outcome<R>>>>();
-        QFuture<std::shared_ptr<Outcome<R>>> future = promise->future();
+        auto promise = std::make_shared<QPromise<std::shared_ptr<WorkOutcome<R>>>>();
+        QFuture<std::shared_ptr<WorkOutcome<R>>> future = promise->future();
         promise->start();
         // The queue outlives its jobs: its worker runs every job before it stops.
         m_worker.submit([this, promise, job = std::move(job)]() mutable {
-            auto out = std::make_shared<Outcome<R>>();
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    job(*this);
-                    out->value = true;
-                } else {
-                    out->value.emplace(job(*this));
-                }
-            } catch (...) {
-                out->error = std::current_exception();
-            }
+            auto out = std::make_shared<WorkOutcome<R>>();
+            auto onQueue = [this, &job]() -> R { return job(*this); };
+            out->run(onQueue);
             afterJob();
             promise->addResult(out);
             promise->finish();
         });
-        const std::shared_ptr<Outcome<R>> out = co_await future;
-        if (out->error)
-            std::rethrow_exception(out->error);
-        if constexpr (!std::is_void_v<R>)
-            co_return std::move(*out->value);
+        const std::shared_ptr<WorkOutcome<R>> out = co_await future;
+        co_return out->take();
     }
 
     template<typename F>
