@@ -295,7 +295,7 @@ public:
 
     // The replies the feed shows (and whether the composer's reply counts): their
     // sources that the window lacks are fetched while the demand is active.
-    void updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active);
+    void updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active) override;
     QSet<QString> replySourceDemand() const;
     ChatReplySourceLoader122* replySourceLoader() const { return m_replySourceLoader.get(); }
     // Tests hand ports of their own; otherwise the loader goes over the API client and
