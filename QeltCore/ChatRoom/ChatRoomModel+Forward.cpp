@@ -124,8 +124,7 @@ std::unique_ptr<RecipientBatch> ChatRoomModel::forwardBatch(std::vector<ChatMess
     if (messages.empty() || !m_ownerId || !isCurrentSession() || m_isClosed)
         return nullptr;
     QPointer<ChatRoomModel> self(this);
-    ChatsAPI* api = m_deps.api;
-    const APIRequestSession session = api->frame.api().requestSession();
+    const APIRequestSession session = m_deps.api->frame.api().requestSession();
     RecipientBatch::MaySend maySend = [self] { return self && self->isCurrentSession() && !self->m_isClosed; };
     RecipientBatch::MaySendTo maySendTo = [self](QString chatId) -> QCoro::Task<bool> {
         if (!self)
@@ -134,17 +133,8 @@ std::unique_ptr<RecipientBatch> ChatRoomModel::forwardBatch(std::vector<ChatMess
         const bool allowed = co_await std::move(asking);
         co_return allowed && self;
     };
-    RecipientBatch::Send send = [api, session](QString chatId, ChatMessage item, QString clientId) -> QCoro::Task<void> {
-        std::optional<std::vector<Attachment>> attachments;
-        if (!item.attachments.empty())
-            attachments = item.attachments;
-        const QString author = item.forwardedFrom ? *item.forwardedFrom : item.senderName;
-        auto sending = api->messages.send(chatId, item.text, attachments, std::nullopt, author, clientId,
-                                          TaskContext(session, CancelToken()));
-        co_await std::move(sending);
-    };
-    return std::make_unique<RecipientBatch>(std::move(messages), std::move(maySend), std::move(maySendTo),
-                                            std::move(send));
+    return RecipientBatch::ofMessages(std::move(messages), *m_deps.api, session, std::move(maySend),
+                                      std::move(maySendTo));
 }
 
 } // namespace qelt

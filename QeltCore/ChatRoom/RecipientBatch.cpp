@@ -1,5 +1,7 @@
 #include "ChatRoom/RecipientBatch.h"
 
+#include "Api/APIClient.h"
+#include "ChatsApi/ChatsAPI.h"
 #include "Values/Date.h"
 
 #include <QtCore/QRandomGenerator>
@@ -19,6 +21,27 @@ RecipientBatch::RecipientBatch(std::vector<ChatMessage> items, MaySend maySend, 
         seen.insert(item.id);
         m_items.push_back(std::move(item));
     }
+}
+
+std::unique_ptr<RecipientBatch> RecipientBatch::ofMessages(std::vector<ChatMessage> messages, ChatsAPI& api,
+                                                           APIRequestSession session, MaySend maySend,
+                                                           MaySendTo maySendTo)
+{
+    ChatsAPI* chats = &api;
+    MaySend current = [chats, session, maySend = std::move(maySend)] {
+        return chats->frame.api().isCurrent(session) && (!maySend || maySend());
+    };
+    Send send = [chats, session](QString chatId, ChatMessage item, QString clientId) -> QCoro::Task<void> {
+        std::optional<std::vector<Attachment>> attachments;
+        if (!item.attachments.empty())
+            attachments = item.attachments;
+        const QString author = item.forwardedFrom ? *item.forwardedFrom : item.senderName;
+        auto sending = chats->messages.send(chatId, item.text, attachments, std::nullopt, author, clientId,
+                                            TaskContext(session, CancelToken()));
+        co_await std::move(sending);
+    };
+    return std::make_unique<RecipientBatch>(std::move(messages), std::move(current), std::move(maySendTo),
+                                            std::move(send));
 }
 
 QString RecipientBatch::clientId(const QString& chatId, const QString& itemId)
@@ -46,6 +69,9 @@ QCoro::Task<bool> RecipientBatch::run(QStringList targets)
     m_sent = 0;
     m_total = int(targets.size()) * int(m_items.size());
     bool allSent = true;
+    // A refusal just before a send ends the run as a failure, so that a sign-out
+    // between two sends never reads as everything delivered.
+    bool refused = false;
     for (const QString& target : std::as_const(targets)) {
         auto asking = m_maySendTo(target);
         const bool allowed = co_await std::move(asking);
@@ -56,8 +82,12 @@ QCoro::Task<bool> RecipientBatch::run(QStringList targets)
             continue;
         }
         for (const ChatMessage& item : m_items) {
-            if (*cancelled || !m_maySend())
+            if (*cancelled)
                 break;
+            if (!m_maySend()) {
+                refused = true;
+                break;
+            }
             const QString key = target + QLatin1Char('|') + item.id;
             if (m_done.contains(key)) {
                 ++m_sent;
@@ -76,8 +106,10 @@ QCoro::Task<bool> RecipientBatch::run(QStringList targets)
                 allSent = false;
             }
         }
+        if (refused || *cancelled)
+            break;
     }
-    if (*cancelled) {
+    if (refused || *cancelled) {
         m_error = unavailableText;
         m_sending = false;
         co_return false;

@@ -3,6 +3,7 @@
 // each chosen chat, one send at a time, with a client id per pair that a second run
 // reuses, so a pair the server already took is not posted twice.
 
+#include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
 
 #include <QtCore/QHash>
@@ -17,6 +18,8 @@
 
 namespace qelt {
 
+class ChatsAPI;
+
 class RecipientBatch {
 public:
     static inline const QString unavailableText = QStringLiteral("Пересылка недоступна");
@@ -28,6 +31,10 @@ public:
 
     // Keeps the first of equal message ids, in the given order.
     RecipientBatch(std::vector<ChatMessage> items, MaySend maySend, MaySendTo maySendTo, Send send);
+    // Posts each message's text and attachments anew, forwarded from its first author,
+    // under the given request session; nothing goes out once that session is stale.
+    static std::unique_ptr<RecipientBatch> ofMessages(std::vector<ChatMessage> messages, ChatsAPI& api,
+                                                      APIRequestSession session, MaySend maySend, MaySendTo maySendTo);
 
     // False at once while running or without items, and with error() set when sending
     // is not allowed; otherwise true when every pair was sent. The batch must outlive
