@@ -1,0 +1,176 @@
+#include "ChatPane/ChatMessageDialogs.h"
+
+#include "ChatCompanions/ChatPins.h"
+#include "ChatCompanions/ChatTexts.h"
+#include "ChatPane/ForwardSheet.h"
+#include "ChatRoom/ChatRoomPort.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+namespace qelt {
+
+namespace {
+
+// Closes a dialog that is being replaced without acting on it.
+void dismissQuietly(QPointer<QMessageBox>& slot)
+{
+    if (QMessageBox* old = slot.data()) {
+        slot = nullptr;
+        old->reject();
+    }
+}
+
+} // namespace
+
+ChatMessageDialogs::ChatMessageDialogs(QWidget* pane, ChatRoomOperations& operations, ChatRoomPort* room)
+    : QObject(pane)
+    , m_pane(pane)
+    , m_operations(operations)
+    , m_room(room)
+{
+}
+
+ChatMessageDialogs::~ChatMessageDialogs()
+{
+    // The dialogs are the pane's children and go with it; a sheet ends its own send.
+    for (QMessageBox* box : {m_deleteBox.data(), m_pinBox.data(), m_selectionBox.data()})
+        if (box)
+            box->disconnect(this);
+    if (m_sheet)
+        m_sheet->disconnect(this);
+}
+
+QMessageBox* ChatMessageDialogs::makeBox(const QString& title, const QString& text)
+{
+    auto* box = new QMessageBox(m_pane);
+    box->setWindowTitle(title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    box->setInformativeText(text);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+void ChatMessageDialogs::confirmDelete(const ChatMessage& message)
+{
+    dismissQuietly(m_deleteBox);
+    QMessageBox* box = makeBox(deleteTitle, deleteMessageText);
+    QPushButton* remove = box->addButton(deleteText, QMessageBox::DestructiveRole);
+    remove->setProperty("destructive", true);
+    QPushButton* cancel = box->addButton(cancelText, QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(remove, &QPushButton::clicked, this, [this, message] { m_operations.deleteMessage(message); });
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (m_deleteBox != box)
+            return;
+        m_deleteBox = nullptr;
+        m_deleting.reset();
+        Q_EMIT deletingChanged();
+    });
+    m_deleteBox = box;
+    m_deleting = message;
+    Q_EMIT deletingChanged();
+    box->open();
+}
+
+void ChatMessageDialogs::choosePin(const ChatMessage& message)
+{
+    dismissQuietly(m_pinBox);
+    QMessageBox* box = makeBox(pinTitle, pinMessageText);
+    for (const PinDuration& duration : ChatPins::durations) {
+        // The label is shown as it is: "&" in it is no mnemonic.
+        QString label = duration.label;
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QPushButton* button = box->addButton(label, QMessageBox::AcceptRole);
+        connect(button, &QPushButton::clicked, this,
+                [this, message, duration] { m_operations.pin(message, duration); });
+    }
+    QPushButton* cancel = box->addButton(cancelText, QMessageBox::RejectRole);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (m_pinBox != box)
+            return;
+        m_pinBox = nullptr;
+        m_pinning.reset();
+        Q_EMIT pinningChanged();
+    });
+    m_pinBox = box;
+    m_pinning = message;
+    Q_EMIT pinningChanged();
+    box->open();
+}
+
+void ChatMessageDialogs::forward(const ChatMessage& message) { present({message}, false); }
+
+void ChatMessageDialogs::forwardSelection()
+{
+    std::vector<ChatMessage> chosen = m_operations.selectedMessages();
+    if (!chosen.empty())
+        present(std::move(chosen), true);
+}
+
+void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSelection)
+{
+    if (ForwardSheet* old = m_sheet.data()) {
+        // A sheet that is sending keeps its place; another one is not stacked over it.
+        if (old->isSending())
+            return;
+        m_sheet = nullptr;
+        old->reject();
+    }
+    // A new batch per presentation, bound to the sign-in current now.
+    auto* sheet = new ForwardSheet(m_operations.forwardBatch(messages), m_operations.forwardTargets(), m_pane);
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (fromSelection) {
+        // Everything delivered ends the selection, as a forward of the selection does.
+        connect(sheet, &ForwardSheet::runFinished, this, [this](bool delivered) {
+            if (delivered && m_room)
+                m_room->clearSelection();
+        });
+    }
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_sheet != sheet)
+            return;
+        m_sheet = nullptr;
+        m_forwarding.reset();
+        Q_EMIT forwardingChanged();
+    });
+    m_sheet = sheet;
+    m_forwarding = std::move(messages);
+    Q_EMIT forwardingChanged();
+    sheet->open();
+}
+
+void ChatMessageDialogs::confirmDeleteSelection()
+{
+    const ChatDeletePlan plan = m_operations.deletePlan();
+    switch (plan.kind) {
+    case ChatDeletePlan::Kind::nothing: return;
+    // The room says itself that only one's own messages may go.
+    case ChatDeletePlan::Kind::onlyForeign: m_operations.deleteSelected(); return;
+    case ChatDeletePlan::Kind::confirm: break;
+    }
+    dismissQuietly(m_selectionBox);
+    QMessageBox* box =
+        makeBox(ChatTexts::deleteSelectedTitle(plan.count), ChatTexts::deleteSelectedMessage(plan.foreign));
+    QPushButton* remove = box->addButton(deleteText, QMessageBox::DestructiveRole);
+    remove->setProperty("destructive", true);
+    QPushButton* cancel = box->addButton(cancelText, QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(remove, &QPushButton::clicked, this, [this] { m_operations.deleteSelected(); });
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (m_selectionBox == box)
+            m_selectionBox = nullptr;
+    });
+    m_selectionBox = box;
+    box->open();
+}
+
+} // namespace qelt

@@ -1,0 +1,181 @@
+#include "ChatPane/ChatPaneCommands.h"
+
+#include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatPane.h"
+#include "ChatPane/ChatPanels.h"
+#include "ChatPane/SelectionBar.h"
+#include "ChatRoom/ChatRoomPort.h"
+
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+ChatEscapeStep chatEscapeStep(const ChatEscapeFacts& facts)
+{
+    if (facts.recording)
+        return ChatEscapeStep::cancelRecording;
+    if (facts.infoOpen)
+        return ChatEscapeStep::closeInfo;
+    if (facts.selecting)
+        return ChatEscapeStep::exitSelection;
+    if (facts.replying)
+        return ChatEscapeStep::cancelReply;
+    if (facts.editing)
+        return ChatEscapeStep::cancelEdit;
+    return ChatEscapeStep::closeChat;
+}
+
+void LineEditComposerText::setText(const QString& text)
+{
+    if (m_field)
+        m_field->setText(text);
+}
+
+ChatPaneCommands::ChatPaneCommands(ChatPane& pane, std::unique_ptr<ChatRoomOperations> operations)
+    : QObject(&pane)
+    , m_pane(pane)
+    , m_chatId(pane.route().chatId)
+    , m_room(pane.room())
+    , m_operations(operations ? std::move(operations) : std::make_unique<ChatRoomOperations>())
+    , m_composer(std::make_unique<LineEditComposerText>(pane.textField()))
+    , m_recording(std::make_unique<ChatVoiceRecording>())
+{
+    m_panels = new ChatPanels(this);
+    m_dialogs = new ChatMessageDialogs(&pane, *m_operations, m_room);
+    m_selectionBar = new SelectionBar(m_room, &pane);
+    // Under the header, where the selection is seen before anything else of the chat.
+    if (auto* column = qobject_cast<QVBoxLayout*>(pane.layout())) {
+        const int header = column->indexOf(pane.header());
+        column->insertWidget(header + 1, m_selectionBar);
+    }
+    connect(m_selectionBar, &SelectionBar::forwardRequested, m_dialogs, &ChatMessageDialogs::forwardSelection);
+    connect(m_selectionBar, &SelectionBar::deleteRequested, m_dialogs, &ChatMessageDialogs::confirmDeleteSelection);
+    connect(pane.header(), &ChatHeader::infoToggleRequested, m_panels, &ChatPanels::toggleInfo);
+    pane.installEventFilter(this);
+}
+
+ChatPaneCommands::~ChatPaneCommands() = default;
+
+void ChatPaneCommands::follow(MainState& state)
+{
+    if (m_state)
+        return;
+    m_state = &state;
+    if (m_pane.isVisible())
+        subscribe();
+}
+
+void ChatPaneCommands::subscribe()
+{
+    if (m_subscribed || !m_state)
+        return;
+    m_subscribed = true;
+    connect(m_state, &MainState::requested, this, &ChatPaneCommands::handleRequest);
+    connect(m_state, &MainState::pendingInfoChatIdChanged, this,
+            [this] { handlePendingInfo(m_state ? m_state->pendingInfoChatId() : std::nullopt); });
+    // A request made before the pane was shown is taken now.
+    handlePendingInfo(m_state->pendingInfoChatId());
+}
+
+bool ChatPaneCommands::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_pane) {
+        if (event->type() == QEvent::Show) {
+            subscribe();
+        } else if (event->type() == QEvent::KeyPress) {
+            // Only a press that nothing inside the pane took (a search field closing
+            // itself takes its own) reaches the pane.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                escape();
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+ChatEscapeFacts ChatPaneCommands::escapeFacts() const
+{
+    ChatEscapeFacts facts;
+    facts.recording = m_recording->recording();
+    facts.infoOpen = m_panels->infoOpen();
+    if (m_room) {
+        facts.selecting = !m_room->selected().isEmpty();
+        facts.replying = m_room->replyTo().has_value();
+        facts.editing = m_room->editing().has_value();
+    }
+    return facts;
+}
+
+ChatEscapeStep ChatPaneCommands::escape()
+{
+    const ChatEscapeStep step = chatEscapeStep(escapeFacts());
+    switch (step) {
+    case ChatEscapeStep::cancelRecording: m_recording->cancelRecording(); break;
+    case ChatEscapeStep::closeInfo: m_panels->toggleInfo(); break;
+    case ChatEscapeStep::exitSelection:
+        if (m_room)
+            m_room->clearSelection();
+        break;
+    case ChatEscapeStep::cancelReply:
+        if (m_room)
+            m_room->cancelReply();
+        break;
+    case ChatEscapeStep::cancelEdit:
+        if (m_room)
+            m_room->cancelEdit();
+        m_composer->setText(QString());
+        break;
+    case ChatEscapeStep::closeChat: closeChat(); break;
+    }
+    return step;
+}
+
+void ChatPaneCommands::closeChat()
+{
+    if (m_state)
+        m_state->setOpenChat(std::nullopt);
+}
+
+void ChatPaneCommands::handleRequest(MainState::Request request)
+{
+    // Whatever the composer holds.
+    if (request == MainState::Request::closeChat)
+        closeChat();
+}
+
+void ChatPaneCommands::handlePendingInfo(const std::optional<QString>& chatId)
+{
+    // A request for another chat waits for that chat's pane.
+    if (!chatId || *chatId != m_chatId)
+        return;
+    if (m_state)
+        m_state->setPendingInfoChatId(std::nullopt);
+    if (!m_panels->infoOpen())
+        m_panels->toggleInfo();
+}
+
+bool ChatPaneCommands::perform(const ChatMessageAction& action, const ChatMessage& message)
+{
+    using Kind = ChatMessageAction::Kind;
+    switch (action.kind) {
+    case Kind::retry: retry(); return true;
+    case Kind::openDirectChat: openDirectChat(message); return true;
+    case Kind::forward: m_dialogs->forward(message); return true;
+    case Kind::remove: m_dialogs->confirmDelete(message); return true;
+    case Kind::pin: m_dialogs->choosePin(message); return true;
+    case Kind::unpin: unpin(message); return true;
+    default: return false;
+    }
+}
+
+void ChatPaneCommands::retry() { m_operations->retryPending(); }
+
+void ChatPaneCommands::openDirectChat(const ChatMessage& message) { m_operations->openDirectChat(message); }
+
+void ChatPaneCommands::unpin(const ChatMessage& message) { m_operations->unpin(message); }
+
+} // namespace qelt

@@ -1,0 +1,122 @@
+#pragma once
+// The pane's reactions that belong to no one widget: the Esc key stepping back one
+// state per press, the main window's request to close the chat and its one-shot
+// request to open this chat's info panel, and the small bodies of the message
+// actions that only start a room operation. It also holds the pane's dialogs and
+// the selection bar.
+
+#include "ChatPane/ChatMessageDialogs.h"
+#include "ChatPane/ChatRoomOperations.h"
+#include "ChatRoom/ChatMessageMenu.h"
+#include "MainState/MainState.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtWidgets/QLineEdit>
+
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+class ChatPane;
+class ChatPanels;
+class ChatRoomPort;
+class SelectionBar;
+
+// What one press of Esc finds, and the one step it takes: the first that holds.
+struct ChatEscapeFacts {
+    bool recording = false;
+    bool infoOpen = false;
+    bool selecting = false;
+    bool replying = false;
+    bool editing = false;
+};
+
+enum class ChatEscapeStep { cancelRecording, closeInfo, exitSelection, cancelReply, cancelEdit, closeChat };
+
+// A selection is left before the composer's reply or edit, which it hides nothing of,
+// and after the recording and the info panel, which lie over it.
+ChatEscapeStep chatEscapeStep(const ChatEscapeFacts& facts);
+
+// The composer's text as the pane's commands see it.
+class ChatComposerText {
+public:
+    virtual ~ChatComposerText() = default;
+    virtual void setText(const QString& text) { Q_UNUSED(text); }
+};
+
+// The one-line field that stands in for the composer.
+class LineEditComposerText final : public ChatComposerText {
+public:
+    explicit LineEditComposerText(QLineEdit* field) : m_field(field) {}
+    void setText(const QString& text) override;
+
+private:
+    QPointer<QLineEdit> m_field;
+};
+
+// The voice recorder of the pane; none records yet.
+class ChatVoiceRecording {
+public:
+    virtual ~ChatVoiceRecording() = default;
+    virtual bool recording() const { return false; }
+    // Abandons a running recording; nothing otherwise.
+    virtual void cancelRecording() {}
+};
+
+class ChatPaneCommands final : public QObject {
+    Q_OBJECT
+
+public:
+    // Lives as the pane's child. Without operations the pane's commands do nothing
+    // to the chat.
+    ChatPaneCommands(ChatPane& pane, std::unique_ptr<ChatRoomOperations> operations);
+    ~ChatPaneCommands() override;
+
+    void setComposer(std::unique_ptr<ChatComposerText> composer) { m_composer = std::move(composer); }
+    void setRecording(std::unique_ptr<ChatVoiceRecording> recording) { m_recording = std::move(recording); }
+
+    // Follows the main window's requests and pending info from the pane's first
+    // showing on (the value pending then included).
+    void follow(MainState& state);
+
+    ChatEscapeFacts escapeFacts() const;
+    // Takes one step back and says which.
+    ChatEscapeStep escape();
+
+    void handleRequest(MainState::Request request);
+    void handlePendingInfo(const std::optional<QString>& chatId);
+
+    // The actions this part carries out; false for the others.
+    bool perform(const ChatMessageAction& action, const ChatMessage& message);
+    void retry();
+    void openDirectChat(const ChatMessage& message);
+    void unpin(const ChatMessage& message);
+
+    ChatPanels* panels() const { return m_panels; }
+    ChatMessageDialogs* dialogs() const { return m_dialogs; }
+    SelectionBar* selectionBar() const { return m_selectionBar; }
+    ChatRoomOperations& operations() const { return *m_operations; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void subscribe();
+    void closeChat();
+
+    ChatPane& m_pane;
+    QString m_chatId;
+    QPointer<ChatRoomPort> m_room;
+    std::unique_ptr<ChatRoomOperations> m_operations;
+    std::unique_ptr<ChatComposerText> m_composer;
+    std::unique_ptr<ChatVoiceRecording> m_recording;
+    ChatPanels* m_panels = nullptr;
+    ChatMessageDialogs* m_dialogs = nullptr;
+    SelectionBar* m_selectionBar = nullptr;
+    QPointer<MainState> m_state;
+    bool m_subscribed = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,290 @@
+// The delete and pin confirmations, the selection bar and its delete confirmation,
+// and the forwarding sheet over a fresh batch per presentation.
+
+#include "ChatPane/ChatMessageDialogs.h"
+#include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatPane.h"
+#include "ChatPane/ChatPaneCommands.h"
+#include "ChatPane/ForwardSheet.h"
+#include "ChatPane/SelectionBar.h"
+#include "CommandFakes.h"
+
+#include "ChatCompanions/ChatTexts.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qelt {
+namespace {
+
+using test::CommandRoom;
+using test::NotedOperations;
+
+ChatMessage message(const QString& id)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = u"c1"_qs;
+    m.senderId = u"u1"_qs;
+    m.senderName = u"Я"_qs;
+    m.text = u"текст "_qs + id;
+    m.createdAt = Date{1'800'000'000'000'000};
+    return m;
+}
+
+ChatSummary chat(const QString& id, std::optional<QString> title)
+{
+    ChatSummary c;
+    c.id = id;
+    c.title = std::move(title);
+    return c;
+}
+
+QStringList texts(const QMessageBox* box)
+{
+    QStringList out;
+    for (QAbstractButton* b : box->buttons())
+        out << b->text();
+    return out;
+}
+
+// The platform's layout orders buttons of different roles; the set is what is asked.
+QStringList sortedTexts(const QMessageBox* box)
+{
+    QStringList out = texts(box);
+    out.sort();
+    return out;
+}
+
+QAbstractButton* buttonNamed(const QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+struct Dialogs {
+    Dialogs()
+    {
+        ChatFeedSetup setup;
+        setup.animateScrolls = false;
+        pane = std::make_unique<ChatPane>(ChatRoute::make(u"c1"_qs, u"Группа"_qs, std::nullopt, u"group"_qs), &room,
+                                          std::move(setup));
+        auto ops = std::make_unique<NotedOperations>();
+        operations = ops.get();
+        commands = new ChatPaneCommands(*pane, std::move(ops));
+        pane->feed()->setWindowVisibleOverride(true);
+        pane->resize(600, 500);
+        pane->show();
+        QApplication::processEvents();
+    }
+    ChatMessageDialogs& dialogs() const { return *commands->dialogs(); }
+
+    CommandRoom room;
+    std::unique_ptr<ChatPane> pane;
+    NotedOperations* operations = nullptr;
+    ChatPaneCommands* commands = nullptr;
+};
+
+TEST(ChatMessageDialogs, DeletingAsksFirstAndActsOnTheMessageItWasShownWith)
+{
+    Dialogs d;
+    ASSERT_TRUE(d.commands->perform(ChatMessageAction::of(ChatMessageAction::Kind::remove), message(u"m1"_qs)));
+    QMessageBox* box = d.dialogs().deleteDialog();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), u"Удалить сообщение?"_qs);
+    EXPECT_EQ(box->informativeText(), u"Оно исчезнет у всех участников чата."_qs);
+    EXPECT_EQ(sortedTexts(box), (QStringList{u"Отмена"_qs, u"Удалить"_qs}));
+    EXPECT_EQ(box->buttonRole(buttonNamed(box, u"Удалить"_qs)), QMessageBox::DestructiveRole);
+    EXPECT_EQ(box->buttonRole(buttonNamed(box, u"Отмена"_qs)), QMessageBox::RejectRole);
+    EXPECT_EQ(d.dialogs().deleting()->id, u"m1"_qs);
+    EXPECT_TRUE(d.operations->noted.isEmpty());
+
+    buttonNamed(box, u"Удалить"_qs)->click();
+    EXPECT_EQ(d.operations->noted, QStringList{u"delete m1"_qs});
+    EXPECT_FALSE(d.dialogs().deleting().has_value());
+    EXPECT_FALSE(d.dialogs().deleteDialog());
+}
+
+TEST(ChatMessageDialogs, CancelOrAnyOtherDismissalOnlyClearsWhatWasAsked)
+{
+    Dialogs d;
+    d.dialogs().confirmDelete(message(u"m1"_qs));
+    buttonNamed(d.dialogs().deleteDialog(), u"Отмена"_qs)->click();
+    EXPECT_FALSE(d.dialogs().deleting().has_value());
+
+    d.dialogs().choosePin(message(u"m2"_qs));
+    ASSERT_TRUE(d.dialogs().pinDialog());
+    QTest::keyClick(d.dialogs().pinDialog(), Qt::Key_Escape);
+    EXPECT_FALSE(d.dialogs().pinning().has_value());
+    EXPECT_FALSE(d.dialogs().pinDialog());
+
+    // A second delete while one is asked replaces it; only the second may act.
+    d.dialogs().confirmDelete(message(u"m3"_qs));
+    d.dialogs().confirmDelete(message(u"m4"_qs));
+    buttonNamed(d.dialogs().deleteDialog(), u"Удалить"_qs)->click();
+    EXPECT_EQ(d.operations->noted, QStringList{u"delete m4"_qs});
+}
+
+TEST(ChatMessageDialogs, PinningOffersTheThreeDurationsInOrderAndPinsForTheOneChosen)
+{
+    Dialogs d;
+    ASSERT_TRUE(d.commands->perform(ChatMessageAction::of(ChatMessageAction::Kind::pin), message(u"m1"_qs)));
+    QMessageBox* box = d.dialogs().pinDialog();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), u"Закрепить сообщение"_qs);
+    EXPECT_EQ(box->informativeText(), u"Будет видно всем над перепиской"_qs);
+    EXPECT_EQ(texts(box), (QStringList{u"24 часа"_qs, u"7 дней"_qs, u"30 дней"_qs, u"Отмена"_qs}));
+    EXPECT_EQ(d.dialogs().pinning()->id, u"m1"_qs);
+    buttonNamed(box, u"7 дней"_qs)->click();
+    EXPECT_EQ(d.operations->noted, QStringList{u"pin m1 168"_qs});
+    EXPECT_FALSE(d.dialogs().pinning().has_value());
+
+    d.dialogs().choosePin(message(u"m2"_qs));
+    buttonNamed(d.dialogs().pinDialog(), u"Отмена"_qs)->click();
+    EXPECT_EQ(d.operations->noted, QStringList{u"pin m1 168"_qs});
+}
+
+TEST(ForwardSheet, OnlyChatsThatMayReceiveAreOfferedAndTheQueryMatchesTheirTitle)
+{
+    ChatSummary readOnly = chat(u"r"_qs, u"Канал"_qs);
+    readOnly.readOnly = true;
+    ChatSummary section = chat(u"s"_qs, u"Мероприятия"_qs);
+    section.systemKey = u"events"_qs;
+    ChatSummary system = chat(u"d"_qs, u"Система"_qs);
+    system.peerId = u"vamo-system"_qs;
+    const ChatSummary systemOwn = chat(u"vamo-system"_qs, u"Уведомления"_qs);
+    const ChatSummary untitled = chat(u"g2"_qs, std::nullopt);
+    struct Case {
+        ChatSummary chat;
+        QString query;
+        bool shown;
+    };
+    const Case cases[] = {
+        {chat(u"g1"_qs, u"Дача"_qs), {}, true},     {chat(u"g1"_qs, u"Дача"_qs), u"да"_qs, true},
+        {chat(u"g1"_qs, u"Дача"_qs), u"дача "_qs, false}, {untitled, u"ча"_qs, true},
+        {readOnly, {}, false},                      {section, {}, false},
+        {system, {}, false},                        {systemOwn, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ForwardSheet::isCandidate(c.chat, c.query), c.shown) << c.chat.id.toStdString() << c.query.toStdString();
+    EXPECT_EQ(ForwardSheet::title(untitled), u"Чат"_qs);
+    EXPECT_EQ(ForwardSheet::sendLabel(false, 2), u"Отправить (2)"_qs);
+    EXPECT_EQ(ForwardSheet::sendLabel(true, 2), u"Повторить оставшиеся"_qs);
+    EXPECT_EQ(ForwardSheet::progressText(1, 3), u"Отправлено: 1 из 3"_qs);
+}
+
+TEST(ForwardSheet, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward)
+{
+    Dialogs d;
+    d.operations->targets = {chat(u"g1"_qs, u"Дача"_qs), chat(u"g2"_qs, u"Работа"_qs), chat(u"g3"_qs, u"Семья"_qs)};
+    ASSERT_TRUE(d.commands->perform(ChatMessageAction::of(ChatMessageAction::Kind::forward), message(u"m1"_qs)));
+    QPointer<ForwardSheet> first = d.dialogs().forwardSheet();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->list()->count(), 3);
+    EXPECT_EQ(first->batch()->items().front().id, u"m1"_qs);
+    EXPECT_EQ(d.dialogs().forwarding()->front().id, u"m1"_qs);
+    EXPECT_FALSE(first->sendButton()->isEnabled());
+    first->closeButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(d.dialogs().forwarding().has_value());
+
+    d.dialogs().forward(message(u"m2"_qs));
+    ForwardSheet* second = d.dialogs().forwardSheet();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.data());
+    EXPECT_EQ(d.operations->batchesMade, 2);
+    EXPECT_EQ(second->batch()->items().front().id, u"m2"_qs);
+    // Ticked in any order, sent in the list's order; everything delivered closes it.
+    second->toggle(u"g3"_qs);
+    second->toggle(u"g1"_qs);
+    second->toggle(u"g2"_qs);
+    second->toggle(u"g2"_qs);
+    EXPECT_EQ(second->sendButton()->text(), u"Отправить (2)"_qs);
+    second->sendButton()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(d.operations->sent, (QStringList{u"g1|m2"_qs, u"g3|m2"_qs}));
+    EXPECT_FALSE(d.dialogs().forwarding().has_value());
+    EXPECT_FALSE(d.dialogs().forwardSheet());
+}
+
+TEST(SelectionBar, ShowsTheCountWhileSelectingAndCancelLeavesSelectionMode)
+{
+    Dialogs d;
+    SelectionBar* bar = d.commands->selectionBar();
+    EXPECT_FALSE(bar->isVisible());
+    d.room.toggleSelected(u"m1"_qs);
+    d.room.toggleSelected(u"m2"_qs);
+    QApplication::processEvents();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->countLabel()->text(), u"Выбрано: 2"_qs);
+    EXPECT_EQ(bar->forwardButton()->text(), u"Переслать"_qs);
+    EXPECT_EQ(bar->deleteButton()->text(), u"Удалить"_qs);
+    // It sits right under the header.
+    EXPECT_EQ(bar->y(), d.pane->header()->geometry().bottom() + 1);
+    bar->cancelButton()->click();
+    EXPECT_TRUE(d.room.selected().isEmpty());
+    EXPECT_FALSE(bar->isVisible());
+}
+
+TEST(SelectionBar, DeletingTheSelectionFollowsTheRoomsPlan)
+{
+    struct Case {
+        const char* name;
+        ChatDeletePlan plan;
+        bool asks;
+        QStringList noted;
+    };
+    const Case cases[] = {
+        {"nothing selected", ChatDeletePlan::nothing(), false, {}},
+        {"none of it may go: the room says so", ChatDeletePlan::onlyForeign(), false, {u"delete selection"_qs}},
+        {"some may go: asked first", ChatDeletePlan::confirm(3, 2), true, {}},
+    };
+    for (const Case& k : cases) {
+        Dialogs d;
+        d.room.toggleSelected(u"m1"_qs);
+        d.operations->plan = k.plan;
+        d.commands->selectionBar()->deleteButton()->click();
+        QMessageBox* box = d.dialogs().selectionDeleteDialog();
+        EXPECT_EQ(box != nullptr, k.asks) << k.name;
+        EXPECT_EQ(d.operations->noted, k.noted) << k.name;
+        if (!box)
+            continue;
+        EXPECT_EQ(box->text(), ChatTexts::deleteSelectedTitle(3));
+        EXPECT_EQ(box->informativeText(), ChatTexts::deleteSelectedMessage(2));
+        EXPECT_EQ(sortedTexts(box), (QStringList{u"Отмена"_qs, u"Удалить"_qs}));
+        buttonNamed(box, u"Удалить"_qs)->click();
+        EXPECT_EQ(d.operations->noted, QStringList{u"delete selection"_qs});
+    }
+}
+
+TEST(SelectionBar, ForwardingTheSelectionSendsItAllAndThenLeavesSelectionMode)
+{
+    Dialogs d;
+    d.operations->targets = {chat(u"g1"_qs, u"Дача"_qs)};
+    d.operations->selection = {message(u"m1"_qs), message(u"m2"_qs)};
+    d.room.toggleSelected(u"m1"_qs);
+    d.room.toggleSelected(u"m2"_qs);
+    d.commands->selectionBar()->forwardButton()->click();
+    ForwardSheet* sheet = d.dialogs().forwardSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->batch()->items().size(), 2u);
+    sheet->toggle(u"g1"_qs);
+    sheet->send();
+    QApplication::processEvents();
+    EXPECT_EQ(d.operations->sent, (QStringList{u"g1|m1"_qs, u"g1|m2"_qs}));
+    EXPECT_TRUE(d.room.selected().isEmpty());
+}
+
+} // namespace
+} // namespace qelt

@@ -1,0 +1,161 @@
+// The forwarding sheet over a batch bound to one sign-in, with answers the test gives:
+// a sign-out while a send waits for its answer, or between two sends, stops the
+// forward and leaves the sheet open with the reason.
+
+#include "ChatPane/ForwardSheet.h"
+
+#include "Api/APIClient.h"
+#include "Api/FakeExchange.h"
+#include "Cache/JSONDiskCache.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/UploadProgress.h"
+#include "Harness/TestTask.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace qelt::test {
+namespace {
+
+class ForwardBatchTest : public ::testing::Test {
+protected:
+    ForwardBatchTest()
+    {
+        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache_json")));
+        exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
+            if (onRequest)
+                onRequest(request);
+            const QString chatId = request.path.section(QLatin1Char('/'), 2, 2);
+            return APIResponse(200, QStringLiteral(R"({"id":"s%1","chatId":"%2","senderId":"u1","text":"x",)"
+                                                   R"("createdAt":"2027-01-01T00:00:00Z"})")
+                                        .arg(++answered)
+                                        .arg(chatId)
+                                        .toUtf8());
+        });
+        client = std::make_unique<APIClient>(exchange, tokens, *cache);
+        chats = std::make_unique<ChatsAPI>(*client, progress);
+        tokens.save(QStringLiteral("a1"), QStringLiteral("r1"));
+        cache->setUser(QStringLiteral("u1"));
+        EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("a1"))));
+    }
+    ~ForwardBatchTest() override
+    {
+        chats.reset();
+        client.reset();
+        cache.reset();
+    }
+    void signOut()
+    {
+        tokens.clear();
+        cache->setUser(std::nullopt);
+    }
+    // As the pane makes it: bound to the session current when the sheet is built.
+    std::unique_ptr<ForwardSheet> sheet(RecipientBatch::MaySendTo maySendTo = {})
+    {
+        if (!maySendTo)
+            maySendTo = [](QString) -> QCoro::Task<bool> { co_return true; };
+        ChatMessage m;
+        m.id = QStringLiteral("m1");
+        m.chatId = QStringLiteral("c1");
+        m.senderId = QStringLiteral("u2");
+        m.senderName = QStringLiteral("Аня");
+        m.text = QStringLiteral("новость");
+        auto batch = RecipientBatch::ofMessages({m}, *chats, client->requestSession(), {}, std::move(maySendTo));
+        std::vector<ChatSummary> targets;
+        for (const QString& id : {QStringLiteral("g1"), QStringLiteral("g2")}) {
+            ChatSummary c;
+            c.id = id;
+            c.title = id;
+            targets.push_back(c);
+        }
+        auto s = std::make_unique<ForwardSheet>(std::move(batch), std::move(targets));
+        s->show();
+        s->toggle(QStringLiteral("g1"));
+        s->toggle(QStringLiteral("g2"));
+        return s;
+    }
+    int posts() const
+    {
+        int n = 0;
+        for (const FakeExchange::Seen& seen : exchange->seen())
+            n += seen.path.endsWith(u"/messages");
+        return n;
+    }
+    // Runs the sheet's send to its end.
+    bool sendAndWait(ForwardSheet& s)
+    {
+        std::optional<bool> delivered;
+        QObject::connect(&s, &ForwardSheet::runFinished, &s, [&](bool done) { delivered = done; });
+        s.send();
+        for (int i = 0; i < 100 && !delivered; ++i)
+            QApplication::processEvents();
+        return delivered.value_or(false);
+    }
+
+    QTemporaryDir folder;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    UploadProgress progress;
+    std::unique_ptr<JSONDiskCache> cache;
+    std::shared_ptr<FakeExchange> exchange;
+    std::unique_ptr<APIClient> client;
+    std::unique_ptr<ChatsAPI> chats;
+    std::function<void(const APIRequest&)> onRequest;
+    int answered = 0;
+};
+
+TEST_F(ForwardBatchTest, UnderOneSignInEveryChatGetsTheMessageAndTheSheetCloses)
+{
+    auto s = sheet();
+    EXPECT_TRUE(sendAndWait(*s));
+    EXPECT_EQ(posts(), 2);
+    EXPECT_FALSE(s->isVisible());
+    EXPECT_EQ(s->result(), QDialog::Accepted);
+}
+
+TEST_F(ForwardBatchTest, ASignOutWhileASendWaitsForItsAnswerSendsNothingMore)
+{
+    auto s = sheet();
+    onRequest = [this](const APIRequest&) { signOut(); };
+    EXPECT_FALSE(sendAndWait(*s));
+    EXPECT_EQ(posts(), 1);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(s->batch()->sent(), 0);
+    EXPECT_EQ(s->errorLabel()->text(), RecipientBatch::unavailableText);
+    // A second press under the new sign-in sends nothing either.
+    s->send();
+    QApplication::processEvents();
+    EXPECT_EQ(posts(), 1);
+}
+
+TEST_F(ForwardBatchTest, ASignOutBetweenTwoSendsIsNoDelivery)
+{
+    // Signed out while the second chat is being checked, after the first was sent.
+    auto s = sheet([this](QString chatId) -> QCoro::Task<bool> {
+        if (chatId == u"g2")
+            signOut();
+        co_return true;
+    });
+    EXPECT_FALSE(sendAndWait(*s));
+    EXPECT_EQ(posts(), 1);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_EQ(s->batch()->sent(), 1);
+    EXPECT_EQ(s->errorLabel()->text(), RecipientBatch::unavailableText);
+    EXPECT_EQ(s->progressLabel()->text(), ForwardSheet::progressText(1, 2));
+}
+
+} // namespace
+} // namespace qelt::test
