@@ -13,6 +13,7 @@
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatPaneCommands.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "Chats/ChatDelivery.h"
 #include "MainState/MainState.h"
@@ -218,6 +219,12 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         }
         pane->setModerationHint(model->moderationHint());
         pane->setDrafts(drafts.get(), ChatDrafts::key(me ? std::optional<QString>(me->id) : std::nullopt, route.chatId));
+        auto* commands = new ChatPaneCommands(*pane, std::make_unique<RoomModelOperations>(model));
+        commands->follow(*mainState);
+        ChatMessageDialogs* dialogs = commands->dialogs();
+        pane->setDialogs({[dialogs](const ChatMessage& m) { dialogs->confirmDelete(m); },
+                          [dialogs](const ChatMessage& m) { dialogs->choosePin(m); },
+                          [dialogs](const ChatMessage& m) { dialogs->forward(m); }});
         ChatHeader* header = pane->header();
         header->setSinglePane(singlePane);
         if (names)
