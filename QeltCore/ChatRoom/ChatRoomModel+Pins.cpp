@@ -5,6 +5,25 @@
 
 namespace qelt {
 
+namespace {
+
+// The server made the change, but its answer lost a race with a reload of the same
+// pins that stored its copy first, so the answer was not kept: that is no failure.
+bool lostToAReload(const std::exception_ptr& failure, const CancelToken& cancel)
+{
+    if (!failure || cancel.isCancelled())
+        return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
 std::vector<PinnedMessage> ChatRoomModel::visiblePins(const std::vector<PinnedMessage>& pins) const
 {
     const std::optional<ChatStore::CachedWindow120> window = currentWindow();
@@ -152,7 +171,7 @@ QCoro::Task<void> ChatRoomModel::reloadPinsUnder(HeaderAdmission121 admission, C
     applyPins(ChatPins::parseList(answer, m_deps.now()));
 }
 
-QCoro::Task<std::optional<std::optional<JSONValue>>> ChatRoomModel::pinAnswer(HeaderAdmission121 admission,
+QCoro::Task<std::optional<std::optional<JSONValue>>> ChatRoomModel::pinAnswer(HeaderAdmission121 admission, CancelToken cancel,
                                                                            QCoro::Task<std::optional<JSONValue>> request)
 {
     QPointer<ChatRoomModel> self(this);
@@ -165,6 +184,11 @@ QCoro::Task<std::optional<std::optional<JSONValue>>> ChatRoomModel::pinAnswer(He
     }
     if (!self || !isAdmissionCurrent(admission))
         co_return std::nullopt;
+    if (lostToAReload(failure, cancel) && isCurrentSession()) {
+        // The server made the change; the caller reads the list it holds now.
+        failure = nullptr;
+        answer.reset();
+    }
     if (failure) {
         reportFailure(failure);
         co_return std::nullopt;
@@ -178,7 +202,7 @@ QCoro::Task<void> ChatRoomModel::pinUnder(HeaderAdmission121 admission, CancelTo
     QPointer<ChatRoomModel> self(this);
     auto pinning = m_deps.api->pins.pinMessage(m_config.chatId, message.id, duration.hours,
                                                TaskContext(admission.session, cancel));
-    auto answering = pinAnswer(admission, std::move(pinning));
+    auto answering = pinAnswer(admission, cancel, std::move(pinning));
     const std::optional<std::optional<JSONValue>> answered = co_await std::move(answering);
     if (!answered)
         co_return;
@@ -208,7 +232,7 @@ QCoro::Task<void> ChatRoomModel::pinUnder(HeaderAdmission121 admission, CancelTo
 QCoro::Task<void> ChatRoomModel::unpinUnder(HeaderAdmission121 admission, CancelToken cancel, ChatMessage message)
 {
     auto unpinning = m_deps.api->pins.unpinMessage(m_config.chatId, message.id, TaskContext(admission.session, cancel));
-    auto answering = pinAnswer(admission, std::move(unpinning));
+    auto answering = pinAnswer(admission, cancel, std::move(unpinning));
     const std::optional<std::optional<JSONValue>> answered = co_await std::move(answering);
     if (!answered)
         co_return;

@@ -482,7 +482,7 @@ private:
     // A pin request's answer (none: the server gave no list); none at all, with nothing
     // more to do, when the model went away, the admission moved or the request failed
     // (then shown).
-    QCoro::Task<std::optional<std::optional<JSONValue>>> pinAnswer(HeaderAdmission121 admission,
+    QCoro::Task<std::optional<std::optional<JSONValue>>> pinAnswer(HeaderAdmission121 admission, CancelToken cancel,
                                                                    QCoro::Task<std::optional<JSONValue>> request);
     QCoro::Task<void> fetchPeerPresenceUnder(HeaderAdmission121 admission, CancelToken cancel);
     void keepWindowState(const ChatStore::CachedWindow120& window);

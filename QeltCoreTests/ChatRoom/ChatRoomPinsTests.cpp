@@ -51,6 +51,35 @@ TEST_F(RoomPinsTest, APinnedMessageShowsInTheBarAndUnpinningRemovesIt)
     EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение откреплено")), 1);
 }
 
+TEST_F(RoomPinsTest, APinOrUnpinWhoseAnswerLosesToAReloadOfThePinsStillShowsWhatTheServerDid)
+{
+    ChatRoomModel& room = loaded();
+    RoomSignals seen(room);
+    const ChatMessage target = room.messages()[1];
+    const QString pinPath = "/api/chats/c1/messages/" + target.id + "/pin";
+    // The reload that starts while the pin waits for its answer stores its copy first.
+    server->control("POST", QStringLiteral("/api/__room/delay"), QJsonObject{{"path", pinPath}, {"ms", 300}});
+    auto pinning = room.pin(target, ChatPins::defaultDuration);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(pinPath) == 1; }));
+    runTask(room.refreshPins());
+    runTask(std::move(pinning));
+    runTask(room.settle());
+    ASSERT_EQ(room.pins().size(), 1u);
+    EXPECT_EQ(room.pins()[0].message.id, target.id);
+    EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение закреплено")), 1);
+    EXPECT_EQ(toasts(seen, ChatRoomModel::failurePrefix + ChatRoomModel::networkFailureText), 0);
+
+    server->control("POST", QStringLiteral("/api/__room/delay"),
+                    QJsonObject{{"path", pinPath}, {"method", "DELETE"}, {"ms", 300}});
+    auto unpinning = room.unpin(target);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(pinPath) == 2; }));
+    runTask(room.refreshPins());
+    runTask(std::move(unpinning));
+    EXPECT_TRUE(room.pins().empty());
+    EXPECT_EQ(toasts(seen, QStringLiteral("Сообщение откреплено")), 1);
+    EXPECT_EQ(toasts(seen, ChatRoomModel::failurePrefix + ChatRoomModel::networkFailureText), 0);
+}
+
 TEST_F(RoomPinsTest, APinAnswerArrivingAfterTheHeaderHidOrTheSessionEndedIsDropped)
 {
     ChatRoomModel& room = loaded();
