@@ -1,7 +1,9 @@
-// The pane's dialogs over a live room signed in to the fake server: a pin chosen in
-// the pin dialog and a confirmed delete reach the server and the chat shows their
-// outcome; the main window's close request closes the chat.
+// The pane's dialogs and commands over a live room signed in to the fake server: Esc
+// and a pending info request move the info column; a pin chosen in the pin dialog and
+// a confirmed delete reach the server and the chat shows their outcome; the main
+// window's close request closes the chat.
 
+#include "ChatInfo/ChatInfoSide.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPaneCommands.h"
@@ -108,6 +110,21 @@ TEST(ChatPaneDialogs, APinChosenAndADeleteConfirmedReachTheServerAndACloseReques
         auto* commands = pane->findChild<ChatPaneCommands*>();
         ASSERT_TRUE(room && commands);
         ASSERT_TRUE(soon([&] { return room && accepted(*room, QStringLiteral("До встречи")); }));
+
+        // The info column follows the pane's panels: the header opens it, Esc closes it,
+        // and the window's pending request for this chat opens it again.
+        ChatInfoSide* side = pane->findChild<ChatInfoSide*>();
+        ASSERT_TRUE(side);
+        Q_EMIT pane->header()->infoToggleRequested();
+        ASSERT_TRUE(side->isOpen());
+        QTest::keyClick(pane->textField(), Qt::Key_Escape);
+        EXPECT_FALSE(side->isOpen());
+        EXPECT_TRUE(state.openChat().has_value());
+        state.setPendingInfoChatId(QStringLiteral("lp-peer"));
+        EXPECT_TRUE(side->isOpen());
+        EXPECT_FALSE(state.pendingInfoChatId().has_value());
+        QTest::keyClick(pane->textField(), Qt::Key_Escape);
+        EXPECT_FALSE(side->isOpen());
 
         const ChatMessage seeded = *accepted(*room, QStringLiteral("До встречи"));
         commands->perform(ChatMessageAction::of(ChatMessageAction::Kind::pin), seeded);
