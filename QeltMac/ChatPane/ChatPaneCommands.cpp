@@ -2,7 +2,6 @@
 
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
-#include "ChatPane/ChatPanels.h"
 #include "ChatPane/SelectionBar.h"
 #include "ChatRoom/ChatRoomPort.h"
 
@@ -42,7 +41,7 @@ ChatPaneCommands::ChatPaneCommands(ChatPane& pane, std::unique_ptr<ChatRoomOpera
     , m_composer(std::make_unique<LineEditComposerText>(pane.textField()))
     , m_recording(std::make_unique<ChatVoiceRecording>())
 {
-    m_panels = new ChatPanels(this);
+    m_panels = pane.panels();
     m_dialogs = new ChatMessageDialogs(&pane, *m_operations, m_room);
     m_selectionBar = new SelectionBar(m_room, &pane);
     // Under the header, where the selection is seen before anything else of the chat.
@@ -52,7 +51,6 @@ ChatPaneCommands::ChatPaneCommands(ChatPane& pane, std::unique_ptr<ChatRoomOpera
     }
     connect(m_selectionBar, &SelectionBar::forwardRequested, m_dialogs, &ChatMessageDialogs::forwardSelection);
     connect(m_selectionBar, &SelectionBar::deleteRequested, m_dialogs, &ChatMessageDialogs::confirmDeleteSelection);
-    connect(pane.header(), &ChatHeader::infoToggleRequested, m_panels, &ChatPanels::toggleInfo);
     pane.installEventFilter(this);
 }
 

@@ -4,7 +4,6 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPaneCommands.h"
-#include "ChatPane/ChatPanels.h"
 #include "CommandFakes.h"
 
 #include <QtTest/QSignalSpy>
