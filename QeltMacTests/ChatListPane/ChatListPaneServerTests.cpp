@@ -24,6 +24,7 @@
 #include "Harness/TestTask.h"
 
 #include "ListPaneFakes.h"
+#include "../Services/AppServerOptions.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -38,10 +39,6 @@ using namespace qelt::test;
 
 namespace {
 
-struct QuietPath final : NetPathMonitor {
-    void start(std::function<void(NetKind)>) override {}
-};
-
 class ListPaneServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,15 +46,8 @@ protected:
         server = TestServer::withSeed(TestServer::twoUsersSeed());
         server->control("POST", QStringLiteral("/__test/listpane/seed"),
                         QJsonObject{{"userId", "u1"}, {"peerId", "u2"}});
-        AppServices::Options options;
-        options.defaults = &defaults;
-        options.keychain = &keychain;
-        options.apiBaseURL = server->baseURL().toString().chopped(4);
-        options.cacheRoot = std::optional<QString>(home.path() + QStringLiteral("/json-cache"));
-        options.databaseDirectory = home.path() + QStringLiteral("/db");
-        options.net = &net;
-        options.retryPause = [](int) -> QCoro::Task<void> { co_return; };
-        services = std::make_unique<AppServices>(std::move(options));
+        services = std::make_unique<AppServices>(
+            serverAppOptions(server->baseURL().toString().chopped(4), home.path(), defaults, keychain, net));
         runTask(services->start());
         ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
         ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));

@@ -8,13 +8,8 @@
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatPane/ChatPane.h"
 #include "ViewKit/IconButton.h"
-#include "MainState/MainState.h"
-#include "Services/AppServices.h"
 #include "Services/FeatureLinks.h"
-#include "Services/MainStateLink.h"
-#include "Services/RootView.h"
 
-#include "Account/AuthSession.h"
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -26,12 +21,13 @@
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
 #include "Realtime/APIClientSocketSessionSource.h"
-#include "Realtime/NetWatch.h"
 #include "Realtime/SocketService.h"
 #include "Secrets/InMemorySecureStore.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+
+#include "ChatPaneServerFixture.h"
 
 #include "Harness/TempHome.h"
 #include "Harness/TestServer.h"
@@ -55,11 +51,7 @@ using namespace qelt::test;
 
 namespace {
 
-constexpr auto patience = std::chrono::seconds(15);
-
-struct QuietPath final : NetPathMonitor {
-    void start(std::function<void(NetKind)>) override {}
-};
+constexpr auto patience = SignedInApp::patience;
 
 // Boris's chat list lets every read stand: its tail knows what his window shows.
 struct OpenTailList final : ChatRoomChatList {
@@ -157,32 +149,13 @@ protected:
         server->control("POST", QStringLiteral("/api/__chats/chat"),
                         QJsonObject{{"id", "c1"}, {"type", "direct"}, {"title", "Борис"}, {"members", QJsonArray{"u1", "u2"}},
                                     {"peerId", "u2"}});
-        AppServices::Options options;
-        options.defaults = &defaults;
-        options.keychain = &keychain;
-        options.apiBaseURL = server->baseURL().toString().chopped(4);
-        options.cacheRoot = std::optional<QString>(home.path() + QStringLiteral("/json-cache"));
-        options.databaseDirectory = home.path() + QStringLiteral("/db");
-        options.net = &net;
-        options.retryPause = [](int) -> QCoro::Task<void> { co_return; };
-        options.neighbours.mainState = std::make_unique<MainStateLink>(state);
-        services = std::make_unique<AppServices>(std::move(options));
-        view = std::make_unique<RootView>(*services, state);
-        view->resize(1000, 700);
-        view->show();
-        runTask(services->start());
-        EXPECT_TRUE(waitUntil([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }, patience));
-        EXPECT_TRUE(runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
-        EXPECT_TRUE(waitUntil([&] { return view->page() == RootPage::main; }, patience));
-        EXPECT_TRUE(waitUntil([&] { return services->socket().isConnected(); }, patience));
+        app = std::make_unique<SignedInApp>(server->baseURL().toString().chopped(4), home.path());
+        EXPECT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
         boris = std::make_unique<OtherClient>(*server, folder.filePath(QStringLiteral("b")));
 
-        state.setOpenChat(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"),
-                                          QStringLiteral("direct")));
-        EXPECT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() != nullptr; }, patience));
-        pane = view->findChild<ChatPane*>();
+        pane = app->openChat(chatWithBoris());
         if (pane) {
-            room = qobject_cast<ChatRoomModel*>(pane->room());
+            room = liveRoom(pane);
             // Alice looks at the window.
             pane->feed()->setWindowVisibleOverride(true);
         }
@@ -191,11 +164,14 @@ protected:
     ~ChatPaneTwoClientTest() override
     {
         boris.reset();
-        state.setOpenChat(std::nullopt);
+        app->state.setOpenChat(std::nullopt);
         QCoreApplication::processEvents();
-        runTask(services->auth().logout());
-        view.reset();
-        services.reset();
+        app.reset();
+    }
+
+    static ChatRoute chatWithBoris()
+    {
+        return ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"), QStringLiteral("direct"));
     }
 
     // The message of that text in Alice's window, once the server took it.
@@ -225,12 +201,7 @@ protected:
     TempHome home;
     QTemporaryDir folder;
     std::unique_ptr<TestServer> server;
-    UserDefaults defaults{UserDefaults::inMemory};
-    InMemorySecureStore keychain;
-    NetWatch net{std::make_unique<QuietPath>()};
-    MainState state;
-    std::unique_ptr<AppServices> services;
-    std::unique_ptr<RootView> view;
+    std::unique_ptr<SignedInApp> app;
     std::unique_ptr<OtherClient> boris;
     ChatPane* pane = nullptr;
     QPointer<ChatRoomModel> room;
@@ -396,12 +367,10 @@ TEST_F(ChatPaneTwoClientTest, TheHeadersCallsAndAProfileGoToTheApplicationsCalls
     };
     links.openUserCard = [&](const QString& userId, FeaturePane*) { asked << QStringLiteral("card ") + userId; };
     // A chat opened while calls exist offers them.
-    state.setOpenChat(std::nullopt);
-    state.setOpenChat(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"),
-                                      QStringLiteral("direct")));
-    ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() != nullptr; }, patience));
-    pane = view->findChild<ChatPane*>();
-    room = qobject_cast<ChatRoomModel*>(pane->room());
+    app->state.setOpenChat(std::nullopt);
+    pane = app->openChat(chatWithBoris());
+    ASSERT_TRUE(pane);
+    room = liveRoom(pane);
     ASSERT_TRUE(pane->header()->callButtons()->isVisible());
     const auto buttons = pane->header()->callButtons()->findChildren<IconButton*>();
     ASSERT_EQ(buttons.size(), 2);
@@ -419,24 +388,18 @@ TEST_F(ChatPaneTwoClientTest, ADraftLeftInAChatIsThereWhenItIsOpenedAgain)
 {
     ASSERT_TRUE(pane && room);
     pane->textField()->insert(QStringLiteral("Недописанное"));
-    state.setOpenChat(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() == nullptr; }, patience));
-    state.setOpenChat(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"),
-                                      QStringLiteral("direct")));
-    ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() != nullptr; }, patience));
-    pane = view->findChild<ChatPane*>();
+    ASSERT_TRUE(app->closeChat());
+    pane = app->openChat(chatWithBoris());
+    ASSERT_TRUE(pane);
     EXPECT_EQ(pane->textField()->text(), QStringLiteral("Недописанное"));
     // Sent, it is no draft any more.
-    room = qobject_cast<ChatRoomModel*>(pane->room());
+    room = liveRoom(pane);
     ASSERT_TRUE(waitUntil([&] { return room && room->isOpened() && !room->loadingLatest(); }, patience));
     QTest::keyClick(pane->textField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return boris->find(QStringLiteral("Недописанное")); }, patience));
-    state.setOpenChat(std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() == nullptr; }, patience));
-    state.setOpenChat(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Борис"), QStringLiteral("u2"),
-                                      QStringLiteral("direct")));
-    ASSERT_TRUE(waitUntil([&] { return view->findChild<ChatPane*>() != nullptr; }, patience));
-    pane = view->findChild<ChatPane*>();
+    ASSERT_TRUE(app->closeChat());
+    pane = app->openChat(chatWithBoris());
+    ASSERT_TRUE(pane);
     EXPECT_TRUE(pane->textField()->text().isEmpty());
 }
 

@@ -1,0 +1,107 @@
+#pragma once
+// The application's real container and main view over a server, signed in, with a
+// chat open in its pane: the set-up the pane's tests against the fake server share.
+
+#include "AppServerOptions.h"
+
+#include "ChatPane/ChatPane.h"
+#include "MainState/MainState.h"
+#include "Services/AppServices.h"
+#include "Services/MainStateLink.h"
+#include "Services/RootView.h"
+
+#include "Account/AuthSession.h"
+#include "ChatRoom/ChatRoomModel.h"
+#include "Realtime/NetWatch.h"
+#include "Realtime/SocketService.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Settings/UserDefaults.h"
+
+#include "Harness/TestTask.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace qelt::test {
+
+// The message of that text in the room, once the server took it.
+inline std::optional<ChatMessage> accepted(const ChatRoomPort& room, const QString& text)
+{
+    for (const ChatMessage& m : room.messages())
+        if (m.text == text && !m.isLocal())
+            return m;
+    return std::nullopt;
+}
+
+// The container with its main state and root view, shown.
+class SignedInApp {
+public:
+    static constexpr std::chrono::milliseconds patience = std::chrono::seconds(15);
+
+    SignedInApp(const QString& apiBase, const QString& homePath)
+    {
+        AppServices::Options options = serverAppOptions(apiBase, homePath, defaults, keychain, net);
+        options.neighbours.mainState = std::make_unique<MainStateLink>(state);
+        services = std::make_unique<AppServices>(std::move(options));
+        view = std::make_unique<RootView>(*services, state);
+        view->resize(1000, 700);
+        view->show();
+    }
+    ~SignedInApp()
+    {
+        view.reset();
+        runTask(services->auth().logout());
+        services.reset();
+    }
+    SignedInApp(const SignedInApp&) = delete;
+    SignedInApp& operator=(const SignedInApp&) = delete;
+
+    // Starts the container and signs in, until the main view shows and the socket is up.
+    ::testing::AssertionResult signIn(const QString& login, const QString& password)
+    {
+        runTask(services->start());
+        if (!waitUntil([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }, patience))
+            return ::testing::AssertionFailure() << "the sign-in page did not come";
+        if (!runTask(services->auth().login(login, password)))
+            return ::testing::AssertionFailure() << "the login failed";
+        if (!waitUntil([&] { return view->page() == RootPage::main; }, patience))
+            return ::testing::AssertionFailure() << "the main view did not come";
+        if (!waitUntil([&] { return services->socket().isConnected(); }, patience))
+            return ::testing::AssertionFailure() << "the socket did not connect";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Opens the chat; its pane once the main view shows one, or null.
+    ChatPane* openChat(const ChatRoute& route)
+    {
+        state.setOpenChat(route);
+        waitUntil([&] { return view->findChild<ChatPane*>() != nullptr; }, patience);
+        return view->findChild<ChatPane*>();
+    }
+    // Closes the open chat; false when its pane stays.
+    bool closeChat()
+    {
+        state.setOpenChat(std::nullopt);
+        return waitUntil([&] { return view->findChild<ChatPane*>() == nullptr; }, patience);
+    }
+
+    UserDefaults defaults{UserDefaults::inMemory};
+    InMemorySecureStore keychain;
+    NetWatch net{std::make_unique<QuietPath>()};
+    MainState state;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<RootView> view;
+};
+
+// The room of a chat pane, as the container made it.
+inline ChatRoomModel* liveRoom(ChatPane* pane)
+{
+    return pane ? qobject_cast<ChatRoomModel*>(pane->room()) : nullptr;
+}
+
+} // namespace qelt::test
