@@ -4,11 +4,10 @@
 
 #include "ChatPaneServerFixture.h"
 
+#include "Harness/DemoServer.h"
 #include "Harness/TempHome.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 
@@ -35,17 +34,10 @@ int count(const ChatRoomPort& room, const QString& text, bool acceptedOnly)
 TEST(ChatPaneDemo, TheDemoLoginWritesInADirectChatWithHistory)
 {
     TempHome home;
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    ASSERT_FALSE(node.isEmpty());
-    QProcess server;
-    server.start(node, {QStringLiteral(QELT_SOURCE_DIR "/testserver/server.js"), QStringLiteral("--demo"),
-                        QStringLiteral("--port"), QStringLiteral("0")});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    while (!server.canReadLine())
-        ASSERT_TRUE(server.waitForReadyRead(10000)) << server.readAllStandardError().constData();
-    const QString base = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(server.readLine().trimmed());
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
 
-    auto app = std::make_unique<SignedInApp>(base, home.path());
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path());
     // The login `scripts/run` prints.
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
 
@@ -72,6 +64,5 @@ TEST(ChatPaneDemo, TheDemoLoginWritesInADirectChatWithHistory)
 
     ASSERT_TRUE(app->closeChat());
     app.reset();
-    server.closeWriteChannel(); // the server ends when its input closes
-    EXPECT_TRUE(server.waitForFinished(10000));
+    EXPECT_TRUE(server.stop());
 }

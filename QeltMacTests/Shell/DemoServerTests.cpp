@@ -5,12 +5,12 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
-#include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
+
+#include "Harness/DemoServer.h"
 
 namespace {
 
@@ -27,15 +27,9 @@ QJsonDocument exchange(QNetworkAccessManager& network, QNetworkRequest request, 
 
 TEST(DemoServer, SignsInTheDemoUserToAFamilyWithChatsInRussian)
 {
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    ASSERT_FALSE(node.isEmpty());
-    QProcess server;
-    server.start(node, {QStringLiteral(QELT_SOURCE_DIR "/testserver/server.js"), QStringLiteral("--demo"),
-                        QStringLiteral("--port"), QStringLiteral("0")});
-    ASSERT_TRUE(server.waitForStarted(10000));
-    while (!server.canReadLine())
-        ASSERT_TRUE(server.waitForReadyRead(10000)) << server.readAllStandardError().constData();
-    const QString base = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(server.readLine().trimmed());
+    qelt::test::DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    const QString& base = server.base();
 
     QNetworkAccessManager network;
     const QJsonObject login = exchange(network, QNetworkRequest(QUrl(base + QStringLiteral("/api/auth/login"))),
@@ -61,6 +55,5 @@ TEST(DemoServer, SignsInTheDemoUserToAFamilyWithChatsInRussian)
     ASSERT_GE(history.size(), 5);
     EXPECT_TRUE(history.first().toObject().value(QStringLiteral("text")).toString().contains(QStringLiteral("день рождения")));
 
-    server.closeWriteChannel(); // the server ends when its input closes
-    EXPECT_TRUE(server.waitForFinished(10000));
+    EXPECT_TRUE(server.stop());
 }
