@@ -2,27 +2,12 @@
 // and database: what one writes, edits, deletes and reads reaches the other's window
 // once, also while the connection drops and the server answers slowly or with errors.
 
+#include "ChatRoom/RoomDevice.h"
+#include "Chats/ChatDelivery.h"
+
 #include "Harness/TempHome.h"
 #include "Harness/TestServer.h"
 #include "Harness/TestTask.h"
-
-#include "Api/APIClient.h"
-#include "Cache/JSONDiskCache.h"
-#include "ChatCompanions/ChatPersistQueue.h"
-#include "ChatCompanions/ChatRoomChatList.h"
-#include "ChatCompanions/OpenChatRegistry.h"
-#include "ChatRoom/ChatRoomModel.h"
-#include "ChatRoom/RoomFixture.h"
-#include "ChatStore/ChatStore.h"
-#include "Chats/ChatDelivery.h"
-#include "ChatsApi/ChatsAPI.h"
-#include "ChatsApi/UploadProgress.h"
-#include "Realtime/APIClientSocketSessionSource.h"
-#include "Realtime/SocketService.h"
-#include "Secrets/InMemorySecureStore.h"
-#include "Secrets/TokenStore.h"
-#include "Settings/LocalSettings.h"
-#include "Settings/UserDefaults.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -36,94 +21,6 @@
 namespace qelt::test {
 namespace {
 
-// One signed-in user on one computer.
-struct Device {
-    Device(TestServer& server, const QString& folderPath, const QString& userId, const QString& name)
-        : user(userId)
-        , firstName(name)
-    {
-        cache = std::make_unique<JSONDiskCache>(folderPath + QStringLiteral("/cache_json"));
-        client = std::make_unique<APIClient>(server.baseURL(), tokens, nullptr, *cache);
-        api = std::make_unique<ChatsAPI>(*client, progress);
-        store = runTask(ChatStore::openInMemory(folderPath + QStringLiteral("/outbox")));
-        const auto pair = server.issueTokens(userId);
-        tokens.save(pair.first, pair.second);
-        cache->setUser(userId);
-        EXPECT_TRUE(runTask(client->didSaveTokens(pair.first)));
-        source = std::make_unique<APIClientSocketSessionSource>(*client);
-        SocketService::Timing timing;
-        timing.reconnectDelayMin = std::chrono::milliseconds(50);
-        timing.reconnectDelayMax = std::chrono::milliseconds(200);
-        socket = std::make_unique<SocketService>(server.url(QString()), SocketClientInfo{}, source.get(), timing);
-        socket->connectSocket(pair.first);
-        EXPECT_TRUE(waitUntil([&] { return socket->isConnected(); }));
-    }
-    ~Device()
-    {
-        if (room)
-            room->close();
-        room.reset();
-        socket->disconnectSocket();
-        runTask(persist.flush());
-    }
-    ChatRoomModel& open(const QString& chatId, const QString& peer)
-    {
-        ChatRoomDependencies d;
-        d.api = api.get();
-        d.store = store.get();
-        d.chatList = &list;
-        d.socket = socket.get();
-        d.me = [this]() -> std::optional<User> {
-            User u;
-            u.id = user;
-            u.firstName = firstName;
-            return u;
-        };
-        d.registry = &registry;
-        d.now = [this] { return Date{Date::now().microsecondsSinceEpoch + skew}; };
-        room = std::make_unique<ChatRoomModel>(ChatRoute::make(chatId, QStringLiteral("Чат"), peer, QStringLiteral("direct")), d);
-        room->setPersistQueue(persist);
-        runTask(room->prepare());
-        room->open();
-        runTask(room->load());
-        runTask(room->settle());
-        return *room;
-    }
-    int count(const QString& text) const
-    {
-        return int(std::count_if(room->messages().begin(), room->messages().end(),
-                                 [&](const ChatMessage& m) { return m.text == text; }));
-    }
-    const ChatMessage* find(const QString& id) const
-    {
-        for (const ChatMessage& m : room->messages()) {
-            if (m.id == id)
-                return &m;
-        }
-        return nullptr;
-    }
-
-    QString user;
-    QString firstName;
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    InMemorySecureStore keychain;
-    TokenStore tokens{keychain, settings};
-    std::unique_ptr<JSONDiskCache> cache;
-    std::unique_ptr<APIClient> client;
-    UploadProgress progress;
-    std::unique_ptr<ChatsAPI> api;
-    std::unique_ptr<ChatStore> store;
-    ChatPersistQueue persist;
-    WindowTailChatList list;
-    OpenChatRegistry registry;
-    std::unique_ptr<APIClientSocketSessionSource> source;
-    std::unique_ptr<SocketService> socket;
-    std::unique_ptr<ChatRoomModel> room;
-    // How far this device's clock runs ahead, for the pauses the model keeps.
-    qint64 skew = 0;
-};
-
 class RoomTwoClientTest : public ::testing::Test {
 protected:
     RoomTwoClientTest()
@@ -132,10 +29,10 @@ protected:
         server->control("POST", QStringLiteral("/api/__chats/chat"),
                         QJsonObject{{"id", "c1"}, {"type", "direct"}, {"title", "Чат"}, {"members", QJsonArray{"u1", "u2"}},
                                     {"peerId", "u2"}});
-        alice = std::make_unique<Device>(*server, folder.filePath(QStringLiteral("a")), QStringLiteral("u1"),
-                                         QStringLiteral("Алиса"));
-        boris = std::make_unique<Device>(*server, folder.filePath(QStringLiteral("b")), QStringLiteral("u2"),
-                                         QStringLiteral("Борис"));
+        alice = std::make_unique<RoomDevice>(*server, folder.filePath(QStringLiteral("a")), QStringLiteral("u1"),
+                                             QStringLiteral("Алиса"));
+        boris = std::make_unique<RoomDevice>(*server, folder.filePath(QStringLiteral("b")), QStringLiteral("u2"),
+                                             QStringLiteral("Борис"));
     }
     ~RoomTwoClientTest() override
     {
@@ -158,8 +55,8 @@ protected:
     TempHome home;
     QTemporaryDir folder;
     std::unique_ptr<TestServer> server;
-    std::unique_ptr<Device> alice;
-    std::unique_ptr<Device> boris;
+    std::unique_ptr<RoomDevice> alice;
+    std::unique_ptr<RoomDevice> boris;
 };
 
 TEST_F(RoomTwoClientTest, AMessageArrivesOnceItsEditAndDeletionFollowAndTheReadMovesTheTicks)

@@ -10,24 +10,13 @@
 #include "ViewKit/IconButton.h"
 #include "Services/FeatureLinks.h"
 
-#include "Api/APIClient.h"
-#include "Cache/JSONDiskCache.h"
-#include "ChatCompanions/ChatPersistQueue.h"
-#include "ChatCompanions/ChatRoomChatList.h"
-#include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatRoom/ChatRoomModel.h"
-#include "ChatStore/ChatStore.h"
 #include "Chats/ChatDelivery.h"
-#include "ChatsApi/ChatsAPI.h"
-#include "ChatsApi/UploadProgress.h"
-#include "Realtime/APIClientSocketSessionSource.h"
 #include "Realtime/SocketService.h"
-#include "Secrets/InMemorySecureStore.h"
-#include "Secrets/TokenStore.h"
-#include "Settings/LocalSettings.h"
-#include "Settings/UserDefaults.h"
 
 #include "ChatPaneServerFixture.h"
+
+#include "ChatRoom/RoomDevice.h"
 
 #include "Harness/TempHome.h"
 #include "Harness/TestServer.h"
@@ -53,94 +42,6 @@ namespace {
 
 constexpr auto patience = SignedInApp::patience;
 
-// Boris's chat list lets every read stand: its tail knows what his window shows.
-struct OpenTailList final : ChatRoomChatList {
-    std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
-    void refreshSoon() override {}
-    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString chatId,
-                                                                std::optional<std::vector<ChatMessage>> window) override
-    {
-        ChatReadTail121 tail;
-        tail.value.id = chatId;
-        if (window) {
-            for (const ChatMessage& m : *window)
-                tail.knownIDs.insert(m.id);
-        }
-        co_return tail;
-    }
-    quint64 readIntent(const QString&) const override { return 0; }
-    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
-};
-
-// Boris: his own client, socket, database and open chat.
-struct OtherClient {
-    OtherClient(TestServer& server, const QString& folderPath)
-    {
-        cache = std::make_unique<JSONDiskCache>(folderPath + QStringLiteral("/cache_json"));
-        client = std::make_unique<APIClient>(server.baseURL(), tokens, nullptr, *cache);
-        api = std::make_unique<ChatsAPI>(*client, progress);
-        store = runTask(ChatStore::openInMemory(folderPath + QStringLiteral("/outbox")));
-        const auto pair = server.issueTokens(QStringLiteral("u2"));
-        tokens.save(pair.first, pair.second);
-        cache->setUser(QStringLiteral("u2"));
-        EXPECT_TRUE(runTask(client->didSaveTokens(pair.first)));
-        source = std::make_unique<APIClientSocketSessionSource>(*client);
-        socket = std::make_unique<SocketService>(server.url(QString()), SocketClientInfo{}, source.get());
-        socket->connectSocket(pair.first);
-        EXPECT_TRUE(waitUntil([&] { return socket->isConnected(); }, patience));
-
-        ChatRoomDependencies d;
-        d.api = api.get();
-        d.store = store.get();
-        d.chatList = &list;
-        d.socket = socket.get();
-        d.me = []() -> std::optional<User> {
-            User u;
-            u.id = QStringLiteral("u2");
-            u.firstName = QStringLiteral("Борис");
-            return u;
-        };
-        d.registry = &registry;
-        room = std::make_unique<ChatRoomModel>(
-            ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Алиса"), QStringLiteral("u1"), QStringLiteral("direct")), d);
-        room->setPersistQueue(persist);
-        runTask(room->prepare());
-        room->open();
-        runTask(room->load());
-        runTask(room->settle());
-    }
-    ~OtherClient()
-    {
-        room->close();
-        room.reset();
-        socket->disconnectSocket();
-        runTask(persist.flush());
-    }
-    const ChatMessage* find(const QString& text) const
-    {
-        for (const ChatMessage& m : room->messages())
-            if (m.text == text && !m.isLocal())
-                return &m;
-        return nullptr;
-    }
-
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    InMemorySecureStore keychain;
-    TokenStore tokens{keychain, settings};
-    std::unique_ptr<JSONDiskCache> cache;
-    std::unique_ptr<APIClient> client;
-    UploadProgress progress;
-    std::unique_ptr<ChatsAPI> api;
-    std::unique_ptr<ChatStore> store;
-    ChatPersistQueue persist;
-    OpenTailList list;
-    OpenChatRegistry registry;
-    std::unique_ptr<APIClientSocketSessionSource> source;
-    std::unique_ptr<SocketService> socket;
-    std::unique_ptr<ChatRoomModel> room;
-};
-
 class ChatPaneTwoClientTest : public ::testing::Test {
 protected:
     ChatPaneTwoClientTest()
@@ -151,7 +52,9 @@ protected:
                                     {"peerId", "u2"}});
         app = std::make_unique<SignedInApp>(server->baseURL().toString().chopped(4), home.path());
         EXPECT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-        boris = std::make_unique<OtherClient>(*server, folder.filePath(QStringLiteral("b")));
+        boris = std::make_unique<RoomDevice>(*server, folder.filePath(QStringLiteral("b")), QStringLiteral("u2"),
+                                             QStringLiteral("Борис"));
+        boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
 
         pane = app->openChat(chatWithBoris());
         if (pane) {
@@ -202,7 +105,7 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<TestServer> server;
     std::unique_ptr<SignedInApp> app;
-    std::unique_ptr<OtherClient> boris;
+    std::unique_ptr<RoomDevice> boris;
     ChatPane* pane = nullptr;
     QPointer<ChatRoomModel> room;
 };
@@ -234,22 +137,22 @@ TEST_F(ChatPaneTwoClientTest, TextsArriveOnceInOrderAndTheTickTurnsToReadWhenThe
     const QString answer = QStringLiteral("Да, дома");
     typeAndSend(answer);
     EXPECT_TRUE(pane->textField()->text().isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return boris->find(answer) && aliceHas(answer); }, patience));
+    ASSERT_TRUE(waitUntil([&] { return boris->accepted(answer) && aliceHas(answer); }, patience));
     const QString answerId = aliceHas(answer)->id;
     ASSERT_TRUE(row(answerId));
     ASSERT_TRUE(row(answerId)->ticks());
     EXPECT_NE(*row(answerId)->ticks(), ChatDelivery::read);
 
     // Boris sees it: Alice's tick turns to read.
-    b.updateReadViewport(QSet<QString>{boris->find(answer)->id}, true);
+    b.updateReadViewport(QSet<QString>{boris->accepted(answer)->id}, true);
     ASSERT_TRUE(waitUntil([&] { return row(answerId) && row(answerId)->ticks() == ChatDelivery::read; }, patience));
 
     // Alice's feed showed Boris's texts: his ticks turn to read too.
-    const ChatMessage* last = boris->find(texts.last());
+    const ChatMessage* last = boris->accepted(texts.last());
     ASSERT_TRUE(last);
     const QString lastId = last->id;
     EXPECT_TRUE(waitUntil([&] {
-        const ChatMessage* m = boris->find(texts.last());
+        const ChatMessage* m = boris->accepted(texts.last());
         return m && chatDelivery(*m, b.peerReadAt(), b.peerDeliveredAt()) == ChatDelivery::read;
     }, patience)) << lastId.toStdString();
 }
@@ -260,8 +163,8 @@ TEST_F(ChatPaneTwoClientTest, EditsDeletionsReactionsRepliesAndTypingFollowLive)
     ChatRoomModel& b = *boris->room;
     const QString question = QStringLiteral("Во сколько ужин?");
     ASSERT_TRUE(b.sendText(question));
-    ASSERT_TRUE(waitUntil([&] { return boris->find(question) && aliceHas(question); }, patience));
-    const ChatMessage bobs = *boris->find(question);
+    ASSERT_TRUE(waitUntil([&] { return boris->accepted(question) && aliceHas(question); }, patience));
+    const ChatMessage bobs = *boris->accepted(question);
 
     // Boris types: Alice's feed shows the typing bubble and her header says so.
     b.textDidChange(true);
@@ -277,7 +180,7 @@ TEST_F(ChatPaneTwoClientTest, EditsDeletionsReactionsRepliesAndTypingFollowLive)
     EXPECT_TRUE(pane->feed()->rowRect(bobs.id));
 
     // He reacts to it; the chip shows in Alice's row.
-    runTask(b.react(*boris->find(QStringLiteral("Во сколько ужин сегодня?")), QStringLiteral("👍")));
+    runTask(b.react(*boris->accepted(QStringLiteral("Во сколько ужин сегодня?")), QStringLiteral("👍")));
     ASSERT_TRUE(waitUntil([&] { return row(bobs.id) && !row(bobs.id)->reactionChips().empty(); }, patience));
 
     // Alice replies from the row's menu, which is the room's.
@@ -297,8 +200,8 @@ TEST_F(ChatPaneTwoClientTest, EditsDeletionsReactionsRepliesAndTypingFollowLive)
     ASSERT_TRUE(room->replyTo());
     EXPECT_EQ(room->replyTo()->id, bobs.id);
     typeAndSend(QStringLiteral("В семь"));
-    ASSERT_TRUE(waitUntil([&] { return boris->find(QStringLiteral("В семь")); }, patience));
-    EXPECT_EQ(boris->find(QStringLiteral("В семь"))->replyToId, bobs.id);
+    ASSERT_TRUE(waitUntil([&] { return boris->accepted(QStringLiteral("В семь")); }, patience));
+    EXPECT_EQ(boris->accepted(QStringLiteral("В семь"))->replyToId, bobs.id);
 
     // Alice edits her answer through the menu: her draft waits and comes back.
     pane->textField()->setText(QStringLiteral("черновик"));
@@ -309,12 +212,12 @@ TEST_F(ChatPaneTwoClientTest, EditsDeletionsReactionsRepliesAndTypingFollowLive)
     typeAndSend(QStringLiteral("В семь вечера"));
     EXPECT_EQ(pane->textField()->text(), QStringLiteral("черновик"));
     ASSERT_TRUE(waitUntil([&] {
-        const ChatMessage* m = boris->find(QStringLiteral("В семь вечера"));
+        const ChatMessage* m = boris->accepted(QStringLiteral("В семь вечера"));
         return m && m->id == mine.id;
     }, patience));
 
     // Boris replies to her answer: Alice's row carries the quote.
-    b.startReply(*boris->find(QStringLiteral("В семь вечера")));
+    b.startReply(*boris->accepted(QStringLiteral("В семь вечера")));
     ASSERT_TRUE(b.sendText(QStringLiteral("Договорились")));
     ASSERT_TRUE(waitUntil([&] { return aliceHas(QStringLiteral("Договорились")).has_value(); }, patience));
     const QString replyId = aliceHas(QStringLiteral("Договорились"))->id;
@@ -325,7 +228,7 @@ TEST_F(ChatPaneTwoClientTest, EditsDeletionsReactionsRepliesAndTypingFollowLive)
     EXPECT_EQ(room->highlightId(), std::optional<QString>(mine.id));
 
     // He deletes his question: the row leaves Alice's feed.
-    runTask(b.deleteMessage(*boris->find(QStringLiteral("Во сколько ужин сегодня?"))));
+    runTask(b.deleteMessage(*boris->accepted(QStringLiteral("Во сколько ужин сегодня?"))));
     ASSERT_TRUE(waitUntil([&] { return !aliceHas(QStringLiteral("Во сколько ужин сегодня?")); }, patience));
     EXPECT_FALSE(pane->feed()->rowRect(bobs.id));
     EXPECT_EQ(pane->textField()->text(), QStringLiteral("черновик"));
@@ -346,7 +249,7 @@ TEST_F(ChatPaneTwoClientTest, APaneHiddenAndShownAgainIsStillTheLiveChat)
     ASSERT_TRUE(boris->room->sendText(QStringLiteral("Ты тут?")));
     ASSERT_TRUE(waitUntil([&] { return aliceHas(QStringLiteral("Ты тут?")).has_value(); }, patience));
     typeAndSend(QStringLiteral("Тут"));
-    ASSERT_TRUE(waitUntil([&] { return boris->find(QStringLiteral("Тут")); }, patience));
+    ASSERT_TRUE(waitUntil([&] { return boris->accepted(QStringLiteral("Тут")); }, patience));
 }
 
 TEST_F(ChatPaneTwoClientTest, TheHeadersCallsAndAProfileGoToTheApplicationsCallsAndUserCard)
@@ -396,7 +299,7 @@ TEST_F(ChatPaneTwoClientTest, ADraftLeftInAChatIsThereWhenItIsOpenedAgain)
     room = liveRoom(pane);
     ASSERT_TRUE(waitUntil([&] { return room && room->isOpened() && !room->loadingLatest(); }, patience));
     QTest::keyClick(pane->textField(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return boris->find(QStringLiteral("Недописанное")); }, patience));
+    ASSERT_TRUE(waitUntil([&] { return boris->accepted(QStringLiteral("Недописанное")); }, patience));
     ASSERT_TRUE(app->closeChat());
     pane = app->openChat(chatWithBoris());
     ASSERT_TRUE(pane);
