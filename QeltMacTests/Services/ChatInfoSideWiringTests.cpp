@@ -8,10 +8,6 @@
 #include "ChatPaneServerFixture.h"
 #include "Eventually.h"
 
-#include "Harness/TempHome.h"
-#include "Harness/TestServer.h"
-
-#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 
 #include <gtest/gtest.h>
@@ -21,19 +17,12 @@ using namespace qelt::test;
 
 TEST(ChatInfoSideWiring, TheHeadersInfoActionOpensTheMediaColumnWhoseShowInChatHighlightsTheMessage)
 {
-    TempHome home;
-    auto server = TestServer::withSeed(TestServer::twoUsersSeed());
-    server->control("POST", QStringLiteral("/__test/listpane/seed"), QJsonObject{{"userId", "u1"}, {"peerId", "u2"}});
-    SignedInApp app(server->baseURL().toString().chopped(4), home.path());
+    ChatWithBob chat;
+    SignedInApp& app = chat.app;
     app.view->resize(1100, 700);
-    ASSERT_TRUE(app.signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-
-    ChatPane* pane = app.openChat(ChatRoute::make(QStringLiteral("lp-peer"), QStringLiteral("Боб"),
-                                                  QStringLiteral("u2"), QStringLiteral("direct")));
-    ASSERT_TRUE(pane);
-    QPointer<ChatRoomModel> room = liveRoom(pane);
-    ASSERT_TRUE(room);
-    ASSERT_TRUE(eventually([&] { return room && room->isOpened() && accepted(*room, QStringLiteral("До встречи")); }));
+    ASSERT_TRUE(chat.open());
+    ChatPane* pane = chat.pane;
+    QPointer<ChatRoomModel>& room = chat.room;
 
     ChatInfoSide* side = pane->findChild<ChatInfoSide*>();
     ASSERT_NE(side, nullptr);

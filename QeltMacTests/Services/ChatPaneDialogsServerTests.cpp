@@ -11,10 +11,6 @@
 #include "ChatPaneServerFixture.h"
 #include "Eventually.h"
 
-#include "Harness/TempHome.h"
-#include "Harness/TestServer.h"
-
-#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
@@ -42,20 +38,14 @@ void press(QMessageBox* box, const QString& text)
 
 TEST(ChatPaneDialogs, APinChosenAndADeleteConfirmedReachTheServerAndACloseRequestClosesTheChat)
 {
-    TempHome home;
-    auto server = TestServer::withSeed(TestServer::twoUsersSeed());
-    server->control("POST", QStringLiteral("/__test/listpane/seed"), QJsonObject{{"userId", "u1"}, {"peerId", "u2"}});
-    SignedInApp app(server->baseURL().toString().chopped(4), home.path());
+    ChatWithBob chat;
+    SignedInApp& app = chat.app;
     MainState& state = app.state;
-    ASSERT_TRUE(app.signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-
-    ChatPane* pane = app.openChat(ChatRoute::make(QStringLiteral("lp-peer"), QStringLiteral("Боб"),
-                                                  QStringLiteral("u2"), QStringLiteral("direct")));
-    ASSERT_TRUE(pane);
-    QPointer<ChatRoomModel> room = liveRoom(pane);
+    ASSERT_TRUE(chat.open());
+    ChatPane* pane = chat.pane;
+    QPointer<ChatRoomModel>& room = chat.room;
     auto* commands = pane->findChild<ChatPaneCommands*>();
-    ASSERT_TRUE(room && commands);
-    ASSERT_TRUE(eventually([&] { return room && accepted(*room, QStringLiteral("До встречи")); }));
+    ASSERT_TRUE(commands);
 
     // The info column follows the pane's panels: the header opens it, Esc closes it,
     // and the window's pending request for this chat opens it again.

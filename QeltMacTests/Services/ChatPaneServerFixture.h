@@ -17,9 +17,13 @@
 #include "Secrets/InMemorySecureStore.h"
 #include "Settings/UserDefaults.h"
 
+#include "Harness/TempHome.h"
+#include "Harness/TestServer.h"
 #include "Harness/TestTask.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 
 #include <gtest/gtest.h>
 
@@ -103,5 +107,46 @@ inline ChatRoomModel* liveRoom(ChatPane* pane)
 {
     return pane ? qobject_cast<ChatRoomModel*>(pane->room()) : nullptr;
 }
+
+// Alice over the fake server seeded with the list pane's chats, in her direct chat
+// with Bob ("lp-peer"), whose history ends with "До встречи".
+class ChatWithBob {
+public:
+    ChatWithBob()
+        : server(seeded())
+        , app(server->baseURL().toString().chopped(4), home.path())
+    {
+    }
+
+    // Signs in and opens the chat, until its room shows the seeded history.
+    ::testing::AssertionResult open()
+    {
+        if (auto signedIn = app.signIn(QStringLiteral("alice"), QStringLiteral("alice-password")); !signedIn)
+            return signedIn;
+        pane = app.openChat(ChatRoute::make(QStringLiteral("lp-peer"), QStringLiteral("Боб"), QStringLiteral("u2"),
+                                            QStringLiteral("direct")));
+        room = liveRoom(pane);
+        if (!room)
+            return ::testing::AssertionFailure() << "no pane over a live room";
+        if (!waitUntil([&] { return room && room->isOpened() && accepted(*room, QStringLiteral("До встречи")); },
+                       SignedInApp::patience))
+            return ::testing::AssertionFailure() << "the seeded history did not show";
+        return ::testing::AssertionSuccess();
+    }
+
+    TempHome home;
+    std::unique_ptr<TestServer> server;
+    SignedInApp app;
+    ChatPane* pane = nullptr;
+    QPointer<ChatRoomModel> room;
+
+private:
+    static std::unique_ptr<TestServer> seeded()
+    {
+        auto server = TestServer::withSeed(TestServer::twoUsersSeed());
+        server->control("POST", QStringLiteral("/__test/listpane/seed"), QJsonObject{{"userId", "u1"}, {"peerId", "u2"}});
+        return server;
+    }
+};
 
 } // namespace qelt::test

@@ -6,10 +6,6 @@
 #include "ChatPaneServerFixture.h"
 #include "Eventually.h"
 
-#include "Harness/TempHome.h"
-#include "Harness/TestServer.h"
-
-#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -22,19 +18,12 @@ using namespace qelt::test;
 
 TEST(ChatPaneWiring, AnOpenedChatShowsAPaneOverALiveRoomThatSendsAndClosesWithIt)
 {
-    TempHome home;
-    auto server = TestServer::withSeed(TestServer::twoUsersSeed());
-    server->control("POST", QStringLiteral("/__test/listpane/seed"), QJsonObject{{"userId", "u1"}, {"peerId", "u2"}});
-    SignedInApp app(server->baseURL().toString().chopped(4), home.path());
-    ASSERT_TRUE(app.signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-
-    ChatPane* pane = app.openChat(ChatRoute::make(QStringLiteral("lp-peer"), QStringLiteral("Боб"),
-                                                  QStringLiteral("u2"), QStringLiteral("direct")));
-    ASSERT_TRUE(pane);
-    QPointer<ChatRoomModel> room = liveRoom(pane);
-    ASSERT_TRUE(room);
+    ChatWithBob chat;
+    SignedInApp& app = chat.app;
+    ASSERT_TRUE(chat.open());
+    ChatPane* pane = chat.pane;
+    QPointer<ChatRoomModel>& room = chat.room;
     EXPECT_EQ(room->chatId(), QStringLiteral("lp-peer"));
-    ASSERT_TRUE(eventually([&] { return room && room->isOpened() && accepted(*room, QStringLiteral("До встречи")); }));
 
     // The room fetches the peer's presence as it loads; the header follows each change.
     ASSERT_TRUE(eventually([&] { return room && room->peerPresence().has_value(); }));
