@@ -1,10 +1,10 @@
 #include "Services/AttachmentFileOpener.h"
 
-#include "Api/SameOriginAuthRedirectDelegate.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "Api/SecureAddress.h"
 #include "Realtime/AppConfig.h"
 #include "Services/MediaImageRequest.h"
+#include "Services/ServerMediaFetch.h"
 #include "Support/AppPaths.h"
 #include "Support/SerialQueue.h"
 
@@ -17,13 +17,9 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 #include <QtGui/QDesktopServices>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
 
 namespace qelt {
@@ -262,60 +258,9 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
 
 QCoro::Task<std::optional<QByteArray>> AttachmentFileOpener::fetch(QUrl url)
 {
-    QPointer<AttachmentFileOpener> self(this);
-    std::optional<QString> token;
-    if (m_token) {
-        try {
-            auto pending = m_token();
-            token = co_await std::move(pending);
-        } catch (...) {
-            token.reset();
-        }
-        if (!self)
-            co_return std::nullopt;
-    }
-    const std::optional<QByteArray> originalAuthorization = mediaAuthorization(url, token, m_server);
-    std::optional<QByteArray> authorization = originalAuthorization;
-    SameOriginAuthRedirectDelegate hops;
-    QUrl address = url;
-    for (int hop = 0;; ++hop) {
-        QNetworkRequest request(address);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        if (authorization)
-            request.setRawHeader("Authorization", *authorization);
-        QNetworkReply* raw = m_network.get(request);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
-        QByteArray body;
-        bool tooLarge = false;
-        const auto take = [raw, &body, &tooLarge] {
-            body += raw->readAll();
-            if (body.size() > ReceivedFiles::maxBytes && !tooLarge) {
-                tooLarge = true;
-                raw->abort();
-            }
-        };
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
-        if (!raw->isFinished())
-            co_await qCoro(raw).waitForFinished();
-        if (!self)
-            co_return std::nullopt;
-        take();
-        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QUrl location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (status >= 300 && status < 400 && location.isValid()) {
-            const QUrl next = address.resolved(location);
-            if (hop >= 5 || !SecureAddress::allowsRedirect(address, next))
-                co_return std::nullopt;
-            authorization = hops.authorizationForRedirect(url, originalAuthorization, address, next);
-            address = next;
-            continue;
-        }
-        if (tooLarge || raw->error() != QNetworkReply::NoError || status >= 400) {
-            qCDebug(lcReceivedFiles) << "file not fetched, status" << status;
-            co_return std::nullopt;
-        }
-        co_return body;
-    }
+    const ServerMediaFetch limits{ReceivedFiles::maxBytes, 5, lcReceivedFiles, "file not fetched, status"};
+    auto fetching = fetchServerMedia(m_network, url, m_token, m_server, limits, QPointer<QObject>(this));
+    co_return co_await std::move(fetching);
 }
 
 QCoro::Task<std::optional<QString>> AttachmentFileOpener::save(QString messageKey, QString name, QByteArray body)

@@ -3,16 +3,13 @@
 #include "Api/SameOriginAuthRedirectDelegate.h"
 #include "Api/SecureAddress.h"
 #include "Realtime/AppConfig.h"
+#include "Services/ServerMediaFetch.h"
 #include "Support/SerialQueue.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
-#include <QtNetwork/QNetworkAccessManager>
-#include <QtNetwork/QNetworkReply>
-#include <QtNetwork/QNetworkRequest>
-#include <QCoro/QCoroNetworkReply>
 
 #include <climits>
 
@@ -123,64 +120,16 @@ void MediaImageLoader::load(const QUrl& url, QObject* context, std::function<voi
 QCoro::Task<void> MediaImageLoader::fetch(QUrl url)
 {
     QPointer<MediaImageLoader> self(this);
-    std::optional<QString> token;
-    if (m_token) {
-        try {
-            auto pending = m_token();
-            token = co_await std::move(pending);
-        } catch (...) {
-            token.reset();
-        }
-        if (!self)
-            co_return;
-    }
-    const std::optional<QByteArray> originalAuthorization = mediaAuthorization(url, token, m_server);
-    std::optional<QByteArray> authorization = originalAuthorization;
-    SameOriginAuthRedirectDelegate hops;
-    QUrl address = url;
-    for (int hop = 0;; ++hop) {
-        QNetworkRequest request(address);
-        // Redirects are ours: Qt's own policies carry every header, the token too, to the next host.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        if (authorization)
-            request.setRawHeader("Authorization", *authorization);
-        QNetworkReply* raw = m_network.get(request);
-        std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(raw, [](QNetworkReply* r) { r->deleteLater(); });
-        QByteArray body;
-        bool tooLarge = false;
-        const auto take = [raw, &body, &tooLarge] {
-            body += raw->readAll();
-            if (body.size() > maxBytes && !tooLarge) {
-                tooLarge = true;
-                raw->abort();
-            }
-        };
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
-        if (!raw->isFinished())
-            co_await qCoro(raw).waitForFinished();
-        if (!self)
-            co_return;
-        take();
-        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QUrl location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (status >= 300 && status < 400 && location.isValid()) {
-            const QUrl next = address.resolved(location);
-            if (hop >= maxRedirects || !SecureAddress::allowsRedirect(address, next)) {
-                finish(url, QImage());
-                co_return;
-            }
-            authorization = hops.authorizationForRedirect(url, originalAuthorization, address, next);
-            address = next;
-            continue;
-        }
-        if (tooLarge || raw->error() != QNetworkReply::NoError || status >= 400) {
-            qCDebug(lcMediaImage) << "picture not loaded, status" << status;
-            finish(url, QImage());
-            co_return;
-        }
-        decode(url, std::move(body), {});
+    const ServerMediaFetch limits{maxBytes, maxRedirects, lcMediaImage, "picture not loaded, status"};
+    auto fetching = fetchServerMedia(m_network, url, m_token, m_server, limits, QPointer<QObject>(this));
+    std::optional<QByteArray> body = co_await std::move(fetching);
+    if (!self)
+        co_return;
+    if (!body) {
+        finish(url, QImage());
         co_return;
     }
+    decode(url, std::move(*body), {});
 }
 
 void MediaImageLoader::decode(const QUrl& url, QByteArray body, QString path)
