@@ -12,67 +12,32 @@ RoomModelOperations::RoomModelOperations(ChatRoomModel* room)
 // The room keeps count of these tasks so that it can be settled; the pane keeps none.
 void RoomModelOperations::retryPending()
 {
-    if (!m_room)
-        return;
-    QPointer<ChatRoomModel> room = m_room;
-    m_room->track([room]() -> QCoro::Task<void> {
-        if (!room)
-            co_return;
-        auto retrying = room->retryPending(true);
-        co_await std::move(retrying);
-    });
+    if (m_room)
+        m_room->trackOwn(&ChatRoomModel::retryPending, true);
 }
 
 void RoomModelOperations::openDirectChat(const ChatMessage& message)
 {
-    if (!m_room)
-        return;
-    QPointer<ChatRoomModel> room = m_room;
-    m_room->track([room, message]() -> QCoro::Task<void> {
-        if (!room)
-            co_return;
-        auto opening = room->openDirectChat(message);
-        co_await std::move(opening);
-    });
+    if (m_room)
+        m_room->trackOwn(&ChatRoomModel::openDirectChat, message);
 }
 
 void RoomModelOperations::deleteMessage(const ChatMessage& message)
 {
-    if (!m_room)
-        return;
-    QPointer<ChatRoomModel> room = m_room;
-    m_room->track([room, message]() -> QCoro::Task<void> {
-        if (!room)
-            co_return;
-        auto deleting = room->deleteMessage(message);
-        co_await std::move(deleting);
-    });
+    if (m_room)
+        m_room->trackOwn(&ChatRoomModel::deleteMessage, message);
 }
 
 void RoomModelOperations::pin(const ChatMessage& message, const PinDuration& duration)
 {
-    if (!m_room)
-        return;
-    QPointer<ChatRoomModel> room = m_room;
-    m_room->track([room, message, duration]() -> QCoro::Task<void> {
-        if (!room)
-            co_return;
-        auto pinning = room->pin(message, duration);
-        co_await std::move(pinning);
-    });
+    if (m_room)
+        m_room->trackOwn(&ChatRoomModel::pin, message, duration);
 }
 
 void RoomModelOperations::unpin(const ChatMessage& message)
 {
-    if (!m_room)
-        return;
-    QPointer<ChatRoomModel> room = m_room;
-    m_room->track([room, message]() -> QCoro::Task<void> {
-        if (!room)
-            co_return;
-        auto unpinning = room->unpin(message);
-        co_await std::move(unpinning);
-    });
+    if (m_room)
+        m_room->trackOwn(&ChatRoomModel::unpin, message);
 }
 
 std::vector<ChatSummary> RoomModelOperations::forwardTargets() const
@@ -97,15 +62,8 @@ ChatDeletePlan RoomModelOperations::deletePlan() const
 
 void RoomModelOperations::deleteSelected()
 {
-    if (!m_room)
-        return;
-    QPointer<ChatRoomModel> room = m_room;
-    m_room->track([room]() -> QCoro::Task<void> {
-        if (!room)
-            co_return;
-        auto deleting = room->deleteSelected();
-        co_await std::move(deleting);
-    });
+    if (m_room)
+        m_room->trackOwn(&ChatRoomModel::deleteSelected);
 }
 
 } // namespace qelt
