@@ -8,6 +8,7 @@
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
+#include "Tools/ShotFolder.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QLinearGradient>
@@ -53,6 +54,23 @@ public:
     std::vector<qelt::PinnedMessage> m_pins;
 };
 
+// The feed of the samples: a fixed clock, no scroll animation, the last message of mine
+// delivered and the others read.
+qelt::ChatFeedSetup sampleSetup(qelt::Date now, qelt::FeedPictureSource& pictures)
+{
+    using namespace qelt;
+    ChatFeedSetup setup;
+    setup.myId = FeedSamples::me;
+    setup.zone = QTimeZone::utc();
+    setup.now = [now] { return now; };
+    setup.animateScrolls = false;
+    setup.pictures = &pictures;
+    setup.delivery = [](const ChatMessage& m) {
+        return m.id == QLatin1String("m8") ? ChatDelivery::delivered : ChatDelivery::read;
+    };
+    return setup;
+}
+
 // The whole pane of the open chat: the peer is online and types.
 bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pictures)
 {
@@ -65,15 +83,7 @@ bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pic
         if (m.text && room.m_pins.size() < 2)
             room.m_pins.push_back(PinnedMessage{m, now, std::nullopt, FeedSamples::peer, QStringLiteral("Анна")});
     }
-    ChatFeedSetup setup;
-    setup.myId = FeedSamples::me;
-    setup.zone = QTimeZone::utc();
-    setup.now = [now] { return now; };
-    setup.animateScrolls = false;
-    setup.pictures = &pictures;
-    setup.delivery = [](const ChatMessage& m) {
-        return m.id == QLatin1String("m8") ? ChatDelivery::delivered : ChatDelivery::read;
-    };
+    const ChatFeedSetup setup = sampleSetup(now, pictures);
     ChatPane pane(ChatRoute::make(QStringLiteral("c-1"), QStringLiteral("Анна"), FeedSamples::peer, QStringLiteral("direct")),
                   &room, setup);
     pane.header()->setPresenceText(QStringLiteral("в сети"));
@@ -90,16 +100,12 @@ bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pic
 int main(int argc, char** argv)
 {
     using namespace qelt;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: ChatFeedShots <folder>\n");
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!folder.exists() && !QDir().mkpath(folder.path()))
-        return 1;
+    const ShotFolder shots = shotFolder(argc, argv, "ChatFeedShots");
+    if (shots.exitCode != 0)
+        return shots.exitCode;
+    const QDir& folder = shots.dir;
     const Date now = Date::fromMilliseconds(
         QDateTime(QDate(2026, 3, 10), QTime(15, 0), QTimeZone::utc()).toMSecsSinceEpoch());
     int failures = 0;
@@ -120,15 +126,7 @@ int main(int argc, char** argv)
         room.setHasMoreOlder(false);
         if (!shot.media)
             room.setTypers({ChatTyper::make(FeedSamples::peer, QStringLiteral("Анна"))});
-        ChatFeedSetup setup;
-        setup.myId = FeedSamples::me;
-        setup.zone = QTimeZone::utc();
-        setup.now = [now] { return now; };
-        setup.animateScrolls = false;
-        setup.pictures = &pictures;
-        setup.delivery = [](const ChatMessage& m) {
-            return m.id == QLatin1String("m8") ? ChatDelivery::delivered : ChatDelivery::read;
-        };
+        const ChatFeedSetup setup = sampleSetup(now, pictures);
         ChatFeedView feed(&room, setup);
         feed.resize(720, shot.media ? 1400 : 900);
         feed.show();

@@ -7,6 +7,7 @@
 #include "ChatInfo/ChatMediaPanel.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "ChatStore/ChatStore.h"
+#include "Tools/ShotFolder.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDir>
@@ -103,16 +104,12 @@ std::vector<ChatMessage> conversation()
 int main(int argc, char** argv)
 {
     using namespace qelt;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: ChatMediaPanelShots <folder>\n");
-        return 2;
-    }
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    if (!folder.exists() && !QDir().mkpath(folder.path()))
-        return 1;
+    const ShotFolder shots = shotFolder(argc, argv, "ChatMediaPanelShots");
+    if (shots.exitCode != 0)
+        return shots.exitCode;
+    const QDir& folder = shots.dir;
     QTemporaryDir scratch;
     std::unique_ptr<ChatStore> db = QCoro::waitFor(ChatStore::openInMemory(scratch.filePath(QStringLiteral("outbox"))));
     mediaPictures().load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
