@@ -7,11 +7,8 @@
 #include "Support/SerialQueue.h"
 #include "ViewKit/UserAvatar.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
-
-#include <climits>
 
 namespace qelt {
 
@@ -84,8 +81,8 @@ MediaImageLoader::MediaImageLoader(QNetworkAccessManager& network, TokenSource t
     , m_cached(std::move(cached))
     , m_server(server.value_or(QUrl(AppConfig::apiBaseURL())))
     , m_decoder(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.media-image-decode")))
+    , m_images(48 * 1024 * 1024)
 {
-    m_cache.setMaxCost(48 * 1024 * 1024);
 }
 
 MediaImageLoader::~MediaImageLoader() = default;
@@ -97,13 +94,7 @@ std::optional<QUrl> MediaImageLoader::address(const Attachment& attachment) cons
 
 void MediaImageLoader::load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver)
 {
-    if (const QImage* cached = m_cache.object(url)) {
-        deliver(*cached);
-        return;
-    }
-    auto& waiters = m_waiting[url];
-    waiters.append({QPointer<QObject>(context), std::move(deliver)});
-    if (waiters.size() > 1)
+    if (!m_images.wait(url, context, std::move(deliver)))
         return;
     ++m_requests;
     if (url.isLocalFile()) {
@@ -111,7 +102,7 @@ void MediaImageLoader::load(const QUrl& url, QObject* context, std::function<voi
         return;
     }
     if (!isServerMediaAddress(url, m_server) || !SecureAddress::allows(url)) {
-        finish(url, QImage());
+        m_images.finish(url, QImage());
         return;
     }
     fetch(url);
@@ -126,7 +117,7 @@ QCoro::Task<void> MediaImageLoader::fetch(QUrl url)
     if (!self)
         co_return;
     if (!body) {
-        finish(url, QImage());
+        m_images.finish(url, QImage());
         co_return;
     }
     decode(url, std::move(*body), {});
@@ -134,33 +125,13 @@ QCoro::Task<void> MediaImageLoader::fetch(QUrl url)
 
 void MediaImageLoader::decode(const QUrl& url, QByteArray body, QString path)
 {
-    QPointer<MediaImageLoader> self(this);
-    m_decoder->submit([self, url, body = std::move(body), path = std::move(path)] {
-        QByteArray data = body;
-        if (!path.isEmpty()) {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly) && file.size() <= maxBytes)
-                data = file.read(maxBytes);
-        }
-        const QImage image = data.isEmpty() ? QImage() : decodeBoundedImage(data, maxSide);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, url, image] {
-                if (self)
-                    self->finish(url, image);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void MediaImageLoader::finish(const QUrl& url, const QImage& image)
-{
-    if (!image.isNull())
-        m_cache.insert(url, new QImage(image), int(std::min<qsizetype>(image.sizeInBytes(), INT_MAX)));
-    const QList<Waiter> waiters = m_waiting.take(url);
-    for (const Waiter& waiter : waiters)
-        if (waiter.context)
-            waiter.deliver(image);
+    const auto read = [body = std::move(body), path = std::move(path)] {
+        if (path.isEmpty())
+            return body;
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.size() <= maxBytes ? file.read(maxBytes) : body;
+    };
+    decodeOnWorker(*m_decoder, maxSide, read, this, [this, url](const QImage& image) { m_images.finish(url, image); });
 }
 
 } // namespace qelt

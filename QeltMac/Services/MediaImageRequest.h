@@ -6,9 +6,9 @@
 
 #include "ChatFeed/MessageAttachments.h"
 #include "Chats/Attachment.h"
+#include "ViewKit/DecodedImages.h"
 
 #include <QtCore/QByteArray>
-#include <QtCore/QCache>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -67,21 +67,15 @@ public:
     int requestsStarted() const { return m_requests; }
 
 private:
-    struct Waiter {
-        QPointer<QObject> context;
-        std::function<void(const QImage&)> deliver;
-    };
     QCoro::Task<void> fetch(QUrl url);
     void decode(const QUrl& url, QByteArray body, QString path);
-    void finish(const QUrl& url, const QImage& image);
 
     QNetworkAccessManager& m_network;
     TokenSource m_token;
     ImageDataCached m_cached;
     QUrl m_server;
     std::unique_ptr<SerialQueue> m_decoder;
-    QCache<QUrl, QImage> m_cache;
-    QHash<QUrl, QList<Waiter>> m_waiting;
+    DecodedImages m_images;
     int m_requests = 0;
 };
 

@@ -5,9 +5,6 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
-#include <QtCore/QCoreApplication>
-
-#include <climits>
 
 namespace qelt {
 
@@ -16,22 +13,15 @@ NetworkImageSource::NetworkImageSource(QNetworkAccessManager& network, int maxSi
     , m_network(network)
     , m_maxSide(maxSide)
     , m_decoder(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.image-decode")))
+    , m_images(64 * 1024 * 1024)
 {
-    // Costs are bytes of decoded pixels.
-    m_cache.setMaxCost(64 * 1024 * 1024);
 }
 
 NetworkImageSource::~NetworkImageSource() = default;
 
 void NetworkImageSource::load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver)
 {
-    if (const QImage* cached = m_cache.object(url)) {
-        deliver(*cached);
-        return;
-    }
-    auto& waiters = m_waiting[url];
-    waiters.append({QPointer<QObject>(context), std::move(deliver)});
-    if (waiters.size() > 1)
+    if (!m_images.wait(url, context, std::move(deliver)))
         return;
     ++m_requests;
     QNetworkRequest request(url);
@@ -46,32 +36,13 @@ void NetworkImageSource::load(const QUrl& url, QObject* context, std::function<v
         const bool ok = reply->error() == QNetworkReply::NoError;
         QByteArray body = ok ? reply->readAll() : QByteArray();
         if (!ok || body.size() > kMaxBytes) {
-            finish(url, QImage());
+            m_images.finish(url, QImage());
             return;
         }
-        QPointer<NetworkImageSource> self(this);
-        const int maxSide = m_maxSide;
-        m_decoder->submit([self, url, maxSide, body = std::move(body)] {
-            const QImage image = decodeBoundedImage(body, maxSide);
-            QMetaObject::invokeMethod(
-                qApp, [self, url, image] {
-                    if (self)
-                        self->finish(url, image);
-                },
-                Qt::QueuedConnection);
-        });
+        decodeOnWorker(
+            *m_decoder, m_maxSide, [body = std::move(body)] { return body; }, this,
+            [this, url](const QImage& image) { m_images.finish(url, image); });
     });
-}
-
-void NetworkImageSource::finish(const QUrl& url, const QImage& image)
-{
-    if (!image.isNull())
-        m_cache.insert(url, new QImage(image), int(std::min<qsizetype>(image.sizeInBytes(), INT_MAX)));
-    const QList<Waiter> waiters = m_waiting.take(url);
-    for (const Waiter& waiter : waiters) {
-        if (waiter.context)
-            waiter.deliver(image);
-    }
 }
 
 } // namespace qelt

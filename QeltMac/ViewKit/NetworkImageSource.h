@@ -3,10 +3,9 @@
 // body held to a byte limit, decoding on a worker to a bounded size, and a memory cache
 // of the decoded pictures that serves every size.
 
+#include "ViewKit/DecodedImages.h"
 #include "ViewKit/UserAvatar.h"
 
-#include <QtCore/QCache>
-#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
@@ -31,17 +30,10 @@ public:
     int requestsStarted() const { return m_requests; }
 
 private:
-    struct Waiter {
-        QPointer<QObject> context;
-        std::function<void(const QImage&)> deliver;
-    };
-    void finish(const QUrl& url, const QImage& image);
-
     QNetworkAccessManager& m_network;
     int m_maxSide;
     std::unique_ptr<SerialQueue> m_decoder;
-    QCache<QUrl, QImage> m_cache;
-    QHash<QUrl, QList<Waiter>> m_waiting;
+    DecodedImages m_images;
     int m_requests = 0;
 };
 
