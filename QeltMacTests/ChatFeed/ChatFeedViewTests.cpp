@@ -2,6 +2,7 @@
 #include "ChatFeed/ChatOpeningAnchor.h"
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
+#include "FeedTestSupport.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QCoreApplication>
@@ -21,13 +22,8 @@ namespace qelt {
 
 namespace {
 
-const Date kNow = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
-
-void settle()
-{
-    for (int i = 0; i < 6; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+using test::kNow;
+using test::settle;
 
 ChatMessage text(const QString& id, const QString& sender, const QString& body, Date at)
 {
@@ -42,16 +38,8 @@ ChatMessage text(const QString& id, const QString& sender, const QString& body, 
 }
 
 // Runs the feed's pauses when the test says so.
-struct ManualClock {
-    std::vector<std::function<void()>> pending;
+struct ManualClock : test::HeldCalls {
     std::vector<int> delays;
-    void runAll()
-    {
-        auto now = std::move(pending);
-        pending.clear();
-        for (auto& f : now)
-            f();
-    }
 };
 
 struct Harness {
@@ -62,11 +50,7 @@ struct Harness {
     explicit Harness(std::vector<ChatMessage> messages, std::function<void(ChatFeedSetup&)> tune = {})
     {
         room.setMessages(std::move(messages));
-        ChatFeedSetup setup;
-        setup.myId = FeedSamples::me;
-        setup.zone = QTimeZone::utc();
-        setup.now = [] { return kNow; };
-        setup.animateScrolls = false;
+        ChatFeedSetup setup = test::feedSetup();
         setup.schedule = [this](int ms, QObject*, std::function<void()> run) {
             clock.delays.push_back(ms);
             clock.pending.push_back(std::move(run));

@@ -4,6 +4,7 @@
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatFeed/MessageAttachments.h"
 #include "ChatFeed/MessageRow.h"
+#include "FeedTestSupport.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -21,13 +22,8 @@ namespace qelt {
 
 namespace {
 
-const Date kNow = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
-
-void settle()
-{
-    for (int i = 0; i < 6; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+using test::kNow;
+using test::settle;
 
 Attachment make(const QString& kind, const QString& url, std::optional<QString> name = std::nullopt)
 {
@@ -55,7 +51,7 @@ ChatMessage withAttachments(const QString& id, std::vector<Attachment> attachmen
 // Answers every address of "https://media.test" with one picture, when told to.
 struct FakePictures : FeedPictureSource {
     QStringList asked;
-    std::vector<std::function<void()>> pending;
+    test::HeldCalls answers;
     std::optional<QUrl> address(const Attachment& a) const override
     {
         const QString text = a.thumbUrl.value_or(a.url);
@@ -67,19 +63,12 @@ struct FakePictures : FeedPictureSource {
     {
         asked << url.toString();
         QPointer<QObject> guard(context);
-        pending.push_back([guard, deliver] {
+        answers.pending.push_back([guard, deliver] {
             QImage image(64, 48, QImage::Format_RGB32);
             image.fill(Qt::red);
             if (guard)
                 deliver(image);
         });
-    }
-    void answerAll()
-    {
-        auto now = std::move(pending);
-        pending.clear();
-        for (auto& f : now)
-            f();
     }
 };
 
@@ -90,11 +79,7 @@ struct Feed {
                   std::function<void(ChatFeedSetup&)> tune = {})
     {
         room.setMessages(std::move(messages));
-        ChatFeedSetup setup;
-        setup.myId = FeedSamples::me;
-        setup.zone = QTimeZone::utc();
-        setup.now = [] { return kNow; };
-        setup.animateScrolls = false;
+        ChatFeedSetup setup = test::feedSetup();
         setup.pictures = pictures;
         setup.schedule = [](int, QObject*, std::function<void()>) {};
         if (tune)
@@ -297,7 +282,7 @@ TEST(ChatFeedAttachments, PicturesLoadOnceThroughTheSourceAndReplaceTheirTiles)
     ASSERT_TRUE(before);
     ASSERT_EQ(before->attachments().tiles().size(), 2u);
     EXPECT_TRUE(before->attachments().tiles()[0].picture.isNull());
-    pictures.answerAll();
+    pictures.answers.runAll();
     settle();
     const MessageRowLayout* after = feed.view->rowLayout(u"m1"_qs);
     EXPECT_FALSE(after->attachments().tiles()[0].picture.isNull());
