@@ -19,22 +19,11 @@ namespace {
 
 using test::CommandRoom;
 using test::NotedOperations;
+using test::message;
 
 ChatRoute route(const QString& chatId = u"c1"_qs)
 {
     return ChatRoute::make(chatId, u"Аня"_qs, u"u2"_qs, u"direct"_qs);
-}
-
-ChatMessage message(const QString& id, const QString& text = u"привет"_qs)
-{
-    ChatMessage m;
-    m.id = id;
-    m.chatId = u"c1"_qs;
-    m.senderId = u"u2"_qs;
-    m.senderName = u"Аня"_qs;
-    m.text = text;
-    m.createdAt = Date{1'800'000'000'000'000};
-    return m;
 }
 
 class FakeRecording final : public ChatVoiceRecording {

@@ -16,22 +16,11 @@ namespace qelt {
 namespace {
 
 using test::FakeChatRoom;
+using test::message;
 
 ChatRoute directRoute()
 {
     return ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs);
-}
-
-ChatMessage message(const QString& id, const QString& text)
-{
-    ChatMessage m;
-    m.id = id;
-    m.chatId = u"c1"_qs;
-    m.senderId = u"u2"_qs;
-    m.senderName = u"Аня"_qs;
-    m.text = text;
-    m.createdAt = Date{1'800'000'000'000'000};
-    return m;
 }
 
 struct Pane {

@@ -3,7 +3,7 @@
 // note what they were asked to do; for the pane's dialogs and commands.
 
 #include "ChatPane/ChatRoomOperations.h"
-#include "ChatRoom/ChatRoomPort.h"
+#include "PaneTestSupport.h"
 
 #include <QtCore/QStringList>
 
@@ -13,45 +13,18 @@
 
 namespace qelt::test {
 
-class CommandRoom final : public ChatRoomPort {
+class CommandRoom final : public FakeRoomState {
 public:
-    const std::vector<ChatMessage>& messages() const override { return m_messages; }
-    quint64 revision() const override { return 0; }
-    bool hasMoreOlder() const override { return false; }
-    bool loadingLatest() const override { return false; }
-    bool loadingOlder() const override { return false; }
-    const std::vector<ChatTyper>& typers() const override { return m_typers; }
-    const std::optional<ChatMessage>& replyTo() const override { return m_replyTo; }
-    const std::optional<ChatMessage>& editing() const override { return m_editing; }
-    const std::optional<QString>& highlightId() const override { return m_noId; }
-    bool highlightOn() const override { return false; }
-    const QSet<QString>& selected() const override { return m_selected; }
-    std::vector<PinnedMessage> pins() const override { return {}; }
-    qint64 pinIndex() const override { return 0; }
-
     bool sendText(const QString&) override { return true; }
-    void requestOlder() override {}
-    void startReply(const ChatMessage& message) override
-    {
-        m_replyTo = message;
-        Q_EMIT replyToChanged();
-    }
     void cancelReply() override
     {
         ++cancelledReplies;
-        m_replyTo.reset();
-        Q_EMIT replyToChanged();
-    }
-    void startEdit(const ChatMessage& message) override
-    {
-        m_editing = message;
-        Q_EMIT editingChanged();
+        FakeRoomState::cancelReply();
     }
     void cancelEdit() override
     {
         ++cancelledEdits;
-        m_editing.reset();
-        Q_EMIT editingChanged();
+        FakeRoomState::cancelEdit();
     }
     void toggleSelected(const QString& id) override
     {
@@ -65,20 +38,10 @@ public:
         m_selected.clear();
         Q_EMIT selectedChanged();
     }
-    void showNextPin() override {}
-    void updateReadViewport(const QSet<QString>&, bool) override {}
 
     int cancelledReplies = 0;
     int cancelledEdits = 0;
     int clearedSelections = 0;
-
-private:
-    std::vector<ChatMessage> m_messages;
-    std::vector<ChatTyper> m_typers;
-    std::optional<ChatMessage> m_replyTo;
-    std::optional<ChatMessage> m_editing;
-    std::optional<QString> m_noId;
-    QSet<QString> m_selected;
 };
 
 class NotedOperations final : public ChatRoomOperations {

@@ -2,28 +2,14 @@
 // A room the pane's widgets can be shown against: state the test sets, operations it
 // counts.
 
-#include "ChatRoom/ChatRoomPort.h"
+#include "PaneTestSupport.h"
 
 #include <vector>
 
 namespace qelt::test {
 
-class FakeChatRoom final : public ChatRoomPort {
+class FakeChatRoom final : public FakeRoomState {
 public:
-    const std::vector<ChatMessage>& messages() const override { return m_messages; }
-    quint64 revision() const override { return m_revision; }
-    bool hasMoreOlder() const override { return false; }
-    bool loadingLatest() const override { return false; }
-    bool loadingOlder() const override { return false; }
-    const std::vector<ChatTyper>& typers() const override { return m_typers; }
-    const std::optional<ChatMessage>& replyTo() const override { return m_replyTo; }
-    const std::optional<ChatMessage>& editing() const override { return m_editing; }
-    const std::optional<QString>& highlightId() const override { return m_noId; }
-    bool highlightOn() const override { return false; }
-    const QSet<QString>& selected() const override { return m_selected; }
-    std::vector<PinnedMessage> pins() const override { return m_pins; }
-    qint64 pinIndex() const override { return m_pinIndex; }
-
     // Counts each text; takes it only while `acceptSends` is set. A taken text ends
     // the edit, as the room does.
     bool sendText(const QString& text) override
@@ -32,27 +18,6 @@ public:
         if (acceptSends && m_editing)
             cancelEdit();
         return acceptSends;
-    }
-    void requestOlder() override {}
-    void startReply(const ChatMessage& message) override
-    {
-        m_replyTo = message;
-        Q_EMIT replyToChanged();
-    }
-    void cancelReply() override
-    {
-        m_replyTo.reset();
-        Q_EMIT replyToChanged();
-    }
-    void startEdit(const ChatMessage& message) override
-    {
-        m_editing = message;
-        Q_EMIT editingChanged();
-    }
-    void cancelEdit() override
-    {
-        m_editing.reset();
-        Q_EMIT editingChanged();
     }
     void toggleSelected(const QString& messageId) override { toggled.push_back(messageId); }
     void clearSelection() override {}
@@ -63,7 +28,6 @@ public:
         if (!m_pins.empty())
             setPins(m_pins, (m_pinIndex + 1) % qint64(m_pins.size()));
     }
-    void updateReadViewport(const QSet<QString>&, bool) override {}
     void textDidChange(bool hasText) override { typingNotices.push_back(hasText); }
 
     void setMessages(std::vector<ChatMessage> messages)
@@ -89,17 +53,6 @@ public:
     std::vector<bool> typingNotices;
     bool acceptSends = true;
     std::vector<QString> sent;
-
-private:
-    std::vector<ChatMessage> m_messages;
-    quint64 m_revision = 0;
-    std::vector<ChatTyper> m_typers;
-    std::optional<ChatMessage> m_replyTo;
-    std::optional<ChatMessage> m_editing;
-    std::optional<QString> m_noId;
-    QSet<QString> m_selected;
-    std::vector<PinnedMessage> m_pins;
-    qint64 m_pinIndex = 0;
 };
 
 } // namespace qelt::test
