@@ -2,6 +2,7 @@
 
 #include "ChatFeed/ChatFeedView.h"
 #include "Api/SecureAddress.h"
+#include "Media/WorkerJob.h"
 #include "Realtime/AppConfig.h"
 #include "Services/MediaImageRequest.h"
 #include "Services/ServerMediaFetch.h"
@@ -11,15 +12,12 @@
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QFuture>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QPromise>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
-#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
 
 namespace qelt {
@@ -268,26 +266,24 @@ QCoro::Task<std::optional<QString>> AttachmentFileOpener::save(QString messageKe
     // One folder per message and address, so that two files of one name never meet.
     const QString folder = m_folder + QLatin1Char('/')
         + QString::fromLatin1(QCryptographicHash::hash(messageKey.toUtf8(), QCryptographicHash::Sha256).toHex().left(20));
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    QFuture<std::optional<QString>> future = promise->future();
-    promise->start();
     const QString root = m_folder;
-    m_disk->submit([promise, root, folder, name, body = std::move(body)] {
-        std::optional<QString> result;
-        if (AppPaths::makePrivateDirectory(root) && AppPaths::makePrivateDirectory(folder)) {
+    SerialQueue* disk = m_disk.get();
+    auto saving = awaitWorkerJob<std::optional<QString>>(
+        [disk](std::function<void()> work) { disk->submit(std::move(work)); },
+        [root, folder, name, body = std::move(body)]() -> std::optional<QString> {
+            if (!AppPaths::makePrivateDirectory(root) || !AppPaths::makePrivateDirectory(folder))
+                return std::nullopt;
             const QString path = folder + QLatin1Char('/') + name;
             QSaveFile file(path);
-            if (file.open(QIODevice::WriteOnly) && file.write(body) == body.size() && file.commit()) {
-                // Never executable, whatever the umask or the sender wanted.
-                if (QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther))
-                    result = path;
-            }
-        }
-        promise->addResult(result);
-        promise->finish();
-    });
-    co_return co_await future;
+            if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+                return std::nullopt;
+            // Never executable, whatever the umask or the sender wanted.
+            if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                 | QFileDevice::ReadOther))
+                return std::nullopt;
+            return path;
+        });
+    co_return co_await std::move(saving);
 }
 
 } // namespace qelt
