@@ -4,18 +4,9 @@
 
 #include "ChatPane/ForwardSheet.h"
 
-#include "Api/APIClient.h"
 #include "Api/FakeExchange.h"
-#include "Cache/JSONDiskCache.h"
-#include "ChatsApi/ChatsAPI.h"
-#include "ChatsApi/UploadProgress.h"
-#include "Harness/TestTask.h"
-#include "Secrets/InMemorySecureStore.h"
-#include "Secrets/TokenStore.h"
-#include "Settings/LocalSettings.h"
-#include "Settings/UserDefaults.h"
+#include "ChatSearch/SearchClientFixture.h"
 
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -28,11 +19,10 @@
 namespace qelt::test {
 namespace {
 
-class ForwardBatchTest : public ::testing::Test {
+class ForwardBatchTest : public SearchClientFixture {
 protected:
     ForwardBatchTest()
     {
-        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache_json")));
         exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
             if (onRequest)
                 onRequest(request);
@@ -43,22 +33,8 @@ protected:
                                         .arg(chatId)
                                         .toUtf8());
         });
-        client = std::make_unique<APIClient>(exchange, tokens, *cache);
-        chats = std::make_unique<ChatsAPI>(*client, progress);
-        tokens.save(QStringLiteral("a1"), QStringLiteral("r1"));
-        cache->setUser(QStringLiteral("u1"));
-        EXPECT_TRUE(runTask(client->didSaveTokens(QStringLiteral("a1"))));
-    }
-    ~ForwardBatchTest() override
-    {
-        chats.reset();
-        client.reset();
-        cache.reset();
-    }
-    void signOut()
-    {
-        tokens.clear();
-        cache->setUser(std::nullopt);
+        makeClient(exchange);
+        signIn(QStringLiteral("u1"), QStringLiteral("a1"), QStringLiteral("r1"));
     }
     // As the pane makes it: bound to the session current when the sheet is built.
     std::unique_ptr<ForwardSheet> sheet(RecipientBatch::MaySendTo maySendTo = {})
@@ -103,16 +79,7 @@ protected:
         return delivered.value_or(false);
     }
 
-    QTemporaryDir folder;
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    InMemorySecureStore keychain;
-    TokenStore tokens{keychain, settings};
-    UploadProgress progress;
-    std::unique_ptr<JSONDiskCache> cache;
     std::shared_ptr<FakeExchange> exchange;
-    std::unique_ptr<APIClient> client;
-    std::unique_ptr<ChatsAPI> chats;
     std::function<void(const APIRequest&)> onRequest;
     int answered = 0;
 };
