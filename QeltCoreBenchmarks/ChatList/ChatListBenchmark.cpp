@@ -4,10 +4,13 @@
 //   answer, the merge, the guarded save, the avatar entries and the publication)
 //   against decoding the same JSON into chat records alone (beside it, encoding the
 //   records' stored forms alone, which a list whose every row changed must do);
-// - applying 10,000 live "message:new" events (each projected into the database under
-//   the sign-in's lease, the list refreshes folded into one) against decoding the same
-//   payloads into messages alone; beside it, the rows of those messages written into a
-//   database of their own in one transaction, the floor of storing them at all.
+// - applying 10,000 live "message:new" events, from their Socket.IO frames (each projected
+//   into the database under the sign-in's lease, the list refreshes folded into one)
+//   against decoding the same frames into messages alone; beside it, the part before the
+//   list load that follows the events, the main thread's
+//   own time of the apply (its share; the database works on its worker), and the rows of
+//   those messages written into a database of their own in one transaction, the floor
+//   of storing them at all.
 // The database lives in memory; the answers come from an exchange in the process.
 
 #include "Api/APIClient.h"
@@ -22,6 +25,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 
+#include "Realtime/SocketIOCodec.h"
 #include "Harness/TestTask.h"
 
 #include <QtCore/QCoreApplication>
@@ -32,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 
 using namespace qelt;
@@ -40,6 +45,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+// The CPU time of the calling thread alone, in milliseconds.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// What the socket client does with one frame: the packet read and its event taken out.
+std::optional<std::pair<QString, JSONValue>> eventOf(const QByteArray& frame)
+{
+    auto decoded = SocketIOPacket::decodeView(QByteArrayView(frame).sliced(1));
+    auto* packet = std::get_if<SocketIOPacket>(&decoded);
+    if (!packet)
+        return std::nullopt;
+    const JSONArray& items = *packet->data->array();
+    return std::pair(items.front().stringValue().value_or(QString()), items.size() > 1 ? items[1] : JSONValue());
+}
 
 constexpr int listSize = 5000;
 const int eventCount = qEnvironmentVariableIntValue("QELT_BENCH_EVENTS") > 0 ? qEnvironmentVariableIntValue("QELT_BENCH_EVENTS") : 10000;
@@ -208,14 +231,15 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
     Fixture& f = fixture();
     f.exchange->list = serverList(0);
     test::runTask(f.store->refresh());
-    double apply = 0, decode = 0, floor = 0;
+    double apply = 0, events = 0, gui = 0, decode = 0, floor = 0;
     int round = 0;
     for (auto _ : state) {
-        std::vector<QByteArray> payloads;
-        payloads.reserve(eventCount);
+        // Engine.IO message frames, as the server sends them.
+        std::vector<QByteArray> frames;
+        frames.reserve(eventCount);
         const QDateTime base = QDateTime::currentDateTimeUtc();
         for (int i = 0; i < eventCount; ++i) {
-            payloads.push_back(JSONValue::object({
+            const JSONValue payload = JSONValue::object({
                 {QStringLiteral("id"), QStringLiteral("live%1-%2").arg(round).arg(i)},
                 {QStringLiteral("chatId"), QStringLiteral("chat%1").arg(i % listSize)},
                 {QStringLiteral("senderId"), QStringLiteral("user%1").arg(i % 50)},
@@ -223,24 +247,31 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
                 {QStringLiteral("type"), QStringLiteral("text")},
                 {QStringLiteral("text"), QStringLiteral("Новое сообщение %1").arg(i)},
                 {QStringLiteral("attachments"), JSONValue(JSONArray())},
-            }).encoded());
+            });
+            frames.push_back("4" + SocketIOPacket::event(QStringLiteral("message:new"), JSONArray{payload}).encoded());
         }
         ++round;
         const APIRequestSession session = f.client->requestSession();
         f.settleDisk();
         auto start = Clock::now();
-        for (const QByteArray& payload : payloads)
-            Q_EMIT f.events.delivered(SocketEvent{QStringLiteral("message:new"), JSONValue::fromData(payload), session});
+        const double guiStart = threadMs();
+        for (const QByteArray& frame : frames)
+            if (auto event = eventOf(frame))
+                Q_EMIT f.events.delivered(SocketEvent{event->first, event->second, session});
+        // The events are in the database once the pump stops; the one list load it asks for follows.
+        test::waitUntil([&] { return !f.store->isApplyingEvents(); }, std::chrono::seconds(600));
+        events += msSince(start);
         f.waitIdle();
         apply += msSince(start);
+        gui += threadMs() - guiStart;
 
         start = Clock::now();
         std::vector<ChatMessage> messages;
         messages.reserve(eventCount);
-        for (const QByteArray& payload : payloads) {
-            const JSONValue json = JSONValue::fromData(payload);
-            if (auto m = ChatMessage::fromJSON(json, Date::now()))
-                messages.push_back(std::move(*m));
+        for (const QByteArray& frame : frames) {
+            if (auto event = eventOf(frame))
+                if (auto m = ChatMessage::fromJSON(event->second, Date::now()))
+                    messages.push_back(std::move(*m));
         }
         benchmark::DoNotOptimize(messages);
         decode += msSince(start);
@@ -257,6 +288,9 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
     state.counters["apply_ms"] = apply / double(state.iterations());
     state.counters["decode_ms"] = decode / double(state.iterations());
     state.counters["ratio"] = apply / decode;
+    state.counters["events_only_ratio"] = events / decode;
+    state.counters["gui_ms"] = gui / double(state.iterations());
+    state.counters["gui_ratio"] = gui / decode;
     state.counters["store_only_ms"] = floor / double(state.iterations());
     state.counters["store_only_ratio"] = floor / decode;
 }
