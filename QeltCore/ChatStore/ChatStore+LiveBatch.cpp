@@ -44,17 +44,17 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
         burst.outcomes.resize(events.size());
         if (m_accountUncertain.load())
             return {std::move(burst), false};
-        // No other access runs inside this one: the generation read here is the one
-        // every event of the burst is checked against.
+        // No other access runs inside this one, and no event writes the account row: the
+        // generation and owner read here are those every event of the burst is checked
+        // against, as a single projection would check them.
         const qint64 generation = db.scalarInt64(QStringLiteral("SELECT generation FROM chatSession")).value_or(-1);
         burst.generation = generation;
+        const std::optional<QString> owner = storedOwner(db);
+        const bool accountPasses = generation >= 0 && owner && e.owner && *owner == *e.owner;
         bool wrote = false;
         for (size_t i = 0; i < events.size(); ++i) {
             const LiveEvent1851& event = events[i];
-            // Each event passes the same checks as a single projection would.
-            const std::optional<QString> owner = storedOwner(db);
-            if (m_accountUncertain.load() || generation < 0 || !generationMatches(db, generation) || !owner
-                || !e.owner || *owner != *e.owner)
+            if (m_accountUncertain.load() || !accountPasses)
                 continue;
             // One failing event rolls back alone; the others keep their writes.
             savepoint(db, begin);
