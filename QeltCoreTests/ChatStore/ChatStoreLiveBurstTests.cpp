@@ -170,3 +170,29 @@ TEST(LiveBurst, RepeatedBurstsOfOneChatKeepMatchingTheSingleEvents)
         EXPECT_EQ(single.dump(), burst.dump());
     }
 }
+
+// The account row is read once per burst; a burst of another account, or of a store
+// that no longer has one, writes nothing and applies no event.
+TEST(LiveBurst, ABurstOfNoCurrentAccountWritesNothing)
+{
+    struct Case {
+        const char* name;
+        QString expectedOwner;
+        bool dropOwner;
+    };
+    for (const Case& c : {Case{"another account", QStringLiteral("someone else"), false},
+                          Case{"no stored owner", me, true}}) {
+        Store store;
+        if (c.dropOwner)
+            runTask(store.db->queue().write([](Database& d) { d.execute(QStringLiteral("UPDATE chatSession SET owner = NULL")); }));
+        const QStringList before = store.dump();
+        const std::vector<ChatStore::LiveEvent1851> events = mixedEvents();
+        const ChatStore::LiveBurst1851 result = runTask(store.db->projectBurst1851(events, c.expectedOwner));
+        ASSERT_EQ(result.outcomes.size(), events.size()) << c.name;
+        for (const ChatStore::LiveOutcome1851& outcome : result.outcomes) {
+            EXPECT_FALSE(outcome.applied) << c.name;
+            EXPECT_FALSE(outcome.accepted) << c.name;
+        }
+        EXPECT_EQ(store.dump(), before) << c.name;
+    }
+}
