@@ -19,6 +19,13 @@ using Outcome = RuntimeSample071::Outcome;
 
 bool isSuccess(qint64 status) { return status >= 200 && status <= 299; }
 
+// What the pipeline reads of an answer: the body of a refusal, for the account rules and
+// the error. A success's body is left to its caller, which parses it once.
+JSONValue refusalBody(const APIResponse& response)
+{
+    return isSuccess(response.status()) ? JSONValue() : response.json();
+}
+
 Outcome outcomeOfStatus(qint64 status) { return status >= 500 ? Outcome::server : Outcome::client; }
 
 // Records the sample of one authorised send when the send ends, however it ends.
@@ -270,14 +277,14 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
     if (ctx.isCancelled() || !sessionCheck(session, scope)) {
         // A late answer: the sign-in it belongs to has moved on. A ban or deletion
         // that this client itself just acted on still reaches its caller.
-        JSONValue body = first.json();
+        JSONValue body = refusalBody(first);
         if (AccountBlockRules::classify(status, body) && m_broker->wasRetired(session.authenticationRevision))
             throw refused(status, std::move(body));
         sample.set(Outcome::cancelled);
         throw CancellationError();
     }
 
-    JSONValue body = first.json();
+    JSONValue body = refusalBody(first);
     const std::optional<SessionEnd> reason = AccountBlockRules::classify(status, body);
     if (status == 401 && !reason && !request.path.contains(QStringLiteral("/auth/refresh"))) {
         // One refresh (shared with every request refused with the same token), one retry.
@@ -293,7 +300,7 @@ QCoro::Task<APIResponse> APIClient::send(APIRequest request, TaskContext ctx,
         checkpoint();
         const APIResponse second = co_await exchange(renewed);
         checkpoint();
-        JSONValue secondBody = second.json();
+        JSONValue secondBody = refusalBody(second);
         if (const auto secondReason = AccountBlockRules::classify(second.status(), secondBody)) {
             checkpoint();
             co_await m_broker->endSession(*secondReason, renewed, session.authenticationRevision);
