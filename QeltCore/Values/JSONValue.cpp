@@ -531,12 +531,9 @@ JSONValue::JSONValue(std::shared_ptr<const JSONObject> o)
 
 JSONValue& JSONValue::operator=(const JSONValue& other)
 {
-    if (this != &other) {
-        JSONValue copy(other);
-        destroyPayload();
-        m_kind = copy.m_kind;
-        takePayload(copy);
-    }
+    // The copy is made first (it may live inside this value's tree), then moved in.
+    if (this != &other)
+        *this = JSONValue(other);
     return *this;
 }
 
@@ -810,36 +807,66 @@ const JSONValue& JSONValue::operator[](qsizetype index) const
 
 namespace {
 
+// Written straight from UTF-16 into the output: texts are most of what is encoded. Room
+// is made once for three bytes a unit (the most UTF-8 needs), and grown only for the rare
+// six-byte escape of a control character. A lone surrogate is written as "?", as
+// QString::toUtf8 writes it.
 void appendEscaped(QByteArray& out, QStringView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
-    out.append('"');
-    const QByteArray utf8 = text.toUtf8();
-    const char* data = utf8.constData();
-    const qsizetype size = utf8.size();
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(data[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(data + runStart, i - runStart);
-        runStart = i + 1;
-        switch (c) {
-        case '"': out.append("\\\"", 2); break;
-        case '\\': out.append("\\\\", 2); break;
-        case '\b': out.append("\\b", 2); break;
-        case '\f': out.append("\\f", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        default: {
-            const char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-            out.append(escape, 6);
-        }
+    const qsizetype n = text.size();
+    const qsizetype start = out.size();
+    out.resize(start + 3 * n + 2);
+    char* p = out.data() + start;
+    *p++ = '"';
+    const char16_t* s = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                *p++ = char(c);
+                continue;
+            }
+            *p++ = '\\';
+            switch (c) {
+            case '"': *p++ = '"'; break;
+            case '\\': *p++ = '\\'; break;
+            case '\b': *p++ = 'b'; break;
+            case '\f': *p++ = 'f'; break;
+            case '\n': *p++ = 'n'; break;
+            case '\r': *p++ = 'r'; break;
+            case '\t': *p++ = 't'; break;
+            default: {
+                const qsizetype at = p - out.constData();
+                out.resize(out.size() + 3);
+                p = out.data() + at;
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 0xF];
+            }
+            }
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            const char32_t code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+            ++i;
+            *p++ = char(0xF0 | (code >> 18));
+            *p++ = char(0x80 | ((code >> 12) & 0x3F));
+            *p++ = char(0x80 | ((code >> 6) & 0x3F));
+            *p++ = char(0x80 | (code & 0x3F));
+        } else {
+            *p++ = '?';
         }
     }
-    out.append(data + runStart, size - runStart);
-    out.append('"');
+    *p++ = '"';
+    out.resize(p - out.constData());
 }
 
 // The shortest text that reads back to the same double. A whole double from 9e15 up whose

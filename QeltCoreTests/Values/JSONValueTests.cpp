@@ -910,6 +910,9 @@ TEST(JSONValueEncoding, CompactTextWithEscapes)
         {JSONValue::object({{"b", JSONValue(JSONArray())}, {"a", JSONValue(JSONObject())}}), "{\"a\":{},\"b\":[]}"},
         {JSONValue(QString::fromUtf16(u"\"\\\n\r\t\b\f\x01\x1f/é😀\0", 14)),
          "\"\\\"\\\\\\n\\r\\t\\b\\f\\u0001\\u001f/\xc3\xa9\xf0\x9f\x98\x80\\u0000\""},
+        // Lone surrogates are written as QString::toUtf8 writes them; a key is a text like any other.
+        {JSONValue(QString::fromUtf16(u"a\xD800" u"b\xDC00\xD83D", 5)), "\"a?b??\""},
+        {JSONValue::object({{QString::fromUtf16(u"\u043a\xDFFF\x7f", 3), 1}}), "{\"\xd0\xba?\x7f\":1}"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.value.encoded(), c.expected);
