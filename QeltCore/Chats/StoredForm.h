@@ -74,6 +74,8 @@ private:
 // Builds a stored object; optional members are written only when they hold a value.
 class StoredWriter {
 public:
+    // Room for the members of the largest record, so that building one never regrows.
+    StoredWriter() { m_members.reserve(32); }
     StoredWriter& set(const QString& key, JSONValue value);
     StoredWriter& setText(const QString& key, const std::optional<QString>& value);
     StoredWriter& setInteger(const QString& key, const std::optional<qint64>& value);
