@@ -1,5 +1,6 @@
 // Reading a chat-list answer of about 1 MB: JSONValue against Qt's reader and against a
-// bare simdjson pass (parse and visit every value, nothing allocated).
+// bare simdjson pass (parse and visit every value, nothing allocated). BM_JSONValueRatio
+// times both in the same iterations, in the thread's CPU time, and reports the ratio.
 
 #include "Values/JSONValue.h"
 
@@ -10,6 +11,8 @@
 #include <simdjson.h>
 
 #include <random>
+
+#include <time.h>
 
 namespace {
 
@@ -148,5 +151,45 @@ void BM_RawSimdjson(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
 }
 BENCHMARK(BM_RawSimdjson)->Unit(benchmark::kMicrosecond);
+
+double threadCPUms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// JSONValue (read, then released apart) against the bare pass, in turn within each iteration.
+void BM_JSONValueRatio(benchmark::State& state)
+{
+    const QByteArray data = chatListAnswer();
+    const simdjson::padded_string padded(data.constData(), std::size_t(data.size()));
+    simdjson::dom::parser parser;
+    double read = 0, release = 0, raw = 0;
+    for (auto _ : state) {
+        double start = threadCPUms();
+        auto* value = new qelt::JSONValue(qelt::JSONValue::fromData(data));
+        read += threadCPUms() - start;
+        start = threadCPUms();
+        delete value;
+        release += threadCPUms() - start;
+
+        start = threadCPUms();
+        simdjson::dom::element root;
+        if (const simdjson::error_code code = parser.parse(padded).get(root)) {
+            state.SkipWithError(simdjson::error_message(code));
+            break;
+        }
+        benchmark::DoNotOptimize(walk(root));
+        raw += threadCPUms() - start;
+    }
+    const double n = double(state.iterations());
+    state.counters["jsonvalue_ms"] = read / n;
+    state.counters["release_ms"] = release / n;
+    state.counters["simdjson_ms"] = raw / n;
+    state.counters["ratio"] = read / raw;
+    state.counters["ratio_with_release"] = (read + release) / raw;
+}
+BENCHMARK(BM_JSONValueRatio)->Unit(benchmark::kMicrosecond);
 
 } // namespace
