@@ -5,12 +5,17 @@
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QStringDecoder>
+#include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusMetaType>
+#include <QtDBus/QDBusObjectPath>
+#include <QtDBus/QDBusServiceWatcher>
 #include <QtDBus/QDBusVariant>
 
 #include <qt6keychain/keychain.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace qelt {
@@ -102,6 +107,97 @@ void ensureUnlocked()
         throw KeychainError::locked();
 }
 
+const QString secretsName = QStringLiteral("org.freedesktop.secrets");
+const QString secretsPath = QStringLiteral("/org/freedesktop/secrets");
+const QString serviceInterface = QStringLiteral("org.freedesktop.Secret.Service");
+const QString promptInterface = QStringLiteral("org.freedesktop.Secret.Prompt");
+constexpr int secretsCallTimeoutMs = 5000;
+// QtKeychain's error code for a failure of its own kind.
+constexpr qint32 otherErrorStatus = -(1000 + static_cast<qint32>(QKeychain::OtherError));
+
+QDBusMessage callSecrets(const QString& path, const QString& interface, const QString& method,
+                         const QVariantList& arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(secretsName, path, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, secretsCallTimeoutMs);
+}
+
+bool isNullPath(const QDBusObjectPath& path) { return path.path().isEmpty() || path.path() == u"/"; }
+
+} // namespace
+
+// Waits on the keychain thread for a prompt's Completed signal, or for the Secret
+// Service to leave the bus.
+class SecretPromptWait final : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    bool dismissed = true;
+    QEventLoop loop;
+
+public Q_SLOTS:
+    void completed(bool wasDismissed, const QDBusVariant&)
+    {
+        done = true;
+        dismissed = wasDismissed;
+        loop.quit();
+    }
+};
+
+namespace {
+
+// Shows a Secret Service prompt and waits for the user's answer, for as long as the
+// user takes: the keychain queue does not time the job out meanwhile. Throws locked
+// when it is dismissed, unexpected when it cannot be shown.
+void runPrompt(const QDBusObjectPath& prompt)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    SecretPromptWait wait;
+    if (!bus.connect(secretsName, prompt.path(), promptInterface, QStringLiteral("Completed"), &wait,
+                     SLOT(completed(bool, QDBusVariant))))
+        throw KeychainError::unexpected(otherErrorStatus);
+    QDBusServiceWatcher gone(secretsName, bus, QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(&gone, &QDBusServiceWatcher::serviceUnregistered, &wait.loop, &QEventLoop::quit);
+    KeychainQueue::PromptShown shown;
+    const QDBusMessage reply = callSecrets(prompt.path(), promptInterface, QStringLiteral("Prompt"), {QString()});
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        bus.disconnect(secretsName, prompt.path(), promptInterface, QStringLiteral("Completed"), &wait,
+                       SLOT(completed(bool, QDBusVariant)));
+        throw KeychainError::unexpected(otherErrorStatus);
+    }
+    if (!wait.done)
+        wait.loop.exec();
+    bus.disconnect(secretsName, prompt.path(), promptInterface, QStringLiteral("Completed"), &wait,
+                   SLOT(completed(bool, QDBusVariant)));
+    if (!wait.done)
+        throw KeychainError::unexpected(otherErrorStatus);
+    if (wait.dismissed)
+        throw KeychainError::locked();
+}
+
+// A desktop whose keyring does not exist yet has no default collection; the first
+// write makes it, and the Secret Service asks the user for the new keyring's
+// password. Made here rather than inside the keychain job, so that the wait for the
+// user is a prompt the queue knows of. Left alone when it cannot be told.
+void ensureDefaultCollection()
+{
+    const QDBusMessage alias = callSecrets(secretsPath, serviceInterface, QStringLiteral("ReadAlias"),
+                                           {QStringLiteral("default")});
+    if (alias.type() != QDBusMessage::ReplyMessage || alias.arguments().isEmpty()
+        || !isNullPath(qvariant_cast<QDBusObjectPath>(alias.arguments().constFirst())))
+        return;
+    const QVariantMap properties{
+        {QStringLiteral("org.freedesktop.Secret.Collection.Label"), QStringLiteral("Default keyring")}};
+    const QDBusMessage created = callSecrets(secretsPath, serviceInterface, QStringLiteral("CreateCollection"),
+                                             {properties, QStringLiteral("default")});
+    if (created.type() != QDBusMessage::ReplyMessage || created.arguments().size() < 2)
+        throw KeychainError::unexpected(otherErrorStatus);
+    const auto prompt = qvariant_cast<QDBusObjectPath>(created.arguments().at(1));
+    if (!isNullPath(prompt))
+        runPrompt(prompt);
+}
+
 // The item's bytes, nullopt when it does not exist.
 std::optional<QByteArray> readItem(const QString& service, const QString& key)
 {
@@ -152,17 +248,124 @@ std::optional<KeychainAccessibility> classFromName(const QByteArray& name)
 }
 
 // The operations as they run on the keychain thread.
+std::optional<QString> decodedText(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString value = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return value;
+}
+
 std::optional<QString> readHere(const QString& service, const QString& key)
 {
     ensureUnlocked();
     const std::optional<QByteArray> bytes = readItem(service, key);
     if (!bytes)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString value = decoder.decode(*bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return value;
+    return decodedText(*bytes);
+}
+
+// The item types QtKeychain writes, in the order its read looks for them.
+const QStringList itemTypes{QStringLiteral("plaintext"), QStringLiteral("base64"), QStringLiteral("map")};
+
+QHash<QString, QString> readAllHere(const QString& service, const QStringList& keys)
+{
+    ensureUnlocked();
+    const auto oneByOne = [&] {
+        QHash<QString, QString> values;
+        for (const QString& key : keys) {
+            if (std::optional<QString> value = readHere(service, key))
+                values.insert(key, std::move(*value));
+        }
+        return values;
+    };
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    const QDBusMessage found = callSecrets(secretsPath, serviceInterface, QStringLiteral("SearchItems"),
+                                           {QVariant::fromValue(QMap<QString, QString>{{QStringLiteral("server"), service}})});
+    if (found.type() != QDBusMessage::ReplyMessage || found.arguments().size() < 2)
+        return oneByOne(); // the keychain job tells what is wrong
+    const auto unlocked = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(0));
+    const auto locked = qdbus_cast<QList<QDBusObjectPath>>(found.arguments().at(1));
+    if (!locked.isEmpty())
+        return oneByOne();
+    if (unlocked.isEmpty())
+        return {};
+
+    // Which key and type each item holds.
+    struct Item {
+        QString key;
+        QString type;
+    };
+    QHash<QString, Item> items;
+    for (const QDBusObjectPath& path : unlocked) {
+        const QDBusMessage got = callSecrets(path.path(), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                             QStringLiteral("Get"),
+                                             {QStringLiteral("org.freedesktop.Secret.Item"), QStringLiteral("Attributes")});
+        if (got.type() != QDBusMessage::ReplyMessage || got.arguments().isEmpty())
+            return oneByOne();
+        const auto attributes = qdbus_cast<QMap<QString, QString>>(
+            qvariant_cast<QDBusVariant>(got.arguments().constFirst()).variant());
+        const QString key = attributes.value(QStringLiteral("user"));
+        if (keys.contains(key))
+            items.insert(path.path(), {key, attributes.value(QStringLiteral("type"))});
+    }
+    if (items.isEmpty())
+        return {};
+
+    // The secrets of all of them in one call, over a session that passes them as they
+    // are: the bus is this user's own.
+    const QDBusMessage opened = callSecrets(secretsPath, serviceInterface, QStringLiteral("OpenSession"),
+                                            {QStringLiteral("plain"), QVariant::fromValue(QDBusVariant(QString()))});
+    if (opened.type() != QDBusMessage::ReplyMessage || opened.arguments().size() < 2)
+        return oneByOne();
+    const auto session = qvariant_cast<QDBusObjectPath>(opened.arguments().at(1));
+    QList<QDBusObjectPath> wanted;
+    for (const QDBusObjectPath& path : unlocked) {
+        if (items.contains(path.path()))
+            wanted.append(path);
+    }
+    const QDBusMessage secrets = callSecrets(secretsPath, serviceInterface, QStringLiteral("GetSecrets"),
+                                             {QVariant::fromValue(wanted), QVariant::fromValue(session)});
+    callSecrets(session.path(), QStringLiteral("org.freedesktop.Secret.Session"), QStringLiteral("Close"), {});
+    if (secrets.type() != QDBusMessage::ReplyMessage || secrets.arguments().isEmpty())
+        return oneByOne();
+    QHash<QString, QByteArray> bytes;
+    const auto map = qvariant_cast<QDBusArgument>(secrets.arguments().constFirst());
+    map.beginMap();
+    while (!map.atEnd()) {
+        QDBusObjectPath path;
+        QDBusObjectPath from;
+        QByteArray parameters;
+        QByteArray value;
+        QString contentType;
+        map.beginMapEntry();
+        map >> path;
+        map.beginStructure();
+        map >> from >> parameters >> value >> contentType;
+        map.endStructure();
+        map.endMapEntry();
+        bytes.insert(path.path(), value);
+    }
+    map.endMap();
+
+    QHash<QString, QString> values;
+    for (const QString& key : keys) {
+        // The first item of the first type in QtKeychain's order, in the search's order.
+        for (const QString& type : itemTypes) {
+            const auto match = std::find_if(wanted.cbegin(), wanted.cend(), [&](const QDBusObjectPath& path) {
+                const Item& item = items[path.path()];
+                return item.key == key && item.type == type && bytes.contains(path.path());
+            });
+            if (match == wanted.cend())
+                continue;
+            const QByteArray& raw = bytes[match->path()];
+            if (std::optional<QString> value = decodedText(type == u"base64" ? QByteArray::fromBase64(raw) : raw))
+                values.insert(key, std::move(*value));
+            break;
+        }
+    }
+    return values;
 }
 
 std::optional<KeychainAccessibility> accessibilityHere(const QString& service, const QString& companion,
@@ -181,6 +384,7 @@ void writeHere(const QString& service, const QString& companion, const QString& 
                KeychainAccessibility accessibility)
 {
     ensureUnlocked();
+    ensureDefaultCollection();
     const std::optional<QByteArray> current = readItem(companion, key);
     const bool classChanges = !current || classFromName(*current) != accessibility;
     // The value first: it replaces the old one in place, so a failure keeps the old
@@ -207,6 +411,11 @@ std::optional<QString> FlutterKeychain::read(const QString& key)
     return KeychainQueue::runBlocking([service = service, key] { return readHere(service, key); });
 }
 
+QHash<QString, QString> FlutterKeychain::readAll(const QStringList& keys)
+{
+    return KeychainQueue::runBlocking([service = service, keys] { return readAllHere(service, keys); });
+}
+
 std::optional<KeychainAccessibility> FlutterKeychain::accessibility(const QString& key)
 {
     return KeychainQueue::runBlocking(
@@ -227,3 +436,5 @@ void FlutterKeychain::remove(const QString& key)
 }
 
 } // namespace qelt
+
+#include "FlutterKeychain.moc"

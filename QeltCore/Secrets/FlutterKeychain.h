@@ -43,6 +43,10 @@ public:
     explicit FlutterKeychain(QString service) : service(std::move(service)) {}
 
     std::optional<QString> read(const QString& key) override;
+    // One pass: one lock query and one search of the service's items, whose secrets
+    // come in one call, read as QtKeychain reads them. Items that are locked where the
+    // default collection is not are read one by one, as read() does.
+    QHash<QString, QString> readAll(const QStringList& keys) override;
     // A failure keeps the earlier value: the item is replaced in place, never deleted first.
     void write(const QString& key, const QString& value, KeychainAccessibility accessibility) override;
     void remove(const QString& key) override;

@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 
@@ -108,7 +109,44 @@ private:
     static inline bool s_draining = false; // keychain thread only
 };
 
+// The clock of the job running on the keychain thread; none between jobs.
+thread_local std::shared_ptr<void> t_clock;
+
 } // namespace
+
+void KeychainQueue::timed(const std::shared_ptr<Clock>& clock, const std::function<void()>& work)
+{
+    // A job started by a job runs at once, inside it: it keeps the outer job's clock.
+    if (t_clock) {
+        work();
+        return;
+    }
+    t_clock = clock;
+    struct Reset {
+        ~Reset() { t_clock.reset(); }
+    } reset;
+    work();
+}
+
+KeychainQueue::PromptShown::PromptShown()
+{
+    auto* clock = static_cast<Clock*>(t_clock.get());
+    if (!clock)
+        return;
+    if (clock->prompts.fetch_add(1) == 0 && clock->pause)
+        clock->pause(true);
+    clock->shown.fetch_add(1);
+}
+
+KeychainQueue::PromptShown::~PromptShown()
+{
+    auto* clock = static_cast<Clock*>(t_clock.get());
+    if (!clock)
+        return;
+    clock->shown.fetch_add(1);
+    if (clock->prompts.fetch_sub(1) == 1 && clock->pause)
+        clock->pause(false);
+}
 
 bool KeychainQueue::isCurrentThread()
 {
@@ -154,8 +192,21 @@ bool KeychainQueue::dispatch(std::function<void()> work, std::shared_ptr<std::at
     auto post = [anchor](auto call) {
         QMetaObject::invokeMethod(anchor.get(), std::move(call), Qt::QueuedConnection);
     };
+    // The job tells the caller's thread when a prompt stops and restarts its timer.
+    auto clock = std::make_shared<Clock>();
+    clock->pause = [post, settled, timer = QPointer<QTimer>(timer), timeout = options.timeout](bool stop) {
+        post([settled, timer, stop, timeout] {
+            // A timer that has fired is gone, and an answered job keeps nobody waiting.
+            if (!timer || settled->load())
+                return;
+            if (stop)
+                timer->stop();
+            else
+                timer->start(timeout);
+        });
+    };
     Enqueue enqueue = [work = std::move(work), settled, delivered = std::move(delivered), refused = std::move(refused),
-                       anchor, timer, options, post, here = QThread::currentThread()]() mutable {
+                       anchor, timer, options, post, clock, here = QThread::currentThread()]() mutable {
         // On the anchor's thread the timer starts now; from another thread it is posted
         // ahead of the job, so it is running before any answer arrives.
         if (QThread::currentThread() == here)
@@ -163,10 +214,10 @@ bool KeychainQueue::dispatch(std::function<void()> work, std::shared_ptr<std::at
         else
             post([timer, timeout = options.timeout] { timer->start(timeout); });
         const bool queued = submit([work = std::move(work), settled, delivered = std::move(delivered), anchor,
-                                    options]() mutable {
+                                    clock, options]() mutable {
             if (options.whenAbandoned == WhenAbandoned::skip && settled->load())
                 return;
-            work();
+            timed(clock, work);
             QMetaObject::invokeMethod(
                 anchor.get(),
                 [settled, delivered = std::move(delivered), anchor] {

@@ -5,6 +5,8 @@
 // in the order submitted, and callers either await the job (the GUI thread) or wait
 // for it (worker threads). A job that has not answered within its time-out ends the
 // wait with KeychainError::locked: the keychain cannot be used now, try later.
+// While a job waits for the user at a Secret Service prompt (PromptShown) its
+// time-out does not run; it starts afresh once the prompt is gone.
 //
 // The job itself is not stopped by a time-out: once it runs it runs to its end and
 // its answer is dropped; a job whose caller gave up before it started is skipped
@@ -78,7 +80,29 @@ public:
 
     static bool isCurrentThread();
 
+    // Made by a job, on the keychain thread, while the Secret Service shows the user a
+    // prompt: the user may take as long as they like, so the job's time-out stops until
+    // this goes, then counts afresh. Outside a job it does nothing.
+    class PromptShown {
+    public:
+        PromptShown();
+        ~PromptShown();
+        PromptShown(const PromptShown&) = delete;
+        PromptShown& operator=(const PromptShown&) = delete;
+    };
+
 private:
+    // What a running job tells the side that times it out.
+    struct Clock {
+        std::atomic<int> prompts{0};
+        // Moves when a prompt is shown, so a waiter that timed out meanwhile waits anew.
+        std::atomic<quint64> shown{0};
+        // For the awaited forms: stops (true) or restarts (false) the caller's timer.
+        std::function<void(bool)> pause;
+    };
+    // Runs `work` with `clock` as the keychain thread's current job clock.
+    static void timed(const std::shared_ptr<Clock>& clock, const std::function<void()>& work);
+
     template<typename R>
     struct Outcome {
         using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
@@ -198,11 +222,19 @@ public:
     {
         if (m_immediate)
             return take<R>(*m_immediate);
-        if (m_future.wait_for(m_timeout) != std::future_status::ready) {
+        quint64 shown = m_clock->shown.load();
+        while (m_future.wait_for(m_timeout) != std::future_status::ready) {
+            // A prompt shown meanwhile, or still shown, starts the time-out afresh.
+            const quint64 now = m_clock->shown.load();
+            if (m_clock->prompts.load() > 0 || now != shown) {
+                shown = now;
+                continue;
+            }
             m_settled->store(true);
             // The job may have finished just now; its answer is as good as any.
             if (m_future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
                 throw KeychainError::locked();
+            break;
         }
         Outcome<R> outcome;
         try {
@@ -218,6 +250,7 @@ private:
     friend class KeychainQueue;
     std::optional<Outcome<R>> m_immediate;
     std::shared_ptr<std::atomic<bool>> m_settled;
+    std::shared_ptr<Clock> m_clock;
     std::future<Outcome<R>> m_future;
     std::chrono::milliseconds m_timeout{};
 };
@@ -234,14 +267,16 @@ KeychainQueue::Pending<std::invoke_result_t<F&>> KeychainQueue::start(F job, Opt
     }
     auto settled = std::make_shared<std::atomic<bool>>(false);
     auto promise = std::make_shared<std::promise<Outcome<R>>>();
+    auto clock = std::make_shared<Clock>();
     pending.m_settled = settled;
+    pending.m_clock = clock;
     pending.m_future = promise->get_future();
     pending.m_timeout = options.timeout;
-    const bool queued = submit([job = std::move(job), promise, settled, options]() mutable {
+    const bool queued = submit([job = std::move(job), promise, settled, clock, options]() mutable {
         if (options.whenAbandoned == WhenAbandoned::skip && settled->load())
             return;
         Outcome<R> outcome;
-        perform<R>(job, outcome);
+        timed(clock, [&] { perform<R>(job, outcome); });
         promise->set_value(std::move(outcome));
     });
     if (!queued)

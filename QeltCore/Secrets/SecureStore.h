@@ -1,7 +1,9 @@
 #pragma once
 // The string key-value store of secrets: the keychain in production, memory in tests.
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <array>
 #include <optional>
@@ -25,6 +27,17 @@ public:
 
     // The value stored under the key, or nullopt when there is none.
     virtual std::optional<QString> read(const QString& key) = 0;
+    // The values of those keys that have one, as read() answers them; a store that
+    // can read several items in one pass does.
+    virtual QHash<QString, QString> readAll(const QStringList& keys)
+    {
+        QHash<QString, QString> values;
+        for (const QString& key : keys) {
+            if (std::optional<QString> value = read(key))
+                values.insert(key, std::move(*value));
+        }
+        return values;
+    }
     // Stores the value with the given class, replacing any earlier value.
     virtual void write(const QString& key, const QString& value, KeychainAccessibility accessibility) = 0;
     // Removes the key; removing a key that does not exist succeeds.

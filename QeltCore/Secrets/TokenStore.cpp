@@ -244,10 +244,16 @@ TokenStore::Pair TokenStore::readPair() const
 
 TokenStore::StoredIdentity TokenStore::loadIdentity()
 {
-    const std::optional<QString> access = m_keychain.read(Key::access);
-    const std::optional<QString> refresh = m_keychain.read(Key::refresh);
-    StoredIdentity identity{access, refresh, m_keychain.read(Key::user)};
-    const std::optional<QString> text = m_keychain.read(Key::pending);
+    // One pass over the keychain: the start waits for it.
+    const QHash<QString, QString> items = m_keychain.readAll({Key::access, Key::refresh, Key::user, Key::pending});
+    const auto item = [&items](const QString& key) {
+        const auto found = items.constFind(key);
+        return found == items.cend() ? std::nullopt : std::optional<QString>(*found);
+    };
+    const std::optional<QString> access = item(Key::access);
+    const std::optional<QString> refresh = item(Key::refresh);
+    StoredIdentity identity{access, refresh, item(Key::user)};
+    const std::optional<QString> text = item(Key::pending);
     if (!text)
         return identity;
     const std::optional<PendingPair> pending = PendingPair::decoded(*text);

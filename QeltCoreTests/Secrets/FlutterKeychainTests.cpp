@@ -1,7 +1,9 @@
 #include "Secrets/FlutterKeychain.h"
 #include "Secrets/KeychainError.h"
+#include "Secrets/KeychainQueue.h"
 
 #include "Harness/SecretServiceFixture.h"
+#include "FakeSecretService.h"
 #include "SecretsTestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -172,12 +174,11 @@ void lockedScenario()
     EXPECT_EQ(itemCount("qelt-test-locked"), 1);
 }
 
-TEST(FlutterKeychainLockedTests, LockedCollectionIsReportedAndKeepsItems)
+// Runs this test binary again on a private session bus of its own (dbus-run-session),
+// with `variable` set so that the named test plays its scenario there; `setup` is
+// shell run first on that bus. Fails the calling test with the child's output.
+void runOnPrivateBus(const char* variable, const QString& test, const QString& setup)
 {
-    if (qEnvironmentVariableIsSet(lockedChildVariable)) {
-        lockedScenario();
-        return;
-    }
     if (QStandardPaths::findExecutable("dbus-run-session").isEmpty()
         || QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()) {
         if (qEnvironmentVariableIsSet("QELT_REQUIRE_SECRET_SERVICE"))
@@ -191,30 +192,103 @@ TEST(FlutterKeychainLockedTests, LockedCollectionIsReportedAndKeepsItems)
         QFile::setPermissions(sandbox.filePath(sub), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(lockedChildVariable, "1");
+    env.insert(variable, "1");
     env.insert("XDG_RUNTIME_DIR", sandbox.filePath("runtime"));
     env.insert("XDG_DATA_HOME", sandbox.filePath("data"));
     env.insert("HOME", sandbox.filePath("home"));
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
-    const QString script = QStringLiteral(
-        "printf %s locked-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n"
-        "for i in $(seq 1 100); do\n"
-        "  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-        "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break\n"
-        "  sleep 0.1\n"
-        "done\n"
-        "exec \"$0\" --gtest_filter=FlutterKeychainLockedTests.LockedCollectionIsReportedAndKeepsItems\n");
+    const QString script = setup + QStringLiteral("exec \"$0\" --gtest_filter=%1\n").arg(test);
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("dbus-run-session",
-                {"--", "bash", "-c", script, QCoreApplication::applicationFilePath()});
+    child.start("dbus-run-session", {"--", "bash", "-c", script, QCoreApplication::applicationFilePath()});
     ASSERT_TRUE(child.waitForFinished(90'000)) << "child did not finish";
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(FlutterKeychainLockedTests, LockedCollectionIsReportedAndKeepsItems)
+{
+    if (qEnvironmentVariableIsSet(lockedChildVariable)) {
+        lockedScenario();
+        return;
+    }
+    runOnPrivateBus(lockedChildVariable, "FlutterKeychainLockedTests.LockedCollectionIsReportedAndKeepsItems",
+                    QStringLiteral(
+                        "printf %s locked-test | gnome-keyring-daemon --unlock --components=secrets >/dev/null\n"
+                        "for i in $(seq 1 100); do\n"
+                        "  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                        "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break\n"
+                        "  sleep 0.1\n"
+                        "done\n"));
+}
+
+// The first write on a desktop without a keyring: the Secret Service asks the user for
+// the new keyring's password, and the write waits for the answer however long it takes.
+constexpr char promptChildVariable[] = "QELT_SECRETS_PROMPT_CHILD";
+
+void promptScenario()
+{
+    struct Row {
+        const char* what;
+        bool dismissed;
+    };
+    for (const Row row : {Row{"password given", false}, Row{"prompt dismissed", true}}) {
+        SCOPED_TRACE(row.what);
+        // The prompt takes several of the job's time-outs.
+        test::FakeSecretService service({std::chrono::milliseconds(600), row.dismissed});
+        FlutterKeychain keychain(QStringLiteral("qelt-test-prompt"));
+        const auto error = keychainErrorOf([&] {
+            KeychainQueue::runBlocking([&] { keychain.write("token", "первый вход", afterFirstUnlock); },
+                                       {std::chrono::milliseconds(150)});
+        });
+        EXPECT_EQ(service.prompts(), 1);
+        if (row.dismissed) {
+            EXPECT_EQ(error, KeychainError::locked());
+            EXPECT_EQ(service.itemCount(), 0);
+        } else {
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_EQ(keychain.read("token"), "первый вход");
+            EXPECT_EQ(keychain.readAll({"token"}).value("token"), "первый вход");
+        }
+    }
+}
+
+TEST(FlutterKeychainPromptTests, TheFirstWriteWaitsForTheNewKeyringsPrompt)
+{
+    if (qEnvironmentVariableIsSet(promptChildVariable)) {
+        promptScenario();
+        return;
+    }
+    runOnPrivateBus(promptChildVariable, "FlutterKeychainPromptTests.TheFirstWriteWaitsForTheNewKeyringsPrompt", {});
+}
+
+// The one pass finds what the item-by-item reads find, and nothing of other services.
+TEST_F(FlutterKeychainTests, ReadAllAnswersWhatEachReadAnswers)
+{
+    FlutterKeychain keychain(uniqueService());
+    FlutterKeychain other(uniqueService() + "-other");
+    keychain.write("access", "a-1", afterFirstUnlock);
+    keychain.write("user", R"({"name": "Алиса — ✓"})", whenUnlocked);
+    keychain.write("empty", "", afterFirstUnlock);
+    other.write("refresh", "not mine", afterFirstUnlock);
+    const QStringList keys{"access", "refresh", "user", "empty", "missing"};
+    const QHash<QString, QString> all = keychain.readAll(keys);
+    for (const QString& key : keys) {
+        SCOPED_TRACE(key.toStdString());
+        const std::optional<QString> one = keychain.read(key);
+        EXPECT_EQ(all.contains(key), one.has_value());
+        if (one) {
+            EXPECT_EQ(all.value(key), *one);
+        }
+    }
+    EXPECT_EQ(all.size(), 3);
+    for (const char* key : {"access", "user", "empty"})
+        keychain.remove(key);
+    other.remove("refresh");
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
+#include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +273,83 @@ TEST(KeychainQueueTests, AJobOnTheKeychainThreadRunsAtOnce)
     }));
     EXPECT_EQ(answer, 1);
     EXPECT_FALSE(KeychainQueue::isCurrentThread());
+}
+
+// Runs the main thread's event loop for a while, so that timers can fire.
+void spin(std::chrono::milliseconds span)
+{
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// While the job waits for the user at a prompt, several time-outs pass and the caller
+// still waits; after the prompt the time-out counts again.
+TEST(KeychainQueueTests, APromptShownHoldsTheTimeOutUntilItIsGone)
+{
+    struct Row {
+        const char* what;
+        bool blocking;
+        bool hangsAfterThePrompt;
+    };
+    const Row rows[] = {
+        {"awaited, answered late", false, false},
+        {"awaited, hangs after the prompt", false, true},
+        {"blocking, answered late", true, false},
+        {"blocking, hangs after the prompt", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Gate answered;
+        Gate afterPrompt;
+        if (!row.hangsAfterThePrompt)
+            afterPrompt.open.set_value();
+        auto job = [&] {
+            {
+                KeychainQueue::PromptShown prompt;
+                answered.wait();
+            }
+            afterPrompt.wait();
+            return 5;
+        };
+        std::atomic<bool> done{false};
+        std::optional<int> value;
+        std::optional<KeychainError> error;
+        std::thread worker;
+        std::optional<QCoro::Task<void>> waiting;
+        // Named: the coroutine reads its captures after the statement that started it.
+        auto await = [&]() -> QCoro::Task<void> {
+            try {
+                auto running = KeychainQueue::run(job, {100ms});
+                value = co_await std::move(running);
+            } catch (const KeychainError& e) {
+                error = e;
+            }
+            done = true;
+        };
+        if (row.blocking) {
+            worker = std::thread([&] {
+                error = test::keychainErrorOf([&] { value = KeychainQueue::runBlocking(job, {100ms}); });
+                done = true;
+            });
+        } else {
+            waiting.emplace(await());
+        }
+        spin(500ms); // five time-outs while the user looks at the prompt
+        EXPECT_FALSE(done.load()) << "the wait ended while the prompt was shown";
+        answered.open.set_value();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+        if (worker.joinable())
+            worker.join();
+        if (row.hangsAfterThePrompt) {
+            EXPECT_EQ(error, KeychainError::locked());
+            afterPrompt.open.set_value();
+        } else {
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_EQ(value, 5);
+        }
+        drainQueue();
+    }
 }
 
 } // namespace
