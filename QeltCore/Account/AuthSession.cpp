@@ -292,7 +292,7 @@ QCoro::Task<bool> AuthSession::login(QString identifier, QString password)
         co_return false; // a sign-out while the tokens were stored
     if (!saved) {
         qCWarning(lcAccount) << "could not store the tokens of a sign-in";
-        setError(networkText);
+        setError(tokensNotSavedText);
         setLoading(false);
         co_return false;
     }

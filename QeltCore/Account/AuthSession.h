@@ -117,6 +117,11 @@ public:
     // When the login epoch of a user restored at launch is wanted.
     std::function<void(const QString& userId, std::function<void(bool)> completion)> onInstallationEpochRestore077;
 
+    // Shown when a sign-in's tokens cannot be kept in the keychain (locked, its prompt
+    // dismissed, no answer): the user is not signed in.
+    static inline const QString tokensNotSavedText = QStringLiteral(
+        "Не удалось сохранить вход в связке ключей системы. Проверьте, что она открыта, и попробуйте ещё раз.");
+
     // The server's clean-up request of a sign-out.
     static inline const QString logoutPath = QStringLiteral("/auth/logout");
 

@@ -4,6 +4,7 @@
 #include "Account/AuthSession.h"
 #include "Api/APIClient.h"
 #include "Api/APIPath.h"
+#include "Secrets/KeychainError.h"
 #include "Secrets/TokenStore.h"
 #include "Support/Error.h"
 
@@ -133,8 +134,14 @@ QCoro::Task<void> QRLinkModel::run(QPointer<QRLinkModel> self, CancelToken cance
                     self->setPhase(Phase::done());
                     finish();
                     SignedIn onSignedIn = self->m_onSignedIn;
-                    if (onSignedIn)
-                        co_await onSignedIn(answer);
+                    try {
+                        if (onSignedIn)
+                            co_await onSignedIn(answer);
+                    } catch (const KeychainError&) {
+                        // The phone confirmed, but the sign-in could not be kept: say so.
+                        if (alive())
+                            self->setPhase(Phase::failed(AuthSession::tokensNotSavedText));
+                    }
                     co_return;
                 }
                 if (status == u"expired")
@@ -171,6 +178,9 @@ QCoro::Task<void> QRLinkModel::finishLinkSignIn(JSONValue answer, TokenStore& to
         co_return;
     try {
         co_await tokens.saveAsync(*access, *refresh);
+    } catch (const KeychainError&) {
+        qCWarning(lcDeviceLink) << "the linked sign-in could not be stored";
+        throw;
     } catch (...) {
         qCWarning(lcDeviceLink) << "the linked sign-in could not be stored";
         co_return;

@@ -62,7 +62,8 @@ public:
 
     // Stores the confirmed sign-in and restores the session from it: both tokens
     // first, then the client is told, then the user, then the session. An answer
-    // without both tokens, or tokens the store refuses, signs nobody in.
+    // without both tokens, or tokens the store refuses, signs nobody in; the store's
+    // KeychainError is thrown on, so that the panel says why.
     static QCoro::Task<void> finishLinkSignIn(JSONValue answer, TokenStore& tokens, APIClient& api, AuthSession& auth);
 
 Q_SIGNALS:

@@ -120,6 +120,26 @@ TEST_F(LoginViewTest, AWrongPasswordShowsTheServersTextAndTheRightOneSignsIn)
     EXPECT_EQ(session->user()->id, QStringLiteral("u1"));
 }
 
+// The server signs the user in but the keychain will not keep the tokens (locked, its
+// prompt dismissed): the form says so in Russian and keeps what was typed.
+TEST_F(LoginViewTest, TokensTheKeychainWillNotKeepAreToldAndTheFormStays)
+{
+    auto view = makeView();
+    PasswordLoginForm* form = view->passwordForm();
+    type(form->identifier(), QStringLiteral("alice"));
+    type(form->password(), QStringLiteral("alice-password"));
+    keychain.setLocked(true, true);
+    QTest::mouseClick(form->signInButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return form->toast()->message().has_value(); }));
+    keychain.setLocked(false, false);
+    EXPECT_EQ(form->toast()->message(), AuthSession::tokensNotSavedText);
+    EXPECT_NE(session->status(), AuthSession::Status::authenticated);
+    EXPECT_EQ(view->passwordForm(), form);
+    EXPECT_EQ(form->identifier()->text(), QStringLiteral("alice"));
+    EXPECT_EQ(form->password()->text(), QStringLiteral("alice-password"));
+    EXPECT_FALSE(session->loading());
+}
+
 TEST_F(LoginViewTest, TheDeletedAccountBannerStaysUntilClosed)
 {
     ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));

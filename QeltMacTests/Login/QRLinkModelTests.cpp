@@ -78,6 +78,20 @@ TEST_F(QRLinkModelTest, ShowsTheCodeAndSignsInWhenThePhoneConfirms)
         EXPECT_FALSE(r.toObject().value("headers").toObject().contains("authorization"));
 }
 
+// The phone confirmed, but the keychain will not keep the tokens: the panel says so.
+TEST_F(QRLinkModelTest, TokensTheKeychainWillNotKeepFailTheCodeWithTheirText)
+{
+    model->start();
+    ASSERT_TRUE(waitFor([&] { return showing(); }));
+    ASSERT_TRUE(waitFor([&] { return server->requests(QStringLiteral("/api/auth/link/link-1/wait")).size() == 1; }));
+    keychain.setLocked(true, true);
+    phone("confirm", {{"userId", "u1"}});
+    ASSERT_TRUE(waitFor([&] { return model->phase().kind == Phase::Kind::failed; }));
+    keychain.setLocked(false, false);
+    EXPECT_EQ(model->phase(), Phase::failed(AuthSession::tokensNotSavedText));
+    EXPECT_NE(session->status(), AuthSession::Status::authenticated);
+}
+
 TEST_F(QRLinkModelTest, RenewsAnExpiredCode)
 {
     std::vector<Phase> seen;
