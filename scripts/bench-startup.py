@@ -1,4 +1,5 @@
 """Times the launch of the app and of the bare program; see scripts/bench-startup."""
+import json
 import os
 import select
 import signal
@@ -6,13 +7,23 @@ import statistics
 import subprocess
 import sys
 import time
+import urllib.request
 
 RUNS = 10
 IDLE_SECONDS = 5
+# The signed-in launch: an account with this many chats kept on this computer.
+CHATS = 1000
+SEED = {
+    "users": [{"id": "b1", "login": "bench", "password": "bench-password", "name": "Бенч"}],
+    "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"},
+}
 
 
 def start_server():
-    server = subprocess.Popen(["node", os.environ["QELT_BENCH_SERVER"], "--port", "0"],
+    seed = os.path.join(os.environ["HOME"], "bench-seed.json")
+    with open(seed, "w") as f:
+        json.dump(SEED, f)
+    server = subprocess.Popen(["node", os.environ["QELT_BENCH_SERVER"], "--port", "0", "--seed", seed],
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     port = server.stdout.readline().decode().strip()
     if not port:
@@ -48,7 +59,15 @@ class Lines:
         return line
 
 
-def launch(program, env, limit=60):
+def painted(line):
+    return line.startswith(b"painted")
+
+
+def list_painted(line):
+    return line.startswith(b"list painted")
+
+
+def launch(program, env, limit=60, until=painted):
     began = time.monotonic()
     log = open(os.path.join(os.environ["HOME"], "launch.log"), "wb")
     child = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=log)
@@ -59,14 +78,14 @@ def launch(program, env, limit=60):
         line = lines.next(max(0.0, deadline - time.monotonic()))
         if line is not None:
             seen.append(line.strip().decode(errors="replace"))
-            if line.startswith(b"painted"):
+            if until(line):
                 break
             continue
         stop(child)
         log.close()
         with open(log.name, "rb") as said:
             sys.stderr.write(said.read().decode(errors="replace")[-2000:])
-        sys.exit(f"{program} painted nothing (exit status {child.returncode}; said {seen})")
+        sys.exit(f"{program} did not get there (exit status {child.returncode}; said {seen})")
     log.close()
     return child, time.monotonic() - began
 
@@ -89,33 +108,69 @@ def resident_kib(pid):
     return 0
 
 
+def control(port, path, body):
+    request = urllib.request.Request(f"http://127.0.0.1:{port}{path}", data=json.dumps(body).encode(),
+                                     headers={"Content-Type": "application/json"}, method="POST")
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.load(answer)
+
+
+def sign_in(port, env):
+    """A signed-in account with CHATS chats kept on this computer: the chats on the
+    server, a token pair stored as the app stores it, and one launch that loads the
+    list and keeps it."""
+    for i in range(CHATS):
+        control(port, "/api/__chats/chat", {"id": f"bench-{i}", "type": "group", "title": f"Чат {i + 1}",
+                                            "members": ["b1"]})
+    pair = control(port, "/__test/issue", {"userId": "b1"})
+    subprocess.run([os.environ["QELT_BENCH_SIGNIN"]], env=env, check=True,
+                   input=f"{pair['accessToken']}\n{pair['refreshToken']}\n".encode())
+    every = lambda line: line.startswith(b"chats ") and int(line.split()[1]) >= CHATS
+    child, _ = launch(os.environ["QELT_BENCH_APP"], env, until=every)
+    time.sleep(2)  # the list's writes go on their lane
+    stop(child)
+
+
+def measure(programs, env):
+    """Medians of RUNS launches of each program in turn, after a warm-up of each."""
+    times = {name: [] for name in programs}
+    for program, until in programs.values():  # warm-up, not counted
+        child, _ = launch(program, env, until=until)
+        stop(child)
+    for _ in range(RUNS):
+        for name, (program, until) in programs.items():
+            child, seconds = launch(program, env, until=until)
+            times[name].append(seconds)
+            stop(child)
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
 def main():
     server, port = start_server()
+    app_program, bare_program = os.environ["QELT_BENCH_APP"], os.environ["QELT_BENCH_BARE"]
     try:
         env = dict(os.environ, QELT_STARTUP_PROBE="1", QELT_API_BASE_URL=f"http://127.0.0.1:{port}")
-        programs = {"app": os.environ["QELT_BENCH_APP"], "bare": os.environ["QELT_BENCH_BARE"]}
-        times = {name: [] for name in programs}
-        for name, program in programs.items():  # warm-up, not counted
-            child, _ = launch(program, env)
-            stop(child)
-        for _ in range(RUNS):
-            for name, program in programs.items():
-                child, seconds = launch(program, env)
-                times[name].append(seconds)
-                stop(child)
+        signed_out = measure({"app": (app_program, painted), "bare": (bare_program, painted)}, env)
         memory = {}
-        for name, program in programs.items():
+        for name, program in {"app": app_program, "bare": bare_program}.items():
             child, _ = launch(program, env)
             time.sleep(IDLE_SECONDS)
             memory[name] = resident_kib(child.pid)
             stop(child)
+        sign_in(port, env)
+        signed_in = measure({"app": (app_program, list_painted), "bare": (bare_program, painted)}, env)
     finally:
         server.stdin.close()
         stop(server)
-    app, bare = statistics.median(times["app"]), statistics.median(times["bare"])
+    app, bare = signed_out["app"], signed_out["bare"]
     print(f"platform {os.environ.get('QT_QPA_PLATFORM')}, median of {RUNS} launches to a painted window:")
     print(f"  app  {app * 1000:7.1f} ms   idle memory after {IDLE_SECONDS} s {memory['app'] / 1024:6.1f} MiB")
     print(f"  bare {bare * 1000:7.1f} ms   idle memory after {IDLE_SECONDS} s {memory['bare'] / 1024:6.1f} MiB")
+    print(f"  ratio {app / bare:.2f}x (target at most 2.5x)")
+    app, bare = signed_in["app"], signed_in["bare"]
+    print(f"signed in with {CHATS} chats kept, median of {RUNS} launches to the painted chat list:")
+    print(f"  app  {app * 1000:7.1f} ms")
+    print(f"  bare {bare * 1000:7.1f} ms")
     print(f"  ratio {app / bare:.2f}x (target at most 2.5x)")
 
 

@@ -28,6 +28,7 @@
 #include "Windows/MainWindow.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtWidgets/QAbstractItemView>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
@@ -41,9 +42,9 @@ Q_LOGGING_CATEGORY(lcApp, "ru.soluvan.qelt.app")
 namespace {
 
 // With QELT_STARTUP_PROBE set, prints "painted" once a page past the waiting one
-// (sign-in or the chats) has been painted, which scripts/bench-startup times, and
-// "page <n>" and "chats <n>" on every new page and chat list, which the restart
-// test follows.
+// (sign-in or the chats) has been painted and "list painted" once the chat list has
+// been painted with rows, which scripts/bench-startup times, and "page <n>" and
+// "chats <n>" on every new page and chat list, which the restart test follows.
 class StartupProbe final : public QObject {
 public:
     explicit StartupProbe(const qelt::RootView& root) : m_root(root) {}
@@ -51,18 +52,30 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !m_told && m_root.page() != qelt::RootPage::waiting) {
+        if (event->type() != QEvent::Paint)
+            return QObject::eventFilter(watched, event);
+        if (!m_told && m_root.page() != qelt::RootPage::waiting) {
             m_told = true;
             std::fputs("painted\n", stdout);
             std::fflush(stdout);
-            QCoreApplication::instance()->removeEventFilter(this);
         }
+        // The list's rows are painted on its viewport.
+        const auto* list = watched->parent() ? qobject_cast<const QAbstractItemView*>(watched->parent()) : nullptr;
+        if (!m_listTold && list && list->objectName() == u"chatListView" && list->model()
+            && list->model()->rowCount() > 0) {
+            m_listTold = true;
+            std::fputs("list painted\n", stdout);
+            std::fflush(stdout);
+        }
+        if (m_told && m_listTold)
+            QCoreApplication::instance()->removeEventFilter(this);
         return QObject::eventFilter(watched, event);
     }
 
 private:
     const qelt::RootView& m_root;
     bool m_told = false;
+    bool m_listTold = false;
 };
 
 // Brings the main window forward; it is made again when it was closed and released.
