@@ -14,7 +14,8 @@ IDLE_SECONDS = 5
 # The signed-in launch: an account with this many chats kept on this computer.
 CHATS = 1000
 SEED = {
-    "users": [{"id": "b1", "login": "bench", "password": "bench-password", "name": "Бенч"}],
+    "users": [{"id": "b1", "login": "bench", "password": "bench-password", "name": "Бенч",
+               "termsAcceptedVersion": "2024-05"}],
     "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"},
 }
 
