@@ -25,6 +25,12 @@
 // A keychain call that does not answer within the keychain queue's time-out is
 // reported as `locked` as well: the keychain cannot be used now.
 //
+// A write on a desktop without a default collection (no keyring yet) first creates
+// it, alias "default", label "Default keyring", as libsecret would; the Secret
+// Service then asks the user for the new keyring's password, and the write waits for
+// the answer with the queue's time-out held (KeychainQueue::PromptShown). A dismissed
+// prompt is `locked`.
+//
 // Every operation is one job on the keychain queue (Secrets/KeychainQueue.h), where
 // the Secret Service is asked and waited for. Called from the keychain thread (a job
 // of a caller that awaits it) it runs at once; from any other thread it waits for its

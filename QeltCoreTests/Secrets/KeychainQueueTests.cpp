@@ -6,7 +6,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
-#include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 
@@ -275,14 +274,6 @@ TEST(KeychainQueueTests, AJobOnTheKeychainThreadRunsAtOnce)
     EXPECT_FALSE(KeychainQueue::isCurrentThread());
 }
 
-// Runs the main thread's event loop for a while, so that timers can fire.
-void spin(std::chrono::milliseconds span)
-{
-    QEventLoop loop;
-    QTimer::singleShot(span, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // While the job waits for the user at a prompt, several time-outs pass and the caller
 // still waits; after the prompt the time-out counts again.
 TEST(KeychainQueueTests, APromptShownHoldsTheTimeOutUntilItIsGone)
@@ -335,7 +326,7 @@ TEST(KeychainQueueTests, APromptShownHoldsTheTimeOutUntilItIsGone)
         } else {
             waiting.emplace(await());
         }
-        spin(500ms); // five time-outs while the user looks at the prompt
+        QTest::qWait(500); // five time-outs while the user looks at the prompt
         EXPECT_FALSE(done.load()) << "the wait ended while the prompt was shown";
         answered.open.set_value();
         EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
