@@ -1,5 +1,6 @@
 #include "Appearance/TextScale.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qelt {
@@ -55,8 +56,11 @@ std::optional<TextScale> TextScale::fromStoredValue(const std::optional<QString>
 {
     if (!text || text->contains(QLatin1Char('x'), Qt::CaseInsensitive))
         return std::nullopt;
+    // toDouble would skip surrounding blanks; a stored step is written without any.
+    if (std::any_of(text->cbegin(), text->cend(), [](QChar c) { return c.isSpace(); }))
+        return std::nullopt;
     bool ok = false;
-    const double value = text->trimmed().toDouble(&ok);
+    const double value = text->toDouble(&ok);
     if (!ok || !stepOf(value))
         return std::nullopt;
     return TextScale{value};

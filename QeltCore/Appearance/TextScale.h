@@ -21,7 +21,7 @@ struct TextScale {
     // The step closest to the value; on an exact tie the larger step.
     static TextScale fromNearest(double value);
     // The step of a stored text; none when the text is absent, holds an "x" in either
-    // case, is no number or is not exactly one of the steps.
+    // case or a blank anywhere, is no number or is not exactly one of the steps.
     static std::optional<TextScale> fromStoredValue(const std::optional<QString>& text);
 
     QString label() const;

@@ -26,6 +26,10 @@ TEST(TextScale, ReadsOnlyTheFiveStoredSteps)
         {QStringLiteral("0X1p0"), std::nullopt},
         {QStringLiteral("big"), std::nullopt},
         {QString(), std::nullopt},
+        {QStringLiteral(" 1.15"), std::nullopt},
+        {QStringLiteral("1.3 "), std::nullopt},
+        {QStringLiteral("1.0\n"), std::nullopt},
+        {QStringLiteral("\t0.9"), std::nullopt},
     };
     for (const auto& c : cases) {
         const auto scale = TextScale::fromStoredValue(c.stored);
