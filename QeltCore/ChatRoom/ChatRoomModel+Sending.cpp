@@ -65,8 +65,8 @@ bool ChatRoomModel::send(const QString& text)
         local.replyToId = reply->id;
         local.replyToText = reply->text;
         local.replyToSender = reply->senderName;
-        // A quote of a message deleted meanwhile shows no attachment.
-        if (!m_deletedLiveIds.contains(reply->id) && !reply->attachments.empty())
+        // A quote of a message deleted meanwhile, or of another chat's, shows no attachment.
+        if (reply->chatId == m_config.chatId && !m_deletedLiveIds.contains(reply->id) && !reply->attachments.empty())
             local.replyAttachment = ChatReplyAttachmentSnapshot{reply->attachments.front(), m_config.chatId,
                                                                 reply->senderId, reply->createdAt};
     }

@@ -55,6 +55,33 @@ TEST_F(RoomSendingTest, ATextIsShownAtOnceSavedAsPendingAndThenReplacedByTheServ
     EXPECT_EQ(rows[0].id, sent.id);
 }
 
+TEST_F(RoomSendingTest, AQuotedAttachmentIsKeptOnlyForAMessageOfThisChat)
+{
+    const struct {
+        QString quotedChat;
+        bool kept;
+    } cases[] = {{QStringLiteral("c1"), true}, {QStringLiteral("c2"), false}};
+    for (const auto& c : cases) {
+        ChatRoomModel& room = makeModel();
+        ChatMessage quoted = serverMessage(QStringLiteral("q1"), 5, QStringLiteral("u2"), c.quotedChat);
+        Attachment photo;
+        photo.kind = QStringLiteral("image");
+        photo.url = QStringLiteral("https://x/1.jpg");
+        quoted.attachments = {photo};
+        room.startReply(quoted);
+        ASSERT_TRUE(room.sendText(QStringLiteral("смотри")));
+        ASSERT_FALSE(room.messages().empty());
+        const ChatMessage& local = room.messages().back();
+        EXPECT_EQ(local.replyToId, QStringLiteral("q1"));
+        EXPECT_EQ(local.replyAttachment.has_value(), c.kept) << c.quotedChat.toStdString();
+        if (local.replyAttachment) {
+            EXPECT_EQ(local.replyAttachment->attachment, photo);
+            EXPECT_EQ(local.replyAttachment->chatId, QStringLiteral("c1"));
+        }
+        runTask(room.settle());
+    }
+}
+
 TEST_F(RoomSendingTest, AFailedPostMarksTheMessageFailedWithANoteOnlyForARefusal)
 {
     struct Case {
