@@ -12,6 +12,7 @@
 #include "ChatListPane/ChatListPaneServices.h"
 #include "Login/LoginView.h"
 #include "MainView/MainView.h"
+#include "ViewKit/CentredColumn.h"
 #include "ViewKit/NetStatusLine.h"
 
 #include <QtCore/QTimer>
@@ -44,11 +45,7 @@ namespace {
 QWidget* centred(QWidget* parent, std::initializer_list<QWidget*> children)
 {
     auto* page = new QWidget(parent);
-    auto* layout = new QVBoxLayout(page);
-    layout->addStretch();
-    for (QWidget* child : children)
-        layout->addWidget(child, 0, Qt::AlignHCenter);
-    layout->addStretch();
+    setCentredColumn(page, children, 420);
     return page;
 }
 
@@ -57,7 +54,6 @@ QLabel* wrapped(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
-    label->setMaximumWidth(420);
     return label;
 }
 

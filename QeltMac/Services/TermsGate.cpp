@@ -1,10 +1,10 @@
 #include "Services/TermsGate.h"
 
 #include "Account/LegalStore.h"
+#include "ViewKit/CentredColumn.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
 
@@ -31,24 +31,19 @@ TermsGate::TermsGate(LegalStore& legal, QWidget* parent) : QWidget(parent), m_le
     title->setFont(big);
     auto* text = new QLabel(
         QStringLiteral("Чтобы продолжить, примите пользовательское соглашение и политику конфиденциальности."), this);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignCenter);
-    text->setMaximumWidth(420);
     m_links = new QLabel(this);
     m_links->setTextFormat(Qt::RichText);
     m_links->setOpenExternalLinks(true);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("termsError"));
-    m_error->setWordWrap(true);
-    m_error->setMaximumWidth(420);
+    // Every text wraps: a narrow window keeps all of it.
+    for (QLabel* label : {title, text, m_links, m_error}) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+    }
     m_accept = new QPushButton(QStringLiteral("Принимаю"), this);
     m_accept->setDefault(true);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
-    for (QWidget* child : std::initializer_list<QWidget*>{title, text, m_links, m_error, m_accept})
-        layout->addWidget(child, 0, Qt::AlignHCenter);
-    layout->addStretch();
+    setCentredColumn(this, {title, text, m_links, m_error, m_accept}, 420);
 
     connect(m_accept, &QPushButton::clicked, this, [this] { m_legal.acceptTerms(); });
     connect(&m_legal, &LegalStore::acceptingChanged, this, &TermsGate::refresh);

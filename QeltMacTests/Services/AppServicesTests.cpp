@@ -11,6 +11,7 @@
 #include "Login/LoginView.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
+#include "Windows/MainWindow.h"
 #include "Api/APIClient.h"
 #include "ChatStore/ChatStore.h"
 #include "Media/ChatGIFMedia116.h"
@@ -22,6 +23,7 @@
 #include "Shell/ThemeController.h"
 
 #include "Harness/TempHome.h"
+#include "Harness/TextFit.h"
 #include "Harness/TestServer.h"
 #include "Harness/TestTask.h"
 
@@ -717,6 +719,27 @@ TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
     EXPECT_EQ(server.control("GET", QStringLiteral("/api/__profile/users/u1"))["termsAcceptedVersion"].toString(),
               QStringLiteral("2024-05"));
     EXPECT_EQ(view.page(), RootPage::main);
+}
+
+TEST_F(AppServicesTest, TheRulesGateShowsItsWholeTextFromTheWindowsMinimumWidthUp)
+{
+    MainState state;
+    build();
+    RootView view(*services, state);
+    view.resize(MainWindow::kMinimumSize);
+    view.show();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
+    TermsGate* gate = view.termsGate();
+    server.force(QStringLiteral("/api/users/me/accept-terms"),
+                 TestServer::Answer(500, R"({"message":"Не удалось сохранить согласие с правилами, попробуйте ещё раз позже"})"));
+    gate->acceptButton()->click();
+    ASSERT_TRUE(eventually([&] { return gate->errorLabel()->isVisible(); }));
+
+    for (const ClippedText& clipped :
+         clippedAcrossWidths(view, MainWindow::kMinimumSize.width(), 1400, MainWindow::kMinimumSize.height()))
+        ADD_FAILURE() << clipped.describe();
 }
 
 TEST_F(AppServicesTest, TheMainViewOpensTheSearchSheetsOnTheWindowsRequestsAndClosesThemOnSignOut)
