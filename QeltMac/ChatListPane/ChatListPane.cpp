@@ -178,8 +178,13 @@ void ChatListPane::armMidnight()
 void ChatListPane::buildHeader()
 {
     const KitColors& colors = ViewTheme::current().colors();
-    m_header = new QStackedWidget(this);
-    m_header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Both headers in one column, the one not shown hidden: a stacked widget would take the
+    // height of the taller page, and capped at its preferred height it left the archive
+    // hint of a narrow list without the lines it wraps to.
+    m_header = new QWidget(this);
+    auto* headers = new QVBoxLayout(m_header);
+    headers->setContentsMargins(0, 0, 0, 0);
+    headers->setSpacing(0);
 
     m_mainHeader = new QWidget(m_header);
     m_mainHeader->setObjectName(QStringLiteral("chatListHeader"));
@@ -246,7 +251,7 @@ void ChatListPane::buildHeader()
     connect(m_moreMenu, &QMenu::aboutToShow, this, &ChatListPane::fillMoreMenu);
     fillMoreMenu();
     row->addWidget(m_more);
-    m_header->addWidget(m_mainHeader);
+    headers->addWidget(m_mainHeader);
 
     m_archiveHeader = new QWidget(m_header);
     m_archiveHeader->setObjectName(QStringLiteral("archiveHeader"));
@@ -266,7 +271,7 @@ void ChatListPane::buildHeader()
     hint->setObjectName(QStringLiteral("archiveHint"));
     hint->setWordWrap(true);
     block->addWidget(hint);
-    m_header->addWidget(m_archiveHeader);
+    headers->addWidget(m_archiveHeader);
 }
 
 void ChatListPane::buildContent()
@@ -597,13 +602,8 @@ void ChatListPane::recompute()
     if (m_context.state)
         syncChatOrder(m_context.state->visibleChatOrder, previousChats, rows, applied);
     track(chats);
-    // The stack takes the height of the header it shows, not of the taller one.
-    QWidget* header = m_paneState.inArchive() ? m_archiveHeader : m_mainHeader;
-    QWidget* other = header == m_archiveHeader ? m_mainHeader : m_archiveHeader;
-    other->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    m_header->setCurrentWidget(header);
-    m_header->updateGeometry();
+    m_mainHeader->setVisible(!m_paneState.inArchive());
+    m_archiveHeader->setVisible(m_paneState.inArchive());
     // A row that came back (or the first list) may be the open one.
     const bool somethingOpen =
         m_context.state && (m_context.state->openChat() || m_context.state->openChannelID());

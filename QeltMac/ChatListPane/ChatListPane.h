@@ -189,7 +189,7 @@ private:
     qint64 m_archived = 0;
     qint64 m_archivedUnread = 0;
 
-    QStackedWidget* m_header = nullptr;
+    QWidget* m_header = nullptr;
     QWidget* m_mainHeader = nullptr;
     QWidget* m_archiveHeader = nullptr;
     QToolButton* m_title = nullptr;

@@ -8,6 +8,7 @@
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/Toast.h"
 
+#include "Harness/TextFit.h"
 #include "ListPaneFakes.h"
 
 #include <QtCore/QScopeGuard>
@@ -351,6 +352,43 @@ TEST_F(PaneFixture, EveryRowIsOneButtonNamedByItsTextAndTheOpenChatIsSelected)
     EXPECT_EQ(state.openChat()->chatId, "a");
     EXPECT_TRUE(a->state().selected);
     EXPECT_FALSE(b->state().selected);
+}
+
+TEST_F(PaneFixture, EveryTextOfThePaneGetsItsHeightFromTheNarrowestListUp)
+{
+    ChatSummary archived = chat("arch", 3);
+    archived.archived = true;
+    const std::vector<ChatSummary> withArchive{chat("a", 1), archived};
+    const struct {
+        const char* what;
+        std::optional<std::optional<std::vector<ChatSummary>>> refreshGives;
+        std::optional<std::vector<ChatSummary>> chats;
+        bool inArchive;
+    } cases[] = {
+        {"the archive header", std::nullopt, withArchive, true},
+        {"the empty notice", std::nullopt, std::vector<ChatSummary>{}, false},
+        {"the failure notice", std::optional<std::vector<ChatSummary>>(), std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.refreshGives = c.refreshGives;
+        list.setChats(c.chats);
+        paneState.setInArchive(c.inArchive);
+        makePane();
+        if (!c.chats) {
+            ASSERT_TRUE(eventually([&] { return pane->loadFailed(); }));
+        }
+        for (const ClippedText& clipped : clippedAcrossWidths(*pane, MainView::kListMin, 900, 640))
+            ADD_FAILURE() << clipped.describe();
+        // Back from the archive the header is the main one's height, not the archive's.
+        if (c.inArchive) {
+            paneState.setInArchive(false);
+            pane->resize(MainView::kListMin, 640);
+            settleLayout();
+            EXPECT_EQ(pane->mainHeader()->parentWidget()->height(), pane->mainHeader()->height());
+        }
+        pane.reset();
+    }
 }
 
 TEST_F(PaneFixture, TheArchiveFollowsItsCommandAndTheEntryAndKeepsItWithNoPaneOnScreen)
