@@ -5,6 +5,8 @@
 #include "Account/AccountFixture.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
+#include "Windows/MainWindow.h"
+#include "Harness/TextFit.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -154,6 +156,21 @@ TEST_F(LoginViewTest, TheDeletedAccountBannerStaysUntilClosed)
     EXPECT_FALSE(view->deletedBanner()->isVisible());
     view->setMode(LoginView::Mode::qr);
     EXPECT_FALSE(view->deletedBanner()->isVisible());
+}
+
+TEST_F(LoginViewTest, EveryTextShowsWholeFromTheWindowsMinimumWidthUp)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    runTask(session->deleteAccount());
+    auto view = makeView();
+    ASSERT_TRUE(view->deletedBanner()->isVisible());
+    QTest::mouseClick(view->passwordForm()->signInButton(), Qt::LeftButton);
+    const QSize least = MainWindow::kMinimumSize;
+    for (const LoginView::Mode mode : {LoginView::Mode::password, LoginView::Mode::qr}) {
+        view->setMode(mode);
+        for (const test::ClippedText& clipped : test::clippedAcrossWidths(*view, least.width(), 1400, least.height()))
+            ADD_FAILURE() << int(mode) << ": " << clipped.describe();
+    }
 }
 
 TEST_F(LoginViewTest, TheQRPanelRenewsAnExpiredCodeAndSignsIn)

@@ -2,6 +2,9 @@
 #include "MainView/SectionRail.h"
 
 #include "ViewKit/IconButton.h"
+#include "Windows/MainWindow.h"
+
+#include "Harness/TextFit.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -90,6 +93,19 @@ TEST_F(MainViewTest, AnotherChatBuildsANewPaneTheSameChatKeepsIt)
     state.setOpenChat(again);
     EXPECT_EQ(view.detail(), shown.data());
     EXPECT_EQ(chatPanes, 3);
+}
+
+TEST(MainViewTexts, TheEmptyPagesShowTheirWholeTextFromTheWindowsMinimumWidthUp)
+{
+    const QSize least = MainWindow::kMinimumSize;
+    for (const MainState::Section section : {MainState::Section::chats, MainState::Section::feed}) {
+        MainState state;
+        state.setSection(section);
+        MainView view(state);
+        view.show();
+        for (const test::ClippedText& clipped : test::clippedAcrossWidths(view, least.width(), 1400, least.height()))
+            ADD_FAILURE() << int(section) << ": " << clipped.describe();
+    }
 }
 
 TEST_F(MainViewTest, OtherSectionsShowTheirPaneOrTheFallback)

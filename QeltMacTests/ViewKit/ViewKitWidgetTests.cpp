@@ -7,6 +7,9 @@
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
+#include "Windows/MainWindow.h"
+
+#include "Harness/TextFit.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -404,6 +407,20 @@ TEST(HubPage, CentresAColumnOfAtMostTheMaximumWidth)
     page.resize(400, 500);
     QApplication::processEvents();
     EXPECT_EQ(page.column()->width(), page.viewport()->width());
+}
+
+TEST(ViewKitTexts, TheToastShowsItsWholeTextFromTheWindowsMinimumWidthUp)
+{
+    const QSize least = MainWindow::kMinimumSize;
+    QWidget host;
+    Toast toast(&host);
+    host.show();
+    toast.timer().setInterval(600'000);
+    toast.setMessage(u"Показывать текст сообщения в уведомлении на экране блокировки и в центре уведомлений"_qs);
+    // In its place once it has slid in.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast.geometry().bottom() < host.height() - 10; }, 5000));
+    for (const test::ClippedText& clipped : test::clippedAcrossWidths(host, least.width(), 1400, least.height()))
+        ADD_FAILURE() << clipped.describe();
 }
 
 TEST(ViewKitGallery, RendersLightAndDarkPictures)
