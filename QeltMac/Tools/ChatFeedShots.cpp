@@ -9,6 +9,7 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "Tools/ShotFolder.h"
+#include "Tools/ShotTheme.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QLinearGradient>
@@ -106,21 +107,22 @@ int main(int argc, char** argv)
     if (shots.exitCode != 0)
         return shots.exitCode;
     const QDir& folder = shots.dir;
+    ShotTheme theme;
     const Date now = Date::fromMilliseconds(
         QDateTime(QDate(2026, 3, 10), QTime(15, 0), QTimeZone::utc()).toMSecsSinceEpoch());
     int failures = 0;
     SamplePictures pictures;
     struct Shot {
         QString name;
-        const Palette* palette;
+        bool dark;
         bool media;
     };
-    for (const Shot& shot : {Shot{QStringLiteral("chat-feed-light.png"), &Palette::lightDefault(), false},
-                             Shot{QStringLiteral("chat-feed-dark.png"), &Palette::darkDefault(), false},
-                             Shot{QStringLiteral("chat-feed-media-light.png"), &Palette::lightDefault(), true},
-                             Shot{QStringLiteral("chat-feed-media-dark.png"), &Palette::darkDefault(), true}}) {
+    for (const Shot& shot : {Shot{QStringLiteral("chat-feed-light.png"), false, false},
+                             Shot{QStringLiteral("chat-feed-dark.png"), true, false},
+                             Shot{QStringLiteral("chat-feed-media-light.png"), false, true},
+                             Shot{QStringLiteral("chat-feed-media-dark.png"), true, true}}) {
         const QString& name = shot.name;
-        ViewTheme::current().setColors(KitColors::fromPalette(*shot.palette));
+        theme.setDark(shot.dark);
         FixedChatRoom room;
         room.setMessages(shot.media ? FeedSamples::media(now) : FeedSamples::conversation(now));
         room.setHasMoreOlder(false);
@@ -138,10 +140,9 @@ int main(int argc, char** argv)
         else
             ++failures;
     }
-    for (const auto& [name, palette] :
-         {std::pair{QStringLiteral("chat-pane-light.png"), &Palette::lightDefault()},
-          std::pair{QStringLiteral("chat-pane-dark.png"), &Palette::darkDefault()}}) {
-        ViewTheme::current().setColors(KitColors::fromPalette(*palette));
+    for (const auto& [name, dark] :
+         {std::pair{QStringLiteral("chat-pane-light.png"), false}, std::pair{QStringLiteral("chat-pane-dark.png"), true}}) {
+        theme.setDark(dark);
         const QString path = folder.filePath(name);
         if (shootPane(path, now, pictures))
             std::printf("%s\n", qPrintable(path));

@@ -8,6 +8,7 @@
 #include "ChatInfo/MediaFavorites.h"
 #include "ChatStore/ChatStore.h"
 #include "Tools/ShotFolder.h"
+#include "Tools/ShotTheme.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDir>
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
     if (shots.exitCode != 0)
         return shots.exitCode;
     const QDir& folder = shots.dir;
+    ShotTheme theme;
     QTemporaryDir scratch;
     std::unique_ptr<ChatStore> db = QCoro::waitFor(ChatStore::openInMemory(scratch.filePath(QStringLiteral("outbox"))));
     mediaPictures().load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
@@ -130,9 +132,8 @@ int main(int argc, char** argv)
         else
             ++failures;
     };
-    for (const auto& [look, palette] : {std::pair{QStringLiteral("light"), &Palette::lightDefault()},
-                                        std::pair{QStringLiteral("dark"), &Palette::darkDefault()}}) {
-        ViewTheme::current().setColors(KitColors::fromPalette(*palette));
+    for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
+        theme.setDark(dark);
         ChatInfoStore store(route, ChatInfoDependencies{db.get(), {}, QTimeZone::utc()});
         QCoro::waitFor(store.reloadMessages(conversation()));
         for (const ChatMediaPanel::Tab tab : ChatMediaPanel::allTabs) {

@@ -25,6 +25,7 @@
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
 #include "ViewKit/ViewTheme.h"
+#include "Tools/ShotTheme.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -206,12 +207,12 @@ int main(int argc, char** argv)
     qelt::APIClient api(QUrl(QStringLiteral("http://127.0.0.1:9/api")), tokens, nullptr, cache);
     qelt::AuthSession auth(api, tokens);
 
+    qelt::ShotTheme shotTheme;
     qelt::ViewTheme& theme = qelt::ViewTheme::current();
     int failures = 0;
-    const std::pair<const char*, const qelt::Palette*> palettes[] = {{"light", &qelt::Palette::lightDefault()},
-                                                                     {"dark", &qelt::Palette::darkDefault()}};
-    for (const auto& [name, palette] : palettes) {
-        theme.setColors(qelt::KitColors::fromPalette(*palette));
+    const std::pair<const char*, bool> looks[] = {{"light", false}, {"dark", true}};
+    for (const auto& [name, dark] : looks) {
+        shotTheme.setDark(dark);
         {
             qelt::LoginView login(auth, api, tokens);
             login.resize(1100, 740);

@@ -1,0 +1,44 @@
+#pragma once
+// The theme of the screenshot programs, set up as the application sets up its own: a
+// theme controller over the built-in palettes, its bridge applied to the application
+// (palette and body font, so that plain Qt widgets such as text fields and scroll bars
+// turn dark too) and the view kit's theme following the bridge. Make it after the
+// application object.
+
+#include "Appearance/Palette.h"
+#include "Appearance/ThemeAppearance.h"
+#include "Settings/UserDefaults.h"
+#include "Shell/TextScaleSetting.h"
+#include "Shell/ThemeBridge.h"
+#include "Shell/ThemeController.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QCoreApplication>
+
+namespace qelt {
+
+class ShotTheme {
+public:
+    ShotTheme()
+    {
+        m_bridge.applyToApplication();
+        ViewTheme::current().follow(m_bridge);
+    }
+    ShotTheme(const ShotTheme&) = delete;
+    ShotTheme& operator=(const ShotTheme&) = delete;
+
+    // The built-in light or dark palette, as the appearance setting would choose it.
+    void setDark(bool dark)
+    {
+        m_controller.setAppearanceKind(dark ? ThemeMode::dark : ThemeMode::light);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    UserDefaults m_defaults{UserDefaults::inMemory};
+    TextScaleSetting m_textScale{m_defaults};
+    ThemeController m_controller{Palette::lightDefault(), nullptr, nullptr, [] { return false; }};
+    ThemeBridge m_bridge{m_controller, m_textScale};
+};
+
+} // namespace qelt
