@@ -250,6 +250,18 @@ QWidget* MainView::makeSection(MainState::Section section)
     return m_fallback(title(section));
 }
 
+void MainView::retire(QWidget* widget)
+{
+    if (!widget)
+        return;
+    // Off the screen now, freed on a later turn: the change may come from inside it
+    // (a click on a row of the list, a menu entry, a link in the chat), whose handler
+    // still runs on it when the change returns.
+    widget->hide();
+    m_row->removeWidget(widget);
+    widget->deleteLater();
+}
+
 void MainView::rebuild()
 {
     const MainState::Section section = m_state.section();
@@ -267,12 +279,11 @@ void MainView::rebuild()
     if (keepList) {
         QWidget* detail = makeDetail(false);
         detail->setMinimumWidth(kDetailMin);
-        m_split->replaceWidget(1, detail);
-        delete m_detail;
+        retire(m_split->replaceWidget(1, detail));
         m_detail = detail;
         return;
     }
-    delete m_content;
+    retire(m_content);
     m_list = nullptr;
     m_detail = nullptr;
     m_split = nullptr;

@@ -78,6 +78,8 @@ protected:
 
 private:
     void rebuild();
+    // Takes a replaced pane off the screen and frees it once the current event is handled.
+    void retire(QWidget* widget);
     void showChatFilters(bool shown);
     QWidget* makeSection(MainState::Section section);
     QWidget* makeDetail(bool singlePane);

@@ -22,6 +22,7 @@
 #include <QtWidgets/QListView>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -726,4 +727,87 @@ TEST_F(PaneFixture, TheOpenChatIsTheListsSelectionAndTheStatusLineTakesTheTitles
     EXPECT_FALSE(pane->netTitle()->showsNormal());
     pane.reset();
     delete provider;
+}
+
+// A click, Return or a menu entry that opens a chat in a narrow window replaces the list
+// with the chat: the list and its menus are still handling that input when the chat
+// opens, so they go only once it is handled.
+TEST_F(PaneFixture, OpeningAChatFromTheListOfANarrowWindowLeavesTheListAliveUntilTheInputIsHandled)
+{
+    enum class Input { click, returnKey, titleMenu, rowMenu };
+    const struct {
+        int width;
+        Input input;
+        QString opens;
+    } cases[] = {
+        {420, Input::click, "b"},
+        {700, Input::click, "b"},
+        {420, Input::returnKey, "b"},
+        {700, Input::titleMenu, "fam"},
+        {420, Input::rowMenu, "b"},
+    };
+    ChatSummary family = chat("fam", 3, QStringLiteral("family"));
+    family.title = QStringLiteral("Петровы");
+    list.setChats(std::vector<ChatSummary>{chat("a", 1), chat("b", 2), family});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " " << int(c.input));
+        state.setOpenChat(std::nullopt);
+        bool handling = true;
+        bool freedWhileHandling = false;
+        MainView view(state);
+        view.setChatListPane([this] { return new ChatListPane(context, paneState); });
+        view.setChatPane([](const ChatRoute& route, bool) { return new QLabel(route.chatId); });
+        view.resize(c.width, 600);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        auto* shown = qobject_cast<ChatListPane*>(view.chatList());
+        ASSERT_NE(shown, nullptr);
+        QListView* rows = shown->listView();
+        const QModelIndex b = shown->model()->index(int(shown->model()->rowIds().indexOf("chat:b")));
+        ASSERT_TRUE(b.isValid());
+
+        QPointer<QListView> alive(rows);
+        QObject::connect(rows, &QObject::destroyed, [&] { freedWhileHandling = handling; });
+        switch (c.input) {
+        case Input::click:
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(b).center());
+            break;
+        case Input::returnKey:
+            rows->setFocus();
+            rows->setCurrentIndex(b);
+            QTest::keyClick(rows, Qt::Key_Return);
+            break;
+        case Input::titleMenu: {
+            QMenu* menu = shown->titleMenu();
+            menu->popup(shown->titleButton()->mapToGlobal(QPoint(0, shown->titleButton()->height())));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            QAction* entry = menuAction(menu, "Петровы");
+            ASSERT_NE(entry, nullptr);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+            break;
+        }
+        case Input::rowMenu: {
+            QMenu* menu = shown->openRowMenu(b.row(), rows->visualRect(b).center());
+            ASSERT_NE(menu, nullptr);
+            QAction* entry = menuAction(menu, "Открыть");
+            ASSERT_NE(entry, nullptr);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+            break;
+        }
+        }
+        handling = false;
+        EXPECT_FALSE(freedWhileHandling);
+        ASSERT_TRUE(state.openChat());
+        EXPECT_EQ(state.openChat()->chatId, c.opens);
+        auto* detail = qobject_cast<QLabel*>(view.content());
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(detail->text(), c.opens);
+        EXPECT_EQ(view.chatList(), nullptr);
+        ASSERT_TRUE(alive);
+        EXPECT_FALSE(alive->isVisible());
+        // Freed once the input is handled.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }));
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,10 @@ TEST_F(MainViewTest, AnotherChatBuildsANewPaneTheSameChatKeepsIt)
     QPointer<QWidget> first = view.detail();
     QPointer<QWidget> list = view.chatList();
     state.open(ChatRoute::fromChat(row("b")));
+    // Off the screen at once, freed once the current event is handled.
+    ASSERT_FALSE(first.isNull());
+    EXPECT_FALSE(first->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     EXPECT_FALSE(list.isNull());
     state.open(ChatRoute::fromChat(row("a")));
@@ -105,6 +110,48 @@ TEST(MainViewTexts, TheEmptyPagesShowTheirWholeTextFromTheWindowsMinimumWidthUp)
         view.show();
         for (const test::ClippedText& clipped : test::clippedAcrossWidths(view, least.width(), 1400, least.height()))
             ADD_FAILURE() << int(section) << ": " << clipped.describe();
+    }
+}
+
+// A link in the chat opening another chat, the way back of a narrow window: the pane
+// replaced is the one still handling the click.
+TEST_F(MainViewTest, APaneReplacedFromItsOwnClickLivesUntilTheClickIsHandled)
+{
+    const struct {
+        int width;
+        std::optional<QString> opens;
+    } cases[] = {{1100, "b"}, {600, "b"}, {600, std::nullopt}};
+    bool handling = true;
+    bool freedWhileHandling = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        handling = true;
+        freedWhileHandling = false;
+        view.setChatPane([&, c](const ChatRoute& route, bool) -> QWidget* {
+            if (route.chatId != "a")
+                return new QLabel(route.chatId);
+            auto* pane = new QPushButton(QStringLiteral("a"));
+            QObject::connect(pane, &QObject::destroyed, [&] { freedWhileHandling = handling; });
+            QObject::connect(pane, &QPushButton::clicked, &state, [this, c] {
+                if (c.opens)
+                    state.open(ChatRoute::fromChat(row(*c.opens)));
+                else
+                    state.setOpenChat(std::nullopt);
+            });
+            return pane;
+        });
+        view.resize(c.width, 700);
+        state.open(ChatRoute::fromChat(row("a")));
+        QPointer<QPushButton> pane = qobject_cast<QPushButton*>(view.detail());
+        ASSERT_TRUE(pane);
+        QTest::mouseClick(pane, Qt::LeftButton);
+        handling = false;
+        EXPECT_FALSE(freedWhileHandling);
+        EXPECT_EQ(textOf(c.opens ? view.detail() : view.content()), c.opens.value_or(QStringLiteral("list")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(pane.isNull());
+        state.setOpenChat(std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

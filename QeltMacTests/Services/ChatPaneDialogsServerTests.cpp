@@ -81,8 +81,11 @@ TEST(ChatPaneDialogs, APinChosenAndADeleteConfirmedReachTheServerAndACloseReques
     press(commands->dialogs()->deleteDialog(), QStringLiteral("Удалить"));
     EXPECT_TRUE(eventually([&] { return room && !accepted(*room, QStringLiteral("Это я удалю")); }));
 
+    QPointer<ChatPane> shown(pane);
     state.send(MainState::Request::closeChat);
     EXPECT_FALSE(state.openChat().has_value());
-    ASSERT_TRUE(eventually([&] { return app.view->findChild<ChatPane*>() == nullptr; }));
+    // The pane goes once the request is handled (a turn of the loop that frees what
+    // was let go), and the room with it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown && app.view->findChild<ChatPane*>() == nullptr; }, 15000));
     EXPECT_FALSE(room);
 }

@@ -90,8 +90,10 @@ public:
     // Closes the open chat; false when its pane stays.
     bool closeChat()
     {
+        QPointer<ChatPane> shown = view->findChild<ChatPane*>();
         state.setOpenChat(std::nullopt);
-        return waitUntil([&] { return view->findChild<ChatPane*>() == nullptr; }, patience);
+        // The pane goes on a later turn than the change that replaced it.
+        return waitUntil([&] { return !shown && view->findChild<ChatPane*>() == nullptr; }, patience);
     }
 
     UserDefaults defaults{UserDefaults::inMemory};
