@@ -356,6 +356,11 @@ void ChatListPane::paintEvent(QPaintEvent*)
 
 void ChatListPane::chatsChanged()
 {
+    // A published list ends a failed load, and so does a list forgotten (a sign-out):
+    // the next sign-in's load shows its progress, not the old failure.
+    m_loadFailed = false;
+    if (m_context.list && !m_context.list->chats())
+        ++m_listResets;
     if (!m_context.list || !applyChange(m_context.list->chatsChange()))
         recompute();
 }
@@ -690,29 +695,30 @@ void ChatListPane::startLoad()
 {
     if (!m_context.list || m_context.list->chats())
         return;
-    auto load = [](QPointer<ChatListPane> self, ChatListSource* list, quint64 showing) -> QCoro::Task<void> {
+    auto load = [](QPointer<ChatListPane> self, ChatListSource* list, quint64 showing,
+                   quint64 resets) -> QCoro::Task<void> {
         co_await list->refresh();
-        // Bound to this showing of the pane.
-        if (!self || self->m_showing != showing)
+        // Bound to this showing of the pane and to the sign-in it started under.
+        if (!self || self->m_showing != showing || self->m_listResets != resets)
             co_return;
         self->m_loadFailed = !list->chats().has_value();
         self->updateContent();
     };
-    load(QPointer<ChatListPane>(this), m_context.list, m_showing);
+    load(QPointer<ChatListPane>(this), m_context.list, m_showing, m_listResets);
 }
 
 void ChatListPane::retry()
 {
     if (!m_context.list)
         return;
-    auto load = [](QPointer<ChatListPane> self, ChatListSource* list) -> QCoro::Task<void> {
+    auto load = [](QPointer<ChatListPane> self, ChatListSource* list, quint64 resets) -> QCoro::Task<void> {
         co_await list->refresh();
-        if (!self)
+        if (!self || self->m_listResets != resets)
             co_return;
         self->m_loadFailed = !list->chats().has_value();
         self->updateContent();
     };
-    load(QPointer<ChatListPane>(this), m_context.list);
+    load(QPointer<ChatListPane>(this), m_context.list, m_listResets);
 }
 
 // MARK: - Header menus

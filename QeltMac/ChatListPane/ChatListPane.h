@@ -159,6 +159,8 @@ private:
     ChatListContext m_context;
     ChatListPaneState& m_paneState;
     bool m_loadFailed = false;
+    // Counts the times the list was forgotten: a load that ends after one tells nothing.
+    quint64 m_listResets = 0;
     std::optional<PendingMore> m_confirming;
     std::optional<ListChannel> m_leaveChannel;
     ListContent m_content = ListContent::load;

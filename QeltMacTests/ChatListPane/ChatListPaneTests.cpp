@@ -106,6 +106,34 @@ TEST_F(PaneFixture, LoadsOnceShownThenShowsTheFailureAndRetries)
     EXPECT_EQ(list.refreshes, 2);
 }
 
+TEST_F(PaneFixture, ASignOutEndsTheFailureAndTheNextSignInShowsItsLoading)
+{
+    list.refreshGives = std::optional<std::vector<ChatSummary>>();
+    makePane();
+    ASSERT_TRUE(eventually([&] { return pane->loadFailed(); }));
+    auto* loading = pane->findChild<QWidget*>(QStringLiteral("chatListLoading"));
+    ASSERT_NE(loading, nullptr);
+    // A retry still running when the user signs out.
+    list.holdRefresh = true;
+    QTest::mouseClick(pane->retryButton(), Qt::LeftButton);
+    // Signed out: the window shows the sign-in page and the list is forgotten, which
+    // ends the retry with no list.
+    pane->hide();
+    list.setChats(std::nullopt);
+    QCoreApplication::processEvents();
+    // Signed in again, the new list still loading.
+    pane->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pane->loadFailed());
+    EXPECT_EQ(pane->content(), ListContent::load);
+    EXPECT_TRUE(loading->isVisibleTo(pane.get()));
+    EXPECT_FALSE(pane->retryButton()->isVisibleTo(pane.get()));
+    list.holdRefresh = false;
+    list.setChats(std::vector<ChatSummary>{chat("a", 1)});
+    ASSERT_TRUE(eventually([&] { return pane->content() == ListContent::list; }));
+    EXPECT_FALSE(pane->loadFailed());
+}
+
 TEST_F(PaneFixture, ANewMessageMovesOneRowWithoutResettingTheList)
 {
     std::vector<ChatSummary> chats;

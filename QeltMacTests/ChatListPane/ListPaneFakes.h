@@ -6,6 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
+#include <QCoro/QCoroSignal>
 
 #include <deque>
 #include <ostream>
@@ -37,7 +38,12 @@ public:
     QCoro::Task<void> refresh() override
     {
         ++refreshes;
-        if (refreshGives)
+        // As a load still running: over when the next list (or none) is published.
+        if (holdRefresh) {
+            co_await qCoro(this, &ChatListSource::chatsChanged);
+            co_return;
+        }
+        if (refreshGives && *refreshGives)
             setChats(*refreshGives);
         co_return;
     }
@@ -59,7 +65,9 @@ public:
         Q_EMIT typingChanged();
     }
     std::optional<QString> m_myId = QStringLiteral("me");
+    // The list a refresh gets; none is a failed load, which publishes nothing, as the store's.
     std::optional<std::optional<std::vector<ChatSummary>>> refreshGives;
+    bool holdRefresh = false;
     int refreshes = 0;
 
 private:
