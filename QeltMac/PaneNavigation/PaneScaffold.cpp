@@ -84,8 +84,10 @@ void PaneScaffold::showEvent(QShowEvent* event)
     // Made where the page is shown: a shortcut registers with the window it is in.
     if (m_escape)
         return;
+    // Window-wide: Escape belongs to the page shown even when the focus is elsewhere in
+    // its window. A page that is not shown (the one just left) does not take it.
     m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_escape->setContext(Qt::WidgetWithChildrenShortcut);
+    m_escape->setContext(Qt::WindowShortcut);
     connect(m_escape, &QShortcut::activated, this, [this] {
         switch (escape()) {
         case Escape::back: m_navigator->pop(); break;

@@ -1,8 +1,8 @@
 #pragma once
 // The frame of every side-pane page: a 52 px header with a back button when there is
 // a page to go back to, the title and subtitle, the page's trailing controls and a
-// close button when the pane can be closed; the content below. Escape goes back,
-// or closes the pane at its root page.
+// close button when the pane can be closed; the content below. Escape, anywhere in the
+// window while the page is shown, goes back, or closes the pane at its root page.
 
 #include <QtWidgets/QWidget>
 

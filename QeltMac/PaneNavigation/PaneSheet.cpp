@@ -3,6 +3,7 @@
 #include "PaneNavigation/PaneNavigator.h"
 #include "PaneNavigation/PaneStack.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -22,6 +23,17 @@ PaneSheet::PaneSheet(const QString& title, double minWidth, double minHeight,
     m_stack = new PaneStack(*m_navigator, this);
     layout->addWidget(m_stack);
     resize(m_ideal);
+}
+
+void PaneSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Reached when no page took Escape (a page without a scaffold): a dialog would close.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_navigator->stack().size() >= 2) {
+        m_navigator->pop();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 // The pages go before the navigator whose closures they were built from.

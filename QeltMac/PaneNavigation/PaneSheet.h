@@ -1,7 +1,7 @@
 #pragma once
 // A whole page stack shown as a sheet over its window: at least the given size,
 // ideally 120 wider and 100 taller, and as large as the user likes. Its navigator's
-// close action dismisses it.
+// close action dismisses it; Escape goes back a page before it closes the sheet.
 
 #include <QtWidgets/QDialog>
 
@@ -22,6 +22,9 @@ public:
 
     PaneNavigator& navigator() const { return *m_navigator; }
     QSize sizeHint() const override { return m_ideal; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<PaneNavigator> m_navigator;

@@ -68,6 +68,63 @@ TEST(PaneScaffold, HeaderFollowsTheStackAndEscapeGoesBackThenCloses)
     EXPECT_EQ(closed, 1);
 }
 
+TEST(PaneScaffold, EscapeIsWindowWideWhileThePageIsShown)
+{
+    int closed = 0;
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* outside = new QLineEdit(&window);
+    column->addWidget(outside);
+    PaneNavigator nav(page(QStringLiteral("Корень")), QStringLiteral("Корень"), [&] { ++closed; });
+    column->addWidget(new PaneStack(nav, &window));
+    window.resize(600, 400);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    nav.push(page(QStringLiteral("Страница")), QStringLiteral("Страница"));
+    QCoreApplication::processEvents();
+    // The focus beside the page, not in it.
+    outside->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == outside; }));
+    QTest::keyClick(outside, Qt::Key_Escape);
+    EXPECT_EQ(nav.stack().size(), 1u);
+    EXPECT_EQ(closed, 0);
+    QCoreApplication::processEvents();
+    outside->setFocus();
+    QTest::keyClick(outside, Qt::Key_Escape);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(PaneSheet, EscapeOnAPushedPageGoesBackOnePageThenCloses)
+{
+    // A framed page and a page without a frame, with the focus on the sheet itself.
+    const PaneNavigator::PageFactory pushed[] = {
+        [](PaneNavigator& navigator) {
+            return new PaneScaffold(&navigator, QStringLiteral("Страница"), std::nullopt, nullptr, new QLabel);
+        },
+        [](PaneNavigator&) { return new QLabel(QStringLiteral("Страница")); },
+    };
+    for (const auto& second : pushed) {
+        PaneSheet sheet(QStringLiteral("Лист"), 300, 200, [](PaneNavigator& navigator) {
+            return new PaneScaffold(&navigator, QStringLiteral("Лист"), std::nullopt, nullptr, new QLabel);
+        });
+        sheet.show();
+        sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+        sheet.navigator().push(second, QStringLiteral("Страница"));
+        QCoreApplication::processEvents();
+        sheet.setFocus();
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        EXPECT_EQ(sheet.navigator().stack().size(), 1u);
+        EXPECT_TRUE(sheet.isVisible());
+        QCoreApplication::processEvents();
+        sheet.setFocus();
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(sheet.result(), QDialog::Rejected);
+    }
+}
+
 TEST(PaneScaffold, WithoutANavigatorThereAreNoButtons)
 {
     PaneScaffold alone(nullptr, QStringLiteral("Страница"), std::nullopt, nullptr, new QLabel);
