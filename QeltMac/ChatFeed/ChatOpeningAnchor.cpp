@@ -14,6 +14,10 @@ ChatOpeningAnchor::ChatOpeningAnchor(QAbstractScrollArea* area)
     : QObject(area)
     , m_area(area)
 {
+    // Hidden (another chat shown over it, a minimised window), the list reads no keys:
+    // what the user does elsewhere is not navigating it.
+    if (area)
+        area->installEventFilter(this);
 }
 
 ChatOpeningAnchor::~ChatOpeningAnchor()
@@ -91,6 +95,13 @@ void ChatOpeningAnchor::stopObserving()
 bool ChatOpeningAnchor::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (watched == m_area && (type == QEvent::Hide || type == QEvent::Show)) {
+        if (type == QEvent::Hide)
+            stopObserving();
+        else
+            scheduleAnchor();
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::Wheel)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);

@@ -2,7 +2,7 @@
 // Keeps an opening chat's list at its bottom while its rows are measured and pictures
 // arrive, until the user scrolls, clicks in the list or navigates by keyboard.
 // One pass per turn of the event loop however often it is asked; the application's
-// events are watched, never consumed.
+// events are watched, never consumed, and only while the list is shown.
 
 #include <QtCore/QEvent>
 #include <QtCore/QObject>

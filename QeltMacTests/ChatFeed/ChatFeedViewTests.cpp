@@ -421,23 +421,38 @@ void press(QWidget* target, QPoint at)
     QApplication::sendEvent(target, &e);
 }
 
+// A feed in a window under another widget of it (a field), inside a holder of its own.
+struct WindowedFeed {
+    WindowedFeed()
+    {
+        room.setMessages(FeedSamples::history(200, kNow));
+        field->setGeometry(0, 0, 600, 40);
+        ChatFeedSetup setup;
+        setup.zone = QTimeZone::utc();
+        setup.animateScrolls = false;
+        holder->setGeometry(0, 40, 600, 500);
+        feed = new ChatFeedView(&room, setup, holder);
+        feed->setGeometry(0, 0, 600, 500);
+        window.resize(600, 540);
+        window.show();
+        settle();
+    }
+
+    FixedChatRoom room;
+    QWidget window;
+    QWidget* field = new QWidget(&window);
+    QWidget* holder = new QWidget(&window);
+    ChatFeedView* feed = nullptr;
+};
+
 } // namespace
 
 TEST(ChatOpeningAnchor, OnlyTheUsersOwnNavigationInThisWindowEndsThePin)
 {
-    FixedChatRoom room;
-    room.setMessages(FeedSamples::history(200, kNow));
-    QWidget window;
-    auto* field = new QWidget(&window);
-    field->setGeometry(0, 0, 600, 40);
-    ChatFeedSetup setup;
-    setup.zone = QTimeZone::utc();
-    setup.animateScrolls = false;
-    auto* feed = new ChatFeedView(&room, setup, &window);
-    feed->setGeometry(0, 40, 600, 500);
-    window.resize(600, 540);
-    window.show();
-    settle();
+    WindowedFeed w;
+    FixedChatRoom& room = w.room;
+    QWidget* field = w.field;
+    ChatFeedView* feed = w.feed;
     ChatOpeningAnchor* anchor = feed->openingAnchor();
     ASSERT_TRUE(anchor->isObserving());
     QWidget other;
@@ -462,6 +477,35 @@ TEST(ChatOpeningAnchor, OnlyTheUsersOwnNavigationInThisWindowEndsThePin)
     room.setMessages(messages);
     settle();
     EXPECT_EQ(feed->verticalScrollBar()->value(), reading);
+}
+
+TEST(ChatOpeningAnchor, AHiddenListReadsNoKeysAndPinsAgainWhenShown)
+{
+    WindowedFeed w;
+    FixedChatRoom& room = w.room;
+    QWidget* field = w.field;
+    ChatFeedView* feed = w.feed;
+    ChatOpeningAnchor* anchor = feed->openingAnchor();
+    ASSERT_TRUE(anchor->isObserving());
+    // Hidden itself, or with what holds it: the keys typed meanwhile are not its own.
+    for (QWidget* hidden : {static_cast<QWidget*>(feed), w.holder}) {
+        hidden->hide();
+        EXPECT_FALSE(anchor->isObserving());
+        key(field, Qt::Key_PageUp);
+        key(field, Qt::Key_Down);
+        EXPECT_FALSE(anchor->userNavigated());
+        hidden->show();
+        settle();
+        EXPECT_TRUE(anchor->isObserving());
+    }
+    // Shown again it still keeps the bottom.
+    auto messages = room.messages();
+    messages.push_back(text(u"x"_qs, FeedSamples::peer, u"Новое"_qs, kNow));
+    room.setMessages(messages);
+    settle();
+    EXPECT_EQ(feed->verticalScrollBar()->value(), feed->verticalScrollBar()->maximum());
+    key(field, Qt::Key_PageUp);
+    EXPECT_TRUE(anchor->userNavigated());
 }
 
 TEST(ChatOpeningAnchor, ManyRequestsInOneTurnMakeOnePassAndAClickInsideEndsIt)
