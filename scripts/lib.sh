@@ -26,6 +26,8 @@ qelt_install_packages() {
   fi
 }
 
+# Builds the given targets and what they need, or every target (tests and benchmarks
+# included) when none is given.
 qelt_build() {
   export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/qelt-ccache}"
   export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
@@ -36,5 +38,7 @@ qelt_build() {
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$QELT_ROOT}"
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
   cmake -S "$QELT_ROOT" -B "$QELT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QELT_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-  cmake --build "$QELT_BUILD" -j "${QELT_JOBS:-$(nproc)}"
+  local targets=()
+  [ "$#" -eq 0 ] || targets=(--target "$@")
+  cmake --build "$QELT_BUILD" -j "${QELT_JOBS:-$(nproc)}" "${targets[@]}"
 }

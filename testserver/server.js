@@ -3,9 +3,11 @@
 // control endpoints under "/__test/". Listens on 127.0.0.1 only and keeps its
 // state in memory.
 //
-//   node testserver/server.js --port 0 [--seed FILE] [--demo]
+//   node testserver/server.js --port 0 [--seed FILE] [--demo [--state FILE]]
 //
 // --demo seeds a small family with chats (demo-seed.js) for trying the app out.
+// --state keeps the demo's accounts, tokens and chats in FILE (statefile.js): a
+// restarted demo starts from it, and writes it shortly after each change and on exit.
 //
 // The first stdout line is the chosen port, the second the port of a second
 // listener with the same routes (another origin, for redirect tests). The
@@ -16,6 +18,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
 const { Server: SocketServer } = require('socket.io');
+const statefile = require('./statefile');
 
 const HOST = '127.0.0.1';
 
@@ -25,8 +28,10 @@ function parseArgs(argv) {
     if (argv[i] === '--port') args.port = Number(argv[++i]);
     else if (argv[i] === '--seed') args.seed = argv[++i];
     else if (argv[i] === '--demo') args.demo = true;
+    else if (argv[i] === '--state') args.state = argv[++i];
     else throw new Error(`unknown argument ${argv[i]}`);
   }
+  if (args.state !== undefined && (!args.demo || !args.state)) throw new Error('--state takes a file and needs --demo');
   return args;
 }
 
@@ -56,6 +61,28 @@ function resetState() {
     if (refreshToken) state.refresh.set(refreshToken, user.id);
   }
   if (args.demo) require('./demo-seed').populate(state);
+}
+
+// ---- the demo's state file -------------------------------------------------
+
+let saveTimer = null;
+
+function saveNow() {
+  if (saveTimer) { clearTimeout(saveTimer); saveTimer = null; }
+  if (args.state) statefile.save(args.state, state);
+}
+
+// Changes come in bursts (a send is a request and a few socket events): one write after them.
+function changed() {
+  if (!args.state || saveTimer) return;
+  saveTimer = setTimeout(() => {
+    saveTimer = null;
+    try {
+      saveNow();
+    } catch (e) {
+      process.stderr.write(`The demo state was not saved: ${e.message}\n`);
+    }
+  }, 200);
 }
 
 function publicUser(user) {
@@ -131,6 +158,7 @@ function control(req, res, url, body) {
       return send(res, 200, { port: servers[0].address().port, altPort: servers[1].address().port });
     case 'reset':
       resetState();
+      changed();
       return send(res, 200, { ok: true });
     case 'force': {
       // Answers the next `times` requests of `path` (and `method`, when given).
@@ -302,6 +330,7 @@ async function handle(req, res, server) {
     return send(res, 400, { message: 'bad address' });
   }
   if (url.pathname.startsWith('/__test/')) return control(req, res, url, body);
+  res.on('finish', changed);
 
   state.log.push({
     method: req.method,
@@ -331,6 +360,11 @@ const args = parseArgs(process.argv);
 if (args.seed) seed = JSON.parse(fs.readFileSync(args.seed, 'utf8'));
 if (args.demo) seed = require('./demo-seed').seed;
 resetState();
+if (args.state) {
+  const saved = statefile.load(args.state);
+  if (saved) Object.assign(state, saved);
+  saveNow();
+}
 
 const servers = [0, 1].map(() => {
   const server = http.createServer((req, res) => {
@@ -346,10 +380,16 @@ require('./listpane')(io, () => state);
 require('./panelive')(io, () => state);
 io.on('connection', (socket) => {
   state.sockets.set(socket.id, socket.handshake.auth || {});
+  socket.onAny(changed);
   socket.on('disconnect', () => state.sockets.delete(socket.id));
 });
 
 function shutdown() {
+  try {
+    saveNow();
+  } catch (e) {
+    process.stderr.write(`The demo state was not saved: ${e.message}\n`);
+  }
   for (const t of timers) clearTimeout(t);
   io.close();
   for (const s of servers) s.closeAllConnections?.();
@@ -366,6 +406,10 @@ servers[0].listen(args.port, HOST, () => {
 process.stdin.on('end', shutdown);
 process.stdin.on('close', shutdown);
 process.stdin.resume();
+if (args.state) {
+  // scripts/run ends the demo with a signal: the state is written first.
+  for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.on(signal, shutdown);
+}
 const parent = process.ppid;
 setInterval(() => {
   if (process.ppid !== parent) shutdown();
