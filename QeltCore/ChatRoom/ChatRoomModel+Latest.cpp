@@ -249,6 +249,8 @@ QCoro::Task<void> ChatRoomModel::load()
         (m_config.highlightMessageId || !base.empty()) ? std::nullopt : std::optional(ChatScrollIntent::bottom());
     bool succeeded = false;
     bool superseded = false;
+    // The admission of the last claim this opening made.
+    QString claimed = ticket->admission;
     if (fetch->page) {
         try {
             auto applying = applyLatestPage(*fetch->page, *ticket, base, scroll, startedAt);
@@ -270,6 +272,7 @@ QCoro::Task<void> ChatRoomModel::load()
             if (!self)
                 co_return;
             if (again) {
+                claimed = again->admission;
                 auto refetching = m_deps.api->messages.messages(chatId, std::nullopt, std::nullopt,
                                                                 TaskContext(m_requestSession, CancelToken()));
                 std::vector<ChatMessage> page = co_await std::move(refetching);
@@ -285,11 +288,23 @@ QCoro::Task<void> ChatRoomModel::load()
     }
     if (!self)
         co_return;
-    if (succeeded) {
+    // A page that lost the window to a newer claim, at its save or after it, leaves the
+    // window to that claim, which the window's observation shows; the header is still
+    // this room's to load.
+    bool overtaken = false;
+    if (!succeeded && !m_isClosed && isCurrentSession()) {
+        auto reading = store.visibleAdmission076(chatId);
+        const std::optional<QString> admission = co_await std::move(reading);
+        if (!self)
+            co_return;
+        overtaken = admission != claimed;
+    }
+    if (succeeded || (overtaken && !m_isClosed && isCurrentSession())) {
         trackOwn(&ChatRoomModel::refreshPins);
         startPeerPresenceRefresh();
         trackOwn(&ChatRoomModel::refreshReadState);
-    } else {
+    }
+    if (!succeeded) {
         m_lastSync.reset();
         if (!m_isClosed && isCurrentSession()) {
             setLoading(false);

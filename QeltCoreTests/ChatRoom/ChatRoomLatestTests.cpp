@@ -1,5 +1,5 @@
 // The newest page's one retry after a passing failure and its one fresh attempt
-// after a superseded save.
+// after a superseded save, and the header's loading after both were superseded.
 
 #include "ChatRoom/RoomFixture.h"
 
@@ -78,6 +78,56 @@ TEST_F(RoomLatestTest, APageSupersededByAnotherClaimIsFetchedOnceMoreUnderAFresh
     // Their follow-up requests end before the client goes.
     runTask(first.settle());
     runTask(second.settle());
+}
+
+TEST_F(RoomLatestTest, AnOpeningWhoseBothPagesLoseTheirClaimsStillLoadsTheHeader)
+{
+    // Each page of the first instance is held while another instance claims and stores the window.
+    delay(pagePath, 1000);
+    ChatRoomModel& first = makeModel();
+    first.open();
+    auto loading = first.load();
+    ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
+    runTask(makeModel().load());
+    delay(pagePath, 1000);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 3; }));
+    runTask(makeModel().load());
+    ASSERT_EQ(requestCount(pagePath), 4);
+    runTask(std::move(loading));
+    runTask(first.settle());
+    EXPECT_EQ(requestCount(pagePath), 4) << "the second loss is final";
+    // The window the newer claim stored shows; the header is still this room's to fill.
+    EXPECT_EQ(first.messages().size(), 3u);
+    EXPECT_FALSE(first.loadingLatest());
+    EXPECT_TRUE(first.peerPresence().has_value());
+    EXPECT_EQ(requestCount(QStringLiteral("/api/users/u2/presence")), 3);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/chats/c1/pins")), 3);
+    for (const auto& model : models)
+        runTask(model->settle());
+    first.close();
+}
+
+TEST_F(RoomLatestTest, AnOpeningWhosePageIsClaimedAwayAfterItsSaveStillLoadsTheHeader)
+{
+    ChatRoomModel& room = makeModel();
+    room.open();
+    // Another claim of the window lands between the page's save and its completion.
+    const qint64 generation = runTask(store->sessionGeneration());
+    std::optional<QCoro::Task<std::optional<ChatStore::HistoryLatestTicket076>>> claim;
+    QObject::connect(&room, &ChatRoomModel::committedMedia090, &room, [&] {
+        if (!claim)
+            claim.emplace(store->beginVisibleWindow076(QStringLiteral("c1"), generation));
+    });
+    runTask(room.load());
+    ASSERT_TRUE(claim);
+    ASSERT_TRUE(runTask(std::move(*claim)));
+    runTask(room.settle());
+    EXPECT_EQ(room.messages().size(), 3u);
+    EXPECT_FALSE(room.loadingLatest());
+    EXPECT_TRUE(room.peerPresence().has_value());
+    EXPECT_EQ(requestCount(QStringLiteral("/api/users/u2/presence")), 1);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/chats/c1/pins")), 1);
+    room.close();
 }
 
 } // namespace
