@@ -2,11 +2,14 @@
 
 #include "Account/AuthSession.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QWidget>
+
+#include <optional>
 
 namespace qelt {
 
@@ -33,6 +36,7 @@ bool QeltCommands::enabled(Command command, bool signedIn, bool chatOpen)
     switch (command) {
     case Command::searchInChat: return signedIn && chatOpen;
     case Command::closeChat: return chatOpen;
+    case Command::quit:
     case Command::help: return true;
     case Command::newChat:
     case Command::searchChats:
@@ -45,12 +49,14 @@ bool QeltCommands::enabled(Command command, bool signedIn, bool chatOpen)
 }
 
 QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<LegalLinks()> links, OpenURL open,
-                           QObject* parent)
+                           Quit quit, QObject* parent)
     : QObject(parent), m_state(state), m_auth(auth), m_links(std::move(links)),
-      m_open(open ? std::move(open) : OpenURL([](const QUrl& url) { QDesktopServices::openUrl(url); }))
+      m_open(open ? std::move(open) : OpenURL([](const QUrl& url) { QDesktopServices::openUrl(url); })),
+      m_quit(quit ? std::move(quit) : Quit([] { QCoreApplication::quit(); }))
 {
     make(QStringLiteral("Новый чат"), Command::newChat, ctrl(Qt::Key_N),
          [this] { m_state.send(MainState::Request::newChat); });
+    make(QStringLiteral("Выйти"), Command::quit, ctrl(Qt::Key_Q), [this] { m_quit(); })->setMenuRole(QAction::QuitRole);
     make(QStringLiteral("Поиск чатов"), Command::searchChats, ctrl(Qt::Key_F),
          [this] { m_state.send(MainState::Request::focusSearch); });
     make(QStringLiteral("Поиск в чате"), Command::searchInChat, ctrl(Qt::Key_F, true),
@@ -77,6 +83,7 @@ QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<Le
     make(QStringLiteral("Политика конфиденциальности"), Command::help, {}, help(&LegalLinks::privacy));
     make(QStringLiteral("Поддержка"), Command::help, {}, help(&LegalLinks::support));
 
+    setInChatSearchAvailable(false);
     connect(&m_state, &MainState::openChatChanged, this, &QeltCommands::refresh);
     connect(&m_auth, &AuthSession::statusChanged, this, &QeltCommands::refresh);
     refresh();
@@ -110,29 +117,52 @@ QAction* QeltCommands::action(const QString& title) const
     return nullptr;
 }
 
+void QeltCommands::setInChatSearchAvailable(bool available)
+{
+    // A hidden action's shortcut does not fire either.
+    for (const auto& [item, command] : m_commands)
+        if (command == Command::searchInChat)
+            item->setVisible(available);
+}
+
 void QeltCommands::attach(QWidget& window, QMenuBar& bar)
 {
     QMenu* file = menuNamed(bar, QStringLiteral("Файл"));
     QMenu* edit = menuNamed(bar, QStringLiteral("Правка"));
     QMenu* view = menuNamed(bar, QStringLiteral("Вид"));
     QMenu* help = menuNamed(bar, QStringLiteral("Справка"));
-    size_t i = 0;
-    file->addAction(m_actions[i++]);
-    edit->addSeparator();
-    edit->addAction(m_actions[i++]);
-    edit->addAction(m_actions[i++]);
-    for (int n = 0; n < 4; ++n)
-        view->addAction(m_actions[i++]);
-    view->addSeparator();
-    for (size_t n = 0; n < allCases<MainState::Section>.size(); ++n)
-        view->addAction(m_actions[i++]);
-    view->addSeparator();
+    // On Linux help comes last, whoever made its menu first.
+    bar.removeAction(help->menuAction());
+    bar.addAction(help->menuAction());
     // The Help links lead the menu, before what the shell put there.
-    QAction* first = help->actions().value(0);
-    for (; i < m_actions.size(); ++i)
-        help->insertAction(first, m_actions[i]);
-    if (first)
-        help->insertSeparator(first);
+    QAction* shellHelp = help->actions().value(0);
+    edit->addSeparator();
+    std::optional<Command> last;
+    for (const auto& [item, command] : m_commands) {
+        switch (command) {
+        case Command::newChat: file->addAction(item); break;
+        case Command::quit:
+            file->addSeparator();
+            file->addAction(item);
+            break;
+        case Command::searchChats:
+        case Command::searchInChat: edit->addAction(item); break;
+        case Command::archive:
+        case Command::previousChat:
+        case Command::nextChat:
+        case Command::closeChat: view->addAction(item); break;
+        case Command::section:
+            if (last != Command::section)
+                view->addSeparator();
+            view->addAction(item);
+            break;
+        case Command::help: help->insertAction(shellHelp, item); break;
+        }
+        last = command;
+    }
+    view->addSeparator();
+    if (shellHelp)
+        help->insertSeparator(shellHelp);
     // The window holds them too, so the shortcuts work while the menus are closed.
     window.addActions(QList<QAction*>(m_actions.begin(), m_actions.end()));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The main window's menu commands: a new chat, the two searches, the archive,
+// The main window's menu commands: a new chat, quitting, the two searches, the archive,
 // stepping through the chat list, closing the chat, the seven sections, and the Help
 // links. Each only drives the main window state or opens an address; the panes do
 // the work. The actions belong to the main window (window-wide shortcuts, Ctrl where
@@ -26,21 +26,30 @@ class QeltCommands final : public QObject {
     Q_OBJECT
 
 public:
-    enum class Command { newChat, searchChats, searchInChat, archive, previousChat, nextChat, closeChat, section, help };
+    enum class Command {
+        newChat, quit, searchChats, searchInChat, archive, previousChat, nextChat, closeChat, section, help
+    };
 
     // Whether a command can be chosen now.
     static bool enabled(Command command, bool signedIn, bool chatOpen);
 
     using OpenURL = std::function<void(const QUrl&)>;
+    using Quit = std::function<void()>;
 
     // `links` is read when a Help item is chosen; without `open` the desktop opens it.
+    // Without `quit` "Выйти" ends the application's event loop.
     QeltCommands(MainState& state, AuthSession& auth, std::function<LegalLinks()> links, OpenURL open = {},
-                 QObject* parent = nullptr);
+                 Quit quit = {}, QObject* parent = nullptr);
 
-    // Fills the window's menu bar: "Файл", "Правка", "Вид", "Справка" (menus already
-    // there, such as the shell's "Справка", are reused), and gives the window the
-    // actions so that their shortcuts work wherever its focus is.
+    // Fills the window's menu bar: "Файл", "Правка", "Вид", "Справка", in that order
+    // (menus already there, such as the shell's "Справка", are reused, and help comes
+    // last), and gives the window the actions so that their shortcuts work wherever
+    // its focus is.
     void attach(QWidget& window, QMenuBar& bar);
+
+    // Whether a view takes the in-chat search; until one does, its item and its
+    // shortcut are hidden.
+    void setInChatSearchAvailable(bool available);
 
     // The action of a menu item by its title.
     QAction* action(const QString& title) const;
@@ -54,6 +63,7 @@ private:
     AuthSession& m_auth;
     std::function<LegalLinks()> m_links;
     OpenURL m_open;
+    Quit m_quit;
     std::vector<QAction*> m_actions;
     std::vector<std::pair<QAction*, Command>> m_commands;
 };

@@ -7,6 +7,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ TEST(QeltCommandsRules, EnabledBySignInAndOpenChat)
         {Command::searchInChat, false, false, false, true}, {Command::archive, false, false, true, true},
         {Command::previousChat, false, false, true, true},  {Command::nextChat, false, false, true, true},
         {Command::closeChat, false, true, false, true},     {Command::section, false, false, true, true},
-        {Command::help, true, true, true, true},
+        {Command::quit, true, true, true, true},            {Command::help, true, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.command));
@@ -56,7 +57,7 @@ protected:
     {
         commands = std::make_unique<QeltCommands>(
             state, *session, [this] { return LegalLinks::fallback(server->baseURL()); },
-            [this](const QUrl& url) { opened.push_back(url); });
+            [this](const QUrl& url) { opened.push_back(url); }, [this] { ++quits; });
         commands->attach(window, *window.menuBar());
         auto* field = new QLineEdit(&window);
         window.setCentralWidget(field);
@@ -75,7 +76,22 @@ protected:
     QMainWindow window;
     std::unique_ptr<QeltCommands> commands;
     std::vector<QUrl> opened;
+    int quits = 0;
 };
+
+namespace {
+
+// The shown items of a menu, each with its shortcut.
+QStringList itemsOf(QMenu* menu)
+{
+    QStringList items;
+    for (QAction* a : menu->actions())
+        if (a->isVisible())
+            items << (a->isSeparator() ? QStringLiteral("-") : (a->text() + u' ' + a->shortcut().toString()).trimmed());
+    return items;
+}
+
+} // namespace
 
 TEST_F(QeltCommandsTest, MenusHoldTheItemsInOrder)
 {
@@ -91,8 +107,58 @@ TEST_F(QeltCommandsTest, MenusHoldTheItemsInOrder)
                                  "Лента Ctrl+4", "Контакты Ctrl+5", "Фамилии Ctrl+6", "Настройки Ctrl+7", "-"}));
 }
 
+TEST_F(QeltCommandsTest, HelpComesLastAfterTheMenusTheShellMadeFirst)
+{
+    // The shell fills its own "Справка" before the commands are attached.
+    QMainWindow shell;
+    QMenu* shellHelp = shell.menuBar()->addMenu(QStringLiteral("Справка"));
+    shellHelp->addAction(QStringLiteral("Обновление"));
+    QeltCommands other(state, *session, {}, [](const QUrl&) {}, [] {});
+    other.attach(shell, *shell.menuBar());
+    QStringList menus;
+    for (QAction* a : shell.menuBar()->actions())
+        menus << a->text();
+    EXPECT_EQ(menus, (QStringList{"Файл", "Правка", "Вид", "Справка"}));
+    EXPECT_EQ(itemsOf(shell.menuBar()->actions()[0]->menu()), (QStringList{"Новый чат Ctrl+N", "-", "Выйти Ctrl+Q"}));
+    EXPECT_EQ(itemsOf(shellHelp),
+              (QStringList{"Правила VAMO", "Политика конфиденциальности", "Поддержка", "-", "Обновление"}));
+}
+
+TEST_F(QeltCommandsTest, CtrlQQuitsSignedOutAndSignedIn)
+{
+    press(Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    state.setOpenChat(ChatRoute::fromChat(row("a")));
+    press(Qt::Key_Q);
+    EXPECT_EQ(quits, 2);
+}
+
+TEST_F(QeltCommandsTest, TheInChatSearchIsHiddenAndSilentUntilAViewTakesIt)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    state.setOpenChat(ChatRoute::fromChat(row("a")));
+    int searches = 0;
+    QObject::connect(&state, &MainState::requested, [&](MainState::Request r) {
+        if (r == MainState::Request::searchInChat)
+            ++searches;
+    });
+    QMenu* edit = window.menuBar()->actions()[1]->menu();
+    EXPECT_EQ(itemsOf(edit), (QStringList{"-", "Поиск чатов Ctrl+F"}));
+    QAction* item = commands->action(QStringLiteral("Поиск в чате"));
+    EXPECT_FALSE(item->isVisible());
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(searches, 0);
+
+    commands->setInChatSearchAvailable(true);
+    EXPECT_TRUE(item->isVisible());
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(searches, 1);
+}
+
 TEST_F(QeltCommandsTest, FollowTheSignInAndTheOpenChat)
 {
+    commands->setInChatSearchAvailable(true);
     EXPECT_FALSE(isEnabled("Новый чат"));
     EXPECT_FALSE(isEnabled("Закрыть чат"));
     EXPECT_TRUE(isEnabled("Поддержка"));
