@@ -96,7 +96,8 @@ int main(int argc, char** argv)
     // The launcher matches the windows, the badge and the "vamo" links to qelt.desktop.
     QApplication::setDesktopFileName(QStringLiteral("qelt"));
     QApplication::setApplicationVersion(QStringLiteral(QELT_APP_VERSION));
-    // Closing the window leaves the program running; a later launch shows it again.
+    // Closing the window leaves the program running while the tray can show it again
+    // (below); the other windows never end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
     qelt::SingleInstance instance;
@@ -224,6 +225,9 @@ int main(int argc, char** argv)
     qelt::TrayIcon tray(services);
     QObject::connect(&tray, &qelt::TrayIcon::openRequested, &window, [&window] { showMainWindow(window); });
     QObject::connect(&tray, &qelt::TrayIcon::chatRequested, &window, [&window] { showMainWindow(window); });
+    // Without a tray icon nothing on the desktop could bring a closed window back.
+    if (!tray.isShown())
+        window.setOnClosed([] { QCoreApplication::quit(); });
 
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &services, [&services](Qt::ApplicationState s) {
         const bool active = s == Qt::ApplicationActive;

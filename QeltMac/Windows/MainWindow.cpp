@@ -1,5 +1,7 @@
 #include "Windows/MainWindow.h"
 
+#include <QtGui/QCloseEvent>
+
 namespace qelt {
 
 MainWindow::MainWindow(QWidget* parent)
@@ -9,6 +11,13 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("VAMO"));
     setMinimumSize(kMinimumSize);
     resize(kDefaultSize);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && m_onClosed)
+        m_onClosed();
 }
 
 } // namespace qelt

@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QMainWindow>
 
+#include <functional>
+
 namespace qelt {
 
 // The application's main window. Empty until the shell fills it.
@@ -12,6 +14,16 @@ public:
     static constexpr QSize kMinimumSize{380, 480};
 
     explicit MainWindow(QWidget* parent = nullptr);
+
+    // Run when the window is closed (its close accepted). Empty, closing only hides it:
+    // the program stays, and the tray or a new launch brings the window back.
+    void setOnClosed(std::function<void()> onClosed) { m_onClosed = std::move(onClosed); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<void()> m_onClosed;
 };
 
 } // namespace qelt
