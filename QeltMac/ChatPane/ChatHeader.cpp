@@ -187,6 +187,7 @@ ChatHeader::ChatHeader(ChatRoute route, ChatRoomPort* room, QWidget* parent)
 
     m_search = new IconButton(QStringLiteral("magnifyingglass"), QStringLiteral("Поиск в чате"), 15, std::nullopt,
                               [this] { Q_EMIT searchRequested(); }, this);
+    m_search->setVisible(false);
     row->addWidget(m_search);
 
     if (m_room)
@@ -212,6 +213,11 @@ void ChatHeader::setCallsAvailable(bool available)
 {
     m_callsAvailable = available;
     m_calls->setVisible(callsShown());
+}
+
+void ChatHeader::setSearchAvailable(bool available)
+{
+    m_search->setVisible(available);
 }
 
 void ChatHeader::setPresenceText(const std::optional<QString>& presence)

@@ -75,6 +75,9 @@ public:
     bool singlePane() const { return m_singlePane; }
     // Whether a call service takes the call buttons' requests; without one they are hidden.
     void setCallsAvailable(bool available);
+    // Whether an in-chat search takes the search button's requests; until one does it
+    // is hidden.
+    void setSearchAvailable(bool available);
     // The room's presence line of the peer; none for none.
     void setPresenceText(const std::optional<QString>& presence);
     // The contacts' names; the title follows each call and each `refreshTitle`.

@@ -74,6 +74,14 @@ ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWi
     auto* layers = new QStackedLayout(body);
     layers->setStackingMode(QStackedLayout::StackAll);
     m_background = new ChatBackground(body);
+    if (setup.menu) {
+        setup.menu = [this, menu = std::move(setup.menu)](const ChatMessage& message) {
+            std::optional<ChatMessageMenu> shown = menu(message);
+            if (shown)
+                std::erase_if(shown->actions, [this](const ChatMessageAction& a) { return !canPerform(a.kind); });
+            return shown;
+        };
+    }
     m_feed = new ChatFeedView(room, std::move(setup), body);
     layers->addWidget(m_background);
     layers->addWidget(m_feed);
@@ -245,6 +253,32 @@ void ChatPane::restoreDraft()
     const QString draft = m_draftBeforeEdit.value_or(QString());
     m_draftBeforeEdit.reset();
     m_field->setText(draft);
+}
+
+bool ChatPane::canPerform(ChatMessageAction::Kind kind) const
+{
+    using Kind = ChatMessageAction::Kind;
+    switch (kind) {
+    case Kind::copy:
+    case Kind::profile:
+    case Kind::authorProfile: return true;
+    case Kind::reply:
+    case Kind::edit:
+    case Kind::selectMany: return bool(m_room);
+    case Kind::retry: return bool(m_hooks.retryPending);
+    case Kind::dropPending: return bool(m_hooks.dropPending);
+    case Kind::openDirectChat: return bool(m_hooks.openDirectChat);
+    case Kind::unpin: return bool(m_hooks.unpin);
+    case Kind::report: return bool(m_hooks.report);
+    case Kind::placeInCalendar:
+    case Kind::publishAnnouncement:
+    case Kind::putToVote: return bool(m_hooks.propose);
+    case Kind::forward: return bool(m_dialogs.forward);
+    case Kind::remove: return bool(m_dialogs.confirmDelete);
+    case Kind::pin: return bool(m_dialogs.confirmPin);
+    case Kind::info: return m_panels->messageInfoShown();
+    }
+    return false;
 }
 
 void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& message)

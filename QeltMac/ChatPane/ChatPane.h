@@ -50,6 +50,10 @@ public:
     void setUserCard(std::optional<UserCardRequest> request);
     // The header's search button: the in-chat search opens its bar on this.
     void requestSearch() { Q_EMIT searchRequested(); }
+    // Whether a view shows the details of one message; until one does, the message
+    // menu does not offer them.
+    bool messageInfoShown() const { return m_messageInfoShown; }
+    void setMessageInfoShown(bool shown) { m_messageInfoShown = shown; }
 
 Q_SIGNALS:
     void infoOpenChanged(bool open);
@@ -59,6 +63,7 @@ Q_SIGNALS:
 
 private:
     bool m_infoOpen = false;
+    bool m_messageInfoShown = false;
     std::optional<ChatMessage> m_messageInfo;
     std::optional<UserCardRequest> m_userCard;
 };
@@ -77,7 +82,7 @@ private:
 };
 
 // What the pane asks of the room beyond the view port and of the application. An
-// empty entry means the service is not there: its action does nothing.
+// empty entry means the service is not there: the message menu leaves its action out.
 struct ChatPaneHooks {
     // --- the room ---
     std::function<void()> retryPending;
@@ -149,6 +154,9 @@ public:
 
     // Hands the field's text to the room; the field is emptied only when the room took it.
     bool send();
+    // Whether the pane can carry out an action of the message menu now; the menu it
+    // hands the feed holds only those.
+    bool canPerform(ChatMessageAction::Kind kind) const;
     void handleAction(const ChatMessageAction& action, const ChatMessage& message);
     void handleEffect(const ChatRoomEffect& effect);
 

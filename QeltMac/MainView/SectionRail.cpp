@@ -24,9 +24,7 @@ class AvatarButton final : public QAbstractButton {
 public:
     explicit AvatarButton(QWidget* parent) : QAbstractButton(parent)
     {
-        setToolTip(QStringLiteral("Профиль"));
         setAccessibleName(QStringLiteral("Профиль"));
-        setCursor(Qt::PointingHandCursor);
         setFixedSize(30, 30);
         setLayout(new QVBoxLayout);
         layout()->setContentsMargins(0, 0, 0, 0);
@@ -162,6 +160,7 @@ SectionRail::SectionRail(MainState& state, QWidget* parent)
     m_avatarButton->layout()->addWidget(m_avatar);
     connect(m_avatarButton, &QAbstractButton::clicked, this, &SectionRail::profileRequested);
     column->addWidget(m_avatarButton, 0, Qt::AlignHCenter);
+    setProfileAvailable(false);
 
     connect(&state, &MainState::sectionChanged, this, &SectionRail::refresh);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { update(); });
@@ -211,6 +210,16 @@ void SectionRail::setUser(const std::optional<User>& user)
     m_avatar = new UserAvatar(input, m_avatarButton);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_avatarButton->layout()->addWidget(m_avatar);
+}
+
+void SectionRail::setProfileAvailable(bool available)
+{
+    m_avatarButton->setEnabled(available);
+    m_avatarButton->setToolTip(available ? QStringLiteral("Профиль") : QString());
+    if (available)
+        m_avatarButton->setCursor(Qt::PointingHandCursor);
+    else
+        m_avatarButton->unsetCursor();
 }
 
 void SectionRail::refresh()

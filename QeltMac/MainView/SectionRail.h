@@ -61,6 +61,9 @@ public:
     void setMissedCalls(qint64 count);
     void setStatuses(qint64 count);
     void setUser(const std::optional<User>& user);
+    // Whether the own profile opens from the avatar; until it does, the avatar only
+    // shows who is signed in.
+    void setProfileAvailable(bool available);
 
     SectionButton* button(MainState::Section section) const { return m_buttons.at(section); }
     QAbstractButton* avatarButton() const { return m_avatarButton; }

@@ -13,6 +13,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -132,6 +133,57 @@ TEST(ChatPaneActions, EachActionReachesItsOperationDialogOrPanel)
     }
 }
 
+TEST(ChatPaneActions, TheMessageMenuOffersOnlyWhatThePaneCanCarryOut)
+{
+    const std::vector<Kind> every{Kind::retry,     Kind::copy,  Kind::dropPending,     Kind::reply,
+                                  Kind::openDirectChat, Kind::edit, Kind::forward,       Kind::selectMany,
+                                  Kind::remove,    Kind::placeInCalendar, Kind::publishAnnouncement,
+                                  Kind::putToVote, Kind::authorProfile, Kind::pin,       Kind::unpin,
+                                  Kind::info,      Kind::report};
+    FakeChatRoom room;
+    room.setMessages({message(u"m1"_qs, u"Текст"_qs)});
+    ChatFeedSetup setup;
+    setup.myId = u"u1"_qs;
+    setup.menu = [&](const ChatMessage&) {
+        ChatMessageMenu menu;
+        for (Kind kind : every)
+            menu.actions.push_back(ChatMessageAction::of(kind));
+        return std::optional(menu);
+    };
+    ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room, std::move(setup));
+    pane.feed()->setWindowVisibleOverride(true);
+    pane.resize(600, 500);
+    pane.show();
+    QApplication::processEvents();
+    const auto offered = [&] {
+        std::vector<Kind> kinds;
+        const std::unique_ptr<QMenu> menu = pane.feed()->makeMenu(u"m1"_qs);
+        const QStringList titles = [&] {
+            QStringList list;
+            for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+                list << a->text();
+            return list;
+        }();
+        for (Kind kind : every)
+            if (titles.contains(ChatMessageAction::of(kind).title()))
+                kinds.push_back(kind);
+        return kinds;
+    };
+    const std::vector<Kind> always{Kind::copy, Kind::reply, Kind::edit, Kind::selectMany, Kind::authorProfile};
+    // Neither hooks nor dialogs: what the pane does itself.
+    EXPECT_EQ(offered(), always);
+
+    Recorder recorder;
+    pane.setHooks(recorder.hooks());
+    pane.setDialogs(recorder.dialogs());
+    std::vector<Kind> withServices = every;
+    // Nothing shows a message's details yet.
+    std::erase(withServices, Kind::info);
+    EXPECT_EQ(offered(), withServices);
+    pane.panels()->setMessageInfoShown(true);
+    EXPECT_EQ(offered(), every);
+}
+
 TEST(ChatPaneActions, AProfileWithoutASenderOpensNoCard)
 {
     for (const ChatMessageAction& action : {ChatMessageAction::profile(u"Кто-то"_qs), ChatMessageAction::of(Kind::authorProfile)}) {
@@ -230,6 +282,10 @@ TEST(ChatPaneHeader, TheTitleTogglesTheInfoPanelAndTheButtonsAskForSearchAndCall
     QTest::mouseClick(header->titleButton(), Qt::LeftButton);
     EXPECT_FALSE(p.pane->panels()->infoOpen());
 
+    // Hidden until an in-chat search takes its requests.
+    EXPECT_FALSE(header->searchButton()->isVisible());
+    header->setSearchAvailable(true);
+    ASSERT_TRUE(header->searchButton()->isVisible());
     int searches = 0;
     QObject::connect(p.pane->panels(), &ChatPanels::searchRequested, [&] { ++searches; });
     QTest::mouseClick(header->searchButton(), Qt::LeftButton);

@@ -87,6 +87,7 @@ TEST(ChatHeader, AClickAnywhereInTheTitleAreaTogglesTheInfoPanel)
 {
     FakeChatRoom room;
     auto* header = new ChatHeader(directRoute(), &room);
+    header->setSearchAvailable(true);
     Shown shown(header);
     QSignalSpy toggles(header, &ChatHeader::infoToggleRequested);
     ChatTitleButton* button = header->titleButton();

@@ -188,8 +188,15 @@ TEST_F(MainViewTest, RailClicksSelectSectionsAndToggleTheFilterPanel)
     EXPECT_EQ(state.section(), MainState::Section::chats);
     EXPECT_FALSE(state.showChatFilters());
 
+    // The avatar shows who is signed in; it is a button only once the own profile opens.
     int profile = 0;
     QObject::connect(rail, &SectionRail::profileRequested, [&] { ++profile; });
+    EXPECT_FALSE(rail->avatarButton()->isEnabled());
+    EXPECT_NE(rail->avatarButton()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(rail->avatarButton(), Qt::LeftButton);
+    EXPECT_EQ(profile, 0);
+    rail->setProfileAvailable(true);
+    EXPECT_EQ(rail->avatarButton()->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(rail->avatarButton(), Qt::LeftButton);
     EXPECT_EQ(profile, 1);
 }
