@@ -401,7 +401,7 @@ void SocketService::emitEvent(const QString& name, const JSONValue& data)
     if (m_api) {
         pending.session = m_api->currentSession();
         if (!pending.session || !pending.session->scope.user) {
-            qCInfo(lcSocket) << "dropped an emit without a signed-in session:" << name;
+            qCDebug(lcSocket) << "dropped an emit without a signed-in session:" << name;
             return;
         }
     }

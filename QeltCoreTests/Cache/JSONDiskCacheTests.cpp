@@ -1,5 +1,6 @@
 #include "Cache/JSONDiskCache.h"
 
+#include "Harness/LogCapture.h"
 #include "Harness/TempHome.h"
 #include "Harness/WorkerHold.h"
 
@@ -67,45 +68,10 @@ int entryCount(const QString& folder)
     return int(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
-// Collects the cache's log lines, from whichever thread writes them.
-class LogCapture {
+// The cache's log lines.
+class CacheLog : public test::LogCapture {
 public:
-    struct Line {
-        QtMsgType type;
-        QString text;
-    };
-    LogCapture()
-    {
-        std::lock_guard guard(mutex());
-        lines().clear();
-        m_previous = qInstallMessageHandler(&handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    std::vector<Line> captured() const
-    {
-        std::lock_guard guard(mutex());
-        return lines();
-    }
-
-private:
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<Line>& lines()
-    {
-        static std::vector<Line> l;
-        return l;
-    }
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        if (context.category && qstrcmp(context.category, "ru.soluvan.qelt.cache") == 0) {
-            std::lock_guard guard(mutex());
-            lines().push_back({type, text});
-        }
-    }
-    QtMessageHandler m_previous = nullptr;
+    CacheLog() : LogCapture("ru.soluvan.qelt.cache") {}
 };
 
 // Holds the cache's queue inside a write whose commit waits for open(), so the
@@ -432,7 +398,7 @@ TEST_F(JSONDiskCacheTest, AnInvalidFileIsLoggedOnceAndDeleted)
     const QString key = QStringLiteral("/chats/7/messages");
     cache->setUser(u1);
     writeRaw(entry(*u1, key), "{\"broken\": ");
-    LogCapture logs;
+    CacheLog logs;
     EXPECT_EQ(cache->read(key), std::nullopt);
     cache->drain();
     EXPECT_FALSE(QFileInfo::exists(entry(*u1, key)));
@@ -452,7 +418,7 @@ TEST_F(JSONDiskCacheTest, AnEmptyOrBlankFileIsInvalidAndDeleted)
     for (const QByteArray& blank : blanks) {
         const QString key = QStringLiteral("/chats/blank%1").arg(blank.size());
         writeRaw(entry(*u1, key), blank);
-        LogCapture logs;
+        CacheLog logs;
         EXPECT_EQ(cache->read(key), std::nullopt) << blank.size();
         cache->drain();
         EXPECT_FALSE(QFileInfo::exists(entry(*u1, key))) << blank.size();
@@ -471,7 +437,7 @@ TEST_F(JSONDiskCacheTest, AFileThatCannotBeReadAnswersAbsentSilently)
     const QString key = QStringLiteral("/feed");
     cache->setUser(u1);
     ASSERT_TRUE(QDir().mkpath(entry(*u1, key))); // a folder where the file should be
-    LogCapture logs;
+    CacheLog logs;
     EXPECT_EQ(cache->read(key), std::nullopt);
     cache->drain();
     EXPECT_TRUE(logs.captured().empty());
@@ -547,7 +513,7 @@ TEST_F(JSONDiskCacheTest, AnInvalidFileRewrittenDuringTheReadKeepsItsNewFile)
     const QString key = QStringLiteral("/feed");
     cache->setUser(u1);
     ASSERT_TRUE(QDir().mkpath(userFolder(*u1)));
-    LogCapture logs;
+    CacheLog logs;
     InFlightRead read(*cache, entry(*u1, key), key, cache->scope());
     cache->write(key, JSONValue(2), cache->scope());
     cache->drain(); // the new file replaces the pipe
@@ -644,7 +610,7 @@ TEST_F(JSONDiskCacheTest, AFailedWriteIsLoggedWithItsKey)
         cache->setUser(u1);
         if (c.occupyFolder)
             writeRaw(userFolder(*u1), "a file where the folder goes");
-        LogCapture logs;
+        CacheLog logs;
         cache->write(key, c.value, cache->scope());
         cache->drain();
         const auto lines = logs.captured();
@@ -660,7 +626,7 @@ TEST_F(JSONDiskCacheTest, ARefusedCommitLogsNothingAndWritesNothing)
 {
     const QString key = QStringLiteral("/feed");
     cache->setUser(u1);
-    LogCapture logs;
+    CacheLog logs;
     cache->store(key, JSONValue(1), u1, std::nullopt, refusingCommit());
     cache->drain();
     EXPECT_FALSE(QFileInfo::exists(entry(*u1, key)));

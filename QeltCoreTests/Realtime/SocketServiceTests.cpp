@@ -2,6 +2,7 @@
 
 #include "Api/SecureAddress.h"
 #include "Realtime/SocketIOClient.h"
+#include "Harness/LogCapture.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
@@ -222,6 +223,19 @@ TEST_F(SocketServiceTest, QueuedEmitsOfAnEndedSessionAreDropped)
     const QJsonArray echoes = received(*server, "echo");
     EXPECT_EQ(echoes[0]["args"][0].toString(), "new");
     EXPECT_EQ(echoes[1]["args"][0].toString(), "marker");
+}
+
+TEST(SocketServiceQueueTests, AnEmitBeforeSignInIsDroppedWithADebugLineOnly)
+{
+    FakeSessionSource api;
+    api.session = APIRequestSession{{std::nullopt, 1}, 1};
+    SocketService service(QUrl("http://127.0.0.1:9"), {}, &api);
+    test::LogCapture log("ru.soluvan.qelt.socket", true);
+    service.emitEvent("presence:ping", JSONValue::object({}));
+    EXPECT_EQ(service.pendingEmitCount(), 0);
+    // A start before sign-in is no fault to report.
+    EXPECT_EQ(log.of(QtDebugMsg).size(), 1u);
+    EXPECT_EQ(log.captured().size(), 1u);
 }
 
 TEST(SocketServiceQueueTests, DropBufferedAndClear)

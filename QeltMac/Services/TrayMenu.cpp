@@ -74,7 +74,7 @@ TrayIcon::TrayIcon(AppServices& services, QObject* parent)
     if (off) {
         qCInfo(lcTray) << "the tray icon is turned off";
     } else if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        qCInfo(lcTray) << "no tray host on this desktop; the tray icon is off";
+        qCDebug(lcTray) << "no tray host on this desktop; the tray icon is off";
     } else {
         m_icon = std::make_unique<QSystemTrayIcon>(QIcon::fromTheme(QStringLiteral("mail-message-new")));
         m_icon->setContextMenu(m_menu.get());

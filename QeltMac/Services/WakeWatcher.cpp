@@ -35,7 +35,7 @@ WakeWatcher::WakeWatcher(Clocks clocks, bool useLogind, QObject* parent)
     if (useLogind)
         m_logind = watchLogind();
     if (!m_logind) {
-        qCInfo(lcWake) << "no logind on the system bus; waking is told by the clocks";
+        qCDebug(lcWake) << "no logind on the system bus; waking is told by the clocks";
         connect(&m_timer, &QTimer::timeout, this, &WakeWatcher::look);
         m_timer.start(lookInterval);
     }

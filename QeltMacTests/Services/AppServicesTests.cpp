@@ -6,6 +6,7 @@
 #include "ChatSearch/ConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "Services/TrayMenu.h"
+#include "Harness/LogCapture.h"
 
 #include "Account/AuthSession.h"
 #include "Login/LoginView.h"
@@ -784,8 +785,13 @@ TEST_F(AppServicesTest, TheRootViewShowsTheProblemsTheServicesReport)
 TEST_F(AppServicesTest, TheTrayMenuFollowsTheSessionAndStaysOffWithoutATrayHost)
 {
     build();
+    std::optional<test::LogCapture> log(std::in_place, "ru.soluvan.qelt.tray", true);
     TrayIcon tray(*services);
     EXPECT_FALSE(tray.isShown()); // offscreen: no tray host
+    // A desktop without a tray host is no fault.
+    EXPECT_EQ(log->of(QtDebugMsg).size(), 1u);
+    EXPECT_EQ(log->captured().size(), 1u);
+    log.reset();
     auto titles = [&] {
         QStringList list;
         for (QAction* action : tray.menu()->actions())

@@ -4,6 +4,8 @@
 #include "Services/RootView.h"
 #include "Services/WakeWatcher.h"
 
+#include "Harness/LogCapture.h"
+
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QWidget>
 
@@ -72,6 +74,15 @@ TEST(LauncherBadge, TextsAndSignalProperties)
     EXPECT_EQ(LauncherBadge::properties(3)[QStringLiteral("count-visible")].toBool(), true);
     EXPECT_EQ(LauncherBadge::properties(3)[QStringLiteral("count")].toLongLong(), 3);
     EXPECT_EQ(LauncherBadge("qelt.desktop").appURI(), QStringLiteral("application://qelt.desktop"));
+}
+
+TEST(WakeWatcher, WithoutLogindItSaysSoOnlyAtDebugLevel)
+{
+    test::LogCapture log("ru.soluvan.qelt.wake", true);
+    WakeWatcher watcher({[] { return qint64(0); }, [] { return qint64(0); }}, false);
+    ASSERT_EQ(log.of(QtDebugMsg).size(), 1u);
+    EXPECT_TRUE(log.of(QtDebugMsg)[0].contains(QStringLiteral("logind")));
+    EXPECT_EQ(log.captured().size(), 1u);
 }
 
 TEST(WakeWatcher, AGapBetweenTheClocksIsAWakeAndSteadyClocksAreNot)
