@@ -26,21 +26,25 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const QRect box = contentsRect();
-        const QColor ink = palette().color(QPalette::WindowText);
-        const int flags = int(alignment()) | Qt::TextWordWrap;
-        const QString key = QStringLiteral("label|%1x%2|%3|%4|%5|%6")
-                                .arg(box.width())
-                                .arg(box.height())
-                                .arg(ink.rgba(), 0, 16)
-                                .arg(flags)
-                                .arg(font().key(), text());
+        const Face facts{text(), font(), palette().color(QPalette::WindowText).rgba(),
+                         int(alignment()) | Qt::TextWordWrap};
         QPainter painter(this);
-        PaintCache::draw(painter, box.topLeft(), key, box.size(), [&](QPainter& p) {
-            p.setFont(font());
-            p.setPen(ink);
-            p.drawText(QRect(QPoint(0, 0), box.size()), flags, text());
+        m_face.draw(painter, box.topLeft(), box.size(), facts, [&](QPainter& p) {
+            p.setFont(facts.font);
+            p.setPen(QColor::fromRgba(facts.ink));
+            p.drawText(QRect(QPoint(0, 0), box.size()), facts.flags, facts.text);
         });
     }
+
+private:
+    struct Face {
+        QString text;
+        QFont font;
+        QRgb ink;
+        int flags;
+        friend bool operator==(const Face&, const Face&) = default;
+    };
+    PaintCache::Kept<Face> m_face;
 };
 
 QLabel* text(const QString& value, KitTextStyle style, std::optional<QFont::Weight> weight, QColor color,
@@ -75,6 +79,8 @@ EmptyChatPane::EmptyChatPane(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("emptyChatPane"));
+    // Its paint covers it: nothing under it is drawn.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     const KitColors& colors = ViewTheme::current().colors();
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(40, 40, 40, 40);
@@ -98,6 +104,8 @@ MainView::MainView(MainState& state, QWidget* parent)
     : QWidget(parent), m_state(state), m_fallback(&defaultFallback)
 {
     setObjectName(QStringLiteral("mainView"));
+    // Its paint covers it: no background under it, and none under its opaque children.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);

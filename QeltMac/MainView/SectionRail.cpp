@@ -3,10 +3,10 @@
 #include "MainState/SectionRailRules.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QtCore/QCache>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QVBoxLayout>
@@ -103,37 +103,27 @@ void SectionButton::moveEvent(QMoveEvent* event)
     placeBadge();
 }
 
-void SectionButton::paintEvent(QPaintEvent*)
+void SectionButton::paintFace(QPainter& painter)
 {
     const KitColors& colors = ViewTheme::current().colors();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_selected) {
-        // Drawn once per size and colour: an antialiased fill of this many spans goes
-        // through the raster engine's thread pool on every paint.
-        static QCache<QString, QImage> plates(16);
-        const qreal dpr = devicePixelRatioF();
-        const QString key =
-            QStringLiteral("%1x%2|%3|%4").arg(width()).arg(height()).arg(colors.selection.rgba(), 0, 16).arg(dpr);
-        const QImage* plate = plates.object(key);
-        if (!plate) {
-            auto image = std::make_unique<QImage>((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            image->setDevicePixelRatio(dpr);
-            image->fill(Qt::transparent);
-            QPainter p(image.get());
-            p.setRenderHint(QPainter::Antialiasing);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 10, 10);
-            p.fillPath(path, colors.selection);
-            p.end();
-            plate = image.get();
-            plates.insert(key, image.release());
-        }
-        painter.drawImage(QPointF(0, 0), *plate);
-    }
-    const double box = KitIcons::boxFor(kIconPoints);
-    const QRectF iconBox((width() - box) / 2, (height() - box) / 2, box, box);
-    KitIcons::paint(painter, symbolName(m_section), iconBox, m_selected ? colors.text : colors.textSecondary);
+    const QColor ink = m_selected ? colors.text : colors.textSecondary;
+    const double side = KitIcons::boxFor(kIconPoints);
+    const QRectF icon((width() - side) / 2, (height() - side) / 2, side, side);
+    // Drawn once per look: an antialiased fill of this many spans goes through the
+    // raster engine's thread pool on every paint, and the icon's key is text to build.
+    // Unselected, only the icon's box is kept, so that less is blended.
+    const QRectF face = m_selected ? QRectF(rect()) : icon;
+    m_face.draw(painter, geometry().topLeft() + face.topLeft(), face.size(),
+                Face{m_selected, colors.selection.rgba(), ink.rgba()}, [&](QPainter& p) {
+                    p.setRenderHint(QPainter::Antialiasing);
+                    p.translate(-face.topLeft());
+                    if (m_selected) {
+                        QPainterPath path;
+                        path.addRoundedRect(QRectF(rect()), 10, 10);
+                        p.fillPath(path, colors.selection);
+                    }
+                    KitIcons::paint(p, symbolName(m_section), icon, ink);
+                });
 }
 
 SectionRail::SectionRail(MainState& state, QWidget* parent)
@@ -141,6 +131,8 @@ SectionRail::SectionRail(MainState& state, QWidget* parent)
 {
     setObjectName(QStringLiteral("sectionRail"));
     setFixedWidth(kWidth);
+    // Its paint covers it with an opaque fill: no background under it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 10, 0, 12);
     column->setSpacing(6);
@@ -241,7 +233,12 @@ void SectionRail::paintEvent(QPaintEvent*)
     const auto mix = [](double a, double b) { return 0.6 * a + 0.4 * b; };
     const QColor fill = QColor::fromRgbF(float(mix(top.redF(), under.redF())), float(mix(top.greenF(), under.greenF())),
                                          float(mix(top.blueF(), under.blueF())));
-    QPainter(this).fillRect(rect(), fill);
+    QPainter painter(this);
+    painter.fillRect(rect(), fill);
+    // The buttons with the same painter: one painter for the strip, not one per button.
+    for (const auto& [section, button] : m_buttons)
+        if (!button->isHidden())
+            button->paintFace(painter);
 }
 
 } // namespace qelt

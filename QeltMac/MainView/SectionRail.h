@@ -1,12 +1,14 @@
 #pragma once
 // The narrow strip at the window's left edge: one button per section, count badges
 // on the chats, calls and statuses, and the signed-in user's avatar at the bottom.
+// The rail paints its buttons itself, with its one painter.
 // A click selects a section; a second click on the selected chats button opens or
 // closes the chat filter panel instead. Counts are given by the stores' wiring.
 
 #include "Account/User.h"
 #include "Chats/ChatSummary.h"
 #include "MainState/MainState.h"
+#include "ViewKit/PaintCache.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
@@ -35,18 +37,28 @@ public:
     void setBadge(const std::optional<QString>& text);
     CountBadge* badge() const { return m_badge; }
     QSize sizeHint() const override { return {kSide, kSide}; }
+    // Draws the button where it lies in the rail, with the rail's painter.
+    void paintFace(QPainter& painter);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The rail draws the button (paintFace); an update still repaints the rail under it.
+    void paintEvent(QPaintEvent*) override {}
     void moveEvent(QMoveEvent* event) override;
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
     void placeBadge();
 
+    struct Face {
+        bool selected;
+        QRgb plate, ink;
+        friend bool operator==(const Face&, const Face&) = default;
+    };
+
     MainState::Section m_section;
     bool m_selected = false;
     CountBadge* m_badge = nullptr;
+    PaintCache::Kept<Face> m_face;
 };
 
 class SectionRail final : public QWidget {

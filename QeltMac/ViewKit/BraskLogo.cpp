@@ -39,13 +39,9 @@ void BraskLogo::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QColor one = m_background1.value_or(colors.primary);
     const QColor two = m_background2.value_or(colors.secondary);
-    const QString key = QStringLiteral("brask|%1|%2|%3|%4")
-                            .arg(m_size)
-                            .arg(one.rgba(), 0, 16)
-                            .arg(two.rgba(), 0, 16)
-                            .arg(m_foreground.rgba(), 0, 16);
-    PaintCache::draw(painter, QPointF((width() - m_size) / 2, (height() - m_size) / 2), key, QSizeF(m_size, m_size),
-                     [&](QPainter& p) { drawMark(p, m_size, one, two, m_foreground); });
+    // The size and the mark's own colour are the widget's for good; the theme's may change.
+    m_face.draw(painter, QPointF((width() - m_size) / 2, (height() - m_size) / 2), QSizeF(m_size, m_size),
+                Face{one.rgba(), two.rgba()}, [&](QPainter& p) { drawMark(p, m_size, one, two, m_foreground); });
 }
 
 void BraskLogo::drawMark(QPainter& p, double width, const QColor& background1, const QColor& background2,

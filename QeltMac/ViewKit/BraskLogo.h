@@ -2,6 +2,8 @@
 // The brand mark (a white tree on a round gradient badge) drawn from shapes at any
 // size, and the header that stacks it over the product name and a subtitle.
 
+#include "ViewKit/PaintCache.h"
+
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
@@ -33,6 +35,11 @@ private:
     std::optional<QColor> m_background1;
     std::optional<QColor> m_background2;
     QColor m_foreground;
+    struct Face {
+        QRgb one, two;
+        friend bool operator==(const Face&, const Face&) = default;
+    };
+    PaintCache::Kept<Face> m_face;
 };
 
 class BrandHeader : public QWidget {

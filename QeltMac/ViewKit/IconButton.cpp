@@ -69,29 +69,24 @@ void CountBadge::refit()
 {
     // The badge never gives up any of its ideal size.
     setFixedSize(sizeHint());
+    m_face.clear();
     update();
 }
 
 void CountBadge::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
     const QRectF box = rect();
     const QColor fill = fillColor();
     const QColor ink = textColor();
-    const QFont font = badgeFont();
-    const QString key = QStringLiteral("badge|%1x%2|%3|%4|%5|%6")
-                            .arg(box.width())
-                            .arg(box.height())
-                            .arg(fill.rgba(), 0, 16)
-                            .arg(ink.rgba(), 0, 16)
-                            .arg(font.key(), m_text);
-    PaintCache::draw(painter, QPointF(0, 0), key, box.size(), [&](QPainter& p) {
+    QPainter painter(this);
+    // The font and the text change only through refit(), which lets the drawing go.
+    m_face.draw(painter, QPointF(0, 0), box.size(), Face{fill.rgba(), ink.rgba()}, [&](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         const double radius = box.height() / 2;
         p.setPen(Qt::NoPen);
         p.setBrush(fill);
         p.drawRoundedRect(box, radius, radius);
-        p.setFont(font);
+        p.setFont(badgeFont());
         p.setPen(ink);
         p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, m_text);
     });

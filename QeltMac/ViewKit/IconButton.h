@@ -1,6 +1,8 @@
 #pragma once
 // The count capsule and the borderless 30 x 30 icon button of pane headers.
 
+#include "ViewKit/PaintCache.h"
+
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtWidgets/QAbstractButton>
@@ -36,10 +38,16 @@ protected:
 private:
     void refit();
 
+    struct Face {
+        QRgb fill, ink;
+        friend bool operator==(const Face&, const Face&) = default;
+    };
+
     QString m_text;
     double m_size;
     std::optional<QColor> m_fill;
     std::optional<QColor> m_foreground;
+    PaintCache::Kept<Face> m_face;
 };
 
 class IconButton : public QAbstractButton {

@@ -22,17 +22,23 @@ void draw(QPainter& painter, const QPointF& at, const QString& key, const QSizeF
         painter.drawImage(at, *image);
         return;
     }
-    const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
-    auto image = std::make_unique<QImage>(pixels, QImage::Format_ARGB32_Premultiplied);
-    image->setDevicePixelRatio(dpr);
-    image->fill(Qt::transparent);
-    {
-        QPainter p(image.get());
-        paint(p);
-    }
+    auto image = std::make_unique<QImage>(render(size, dpr, paint));
     painter.drawImage(at, *image);
     const qsizetype cost = std::max<qsizetype>(1, image->sizeInBytes() / 1024);
     images.insert(fullKey, image.release(), cost);
+}
+
+QImage render(const QSizeF& size, qreal dpr, const std::function<void(QPainter&)>& paint)
+{
+    const QSize pixels(int(std::ceil(size.width() * dpr)), int(std::ceil(size.height() * dpr)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        paint(p);
+    }
+    return image;
 }
 
 } // namespace qelt::PaintCache

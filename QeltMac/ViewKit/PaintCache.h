@@ -7,8 +7,12 @@
 #include <QtCore/QPointF>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
+#include <QtGui/QImage>
+#include <QtGui/QPaintDevice>
+#include <QtGui/QPainter>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -19,5 +23,38 @@ namespace qelt::PaintCache {
 // The key must name everything the drawing depends on.
 void draw(QPainter& painter, const QPointF& at, const QString& key, const QSizeF& size,
           const std::function<void(QPainter&)>& paint);
+
+// `paint` drawn into a new transparent image of `size` at the pixel ratio `dpr`.
+QImage render(const QSizeF& size, qreal dpr, const std::function<void(QPainter&)>& paint);
+
+// One widget's own last drawing, kept with the facts it was drawn from (a value with
+// `==`, everything the drawing depends on) and the pixel ratio: a paint that finds the
+// same ones only blits it, with no key to format and no lookup. For the drawings a
+// widget repeats on every paint.
+template <typename Facts>
+class Kept {
+public:
+    template <typename Paint>
+    void draw(QPainter& painter, const QPointF& at, const QSizeF& size, const Facts& facts, Paint&& paint)
+    {
+        if (size.isEmpty())
+            return;
+        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        if (m_image.isNull() || m_dpr != dpr || m_size != size || !m_facts || !(*m_facts == facts)) {
+            m_image = render(size, dpr, paint);
+            m_dpr = dpr;
+            m_size = size;
+            m_facts = facts;
+        }
+        painter.drawImage(at, m_image);
+    }
+    void clear() { m_image = QImage(); }
+
+private:
+    QImage m_image;
+    qreal m_dpr = 0;
+    QSizeF m_size;
+    std::optional<Facts> m_facts;
+};
 
 } // namespace qelt::PaintCache

@@ -124,34 +124,31 @@ QSize UserAvatar::sizeHint() const
 
 void UserAvatar::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const double d = 2 * m_input.radius;
     const QRectF box(0, 0, d, d);
-    QPainterPath circle;
-    circle.addEllipse(box);
-    p.setClipPath(circle);
+    QPainter painter(this);
+    // Cut by the circle once per photo and look: a clip path costs more than the rest.
     if (!m_photo.isNull()) {
-        // Scaled to fill, the overflow cut by the circle.
-        const QSizeF fitted = QSizeF(m_photo.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        p.drawImage(QRectF((d - fitted.width()) / 2, (d - fitted.height()) / 2, fitted.width(), fitted.height()),
-                    m_photo);
+        m_face.draw(painter, QPointF(0, 0), box.size(), Face{m_photo.cacheKey(), 0, 0}, [&](QPainter& p) {
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            QPainterPath circle;
+            circle.addEllipse(box);
+            p.setClipPath(circle);
+            // Scaled to fill, the overflow cut by the circle.
+            const QSizeF fitted = QSizeF(m_photo.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            p.drawImage(QRectF((d - fitted.width()) / 2, (d - fitted.height()) / 2, fitted.width(), fitted.height()),
+                        m_photo);
+        });
         return;
     }
     const Palette& palette = ViewTheme::current().colors().palette;
     if (!m_look || m_look->first != palette)
         m_look.emplace(palette, UserAvatar::look(m_input, palette));
     const AvatarLook& look = m_look->second;
-    // Fixed sizes: the text scale does not reach avatar glyphs.
-    const QFont font = KitFonts::font(look.glyphSize, QFont::Bold);
-    const QString key = QStringLiteral("avatar|%1|%2|%3|%4|%5|%6")
-                            .arg(d)
-                            .arg(look.disc.rgba(), 0, 16)
-                            .arg(look.glyph.rgba(), 0, 16)
-                            .arg(look.symbol.value_or(QString()), look.initials, font.key());
-    p.setClipping(false);
-    PaintCache::draw(p, QPointF(0, 0), key, box.size(), [&](QPainter& q) {
+    m_face.draw(painter, QPointF(0, 0), box.size(), Face{0, look.disc.rgba(), look.glyph.rgba()}, [&](QPainter& q) {
         q.setRenderHints(QPainter::Antialiasing);
+        QPainterPath circle;
+        circle.addEllipse(box);
         q.fillPath(circle, look.disc);
         if (look.symbol) {
             const double side = KitIcons::boxFor(look.glyphSize);
@@ -159,7 +156,8 @@ void UserAvatar::paintEvent(QPaintEvent*)
             return;
         }
         q.setClipPath(circle);
-        q.setFont(font);
+        // Fixed sizes: the text scale does not reach avatar glyphs.
+        q.setFont(KitFonts::font(look.glyphSize, QFont::Bold));
         q.setPen(look.glyph);
         q.drawText(box, Qt::AlignCenter, look.initials);
     });

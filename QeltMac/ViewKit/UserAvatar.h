@@ -3,6 +3,7 @@
 // and of a chat, which is one such avatar made from the chat's title and kind.
 
 #include "Appearance/Palette.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/UserAvatarColor121.h"
 
 #include <QtCore/QUrl>
@@ -77,6 +78,14 @@ private:
     // The look last worked out, with the palette it was for: colours cost a few
     // contrast searches, and a repaint rarely changes them.
     mutable std::optional<std::pair<Palette, AvatarLook>> m_look;
+    // The photo's, else the look's colours: the rest of the look follows the input,
+    // which does not change.
+    struct Face {
+        qint64 photo;
+        QRgb disc, glyph;
+        friend bool operator==(const Face&, const Face&) = default;
+    };
+    PaintCache::Kept<Face> m_face;
 };
 
 struct ChatAvatarInput {

@@ -244,4 +244,43 @@ TEST_F(MainViewTest, RailBadgesFollowTheCounts)
     EXPECT_LT(rail->button(MainState::Section::families)->y(), 300);
 }
 
+TEST_F(MainViewTest, TheRailDrawsEveryIconAndThePlateOnlyUnderTheSelectedSection)
+{
+    SectionRail* rail = view.rail();
+    const auto drawn = [&] {
+        QImage image(rail->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        rail->render(&image);
+        return image;
+    };
+    const auto plateAt = [&](const QImage& image, MainState::Section section) {
+        // A corner of the button inside its rounded plate, clear of the icon.
+        return image.pixel(rail->button(section)->geometry().topLeft() + QPoint(5, 20));
+    };
+    const auto iconPixels = [&](const QImage& image, MainState::Section section, QRgb under) {
+        const QRect box = rail->button(section)->geometry().adjusted(10, 10, -10, -10);
+        int count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                count += image.pixel(x, y) != under;
+        return count;
+    };
+    const QImage first = drawn();
+    const QRgb fill = first.pixel(2, 2);
+    EXPECT_NE(plateAt(first, MainState::Section::chats), fill);
+    const QRgb plate = plateAt(first, MainState::Section::chats);
+    for (const MainState::Section section : allCases<MainState::Section>) {
+        SCOPED_TRACE(rawValue(section).toStdString());
+        if (section != MainState::Section::chats) {
+            EXPECT_EQ(plateAt(first, section), fill);
+        }
+        EXPECT_GT(iconPixels(first, section, section == MainState::Section::chats ? plate : fill), 10);
+    }
+
+    state.setSection(MainState::Section::feed);
+    const QImage second = drawn();
+    EXPECT_EQ(plateAt(second, MainState::Section::chats), fill);
+    EXPECT_EQ(plateAt(second, MainState::Section::feed), plate);
+}
+
 } // namespace qelt
