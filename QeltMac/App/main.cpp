@@ -91,6 +91,9 @@ void showMainWindow(qelt::MainWindow& window)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // Our debug lines (the facts of a start that are no faults among them) show only
+    // when asked for: QT_LOGGING_RULES comes after these rules and wins.
+    QLoggingCategory::setFilterRules(QStringLiteral("ru.soluvan.qelt.*.debug=false"));
     QApplication::setApplicationName(QStringLiteral("Qelt"));
     QApplication::setOrganizationName(QStringLiteral("Qelt"));
     // The launcher matches the windows, the badge and the "vamo" links to qelt.desktop.
