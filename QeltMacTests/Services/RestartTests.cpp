@@ -50,13 +50,15 @@ protected:
             keychain.remove(key);
     }
 
-    void launch(QProcess& app)
+    // With `keepErrors` the program's error output is kept for the test to read.
+    void launch(QProcess& app, bool keepErrors = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QELT_API_BASE_URL"), server->baseURL().toString().chopped(4));
         env.insert(QStringLiteral("QELT_STARTUP_PROBE"), QStringLiteral("1"));
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
         app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.setProcessChannelMode(keepErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(QELT_APP_BINARY), {});
         ASSERT_TRUE(app.waitForStarted(10000));
     }
@@ -118,12 +120,17 @@ TEST_F(RestartTest, KilledAtAnyMomentItComesBackSignedInWithItsChats)
     // The server's list fails now: the chats come from this computer.
     server->force(QStringLiteral("/api/chats"), TestServer::Answer(500, "{}", {}, 0, {}, 10));
     QProcess app;
-    launch(app);
+    launch(app, true);
     EXPECT_TRUE(readUntil(app, mainPage));
     EXPECT_TRUE(readUntil(app, someChats));
     app.terminate();
     if (!app.waitForFinished(10000))
         killNow(app);
+    // One program at a time, so the start's log is read here: offscreen there is no tray
+    // host and the test session has no logind, which are no faults to report.
+    const QString errors = QString::fromUtf8(app.readAllStandardError());
+    for (const char* fact : {"tray host", "logind", "without a signed-in session"})
+        EXPECT_FALSE(errors.contains(QLatin1String(fact))) << errors.toStdString();
 }
 
 } // namespace
