@@ -1,0 +1,148 @@
+#include "AccountScope/AccountScope.h"
+
+#include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatsApi/ChatsFixture.h"
+#include "Realtime/RealtimePorts.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QPointer>
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class NoChatList final : public ChatOutboxListPort {
+public:
+    std::optional<QString> myId() const override { return QStringLiteral("u1"); }
+    void refreshSoon() override {}
+    QMetaObject::Connection subscribeInboxAccepted120(QObject*, InboxAccepted) override { return {}; }
+};
+
+// Keeps what the outbox subscribed, so that a test can deliver an event after the scope is gone.
+class HeldSocket final : public SocketEventSource {
+public:
+    QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)> handler) override
+    {
+        handlers.push_back(std::move(handler));
+        return {};
+    }
+    std::vector<std::function<void(const SocketEvent&)>> handlers;
+};
+
+class AccountScopeTest : public ::testing::Test {
+protected:
+    std::unique_ptr<AccountScope> makeScope()
+    {
+        AccountScope::Shared shared(device.chats, *store, list, socket, registry);
+        ChatOutboxTiming timing;
+        timing.pause = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+        return std::make_unique<AccountScope>(QStringLiteral("u1"), shared, [this] { return signedIn; },
+                                              std::move(timing));
+    }
+
+    TempHome home;
+    Device device{QUrl(QStringLiteral("http://127.0.0.1:9/api")), home.path() + QStringLiteral("/cache")};
+    std::unique_ptr<ChatStore> store = runTask(ChatStore::openInMemory(home.path() + QStringLiteral("/outbox")));
+    NoChatList list;
+    HeldSocket socket;
+    OpenChatRegistry registry;
+    bool signedIn = true;
+};
+
+QCoro::Task<int> valueOf(QFuture<int> future)
+{
+    co_return co_await future;
+}
+
+QCoro::Task<void> endOf(QFuture<int> future)
+{
+    co_await future;
+}
+
+TEST_F(AccountScopeTest, AGuardedTaskGivesItsResultWhileTheScopeLivesAndEndsCancelledOnceItIsGone)
+{
+    struct Case {
+        const char* name;
+        bool scopeEnds; // destroyed while the task waits
+        bool voidTask;
+    };
+    for (const Case& c : {Case{"value, scope kept", false, false}, Case{"value, scope gone", true, false},
+                          Case{"no value, scope kept", false, true}, Case{"no value, scope gone", true, true}}) {
+        SCOPED_TRACE(c.name);
+        auto scope = makeScope();
+        const AccountLifetime lifetime = scope->lifetime();
+        QPromise<int> answer;
+        answer.start();
+        QFuture<int> future = answer.future();
+        bool cancelled = false;
+        std::optional<int> value;
+        auto driving = [&]() -> QCoro::Task<void> {
+            try {
+                if (c.voidTask) {
+                    auto waiting = lifetime.guard(endOf(future));
+                    co_await std::move(waiting);
+                    value = 0;
+                } else {
+                    auto waiting = lifetime.guard(valueOf(future));
+                    value = co_await std::move(waiting);
+                }
+            } catch (const CancellationError&) {
+                cancelled = true;
+            }
+        };
+        auto driven = driving();
+        if (c.scopeEnds)
+            scope.reset();
+        // Nothing resumes before the task it waits on ends.
+        EXPECT_FALSE(cancelled);
+        answer.addResult(7);
+        answer.finish();
+        runTask(std::move(driven));
+        EXPECT_EQ(cancelled, c.scopeEnds);
+        EXPECT_EQ(value.has_value(), !c.scopeEnds);
+        if (value && !c.voidTask) {
+            EXPECT_EQ(*value, 7);
+        }
+        EXPECT_EQ(lifetime.alive(), !c.scopeEnds);
+    }
+}
+
+TEST_F(AccountScopeTest, AHandleIsAliveExactlyAsLongAsItsScope)
+{
+    EXPECT_FALSE(AccountLifetime().alive());
+    EXPECT_THROW(AccountLifetime().check(), CancellationError);
+    auto first = makeScope();
+    const AccountLifetime held = first->lifetime();
+    EXPECT_TRUE(held.alive());
+    EXPECT_NO_THROW(held.check());
+    // The next sign-in's scope is another lifetime: the old handle does not come back.
+    first.reset();
+    auto second = makeScope();
+    EXPECT_FALSE(held.alive());
+    EXPECT_TRUE(second->lifetime().alive());
+}
+
+TEST_F(AccountScopeTest, TheOutboxLivesAndDiesWithTheScopeAndLeavesOpenChatsToTheirWindows)
+{
+    auto scope = makeScope();
+    EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));
+    QPointer<ChatOutbox> outbox(&scope->outbox());
+    EXPECT_FALSE(outbox->isChatOpen(QStringLiteral("c1")));
+    registry.open(QStringLiteral("c1"));
+    EXPECT_TRUE(outbox->isChatOpen(QStringLiteral("c1")));
+    ASSERT_FALSE(socket.handlers.empty());
+
+    scope.reset();
+    EXPECT_TRUE(outbox.isNull());
+    // A reconnect reported after the sign-out reaches no outbox.
+    for (const auto& handler : socket.handlers)
+        handler(SocketEvent{SocketEvent::connected, JSONValue(), std::nullopt});
+    registry.close(QStringLiteral("c1"));
+}
+
+} // namespace
