@@ -56,6 +56,8 @@ void AppServices::handleAuthStatus(AuthSession::Status status)
 void AppServices::signedIn()
 {
     QPointer<AppServices> self(this);
+    openScope();
+    const AccountLifetime account = m_scope->lifetime();
     const auto userId = userIdOf(*m_auth);
     m_n.voicePlayer->setAccount(userId);
     m_n.discovery->setUser(userId);
@@ -70,39 +72,36 @@ void AppServices::signedIn()
             co_await self->m_n.runtime->reportClientVersion();
     }(self);
     m_connectivity->setSocketExpected(true);
-    [](QPointer<AppServices> self) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
+    // The account's tasks end with its scope, and the scope with the container.
+    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
         // A wipe that failed at the last sign-out is tried again before the list loads.
         if (self->m_wipeOwed) {
-            auto clearing = self->clearDatabaseWithRetries();
+            auto clearing = account.guard(self->clearDatabaseWithRetries());
             const bool cleared = co_await std::move(clearing);
-            if (!self)
-                co_return;
             if (cleared) {
                 self->m_wipeOwed = false;
                 self->setProblem(self->m_wipeProblem, std::nullopt);
             }
         }
-        co_await self->m_chatList->start();
-        if (self)
-            co_await self->m_chatList->warmInbox();
-    }(self);
+        auto starting = account.guard(self->m_chatList->start());
+        co_await std::move(starting);
+        auto warming = account.guard(self->m_chatList->warmInbox());
+        co_await std::move(warming);
+    }(this, account);
     connectRealtime(m_auth->generation());
     m_presence->setActive(m_appIsActive);
-    m_outbox->start();
+    m_scope->outbox().start();
     m_n.community->start();
     m_theme->signedIn(m_auth->user());
     if (m_auth->status() == AuthSession::Status::authenticated)
         m_n.notifier->registerForRemoteNotifications();
-    [](QPointer<AppServices> self) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
+    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
         const auto user = self->m_auth->user();
-        co_await self->m_theme->reloadThemes(user ? user->themeId : std::nullopt);
-        if (self)
-            co_await self->m_sectionUnread->refresh();
-    }(self);
+        auto reloading = account.guard(self->m_theme->reloadThemes(user ? user->themeId : std::nullopt));
+        co_await std::move(reloading);
+        auto refreshing = account.guard(self->m_sectionUnread->refresh());
+        co_await std::move(refreshing);
+    }(this, account);
     [](QPointer<AppServices> self) -> QCoro::Task<void> {
         if (self)
             co_await self->m_legal->checkTerms(false);
@@ -165,6 +164,9 @@ QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
 
 void AppServices::signedOut()
 {
+    // First: the account's tasks see it gone at their next resumption, whatever the
+    // resets below wake.
+    m_scope.reset();
     m_n.gifCache->invalidate();
     m_n.mediaViewer->close();
     if (m_n.callCenter->hasActiveCall())
@@ -265,32 +267,30 @@ void AppServices::didBecomeActive()
             co_await self->m_n.contacts->refresh(false);
     }(self);
     m_localSettings->reload();
-    if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated)
+    if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated || !m_scope)
         return;
+    const AccountLifetime account = m_scope->lifetime();
     [](QPointer<AppServices> self) -> QCoro::Task<void> {
         if (self)
             co_await self->m_legal->checkTerms(false);
     }(self);
-    [](QPointer<AppServices> self) -> QCoro::Task<void> {
-        if (self)
-            co_await self->m_chatList->warmInbox();
-    }(self);
+    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
+        auto warming = account.guard(self->m_chatList->warmInbox());
+        co_await std::move(warming);
+    }(this, account);
     // Without a token the socket has nothing to reconnect with: read it again.
     if (m_socketHasToken)
         m_socket->ensureConnected();
     else
         connectRealtime(m_auth->generation());
-    [](QPointer<AppServices> self) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        co_await self->m_sectionUnread->refresh();
-        if (!self)
-            co_return;
-        co_await self->m_chatList->refresh();
-        if (!self)
-            co_return;
-        co_await self->m_outbox->drain(false);
-    }(self);
+    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
+        auto counting = account.guard(self->m_sectionUnread->refresh());
+        co_await std::move(counting);
+        auto refreshing = account.guard(self->m_chatList->refresh());
+        co_await std::move(refreshing);
+        auto draining = account.guard(self->m_scope->outbox().drain(false));
+        co_await std::move(draining);
+    }(this, account);
 }
 
 void AppServices::didResignActive()
@@ -304,16 +304,16 @@ void AppServices::didResignActive()
 
 void AppServices::handleWake()
 {
-    if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated)
+    if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated || !m_scope)
         return;
     if (m_socketHasToken)
         m_socket->ensureConnected();
     else
         connectRealtime(m_auth->generation());
-    [](QPointer<AppServices> self) -> QCoro::Task<void> {
-        if (self)
-            co_await self->m_chatList->refresh();
-    }(QPointer<AppServices>(this));
+    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
+        auto refreshing = account.guard(self->m_chatList->refresh());
+        co_await std::move(refreshing);
+    }(this, m_scope->lifetime());
 }
 
 } // namespace qelt

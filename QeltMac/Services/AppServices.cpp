@@ -17,7 +17,6 @@
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatCompanions/PeerPresenceStore.h"
-#include "ChatOutbox/ChatOutbox.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
@@ -202,8 +201,8 @@ AppServices::AppServices(Options options, QObject* parent)
 
 AppServices::~AppServices()
 {
-    // The outbox, the list and the lane go before the database they write.
-    m_outbox.reset();
+    // The account's services, the list and the lane go before the database they write.
+    m_scope.reset();
     m_chatList.reset();
     m_inboxDatabase.reset();
     m_inboxNetwork.reset();
@@ -303,15 +302,22 @@ QCoro::Task<void> AppServices::open()
         return std::nullopt;
     };
     m_chatList->setMyIdSource(myId);
-    m_outbox = std::make_unique<ChatOutbox>(*m_chatsAPI, *m_chatStore, *m_chatList, *m_socket,
-                                            OpenChatRegistry::shared(),
-                                            [this] { return m_auth->status() == AuthSession::Status::authenticated; });
-    noteBuilt(QStringLiteral("outbox"));
     m_n.delivery->setMyIdSource(myId);
     noteBuilt(QStringLiteral("delivery"));
-    m_outbox->isChatOpen = [](const QString& chatId) { return OpenChatRegistry::shared().isOpen(chatId); };
     m_opened = true;
     Q_EMIT opened();
+}
+
+void AppServices::openScope()
+{
+    // A scope left by a sign-in that ended without a sign-out is not reused.
+    m_scope.reset();
+    const AccountScope::Shared shared(*m_chatsAPI, *m_chatStore, *m_chatList, *m_socket, OpenChatRegistry::shared());
+    m_scope = std::make_unique<AccountScope>(
+        m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt, shared,
+        [this] { return m_auth->status() == AuthSession::Status::authenticated; });
+    noteBuilt(QStringLiteral("accountScope"));
+    noteBuilt(QStringLiteral("outbox"));
 }
 
 QCoro::Task<void> AppServices::start()

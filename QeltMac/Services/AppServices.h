@@ -5,13 +5,16 @@
 // main() before any window and reached through AppServices::shared(); main thread only.
 //
 // The message database opens on its own worker, so the services over it (database,
-// its write lane, the chat list with its inbox prefetch, the outbox) are built by
-// open(), which start() awaits first; everything else is built by the constructor.
+// its write lane, the chat list with its inbox prefetch) are built by open(), which
+// start() awaits first; everything else is built by the constructor. The services of
+// one signed-in account (the outbox) live in its AccountScope, made at each sign-in
+// and destroyed at the sign-out.
 
 #include "Services/ClientIdentity.h"
 #include "Services/ServicePorts.h"
 
 #include "Account/AuthSession.h"
+#include "AccountScope/AccountScope.h"
 #include "ChatStore/ChatStoreOpenError.h"
 #include "Shell/ThemeController.h"
 
@@ -34,7 +37,6 @@ class ChatStoreInboxDatabase120;
 class PushMessageReaders076;
 class SystemInboxClock120;
 class ChatGIFMedia116;
-class ChatOutbox;
 class ChatStore;
 class ChatsAPI;
 class ConnectivityStatus;
@@ -157,7 +159,9 @@ public:
     // Null until open() has finished.
     ChatStore* chatStore() const { return m_chatStore.get(); }
     ChatListPort* chatList() const { return m_chatList.get(); }
-    ChatOutbox* outbox() const { return m_outbox.get(); }
+    // The signed-in account's services; null while nobody is signed in.
+    AccountScope* accountScope() const { return m_scope.get(); }
+    ChatOutbox* outbox() const { return m_scope ? &m_scope->outbox() : nullptr; }
     // The one ordered lane of the chats' database writes; every open chat hands its
     // saves to it, so that the inbox prefetch, which waits for it, sees them.
     ChatPersistQueue* persistQueue() const { return m_persist.get(); }
@@ -221,6 +225,7 @@ private:
     void handleAuthStatus(AuthSession::Status status);
     void signedIn();
     void signedOut();
+    void openScope();
     QCoro::Task<void> connectRealtime(quint64 generation);
     QCoro::Task<bool> clearDatabaseWithRetries();
     QCoro::Task<void> pause(int attempt);
@@ -266,7 +271,8 @@ private:
     std::unique_ptr<APIClientInboxNetwork120> m_inboxNetwork;
     std::unique_ptr<ChatStoreInboxDatabase120> m_inboxDatabase;
     std::unique_ptr<ChatListPort> m_chatList;
-    std::unique_ptr<ChatOutbox> m_outbox;
+    // Made at sign-in, destroyed at sign-out, before the list and the database it uses.
+    std::unique_ptr<AccountScope> m_scope;
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;
 
     bool m_opening = false;

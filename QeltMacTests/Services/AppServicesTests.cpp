@@ -297,11 +297,86 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     EXPECT_EQ(services->chatStore(), nullptr);
     runTask(services->open());
     EXPECT_EQ(built.mid(constructed.size()),
-              (QStringList{"chatStore", "chatPersist", "inbox", "chatList", "outbox", "delivery"}));
+              (QStringList{"chatStore", "chatPersist", "inbox", "chatList", "delivery"}));
     ASSERT_NE(services->chatStore(), nullptr);
     EXPECT_FALSE(services->chatStore()->isInMemory());
     EXPECT_FALSE(services->databaseProblem());
     EXPECT_EQ(AppServices::shared(), services.get());
+    EXPECT_EQ(services->outbox(), nullptr);
+}
+
+TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
+{
+    build();
+    startSignedOut();
+    EXPECT_EQ(services->accountScope(), nullptr);
+    EXPECT_EQ(services->outbox(), nullptr);
+    QStringList scopes;
+    std::vector<AccountLifetime> lifetimes;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const auto from = built.size();
+        ASSERT_TRUE(signIn());
+        // The account's services are built at its sign-in, after everything they use.
+        EXPECT_EQ(built.mid(from), (QStringList{"accountScope", "outbox"}));
+        AccountScope* scope = services->accountScope();
+        ASSERT_NE(scope, nullptr);
+        EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));
+        EXPECT_EQ(services->outbox(), &scope->outbox());
+        lifetimes.push_back(scope->lifetime());
+        ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+        runTask(services->auth().logout());
+        EXPECT_EQ(services->accountScope(), nullptr);
+        EXPECT_EQ(services->outbox(), nullptr);
+        EXPECT_FALSE(lifetimes.back().alive());
+    }
+}
+
+TEST_F(AppServicesTest, AListLoadStillRunningAtTheSignOutGoesNoFurther)
+{
+    // The list's first load is held until the account has signed out.
+    QPromise<void> release;
+    release.start();
+    struct HeldList final : ChatListPort {
+        Journal journal;
+        QFuture<void> held;
+        void setMyIdSource(std::function<std::optional<QString>()>) override {}
+        std::optional<QString> myId() const override { return std::nullopt; }
+        void refreshSoon() override {}
+        QMetaObject::Connection subscribeInboxAccepted120(QObject*, InboxAccepted) override { return {}; }
+        QCoro::Task<void> start() override
+        {
+            *journal << QStringLiteral("chatList.start");
+            QFuture<void> waiting = held;
+            co_await waiting;
+            *journal << QStringLiteral("chatList.started");
+        }
+        QCoro::Task<void> warmInbox() override
+        {
+            *journal << QStringLiteral("chatList.warmInbox");
+            co_return;
+        }
+        QCoro::Task<void> refresh() override { co_return; }
+        void reset() override { *journal << QStringLiteral("chatList.reset"); }
+        std::vector<ChatSummary> chats() const override { return {}; }
+        std::optional<qint64> appBadgeCount() const override { return std::nullopt; }
+    };
+    build([&](AppServices::Options& o) {
+        o.neighbours.makeChatList = [&](ChatsAPI&, ChatStore&, SocketService&) {
+            auto list = std::make_unique<HeldList>();
+            list->journal = journal;
+            list->held = release.future();
+            return list;
+        };
+    });
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.start"); }));
+    runTask(services->auth().logout());
+    release.finish();
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.started"); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(journal->contains("chatList.warmInbox")) << journal->join(", ").toStdString();
 }
 
 TEST_F(AppServicesTest, StartingWiresTheNeighboursInOrderBeforeTheSessionIsKnown)
