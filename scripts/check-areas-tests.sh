@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs check-areas.sh on small fixture trees: a sound one, and one fault planted
 # in it per case. Each case names the status and a piece of the message it expects.
+# The core's cases run without an application tree, the application's with one.
 set -euo pipefail
 
 check="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/check-areas.sh"
@@ -23,25 +24,62 @@ CMAKE
   printf '#include "Low/Low.h"\n#  include "Mid/Mid.h"\n' >"$t/QeltCore/High/High.cpp"
 }
 
-# name | expected status | expected text | change to the sound tree (run in the tree)
+# The sound core with an application over it: Kit <- Views, Kit including a header
+# of the core's area named Views; a program's folder (App) and a resource folder
+# (Art) that are no areas.
+app_tree() {
+  local t="$1"
+  sound_tree "$t"
+  mkdir -p "$t/QeltMac/Kit" "$t/QeltMac/Views" "$t/QeltMac/App" "$t/QeltMac/Art" "$t/QeltCore/Views"
+  cat >"$t/QeltMac/CMakeLists.txt" <<'CMAKE'
+qelt_area(QeltMac Kit LIBS Qt6::Widgets QeltCore)
+qelt_area(QeltMac Views DEPENDS Kit LIBS Qt6::Widgets QeltCore)
+qt_add_resources(art Art/art.qrc)
+add_executable(Program App/main.cpp)
+target_link_libraries(Program PRIVATE QeltMacViews)
+CMAKE
+  sed -i 's/^qelt_area(QeltCore High DEPENDS Low Mid)$/&\nqelt_area(QeltCore Views DEPENDS Low)/' "$t/QeltCore/CMakeLists.txt"
+  printf '#pragma once\n#include "Low/Low.h"\n' >"$t/QeltCore/Views/CoreView.h"
+  printf '#pragma once\n#include "High/High.h"\n#include "Views/CoreView.h"\n' >"$t/QeltMac/Kit/Kit.h"
+  printf '#include "Kit/Kit.h"\n#include "Views/Row.h"\n#include "Mid/Mid.h"\n' \
+    >"$t/QeltMac/Views/Row.cpp"
+  printf '#pragma once\n' >"$t/QeltMac/Views/Row.h"
+  printf '#include "Views/Row.h"\n' >"$t/QeltMac/App/main.cpp"
+  printf '<RCC/>\n' >"$t/QeltMac/Art/art.qrc"
+}
+
+# tree | name | expected status | expected text | change to the tree (run in it)
 cases=(
-  'sound tree|0|layering holds|true'
-  'include of an undeclared area|1|Mid/Mid.h, but Low does not declare Mid|printf "#include \"Mid/Mid.h\"\n" >>QeltCore/Low/Other.h'
-  'include of a higher area, declared|1|Mid depends on High, which is not listed above it|sed -i "s/DEPENDS Low LIBS/DEPENDS Low High LIBS/" QeltCore/CMakeLists.txt && printf "#include \"High/High.h\"\n" >>QeltCore/Mid/Mid.cpp'
-  'cycle between two areas|1|cycle: |sed -i "s/qelt_area(QeltCore Low LIBS/qelt_area(QeltCore Low DEPENDS Mid LIBS/" QeltCore/CMakeLists.txt && printf "#include \"Mid/Mid.h\"\n" >>QeltCore/Low/Low.h'
-  'declared area never included|1|High declares Mid but includes none of its headers|sed -i "s/#  include \"Mid\/Mid.h\"//" QeltCore/High/High.cpp'
-  'area folder not listed|1|Extra is a folder of QeltCore but not listed|mkdir QeltCore/Extra && printf "#pragma once\n" >QeltCore/Extra/Extra.h'
-  'dependency that is no area|1|High depends on Nowhere, which is not an area|sed -i "s/DEPENDS Low Mid)/DEPENDS Low Mid Nowhere)/" QeltCore/CMakeLists.txt'
-  'includes of the area'"'"'s own headers are free|0|layering holds|printf "#include \"Low/Other.h\"\n" >>QeltCore/Low/Low.h'
+  'core|sound tree|0|layering holds|true'
+  'core|include of an undeclared area|1|Mid/Mid.h, but Low does not declare Mid|printf "#include \"Mid/Mid.h\"\n" >>QeltCore/Low/Other.h'
+  'core|include of a higher area, declared|1|Mid depends on High, which is not listed above it|sed -i "s/DEPENDS Low LIBS/DEPENDS Low High LIBS/" QeltCore/CMakeLists.txt && printf "#include \"High/High.h\"\n" >>QeltCore/Mid/Mid.cpp'
+  'core|cycle between two areas|1|cycle: |sed -i "s/qelt_area(QeltCore Low LIBS/qelt_area(QeltCore Low DEPENDS Mid LIBS/" QeltCore/CMakeLists.txt && printf "#include \"Mid/Mid.h\"\n" >>QeltCore/Low/Low.h'
+  'core|declared area never included|1|High declares Mid but includes none of its headers|sed -i "s/#  include \"Mid\/Mid.h\"//" QeltCore/High/High.cpp'
+  'core|area folder not listed|1|Extra is a folder of QeltCore but not listed|mkdir QeltCore/Extra && printf "#pragma once\n" >QeltCore/Extra/Extra.h'
+  'core|dependency that is no area|1|High depends on Nowhere, which is not an area|sed -i "s/DEPENDS Low Mid)/DEPENDS Low Mid Nowhere)/" QeltCore/CMakeLists.txt'
+  'core|includes of the area'"'"'s own headers are free|0|layering holds|printf "#include \"Low/Other.h\"\n" >>QeltCore/Low/Low.h'
+  'app|sound application over the core|0|4 core areas and 2 app areas, layering holds|true'
+  'app|include of an undeclared app area|1|QeltMac/Kit/Kit.h includes Views/Row.h, but Kit does not declare Views|printf "#include \"Views/Row.h\"\n" >>QeltMac/Kit/Kit.h'
+  'app|include of a higher app area, declared|1|QeltMac Kit depends on Views, which is not listed above it|sed -i "s/qelt_area(QeltMac Kit LIBS/qelt_area(QeltMac Kit DEPENDS Views LIBS/" QeltMac/CMakeLists.txt && printf "#include \"Views/Row.h\"\n" >>QeltMac/Kit/Kit.h'
+  'app|declared app area never included|1|QeltMac Views declares Kit but includes none of its headers|sed -i "/Kit\/Kit.h/d" QeltMac/Views/Row.cpp'
+  'app|app area folder not listed|1|Extra is a folder of QeltMac but not listed|mkdir QeltMac/Extra && printf "#pragma once\n" >QeltMac/Extra/Extra.h'
+  'app|include of a program folder|1|includes App/Main.h, but App is no area of QeltMac|printf "#pragma once\n" >QeltMac/App/Main.h && printf "#include \"App/Main.h\"\n" >>QeltMac/Views/Row.cpp'
+  'app|app area linked past DEPENDS|1|QeltMac Views links QeltMacKit in LIBS|sed -i "/Kit\/Kit.h/d" QeltMac/Views/Row.cpp && sed -i "s/Views DEPENDS Kit LIBS/Views LIBS QeltMacKit/" QeltMac/CMakeLists.txt'
+  'app|link line added to an area|1|QeltMac/CMakeLists.txt links more into QeltMacKit|printf "target_link_libraries(QeltMacKit PUBLIC QeltMacViews)\n" >>QeltMac/CMakeLists.txt'
+  'app|core headers without linking the core|1|QeltMac Kit includes QeltCore headers but does not link QeltCore|sed -i "s/Kit LIBS Qt6::Widgets QeltCore/Kit LIBS Qt6::Widgets/" QeltMac/CMakeLists.txt'
+  'app|app cycle|1|cycle: QeltMac|sed -i "s/qelt_area(QeltMac Kit LIBS/qelt_area(QeltMac Kit DEPENDS Views LIBS/" QeltMac/CMakeLists.txt'
 )
 
 failed=0
 n=0
 for row in "${cases[@]}"; do
-  IFS='|' read -r name want text change <<<"$row"
+  IFS='|' read -r kind name want text change <<<"$row"
   n=$((n + 1))
   tree="$work/$n"
-  sound_tree "$tree"
+  case "$kind" in
+    core) sound_tree "$tree" ;;
+    app) app_tree "$tree" ;;
+  esac
   (cd "$tree" && eval "$change")
   status=0
   output="$(bash "$check" "$tree" 2>&1)" || status=$?

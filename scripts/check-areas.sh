@@ -1,41 +1,22 @@
 #!/usr/bin/env bash
-# Holds the core's areas to their declared layering. QeltCore/CMakeLists.txt lists
-# every area lowest first with `qelt_area(QeltCore <Area> [DEPENDS area...] ...)`;
-# an area may include headers only of the areas its DEPENDS names, each of them
-# listed above it, and DEPENDS names nothing it does not include. Fails (status 1)
-# on an include of an undeclared or higher area, a declared area that is not
-# included, an unlisted area folder, and a cycle.
+# Holds the core's and the application's areas to their declared layering.
+# QeltCore/CMakeLists.txt and QeltMac/CMakeLists.txt list every area of their tree
+# lowest first with `qelt_area(<Tree> <Area> [DEPENDS area...] [LIBS lib...])`; an
+# area may include headers only of the areas of its tree that its DEPENDS names,
+# each of them listed above it, and DEPENDS names nothing it does not include. The
+# application sits above the whole core: its areas include core headers freely, and
+# an area that does links QeltCore. An area links only its DEPENDS and LIBS: LIBS
+# names no area of its own tree, and no other link line adds to an area's library.
+# Fails (status 1) on an include of an undeclared or higher area, a declared area
+# that is not included, an unlisted area folder, a link past the declaration, and a
+# cycle. A folder that the tree's CMakeLists.txt names files of outside its
+# qelt_area lines (a program's sources, resources) is not an area.
 #
 # Usage: check-areas.sh [tree]   (the tree defaults to this checkout)
 set -euo pipefail
 
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
-core="$root/QeltCore"
-list="$core/CMakeLists.txt"
-[ -f "$list" ] || { echo "check-areas: no $list" >&2; exit 2; }
-
-declare -A level depends
-order=()
-# One qelt_area call per line; the arguments up to the next keyword are the DEPENDS.
-while read -r area rest; do
-  [ -n "$area" ] || continue
-  if [ -n "${level[$area]+x}" ]; then
-    echo "check-areas: $area is listed twice" >&2
-    exit 1
-  fi
-  level[$area]=${#order[@]}
-  order+=("$area")
-  deps=""
-  in_depends=0
-  for word in $rest; do
-    case "$word" in
-      DEPENDS) in_depends=1 ;;
-      LIBS) in_depends=0 ;;
-      *) [ "$in_depends" -eq 1 ] && deps+="$word " ;;
-    esac
-  done
-  depends[$area]="$deps"
-done < <(sed -nE 's/^[[:space:]]*qelt_area\([[:space:]]*QeltCore[[:space:]]+([^)]*)\).*/\1/p' "$list")
+[ -f "$root/QeltCore/CMakeLists.txt" ] || { echo "check-areas: no $root/QeltCore/CMakeLists.txt" >&2; exit 2; }
 
 failures=0
 fail() {
@@ -43,64 +24,165 @@ fail() {
   failures=$((failures + 1))
 }
 
-for dir in "$core"/*/; do
-  area="$(basename "$dir")"
-  [ -n "${level[$area]+x}" ] || fail "$area is a folder of QeltCore but not listed in $list"
-done
+# Keys are "<Tree>:<Area>".
+declare -A level depends libs
+declare -A order_of=()
 
-for area in "${order[@]}"; do
-  dir="$core/$area"
-  [ -d "$dir" ] || { fail "$area is listed but has no folder"; continue; }
-  declared=" ${depends[$area]}"
-  for dep in ${depends[$area]}; do
-    if [ -z "${level[$dep]+x}" ]; then
-      fail "$area depends on $dep, which is not an area"
-    elif [ "${level[$dep]}" -ge "${level[$area]}" ]; then
-      fail "$area depends on $dep, which is not listed above it"
+# Reads a tree's qelt_area lines: one call per line; the words after DEPENDS up to
+# LIBS are its areas, the words after LIBS its libraries.
+read_tree() {
+  local tree="$1" list="$root/$1/CMakeLists.txt" area rest word mode n=0 names=""
+  while read -r area rest; do
+    [ -n "$area" ] || continue
+    if [ -n "${level[$tree:$area]+x}" ]; then
+      echo "check-areas: $tree $area is listed twice" >&2
+      exit 1
     fi
-  done
-
-  # Every "<Area>/..." include of another area, with the file that has it.
-  declare -A used=()
-  while IFS=: read -r file _ included; do
-    target="${included%%/*}"
-    [ "$target" != "$area" ] || continue
-    [ -n "${level[$target]+x}" ] || [ -d "$core/$target" ] || continue
-    used[$target]=1
-    if [[ "$declared" != *" $target "* ]]; then
-      fail "${file#"$root"/} includes $included, but $area does not declare $target"
-    elif [ "${level[$target]}" -ge "${level[$area]}" ]; then
-      fail "${file#"$root"/} includes $included of $target, which is not below $area"
-    fi
-  done < <(grep -rHnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[A-Za-z0-9_]+/[^"]+"' \
-             --include='*.h' --include='*.cpp' "$dir" 2>/dev/null \
-           | sed -E 's/:[[:space:]]*#[[:space:]]*include[[:space:]]+"/:/; s/"$//' || true)
-  for dep in ${depends[$area]}; do
-    [ -n "${used[$dep]+x}" ] || fail "$area declares $dep but includes none of its headers"
-  done
-  unset used
-done
-
-# A cycle among the declared dependencies (depth-first, colouring areas grey while open).
-declare -A colour=()
-visit() {
-  local area="$1" dep
-  colour[$area]=grey
-  for dep in ${depends[$area]:-}; do
-    [ -n "${level[$dep]+x}" ] || continue
-    case "${colour[$dep]:-white}" in
-      grey) fail "cycle: $area depends on $dep, which leads back to $area" ;;
-      white) visit "$dep" ;;
-    esac
-  done
-  colour[$area]=black
+    level[$tree:$area]=$n
+    n=$((n + 1))
+    names+="$area "
+    local deps="" linked=""
+    mode=""
+    for word in $rest; do
+      case "$word" in
+        DEPENDS) mode=depends ;;
+        LIBS) mode=libs ;;
+        *)
+          case "$mode" in
+            depends) deps+="$word " ;;
+            libs) linked+="$word " ;;
+          esac
+          ;;
+      esac
+    done
+    depends[$tree:$area]="$deps"
+    libs[$tree:$area]="$linked"
+  done < <(sed -nE "s/^[[:space:]]*qelt_area\([[:space:]]*$tree[[:space:]]+([^)]*)\).*/\1/p" "$list")
+  order_of[$tree]="$names"
 }
-for area in "${order[@]}"; do
-  [ "${colour[$area]:-white}" = white ] && visit "$area"
-done
+
+# Every "<Folder>/..." include of the area's files: "file:included" lines.
+includes_of() {
+  grep -rHnoE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[A-Za-z0-9_]+/[^"]+"' \
+    --include='*.h' --include='*.cpp' "$1" 2>/dev/null \
+    | sed -E 's/:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]+"/:/; s/"$//' || true
+}
+
+# The CMake files whose link lines could add to an area's library.
+cmake_files() {
+  local f
+  for f in "$root/CMakeLists.txt" "$root"/*/CMakeLists.txt "$root"/cmake/*.cmake; do
+    [ -f "$f" ] && echo "$f"
+  done
+  return 0
+}
+
+# check_tree <Tree> [<Tree below>]: the tree's areas; includes of the tree below
+# (whose areas must be read first) are free.
+check_tree() {
+  local tree="$1" below="${2:-}" dir area dep target included file lib
+  local list="$root/$tree/CMakeLists.txt"
+
+  for dir in "$root/$tree"/*/; do
+    area="$(basename "$dir")"
+    [ -z "${level[$tree:$area]+x}" ] || continue
+    # A program's or a resource's folder is named by a line of its own.
+    if grep -vE '^[[:space:]]*qelt_area\(' "$list" | grep -qE "(^|[[:space:](\"/])$area/"; then
+      continue
+    fi
+    fail "$area is a folder of $tree but not listed in $list"
+  done
+
+  for area in ${order_of[$tree]}; do
+    dir="$root/$tree/$area"
+    [ -d "$dir" ] || { fail "$tree $area is listed but has no folder"; continue; }
+    local declared=" ${depends[$tree:$area]}"
+    for dep in ${depends[$tree:$area]}; do
+      if [ -z "${level[$tree:$dep]+x}" ]; then
+        fail "$tree $area depends on $dep, which is not an area"
+      elif [ "${level[$tree:$dep]}" -ge "${level[$tree:$area]}" ]; then
+        fail "$tree $area depends on $dep, which is not listed above it"
+      fi
+    done
+
+    declare -A used=()
+    local uses_below=0
+    while IFS=: read -r file included; do
+      target="${included%%/*}"
+      [ "$target" != "$area" ] || continue
+      # An app area named like a core area: the file that exists tells which is meant.
+      if [ -n "$below" ] && [ ! -e "$root/$tree/$included" ] &&
+         { [ -e "$root/$below/$included" ] || { [ -z "${level[$tree:$target]+x}" ] && [ -d "$root/$below/$target" ]; }; }; then
+        uses_below=1
+        continue
+      fi
+      if [ -z "${level[$tree:$target]+x}" ]; then
+        [ -d "$root/$tree/$target" ] || continue
+        fail "${file#"$root"/} includes $included, but $target is no area of $tree"
+        continue
+      fi
+      used[$target]=1
+      if [[ "$declared" != *" $target "* ]]; then
+        fail "${file#"$root"/} includes $included, but $area does not declare $target"
+      elif [ "${level[$tree:$target]}" -ge "${level[$tree:$area]}" ]; then
+        fail "${file#"$root"/} includes $included of $target, which is not below $area"
+      fi
+    done < <(includes_of "$dir")
+    for dep in ${depends[$tree:$area]}; do
+      [ -n "${used[$dep]+x}" ] || fail "$tree $area declares $dep but includes none of its headers"
+    done
+    unset used
+
+    # The link line: areas of the tree only through DEPENDS; the tree below as a whole.
+    local links_below=0
+    for lib in ${libs[$tree:$area]}; do
+      if [[ "$lib" == "$tree"* ]] && [ -n "${level[$tree:${lib#"$tree"}]+x}" ]; then
+        fail "$tree $area links $lib in LIBS; an area of its own tree belongs in DEPENDS"
+      elif [ -n "$below" ] && [[ "$lib" == "$below" || "$lib" == "$below"* ]]; then
+        links_below=1
+      fi
+    done
+    if [ "$uses_below" -eq 1 ] && [ "$links_below" -eq 0 ]; then
+      fail "$tree $area includes $below headers but does not link $below"
+    fi
+    while IFS= read -r file; do
+      if grep -nE "^[[:space:]]*target_link_libraries\([[:space:]]*$tree$area([[:space:]]|\))" "$file" >/dev/null; then
+        fail "${file#"$root"/} links more into $tree$area than its qelt_area line declares"
+      fi
+    done < <(cmake_files)
+  done
+
+  # A cycle among the declared dependencies (depth-first, colouring areas grey while open).
+  declare -A colour=()
+  visit() {
+    local area="$1" dep
+    colour[$area]=grey
+    for dep in ${depends[$tree:$area]:-}; do
+      [ -n "${level[$tree:$dep]+x}" ] || continue
+      case "${colour[$dep]:-white}" in
+        grey) fail "cycle: $tree $area depends on $dep, which leads back to $area" ;;
+        white) visit "$dep" ;;
+      esac
+    done
+    colour[$area]=black
+  }
+  for area in ${order_of[$tree]}; do
+    [ "${colour[$area]:-white}" = white ] && visit "$area"
+  done
+  unset colour
+}
+
+read_tree QeltCore
+check_tree QeltCore
+summary="$(wc -w <<<"${order_of[QeltCore]}") core areas"
+if [ -f "$root/QeltMac/CMakeLists.txt" ]; then
+  read_tree QeltMac
+  check_tree QeltMac QeltCore
+  summary+=" and $(wc -w <<<"${order_of[QeltMac]}") app areas"
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "check-areas: $failures fault(s) in the area layering" >&2
   exit 1
 fi
-echo "check-areas: ${#order[@]} areas, layering holds"
+echo "check-areas: $summary, layering holds"
