@@ -2,9 +2,9 @@
 
 #include "Account/AuthSession.h"
 #include "Account/LegalTexts.h"
+#include "Account/QRLinkModel.h"
 #include "Account/ServerSettingsStore.h"
 #include "Login/FormControls.h"
-#include "Login/QRLinkModel.h"
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/HeritageBackground.h"
 #include "ViewKit/KitIcons.h"

@@ -1,8 +1,8 @@
 #include "Login/FormControls.h"
 #include "Login/LoginView.h"
-#include "Login/QRLinkModel.h"
 
 #include "Account/AccountFixture.h"
+#include "Account/QRLinkModel.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"

@@ -1,4 +1,4 @@
-#include "Login/QRLinkModel.h"
+#include "Account/QRLinkModel.h"
 
 #include "Account/AccountFixture.h"
 
