@@ -3,7 +3,7 @@
 #include "Account/PictureUpload.h"
 #include "Account/SettingsHub.h"
 #include "Api/APIClient.h"
-#include "Realtime/AppConfig.h"
+#include "Api/AppConfig.h"
 #include "Realtime/RealtimePorts.h"
 #include "Support/Error.h"
 

@@ -1,7 +1,7 @@
 #include "AccountFixture.h"
 
 #include "Account/ServerSettingsStore.h"
-#include "Realtime/AppConfig.h"
+#include "Api/AppConfig.h"
 #include "Realtime/SocketService.h"
 
 #include <QtCore/QJsonArray>

@@ -1,11 +1,11 @@
 #include "ChatInfo/ChatMediaPanel.h"
 
+#include "Api/AppConfig.h"
 #include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfo/ChatInfoStore.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "Dates/RuDateFormat.h"
-#include "Realtime/AppConfig.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 

@@ -1,9 +1,9 @@
 #include "Services/AttachmentFileOpener.h"
 
 #include "ChatFeed/ChatFeedView.h"
+#include "Api/AppConfig.h"
 #include "Api/SecureAddress.h"
 #include "Media/WorkerJob.h"
-#include "Realtime/AppConfig.h"
 #include "Services/MediaImageRequest.h"
 #include "Services/ServerMediaFetch.h"
 #include "Support/AppPaths.h"

@@ -1,8 +1,8 @@
 #include "Services/MediaImageRequest.h"
 
+#include "Api/AppConfig.h"
 #include "Api/SameOriginAuthRedirectDelegate.h"
 #include "Api/SecureAddress.h"
-#include "Realtime/AppConfig.h"
 #include "Services/ServerMediaFetch.h"
 #include "Support/SerialQueue.h"
 #include "ViewKit/UserAvatar.h"

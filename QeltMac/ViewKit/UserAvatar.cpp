@@ -1,8 +1,8 @@
 #include "ViewKit/UserAvatar.h"
 
+#include "Api/AppConfig.h"
 #include "Appearance/ChatAccents.h"
 #include "ChatListSync/ChatsTabLayout.h"
-#include "Realtime/AppConfig.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"

@@ -1,10 +1,10 @@
 #include "Services/AttachmentFileOpener.h"
 #include "Services/MediaImageRequest.h"
 
+#include "Api/AppConfig.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "Harness/TestTask.h"
-#include "Realtime/AppConfig.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>

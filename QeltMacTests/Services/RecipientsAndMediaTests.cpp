@@ -2,7 +2,7 @@
 #include "Services/SystemRecipient066.h"
 #include "Services/TrayMenu.h"
 
-#include "Realtime/AppConfig.h"
+#include "Api/AppConfig.h"
 
 #include <gtest/gtest.h>
 

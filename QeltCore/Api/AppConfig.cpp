@@ -1,4 +1,4 @@
-#include "Realtime/AppConfig.h"
+#include "Api/AppConfig.h"
 
 #include "Api/SecureAddress.h"
 #include "Settings/UserDefaults.h"
