@@ -10,6 +10,7 @@
 #include "Services/WakeWatcher.h"
 
 #include "Account/LegalStore.h"
+#include "Api/AppConfig.h"
 #include "MainState/MainState.h"
 #include "MainState/QeltCommands.h"
 #include "Settings/UserDefaults.h"
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
     qelt::ViewTheme::current().follow(bridge);
     // Avatars and pictures load apart from the API's manager, decoded to a bounded size.
     QNetworkAccessManager imageNetwork;
-    qelt::NetworkImageSource images(imageNetwork, qelt::KitImageSource::kMaxSide);
+    qelt::NetworkImageSource images(imageNetwork, qelt::KitImageSource::kMaxSide, &qelt::AppConfig::mediaURL);
     qelt::KitImageSource::setCurrent(&images);
     // Attachment pictures carry the bearer, and only to the server's origin.
     qelt::MediaImageLoader attachmentPictures(imageNetwork, [&services] { return services.api().broker().loadAccess(); });

@@ -3,6 +3,7 @@
 #include "ChatListPane/ChatListAccessible.h"
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListSync/ChatRowColors.h"
+#include "ChatListSync/ChatsTabLayout.h"
 #include "Dates/HumanDate.h"
 #include "MainState/MainState.h"
 #include "ViewKit/IconButton.h"
@@ -437,8 +438,9 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
                                       -ChatRowMetrics::kPadY);
     const QRectF avatarFrame(inner.left(), inner.center().y() - ChatRowMetrics::kAvatarFrame / 2.0,
                              ChatRowMetrics::kAvatarFrame, ChatRowMetrics::kAvatarFrame);
-    const UserAvatarInput avatar =
-        chatAvatarInput({t.name, chat.avatarURL, chat.isDirect(), ChatRowMetrics::kAvatarRadius, chat.peerId});
+    const AvatarNames names = AvatarNames::from(t.name);
+    const UserAvatarInput avatar = chatAvatarInput({names.lastName, names.firstName, chat.avatarURL, chat.isDirect(),
+                                                    ChatRowMetrics::kAvatarRadius, chat.peerId});
     paintAvatar(p, avatarFrame, avatar,
                 t.name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g'));
 

@@ -1,6 +1,7 @@
 #include "ChatHeader.h"
 
 #include "ChatListSync/ChatRowColors.h"
+#include "ChatListSync/ChatsTabLayout.h"
 #include "ChatRoom/ChatRoomPort.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
@@ -156,7 +157,9 @@ ChatHeader::ChatHeader(ChatRoute route, ChatRoomPort* room, QWidget* parent)
     auto* label = new QHBoxLayout(m_titleButton);
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(spacing);
-    m_avatar = new ChatAvatar({m_route.title, m_route.avatarURL, ChatHeaderRules::isDirect(m_route), 18, m_route.peerId},
+    const AvatarNames names = AvatarNames::from(m_route.title);
+    m_avatar = new ChatAvatar({names.lastName, names.firstName, m_route.avatarURL, ChatHeaderRules::isDirect(m_route), 18,
+                               m_route.peerId},
                               m_titleButton);
     passClicksThrough(m_avatar);
     label->addWidget(m_avatar, 0, Qt::AlignVCenter);

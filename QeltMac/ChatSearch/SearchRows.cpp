@@ -2,6 +2,7 @@
 
 #include "Dates/HumanDate.h"
 
+#include "ChatListSync/ChatsTabLayout.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "ChatSearch/GlobalSearch093.h"
 #include "ViewKit/KitIcons.h"
@@ -156,7 +157,8 @@ RowButton* channel(const FoundChannel& channel, QWidget* parent)
 {
     auto* row = new RowButton(parent);
     row->setObjectName(QStringLiteral("channelRow-") + channel.id);
-    auto* avatar = new ChatAvatar({channel.name, std::nullopt, false, 24, std::nullopt}, row);
+    const AvatarNames names = AvatarNames::from(channel.name);
+    auto* avatar = new ChatAvatar({names.lastName, names.firstName, std::nullopt, false, 24, std::nullopt}, row);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->row()->addWidget(avatar);
     row->addLines(channel.name, channel.preview);

@@ -97,8 +97,9 @@ QWidget* build(QWidget* parent)
                         {new UserAvatar({std::nullopt, QStringLiteral("Анна"), QStringLiteral("Петрова"), 20,
                                          std::nullopt, std::nullopt, QStringLiteral("u-anna"), std::nullopt},
                                         nullptr),
-                         new ChatAvatar({QStringLiteral("Семья"), std::nullopt, false, 20, std::nullopt}, nullptr),
-                         new ChatAvatar({QStringLiteral("Петров Иван"), std::nullopt, true, 28, QStringLiteral("u-ivan")},
+                         new ChatAvatar({QStringLiteral("Семья"), std::nullopt, std::nullopt, false, 20, std::nullopt}, nullptr),
+                         new ChatAvatar({QStringLiteral("Петров"), QStringLiteral("Иван"), std::nullopt, true, 28,
+                                         QStringLiteral("u-ivan")},
                                         nullptr)}));
     auto* search = new SearchField(QStringLiteral("Поиск"), {}, gallery);
     left->addWidget(search);

@@ -8,16 +8,22 @@
 
 namespace qelt {
 
-NetworkImageSource::NetworkImageSource(QNetworkAccessManager& network, int maxSide, QObject* parent)
+NetworkImageSource::NetworkImageSource(QNetworkAccessManager& network, int maxSide, Address address, QObject* parent)
     : QObject(parent)
     , m_network(network)
     , m_maxSide(maxSide)
+    , m_address(std::move(address))
     , m_decoder(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.image-decode")))
     , m_images(64 * 1024 * 1024)
 {
 }
 
 NetworkImageSource::~NetworkImageSource() = default;
+
+std::optional<QString> NetworkImageSource::address(const QString& text) const
+{
+    return m_address ? m_address(text) : std::optional<QString>(text);
+}
 
 void NetworkImageSource::load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver)
 {

@@ -1,8 +1,6 @@
 #include "ViewKit/UserAvatar.h"
 
-#include "Api/AppConfig.h"
 #include "Appearance/ChatAccents.h"
-#include "ChatListSync/ChatsTabLayout.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
@@ -65,7 +63,10 @@ QString UserAvatar::initials(const std::optional<QString>& firstName, const std:
 
 std::optional<QUrl> UserAvatar::photoURL(const std::optional<QString>& url)
 {
-    const std::optional<QString> resolved = AppConfig::mediaURL(url);
+    if (!url || url->isEmpty())
+        return std::nullopt;
+    const KitImageSource* source = KitImageSource::current();
+    const std::optional<QString> resolved = source ? source->address(*url) : url;
     if (!resolved)
         return std::nullopt;
     const QUrl parsed(*resolved, QUrl::StrictMode);
@@ -165,11 +166,10 @@ void UserAvatar::paintEvent(QPaintEvent*)
 
 UserAvatarInput chatAvatarInput(const ChatAvatarInput& chat)
 {
-    const AvatarNames names = AvatarNames::from(chat.title);
     UserAvatarInput input;
     input.url = chat.url;
-    input.lastName = names.lastName;
-    input.firstName = names.firstName;
+    input.lastName = chat.lastName;
+    input.firstName = chat.firstName;
     input.radius = chat.radius;
     if (chat.isDirect) {
         input.userID = chat.userID;

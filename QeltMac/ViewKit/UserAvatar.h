@@ -1,6 +1,6 @@
 #pragma once
 // The round picture of a person (photo, or initials or a symbol on a coloured disc)
-// and of a chat, which is one such avatar made from the chat's title and kind.
+// and of a chat, which is one such avatar made from the chat's names and kind.
 
 #include "Appearance/Palette.h"
 #include "ViewKit/PaintCache.h"
@@ -28,6 +28,9 @@ public:
     static constexpr int kMaxSide = 512;
     virtual ~KitImageSource() = default;
     virtual void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) = 0;
+    // The address of a picture named by the text, which may be a path on the
+    // server; by default the text itself.
+    virtual std::optional<QString> address(const QString& text) const { return text; }
 
     // None by default: every avatar shows its placeholder.
     static KitImageSource* current();
@@ -61,7 +64,8 @@ public:
 
     // Last name's first character, then the first name's, in full upper case; "?" for none.
     static QString initials(const std::optional<QString>& firstName, const std::optional<QString>& lastName);
-    // The photo's address, none when it is missing, empty or not a URL.
+    // The photo's address as the current image source resolves it; none when it is
+    // missing, empty or not a URL.
     static std::optional<QUrl> photoURL(const std::optional<QString>& url);
     static AvatarLook look(const UserAvatarInput& input, const Palette& palette);
 
@@ -89,7 +93,9 @@ private:
 };
 
 struct ChatAvatarInput {
-    QString title;
+    // The chat's title as names, surname first: how a title splits is the chats' rule.
+    std::optional<QString> lastName;
+    std::optional<QString> firstName;
     std::optional<QString> url;
     bool isDirect = true;
     double radius = 20;

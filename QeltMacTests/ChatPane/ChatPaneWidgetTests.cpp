@@ -2,6 +2,7 @@
 #include "ChatPane/PinnedBar.h"
 #include "FakeChatRoom.h"
 
+#include "ChatListSync/ChatsTabLayout.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/NetStatusLine.h"
 #include "ViewKit/UserAvatar.h"
@@ -113,9 +114,9 @@ TEST(ChatHeader, TheTitleTakesTheContactsNameAndTheAvatarKeepsTheRoutes)
     QString saved = u"Мама"_qs;
     header->setNames([&](const std::optional<QString>&, const QString&) { return saved; });
     EXPECT_EQ(header->title()->text(), u"Мама"_qs);
-    const UserAvatarInput expected = chatAvatarInput({u"Аня"_qs, std::nullopt, true, 18, u"u2"_qs});
-    EXPECT_EQ(header->avatar()->input().firstName, expected.firstName);
-    EXPECT_EQ(header->avatar()->input().lastName, expected.lastName);
+    const AvatarNames names = AvatarNames::from(u"Аня"_qs);
+    EXPECT_EQ(header->avatar()->input().firstName, names.firstName);
+    EXPECT_EQ(header->avatar()->input().lastName, names.lastName);
     EXPECT_EQ(header->avatar()->input().userID, u"u2"_qs);
     EXPECT_EQ(header->avatar()->input().radius, 18);
     saved = u"Мамочка"_qs;

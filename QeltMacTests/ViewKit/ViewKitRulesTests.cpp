@@ -1,17 +1,21 @@
+#include "Api/AppConfig.h"
 #include "Appearance/ChatAccents.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
+#include "ViewKit/NetworkImageSource.h"
 #include "ViewKit/TicksShape.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QImage>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
+#include <QtNetwork/QNetworkAccessManager>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -133,31 +137,47 @@ TEST(UserAvatarColor, DerivesTheSameOwnPairFromAnId)
     EXPECT_EQ(UserAvatarColor121::colors(u"abc"_qs), pair);
 }
 
-TEST(ChatAvatar, MakesOneAvatarFromTitleAndKind)
+TEST(ChatAvatar, MakesOneAvatarFromNamesAndKind)
 {
-    const UserAvatarInput group = chatAvatarInput({u"Семья"_qs, std::nullopt, false, 20, u"u-9"_qs});
+    const UserAvatarInput group = chatAvatarInput({u"Семья"_qs, std::nullopt, std::nullopt, false, 20, u"u-9"_qs});
     EXPECT_EQ(group.fallbackSystemImage, u"person.2.fill"_qs);
     EXPECT_FALSE(group.userID);
-    const UserAvatarInput direct = chatAvatarInput({u"Петров Иван"_qs, std::nullopt, true, 20, u"u-9"_qs});
+    const UserAvatarInput direct =
+        chatAvatarInput({u"Петров"_qs, u"Иван"_qs, u"/a.png"_qs, true, 24, u"u-9"_qs});
     EXPECT_FALSE(direct.fallbackSystemImage);
     EXPECT_EQ(direct.userID, u"u-9"_qs);
+    EXPECT_EQ(direct.url, u"/a.png"_qs);
+    EXPECT_EQ(direct.radius, 24);
     EXPECT_EQ(UserAvatar::initials(direct.firstName, direct.lastName), u"ПИ"_qs);
-    const UserAvatarInput work = chatAvatarInput({u"Рабочий чат"_qs, std::nullopt, true, 20, std::nullopt});
-    EXPECT_EQ(UserAvatar::initials(work.firstName, work.lastName), u"РЧ"_qs);
-    const UserAvatarInput empty = chatAvatarInput({u""_qs, std::nullopt, true, 20, std::nullopt});
+    const UserAvatarInput empty = chatAvatarInput({std::nullopt, std::nullopt, std::nullopt, true, 20, std::nullopt});
     EXPECT_EQ(UserAvatar::initials(empty.firstName, empty.lastName), u"?"_qs);
 }
 
-TEST(UserAvatarPhoto, LoadsOnlyAUsableAddress)
+TEST(UserAvatarPhoto, LoadsOnlyAUsableAddressAsTheImageSourceResolvesIt)
 {
     EXPECT_FALSE(UserAvatar::photoURL(std::nullopt));
     EXPECT_FALSE(UserAvatar::photoURL(u""_qs));
+    // Without a source a server's path is no address.
+    EXPECT_FALSE(UserAvatar::photoURL(u"/uploads/a.png"_qs));
+    EXPECT_EQ(UserAvatar::photoURL(u"https://cdn.example.org/a.png"_qs),
+              QUrl(u"https://cdn.example.org/a.png"_qs));
+
+    QNetworkAccessManager network;
+    NetworkImageSource server(network, KitImageSource::kMaxSide, &AppConfig::mediaURL);
+    KitImageSource::setCurrent(&server);
+    const auto restore = qScopeGuard([] { KitImageSource::setCurrent(nullptr); });
     const auto absolute = UserAvatar::photoURL(u"https://cdn.example.org/a.png"_qs);
     ASSERT_TRUE(absolute);
     EXPECT_EQ(absolute->toString(), u"https://cdn.example.org/a.png"_qs);
     const auto relative = UserAvatar::photoURL(u"/uploads/a.png"_qs);
     ASSERT_TRUE(relative);
-    EXPECT_TRUE(relative->path().endsWith(u"/uploads/a.png"_qs));
+    EXPECT_EQ(relative->toString(), AppConfig::apiBaseURL() + u"/uploads/a.png"_qs);
+    EXPECT_FALSE(UserAvatar::photoURL(u""_qs));
+
+    NetworkImageSource refusing(network, KitImageSource::kMaxSide,
+                                [](const std::optional<QString>&) { return std::optional<QString>(); });
+    KitImageSource::setCurrent(&refusing);
+    EXPECT_FALSE(UserAvatar::photoURL(u"https://cdn.example.org/a.png"_qs));
 }
 
 TEST(DecodeBoundedImage, NeverDecodesAPictureBeyondTheCap)
