@@ -70,6 +70,18 @@ QCoro::Task<std::vector<UserBrief>> ProfileAPI::searchUsers(QString query, TaskC
     co_return out;
 }
 
+QCoro::Task<void> ProfileAPI::block(QString userId, TaskContext ctx)
+{
+    auto request = api.post(APIPath::join({u"users", userId, u"block"}), std::nullopt, true, std::move(ctx));
+    co_await std::move(request);
+}
+
+QCoro::Task<void> ProfileAPI::unblock(QString userId, TaskContext ctx)
+{
+    auto request = api.del(APIPath::join({u"users", userId, u"block"}), std::nullopt, std::move(ctx));
+    co_await std::move(request);
+}
+
 QCoro::Task<JSONArray> ProfileAPI::matchContactsJSON(QStringList phones, TaskContext ctx)
 {
     JSONArray list;

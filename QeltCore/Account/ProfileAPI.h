@@ -42,6 +42,9 @@ struct ProfileAPI {
     // GET "/users/search?q=<text>", the text unchanged; the elements that read as a
     // person, in order. An answer that is not an array fails as APIError.http 500.
     QCoro::Task<std::vector<UserBrief>> searchUsers(QString query, TaskContext ctx = {});
+    // POST "/users/<id>/block", and DELETE to unblock; the id kept one path segment.
+    QCoro::Task<void> block(QString userId, TaskContext ctx = {});
+    QCoro::Task<void> unblock(QString userId, TaskContext ctx = {});
 
     // POST "/users/match-contacts" {"phones": [...]}, 20 s. The array is remembered
     // for the sign-in current when the request began; an answer that is not an array

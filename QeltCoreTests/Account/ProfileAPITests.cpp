@@ -45,6 +45,22 @@ TEST_F(ProfileAPITest, SearchesPeopleAndRefusesAnAnswerThatIsNoList)
     EXPECT_EQ(odd.httpStatus(), 500);
 }
 
+TEST_F(ProfileAPITest, BlocksAndUnblocksAPersonOnlyByASinglePathSegment)
+{
+    const QString path = QStringLiteral("/api/users/u2/block");
+    runTask(api.block(QStringLiteral("u2")));
+    ASSERT_EQ(requestCount(path), 1);
+    EXPECT_EQ(server->requests(path).last().toObject()[u"method"].toString(), QStringLiteral("POST"));
+    runTask(api.unblock(QStringLiteral("u2")));
+    ASSERT_EQ(requestCount(path), 2);
+    EXPECT_EQ(server->requests(path).last().toObject()[u"method"].toString(), QStringLiteral("DELETE"));
+
+    // An id that is no single path segment sends nothing.
+    const int before = int(server->requests().size());
+    EXPECT_THROW(runTask(api.unblock(QStringLiteral(".."))), ValidationError);
+    EXPECT_EQ(int(server->requests().size()), before);
+}
+
 TEST_F(ProfileAPITest, MatchesContactsAndRemembersTheListForTheSignIn)
 {
     EXPECT_FALSE(api.savedMatches<Match>().has_value());

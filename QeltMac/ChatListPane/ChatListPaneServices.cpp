@@ -1,8 +1,5 @@
 #include "ChatListPane/ChatListPaneServices.h"
 
-#include "Api/APIClient.h"
-#include "Api/APIError.h"
-#include "Api/APIPath.h"
 #include "ChatListActions/ChatsAPIListActions084.h"
 #include "ChatListPane/ChatFilterPanel.h"
 #include "ChatListPane/ChatListPane.h"
@@ -16,8 +13,7 @@ namespace qelt {
 QCoro::Task<std::optional<QString>> RestBlockList::block(BlockedUser user, APIRequestSession session)
 {
     try {
-        auto request = m_api.post(APIPath::join({u"users", user.id, u"block"}), std::nullopt, true,
-                                  TaskContext(session, CancelToken()));
+        auto request = m_profiles.block(user.id, TaskContext(session, CancelToken()));
         co_await std::move(request);
     } catch (...) {
         co_return ChatsErrorText::text(std::current_exception());
@@ -29,8 +25,7 @@ QCoro::Task<std::optional<QString>> RestBlockList::block(BlockedUser user, APIRe
 QCoro::Task<std::optional<QString>> RestBlockList::unblock(QString userId, APIRequestSession session)
 {
     try {
-        auto request = m_api.del(APIPath::join({u"users", userId, u"block"}), std::nullopt,
-                                 TaskContext(session, CancelToken()));
+        auto request = m_profiles.unblock(userId, TaskContext(session, CancelToken()));
         co_await std::move(request);
     } catch (...) {
         co_return ChatsErrorText::text(std::current_exception());
@@ -39,11 +34,11 @@ QCoro::Task<std::optional<QString>> RestBlockList::unblock(QString userId, APIRe
     co_return std::nullopt;
 }
 
-ChatListPaneServices::ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI, APIClient& api, MainState& state,
-                                           QObject* parent)
+ChatListPaneServices::ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI, ProfileAPI profiles,
+                                           MainState& state, QObject* parent)
     : QObject(parent), m_source(std::make_unique<StoreListSource>(store)),
       m_channels(std::make_unique<NoChatListChannels>()),
-      m_network(std::make_unique<ChatsAPIListActions084>(chatsAPI)), m_blocks(std::make_unique<RestBlockList>(api)),
+      m_network(std::make_unique<ChatsAPIListActions084>(chatsAPI)), m_blocks(std::make_unique<RestBlockList>(profiles)),
       m_paneState(new ChatListPaneState(state, this))
 {
     m_context.list = m_source.get();

@@ -1,8 +1,9 @@
 #pragma once
 // The chat list pane and the filter panel over the application's real stores: the
-// list store, the chats REST calls and the block list, with no channels until the
+// list store, the chats REST calls and the people's block list, with no channels until the
 // channel stores exist. One per main window; it installs the pane's factories.
 
+#include "Account/ProfileAPI.h"
 #include "ChatListActions/ChatListActionPorts084.h"
 #include "ChatListPane/ChatListContext.h"
 
@@ -13,7 +14,6 @@
 
 namespace qelt {
 
-class APIClient;
 class ChatListPaneState;
 class ChatsAPI;
 class ChatsAPIListActions084;
@@ -23,20 +23,20 @@ class MainView;
 // Blocks and unblocks people over REST, remembering whom this sign-in blocked.
 class RestBlockList final : public ChatBlockList084 {
 public:
-    explicit RestBlockList(APIClient& api) : m_api(api) {}
+    explicit RestBlockList(ProfileAPI profiles) : m_profiles(profiles) {}
     QCoro::Task<std::optional<QString>> block(BlockedUser user, APIRequestSession session) override;
     QCoro::Task<std::optional<QString>> unblock(QString userId, APIRequestSession session) override;
     bool isBlocked(const QString& userId) const override { return m_blocked.contains(userId); }
 
 private:
-    APIClient& m_api;
+    ProfileAPI m_profiles;
     QSet<QString> m_blocked;
 };
 
 class ChatListPaneServices final : public QObject {
     Q_OBJECT
 public:
-    ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI, APIClient& api, MainState& state,
+    ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI, ProfileAPI profiles, MainState& state,
                          QObject* parent = nullptr);
     ~ChatListPaneServices() override;
 

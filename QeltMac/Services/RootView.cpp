@@ -212,7 +212,8 @@ QWidget* RootView::buildMain()
     auto* main = new MainView(m_state);
     // The real chat list once the list store runs; the view's fallback page otherwise.
     if (auto* list = dynamic_cast<StoreChatList*>(m_services.chatList())) {
-        auto* panes = new ChatListPaneServices(list->store(), m_services.chatsAPI(), m_services.api(), m_state, main);
+        auto* panes = new ChatListPaneServices(list->store(), m_services.chatsAPI(), ProfileAPI{m_services.api()},
+                                              m_state, main);
         panes->install(*main);
         ChatPaneWiring::install(m_services, m_state, list->store(), *main);
         AuthSession& auth = m_services.auth();

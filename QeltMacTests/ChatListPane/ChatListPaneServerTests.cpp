@@ -54,7 +54,8 @@ protected:
         auto* list = dynamic_cast<StoreChatList*>(services->chatList());
         ASSERT_NE(list, nullptr);
         store = &list->store();
-        panes = std::make_unique<ChatListPaneServices>(*store, services->chatsAPI(), services->api(), state);
+        panes = std::make_unique<ChatListPaneServices>(*store, services->chatsAPI(), ProfileAPI{services->api()},
+                                                        state);
         pane = std::make_unique<ChatListPane>(panes->context(), panes->paneState());
         pane->resize(360, 700);
         pane->show();
