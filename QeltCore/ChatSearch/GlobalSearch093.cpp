@@ -136,6 +136,23 @@ GlobalSearchStore093::GlobalSearchStore093(IsCurrent isCurrent, Fetch fetch, QOb
     });
 }
 
+GlobalSearchStore093::GlobalSearchStore093(APIClient& api, QObject* parent)
+    : GlobalSearchStore093(api, api.requestSession(), parent)
+{
+}
+
+GlobalSearchStore093::GlobalSearchStore093(APIClient& api, const APIRequestSession& session, QObject* parent)
+    : GlobalSearchStore093([client = &api, session] { return client->isCurrent(session); },
+                           [client = &api, session](QString query, std::optional<GlobalSearchCategory093> category,
+                                                    std::optional<QString> cursor, CancelToken cancel) {
+                               return GlobalSearchAPI093{*client}.search(std::move(query), category, std::move(cursor),
+                                                                         session,
+                                                                         TaskContext(std::nullopt, std::move(cancel)));
+                           },
+                           parent)
+{
+}
+
 GlobalSearchStore093::~GlobalSearchStore093()
 {
     m_cancel.cancel();

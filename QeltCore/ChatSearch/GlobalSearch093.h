@@ -90,6 +90,8 @@ public:
     static inline const QString failureText = QStringLiteral("Не удалось выполнить поиск. Повторите попытку.");
 
     GlobalSearchStore093(IsCurrent isCurrent, Fetch fetch, QObject* parent = nullptr);
+    // Searches through the client, for the request session current now only.
+    explicit GlobalSearchStore093(APIClient& api, QObject* parent = nullptr);
     ~GlobalSearchStore093() override;
 
     const QString& text() const { return m_text; }
@@ -118,6 +120,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    GlobalSearchStore093(APIClient& api, const APIRequestSession& session, QObject* parent);
     bool current() const { return m_isCurrent && m_isCurrent(); }
     void clearResults();
     void fetchPage(std::optional<QString> cursor);

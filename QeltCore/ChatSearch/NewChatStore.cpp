@@ -2,6 +2,8 @@
 
 #include "Api/APIClient.h"
 #include "ChatListSync/ChatsErrorText.h"
+#include "ChatSearch/DirectChatRequest.h"
+#include "ChatsApi/ChatMembershipAPI093.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Support/Error.h"
 
@@ -25,6 +27,30 @@ NewChatStore::~NewChatStore()
 bool NewChatStore::isSessionCurrent() const
 {
     return m_api.isCurrent(m_session);
+}
+
+APIRequestSession NewChatStore::currentSession() const
+{
+    return m_api.requestSession();
+}
+
+bool NewChatStore::isCurrent(const APIRequestSession& session) const
+{
+    return m_api.isCurrent(session);
+}
+
+QCoro::Task<ChatRoute> NewChatStore::openDirectChat(QString userId, QString title, APIRequestSession session) const
+{
+    const DirectChatRequest request{m_api, m_chats};
+    auto opening = request.open(std::move(userId), std::move(title), session);
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<ChatRoute> NewChatStore::openSelfChat(APIRequestSession session) const
+{
+    const ChatMembershipAPI093 membership{m_api};
+    auto asking = membership.selfChat(session);
+    co_return (co_await std::move(asking)).route;
 }
 
 void NewChatStore::setTitle(const QString& title)

@@ -54,6 +54,14 @@ public:
     bool creating() const { return m_creating; }
     const APIRequestSession& creationSession() const { return m_session; }
     bool isSessionCurrent() const;
+    // The client's request session now, and whether a session still is the current one.
+    APIRequestSession currentSession() const;
+    bool isCurrent(const APIRequestSession& session) const;
+
+    // The route to the direct chat with the person under the title, or to the user's own
+    // chat, asked under the session (CancellationError once it has ended).
+    QCoro::Task<ChatRoute> openDirectChat(QString userId, QString title, APIRequestSession session) const;
+    QCoro::Task<ChatRoute> openSelfChat(APIRequestSession session) const;
 
     // Trimmed; under 2 UTF-16 units clears the results, else searches (the latest wins).
     void queryChanged(const QString& text);

@@ -215,6 +215,30 @@ TEST_F(GlobalSearchAPI093Test, AnAnswerOfAnotherScopeFailsAndOneAfterASignOutIsC
                  CancellationError);
 }
 
+TEST_F(GlobalSearchAPI093Test, AStoreOverTheClientSearchesForTheSignInItWasMadeInOnly)
+{
+    answer = [](const APIRequest&) {
+        return json(200, R"({"scope": "chat-messages", "items": [{"id": "m1", "chatId": "c1"}]})");
+    };
+    GlobalSearchStore093 store(*client);
+    store.textChanged(u" дача "_qs);
+    store.searchNow();
+    ASSERT_TRUE(waitUntil([&] { return store.searched(); }));
+    ASSERT_EQ(store.items().size(), 1u);
+    EXPECT_EQ(requests.back().path, u"/chats/search-global"_qs);
+    EXPECT_EQ(requests.back().query.value(u"q"_qs), u"дача"_qs);
+
+    // Signed in again, as anyone: the store's sign-in has ended, and it asks nothing more.
+    signOut();
+    signIn(QStringLiteral("u1"));
+    const std::size_t sent = requests.size();
+    store.textChanged(u"новое"_qs);
+    store.searchNow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests.size(), sent);
+    EXPECT_EQ(store.text(), u" дача "_qs);
+}
+
 TEST(GlobalSearchCategory093, RawValuesAndTitlesInChipOrder)
 {
     QStringList raws;

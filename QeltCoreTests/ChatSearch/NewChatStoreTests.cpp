@@ -109,6 +109,29 @@ TEST_F(NewChatStoreTest, ASignOutBetweenTheRequestAndItsAnswerGivesNoAnswer)
     EXPECT_FALSE(store.creating());
 }
 
+TEST_F(NewChatStoreTest, OpensTheDirectAndTheOwnChatUnderTheSessionItIsGiven)
+{
+    answer = [](const APIRequest& request) {
+        if (request.path == u"/chats/self"_qs)
+            return json(200, R"({"id": "s1", "type": "direct", "isSelf": true, "peerId": null, "canCall": false})");
+        return json(200, R"({"id": "d1"})");
+    };
+    NewChatStore store(false, *client, *chats);
+    const APIRequestSession session = store.currentSession();
+    EXPECT_TRUE(store.isCurrent(session));
+    const ChatRoute direct = runTask(store.openDirectChat(u"u2"_qs, u"Анна"_qs, session));
+    EXPECT_EQ(direct.chatId, u"d1"_qs);
+    EXPECT_EQ(direct.title, u"Анна"_qs);
+    EXPECT_EQ(runTask(store.openSelfChat(session)).chatId, u"s1"_qs);
+
+    const std::size_t sent = requests.size();
+    signOut();
+    EXPECT_FALSE(store.isCurrent(session));
+    EXPECT_THROW(runTask(store.openDirectChat(u"u2"_qs, u"Анна"_qs, session)), CancellationError);
+    EXPECT_THROW(runTask(store.openSelfChat(session)), CancellationError);
+    EXPECT_EQ(requests.size(), sent);
+}
+
 TEST_F(NewChatStoreTest, ASearchAnsweredAfterASignOutLeavesTheResults)
 {
     NewChatStore store(false, *client, *chats);

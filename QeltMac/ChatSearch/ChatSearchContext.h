@@ -1,6 +1,7 @@
 #pragma once
 // What the search window and the new conversation sheets take from the application:
-// the clients, the window's state and the chat list, passed in so tests can give fakes.
+// the clients the core stores they make work over, the window's state and the chat
+// list, passed in so tests can give fakes.
 
 #include "ChatStore/MyChatActivity.h"
 #include "Chats/ChatRoute.h"
@@ -23,11 +24,14 @@ namespace qelt {
 
 class APIClient;
 class ChatsAPI;
+class JSONDiskCache;
 class MainState;
 
 struct ChatSearchContext {
     APIClient* api = nullptr;
     ChatsAPI* chats = nullptr;
+    // The user's JSON cache, which keeps the recent queries.
+    JSONDiskCache* cache = nullptr;
     MainState* state = nullptr;
     // The channels and people of the search window; it may go before the window does.
     QPointer<DiscoverySearch> discovery;

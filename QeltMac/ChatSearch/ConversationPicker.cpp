@@ -1,14 +1,11 @@
 #include "ChatSearch/ConversationPicker.h"
 
-#include "Api/APIClient.h"
 #include "Api/APIError.h"
 #include "ChatSearch/ConversationPeople.h"
-#include "ChatSearch/DirectChatRequest.h"
 #include "ChatSearch/DiscoverySearch.h"
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/SearchRows.h"
 #include "ChatSearch/ShareRanking.h"
-#include "ChatsApi/ChatMembershipAPI093.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -214,20 +211,21 @@ void ConversationPicker::failed(const std::exception_ptr& error)
 QCoro::Task<void> ConversationPicker::runRoute(AskRoute ask)
 {
     QPointer<ConversationPicker> self(this);
-    APIClient& api = *m_context.api;
-    const APIRequestSession session = api.requestSession();
+    // The store goes with its picker; a request that outlives both counts for nobody.
+    const QPointer<NewChatStore> store(&m_store);
+    const APIRequestSession session = store->currentSession();
     // The completion outlives the picker: a closed picker's answer still reaches its
     // presenter, which decides whether it counts.
     const Done done = m_done;
     std::optional<ChatRoute> route;
     std::exception_ptr error;
     try {
-        auto asking = ask(api, session);
+        auto asking = ask(*store, session);
         route = co_await std::move(asking);
     } catch (...) {
         error = std::current_exception();
     }
-    const bool current = api.isCurrent(session);
+    const bool current = store && store->isCurrent(session);
     if (route && current && done)
         done(*route);
     if (!self)
@@ -240,11 +238,8 @@ QCoro::Task<void> ConversationPicker::runRoute(AskRoute ask)
 
 QCoro::Task<void> ConversationPicker::runOpen(QString userId, QString title)
 {
-    ChatsAPI* chats = m_context.chats;
-    AskRoute ask = [chats, userId, title](APIClient& api, APIRequestSession session) -> QCoro::Task<ChatRoute> {
-        const DirectChatRequest request{api, *chats};
-        auto opening = request.open(userId, title, session);
-        co_return co_await std::move(opening);
+    AskRoute ask = [userId, title](const NewChatStore& store, APIRequestSession session) {
+        return store.openDirectChat(userId, title, session);
     };
     auto running = runRoute(std::move(ask));
     co_await std::move(running);
@@ -261,11 +256,7 @@ void ConversationPicker::openSelfChat()
 
 QCoro::Task<void> ConversationPicker::runSelfChat()
 {
-    AskRoute ask = [](APIClient& api, APIRequestSession session) -> QCoro::Task<ChatRoute> {
-        const ChatMembershipAPI093 membership{api};
-        auto asking = membership.selfChat(session);
-        co_return (co_await std::move(asking)).route;
-    };
+    AskRoute ask = [](const NewChatStore& store, APIRequestSession session) { return store.openSelfChat(session); };
     auto running = runRoute(std::move(ask));
     co_await std::move(running);
 }

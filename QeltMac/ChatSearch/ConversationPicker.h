@@ -62,7 +62,7 @@ protected:
 
 private:
     // Asks the server for a chat's route under the session, then opens it or shows why not.
-    using AskRoute = std::function<QCoro::Task<ChatRoute>(APIClient& api, APIRequestSession session)>;
+    using AskRoute = std::function<QCoro::Task<ChatRoute>(const NewChatStore& store, APIRequestSession session)>;
     QCoro::Task<void> runRoute(AskRoute ask);
     QCoro::Task<void> runOpen(QString userId, QString title);
     QCoro::Task<void> runSelfChat();

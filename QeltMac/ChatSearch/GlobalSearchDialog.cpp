@@ -1,6 +1,5 @@
 #include "ChatSearch/GlobalSearchDialog.h"
 
-#include "Api/APIClient.h"
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatRowDelegate.h"
 #include "ChatListSync/ChatFilter.h"
@@ -88,21 +87,13 @@ QProgressBar* spinner(QWidget* parent, const QString& name)
 } // namespace
 
 GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* parent)
-    : QDialog(parent), m_context(std::move(context)), m_session(m_context.api->requestSession())
+    : QDialog(parent), m_context(std::move(context))
 {
     setWindowTitle(QStringLiteral("Поиск"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(640, 680);
     SearchRows::applySheetColors(this);
-    APIClient* api = m_context.api;
-    const APIRequestSession session = m_session;
-    m_messages = std::make_unique<GlobalSearchStore093>(
-        [api, session] { return api->isCurrent(session); },
-        [api, session](QString query, std::optional<GlobalSearchCategory093> category, std::optional<QString> cursor,
-                       CancelToken cancel) {
-            return GlobalSearchAPI093{*api}.search(std::move(query), category, std::move(cursor), session,
-                                                   TaskContext(std::nullopt, std::move(cancel)));
-        });
+    m_messages = std::make_unique<GlobalSearchStore093>(*m_context.api);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -220,7 +211,7 @@ void GlobalSearchDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     m_field->setFocus();
-    m_recents = GlobalSearchRecents::load(m_context.api->cache());
+    m_recents = GlobalSearchRecents::load(*m_context.cache);
     rebuild();
 }
 
@@ -285,7 +276,7 @@ void GlobalSearchDialog::chooseRecent(const QString& query)
 
 void GlobalSearchDialog::rememberQuery()
 {
-    m_recents = GlobalSearchRecents::remember(m_context.api->cache(), m_recents, m_messages->text());
+    m_recents = GlobalSearchRecents::remember(*m_context.cache, m_recents, m_messages->text());
 }
 
 void GlobalSearchDialog::openChat(const ChatSummary& chat)
@@ -380,7 +371,7 @@ void GlobalSearchDialog::rebuild()
         auto* clear = plainButton(QStringLiteral("Очистить все"), header, QStringLiteral("clearRecents"));
         connect(clear, &QPushButton::clicked, this, [this] {
             m_recents.clear();
-            GlobalSearchRecents::clear(m_context.api->cache());
+            GlobalSearchRecents::clear(*m_context.cache);
             rebuild();
         });
         row->addWidget(clear);

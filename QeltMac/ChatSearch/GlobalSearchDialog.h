@@ -103,7 +103,6 @@ private:
     void closedDown();
 
     ChatSearchContext m_context;
-    APIRequestSession m_session;
     std::unique_ptr<GlobalSearchStore093> m_messages;
     QStringList m_recents;
     std::optional<QString> m_person;

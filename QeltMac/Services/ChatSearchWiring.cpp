@@ -16,6 +16,7 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
     ChatSearchContext context;
     context.api = &services.api();
     context.chats = &services.chatsAPI();
+    context.cache = &services.api().cache();
     context.state = &state;
     context.discovery = discovery;
     context.chatList = [s]() -> std::optional<std::vector<ChatSummary>> {

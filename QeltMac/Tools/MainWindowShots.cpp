@@ -165,6 +165,7 @@ int shootSearch(const QDir& folder, const char* name)
     qelt::ChatSearchContext context;
     context.api = &api;
     context.chats = &chats;
+    context.cache = &cache;
     context.state = &state;
     context.discovery = &discovery;
     context.chatList = [list] { return std::optional<std::vector<qelt::ChatSummary>>(list); };

@@ -83,6 +83,7 @@ protected:
         ChatSearchContext c;
         c.api = client.get();
         c.chats = chats.get();
+        c.cache = cache.get();
         c.state = &state;
         c.discovery = discovery.get();
         c.chatList = [this] { return chatList; };
