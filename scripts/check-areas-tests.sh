@@ -62,7 +62,7 @@ cases=(
   'app|include of an undeclared app area|1|QeltMac/Kit/Kit.h includes Views/Row.h, but Kit does not declare Views|printf "#include \"Views/Row.h\"\n" >>QeltMac/Kit/Kit.h'
   'app|include of a higher app area, declared|1|QeltMac Kit depends on Views, which is not listed above it|sed -i "s/qelt_area(QeltMac Kit LIBS/qelt_area(QeltMac Kit DEPENDS Views LIBS/" QeltMac/CMakeLists.txt && printf "#include \"Views/Row.h\"\n" >>QeltMac/Kit/Kit.h'
   'app|declared app area never included|1|QeltMac Views declares Kit but includes none of its headers|sed -i "/Kit\/Kit.h/d" QeltMac/Views/Row.cpp'
-  'app|app area folder not listed|1|Extra is a folder of QeltMac but not listed|mkdir QeltMac/Extra && printf "#pragma once\n" >QeltMac/Extra/Extra.h'
+  'app|app area folder not listed, named in a comment|1|Extra is a folder of QeltMac but not listed|mkdir QeltMac/Extra && printf "#pragma once\n" >QeltMac/Extra/Extra.h && printf "# Extra/ holds more\n" >>QeltMac/CMakeLists.txt'
   'app|include of a program folder|1|includes App/Main.h, but App is no area of QeltMac|printf "#pragma once\n" >QeltMac/App/Main.h && printf "#include \"App/Main.h\"\n" >>QeltMac/Views/Row.cpp'
   'app|app area linked past DEPENDS|1|QeltMac Views links QeltMacKit in LIBS|sed -i "/Kit\/Kit.h/d" QeltMac/Views/Row.cpp && sed -i "s/Views DEPENDS Kit LIBS/Views LIBS QeltMacKit/" QeltMac/CMakeLists.txt'
   'app|link line added to an area|1|QeltMac/CMakeLists.txt links more into QeltMacKit|printf "target_link_libraries(QeltMacKit PUBLIC QeltMacViews)\n" >>QeltMac/CMakeLists.txt'

@@ -10,7 +10,7 @@
 # Fails (status 1) on an include of an undeclared or higher area, a declared area
 # that is not included, an unlisted area folder, a link past the declaration, and a
 # cycle. A folder that the tree's CMakeLists.txt names files of outside its
-# qelt_area lines (a program's sources, resources) is not an area.
+# qelt_area lines and comments (a program's sources, resources) is not an area.
 #
 # Usage: check-areas.sh [tree]   (the tree defaults to this checkout)
 set -euo pipefail
@@ -87,7 +87,7 @@ check_tree() {
     area="$(basename "$dir")"
     [ -z "${level[$tree:$area]+x}" ] || continue
     # A program's or a resource's folder is named by a line of its own.
-    if grep -vE '^[[:space:]]*qelt_area\(' "$list" | grep -qE "(^|[[:space:](\"/])$area/"; then
+    if grep -vE '^[[:space:]]*(#|qelt_area\()' "$list" | grep -qE "(^|[[:space:](\"/])$area/"; then
       continue
     fi
     fail "$area is a folder of $tree but not listed in $list"
