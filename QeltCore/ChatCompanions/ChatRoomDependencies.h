@@ -20,6 +20,7 @@ class ChatsAPI;
 class ChatStore;
 class OpenChatRegistry;
 class SectionUnreadStore;
+class SocketEventRouter;
 
 struct ChatRoomDependencies {
     // 23 MiB, not 24 MB.
@@ -30,6 +31,9 @@ struct ChatRoomDependencies {
     ChatRoomChatList* chatList = nullptr;
     SectionUnreadStore* sectionUnread = nullptr; // may be absent
     ChatRoomSocket* socket = nullptr;
+    // The process's reader of the socket's events, so that the chat takes each event as
+    // the list took it; without one the chat reads the socket through a router of its own.
+    SocketEventRouter* events = nullptr;
     // The signed-in user at the moment of the call; main thread.
     std::function<std::optional<User>()> me;
     OpenChatRegistry* registry = nullptr;

@@ -16,15 +16,6 @@ namespace qelt {
 
 namespace {
 
-const QString chatUpdated = QStringLiteral("chat:updated");
-const QString messageNew = QStringLiteral("message:new");
-const QString messageDeleted = QStringLiteral("message:deleted");
-const QString messageEdited = QStringLiteral("message:edited");
-const QString chatRead = QStringLiteral("chat:read");
-const QString memberUpdated = QStringLiteral("chat:member-updated");
-const QString blockUpdated = QStringLiteral("user:block-updated");
-const QString chatTyping = QStringLiteral("chat:typing");
-
 std::optional<QString> textMember(const JSONValue& data, QStringView key)
 {
     const JSONValue& value = data[key];
@@ -34,6 +25,18 @@ std::optional<QString> textMember(const JSONValue& data, QStringView key)
 }
 
 } // namespace
+
+void ChatListStore::subscribe(SocketEventRouter& events)
+{
+    m_bag.push_back(events.subscribeConnection(
+        this, [this](const SocketEvent& event, const ConnectionEvent& value) { onConnection(event, value); }));
+    m_bag.push_back(events.subscribeMessages(
+        this, [this](const SocketEvent& event, const MessageEvent& value) { onMessage(event, value); }));
+    m_bag.push_back(
+        events.subscribeChats(this, [this](const SocketEvent& event, const ChatEvent& value) { onChat(event, value); }));
+    m_bag.push_back(
+        events.subscribeTyping(this, [this](const SocketEvent& event, const TypingEvent&) { onTypingEvent(event); }));
+}
 
 std::optional<APIRequestSession> ChatListStore::eventSession(const SocketEvent& event) const
 {
@@ -50,35 +53,49 @@ std::optional<APIRequestSession> ChatListStore::eventSession(const SocketEvent& 
     return session;
 }
 
-void ChatListStore::onEvent(const SocketEvent& event)
+void ChatListStore::onConnection(const SocketEvent& event, const ConnectionEvent& value)
 {
-    const QString& name = event.name;
-    if (name == SocketEvent::connected) {
-        if (const std::optional<APIRequestSession> session = eventSession(event)) {
-            QPointer<ChatListStore> self(this);
-            const APIRequestSession s = *session;
-            enqueueEventWork([self, s]() -> QCoro::Task<void> {
-                if (self)
-                    co_await self->onConnected(s);
-            });
-        }
+    if (value.kind != ConnectionEvent::Kind::connected)
+        return;
+    if (const std::optional<APIRequestSession> session = eventSession(event)) {
+        QPointer<ChatListStore> self(this);
+        const APIRequestSession s = *session;
+        enqueueEventWork([self, s]() -> QCoro::Task<void> {
+            if (self)
+                co_await self->onConnected(s);
+        });
+    }
+}
+
+void ChatListStore::onMessage(const SocketEvent& event, const MessageEvent& value)
+{
+    const bool created = std::holds_alternative<MessageEvent::Created>(value.value);
+    if (created || std::holds_alternative<MessageEvent::Edited>(value.value)
+        || std::holds_alternative<MessageEvent::Deleted>(value.value)) {
+        if (const std::optional<APIRequestSession> session = eventSession(event))
+            enqueueEventWork(EventWork{{}, LiveMessage{event, value}, *session});
+    }
+    if (created)
+        onNewMessageTyping(event, value);
+}
+
+void ChatListStore::onChat(const SocketEvent& event, const ChatEvent& value)
+{
+    switch (value.kind) {
+    case ChatEvent::Kind::updated:
+        enqueueForSession(event, &ChatListStore::onChatOrMessage);
+        return;
+    case ChatEvent::Kind::read:
+        onChatRead(value);
+        return;
+    case ChatEvent::Kind::memberUpdated:
+    case ChatEvent::Kind::blockUpdated:
+        enqueueForSession(event, &ChatListStore::onMembership);
+        return;
+    case ChatEvent::Kind::memberRemoved:
+    case ChatEvent::Kind::memberChanged:
         return;
     }
-    const bool isMessage = name == messageNew || name == messageDeleted || name == messageEdited;
-    if (isMessage) {
-        if (const std::optional<APIRequestSession> session = eventSession(event))
-            enqueueEventWork(EventWork{{}, event, *session});
-    }
-    if (name == chatUpdated)
-        enqueueForSession(event, &ChatListStore::onChatOrMessage);
-    if (name == chatRead)
-        onChatRead(event);
-    if (name == memberUpdated || name == blockUpdated)
-        enqueueForSession(event, &ChatListStore::onMembership);
-    if (name == chatTyping)
-        onTypingEvent(event);
-    if (name == messageNew)
-        onNewMessageTyping(event);
 }
 
 void ChatListStore::enqueueForSession(const SocketEvent& event, EventHandler handler)
@@ -183,8 +200,10 @@ QCoro::Task<void> ChatListStore::onChatOrMessage(SocketEvent event, APIRequestSe
 namespace {
 
 // The event's projection when it may be written for the owner; none (logged) when not.
+// A new or edited message is the one the router decoded, held to the strict reading.
 std::optional<ChatStore::LiveEvent1851> liveProjection(const APIClient& client, const PushMessageReaders076* readers,
-                                                       const SocketEvent& event, const std::optional<QString>& owner)
+                                                       const SocketEvent& event, const MessageEvent& value,
+                                                       const std::optional<QString>& owner)
 {
     if (!owner)
         return std::nullopt;
@@ -199,7 +218,7 @@ std::optional<ChatStore::LiveEvent1851> liveProjection(const APIClient& client, 
         qCInfo(lcChatList) << "ignored" << event.name << "without a usable chat id";
         return std::nullopt;
     }
-    if (event.name == messageDeleted) {
+    if (std::holds_alternative<MessageEvent::Deleted>(value.value)) {
         const std::optional<QString> id = textMember(event.data, u"id");
         if (!id || id->isEmpty()) {
             qCInfo(lcChatList) << "ignored" << event.name << "without a message id";
@@ -207,15 +226,18 @@ std::optional<ChatStore::LiveEvent1851> liveProjection(const APIClient& client, 
         }
         return ChatStore::LiveEvent1851{SocketProjection1851::deleted(*id), *chatId};
     }
+    const auto* created = std::get_if<MessageEvent::Created>(&value.value);
+    const auto* edited = std::get_if<MessageEvent::Edited>(&value.value);
+    const std::optional<ChatMessage>& decoded = created ? created->message : edited->message;
     std::optional<ChatMessage> message;
-    if (readers)
-        message = readers->decodedCore(event.data, *chatId);
+    if (readers && decoded)
+        message = readers->admittedCore(event.data, *decoded, *chatId);
     if (!message) {
         qCInfo(lcChatList) << "ignored" << event.name << "whose message did not read";
         return std::nullopt;
     }
-    return ChatStore::LiveEvent1851{event.name == messageNew ? SocketProjection1851::incoming(std::move(*message))
-                                                             : SocketProjection1851::edit(std::move(*message)),
+    return ChatStore::LiveEvent1851{created ? SocketProjection1851::incoming(std::move(*message))
+                                            : SocketProjection1851::edit(std::move(*message)),
                                     *chatId};
 }
 
@@ -233,13 +255,13 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
     std::optional<APIRequestSession> session;
     for (const EventWork& work : burst) {
         std::optional<ChatStore::LiveEvent1851> live =
-            liveProjection(client(), m_companions.readers.get(), *work.message, owner);
+            liveProjection(client(), m_companions.readers.get(), work.message->event, work.message->value, owner);
         if (!live)
             continue;
         // The pump gathers the events of one sign-in, so their own sessions agree.
-        if (session && !(*session == *work.message->originalSession084))
+        if (session && !(*session == *work.message->event.originalSession084))
             continue;
-        session = *work.message->originalSession084;
+        session = *work.message->event.originalSession084;
         projectedChats.push_back(live->chatId);
         events.push_back(std::move(*live));
     }
@@ -284,7 +306,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
     }
 
     for (const EventWork& work : burst) {
-        const std::optional<QString> chatId = textMember(work.message->data, u"chatId");
+        const std::optional<QString> chatId = textMember(work.message->event.data, u"chatId");
         if (chatId && !chatId->isEmpty())
             pushSync076().invalidate(*chatId);
         refreshAfterEvent(work.session);
@@ -315,12 +337,11 @@ QCoro::Task<void> ChatListStore::onMembership(SocketEvent event, APIRequestSessi
     refreshAfterEvent(session);
 }
 
-void ChatListStore::onChatRead(const SocketEvent& event)
+void ChatListStore::onChatRead(const ChatEvent& value)
 {
-    const std::optional<QString> chatId = event.data[u"chatId"].stringValue();
-    if (!chatId)
+    if (!value.chatId)
         return;
-    const ChatSummary* row = publishedRow(*chatId);
+    const ChatSummary* row = publishedRow(*value.chatId);
     if (row && row->lastStatus && *row->lastStatus != u"read")
         refreshSoon();
 }
@@ -331,14 +352,13 @@ void ChatListStore::onTypingEvent(const SocketEvent& event)
         applyTyping(*entry);
 }
 
-void ChatListStore::onNewMessageTyping(const SocketEvent& event)
+void ChatListStore::onNewMessageTyping(const SocketEvent& event, const MessageEvent& value)
 {
-    const std::optional<QString> chatId = event.data[u"chatId"].stringValue();
-    if (!chatId)
+    if (!value.chatId)
         return;
     if (event.data[u"senderId"].stringValue() == myId())
         return;
-    clearTyping(*chatId);
+    clearTyping(*value.chatId);
 }
 
 void ChatListStore::applyChatUpdate(const JSONValue& data)

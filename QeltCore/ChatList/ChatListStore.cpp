@@ -58,7 +58,7 @@ private:
 
 } // namespace
 
-ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventSource& socket,
+ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventRouter& events,
                              std::optional<PushTargetReadiness076> targetReadiness076, Companions companions,
                              QObject* parent)
     : QObject(parent)
@@ -72,9 +72,24 @@ ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventSource&
             return std::make_unique<QtListTimer>(delay, std::move(fire));
         };
     }
-    // One subscription serves the six handlers; onEvent runs them in their order.
-    m_bag.push_back(socket.subscribeEvents(this, [this](const SocketEvent& event) { onEvent(event); }));
+    subscribe(events);
     inbox120();
+}
+
+ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventSource& socket,
+                             std::optional<PushTargetReadiness076> targetReadiness076, Companions companions,
+                             QObject* parent)
+    : ChatListStore(api, store, std::make_unique<SocketEventRouter>(socket), std::move(targetReadiness076),
+                    std::move(companions), parent)
+{
+}
+
+ChatListStore::ChatListStore(ChatsAPI& api, ChatStore& store, std::unique_ptr<SocketEventRouter> own,
+                             std::optional<PushTargetReadiness076> targetReadiness076, Companions companions,
+                             QObject* parent)
+    : ChatListStore(api, store, *own, std::move(targetReadiness076), std::move(companions), parent)
+{
+    m_ownRouter = std::move(own);
 }
 
 ChatListStore::~ChatListStore()

@@ -23,6 +23,7 @@
 #include "ChatsApi/PushMessageReaders076.h"
 #include "Realtime/RealtimePorts.h"
 #include "Realtime/SocketEvent.h"
+#include "SocketRouting/SocketEventRouter.h"
 #include "Values/Date.h"
 #include "Values/JSONValue.h"
 
@@ -79,7 +80,11 @@ public:
         ChatListTimerFactory timers;
     };
 
-    // Subscribes to the socket's events; the store lives until the process ends.
+    // Subscribes to the events of its families; the store lives until the process ends.
+    ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventRouter& events,
+                  std::optional<PushTargetReadiness076> targetReadiness076 = std::nullopt,
+                  Companions companions = {}, QObject* parent = nullptr);
+    // The same over a router of its own that reads the source.
     ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventSource& socket,
                   std::optional<PushTargetReadiness076> targetReadiness076 = std::nullopt,
                   Companions companions = {}, QObject* parent = nullptr);
@@ -250,19 +255,30 @@ private:
     void trimConfirmedReads();
     void trimManualUnread122();
 
+    ChatListStore(ChatsAPI& api, ChatStore& store, std::unique_ptr<SocketEventRouter> own,
+                  std::optional<PushTargetReadiness076> targetReadiness076, Companions companions, QObject* parent);
+
     // Server list.
     void startRefresh(std::optional<APIRequestSession> bound);
     QCoro::Task<void> runRefresh(quint64 run, quint64 epoch, std::optional<APIRequestSession> bound, CancelToken cancel);
     QCoro::Task<void> loadServerList122(std::optional<APIRequestSession> bound, CancelToken cancel);
 
     // Realtime: handlers that touch the database run one after another, in event order.
-    void onEvent(const SocketEvent& event);
+    void subscribe(SocketEventRouter& events);
+    void onConnection(const SocketEvent& event, const ConnectionEvent& value);
+    void onMessage(const SocketEvent& event, const MessageEvent& value);
+    void onChat(const SocketEvent& event, const ChatEvent& value);
     std::optional<APIRequestSession> eventSession(const SocketEvent& event) const;
+    // A live message event as the router read it.
+    struct LiveMessage {
+        SocketEvent event;
+        MessageEvent value;
+    };
     struct EventWork {
         std::function<QCoro::Task<void>()> work;
         // A live message event instead: it is applied together with the message
         // events of the same sign-in queued right behind it.
-        std::optional<SocketEvent> message;
+        std::optional<LiveMessage> message;
         APIRequestSession session;
     };
     // How many queued message events one database access applies at most, so that a
@@ -280,9 +296,9 @@ private:
     QCoro::Task<void> onChatOrMessage(SocketEvent event, APIRequestSession session);
     QCoro::Task<void> applyMessageBurst(std::vector<EventWork> burst);
     QCoro::Task<void> onMembership(SocketEvent event, APIRequestSession session);
-    void onChatRead(const SocketEvent& event);
+    void onChatRead(const ChatEvent& value);
     void onTypingEvent(const SocketEvent& event);
-    void onNewMessageTyping(const SocketEvent& event);
+    void onNewMessageTyping(const SocketEvent& event, const MessageEvent& value);
     void clearTyping(const QString& chatId);
 
     QCoro::Task<std::vector<ChatSummary>> publishedOrStoredChats();
@@ -299,6 +315,7 @@ private:
     QHash<QString, ListTyping> m_typing;
 
     QHash<QString, std::shared_ptr<ChatListTimer>> m_typingTasks;
+    std::unique_ptr<SocketEventRouter> m_ownRouter;
     std::vector<QMetaObject::Connection> m_bag;
     std::optional<RefreshRun> m_refreshTask;
     bool m_pendingRefresh = false;

@@ -48,71 +48,56 @@ std::optional<PeerPresence> ChatRoomModel::rememberedPeerPresence(const QString&
     return base;
 }
 
-QCoro::Task<bool> ChatRoomModel::handleLiveExtras(const SocketEvent& event)
+void ChatRoomModel::applyPresence(const JSONValue& data)
+{
+    if (!currentAdmission())
+        return;
+    std::optional<PeerPresence> current = m_peerPresence;
+    if (!current && m_config.peerId)
+        current = rememberedPeerPresence(*m_config.peerId);
+    const std::optional<PeerPresence> next = ChatPresenceRules::apply(data, m_config.peerId, current);
+    if (!next || !m_config.peerId)
+        return;
+    if (m_peerPresence != next) {
+        m_peerPresence = next;
+        Q_EMIT peerPresenceChanged();
+    }
+    m_deps.api->frame.rewriteRemembered(QStringLiteral("/users/") + *m_config.peerId + QStringLiteral("/presence"),
+                                        ChatPresence::json(*next), TaskContext(m_requestSession, CancelToken()));
+}
+
+void ChatRoomModel::applyCall(const CallEvent& call)
+{
+    const bool ongoing = call.kind == CallEvent::Kind::ongoing;
+    // A cancelled call keeps the kind of the last one.
+    const bool video = ongoing ? call.video : m_callOngoingVideo;
+    if (ongoing != m_callOngoing || video != m_callOngoingVideo) {
+        m_callOngoing = ongoing;
+        m_callOngoingVideo = video;
+        Q_EMIT callOngoingChanged();
+    }
+}
+
+// A voice message was listened to: its attachments carry the new state.
+QCoro::Task<void> ChatRoomModel::applyListened(MessageEvent::Listened listened)
 {
     QPointer<ChatRoomModel> self(this);
-    if (event.name == ChatPresenceRules::event) {
-        if (!currentAdmission())
-            co_return true;
-        std::optional<PeerPresence> current = m_peerPresence;
-        if (!current && m_config.peerId)
-            current = rememberedPeerPresence(*m_config.peerId);
-        const std::optional<PeerPresence> next = ChatPresenceRules::apply(event.data, m_config.peerId, current);
-        if (!next || !m_config.peerId)
-            co_return true;
-        if (m_peerPresence != next) {
-            m_peerPresence = next;
-            Q_EMIT peerPresenceChanged();
-        }
-        m_deps.api->frame.rewriteRemembered(QStringLiteral("/users/") + *m_config.peerId + QStringLiteral("/presence"),
-                                            ChatPresence::json(*next), TaskContext(m_requestSession, CancelToken()));
-        co_return true;
-    }
-    const bool listened = event.name == QLatin1String("message:listened");
-    const bool callStarted = event.name == QLatin1String("call:ongoing");
-    const bool callEnded = event.name == QLatin1String("call:cancelled");
-    if (!listened && !callStarted && !callEnded)
-        co_return false;
-    const JSONValue* chat = event.data.find(u"chatId");
-    if (!chat || chat->stringValue() != m_config.chatId)
-        co_return true;
-    if (callStarted || callEnded) {
-        const bool ongoing = callStarted;
-        // A cancelled call keeps the kind of the last one.
-        bool video = m_callOngoingVideo;
-        if (callStarted) {
-            const JSONValue* value = event.data.find(u"video");
-            video = value && value->isTrue();
-        }
-        if (ongoing != m_callOngoing || video != m_callOngoingVideo) {
-            m_callOngoing = ongoing;
-            m_callOngoingVideo = video;
-            Q_EMIT callOngoingChanged();
-        }
-        co_return true;
-    }
-    // A voice message was listened to: its attachments carry the new state.
-    const JSONValue* idValue = event.data.find(u"id");
-    const std::optional<QString> id = idValue ? idValue->stringValue() : std::nullopt;
+    const std::optional<QString>& id = listened.id;
     const std::optional<qsizetype> index = id ? indexOfMessage(*id) : std::nullopt;
-    const JSONValue* list = event.data.find(u"attachments");
-    if (!index || !list || !list->array())
-        co_return true;
-    std::vector<Attachment> attachments;
-    for (const JSONValue& element : *list->array())
-        attachments.push_back(Attachment::fromJSON(element));
-    auto projecting = projectLive(SocketProjection1851::listened(m_messages[size_t(*index)], std::move(attachments)));
+    if (!index || !listened.attachments)
+        co_return;
+    auto projecting =
+        projectLive(SocketProjection1851::listened(m_messages[size_t(*index)], std::move(*listened.attachments)));
     const auto result = co_await std::move(projecting);
     if (!self || !result || result->kind != ChatStore::SocketProjectionResult1851::Kind::message)
-        co_return true;
+        co_return;
     const auto now = indexOfMessage(*id);
     if (!now)
-        co_return true;
+        co_return;
     markLive(*id);
     std::vector<ChatMessage> next = m_messages;
     next[size_t(*now)] = result->message;
     publish(next);
-    co_return true;
 }
 
 } // namespace qelt

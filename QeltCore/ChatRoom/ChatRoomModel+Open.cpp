@@ -6,6 +6,7 @@
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Realtime/RealtimePorts.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 namespace qelt {
 
@@ -24,16 +25,29 @@ void ChatRoomModel::open()
         self->trackOwn(&ChatRoomModel::reloadFromStore);
     });
     connectListFeed();
-    m_socketConnection = m_deps.socket->subscribeEvents(this, [self](const SocketEvent& event) {
+    SocketEventRouter* events = m_deps.events;
+    if (!events) {
+        m_ownRouter = std::make_unique<SocketEventRouter>(*m_deps.socket);
+        events = m_ownRouter.get();
+    }
+    const auto deliver = [self](const SocketEvent& event, RoutedEvent::Value value) {
         if (!self)
             return;
-        self->track([self, event]() -> QCoro::Task<void> {
+        self->track([self, routed = RoutedEvent{event, std::move(value)}]() -> QCoro::Task<void> {
             if (self) {
-                auto handling = self->handleSocketEvent(event);
+                auto handling = self->handleRouted(routed);
                 co_await std::move(handling);
             }
         });
-    });
+    };
+    m_socketConnections = {
+        events->subscribeConnection(this, deliver),
+        events->subscribeMessages(this, deliver),
+        events->subscribeChats(this, deliver),
+        events->subscribeTyping(this, deliver),
+        events->subscribePresence(this, deliver),
+        events->subscribeCalls(this, deliver),
+    };
 }
 
 QCoro::Task<void> ChatRoomModel::syncFromServer(bool force)
@@ -99,7 +113,9 @@ void ChatRoomModel::close()
     if (m_opened && m_deps.registry)
         m_deps.registry->close(m_config.chatId);
     m_windowObservation.reset();
-    QObject::disconnect(m_socketConnection);
+    for (const QMetaObject::Connection& connection : m_socketConnections)
+        QObject::disconnect(connection);
+    m_socketConnections.clear();
     for (const QMetaObject::Connection& connection : m_feedConnections)
         QObject::disconnect(connection);
     m_feedConnections.clear();
@@ -141,35 +157,66 @@ QCoro::Task<std::optional<ChatStore::SocketProjectionResult1851>> ChatRoomModel:
     co_return result;
 }
 
-QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
+QCoro::Task<void> ChatRoomModel::handleRouted(RoutedEvent routed)
 {
-    QPointer<ChatRoomModel> self(this);
     if (m_isClosed || !isCurrentSession())
         co_return;
+    const SocketEvent& event = routed.event;
     // An event of a connection opened under another sign-in is not ours.
     if (event.originalSession084 && !(*event.originalSession084 == m_requestSession))
         co_return;
-    if (event.name == SocketEvent::connected) {
-        // A read mark may be tried again on the new connection.
-        m_readAttempt.reset();
-        ChatStageTiming{ChatStageTiming::Stage::socketConnected, 0, 0}.log();
-        catchUp();
+    if (const auto* connection = std::get_if<ConnectionEvent>(&routed.value)) {
+        if (connection->kind == ConnectionEvent::Kind::connected) {
+            // A read mark may be tried again on the new connection.
+            m_readAttempt.reset();
+            ChatStageTiming{ChatStageTiming::Stage::socketConnected, 0, 0}.log();
+            catchUp();
+        }
         co_return;
     }
-    auto extras = handleLiveExtras(event);
-    if (co_await std::move(extras) || !self)
+    if (std::holds_alternative<PresenceEvent>(routed.value)) {
+        applyPresence(event.data);
         co_return;
-    const JSONValue* chat = event.data.find(u"chatId");
-    if (!chat || chat->stringValue() != m_config.chatId)
+    }
+    // Every other event names its chat; only this chat's count.
+    if (const auto* call = std::get_if<CallEvent>(&routed.value)) {
+        if (call->chatId == m_config.chatId)
+            applyCall(*call);
         co_return;
+    }
+    if (const auto* message = std::get_if<MessageEvent>(&routed.value)) {
+        if (message->chatId != m_config.chatId)
+            co_return;
+        auto handling = handleMessageEvent(event, message->value);
+        co_await std::move(handling);
+        co_return;
+    }
+    const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
+    const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
+    if (const auto* chat = std::get_if<ChatEvent>(&routed.value)) {
+        // Only the other side's reads move the ticks.
+        if (chat->kind == ChatEvent::Kind::read && chat->chatId == m_config.chatId
+            && (!chat->userId || chat->userId != myId))
+            scheduleReadStateRefresh();
+        co_return;
+    }
+    if (const auto* typing = std::get_if<TypingEvent>(&routed.value)) {
+        if (typing->chatId == m_config.chatId)
+            applyTyping(*typing, myId);
+        co_return;
+    }
+}
+
+QCoro::Task<void> ChatRoomModel::handleMessageEvent(SocketEvent event, MessageEvent::Value value)
+{
+    QPointer<ChatRoomModel> self(this);
     const std::optional<User> me = m_deps.me ? m_deps.me() : std::nullopt;
     const std::optional<QString> myId = me ? std::optional<QString>(me->id) : std::nullopt;
 
-    if (event.name == QLatin1String("message:new")) {
-        const std::optional<ChatMessage> parsed = ChatMessage::fromJSON(event.data, Date::now());
-        if (!parsed)
+    if (const auto* created = std::get_if<MessageEvent::Created>(&value)) {
+        if (!created->message)
             co_return;
-        ChatMessage message = *parsed;
+        ChatMessage message = *created->message;
         std::optional<ChatMessage> local;
         if (message.clientId) {
             for (const ChatMessage& m : m_messages) {
@@ -244,9 +291,8 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
         attemptRead();
         co_return;
     }
-    if (event.name == QLatin1String("message:deleted")) {
-        const JSONValue* idValue = event.data.find(u"id");
-        const std::optional<QString> id = idValue ? idValue->stringValue() : std::nullopt;
+    if (const auto* deleted = std::get_if<MessageEvent::Deleted>(&value)) {
+        const std::optional<QString> id = deleted->id;
         if (!id)
             co_return;
         auto projecting = projectLive(SocketProjection1851::deleted(*id));
@@ -265,8 +311,8 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
         removePin(*id);
         co_return;
     }
-    if (event.name == QLatin1String("message:edited")) {
-        const std::optional<ChatMessage> parsed = ChatMessage::fromJSON(event.data, Date::now());
+    if (const auto* edited = std::get_if<MessageEvent::Edited>(&value)) {
+        const std::optional<ChatMessage>& parsed = edited->message;
         if (!parsed || !hasMessage(parsed->id))
             co_return;
         auto projecting = projectLive(SocketProjection1851::edit(*parsed));
@@ -282,15 +328,13 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
         publish(next);
         co_return;
     }
-    if (event.name == QLatin1String("message:reaction")) {
-        const JSONValue* idValue = event.data.find(u"id");
-        const std::optional<QString> id = idValue ? idValue->stringValue() : std::nullopt;
+    if (const auto* reaction = std::get_if<MessageEvent::Reaction>(&value)) {
+        const std::optional<QString> id = reaction->id;
         const std::optional<qsizetype> index = id ? indexOfMessage(*id) : std::nullopt;
         if (!index)
             co_return;
-        const ChatMessage::Reactions parsed = ChatMessage::parseReactions(event.data.find(u"reactions"));
         QHash<QString, QStringList> reactions;
-        for (const auto& [emoji, users] : parsed)
+        for (const auto& [emoji, users] : reaction->reactions)
             reactions.insert(emoji, users);
         auto projecting = projectLive(SocketProjection1851::reactionsChanged(m_messages[size_t(*index)], reactions));
         const auto result = co_await std::move(projecting);
@@ -305,7 +349,12 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
         publish(next);
         co_return;
     }
-    if (event.name == QLatin1String("message:pinned") || event.name == QLatin1String("message:unpinned")) {
+    if (const auto* listened = std::get_if<MessageEvent::Listened>(&value)) {
+        auto applying = applyListened(*listened);
+        co_await std::move(applying);
+        co_return;
+    }
+    if (std::holds_alternative<MessageEvent::Pins>(value)) {
         if (!currentAdmission())
             co_return;
         const std::optional<std::vector<PinnedMessage>> pins = ChatPins::fromEvent(event.data, m_config.chatId, m_deps.now());
@@ -318,49 +367,41 @@ QCoro::Task<void> ChatRoomModel::handleSocketEvent(SocketEvent event)
                                                 TaskContext(m_requestSession, CancelToken()));
         co_return;
     }
-    if (event.name == QLatin1String("chat:read")) {
-        // Only the other side's reads move the ticks.
-        const JSONValue* user = event.data.find(u"userId");
-        if (!user || user->stringValue() != myId)
-            scheduleReadStateRefresh();
-        co_return;
+}
+
+void ChatRoomModel::applyTyping(const TypingEvent& typing, const std::optional<QString>& myId)
+{
+    QPointer<ChatRoomModel> self(this);
+    const QString userId = typing.userId.value_or(QString());
+    if (userId.isEmpty() || userId == myId)
+        return;
+    const ChatTyper typer = ChatTyper::make(userId, typing.name.value_or(QString()));
+    std::vector<ChatTyper> next;
+    for (const ChatTyper& t : m_typers) {
+        if (t.id != typer.id)
+            next.push_back(t);
     }
-    if (event.name == QLatin1String("chat:typing")) {
-        const JSONValue* user = event.data.find(u"userId");
-        const JSONValue* name = event.data.find(u"name");
-        const JSONValue* typing = event.data.find(u"typing");
-        const QString userId = user ? user->stringValue().value_or(QString()) : QString();
-        if (userId.isEmpty() || userId == myId)
-            co_return;
-        const ChatTyper typer = ChatTyper::make(userId, name ? name->stringValue().value_or(QString()) : QString());
-        std::vector<ChatTyper> next;
-        for (const ChatTyper& t : m_typers) {
-            if (t.id != typer.id)
-                next.push_back(t);
-        }
-        const quint64 serial = ++m_typingSerials[typer.id];
-        if (typing && typing->boolValue() == true) {
-            next.push_back(typer);
-            setTypers(std::move(next));
-            // Dropped when no further typing event comes in time.
-            const auto clearing = [](QPointer<ChatRoomModel> self, QString id, quint64 serial, Sleep sleep,
-                                     double seconds) -> QCoro::Task<void> {
-                auto waiting = sleep(seconds);
-                co_await std::move(waiting);
-                if (!self || self->m_isClosed || self->m_typingSerials.value(id) != serial)
-                    co_return;
-                std::vector<ChatTyper> left;
-                for (const ChatTyper& t : self->m_typers) {
-                    if (t.id != id)
-                        left.push_back(t);
-                }
-                self->setTypers(std::move(left));
-            };
-            clearing(self, typer.id, serial, m_sleep, m_deps.timing.typingClear);
-        } else {
-            setTypers(std::move(next));
-        }
-        co_return;
+    const quint64 serial = ++m_typingSerials[typer.id];
+    if (typing.typing == true) {
+        next.push_back(typer);
+        setTypers(std::move(next));
+        // Dropped when no further typing event comes in time.
+        const auto clearing = [](QPointer<ChatRoomModel> self, QString id, quint64 serial, Sleep sleep,
+                                 double seconds) -> QCoro::Task<void> {
+            auto waiting = sleep(seconds);
+            co_await std::move(waiting);
+            if (!self || self->m_isClosed || self->m_typingSerials.value(id) != serial)
+                co_return;
+            std::vector<ChatTyper> left;
+            for (const ChatTyper& t : self->m_typers) {
+                if (t.id != id)
+                    left.push_back(t);
+            }
+            self->setTypers(std::move(left));
+        };
+        clearing(self, typer.id, serial, m_sleep, m_deps.timing.typingClear);
+    } else {
+        setTypers(std::move(next));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ChatRoom/ChatRoomModel.h"
 
+#include "SocketRouting/SocketEventRouter.h"
+
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
 #include "ChatCompanions/ChatPersistQueue.h"

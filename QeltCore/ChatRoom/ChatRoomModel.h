@@ -35,6 +35,7 @@
 #include "ChatStore/ChatStore.h"
 #include "Media/OutgoingMedia.h"
 #include "Realtime/SocketEvent.h"
+#include "SocketRouting/RoutedEvent.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -55,6 +56,7 @@ namespace qelt {
 
 class ChatPersistQueue;
 class RecipientBatch;
+class SocketEventRouter;
 
 class ChatRoomModel final : public ChatRoomPort {
     Q_OBJECT
@@ -252,7 +254,8 @@ public:
     void close();
 
     // --- live events ---
-    QCoro::Task<void> handleSocketEvent(SocketEvent event);
+    // One event as the router read it; the subscriptions of open() hand each one here.
+    QCoro::Task<void> handleRouted(RoutedEvent routed);
     const QSet<QString>& deletedLiveIds() const { return m_deletedLiveIds; }
 
     // --- older history ---
@@ -563,7 +566,9 @@ private:
     bool m_readInFlight = false;
     bool m_readStatePending = false;
     std::optional<Observation> m_windowObservation;
-    QMetaObject::Connection m_socketConnection;
+    // The router of its own when the dependencies bring none.
+    std::unique_ptr<SocketEventRouter> m_ownRouter;
+    std::vector<QMetaObject::Connection> m_socketConnections;
     std::optional<Date> m_olderRetryAfter;
     // The window admission of this model's last claim of the chat's window.
     std::optional<QString> m_visibleAdmission;
@@ -588,7 +593,11 @@ private:
     std::shared_ptr<QPromise<void>> m_idle;
 
     // --- push targets, the live extras, timings and reply sources ---
-    QCoro::Task<bool> handleLiveExtras(const SocketEvent& event);
+    QCoro::Task<void> handleMessageEvent(SocketEvent event, MessageEvent::Value value);
+    void applyPresence(const JSONValue& data);
+    void applyCall(const CallEvent& call);
+    QCoro::Task<void> applyListened(MessageEvent::Listened listened);
+    void applyTyping(const TypingEvent& typing, const std::optional<QString>& myId);
     std::optional<PeerPresence> rememberedPeerPresence(const QString& peerId) const;
     void reportTiming(ChatStageTiming::Stage stage, double startedAt, qint64 count) const;
     static double uptimeSeconds();

@@ -25,6 +25,10 @@ public:
     // One message of a page: an object with a push-identifier id not beginning with
     // "local_", the expected chat id and a push-identifier sender, its members checked.
     virtual std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const = 0;
+    // The same reading of a message already decoded from that JSON (a live event's),
+    // without decoding it again.
+    virtual std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
+                                                    const QString& chatId) const = 0;
     // One full message that describes exactly the asked one.
     virtual std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId,
                                                const QString& messageId) const = 0;

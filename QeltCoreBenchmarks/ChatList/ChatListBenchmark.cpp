@@ -96,6 +96,13 @@ public:
             return std::nullopt;
         return ChatMessage::fromJSON(json, Date::now());
     }
+    std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
+                                            const QString& chatId) const override
+    {
+        if (json[u"chatId"].stringValue() != chatId)
+            return std::nullopt;
+        return decoded;
+    }
     std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId, const QString&) const override
     {
         return decodedCore(json, chatId);

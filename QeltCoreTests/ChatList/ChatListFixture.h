@@ -204,21 +204,32 @@ class StrictReader final : public PushMessageReaders076 {
 public:
     std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
     {
-        const auto id = json[u"id"].stringValue();
-        const auto sender = json[u"senderId"].stringValue();
-        if (!json.object() || !id || !isPushIdentifier(*id) || id->startsWith(ChatMessage::localIdPrefix)
-            || json[u"chatId"].stringValue() != chatId || !sender || !isPushIdentifier(*sender))
-            return std::nullopt;
-        if (!json[u"createdAt"].stringValue() || !JSONValue::parseISODate(*json[u"createdAt"].stringValue()))
+        if (!fits(json, chatId))
             return std::nullopt;
         auto message = ChatMessage::fromJSON(json, Date::now());
-        if (!message || message->status != ChatMessage::Status::sent)
+        return message ? admittedCore(json, *message, chatId) : std::nullopt;
+    }
+    std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
+                                            const QString& chatId) const override
+    {
+        if (!fits(json, chatId) || decoded.status != ChatMessage::Status::sent)
             return std::nullopt;
-        return message;
+        return decoded;
     }
     std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId, const QString&) const override
     {
         return decodedCore(json, chatId);
+    }
+
+private:
+    static bool fits(const JSONValue& json, const QString& chatId)
+    {
+        const auto id = json[u"id"].stringValue();
+        const auto sender = json[u"senderId"].stringValue();
+        if (!json.object() || !id || !isPushIdentifier(*id) || id->startsWith(ChatMessage::localIdPrefix)
+            || json[u"chatId"].stringValue() != chatId || !sender || !isPushIdentifier(*sender))
+            return false;
+        return json[u"createdAt"].stringValue() && JSONValue::parseISODate(*json[u"createdAt"].stringValue());
     }
 };
 

@@ -244,12 +244,12 @@ TEST_F(RoomHeaderTest, TheApplicationBecomingActiveRefreshesThePresence)
 TEST_F(RoomHeaderTest, AConnectionThatCameBackRefreshesThePresenceOfThePeerOnly)
 {
     ChatRoomModel& room = loaded();
-    runTask(room.handleSocketEvent(SocketEvent{SocketEvent::connected, JSONValue(), std::nullopt}));
+    runTask(room.handleRouted(RoutedEvent::parse(SocketEvent{SocketEvent::connected, JSONValue(), std::nullopt})));
     runTask(room.settle());
     EXPECT_EQ(requestCount(presencePath), 2);
     ChatRoomModel& system = loaded(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Система"),
                                                    QStringLiteral("vamo-system"), QStringLiteral("direct")));
-    runTask(system.handleSocketEvent(SocketEvent{SocketEvent::connected, JSONValue(), std::nullopt}));
+    runTask(system.handleRouted(RoutedEvent::parse(SocketEvent{SocketEvent::connected, JSONValue(), std::nullopt})));
     runTask(system.settle());
     EXPECT_EQ(requestCount(QStringLiteral("/api/users/vamo-system/presence")), 0);
 }

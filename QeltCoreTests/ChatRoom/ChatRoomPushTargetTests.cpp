@@ -109,9 +109,9 @@ TEST_F(RoomPushTest, UnderAGapAPushTargetPageKeepsLocalAndNewerMessagesAndSetsTh
     room.publish({serverMessage(QStringLiteral("a"), 10), serverMessage(QStringLiteral("b"), 20),
                   serverMessage(QStringLiteral("d"), 35), localMessage(QStringLiteral("local_1"), 15)});
     runTask(store->setHistoryBoundary(QStringLiteral("c1"), Date{5'000'000}));
-    runTask(room.handleSocketEvent(
+    runTask(room.handleRouted(RoutedEvent::parse(
         SocketEvent{QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("gone"))}}),
-                    std::nullopt}));
+                    std::nullopt})));
     ASSERT_TRUE(room.deletedLiveIds().contains(QStringLiteral("gone")));
     room.applyPushTargetPage({serverMessage(QStringLiteral("p"), 30), serverMessage(QStringLiteral("gone"), 31)});
     runTask(room.settle());
@@ -172,9 +172,9 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
     ASSERT_EQ(room.messages().size(), 20u);
     runTask(store->setHistoryBoundary(QStringLiteral("c1"), seeded(19).createdAt));
     // One of the set-aside messages is deleted live meanwhile; it never comes back.
-    runTask(room.handleSocketEvent(SocketEvent{
+    runTask(room.handleRouted(RoutedEvent::parse(SocketEvent{
         QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("s5"))}}),
-        std::nullopt}));
+        std::nullopt})));
     room.applyPushTargetPage({seeded(99), seeded(100)});
     runTask(room.settle());
     ASSERT_TRUE(room.historyBeforePush());
@@ -381,9 +381,9 @@ TEST_F(RoomPushTest, OnlyTheThirtyTwoSmallestVisibleRepliesAskForTheirSourcesAnd
         visible.insert(m.id);
     }
     room.publish(window);
-    runTask(room.handleSocketEvent(SocketEvent{
+    runTask(room.handleRouted(RoutedEvent::parse(SocketEvent{
         QStringLiteral("message:deleted"), chatPayload({{QStringLiteral("id"), JSONValue(QStringLiteral("src03"))}}),
-        std::nullopt}));
+        std::nullopt})));
     ASSERT_TRUE(room.deletedLiveIds().contains(QStringLiteral("src03")));
     room.updateReplySourceDemand(visible, false, true);
     const QSet<QString> wanted = room.replySourceDemand();

@@ -57,18 +57,27 @@ class StrictReaders final : public PushMessageReaders076 {
 public:
     std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
     {
-        const auto id = json[u"id"].stringValue();
-        const auto sender = json[u"senderId"].stringValue();
-        if (!json.object() || !id || !isPushIdentifier(*id) || id->startsWith(ChatMessage::localIdPrefix)
-            || json[u"chatId"].stringValue() != chatId || !sender || !isPushIdentifier(*sender))
-            return std::nullopt;
-        return ChatMessage::fromJSON(json, Date::now());
+        return fits(json, chatId) ? ChatMessage::fromJSON(json, Date::now()) : std::nullopt;
+    }
+    std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
+                                            const QString& chatId) const override
+    {
+        return fits(json, chatId) ? std::optional<ChatMessage>(std::move(decoded)) : std::nullopt;
     }
     std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId,
                                        const QString& messageId) const override
     {
         auto message = decodedCore(json, chatId);
         return message && message->id == messageId ? message : std::nullopt;
+    }
+
+private:
+    static bool fits(const JSONValue& json, const QString& chatId)
+    {
+        const auto id = json[u"id"].stringValue();
+        const auto sender = json[u"senderId"].stringValue();
+        return json.object() && id && isPushIdentifier(*id) && !id->startsWith(ChatMessage::localIdPrefix)
+            && json[u"chatId"].stringValue() == chatId && sender && isPushIdentifier(*sender);
     }
 };
 

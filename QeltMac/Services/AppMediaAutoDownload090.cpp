@@ -1,5 +1,7 @@
 #include "Services/AppMediaAutoDownload090.h"
 
+#include "SocketRouting/SocketEventRouter.h"
+
 #include <QtCore/QTimer>
 
 namespace qelt {
@@ -76,21 +78,38 @@ void AppMediaAutoDownload090::handleIncoming(std::vector<ChatMessage> messages, 
     m_engine.enqueue(kept, session);
 }
 
-void AppMediaAutoDownload090::handleSocketEvent(const SocketEvent& event)
+void AppMediaAutoDownload090::subscribe(SocketEventRouter& events)
 {
+    const auto deliver = [this](const SocketEvent& event, RoutedEvent::Value value) {
+        handleRouted(RoutedEvent{event, std::move(value)});
+    };
+    events.subscribeConnection(this, deliver);
+    events.subscribeMessages(this, deliver);
+    events.subscribeChats(this, deliver);
+}
+
+void AppMediaAutoDownload090::handleRouted(const RoutedEvent& routed)
+{
+    const SocketEvent& event = routed.event;
     if (!event.originalSession084)
         return;
     const APIRequestSession& session = *event.originalSession084;
     if (!m_in.isCurrent(session) || !m_in.signedIn() || !sessionMatches(session))
         return;
-    if (event.name == SocketEvent::connected) {
-        refreshOwner();
-    } else if (event.name == QStringLiteral("chat:updated") || event.name == QStringLiteral("message:deleted") ||
-               event.name == QStringLiteral("message:edited")) {
-        m_engine.cancelPending();
-    } else if (event.name == QStringLiteral("message:new")) {
-        if (auto message = ChatMessage::fromJSON(event.data, Date::now()))
-            handleIncoming({std::move(*message)}, session);
+    if (const auto* connection = std::get_if<ConnectionEvent>(&routed.value)) {
+        if (connection->kind == ConnectionEvent::Kind::connected)
+            refreshOwner();
+    } else if (const auto* chat = std::get_if<ChatEvent>(&routed.value)) {
+        if (chat->kind == ChatEvent::Kind::updated)
+            m_engine.cancelPending();
+    } else if (const auto* message = std::get_if<MessageEvent>(&routed.value)) {
+        if (const auto* created = std::get_if<MessageEvent::Created>(&message->value)) {
+            if (created->message)
+                handleIncoming({*created->message}, session);
+        } else if (std::holds_alternative<MessageEvent::Deleted>(message->value)
+                   || std::holds_alternative<MessageEvent::Edited>(message->value)) {
+            m_engine.cancelPending();
+        }
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
-#include "Realtime/SocketEvent.h"
+#include "SocketRouting/RoutedEvent.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -22,6 +22,7 @@ namespace qelt {
 
 class APIClient;
 class AuthSession;
+class SocketEventRouter;
 
 struct MediaAutoDownloadContext090 {
     bool connected = false;
@@ -79,7 +80,10 @@ public:
     // The owner from the sign-in state when the scheduled turn runs; the latest wins.
     void refreshOwner();
     void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session);
-    void handleSocketEvent(const SocketEvent& event);
+    // Follows the connection, message and chat events of the router.
+    void subscribe(SocketEventRouter& events);
+    // One event as the router read it: a new message is taken as decoded there.
+    void handleRouted(const RoutedEvent& routed);
     // Each value after the first (the block list, the reported-content list) drops queued work.
     void listsChanged();
     void networkChanged(const MediaAutoDownloadContext090& context);

@@ -27,6 +27,7 @@
 #include "Realtime/NetWatch.h"
 #include "Realtime/PresenceReporter.h"
 #include "Realtime/SocketService.h"
+#include "SocketRouting/SocketEventRouter.h"
 #include "Secrets/FlutterKeychain.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
@@ -139,6 +140,7 @@ AppServices::AppServices(Options options, QObject* parent)
     m_socket = std::make_unique<SocketService>(socketURL, SocketClientInfo{QStringLiteral("macos"), m_build.version,
                                                                           m_build.build},
                                                m_sessionSource.get());
+    m_events = std::make_unique<SocketEventRouter>(*m_socket);
     noteBuilt(QStringLiteral("socket"));
     m_presence = std::make_unique<PresenceReporter>(m_socket.get(), false);
     noteBuilt(QStringLiteral("presence"));
@@ -293,7 +295,7 @@ QCoro::Task<void> AppServices::open()
         StoreChatList::Companions companions;
         companions.inbox = ChatInboxPrefetch120::factory(*m_inboxNetwork, *m_inboxDatabase, *m_inboxClock);
         companions.readers = m_readers;
-        m_chatList = std::make_unique<StoreChatList>(*m_chatsAPI, *m_chatStore, *m_socket, std::move(companions));
+        m_chatList = std::make_unique<StoreChatList>(*m_chatsAPI, *m_chatStore, *m_events, std::move(companions));
     }
     noteBuilt(QStringLiteral("chatList"));
     auto myId = [this]() -> std::optional<QString> {

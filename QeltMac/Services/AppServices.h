@@ -51,6 +51,7 @@ class PresenceReporter;
 class SecureStore;
 class SectionUnreadStore;
 class ServerSettingsStore;
+class SocketEventRouter;
 class SocketService;
 class TextScaleSetting;
 class ThemeLocalStore;
@@ -133,6 +134,8 @@ public:
     JSONDiskCache& cache() const { return *m_cache; }
     APIClient& api() const { return *m_api; }
     SocketService& socket() const { return *m_socket; }
+    // The one reader of the socket's events that the list and the open chats share.
+    SocketEventRouter& events() const { return *m_events; }
     PresenceReporter& presence() const { return *m_presence; }
     NetWatch& net() const { return *m_net; }
     ConnectivityStatus& connectivity() const { return *m_connectivity; }
@@ -250,6 +253,7 @@ private:
     std::unique_ptr<APIClient> m_api;
     std::unique_ptr<APIClientSocketSessionSource> m_sessionSource;
     std::unique_ptr<SocketService> m_socket;
+    std::unique_ptr<SocketEventRouter> m_events;
     std::unique_ptr<PresenceReporter> m_presence;
     NetWatch* m_net = nullptr;
     std::unique_ptr<ConnectivityStatus> m_connectivity;

@@ -177,6 +177,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         AuthSession* auth = &container->auth();
         auto deps = ChatRoomDependencies::standard(container->chatsAPI(), *store, *list, &container->sectionUnread(),
                                                    container->socket(), [auth] { return auth->user(); });
+        deps.events = &container->events();
         const std::optional<User> me = auth->user();
         const QTimeZone zone = deps.timeZone;
         auto* model = new ChatRoomModel(route, std::move(deps));

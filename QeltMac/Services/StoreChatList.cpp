@@ -37,7 +37,7 @@ private:
 
 } // namespace
 
-StoreChatList::StoreChatList(ChatsAPI& api, ChatStore& store, SocketEventSource& socket, Companions companions)
+StoreChatList::StoreChatList(ChatsAPI& api, ChatStore& store, SocketEventRouter& events, Companions companions)
 {
     ChatListStore::Companions parts;
     parts.inbox = std::move(companions.inbox);
@@ -46,7 +46,7 @@ StoreChatList::StoreChatList(ChatsAPI& api, ChatStore& store, SocketEventSource&
     parts.pushSync = [this, &api](ChatListOwner owner) -> std::unique_ptr<PushTargetSync076> {
         return std::make_unique<InboxPushTargets>([this] { return m_store.get(); }, api, std::move(owner));
     };
-    m_store = std::make_unique<ChatListStore>(api, store, socket, std::nullopt, std::move(parts));
+    m_store = std::make_unique<ChatListStore>(api, store, events, std::nullopt, std::move(parts));
     connect(m_store.get(), &ChatListStore::chatsChanged, this, &ChatListPort::chatsChanged);
 }
 

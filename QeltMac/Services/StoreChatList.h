@@ -15,7 +15,7 @@ class ChatListStore;
 class ChatStore;
 class ChatsAPI;
 class PushMessageReaders076;
-class SocketEventSource;
+class SocketEventRouter;
 
 class StoreChatList final : public ChatListPort {
 public:
@@ -26,7 +26,7 @@ public:
         std::shared_ptr<const PushMessageReaders076> readers;
     };
 
-    StoreChatList(ChatsAPI& api, ChatStore& store, SocketEventSource& socket, Companions companions = {});
+    StoreChatList(ChatsAPI& api, ChatStore& store, SocketEventRouter& events, Companions companions = {});
     ~StoreChatList() override;
 
     ChatListStore& store() const { return *m_store; }

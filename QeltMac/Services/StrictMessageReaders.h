@@ -12,6 +12,8 @@ public:
     // An object with a server id (a push identifier not beginning with "local_"), the
     // expected chat, a push-identifier sender and a readable creation time.
     std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override;
+    std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
+                                            const QString& chatId) const override;
     // The same, and its id is the asked one.
     std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId,
                                        const QString& messageId) const override;

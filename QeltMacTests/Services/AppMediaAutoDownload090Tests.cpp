@@ -1,5 +1,7 @@
 #include "Services/AppMediaAutoDownload090.h"
 
+#include "SocketRouting/SocketEventRouter.h"
+
 #include <QtCore/QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -119,19 +121,58 @@ TEST_F(BindingTest, SocketEventsCancelOfferOrRefreshUnderTheCurrentSession)
     auto owned = binding();
     auto& b = *owned;
     for (const char* name : {"chat:updated", "message:deleted", "message:edited", "typing"})
-        b.handleSocketEvent({QString::fromLatin1(name), JSONValue(), current});
+        b.handleRouted(RoutedEvent::parse({QString::fromLatin1(name), JSONValue(), current}));
     EXPECT_EQ(engine.cancels, 3);
-    b.handleSocketEvent({QStringLiteral("chat:updated"), JSONValue(), sessionOf(QStringLiteral("u1"), 9)});
-    b.handleSocketEvent({QStringLiteral("chat:updated"), JSONValue(), std::nullopt});
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("chat:updated"), JSONValue(), sessionOf(QStringLiteral("u1"), 9)}));
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("chat:updated"), JSONValue(), std::nullopt}));
     EXPECT_EQ(engine.cancels, 3);
-    b.handleSocketEvent({SocketEvent::connected, JSONValue(), current});
+    b.handleRouted(RoutedEvent::parse({SocketEvent::connected, JSONValue(), current}));
     turn();
     EXPECT_EQ(engine.owners.size(), 1u);
-    b.handleSocketEvent({QStringLiteral("message:new"), JSONValue::fromData(R"({"id":"n1","chatId":"c1","senderId":"u2","text":"hi","createdAt":"2026-01-01T10:00:00.000Z"})"),
-                         current});
-    b.handleSocketEvent({QStringLiteral("message:new"), JSONValue::fromData("[]"), current});
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("message:new"), JSONValue::fromData(R"({"id":"n1","chatId":"c1","senderId":"u2","text":"hi","createdAt":"2026-01-01T10:00:00.000Z"})"),
+                                       current}));
+    b.handleRouted(RoutedEvent::parse({QStringLiteral("message:new"), JSONValue::fromData("[]"), current}));
     ASSERT_EQ(engine.batches.size(), 1u);
     EXPECT_EQ(engine.batches[0][0].id, QStringLiteral("n1"));
+}
+
+// The router's events are handed straight on.
+struct Source final : SocketEventSource {
+    QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)> handler) override
+    {
+        handlers.push_back(std::move(handler));
+        return {};
+    }
+    void deliver(const SocketEvent& event)
+    {
+        for (const auto& handler : handlers)
+            handler(event);
+    }
+    std::vector<std::function<void(const SocketEvent&)>> handlers;
+};
+
+TEST_F(BindingTest, ANewMessageIsOfferedAsTheRouterDecodedIt)
+{
+    Source source;
+    int decodes = 0;
+    SocketEventRouter router(source, [&decodes](const JSONValue& json) {
+        ++decodes;
+        std::optional<ChatMessage> decoded = ChatMessage::fromJSON(json, Date::now());
+        if (decoded)
+            decoded->text = QStringLiteral("из роутера");
+        return decoded;
+    });
+    auto owned = binding();
+    owned->subscribe(router);
+    source.deliver({QStringLiteral("message:new"),
+                    JSONValue::fromData(R"({"id":"n1","chatId":"c1","senderId":"u2","text":"hi","createdAt":"2026-01-01T10:00:00.000Z"})"),
+                    current});
+    EXPECT_EQ(decodes, 1);
+    ASSERT_EQ(engine.batches.size(), 1u);
+    ASSERT_EQ(engine.batches[0].size(), 1u);
+    EXPECT_EQ(engine.batches[0][0].text, QStringLiteral("из роутера"));
+    source.deliver({QStringLiteral("message:edited"), JSONValue(), current});
+    EXPECT_EQ(engine.cancels, 1);
 }
 
 } // namespace

@@ -1,0 +1,157 @@
+#include "SocketRouting/RoutedEvent.h"
+
+#include <QtCore/QHash>
+
+namespace qelt {
+
+namespace {
+
+enum class Name {
+    messageNew,
+    messageEdited,
+    messageDeleted,
+    messageReaction,
+    messageListened,
+    messagePinned,
+    messageUnpinned,
+    chatUpdated,
+    chatRead,
+    memberUpdated,
+    memberRemoved,
+    blockUpdated,
+    chatTyping,
+    presenceUpdate,
+    callOngoing,
+    callCancelled,
+    theme,
+    settingsUpdated,
+};
+
+const QHash<QString, Name>& names()
+{
+    static const QHash<QString, Name> table = {
+        {QStringLiteral("message:new"), Name::messageNew},
+        {QStringLiteral("message:edited"), Name::messageEdited},
+        {QStringLiteral("message:deleted"), Name::messageDeleted},
+        {QStringLiteral("message:reaction"), Name::messageReaction},
+        {QStringLiteral("message:listened"), Name::messageListened},
+        {QStringLiteral("message:pinned"), Name::messagePinned},
+        {QStringLiteral("message:unpinned"), Name::messageUnpinned},
+        {QStringLiteral("chat:updated"), Name::chatUpdated},
+        {QStringLiteral("chat:read"), Name::chatRead},
+        {QStringLiteral("chat:member-updated"), Name::memberUpdated},
+        {QStringLiteral("chat:member:removed"), Name::memberRemoved},
+        {QStringLiteral("user:block-updated"), Name::blockUpdated},
+        {QStringLiteral("chat:typing"), Name::chatTyping},
+        {QStringLiteral("presence:update"), Name::presenceUpdate},
+        {QStringLiteral("call:ongoing"), Name::callOngoing},
+        {QStringLiteral("call:cancelled"), Name::callCancelled},
+        {QStringLiteral("theme:default"), Name::theme},
+        {QStringLiteral("theme:updated"), Name::theme},
+        {QStringLiteral("theme:created"), Name::theme},
+        {QStringLiteral("theme:deleted"), Name::theme},
+        {QStringLiteral("settings:updated"), Name::settingsUpdated},
+    };
+    return table;
+}
+
+std::optional<QString> text(const JSONValue& data, QStringView key)
+{
+    const JSONValue* value = data.find(key);
+    return value ? value->stringValue() : std::nullopt;
+}
+
+MessageEvent message(const JSONValue& data, MessageEvent::Value value)
+{
+    return MessageEvent{text(data, u"chatId"), std::move(value)};
+}
+
+ChatEvent chat(const JSONValue& data, ChatEvent::Kind kind)
+{
+    return ChatEvent{kind, text(data, u"chatId"), kind == ChatEvent::Kind::read ? text(data, u"userId") : std::nullopt};
+}
+
+std::optional<ChatMessage> decoded(const JSONValue& data, const LiveMessageDecoder& decode)
+{
+    return decode ? decode(data) : ChatMessage::fromJSON(data, Date::now());
+}
+
+RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& decode)
+{
+    if (event.name == SocketEvent::connected)
+        return ConnectionEvent{ConnectionEvent::Kind::connected};
+    if (event.name == SocketEvent::disconnected)
+        return ConnectionEvent{ConnectionEvent::Kind::disconnected};
+    if (event.name == SocketEvent::refused)
+        return ConnectionEvent{ConnectionEvent::Kind::refused};
+    const JSONValue& data = event.data;
+    const auto found = names().constFind(event.name);
+    if (found == names().constEnd()) {
+        // The member events come under more names than the ones the list follows.
+        if (event.name.startsWith(u"chat:member"))
+            return chat(data, ChatEvent::Kind::memberChanged);
+        return OtherEvent{};
+    }
+    switch (*found) {
+    case Name::messageNew:
+        return message(data, MessageEvent::Created{decoded(data, decode)});
+    case Name::messageEdited:
+        return message(data, MessageEvent::Edited{decoded(data, decode)});
+    case Name::messageDeleted:
+        return message(data, MessageEvent::Deleted{text(data, u"id")});
+    case Name::messageReaction:
+        return message(data, MessageEvent::Reaction{text(data, u"id"), ChatMessage::parseReactions(data.find(u"reactions"))});
+    case Name::messageListened: {
+        std::optional<std::vector<Attachment>> attachments;
+        const JSONValue* list = data.find(u"attachments");
+        if (list && list->array()) {
+            attachments.emplace();
+            for (const JSONValue& element : *list->array())
+                attachments->push_back(Attachment::fromJSON(element));
+        }
+        return message(data, MessageEvent::Listened{text(data, u"id"), std::move(attachments)});
+    }
+    case Name::messagePinned:
+        return message(data, MessageEvent::Pins{true});
+    case Name::messageUnpinned:
+        return message(data, MessageEvent::Pins{false});
+    case Name::chatUpdated:
+        return chat(data, ChatEvent::Kind::updated);
+    case Name::chatRead:
+        return chat(data, ChatEvent::Kind::read);
+    case Name::memberUpdated:
+        return chat(data, ChatEvent::Kind::memberUpdated);
+    case Name::memberRemoved:
+        return chat(data, ChatEvent::Kind::memberRemoved);
+    case Name::blockUpdated:
+        return chat(data, ChatEvent::Kind::blockUpdated);
+    case Name::chatTyping: {
+        const JSONValue* typing = data.find(u"typing");
+        return TypingEvent{text(data, u"chatId"), text(data, u"userId"), text(data, u"name"),
+                           typing ? typing->boolValue() : std::nullopt};
+    }
+    case Name::presenceUpdate:
+        return PresenceEvent{};
+    case Name::callOngoing: {
+        const JSONValue* video = data.find(u"video");
+        return CallEvent{CallEvent::Kind::ongoing, text(data, u"chatId"), video && video->isTrue()};
+    }
+    case Name::callCancelled:
+        return CallEvent{CallEvent::Kind::cancelled, text(data, u"chatId"), false};
+    case Name::theme:
+        return ThemeUpdateEvent{};
+    case Name::settingsUpdated:
+        return SettingsEvent{};
+    }
+    return OtherEvent{};
+}
+
+} // namespace
+
+RoutedEvent RoutedEvent::parse(SocketEvent event, const LiveMessageDecoder& decode)
+{
+    Value value = valueOf(event, decode);
+    return RoutedEvent{std::move(event), std::move(value)};
+}
+
+} // namespace qelt

@@ -1,0 +1,133 @@
+#pragma once
+// One socket event read once into the value of its family. The router reads each event
+// here and hands the value to the subscribers of that family; they never look at the
+// event's name. The raw event stays beside the value for its session and for payloads a
+// subscriber reads with rules of its own (pins, presence, themes, settings).
+
+#include "Chats/Attachment.h"
+#include "Chats/ChatMessage.h"
+#include "Realtime/SocketEvent.h"
+
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace qelt {
+
+// The live message decoder: ChatMessage::fromJSON at the time of the read unless a test
+// hands one of its own.
+using LiveMessageDecoder = std::function<std::optional<ChatMessage>(const JSONValue& json)>;
+
+// The connection's own events.
+struct ConnectionEvent {
+    enum class Kind { connected, disconnected, refused };
+    Kind kind = Kind::connected;
+    friend bool operator==(const ConnectionEvent&, const ConnectionEvent&) = default;
+};
+
+// "message:*". The chat id is the payload's "chatId" read as text (absent when missing).
+struct MessageEvent {
+    // "message:new": the message as decoded once (absent when it did not read).
+    struct Created {
+        std::optional<ChatMessage> message;
+        friend bool operator==(const Created&, const Created&) = default;
+    };
+    // "message:edited": the server's copy after the edit.
+    struct Edited {
+        std::optional<ChatMessage> message;
+        friend bool operator==(const Edited&, const Edited&) = default;
+    };
+    struct Deleted {
+        std::optional<QString> id;
+        friend bool operator==(const Deleted&, const Deleted&) = default;
+    };
+    struct Reaction {
+        std::optional<QString> id;
+        ChatMessage::Reactions reactions;
+        friend bool operator==(const Reaction&, const Reaction&) = default;
+    };
+    // A voice message was listened to: its attachments with the new state (absent
+    // when the payload carries no list).
+    struct Listened {
+        std::optional<QString> id;
+        std::optional<std::vector<Attachment>> attachments;
+        friend bool operator==(const Listened&, const Listened&) = default;
+    };
+    // "message:pinned" / "message:unpinned"; the pins are read from the payload.
+    struct Pins {
+        bool pinned = true;
+        friend bool operator==(const Pins&, const Pins&) = default;
+    };
+    using Value = std::variant<Created, Edited, Deleted, Reaction, Listened, Pins>;
+
+    std::optional<QString> chatId;
+    Value value;
+    friend bool operator==(const MessageEvent&, const MessageEvent&) = default;
+};
+
+// "chat:*" and the membership events that change who is in which chat.
+struct ChatEvent {
+    // memberChanged: any other "chat:member..." event.
+    enum class Kind { updated, read, memberUpdated, memberRemoved, memberChanged, blockUpdated };
+    Kind kind = Kind::updated;
+    std::optional<QString> chatId;
+    // read: who read.
+    std::optional<QString> userId;
+    friend bool operator==(const ChatEvent&, const ChatEvent&) = default;
+};
+
+// "chat:typing".
+struct TypingEvent {
+    std::optional<QString> chatId;
+    std::optional<QString> userId;
+    std::optional<QString> name;
+    // Absent when the payload does not say.
+    std::optional<bool> typing;
+    friend bool operator==(const TypingEvent&, const TypingEvent&) = default;
+};
+
+// "presence:update"; the store of peers reads the payload by its own rules.
+struct PresenceEvent {
+    friend bool operator==(const PresenceEvent&, const PresenceEvent&) = default;
+};
+
+// "call:ongoing" / "call:cancelled" of a chat.
+struct CallEvent {
+    enum class Kind { ongoing, cancelled };
+    Kind kind = Kind::ongoing;
+    std::optional<QString> chatId;
+    bool video = false;
+    friend bool operator==(const CallEvent&, const CallEvent&) = default;
+};
+
+// "theme:*"; the theme store reads the payload.
+struct ThemeUpdateEvent {
+    friend bool operator==(const ThemeUpdateEvent&, const ThemeUpdateEvent&) = default;
+};
+
+// "settings:updated": the server's public settings.
+struct SettingsEvent {
+    friend bool operator==(const SettingsEvent&, const SettingsEvent&) = default;
+};
+
+// Any event of no family above.
+struct OtherEvent {
+    friend bool operator==(const OtherEvent&, const OtherEvent&) = default;
+};
+
+struct RoutedEvent {
+    using Value = std::variant<ConnectionEvent, MessageEvent, ChatEvent, TypingEvent, PresenceEvent, CallEvent,
+                               ThemeUpdateEvent, SettingsEvent, OtherEvent>;
+
+    SocketEvent event;
+    Value value;
+
+    // The event read into its family; a live message is decoded with the decoder
+    // (ChatMessage::fromJSON at the time of the read when none is given).
+    static RoutedEvent parse(SocketEvent event, const LiveMessageDecoder& decode = {});
+};
+
+} // namespace qelt

@@ -1,0 +1,87 @@
+#include "SocketRouting/SocketEventRouter.h"
+
+namespace qelt {
+
+SocketEventRouter::SocketEventRouter(SocketEventSource& source, LiveMessageDecoder decode, QObject* parent)
+    : QObject(parent)
+    , m_decode(std::move(decode))
+{
+    m_source = source.subscribeEvents(this, [this](const SocketEvent& event) { route(event); });
+}
+
+SocketEventRouter::~SocketEventRouter() { QObject::disconnect(m_source); }
+
+void SocketEventRouter::route(const SocketEvent& event)
+{
+    const RoutedEvent routed = RoutedEvent::parse(event, m_decode);
+    std::visit(
+        [this, &routed](const auto& value) {
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, ConnectionEvent>)
+                Q_EMIT connection(routed.event, value);
+            else if constexpr (std::is_same_v<Value, MessageEvent>)
+                Q_EMIT messages(routed.event, value);
+            else if constexpr (std::is_same_v<Value, ChatEvent>)
+                Q_EMIT chats(routed.event, value);
+            else if constexpr (std::is_same_v<Value, TypingEvent>)
+                Q_EMIT typing(routed.event, value);
+            else if constexpr (std::is_same_v<Value, PresenceEvent>)
+                Q_EMIT presence(routed.event, value);
+            else if constexpr (std::is_same_v<Value, CallEvent>)
+                Q_EMIT calls(routed.event, value);
+            else if constexpr (std::is_same_v<Value, ThemeUpdateEvent>)
+                Q_EMIT themes(routed.event, value);
+            else if constexpr (std::is_same_v<Value, SettingsEvent>)
+                Q_EMIT settings(routed.event, value);
+            else
+                Q_EMIT other(routed.event, value);
+        },
+        routed.value);
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeConnection(QObject* context, Handler<ConnectionEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::connection, context, std::move(handler));
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeMessages(QObject* context, Handler<MessageEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::messages, context, std::move(handler));
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeChats(QObject* context, Handler<ChatEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::chats, context, std::move(handler));
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeTyping(QObject* context, Handler<TypingEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::typing, context, std::move(handler));
+}
+
+QMetaObject::Connection SocketEventRouter::subscribePresence(QObject* context, Handler<PresenceEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::presence, context, std::move(handler));
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeCalls(QObject* context, Handler<CallEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::calls, context, std::move(handler));
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeThemes(QObject* context, Handler<ThemeUpdateEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::themes, context, std::move(handler));
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeSettings(QObject* context, Handler<SettingsEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::settings, context, std::move(handler));
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeOther(QObject* context, Handler<OtherEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::other, context, std::move(handler));
+}
+
+} // namespace qelt

@@ -1,0 +1,58 @@
+#pragma once
+// The one reader of the socket's events: each event is read once into the value of its
+// family (a live message decoded once) and handed to the subscribers of that family, in
+// arrival order, on the main thread. The chat list, an open chat and the media download
+// all take the same decoded message from here.
+
+#include "Realtime/RealtimePorts.h"
+#include "SocketRouting/RoutedEvent.h"
+
+#include <QtCore/QMetaObject>
+#include <QtCore/QObject>
+
+#include <functional>
+
+namespace qelt {
+
+class SocketEventRouter final : public QObject {
+    Q_OBJECT
+public:
+    template<typename Value>
+    using Handler = std::function<void(const SocketEvent& event, const Value& value)>;
+
+    // Subscribes to the source once; the source must outlive the router.
+    explicit SocketEventRouter(SocketEventSource& source, LiveMessageDecoder decode = {}, QObject* parent = nullptr);
+    ~SocketEventRouter() override;
+
+    // Each handler runs for every later event of its family until the connection is
+    // disconnected or the context object is destroyed.
+    QMetaObject::Connection subscribeConnection(QObject* context, Handler<ConnectionEvent> handler);
+    QMetaObject::Connection subscribeMessages(QObject* context, Handler<MessageEvent> handler);
+    QMetaObject::Connection subscribeChats(QObject* context, Handler<ChatEvent> handler);
+    QMetaObject::Connection subscribeTyping(QObject* context, Handler<TypingEvent> handler);
+    QMetaObject::Connection subscribePresence(QObject* context, Handler<PresenceEvent> handler);
+    QMetaObject::Connection subscribeCalls(QObject* context, Handler<CallEvent> handler);
+    QMetaObject::Connection subscribeThemes(QObject* context, Handler<ThemeUpdateEvent> handler);
+    QMetaObject::Connection subscribeSettings(QObject* context, Handler<SettingsEvent> handler);
+    QMetaObject::Connection subscribeOther(QObject* context, Handler<OtherEvent> handler);
+
+    // Reads one event and hands it on as if the source had delivered it.
+    void route(const SocketEvent& event);
+
+Q_SIGNALS:
+    void connection(const qelt::SocketEvent& event, const qelt::ConnectionEvent& value);
+    void messages(const qelt::SocketEvent& event, const qelt::MessageEvent& value);
+    void chats(const qelt::SocketEvent& event, const qelt::ChatEvent& value);
+    void typing(const qelt::SocketEvent& event, const qelt::TypingEvent& value);
+    void presence(const qelt::SocketEvent& event, const qelt::PresenceEvent& value);
+    void calls(const qelt::SocketEvent& event, const qelt::CallEvent& value);
+    void themes(const qelt::SocketEvent& event, const qelt::ThemeUpdateEvent& value);
+    void settings(const qelt::SocketEvent& event, const qelt::SettingsEvent& value);
+    void other(const qelt::SocketEvent& event, const qelt::OtherEvent& value);
+
+private:
+    LiveMessageDecoder m_decode;
+    QMetaObject::Connection m_source;
+};
+
+} // namespace qelt

@@ -1,0 +1,171 @@
+// The router reads each socket event once into its family, and the chat list and an
+// open chat take the same decoded message from it.
+
+#include "ChatRoom/RoomFixture.h"
+
+#include "ChatList/ChatListStore.h"
+#include "Push/PushIdentifier.h"
+#include "SocketRouting/SocketEventRouter.h"
+
+
+namespace qelt::test {
+namespace {
+
+QString familyOf(const RoutedEvent::Value& value)
+{
+    return std::visit(
+        [](const auto& v) -> QString {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, ConnectionEvent>)
+                return QStringLiteral("connection");
+            else if constexpr (std::is_same_v<V, MessageEvent>)
+                return QStringLiteral("message");
+            else if constexpr (std::is_same_v<V, ChatEvent>)
+                return QStringLiteral("chat");
+            else if constexpr (std::is_same_v<V, TypingEvent>)
+                return QStringLiteral("typing");
+            else if constexpr (std::is_same_v<V, PresenceEvent>)
+                return QStringLiteral("presence");
+            else if constexpr (std::is_same_v<V, CallEvent>)
+                return QStringLiteral("call");
+            else if constexpr (std::is_same_v<V, ThemeUpdateEvent>)
+                return QStringLiteral("theme");
+            else if constexpr (std::is_same_v<V, SettingsEvent>)
+                return QStringLiteral("settings");
+            else
+                return QStringLiteral("other");
+        },
+        value);
+}
+
+TEST(RoutedEventTest, EachNameFallsIntoItsFamily)
+{
+    const struct {
+        const char* name;
+        const char* family;
+    } cases[] = {
+        {"socket:connected", "connection"},   {"socket:disconnected", "connection"}, {"socket:refused", "connection"},
+        {"message:new", "message"},           {"message:edited", "message"},        {"message:deleted", "message"},
+        {"message:reaction", "message"},      {"message:listened", "message"},      {"message:pinned", "message"},
+        {"message:unpinned", "message"},      {"chat:updated", "chat"},             {"chat:read", "chat"},
+        {"chat:member-updated", "chat"},      {"chat:member:removed", "chat"},      {"chat:member:added", "chat"},
+        {"user:block-updated", "chat"},       {"chat:typing", "typing"},            {"presence:update", "presence"},
+        {"call:ongoing", "call"},             {"call:cancelled", "call"},           {"theme:updated", "theme"},
+        {"theme:deleted", "theme"},           {"settings:updated", "settings"},     {"story:new", "other"},
+        {"message:newer", "other"},           {"", "other"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RoutedEvent routed = RoutedEvent::parse(SocketEvent{QString::fromLatin1(c.name), JSONValue(), std::nullopt});
+        EXPECT_EQ(familyOf(routed.value), QString::fromLatin1(c.family));
+    }
+}
+
+TEST(RoutedEventTest, PayloadsAreReadIntoTheirValues)
+{
+    const JSONValue typing = JSONValue::fromData(R"({"chatId":"c1","userId":"u2","name":"Борис","typing":false})");
+    EXPECT_EQ(std::get<TypingEvent>(RoutedEvent::parse({QStringLiteral("chat:typing"), typing, std::nullopt}).value),
+              (TypingEvent{QStringLiteral("c1"), QStringLiteral("u2"), QStringLiteral("Борис"), false}));
+
+    const JSONValue call = JSONValue::fromData(R"({"chatId":"c1","video":true})");
+    EXPECT_EQ(std::get<CallEvent>(RoutedEvent::parse({QStringLiteral("call:ongoing"), call, std::nullopt}).value),
+              (CallEvent{CallEvent::Kind::ongoing, QStringLiteral("c1"), true}));
+
+    const JSONValue read = JSONValue::fromData(R"({"chatId":"c1","userId":"u2"})");
+    EXPECT_EQ(std::get<ChatEvent>(RoutedEvent::parse({QStringLiteral("chat:read"), read, std::nullopt}).value),
+              (ChatEvent{ChatEvent::Kind::read, QStringLiteral("c1"), QStringLiteral("u2")}));
+
+    // A message that does not read still names its chat, so the list refreshes it.
+    const JSONValue broken = JSONValue::fromData(R"({"chatId":"c1","id":17})");
+    const MessageEvent created =
+        std::get<MessageEvent>(RoutedEvent::parse({QStringLiteral("message:new"), broken, std::nullopt}).value);
+    EXPECT_EQ(created.chatId, QStringLiteral("c1"));
+    EXPECT_FALSE(std::get<MessageEvent::Created>(created.value).message);
+
+    const JSONValue listened = JSONValue::fromData(R"({"chatId":"c1","id":"m1"})");
+    const MessageEvent heard =
+        std::get<MessageEvent>(RoutedEvent::parse({QStringLiteral("message:listened"), listened, std::nullopt}).value);
+    EXPECT_EQ(std::get<MessageEvent::Listened>(heard.value), (MessageEvent::Listened{QStringLiteral("m1"), std::nullopt}));
+}
+
+// A sent server message of the expected chat, as the application's strict reader has it.
+class StrictReader final : public PushMessageReaders076 {
+public:
+    std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
+    {
+        ++decodes;
+        auto message = ChatMessage::fromJSON(json, Date::now());
+        return message ? admittedCore(json, *message, chatId) : std::nullopt;
+    }
+    std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
+                                            const QString& chatId) const override
+    {
+        const auto id = json[u"id"].stringValue();
+        if (!id || !isPushIdentifier(*id) || json[u"chatId"].stringValue() != chatId
+            || decoded.status != ChatMessage::Status::sent)
+            return std::nullopt;
+        ++admitted;
+        return decoded;
+    }
+    std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId, const QString&) const override
+    {
+        return decodedCore(json, chatId);
+    }
+    mutable int decodes = 0;
+    mutable int admitted = 0;
+};
+
+class SharedDecodeTest : public SignedInRoomTest {
+protected:
+    // Counts the decodes and marks what it decoded, so that a copy decoded anywhere
+    // else shows.
+    SocketEventRouter router{socket, [this](const JSONValue& json) {
+                                 ++decodes;
+                                 std::optional<ChatMessage> message = ChatMessage::fromJSON(json, Date::now());
+                                 if (message)
+                                     message->senderName = marker;
+                                 return message;
+                             }};
+    int decodes = 0;
+    const QString marker = QStringLiteral("Борис из роутера");
+};
+
+TEST_F(SharedDecodeTest, OneIncomingMessageOfAnOpenChatIsDecodedOnceForTheListAndTheRoom)
+{
+    ChatListStore::Companions companions;
+    const auto readers = std::make_shared<StrictReader>();
+    companions.readers = readers;
+    ChatListStore list(*api, *store, router, std::nullopt, std::move(companions));
+    list.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+
+    ChatRoomDependencies d = deps();
+    d.events = &router;
+    ChatRoomModel room(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
+                                       QStringLiteral("direct")),
+                       d);
+    room.setPersistQueue(persist);
+    room.setSleep(clock.sleep());
+    runTask(room.prepare());
+    room.open();
+
+    const JSONValue payload = JSONValue::fromData(
+        R"({"id":"m1","chatId":"c1","senderId":"u2","text":"привет","createdAt":"2026-01-01T10:00:00.000Z"})");
+    socket.deliver(QStringLiteral("message:new"), payload, client->requestSession());
+    ASSERT_TRUE(waitUntil([&] { return !list.isApplyingEvents(); }));
+    runTask(room.settle());
+
+    EXPECT_EQ(decodes, 1);
+    // The list held the router's message to the strict reading and wrote it.
+    EXPECT_EQ(readers->decodes, 0);
+    EXPECT_EQ(readers->admitted, 1);
+    ASSERT_EQ(room.messages().size(), 1u);
+    EXPECT_EQ(room.messages().front().senderName, marker);
+    const std::vector<ChatMessage> rows = stored();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().senderName, marker);
+    room.close();
+    runTask(room.settle());
+}
+
+} // namespace
+} // namespace qelt::test
