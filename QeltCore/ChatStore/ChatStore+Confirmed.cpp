@@ -121,13 +121,17 @@ ChatStore::storeServerMessage(SocketProjection1851 event, QString chatId, qint64
         case Kind::deleted:
             break;
         }
+        // The chat list writes the same live message; once it has, this is a read.
+        if (stored && *stored == s)
+            return {Result{Result::Kind::message, std::move(s)}, false};
         writeMessageRow(db, s, chatId);
         return {Result{Result::Kind::message, std::move(s)}, true};
     };
     Expected expected(expectedGeneration, std::move(expectedOwner), std::move(commit));
     auto writing = guardedWrite<std::optional<Result>>(std::move(expected), std::move(body));
     Guarded<std::optional<Result>> result = co_await std::move(writing);
-    co_return result.applied ? std::move(result.value) : std::nullopt;
+    // Every refusal answers none; a change found stored already answers its copy.
+    co_return std::move(result.value);
 }
 
 } // namespace qelt

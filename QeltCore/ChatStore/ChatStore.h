@@ -642,7 +642,7 @@ public:
     // Applies one live event to the stored message of the chat alone (relaxed owner
     // check): an edit, reactions or listened change of a stored message, a delete, or a
     // new message later than the chat's clear mark. None when refused or there is no
-    // stored message to change.
+    // stored message to change; a change the row holds already answers it unwritten.
     QCoro::Task<std::optional<SocketProjectionResult1851>>
     storeServerMessage(SocketProjection1851 event, QString chatId, qint64 expectedGeneration,
                        std::optional<QString> expectedOwner, std::optional<CapturedAuthCommit084> commit = std::nullopt);

@@ -7,6 +7,10 @@
 #include "Push/PushIdentifier.h"
 #include "SocketRouting/SocketEventRouter.h"
 
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
 
 namespace qelt::test {
 namespace {
@@ -130,7 +134,15 @@ protected:
     const QString marker = QStringLiteral("Борис из роутера");
 };
 
-TEST_F(SharedDecodeTest, OneIncomingMessageOfAnOpenChatIsDecodedOnceForTheListAndTheRoom)
+// Counts the rows of the message table written on the database's worker.
+std::atomic<int> messageRowWrites{0};
+void countMessageRows(void*, int, const char*, const char* table, sqlite3_int64)
+{
+    if (std::strcmp(table, "message") == 0)
+        ++messageRowWrites;
+}
+
+TEST_F(SharedDecodeTest, OneIncomingMessageOfAnOpenChatIsDecodedOnceAndWrittenOnce)
 {
     ChatListStore::Companions companions;
     const auto readers = std::make_shared<StrictReader>();
@@ -147,6 +159,8 @@ TEST_F(SharedDecodeTest, OneIncomingMessageOfAnOpenChatIsDecodedOnceForTheListAn
     room.setSleep(clock.sleep());
     runTask(room.prepare());
     room.open();
+    runTask(store->queue().access([](Database& db) { sqlite3_update_hook(db.handle(), &countMessageRows, nullptr); }));
+    messageRowWrites = 0;
 
     const JSONValue payload = JSONValue::fromData(
         R"({"id":"m1","chatId":"c1","senderId":"u2","text":"привет","createdAt":"2026-01-01T10:00:00.000Z"})");
@@ -163,6 +177,8 @@ TEST_F(SharedDecodeTest, OneIncomingMessageOfAnOpenChatIsDecodedOnceForTheListAn
     const std::vector<ChatMessage> rows = stored();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().senderName, marker);
+    EXPECT_EQ(messageRowWrites.load(), 1);
+    runTask(store->queue().access([](Database& db) { sqlite3_update_hook(db.handle(), nullptr, nullptr); }));
     room.close();
     runTask(room.settle());
 }
