@@ -110,6 +110,22 @@ function peerOf(chat, userId) {
   return chat.members.find((m) => m !== userId) || null;
 }
 
+// How far every other member has read and received the chat: the earliest mark of
+// them, none while one of them has none.
+function peerMarks(db, chat, userId) {
+  const marks = chat.members.filter((m) => m !== userId).map((o) => own(db, o, chat.id));
+  const min = (k) => (marks.length && marks.every((x) => x[k]) ? marks.map((x) => x[k]).sort()[0] : null);
+  return { readAt: min('readAt'), deliveredAt: min('deliveredAt') ?? min('readAt') };
+}
+
+// The status of the user's own message as the others' marks make it.
+function ownStatus(db, chat, userId, message) {
+  const peers = peerMarks(db, chat, userId);
+  if (peers.readAt && peers.readAt >= message.createdAt) return 'read';
+  if (peers.deliveredAt && peers.deliveredAt >= message.createdAt) return 'delivered';
+  return 'sent';
+}
+
 function summary(state, db, chat, userId) {
   const mine = own(db, userId, chat.id);
   const msgs = visibleMessages(db, userId, chat);
@@ -134,7 +150,10 @@ function summary(state, db, chat, userId) {
     markedUnread: !!mine.markedUnread,
     clearedAt: mine.clearedAt ?? null,
   };
-  if (last) out.lastMessage = { ...last };
+  if (last) {
+    out.lastMessage = { ...last };
+    if (last.senderId === userId) out.lastMessage.status = ownStatus(db, chat, userId, last);
+  }
   return out;
 }
 
@@ -393,10 +412,8 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     return true;
   }
   if (rest.length === 1 && rest[0] === 'read-state' && method === 'GET') {
-    const others = chat.members.filter((m) => m !== me.id);
-    const marks = others.map((o) => own(db, o, chatId));
-    const min = (k) => (marks.length && marks.every((x) => x[k]) ? marks.map((x) => x[k]).sort()[0] : null);
-    reply(res, 200, { peerReadAt: min('readAt'), peerDeliveredAt: min('deliveredAt') ?? min('readAt') });
+    const peers = peerMarks(db, chat, me.id);
+    reply(res, 200, { peerReadAt: peers.readAt, peerDeliveredAt: peers.deliveredAt });
     return true;
   }
   if (rest.length === 1 && method === 'POST' && ['read', 'delivered', 'pin', 'mute', 'archive', 'unread', 'clear', 'hide', 'leave'].includes(rest[0])) {
