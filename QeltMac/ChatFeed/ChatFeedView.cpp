@@ -1053,6 +1053,16 @@ void ChatFeedView::refreshWindowVisible()
     report();
 }
 
+bool ChatFeedView::event(QEvent* event)
+{
+    const bool handled = QAbstractScrollArea::event(event);
+    // A widget inside a window hears of the window's activation only by these: the
+    // window alone gets ActivationChange.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        refreshWindowVisible();
+    return handled;
+}
+
 void ChatFeedView::changeEvent(QEvent* event)
 {
     QAbstractScrollArea::changeEvent(event);

@@ -282,6 +282,37 @@ TEST(ChatFeedView, ReportsExactlyTheRowsOnScreenAndHidingAndClosing)
     EXPECT_EQ(h.room.reports.back(), (FixedChatRoom::ViewportReport{{}, false}));
 }
 
+TEST(ChatFeedView, ReportsTheViewportUnseenWhileItsWindowIsNotTheActiveOne)
+{
+    // Inside a window, as in the application: only the window hears ActivationChange.
+    FixedChatRoom room;
+    room.setMessages(FeedSamples::history(20, kNow));
+    QWidget window;
+    window.resize(600, 500);
+    ChatFeedView feed(&room, test::feedSetup(), &window);
+    feed.resize(600, 500);
+    window.show();
+    window.activateWindow();
+    settle();
+    ASSERT_TRUE(window.isActiveWindow());
+    ASSERT_FALSE(room.reports.empty());
+    EXPECT_TRUE(room.reports.back().visible);
+
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    settle();
+    ASSERT_TRUE(other.isActiveWindow());
+    EXPECT_FALSE(feed.windowVisible());
+    EXPECT_FALSE(room.reports.back().visible);
+
+    window.activateWindow();
+    settle();
+    EXPECT_TRUE(feed.windowVisible());
+    EXPECT_TRUE(room.reports.back().visible);
+    EXPECT_FALSE(room.reports.back().ids.isEmpty());
+}
+
 TEST(ChatFeedView, TimesAndDayChipsUseTheFeedsOneZone)
 {
     // 22:30 on the 9th in UTC is 01:30 on the 10th in Moscow.
