@@ -4,9 +4,16 @@ namespace qelt {
 
 bool ChatReadTail121::stillHolds(const ChatSummary& fresh) const
 {
-    if (fresh.id != value.id || fresh.unread > value.unread || fresh.clearedAt != value.clearedAt)
+    if (fresh.id != value.id || fresh.clearedAt != value.clearedAt)
         return false;
     if (fresh.markedUnread && !value.markedUnread)
+        return false;
+    // The summary may learn of a message only after the reader had it: then the newer
+    // last message and the unread it brings were seen.
+    if (fresh.lastMessageId && fresh.lastMessageId != value.lastMessageId && knownIDs.contains(*fresh.lastMessageId)
+        && fresh.lastAt && localBoundary && *fresh.lastAt <= *localBoundary)
+        return true;
+    if (fresh.unread > value.unread)
         return false;
     if (fresh.lastMessageId)
         return value.lastMessageId == fresh.lastMessageId;

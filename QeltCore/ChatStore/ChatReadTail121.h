@@ -22,7 +22,8 @@ struct ChatReadTail121 {
     std::optional<Date> localBoundary;
 
     // True while nothing happened in the chat that the reader did not see: same chat,
-    // no more unread, same clearing, not marked unread since, same last message.
+    // same clearing, not marked unread since, and the same last message with no more
+    // unread, or a later last message the reader had, not after the newest time.
     bool stillHolds(const ChatSummary& fresh) const;
 
     friend bool operator==(const ChatReadTail121&, const ChatReadTail121&) = default;

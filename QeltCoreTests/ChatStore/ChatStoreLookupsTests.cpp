@@ -175,3 +175,38 @@ TEST(ChatReadTailTest, ATailHoldsWhileNothingTheReaderDidNotSeeHappened)
         EXPECT_EQ(tail.stillHolds(fresh), c.holds);
     }
 }
+
+TEST(ChatReadTailTest, ASummaryThatLearnsLateOfAMessageTheReaderHadStillHolds)
+{
+    // The reader had m10 on screen while the summary still ended at m9.
+    ChatSummary before;
+    before.id = QStringLiteral("c");
+    before.lastMessageId = QStringLiteral("m9");
+    before.lastAt = at(9);
+    const ChatReadTail121 tail{before, 1, {QStringLiteral("m9"), QStringLiteral("m10")}, at(10)};
+    const auto later = [](const char* id, int when) {
+        return [id, when](ChatSummary& s) {
+            s.lastMessageId = QString::fromLatin1(id);
+            s.lastAt = at(when);
+            s.unread = 1;
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ChatSummary&)> change;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"the message the reader had", later("m10", 10), true},
+        {"one the reader did not have", later("m11", 11), false},
+        {"one it had, dated after its newest", later("m10", 11), false},
+        {"the one it had, then marked unread", [&](ChatSummary& s) { later("m10", 10)(s); s.markedUnread = true; }, false},
+        {"the one it had, in a cleared chat", [&](ChatSummary& s) { later("m10", 10)(s); s.clearedAt = at(5); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatSummary fresh = before;
+        c.change(fresh);
+        EXPECT_EQ(tail.stillHolds(fresh), c.holds);
+    }
+}
