@@ -93,6 +93,7 @@ QCoro::Task<bool> ChatListStore::markLocalRead(QString chatId, std::optional<Cha
     QPointer<ChatListStore> self(this);
     const APIRequestSession session = expectedSession ? *expectedSession : (ctx.session ? *ctx.session : currentSession());
     const quint64 epoch = m_sessionRevision;
+    const quint64 appliedLists = m_appliedListRequest122;
     const std::optional<QString> owner = expectedOwner ? expectedOwner : ownerFor(session);
     qint64 generation = -1;
     if (expectedGeneration) {
@@ -152,6 +153,10 @@ QCoro::Task<bool> ChatListStore::markLocalRead(QString chatId, std::optional<Cha
         shown->markedUnread = false;
         announceChangedRow(*shown);
     }
+    // A list answer stored meanwhile or still on its way was asked before the server
+    // had the read and may have stored the chat unread; the next load stores the read.
+    if (m_refreshTask || m_appliedListRequest122 != appliedLists)
+        refreshSoon(session);
     co_return true;
 }
 

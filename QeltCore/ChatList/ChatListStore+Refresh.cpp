@@ -121,6 +121,14 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
     }
 
     std::vector<ChatSummary> rows = std::move(*answer);
+    const auto keepConfirmedRead = [&](ChatSummary& row) {
+        if (const auto read = m_confirmedReads121.constFind(row.id); read != m_confirmedReads121.cend()
+            && read->revision > readRevision && read->tail.intent == readIntent121(row.id)
+            && read->tail.stillHolds(row)) {
+            row.unread = 0;
+            row.markedUnread = false;
+        }
+    };
     // 1-3: local avatars, confirmed reads and manual marks newer than the request win.
     std::vector<std::pair<QString, QString>> senderLookups;
     QSet<QString> asked;
@@ -137,11 +145,7 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
             }
         }
         const quint64 intent = readIntent121(row.id);
-        if (const auto read = m_confirmedReads121.constFind(row.id); read != m_confirmedReads121.cend()
-            && read->revision > readRevision && read->tail.intent == intent && read->tail.stillHolds(row)) {
-            row.unread = 0;
-            row.markedUnread = false;
-        }
+        keepConfirmedRead(row);
         if (const auto mark = m_manualUnread122.constFind(row.id); mark != m_manualUnread122.cend()
             && mark->intent == intent && (mark->revision > manualRevision || mark->pending))
             row.markedUnread = mark->marked;
@@ -221,6 +225,9 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         updates.insert(row.id, update);
     }
     publishAvatarUpdates(std::move(updates));
+    // A read confirmed while this answer was on its way is newer than the answer.
+    for (ChatSummary& row : rows)
+        keepConfirmedRead(row);
     publishChats(rows);
 
     // 10-11: server-side clears, then the prefetch of the new list.

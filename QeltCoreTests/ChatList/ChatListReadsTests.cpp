@@ -156,5 +156,38 @@ TEST_F(ChatListReadsTest, ASignOutWhileTheReadWaitsForTheDatabaseReadsNothing)
     EXPECT_EQ(storedUnread(QStringLiteral("c1")), 3);
 }
 
+TEST_F(ChatListReadsTest, AReadConfirmedWhileAListLoadIsOnItsWayStaysShownAndTheNextLoadStoresIt)
+{
+    const auto tail = begin(QStringLiteral("c1"));
+    alice->store->refreshSoon();
+    const auto loading = listCall(1);
+    ASSERT_TRUE(loading);
+    // The read and the load's answer wait for the database together, the read first:
+    // the load takes its answer before the read is confirmed and stores and shows it
+    // around the confirmation.
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    auto reading = alice->store->markLocalRead(QStringLiteral("c1"), tail);
+    const long waiting = loading.use_count();
+    exchange->answer(loading, 200, encodedList({chatJSON(QStringLiteral("c1"), 3), chatJSON(QStringLiteral("c2"), 1)}));
+    // The exchange let go of the call: the load went on to the database.
+    ASSERT_TRUE(waitUntil([&] { return loading.use_count() < waiting; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    EXPECT_TRUE(runTask(std::move(reading)));
+
+    // The answer was asked before the server had the read: the next load is asked,
+    // and stores the read.
+    const auto next = listCall(2);
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(waitUntil([&] { return shownUnread(QStringLiteral("c1")) == 0; }));
+    exchange->answer(next, 200, encodedList({chatJSON(QStringLiteral("c1"), 0), chatJSON(QStringLiteral("c2"), 1)}));
+    runTask(alice->store->refresh());
+    EXPECT_EQ(shownUnread(QStringLiteral("c1")), 0);
+    EXPECT_EQ(storedUnread(QStringLiteral("c1")), 0);
+}
+
 } // namespace
 } // namespace qelt::test

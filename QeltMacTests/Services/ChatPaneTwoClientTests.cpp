@@ -9,8 +9,10 @@
 #include "ChatPane/ChatPane.h"
 #include "ViewKit/IconButton.h"
 #include "Services/FeatureLinks.h"
+#include "Services/ServicePorts.h"
 
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatListSync/ChatPreview.h"
 #include "Chats/ChatDelivery.h"
 #include "Realtime/SocketService.h"
 
@@ -95,6 +97,20 @@ protected:
     }
     // The row Alice's feed lays out for the message, once it has one.
     const MessageRowLayout* row(const QString& id) const { return pane ? pane->feed()->rowLayout(id) : nullptr; }
+    // The chat's row in Alice's list, as the list pane shows it.
+    std::optional<ChatSummary> listRow() const
+    {
+        for (const ChatSummary& chat : app->services->chatList()->chats())
+            if (chat.id == u"c1")
+                return chat;
+        return std::nullopt;
+    }
+    std::optional<LastTicks> listTicks() const
+    {
+        const std::optional<ChatSummary> chat = listRow();
+        return chat ? ChatPreview::of(*chat, QStringLiteral("u1"), std::nullopt).ticks : std::nullopt;
+    }
+    qsizetype readMarks() const { return server->requests(QStringLiteral("/api/chats/c1/read")).size(); }
     void typeAndSend(const QString& text)
     {
         pane->textField()->setText(text);
@@ -322,6 +338,92 @@ TEST_F(ChatPaneTwoClientTest, TheInfoColumnFollowsThePanesPanelsBothWays)
     ASSERT_TRUE(info->isOpen());
     info->setOpen(false);
     EXPECT_FALSE(pane->panels()->infoOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChatPaneTwoClientTest, WhenTheOtherSideReadsTheListRowsTickTurnsToReadAsTheFeedsDoes)
+{
+    ASSERT_TRUE(pane && room);
+    const QString text = QStringLiteral("Купи хлеба");
+    typeAndSend(text);
+    ASSERT_TRUE(waitUntil([&] { return boris->accepted(text) && aliceHas(text); }, patience));
+    const QString id = aliceHas(text)->id;
+    ASSERT_TRUE(waitUntil([&] { return listRow() && listRow()->lastMessageId == id; }, patience));
+    EXPECT_EQ(listTicks(), LastTicks::sent);
+
+    boris->room->updateReadViewport(QSet<QString>{boris->accepted(text)->id}, true);
+    ASSERT_TRUE(waitUntil([&] { return row(id) && row(id)->ticks() == ChatDelivery::read; }, patience));
+    EXPECT_TRUE(waitUntil([&] { return listTicks() == LastTicks::read; }, patience));
+
+    // The other way round: Alice sees Boris's answer, and his list says read as his feed does.
+    const QString answer = QStringLiteral("Куплю");
+    ASSERT_TRUE(boris->room->sendText(answer));
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatMessage* m = boris->accepted(answer);
+        return m && chatDelivery(*m, boris->room->peerReadAt(), boris->room->peerDeliveredAt()) == ChatDelivery::read;
+    }, patience));
+    const auto borisTicks = [&]() -> std::optional<LastTicks> {
+        for (const ChatSummary& chat : runTask(boris->api->list.myChats()))
+            if (chat.id == u"c1")
+                return ChatPreview::of(chat, QStringLiteral("u2"), std::nullopt).ticks;
+        return std::nullopt;
+    };
+    EXPECT_EQ(borisTicks(), LastTicks::read);
+    EXPECT_TRUE(waitUntil([&] { return listRow() && listRow()->lastMessageId == aliceHas(answer)->id && !listRow()->hasUnread(); },
+                          patience));
+}
+
+TEST_F(ChatPaneTwoClientTest, AMessageInAChatOpenInAnInactiveWindowStaysUnreadEverywhereUntilTheWindowIsActive)
+{
+    ASSERT_TRUE(pane && room);
+    // Real activation from here on: Alice's window, then another window over it.
+    pane->feed()->setWindowVisibleOverride(std::nullopt);
+    app->view->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return pane->feed()->windowVisible(); }, patience));
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow(); }, patience));
+    EXPECT_FALSE(pane->feed()->windowVisible());
+
+    const qsizetype marksBefore = readMarks();
+    const QString text = QStringLiteral("Ты спишь?");
+    ASSERT_TRUE(boris->room->sendText(text));
+    ASSERT_TRUE(waitUntil([&] { return aliceHas(text) && listRow() && listRow()->lastMessageId == aliceHas(text)->id; },
+                          patience));
+    runTask(room->settle());
+    // Nobody says read: not the server, not Boris, not Alice's list.
+    EXPECT_EQ(readMarks(), marksBefore);
+    EXPECT_TRUE(listRow()->hasUnread());
+    EXPECT_EQ(listRow()->unread, 1);
+
+    // Alice comes back to her window: the message is read, and her list agrees.
+    app->view->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return pane->feed()->windowVisible(); }, patience));
+    ASSERT_TRUE(waitUntil([&] {
+        const ChatMessage* m = boris->accepted(text);
+        return m && chatDelivery(*m, boris->room->peerReadAt(), boris->room->peerDeliveredAt()) == ChatDelivery::read;
+    }, patience));
+    EXPECT_TRUE(waitUntil([&] { return listRow() && !listRow()->hasUnread(); }, patience));
+}
+
+TEST_F(ChatPaneTwoClientTest, AMessageArrivingInTheActiveWindowIsReadInTheListAsOnTheServer)
+{
+    ASSERT_TRUE(pane && room);
+    for (const QString& text : {QStringLiteral("Раз"), QStringLiteral("Два"), QStringLiteral("Три")}) {
+        const qsizetype marksBefore = readMarks();
+        ASSERT_TRUE(boris->room->sendText(text));
+        ASSERT_TRUE(waitUntil([&] { return aliceHas(text) && readMarks() > marksBefore; }, patience)) << text.toStdString();
+        runTask(room->settle());
+        // The server has Alice's read: her list row may not keep a badge for it.
+        EXPECT_TRUE(waitUntil([&] {
+            return listRow() && listRow()->lastMessageId == aliceHas(text)->id && !listRow()->hasUnread();
+        }, patience)) << text.toStdString();
+    }
 }
 
 } // namespace
