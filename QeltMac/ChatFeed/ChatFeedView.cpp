@@ -18,6 +18,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QWindow>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
@@ -120,6 +121,9 @@ ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* par
         plain && plain->role() != QAccessible::List)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(plain));
     setAccessibleName(QStringLiteral("Сообщения"));
+    // Only the window itself hears ActivationChange; the feed inside it follows the
+    // application's active window instead.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &ChatFeedView::refreshWindowVisible);
 
     const QFontMetricsF metrics(m_style.body);
     m_charWidth = std::max(1.0, metrics.averageCharWidth());
@@ -842,7 +846,10 @@ void ChatFeedView::report()
     m_visibleRows = visible;
     const auto& reply = m_room->replyTo();
     const std::optional<QString> replyId = reply ? std::optional<QString>(reply->id) : std::nullopt;
-    const std::tuple<QSet<QString>, bool, std::optional<QString>> now{visible, m_windowVisible, replyId};
+    // On screen in a window that is not the active one, the rows are shown but not seen.
+    const QSet<QString> seen = m_windowVisible && !m_windowActive ? QSet<QString>() : visible;
+    const std::tuple<QSet<QString>, QSet<QString>, bool, std::optional<QString>> now{visible, seen, m_windowVisible,
+                                                                                     replyId};
     if (m_lastReport && *m_lastReport == now)
         return;
     m_lastReport = now;
@@ -850,7 +857,7 @@ void ChatFeedView::report()
         QAccessibleEvent changed(this, QAccessible::VisibleDataChanged);
         QAccessible::updateAccessibility(&changed);
     }
-    m_room->updateReadViewport(visible, m_windowVisible);
+    m_room->updateReadViewport(seen, m_windowVisible);
     m_room->updateReplySourceDemand(visible, reply.has_value(), m_windowVisible);
 }
 
@@ -1041,26 +1048,22 @@ bool ChatFeedView::selectionMode() const
 void ChatFeedView::refreshWindowVisible()
 {
     bool visible = false;
+    bool active = false;
     if (m_visibleOverride) {
-        visible = *m_visibleOverride;
+        visible = active = *m_visibleOverride;
     } else {
         const QWidget* w = window();
-        visible = isVisible() && w && w->isActiveWindow() && !(w->windowState() & Qt::WindowMinimized);
+        visible = isVisible() && w && !(w->windowState() & Qt::WindowMinimized);
+        // A dialog the window opened (a pin's duration, a confirmation) keeps the chat seen.
+        active = w && w->isActiveWindow();
+        for (const QWidget* owner = QApplication::activeWindow(); w && !active && owner; owner = owner->parentWidget())
+            active = owner->window() == w;
     }
-    if (visible == m_windowVisible)
+    if (visible == m_windowVisible && active == m_windowActive)
         return;
     m_windowVisible = visible;
+    m_windowActive = active;
     report();
-}
-
-bool ChatFeedView::event(QEvent* event)
-{
-    const bool handled = QAbstractScrollArea::event(event);
-    // A widget inside a window hears of the window's activation only by these: the
-    // window alone gets ActivationChange.
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
-        refreshWindowVisible();
-    return handled;
 }
 
 void ChatFeedView::changeEvent(QEvent* event)

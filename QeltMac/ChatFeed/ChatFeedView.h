@@ -116,6 +116,8 @@ public:
     bool showsTyping() const;
     QString typingText() const;
     bool windowVisible() const { return m_windowVisible; }
+    // The window, or a dialog it opened, is the active one: what is on screen is seen.
+    bool windowActive() const { return m_windowActive; }
     const QSet<QString>& visibleRows() const { return m_visibleRows; }
     QAbstractButton* jumpButton() const { return m_jump; }
     ChatOpeningAnchor* openingAnchor() const { return m_anchor; }
@@ -176,7 +178,6 @@ protected:
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -292,9 +293,10 @@ private:
     bool m_detached = false;
     std::optional<bool> m_visibleOverride;
     bool m_windowVisible = false;
+    bool m_windowActive = false;
     QSet<QString> m_visibleRows;
-    // The rows, the window's visibility and the composer's reply of the last report.
-    std::optional<std::tuple<QSet<QString>, bool, std::optional<QString>>> m_lastReport;
+    // The rows, those seen, the window's visibility and the composer's reply of the last report.
+    std::optional<std::tuple<QSet<QString>, QSet<QString>, bool, std::optional<QString>>> m_lastReport;
     std::optional<QString> m_hovered;
     struct TextSelection {
         QString messageId;

@@ -282,7 +282,7 @@ TEST(ChatFeedView, ReportsExactlyTheRowsOnScreenAndHidingAndClosing)
     EXPECT_EQ(h.room.reports.back(), (FixedChatRoom::ViewportReport{{}, false}));
 }
 
-TEST(ChatFeedView, ReportsTheViewportUnseenWhileItsWindowIsNotTheActiveOne)
+TEST(ChatFeedView, ReportsNoRowSeenWhileItsWindowIsNotTheActiveOne)
 {
     // Inside a window, as in the application: only the window hears ActivationChange.
     FixedChatRoom room;
@@ -296,21 +296,33 @@ TEST(ChatFeedView, ReportsTheViewportUnseenWhileItsWindowIsNotTheActiveOne)
     settle();
     ASSERT_TRUE(window.isActiveWindow());
     ASSERT_FALSE(room.reports.empty());
+    const QSet<QString> onScreen = room.reports.back().ids;
+    EXPECT_FALSE(onScreen.isEmpty());
     EXPECT_TRUE(room.reports.back().visible);
 
+    // Another window is active: the chat is still on screen (its header lives on), but
+    // nothing in it is seen.
     QWidget other;
     other.show();
     other.activateWindow();
     settle();
     ASSERT_TRUE(other.isActiveWindow());
-    EXPECT_FALSE(feed.windowVisible());
-    EXPECT_FALSE(room.reports.back().visible);
+    EXPECT_FALSE(feed.windowActive());
+    EXPECT_EQ(room.reports.back(), (FixedChatRoom::ViewportReport{{}, true}));
 
     window.activateWindow();
     settle();
-    EXPECT_TRUE(feed.windowVisible());
-    EXPECT_TRUE(room.reports.back().visible);
-    EXPECT_FALSE(room.reports.back().ids.isEmpty());
+    EXPECT_TRUE(feed.windowActive());
+    EXPECT_EQ(room.reports.back(), (FixedChatRoom::ViewportReport{onScreen, true}));
+
+    // A dialog of the window takes the activation: the chat is still the one looked at.
+    QWidget dialog(&window, Qt::Dialog);
+    dialog.show();
+    dialog.activateWindow();
+    settle();
+    ASSERT_TRUE(dialog.isActiveWindow());
+    EXPECT_TRUE(feed.windowActive());
+    EXPECT_EQ(room.reports.back(), (FixedChatRoom::ViewportReport{onScreen, true}));
 }
 
 TEST(ChatFeedView, TimesAndDayChipsUseTheFeedsOneZone)

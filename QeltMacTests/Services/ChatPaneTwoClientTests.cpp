@@ -382,13 +382,13 @@ TEST_F(ChatPaneTwoClientTest, AMessageInAChatOpenInAnInactiveWindowStaysUnreadEv
     // Real activation from here on: Alice's window, then another window over it.
     pane->feed()->setWindowVisibleOverride(std::nullopt);
     app->view->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return pane->feed()->windowVisible(); }, patience));
+    ASSERT_TRUE(waitUntil([&] { return pane->feed()->windowActive(); }, patience));
     QWidget other;
     other.resize(200, 200);
     other.show();
     other.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow(); }, patience));
-    EXPECT_FALSE(pane->feed()->windowVisible());
+    EXPECT_FALSE(pane->feed()->windowActive());
 
     const qsizetype marksBefore = readMarks();
     const QString text = QStringLiteral("Ты спишь?");
@@ -403,7 +403,7 @@ TEST_F(ChatPaneTwoClientTest, AMessageInAChatOpenInAnInactiveWindowStaysUnreadEv
 
     // Alice comes back to her window: the message is read, and her list agrees.
     app->view->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return pane->feed()->windowVisible(); }, patience));
+    ASSERT_TRUE(waitUntil([&] { return pane->feed()->windowActive(); }, patience));
     ASSERT_TRUE(waitUntil([&] {
         const ChatMessage* m = boris->accepted(text);
         return m && chatDelivery(*m, boris->room->peerReadAt(), boris->room->peerDeliveredAt()) == ChatDelivery::read;
