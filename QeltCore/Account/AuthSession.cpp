@@ -114,6 +114,21 @@ QMetaObject::Connection AuthSession::subscribeUser(QObject* context,
 
 // MARK: - Restore at launch
 
+// A keychain read started before bootstrap(), with the state it was started in.
+struct AuthSession::EarlyRestore {
+    quint64 generation;
+    quint64 revision;
+    QCoro::Task<TokenStore::StoredIdentity> reading;
+};
+
+void AuthSession::beginRestore()
+{
+    if (m_bootstrapping || m_earlyRestore || m_status != Status::unknown)
+        return;
+    const quint64 revision = m_tokens.identityRevision();
+    m_earlyRestore.reset(new EarlyRestore{m_generation, revision, m_tokens.load()});
+}
+
 QCoro::Task<void> AuthSession::bootstrap()
 {
     if (m_bootstrapping)
@@ -131,8 +146,9 @@ QCoro::Task<void> AuthSession::bootstrap()
 
 QCoro::Task<void> AuthSession::runBootstrap()
 {
-    const quint64 generation = m_generation;
-    const quint64 revision = m_tokens.identityRevision();
+    const std::unique_ptr<EarlyRestore> early = std::move(m_earlyRestore);
+    const quint64 generation = early ? early->generation : m_generation;
+    const quint64 revision = early ? early->revision : m_tokens.identityRevision();
     // A sign-in or sign-out while we waited has decided the state already.
     const auto overtaken = [&] { return m_generation != generation || m_tokens.identityRevision() != revision; };
 
@@ -143,7 +159,8 @@ QCoro::Task<void> AuthSession::runBootstrap()
     for (int attempt = 0; attempt < restoreAttempts && !readable; ++attempt) {
         bool locked = false;
         try {
-            const TokenStore::StoredIdentity stored = co_await m_tokens.load();
+            auto reading = attempt == 0 && early ? std::move(early->reading) : m_tokens.load();
+            const TokenStore::StoredIdentity stored = co_await std::move(reading);
             access = stored.access;
             refresh = stored.refresh;
             cached = stored.userJSON;

@@ -18,6 +18,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -86,6 +87,10 @@ public:
     // reloaded user when the stored tokens lead to one, else unauthenticated. A call
     // while one runs returns at once.
     QCoro::Task<void> bootstrap();
+    // Starts the keychain read of bootstrap() now, so that it runs while the launch
+    // does other work; the next bootstrap() takes its answer over. Does nothing once
+    // the session is known or restoring.
+    void beginRestore();
     // POST "/auth/login" without a bearer, {"identifier", "password"} unchanged, 20 s.
     // True when signed in. Never throws; a failure leaves its user text in `error`
     // (none when cancelled or when the account is banned: then `endNotice` is banned).
@@ -133,6 +138,8 @@ Q_SIGNALS:
     void endNoticeChanged();
 
 private:
+    struct EarlyRestore;
+
     QCoro::Task<void> runBootstrap();
     QCoro::Task<std::optional<User>> reloadUser();
     // The server ended the sign-in (the tokens are already cleared).
@@ -164,6 +171,7 @@ private:
     quint64 m_loginAttempt = 0;
     bool m_bootstrapping = false;
     bool m_loggingOut = false;
+    std::unique_ptr<EarlyRestore> m_earlyRestore;
 };
 
 } // namespace qelt

@@ -213,6 +213,21 @@ TEST_F(AuthSessionTest, TheRequestsOfARestoreUseTheTokenItRead)
     EXPECT_EQ(session->user()->firstName, QStringLiteral("Алиса"));
 }
 
+// A read begun before the restore is the one it goes on with: the keychain, locked
+// right after that read, is not read again.
+TEST_F(AuthSessionTest, ARestoreTakesOverTheReadBegunBeforeIt)
+{
+    ASSERT_NO_FATAL_FAILURE(relaunchWithAStaleUser());
+    session->beginRestore();
+    KeychainQueue::start([this] { keychain.setLocked(true, true); }).get();
+    runTask(session->bootstrap());
+    keychain.setLocked(false, false);
+
+    ASSERT_EQ(session->status(), Status::authenticated);
+    EXPECT_EQ(session->user()->firstName, QStringLiteral("Алиса"));
+    EXPECT_TRUE(sleeps.empty());
+}
+
 TEST_F(AuthSessionTest, LaunchCases)
 {
     struct Case {
