@@ -130,6 +130,8 @@ int main(int argc, char** argv)
     options.neighbours.mainState = std::make_unique<qelt::MainStateLink>(mainState);
     qelt::AppServices services(std::move(options));
     mainState.followSession(services.auth());
+    // The database opens and the keychain is read while the window is built.
+    services.beginStart();
 
     qelt::ThemeBridge bridge(services.theme(), services.textScale());
     bridge.applyToApplication();
@@ -245,15 +247,15 @@ int main(int argc, char** argv)
         }
     });
 
-    // When launching has finished: the feature hooks, the updater, the container, the
-    // desktop notifier, then the wake observer. No call centre exists yet, so the call
-    // hooks stay empty.
+    // When launching has finished: the feature hooks, the updater, the desktop notifier,
+    // the container (whose session, read meanwhile, may be restored at once), then the
+    // wake observer. No call centre exists yet, so the call hooks stay empty.
     std::unique_ptr<qelt::WakeWatcher> wake;
     QTimer::singleShot(0, &services, [&] {
         qelt::FeatureWiring::install(qelt::FeatureLinks::shared(), nullptr);
         updater.start();
-        services.start();
         services.notifier().attach();
+        services.start();
         wake = std::make_unique<qelt::WakeWatcher>();
         QObject::connect(wake.get(), &qelt::WakeWatcher::woke, &services, &qelt::AppServices::handleWake);
     });

@@ -201,6 +201,11 @@ AppServices::AppServices(Options options, QObject* parent)
             [this](const Palette& palette) { ThemeController::saveLastPalette(palette, *m_defaults); });
 }
 
+// The database's opening, begun before open().
+struct AppServices::EarlyOpen {
+    QCoro::Task<ChatStore::Opened> opening;
+};
+
 AppServices::~AppServices()
 {
     // The account's services, the list and the lane go before the database they write.
@@ -248,6 +253,16 @@ void AppServices::setProblem(std::optional<QString>& slot, std::optional<QString
     Q_EMIT problemsChanged();
 }
 
+void AppServices::beginStart()
+{
+    if (m_started || m_opening || m_opened || m_earlyOpen || m_startProblem)
+        return;
+    m_earlyOpen.reset(new EarlyOpen{ChatStore::openDefault()});
+    // Before the keychain read, as in start().
+    m_net->start();
+    m_auth->beginRestore();
+}
+
 QCoro::Task<void> AppServices::open()
 {
     if (m_opened || m_opening)
@@ -257,7 +272,8 @@ QCoro::Task<void> AppServices::open()
     std::optional<ChatStore::Opened> result;
     std::optional<QString> fatal;
     try {
-        auto opening = ChatStore::openDefault();
+        const std::unique_ptr<EarlyOpen> early = std::move(m_earlyOpen);
+        auto opening = early ? std::move(early->opening) : ChatStore::openDefault();
         result = co_await std::move(opening);
     } catch (const ChatStoreOpenError& e) {
         fatal = e.userMessage();
@@ -343,7 +359,7 @@ QCoro::Task<void> AppServices::start()
     m_localSettings->reload();
     // Before the session's first keychain read: the watcher's GLib backend and the
     // Secret Service client register the same GLib types, and doing that on two
-    // threads at once can deadlock.
+    // threads at once can deadlock. With beginStart() both happened already.
     m_net->start();
     subscribe();
     m_n.mediaDownloads->start();

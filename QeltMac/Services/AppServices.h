@@ -186,6 +186,10 @@ public:
 
     // MARK: Lifecycle
 
+    // Starts the slow reads of start() at once, so that they run while the window is
+    // built: the database's opening on its worker and the session's keychain read.
+    // open() and start() take them over. Does nothing once started or with a start problem.
+    void beginStart();
     // Builds the database and the services over it; a second call awaits nothing.
     QCoro::Task<void> open();
     // The one-time wiring, then the first loads; later calls do nothing.
@@ -213,6 +217,8 @@ Q_SIGNALS:
     void problemsChanged();
 
 private:
+    struct EarlyOpen;
+
     // The container's own GIF cache behind the port the sign-out drives.
     class GifMediaLink final : public GifCachePort {
     public:
@@ -278,6 +284,7 @@ private:
     // Made at sign-in, destroyed at sign-out, before the list and the database it uses.
     std::unique_ptr<AccountScope> m_scope;
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;
+    std::unique_ptr<EarlyOpen> m_earlyOpen;
 
     bool m_opening = false;
     bool m_opened = false;

@@ -20,6 +20,7 @@
 #include "Realtime/NetWatch.h"
 #include "Realtime/SocketService.h"
 #include "Secrets/InMemorySecureStore.h"
+#include "Secrets/KeychainQueue.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/ThemeController.h"
 
@@ -397,6 +398,33 @@ TEST_F(AppServicesTest, StartingWiresTheNeighboursInOrderBeforeTheSessionIsKnown
     EXPECT_FALSE(effects.contains("chatList.start"));
     EXPECT_FALSE(effects.contains("notifier.register"));
     ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
+}
+
+// Begun before start(): the database opens on its worker and the session is read, and
+// start() goes on with both.
+TEST_F(AppServicesTest, BegunEarlyTheDatabaseOpensAndTheSessionIsReadBeforeTheStart)
+{
+    build();
+    services->beginStart();
+    const QString file = QDir(ChatStore::defaultDirectory()).filePath(ChatStore::fileName);
+    EXPECT_TRUE(eventually([&] { return QFile::exists(file); }));
+    EXPECT_FALSE(services->isOpen());
+    startSignedOut();
+    ASSERT_NE(services->chatStore(), nullptr);
+    EXPECT_FALSE(services->chatStore()->isInMemory());
+    EXPECT_EQ(built.count(QStringLiteral("chatStore")), 1);
+    ASSERT_TRUE(signIn());
+
+    // Relaunched: the keychain locks right after the read begun early, which start() takes.
+    services.reset();
+    build();
+    services->beginStart();
+    KeychainQueue::start([this] { keychain.setLocked(true, true); }).get();
+    runTask(services->start());
+    ASSERT_TRUE(eventually([&] { return services->auth().status() != AuthSession::Status::unknown; }));
+    keychain.setLocked(false, false);
+    ASSERT_EQ(services->auth().status(), AuthSession::Status::authenticated);
+    EXPECT_EQ(services->auth().user()->id, QStringLiteral("u1"));
 }
 
 TEST_F(AppServicesTest, ClientIdentityReachesTheServerOnEveryRequestAndTheSocket)
