@@ -92,8 +92,14 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
         updateProblems();
         update();
     });
-    connect(&m_services, &AppServices::opened, this,
-            [this] { QTimer::singleShot(0, this, [this] { pageWidget(RootPage::signIn); }); });
+    // Only while the session is still being read: a session restored meanwhile needs
+    // the page only after a sign-out, and building it would hold up the chat list.
+    connect(&m_services, &AppServices::opened, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_services.auth().status() == AuthSession::Status::unknown)
+                pageWidget(RootPage::signIn);
+        });
+    });
     updateProblems();
     update();
 }

@@ -427,6 +427,31 @@ TEST_F(AppServicesTest, BegunEarlyTheDatabaseOpensAndTheSessionIsReadBeforeTheSt
     EXPECT_EQ(services->auth().user()->id, QStringLiteral("u1"));
 }
 
+// A session restored at once needs the sign-in page only after a sign-out: it is not
+// built while the main view is what shows.
+TEST_F(AppServicesTest, ARestoredSessionLeavesTheSignInPageUnbuilt)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    services.reset();
+
+    MainState state;
+    build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
+    RootView view(*services, state);
+    services->beginStart();
+    KeychainQueue::start([] {}).get();
+    runTask(services->start());
+    ASSERT_TRUE(eventually([&] { return view.page() == RootPage::main; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.findChild<LoginView*>(), nullptr);
+
+    runTask(services->auth().logout());
+    EXPECT_EQ(view.page(), RootPage::signIn);
+    EXPECT_NE(view.findChild<LoginView*>(), nullptr);
+}
+
 TEST_F(AppServicesTest, ClientIdentityReachesTheServerOnEveryRequestAndTheSocket)
 {
     build();
