@@ -211,16 +211,18 @@ QCoro::Task<void> ChatListStore::start()
     // A sign-out while the database answers leaves nothing of this sign-in behind.
     auto stillOurs = [&] { return self && self->m_sessionRevision == epoch && self->client().isCurrent(session); };
 
+    // All three go to the database's worker at once and run there back to back, in
+    // this order; the reads see the claimed (or wiped) tables.
     auto claiming = m_store.prepareAccount(owner);
+    auto favoritesRead = m_store.loadFavorites();
+    auto chatsRead = m_store.loadChats();
     co_await std::move(claiming);
     if (!stillOurs())
         co_return;
-    auto favoritesRead = m_store.loadFavorites();
     QSet<QString> favorites = co_await std::move(favoritesRead);
     if (!stillOurs())
         co_return;
     publishFavorites(std::move(favorites));
-    auto chatsRead = m_store.loadChats();
     std::vector<ChatSummary> stored = co_await std::move(chatsRead);
     if (!stillOurs())
         co_return;
