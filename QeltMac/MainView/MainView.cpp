@@ -188,6 +188,9 @@ void MainView::showChatFilters(bool shown)
 void MainView::setSectionPane(MainState::Section section, PaneFactory factory)
 {
     m_panes[section] = std::move(factory);
+    // Only what the factory makes is built again.
+    if (m_state.section() != section)
+        return;
     m_shownSection.reset();
     rebuild();
 }
@@ -202,14 +205,19 @@ void MainView::setChatListPane(PaneFactory factory)
 void MainView::setChatPane(ChatPaneFactory factory)
 {
     m_chatPane = std::move(factory);
-    m_shownSection.reset();
+    // Only a shown chat is built again; the list stays.
+    if (m_state.section() != MainState::Section::chats || m_state.openChannelID() || !m_state.openChat())
+        return;
+    m_shownDetail.clear();
     rebuild();
 }
 
 void MainView::setChannelPane(ChannelPaneFactory factory)
 {
     m_channelPane = std::move(factory);
-    m_shownSection.reset();
+    if (m_state.section() != MainState::Section::chats || !m_state.openChannelID())
+        return;
+    m_shownDetail.clear();
     rebuild();
 }
 
@@ -278,8 +286,16 @@ void MainView::rebuild()
     const bool chats = section == MainState::Section::chats;
     if (m_content && m_shownSection == section && (!chats || (m_shownSplit == split && m_shownDetail == key)))
         return;
-    // The list survives a change of the detail while the split stays.
-    const bool keepList = chats && m_content && m_shownSection == section && m_shownSplit == split && split;
+    // The list survives a change of the detail while the split stays, and the width
+    // crossing the split while the list stays shown (the window's first sizing does).
+    const bool sameList = chats && m_content && m_list && m_shownSection == section;
+    const bool keepList = sameList && m_shownSplit == split && split;
+    QPointer<QWidget> list = !keepList && sameList && (split || key.isEmpty()) ? m_list : nullptr;
+    if (list) {
+        list->setParent(this);
+        list->setMinimumWidth(0);
+        list->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
     m_shownSection = section;
     m_shownSplit = split;
     m_shownDetail = key;
@@ -291,7 +307,8 @@ void MainView::rebuild()
         m_detail = detail;
         return;
     }
-    retire(m_content);
+    if (m_content != list)
+        retire(m_content);
     m_list = nullptr;
     m_detail = nullptr;
     m_split = nullptr;
@@ -301,7 +318,7 @@ void MainView::rebuild()
         m_split = new QSplitter(Qt::Horizontal);
         m_split->setChildrenCollapsible(false);
         m_split->setHandleWidth(1);
-        m_list = m_listPane ? m_listPane() : m_fallback(QStringLiteral("Чаты"));
+        m_list = list ? list.data() : m_listPane ? m_listPane() : m_fallback(QStringLiteral("Чаты"));
         m_list->setMinimumWidth(kListMin);
         m_list->setMaximumWidth(kListMax);
         m_detail = makeDetail(false);
@@ -313,7 +330,7 @@ void MainView::rebuild()
         m_split->setSizes({kListIdeal, std::max(kDetailMin, contentWidth() - kListIdeal)});
         m_content = m_split;
     } else if (key.isEmpty()) {
-        m_list = m_listPane ? m_listPane() : m_fallback(QStringLiteral("Чаты"));
+        m_list = list ? list.data() : m_listPane ? m_listPane() : m_fallback(QStringLiteral("Чаты"));
         m_content = m_list;
     } else {
         m_detail = makeDetail(true);

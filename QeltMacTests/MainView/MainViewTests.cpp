@@ -6,6 +6,7 @@
 
 #include "Harness/TextFit.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -98,6 +99,43 @@ TEST_F(MainViewTest, AnotherChatBuildsANewPaneTheSameChatKeepsIt)
     state.setOpenChat(again);
     EXPECT_EQ(view.detail(), shown.data());
     EXPECT_EQ(chatPanes, 3);
+}
+
+// The list is built once while the window takes its size: crossing the split width
+// moves it, and the other factories rebuild only a pane they make.
+TEST(MainViewPanes, TheListIsBuiltOnceAndKeptAcrossTheSplitWidth)
+{
+    MainState state;
+    MainView view(state);
+    int lists = 0;
+    view.setChatListPane([&lists] {
+        ++lists;
+        return new QLabel(QStringLiteral("list"));
+    });
+    view.setChatPane([](const ChatRoute& route, bool) { return new QLabel(route.chatId); });
+    view.setChannelPane([](const QString& id) { return new QLabel(id); });
+    view.setSectionPane(MainState::Section::calls, [] { return new QLabel(QStringLiteral("calls")); });
+    view.resize(1100, 700);
+    view.show();
+    EXPECT_EQ(lists, 1);
+    ASSERT_TRUE(view.splitter());
+    QPointer<QWidget> list = view.chatList();
+    EXPECT_EQ(list->maximumWidth(), MainView::kListMax);
+
+    view.resize(700, 700);
+    EXPECT_FALSE(view.splitter());
+    EXPECT_EQ(view.content(), list.data());
+    EXPECT_EQ(list->maximumWidth(), QWIDGETSIZE_MAX);
+    view.resize(1100, 700);
+    EXPECT_EQ(view.chatList(), list.data());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(lists, 1);
+
+    // A new chat pane factory builds the open chat again, and only it.
+    state.open(ChatRoute::fromChat(row("a")));
+    view.setChatPane([](const ChatRoute& route, bool) { return new QLabel(QStringLiteral("new ") + route.chatId); });
+    EXPECT_EQ(qobject_cast<QLabel*>(view.detail())->text(), QStringLiteral("new a"));
+    EXPECT_EQ(lists, 1);
 }
 
 TEST(MainViewTexts, TheEmptyPagesShowTheirWholeTextFromTheWindowsMinimumWidthUp)
