@@ -543,8 +543,9 @@ public:
         qint64 generation = -1;
         QString owner;
         // Without a gap at taking: id -> rowDigest076 of every stored server row. A page
-        // that replaces the stored history removes only these rows, and only while they
-        // are unchanged: a row written meanwhile by a plain save is newer than the fetch.
+        // that replaces the stored history removes and overwrites only these rows, and
+        // only while they are unchanged: a row written meanwhile (a plain save, a live
+        // change) is newer than the fetch.
         QHash<QString, QByteArray> capturedRows;
         friend bool operator==(const Inbox120Ticket&, const Inbox120Ticket&) = default;
     };

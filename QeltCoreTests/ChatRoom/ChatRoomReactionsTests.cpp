@@ -158,6 +158,49 @@ TEST_F(RoomReactionsTest, AConfirmedChangeIsNeverOverwrittenByAnOlderQueuedWindo
     }
 }
 
+// The inbox prefetch claims the chat's window and fetches its newest page; the reaction
+// lands before that page is saved, so the page is older than the reaction.
+TEST_F(RoomReactionsTest, AReactionOutlivesAnInboxPageFetchedBeforeItAndSavedAfterIt)
+{
+    enum class Source { answer, liveEvent };
+    for (const Source source : {Source::answer, Source::liveEvent}) {
+        SCOPED_TRACE(int(source));
+        seed(1, t0 + 100 * int(source));
+        runTask(store->prepareAccount(QStringLiteral("u1")));
+        ChatRoomModel& room = loaded();
+        room.open();
+        const ChatMessage m = room.messages().back();
+        const std::optional<ChatStore::Inbox120Ticket> ticket =
+            runTask(store->beginInboxWindow120(QStringLiteral("c1"), room.storeGeneration(), QStringLiteral("u1")));
+        ASSERT_TRUE(ticket);
+        const std::vector<ChatMessage> page = runTask(api->messages.messages(QStringLiteral("c1")));
+        ASSERT_FALSE(page.empty());
+        ASSERT_TRUE(page.back().reactions.empty());
+
+        if (source == Source::answer) {
+            runTask(room.react(m, thumbs));
+        } else {
+            const JSONValue users(JSONArray{JSONValue(QStringLiteral("u1"))});
+            socket.deliver(QStringLiteral("message:reaction"),
+                           JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
+                                                {QStringLiteral("id"), JSONValue(m.id)},
+                                                {QStringLiteral("reactions"), JSONValue(JSONObject{{thumbs, users}})}}));
+        }
+        runTask(room.settle());
+        const ChatMessage::Reactions expected{{thumbs, {QStringLiteral("u1")}}};
+        ASSERT_EQ(room.messages().back().reactions, expected);
+
+        ASSERT_TRUE(runTask(store->saveInboxPage120(page, QStringLiteral("c1"), *ticket, false)));
+        // What the window's observation does after that save.
+        runTask(room.reloadFromStore());
+        runTask(room.settle());
+        EXPECT_EQ(room.messages().back().reactions, expected);
+        ASSERT_TRUE(row(m.id));
+        EXPECT_EQ(row(m.id)->reactions, expected);
+        room.close();
+    }
+}
+
 TEST_F(RoomReactionsTest, AFailedRequestShowsTheErrorAndChangesNothing)
 {
     seed(1, t0, QStringLiteral("u1"));

@@ -295,6 +295,30 @@ TEST_F(InboxTest, AShortNewestPageKeepsRowsThatAPlainSaveWroteAfterTheTicket)
     EXPECT_EQ(ids(), (QStringList{"arrived", "p0", "p1", "p2", "s2"}));
 }
 
+// A page fetched before a live change that was stored after the ticket is older than
+// that change: the stored copy stays, unchanged rows take the page's copy.
+TEST_F(InboxTest, ANewestPageKeepsTheStoredCopyOfRowsWrittenAfterTheTicket)
+{
+    put(message(QStringLiteral("p0"), 15));
+    put(message(QStringLiteral("p1"), 16));
+    const std::optional<Ticket> ticket = begin();
+    ASSERT_TRUE(ticket);
+    ChatMessage reacted = message(QStringLiteral("p1"), 16);
+    reacted.reactions = {{QStringLiteral("x"), {QStringLiteral("me")}}};
+    runTask(store->upsert(reacted));
+    ChatMessage arrived = message(QStringLiteral("p2"), 17);
+    arrived.text = QStringLiteral("arrived live");
+    runTask(store->upsert(arrived));
+
+    std::vector<ChatMessage> page = pageOf(3, 15);
+    page[0].text = QStringLiteral("edited on the server");
+    ASSERT_TRUE(save(page, *ticket));
+    EXPECT_EQ(ids(), (QStringList{"p0", "p1", "p2"}));
+    EXPECT_EQ(stored(QStringLiteral("p0"))->text, QStringLiteral("edited on the server"));
+    EXPECT_EQ(stored(QStringLiteral("p1"))->reactions, reacted.reactions);
+    EXPECT_EQ(stored(QStringLiteral("p2"))->text, QStringLiteral("arrived live"));
+}
+
 TEST_F(InboxTest, ANewestPageThatDoesNotReachTheStoredHistoryOpensAGap)
 {
     put(message(QStringLiteral("s1"), 10));
