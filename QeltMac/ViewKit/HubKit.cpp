@@ -74,7 +74,9 @@ HubPage::HubPage(int maxWidth, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_blocks->setContentsMargins(24, 20, 24, 20);
     m_blocks->setSpacing(22);
-    m_blocks->setAlignment(Qt::AlignTop);
+    // No alignment on the blocks: an aligned layout takes its size hint's height, met at
+    // its widest, and would squeeze wrapped text at narrow widths. The canvas already
+    // gives the column, aligned at its top, the height its blocks need at its width.
     auto* centre = new QHBoxLayout(m_canvas);
     centre->setContentsMargins(0, 0, 0, 0);
     centre->addStretch(1);

@@ -409,6 +409,23 @@ TEST(HubPage, CentresAColumnOfAtMostTheMaximumWidth)
     EXPECT_EQ(page.column()->width(), page.viewport()->width());
 }
 
+TEST(ViewKitTexts, AToggleRowOfAPageShowsItsWholeTitleAndSubtitleFromTheWindowsMinimumWidthUp)
+{
+    const QSize least = MainWindow::kMinimumSize;
+    HubPage page(620);
+    auto* section = new HubSection(u"Уведомления"_qs, u"Изменения сохраняются сразу."_qs, &page);
+    static bool preview = true;
+    section->addRow(new HubToggleRow(u"Показывать текст сообщения в уведомлении на экране блокировки"_qs,
+                                     u"Отправитель и первые строки видны, даже когда компьютер заблокирован"_qs,
+                                     u"phone"_qs, HubTint::red(), {[] { return preview; }, [](bool on) { preview = on; }},
+                                     section));
+    page.addBlock(section);
+    page.resize(least);
+    page.show();
+    for (const test::ClippedText& clipped : test::clippedAcrossWidths(page, least.width(), 1400, least.height()))
+        ADD_FAILURE() << clipped.describe();
+}
+
 TEST(ViewKitTexts, TheToastShowsItsWholeTextFromTheWindowsMinimumWidthUp)
 {
     const QSize least = MainWindow::kMinimumSize;
