@@ -13,7 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcChatStore)
 
 namespace {
 
-QByteArray encodedChat(const ChatSummary& chat) { return chat.stored().encoded(); }
+QByteArray encodedChat(const ChatSummary& chat) { return chat.storedEncoded(); }
 ChatSummary decodedChat(const QByteArray& data) { return ChatSummary::fromStored(JSONValue::fromData(data)); }
 
 std::optional<ChatSummary> storedChat(Database& db, const QString& chatId)

@@ -173,6 +173,43 @@ JSONValue ChatSummary::stored() const
     return std::move(out).value();
 }
 
+QByteArray ChatSummary::storedEncoded() const
+{
+    StoredTextWriter out;
+    out.flag("archived", archived)
+        .date("archivedAt", archivedAt)
+        .text("avatarURL", avatarURL)
+        .date("clearedAt", clearedAt)
+        .text("familyId", familyId)
+        .text("id", id)
+        .flag("isPrivate", isPrivate)
+        .flag("isSystemAccount", isSystemAccount)
+        .date("lastAt", lastAt)
+        .flag("lastCallMissed", lastCallMissed)
+        .flag("lastCallVideo", lastCallVideo)
+        .integer("lastDurationMs", lastDurationMs)
+        .text("lastKind", lastKind)
+        .flag("lastListened", lastListened)
+        .text("lastMessageId", lastMessageId)
+        .text("lastSenderId", lastSenderId)
+        .text("lastSenderName", lastSenderName)
+        .text("lastStatus", lastStatus)
+        .text("lastText", lastText)
+        .flag("markedUnread", markedUnread)
+        .integer("membersCount", membersCount)
+        .flag("muted", muted)
+        .flag("peerBlocked", peerBlocked)
+        .flag("peerHasStatus", peerHasStatus)
+        .text("peerId", peerId)
+        .date("pinnedAt", pinnedAt)
+        .flag("readOnly", readOnly)
+        .text("systemKey", systemKey)
+        .text("title", title)
+        .text("type", type)
+        .integer("unread", unread);
+    return std::move(out).bytes();
+}
+
 ChatSummary ChatSummary::fromStored(const JSONValue& stored)
 {
     const StoredReader in(stored, {});

@@ -64,6 +64,8 @@ struct ChatSummary {
     // kept. Reading normalises, and throws DecodingError when "id" is missing or a
     // present member has the wrong kind.
     JSONValue stored() const;
+    // The same bytes as stored().encoded(), written straight from the fields.
+    QByteArray storedEncoded() const;
     static ChatSummary fromStored(const JSONValue& stored);
 
     bool isDirect() const { return type == u"direct"; }

@@ -1,6 +1,8 @@
 #include "Chats/StoredForm.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace qelt {
@@ -28,10 +30,15 @@ std::optional<qint64> exactInteger(const JSONValue& value)
 
 } // namespace
 
-JSONValue StoredDate::json(Date date)
+double StoredDate::seconds(Date date)
 {
     const qint64 sinceReference = date.microsecondsSinceEpoch - referenceMicroseconds;
-    return JSONValue(static_cast<double>(sinceReference) / 1e6);
+    return static_cast<double>(sinceReference) / 1e6;
+}
+
+JSONValue StoredDate::json(Date date)
+{
+    return JSONValue(seconds(date));
 }
 
 std::optional<Date> StoredDate::fromSeconds(double seconds)
@@ -262,6 +269,39 @@ StoredWriter& StoredWriter::setTexts(const QString& key, const std::optional<QSt
 JSONValue StoredWriter::value() &&
 {
     return JSONValue(JSONObject(std::move(m_members)));
+}
+
+StoredTextWriter::StoredTextWriter()
+    : m_out(1024, Qt::Uninitialized)
+    , m_end(m_out.data())
+{
+    *m_end++ = '{';
+}
+
+char* StoredTextWriter::member(const char* key, std::size_t size, qsizetype valueBytes)
+{
+    const qsizetype used = m_end - m_out.constData();
+    const qsizetype needed = used + qsizetype(size) + 4 + valueBytes + 1;
+    if (needed > m_out.size()) {
+        m_out.resize(std::max(needed, 2 * m_out.size()));
+        m_end = m_out.data() + used;
+    }
+    char* p = m_end;
+    if (used > 1)
+        *p++ = ',';
+    *p++ = '"';
+    std::memcpy(p, key, size);
+    p += size;
+    *p++ = '"';
+    *p++ = ':';
+    return p;
+}
+
+QByteArray StoredTextWriter::bytes() &&
+{
+    *m_end++ = '}';
+    m_out.truncate(m_end - m_out.constData());
+    return std::move(m_out);
 }
 
 JSONValue textsJSON(const QStringList& texts)

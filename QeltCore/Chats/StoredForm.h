@@ -7,6 +7,7 @@
 
 #include "Values/Date.h"
 #include "Values/DecodingError.h"
+#include "Values/JSONText.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
@@ -26,6 +27,7 @@ inline constexpr qint64 referenceMicroseconds = 978'307'200'000'000;
 // date within about 270 years of 2001 (the double's resolution stays below half a
 // microsecond there); whole seconds come back exactly much further out.
 JSONValue json(Date date);
+double seconds(Date date);
 // None for a number that lies outside the microsecond range of a date.
 std::optional<Date> fromSeconds(double seconds);
 
@@ -85,6 +87,54 @@ public:
 
 private:
     std::vector<JSONObject::Member> m_members;
+};
+
+// Writes a stored object's encoding straight from the fields, byte for byte what
+// StoredWriter's value().encoded() gives for the same members: keys are plain ASCII
+// literals handed over in the stored (sorted) order, optional members only when they hold
+// a value.
+class StoredTextWriter {
+public:
+    StoredTextWriter();
+    template<std::size_t N> StoredTextWriter& text(const char (&key)[N], const QString& value)
+    {
+        char* p = member(key, N - 1, JSONText::maxStringBytes(value.size()));
+        m_end = JSONText::writeString(p, value);
+        return *this;
+    }
+    template<std::size_t N> StoredTextWriter& text(const char (&key)[N], const std::optional<QString>& value)
+    {
+        return value ? text(key, *value) : *this;
+    }
+    template<std::size_t N> StoredTextWriter& flag(const char (&key)[N], bool value)
+    {
+        m_end = JSONText::writeBool(member(key, N - 1, 5), value);
+        return *this;
+    }
+    template<std::size_t N> StoredTextWriter& integer(const char (&key)[N], qint64 value)
+    {
+        m_end = JSONText::writeInteger(member(key, N - 1, JSONText::maxNumberBytes), value);
+        return *this;
+    }
+    template<std::size_t N> StoredTextWriter& integer(const char (&key)[N], const std::optional<qint64>& value)
+    {
+        return value ? integer(key, *value) : *this;
+    }
+    template<std::size_t N> StoredTextWriter& date(const char (&key)[N], const std::optional<Date>& value)
+    {
+        if (value)
+            m_end = JSONText::writeDouble(member(key, N - 1, JSONText::maxNumberBytes), StoredDate::seconds(*value));
+        return *this;
+    }
+    QByteArray bytes() &&;
+
+private:
+    // Writes the separator and the key, and answers where its value of at most
+    // `valueBytes` goes, with room for the closing brace after it.
+    char* member(const char* key, std::size_t size, qsizetype valueBytes);
+
+    QByteArray m_out; // its size is the room; what is written ends at m_end
+    char* m_end;
 };
 
 JSONValue textsJSON(const QStringList& texts);

@@ -1,5 +1,7 @@
 #include "Values/JSONValue.h"
 
+#include "Values/JSONText.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
@@ -807,91 +809,6 @@ const JSONValue& JSONValue::operator[](qsizetype index) const
 
 namespace {
 
-// Written straight from UTF-16 into the output: texts are most of what is encoded. Room
-// is made once for three bytes a unit (the most UTF-8 needs), and grown only for the rare
-// six-byte escape of a control character. A lone surrogate is written as "?", as
-// QString::toUtf8 writes it.
-void appendEscaped(QByteArray& out, QStringView text)
-{
-    static constexpr char hex[] = "0123456789abcdef";
-    const qsizetype n = text.size();
-    const qsizetype start = out.size();
-    out.resize(start + 3 * n + 2);
-    char* p = out.data() + start;
-    *p++ = '"';
-    const char16_t* s = text.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c < 0x80) {
-            if (c >= 0x20 && c != '"' && c != '\\') {
-                *p++ = char(c);
-                continue;
-            }
-            *p++ = '\\';
-            switch (c) {
-            case '"': *p++ = '"'; break;
-            case '\\': *p++ = '\\'; break;
-            case '\b': *p++ = 'b'; break;
-            case '\f': *p++ = 'f'; break;
-            case '\n': *p++ = 'n'; break;
-            case '\r': *p++ = 'r'; break;
-            case '\t': *p++ = 't'; break;
-            default: {
-                const qsizetype at = p - out.constData();
-                out.resize(out.size() + 3);
-                p = out.data() + at;
-                *p++ = 'u';
-                *p++ = '0';
-                *p++ = '0';
-                *p++ = hex[c >> 4];
-                *p++ = hex[c & 0xF];
-            }
-            }
-        } else if (c < 0x800) {
-            *p++ = char(0xC0 | (c >> 6));
-            *p++ = char(0x80 | (c & 0x3F));
-        } else if (c < 0xD800 || c > 0xDFFF) {
-            *p++ = char(0xE0 | (c >> 12));
-            *p++ = char(0x80 | ((c >> 6) & 0x3F));
-            *p++ = char(0x80 | (c & 0x3F));
-        } else if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            const char32_t code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
-            ++i;
-            *p++ = char(0xF0 | (code >> 18));
-            *p++ = char(0x80 | ((code >> 12) & 0x3F));
-            *p++ = char(0x80 | ((code >> 6) & 0x3F));
-            *p++ = char(0x80 | (code & 0x3F));
-        } else {
-            *p++ = '?';
-        }
-    }
-    *p++ = '"';
-    out.resize(p - out.constData());
-}
-
-// The shortest text that reads back to the same double. A whole double from 9e15 up whose
-// shortest text is bare digits would read back as an integer, so it keeps a mark of a
-// double: an exponent or a ".0", whichever is shorter.
-void appendDouble(QByteArray& out, double d)
-{
-    std::array<char, 32> buffer;
-    const char* end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), d).ptr;
-    const std::string_view text(buffer.data(), std::size_t(end - buffer.data()));
-    if (std::fabs(d) < 9e15 || text.find_first_of(".e") != std::string_view::npos) {
-        out.append(text.data(), qsizetype(text.size()));
-        return;
-    }
-    std::array<char, 32> exponent;
-    const char* exponentEnd
-        = std::to_chars(exponent.data(), exponent.data() + exponent.size(), d, std::chars_format::scientific).ptr;
-    if (std::size_t(exponentEnd - exponent.data()) <= text.size() + 2) {
-        out.append(exponent.data(), exponentEnd - exponent.data());
-        return;
-    }
-    out.append(text.data(), qsizetype(text.size()));
-    out.append(".0", 2);
-}
-
 void encodeInto(QByteArray& out, const JSONValue& value)
 {
     switch (value.kind()) {
@@ -899,26 +816,16 @@ void encodeInto(QByteArray& out, const JSONValue& value)
         out.append("null", 4);
         return;
     case JSONValue::Kind::Bool:
-        if (*value.boolValue())
-            out.append("true", 4);
-        else
-            out.append("false", 5);
+        JSONText::appendBool(out, *value.boolValue());
         return;
-    case JSONValue::Kind::Int: {
-        std::array<char, 24> buffer;
-        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), *value.intValue());
-        out.append(buffer.data(), result.ptr - buffer.data());
+    case JSONValue::Kind::Int:
+        JSONText::appendInteger(out, *value.intValue());
         return;
-    }
-    case JSONValue::Kind::Double: {
-        const double d = *value.doubleValue();
-        if (!std::isfinite(d))
-            throw JSONEncodeError(QStringLiteral("Unable to encode %1 directly in JSON.").arg(d));
-        appendDouble(out, d);
+    case JSONValue::Kind::Double:
+        JSONText::appendDouble(out, *value.doubleValue());
         return;
-    }
     case JSONValue::Kind::String:
-        appendEscaped(out, *value.stringValue());
+        JSONText::appendString(out, *value.stringValue());
         return;
     case JSONValue::Kind::Array: {
         out.append('[');
@@ -939,7 +846,7 @@ void encodeInto(QByteArray& out, const JSONValue& value)
             if (!first)
                 out.append(',');
             first = false;
-            appendEscaped(out, key);
+            JSONText::appendString(out, key);
             out.append(':');
             encodeInto(out, item);
         }

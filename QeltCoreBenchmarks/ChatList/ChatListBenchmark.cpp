@@ -219,7 +219,7 @@ void BM_MergeServerList(benchmark::State& state)
         std::vector<QByteArray> encoded;
         encoded.reserve(rows.size());
         for (const ChatSummary& row : rows)
-            encoded.push_back(row.stored().encoded());
+            encoded.push_back(row.storedEncoded());
         benchmark::DoNotOptimize(encoded);
         encode += msSince(start);
         if (!f.store->chats() || f.store->chats()->size() != size_t(listSize))

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
+
 using namespace qelt;
 
 namespace {
@@ -412,4 +415,66 @@ TEST(ChatSummaryStored, WrongKindsFailTheRecord)
     EXPECT_THROW(ChatSummary::fromStored(parse("[]")), DecodingError);
     // A whole double is still an integer.
     EXPECT_EQ(ChatSummary::fromStored(parse(R"({"id": "c", "unread": 3.0})")).unread, 3);
+}
+
+TEST(ChatSummaryStored, WrittenBytesAreThoseOfTheStoredValue)
+{
+    // Rows of every shape: each optional member there or not, texts that need escapes, a
+    // lone surrogate and pairs, dates whole, fractional, negative and far out, extreme counts.
+    const QString texts[] = {QString(), QStringLiteral("c1"), QStringLiteral("Семья «Ивановы» 🌿"),
+                             QStringLiteral("\"кавычки\" и \\ слеш\n\t\x01\x1f конец"),
+                             QString(QChar(0xD83D)) + QStringLiteral("лишь половина"), QStringLiteral("/a.png")};
+    const Date dates[] = {Date{0}, Date{-1}, ChatSummary::distantPast, Date{StoredDate::referenceMicroseconds},
+                          Date{1'709'622'489'123'457}, Date{4'102'444'800'999'999}, Date{1'709'622'489'000'000}};
+    const qint64 counts[] = {0, 1, -3, 4200, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+    std::mt19937 random(11);
+    const auto pick = [&random](const auto& items) { return items[random() % std::size(items)]; };
+    const auto text = [&]() -> std::optional<QString> {
+        if (random() % 3 == 0)
+            return std::nullopt;
+        return pick(texts);
+    };
+    const auto date = [&]() -> std::optional<Date> {
+        if (random() % 3 == 0)
+            return std::nullopt;
+        return pick(dates);
+    };
+    const auto flag = [&] { return random() % 2 == 0; };
+    for (int i = 0; i < 400; ++i) {
+        ChatSummary chat;
+        chat.id = text().value_or(QStringLiteral("c"));
+        chat.type = random() % 2 ? QStringLiteral("direct") : pick(texts);
+        chat.title = text();
+        chat.avatarURL = text();
+        chat.readOnly = flag();
+        chat.isSystemAccount = flag();
+        chat.peerId = text();
+        chat.systemKey = text();
+        chat.isPrivate = flag();
+        chat.familyId = text();
+        chat.lastText = text();
+        chat.lastAt = date();
+        chat.lastMessageId = text();
+        chat.unread = pick(counts);
+        chat.pinnedAt = date();
+        chat.muted = flag();
+        chat.lastSenderId = text();
+        chat.lastSenderName = text();
+        chat.lastKind = text();
+        if (flag())
+            chat.lastDurationMs = pick(counts);
+        chat.lastListened = flag();
+        chat.lastCallMissed = flag();
+        chat.lastCallVideo = flag();
+        chat.lastStatus = text();
+        chat.peerHasStatus = flag();
+        chat.peerHasStory114 = flag();
+        chat.membersCount = pick(counts);
+        chat.archived = flag();
+        chat.archivedAt = date();
+        chat.markedUnread = flag();
+        chat.clearedAt = date();
+        chat.peerBlocked = flag();
+        ASSERT_EQ(chat.storedEncoded().toStdString(), chat.stored().encoded().toStdString()) << i;
+    }
 }

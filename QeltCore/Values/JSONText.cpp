@@ -1,0 +1,137 @@
+#include "Values/JSONText.h"
+
+#include "Values/JSONValue.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace qelt {
+
+namespace {
+
+// Appends `bound` bytes of room, lets `write` fill part of it, and keeps what it wrote.
+template<typename Write>
+void appendWritten(QByteArray& out, qsizetype bound, Write write)
+{
+    const qsizetype start = out.size();
+    out.resize(start + bound);
+    char* end = write(out.data() + start);
+    out.resize(end - out.constData());
+}
+
+void checkFinite(double d)
+{
+    if (!std::isfinite(d))
+        throw JSONEncodeError(QStringLiteral("Unable to encode %1 directly in JSON.").arg(d));
+}
+
+} // namespace
+
+// Written straight from UTF-16: texts are most of what is encoded.
+char* JSONText::writeString(char* p, QStringView text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const qsizetype n = text.size();
+    *p++ = '"';
+    const char16_t* s = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c < 0x80) {
+            if (c >= 0x20 && c != '"' && c != '\\') {
+                *p++ = char(c);
+                continue;
+            }
+            *p++ = '\\';
+            switch (c) {
+            case '"': *p++ = '"'; break;
+            case '\\': *p++ = '\\'; break;
+            case '\b': *p++ = 'b'; break;
+            case '\f': *p++ = 'f'; break;
+            case '\n': *p++ = 'n'; break;
+            case '\r': *p++ = 'r'; break;
+            case '\t': *p++ = 't'; break;
+            default:
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 0xF];
+            }
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            const char32_t code = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(s[i + 1]) - 0xDC00);
+            ++i;
+            *p++ = char(0xF0 | (code >> 18));
+            *p++ = char(0x80 | ((code >> 12) & 0x3F));
+            *p++ = char(0x80 | ((code >> 6) & 0x3F));
+            *p++ = char(0x80 | (code & 0x3F));
+        } else {
+            *p++ = '?';
+        }
+    }
+    *p++ = '"';
+    return p;
+}
+
+// A whole double from 9e15 up whose shortest text is bare digits would read back as an
+// integer, so it keeps a mark of a double: an exponent or a ".0", whichever is shorter.
+char* JSONText::writeDouble(char* out, double d)
+{
+    checkFinite(d);
+    // The shortest form of a double is at most 24 characters; the ".0" makes 26.
+    char* end = std::to_chars(out, out + maxNumberBytes, d).ptr;
+    const std::string_view text(out, std::size_t(end - out));
+    if (std::fabs(d) < 9e15 || text.find_first_of(".e") != std::string_view::npos)
+        return end;
+    char exponent[maxNumberBytes];
+    const char* exponentEnd = std::to_chars(exponent, exponent + maxNumberBytes, d, std::chars_format::scientific).ptr;
+    if (std::size_t(exponentEnd - exponent) <= text.size() + 2)
+        return std::copy(static_cast<const char*>(exponent), exponentEnd, out);
+    *end++ = '.';
+    *end++ = '0';
+    return end;
+}
+
+char* JSONText::writeInteger(char* out, qint64 value)
+{
+    return std::to_chars(out, out + maxNumberBytes, value).ptr;
+}
+
+void JSONText::appendString(QByteArray& out, QStringView text)
+{
+    qsizetype bound = maxStringBytes(text.size());
+    if (text.size() > 256) {
+        // Counted for a long text, so that the bytes do not keep several times their size
+        // as spare capacity: three bytes a unit, six for a control character.
+        const char16_t* s = text.utf16();
+        const qsizetype controls = std::count_if(s, s + text.size(), [](char16_t c) { return c < 0x20; });
+        bound = 3 * text.size() + 3 * controls + 2;
+    }
+    appendWritten(out, bound, [text](char* at) { return writeString(at, text); });
+}
+
+void JSONText::appendDouble(QByteArray& out, double value)
+{
+    checkFinite(value); // before any room is added
+    appendWritten(out, maxNumberBytes, [value](char* at) { return writeDouble(at, value); });
+}
+
+void JSONText::appendInteger(QByteArray& out, qint64 value)
+{
+    appendWritten(out, maxNumberBytes, [value](char* at) { return writeInteger(at, value); });
+}
+
+void JSONText::appendBool(QByteArray& out, bool value)
+{
+    appendWritten(out, 5, [value](char* at) { return writeBool(at, value); });
+}
+
+} // namespace qelt
