@@ -15,16 +15,18 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
     const JSONValue answer = co_await ChatListCache(m_frame).fetch(ctx);
 
     std::vector<ChatSummary> chats;
-    if (const JSONArray* items = answer.array())
+    if (const JSONArray* items = answer.array()) {
+        chats.reserve(items->size());
         for (const JSONValue& item : *items)
             if (auto chat = ChatSummary::fromJSON(item))
                 chats.push_back(std::move(*chat));
+    }
 
     if (m_frame.api().cache().scope() == before) {
         m_frame.m_policyScope = before;
-        m_frame.m_knownChats.clear();
+        m_frame.m_refusingChats.clear();
         for (const ChatSummary& chat : chats)
-            m_frame.m_knownChats.insert(chat.id, chat);
+            m_frame.rememberPolicy(chat);
     }
     co_return chats;
 }

@@ -107,26 +107,40 @@ void ChatsFrame::alignPolicies()
 {
     const JSONDiskCache::Scope scope = m_api.cache().scope();
     if (!m_policyScope || !(*m_policyScope == scope)) {
-        m_knownChats.clear();
+        m_refusingChats.clear();
         m_policyScope = scope;
     }
+}
+
+namespace {
+
+bool refusesWrites(const ChatSummary& chat)
+{
+    return chat.readOnly || SystemAccount066::isSystemPeer(chat.peerId);
+}
+
+bool refusesWrites(const ChatSummary& chat, const QString& chatId)
+{
+    return chat.id == chatId && refusesWrites(chat);
+}
+
+} // namespace
+
+void ChatsFrame::rememberPolicy(const ChatSummary& chat)
+{
+    // The latest summary of a chat decides, as it replaced the earlier one.
+    if (refusesWrites(chat))
+        m_refusingChats.insert(chat.id);
+    else
+        m_refusingChats.remove(chat.id);
 }
 
 void ChatsFrame::rememberChatPolicies(const std::vector<ChatSummary>& chats)
 {
     alignPolicies();
     for (const ChatSummary& chat : chats)
-        m_knownChats.insert(chat.id, chat);
+        rememberPolicy(chat);
 }
-
-namespace {
-
-bool refusesWrites(const ChatSummary& chat, const QString& chatId)
-{
-    return chat.id == chatId && (chat.readOnly || SystemAccount066::isSystemPeer(chat.peerId));
-}
-
-} // namespace
 
 QCoro::Task<void> ChatsFrame::checkChatPolicy(QString chatId, ChatStore* store, TaskContext ctx)
 {
@@ -152,9 +166,8 @@ void ChatsFrame::checkChatPolicy(const QString& chatId, const TaskContext& ctx)
             if (const auto chat = ChatSummary::fromJSON(item); chat && refuses(*chat))
                 throw accessDenied();
     }
-    for (const ChatSummary& chat : std::as_const(m_knownChats))
-        if (refuses(chat))
-            throw accessDenied();
+    if (m_refusingChats.contains(chatId))
+        throw accessDenied();
 }
 
 // MARK: - Pending sends in flight

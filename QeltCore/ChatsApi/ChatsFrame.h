@@ -26,6 +26,7 @@
 
 #include <QtCore/QFuture>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
@@ -145,6 +146,7 @@ private:
     friend class ChatPendingAPI;
 
     void alignPolicies();
+    void rememberPolicy(const ChatSummary& chat);
 
     APIClient& m_api;
     quint64 m_sessionGeneration = 0;
@@ -152,7 +154,8 @@ private:
     QHash<QString, PendingSend> m_pendingTasks;
     QHash<QString, std::vector<Attachment>> m_uploaded;
     std::optional<JSONDiskCache::Scope> m_policyScope;
-    QHash<QString, ChatSummary> m_knownChats;
+    // The chats whose latest known summary refuses writes (read-only or the system account's).
+    QSet<QString> m_refusingChats;
     QHash<QString, QString> m_forwardIds;
     UploadProgress& m_progress;
     SentMediaHandler m_sentMedia;

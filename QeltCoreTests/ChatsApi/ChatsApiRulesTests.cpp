@@ -232,6 +232,10 @@ TEST_F(ChatsFrameTest, WriteCheckLooksAtTheStoreTheRememberedListAndThePolicies)
     writable.peerId = QStringLiteral("u2");
     alice->chats.frame.rememberChatPolicies({writable, systemPeer});
     EXPECT_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1")), APIError);
+    // A later summary that allows writes replaces the refusing one.
+    alice->chats.frame.rememberChatPolicies({writable});
+    EXPECT_NO_THROW(alice->chats.frame.checkChatPolicy(QStringLiteral("d1")));
+    alice->chats.frame.rememberChatPolicies({systemPeer});
 
     // After a user change the policies of the old scope are forgotten.
     signOut(*alice);
