@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numeric>
 
 namespace qelt {
 
@@ -143,19 +144,28 @@ void ChatInboxPrefetch120::warmedOne(const QString& chatId)
     wakeWaiters();
 }
 
-void ChatInboxPrefetch120::warm(std::vector<ChatSummary> chats, std::optional<APIRequestSession> expectedSession)
+void ChatInboxPrefetch120::warm(const std::vector<ChatSummary>& all, std::optional<APIRequestSession> expectedSession)
 {
     const APIRequestSession session = expectedSession ? *expectedSession : m_network.requestSession();
     const std::optional<QString> owner = m_owner ? m_owner() : std::nullopt;
     if (!owner || !m_network.isCurrent(session))
         return;
-    std::stable_sort(chats.begin(), chats.end(), [](const ChatSummary& a, const ChatSummary& b) {
-        const Date distantPast = Date::fromMicroseconds(std::numeric_limits<qint64>::min());
-        return a.lastAt.value_or(distantPast) > b.lastAt.value_or(distantPast);
-    });
-    // Skipped chats are not replaced by later ones.
-    if (chats.size() > std::size_t(maxChats))
-        chats.resize(maxChats);
+    // The newest chats, equal times in list order; skipped chats are not replaced by later
+    // ones. Positions are sorted rather than rows, and only the kept rows are copied.
+    const Date distantPast = Date::fromMicroseconds(std::numeric_limits<qint64>::min());
+    std::vector<std::size_t> order(all.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    const std::size_t kept = std::min(all.size(), std::size_t(maxChats));
+    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(kept), order.end(),
+                      [&](std::size_t a, std::size_t b) {
+                          const Date at = all[a].lastAt.value_or(distantPast);
+                          const Date bt = all[b].lastAt.value_or(distantPast);
+                          return at > bt || (at == bt && a < b);
+                      });
+    std::vector<ChatSummary> chats;
+    chats.reserve(kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        chats.push_back(all[order[i]]);
     // Until the pass has looked at a chat, a settle of it waits: the chat may yet be queued.
     for (const ChatSummary& chat : chats)
         if (isWarmableId(chat.id))

@@ -82,7 +82,7 @@ public:
 
     // Queues the 8 most recently active chats whose stored window is not fresh.
     // Without a session, the client's current one.
-    void warm(std::vector<ChatSummary> chats, std::optional<APIRequestSession> expectedSession) override;
+    void warm(const std::vector<ChatSummary>& chats, std::optional<APIRequestSession> expectedSession) override;
     // True when queued, already queued, covered by the chat's running job or (found by
     // the job) already stored; false when refused.
     bool enqueue(const PushTarget076& target, const QString& owner, const APIRequestSession& expectedSession,

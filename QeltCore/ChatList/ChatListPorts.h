@@ -57,7 +57,8 @@ public:
     using QObject::QObject;
     ~ChatInboxSync120() override = default;
 
-    virtual void warm(std::vector<ChatSummary> chats, std::optional<APIRequestSession> expectedSession) = 0;
+    // Takes what it keeps of the list (a few of the newest chats), so the list is not copied.
+    virtual void warm(const std::vector<ChatSummary>& chats, std::optional<APIRequestSession> expectedSession) = 0;
     virtual bool enqueue(const PushTarget076& target, const QString& owner, const APIRequestSession& expectedSession,
                          std::optional<QString> stamp, bool priority) = 0;
     virtual void reset() = 0;

@@ -28,7 +28,7 @@ public:
 
 class InertInbox final : public ChatInboxSync120 {
 public:
-    void warm(std::vector<ChatSummary>, std::optional<APIRequestSession>) override {}
+    void warm(const std::vector<ChatSummary>&, std::optional<APIRequestSession>) override {}
     bool enqueue(const PushTarget076&, const QString&, const APIRequestSession&, std::optional<QString>, bool) override
     {
         return false;

@@ -52,6 +52,26 @@ TEST_F(ChatInboxQueue, WarmUpTakesTheEightNewestChatsAndChatsWithoutActivityOnly
     EXPECT_EQ(taken, (QStringList{QStringLiteral("a"), QStringLiteral("quiet")}));
 }
 
+TEST_F(ChatInboxQueue, WarmUpKeepsTheListOrderAmongChatsOfOneTime)
+{
+    std::vector<ChatSummary> chats;
+    for (int i = 0; i < 12; ++i)
+        chats.push_back(chat(QStringLiteral("t%1").arg(i), i == 11 ? 6 : 5));
+    QStringList expected{QStringLiteral("t11")};
+    for (int i = 0; i < 7; ++i)
+        expected << QStringLiteral("t%1").arg(i);
+    for (const QString& id : expected)
+        hold(id);
+    prefetch->warm(chats, std::nullopt);
+    spin();
+    QStringList held = prefetch->runningChats() + pendingChats();
+    held.sort();
+    QStringList sorted = expected;
+    sorted.sort();
+    EXPECT_EQ(held, sorted);
+    EXPECT_EQ(pendingChats(), expected.mid(2));
+}
+
 TEST_F(ChatInboxQueue, WarmUpQueuesNothingWithoutAnOwnerOrWithAStaleSession)
 {
     owner.reset();

@@ -128,9 +128,9 @@ public:
         APIRequestSession session;
         bool priority = false;
     };
-    void warm(std::vector<ChatSummary> chats, std::optional<APIRequestSession> session) override
+    void warm(const std::vector<ChatSummary>& chats, std::optional<APIRequestSession> session) override
     {
-        warmed.push_back({std::move(chats), std::move(session)});
+        warmed.push_back({chats, std::move(session)});
     }
     bool enqueue(const PushTarget076& target, const QString& owner, const APIRequestSession& session,
                  std::optional<QString>, bool priority) override
