@@ -18,6 +18,16 @@ std::vector<qsizetype> ChatListChange::touched() const
 
 namespace {
 
+// Whether two rows differ. A few plain fields first: they tell most changed rows apart
+// without reading the texts of the older list, which are cold in memory by the next load.
+bool differ(const ChatSummary& a, const ChatSummary& b)
+{
+    if (a.unread != b.unread || a.lastAt != b.lastAt || a.markedUnread != b.markedUnread || a.muted != b.muted
+        || a.pinnedAt != b.pinnedAt || a.membersCount != b.membersCount || a.archived != b.archived)
+        return true;
+    return !(a == b);
+}
+
 // The positions (into `seq`) of one longest strictly increasing run of values.
 std::vector<bool> longestIncreasing(const std::vector<qsizetype>& seq)
 {
@@ -51,7 +61,7 @@ ChatListChange ChatListChange::between(const std::optional<std::vector<ChatSumma
     const std::vector<ChatSummary>& b = *after;
     change.whole = false;
     auto compare = [&](size_t ia, size_t ib) {
-        if (!(a[ia] == b[ib]))
+        if (differ(a[ia], b[ib]))
             change.updated.push_back(qsizetype(ib));
     };
 
@@ -112,7 +122,7 @@ ChatListChange ChatListChange::between(const std::optional<std::vector<ChatSumma
             return everything(); // an id twice in the new list
         kept.push_back(qsizetype(j));
         fromA.push_back(found.value());
-        changed.push_back(!(a[size_t(found.value())] == b[j]));
+        changed.push_back(differ(a[size_t(found.value())], b[j]));
         found.value() = -1;
     }
     for (size_t i = p; i < ea; ++i)

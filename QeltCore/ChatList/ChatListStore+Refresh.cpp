@@ -8,6 +8,8 @@
 #include <QtCore/QPointer>
 #include "ChatList/NextSignal.h"
 
+#include <algorithm>
+
 Q_DECLARE_LOGGING_CATEGORY(lcChatList)
 
 namespace qelt {
@@ -190,24 +192,27 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         }
     }
 
-    // 5: the clear dates shown before this list.
+    // 5: the clear dates shown before this list, wanted only when a row of it has one.
     QHash<QString, std::optional<Date>> shownClears;
-    if (m_chats)
+    const bool clears = std::any_of(rows.cbegin(), rows.cend(), [](const ChatSummary& row) { return row.clearedAt.has_value(); });
+    if (m_chats && clears)
         for (const ChatSummary& row : *m_chats)
             if (!shownClears.contains(row.id))
                 shownClears.insert(row.id, row.clearedAt);
 
-    // 6: one guarded write; the lease is taken inside it.
-    bool saved = false;
+    // 6: one guarded write; the lease is taken inside it. The rows go to the database's
+    // worker and come back from it, so that the list is not copied.
+    std::optional<std::vector<ChatSummary>> saved;
     try {
         ChatStore::Expected expected(generation, owner, client().commitCapture(session));
-        auto saving = m_store.saveChangedChats(rows, std::move(expected));
+        auto saving = m_store.saveChangedChats(std::move(rows), std::move(expected));
         saved = co_await std::move(saving);
     } catch (const std::exception& e) {
         qCDebug(lcChatList) << "the chat list was not stored:" << e.what();
     }
     if (!self || !saved)
         co_return;
+    rows = std::move(*saved);
     auto generationSaved = m_store.sessionGeneration();
     const qint64 generationAfter = co_await std::move(generationSaved);
     if (!gateHolds(generationAfter))
@@ -228,17 +233,22 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
     // A read confirmed while this answer was on its way is newer than the answer.
     for (ChatSummary& row : rows)
         keepConfirmedRead(row);
-    publishChats(rows);
 
-    // 10-11: server-side clears, then the prefetch of the new list.
+    // 10-11: server-side clears, then the prefetch of the new list. The clears are found
+    // before the rows move into the published list.
+    std::vector<std::pair<QString, Date>> cleared;
     for (const ChatSummary& row : rows) {
         if (!row.clearedAt)
             continue;
         const auto shown = shownClears.constFind(row.id);
         if (shown == shownClears.cend() || *shown != row.clearedAt)
-            pruneCleared(row.id, *row.clearedAt);
+            cleared.emplace_back(row.id, *row.clearedAt);
     }
-    inbox120().warm(std::move(rows), session);
+    publishChats(std::move(rows));
+    for (const auto& [chatId, upTo] : cleared)
+        pruneCleared(chatId, upTo);
+    if (m_chats)
+        inbox120().warm(*m_chats, session);
 }
 
 QCoro::Task<void> ChatListStore::pruneCleared(QString chatId, Date upTo)

@@ -2,11 +2,13 @@
 
 namespace qelt {
 
-QCoro::Task<bool> ChatStore::saveChangedChats(std::vector<ChatSummary> chats, Expected expected)
+QCoro::Task<std::optional<std::vector<ChatSummary>>> ChatStore::saveChangedChats(std::vector<ChatSummary> chats,
+                                                                                 Expected expected)
 {
-    auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) {
+    using Rows = std::vector<ChatSummary>;
+    auto body = [this, chats = std::move(chats)](Database& db, const Expected& e) mutable {
         if (!accountChecks(db, e, OwnerCheck::exact))
-            return std::make_pair(false, false);
+            return std::make_pair(Rows(), false);
         QHash<QString, std::size_t> positions;
         positions.reserve(qsizetype(chats.size()));
         bool unique = true;
@@ -24,32 +26,44 @@ QCoro::Task<bool> ChatStore::saveChangedChats(std::vector<ChatSummary> chats, Ex
             std::vector<QByteArray> encoded;
             encoded.reserve(chats.size());
             for (const ChatSummary& chat : chats)
-                encoded.push_back(chat.stored().encoded());
-            // 0: not stored, 1: stored and different, 2: stored as it is.
+                encoded.push_back(chat.storedEncoded());
+            // 0: not stored, 1: stored and different, 2: stored as it is. A stored row is
+            // updated through its rowid, which spares the lookup of its id.
             std::vector<char> state(chats.size(), 0);
+            std::vector<qint64> rowids(chats.size(), 0);
             QStringList gone;
             {
-                Statement s = db.statement(QStringLiteral("SELECT id, position, data FROM chat"));
+                Statement s = db.statement(QStringLiteral("SELECT rowid, id, position, data FROM chat"));
                 while (s.step()) {
-                    const QString id = s.text(0);
-                    const auto at = positions.constFind(id);
-                    if (at == positions.cend()) {
-                        gone.append(id);
-                        continue;
+                    // Rows mostly keep their places: the chat at the stored position is
+                    // looked at before the id is read into a text and looked up.
+                    const qint64 stored = s.int64(2);
+                    std::size_t i;
+                    if (stored >= 0 && std::size_t(stored) < chats.size()
+                        && QAnyStringView::equal(QUtf8StringView(s.blobView(1)), chats[std::size_t(stored)].id)) {
+                        i = std::size_t(stored);
+                    } else {
+                        const QString id = s.text(1);
+                        const auto at = positions.constFind(id);
+                        if (at == positions.cend()) {
+                            gone.append(id);
+                            continue;
+                        }
+                        i = *at;
                     }
-                    const std::size_t i = *at;
-                    state[i] = s.int64(1) == qint64(i) && s.blobView(2) == QByteArrayView(encoded[i]) ? 2 : 1;
+                    rowids[i] = s.int64(0);
+                    state[i] = stored == qint64(i) && s.blobView(3) == QByteArrayView(encoded[i]) ? 2 : 1;
                 }
             }
             {
-                Statement update = db.statement(QStringLiteral("UPDATE chat SET position = ?, data = ? WHERE id = ?"));
+                Statement update = db.statement(QStringLiteral("UPDATE chat SET position = ?, data = ? WHERE rowid = ?"));
                 Statement insert = db.statement(QStringLiteral("INSERT INTO chat (id, position, data) VALUES (?, ?, ?)"));
                 for (std::size_t i = 0; i < chats.size(); ++i) {
                     if (state[i] == 2)
                         continue;
                     Statement& write = state[i] == 1 ? update : insert;
                     if (state[i] == 1)
-                        write.bindAll(qint64(i), encoded[i], chats[i].id);
+                        write.bindAll(qint64(i), encoded[i], rowids[i]);
                     else
                         write.bindAll(chats[i].id, qint64(i), encoded[i]);
                     write.run();
@@ -62,11 +76,13 @@ QCoro::Task<bool> ChatStore::saveChangedChats(std::vector<ChatSummary> chats, Ex
         // The table holds exactly the list now: every chat of it shows its inbox.
         db.execute(QStringLiteral("UPDATE historyInbox120 SET hidden = 0 "
                                   "WHERE hidden IS NOT 0 AND chatId IN (SELECT id FROM chat)"));
-        return std::make_pair(true, true);
+        return std::make_pair(std::move(chats), true);
     };
-    auto writing = guardedWrite<bool>(std::move(expected), std::move(body));
-    const Guarded<bool> result = co_await std::move(writing);
-    co_return result.applied;
+    auto writing = guardedWrite<Rows>(std::move(expected), std::move(body));
+    Guarded<Rows> result = co_await std::move(writing);
+    if (!result.applied)
+        co_return std::nullopt;
+    co_return std::move(result.value);
 }
 
 } // namespace qelt

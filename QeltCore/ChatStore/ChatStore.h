@@ -750,8 +750,11 @@ public:
 
     // The guarded saveChats of a server list, writing only the rows that changed
     // (content or position) and deleting the ones the list no longer names; the
-    // stored list, the inbox flags and the answer are those saveChats leaves.
-    QCoro::Task<bool> saveChangedChats(std::vector<ChatSummary> chats, Expected expected);
+    // stored list, the inbox flags and the outcome are those saveChats leaves. The chats
+    // come back once the write was applied (none when it was refused), so that the caller
+    // keeps them without a copy.
+    QCoro::Task<std::optional<std::vector<ChatSummary>>> saveChangedChats(std::vector<ChatSummary> chats,
+                                                                          Expected expected);
 
     DatabaseQueue& queue() { return *m_queue; }
 

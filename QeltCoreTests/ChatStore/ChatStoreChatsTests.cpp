@@ -132,7 +132,15 @@ TEST(ChangedChatRows, EachSaveLeavesWhatTheFullRewriteLeaves)
             }
         };
         const int a = outcome(full->saveChats(lists[i], Expected(0, QStringLiteral("u"))));
-        const int b = outcome(changed->saveChangedChats(lists[i], Expected(0, QStringLiteral("u"))));
+        int b = -1;
+        try {
+            const auto kept = runTask(changed->saveChangedChats(lists[i], Expected(0, QStringLiteral("u"))));
+            b = int(kept.has_value());
+            if (kept) {
+                EXPECT_EQ(*kept, lists[i]); // the chats come back as they were given
+            }
+        } catch (const std::exception&) {
+        }
         EXPECT_EQ(a, b);
         EXPECT_EQ(dump(*full), dump(*changed));
     }
