@@ -1,5 +1,7 @@
 #include "Services/AppServices.h"
 
+#include "Services/AccountSession.h"
+
 #include "Account/LegalStore.h"
 #include "Api/APIClient.h"
 #include "Api/TaskContext.h"
@@ -55,57 +57,10 @@ void AppServices::handleAuthStatus(AuthSession::Status status)
 
 void AppServices::signedIn()
 {
-    QPointer<AppServices> self(this);
-    openScope();
-    const AccountLifetime account = m_scope->lifetime();
-    const auto userId = userIdOf(*m_auth);
-    m_n.voicePlayer->setAccount(userId);
-    m_n.discovery->setUser(userId);
-    m_n.discovery->refreshSoon();
-    m_peerPresence->setSession(userId);
-    m_peerPresence->setActive(m_appIsActive);
-    [](QPointer<AppServices> self) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        co_await self->m_n.runtime->refreshFeatures();
-        if (self)
-            co_await self->m_n.runtime->reportClientVersion();
-    }(self);
-    m_connectivity->setSocketExpected(true);
-    // The account's tasks end with its scope, and the scope with the container.
-    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
-        // A wipe that failed at the last sign-out is tried again before the list loads.
-        if (self->m_wipeOwed) {
-            auto clearing = account.guard(self->clearDatabaseWithRetries());
-            const bool cleared = co_await std::move(clearing);
-            if (cleared) {
-                self->m_wipeOwed = false;
-                self->setProblem(self->m_wipeProblem, std::nullopt);
-            }
-        }
-        auto starting = account.guard(self->m_chatList->start());
-        co_await std::move(starting);
-        auto warming = account.guard(self->m_chatList->warmInbox());
-        co_await std::move(warming);
-    }(this, account);
-    connectRealtime(m_auth->generation());
-    m_presence->setActive(m_appIsActive);
-    m_scope->outbox().start();
-    m_n.community->start();
-    m_theme->signedIn(m_auth->user());
-    if (m_auth->status() == AuthSession::Status::authenticated)
-        m_n.notifier->registerForRemoteNotifications();
-    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
-        const auto user = self->m_auth->user();
-        auto reloading = account.guard(self->m_theme->reloadThemes(user ? user->themeId : std::nullopt));
-        co_await std::move(reloading);
-        auto refreshing = account.guard(self->m_sectionUnread->refresh());
-        co_await std::move(refreshing);
-    }(this, account);
-    [](QPointer<AppServices> self) -> QCoro::Task<void> {
-        if (self)
-            co_await self->m_legal->checkTerms(false);
-    }(self);
+    // A sign-in that ended without a sign-out leaves nothing to reuse.
+    m_account.reset();
+    m_account = std::make_unique<AccountSession>(*this);
+    m_account->switchOn();
 }
 
 void AppServices::reportVoiceListened(const VoiceIdentity& voice)
@@ -165,30 +120,9 @@ QCoro::Task<void> AppServices::connectRealtime(quint64 generation)
 void AppServices::signedOut()
 {
     // First: the account's tasks see it gone at their next resumption, whatever the
-    // resets below wake.
-    m_scope.reset();
-    m_n.gifCache->invalidate();
-    m_n.mediaViewer->close();
-    if (m_n.callCenter->hasActiveCall())
-        m_n.callCenter->leaveAll();
-    m_n.callCenter->closeAllWindows();
-    m_n.voicePlayer->setAccount(std::nullopt);
-    m_n.discovery->setUser(std::nullopt);
-    m_n.channels->reset();
-    m_peerPresence->setSession(std::nullopt);
-    m_connectivity->setSocketExpected(false);
-    m_socketHasToken = false;
-    setProblem(m_realtimeProblem, std::nullopt);
-    m_socket->disconnectSocket();
-    m_socket->clearPendingEmits();
-    m_chatList->reset();
-    m_sectionUnread->reset();
-    m_n.community->reset();
-    m_legal->reset();
-    // Here and not in a window: the window may not exist when the session ends.
-    m_n.mainState->reset();
-    m_lastBadge.reset();
-    m_n.badge->setCount(0);
+    // switch-off wakes.
+    m_account.reset();
+    AccountSession::switchOff(*this);
 }
 
 QCoro::Task<bool> AppServices::clearDatabaseWithRetries()
@@ -251,14 +185,8 @@ void AppServices::didBecomeActive()
 {
     m_theme->refreshSystemDark(); // also the palette and the dark schedule
     m_connectivity->setForeground(true);
+    refreshRuntime();
     QPointer<AppServices> self(this);
-    [](QPointer<AppServices> self) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        co_await self->m_n.runtime->refreshFeatures();
-        if (self)
-            co_await self->m_n.runtime->reportClientVersion();
-    }(self);
     m_n.mediaDownloads->setForeground(true);
     m_presence->setActive(true);
     m_peerPresence->setActive(true);
@@ -267,9 +195,9 @@ void AppServices::didBecomeActive()
             co_await self->m_n.contacts->refresh(false);
     }(self);
     m_localSettings->reload();
-    if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated || !m_scope)
+    if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated || !m_account)
         return;
-    const AccountLifetime account = m_scope->lifetime();
+    const AccountLifetime account = m_account->scope().lifetime();
     [](QPointer<AppServices> self) -> QCoro::Task<void> {
         if (self)
             co_await self->m_legal->checkTerms(false);
@@ -288,9 +216,20 @@ void AppServices::didBecomeActive()
         co_await std::move(counting);
         auto refreshing = account.guard(self->m_chatList->refresh());
         co_await std::move(refreshing);
-        auto draining = account.guard(self->m_scope->outbox().drain(false));
+        auto draining = account.guard(self->m_account->scope().outbox().drain(false));
         co_await std::move(draining);
     }(this, account);
+}
+
+void AppServices::refreshRuntime()
+{
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        co_await self->m_n.runtime->refreshFeatures();
+        if (self)
+            co_await self->m_n.runtime->reportClientVersion();
+    }(QPointer<AppServices>(this));
 }
 
 void AppServices::didResignActive()
@@ -304,7 +243,7 @@ void AppServices::didResignActive()
 
 void AppServices::handleWake()
 {
-    if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated || !m_scope)
+    if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated || !m_account)
         return;
     if (m_socketHasToken)
         m_socket->ensureConnected();
@@ -313,7 +252,7 @@ void AppServices::handleWake()
     [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
         auto refreshing = account.guard(self->m_chatList->refresh());
         co_await std::move(refreshing);
-    }(this, m_scope->lifetime());
+    }(this, m_account->scope().lifetime());
 }
 
 } // namespace qelt

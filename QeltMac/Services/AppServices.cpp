@@ -14,7 +14,6 @@
 #include "Api/HTTPTransport.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/ChatPersistQueue.h"
-#include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatCompanions/PeerPresenceStore.h"
@@ -209,7 +208,7 @@ struct AppServices::EarlyOpen {
 AppServices::~AppServices()
 {
     // The account's services, the list and the lane go before the database they write.
-    m_scope.reset();
+    m_account.reset();
     m_chatList.reset();
     m_inboxDatabase.reset();
     m_inboxNetwork.reset();
@@ -324,18 +323,6 @@ QCoro::Task<void> AppServices::open()
     noteBuilt(QStringLiteral("delivery"));
     m_opened = true;
     Q_EMIT opened();
-}
-
-void AppServices::openScope()
-{
-    // A scope left by a sign-in that ended without a sign-out is not reused.
-    m_scope.reset();
-    const AccountScope::Shared shared(*m_chatsAPI, *m_chatStore, *m_chatList, *m_socket, OpenChatRegistry::shared());
-    m_scope = std::make_unique<AccountScope>(
-        m_auth->user() ? std::optional<QString>(m_auth->user()->id) : std::nullopt, shared,
-        [this] { return m_auth->status() == AuthSession::Status::authenticated; });
-    noteBuilt(QStringLiteral("accountScope"));
-    noteBuilt(QStringLiteral("outbox"));
 }
 
 QCoro::Task<void> AppServices::start()

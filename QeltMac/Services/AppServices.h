@@ -6,15 +6,15 @@
 //
 // The message database opens on its own worker, so the services over it (database,
 // its write lane, the chat list with its inbox prefetch) are built by open(), which
-// start() awaits first; everything else is built by the constructor. The services of
-// one signed-in account (the outbox) live in its AccountScope, made at each sign-in
-// and destroyed at the sign-out.
+// start() awaits first; everything else is built by the constructor. Each sign-in
+// makes an AccountSession, which owns the account's scope (the outbox) and switches the
+// services on; the sign-out destroys it and switches them off.
 
 #include "Services/ClientIdentity.h"
+#include "Services/AccountSession.h"
 #include "Services/ServicePorts.h"
 
 #include "Account/AuthSession.h"
-#include "AccountScope/AccountScope.h"
 #include "ChatStore/ChatStoreOpenError.h"
 #include "Shell/ThemeController.h"
 
@@ -163,8 +163,8 @@ public:
     ChatStore* chatStore() const { return m_chatStore.get(); }
     ChatListPort* chatList() const { return m_chatList.get(); }
     // The signed-in account's services; null while nobody is signed in.
-    AccountScope* accountScope() const { return m_scope.get(); }
-    ChatOutbox* outbox() const { return m_scope ? &m_scope->outbox() : nullptr; }
+    AccountScope* accountScope() const { return m_account ? &m_account->scope() : nullptr; }
+    ChatOutbox* outbox() const { return m_account ? &m_account->scope().outbox() : nullptr; }
     // The one ordered lane of the chats' database writes; every open chat hands its
     // saves to it, so that the inbox prefetch, which waits for it, sees them.
     ChatPersistQueue* persistQueue() const { return m_persist.get(); }
@@ -218,6 +218,8 @@ Q_SIGNALS:
 
 private:
     struct EarlyOpen;
+    // The sign-in's and the sign-out's switching of the services below.
+    friend class AccountSession;
 
     // The container's own GIF cache behind the port the sign-out drives.
     class GifMediaLink final : public GifCachePort {
@@ -234,11 +236,12 @@ private:
     void handleAuthStatus(AuthSession::Status status);
     void signedIn();
     void signedOut();
-    void openScope();
     QCoro::Task<void> connectRealtime(quint64 generation);
     QCoro::Task<bool> clearDatabaseWithRetries();
     QCoro::Task<void> pause(int attempt);
     void syncRuntimeAccount();
+    // The runtime's features, then the client version report.
+    void refreshRuntime();
     void updateBadge();
     void setProblem(std::optional<QString>& slot, std::optional<QString> text);
 
@@ -281,8 +284,9 @@ private:
     std::unique_ptr<APIClientInboxNetwork120> m_inboxNetwork;
     std::unique_ptr<ChatStoreInboxDatabase120> m_inboxDatabase;
     std::unique_ptr<ChatListPort> m_chatList;
-    // Made at sign-in, destroyed at sign-out, before the list and the database it uses.
-    std::unique_ptr<AccountScope> m_scope;
+    // Made at sign-in with the account's scope, destroyed at sign-out, before the list
+    // and the database the scope uses.
+    std::unique_ptr<AccountSession> m_account;
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;
     std::unique_ptr<EarlyOpen> m_earlyOpen;
 

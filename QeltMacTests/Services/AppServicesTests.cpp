@@ -122,7 +122,13 @@ struct SpyCommunity final : CommunityPort {
 struct SpyVoice final : VoicePlayerPort {
     Journal j;
     std::function<void(const VoiceIdentity&)> listened;
-    void setAccount(std::optional<QString> id) override { *j << QStringLiteral("voice.setAccount ") + idText(id); }
+    std::function<void()> onSetAccount;
+    void setAccount(std::optional<QString> id) override
+    {
+        *j << QStringLiteral("voice.setAccount ") + idText(id);
+        if (onSetAccount)
+            onSetAccount();
+    }
     QMetaObject::Connection subscribeListened(QObject*, std::function<void(const VoiceIdentity&)> handler) override
     {
         listened = std::move(handler);
@@ -331,6 +337,24 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         EXPECT_EQ(services->outbox(), nullptr);
         EXPECT_FALSE(lifetimes.back().alive());
     }
+}
+
+TEST_F(AppServicesTest, TheServicesAreSwitchedOnUnderTheScopeAndOffOnceItIsGone)
+{
+    build();
+    const auto from = journal->size();
+    startSignedOut();
+    // A start with nobody signed in switches them off too.
+    EXPECT_TRUE(since(from).contains("voice.setAccount none")) << since(from).join(", ").toStdString();
+    EXPECT_TRUE(since(from).contains("badge 0"));
+    QStringList seen;
+    voice->onSetAccount = [&] {
+        seen << (services->accountScope() ? QStringLiteral("scope") : QStringLiteral("none"));
+    };
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+    runTask(services->auth().logout());
+    EXPECT_EQ(seen, (QStringList{"scope", "none"}));
 }
 
 TEST_F(AppServicesTest, AListLoadStillRunningAtTheSignOutGoesNoFurther)

@@ -1,0 +1,106 @@
+#include "Services/AccountSession.h"
+
+#include "Services/AppServices.h"
+
+#include "Account/LegalStore.h"
+#include "Account/SectionUnreadStore.h"
+#include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatCompanions/PeerPresenceStore.h"
+#include "ChatOutbox/ChatOutbox.h"
+#include "Realtime/ConnectivityStatus.h"
+#include "Realtime/PresenceReporter.h"
+#include "Realtime/SocketService.h"
+#include "Shell/ThemeController.h"
+
+namespace qelt {
+
+AccountSession::AccountSession(AppServices& services)
+    : m_services(services)
+    , m_scope(services.m_auth->user() ? std::optional<QString>(services.m_auth->user()->id) : std::nullopt,
+              AccountScope::Shared(*services.m_chatsAPI, *services.m_chatStore, *services.m_chatList,
+                                   *services.m_socket, OpenChatRegistry::shared()),
+              [auth = services.m_auth.get()] { return auth->status() == AuthSession::Status::authenticated; })
+{
+    services.noteBuilt(QStringLiteral("accountScope"));
+    services.noteBuilt(QStringLiteral("outbox"));
+}
+
+// The scope ends its lifetime first, then destroys its services.
+AccountSession::~AccountSession() = default;
+
+void AccountSession::switchOn()
+{
+    AppServices& s = m_services;
+    QPointer<AppServices> self(&s);
+    const AccountLifetime account = m_scope.lifetime();
+    const auto userId = m_scope.accountId();
+    s.m_n.voicePlayer->setAccount(userId);
+    s.m_n.discovery->setUser(userId);
+    s.m_n.discovery->refreshSoon();
+    s.m_peerPresence->setSession(userId);
+    s.m_peerPresence->setActive(s.m_appIsActive);
+    s.refreshRuntime();
+    s.m_connectivity->setSocketExpected(true);
+    // The account's tasks end with its scope, and the scope with the container.
+    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
+        // A wipe that failed at the last sign-out is tried again before the list loads.
+        if (self->m_wipeOwed) {
+            auto clearing = account.guard(self->clearDatabaseWithRetries());
+            const bool cleared = co_await std::move(clearing);
+            if (cleared) {
+                self->m_wipeOwed = false;
+                self->setProblem(self->m_wipeProblem, std::nullopt);
+            }
+        }
+        auto starting = account.guard(self->m_chatList->start());
+        co_await std::move(starting);
+        auto warming = account.guard(self->m_chatList->warmInbox());
+        co_await std::move(warming);
+    }(&s, account);
+    s.connectRealtime(s.m_auth->generation());
+    s.m_presence->setActive(s.m_appIsActive);
+    m_scope.outbox().start();
+    s.m_n.community->start();
+    s.m_theme->signedIn(s.m_auth->user());
+    if (s.m_auth->status() == AuthSession::Status::authenticated)
+        s.m_n.notifier->registerForRemoteNotifications();
+    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
+        const auto user = self->m_auth->user();
+        auto reloading = account.guard(self->m_theme->reloadThemes(user ? user->themeId : std::nullopt));
+        co_await std::move(reloading);
+        auto refreshing = account.guard(self->m_sectionUnread->refresh());
+        co_await std::move(refreshing);
+    }(&s, account);
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_legal->checkTerms(false);
+    }(self);
+}
+
+void AccountSession::switchOff(AppServices& s)
+{
+    s.m_n.gifCache->invalidate();
+    s.m_n.mediaViewer->close();
+    if (s.m_n.callCenter->hasActiveCall())
+        s.m_n.callCenter->leaveAll();
+    s.m_n.callCenter->closeAllWindows();
+    s.m_n.voicePlayer->setAccount(std::nullopt);
+    s.m_n.discovery->setUser(std::nullopt);
+    s.m_n.channels->reset();
+    s.m_peerPresence->setSession(std::nullopt);
+    s.m_connectivity->setSocketExpected(false);
+    s.m_socketHasToken = false;
+    s.setProblem(s.m_realtimeProblem, std::nullopt);
+    s.m_socket->disconnectSocket();
+    s.m_socket->clearPendingEmits();
+    s.m_chatList->reset();
+    s.m_sectionUnread->reset();
+    s.m_n.community->reset();
+    s.m_legal->reset();
+    // Here and not in a window: the window may not exist when the session ends.
+    s.m_n.mainState->reset();
+    s.m_lastBadge.reset();
+    s.m_n.badge->setCount(0);
+}
+
+} // namespace qelt
