@@ -9,6 +9,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
 #include <chrono>
@@ -192,8 +193,12 @@ QCoro::Task<void> AuthSession::runBootstrap()
 
     if (stored) {
         // Signed in at once with the stored user (also offline); the server's copy
-        // replaces it when it comes.
+        // replaces it when it comes. The screens read the cache from memory, so
+        // its files are loaded first.
         m_api.cache().setUser(stored->id);
+        co_await m_api.cache().whenLoaded();
+        if (overtaken())
+            co_return;
         setUserValue(*stored);
         setStatus(Status::authenticated);
         if (onInstallationEpochRestore077)
@@ -227,6 +232,9 @@ QCoro::Task<void> AuthSession::runBootstrap()
         co_return;
     }
     m_api.cache().setUser(loaded->id);
+    co_await m_api.cache().whenLoaded();
+    if (overtaken())
+        co_return;
     installUser(*loaded);
     setStatus(Status::authenticated);
     if (onInstallationEpochRestore077)
@@ -318,6 +326,9 @@ QCoro::Task<bool> AuthSession::login(QString identifier, QString password)
     co_await m_api.didSaveTokens(*access);
     ++m_generation;
     m_api.cache().setUser(user->id);
+    co_await m_api.cache().whenLoaded();
+    if (attempt != m_loginAttempt)
+        co_return false; // a sign-out while the cache was loaded
     installUser(*user);
     setEndNotice(std::nullopt);
     setStatus(Status::authenticated);

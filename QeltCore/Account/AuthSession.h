@@ -84,8 +84,9 @@ public:
     // MARK: Operations
 
     // Restores the session from the token store: authenticated with the stored or
-    // reloaded user when the stored tokens lead to one, else unauthenticated. A call
-    // while one runs returns at once.
+    // reloaded user when the stored tokens lead to one, else unauthenticated. Like a
+    // sign-in, it publishes the user once the disk cache has loaded the user's files.
+    // A call while one runs returns at once.
     QCoro::Task<void> bootstrap();
     // Starts the keychain read of bootstrap() now, so that it runs while the launch
     // does other work; the next bootstrap() takes its answer over. Does nothing once

@@ -7,6 +7,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPromise>
 #include <QtCore/QSaveFile>
 #include <QtCore/QTextBoundaryFinder>
 
@@ -88,7 +89,10 @@ JSONDiskCache::JSONDiskCache(std::optional<QString> root, int maxFiles)
     , m_io(QStringLiteral("qelt.json-disk-cache"))
 {
     if (m_root)
-        m_io.submit([this] { openDisk(); });
+        m_io.submit([this] {
+            openDisk();
+            loadFolder(*m_root + QStringLiteral("/@public"), std::nullopt);
+        });
 }
 
 JSONDiskCache::~JSONDiskCache() { m_io.drain(); }
@@ -146,9 +150,15 @@ void JSONDiskCache::setUser(std::optional<QString> user)
     if (user && user->isEmpty())
         user.reset();
     std::lock_guard guard(m_lock);
-    if (user != m_user)
-        moveGenerationLocked();
+    if (user == m_user)
+        return;
+    moveGenerationLocked();
     m_user = std::move(user);
+    // Reads answer from memory only: the new user's files are brought in on the queue.
+    if (m_user && m_root)
+        m_io.submit([this, folder = userFolderLocked(*m_user), generation = m_sessionGeneration] {
+            loadFolder(folder, generation);
+        });
 }
 
 bool JSONDiskCache::isCurrent(const std::optional<QString>& user, quint64 generation) const
@@ -160,9 +170,10 @@ bool JSONDiskCache::isCurrent(const std::optional<QString>& user, quint64 genera
 void JSONDiskCache::moveGenerationLocked()
 {
     ++m_sessionGeneration;
+    m_unreadable.clear();
     // The in-memory copies may hold answers that never reached the disk (a refused
     // commit, a failed write) and so belong to the sign-in that just ended. Memory
-    // is only a read cache of the files, so the next sign-in reads the files again.
+    // is only a copy of the files, so the next sign-in loads the files again.
     // Public entries belong to no sign-in and stay.
     if (!m_root) {
         m_memory.clear();
@@ -212,84 +223,106 @@ std::optional<JSONValue> JSONDiskCache::read(const QString& key)
 
 std::optional<JSONValue> JSONDiskCache::read(const QString& key, const Scope& scope)
 {
-    std::optional<QString> file;
+    bool unreadable = false;
+    std::optional<JSONValue> value;
     {
         std::lock_guard guard(m_lock);
-        file = entryFileLocked(key, scope);
+        const std::optional<QString> file = entryFileLocked(key, scope);
+        if (!file)
+            return std::nullopt;
+        unreadable = m_unreadable.remove(*file);
+        if (const auto it = m_memory.constFind(*file); it != m_memory.constEnd())
+            value = *it;
     }
-    if (!file)
-        return std::nullopt;
-    return load(*file, key, scope);
+    // The loader found the file broken and deleted it; only a reader knows its key.
+    if (unreadable)
+        logUnreadable(key);
+    return value;
 }
 
 std::optional<JSONValue> JSONDiskCache::readPublic(const QString& key)
 {
-    QString file;
-    {
-        std::lock_guard guard(m_lock);
-        if (m_diskBlocked121 || !m_root)
-            return std::nullopt;
-        file = *m_root + QStringLiteral("/@public/") + fileName(key) + QStringLiteral(".json");
-    }
-    return load(file, key, std::nullopt);
+    std::lock_guard guard(m_lock);
+    if (m_diskBlocked121 || !m_root)
+        return std::nullopt;
+    const auto it = m_memory.constFind(*m_root + QStringLiteral("/@public/") + fileName(key) + QStringLiteral(".json"));
+    if (it == m_memory.constEnd())
+        return std::nullopt;
+    return *it;
 }
 
-std::optional<JSONValue> JSONDiskCache::load(const QString& file, const QString& key, const std::optional<Scope>& scope)
+QFuture<void> JSONDiskCache::whenLoaded()
 {
-    quint64 version = 0;
-    quint64 generation = 0;
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    m_io.submit([promise] { promise->finish(); });
+    return future;
+}
+
+void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> generation)
+{
+    // A user's entries are wanted while the sign-in lasts, the public ones until a clear.
+    const auto wanted = [this, generation] {
+        return !m_diskBlocked121 && m_pendingWipes == 0 && (!generation || *generation == m_sessionGeneration);
+    };
     {
         std::lock_guard guard(m_lock);
-        if (m_diskBlocked121 || (scope && !isCurrentLocked(*scope)))
-            return std::nullopt;
-        if (m_removedFiles.contains(file))
-            return std::nullopt;
-        if (const auto it = m_memory.constFind(file); it != m_memory.constEnd())
-            return *it;
-        if (m_pendingWipes > 0)
-            return std::nullopt;
-        version = versionLocked(file);
-        generation = m_sessionGeneration;
+        if (!wanted())
+            return;
+    }
+    std::vector<QString> files;
+    std::error_code ec;
+    fs::directory_iterator it(toFs(folder), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const QString name = QFile::decodeName(it->path().filename().c_str());
+        std::error_code typeError;
+        if (name.endsWith(QStringLiteral(".json")) && !it->is_directory(typeError))
+            files.push_back(folder + QLatin1Char('/') + name);
     }
 
-    QFile handle(file);
-    if (!handle.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = handle.readAll();
-    if (handle.error() != QFileDevice::NoError)
-        return std::nullopt;
-    handle.close();
+    for (const QString& file : files) {
+        {
+            std::lock_guard guard(m_lock);
+            if (!wanted())
+                return;
+        }
+        QFile handle(file);
+        if (!handle.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = handle.readAll();
+        if (handle.error() != QFileDevice::NoError)
+            continue;
+        handle.close();
 
-    JSONValue parsed;
-    try {
-        parsed = JSONValue::fromData(bytes);
-    } catch (const JSONParseError&) {
-        logUnreadable(key);
-        // Delete it unless it has been rewritten (or the sign-in changed) meanwhile.
-        m_io.submit([this, file, generation, version] {
+        JSONValue parsed;
+        try {
+            parsed = JSONValue::fromData(bytes);
+        } catch (const JSONParseError&) {
             {
                 std::lock_guard guard(m_lock);
-                if (m_sessionGeneration != generation || versionLocked(file) != version || m_diskBlocked121)
+                if (!wanted())
                     return;
+                if (generation)
+                    m_unreadable.insert(file);
             }
+            // Every file change runs on this queue: a value stored meanwhile is
+            // written after this deletion and brings its own file back.
             holdDisk();
-            std::error_code ec;
-            fs::remove(toFs(file), ec);
-        });
-        return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+            std::error_code removeError;
+            fs::remove(toFs(file), removeError);
+            continue;
+        } catch (const std::exception&) {
+            continue;
+        }
 
-    std::lock_guard guard(m_lock);
-    if (m_sessionGeneration != generation || m_removedFiles.contains(file))
-        return std::nullopt;
-    if (const auto it = m_memory.constFind(file); it != m_memory.constEnd())
-        return *it;
-    if (versionLocked(file) != version)
-        return std::nullopt;
-    m_memory.insert(file, parsed);
-    return parsed;
+        std::lock_guard guard(m_lock);
+        if (!wanted())
+            return;
+        // A value stored or removed since the sign-in began is newer than the file.
+        if (!m_removedFiles.contains(file) && !m_memory.contains(file))
+            m_memory.insert(file, parsed);
+    }
 }
 
 // MARK: - Writes
@@ -546,6 +579,7 @@ void JSONDiskCache::clear()
         ++m_sessionGeneration;
         m_memory.clear();
         m_removedFiles.clear();
+        m_unreadable.clear();
         m_fileVersions.clear();
         m_user.reset();
         if (!m_root)
@@ -656,29 +690,22 @@ bool JSONDiskCache::writeRevisioned(const std::optional<JSONValue>& value, const
 
 std::optional<JSONDiskCache::Snapshot> JSONDiskCache::readSnapshot(const QString& key, const Scope& scope)
 {
-    QString file;
-    quint64 version = 0;
+    bool unreadable = false;
+    std::optional<Snapshot> snapshot;
     {
         std::lock_guard guard(m_lock);
         if (!isCurrentLocked(scope))
             return std::nullopt;
-        const std::optional<QString> entry = entryFileLocked(key, scope);
-        if (!entry)
+        const std::optional<QString> file = entryFileLocked(key, scope);
+        if (!file)
             return std::nullopt;
-        file = *entry;
-        version = versionLocked(file);
+        unreadable = m_unreadable.remove(*file);
+        if (const auto it = m_memory.constFind(*file); it != m_memory.constEnd())
+            snapshot = Snapshot{key, *it, *file, scope, versionLocked(*file)};
     }
-    const std::optional<JSONValue> loaded = load(file, key, scope);
-    if (!loaded)
-        return std::nullopt;
-
-    std::lock_guard guard(m_lock);
-    if (!isCurrentLocked(scope) || versionLocked(file) != version || m_removedFiles.contains(file))
-        return std::nullopt;
-    const auto it = m_memory.constFind(file);
-    if (it == m_memory.constEnd() || !(*it == *loaded))
-        return std::nullopt;
-    return Snapshot{key, *loaded, file, scope, version};
+    if (unreadable)
+        logUnreadable(key);
+    return snapshot;
 }
 
 void JSONDiskCache::writeSnapshot(const JSONValue& value, const Snapshot& snapshot,

@@ -2,14 +2,18 @@
 // Remembered JSON answers of the server, one file per key and per signed-in user,
 // so screens can show the last known content at once after a launch and offline.
 // Writes return at once (memory now, disk later on the cache's own queue); reads
-// are synchronous and answer from memory when they can. Work that started before
+// are synchronous and answer from memory only, never from the disk: the queue
+// loads a user's files (at most maxFiles) into memory when the user is set, and
+// the public area when the cache is made (whenLoaded() tells when that is done,
+// so the first screen can wait for it without blocking). Work that started before
 // a sign-out or a user switch can neither read nor write afterwards: every entry
 // belongs to a scope (user + session generation).
 //
 // Every method takes the cache's lock itself; callers never hold it, and it is
 // never held across file input or output, so no caller waits behind a disk write
-// or a wipe. Every file change (entry writes, deletions, eviction, the wipe) runs
-// on the cache's queue in the order submitted; the in-memory copies answer meanwhile.
+// or a wipe. Every file read and change (loads, entry writes, deletions, eviction,
+// the wipe) runs on the cache's queue in the order submitted; the in-memory copies
+// answer meanwhile.
 // Lock order: the token store's identity lock first, this cache's lock second,
 // never the reverse; a write's commit lease is acquired on the queue before the lock.
 
@@ -18,6 +22,7 @@
 #include "Support/SerialQueue.h"
 #include "Values/JSONValue.h"
 
+#include <QtCore/QFuture>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -76,10 +81,16 @@ public:
 
     Scope scope() const;
     std::optional<QString> currentUser() const;
-    // An empty user counts as none. A change of user moves the session generation.
+    // An empty user counts as none. A change of user moves the session generation
+    // and queues the load of the new user's files.
     void setUser(std::optional<QString> user);
+    // Finishes (on the queue) once every load and write asked for before the call
+    // has run: from then on reads see what the files held.
+    QFuture<void> whenLoaded();
     bool isCurrent(const std::optional<QString>& user, quint64 generation) const;
 
+    // Memory only: absent until the user's files are loaded (see whenLoaded). A file
+    // that the load found broken is deleted there and logged by the first read of its key.
     std::optional<JSONValue> read(const QString& key);
     std::optional<JSONValue> read(const QString& key, const Scope& scope);
     void write(const QString& key, const JSONValue& value, const Scope& scope);
@@ -93,11 +104,11 @@ public:
     // False when a scope is given and is no longer current.
     bool removeEntry(const QString& key, const std::optional<Scope>& scope = std::nullopt);
     // Forgets every user's entries and the public area at once and moves the
-    // generation; the folder is deleted on the queue. Until then reads answer from
-    // memory only. A failed deletion blocks the disk (and drops what was kept meanwhile).
+    // generation; the folder is deleted on the queue, and no load brings its files
+    // back meanwhile. A failed deletion blocks the disk (and drops what was kept meanwhile).
     void clear();
 
-    // Entries that belong to no user.
+    // Entries that belong to no user; memory only, like read().
     std::optional<JSONValue> readPublic(const QString& key);
     void writePublic(const QString& key, const JSONValue& value);
 
@@ -108,7 +119,7 @@ public:
                          std::optional<CapturedAuthCommit084> commit = std::nullopt,
                          const CancellationCheck& isCancelled = {});
 
-    // The remembered entry of a key, only when memory and disk agree on it.
+    // The remembered entry of a key with its current version; memory only, like read().
     std::optional<Snapshot> readSnapshot(const QString& key, const Scope& scope);
     // Rewrites the entry only when nobody changed it since the snapshot was read.
     // The in-memory copy keeps the old value until the file has been written.
@@ -121,7 +132,7 @@ public:
     void drain();
 
     // Tests: runs on the queue right before each file change (entry write,
-    // deletion, eviction, wipe), without the cache's lock, so a test can hold the disk.
+    // deletion, eviction, wipe, deletion of a broken file found by a load), without the cache's lock, so a test can hold the disk.
     void setDiskHookForTesting(std::function<void()> hook);
 
     // The file-system-safe name of a user or a key: the first 80 characters with
@@ -151,9 +162,10 @@ private:
     quint64 versionLocked(const QString& versionKey) const { return m_fileVersions.value(versionKey, 0); }
     void moveGenerationLocked();
 
-    std::optional<JSONValue> load(const QString& file, const QString& key, const std::optional<Scope>& scope);
     void submitDiskWrite(DiskWrite write);
     // Queue jobs: the lock is taken only to check and update the tables.
+    // Brings a folder's entries into memory; a user's only while `generation` is current.
+    void loadFolder(const QString& folder, std::optional<quint64> generation);
     void runDiskWrite(const DiskWrite& write);
     void trim(const QString& folder, int limit, bool addedFile);
     void removeFile(const QString& file);
@@ -169,12 +181,14 @@ private:
     std::optional<QString> m_user;
     QHash<QString, JSONValue> m_memory;
     QSet<QString> m_removedFiles;
+    // Broken files the load deleted, not yet logged: only a reader knows the key.
+    QSet<QString> m_unreadable;
     QHash<QString, quint64> m_fileVersions;
     // Files per folder as of the last listing plus those added since; queue only.
     QHash<QString, qsizetype> m_folderFileCounts;
     quint64 m_nextFileVersion = 0;
     bool m_diskBlocked121 = false;
-    // Wipes submitted and not yet run: the files on disk are about to go, so reads
+    // Wipes submitted and not yet run: the files on disk are about to go, so loads
     // must not bring them back into memory.
     int m_pendingWipes = 0;
     std::function<void()> m_diskHook;

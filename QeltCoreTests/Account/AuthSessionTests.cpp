@@ -1,11 +1,13 @@
 #include "AccountFixture.h"
 
 #include "Account/LegalTexts.h"
+#include "Harness/WorkerHold.h"
 #include "Secrets/KeychainQueue.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QTimer>
 #include <QCoro/QCoroTimer>
 
 #include <future>
@@ -196,6 +198,44 @@ TEST_F(AuthSessionTest, LaunchWithStoredTokensAndUserSignsInAtOnceAndTakesTheSer
                                                           QStringLiteral("Алиса")}));
     EXPECT_EQ(cache->currentUser(), QStringLiteral("u1"));
     EXPECT_EQ(User::fromStoredJSON(*tokens.cachedUserJSON())->firstName, QStringLiteral("Алиса"));
+}
+
+// The screens read the disk cache from memory only, so a restored sign-in is
+// published once the cache has loaded the user's files, and not before.
+TEST_F(AuthSessionTest, ARestoredSignInIsPublishedOnceTheCacheHoldsTheUsersFiles)
+{
+    ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    const QString key = QStringLiteral("/remembered");
+    cache->write(key, JSONValue(7), cache->scope());
+    cache->drain();
+    // Relaunched over the same folder; the new cache's queue is held until the
+    // restore has told it the user, so its files cannot be in memory before then.
+    session.reset();
+    client.reset();
+    cache = std::make_unique<JSONDiskCache>(cacheRoot());
+    makeClient(server->baseURL());
+    WorkerHold hold;
+    cache->setDiskHookForTesting(hold.hook());
+    cache->writePublic(QStringLiteral("/hold"), JSONValue(0));
+    hold.waitUntilHeld();
+    QTimer release;
+    QObject::connect(&release, &QTimer::timeout, [&] {
+        if (cache->currentUser()) {
+            release.stop();
+            hold.release();
+        }
+    });
+    release.start(0);
+    std::optional<JSONValue> seenWhenPublished;
+    session->subscribeStatus(nullptr, [&](Status status) {
+        if (status == Status::authenticated)
+            seenWhenPublished = cache->read(key);
+    });
+    runTask(session->bootstrap());
+    cache->setDiskHookForTesting({});
+
+    EXPECT_EQ(session->status(), Status::authenticated);
+    EXPECT_EQ(seenWhenPublished, JSONValue(7));
 }
 
 // The restore reads the keychain once, off the GUI thread; the requests that follow

@@ -254,6 +254,7 @@ TEST_F(JSONDiskCacheTest, AWriteIsReadableAtOnceAndReachesTheDiskLater)
 
     JSONDiskCache relaunched(root(), 3);
     relaunched.setUser(u1);
+    relaunched.whenLoaded().waitForFinished();
     EXPECT_EQ(relaunched.read(key), value);
 }
 
@@ -396,11 +397,11 @@ TEST_F(JSONDiskCacheTest, TheCommitIsAcquiredOnTheQueueAndHeldUntilTheTrimIsDone
 TEST_F(JSONDiskCacheTest, AnInvalidFileIsLoggedOnceAndDeleted)
 {
     const QString key = QStringLiteral("/chats/7/messages");
-    cache->setUser(u1);
     writeRaw(entry(*u1, key), "{\"broken\": ");
     CacheLog logs;
-    EXPECT_EQ(cache->read(key), std::nullopt);
+    cache->setUser(u1);
     cache->drain();
+    EXPECT_EQ(cache->read(key), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(entry(*u1, key)));
     EXPECT_EQ(cache->read(key), std::nullopt);
     const auto lines = logs.captured();
@@ -413,20 +414,26 @@ TEST_F(JSONDiskCacheTest, AnInvalidFileIsLoggedOnceAndDeleted)
 // as any other; a stored null is a value like any other.
 TEST_F(JSONDiskCacheTest, AnEmptyOrBlankFileIsInvalidAndDeleted)
 {
-    cache->setUser(u1);
+    // Signing in again loads the files planted meanwhile.
+    const auto signInAgain = [this] {
+        cache->setUser(nobody);
+        cache->setUser(u1);
+        cache->drain();
+    };
     const QByteArray blanks[] = {"", " ", "\n", "\r\n\t "};
     for (const QByteArray& blank : blanks) {
         const QString key = QStringLiteral("/chats/blank%1").arg(blank.size());
         writeRaw(entry(*u1, key), blank);
         CacheLog logs;
+        signInAgain();
         EXPECT_EQ(cache->read(key), std::nullopt) << blank.size();
-        cache->drain();
         EXPECT_FALSE(QFileInfo::exists(entry(*u1, key))) << blank.size();
         EXPECT_EQ(cache->read(key), std::nullopt) << blank.size();
         EXPECT_EQ(logs.captured().size(), 1u) << blank.size();
     }
     const QString key = QStringLiteral("/chats/null");
     writeRaw(entry(*u1, key), "null");
+    signInAgain();
     EXPECT_EQ(cache->read(key), std::optional<JSONValue>(JSONValue()));
     cache->drain();
     EXPECT_TRUE(QFileInfo::exists(entry(*u1, key)));
@@ -435,69 +442,64 @@ TEST_F(JSONDiskCacheTest, AnEmptyOrBlankFileIsInvalidAndDeleted)
 TEST_F(JSONDiskCacheTest, AFileThatCannotBeReadAnswersAbsentSilently)
 {
     const QString key = QStringLiteral("/feed");
-    cache->setUser(u1);
     ASSERT_TRUE(QDir().mkpath(entry(*u1, key))); // a folder where the file should be
     CacheLog logs;
-    EXPECT_EQ(cache->read(key), std::nullopt);
+    cache->setUser(u1);
     cache->drain();
+    EXPECT_EQ(cache->read(key), std::nullopt);
     EXPECT_TRUE(logs.captured().empty());
     EXPECT_TRUE(QFileInfo(entry(*u1, key)).isDir());
 }
 
-// A read whose file is a pipe stays in flight until the test feeds it, so work
-// can be done between the read's first look at the tables and its last.
-class InFlightRead {
+// A load whose file is a pipe stays in flight until the test feeds it, so work
+// can be done between the load's first look at the tables and its last.
+class InFlightLoad {
 public:
-    InFlightRead(JSONDiskCache& cache, const QString& path, const QString& key, Scope scope)
-        : m_path(path)
+    // Signs the user in, which starts the load of the folder holding the pipe.
+    InFlightLoad(JSONDiskCache& cache, const QString& path, const std::optional<QString>& user)
     {
         EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-        m_reader = std::thread([this, &cache, key, scope] { m_answer = cache.read(key, scope); });
-        m_writer = ::open(QFile::encodeName(path).constData(), O_WRONLY); // waits for the reader
+        cache.setUser(user);
+        m_writer = ::open(QFile::encodeName(path).constData(), O_WRONLY); // waits for the load
         EXPECT_GE(m_writer, 0);
     }
-    std::optional<JSONValue> finish(const QByteArray& bytes)
+    void finish(const QByteArray& bytes)
     {
         EXPECT_EQ(::write(m_writer, bytes.constData(), size_t(bytes.size())), bytes.size());
         ::close(m_writer);
-        m_reader.join();
-        return m_answer;
     }
 
 private:
-    QString m_path;
-    std::thread m_reader;
     int m_writer = -1;
-    std::optional<JSONValue> m_answer;
 };
 
-TEST_F(JSONDiskCacheTest, AReadInFlightRechecksTheTablesBeforeAnswering)
+TEST_F(JSONDiskCacheTest, ALoadInFlightRechecksTheTablesBeforeKeepingAFile)
 {
     const QString key = QStringLiteral("/feed");
     struct Case {
         const char* name;
         std::function<void(JSONDiskCache&)> meanwhile;
         QByteArray fileBytes;
-        std::optional<JSONValue> answer;
+        std::optional<JSONValue> answer; // while the load is in flight: memory only
         std::optional<JSONValue> readAfter;
     };
     const Case cases[] = {
         {"remove", [&](JSONDiskCache& c) { c.remove(key); }, "1", std::nullopt, std::nullopt},
         {"user switch", [](JSONDiskCache& c) { c.setUser(u2); }, "1", std::nullopt, std::nullopt},
         {"store", [&](JSONDiskCache& c) { c.write(key, JSONValue(5), c.scope()); }, "1", JSONValue(5), JSONValue(5)},
-        {"nothing", [](JSONDiskCache&) {}, "1", JSONValue(1), JSONValue(1)},
+        {"nothing", [](JSONDiskCache&) {}, "1", std::nullopt, JSONValue(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cache = std::make_unique<JSONDiskCache>(root(), 3);
         cache->clear();
         cache->drain(); // the wipe must not take the pipe
-        cache->setUser(u1);
-        const Scope scope = cache->scope();
         ASSERT_TRUE(QDir().mkpath(userFolder(*u1)));
-        InFlightRead read(*cache, entry(*u1, key), key, scope);
+        InFlightLoad load(*cache, entry(*u1, key), u1);
+        const Scope scope = cache->scope();
         c.meanwhile(*cache);
-        EXPECT_EQ(read.finish(c.fileBytes), c.answer);
+        EXPECT_EQ(cache->read(key, scope), c.answer);
+        load.finish(c.fileBytes);
         cache->drain();
         EXPECT_EQ(cache->read(key, scope), c.readAfter);
     }
@@ -508,19 +510,55 @@ TEST_F(JSONDiskCacheTest, AReadInFlightRechecksTheTablesBeforeAnswering)
     EXPECT_EQ(cache->read(key), JSONValue(9));
 }
 
-TEST_F(JSONDiskCacheTest, AnInvalidFileRewrittenDuringTheReadKeepsItsNewFile)
+TEST_F(JSONDiskCacheTest, AnInvalidFileRewrittenDuringTheLoadKeepsItsNewFile)
 {
     const QString key = QStringLiteral("/feed");
-    cache->setUser(u1);
     ASSERT_TRUE(QDir().mkpath(userFolder(*u1)));
     CacheLog logs;
-    InFlightRead read(*cache, entry(*u1, key), key, cache->scope());
+    InFlightLoad load(*cache, entry(*u1, key), u1);
     cache->write(key, JSONValue(2), cache->scope());
-    cache->drain(); // the new file replaces the pipe
-    EXPECT_EQ(read.finish("not json"), std::nullopt);
-    cache->drain(); // the queued deletion sees the newer version and keeps the file
+    load.finish("not json");
+    cache->drain(); // the load deletes the pipe, then the queued write makes the new file
     EXPECT_EQ(fileValue(entry(*u1, key)), JSONValue(2));
+    EXPECT_EQ(cache->read(key), JSONValue(2));
     EXPECT_EQ(logs.captured().size(), 1u);
+}
+
+// A read answers from memory and never opens a file: a file that appeared after
+// the load is not read, even one that would hand its bytes to any reader at once.
+TEST_F(JSONDiskCacheTest, ReadsNeverOpenAFile)
+{
+    cache->setUser(u1);
+    cache->drain();
+    const QString feed = QStringLiteral("/feed");
+    const QString chats = QStringLiteral("/chats");
+    const QString config = QStringLiteral("/config");
+    ASSERT_TRUE(QDir().mkpath(userFolder(*u1)));
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/@public")));
+    const QString paths[] = {entry(*u1, feed), entry(*u1, chats), publicEntry(config)};
+    std::vector<std::thread> writers;
+    for (const QString& path : paths) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        // Waits for a reader, then feeds it a valid entry.
+        writers.emplace_back([path] {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+            if (fd >= 0) {
+                (void)!::write(fd, "1", 1);
+                ::close(fd);
+            }
+        });
+    }
+    EXPECT_EQ(cache->read(feed), std::nullopt);
+    EXPECT_EQ(cache->readSnapshot(chats, cache->scope()), std::nullopt);
+    EXPECT_EQ(cache->readPublic(config), std::nullopt);
+    // Lets the writers go: a reader that opens without waiting.
+    std::vector<int> readers;
+    for (const QString& path : paths)
+        readers.push_back(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK));
+    for (auto& writer : writers)
+        writer.join();
+    for (const int fd : readers)
+        ::close(fd);
 }
 
 // MARK: - Eviction
@@ -685,6 +723,7 @@ TEST_F(JSONDiskCacheTest, AnAnswerThatNeverReachedTheDiskIsNotServedToALaterSign
         cache->drain();
         cache->setUser(u1);
         c.write(*this, *cache);
+        cache->drain(); // the later sign-in's load has run
         EXPECT_EQ(cache->currentUser(), u1);
         EXPECT_EQ(cache->read(key), std::nullopt);
     }
@@ -723,6 +762,7 @@ TEST_F(JSONDiskCacheTest, WrittenEntriesSurviveSigningOutAndInAgain)
     cache->drain();
     cache->setUser(nobody);
     cache->setUser(u1);
+    cache->whenLoaded().waitForFinished();
     EXPECT_EQ(cache->read(key), JSONValue(1));
 }
 
@@ -750,6 +790,7 @@ TEST_F(JSONDiskCacheTest, ClearRemovesEveryUserAndThePublicArea)
     EXPECT_FALSE(QFileInfo::exists(root()));
     EXPECT_EQ(cache->currentUser(), nobody);
     cache->setUser(u1);
+    cache->drain();
     EXPECT_EQ(cache->read(QStringLiteral("/feed")), std::nullopt);
     EXPECT_EQ(cache->readPublic(QStringLiteral("/config")), std::nullopt);
 }
@@ -782,6 +823,7 @@ TEST(JSONDiskCacheWipe, AFailedWipeBlocksTheDiskUntilAWipeSucceeds)
     ASSERT_TRUE(QFile::link(real, link));
 
     cache.setUser(u1);
+    cache.drain();
     EXPECT_EQ(cache.read(QStringLiteral("/feed")), std::nullopt); // the file is there, but not read
     cache.write(QStringLiteral("/new"), JSONValue(2), cache.scope());
     EXPECT_EQ(cache.read(QStringLiteral("/new")), std::nullopt);
@@ -823,6 +865,7 @@ TEST_F(JSONDiskCacheTest, PublicEntriesNeedNoUserAndSurviveUserChangesButNotClea
     EXPECT_EQ(cache->read(key), std::nullopt); // not a user entry
 
     JSONDiskCache relaunched(root(), 3);
+    relaunched.whenLoaded().waitForFinished();
     EXPECT_EQ(relaunched.readPublic(key), JSONValue(2));
 
     cache->clear();
@@ -929,6 +972,7 @@ TEST_F(JSONDiskCacheTest, UnfinishedWritesOfDeadProcessesAreRemovedAtStart)
         EXPECT_TRUE(QFileInfo::exists(entryFile));
         EXPECT_TRUE(QFileInfo::exists(notOurs));
         started.setUser(u1);
+        started.drain();
         EXPECT_EQ(started.read(key), JSONValue(1));
         other.reset();
         QDir(root()).removeRecursively();
@@ -960,8 +1004,14 @@ TEST_F(JSONDiskCacheTest, CallsAnswerWhileTheQueueIsInTheMiddleOfAFileChange)
          [&](JSONDiskCache& c) { c.write(key, JSONValue(1), c.scope()); }},
         {"wipe", 1, {}, [](JSONDiskCache& c) { c.clear(); }},
         {"deletion of an unreadable file", 1,
-         [&](JSONDiskCacheTest& t, JSONDiskCache&) { writeRaw(t.entry(*u1, key), "not json"); },
-         [&](JSONDiskCache& c) { EXPECT_EQ(c.read(key), std::nullopt); }},
+         [&](JSONDiskCacheTest& t, JSONDiskCache& c) {
+             writeRaw(t.entry(*u1, key), "not json");
+             c.setUser(nobody);
+         },
+         [&](JSONDiskCache& c) {
+             c.setUser(u1); // its load finds the file
+             EXPECT_EQ(c.read(key), std::nullopt);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1223,6 +1273,7 @@ TEST_F(JSONDiskCacheTest, TheChatListIsReadFromDiskIntoASnapshot)
     cache->drain();
     JSONDiskCache relaunched(root(), 3);
     relaunched.setUser(u1);
+    relaunched.whenLoaded().waitForFinished();
     const auto snapshot = relaunched.readSnapshot(QStringLiteral("/chats"), relaunched.scope());
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->value, JSONValue::array({JSONValue(1)}));
