@@ -14,10 +14,15 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,6 +396,123 @@ private:
 
 } // namespace
 
+// --- Watching the file -----------------------------------------------------------------
+
+// Watches the file's folder on a thread of its own and calls `changed` after every
+// event that may have replaced, written or removed the file. While the folder is
+// missing, the nearest folder above it is watched until the path appears again.
+class UserDefaults::Watch {
+public:
+    Watch(const QString& filePath, std::function<void()> changed)
+        : m_folder(nativePath(QFileInfo(filePath).absolutePath()))
+        , m_name(nativePath(QFileInfo(filePath).fileName()))
+        , m_changed(std::move(changed))
+        , m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+        , m_stop(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    {
+        if (m_inotify < 0 || m_stop < 0) {
+            qCWarning(lcUserDefaults) << "cannot watch the preferences file:" << qt_error_string(errno);
+            return;
+        }
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Watch()
+    {
+        if (m_thread.joinable()) {
+            const quint64 one = 1;
+            (void)!::write(m_stop, &one, sizeof one);
+            m_thread.join();
+        }
+        if (m_inotify >= 0)
+            ::close(m_inotify);
+        if (m_stop >= 0)
+            ::close(m_stop);
+    }
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+private:
+    void run()
+    {
+        pthread_setname_np(pthread_self(), "qelt.defaults-watch");
+        arm();
+        // What changed before the watch was placed.
+        m_changed();
+        alignas(struct inotify_event) char buffer[4096];
+        for (;;) {
+            pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                qCWarning(lcUserDefaults) << "stopped watching the preferences file:" << qt_error_string(errno);
+                return;
+            }
+            if (fds[1].revents != 0)
+                return;
+            bool concerned = false;
+            bool rearm = false;
+            for (;;) {
+                const ssize_t length = ::read(m_inotify, buffer, sizeof buffer);
+                if (length <= 0)
+                    break;
+                for (ssize_t at = 0; at < length;) {
+                    const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+                    at += ssize_t(sizeof(struct inotify_event) + event->len);
+                    if (event->mask & IN_Q_OVERFLOW) {
+                        concerned = true;
+                    } else if (event->wd == m_folderWatch) {
+                        if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))
+                            rearm = true;
+                        else if (event->len > 0 && m_name == event->name)
+                            concerned = true;
+                    } else if (event->wd == m_ancestorWatch) {
+                        rearm = true;
+                    }
+                }
+            }
+            if (rearm) {
+                arm();
+                concerned = true;
+            }
+            if (concerned)
+                m_changed();
+        }
+    }
+
+    // A writer puts a finished file in place by a rename (moved to) or a link
+    // (created: QSaveFile links its unnamed temporary when there is no file yet), or
+    // writes it in place and closes it; opening and reading it announce nothing.
+    void arm()
+    {
+        for (int* watch : {&m_folderWatch, &m_ancestorWatch}) {
+            if (*watch >= 0)
+                ::inotify_rm_watch(m_inotify, *watch);
+            *watch = -1;
+        }
+        constexpr uint32_t folderEvents =
+            IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+        constexpr uint32_t ancestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+        m_folderWatch = ::inotify_add_watch(m_inotify, m_folder.constData(), folderEvents);
+        if (m_folderWatch >= 0)
+            return;
+        QByteArray ancestor = m_folder;
+        while (m_ancestorWatch < 0 && ancestor.size() > 1) {
+            const qsizetype slash = ancestor.lastIndexOf('/');
+            ancestor.truncate(slash > 0 ? slash : 1);
+            m_ancestorWatch = ::inotify_add_watch(m_inotify, ancestor.constData(), ancestorEvents);
+        }
+    }
+
+    const QByteArray m_folder;
+    const QByteArray m_name;
+    const std::function<void()> m_changed;
+    const int m_inotify;
+    const int m_stop;
+    int m_folderWatch = -1;
+    int m_ancestorWatch = -1;
+    std::thread m_thread;
+};
+
 // --- UserDefaults ----------------------------------------------------------------------
 
 UserDefaults::UserDefaults()
@@ -411,15 +533,20 @@ UserDefaults::UserDefaults(const QString& filePath, bool privateFolder)
 {
     if (m_path.isEmpty())
         return;
+    // The first screen needs the values: the one read that does not wait for the queue.
+    refreshIfChanged();
     m_io = std::make_unique<SerialQueue>(QStringLiteral("qelt.user-defaults"));
     m_io->submit([this] { removeLeftovers(); });
+    m_watch = std::make_unique<Watch>(m_path, [this] { queueRefresh(); });
 }
 
 UserDefaults::UserDefaults(InMemory) {}
 
 UserDefaults::~UserDefaults()
 {
-    // Writes what is still queued before the members go away.
+    // Writes what is still queued before the members go away; the watch first, so
+    // it queues nothing more.
+    m_watch.reset();
     m_io.reset();
     if (m_loadedFd >= 0)
         ::close(m_loadedFd);
@@ -459,7 +586,7 @@ void UserDefaults::removeLeftovers()
     ::close(fd);
 }
 
-std::optional<UserDefaults::Loaded> UserDefaults::readFile() const
+std::optional<UserDefaults::Loaded> UserDefaults::readFile()
 {
     const int fd = ::open(nativePath(m_path).constData(), O_RDONLY | O_CLOEXEC);
     const int openError = fd < 0 ? errno : 0;
@@ -508,7 +635,7 @@ std::optional<UserDefaults::Loaded> UserDefaults::readFile() const
     return loaded;
 }
 
-void UserDefaults::installLocked(Loaded&& loaded) const
+void UserDefaults::installLocked(Loaded&& loaded)
 {
     if (m_loadedFd >= 0)
         ::close(m_loadedFd);
@@ -518,7 +645,7 @@ void UserDefaults::installLocked(Loaded&& loaded) const
     m_readFailureReported = false;
 }
 
-void UserDefaults::reportReadFailure(int error) const
+void UserDefaults::reportReadFailure(int error)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -529,35 +656,46 @@ void UserDefaults::reportReadFailure(int error) const
     qCWarning(lcUserDefaults) << "cannot read the preferences file:" << qt_error_string(error);
 }
 
-bool UserDefaults::refreshIfChanged() const
+UserDefaults::Refresh UserDefaults::refreshIfChanged()
 {
     if (m_path.isEmpty())
-        return true;
-    // The file is looked at and read without the lock, so a reader never waits
-    // behind a write in progress; only the result is installed under it.
+        return Refresh::unchanged;
+    // Our own writes hold the version they wrote, so only another writer's file is read.
     FileStamp now;
     struct stat info {};
     if (::stat(nativePath(m_path).constData(), &info) == 0)
         now = stampOf(info);
-    std::optional<FileStamp> before;
     {
         std::lock_guard lock(m_mutex);
         if (m_loaded && *m_loaded == now)
-            return true;
-        before = m_loaded;
+            return Refresh::unchanged;
     }
     std::optional<Loaded> loaded = readFile();
     if (!loaded)
-        return false;
+        return Refresh::unreadable;
+    // Only the queue (or the constructor, before the queue exists) installs a
+    // version, so nothing came between the look and the install.
     std::lock_guard lock(m_mutex);
-    if (m_loaded != before) {
-        // Another thread installed a version meanwhile; the next read looks again.
-        if (loaded->fd >= 0)
-            ::close(loaded->fd);
-        return true;
-    }
+    const bool differs = loaded->values != m_values;
     installLocked(std::move(*loaded));
-    return true;
+    return differs ? Refresh::changed : Refresh::unchanged;
+}
+
+void UserDefaults::queueRefresh()
+{
+    if (m_refreshQueued.exchange(true))
+        return;
+    m_io->submit([this] {
+        // Events from here on queue another refresh.
+        m_refreshQueued = false;
+        if (refreshIfChanged() == Refresh::changed)
+            announce();
+    });
+}
+
+void UserDefaults::announce()
+{
+    QMetaObject::invokeMethod(this, [this] { Q_EMIT changed(); }, Qt::QueuedConnection);
 }
 
 std::optional<UserDefaults::Written> UserDefaults::writeFile(const Map& values)
@@ -607,7 +745,8 @@ void UserDefaults::writePending()
     // Serialises writers across processes: reload, apply our changes, replace the file.
     const FileLock fileLock(lockFilePath());
 
-    if (!refreshIfChanged()) {
+    const Refresh refresh = refreshIfChanged();
+    if (refresh == Refresh::unreadable) {
         // Writing now could drop keys we cannot see; the changes stay queued in memory
         // and go with the next write once the file reads again.
         std::lock_guard lock(m_mutex);
@@ -615,6 +754,9 @@ void UserDefaults::writePending()
         qCWarning(lcUserDefaults) << "preference not saved: the preferences file cannot be read";
         return;
     }
+    // Another writer's keys came in with the file.
+    if (refresh == Refresh::changed)
+        announce();
     Pending taken;
     Map merged;
     bool changed = false;
@@ -668,7 +810,7 @@ void UserDefaults::writePending()
 
 std::optional<UserDefaults::Value> UserDefaults::lookup(const QString& key) const
 {
-    refreshIfChanged();
+    // Memory only: the watch brings other writers' changes in on the queue.
     std::lock_guard lock(m_mutex);
     if (const auto pending = m_pending.constFind(key); pending != m_pending.cend())
         return pending->first;

@@ -3,21 +3,28 @@
 //
 // Values keep their type across processes (a boolean stays a boolean, 1.0 stays
 // a double), which an INI file cannot promise. The application and the share
-// program may use the same file: every read notices a change another process
-// made, and every write holds a file lock, merges its changes with what is on disk
-// and replaces the file atomically, so no process loses another's keys.
+// program may use the same file: every write holds a file lock, merges its changes
+// with what is on disk and replaces the file atomically, so no process loses
+// another's keys.
+//
+// The file is read once, when the store is made (before the first window). After
+// that reads answer from memory and never touch the disk: the file's folder is
+// watched on a thread of the store's own, a change another process makes is loaded
+// on the store's queue and announced by changed(). Our own writes are not read back.
 //
 // A write changes the value at once and returns; the file is written on the
 // store's own queue, in order, so no caller waits on the disk. `flush()` waits for
 // the file: the application calls it at shutdown (the destructor flushes too).
-// Safe to use from any thread.
+// Safe to use from any thread; changed() is emitted on the thread that made the store.
 
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QMap>
+#include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,7 +36,8 @@
 
 namespace qelt {
 
-class UserDefaults {
+class UserDefaults : public QObject {
+    Q_OBJECT
 public:
     // A stored value. List and map elements hold the same kinds as QVariant
     // types Bool, LongLong, Double, QString, QVariantList and QVariantMap.
@@ -85,6 +93,12 @@ public:
     // write has failed). Must not be called from the store's own queue.
     void flush();
 
+Q_SIGNALS:
+    // Values another process wrote to the file have been loaded.
+    void changed();
+
+public:
+
     // Tests: runs on the queue right before the file is replaced, with the file
     // lock held and without the store's lock, so a test can hold a write up.
     void setWriteHookForTesting(std::function<void()> hook);
@@ -119,16 +133,23 @@ private:
     QString lockFilePath() const;
 
     // The lock is never held across file input or output.
-    // False when the file could not be read just now; the map is then left as it was.
-    bool refreshIfChanged() const;
+    enum class Refresh { unreadable, unchanged, changed };
+    // Installs the file's version when it is not the one in memory; runs on the
+    // queue (and once in the constructor). unreadable: the file could not be read
+    // just now, and the map is left as it was.
+    Refresh refreshIfChanged();
     // Nothing when the file could not be read just now.
-    std::optional<Loaded> readFile() const;
-    void installLocked(Loaded&& loaded) const;
-    void reportReadFailure(int error) const;
+    std::optional<Loaded> readFile();
+    void installLocked(Loaded&& loaded);
+    void reportReadFailure(int error);
     // Queue jobs.
     void removeLeftovers();
     void writePending();
     std::optional<Written> writeFile(const Map& values);
+    // From the watch: queues one refresh unless one is waiting to run.
+    void queueRefresh();
+    // Emits changed() on the store's thread.
+    void announce();
 
     void change(const QString& key, const std::optional<Value>& value);
     std::optional<Value> lookup(const QString& key) const;
@@ -136,12 +157,12 @@ private:
     QString m_path;
     mutable std::mutex m_mutex;
     // The file's values.
-    mutable Map m_values;
+    Map m_values;
     // The file version the map came from. Its descriptor stays open so the inode
     // cannot be reused by a later version that would then look unchanged.
-    mutable std::optional<FileStamp> m_loaded;
-    mutable int m_loadedFd = -1;
-    mutable bool m_readFailureReported = false;
+    std::optional<FileStamp> m_loaded;
+    int m_loadedFd = -1;
+    bool m_readFailureReported = false;
     bool m_privateFolder = false;
     // Changes made here and not yet in the file; reads see them over the file's
     // values. A failed write keeps them for the next one.
@@ -151,6 +172,10 @@ private:
     std::function<void()> m_writeHook;
     // Absent for the in-memory store.
     std::unique_ptr<SerialQueue> m_io;
+    std::atomic<bool> m_refreshQueued{false};
+    class Watch;
+    // Stopped before the queue, so it submits nothing to a queue that is going.
+    std::unique_ptr<Watch> m_watch;
 };
 
 } // namespace qelt

@@ -1,6 +1,7 @@
 #include "Settings/LocalSettings.h"
 
 #include "Appearance/TextScale.h"
+#include "Harness/SignalWait.h"
 #include "Harness/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -366,11 +367,15 @@ TEST(LocalSettingsSharing, ObjectsOverOneFileAgreeWithoutCaching)
     EXPECT_TRUE(share.weakNetMode());
     app.setWeakNetMode(false);
     app.setChatWallpaperParallaxStrength(25);
-    appStore.flush(); // another process sees the file once it is written
+    appStore.flush(); // another process sees the file once it is written and its watch fired
+    qelt::test::waitUntil(&shareStore, &UserDefaults::changed,
+                          [&] { return share.chatWallpaperParallaxStrength() == 25; });
     EXPECT_FALSE(share.weakNetMode());
     EXPECT_EQ(share.chatWallpaperParallaxStrength(), 25);
     share.setMessageSound(MessageSoundChoice::vamoBell);
     shareStore.flush();
+    qelt::test::waitUntil(&appStore, &UserDefaults::changed,
+                          [&] { return app.messageSound() == MessageSoundChoice::vamoBell; });
     EXPECT_EQ(app.messageSound(), MessageSoundChoice::vamoBell);
     EXPECT_EQ(sameStore.messageSound(), MessageSoundChoice::vamoBell);
 }

@@ -1,11 +1,13 @@
 #include "Settings/UserDefaults.h"
 
+#include "Harness/SignalWait.h"
 #include "Harness/TempHome.h"
 #include "Harness/WorkerHold.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,12 @@ void writeRaw(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
+}
+
+// Until the store, announcing what it loaded, shows what is wanted.
+bool waitUntil(UserDefaults& store, const std::function<bool()>& shown)
+{
+    return qelt::test::waitUntil(&store, &UserDefaults::changed, shown);
 }
 
 class UserDefaultsFileTest : public qelt::test::TempHomeTest {
@@ -98,7 +106,7 @@ TEST_F(UserDefaultsFileTest, EveryKindSurvivesASecondStoreOverTheSameFile)
     EXPECT_EQ(readList[2].typeId(), QMetaType::Double);
 }
 
-TEST_F(UserDefaultsFileTest, AnotherStoreSeesEachChangeAtItsNextRead)
+TEST_F(UserDefaultsFileTest, AnotherStoreSeesEachChangeOnceItsWatchHasFired)
 {
     UserDefaults app(path());
     UserDefaults share(path());
@@ -109,16 +117,77 @@ TEST_F(UserDefaultsFileTest, AnotherStoreSeesEachChangeAtItsNextRead)
         const QString text = i % 2 ? QStringLiteral("aa") : QStringLiteral("bb");
         share.set(QStringLiteral("k"), text);
         share.flush();
+        waitUntil(app, [&] { return app.string(QStringLiteral("k")) == text; });
         ASSERT_EQ(app.string(QStringLiteral("k")), text) << i;
     }
     for (int i = 0; i < 10; ++i) {
         app.set(QStringLiteral("n"), i);
         app.flush();
+        waitUntil(share, [&] { return share.integer(QStringLiteral("n")) == i; });
         ASSERT_EQ(share.integer(QStringLiteral("n")), i) << i;
     }
     share.remove(QStringLiteral("k"));
     share.flush();
+    waitUntil(app, [&] { return !app.object(QStringLiteral("k")); });
     EXPECT_FALSE(app.object(QStringLiteral("k")));
+}
+
+// Whoever changes the file, and however: the store's watch loads it on the
+// store's queue and announces it, also when the folder appears only later.
+TEST_F(UserDefaultsFileTest, AnOutsideChangeOfTheFileIsLoadedAndAnnounced)
+{
+    struct Case {
+        const char* name;
+        bool fileAtStart;
+        std::function<void(const QString&)> change;
+        std::optional<qint64> expected; // of "a"
+    };
+    const Case cases[] = {
+        {"another store's write", true,
+         [](const QString& p) {
+             UserDefaults other(p);
+             other.set(QStringLiteral("a"), 2);
+         },
+         2},
+        {"a rewrite in place", true, [](const QString& p) { writeRaw(p, R"({"a": 33})"); }, 33},
+        {"removal", true, [](const QString& p) { QFile::remove(p); }, std::nullopt},
+        {"a folder made later", false,
+         [](const QString& p) {
+             UserDefaults other(p);
+             other.set(QStringLiteral("a"), 4);
+         },
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home.path() + QStringLiteral("/prefs")).removeRecursively();
+        if (c.fileAtStart)
+            writeRaw(path(), R"({"a": 1})");
+        UserDefaults store(path());
+        EXPECT_EQ(store.object(QStringLiteral("a")), c.fileAtStart ? std::optional<Value>(qint64(1)) : std::nullopt);
+        QSignalSpy announced(&store, &UserDefaults::changed);
+        c.change(path());
+        const auto expected = c.expected ? std::optional<Value>(*c.expected) : std::nullopt;
+        EXPECT_TRUE(waitUntil(store, [&] { return store.object(QStringLiteral("a")) == expected; }));
+        EXPECT_GE(announced.count(), 1);
+    }
+}
+
+// A read looks at memory only: while the store's queue is busy, a change made to
+// the file meanwhile is not seen until the queue loads it.
+TEST_F(UserDefaultsFileTest, ReadsAnswerFromMemoryWithoutLookingAtTheFile)
+{
+    writeRaw(path(), R"({"a": 1})");
+    UserDefaults store(path());
+    qelt::test::WorkerHold hold;
+    store.setWriteHookForTesting(hold.hook());
+    store.set(QStringLiteral("b"), 1);
+    hold.waitUntilHeld();
+    writeRaw(path(), R"({"a": 2, "b": 1})");
+    EXPECT_EQ(store.integer(QStringLiteral("a")), 1);
+    EXPECT_TRUE(hold.release()) << "a read waited for the queue";
+    store.setWriteHookForTesting({});
+    store.flush();
 }
 
 TEST_F(UserDefaultsFileTest, WritesFromTwoStoresNeverLoseEachOthersKeys)

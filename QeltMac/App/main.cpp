@@ -15,7 +15,6 @@
 #include "MainState/QeltCommands.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/AppUpdater.h"
-#include "Shell/DefaultsWatcher.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/SystemColorScheme.h"
 #include "Shell/TextScaleSetting.h"
@@ -145,8 +144,8 @@ int main(int argc, char** argv)
     qelt::FeedPictureSource::setCurrent(&attachmentPictures);
     qelt::AttachmentFileOpener receivedFiles(imageNetwork, [&services] { return services.api().broker().loadAccess(); });
     qelt::AttachmentFileOpener::setCurrent(&receivedFiles);
-    qelt::DefaultsWatcher defaultsWatcher(defaults.filePath());
-    QObject::connect(&defaultsWatcher, &qelt::DefaultsWatcher::changed, &services.textScale(),
+    // Another process's write to the preferences file (the store watches it).
+    QObject::connect(&defaults, &qelt::UserDefaults::changed, &services.textScale(),
                      &qelt::TextScaleSetting::reload);
     // The portal answers after start; later changes are read on activation.
     QObject::connect(&colorScheme, &qelt::SystemColorScheme::preferenceChanged, &services.theme(),

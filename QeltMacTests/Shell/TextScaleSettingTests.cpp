@@ -1,5 +1,4 @@
 #include "Settings/UserDefaults.h"
-#include "Shell/DefaultsWatcher.h"
 #include "Shell/TextScaleSetting.h"
 
 #include <QtCore/QTemporaryDir>
@@ -67,8 +66,7 @@ TEST(TextScaleSetting, FollowsAWriteOfAnotherProcessThroughTheFile)
     const QString path = dir.filePath(QStringLiteral("prefs/defaults.json"));
     UserDefaults ours(path);
     TextScaleSetting setting(ours);
-    DefaultsWatcher watcher(path);
-    QObject::connect(&watcher, &DefaultsWatcher::changed, &setting, &TextScaleSetting::reload);
+    QObject::connect(&ours, &UserDefaults::changed, &setting, &TextScaleSetting::reload);
     QSignalSpy spy(&setting, &TextScaleSetting::scaleChanged);
     {
         UserDefaults theirs(path);
