@@ -492,14 +492,25 @@ private:
         constexpr uint32_t folderEvents =
             IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
         constexpr uint32_t ancestorEvents = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-        m_folderWatch = ::inotify_add_watch(m_inotify, m_folder.constData(), folderEvents);
-        if (m_folderWatch >= 0)
-            return;
-        QByteArray ancestor = m_folder;
-        while (m_ancestorWatch < 0 && ancestor.size() > 1) {
-            const qsizetype slash = ancestor.lastIndexOf('/');
-            ancestor.truncate(slash > 0 ? slash : 1);
-            m_ancestorWatch = ::inotify_add_watch(m_inotify, ancestor.constData(), ancestorEvents);
+        for (;;) {
+            m_folderWatch = ::inotify_add_watch(m_inotify, m_folder.constData(), folderEvents);
+            if (m_folderWatch >= 0)
+                return;
+            QByteArray ancestor = m_folder;
+            QByteArray below;
+            while (m_ancestorWatch < 0 && ancestor.size() > 1) {
+                below = ancestor;
+                const qsizetype slash = ancestor.lastIndexOf('/');
+                ancestor.truncate(slash > 0 ? slash : 1);
+                m_ancestorWatch = ::inotify_add_watch(m_inotify, ancestor.constData(), ancestorEvents);
+            }
+            // The folder below may have been made before the watch was placed: then
+            // its event is gone, so look again from the top.
+            struct stat info {};
+            if (m_ancestorWatch < 0 || ::stat(below.constData(), &info) != 0)
+                return;
+            ::inotify_rm_watch(m_inotify, m_ancestorWatch);
+            m_ancestorWatch = -1;
         }
     }
 

@@ -169,7 +169,8 @@ TEST_F(UserDefaultsFileTest, AnOutsideChangeOfTheFileIsLoadedAndAnnounced)
         c.change(path());
         const auto expected = c.expected ? std::optional<Value>(*c.expected) : std::nullopt;
         EXPECT_TRUE(waitUntil(store, [&] { return store.object(QStringLiteral("a")) == expected; }));
-        EXPECT_GE(announced.count(), 1);
+        // The values may be in memory before the announcement is delivered.
+        EXPECT_TRUE(announced.count() > 0 || announced.wait(10000));
     }
 }
 
