@@ -1005,8 +1005,8 @@ TEST_F(JSONDiskCacheTest, CallsAnswerWhileTheQueueIsInTheMiddleOfAFileChange)
         {"wipe", 1, {}, [](JSONDiskCache& c) { c.clear(); }},
         {"deletion of an unreadable file", 1,
          [&](JSONDiskCacheTest& t, JSONDiskCache& c) {
+             c.setUser(nobody); // before the file is planted: no load of u1 may find it now
              writeRaw(t.entry(*u1, key), "not json");
-             c.setUser(nobody);
          },
          [&](JSONDiskCache& c) {
              c.setUser(u1); // its load finds the file
