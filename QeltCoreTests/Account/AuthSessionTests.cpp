@@ -208,34 +208,42 @@ TEST_F(AuthSessionTest, ARestoredSignInIsPublishedOnceTheCacheHoldsTheUsersFiles
     const QString key = QStringLiteral("/remembered");
     cache->write(key, JSONValue(7), cache->scope());
     cache->drain();
-    // Relaunched over the same folder; the new cache's queue is held until the
-    // restore has told it the user, so its files cannot be in memory before then.
-    session.reset();
-    client.reset();
-    cache = std::make_unique<JSONDiskCache>(cacheRoot());
-    makeClient(server->baseURL());
-    WorkerHold hold;
-    cache->setDiskHookForTesting(hold.hook());
-    cache->writePublic(QStringLiteral("/hold"), JSONValue(0));
-    hold.waitUntilHeld();
-    QTimer release;
-    QObject::connect(&release, &QTimer::timeout, [&] {
-        if (cache->currentUser()) {
-            release.stop();
-            hold.release();
-        }
-    });
-    release.start(0);
-    std::optional<JSONValue> seenWhenPublished;
-    session->subscribeStatus(nullptr, [&](Status status) {
-        if (status == Status::authenticated)
-            seenWhenPublished = cache->read(key);
-    });
-    runTask(session->bootstrap());
-    cache->setDiskHookForTesting({});
+    const std::pair<const char*, QString> cases[] = {
+        {"the stored user", session->user()->storedJSON()},
+        {"the server's user, the stored one unreadable", QStringLiteral("not a user")},
+    };
+    for (const auto& [name, storedUser] : cases) {
+        SCOPED_TRACE(name);
+        tokens.saveUserJSON(storedUser);
+        // Relaunched over the same folder; the new cache's queue is held until the
+        // restore has told it the user, so its files cannot be in memory before then.
+        session.reset();
+        client.reset();
+        cache = std::make_unique<JSONDiskCache>(cacheRoot());
+        makeClient(server->baseURL());
+        WorkerHold hold;
+        cache->setDiskHookForTesting(hold.hook());
+        cache->writePublic(QStringLiteral("/hold"), JSONValue(0));
+        hold.waitUntilHeld();
+        QTimer release;
+        QObject::connect(&release, &QTimer::timeout, [&] {
+            if (cache->currentUser()) {
+                release.stop();
+                hold.release();
+            }
+        });
+        release.start(0);
+        std::optional<JSONValue> seenWhenPublished;
+        session->subscribeStatus(nullptr, [&](Status status) {
+            if (status == Status::authenticated)
+                seenWhenPublished = cache->read(key);
+        });
+        runTask(session->bootstrap());
+        cache->setDiskHookForTesting({});
 
-    EXPECT_EQ(session->status(), Status::authenticated);
-    EXPECT_EQ(seenWhenPublished, JSONValue(7));
+        EXPECT_EQ(session->status(), Status::authenticated);
+        EXPECT_EQ(seenWhenPublished, JSONValue(7));
+    }
 }
 
 // The restore reads the keychain once, off the GUI thread; the requests that follow
