@@ -92,11 +92,13 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
         updateProblems();
         update();
     });
-    // Only while the session is still being read: a session restored meanwhile needs
-    // the page only after a sign-out, and building it would hold up the chat list.
+    // Only while the session is still being read: a session restored meanwhile (or
+    // found and waiting for its cache) needs the page only after a sign-out, and
+    // building it would hold up the chat list.
     connect(&m_services, &AppServices::opened, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (m_services.auth().status() == AuthSession::Status::unknown)
+            const AuthSession& auth = m_services.auth();
+            if (auth.status() == AuthSession::Status::unknown && !auth.isLoadingRestoredUser())
                 pageWidget(RootPage::signIn);
         });
     });
