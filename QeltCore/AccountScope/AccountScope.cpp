@@ -1,17 +1,38 @@
 #include "AccountScope/AccountScope.h"
 
-#include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatInbox/ChatInboxPrefetch120.h"
+#include "ChatsApi/ChatsAPI.h"
 
 namespace qelt {
 
-AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std::function<bool()> isAuthenticated,
-                           ChatOutboxTiming outboxTiming, QObject* parent)
-    : QObject(parent), m_accountId(std::move(accountId))
+namespace {
+
+void note(const std::function<void(const QString&)>& built, const QString& name)
 {
-    m_outbox = std::make_unique<ChatOutbox>(shared.api, shared.store, shared.chatList, shared.socket, shared.registry,
+    if (built)
+        built(name);
+}
+
+} // namespace
+
+AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std::function<bool()> isAuthenticated,
+                           ChatOutboxTiming outboxTiming, std::function<void(const QString&)> built, QObject* parent)
+    : QObject(parent)
+    , m_accountId(std::move(accountId))
+    , m_inboxNetwork(shared.api.frame.api(), shared.api)
+    , m_inboxDatabase(shared.store, shared.lane)
+{
+    note(built, QStringLiteral("accountScope"));
+    note(built, QStringLiteral("openChats"));
+    ChatOutboxListPort* list = &shared.chatList;
+    m_inbox = std::make_unique<ChatInboxPrefetch120>(m_inboxNetwork, m_inboxDatabase, m_inboxClock,
+                                                     [list] { return list->myId(); });
+    note(built, QStringLiteral("inbox"));
+    m_outbox = std::make_unique<ChatOutbox>(shared.api, shared.store, shared.chatList, shared.socket, m_registry,
                                             std::move(isAuthenticated), std::move(outboxTiming));
-    OpenChatRegistry* registry = &shared.registry;
+    OpenChatRegistry* registry = &m_registry;
     m_outbox->isChatOpen = [registry](const QString& chatId) { return registry->isOpen(chatId); };
+    note(built, QStringLiteral("outbox"));
 }
 
 AccountScope::~AccountScope()
@@ -20,6 +41,8 @@ AccountScope::~AccountScope()
     // destruction wakes.
     m_alive.reset();
     m_outbox.reset();
+    // Cancels its jobs; they end without writing.
+    m_inbox.reset();
 }
 
 } // namespace qelt

@@ -1,17 +1,21 @@
 #pragma once
 // One signed-in account: made when the account signs in and destroyed when it signs
 // out or another account takes its place, with the services that hold that account's
-// state (today the outbox; the feature stores of an account go here too). What it owns
-// is destroyed with it, newest first, after its lifetime has ended, so a task started
-// for the account that holds lifetime() ends at its next resumption instead of
-// re-checking the sign-in. Guards of a stored file or a server write (the database's
-// account checks, the commit leases, the request session) stay with the services: a
-// scope's end does not stop a write already on a worker.
+// state: the open-chat registry, the inbox prefetch with its ports, and the outbox (the
+// feature stores of an account go here too). What it owns is destroyed with it, newest
+// first, after its lifetime has ended, so a task started for the account that holds
+// lifetime() ends at its next resumption instead of re-checking the sign-in. Guards of a
+// stored file or a server write (the database's account checks, the commit leases, the
+// request session) stay with the services: a scope's end does not stop a write already
+// on a worker.
 //
-// The process-wide services it uses (the chats API, the database and its lane, the
-// chat list, the socket, the open-chat registry) must outlive it. Main thread only.
+// The process-wide services it uses (the chats API, the database and its write lane,
+// the chat list, the socket) must outlive it. Main thread only.
 
 #include "AccountScope/AccountLifetime.h"
+#include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatInbox/ChatInboxAdapters120.h"
+#include "ChatInbox/ChatInboxPorts120.h"
 #include "ChatOutbox/ChatOutbox.h"
 
 #include <QtCore/QObject>
@@ -23,10 +27,11 @@
 
 namespace qelt {
 
+class ChatInboxPrefetch120;
 class ChatOutboxListPort;
+class ChatPersistQueue;
 class ChatStore;
 class ChatsAPI;
-class OpenChatRegistry;
 class SocketEventSource;
 
 class AccountScope final : public QObject {
@@ -34,34 +39,49 @@ class AccountScope final : public QObject {
 public:
     // What the scope's services use of the process; all of it outlives the scope.
     struct Shared {
-        Shared(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chatList, SocketEventSource& socket,
-               OpenChatRegistry& registry)
-            : api(api), store(store), chatList(chatList), socket(socket), registry(registry)
+        Shared(ChatsAPI& api, ChatStore& store, ChatPersistQueue& lane, ChatOutboxListPort& chatList,
+               SocketEventSource& socket)
+            : api(api), store(store), lane(lane), chatList(chatList), socket(socket)
         {
         }
         ChatsAPI& api;
         ChatStore& store;
+        // The write lane the open chats save through; the prefetch waits for it.
+        ChatPersistQueue& lane;
         ChatOutboxListPort& chatList;
         SocketEventSource& socket;
-        OpenChatRegistry& registry;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.
     // isAuthenticated is the outbox's own check of the session before each server
-    // write; it outlives the scope.
+    // write; it outlives the scope. built is told the scope's name, then each of its
+    // services' as it is made (tests).
     AccountScope(std::optional<QString> accountId, Shared shared, std::function<bool()> isAuthenticated,
-                 ChatOutboxTiming outboxTiming = {}, QObject* parent = nullptr);
+                 ChatOutboxTiming outboxTiming = {}, std::function<void(const QString&)> built = {},
+                 QObject* parent = nullptr);
     // Ends the lifetime first, then destroys the services.
     ~AccountScope() override;
 
     const std::optional<QString>& accountId() const { return m_accountId; }
     AccountLifetime lifetime() const { return AccountLifetime(m_alive); }
 
+    // Which chats of this account are open on screen; a chat opened under an earlier
+    // sign-in is not open here.
+    OpenChatRegistry& registry() { return m_registry; }
+    // The account's inbox prefetch; the chat list hands its warm-ups and message
+    // targets to it while the scope lives.
+    ChatInboxPrefetch120& inbox() const { return *m_inbox; }
     ChatOutbox& outbox() const { return *m_outbox; }
 
 private:
     std::optional<QString> m_accountId;
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    // Declared in the order they are made: each after what it uses.
+    OpenChatRegistry m_registry;
+    SystemInboxClock120 m_inboxClock;
+    APIClientInboxNetwork120 m_inboxNetwork;
+    ChatStoreInboxDatabase120 m_inboxDatabase;
+    std::unique_ptr<ChatInboxPrefetch120> m_inbox;
     std::unique_ptr<ChatOutbox> m_outbox;
 };
 

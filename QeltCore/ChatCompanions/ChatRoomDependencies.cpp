@@ -1,12 +1,11 @@
 #include "ChatCompanions/ChatRoomDependencies.h"
 
-#include "ChatCompanions/OpenChatRegistry.h"
-
 namespace qelt {
 
 ChatRoomDependencies ChatRoomDependencies::standard(ChatsAPI& api, ChatStore& store, ChatRoomChatList& chatList,
                                                     SectionUnreadStore* sectionUnread, ChatRoomSocket& socket,
-                                                    std::function<std::optional<User>()> me)
+                                                    std::function<std::optional<User>()> me,
+                                                    OpenChatRegistry* registry)
 {
     ChatRoomDependencies deps;
     deps.api = &api;
@@ -15,7 +14,7 @@ ChatRoomDependencies ChatRoomDependencies::standard(ChatsAPI& api, ChatStore& st
     deps.sectionUnread = sectionUnread;
     deps.socket = &socket;
     deps.me = std::move(me);
-    deps.registry = &OpenChatRegistry::shared();
+    deps.registry = registry;
     deps.timing = ChatRoomTiming::standard;
     deps.now = &Date::now;
     // Qt 6.4 has no zone that follows the system setting by itself: each new set

@@ -1,11 +1,14 @@
 #pragma once
 // The services and settings every open chat's model is made with. The pointers are
-// not owned: the composition root keeps each service for the life of the process.
+// not owned: the composition root keeps each service for the life of the process,
+// except the registry, which belongs to the sign-in's scope and may go first.
 
 #include "Account/User.h"
 #include "ChatCompanions/ChatRoomTiming.h"
+#include "ChatCompanions/OpenChatRegistry.h"
 #include "Values/Date.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimeZone>
 #include <QtCore/QtGlobal>
 
@@ -18,7 +21,6 @@ class ChatRoomChatList;
 class ChatRoomSocket;
 class ChatsAPI;
 class ChatStore;
-class OpenChatRegistry;
 class SectionUnreadStore;
 class SocketEventRouter;
 
@@ -36,18 +38,19 @@ struct ChatRoomDependencies {
     SocketEventRouter* events = nullptr;
     // The signed-in user at the moment of the call; main thread.
     std::function<std::optional<User>()> me;
-    OpenChatRegistry* registry = nullptr;
+    // The signed-in account's; a chat that outlives its sign-in finds it gone.
+    QPointer<OpenChatRegistry> registry;
     qint64 attachmentLimitBytes = standardAttachmentLimitBytes;
     ChatRoomTiming timing;
     // Callable from any thread.
     std::function<Date()> now = &Date::now;
     QTimeZone timeZone;
 
-    // The set the application hands every chat pane: the shared registry, the standard
+    // The set the application hands every chat pane: the account's registry, the standard
     // limit and timing, the system clock and the system's current time zone.
     static ChatRoomDependencies standard(ChatsAPI& api, ChatStore& store, ChatRoomChatList& chatList,
                                          SectionUnreadStore* sectionUnread, ChatRoomSocket& socket,
-                                         std::function<std::optional<User>()> me);
+                                         std::function<std::optional<User>()> me, OpenChatRegistry* registry);
 };
 
 } // namespace qelt

@@ -2,12 +2,6 @@
 
 namespace qelt {
 
-OpenChatRegistry& OpenChatRegistry::shared()
-{
-    static OpenChatRegistry* const registry = new OpenChatRegistry;
-    return *registry;
-}
-
 OpenChatRegistry::OpenChatRegistry(QObject* parent)
     : QObject(parent)
 {

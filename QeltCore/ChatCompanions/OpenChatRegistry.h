@@ -1,5 +1,6 @@
 #pragma once
-// Which chats are open on screen now, counting several open instances of one chat.
+// Which chats of one sign-in are open on screen now, counting several open instances of
+// one chat; the account's scope owns it.
 // The outbox leaves the pending messages of an open chat to that chat's model: it
 // asks isOpen before sending them itself, hands the open model a drain request, and
 // drains a chat again once its last instance closes. Main thread only; the signals
@@ -15,9 +16,6 @@ namespace qelt {
 class OpenChatRegistry final : public QObject {
     Q_OBJECT
 public:
-    // The process-wide registry; never destroyed.
-    static OpenChatRegistry& shared();
-
     explicit OpenChatRegistry(QObject* parent = nullptr);
 
     // One more open instance of the chat.

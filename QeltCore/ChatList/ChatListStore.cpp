@@ -182,6 +182,8 @@ PushTargetSync076& ChatListStore::pushSync076()
 
 ChatInboxSync120& ChatListStore::inbox120()
 {
+    if (m_accountInbox120)
+        return *m_accountInbox120;
     if (!m_inbox120) {
         QPointer<ChatListStore> self(this);
         ChatListOwner owner = [self]() -> std::optional<QString> { return self ? self->myId() : std::nullopt; };

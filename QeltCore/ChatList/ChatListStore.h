@@ -29,6 +29,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -124,7 +125,11 @@ public:
     QCoro::Task<bool> isDirectRoom(QString chatId);
 
     PushTargetSync076& pushSync076();
+    // The signed-in account's prefetch while one is bound, else the store's own (its
+    // companions', or one that takes nothing).
     ChatInboxSync120& inbox120();
+    // Binds the prefetch of the account's scope, which owns it; it is left once gone.
+    void setAccountInbox120(ChatInboxSync120* inbox) { m_accountInbox120 = inbox; }
     const std::optional<PushTargetReadiness076>& targetReadiness076() const { return m_targetReadiness076; }
 
     // MARK: Push and inbox hooks
@@ -329,6 +334,7 @@ private:
     quint64 m_sessionRevision = 0;
     quint64 m_visibilityRevision120 = 0;
     std::unique_ptr<ChatInboxSync120> m_inbox120;
+    QPointer<ChatInboxSync120> m_accountInbox120;
     quint64 m_readRevision121 = 0;
     QHash<QString, ConfirmedRead> m_confirmedReads121;
     QHash<QString, quint64> m_readIntents121;

@@ -1,9 +1,12 @@
 #include "AccountScope/AccountScope.h"
 
+#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/OpenChatRegistry.h"
+#include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatsApi/ChatsFixture.h"
 #include "Realtime/RealtimePorts.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
@@ -38,7 +41,7 @@ class AccountScopeTest : public ::testing::Test {
 protected:
     std::unique_ptr<AccountScope> makeScope()
     {
-        AccountScope::Shared shared(device.chats, *store, list, socket, registry);
+        AccountScope::Shared shared(device.chats, *store, lane, list, socket);
         ChatOutboxTiming timing;
         timing.pause = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
         return std::make_unique<AccountScope>(QStringLiteral("u1"), shared, [this] { return signedIn; },
@@ -48,9 +51,9 @@ protected:
     TempHome home;
     Device device{QUrl(QStringLiteral("http://127.0.0.1:9/api")), home.path() + QStringLiteral("/cache")};
     std::unique_ptr<ChatStore> store = runTask(ChatStore::openInMemory(home.path() + QStringLiteral("/outbox")));
+    ChatPersistQueue lane;
     NoChatList list;
     HeldSocket socket;
-    OpenChatRegistry registry;
     bool signedIn = true;
 };
 
@@ -132,17 +135,37 @@ TEST_F(AccountScopeTest, TheOutboxLivesAndDiesWithTheScopeAndLeavesOpenChatsToTh
     auto scope = makeScope();
     EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));
     QPointer<ChatOutbox> outbox(&scope->outbox());
+    QPointer<OpenChatRegistry> registry(&scope->registry());
     EXPECT_FALSE(outbox->isChatOpen(QStringLiteral("c1")));
-    registry.open(QStringLiteral("c1"));
+    registry->open(QStringLiteral("c1"));
     EXPECT_TRUE(outbox->isChatOpen(QStringLiteral("c1")));
     ASSERT_FALSE(socket.handlers.empty());
 
     scope.reset();
     EXPECT_TRUE(outbox.isNull());
+    EXPECT_TRUE(registry.isNull());
     // A reconnect reported after the sign-out reaches no outbox.
     for (const auto& handler : socket.handlers)
         handler(SocketEvent{SocketEvent::connected, JSONValue(), std::nullopt});
-    registry.close(QStringLiteral("c1"));
+    // A chat left open under the last sign-in is not open for the next one's outbox.
+    auto next = makeScope();
+    EXPECT_FALSE(next->outbox().isChatOpen(QStringLiteral("c1")));
+}
+
+TEST_F(AccountScopeTest, TheInboxPrefetchIsTheAccountsAndGoesWithIt)
+{
+    auto scope = makeScope();
+    QPointer<ChatInboxPrefetch120> inbox(&scope->inbox());
+    const auto target = *PushTarget076::validated(QStringLiteral("c1"), std::nullopt);
+    const APIRequestSession session = device.client.requestSession();
+    // Taken for the account's owner, refused for another account.
+    EXPECT_FALSE(inbox->enqueue(target, QStringLiteral("u2"), session, std::nullopt, true));
+    EXPECT_TRUE(inbox->enqueue(target, QStringLiteral("u1"), session, std::nullopt, true));
+    EXPECT_TRUE(inbox->isQueued(QStringLiteral("c1")) || inbox->isRunning(QStringLiteral("c1")));
+    // Its job is cancelled with it and ends by itself.
+    scope.reset();
+    EXPECT_TRUE(inbox.isNull());
+    QCoreApplication::processEvents();
 }
 
 } // namespace

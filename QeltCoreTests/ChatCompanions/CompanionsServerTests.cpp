@@ -139,14 +139,15 @@ TEST_F(CompanionsServerTest, TheStandardDependenciesOfAChatPane)
     } socket;
     ChatsAPI api(*client, progress);
     auto store = runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
+    OpenChatRegistry registry;
     const ChatRoomDependencies deps = ChatRoomDependencies::standard(
-        api, *store, chatList, nullptr, socket, [] { return std::optional<User>(); });
+        api, *store, chatList, nullptr, socket, [] { return std::optional<User>(); }, &registry);
     EXPECT_EQ(deps.api, &api);
     EXPECT_EQ(deps.store, store.get());
     EXPECT_EQ(deps.chatList, &chatList);
     EXPECT_EQ(deps.sectionUnread, nullptr);
     EXPECT_EQ(deps.socket, &socket);
-    EXPECT_EQ(deps.registry, &OpenChatRegistry::shared());
+    EXPECT_EQ(deps.registry, &registry);
     EXPECT_EQ(deps.attachmentLimitBytes, 24'117'248);
     EXPECT_EQ(deps.timing, ChatRoomTiming::standard);
     EXPECT_EQ(deps.timeZone, QTimeZone::systemTimeZone());

@@ -64,8 +64,6 @@ TEST(OpenChatRegistry, DrainRequestsReachReceiversBeforeTheCallReturns)
     EXPECT_TRUE(registry.isOpen(QStringLiteral("c")));
 }
 
-TEST(OpenChatRegistry, SharedIsOneInstance) { EXPECT_EQ(&OpenChatRegistry::shared(), &OpenChatRegistry::shared()); }
-
 TEST(ChatRoomTiming, DefaultsAreTheStandardIntervals)
 {
     const ChatRoomTiming timing{3.0, 5.0, 0.6, 5.0, 2.0, 1.5, 0.25};

@@ -84,6 +84,29 @@ TEST_F(ChatListHooksTest, APreloadTheInboxRefusesAnswersFalseWithoutWaiting)
     EXPECT_EQ(alice->inbox->polls, 0);
 }
 
+// The prefetch of the account's scope takes the list's work while it lives; once the
+// scope is gone the list falls back to its own and nothing reaches the old one.
+TEST_F(ChatListHooksTest, AnAccountsPrefetchTakesTheListsWorkUntilItIsGone)
+{
+    const auto target = *PushTarget076::validated(QStringLiteral("c1"), std::nullopt);
+    auto account = std::make_unique<FakeInbox>();
+    alice->store->setAccountInbox120(account.get());
+    EXPECT_EQ(&alice->store->inbox120(), account.get());
+    EXPECT_TRUE(alice->store->enqueueMessage120(target, QStringLiteral("u1"), alice->session()));
+    runTask(alice->store->warmInbox120());
+    alice->store->reset();
+    EXPECT_EQ(account->enqueued.size(), 1u);
+    EXPECT_EQ(account->warmed.size(), 1u);
+    EXPECT_EQ(account->resets, 1);
+    EXPECT_TRUE(alice->inbox->enqueued.empty());
+    EXPECT_TRUE(alice->inbox->warmed.empty());
+
+    account.reset();
+    EXPECT_EQ(&alice->store->inbox120(), alice->inbox);
+    alice->store->enqueueMessage120(target, QStringLiteral("u1"), alice->session());
+    EXPECT_EQ(alice->inbox->enqueued.size(), 1u);
+}
+
 // The wait looks again only when the prefetch says something ended; it never spins.
 TEST_F(ChatListHooksTest, APreloadWaitsForThePrefetchBySignalAndSeesTheNewWindow)
 {

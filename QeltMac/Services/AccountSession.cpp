@@ -4,8 +4,8 @@
 
 #include "Account/LegalStore.h"
 #include "Account/SectionUnreadStore.h"
-#include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatCompanions/PeerPresenceStore.h"
+#include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatOutbox/ChatOutbox.h"
 #include "Realtime/ConnectivityStatus.h"
 #include "Realtime/PresenceReporter.h"
@@ -17,12 +17,13 @@ namespace qelt {
 AccountSession::AccountSession(AppServices& services)
     : m_services(services)
     , m_scope(services.m_auth->user() ? std::optional<QString>(services.m_auth->user()->id) : std::nullopt,
-              AccountScope::Shared(*services.m_chatsAPI, *services.m_chatStore, *services.m_chatList,
-                                   *services.m_socket, OpenChatRegistry::shared()),
-              [auth = services.m_auth.get()] { return auth->status() == AuthSession::Status::authenticated; })
+              AccountScope::Shared(*services.m_chatsAPI, *services.m_chatStore, *services.m_persist,
+                                   *services.m_chatList, *services.m_socket),
+              [auth = services.m_auth.get()] { return auth->status() == AuthSession::Status::authenticated; }, {},
+              [&services](const QString& name) { services.noteBuilt(name); })
 {
-    services.noteBuilt(QStringLiteral("accountScope"));
-    services.noteBuilt(QStringLiteral("outbox"));
+    // The list warms and fetches through the account's prefetch; it is left once the scope is gone.
+    services.m_chatList->setAccountInbox120(&m_scope.inbox());
 }
 
 // The scope ends its lifetime first, then destroys its services.

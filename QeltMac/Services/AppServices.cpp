@@ -14,8 +14,6 @@
 #include "Api/HTTPTransport.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/ChatPersistQueue.h"
-#include "ChatInbox/ChatInboxAdapters120.h"
-#include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -210,9 +208,6 @@ AppServices::~AppServices()
     // The account's services, the list and the lane go before the database they write.
     m_account.reset();
     m_chatList.reset();
-    m_inboxDatabase.reset();
-    m_inboxNetwork.reset();
-    m_inboxClock.reset();
     m_persist.reset();
     m_chatStore.reset();
     if (g_shared == this)
@@ -296,19 +291,13 @@ QCoro::Task<void> AppServices::open()
     }
     noteBuilt(QStringLiteral("chatStore"));
 
-    // The chat list's companions: the write lane the inbox prefetch waits on, and the
-    // prefetch's ports over the database, the API client and the clock.
+    // The write lane of the open chats, which the account's inbox prefetch waits on.
     m_persist = std::make_unique<ChatPersistQueue>();
     noteBuilt(QStringLiteral("chatPersist"));
-    m_inboxClock = std::make_unique<SystemInboxClock120>();
-    m_inboxNetwork = std::make_unique<APIClientInboxNetwork120>(*m_api, *m_chatsAPI);
-    m_inboxDatabase = std::make_unique<ChatStoreInboxDatabase120>(*m_chatStore, *m_persist);
-    noteBuilt(QStringLiteral("inbox"));
     if (m_n.makeChatList) {
         m_chatList = m_n.makeChatList(*m_chatsAPI, *m_chatStore, *m_socket);
     } else {
         StoreChatList::Companions companions;
-        companions.inbox = ChatInboxPrefetch120::factory(*m_inboxNetwork, *m_inboxDatabase, *m_inboxClock);
         companions.readers = m_readers;
         m_chatList = std::make_unique<StoreChatList>(*m_chatsAPI, *m_chatStore, *m_events, std::move(companions));
     }

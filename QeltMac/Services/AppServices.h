@@ -5,9 +5,9 @@
 // main() before any window and reached through AppServices::shared(); main thread only.
 //
 // The message database opens on its own worker, so the services over it (database,
-// its write lane, the chat list with its inbox prefetch) are built by open(), which
-// start() awaits first; everything else is built by the constructor. Each sign-in
-// makes an AccountSession, which owns the account's scope (the outbox) and switches the
+// its write lane, the chat list) are built by open(), which start() awaits first;
+// everything else is built by the constructor. Each sign-in makes an AccountSession,
+// which owns the account's scope (open chats, inbox prefetch, outbox) and switches the
 // services on; the sign-out destroys it and switches them off.
 
 #include "Services/ClientIdentity.h"
@@ -30,12 +30,9 @@
 namespace qelt {
 
 class APIClient;
-class APIClientInboxNetwork120;
 class APIClientSocketSessionSource;
 class ChatPersistQueue;
-class ChatStoreInboxDatabase120;
 class PushMessageReaders076;
-class SystemInboxClock120;
 class ChatGIFMedia116;
 class ChatStore;
 class ChatsAPI;
@@ -280,9 +277,6 @@ private:
     std::unique_ptr<ChatStore> m_chatStore;
     // Destroyed before the database: its queued writes run first.
     std::unique_ptr<ChatPersistQueue> m_persist;
-    std::unique_ptr<SystemInboxClock120> m_inboxClock;
-    std::unique_ptr<APIClientInboxNetwork120> m_inboxNetwork;
-    std::unique_ptr<ChatStoreInboxDatabase120> m_inboxDatabase;
     std::unique_ptr<ChatListPort> m_chatList;
     // Made at sign-in with the account's scope, destroyed at sign-out, before the list
     // and the database the scope uses.

@@ -175,8 +175,10 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         if (!store)
             return new QWidget;
         AuthSession* auth = &container->auth();
+        AccountScope* account = container->accountScope();
         auto deps = ChatRoomDependencies::standard(container->chatsAPI(), *store, *list, &container->sectionUnread(),
-                                                   container->socket(), [auth] { return auth->user(); });
+                                                   container->socket(), [auth] { return auth->user(); },
+                                                   account ? &account->registry() : nullptr);
         deps.events = &container->events();
         const std::optional<User> me = auth->user();
         const QTimeZone zone = deps.timeZone;

@@ -18,6 +18,8 @@
 
 namespace qelt {
 
+class ChatInboxSync120;
+
 // The chat list store, as the container drives it (StoreChatList); tests give a spy.
 class ChatListPort : public QObject, public ChatOutboxListPort {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     virtual QCoro::Task<void> warmInbox() = 0;
     virtual QCoro::Task<void> refresh() = 0;
     virtual void reset() = 0;
+    // Hands the list the signed-in account's inbox prefetch, which its scope owns.
+    virtual void setAccountInbox120(ChatInboxSync120*) {}
     virtual std::vector<ChatSummary> chats() const = 0;
     // None while the list has not been loaded.
     virtual std::optional<qint64> appBadgeCount() const = 0;

@@ -40,7 +40,6 @@ private:
 StoreChatList::StoreChatList(ChatsAPI& api, ChatStore& store, SocketEventRouter& events, Companions companions)
 {
     ChatListStore::Companions parts;
-    parts.inbox = std::move(companions.inbox);
     parts.readers = std::move(companions.readers);
     // Made on the store's first use of it, after the store exists.
     parts.pushSync = [this, &api](ChatListOwner owner) -> std::unique_ptr<PushTargetSync076> {
@@ -55,6 +54,8 @@ StoreChatList::~StoreChatList() = default;
 std::optional<QString> StoreChatList::myId() const { return m_store->myId(); }
 
 void StoreChatList::refreshSoon() { m_store->refreshSoon(); }
+
+void StoreChatList::setAccountInbox120(ChatInboxSync120* inbox) { m_store->setAccountInbox120(inbox); }
 
 QMetaObject::Connection StoreChatList::subscribeInboxAccepted120(QObject* context, InboxAccepted handler)
 {

@@ -1,7 +1,8 @@
 #pragma once
-// The chat list store as the container drives it, with its companions: the inbox
-// prefetch, the strict reading of live messages into the database, and the push
-// targets, which go to the inbox prefetch until a push-target sync exists.
+// The chat list store as the container drives it, with its companions: the strict
+// reading of live messages into the database, and the push targets, which go to the
+// inbox prefetch until a push-target sync exists. The prefetch is the signed-in
+// account's, bound by its scope (setAccountInbox120).
 
 #include "Services/ServicePorts.h"
 
@@ -20,8 +21,6 @@ class SocketEventRouter;
 class StoreChatList final : public ChatListPort {
 public:
     struct Companions {
-        // Without it the store has no inbox prefetch.
-        ChatInboxSyncFactory120 inbox;
         // Without them no live message is written into the database.
         std::shared_ptr<const PushMessageReaders076> readers;
     };
@@ -39,6 +38,7 @@ public:
     QCoro::Task<void> warmInbox() override;
     QCoro::Task<void> refresh() override;
     void reset() override;
+    void setAccountInbox120(ChatInboxSync120* inbox) override;
     std::vector<ChatSummary> chats() const override;
     std::optional<qint64> appBadgeCount() const override;
 

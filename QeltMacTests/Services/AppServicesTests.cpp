@@ -14,6 +14,7 @@
 #include "MainView/MainView.h"
 #include "Windows/MainWindow.h"
 #include "Api/APIClient.h"
+#include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatStore/ChatStore.h"
 #include "Media/ChatGIFMedia116.h"
 #include "Realtime/ConnectivityStatus.h"
@@ -37,6 +38,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtCore/QPointer>
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
 
@@ -69,6 +71,7 @@ public:
     QCoro::Task<void> start() override
     {
         *m_journal << QStringLiteral("chatList.start");
+        inboxAtStart = inbox.data();
         co_return;
     }
     QCoro::Task<void> warmInbox() override
@@ -82,6 +85,7 @@ public:
         co_return;
     }
     void reset() override { *m_journal << QStringLiteral("chatList.reset"); }
+    void setAccountInbox120(ChatInboxSync120* bound) override { inbox = bound; }
     std::vector<ChatSummary> chats() const override { return {}; }
     std::optional<qint64> appBadgeCount() const override { return badge; }
     void publish(std::optional<qint64> count)
@@ -90,6 +94,8 @@ public:
         Q_EMIT chatsChanged();
     }
     std::optional<qint64> badge;
+    QPointer<ChatInboxSync120> inbox;
+    ChatInboxSync120* inboxAtStart = nullptr;
 
 private:
     Journal m_journal;
@@ -304,7 +310,7 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     EXPECT_EQ(services->chatStore(), nullptr);
     runTask(services->open());
     EXPECT_EQ(built.mid(constructed.size()),
-              (QStringList{"chatStore", "chatPersist", "inbox", "chatList", "delivery"}));
+              (QStringList{"chatStore", "chatPersist", "chatList", "delivery"}));
     ASSERT_NE(services->chatStore(), nullptr);
     EXPECT_FALSE(services->chatStore()->isInMemory());
     EXPECT_FALSE(services->databaseProblem());
@@ -325,17 +331,23 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         const auto from = built.size();
         ASSERT_TRUE(signIn());
         // The account's services are built at its sign-in, after everything they use.
-        EXPECT_EQ(built.mid(from), (QStringList{"accountScope", "outbox"}));
+        EXPECT_EQ(built.mid(from), (QStringList{"accountScope", "openChats", "inbox", "outbox"}));
         AccountScope* scope = services->accountScope();
         ASSERT_NE(scope, nullptr);
         EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));
         EXPECT_EQ(services->outbox(), &scope->outbox());
+        // The list warms and fetches through the account's prefetch, a new one each
+        // time, bound before its first load.
+        ASSERT_NE(chatList->inbox.data(), nullptr);
+        EXPECT_EQ(chatList->inbox.data(), &scope->inbox());
+        EXPECT_EQ(chatList->inboxAtStart, &scope->inbox());
         lifetimes.push_back(scope->lifetime());
         ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
         runTask(services->auth().logout());
         EXPECT_EQ(services->accountScope(), nullptr);
         EXPECT_EQ(services->outbox(), nullptr);
         EXPECT_FALSE(lifetimes.back().alive());
+        EXPECT_EQ(chatList->inbox.data(), nullptr);
     }
 }
 

@@ -174,7 +174,7 @@ TEST_F(ChatListCompanionsTest, ALiveMessageOfAChatThatIsNotOpenIsStoredAndTheCha
     });
     auto deps = ChatRoomDependencies::standard(services->chatsAPI(), *services->chatStore(), roomList,
                                                &services->sectionUnread(), services->socket(),
-                                               [auth] { return auth->user(); });
+                                               [auth] { return auth->user(); }, &services->accountScope()->registry());
     ChatRoomModel room(route, std::move(deps));
     room.setPersistQueue(*services->persistQueue());
     runTask(room.prepare());
