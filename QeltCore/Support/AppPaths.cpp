@@ -52,12 +52,33 @@ QString supportDirectory() { return under(QStandardPaths::GenericDataLocation); 
 QString cachesDirectory() { return under(QStandardPaths::GenericCacheLocation); }
 QString configDirectory() { return under(QStandardPaths::GenericConfigLocation); }
 
+QString stateDirectory()
+{
+    // Qt 6.4 has no location for it: the XDG rule by hand (a relative value is ignored).
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base)) {
+        const QString home = QDir::homePath();
+        if (home.isEmpty())
+            return {};
+        base = home + QStringLiteral("/.local/state");
+    }
+    return QDir::cleanPath(base) + QStringLiteral("/qelt");
+}
+
+QString runtimeDirectory()
+{
+    const QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        return {};
+    return QDir::cleanPath(base) + QStringLiteral("/qelt");
+}
+
 bool makePrivateDirectory(const QString& path)
 {
     if (path.isEmpty())
         return false;
     const QString target = QDir::cleanPath(QDir(path).absolutePath());
-    const QString ours[] = {supportDirectory(), cachesDirectory(), configDirectory()};
+    const QString ours[] = {supportDirectory(), cachesDirectory(), configDirectory(), stateDirectory(), runtimeDirectory()};
     const auto isOurs = [&ours](const QString& folder) {
         return std::any_of(std::begin(ours), std::end(ours), [&](const QString& o) { return isWithin(folder, o); });
     };

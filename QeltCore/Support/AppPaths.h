@@ -14,6 +14,10 @@ QString supportDirectory();
 QString cachesDirectory();
 // $XDG_CONFIG_HOME/qelt: the device preferences.
 QString configDirectory();
+// $XDG_STATE_HOME/qelt (~/.local/state/qelt when unset): logs kept across runs.
+QString stateDirectory();
+// $XDG_RUNTIME_DIR/qelt: sockets of the session; empty when the variable is unset.
+QString runtimeDirectory();
 
 // Creates the folder and each missing parent with mode 0700, whatever the umask.
 // The folder itself, and every existing folder between one of the application's

@@ -215,3 +215,23 @@ TEST(AppPathsLeftovers, TheLeaseSweepsOnlyWhenNoOtherLiveProcessHoldsIt)
 
 } // namespace
 } // namespace qelt
+
+namespace qelt {
+
+TEST(AppPathsStateAndRuntime, FollowTheXDGVariables)
+{
+    test::TempHome home;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_STATE_HOME", (home.path() + QStringLiteral("/st/")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + QStringLiteral("/run")).toUtf8());
+    EXPECT_EQ(AppPaths::stateDirectory(), home.path() + QStringLiteral("/st/qelt"));
+    EXPECT_EQ(AppPaths::runtimeDirectory(), home.path() + QStringLiteral("/run/qelt"));
+    // A relative value is no XDG folder: the state falls back to the home's.
+    qputenv("XDG_STATE_HOME", "relative/state");
+    qputenv("XDG_RUNTIME_DIR", "relative/run");
+    EXPECT_EQ(AppPaths::stateDirectory(), home.path() + QStringLiteral("/.local/state/qelt"));
+    EXPECT_EQ(AppPaths::runtimeDirectory(), QString());
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
+} // namespace qelt
