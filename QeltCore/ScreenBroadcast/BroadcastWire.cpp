@@ -4,6 +4,8 @@
 
 #include <QtCore/QtEndian>
 
+#include <array>
+
 namespace qelt {
 
 namespace {
@@ -54,25 +56,53 @@ std::optional<QUuid> canonicalUuid(const QString& text)
 
 QString tokenText(const QUuid& token) { return token.toString(QUuid::WithoutBraces).toUpper(); }
 
-// Standard Base64 with padding, nothing else.
-std::optional<QByteArray> strictBase64(const QString& text)
+// Value of each Base64 letter; 0x80 marks everything else.
+constexpr std::array<quint8, 128> kBase64Values = [] {
+    std::array<quint8, 128> t{};
+    t.fill(0x80);
+    const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (quint8 i = 0; i < 64; ++i)
+        t[size_t(quint8(letters[i]))] = i;
+    return t;
+}();
+
+// Standard Base64 with padding, nothing else, read straight from the text in one pass
+// (a picture is two mebibytes of it per frame).
+std::optional<QByteArray> strictBase64(QStringView text)
 {
-    if (text.size() % 4 != 0)
+    const qsizetype size = text.size();
+    if (size % 4 != 0)
         return std::nullopt;
-    const QByteArray latin = text.toLatin1();
-    for (qsizetype i = 0; i < latin.size(); ++i) {
-        const char c = latin[i];
-        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (alnum || c == '+' || c == '/')
-            continue;
-        if (c == '=' && i >= latin.size() - 2 && (i == latin.size() - 1 || latin[i + 1] == '='))
-            continue;
-        return std::nullopt;
+    if (size == 0)
+        return QByteArray();
+    const char16_t* in = text.utf16();
+    const int padding = in[size - 1] == u'=' ? (in[size - 2] == u'=' ? 2 : 1) : 0;
+    QByteArray out((size / 4) * 3 - padding, Qt::Uninitialized);
+    char* to = out.data();
+    const qsizetype whole = size - (padding ? 4 : 0);
+    const auto value = [](char16_t c) -> quint32 { return c < 128 ? kBase64Values[c] : 0x80; };
+    for (qsizetype i = 0; i < whole; i += 4) {
+        const quint32 a = value(in[i]), b = value(in[i + 1]), c = value(in[i + 2]), d = value(in[i + 3]);
+        if ((a | b | c | d) & 0x80)
+            return std::nullopt;
+        const quint32 v = (a << 18) | (b << 12) | (c << 6) | d;
+        to[0] = char(v >> 16);
+        to[1] = char(v >> 8);
+        to[2] = char(v);
+        to += 3;
     }
-    auto decoded = QByteArray::fromBase64Encoding(latin, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    return std::move(*decoded);
+    if (padding) {
+        const qsizetype i = whole;
+        const quint32 a = value(in[i]), b = value(in[i + 1]);
+        const quint32 c = padding == 1 ? value(in[i + 2]) : 0;
+        if ((a | b | c) & 0x80)
+            return std::nullopt;
+        const quint32 v = (a << 18) | (b << 12) | (c << 6);
+        to[0] = char(v >> 16);
+        if (padding == 1)
+            to[1] = char(v >> 8);
+    }
+    return out;
 }
 
 } // namespace
@@ -122,7 +152,8 @@ BroadcastWire::Message BroadcastWire::Message::fromJSON(const JSONValue& json)
     if (const JSONValue* jpeg = object->find(u"jpeg"); jpeg && !jpeg->isNull()) {
         if (jpeg->kind() != JSONValue::Kind::String)
             throw DecodingError::mismatch({QStringLiteral("jpeg")}, "String", *jpeg);
-        auto bytes = strictBase64(*jpeg->stringValue());
+        const QString text = *jpeg->stringValue();
+        auto bytes = strictBase64(text);
         if (!bytes)
             corrupted("jpeg", QStringLiteral("Encountered Data is not valid Base64."));
         message.jpeg = std::move(*bytes);

@@ -131,6 +131,7 @@ TEST(BroadcastWire, OnlyVideoCarriesAPicture)
         {R"({"kind":"paused",)" + token + R"(,"jpeg":""})", false},
         {R"({"kind":"stopped",)" + token + R"(,"jpeg":null,"extra":1})", true},
         {R"({"kind":"video",)" + token + R"(,"jpeg":"AAE="})", true},
+        {R"({"kind":"video",)" + token + R"(,"jpeg":"AA=="})", true},
     };
     for (const Case& c : cases) {
         BroadcastWire::Decoder decoder;
@@ -150,6 +151,9 @@ TEST(BroadcastWire, UnreadableBodiesFailWithTheJSONReadersError)
         R"({"kind":1,)" + token + "}",
         R"({"kind":"video",)" + token + R"(,"jpeg":"AAE"})",  // no padding
         R"({"kind":"video",)" + token + R"(,"jpeg":"A*E="})",
+        R"({"kind":"video",)" + token + R"(,"jpeg":"AA=A"})",
+        R"({"kind":"video",)" + token + R"(,"jpeg":"===="})",
+        R"({"kind":"video",)" + token + R"(,"jpeg":"AAAAAж=="})",
         R"({"kind":"video",)" + token + R"(,"jpeg":5})",
         "[1]",
     };

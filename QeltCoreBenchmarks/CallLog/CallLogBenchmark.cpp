@@ -1,0 +1,112 @@
+// CallLog::add() latency against its floor: an uncontended mutex lock and a push of the
+// same line into a vector, measured one call at a time in the same run. Reported as
+// p50 and p99 in nanoseconds and as the ratio of the p99s (the bound is 2).
+
+#include "CallLog/CallLog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace qelt;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCalls = 200000;
+
+double percentile(std::vector<qint64>& samples, double p)
+{
+    std::sort(samples.begin(), samples.end());
+    return double(samples[size_t(double(samples.size() - 1) * p)]);
+}
+
+struct Line {
+    Date time;
+    QString text;
+    std::function<void()> job;
+};
+
+void BM_CallLogAddLatency(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("call:signal room=r-5000123 from=u101 kind=candidate");
+    double ratio = 0, floorP99 = 0, addP99 = 0, floorP50 = 0, addP50 = 0;
+    for (auto _ : state) {
+        std::vector<qint64> floor(kCalls), add(kCalls);
+        {
+            // The floor: the queue that add() needs at the least, with the time taken too.
+            std::mutex lock;
+            std::vector<Line> queue;
+            queue.reserve(1024);
+            for (int i = 0; i < kCalls; ++i) {
+                const auto t0 = Clock::now();
+                {
+                    const Date time = Date::now();
+                    std::lock_guard guard(lock);
+                    queue.push_back(Line{time, text, {}});
+                }
+                floor[size_t(i)] = (Clock::now() - t0).count();
+                if (queue.size() >= 1024)
+                    queue.clear(); // as the writer takes its batches
+            }
+        }
+        {
+            CallLog log([p = dir.path()]() -> std::optional<QString> { return p; }, &Date::now, QTimeZone::utc(), 0.4);
+            for (int i = 0; i < kCalls; ++i) {
+                const auto t0 = Clock::now();
+                log.add(text);
+                add[size_t(i)] = (Clock::now() - t0).count();
+            }
+        }
+        floorP50 = percentile(floor, 0.5);
+        addP50 = percentile(add, 0.5);
+        floorP99 = percentile(floor, 0.99);
+        addP99 = percentile(add, 0.99);
+        ratio = addP99 / std::max(floorP99, 1.0);
+    }
+    state.counters["floorP50ns"] = floorP50;
+    state.counters["addP50ns"] = addP50;
+    state.counters["floorP99ns"] = floorP99;
+    state.counters["addP99ns"] = addP99;
+    state.counters["p99Ratio"] = ratio;
+}
+BENCHMARK(BM_CallLogAddLatency)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same under eight threads adding at once (for reference; the bound is the
+// single-writer ratio above).
+void BM_CallLogAddEightThreads(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString text = QStringLiteral("call:signal room=r-5000123 from=u101 kind=candidate");
+    double p99 = 0;
+    for (auto _ : state) {
+        CallLog log([p = dir.path()]() -> std::optional<QString> { return p; }, &Date::now, QTimeZone::utc(), 0.4);
+        std::vector<std::vector<qint64>> samples(8, std::vector<qint64>(10000));
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t)
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 10000; ++i) {
+                    const auto t0 = Clock::now();
+                    log.add(text);
+                    samples[size_t(t)][size_t(i)] = (Clock::now() - t0).count();
+                }
+            });
+        for (auto& th : threads)
+            th.join();
+        std::vector<qint64> all;
+        for (auto& s : samples)
+            all.insert(all.end(), s.begin(), s.end());
+        p99 = percentile(all, 0.99);
+    }
+    state.counters["addP99ns"] = p99;
+}
+BENCHMARK(BM_CallLogAddEightThreads)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
