@@ -1,0 +1,83 @@
+#include "CallIncomingReports/CallIncomingReports.h"
+
+#include "Harness/TestTask.h"
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+using test::runTask;
+using namespace std::chrono_literals;
+
+TEST(CallIncomingReports, TheFlightsOutcomeIsAnyReportShowingIt)
+{
+    struct Case {
+        bool first, second;
+    } cases[] = {{false, true}, {true, false}, {false, false}};
+    for (const Case& c : cases) {
+        CallIncomingReports reports;
+        const auto a = reports.begin(QStringLiteral("call"));
+        const auto b = reports.begin(QStringLiteral("call"));
+        EXPECT_NE(a.token, b.token);
+        EXPECT_EQ(reports.finish(a, c.first), std::nullopt);
+        EXPECT_EQ(reports.finish(a, true), std::nullopt); // twice: nothing changes
+        EXPECT_TRUE(reports.isPending(QStringLiteral("call")));
+        EXPECT_EQ(reports.finish(b, c.second), c.first || c.second);
+        EXPECT_FALSE(reports.isPending(QStringLiteral("call")));
+        EXPECT_EQ(reports.wasShown(QStringLiteral("call")), c.first || c.second);
+        EXPECT_EQ(reports.finish(b, true), std::nullopt); // a ticket of an ended flight
+    }
+}
+
+TEST(CallIncomingReports, ForgetAndNewFlights)
+{
+    CallIncomingReports reports;
+    const auto a = reports.begin(QStringLiteral("call"));
+    reports.forget(QStringLiteral("call"));
+    EXPECT_EQ(reports.finish(a, true), true);
+    EXPECT_FALSE(reports.wasShown(QStringLiteral("call")));
+
+    const auto b = reports.begin(QStringLiteral("call"));
+    reports.finish(b, true);
+    EXPECT_TRUE(reports.wasShown(QStringLiteral("call")));
+    const auto c = reports.begin(QStringLiteral("call"));
+    EXPECT_TRUE(reports.wasShown(QStringLiteral("call")));
+    EXPECT_TRUE(reports.isPending(QStringLiteral("call")));
+    reports.finish(c, false);
+    EXPECT_TRUE(reports.wasShown(QStringLiteral("call"))); // kept until forgotten
+    reports.forget(QStringLiteral("call"));
+    EXPECT_FALSE(reports.wasShown(QStringLiteral("call")));
+}
+
+namespace {
+QCoro::Task<void> recordWait(CallIncomingReports& reports, QString id, QStringList& log, QString name)
+{
+    const std::optional<bool> outcome = co_await reports.waitForPending(id);
+    log << name + QLatin1Char('=') + (outcome ? (*outcome ? QStringLiteral("true") : QStringLiteral("false")) : QStringLiteral("none"));
+}
+} // namespace
+
+TEST(CallIncomingReports, WaitersLearnTheOutcomeInOrder)
+{
+    CallIncomingReports reports;
+    EXPECT_EQ(runTask(reports.waitForPending(QStringLiteral("none"))), std::nullopt);
+    const auto a = reports.begin(QStringLiteral("call"));
+    QStringList log;
+    auto first = recordWait(reports, QStringLiteral("call"), log, QStringLiteral("first"));
+    auto second = recordWait(reports, QStringLiteral("call"), log, QStringLiteral("second"));
+    reports.finish(a, true);
+    runTask(std::move(first));
+    runTask(std::move(second));
+    EXPECT_EQ(log, (QStringList{QStringLiteral("first=true"), QStringLiteral("second=true")}));
+}
+
+// A report that is never finished does not hold its waiters for good.
+TEST(CallIncomingReports, AWaiterGivesUpAfterTheLimit)
+{
+    CallIncomingReports reports(50ms);
+    reports.begin(QStringLiteral("lost"));
+    EXPECT_EQ(runTask(reports.waitForPending(QStringLiteral("lost")), 5s), std::nullopt);
+    EXPECT_TRUE(reports.isPending(QStringLiteral("lost")));
+}
+
+} // namespace qelt
