@@ -1,6 +1,7 @@
 #include "CallCaptureReadiness070/CallCaptureReadiness070.h"
 
 #include "Support/Error.h"
+#include "Support/OneShot.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
@@ -16,18 +17,7 @@ namespace qelt {
 namespace {
 
 // Resumed exactly once: true when released, false when cancelled.
-struct Waiter {
-    QPromise<bool> promise;
-    bool settled = false;
-    void settle(bool released)
-    {
-        if (settled)
-            return;
-        settled = true;
-        promise.addResult(released);
-        promise.finish();
-    }
-};
+using Waiter = OneShot<bool>;
 
 } // namespace
 
@@ -72,8 +62,7 @@ QCoro::Task<void> CallCaptureReadiness070::waitUntilActive(CancelToken cancel)
     while (!state->active) {
         const QUuid pass = QUuid::createUuid();
         auto waiter = std::make_shared<Waiter>();
-        waiter->promise.start();
-        QFuture<bool> released = waiter->promise.future();
+        QFuture<bool> released = waiter->future();
         const std::weak_ptr<State> weak = state;
         // May run on any thread: the waiter is taken out on the main thread.
         CancelToken::Registration registration = cancel.onCancel([weak, pass] {

@@ -1,5 +1,7 @@
 #include "CallIncomingReports/CallIncomingReports.h"
 
+#include "Support/OneShot.h"
+
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
 #include <QtCore/QTimer>
@@ -8,18 +10,7 @@
 
 namespace qelt {
 
-struct CallIncomingReports::Waiter {
-    QPromise<std::optional<bool>> promise;
-    bool settled = false;
-    void settle(std::optional<bool> outcome)
-    {
-        if (settled)
-            return;
-        settled = true;
-        promise.addResult(outcome);
-        promise.finish();
-    }
-};
+struct CallIncomingReports::Waiter : OneShot<std::optional<bool>> {};
 
 CallIncomingReports::CallIncomingReports(std::chrono::milliseconds waitLimit) : m_waitLimit(waitLimit) {}
 
@@ -72,8 +63,7 @@ QCoro::Task<std::optional<bool>> CallIncomingReports::waitForPending(const QStri
     if (it == m_flights.end())
         co_return std::nullopt;
     auto waiter = std::make_shared<Waiter>();
-    waiter->promise.start();
-    QFuture<std::optional<bool>> outcome = waiter->promise.future();
+    QFuture<std::optional<bool>> outcome = waiter->future();
     it->waiters.push_back(waiter);
     // Holds only the waiter: harmless once the flight has told it or is gone.
     QTimer::singleShot(m_waitLimit, [waiter] { waiter->settle(std::nullopt); });

@@ -1,5 +1,7 @@
 #include "CallSystem/CallCameraCaptureArbiter.h"
 
+#include "Support/OneShot.h"
+
 #include <QtCore/QFuture>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPromise>
@@ -15,18 +17,7 @@ Q_LOGGING_CATEGORY(lcCamera, "ru.soluvan.qelt.camera")
 
 // The first of the operation's end and the time limit; none when the limit came
 // first or the operation failed.
-struct Race {
-    QPromise<std::optional<bool>> promise;
-    bool settled = false;
-    void settle(std::optional<bool> value)
-    {
-        if (settled)
-            return;
-        settled = true;
-        promise.addResult(value);
-        promise.finish();
-    }
-};
+using Race = OneShot<std::optional<bool>>;
 
 QCoro::Task<void> runInto(QCoro::Task<bool> operation, std::shared_ptr<Race> race)
 {
@@ -48,17 +39,16 @@ QCoro::Task<bool> asBool(CallCameraCaptureArbiter::Stop stop)
 QCoro::Task<std::optional<bool>> bounded(std::function<QCoro::Task<bool>()> operation, std::chrono::milliseconds limit)
 {
     auto race = std::make_shared<Race>();
-    race->promise.start();
-    QFuture<std::optional<bool>> first = race->promise.future();
+    QFuture<std::optional<bool>> first = race->future();
     try {
         runInto(operation(), race); // runs on by itself; the race keeps its result
     } catch (...) {
         race->settle(std::nullopt);
     }
-    if (!race->settled) {
+    if (!race->isSettled()) {
         // Holds only the race: it may fire after the arbiter is gone.
         QTimer::singleShot(limit, [race] {
-            if (!race->settled)
+            if (!race->isSettled())
                 qCWarning(lcCamera) << "camera operation gave no answer in time; going on without it";
             race->settle(std::nullopt);
         });
