@@ -82,27 +82,28 @@ void BM_BroadcastDecoder(benchmark::State& state)
 }
 BENCHMARK(BM_BroadcastDecoder)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Where a frame's time goes: reading its JSON body into a value, and turning the
-// picture's Base64 text back into bytes; per frame, in milliseconds.
-void BM_BroadcastFrameParts(benchmark::State& state)
+// The floor under the decoder: the project's JSON value reading one frame's body
+// alone, against a memcpy of the same body; per frame.
+void BM_BroadcastFrameJSONFloor(benchmark::State& state)
 {
-    const QByteArray frame = stream(1);
-    const QByteArray body = frame.mid(4);
-    double parseMs = 0, base64Ms = 0;
+    const QByteArray body = stream(1).mid(4);
+    QByteArray copy(body.size(), Qt::Uninitialized);
+    double parseMs = 0, copyMs = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         const JSONValue json = JSONValue::fromData(body);
         const auto t1 = Clock::now();
-        const QString text = *json["jpeg"].stringValue();
-        const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
+        std::memcpy(copy.data(), body.constData(), size_t(body.size()));
+        benchmark::ClobberMemory();
         const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(bytes.constData());
+        benchmark::DoNotOptimize(json.find(u"jpeg"));
         parseMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        base64Ms = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        copyMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
     }
     state.counters["jsonParseMs"] = parseMs;
-    state.counters["base64Ms"] = base64Ms;
+    state.counters["memcpyMs"] = copyMs;
+    state.counters["ratioToMemcpy"] = parseMs / copyMs;
 }
-BENCHMARK(BM_BroadcastFrameParts)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BroadcastFrameJSONFloor)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
