@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <optional>
 #include <string_view>
 
@@ -385,58 +387,227 @@ QString fromValidUTF8(std::string_view utf8)
     return text;
 }
 
-// Keys repeat across the objects of an answer, and so do short values ("member",
-// "private"): texts up to 32 bytes are made once per parse and then shared. A direct-mapped
-// table; a collision simply replaces the older entry.
+// Texts that live as long as the process, for the keys of the answers (a fixed set of
+// names) and for the short values that repeat inside one answer ("member", a chat's type,
+// a sender's name). A text without an owner count is copied and released without an
+// atomic operation, which is most of what a shared text costs the reader and the release.
+// Bounded: once either budget is spent, texts are made per document as before.
+class LastingTexts {
+public:
+    enum class Use { Key, Value };
+
+    static LastingTexts& shared()
+    {
+        static LastingTexts* const texts = new LastingTexts; // never destroyed: its texts are used to the end
+        return *texts;
+    }
+
+    bool full(Use use) const { return m_full[int(use)].load(std::memory_order_relaxed); }
+
+    // The lasting copy of a short, non-empty, validated UTF-8 text; a null text once the
+    // budget of its use is spent.
+    QString find(std::string_view utf8, Use use)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_texts.find(utf8);
+        if (it != m_texts.end())
+            return it->second;
+        std::size_t& count = m_counts[int(use)];
+        if (count >= budget(use)) {
+            m_full[int(use)].store(true, std::memory_order_relaxed);
+            return QString();
+        }
+        ++count;
+        const QString made = fromValidUTF8(utf8);
+        const qsizetype n = made.size();
+        char16_t* stored = place(std::size_t(n) + 1);
+        std::memcpy(stored, made.utf16(), std::size_t(n) * sizeof(char16_t));
+        stored[n] = u'\0';
+        const QString lasting = QString::fromRawData(reinterpret_cast<const QChar*>(stored), n);
+        m_texts.emplace(std::string(utf8), lasting);
+        return lasting;
+    }
+
+private:
+    // Keys are a few hundred names; values repeat per account (types, statuses, names).
+    static constexpr std::size_t budget(Use use) { return use == Use::Key ? 4096 : 8192; }
+    static constexpr std::size_t poolUnits = 32 * 1024;
+
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
+    char16_t* place(std::size_t units)
+    {
+        if (m_poolLeft < units) {
+            m_pool = new char16_t[poolUnits]; // never freed
+            m_poolLeft = poolUnits;
+        }
+        char16_t* at = m_pool;
+        m_pool += units;
+        m_poolLeft -= units;
+        return at;
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> m_texts;
+    std::size_t m_counts[2] = {0, 0};
+    std::atomic<bool> m_full[2] = {false, false};
+    char16_t* m_pool = nullptr;
+    std::size_t m_poolLeft = 0;
+};
+
+// The reader's front of the lasting texts, one per thread, and its sharing of the short
+// texts of one document: tables of texts up to 32 bytes in sets of two entries, so that
+// two keys of one answer that fall on the same set do not push each other out. Keys are
+// lasting texts where the budget allows, else shared within the document. A value is only
+// noted the first time it is seen (most values do not repeat); the second time it becomes
+// a lasting text, or one shared within the document.
 class TextCache {
 public:
     void beginParse()
     {
         if (++m_generation == 0) {
-            for (Slot& slot : m_slots)
+            for (Slot& slot : m_keys)
+                slot = Slot();
+            for (Slot& slot : m_values)
                 slot = Slot();
             m_generation = 1;
         }
     }
 
-    void prefetch(const ShortText& key, std::size_t size) const
+    void prefetchKey(const ShortText& key, std::size_t size) const
     {
-        __builtin_prefetch(&m_slots[key.slot(size, slotBits)]);
+        __builtin_prefetch(&m_keys[key.slot(size, keyBits) & ~std::size_t(1)]);
     }
 
-    inline __attribute__((always_inline)) QString text(std::string_view utf8)
+    inline __attribute__((always_inline)) QString key(std::string_view utf8)
     {
-        if (utf8.size() > 32)
+        if (utf8.size() > 32 || utf8.empty())
             return fromValidUTF8(utf8);
         const ShortText key = ShortText::of(utf8);
         const std::uint16_t size = std::uint16_t(utf8.size());
-        Slot& slot = m_slots[key.slot(size, slotBits)];
-        if (!(slot.generation == m_generation && slot.size == size && slot.key == key)) [[unlikely]]
-            replace(slot, utf8, key);
-        return slot.text;
+        Slot* set = &m_keys[key.slot(size, keyBits) & ~std::size_t(1)];
+        if (holds(set[0], key, size)) [[likely]]
+            return set[0].text;
+        if (holds(set[1], key, size))
+            return set[1].text;
+        return replaceKey(set, utf8, key);
+    }
+
+    inline __attribute__((always_inline)) QString value(std::string_view utf8)
+    {
+        if (utf8.size() > 32 || utf8.empty())
+            return fromValidUTF8(utf8);
+        const ShortText key = ShortText::of(utf8);
+        const std::uint16_t size = std::uint16_t(utf8.size());
+        Slot* set = &m_values[key.slot(size, valueBits) & ~std::size_t(1)];
+        for (int i = 0; i < 2; ++i) {
+            Slot& slot = set[i];
+            if (holds(slot, key, size)) {
+                if (slot.lasting || !slot.text.isNull())
+                    return slot.text;
+                return secondValue(slot, utf8);
+            }
+        }
+        // Seen for the first time: noted in an entry that holds no lasting text (lasting
+        // ones keep their place), and made on its own.
+        Slot* free = !set[0].lasting ? &set[0] : (!set[1].lasting ? &set[1] : nullptr);
+        if (free) {
+            free->text = QString();
+            free->generation = m_generation;
+            free->size = size;
+            free->key = key;
+        }
+        return fromValidUTF8(utf8);
     }
 
 private:
-    static constexpr int slotBits = 11;
-    static constexpr std::size_t slotCount = std::size_t(1) << slotBits;
+    static constexpr int keyBits = 10;
+    static constexpr int valueBits = 11;
 
     struct Slot {
-        std::uint32_t generation = 0;
+        std::uint32_t generation = 0; // of the document a shared entry belongs to
         std::uint16_t size = 0;
+        bool lasting = false; // a lasting text, good for every document
         ShortText key{{0, 0, 0, 0}};
         QString text;
     };
 
-    __attribute__((noinline)) void replace(Slot& slot, std::string_view utf8, const ShortText& key)
+    bool holds(const Slot& slot, const ShortText& key, std::uint16_t size) const
     {
-        slot.text = fromValidUTF8(utf8);
+        return slot.size == size && slot.key == key && (slot.lasting || slot.generation == m_generation);
+    }
+
+    // The new key takes the second entry when only the first is lasting; otherwise it goes
+    // first and the older first entry moves second.
+    __attribute__((noinline)) QString replaceKey(Slot* set, std::string_view utf8, const ShortText& key)
+    {
+        const bool keepFirst = set[0].lasting && !set[1].lasting;
+        if (!keepFirst)
+            std::swap(set[0], set[1]);
+        Slot& slot = keepFirst ? set[1] : set[0];
+        LastingTexts& lasting = LastingTexts::shared();
+        slot.text = lasting.full(LastingTexts::Use::Key) ? QString() : lasting.find(utf8, LastingTexts::Use::Key);
+        slot.lasting = !slot.text.isNull();
+        if (!slot.lasting)
+            slot.text = fromValidUTF8(utf8);
         slot.generation = m_generation;
         slot.size = std::uint16_t(utf8.size());
         slot.key = key;
+        return slot.text;
     }
 
-    std::vector<Slot> m_slots = std::vector<Slot>(slotCount);
+    __attribute__((noinline)) QString secondValue(Slot& slot, std::string_view utf8)
+    {
+        LastingTexts& lasting = LastingTexts::shared();
+        slot.text = lasting.full(LastingTexts::Use::Value) ? QString() : lasting.find(utf8, LastingTexts::Use::Value);
+        slot.lasting = !slot.text.isNull();
+        if (!slot.lasting)
+            slot.text = fromValidUTF8(utf8);
+        return slot.text;
+    }
+
+    std::vector<Slot> m_keys = std::vector<Slot>(std::size_t(1) << keyBits);
+    std::vector<Slot> m_values = std::vector<Slot>(std::size_t(1) << valueBits);
     std::uint32_t m_generation = 0;
+};
+
+// The key orders that the objects of an answer share: most objects of one answer are of a
+// few kinds (a chat, its last message, a member), each with the same keys in the same
+// order. For such a kind the reader keeps the keys' lasting texts in key order and where
+// each input position goes, so that a like object is read without sorting or looking its
+// keys up: each key is only compared with the one remembered for its position.
+class Shapes {
+public:
+    static constexpr std::size_t maxCount = 32;
+
+    struct Shape {
+        std::size_t count = 0;
+        std::uint16_t sizes[maxCount];
+        std::uint8_t positions[maxCount]; // in key order, of the member at each input position
+        ShortText keys[maxCount];         // in input order
+        QString sorted[maxCount];         // the lasting texts of the keys, in key order
+    };
+
+    // The two shapes that an object with this count and first key may have.
+    Shape* candidates(std::size_t count, const ShortText& first, std::size_t firstSize)
+    {
+        const std::size_t set = first.slot(firstSize * 64 + count, setBits) & ~std::size_t(1);
+        return &m_shapes[set];
+    }
+
+    // A place for a new shape among the candidates: the older first one moves second.
+    Shape& replace(Shape* candidates)
+    {
+        std::swap(candidates[0], candidates[1]);
+        return candidates[0];
+    }
+
+private:
+    static constexpr int setBits = 5;
+    std::vector<Shape> m_shapes = std::vector<Shape>(std::size_t(1) << setBits);
 };
 
 class TapeReader;
@@ -452,6 +623,12 @@ const std::shared_ptr<const JSONArray>& emptyArray()
 
 struct JSONObjectReader {
     static JSONValue read(TapeReader& reader, const simdjson::dom::object& object, int depth);
+    // An object whose keys are those of a remembered shape, in its order; none otherwise.
+    static std::optional<JSONValue> readByShape(TapeReader& reader, const simdjson::dom::object& object,
+                                                const Shapes::Shape& shape, int depth);
+    template<typename Item>
+    static void remember(Shapes::Shape& shape, const simdjson::dom::object& object, const Item* sorted,
+                         const JSONObject::Member* members, std::size_t count);
 
     // Blocks of the objects that one thread reads are cut from shared chunks rather than
     // allocated one by one: parsed answers hold thousands of small objects. A chunk is freed
@@ -523,8 +700,9 @@ namespace {
 // kernels) validates the whole document, then its tape is turned into values.
 class TapeReader {
 public:
-    TapeReader(TextCache& texts, JSONObjectReader::Arena& objects)
+    TapeReader(TextCache& texts, Shapes& shapes, JSONObjectReader::Arena& objects)
         : m_texts(texts)
+        , m_shapes(shapes)
         , m_objects(objects)
     {
     }
@@ -559,7 +737,7 @@ public:
         case simdjson::dom::element_type::DOUBLE:
             return fromDouble(element.get_double().value_unsafe());
         case simdjson::dom::element_type::STRING:
-            return JSONValue(m_texts.text(element.get_string().value_unsafe()));
+            return JSONValue(m_texts.value(element.get_string().value_unsafe()));
         case simdjson::dom::element_type::BOOL:
             return JSONValue(element.get_bool().value_unsafe());
         case simdjson::dom::element_type::NULL_VALUE:
@@ -569,6 +747,7 @@ public:
     }
 
     TextCache& m_texts;
+    Shapes& m_shapes;
     JSONObjectReader::Arena& m_objects;
 };
 
@@ -599,6 +778,20 @@ JSONValue JSONObjectReader::read(TapeReader& reader, const simdjson::dom::object
             for ([[maybe_unused]] const simdjson::dom::key_value_pair member : object)
                 ++count;
         }
+        Shapes::Shape* candidates = nullptr;
+        if (count > 0 && count <= Shapes::maxCount) {
+            const auto first = object.begin();
+            const std::string_view firstKey(first.key_c_str(), first.key_length());
+            if (firstKey.size() <= 32) {
+                candidates = reader.m_shapes.candidates(count, ShortText::of(firstKey), firstKey.size());
+                for (int c = 0; c < 2; ++c) {
+                    if (candidates[c].count != count)
+                        continue;
+                    if (std::optional<JSONValue> value = readByShape(reader, object, candidates[c], depth))
+                        return std::move(*value);
+                }
+            }
+        }
         constexpr std::size_t inlineCount = 32;
         Item inlineItems[inlineCount];
         std::vector<Item> heapItems;
@@ -609,23 +802,24 @@ JSONValue JSONObjectReader::read(TapeReader& reader, const simdjson::dom::object
         }
         std::size_t n = 0;
         bool plain = true; // no four-byte sequences in any key
-        for (const simdjson::dom::key_value_pair member : object) {
-            if (n == count)
-                break;
+        // Fields read one by one from the iterator: a key-value pair built whole and then
+        // copied stalls on its own stores.
+        for (auto member = object.begin(), end = object.end(); member != end && n < count; ++member) {
+            const std::string_view key(member.key_c_str(), member.key_length());
             bool ascii;
-            if (member.key.size() <= 32) {
-                const ShortText key = ShortText::of(member.key);
-                ascii = key.isASCII();
-                reader.m_texts.prefetch(key, member.key.size()); // read after the sort
+            if (key.size() <= 32) {
+                const ShortText text = ShortText::of(key);
+                ascii = text.isASCII();
+                reader.m_texts.prefetchKey(text, key.size()); // read after the sort
             } else {
-                ascii = !hasNonASCII(member.key);
+                ascii = !hasNonASCII(key);
             }
             if (!ascii) {
-                for (const char c : member.key)
+                for (const char c : key)
                     plain &= static_cast<unsigned char>(c) < 0xF0;
             }
-            items[n].key = member.key;
-            items[n].value = member.value;
+            items[n].key = key;
+            items[n].value = member.value();
             ++n;
         }
         bool unique = true;
@@ -659,27 +853,88 @@ JSONValue JSONObjectReader::read(TapeReader& reader, const simdjson::dom::object
             std::vector<JSONObject::Member> members;
             members.reserve(n);
             for (std::size_t i = 0; i < n; ++i)
-                members.emplace_back(reader.m_texts.text(items[i].key), reader.read(items[i].value, depth + 1));
+                members.emplace_back(reader.m_texts.key(items[i].key), reader.read(items[i].value, depth + 1));
             return JSONValue(JSONObject(std::move(members)));
         }
         if (n == 0)
             return JSONValue(JSONObject());
         // Members are built in place in the object's own block, already in order.
-        JSONObject object(reader.m_objects.allocate(n), JSONObject::Borrowed{}); // owns the new block
-        JSONObject::Block* block = object.m_block;
+        JSONObject result(reader.m_objects.allocate(n), JSONObject::Borrowed{}); // owns the new block
+        JSONObject::Block* block = result.m_block;
         JSONObject::Member* out = block->members();
+        bool lasting = candidates != nullptr;
         for (std::size_t i = 0; i < n; ++i) {
-            new (out + i) JSONObject::Member(reader.m_texts.text(items[i].key), reader.read(items[i].value, depth + 1));
+            new (out + i) JSONObject::Member(reader.m_texts.key(items[i].key), reader.read(items[i].value, depth + 1));
             ++block->count; // a throw from a later member releases the ones built so far
+            // Lasting texts are the ones without an owner count (and a short key is never
+            // the empty text, which has none either).
+            lasting &= !out[i].first.data_ptr().isMutable() && !items[i].key.empty() && items[i].key.size() <= 32;
         }
-        return JSONValue(std::move(object));
+        if (lasting)
+            remember(reader.m_shapes.replace(candidates), object, items, out, n);
+        return JSONValue(std::move(result));
     }
+}
+
+template<typename Item>
+void JSONObjectReader::remember(Shapes::Shape& shape, const simdjson::dom::object& object, const Item* sorted,
+                                const JSONObject::Member* members, std::size_t count)
+{
+    shape.count = 0; // unusable until it is whole
+    std::size_t i = 0;
+    for (auto member = object.begin(), end = object.end(); member != end && i < count; ++member, ++i) {
+        const char* key = member.key_c_str();
+        std::size_t position = 0;
+        while (sorted[position].key.data() != key)
+            ++position;
+        shape.sizes[i] = std::uint16_t(member.key_length());
+        shape.keys[i] = ShortText::of(std::string_view(key, member.key_length()));
+        shape.positions[i] = std::uint8_t(position);
+    }
+    for (std::size_t k = 0; k < count; ++k)
+        shape.sorted[k] = members[k].first;
+    shape.count = count;
+}
+
+std::optional<JSONValue> JSONObjectReader::readByShape(TapeReader& reader, const simdjson::dom::object& object,
+                                                        const Shapes::Shape& shape, int depth)
+{
+    struct Value {
+        Value() {} // left unset: every position is filled before it is read
+        union {
+            simdjson::dom::element element;
+        };
+    };
+    Value values[Shapes::maxCount];
+    std::size_t i = 0;
+    for (auto member = object.begin(), end = object.end(); member != end; ++member, ++i) {
+        const std::size_t size = member.key_length();
+        if (i == shape.count || size != shape.sizes[i]
+            || !(ShortText::of(std::string_view(member.key_c_str(), size)) == shape.keys[i]))
+            return std::nullopt;
+        values[shape.positions[i]].element = member.value();
+    }
+    if (i != shape.count)
+        return std::nullopt;
+    JSONObject result(reader.m_objects.allocate(i), JSONObject::Borrowed{}); // owns the new block
+    JSONObject::Block* block = result.m_block;
+    JSONObject::Member* out = block->members();
+    // The keys are taken before any value is read: reading a nested object may put another
+    // shape in this one's place. The values, null until then, are read into place (a null
+    // value holds nothing to release), so a throw releases a whole block.
+    for (std::size_t k = 0; k < i; ++k)
+        new (out + k) JSONObject::Member(shape.sorted[k], JSONValue());
+    block->count = i;
+    for (std::size_t k = 0; k < i; ++k)
+        new (&out[k].second) JSONValue(reader.read(values[k].element, depth + 1));
+    return JSONValue(std::move(result));
 }
 
 namespace {
 
 struct ThreadState {
     TextCache texts;
+    Shapes shapes;
     JSONObjectReader::Arena objects;
     simdjson::dom::parser dom;
     od::parser parser;
@@ -739,7 +994,7 @@ JSONValue readBytes(const QByteArray& data)
     const simdjson::error_code code = state.dom.parse(bytes.data(), bytes.length(), false).get(root);
     if (code == simdjson::SUCCESS) {
         state.texts.beginParse();
-        return TapeReader(state.texts, state.objects).read(root, 0);
+        return TapeReader(state.texts, state.shapes, state.objects).read(root, 0);
     }
     if (code != simdjson::NUMBER_ERROR)
         fail(code);

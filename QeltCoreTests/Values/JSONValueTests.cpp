@@ -568,6 +568,88 @@ TEST(JSONValueParse, ParsedValuesOutliveTheirThreadAndNeighbours)
     EXPECT_EQ(shared["a"]["b"]["c"][1]["d"].stringValue(), QStringLiteral("e"));
 }
 
+namespace {
+
+// Qt's reading of the same bytes, in the value model (whole numbers below 9e15 are ints).
+JSONValue fromQt(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool: return JSONValue(value.toBool());
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (std::trunc(d) == d && std::fabs(d) < 9e15)
+            return JSONValue(qint64(d));
+        return JSONValue(d);
+    }
+    case QJsonValue::String: return JSONValue(value.toString());
+    case QJsonValue::Array: {
+        JSONArray items;
+        for (const QJsonValue& item : value.toArray())
+            items.push_back(fromQt(item));
+        return JSONValue(std::move(items));
+    }
+    case QJsonValue::Object: {
+        std::vector<JSONObject::Member> members;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            members.emplace_back(it.key(), fromQt(it.value()));
+        return JSONValue(JSONObject(std::move(members)));
+    }
+    default: return JSONValue();
+    }
+}
+
+} // namespace
+
+// Keys and short texts are kept from one document to the next, and so are the key orders
+// of objects of one kind; objects that only look alike (the same count and first key, the
+// same keys in another order, a duplicate, escapes that read as the same key, an object of
+// another kind nested inside one) must still read as they are, the first time and again.
+TEST(JSONValueParse, ObjectsOfOneKindReadAlikeAcrossDocuments)
+{
+    const QByteArray key32(32, 'k');
+    const QByteArray key33(33, 'k');
+    const std::vector<QByteArray> documents = {
+        R"([{"id":1,"a":2},{"id":3,"b":4},{"id":5,"a":6},{"id":7,"b":8}])",
+        R"([{"a":1,"b":2},{"b":3,"a":4},{"a":5,"b":6}])",
+        R"({"id":1,"x":{"id":2,"y":{"id":3,"x":4}},"z":[{"id":5,"x":{"id":6,"y":7}}]})",
+        R"([{"id":1,"x":{"id":2,"y":3}},{"id":4,"x":{"id":5,"y":6}},{"id":7,"x":{"id":8,"x":9}}])",
+        R"([{"id":1,"x":{"id":2,"y":3}},{"id":4,"x":{"id":5,"z":6}},{"id":7,"x":{"id":8,"w":9}}])",
+        R"([{"a":1,"b":2},{"a":3,"a":4},{"a":5,"b":6,"c":7},{"a":8}])",
+        R"([{"\u0069d":1,"t\"x":"\u0041\n"},{"id":2,"t\"x":"A\n"},{"id":3,"t\u0022x":"B"}])",
+        "[{\"" + key32 + "\":1,\"\":2},{\"" + key32 + "\":3,\"\":4},{\"" + key33 + "\":5,\"\":6},{\"" + key33
+            + "\":7,\"\":8}]",
+        R"([{"role":"member","n":"Анна"},{"role":"owner","n":"Анна"},{"role":"member","n":"Иван 😀"}])",
+        R"([{"id":1,"a":{"😀":1,"b":2}},{"id":2,"a":{"😀":3,"b":4}},{"id":3,"a":{"b":5,"😀":6}}])",
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const QByteArray& document : documents) {
+            const JSONValue value = JSONValue::fromData(document);
+            const QJsonDocument qt = QJsonDocument::fromJson(document);
+            const JSONValue expected = fromQt(qt.isArray() ? QJsonValue(qt.array()) : QJsonValue(qt.object()));
+            EXPECT_TRUE(value == expected) << round << ": " << document.toStdString() << " read as "
+                                           << value.encoded().toStdString();
+        }
+    }
+    EXPECT_EQ(JSONValue::fromData(documents[5])[1].object()->size(), 1u);
+    EXPECT_EQ(JSONValue::fromData(documents[5])[1]["a"].intValue(), 4);
+
+    // Objects of one kind nested to the deepest level read.
+    QByteArray deep;
+    for (int i = 0; i < 500; ++i)
+        deep += "{\"a\":" + QByteArray::number(i) + ",\"b\":";
+    deep += "null" + QByteArray(500, '}');
+    std::thread reader([&deep] {
+        JSONValue value = JSONValue::fromData(deep);
+        for (int i = 0; i < 500; ++i) {
+            ASSERT_EQ(value["a"].intValue(), i);
+            value = value["b"];
+        }
+        EXPECT_TRUE(value.isNull());
+    });
+    reader.join();
+}
+
 TEST(JSONValueParse, LargeDocumentsThenSmallOnes)
 {
     const QByteArray text(6 * 1024 * 1024, 'x');
