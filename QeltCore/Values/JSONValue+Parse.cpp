@@ -707,28 +707,14 @@ public:
     {
     }
 
-    JSONValue read(simdjson::dom::element element, int depth)
+    // Scalars are read in place in the loops of their containers; containers, which
+    // recurse, out of line.
+    inline __attribute__((always_inline)) JSONValue read(simdjson::dom::element element, int depth)
     {
         switch (element.type()) {
-        case simdjson::dom::element_type::ARRAY: {
-            if (depth >= maxDepth)
-                failTooDeep();
-            const simdjson::dom::array array = element.get_array().value_unsafe();
-            const std::size_t count = array.size();
-            if (count == 0)
-                return JSONValue(emptyArray());
-            JSONArray items;
-            items.reserve(count);
-            for (simdjson::dom::element item : array)
-                items.push_back(read(item, depth + 1));
-            return JSONValue(std::move(items));
-        }
-        case simdjson::dom::element_type::OBJECT: {
-            if (depth >= maxDepth)
-                failTooDeep();
-            const simdjson::dom::object object = element.get_object().value_unsafe();
-            return JSONObjectReader::read(*this, object, depth);
-        }
+        case simdjson::dom::element_type::ARRAY:
+        case simdjson::dom::element_type::OBJECT:
+            return readContainer(element, depth);
         case simdjson::dom::element_type::INT64:
             return JSONValue(static_cast<qint64>(element.get_int64().value_unsafe()));
         case simdjson::dom::element_type::UINT64:
@@ -744,6 +730,25 @@ public:
             return JSONValue();
         }
         return JSONValue();
+    }
+
+    __attribute__((noinline)) JSONValue readContainer(simdjson::dom::element element, int depth)
+    {
+        if (depth >= maxDepth)
+            failTooDeep();
+        if (element.type() == simdjson::dom::element_type::OBJECT) {
+            const simdjson::dom::object object = element.get_object().value_unsafe();
+            return JSONObjectReader::read(*this, object, depth);
+        }
+        const simdjson::dom::array array = element.get_array().value_unsafe();
+        const std::size_t count = array.size();
+        if (count == 0)
+            return JSONValue(emptyArray());
+        JSONArray items;
+        items.reserve(count);
+        for (simdjson::dom::element item : array)
+            items.push_back(read(item, depth + 1));
+        return JSONValue(std::move(items));
     }
 
     TextCache& m_texts;
