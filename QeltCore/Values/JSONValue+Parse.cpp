@@ -548,11 +548,7 @@ private:
         if (!keepFirst)
             std::swap(set[0], set[1]);
         Slot& slot = keepFirst ? set[1] : set[0];
-        LastingTexts& lasting = LastingTexts::shared();
-        slot.text = lasting.full(LastingTexts::Use::Key) ? QString() : lasting.find(utf8, LastingTexts::Use::Key);
-        slot.lasting = !slot.text.isNull();
-        if (!slot.lasting)
-            slot.text = fromValidUTF8(utf8);
+        fill(slot, utf8, LastingTexts::Use::Key);
         slot.generation = m_generation;
         slot.size = std::uint16_t(utf8.size());
         slot.key = key;
@@ -561,12 +557,18 @@ private:
 
     __attribute__((noinline)) QString secondValue(Slot& slot, std::string_view utf8)
     {
+        fill(slot, utf8, LastingTexts::Use::Value);
+        return slot.text;
+    }
+
+    // The lasting text where the budget allows, else one made for this document.
+    static void fill(Slot& slot, std::string_view utf8, LastingTexts::Use use)
+    {
         LastingTexts& lasting = LastingTexts::shared();
-        slot.text = lasting.full(LastingTexts::Use::Value) ? QString() : lasting.find(utf8, LastingTexts::Use::Value);
+        slot.text = lasting.full(use) ? QString() : lasting.find(utf8, use);
         slot.lasting = !slot.text.isNull();
         if (!slot.lasting)
             slot.text = fromValidUTF8(utf8);
-        return slot.text;
     }
 
     std::vector<Slot> m_keys = std::vector<Slot>(std::size_t(1) << keyBits);
