@@ -169,6 +169,16 @@ QCoro::Task<void> QRLinkModel::run(QPointer<QRLinkModel> self, CancelToken cance
     }
 }
 
+std::unique_ptr<QRLinkModel> QRLinkModel::signingIn(APIClient& api, TokenStore& tokens, AuthSession& auth)
+{
+    APIClient* client = &api;
+    TokenStore* store = &tokens;
+    AuthSession* session = &auth;
+    return std::make_unique<QRLinkModel>(api, [client, store, session](JSONValue answer) {
+        return finishLinkSignIn(std::move(answer), *store, *client, *session);
+    });
+}
+
 QCoro::Task<void> QRLinkModel::finishLinkSignIn(JSONValue answer, TokenStore& tokens, APIClient& api,
                                                 AuthSession& auth)
 {

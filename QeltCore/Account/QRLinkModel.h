@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace qelt {
@@ -65,6 +66,11 @@ public:
     // without both tokens, or tokens the store refuses, signs nobody in; the store's
     // KeychainError is thrown on, so that the panel says why.
     static QCoro::Task<void> finishLinkSignIn(JSONValue answer, TokenStore& tokens, APIClient& api, AuthSession& auth);
+    // A model whose confirmed link signs in through finishLinkSignIn; the services
+    // outlive it.
+    static std::unique_ptr<QRLinkModel> signingIn(APIClient& api, TokenStore& tokens, AuthSession& auth);
+    // Makes a new model for each shown QR panel.
+    using Make = std::function<std::unique_ptr<QRLinkModel>()>;
 
 Q_SIGNALS:
     void phaseChanged();

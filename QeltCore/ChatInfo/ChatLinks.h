@@ -2,18 +2,12 @@
 // The web addresses in a message text. One finder serves the clickable message text,
 // the feed and the chat's list of shared links, so its ranges match the text exactly.
 
+#include "Text/TextLink.h"
+
 #include <QtCore/QList>
 #include <QtCore/QString>
 
 namespace qelt {
-
-struct TextLink {
-    // UTF-16 code units of the text.
-    qsizetype location = 0;
-    qsizetype length = 0;
-    QString url;
-    friend bool operator==(const TextLink&, const TextLink&) = default;
-};
 
 struct ChatLinks {
     // The web links of a text, in text order and without overlaps. Pure; any thread.

@@ -15,7 +15,7 @@
 // automatic ticking the verdict is re-evaluated every tick interval.
 
 #include "Realtime/ConnectivityHTTPProbe.h"
-#include "Realtime/NetStatus.h"
+#include "Presentation/NetStatus.h"
 #include "Values/Date.h"
 
 #include <QtCore/QObject>

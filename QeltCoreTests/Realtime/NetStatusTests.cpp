@@ -1,5 +1,5 @@
 #include "Realtime/NetKind.h"
-#include "Realtime/NetStatus.h"
+#include "Presentation/NetStatus.h"
 #include "Realtime/PresenceReporter.h"
 #include "Realtime/SocketService.h"
 

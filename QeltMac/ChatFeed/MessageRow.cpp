@@ -2,7 +2,7 @@
 
 #include "ChatCompanions/EmojiOnly.h"
 #include "ChatFeed/DeliveryTicks.h"
-#include "ViewKit/LinkifiedText.h"
+#include "ChatInfo/ChatLinks.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QLocale>

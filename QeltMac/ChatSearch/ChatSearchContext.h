@@ -1,7 +1,7 @@
 #pragma once
 // What the search window and the new conversation sheets take from the application:
-// the clients the core stores they make work over, the window's state and the chat
-// list, passed in so tests can give fakes.
+// the core stores they use, made by the application over its server client, the
+// window's state and the chat list, passed in so tests can give fakes.
 
 #include "ChatStore/MyChatActivity.h"
 #include "Chats/ChatRoute.h"
@@ -17,19 +17,22 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace qelt {
 
-class APIClient;
-class ChatsAPI;
+class GlobalSearchStore093;
 class JSONDiskCache;
 class MainState;
+class NewChatStore;
 
 struct ChatSearchContext {
-    APIClient* api = nullptr;
-    ChatsAPI* chats = nullptr;
+    // A new search of the messages, one per search window.
+    std::function<std::unique_ptr<GlobalSearchStore093>()> messageSearch;
+    // A new store of a conversation to start: a group or a direct chat.
+    std::function<std::unique_ptr<NewChatStore>(bool isGroup)> newChat;
     // The user's JSON cache, which keeps the recent queries.
     JSONDiskCache* cache = nullptr;
     MainState* state = nullptr;

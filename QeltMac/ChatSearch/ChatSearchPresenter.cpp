@@ -45,7 +45,7 @@ void ChatSearchPresenter::openPicker()
 {
     // Every request starts afresh, with a new store.
     dropPicker();
-    m_pickerStore = std::make_unique<NewChatStore>(false, *m_context.api, *m_context.chats);
+    m_pickerStore = m_context.newChat(false);
     const SheetGate::Ticket ticket = m_pickerGate.present();
     QPointer<ChatSearchPresenter> self(this);
     auto* picker = new ConversationPicker(m_context, *m_pickerStore,

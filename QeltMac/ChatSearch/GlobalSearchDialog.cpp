@@ -93,7 +93,7 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     setWindowModality(Qt::WindowModal);
     setFixedSize(640, 680);
     SearchRows::applySheetColors(this);
-    m_messages = std::make_unique<GlobalSearchStore093>(*m_context.api);
+    m_messages = m_context.messageSearch();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

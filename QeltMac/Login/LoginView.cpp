@@ -216,9 +216,9 @@ void PasswordLoginForm::submit()
 
 // MARK: - QR panel
 
-QRLoginPanel::QRLoginPanel(APIClient& api, std::function<QCoro::Task<void>(JSONValue)> onSignedIn,
-                           std::function<void()> switchToPassword, QWidget* parent)
-    : QWidget(parent), m_model(std::make_unique<QRLinkModel>(api, std::move(onSignedIn)))
+QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<void()> switchToPassword,
+                           QWidget* parent)
+    : QWidget(parent), m_model(std::move(model))
 {
     setObjectName(QStringLiteral("qrLoginPanel"));
     const KitColors& colors = ViewTheme::current().colors();
@@ -330,14 +330,17 @@ std::optional<QImage> QRLoginPanel::qrImage(const QString& payload)
 
 // MARK: - Login view
 
-LoginView::LoginView(AuthSession& auth, APIClient& api, TokenStore& tokens, ServerSettingsStore* settings,
-                     QWidget* parent)
-    : QWidget(parent), m_auth(auth), m_api(api), m_tokens(tokens)
+LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettingsStore* settings, QWidget* parent)
+    : QWidget(parent), m_auth(auth), m_makeLink(std::move(makeLink))
 {
     setObjectName(QStringLiteral("loginView"));
     auto* background = new HeritageBackground(0.11, false, this);
-    if (settings)
-        background->observe(*settings);
+    if (settings) {
+        // The picture follows the store's address from now on.
+        background->setImageURL(settings->heritageImageURL());
+        connect(settings, &ServerSettingsStore::heritageImageURLChanged, background,
+                [background, settings] { background->setImageURL(settings->heritageImageURL()); });
+    }
     m_background = background;
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -428,10 +431,7 @@ void LoginView::setMode(Mode mode)
         m_card->setMinimumWidth(440);
         m_passwordForm->show();
     } else {
-        auto signIn = [this](JSONValue answer) {
-            return QRLinkModel::finishLinkSignIn(std::move(answer), m_tokens, m_api, m_auth);
-        };
-        m_qrPanel = new QRLoginPanel(m_api, signIn, [this] { QMetaObject::invokeMethod(this, [this] { setMode(Mode::password); }, Qt::QueuedConnection); }, m_card);
+        m_qrPanel = new QRLoginPanel(m_makeLink(), [this] { QMetaObject::invokeMethod(this, [this] { setMode(Mode::password); }, Qt::QueuedConnection); }, m_card);
         m_card->layout()->addWidget(m_qrPanel);
         m_card->setMaximumWidth(760);
         m_card->setMinimumWidth(760);

@@ -4,8 +4,10 @@
 // never navigates by itself: a sign-in makes the session authenticated and the
 // window's root replaces the screen.
 
-#include <QtCore/QPointer>
+#include "Account/QRLinkModel.h"
 #include "Values/JSONValue.h"
+
+#include <QtCore/QPointer>
 
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
@@ -23,14 +25,11 @@ class QScrollArea;
 
 namespace qelt {
 
-class APIClient;
 class AuthSession;
 class FormField;
 class PrimaryButton;
-class QRLinkModel;
 class ServerSettingsStore;
 class Toast;
-class TokenStore;
 
 class PasswordLoginForm final : public QWidget {
     Q_OBJECT
@@ -74,8 +73,8 @@ class QRLoginPanel final : public QWidget {
 public:
     static constexpr int kBoxSide = 264;
 
-    QRLoginPanel(APIClient& api, std::function<QCoro::Task<void>(JSONValue)> onSignedIn,
-                 std::function<void()> switchToPassword, QWidget* parent = nullptr);
+    QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<void()> switchToPassword,
+                 QWidget* parent = nullptr);
     ~QRLoginPanel() override;
 
     // The code of a payload, one pixel per module scaled by ten; none when it
@@ -106,8 +105,9 @@ class LoginView final : public QWidget {
 public:
     enum class Mode { password, qr };
 
-    // The services outlive the view. Without settings the background stays plain.
-    LoginView(AuthSession& auth, APIClient& api, TokenStore& tokens, ServerSettingsStore* settings = nullptr,
+    // The services outlive the view; `makeLink` gives each QR panel its model. Without
+    // settings the background stays plain.
+    LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettingsStore* settings = nullptr,
               QWidget* parent = nullptr);
 
     Mode mode() const { return m_mode; }
@@ -125,8 +125,7 @@ private:
     void refreshBanner();
 
     AuthSession& m_auth;
-    APIClient& m_api;
-    TokenStore& m_tokens;
+    QRLinkModel::Make m_makeLink;
     Mode m_mode = Mode::password;
     QWidget* m_card = nullptr;
     QWidget* m_banner = nullptr;

@@ -4,6 +4,8 @@
 
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/DiscoverySearch.h"
+#include "ChatSearch/GlobalSearch093.h"
+#include "ChatSearch/NewChatStore.h"
 #include "ChatStore/ChatStore.h"
 
 #include <QtWidgets/QWidget>
@@ -14,8 +16,8 @@ ChatSearchContext ChatSearchWiring::context(AppServices& services, MainState& st
 {
     AppServices* s = &services;
     ChatSearchContext context;
-    context.api = &services.api();
-    context.chats = &services.chatsAPI();
+    context.messageSearch = [s] { return std::make_unique<GlobalSearchStore093>(s->api()); };
+    context.newChat = [s](bool isGroup) { return std::make_unique<NewChatStore>(isGroup, s->api(), s->chatsAPI()); };
     context.cache = &services.api().cache();
     context.state = &state;
     context.discovery = discovery;

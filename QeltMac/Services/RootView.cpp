@@ -7,6 +7,7 @@
 #include "Services/TermsGate.h"
 
 #include "Account/LegalStore.h"
+#include "Realtime/ConnectivityStatus.h"
 
 #include "ChatListPane/ChatListPane.h"
 #include "ChatListPane/ChatListPaneServices.h"
@@ -190,8 +191,11 @@ QWidget* RootView::buildWaiting()
 
 QWidget* RootView::buildSignIn()
 {
-    m_login = new LoginView(m_services.auth(), m_services.api(), m_services.tokens(), &m_services.serverSettings(),
-                            m_stack);
+    AppServices* services = &m_services;
+    QRLinkModel::Make makeLink = [services] {
+        return QRLinkModel::signingIn(services->api(), services->tokens(), services->auth());
+    };
+    m_login = new LoginView(m_services.auth(), std::move(makeLink), &m_services.serverSettings(), m_stack);
     m_login->setObjectName(QStringLiteral("signInPage"));
     return m_login;
 }
@@ -231,7 +235,10 @@ QWidget* RootView::buildMain()
         });
     }
     auto* provider = new NetStatusProvider(main, m_stack);
-    provider->observe(m_services.connectivity());
+    // The core's verdict, followed from now on.
+    ConnectivityStatus& connectivity = m_services.connectivity();
+    provider->setStatus(connectivity.status());
+    connect(&connectivity, &ConnectivityStatus::statusChanged, provider, &NetStatusProvider::setStatus);
     ChatSearchWiring::install(m_services, m_state, provider);
     return provider;
 }

@@ -13,6 +13,7 @@
 #include "ChatSearch/DiscoverySearch.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/GlobalSearchRecents.h"
+#include "ChatSearch/NewChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
 #include "Chats/ChatSummary.h"
@@ -163,8 +164,8 @@ int shootSearch(const QDir& folder, const char* name)
     list[1].type = QStringLiteral("direct");
     list[1].title = QStringLiteral("Работа");
     qelt::ChatSearchContext context;
-    context.api = &api;
-    context.chats = &chats;
+    context.messageSearch = [&api] { return std::make_unique<qelt::GlobalSearchStore093>(api); };
+    context.newChat = [&api, &chats](bool isGroup) { return std::make_unique<qelt::NewChatStore>(isGroup, api, chats); };
     context.cache = &cache;
     context.state = &state;
     context.discovery = &discovery;
@@ -215,7 +216,7 @@ int main(int argc, char** argv)
     for (const auto& [name, dark] : looks) {
         shotTheme.setDark(dark);
         {
-            qelt::LoginView login(auth, api, tokens);
+            qelt::LoginView login(auth, [&] { return qelt::QRLinkModel::signingIn(api, tokens, auth); });
             login.resize(1100, 740);
             const QString file = folder.filePath(QStringLiteral("login-%1.png").arg(QLatin1String(name)));
             failures += !shoot(login, file);

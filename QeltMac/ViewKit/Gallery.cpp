@@ -109,8 +109,12 @@ QWidget* build(QWidget* parent)
     for (NetStatus status : {NetStatus::noInternet, NetStatus::connecting, NetStatus::serviceUnavailable,
                              NetStatus::vamoUnreachable})
         left->addWidget(new NetStatusLabel(status, KitTextStyle::footnote, std::nullopt, gallery));
-    auto* linked = new LinkifiedText(QStringLiteral("Фото с праздника: https://example.org/album, подробнее на www.example.org."),
-                                     ViewTheme::current().colors().primary, gallery);
+    const QString linkedText = QStringLiteral("Фото с праздника: https://example.org/album, подробнее на www.example.org.");
+    const QString album = QStringLiteral("https://example.org/album");
+    const QString site = QStringLiteral("www.example.org");
+    const QList<TextLink> links{{linkedText.indexOf(album), album.size(), album},
+                                {linkedText.indexOf(site), site.size(), QStringLiteral("http://") + site}};
+    auto* linked = new LinkifiedText(linkedText, links, ViewTheme::current().colors().primary, gallery);
     linked->setWordWrap(true);
     linked->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
     left->addWidget(linked);

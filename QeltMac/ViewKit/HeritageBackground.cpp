@@ -1,6 +1,5 @@
 #include "ViewKit/HeritageBackground.h"
 
-#include "Account/ServerSettingsStore.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -21,13 +20,6 @@ HeritageBackground::HeritageBackground(double opacity, bool strongScrim, QWidget
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
-}
-
-void HeritageBackground::observe(ServerSettingsStore& settings)
-{
-    setImageURL(settings.heritageImageURL());
-    connect(&settings, &ServerSettingsStore::heritageImageURLChanged, this,
-            [this, store = &settings] { setImageURL(store->heritageImageURL()); });
 }
 
 void HeritageBackground::setImageURL(const std::optional<QString>& url)

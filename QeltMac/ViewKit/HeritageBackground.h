@@ -10,8 +10,6 @@
 
 namespace qelt {
 
-class ServerSettingsStore;
-
 class HeritageBackground : public QWidget {
     Q_OBJECT
 public:
@@ -19,8 +17,6 @@ public:
 
     HeritageBackground(double opacity, bool strongScrim, QWidget* parent = nullptr);
 
-    // Follows the store's picture address from now on.
-    void observe(ServerSettingsStore& settings);
     void setImageURL(const std::optional<QString>& url);
 
     // Opacity of the scrim's bottom end.

@@ -4,11 +4,6 @@
 
 namespace qelt {
 
-QString LinkifiedText::attributed(const QString& text, std::optional<QColor> linkColor)
-{
-    return attributed(text, ChatLinks::find(text), linkColor);
-}
-
 QString LinkifiedText::attributed(const QString& text, const QList<TextLink>& links, std::optional<QColor> linkColor)
 {
     const QString linkStyle = linkColor
@@ -60,14 +55,15 @@ void LinkifiedText::openWithApplication(const QUrl& url)
         QDesktopServices::openUrl(url);
 }
 
-LinkifiedText::LinkifiedText(const QString& string, std::optional<QColor> linkColor, QWidget* parent)
+LinkifiedText::LinkifiedText(const QString& string, const QList<TextLink>& links, std::optional<QColor> linkColor,
+                             QWidget* parent)
     : QLabel(parent)
     , m_open(&LinkifiedText::openWithApplication)
 {
     setTextFormat(Qt::RichText);
     setOpenExternalLinks(false);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    setText(attributed(string, linkColor));
+    setText(attributed(string, links, linkColor));
     connect(this, &QLabel::linkActivated, this, [this](const QString& link) {
         if (m_open)
             m_open(QUrl(link, QUrl::StrictMode));

@@ -1,8 +1,8 @@
 #pragma once
 // Text with its web addresses as clickable, underlined links: the builder of the
-// rich text over the core's link finder, and the label that shows it.
+// rich text over the links the caller found, and the label that shows it.
 
-#include "ChatInfo/ChatLinks.h"
+#include "Text/TextLink.h"
 
 #include <QtCore/QList>
 #include <QtCore/QUrl>
@@ -17,13 +17,12 @@ namespace qelt {
 class LinkifiedText : public QLabel {
     Q_OBJECT
 public:
-    explicit LinkifiedText(const QString& string, std::optional<QColor> linkColor = std::nullopt,
-                           QWidget* parent = nullptr);
+    LinkifiedText(const QString& string, const QList<TextLink>& links, std::optional<QColor> linkColor = std::nullopt,
+                  QWidget* parent = nullptr);
 
     // The rich text of `text`: every character of it escaped and shown as written, with
-    // links only where the finder put them and the URL parser accepts the address. No
-    // markup of the text's own ever reaches the label.
-    static QString attributed(const QString& text, std::optional<QColor> linkColor);
+    // links only where the caller's finder put them and the URL parser accepts the
+    // address. No markup of the text's own ever reaches the label.
     static QString attributed(const QString& text, const QList<TextLink>& links, std::optional<QColor> linkColor);
 
     // Where clicks go; the application's link handler by default.

@@ -1,6 +1,5 @@
 #include "ViewKit/NetStatusLine.h"
 
-#include "Realtime/ConnectivityStatus.h"
 #include "ViewKit/KitIcons.h"
 
 #include <QtCore/QEvent>
@@ -37,12 +36,6 @@ NetStatusProvider::NetStatusProvider(QWidget* content, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     if (content)
         layout->addWidget(content);
-}
-
-void NetStatusProvider::observe(ConnectivityStatus& connectivity)
-{
-    setStatus(connectivity.status());
-    connect(&connectivity, &ConnectivityStatus::statusChanged, this, &NetStatusProvider::setStatus);
 }
 
 void NetStatusProvider::setStatus(NetStatus status)

@@ -2,7 +2,7 @@
 // The connectivity verdict carried to the views: a provider that wraps a window's
 // content, the status line that draws one verdict, and the title that gives way to it.
 
-#include "Realtime/NetStatus.h"
+#include "Presentation/NetStatus.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QWidget>
@@ -14,8 +14,6 @@ class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 namespace qelt {
-
-class ConnectivityStatus;
 
 struct NetStatusLook {
     // Empty for none; "spinner" for the progress spinner.
@@ -33,8 +31,6 @@ public:
     explicit NetStatusProvider(QWidget* content, QWidget* parent = nullptr);
 
     NetStatus status() const { return m_status; }
-    // Follows the core's verdict from now on.
-    void observe(ConnectivityStatus& connectivity);
     // An equal verdict changes nothing and emits nothing.
     void setStatus(NetStatus status);
 

@@ -8,6 +8,8 @@
 #include "Api/HTTPExchangePort.h"
 #include "ChatSearch/ChatSearchContext.h"
 #include "ChatSearch/DiscoverySearch.h"
+#include "ChatSearch/GlobalSearch093.h"
+#include "ChatSearch/NewChatStore.h"
 #include "MainState/MainState.h"
 #include "Support/Error.h"
 
@@ -81,8 +83,8 @@ protected:
     ChatSearchContext context()
     {
         ChatSearchContext c;
-        c.api = client.get();
-        c.chats = chats.get();
+        c.messageSearch = [this] { return std::make_unique<GlobalSearchStore093>(*client); };
+        c.newChat = [this](bool isGroup) { return std::make_unique<NewChatStore>(isGroup, *client, *chats); };
         c.cache = cache.get();
         c.state = &state;
         c.discovery = discovery.get();

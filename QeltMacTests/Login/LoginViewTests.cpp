@@ -67,7 +67,7 @@ protected:
 
     std::unique_ptr<LoginView> makeView()
     {
-        auto view = std::unique_ptr<LoginView>(new LoginView(*session, *client, tokens));
+        auto view = std::unique_ptr<LoginView>(new LoginView(*session, [this] { return QRLinkModel::signingIn(*client, tokens, *session); }));
         view->resize(1000, 760);
         view->show();
         return view;

@@ -1,5 +1,7 @@
 #include "ViewKit/LinkifiedText.h"
 
+#include "ChatInfo/ChatLinks.h"
+
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtTest/QTest>
@@ -43,7 +45,7 @@ Shown render(const QString& html)
 TEST(LinkifiedText, ShowsEveryCharacterAndLinksOnlyTheAddresses)
 {
     const QString text = u"😀 см. https://a.ru/x, и www.b.org\nвторая строка  с пробелами"_qs;
-    const QString html = LinkifiedText::attributed(text, std::nullopt);
+    const QString html = LinkifiedText::attributed(text, ChatLinks::find(text), std::nullopt);
     const Shown shown = render(html);
     EXPECT_EQ(shown.plain, text);
     ASSERT_EQ(shown.anchors.size(), 2);
@@ -56,7 +58,8 @@ TEST(LinkifiedText, ShowsEveryCharacterAndLinksOnlyTheAddresses)
 
 TEST(LinkifiedText, GivesLinksTheCallersColour)
 {
-    const Shown shown = render(LinkifiedText::attributed(u"https://a.ru"_qs, QColor(255, 0, 0)));
+    const QString text = u"https://a.ru"_qs;
+    const Shown shown = render(LinkifiedText::attributed(text, ChatLinks::find(text), QColor(255, 0, 0)));
     ASSERT_EQ(shown.anchors.size(), 1);
     EXPECT_EQ(shown.color, QColor(255, 0, 0));
 }
@@ -64,7 +67,7 @@ TEST(LinkifiedText, GivesLinksTheCallersColour)
 TEST(LinkifiedText, KeepsMarkupInTheTextAsPlainCharacters)
 {
     const QString text = u"<img src=\"https://evil.example/x.png\"> <b>жирный</b> &amp; <a href=\"x\">y</a>"_qs;
-    const QString html = LinkifiedText::attributed(text, std::nullopt);
+    const QString html = LinkifiedText::attributed(text, ChatLinks::find(text), std::nullopt);
     EXPECT_FALSE(html.contains(u"<img"_qs));
     EXPECT_FALSE(html.contains(u"<b>"_qs));
     const Shown shown = render(html);
@@ -91,12 +94,12 @@ TEST(LinkifiedText, SkipsLinksItCannotMapAndKeepsTheRest)
 
 TEST(LinkifiedText, EmptyTextGivesAnEmptyLabelAndClicksGoToTheOpenAction)
 {
-    LinkifiedText empty(u""_qs);
+    LinkifiedText empty(u""_qs, ChatLinks::find(u""_qs));
     QTextDocument doc;
     doc.setHtml(empty.text());
     EXPECT_EQ(doc.toPlainText(), u""_qs);
 
-    LinkifiedText label(u"https://a.ru"_qs);
+    LinkifiedText label(u"https://a.ru"_qs, ChatLinks::find(u"https://a.ru"_qs));
     QList<QUrl> opened;
     label.setOpenURL([&](const QUrl& url) { opened << url; });
     Q_EMIT label.linkActivated(u"https://a.ru"_qs);
@@ -109,10 +112,10 @@ TEST(LinkifiedText, ClicksGoToTheApplicationsLinkHandlerUnlessTheLabelHasItsOwn)
 {
     QList<QUrl> handled;
     LinkifiedText::setApplicationOpenURL([&](const QUrl& url) { handled << url; });
-    LinkifiedText label(u"vamo://channel/c1"_qs);
+    LinkifiedText label(u"vamo://channel/c1"_qs, ChatLinks::find(u"vamo://channel/c1"_qs));
     Q_EMIT label.linkActivated(u"vamo://channel/c1"_qs);
     QList<QUrl> own;
-    LinkifiedText other(u"https://a.ru"_qs);
+    LinkifiedText other(u"https://a.ru"_qs, ChatLinks::find(u"https://a.ru"_qs));
     other.setOpenURL([&](const QUrl& url) { own << url; });
     Q_EMIT other.linkActivated(u"https://a.ru"_qs);
     LinkifiedText::setApplicationOpenURL({});

@@ -1,4 +1,4 @@
-#include "Realtime/NetStatus.h"
+#include "Presentation/NetStatus.h"
 
 namespace qelt {
 
