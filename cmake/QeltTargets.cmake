@@ -34,11 +34,13 @@ function(qelt_test_code target)
   target_precompile_headers(${target} REUSE_FROM QeltPrecompiledTests)
 endfunction()
 
-# qelt_area(<Prefix> <Area> [DEPENDS area...] [LIBS lib...])
+# qelt_area(<Prefix> <Area> [SERVICE] [DEPENDS area...] [CORE area...] [LIBS lib...])
 # Builds <Prefix>/<Area>/*.cpp into the static library <Prefix><Area>
-# (an interface library when the area has headers only).
+# (an interface library when the area has headers only). CORE links the named
+# areas of the core (an app area that may use only those); SERVICE marks an app
+# area that is no view, for scripts/check-areas.sh.
 function(qelt_area prefix area)
-  cmake_parse_arguments(A "" "" "DEPENDS;LIBS" ${ARGN})
+  cmake_parse_arguments(A "SERVICE" "" "DEPENDS;CORE;LIBS" ${ARGN})
   set(dir "${CMAKE_SOURCE_DIR}/${prefix}/${area}")
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   file(GLOB headers CONFIGURE_DEPENDS "${dir}/*.h")
@@ -46,6 +48,9 @@ function(qelt_area prefix area)
   set(deps)
   foreach(d IN LISTS A_DEPENDS)
     list(APPEND deps "${prefix}${d}")
+  endforeach()
+  foreach(c IN LISTS A_CORE)
+    list(APPEND deps "QeltCore${c}")
   endforeach()
   if(sources)
     add_library(${target} STATIC ${sources} ${headers})

@@ -68,6 +68,16 @@ cases=(
   'app|link line added to an area|1|QeltMac/CMakeLists.txt links more into QeltMacKit|printf "target_link_libraries(QeltMacKit PUBLIC QeltMacViews)\n" >>QeltMac/CMakeLists.txt'
   'app|core headers without linking the core|1|QeltMac Kit includes QeltCore headers but does not link QeltCore|sed -i "s/Kit LIBS Qt6::Widgets QeltCore/Kit LIBS Qt6::Widgets/" QeltMac/CMakeLists.txt'
   'app|app cycle|1|cycle: QeltMac|sed -i "s/qelt_area(QeltMac Kit LIBS/qelt_area(QeltMac Kit DEPENDS Views LIBS/" QeltMac/CMakeLists.txt'
+  'app|view including the API client|1|QeltMac/Views/Row.cpp:4 names APIClient, but QeltMac Views is a view|printf "#include \"Api/APIClient.h\"\n" >>QeltMac/Views/Row.cpp'
+  'app|view naming the API client type|1|names APIClient, but QeltMac Kit is a view|printf "class APIClient;\n" >>QeltMac/Kit/Kit.h'
+  'app|the API client named in a comment only|0|layering holds|printf "  // Never the APIClient itself.\n" >>QeltMac/Kit/Kit.h'
+  'app|service area holding the API client|0|layering holds|sed -i "s/qelt_area(QeltMac Views DEPENDS/qelt_area(QeltMac Views SERVICE DEPENDS/" QeltMac/CMakeLists.txt && printf "#include \"Api/APIClient.h\"\n" >>QeltMac/Views/Row.cpp'
+  'app|core areas named by CORE|0|layering holds|sed -i "s/QeltMac Kit LIBS Qt6::Widgets QeltCore/QeltMac Kit CORE High Views LIBS Qt6::Widgets/" QeltMac/CMakeLists.txt'
+  'app|include past the CORE line|1|QeltMac/Kit/Kit.h includes Mid/Mid.h, but Kit declares only the QeltCore areas High Views|sed -i "s/QeltMac Kit LIBS Qt6::Widgets QeltCore/QeltMac Kit CORE High Views LIBS Qt6::Widgets/" QeltMac/CMakeLists.txt && printf "#include \"Mid/Mid.h\"\n" >>QeltMac/Kit/Kit.h'
+  'app|CORE area never included|1|QeltMac Kit declares CORE Mid but includes none of its headers|sed -i "s/QeltMac Kit LIBS Qt6::Widgets QeltCore/QeltMac Kit CORE High Views Mid LIBS Qt6::Widgets/" QeltMac/CMakeLists.txt'
+  'app|CORE area that is no core area|1|QeltMac Kit declares CORE Nowhere, which is no area of QeltCore|sed -i "s/QeltMac Kit LIBS Qt6::Widgets QeltCore/QeltMac Kit CORE High Views Nowhere LIBS Qt6::Widgets/" QeltMac/CMakeLists.txt'
+  'app|CORE line and the whole core linked|1|QeltMac Kit links QeltCore past the core areas its CORE line names|sed -i "s/QeltMac Kit LIBS Qt6::Widgets QeltCore/QeltMac Kit CORE High Views LIBS Qt6::Widgets QeltCore/" QeltMac/CMakeLists.txt'
+  'app|core linked but none of it included|1|QeltMac Views links QeltCore but includes none of its headers|sed -i "/Mid\/Mid.h/d" QeltMac/Views/Row.cpp'
 )
 
 failed=0

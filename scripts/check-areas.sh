@@ -7,9 +7,13 @@
 # application sits above the whole core: its areas include core headers freely, and
 # an area that does links QeltCore. An area links only its DEPENDS and LIBS: LIBS
 # names no area of its own tree, and no other link line adds to an area's library.
+# An app area whose line says `CORE area...` includes and links only those core
+# areas (the view kit: no chat rules), and one that links the whole core includes
+# some of it. The application's areas are views unless their line says SERVICE:
+# a view reaches the server only through the core's stores and names no APIClient.
 # Fails (status 1) on an include of an undeclared or higher area, a declared area
-# that is not included, an unlisted area folder, a link past the declaration, and a
-# cycle. A folder that the tree's CMakeLists.txt names files of outside its
+# that is not included, an unlisted area folder, a link past the declaration, a
+# view naming the API client, and a cycle. A folder that the tree's CMakeLists.txt names files of outside its
 # qelt_area lines and comments (a program's sources, resources) is not an area.
 #
 # Usage: check-areas.sh [tree]   (the tree defaults to this checkout)
@@ -25,11 +29,11 @@ fail() {
 }
 
 # Keys are "<Tree>:<Area>".
-declare -A level depends libs
+declare -A level depends libs core service
 declare -A order_of=()
 
-# Reads a tree's qelt_area lines: one call per line; the words after DEPENDS up to
-# LIBS are its areas, the words after LIBS its libraries.
+# Reads a tree's qelt_area lines: one call per line; the words after DEPENDS are its
+# areas, after CORE its core areas, after LIBS its libraries; SERVICE is a flag.
 read_tree() {
   local tree="$1" list="$root/$1/CMakeLists.txt" area rest word mode n=0 names=""
   while read -r area rest; do
@@ -41,15 +45,18 @@ read_tree() {
     level[$tree:$area]=$n
     n=$((n + 1))
     names+="$area "
-    local deps="" linked=""
+    local deps="" linked="" cores="" flagged=0
     mode=""
     for word in $rest; do
       case "$word" in
         DEPENDS) mode=depends ;;
+        CORE) mode=core ;;
         LIBS) mode=libs ;;
+        SERVICE) flagged=1 ;;
         *)
           case "$mode" in
             depends) deps+="$word " ;;
+            core) cores+="$word " ;;
             libs) linked+="$word " ;;
           esac
           ;;
@@ -57,6 +64,8 @@ read_tree() {
     done
     depends[$tree:$area]="$deps"
     libs[$tree:$area]="$linked"
+    core[$tree:$area]="$cores"
+    service[$tree:$area]=$flagged
   done < <(sed -nE "s/^[[:space:]]*qelt_area\([[:space:]]*$tree[[:space:]]+([^)]*)\).*/\1/p" "$list")
   order_of[$tree]="$names"
 }
@@ -105,17 +114,21 @@ check_tree() {
       fi
     done
 
-    declare -A used=()
-    local uses_below=0
+    declare -A used=() used_below=()
+    local uses_below=0 cores=" ${core[$tree:$area]:-}"
     while IFS=: read -r file included; do
       target="${included%%/*}"
-      [ "$target" != "$area" ] || continue
       # An app area named like a core area: the file that exists tells which is meant.
       if [ -n "$below" ] && [ ! -e "$root/$tree/$included" ] &&
          { [ -e "$root/$below/$included" ] || { [ -z "${level[$tree:$target]+x}" ] && [ -d "$root/$below/$target" ]; }; }; then
         uses_below=1
+        used_below[$target]=1
+        if [ -n "${core[$tree:$area]:-}" ] && [[ "$cores" != *" $target "* ]]; then
+          fail "${file#"$root"/} includes $included, but $area declares only the $below areas ${core[$tree:$area]% }"
+        fi
         continue
       fi
+      [ "$target" != "$area" ] || continue
       if [ -z "${level[$tree:$target]+x}" ]; then
         [ -d "$root/$tree/$target" ] || continue
         fail "${file#"$root"/} includes $included, but $target is no area of $tree"
@@ -131,7 +144,22 @@ check_tree() {
     for dep in ${depends[$tree:$area]}; do
       [ -n "${used[$dep]+x}" ] || fail "$tree $area declares $dep but includes none of its headers"
     done
-    unset used
+    for dep in ${core[$tree:$area]:-}; do
+      if [ -z "$below" ] || [ -z "${level[$below:$dep]+x}" ]; then
+        fail "$tree $area declares CORE $dep, which is no area of ${below:-a tree below}"
+      elif [ -z "${used_below[$dep]+x}" ]; then
+        fail "$tree $area declares CORE $dep but includes none of its headers"
+      fi
+    done
+    unset used used_below
+
+    # A view reaches the server through the core's stores, never through the client.
+    if [ -n "$below" ] && [ "${service[$tree:$area]}" -eq 0 ]; then
+      while IFS=: read -r file line _; do
+        fail "${file#"$root"/}:$line names APIClient, but $tree $area is a view: views reach the server only through core stores"
+      done < <(grep -rHnwE 'APIClient' --include='*.h' --include='*.cpp' "$dir" 2>/dev/null \
+                 | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' || true)
+    fi
 
     # The link line: areas of the tree only through DEPENDS; the tree below as a whole.
     local links_below=0
@@ -142,8 +170,12 @@ check_tree() {
         links_below=1
       fi
     done
-    if [ "$uses_below" -eq 1 ] && [ "$links_below" -eq 0 ]; then
+    if [ -n "${core[$tree:$area]:-}" ]; then
+      [ "$links_below" -eq 0 ] || fail "$tree $area links $below past the core areas its CORE line names"
+    elif [ "$uses_below" -eq 1 ] && [ "$links_below" -eq 0 ]; then
       fail "$tree $area includes $below headers but does not link $below"
+    elif [ "$uses_below" -eq 0 ] && [ "$links_below" -eq 1 ]; then
+      fail "$tree $area links $below but includes none of its headers"
     fi
     while IFS= read -r file; do
       if grep -nE "^[[:space:]]*target_link_libraries\([[:space:]]*$tree$area([[:space:]]|\))" "$file" >/dev/null; then
