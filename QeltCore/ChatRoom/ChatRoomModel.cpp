@@ -46,7 +46,7 @@ const std::array<QString, 6> ChatRoomModel::quickEmojis{
     QString::fromUtf8("\U0001F62E"),   QString::fromUtf8("\U0001F622"), QString::fromUtf8("\U0001F64F")};
 
 ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, QObject* parent)
-    : ChatRoomPort(parent)
+    : ChatPaneRoom(parent)
     , m_config(std::move(config))
     , m_deps(std::move(deps))
     , m_persistQueue(&ChatPersistQueue::shared())

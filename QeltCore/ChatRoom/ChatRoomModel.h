@@ -25,7 +25,7 @@
 #include "ChatCompanions/ChatReplySourceLoader122.h"
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatRoom/ChatMessageMenu.h"
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatReadState.h"
 #include "Chats/ChatSummary.h"
@@ -58,7 +58,7 @@ class ChatPersistQueue;
 class RecipientBatch;
 class SocketEventRouter;
 
-class ChatRoomModel final : public ChatRoomPort {
+class ChatRoomModel final : public ChatPaneRoom {
     Q_OBJECT
 
 public:
@@ -97,7 +97,13 @@ public:
     bool isAdmin() const;
     bool isClosed() const { return m_isClosed; }
 
-    // --- the port ---
+    // --- the port: the chat ---
+    QTimeZone timeZone() const override { return m_deps.timeZone; }
+    bool groupLayout() const override;
+    bool isDirect() const override { return m_config.peerId.has_value(); }
+    bool openedAtMessage() const override { return m_config.highlightMessageId.has_value(); }
+
+    // --- the port: state and operations ---
     const std::vector<ChatMessage>& messages() const override { return m_messages; }
     quint64 revision() const override { return m_revision; }
     bool hasMoreOlder() const override { return m_hasMoreOlder; }
@@ -122,6 +128,18 @@ public:
     void clearSelection() override;
     void showNextPin() override;
     void updateReadViewport(const QSet<QString>& visibleIds, bool visible) override;
+    std::optional<ChatMessageMenu> messageMenu(const ChatMessage& message) const override { return menu(message); }
+    // The views' operations run as tasks the model keeps count of (settle() waits for
+    // them); each ends at once once the model is gone.
+    bool carriesOut(ChatMessageAction::Kind kind) const override;
+    void requestRetry() override;
+    void requestDirectChat(const ChatMessage& message) override;
+    void requestDelete(const ChatMessage& message) override;
+    void requestPin(const ChatMessage& message, const PinDuration& duration) override;
+    void requestUnpin(const ChatMessage& message) override;
+    void requestReaction(const QString& messageId, const QString& emoji) override;
+    void requestDeleteSelected() override;
+    void setScreenVisible(bool visible) override { setHeaderVisible(visible); }
 
     // --- further published state ---
     bool loading() const { return m_loading; }
@@ -151,7 +169,7 @@ public:
     // Looks up, on the worker, the accepted server copies of the local messages given
     // that are not known yet, so that a publication can show them.
     QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
-    void showHighlight(const QString& messageId);
+    void showHighlight(const QString& messageId) override;
     // Pages back until the message is in the window, then highlights it; otherwise
     // shows the failure text once.
     QCoro::Task<void> seek(QString messageId, std::optional<Date> at, QString failureText);
@@ -284,7 +302,7 @@ public:
     static constexpr int historyBeforePushLimit = 1000;
 
     // The application came to the foreground: reconnect and catch up.
-    void appDidBecomeActive();
+    void appDidBecomeActive() override;
     // Syncs the newest page and the pins and asks the peer's presence again, after an
     // activation or a new connection.
     void catchUp();
@@ -325,7 +343,7 @@ public:
     std::optional<QString> typingText() const;
     // The avatar of the typer's newest loaded message.
     std::optional<QString> typingAvatar(const ChatTyper& typer) const;
-    std::optional<QString> presenceText() const;
+    std::optional<QString> presenceText() const override;
     void setPeerPresence(std::optional<PeerPresence> presence);
     // Told the peer's blockedByMe whenever a fetched presence carries it.
     std::function<void(bool)> onPeerBlocked;
@@ -343,14 +361,14 @@ public:
     // --- pending messages ---
     // Removes a local message that never reached the server, with its stored row,
     // upload records and outbox files.
-    void dropPending(const ChatMessage& message);
+    void dropPending(const ChatMessage& message) override;
 
     // --- message menu and facts ---
     ChatMessageMenu menu(const ChatMessage& message) const;
-    std::optional<QString> myId() const;
+    std::optional<QString> myId() const override;
     bool isMine(const ChatMessage& message) const;
-    ChatDelivery delivery(const ChatMessage& message) const;
-    std::optional<QString> moderationHint() const;
+    ChatDelivery delivery(const ChatMessage& message) const override;
+    std::optional<QString> moderationHint() const override;
     QCoro::Task<void> openDirectChat(ChatMessage message);
     // Contact cards and animated media of a message are acted on only while it is the
     // copy loaded in this chat for this account.
@@ -371,7 +389,6 @@ Q_SIGNALS:
     // they were fetched in.
     void committedMedia090(const std::vector<qelt::ChatMessage>& messages, const qelt::APIRequestSession& originalSession);
     void callOngoingChanged();
-    void peerPresenceChanged();
     void loadingPushTargetChanged();
 
 public:
@@ -390,13 +407,13 @@ public:
 
     static constexpr int deleteBatchSize = 4;
     static inline const QString onlyOwnDeletableText = QStringLiteral("Можно удалять только свои сообщения");
-    std::vector<ChatMessage> selectedMessages() const;
+    std::vector<ChatMessage> selectedMessages() const override;
     bool selectionMode() const { return !m_selected.isEmpty(); }
     static bool canSelect(const ChatMessage& message) { return !message.isLocal(); }
     void toggleSelect(const ChatMessage& message);
     void exitSelection() { clearSelection(); }
     bool canDelete(const ChatMessage& message) const;
-    ChatDeletePlan deletePlan() const;
+    ChatDeletePlan deletePlan() const override;
     // Deletes the deletable selected messages for everyone, deleteBatchSize at a time,
     // and closes with one toast.
     QCoro::Task<void> deleteSelected();
@@ -405,7 +422,7 @@ public:
     // --- forwarding ---
 
     // The chats of the published list that may receive a forward.
-    std::vector<ChatSummary> forwardTargets() const;
+    std::vector<ChatSummary> forwardTargets() const override;
     // The published list's and the database's word on a target chat.
     QCoro::Task<bool> mayReceive(QString chatId);
     // Whether a forward to the chat may go now: the model open under its session and
@@ -414,7 +431,7 @@ public:
     QCoro::Task<void> forward(ChatMessage message, ChatSummary chat);
     QCoro::Task<void> forwardSelected(ChatSummary chat);
     // None without messages, owner or current session, or once closed.
-    std::unique_ptr<RecipientBatch> forwardBatch(std::vector<ChatMessage> messages);
+    std::unique_ptr<RecipientBatch> forwardBatch(std::vector<ChatMessage> messages) override;
 
     // --- day selection ---
 
@@ -467,7 +484,6 @@ public:
 
 Q_SIGNALS:
     void revisionChanged();
-    void peerReadStateChanged();
     void loadingChanged();
     void seekingChanged();
     void lastMineIdChanged();

@@ -260,7 +260,7 @@ TEST_F(RoomMediaTest, AQueuedMessageCarriesTheReplyIsShownSavedSoundedAndSent)
     room.startReply(quoted);
     const QString source = file(QStringLiteral("doc.txt"));
     std::optional<ChatMessage> shown;
-    QObject::connect(&room, &ChatRoomPort::messagesChanged, &room, [&] {
+    QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] {
         if (!shown && !room.messages().empty())
             shown = room.messages().front();
     });
@@ -386,7 +386,7 @@ TEST_F(RoomMediaTest, AnAlbumBatchAppearsAtOnceInOrderWithTheReplyOnTheFirstOnly
     second.files = {photo(file(QStringLiteral("d.jpg")), QStringLiteral("d.jpg"))};
     second.text = QString::fromUtf8(" \t\n\u00A0\u3000\uFEFF ");
     quint64 revisions = 0;
-    QObject::connect(&room, &ChatRoomPort::messagesChanged, &room, [&] {
+    QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] {
         if (revisions++ == 0) {
             // Both messages enter together.
             EXPECT_EQ(room.messages().size(), 2u);
@@ -414,7 +414,7 @@ TEST_F(RoomMediaTest, TheLocalBatchIsOneMillisecondApartAndOnlyTheFirstRepliesBe
     ChatRoomModel& room = makeModel();
     room.startReply(serverMessage(QStringLiteral("q1"), 5));
     std::optional<std::vector<ChatMessage>> firstWindow;
-    QObject::connect(&room, &ChatRoomPort::messagesChanged, &room, [&] {
+    QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] {
         if (!firstWindow)
             firstWindow = room.messages();
     });

@@ -228,7 +228,7 @@ TEST_F(RoomPushTest, APageWhoseWindowClaimWasTakenMeanwhileIsNotCommitted)
     QObject::connect(&room, &ChatRoomModel::committedMedia090, &room,
                      [&](const std::vector<ChatMessage>&, const APIRequestSession&) { ++committed; });
     // Another fetch claims the window after the page was saved and shown.
-    QObject::connect(&room, &ChatRoomPort::messagesChanged, &room, [&] {
+    QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] {
         if (room.messages().size() == 5u)
             runTask(store->beginVisibleWindow076(QStringLiteral("c1"), room.storeGeneration()));
     });

@@ -112,7 +112,7 @@ TEST_F(RoomSelectionTest, LocalMessagesAreNeverSelectedAndAnEmptyExitNotifiesNob
 {
     ChatRoomModel& room = makeModel();
     int changes = 0;
-    QObject::connect(&room, &ChatRoomPort::selectedChanged, &room, [&] { ++changes; });
+    QObject::connect(&room, &ChatPaneRoom::selectedChanged, &room, [&] { ++changes; });
     const ChatMessage local = localMessage(QStringLiteral("local_1_1"), 5);
     EXPECT_FALSE(ChatRoomModel::canSelect(local));
     room.toggleSelect(local);
@@ -173,7 +173,7 @@ TEST_F(RoomSelectionTest, NineMessagesGoInBatchesOfFourAndTheWindowShrinksAfterE
     ChatRoomModel& room = loaded();
     selectAll(room);
     std::vector<size_t> sizes;
-    QObject::connect(&room, &ChatRoomPort::messagesChanged, &room, [&] { sizes.push_back(room.messages().size()); });
+    QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] { sizes.push_back(room.messages().size()); });
     runTask(room.deleteSelected());
     runTask(room.settle());
     EXPECT_EQ(sizes, (std::vector<size_t>{6, 2, 1}));
@@ -237,7 +237,7 @@ TEST_F(RoomSelectionTest, TwoHundredDeletionsRunAtMostFourAtATimeWithOneRebuildP
     RoomSignals seen(room);
     selectAll(room);
     int rebuilds = 0;
-    QObject::connect(&room, &ChatRoomPort::messagesChanged, &room, [&] { ++rebuilds; });
+    QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] { ++rebuilds; });
     runTask(room.deleteSelected(), std::chrono::seconds(60));
     runTask(room.settle());
     const QJsonObject s = server->control("GET", QStringLiteral("/api/__roommedia/stats"));

@@ -37,7 +37,7 @@ TEST_F(RoomWindowTest, PruningKeepsTheSelectionUntouchedWhileItsMessagesStay)
     ChatRoomModel& room = makeModel();
     room.publish({serverMessage(QStringLiteral("m1"), 1), serverMessage(QStringLiteral("m2"), 2)});
     int selection = 0;
-    QObject::connect(&room, &ChatRoomPort::selectedChanged, &room, [&] { ++selection; });
+    QObject::connect(&room, &ChatPaneRoom::selectedChanged, &room, [&] { ++selection; });
     room.pruneSelection();
     EXPECT_EQ(selection, 0);
     room.toggleSelected(QStringLiteral("m1"));

@@ -158,10 +158,10 @@ private:
 
 // What a room sent on its effect and scroll signals.
 struct RoomSignals {
-    explicit RoomSignals(ChatRoomPort& room)
+    explicit RoomSignals(ChatPaneRoom& room)
     {
-        QObject::connect(&room, &ChatRoomPort::effect, &room, [this](const ChatRoomEffect& e) { effects.push_back(e); });
-        QObject::connect(&room, &ChatRoomPort::scrollRequested, &room,
+        QObject::connect(&room, &ChatPaneRoom::effect, &room, [this](const ChatRoomEffect& e) { effects.push_back(e); });
+        QObject::connect(&room, &ChatPaneRoom::scrollRequested, &room,
                          [this](const ChatScrollIntent& s) { scrolls.push_back(s); });
     }
     std::vector<ChatRoomEffect> effects;

@@ -100,10 +100,18 @@ private:
 
 // --- construction ---
 
-ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* parent)
+ChatFeedView::RoomFacts ChatFeedView::RoomFacts::of(const ChatPaneRoom* room)
+{
+    if (!room)
+        return {};
+    return {room->myId(), room->groupLayout(), room->isDirect(), room->openedAtMessage(), room->timeZone()};
+}
+
+ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget* parent)
     : QAbstractScrollArea(parent)
     , m_room(room)
-    , m_setup(std::move(setup))
+    , m_options(std::move(options))
+    , m_facts(RoomFacts::of(room))
     , m_style(FeedStyle::from(ViewTheme::current()))
 {
     setFrameShape(QFrame::NoFrame);
@@ -130,7 +138,7 @@ ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* par
     m_lineHeight = feedLineHeight(m_style.body);
 
     m_anchor = new ChatOpeningAnchor(this);
-    m_anchor->setEnabled(!m_setup.openedAtMessage);
+    m_anchor->setEnabled(!m_facts.openedAtMessage);
     m_jump = new JumpButton(&m_style, viewport());
     m_jump->hide();
     connect(m_jump, &QAbstractButton::clicked, this, [this] { scrollToBottom(true); });
@@ -169,22 +177,24 @@ ChatFeedView::ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup, QWidget* par
     });
 
     if (m_room) {
-        connect(m_room, &ChatRoomPort::messagesChanged, this, &ChatFeedView::rebuild);
-        connect(m_room, &ChatRoomPort::hasMoreOlderChanged, this, &ChatFeedView::rebuild);
-        connect(m_room, &ChatRoomPort::typersChanged, this, &ChatFeedView::rebuild);
-        connect(m_room, &ChatRoomPort::highlightChanged, viewport(), qOverload<>(&QWidget::update));
-        connect(m_room, &ChatRoomPort::selectedChanged, viewport(), qOverload<>(&QWidget::update));
-        connect(m_room, &ChatRoomPort::loadingLatestChanged, this, [this] {
+        connect(m_room, &ChatPaneRoom::messagesChanged, this, &ChatFeedView::rebuild);
+        connect(m_room, &ChatPaneRoom::hasMoreOlderChanged, this, &ChatFeedView::rebuild);
+        connect(m_room, &ChatPaneRoom::typersChanged, this, &ChatFeedView::rebuild);
+        connect(m_room, &ChatPaneRoom::highlightChanged, viewport(), qOverload<>(&QWidget::update));
+        connect(m_room, &ChatPaneRoom::selectedChanged, viewport(), qOverload<>(&QWidget::update));
+        connect(m_room, &ChatPaneRoom::loadingLatestChanged, this, [this] {
             viewport()->update();
             report();
         });
-        connect(m_room, &ChatRoomPort::loadingOlderChanged, this, [this] {
+        connect(m_room, &ChatPaneRoom::loadingOlderChanged, this, [this] {
             updateSpinner();
             if (m_loadingOlder && m_room && !m_room->loadingOlder())
                 QTimer::singleShot(0, this, [this] { finishOlderLoad(); });
         });
-        connect(m_room, &ChatRoomPort::scrollRequested, this, &ChatFeedView::handleIntent);
-        connect(m_room, &ChatRoomPort::replyToChanged, this, &ChatFeedView::report);
+        connect(m_room, &ChatPaneRoom::scrollRequested, this, &ChatFeedView::handleIntent);
+        connect(m_room, &ChatPaneRoom::replyToChanged, this, &ChatFeedView::report);
+        // Ticks follow what the peer read and received.
+        connect(m_room, &ChatPaneRoom::peerReadStateChanged, this, &ChatFeedView::refreshRows);
     }
     rebuild();
     // On appearance: one scroll to the end, without animation.
@@ -247,12 +257,12 @@ void ChatFeedView::rebuild()
     for (qsizetype i = 0; i < qsizetype(messages.size()); ++i)
         if (!m_index.contains(messages[std::size_t(i)].id))
             m_index.insert(messages[std::size_t(i)].id, i);
-    m_positions = ChatSeries::positions(messages, m_setup.zone);
-    m_sections = ChatDays::sections(messages, m_setup.zone);
+    m_positions = ChatSeries::positions(messages, m_facts.zone);
+    m_sections = ChatDays::sections(messages, m_facts.zone);
     m_lastMineId.reset();
-    if (m_setup.myId)
+    if (m_facts.myId)
         for (auto it = messages.rbegin(); it != messages.rend(); ++it)
-            if (it->senderId == *m_setup.myId) {
+            if (it->senderId == *m_facts.myId) {
                 m_lastMineId = it->id;
                 break;
             }
@@ -388,23 +398,23 @@ ChatMessage ChatFeedView::reportedPlaceholder(const ChatMessage& m)
 
 ChatDelivery ChatFeedView::deliveryOf(const ChatMessage& m) const
 {
-    return m_setup.delivery ? m_setup.delivery(m) : chatDelivery(m, std::nullopt, std::nullopt);
+    return m_room ? m_room->delivery(m) : chatDelivery(m, std::nullopt, std::nullopt);
 }
 
 MessageRowInput ChatFeedView::rowInput(const ChatMessage& m) const
 {
     MessageRowInput in;
-    const bool reported = m_setup.isReported && m_setup.isReported(m.id);
+    const bool reported = m_options.isReported && m_options.isReported(m.id);
     in.message = reported ? reportedPlaceholder(m) : m;
     in.position = m_positions.value(m.id, ChatSeriesPosition::single);
-    in.mine = m_setup.myId && m.senderId == *m_setup.myId;
-    in.groupLayout = m_setup.groupLayout;
+    in.mine = m_facts.myId && m.senderId == *m_facts.myId;
+    in.groupLayout = m_facts.groupLayout;
     in.showsDeliveryWord = m_lastMineId && *m_lastMineId == m.id;
     in.delivery = deliveryOf(m);
-    in.senderName = m_setup.senderName ? m_setup.senderName(m) : m.senderName;
-    in.timeText = MessageRowRules::timeText(m.createdAt, m_setup.zone);
+    in.senderName = m_options.senderName ? m_options.senderName(m) : m.senderName;
+    in.timeText = MessageRowRules::timeText(m.createdAt, m_facts.zone);
     in.searchQuery = m_searchQuery;
-    in.myId = m_setup.myId;
+    in.myId = m_facts.myId;
     if (in.groupLayout && !in.mine && in.position.end && !reported)
         if (const auto url = UserAvatar::photoURL(m.senderAvatar))
             in.avatarPhoto = m_photos.value(url->toString());
@@ -461,8 +471,8 @@ double ChatFeedView::estimate(const Item& item) const
     double h = MessageRowRules::topPadding(pos) + 2;
     if (m->type == QLatin1String("call"))
         return h + 52;
-    const bool mine = m_setup.myId && m->senderId == *m_setup.myId;
-    const double column = rowWidth() - 66 - (m_setup.groupLayout && !mine ? 34 : 0);
+    const bool mine = m_facts.myId && m->senderId == *m_facts.myId;
+    const double column = rowWidth() - 66 - (m_facts.groupLayout && !mine ? 34 : 0);
     const double bubble = std::max(40.0, std::min(MessageRowRules::bubbleMaxWidth, column - 20));
     const double perLine = std::max(8.0, bubble / m_charWidth);
     double lines = 0;
@@ -473,7 +483,7 @@ double ChatFeedView::estimate(const Item& item) const
     h += 12 + lines * m_lineHeight + 4 + 14;
     if (m->replyToId || m->replyToText)
         h += 44;
-    if (m_setup.groupLayout && !mine && pos.start)
+    if (m_facts.groupLayout && !mine && pos.start)
         h += 20;
     if (!m->attachments.empty())
         h += MessageAttachmentsLayout(m->attachments, {}, m_style, bubble).size().height() + 4;
@@ -515,7 +525,7 @@ const MessageRowLayout* ChatFeedView::layoutFor(std::size_t index)
 
 void ChatFeedView::askForPhoto(const ChatMessage& m)
 {
-    if (!m_setup.groupLayout || (m_setup.myId && m.senderId == *m_setup.myId) || !KitImageSource::current())
+    if (!m_facts.groupLayout || (m_facts.myId && m.senderId == *m_facts.myId) || !KitImageSource::current())
         return;
     const auto url = UserAvatar::photoURL(m.senderAvatar);
     if (!url || m_photosAsked.contains(url->toString()))
@@ -561,9 +571,9 @@ std::vector<FeedAccessibleRow> ChatFeedView::accessibleRows()
 
 QImage ChatFeedView::pictureFor(const Attachment& a) const
 {
-    if (!m_setup.pictures)
+    if (!m_options.pictures)
         return {};
-    const auto url = m_setup.pictures->address(a);
+    const auto url = m_options.pictures->address(a);
     if (!url)
         return {};
     const QImage* image = m_pictures.object(url->toString());
@@ -572,7 +582,7 @@ QImage ChatFeedView::pictureFor(const Attachment& a) const
 
 void ChatFeedView::askForPictures(const ChatMessage& m)
 {
-    if (!m_setup.pictures || (m_setup.isReported && m_setup.isReported(m.id)))
+    if (!m_options.pictures || (m_options.isReported && m_options.isReported(m.id)))
         return;
     for (const Attachment& a : m.attachments)
         if (AttachmentRules::isVisual(a))
@@ -583,7 +593,7 @@ void ChatFeedView::askForPictures(const ChatMessage& m)
 
 void ChatFeedView::askForPicture(const Attachment& a)
 {
-    const auto url = m_setup.pictures->address(a);
+    const auto url = m_options.pictures->address(a);
     if (!url)
         return;
     const QString key = url->toString();
@@ -591,7 +601,7 @@ void ChatFeedView::askForPicture(const Attachment& a)
         return;
     m_picturesPending.insert(key);
     QPointer<ChatFeedView> self(this);
-    m_setup.pictures->load(*url, this, [self, key](const QImage& image) {
+    m_options.pictures->load(*url, this, [self, key](const QImage& image) {
         if (!self)
             return;
         self->m_picturesPending.remove(key);
@@ -753,7 +763,7 @@ void ChatFeedView::scrollTo(double value, bool animated)
     QScrollBar* bar = verticalScrollBar();
     const double goal = std::clamp(value, 0.0, double(bar->maximum()));
     m_scrollAnimation->stop();
-    if (animated && m_setup.animateScrolls && isVisible()) {
+    if (animated && m_options.animateScrolls && isVisible()) {
         m_scrollAnimation->setStartValue(double(bar->value()));
         m_scrollAnimation->setEndValue(goal);
         m_scrollAnimation->start();
@@ -899,7 +909,7 @@ void ChatFeedView::finishOlderLoad()
     if (!grew) {
         // Nothing came: a list resting at its top would otherwise never ask again, as
         // reports follow only scrolling and changes.
-        schedule(m_setup.olderRetryMs, [this] {
+        schedule(m_options.olderRetryMs, [this] {
             m_lastReport.reset();
             report();
         });
@@ -910,9 +920,9 @@ void ChatFeedView::finishOlderLoad()
 
 void ChatFeedView::schedule(int ms, std::function<void()> run)
 {
-    if (m_setup.schedule) {
+    if (m_options.schedule) {
         QPointer<ChatFeedView> self(this);
-        m_setup.schedule(ms, this, [self, run = std::move(run)] {
+        m_options.schedule(ms, this, [self, run = std::move(run)] {
             if (self && !self->m_detached)
                 run();
         });
@@ -926,8 +936,8 @@ void ChatFeedView::schedule(int ms, std::function<void()> run)
 
 void ChatFeedView::armMidnight()
 {
-    const QDateTime now = m_setup.now().toUTCDateTime().toTimeZone(m_setup.zone);
-    const QDateTime next(now.date().addDays(1), QTime(0, 0, 1), m_setup.zone);
+    const QDateTime now = m_options.now().toUTCDateTime().toTimeZone(m_facts.zone);
+    const QDateTime next(now.date().addDays(1), QTime(0, 0, 1), m_facts.zone);
     const qint64 ms = std::clamp<qint64>(now.msecsTo(next), 1000, 25LL * 3600 * 1000);
     m_midnight->start(int(ms));
 }
@@ -972,7 +982,7 @@ QString ChatFeedView::typingText() const
 {
     if (!m_room)
         return TypingBubble::defaultText;
-    return ChatTexts::typing(m_setup.direct, m_room->typers()).value_or(TypingBubble::defaultText);
+    return ChatTexts::typing(m_facts.direct, m_room->typers()).value_or(TypingBubble::defaultText);
 }
 
 std::optional<QRectF> ChatFeedView::rowRect(const QString& messageId) const
@@ -1032,9 +1042,9 @@ std::vector<ChatFeedView::ItemKind> ChatFeedView::itemKinds() const
 QStringList ChatFeedView::dayChipLabels() const
 {
     QStringList out;
-    const Date now = m_setup.now();
+    const Date now = m_options.now();
     for (const ChatDaySection& s : m_sections)
-        out.append(DayChip::label(s.day, now, m_setup.zone));
+        out.append(DayChip::label(s.day, now, m_facts.zone));
     return out;
 }
 
@@ -1121,7 +1131,7 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                                         m_style.colors.textSecondary, m_spinnerPhase);
                 break;
             case ItemKind::dayChip:
-                DayChip::paint(p, row, DayChip::label(m_sections[it.section].day, m_setup.now(), m_setup.zone), m_style);
+                DayChip::paint(p, row, DayChip::label(m_sections[it.section].day, m_options.now(), m_facts.zone), m_style);
                 break;
             case ItemKind::typing: TypingBubble::paint(p, row, typingText(), m_style); break;
             case ItemKind::bottom: break;
@@ -1132,7 +1142,7 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                 MessageRowState state;
                 state.highlighted = m_room->highlightOn() && m_room->highlightId() == it.messageId;
                 state.selected = m_room->selected().contains(it.messageId);
-                const bool reported = m_setup.isReported && m_setup.isReported(it.messageId);
+                const bool reported = m_options.isReported && m_options.isReported(it.messageId);
                 state.hoverButton = MessageRowRules::showsHoverButton(m_hovered == it.messageId, selectionMode(), reported);
                 layout->paintCached(p, row.topLeft(), state, m_style, viewport()->devicePixelRatioF(), m_paintedOnce);
                 if (m_textSelection && m_textSelection->messageId == it.messageId && layout->textRect()) {
@@ -1231,7 +1241,7 @@ void ChatFeedView::mousePressEvent(QMouseEvent* event)
     if (!layout || !msg)
         return;
     const QPointF local = event->position() - QPointF(horizontalPadding, itemTop(*idx) - scrollY);
-    const bool reported = m_setup.isReported && m_setup.isReported(id);
+    const bool reported = m_options.isReported && m_options.isReported(id);
     if (MessageRowRules::showsHoverButton(m_hovered == id, selectionMode(), reported)
         && layout->hoverButtonRect().contains(local)) {
         openMenu(id, viewport()->mapToGlobal(layout->hoverButtonRect().bottomLeft().toPoint()
@@ -1381,7 +1391,7 @@ void ChatFeedView::openAttachment(const QString& messageId, int index)
 {
     const ChatMessage* msg = message(messageId);
     if (!msg || index < 0 || std::size_t(index) >= msg->attachments.size()
-        || (m_setup.isReported && m_setup.isReported(messageId)))
+        || (m_options.isReported && m_options.isReported(messageId)))
         return;
     const ChatMessage copy = *msg;
     switch (AttachmentRules::openingOf(copy.attachments[std::size_t(index)])) {
@@ -1395,15 +1405,17 @@ void ChatFeedView::openAttachment(const QString& messageId, int index)
 std::unique_ptr<QMenu> ChatFeedView::makeMenu(const QString& messageId)
 {
     const ChatMessage* msg = message(messageId);
-    if (!msg || !m_setup.menu)
+    if (!msg || !m_room)
+        return nullptr;
+    std::optional<ChatMessageMenu> plan = m_room->messageMenu(*msg);
+    if (!plan)
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
-    const bool reported = m_setup.isReported && m_setup.isReported(messageId);
+    const bool reported = m_options.isReported && m_options.isReported(messageId);
     if (reported)
         return menu;
-    const std::optional<ChatMessageMenu> plan = m_setup.menu(*msg);
-    if (!plan)
-        return menu;
+    if (m_options.offers)
+        std::erase_if(plan->actions, [this](const ChatMessageAction& a) { return !m_options.offers(a.kind); });
     const ChatMessage copy = *msg;
     for (const MessageMenuEntry& entry : MessageRowRules::menuEntries(*plan, copy, false, true)) {
         switch (entry.kind) {

@@ -12,7 +12,7 @@
 #include "ChatFeed/FeedAccessibility.h"
 #include "ChatFeed/FeedStyle.h"
 #include "ChatFeed/MessageRow.h"
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 
 #include <QtCore/QCache>
 #include <QtCore/QHash>
@@ -55,22 +55,15 @@ struct ChatFeedViewport {
     friend bool operator==(const ChatFeedViewport&, const ChatFeedViewport&) = default;
 };
 
-// What the feed needs to know of the chat beyond the room's published state.
-struct ChatFeedSetup {
-    std::optional<QString> myId;
-    // Others' messages get the avatar column and the sender name (a group, no peer).
-    bool groupLayout = false;
-    bool direct = true;
-    // The route asks for a message; the list does not pin itself to the bottom.
-    bool openedAtMessage = false;
-    // The one zone of the day chips, the series and every time the feed shows.
-    QTimeZone zone = QTimeZone::systemTimeZone();
+// How the feed shows its room: the clock, the pauses, pictures and animation, what the
+// application knows of the messages, and which of the room's menu actions can be
+// carried out. The chat's own facts come from the room.
+struct ChatFeedOptions {
     std::function<Date()> now = [] { return Date::now(); };
-    // Defaults: the message's own status; no menu (menuRequested only); nothing reported.
-    std::function<ChatDelivery(const ChatMessage&)> delivery;
-    std::function<std::optional<ChatMessageMenu>(const ChatMessage&)> menu;
+    // Defaults: nothing reported; the message's own sender name; every action offered.
     std::function<bool(const QString& messageId)> isReported;
     std::function<QString(const ChatMessage&)> senderName;
+    std::function<bool(ChatMessageAction::Kind)> offers;
     // After an older load that added nothing, a list resting at its top asks again after
     // this pause (a little over the room's own retry pause), so that no spinner waits forever.
     int olderRetryMs = 5500;
@@ -92,7 +85,9 @@ public:
 
     enum class ItemKind { older, dayChip, message, typing, bottom };
 
-    ChatFeedView(ChatRoomPort* room, ChatFeedSetup setup = {}, QWidget* parent = nullptr);
+    // The room gives the chat's facts once, and its state as it changes; without a
+    // menu of the room's only menuRequested is emitted.
+    ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options = {}, QWidget* parent = nullptr);
     ~ChatFeedView() override;
 
     void setSearchQuery(const QString& query);
@@ -100,8 +95,8 @@ public:
     void setWindowVisibleOverride(std::optional<bool> visible);
     // The chat is closed: the room hears that nothing is visible, and nothing more.
     void detach();
-    // What the setup's functions answer changed (the peer read or received messages, a
-    // report was filed, names arrived): rows are checked again.
+    // What the room's or the options' functions answer changed (the peer read or
+    // received messages, a report was filed, names arrived): rows are checked again.
     void refreshRows();
 
     // --- state, for the pane and tests ---
@@ -241,8 +236,19 @@ private:
     bool selectionMode() const;
     ChatDelivery deliveryOf(const ChatMessage& message) const;
 
-    QPointer<ChatRoomPort> m_room;
-    ChatFeedSetup m_setup;
+    // The chat's facts, read from the room once: they hold for its life.
+    struct RoomFacts {
+        std::optional<QString> myId;
+        bool groupLayout = false;
+        bool direct = true;
+        bool openedAtMessage = false;
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        static RoomFacts of(const ChatPaneRoom* room);
+    };
+
+    QPointer<ChatPaneRoom> m_room;
+    ChatFeedOptions m_options;
+    RoomFacts m_facts;
     FeedStyle m_style;
     ChatOpeningAnchor* m_anchor = nullptr;
     QAbstractButton* m_jump = nullptr;

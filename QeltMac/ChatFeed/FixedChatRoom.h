@@ -2,17 +2,44 @@
 // A room whose state is set from outside: the screenshot program, the benchmarks and
 // the view tests show the feed with it. It records what the feed asks of it.
 
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 
 #include <functional>
 
 namespace qelt {
 
-class FixedChatRoom : public ChatRoomPort {
+class FixedChatRoom : public ChatPaneRoom {
     Q_OBJECT
 
 public:
-    using ChatRoomPort::ChatRoomPort;
+    using ChatPaneRoom::ChatPaneRoom;
+
+    // --- the chat, set from outside before a view is made ---
+    struct Facts {
+        std::optional<QString> myId;
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        bool groupLayout = false;
+        bool direct = true;
+        bool openedAtMessage = false;
+        // Defaults: the message's own status; no menu.
+        std::function<ChatDelivery(const ChatMessage&)> delivery;
+        std::function<std::optional<ChatMessageMenu>(const ChatMessage&)> menu;
+    };
+    Facts facts;
+
+    std::optional<QString> myId() const override { return facts.myId; }
+    QTimeZone timeZone() const override { return facts.zone; }
+    bool groupLayout() const override { return facts.groupLayout; }
+    bool isDirect() const override { return facts.direct; }
+    bool openedAtMessage() const override { return facts.openedAtMessage; }
+    ChatDelivery delivery(const ChatMessage& message) const override
+    {
+        return facts.delivery ? facts.delivery(message) : ChatPaneRoom::delivery(message);
+    }
+    std::optional<ChatMessageMenu> messageMenu(const ChatMessage& message) const override
+    {
+        return facts.menu ? facts.menu(message) : std::nullopt;
+    }
 
     const std::vector<ChatMessage>& messages() const override { return m_messages; }
     quint64 revision() const override { return m_revision; }

@@ -2,7 +2,7 @@
 
 #include "ChatInfo/MediaFavorites.h"
 #include "ChatRoom/ChatRoomModel.h"
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
@@ -15,7 +15,7 @@
 
 namespace qelt {
 
-ChatInfoSide::ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatRoomPort* room,
+ChatInfoSide::ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatPaneRoom* room,
                            ChatMediaPanel::ShowInChat showInChat, QWidget* host, QWidget* below)
     : QWidget(host)
     , m_route(std::move(route))
@@ -62,7 +62,7 @@ ChatInfoSide::ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatR
     if (m_below)
         m_below->installEventFilter(this);
     if (m_room)
-        connect(m_room, &ChatRoomPort::messagesChanged, this, &ChatInfoSide::scheduleReload);
+        connect(m_room, &ChatPaneRoom::messagesChanged, this, &ChatInfoSide::scheduleReload);
     connect(&MediaFavoritesNotifier::shared(), &MediaFavoritesNotifier::mediaFavoritesChanged, this, [this] {
         if (m_store)
             m_store->reloadStarred();

@@ -18,7 +18,7 @@ class QAbstractButton;
 namespace qelt {
 
 class ChatRoomModel;
-class ChatRoomPort;
+class ChatPaneRoom;
 
 class ChatInfoSide : public QWidget {
     Q_OBJECT
@@ -39,7 +39,7 @@ public:
     static ChatMediaPanel::ShowInChat seekInRoom(ChatRoomModel* room);
 
     // `host` is the pane it lies over, `below` the widget whose bottom it starts at.
-    ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatRoomPort* room,
+    ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatPaneRoom* room,
                  ChatMediaPanel::ShowInChat showInChat, QWidget* host, QWidget* below = nullptr);
     ~ChatInfoSide() override;
 
@@ -67,7 +67,7 @@ private:
 
     ChatRoute m_route;
     MakeDependencies m_dependencies;
-    QPointer<ChatRoomPort> m_room;
+    QPointer<ChatPaneRoom> m_room;
     ChatMediaPanel::ShowInChat m_showInChat;
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_below;

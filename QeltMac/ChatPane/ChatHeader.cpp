@@ -2,7 +2,7 @@
 
 #include "ChatListSync/ChatRowColors.h"
 #include "ChatListSync/ChatsTabLayout.h"
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
@@ -131,7 +131,7 @@ void ChatTitleButton::paintEvent(QPaintEvent*)
     // Plain: the children draw everything.
 }
 
-ChatHeader::ChatHeader(ChatRoute route, ChatRoomPort* room, QWidget* parent)
+ChatHeader::ChatHeader(ChatRoute route, ChatPaneRoom* room, QWidget* parent)
     : QWidget(parent), m_route(std::move(route)), m_room(room)
 {
     setFixedHeight(barHeight);
@@ -194,7 +194,7 @@ ChatHeader::ChatHeader(ChatRoute route, ChatRoomPort* room, QWidget* parent)
     row->addWidget(m_search);
 
     if (m_room)
-        connect(m_room, &ChatRoomPort::typersChanged, this, &ChatHeader::updateSubtitle);
+        connect(m_room, &ChatPaneRoom::typersChanged, this, &ChatHeader::updateSubtitle);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatHeader::restyle);
     refreshTitle();
     updateSubtitle();

@@ -20,7 +20,7 @@ class QHBoxLayout;
 namespace qelt {
 
 class ChatAvatar;
-class ChatRoomPort;
+class ChatPaneRoom;
 class IconButton;
 class NetTitle;
 
@@ -67,7 +67,7 @@ public:
     static constexpr int padding = 12;
     static constexpr int spacing = 10;
 
-    ChatHeader(ChatRoute route, ChatRoomPort* room, QWidget* parent = nullptr);
+    ChatHeader(ChatRoute route, ChatPaneRoom* room, QWidget* parent = nullptr);
 
     const ChatRoute& route() const { return m_route; }
 
@@ -112,7 +112,7 @@ private:
     bool callsShown() const;
 
     ChatRoute m_route;
-    QPointer<ChatRoomPort> m_room;
+    QPointer<ChatPaneRoom> m_room;
     ChatHeaderRules::NameLookup m_names;
     std::optional<QString> m_presence;
     ChatHeaderRules::Subtitle m_shownSubtitle;

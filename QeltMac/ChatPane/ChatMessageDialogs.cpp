@@ -3,7 +3,7 @@
 #include "ChatCompanions/ChatPins.h"
 #include "ChatCompanions/ChatTexts.h"
 #include "ChatPane/ForwardSheet.h"
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QMessageBox>
@@ -24,10 +24,9 @@ void dismissQuietly(QPointer<QMessageBox>& slot)
 
 } // namespace
 
-ChatMessageDialogs::ChatMessageDialogs(QWidget* pane, ChatRoomOperations& operations, ChatRoomPort* room)
+ChatMessageDialogs::ChatMessageDialogs(QWidget* pane, ChatPaneRoom* room)
     : QObject(pane)
     , m_pane(pane)
-    , m_operations(operations)
     , m_room(room)
 {
 }
@@ -64,7 +63,10 @@ void ChatMessageDialogs::confirmDelete(const ChatMessage& message)
     QPushButton* cancel = box->addButton(cancelText, QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    connect(remove, &QPushButton::clicked, this, [this, message] { m_operations.deleteMessage(message); });
+    connect(remove, &QPushButton::clicked, this, [this, message] {
+        if (m_room)
+            m_room->requestDelete(message);
+    });
     connect(box, &QMessageBox::finished, this, [this, box] {
         if (m_deleteBox != box)
             return;
@@ -88,7 +90,10 @@ void ChatMessageDialogs::choosePin(const ChatMessage& message)
         label.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QPushButton* button = box->addButton(label, QMessageBox::AcceptRole);
         connect(button, &QPushButton::clicked, this,
-                [this, message, duration] { m_operations.pin(message, duration); });
+                [this, message, duration] {
+                    if (m_room)
+                        m_room->requestPin(message, duration);
+                });
     }
     QPushButton* cancel = box->addButton(cancelText, QMessageBox::RejectRole);
     box->setEscapeButton(cancel);
@@ -109,7 +114,7 @@ void ChatMessageDialogs::forward(const ChatMessage& message) { present({message}
 
 void ChatMessageDialogs::forwardSelection()
 {
-    std::vector<ChatMessage> chosen = m_operations.selectedMessages();
+    std::vector<ChatMessage> chosen = m_room ? m_room->selectedMessages() : std::vector<ChatMessage>{};
     if (!chosen.empty())
         present(std::move(chosen), true);
 }
@@ -124,7 +129,8 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
         old->reject();
     }
     // A new batch per presentation, bound to the sign-in current now.
-    auto* sheet = new ForwardSheet(m_operations.forwardBatch(messages), m_operations.forwardTargets(), m_pane);
+    auto* sheet = new ForwardSheet(m_room ? m_room->forwardBatch(messages) : nullptr,
+                                   m_room ? m_room->forwardTargets() : std::vector<ChatSummary>{}, m_pane);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     if (fromSelection) {
@@ -149,11 +155,11 @@ void ChatMessageDialogs::present(std::vector<ChatMessage> messages, bool fromSel
 
 void ChatMessageDialogs::confirmDeleteSelection()
 {
-    const ChatDeletePlan plan = m_operations.deletePlan();
+    const ChatDeletePlan plan = m_room ? m_room->deletePlan() : ChatDeletePlan::nothing();
     switch (plan.kind) {
     case ChatDeletePlan::Kind::nothing: return;
     // The room says itself that only one's own messages may go.
-    case ChatDeletePlan::Kind::onlyForeign: m_operations.deleteSelected(); return;
+    case ChatDeletePlan::Kind::onlyForeign: m_room->requestDeleteSelected(); return;
     case ChatDeletePlan::Kind::confirm: break;
     }
     dismissQuietly(m_selectionBox);
@@ -164,7 +170,10 @@ void ChatMessageDialogs::confirmDeleteSelection()
     QPushButton* cancel = box->addButton(cancelText, QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    connect(remove, &QPushButton::clicked, this, [this] { m_operations.deleteSelected(); });
+    connect(remove, &QPushButton::clicked, this, [this] {
+        if (m_room)
+            m_room->requestDeleteSelected();
+    });
     connect(box, &QMessageBox::finished, this, [this, box] {
         if (m_selectionBox == box)
             m_selectionBox = nullptr;

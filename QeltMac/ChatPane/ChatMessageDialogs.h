@@ -5,7 +5,6 @@
 // loop of its own; its buttons act on the messages it was presented with, and its
 // dismissal, by any button or by the window, clears what it was presented for.
 
-#include "ChatPane/ChatRoomOperations.h"
 #include "ChatPane/ForwardSheet.h"
 #include "Chats/ChatMessage.h"
 
@@ -18,7 +17,7 @@
 
 namespace qelt {
 
-class ChatRoomPort;
+class ChatPaneRoom;
 
 class ChatMessageDialogs final : public QObject {
     Q_OBJECT
@@ -31,8 +30,8 @@ public:
     static inline const QString pinTitle = QStringLiteral("Закрепить сообщение");
     static inline const QString pinMessageText = QStringLiteral("Будет видно всем над перепиской");
 
-    // The operations and the room outlive the dialogs (the pane owns all three).
-    ChatMessageDialogs(QWidget* pane, ChatRoomOperations& operations, ChatRoomPort* room);
+    // The dialogs act on the room; without one they present nothing to act on.
+    ChatMessageDialogs(QWidget* pane, ChatPaneRoom* room);
     ~ChatMessageDialogs() override;
 
     void confirmDelete(const ChatMessage& message);
@@ -61,8 +60,7 @@ private:
     void present(std::vector<ChatMessage> messages, bool fromSelection);
 
     QPointer<QWidget> m_pane;
-    ChatRoomOperations& m_operations;
-    QPointer<ChatRoomPort> m_room;
+    QPointer<ChatPaneRoom> m_room;
     std::optional<ChatMessage> m_deleting;
     std::optional<ChatMessage> m_pinning;
     std::optional<std::vector<ChatMessage>> m_forwarding;

@@ -2,7 +2,7 @@
 
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/PinnedBar.h"
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/SystemAccount066.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
@@ -52,7 +52,7 @@ void ChatDrafts::setText(const QString& key, const QString& text)
         m_texts.insert(key, text);
 }
 
-ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWidget* parent)
+ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options, QWidget* parent)
     : QWidget(parent)
     , m_route(std::move(route))
     , m_room(room)
@@ -74,15 +74,9 @@ ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWi
     auto* layers = new QStackedLayout(body);
     layers->setStackingMode(QStackedLayout::StackAll);
     m_background = new ChatBackground(body);
-    if (setup.menu) {
-        setup.menu = [this, menu = std::move(setup.menu)](const ChatMessage& message) {
-            std::optional<ChatMessageMenu> shown = menu(message);
-            if (shown)
-                std::erase_if(shown->actions, [this](const ChatMessageAction& a) { return !canPerform(a.kind); });
-            return shown;
-        };
-    }
-    m_feed = new ChatFeedView(room, std::move(setup), body);
+    // The menu offers only what the pane can carry out now.
+    options.offers = [this](ChatMessageAction::Kind kind) { return canPerform(kind); };
+    m_feed = new ChatFeedView(room, std::move(options), body);
     layers->addWidget(m_background);
     layers->addWidget(m_feed);
     m_feed->raise();
@@ -97,6 +91,8 @@ ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWi
     m_moderationHint->setAutoFillBackground(true);
     m_moderationHint->hide();
     column->addWidget(m_moderationHint);
+    if (room)
+        setModerationHint(room->moderationHint());
 
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("chatPaneInput"));
@@ -145,27 +141,36 @@ ChatPane::ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup, QWi
     connect(m_header, &ChatHeader::infoToggleRequested, m_panels, &ChatPanels::toggleInfo);
     connect(m_header, &ChatHeader::searchRequested, m_panels, &ChatPanels::requestSearch);
     connect(m_header, &ChatHeader::audioCallRequested, this, [this] {
-        if (m_hooks.call)
-            m_hooks.call(false);
+        if (m_links.call)
+            m_links.call(false);
     });
     connect(m_header, &ChatHeader::videoCallRequested, this, [this] {
-        if (m_hooks.call)
-            m_hooks.call(true);
+        if (m_links.call)
+            m_links.call(true);
     });
     m_header->setCallsAvailable(false);
 
     connect(m_feed, &ChatFeedView::actionChosen, this, &ChatPane::handleAction);
     connect(m_feed, &ChatFeedView::quoteActivated, this, [this](const QString&, const QString& quotedId) {
-        if (m_hooks.showHighlight && !quotedId.isEmpty())
-            m_hooks.showHighlight(quotedId);
+        if (m_room && !quotedId.isEmpty())
+            m_room->showHighlight(quotedId);
+    });
+    // A reaction chip toggles the user's reaction through the room, which shows only
+    // what the server answers.
+    connect(m_feed, &ChatFeedView::reactionToggled, this, [this](const QString& messageId, const QString& emoji) {
+        if (m_room)
+            m_room->requestReaction(messageId, emoji);
     });
     if (room) {
-        connect(room, &ChatRoomPort::effect, this, &ChatPane::handleEffect);
-        connect(room, &ChatRoomPort::editingChanged, this, &ChatPane::editingChanged);
+        connect(room, &ChatPaneRoom::effect, this, &ChatPane::handleEffect);
+        connect(room, &ChatPaneRoom::editingChanged, this, &ChatPane::editingChanged);
+        connect(room, &ChatPaneRoom::peerPresenceChanged, this, [this] {
+            m_header->setPresenceText(m_room ? m_room->presenceText() : std::nullopt);
+        });
     }
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive && m_hooks.appDidBecomeActive)
-            m_hooks.appDidBecomeActive();
+        if (state == Qt::ApplicationActive && m_room)
+            m_room->appDidBecomeActive();
     });
 }
 
@@ -176,10 +181,10 @@ ChatPane::~ChatPane()
         onClose();
 }
 
-void ChatPane::setHooks(ChatPaneHooks hooks)
+void ChatPane::setLinks(ChatPaneLinks links)
 {
-    m_hooks = std::move(hooks);
-    m_header->setCallsAvailable(bool(m_hooks.call));
+    m_links = std::move(links);
+    m_header->setCallsAvailable(bool(m_links.call));
 }
 
 void ChatPane::setDrafts(ChatDrafts* drafts, QString key)
@@ -265,14 +270,14 @@ bool ChatPane::canPerform(ChatMessageAction::Kind kind) const
     case Kind::reply:
     case Kind::edit:
     case Kind::selectMany: return bool(m_room);
-    case Kind::retry: return bool(m_hooks.retryPending);
-    case Kind::dropPending: return bool(m_hooks.dropPending);
-    case Kind::openDirectChat: return bool(m_hooks.openDirectChat);
-    case Kind::unpin: return bool(m_hooks.unpin);
-    case Kind::report: return bool(m_hooks.report);
+    case Kind::retry:
+    case Kind::dropPending:
+    case Kind::openDirectChat:
+    case Kind::unpin: return m_room && m_room->carriesOut(kind);
+    case Kind::report: return bool(m_links.report);
     case Kind::placeInCalendar:
     case Kind::publishAnnouncement:
-    case Kind::putToVote: return bool(m_hooks.propose);
+    case Kind::putToVote: return bool(m_links.propose);
     case Kind::forward: return bool(m_dialogs.forward);
     case Kind::remove: return bool(m_dialogs.confirmDelete);
     case Kind::pin: return bool(m_dialogs.confirmPin);
@@ -290,8 +295,8 @@ void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& 
     };
     switch (action.kind) {
     case Kind::retry:
-        if (m_hooks.retryPending)
-            m_hooks.retryPending();
+        if (canPerform(Kind::retry))
+            m_room->requestRetry();
         break;
     case Kind::copy:
         QGuiApplication::clipboard()->setText(message.text.value_or(QString()));
@@ -300,7 +305,8 @@ void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& 
             m_toast->setMessage(copiedText);
         break;
     case Kind::dropPending:
-        call(m_hooks.dropPending);
+        if (canPerform(Kind::dropPending))
+            m_room->dropPending(message);
         break;
     case Kind::reply:
         if (m_room)
@@ -308,7 +314,8 @@ void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& 
         focusField();
         break;
     case Kind::openDirectChat:
-        call(m_hooks.openDirectChat);
+        if (canPerform(Kind::openDirectChat))
+            m_room->requestDirectChat(message);
         break;
     case Kind::edit:
         if (!m_room)
@@ -332,20 +339,21 @@ void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& 
     case Kind::placeInCalendar:
     case Kind::publishAnnouncement:
     case Kind::putToVote:
-        if (m_hooks.propose)
-            m_hooks.propose(action.kind, message);
+        if (m_links.propose)
+            m_links.propose(action.kind, message);
         break;
     case Kind::pin:
         call(m_dialogs.confirmPin);
         break;
     case Kind::unpin:
-        call(m_hooks.unpin);
+        if (canPerform(Kind::unpin))
+            m_room->requestUnpin(message);
         break;
     case Kind::info:
         m_panels->setMessageInfo(message);
         break;
     case Kind::report:
-        call(m_hooks.report);
+        call(m_links.report);
         break;
     case Kind::profile:
     case Kind::authorProfile:
@@ -360,17 +368,17 @@ void ChatPane::handleEffect(const ChatRoomEffect& effect)
     if (const auto* toast = effect.as<ChatRoomEffect::Toast>()) {
         m_toast->setMessage(toast->text);
     } else if (const auto* tooLarge = effect.as<ChatRoomEffect::FileTooLarge>()) {
-        if (m_hooks.fileTooLarge)
-            m_hooks.fileTooLarge(tooLarge->bytes);
+        if (m_links.fileTooLarge)
+            m_links.fileTooLarge(tooLarge->bytes);
     } else if (const auto* open = effect.as<ChatRoomEffect::OpenChat>()) {
-        if (m_hooks.openChat)
-            m_hooks.openChat(open->route);
+        if (m_links.openChat)
+            m_links.openChat(open->route);
     } else if (const auto* sound = effect.as<ChatRoomEffect::Sound>()) {
-        if (m_hooks.playSound)
-            m_hooks.playSound(sound->sound);
+        if (m_links.playSound)
+            m_links.playSound(sound->sound);
     } else if (const auto* incoming = effect.as<ChatRoomEffect::IncomingSound>()) {
-        if (m_hooks.playIncomingSound)
-            m_hooks.playIncomingSound(incoming->messageId);
+        if (m_links.playIncomingSound)
+            m_links.playIncomingSound(incoming->messageId);
     }
 }
 
@@ -379,16 +387,16 @@ void ChatPane::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Shown again after a hide, the chat is live again: the room resumes what it
     // stopped for the hidden screen.
-    if (m_hooks.setScreenVisible)
-        m_hooks.setScreenVisible(true);
+    if (m_room)
+        m_room->setScreenVisible(true);
     m_shownBefore = true;
 }
 
 void ChatPane::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (m_shownBefore && m_hooks.setScreenVisible)
-        m_hooks.setScreenVisible(false);
+    if (m_shownBefore && m_room)
+        m_room->setScreenVisible(false);
 }
 
 void ChatPane::updateSendButton()

@@ -25,7 +25,7 @@ namespace qelt {
 
 class ChatBackground;
 class ChatHeader;
-class ChatRoomPort;
+class ChatPaneRoom;
 class PinnedBar;
 class Toast;
 
@@ -81,20 +81,10 @@ private:
     QHash<QString, QString> m_texts;
 };
 
-// What the pane asks of the room beyond the view port and of the application. An
-// empty entry means the service is not there: the message menu leaves its action out.
-struct ChatPaneHooks {
-    // --- the room ---
-    std::function<void()> retryPending;
-    std::function<void(const ChatMessage&)> dropPending;
-    std::function<void(const ChatMessage&)> openDirectChat;
-    std::function<void(const ChatMessage&)> unpin;
-    // Scrolls to the message and marks it for a moment.
-    std::function<void(const QString& messageId)> showHighlight;
-    // The chat went off screen or came back.
-    std::function<void(bool visible)> setScreenVisible;
-    std::function<void()> appDidBecomeActive;
-    // --- the application ---
+// What the pane asks of the application; all it asks of the chat goes to its room.
+// An empty entry means the service is not there: the message menu leaves its action
+// out.
+struct ChatPaneLinks {
     std::function<void(const ChatRoute&)> openChat;
     std::function<void(ChatSound)> playSound;
     std::function<void(const QString& messageId)> playIncomingSound;
@@ -121,14 +111,14 @@ public:
     static inline const QString sendText = QStringLiteral("Отправить");
     static inline const QString copiedText = QStringLiteral("Скопировано");
 
-    ChatPane(ChatRoute route, ChatRoomPort* room, ChatFeedSetup setup = {}, QWidget* parent = nullptr);
+    ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options = {}, QWidget* parent = nullptr);
     ~ChatPane() override;
 
     // Runs once when the pane goes, after the feed let go of the room.
     void setOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
-    void setHooks(ChatPaneHooks hooks);
+    void setLinks(ChatPaneLinks links);
     void setDialogs(ChatPaneDialogs dialogs) { m_dialogs = std::move(dialogs); }
-    // The line under the feed in the moderated chats; none hides it.
+    // The line under the feed in the moderated chats (the room's at first); none hides it.
     void setModerationHint(const std::optional<QString>& hint);
     QLabel* moderationHint() const { return m_moderationHint; }
     // Puts the chat's kept draft into the field and keeps every change there. The
@@ -136,7 +126,7 @@ public:
     void setDrafts(ChatDrafts* drafts, QString key);
 
     const ChatRoute& route() const { return m_route; }
-    ChatRoomPort* room() const { return m_room; }
+    ChatPaneRoom* room() const { return m_room; }
     ChatPanels* panels() const { return m_panels; }
     ChatHeader* header() const { return m_header; }
     PinnedBar* pinnedBar() const { return m_pinned; }
@@ -172,9 +162,9 @@ private:
     void restyleNotes();
 
     ChatRoute m_route;
-    QPointer<ChatRoomPort> m_room;
+    QPointer<ChatPaneRoom> m_room;
     std::function<void()> m_onClose;
-    ChatPaneHooks m_hooks;
+    ChatPaneLinks m_links;
     ChatPaneDialogs m_dialogs;
     ChatDrafts* m_drafts = nullptr;
     QString m_draftKey;

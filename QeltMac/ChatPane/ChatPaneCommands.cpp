@@ -3,7 +3,7 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/SelectionBar.h"
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QLineEdit>
@@ -32,17 +32,16 @@ void LineEditComposerText::setText(const QString& text)
         m_field->setText(text);
 }
 
-ChatPaneCommands::ChatPaneCommands(ChatPane& pane, std::unique_ptr<ChatRoomOperations> operations)
+ChatPaneCommands::ChatPaneCommands(ChatPane& pane)
     : QObject(&pane)
     , m_pane(pane)
     , m_chatId(pane.route().chatId)
     , m_room(pane.room())
-    , m_operations(operations ? std::move(operations) : std::make_unique<ChatRoomOperations>())
     , m_composer(std::make_unique<LineEditComposerText>(pane.textField()))
     , m_recording(std::make_unique<ChatVoiceRecording>())
 {
     m_panels = pane.panels();
-    m_dialogs = new ChatMessageDialogs(&pane, *m_operations, m_room);
+    m_dialogs = new ChatMessageDialogs(&pane, m_room);
     m_selectionBar = new SelectionBar(m_room, &pane);
     // Under the header, where the selection is seen before anything else of the chat.
     if (auto* column = qobject_cast<QVBoxLayout*>(pane.layout())) {
@@ -170,10 +169,22 @@ bool ChatPaneCommands::perform(const ChatMessageAction& action, const ChatMessag
     }
 }
 
-void ChatPaneCommands::retry() { m_operations->retryPending(); }
+void ChatPaneCommands::retry()
+{
+    if (m_room)
+        m_room->requestRetry();
+}
 
-void ChatPaneCommands::openDirectChat(const ChatMessage& message) { m_operations->openDirectChat(message); }
+void ChatPaneCommands::openDirectChat(const ChatMessage& message)
+{
+    if (m_room)
+        m_room->requestDirectChat(message);
+}
 
-void ChatPaneCommands::unpin(const ChatMessage& message) { m_operations->unpin(message); }
+void ChatPaneCommands::unpin(const ChatMessage& message)
+{
+    if (m_room)
+        m_room->requestUnpin(message);
+}
 
 } // namespace qelt

@@ -6,7 +6,6 @@
 // the selection bar.
 
 #include "ChatPane/ChatMessageDialogs.h"
-#include "ChatPane/ChatRoomOperations.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "MainState/MainState.h"
 
@@ -21,7 +20,7 @@ namespace qelt {
 
 class ChatPane;
 class ChatPanels;
-class ChatRoomPort;
+class ChatPaneRoom;
 class SelectionBar;
 
 // What one press of Esc finds, and the one step it takes: the first that holds.
@@ -69,9 +68,9 @@ class ChatPaneCommands final : public QObject {
     Q_OBJECT
 
 public:
-    // Lives as the pane's child. Without operations the pane's commands do nothing
-    // to the chat.
-    ChatPaneCommands(ChatPane& pane, std::unique_ptr<ChatRoomOperations> operations);
+    // Lives as the pane's child and acts on the pane's room; without one the pane's
+    // commands do nothing to the chat.
+    explicit ChatPaneCommands(ChatPane& pane);
     ~ChatPaneCommands() override;
 
     void setComposer(std::unique_ptr<ChatComposerText> composer) { m_composer = std::move(composer); }
@@ -97,7 +96,6 @@ public:
     ChatPanels* panels() const { return m_panels; }
     ChatMessageDialogs* dialogs() const { return m_dialogs; }
     SelectionBar* selectionBar() const { return m_selectionBar; }
-    ChatRoomOperations& operations() const { return *m_operations; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -108,8 +106,7 @@ private:
 
     ChatPane& m_pane;
     QString m_chatId;
-    QPointer<ChatRoomPort> m_room;
-    std::unique_ptr<ChatRoomOperations> m_operations;
+    QPointer<ChatPaneRoom> m_room;
     std::unique_ptr<ChatComposerText> m_composer;
     std::unique_ptr<ChatVoiceRecording> m_recording;
     ChatPanels* m_panels = nullptr;

@@ -1,7 +1,7 @@
 #include "PinnedBar.h"
 
 #include "ChatCompanions/ChatTexts.h"
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -90,13 +90,13 @@ void PinnedBar::setPin(const PinnedMessage& pin, qint64 count, qint64 index)
     update();
 }
 
-void PinnedBar::follow(ChatRoomPort* room)
+void PinnedBar::follow(ChatPaneRoom* room)
 {
     if (m_room)
         disconnect(m_room, nullptr, this, nullptr);
     m_room = room;
     if (room)
-        connect(room, &ChatRoomPort::pinsChanged, this, &PinnedBar::reload);
+        connect(room, &ChatPaneRoom::pinsChanged, this, &PinnedBar::reload);
     reload();
 }
 

@@ -14,7 +14,7 @@
 
 namespace qelt {
 
-class ChatRoomPort;
+class ChatPaneRoom;
 
 struct PinnedBarRules {
     static constexpr int height = 40;
@@ -54,7 +54,7 @@ public:
     void setPin(const PinnedMessage& pin, qint64 count, qint64 index);
     // Shows the room's current pin and hides while it has none; a click asks the
     // room for the next one.
-    void follow(ChatRoomPort* room);
+    void follow(ChatPaneRoom* room);
 
     const std::optional<PinnedMessage>& pin() const { return m_pin; }
     qint64 count() const { return m_count; }
@@ -75,7 +75,7 @@ private:
     void reload();
     QFont textFont() const;
 
-    QPointer<ChatRoomPort> m_room;
+    QPointer<ChatPaneRoom> m_room;
     std::optional<PinnedMessage> m_pin;
     qint64 m_count = 0;
     qint64 m_index = 0;

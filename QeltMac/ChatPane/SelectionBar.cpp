@@ -1,6 +1,6 @@
 #include "ChatPane/SelectionBar.h"
 
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -10,7 +10,7 @@ namespace qelt {
 
 QString SelectionBar::countText(qsizetype count) { return QStringLiteral("Выбрано: ") + QString::number(count); }
 
-SelectionBar::SelectionBar(ChatRoomPort* room, QWidget* parent)
+SelectionBar::SelectionBar(ChatPaneRoom* room, QWidget* parent)
     : QWidget(parent)
     , m_room(room)
 {
@@ -39,7 +39,7 @@ SelectionBar::SelectionBar(ChatRoomPort* room, QWidget* parent)
             m_room->clearSelection();
     });
     if (room)
-        connect(room, &ChatRoomPort::selectedChanged, this, &SelectionBar::follow);
+        connect(room, &ChatPaneRoom::selectedChanged, this, &SelectionBar::follow);
     follow();
 }
 

@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace qelt {
 
-class ChatRoomPort;
+class ChatPaneRoom;
 
 class SelectionBar final : public QWidget {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     static inline const QString cancelText = QStringLiteral("Отмена");
     static QString countText(qsizetype count);
 
-    explicit SelectionBar(ChatRoomPort* room, QWidget* parent = nullptr);
+    explicit SelectionBar(ChatPaneRoom* room, QWidget* parent = nullptr);
 
     QLabel* countLabel() const { return m_count; }
     QPushButton* forwardButton() const { return m_forward; }
@@ -36,7 +36,7 @@ Q_SIGNALS:
 private:
     void follow();
 
-    QPointer<ChatRoomPort> m_room;
+    QPointer<ChatPaneRoom> m_room;
     QLabel* m_count = nullptr;
     QPushButton* m_forward = nullptr;
     QPushButton* m_delete = nullptr;

@@ -80,59 +80,15 @@ private:
 
 namespace {
 
-// Runs one of the room's operations as a task the room keeps; nothing once it is gone.
-void runOnRoom(const QPointer<ChatRoomModel>& room, std::function<QCoro::Task<void>(ChatRoomModel&)> operation)
+// The application's chats, calls and user cards, where they are installed.
+ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState)
 {
-    if (!room)
-        return;
-    room->track([room, operation = std::move(operation)]() -> QCoro::Task<void> {
-        if (room) {
-            auto running = operation(*room);
-            co_await std::move(running);
-        }
-    });
-}
-
-ChatPaneHooks roomHooks(const QPointer<ChatRoomModel>& room, MainState* mainState)
-{
-    ChatPaneHooks hooks;
-    hooks.retryPending = [room] {
-        runOnRoom(room, [](ChatRoomModel& r) { return r.retryPending(true); });
-    };
-    hooks.dropPending = [room](const ChatMessage& message) {
-        if (room)
-            room->dropPending(message);
-    };
-    hooks.openDirectChat = [room](const ChatMessage& message) {
-        runOnRoom(room, [message](ChatRoomModel& r) { return r.openDirectChat(message); });
-    };
-    hooks.unpin = [room](const ChatMessage& message) {
-        runOnRoom(room, [message](ChatRoomModel& r) { return r.unpin(message); });
-    };
-    hooks.showHighlight = [room](const QString& messageId) {
-        if (room)
-            room->showHighlight(messageId);
-    };
-    hooks.setScreenVisible = [room](bool visible) {
-        if (room)
-            room->setHeaderVisible(visible);
-    };
-    hooks.appDidBecomeActive = [room] {
-        if (room)
-            room->appDidBecomeActive();
-    };
+    ChatPaneLinks links;
     // The main window ignores the chat that is already open.
-    hooks.openChat = [mainState](const ChatRoute& route) { mainState->open(route); };
-    return hooks;
-}
-
-// The application's calls and user cards, where they are installed.
-void linkFeatures(ChatPane& pane, ChatPaneHooks& hooks)
-{
-    FeatureLinks& links = FeatureLinks::shared();
-    if (links.startChatCall) {
+    links.openChat = [mainState](const ChatRoute& route) { mainState->open(route); };
+    if (FeatureLinks::shared().startChatCall) {
         const ChatRoute route = pane.route();
-        hooks.call = [route](bool video) {
+        links.call = [route](bool video) {
             if (const auto& start = FeatureLinks::shared().startChatCall)
                 start(route, video);
         };
@@ -144,6 +100,7 @@ void linkFeatures(ChatPane& pane, ChatPaneHooks& hooks)
         if (request && open)
             open(request->userId, nullptr);
     });
+    return links;
 }
 
 } // namespace
@@ -189,30 +146,12 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         if (ChatPersistQueue* lane = container->persistQueue())
             model->setPersistQueue(*lane);
 
-        ChatFeedSetup setup;
-        if (me)
-            setup.myId = me->id;
-        setup.direct = route.peerId.has_value();
-        setup.groupLayout = !route.peerId && route.type != QStringLiteral("direct");
-        setup.openedAtMessage = route.highlightMessageId.has_value();
-        setup.zone = zone;
-        // Ticks follow what the peer read and received; the menu is the room's.
-        setup.delivery = [room](const ChatMessage& message) {
-            return room ? room->delivery(message) : chatDelivery(message, std::nullopt, std::nullopt);
-        };
-        setup.menu = [room](const ChatMessage& message) -> std::optional<ChatMessageMenu> {
-            if (!room)
-                return std::nullopt;
-            return room->menu(message);
-        };
-
         // Deleted after the model, so that nothing the model ends with finds the list gone.
         new ListKeeper(list, model);
-        auto* pane = new ChatPane(route, model, std::move(setup));
+        // The pane reaches the room through its port: the chat's facts, state and operations.
+        auto* pane = new ChatPane(route, model);
         model->setParent(pane);
-        ChatPaneHooks hooks = roomHooks(room, mainState);
-        linkFeatures(*pane, hooks);
-        pane->setHooks(std::move(hooks));
+        pane->setLinks(paneLinks(*pane, mainState));
         if (AttachmentFileOpener* opener = AttachmentFileOpener::current()) {
             QPointer<ChatPane> shown(pane);
             openFilesOf(*pane->feed(), *opener, [shown](const QString& text) {
@@ -220,9 +159,8 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                     shown->toast()->setMessage(text);
             });
         }
-        pane->setModerationHint(model->moderationHint());
         pane->setDrafts(drafts.get(), ChatDrafts::key(me ? std::optional<QString>(me->id) : std::nullopt, route.chatId));
-        auto* commands = new ChatPaneCommands(*pane, std::make_unique<RoomModelOperations>(model));
+        auto* commands = new ChatPaneCommands(*pane);
         commands->follow(*mainState);
         ChatMessageDialogs* dialogs = commands->dialogs();
         pane->setDialogs({[dialogs](const ChatMessage& m) { dialogs->confirmDelete(m); },
@@ -244,20 +182,6 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         ChatPanels* panels = pane->panels();
         QObject::connect(panels, &ChatPanels::infoOpenChanged, info, &ChatInfoSide::setOpen);
         QObject::connect(info, &ChatInfoSide::openChanged, panels, &ChatPanels::setInfoOpen);
-        QObject::connect(model, &ChatRoomModel::peerPresenceChanged, header,
-                         [room, header] { header->setPresenceText(room ? room->presenceText() : std::nullopt); });
-        ChatFeedView* feed = pane->feed();
-        QObject::connect(model, &ChatRoomModel::peerReadStateChanged, feed, &ChatFeedView::refreshRows);
-        // A reaction chip of the feed toggles the user's reaction through the room,
-        // which shows only what the server answers.
-        QObject::connect(feed, &ChatFeedView::reactionToggled, model,
-                         [room](const QString& messageId, const QString& emoji) {
-                             const auto index = room ? room->indexOfMessage(messageId) : std::nullopt;
-                             if (!index)
-                                 return;
-                             const ChatMessage message = room->messages()[size_t(*index)];
-                             runOnRoom(room, [message, emoji](ChatRoomModel& r) { return r.react(message, emoji); });
-                         });
         pane->setOnClose([room] {
             if (room)
                 room->close();

@@ -57,19 +57,19 @@ public:
 
 // The feed of the samples: a fixed clock, no scroll animation, the last message of mine
 // delivered and the others read.
-qelt::ChatFeedSetup sampleSetup(qelt::Date now, qelt::FeedPictureSource& pictures)
+qelt::ChatFeedOptions sampleSetup(qelt::Date now, qelt::FeedPictureSource& pictures, qelt::FixedChatRoom& room)
 {
     using namespace qelt;
-    ChatFeedSetup setup;
-    setup.myId = FeedSamples::me;
-    setup.zone = QTimeZone::utc();
-    setup.now = [now] { return now; };
-    setup.animateScrolls = false;
-    setup.pictures = &pictures;
-    setup.delivery = [](const ChatMessage& m) {
+    room.facts.myId = FeedSamples::me;
+    room.facts.zone = QTimeZone::utc();
+    room.facts.delivery = [](const ChatMessage& m) {
         return m.id == QLatin1String("m8") ? ChatDelivery::delivered : ChatDelivery::read;
     };
-    return setup;
+    ChatFeedOptions options;
+    options.now = [now] { return now; };
+    options.animateScrolls = false;
+    options.pictures = &pictures;
+    return options;
 }
 
 // The whole pane of the open chat: the peer is online and types.
@@ -84,7 +84,7 @@ bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pic
         if (m.text && room.m_pins.size() < 2)
             room.m_pins.push_back(PinnedMessage{m, now, std::nullopt, FeedSamples::peer, QStringLiteral("Анна")});
     }
-    const ChatFeedSetup setup = sampleSetup(now, pictures);
+    const ChatFeedOptions setup = sampleSetup(now, pictures, room);
     ChatPane pane(ChatRoute::make(QStringLiteral("c-1"), QStringLiteral("Анна"), FeedSamples::peer, QStringLiteral("direct")),
                   &room, setup);
     pane.header()->setPresenceText(QStringLiteral("в сети"));
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
         room.setHasMoreOlder(false);
         if (!shot.media)
             room.setTypers({ChatTyper::make(FeedSamples::peer, QStringLiteral("Анна"))});
-        const ChatFeedSetup setup = sampleSetup(now, pictures);
+        const ChatFeedOptions setup = sampleSetup(now, pictures, room);
         ChatFeedView feed(&room, setup);
         feed.resize(720, shot.media ? 1400 : 900);
         feed.show();

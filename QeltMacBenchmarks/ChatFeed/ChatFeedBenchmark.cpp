@@ -51,11 +51,12 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-ChatFeedSetup setup()
+// Me in UTC at the fixed now, without scroll animation.
+ChatFeedOptions setup(FixedChatRoom& room)
 {
-    ChatFeedSetup s;
-    s.myId = FeedSamples::me;
-    s.zone = QTimeZone::utc();
+    room.facts.myId = FeedSamples::me;
+    room.facts.zone = QTimeZone::utc();
+    ChatFeedOptions s;
     s.now = [] { return kNow; };
     s.animateScrolls = false;
     return s;
@@ -91,7 +92,7 @@ void ScrollTenThousand(benchmark::State& state)
     FixedChatRoom room;
     const auto messages = FeedSamples::history(10000, kNow);
     room.setMessages(messages);
-    ChatFeedView feed(&room, setup());
+    ChatFeedView feed(&room, setup(room));
     feed.resize(kWidth, kHeight);
     feed.show();
     settle();
@@ -154,7 +155,7 @@ void FirstPaintOfAThousand(benchmark::State& state)
         QImage frame(QSize(kWidth, kHeight), QImage::Format_ARGB32_Premultiplied);
         const auto a = Clock::now();
         {
-            ChatFeedView feed(&room, setup());
+            ChatFeedView feed(&room, setup(room));
             feed.resize(kWidth, kHeight);
             feed.viewport()->render(&frame);
         }
@@ -183,7 +184,7 @@ void OpenChatMemory(benchmark::State& state)
         FixedChatRoom room;
         room.setMessages(messages);
         const long before = residentKiB();
-        ChatFeedView feed(&room, setup());
+        ChatFeedView feed(&room, setup(room));
         feed.resize(kWidth, kHeight);
         feed.show();
         settle();

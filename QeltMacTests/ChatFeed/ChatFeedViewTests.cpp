@@ -47,17 +47,18 @@ struct Harness {
     ManualClock clock;
     std::unique_ptr<ChatFeedView> feed;
 
-    explicit Harness(std::vector<ChatMessage> messages, std::function<void(ChatFeedSetup&)> tune = {})
+    explicit Harness(std::vector<ChatMessage> messages, std::function<void(test::FeedSetup&)> tune = {})
     {
         room.setMessages(std::move(messages));
-        ChatFeedSetup setup = test::feedSetup();
-        setup.schedule = [this](int ms, QObject*, std::function<void()> run) {
+        test::FeedSetup setup = test::feedSetup();
+        setup.view.schedule = [this](int ms, QObject*, std::function<void()> run) {
             clock.delays.push_back(ms);
             clock.pending.push_back(std::move(run));
         };
         if (tune)
             tune(setup);
-        feed = std::make_unique<ChatFeedView>(&room, setup);
+        room.facts = setup.room;
+        feed = std::make_unique<ChatFeedView>(&room, setup.view);
         feed->setWindowVisibleOverride(true);
         feed->resize(600, 500);
         feed->show();
@@ -224,7 +225,7 @@ TEST(ChatFeedView, AFailedOlderLoadAsksAgainAfterThePauseWithoutSpinning)
 
 TEST(ChatFeedView, NoOlderLoadBeforeTheOpeningPositionOrWhileTheLatestLoads)
 {
-    Harness h({}, [](ChatFeedSetup& s) { s.openedAtMessage = true; });
+    Harness h({}, [](test::FeedSetup& s) { s.room.openedAtMessage = true; });
     h.room.setHasMoreOlder(true);
     h.room.setLoadingLatest(true);
     settle();
@@ -289,7 +290,7 @@ TEST(ChatFeedView, ReportsNoRowSeenWhileItsWindowIsNotTheActiveOne)
     room.setMessages(FeedSamples::history(20, kNow));
     QWidget window;
     window.resize(600, 500);
-    ChatFeedView feed(&room, test::feedSetup(), &window);
+    ChatFeedView feed(&room, test::feedOptions(room), &window);
     feed.resize(600, 500);
     window.show();
     window.activateWindow();
@@ -330,7 +331,7 @@ TEST(ChatFeedView, TimesAndDayChipsUseTheFeedsOneZone)
     // 22:30 on the 9th in UTC is 01:30 on the 10th in Moscow.
     const Date late = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 9), QTime(22, 30), QTimeZone::utc()).toMSecsSinceEpoch());
     Harness h({text(u"a"_qs, FeedSamples::peer, u"Ночью"_qs, late)},
-              [](ChatFeedSetup& s) { s.zone = QTimeZone(QByteArrayLiteral("Europe/Moscow")); });
+              [](test::FeedSetup& s) { s.room.zone = QTimeZone(QByteArrayLiteral("Europe/Moscow")); });
     EXPECT_EQ(h.feed->dayChipLabels(), QStringList{u"Сегодня"_qs});
     const MessageRowLayout* row = h.feed->rowLayout(u"a"_qs);
     ASSERT_TRUE(row);
@@ -389,14 +390,14 @@ TEST(ChatFeedView, HoverButtonSelectionClicksAndReactionChips)
 
 TEST(ChatFeedView, TheMenuFollowsTheRoomsPlanAndIsEmptyForAReportedMessage)
 {
-    Harness h(FeedSamples::conversation(kNow), [](ChatFeedSetup& s) {
-        s.menu = [](const ChatMessage&) {
+    Harness h(FeedSamples::conversation(kNow), [](test::FeedSetup& s) {
+        s.room.menu = [](const ChatMessage&) {
             return ChatMessageMenu{true,
                                    {ChatMessageAction::profile(u"Анна & Ко"_qs),
                                     ChatMessageAction::of(ChatMessageAction::Kind::pin),
                                     ChatMessageAction::of(ChatMessageAction::Kind::remove)}};
         };
-        s.isReported = [](const QString& id) { return id == u"m1"_qs; };
+        s.view.isReported = [](const QString& id) { return id == u"m1"_qs; };
     });
     auto menu = h.feed->makeMenu(u"m5"_qs);
     ASSERT_TRUE(menu);
@@ -470,11 +471,11 @@ struct WindowedFeed {
     {
         room.setMessages(FeedSamples::history(200, kNow));
         field->setGeometry(0, 0, 600, 40);
-        ChatFeedSetup setup;
-        setup.zone = QTimeZone::utc();
-        setup.animateScrolls = false;
+        room.facts.zone = QTimeZone::utc();
+        ChatFeedOptions options;
+        options.animateScrolls = false;
         holder->setGeometry(0, 40, 600, 500);
-        feed = new ChatFeedView(&room, setup, holder);
+        feed = new ChatFeedView(&room, options, holder);
         feed->setGeometry(0, 0, 600, 500);
         window.resize(600, 540);
         window.show();
@@ -571,7 +572,7 @@ TEST(ChatOpeningAnchor, ManyRequestsInOneTurnMakeOnePassAndAClickInsideEndsIt)
 
 TEST(ChatFeedView, AChatOpenedAtAMessageNeverPinsToTheBottom)
 {
-    Harness h(FeedSamples::history(300, kNow), [](ChatFeedSetup& s) { s.openedAtMessage = true; });
+    Harness h(FeedSamples::history(300, kNow), [](test::FeedSetup& s) { s.room.openedAtMessage = true; });
     EXPECT_FALSE(h.feed->openingAnchor()->isEnabled());
     Q_EMIT h.room.scrollRequested(ChatScrollIntent::message(u"h20"_qs));
     settle();
@@ -589,7 +590,7 @@ namespace qelt {
 TEST(ChatFeedView, TicksFollowTheDeliveryStateWhenRowsAreRefreshed)
 {
     ChatDelivery state = ChatDelivery::sent;
-    Harness h(FeedSamples::conversation(kNow), [&](ChatFeedSetup& s) { s.delivery = [&](const ChatMessage&) { return state; }; });
+    Harness h(FeedSamples::conversation(kNow), [&](test::FeedSetup& s) { s.room.delivery = [&](const ChatMessage&) { return state; }; });
     const double sentWidth = h.feed->rowLayout(u"m8"_qs)->footerRect().width();
     state = ChatDelivery::delivered;
     h.feed->refreshRows();
@@ -629,9 +630,9 @@ TEST(ChatFeedView, AGroupSendersPhotoReplacesTheInitialsOnceItArrives)
         m.senderAvatar = u"https://example.org/anna.png"_qs;
         messages.push_back(m);
     }
-    Harness h(messages, [](ChatFeedSetup& s) {
-        s.groupLayout = true;
-        s.direct = false;
+    Harness h(messages, [](test::FeedSetup& s) {
+        s.room.groupLayout = true;
+        s.room.direct = false;
     });
     settle();
     KitImageSource::setCurrent(previous);

@@ -1,9 +1,11 @@
 #pragma once
 // What the feed's view tests share: one fixed now, a settle of the event loop, calls
-// held until the test runs them, and the set-up a test's feed starts from.
+// held until the test runs them, and the room's facts and the options a test's feed
+// starts from.
 
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/FeedSamples.h"
+#include "ChatFeed/FixedChatRoom.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -34,15 +36,29 @@ struct HeldCalls {
     }
 };
 
+// What a test's feed starts from: the room's facts and the feed's options.
+struct FeedSetup {
+    FixedChatRoom::Facts room;
+    ChatFeedOptions view;
+};
+
 // Me as FeedSamples::me, in UTC at kNow, scrolls without animation.
-inline ChatFeedSetup feedSetup()
+inline FeedSetup feedSetup()
 {
-    ChatFeedSetup setup;
-    setup.myId = FeedSamples::me;
-    setup.zone = QTimeZone::utc();
-    setup.now = [] { return kNow; };
-    setup.animateScrolls = false;
+    FeedSetup setup;
+    setup.room.myId = FeedSamples::me;
+    setup.room.zone = QTimeZone::utc();
+    setup.view.now = [] { return kNow; };
+    setup.view.animateScrolls = false;
     return setup;
+}
+
+// The same, given to the room; the feed's options are returned.
+inline ChatFeedOptions feedOptions(FixedChatRoom& room)
+{
+    FeedSetup setup = feedSetup();
+    room.facts = setup.room;
+    return setup.view;
 }
 
 } // namespace qelt::test

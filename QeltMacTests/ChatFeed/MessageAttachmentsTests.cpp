@@ -76,15 +76,16 @@ struct Feed {
     FixedChatRoom room;
     std::unique_ptr<ChatFeedView> view;
     explicit Feed(std::vector<ChatMessage> messages, FeedPictureSource* pictures = nullptr,
-                  std::function<void(ChatFeedSetup&)> tune = {})
+                  std::function<void(test::FeedSetup&)> tune = {})
     {
         room.setMessages(std::move(messages));
-        ChatFeedSetup setup = test::feedSetup();
-        setup.pictures = pictures;
-        setup.schedule = [](int, QObject*, std::function<void()>) {};
+        test::FeedSetup setup = test::feedSetup();
+        setup.view.pictures = pictures;
+        setup.view.schedule = [](int, QObject*, std::function<void()>) {};
         if (tune)
             tune(setup);
-        view = std::make_unique<ChatFeedView>(&room, setup);
+        room.facts = setup.room;
+        view = std::make_unique<ChatFeedView>(&room, setup.view);
         view->setWindowVisibleOverride(true);
         view->resize(600, 700);
         view->show();
@@ -336,8 +337,8 @@ TEST(ChatFeedAttachments, AClickOnAnAttachmentOpensItByKind)
 TEST(ChatFeedAttachments, TheMenuOffersTheAttachmentsFirst)
 {
     Attachment file = make(u"file"_qs, u"/u/d.pdf"_qs, u"d.pdf"_qs);
-    Feed feed({withAttachments(u"m"_qs, {file})}, nullptr, [](ChatFeedSetup& s) {
-        s.menu = [](const ChatMessage&) {
+    Feed feed({withAttachments(u"m"_qs, {file})}, nullptr, [](test::FeedSetup& s) {
+        s.room.menu = [](const ChatMessage&) {
             ChatMessageMenu menu;
             menu.reactions = true;
             return std::optional<ChatMessageMenu>(menu);
@@ -393,7 +394,7 @@ TEST(ChatFeedView, EachRowOnScreenIsAListItemNamedByItsContent)
     ChatMessage voice = withAttachments(u"c"_qs, {make(u"audio"_qs, u"/u/v.m4a"_qs)});
     voice.attachments[0].durationMs = 14'000;
     Feed feed({theirs, mine, voice}, nullptr,
-              [](ChatFeedSetup& s) { s.delivery = [](const ChatMessage&) { return ChatDelivery::read; }; });
+              [](test::FeedSetup& s) { s.room.delivery = [](const ChatMessage&) { return ChatDelivery::read; }; });
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(feed.view.get());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->role(), QAccessible::List);

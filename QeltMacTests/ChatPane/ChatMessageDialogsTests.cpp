@@ -25,7 +25,6 @@ namespace qelt {
 namespace {
 
 using test::CommandRoom;
-using test::NotedOperations;
 
 ChatMessage message(const QString& id)
 {
@@ -74,13 +73,12 @@ QAbstractButton* buttonNamed(const QMessageBox* box, const QString& text)
 struct Dialogs {
     Dialogs()
     {
-        ChatFeedSetup setup;
+        ChatFeedOptions setup;
         setup.animateScrolls = false;
         pane = std::make_unique<ChatPane>(ChatRoute::make(u"c1"_qs, u"Группа"_qs, std::nullopt, u"group"_qs), &room,
                                           std::move(setup));
-        auto ops = std::make_unique<NotedOperations>();
-        operations = ops.get();
-        commands = new ChatPaneCommands(*pane, std::move(ops));
+        operations = &room;
+        commands = new ChatPaneCommands(*pane);
         pane->feed()->setWindowVisibleOverride(true);
         pane->resize(600, 500);
         pane->show();
@@ -90,7 +88,7 @@ struct Dialogs {
 
     CommandRoom room;
     std::unique_ptr<ChatPane> pane;
-    NotedOperations* operations = nullptr;
+    CommandRoom* operations = nullptr;
     ChatPaneCommands* commands = nullptr;
 };
 

@@ -3,7 +3,7 @@
 
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/SystemAccount066.h"
 #include "ViewKit/IconButton.h"
 #include "FakeChatRoom.h"
@@ -36,20 +36,15 @@ ChatMessage message(const QString& id, std::optional<QString> text, const QStrin
     return m;
 }
 
-// Every hook and dialog writes what it was asked into one log.
+// Every operation of the room, link and dialog writes what it was asked into one log.
 struct Recorder {
     QStringList log;
 
-    ChatPaneHooks hooks()
+    // The room carries out its message actions and notes each operation here.
+    void attach(FakeChatRoom& room) { room.log = &log; }
+    ChatPaneLinks links()
     {
-        ChatPaneHooks h;
-        h.retryPending = [this] { log << u"retry"_qs; };
-        h.dropPending = [this](const ChatMessage& m) { log << u"drop "_qs + m.id; };
-        h.openDirectChat = [this](const ChatMessage& m) { log << u"direct "_qs + m.id; };
-        h.unpin = [this](const ChatMessage& m) { log << u"unpin "_qs + m.id; };
-        h.showHighlight = [this](const QString& id) { log << u"highlight "_qs + id; };
-        h.setScreenVisible = [this](bool visible) { log << (visible ? u"shown"_qs : u"hidden"_qs); };
-        h.appDidBecomeActive = [this] { log << u"active"_qs; };
+        ChatPaneLinks h;
         h.openChat = [this](const ChatRoute& route) { log << u"open "_qs + route.chatId; };
         h.playSound = [this](ChatSound sound) { log << u"sound "_qs + rawValue(sound); };
         h.playIncomingSound = [this](const QString& id) { log << u"incoming "_qs + id; };
@@ -74,12 +69,13 @@ struct Recorder {
 struct Pane {
     explicit Pane(FakeChatRoom& room, ChatDrafts* drafts = nullptr, const QString& key = {})
     {
-        ChatFeedSetup setup;
-        setup.myId = u"u1"_qs;
+        room.me = u"u1"_qs;
+        recorder.attach(room);
+        ChatFeedOptions setup;
         setup.animateScrolls = false;
         pane = std::make_unique<ChatPane>(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room,
                                           std::move(setup));
-        pane->setHooks(recorder.hooks());
+        pane->setLinks(recorder.links());
         pane->setDialogs(recorder.dialogs());
         if (drafts)
             pane->setDrafts(drafts, key);
@@ -97,7 +93,7 @@ TEST(ChatPaneActions, EachActionReachesItsOperationDialogOrPanel)
 {
     struct Case {
         ChatMessageAction action;
-        QString logged; // what the hooks and dialogs heard; empty for none
+        QString logged; // what the room, the links and the dialogs heard; empty for none
     };
     const std::vector<Case> cases = {
         {ChatMessageAction::of(Kind::retry), u"retry"_qs},
@@ -142,9 +138,9 @@ TEST(ChatPaneActions, TheMessageMenuOffersOnlyWhatThePaneCanCarryOut)
                                   Kind::info,      Kind::report};
     FakeChatRoom room;
     room.setMessages({message(u"m1"_qs, u"Текст"_qs)});
-    ChatFeedSetup setup;
-    setup.myId = u"u1"_qs;
-    setup.menu = [&](const ChatMessage&) {
+    room.me = u"u1"_qs;
+    ChatFeedOptions setup;
+    room.menu = [&](const ChatMessage&) {
         ChatMessageMenu menu;
         for (Kind kind : every)
             menu.actions.push_back(ChatMessageAction::of(kind));
@@ -170,11 +166,12 @@ TEST(ChatPaneActions, TheMessageMenuOffersOnlyWhatThePaneCanCarryOut)
         return kinds;
     };
     const std::vector<Kind> always{Kind::copy, Kind::reply, Kind::edit, Kind::selectMany, Kind::authorProfile};
-    // Neither hooks nor dialogs: what the pane does itself.
+    // Neither the room's operations, links nor dialogs: what the pane does itself.
     EXPECT_EQ(offered(), always);
 
     Recorder recorder;
-    pane.setHooks(recorder.hooks());
+    recorder.attach(room);
+    pane.setLinks(recorder.links());
     pane.setDialogs(recorder.dialogs());
     std::vector<Kind> withServices = every;
     // Nothing shows a message's details yet.
@@ -299,7 +296,7 @@ TEST(ChatPaneHeader, TheTitleTogglesTheInfoPanelAndTheButtonsAskForSearchAndCall
     EXPECT_EQ(p.recorder.log, (QStringList{u"audio call"_qs, u"video call"_qs}));
 
     // Without a call service there is nothing to press.
-    p.pane->setHooks({});
+    p.pane->setLinks({});
     EXPECT_FALSE(header->callButtons()->isVisible());
 }
 

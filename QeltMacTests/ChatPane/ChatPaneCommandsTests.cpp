@@ -18,7 +18,6 @@ namespace qelt {
 namespace {
 
 using test::CommandRoom;
-using test::NotedOperations;
 using test::message;
 
 ChatRoute route(const QString& chatId = u"c1"_qs)
@@ -40,12 +39,11 @@ private:
 struct Commanded {
     explicit Commanded(bool show = true)
     {
-        ChatFeedSetup setup;
+        ChatFeedOptions setup;
         setup.animateScrolls = false;
         pane = std::make_unique<ChatPane>(route(), &room, std::move(setup));
-        auto ops = std::make_unique<NotedOperations>();
-        operations = ops.get();
-        commands = new ChatPaneCommands(*pane, std::move(ops));
+        operations = &room;
+        commands = new ChatPaneCommands(*pane);
         commands->setRecording(std::make_unique<FakeRecording>(&recording));
         state.setOpenChat(route());
         commands->follow(state);
@@ -68,7 +66,7 @@ struct Commanded {
     MainState state;
     bool recording = false;
     std::unique_ptr<ChatPane> pane;
-    NotedOperations* operations = nullptr;
+    CommandRoom* operations = nullptr;
     ChatPaneCommands* commands = nullptr;
 };
 

@@ -26,8 +26,8 @@ ChatRoute directRoute()
 struct Pane {
     explicit Pane(FakeChatRoom& room)
     {
-        ChatFeedSetup setup;
-        setup.myId = u"u1"_qs;
+        room.me = u"u1"_qs;
+        ChatFeedOptions setup;
         setup.animateScrolls = false;
         pane = std::make_unique<ChatPane>(directRoute(), &room, std::move(setup));
         pane->feed()->setWindowVisibleOverride(true);

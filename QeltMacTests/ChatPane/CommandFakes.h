@@ -1,8 +1,8 @@
 #pragma once
-// A room whose reply, edit and selection the test sets, and operations that only
-// note what they were asked to do; for the pane's dialogs and commands.
+// A room whose reply, edit and selection the test sets, and whose operations only note
+// what they were asked to do; for the pane's dialogs and commands.
 
-#include "ChatPane/ChatRoomOperations.h"
+#include "ChatRoom/RecipientBatch.h"
 #include "PaneTestSupport.h"
 
 #include <QtCore/QStringList>
@@ -39,21 +39,14 @@ public:
         Q_EMIT selectedChanged();
     }
 
-    int cancelledReplies = 0;
-    int cancelledEdits = 0;
-    int clearedSelections = 0;
-};
-
-class NotedOperations final : public ChatRoomOperations {
-public:
-    void retryPending() override { noted.push_back(QStringLiteral("retry")); }
-    void openDirectChat(const ChatMessage& m) override { noted.push_back(QStringLiteral("direct ") + m.id); }
-    void deleteMessage(const ChatMessage& m) override { noted.push_back(QStringLiteral("delete ") + m.id); }
-    void pin(const ChatMessage& m, const PinDuration& d) override
+    void requestRetry() override { noted.push_back(QStringLiteral("retry")); }
+    void requestDirectChat(const ChatMessage& m) override { noted.push_back(QStringLiteral("direct ") + m.id); }
+    void requestDelete(const ChatMessage& m) override { noted.push_back(QStringLiteral("delete ") + m.id); }
+    void requestPin(const ChatMessage& m, const PinDuration& d) override
     {
         noted.push_back(QStringLiteral("pin ") + m.id + QLatin1Char(' ') + QString::number(d.hours));
     }
-    void unpin(const ChatMessage& m) override { noted.push_back(QStringLiteral("unpin ") + m.id); }
+    void requestUnpin(const ChatMessage& m) override { noted.push_back(QStringLiteral("unpin ") + m.id); }
     std::vector<ChatSummary> forwardTargets() const override { return targets; }
     std::unique_ptr<RecipientBatch> forwardBatch(std::vector<ChatMessage> messages) override
     {
@@ -71,8 +64,11 @@ public:
     }
     std::vector<ChatMessage> selectedMessages() const override { return selection; }
     ChatDeletePlan deletePlan() const override { return plan; }
-    void deleteSelected() override { noted.push_back(QStringLiteral("delete selection")); }
+    void requestDeleteSelected() override { noted.push_back(QStringLiteral("delete selection")); }
 
+    int cancelledReplies = 0;
+    int cancelledEdits = 0;
+    int clearedSelections = 0;
     QStringList noted;
     QStringList sent;
     int batchesMade = 0;

@@ -1,8 +1,11 @@
 #pragma once
 // A room the pane's widgets can be shown against: state the test sets, operations it
-// counts.
+// counts. Given a log, it carries out the room's message actions and writes each
+// operation it was asked for there.
 
 #include "PaneTestSupport.h"
+
+#include <QtCore/QStringList>
 
 #include <vector>
 
@@ -30,6 +33,20 @@ public:
     }
     void textDidChange(bool hasText) override { typingNotices.push_back(hasText); }
 
+    bool carriesOut(ChatMessageAction::Kind kind) const override
+    {
+        using Kind = ChatMessageAction::Kind;
+        return log && (kind == Kind::retry || kind == Kind::dropPending || kind == Kind::openDirectChat
+                       || kind == Kind::unpin);
+    }
+    void requestRetry() override { note(u"retry"_qs); }
+    void dropPending(const ChatMessage& m) override { note(u"drop "_qs + m.id); }
+    void requestDirectChat(const ChatMessage& m) override { note(u"direct "_qs + m.id); }
+    void requestUnpin(const ChatMessage& m) override { note(u"unpin "_qs + m.id); }
+    void showHighlight(const QString& id) override { note(u"highlight "_qs + id); }
+    void setScreenVisible(bool visible) override { note(visible ? u"shown"_qs : u"hidden"_qs); }
+    void appDidBecomeActive() override { note(u"active"_qs); }
+
     void setMessages(std::vector<ChatMessage> messages)
     {
         m_messages = std::move(messages);
@@ -48,11 +65,19 @@ public:
         Q_EMIT pinsChanged();
     }
 
+    QStringList* log = nullptr;
     int nextPinCalls = 0;
     std::vector<QString> toggled;
     std::vector<bool> typingNotices;
     bool acceptSends = true;
     std::vector<QString> sent;
+
+private:
+    void note(const QString& what)
+    {
+        if (log)
+            *log << what;
+    }
 };
 
 } // namespace qelt::test

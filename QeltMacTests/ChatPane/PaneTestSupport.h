@@ -1,15 +1,31 @@
 #pragma once
-// What the pane tests' fake rooms share: state the test sets, answered by the getters,
-// a reply and an edit that start and end as the room's do; and the peer's text message.
+// What the pane tests' fake rooms share: the chat's facts and state the test sets,
+// answered by the getters, a reply and an edit that start and end as the room's do; and
+// the peer's text message.
 
-#include "ChatRoom/ChatRoomPort.h"
+#include "ChatRoom/ChatPaneRoom.h"
 
+#include <functional>
 #include <vector>
 
 namespace qelt::test {
 
-class FakeRoomState : public ChatRoomPort {
+class FakeRoomState : public ChatPaneRoom {
 public:
+    // A direct chat in the system's zone; the test may name the user and give a menu.
+    std::optional<QString> me;
+    std::function<std::optional<ChatMessageMenu>(const ChatMessage&)> menu;
+
+    std::optional<QString> myId() const override { return me; }
+    QTimeZone timeZone() const override { return QTimeZone::systemTimeZone(); }
+    bool groupLayout() const override { return false; }
+    bool isDirect() const override { return true; }
+    bool openedAtMessage() const override { return false; }
+    std::optional<ChatMessageMenu> messageMenu(const ChatMessage& message) const override
+    {
+        return menu ? menu(message) : std::nullopt;
+    }
+
     const std::vector<ChatMessage>& messages() const override { return m_messages; }
     quint64 revision() const override { return m_revision; }
     bool hasMoreOlder() const override { return false; }

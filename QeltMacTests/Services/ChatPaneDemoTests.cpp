@@ -22,7 +22,7 @@ namespace {
 
 constexpr auto patience = SignedInApp::patience;
 
-int count(const ChatRoomPort& room, const QString& text, bool acceptedOnly)
+int count(const ChatPaneRoom& room, const QString& text, bool acceptedOnly)
 {
     return int(std::count_if(room.messages().begin(), room.messages().end(), [&](const ChatMessage& m) {
         return m.text == text && (!acceptedOnly || !m.isLocal());

@@ -34,7 +34,7 @@
 namespace qelt::test {
 
 // The message of that text in the room, once the server took it.
-inline std::optional<ChatMessage> accepted(const ChatRoomPort& room, const QString& text)
+inline std::optional<ChatMessage> accepted(const ChatPaneRoom& room, const QString& text)
 {
     for (const ChatMessage& m : room.messages())
         if (m.text == text && !m.isLocal())

@@ -1,0 +1,51 @@
+#include "ChatRoom/ChatPaneRoom.h"
+
+#include "ChatRoom/RecipientBatch.h"
+
+namespace qelt {
+
+ChatPaneRoom::~ChatPaneRoom() = default;
+
+ChatDelivery ChatPaneRoom::delivery(const ChatMessage& message) const
+{
+    return chatDelivery(message, std::nullopt, std::nullopt);
+}
+
+std::optional<ChatMessageMenu> ChatPaneRoom::messageMenu(const ChatMessage& message) const
+{
+    Q_UNUSED(message);
+    return std::nullopt;
+}
+
+bool ChatPaneRoom::carriesOut(ChatMessageAction::Kind kind) const
+{
+    Q_UNUSED(kind);
+    return false;
+}
+
+void ChatPaneRoom::updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active)
+{
+    Q_UNUSED(visibleRowIds);
+    Q_UNUSED(includeComposer);
+    Q_UNUSED(active);
+}
+
+void ChatPaneRoom::requestPin(const ChatMessage& message, const PinDuration& duration)
+{
+    Q_UNUSED(message);
+    Q_UNUSED(duration);
+}
+
+void ChatPaneRoom::requestReaction(const QString& messageId, const QString& emoji)
+{
+    Q_UNUSED(messageId);
+    Q_UNUSED(emoji);
+}
+
+std::unique_ptr<RecipientBatch> ChatPaneRoom::forwardBatch(std::vector<ChatMessage> messages)
+{
+    Q_UNUSED(messages);
+    return nullptr;
+}
+
+} // namespace qelt

@@ -1,0 +1,139 @@
+#pragma once
+// What the chat pane and its feed see of an open chat, in one port: the chat's facts,
+// its published state (each with a getter and a change signal), its scroll requests
+// and one-shot effects as signals, and the operations the views start. An operation
+// starts its work and returns at once; the room reports the outcome through its own
+// effects. The chat room model implements it; the feed's fixed room and the view
+// tests' fakes answer from state set from outside. A room that cannot carry out an
+// action of the message menu says so, and the pane does not offer it.
+
+#include "ChatCompanions/ChatPins.h"
+#include "ChatCompanions/ChatTyper.h"
+#include "ChatCompanions/PinnedMessage.h"
+#include "ChatRoom/ChatMessageMenu.h"
+#include "ChatRoom/ChatRoomEffect.h"
+#include "Chats/ChatDelivery.h"
+#include "Chats/ChatMessage.h"
+#include "Chats/ChatSummary.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QTimeZone>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class RecipientBatch;
+
+class ChatPaneRoom : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    ~ChatPaneRoom() override;
+
+    // --- the chat ---
+    virtual std::optional<QString> myId() const = 0;
+    // The one zone of the day chips, the series and every time the views show.
+    virtual QTimeZone timeZone() const = 0;
+    // Others' messages get the avatar column and the sender name (a group, no peer).
+    virtual bool groupLayout() const = 0;
+    virtual bool isDirect() const = 0;
+    // The route asks for a message; the list does not pin itself to the bottom.
+    virtual bool openedAtMessage() const = 0;
+
+    // --- published state ---
+    // The window: server messages oldest first, then this device's unsent ones.
+    virtual const std::vector<ChatMessage>& messages() const = 0;
+    // Raised on every real change of the window.
+    virtual quint64 revision() const = 0;
+    virtual bool hasMoreOlder() const = 0;
+    virtual bool loadingLatest() const = 0;
+    virtual bool loadingOlder() const = 0;
+    virtual const std::vector<ChatTyper>& typers() const = 0;
+    virtual const std::optional<ChatMessage>& replyTo() const = 0;
+    virtual const std::optional<ChatMessage>& editing() const = 0;
+    virtual const std::optional<QString>& highlightId() const = 0;
+    virtual bool highlightOn() const = 0;
+    virtual const QSet<QString>& selected() const = 0;
+    // The live pins, newest first, and the one the pin bar shows.
+    virtual std::vector<PinnedMessage> pins() const = 0;
+    virtual qint64 pinIndex() const = 0;
+    // The ticks of a message: what the peer read and received (peerReadStateChanged).
+    virtual ChatDelivery delivery(const ChatMessage& message) const;
+    // The menu of a message; none offers no menu.
+    virtual std::optional<ChatMessageMenu> messageMenu(const ChatMessage& message) const;
+    // The line under the feed in the moderated chats; none hides it.
+    virtual std::optional<QString> moderationHint() const { return std::nullopt; }
+    // The peer's presence under the title (peerPresenceChanged).
+    virtual std::optional<QString> presenceText() const { return std::nullopt; }
+    // The chats a message may be forwarded to, in list order.
+    virtual std::vector<ChatSummary> forwardTargets() const { return {}; }
+    virtual std::vector<ChatMessage> selectedMessages() const { return {}; }
+    virtual ChatDeletePlan deletePlan() const { return ChatDeletePlan::nothing(); }
+
+    // --- operations ---
+    // Whether the room carries out the action's operation (retry, drop, direct chat,
+    // unpin); the other actions are the pane's own or its dialogs'.
+    virtual bool carriesOut(ChatMessageAction::Kind kind) const;
+    // Returns false when nothing was sent (no right, empty text, closed chat).
+    virtual bool sendText(const QString& text) = 0;
+    virtual void requestOlder() = 0;
+    virtual void startReply(const ChatMessage& message) = 0;
+    virtual void cancelReply() = 0;
+    virtual void startEdit(const ChatMessage& message) = 0;
+    virtual void cancelEdit() = 0;
+    virtual void toggleSelected(const QString& messageId) = 0;
+    virtual void clearSelection() = 0;
+    virtual void showNextPin() = 0;
+    // The messages on screen now, and whether the chat is on screen at all.
+    virtual void updateReadViewport(const QSet<QString>& visibleIds, bool visible) = 0;
+    // The rows on screen whose quoted messages the room should find, whether the
+    // composer's reply counts, and whether the chat is on screen at all.
+    virtual void updateReplySourceDemand(const QSet<QString>& visibleRowIds, bool includeComposer, bool active);
+    // Composer notices: every change of the composer's text.
+    virtual void textDidChange(bool hasText) { Q_UNUSED(hasText); }
+    // Sends the unsent messages again.
+    virtual void requestRetry() {}
+    // Removes an unsent message with what it left on disk.
+    virtual void dropPending(const ChatMessage& message) { Q_UNUSED(message); }
+    virtual void requestDirectChat(const ChatMessage& message) { Q_UNUSED(message); }
+    virtual void requestDelete(const ChatMessage& message) { Q_UNUSED(message); }
+    virtual void requestPin(const ChatMessage& message, const PinDuration& duration);
+    virtual void requestUnpin(const ChatMessage& message) { Q_UNUSED(message); }
+    // Toggles the user's reaction on a message of the window.
+    virtual void requestReaction(const QString& messageId, const QString& emoji);
+    // Deletes the deletable selected messages.
+    virtual void requestDeleteSelected() {}
+    // A new batch over the messages, bound to the sign-in current now; none when the
+    // room cannot forward.
+    virtual std::unique_ptr<RecipientBatch> forwardBatch(std::vector<ChatMessage> messages);
+    // Scrolls to the message and marks it for a moment.
+    virtual void showHighlight(const QString& messageId) { Q_UNUSED(messageId); }
+    // The chat went off screen or came back.
+    virtual void setScreenVisible(bool visible) { Q_UNUSED(visible); }
+    // The application came to the foreground.
+    virtual void appDidBecomeActive() {}
+
+Q_SIGNALS:
+    void messagesChanged();
+    void hasMoreOlderChanged();
+    void loadingLatestChanged();
+    void loadingOlderChanged();
+    void typersChanged();
+    void replyToChanged();
+    void editingChanged();
+    void highlightChanged();
+    void selectedChanged();
+    void pinsChanged();
+    void peerReadStateChanged();
+    void peerPresenceChanged();
+    void scrollRequested(const qelt::ChatScrollIntent& intent);
+    void effect(const qelt::ChatRoomEffect& effect);
+};
+
+} // namespace qelt

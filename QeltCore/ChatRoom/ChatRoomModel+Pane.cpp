@@ -1,0 +1,40 @@
+#include "ChatRoom/ChatRoomModel.h"
+
+namespace qelt {
+
+bool ChatRoomModel::groupLayout() const
+{
+    return !m_config.peerId && m_config.type != QStringLiteral("direct");
+}
+
+bool ChatRoomModel::carriesOut(ChatMessageAction::Kind kind) const
+{
+    using Kind = ChatMessageAction::Kind;
+    return kind == Kind::retry || kind == Kind::dropPending || kind == Kind::openDirectChat || kind == Kind::unpin;
+}
+
+void ChatRoomModel::requestRetry() { trackOwn(&ChatRoomModel::retryPending, true); }
+
+void ChatRoomModel::requestDirectChat(const ChatMessage& message) { trackOwn(&ChatRoomModel::openDirectChat, message); }
+
+void ChatRoomModel::requestDelete(const ChatMessage& message) { trackOwn(&ChatRoomModel::deleteMessage, message); }
+
+void ChatRoomModel::requestPin(const ChatMessage& message, const PinDuration& duration)
+{
+    trackOwn(&ChatRoomModel::pin, message, duration);
+}
+
+void ChatRoomModel::requestUnpin(const ChatMessage& message) { trackOwn(&ChatRoomModel::unpin, message); }
+
+// Only what the server answers is shown.
+void ChatRoomModel::requestReaction(const QString& messageId, const QString& emoji)
+{
+    const auto index = indexOfMessage(messageId);
+    if (!index)
+        return;
+    trackOwn(&ChatRoomModel::react, m_messages[std::size_t(*index)], emoji);
+}
+
+void ChatRoomModel::requestDeleteSelected() { trackOwn(&ChatRoomModel::deleteSelected); }
+
+} // namespace qelt
