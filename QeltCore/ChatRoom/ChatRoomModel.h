@@ -58,7 +58,7 @@ class ChatPersistQueue;
 class RecipientBatch;
 class SocketEventRouter;
 
-class ChatRoomModel final : public ChatPaneRoom {
+class ChatRoomModel : public ChatPaneRoom {
     Q_OBJECT
 
 public:
@@ -153,43 +153,22 @@ public:
     const APIRequestSession& requestSession() const { return m_requestSession; }
     qint64 storeGeneration() const { return m_storeGeneration; }
 
-    // --- window publication and guard ---
+    // --- the guard ---
 
     // The guard against the database generation last read on its worker.
     bool isCurrentSession() const;
     // The guard after reading the generation again; the caller checks that the model
     // still exists before touching it.
     QCoro::Task<bool> confirmSession();
-    // The one way the window changes.
-    void publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll = std::nullopt);
-    std::vector<ChatMessage> admitCachedWindow(const ChatStore::CachedWindow120& window) const;
-    // Reads the gap boundary and the visible range on the worker.
-    QCoro::Task<std::vector<ChatMessage>> admitLoadedWindow(std::vector<ChatMessage> messages);
-    QCoro::Task<void> reloadFromStore();
-    // Looks up, on the worker, the accepted server copies of the local messages given
-    // that are not known yet, so that a publication can show them.
-    QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
     void showHighlight(const QString& messageId) override;
     // Pages back until the message is in the window, then highlights it; otherwise
     // shows the failure text once.
     QCoro::Task<void> seek(QString messageId, std::optional<Date> at, QString failureText);
     static constexpr int seekAttempts = 15;
-    bool hasMessage(const QString& id) const { return indexOfMessage(id).has_value(); }
-    std::optional<qsizetype> indexOfMessage(const QString& id) const;
-    void reportFailure(const std::exception_ptr& error);
-    static QString failureText(const std::exception_ptr& error);
 
     // --- sending ---
     bool send(const QString& text);
-    void stopTyping();
-    // True when a later retry should post the message again.
-    QCoro::Task<bool> deliver(ChatMessage message);
-    void persistWindow(QStringList removed = {});
-    static QString makeLocalId(Date now);
 
-    // The chat's window bookkeeping (no messages) as last read on the worker, while
-    // the guard holds and its generation and owner are the model's.
-    std::optional<ChatStore::CachedWindow120> currentWindow() const;
 
     // --- header work ---
 
@@ -203,59 +182,21 @@ public:
     };
     std::optional<HeaderAdmission121> currentAdmission() const;
     bool isAdmissionCurrent(const HeaderAdmission121& admission) const;
-    void stopHeaderTasks();
 
     // --- pins ---
-    QCoro::Task<void> refreshPins();
     QCoro::Task<void> pin(ChatMessage message, PinDuration duration);
     QCoro::Task<void> unpin(ChatMessage message);
-    std::optional<ChatMessageAction> pinAction(const ChatMessage& message) const;
-    std::vector<PinnedMessage> visiblePins(const std::vector<PinnedMessage>& pins) const;
-    void applyPins(std::vector<PinnedMessage> pins);
-    void removePin(const QString& messageId);
-    void prunePins(const std::vector<ChatMessage>& window);
 
     // --- loading the newest page ---
 
     // The newest window from the database, then from the server.
     QCoro::Task<void> load();
-    // The window with a newest page merged in: older cached messages only under a full
-    // page, live ones newer than the page, then pending local ones.
-    std::vector<ChatMessage> mergeLatestPage(const std::vector<ChatMessage>& current,
-                                             const std::vector<ChatMessage>& page) const;
-    // Fetches older pages until the page meets the cached messages below it.
-    QCoro::Task<std::vector<ChatMessage>> fillGapBelowLatest(std::vector<ChatMessage> page, std::optional<Date> floor,
-                                                             std::optional<QString> admission,
-                                                             std::optional<QString> ticket);
-    QCoro::Task<void> refreshReadState();
-    QCoro::Task<void> retryPending(bool manual);
-    void pruneSelection();
-    static bool isTransientLatestError(const std::exception_ptr& error);
     const std::optional<Date>& peerReadAt() const { return m_peerReadAt; }
     const std::optional<Date>& peerDeliveredAt() const { return m_peerDeliveredAt; }
     const std::optional<Date>& lastSync() const { return m_lastSync; }
-    bool hideCachedOlderThanPage() const { return m_hideCachedOlderThanPage; }
-
-    // --- read receipts ---
-    void attemptRead();
-    void scheduleReadStateRefresh();
-    bool readInFlight() const { return m_readInFlight; }
 
     // --- tracked tasks ---
     void track(std::function<QCoro::Task<void>()> operation);
-    // Tracks one of the model's own operations with the given arguments; it starts only
-    // while the model still exists.
-    template<typename R, typename... Args, typename... Given>
-    void trackOwn(QCoro::Task<R> (ChatRoomModel::*operation)(Args...), Given... args)
-    {
-        QPointer<ChatRoomModel> self(this);
-        track([self, operation, args...]() -> QCoro::Task<void> {
-            if (self) {
-                auto running = (self.data()->*operation)(args...);
-                co_await std::move(running);
-            }
-        });
-    }
     // Returns once no tracked task is left, tasks started meanwhile included, and every
     // write handed to the persistence lane before that has reached the database.
     QCoro::Task<void> settle();
@@ -266,36 +207,18 @@ public:
     // Registers the chat as open and subscribes to its stored window and the socket.
     void open();
     bool isOpened() const { return m_opened; }
-    // The newest page from the server, at most once per sync window unless forced.
-    QCoro::Task<void> syncFromServer(bool force);
     // Ends the chat: later steps of running work see it and stop.
     void close();
 
-    // --- live events ---
-    // One event as the router read it; the subscriptions of open() hand each one here.
-    QCoro::Task<void> handleRouted(RoutedEvent routed);
-    const QSet<QString>& deletedLiveIds() const { return m_deletedLiveIds; }
-
     // --- older history ---
     void userScrolledNearTop();
-    // True when older messages were added.
-    QCoro::Task<bool> loadOlder();
-    std::optional<Date> oldestServerAt() const;
-    const std::optional<Date>& olderRetryAfter() const { return m_olderRetryAfter; }
 
-    bool isSending(const QString& id) const { return m_sendingIds.contains(id); }
-    void markLive(const QString& id);
-    const QSet<QString>& liveIds() const { return m_liveIds; }
 
     // --- push targets, the live extras, timings and reply sources ---
 
     // A push for this chat arrived: without a message it asks for a fresh newest page,
     // with one it hands the target to the push-target sync.
     void messagePushReceived(const std::optional<QString>& messageId);
-    // A verified page around a push target; with a history gap the window keeps only
-    // what is not older than the push-target pages, and the window before is set aside.
-    void applyPushTargetPage(const std::vector<ChatMessage>& page);
-    void pushTargetStatusChanged(std::optional<PushTargetStatus076> status);
     bool loadingPushTarget() const { return m_loadingPushTarget; }
     const std::optional<Date>& pushWindowStart() const { return m_pushWindowStart; }
     const std::optional<std::vector<ChatMessage>>& historyBeforePush() const { return m_historyBeforePush; }
@@ -303,9 +226,6 @@ public:
 
     // The application came to the foreground: reconnect and catch up.
     void appDidBecomeActive() override;
-    // Syncs the newest page and the pins and asks the peer's presence again, after an
-    // activation or a new connection.
-    void catchUp();
 
     bool callOngoing() const { return m_callOngoing; }
     bool callOngoingVideo() const { return m_callOngoingVideo; }
@@ -317,26 +237,9 @@ public:
     // The replies the feed shows (and whether the composer's reply counts): their
     // sources that the window lacks are fetched while the demand is active.
     void updateReplySourceDemand(const QSet<QString>& visibleReplyIds, bool includeComposer, bool active) override;
-    QSet<QString> replySourceDemand() const;
-    ChatReplySourceLoader122* replySourceLoader() const { return m_replySourceLoader.get(); }
     // Tests hand ports of their own; otherwise the loader goes over the API client and
     // the model's database.
     void setReplySourcePorts(ChatReplySourceNetwork122* network, ChatReplySourceStore122* store);
-
-    // --- header tasks ---
-
-    // An operation of the header, run under the admission it was started with; it
-    // checks the admission again after each wait and stops when the token is cancelled.
-    using HeaderOperation = std::function<QCoro::Task<void>(HeaderAdmission121, CancelToken)>;
-    // Runs the operation as a header task when an admission can be taken now, and
-    // returns once it ended. A reset of the header cancels it, and so does cancelling
-    // the caller's token.
-    QCoro::Task<void> runHeaderTask(HeaderOperation operation, CancelToken caller = CancelToken());
-    // The chat screen shown or hidden; showing it after it was hidden reloads the pins
-    // and the peer's presence.
-    void setHeaderVisible(bool visible);
-    const std::optional<bool>& headerVisible() const { return m_headerVisible; }
-    int headerTaskCount() const { return int(m_headerTasks.size()); }
 
     // --- peer typing and presence ---
     bool peerTyping() const { return !m_typers.empty(); }
@@ -347,10 +250,6 @@ public:
     void setPeerPresence(std::optional<PeerPresence> presence);
     // Told the peer's blockedByMe whenever a fetched presence carries it.
     std::function<void(bool)> onPeerBlocked;
-    // Fetches the peer's presence as a header task; nothing for a chat without a peer
-    // or with the system account.
-    QCoro::Task<void> refreshPeerPresence();
-    void startPeerPresenceRefresh();
     // How long a presence request may run; tests shorten it.
     void setPresenceTimeout(std::chrono::milliseconds timeout) { m_presenceTimeout = timeout; }
 
@@ -378,11 +277,6 @@ public:
     const APIRequestSession& animatedMediaSession116() const { return m_requestSession; }
     ChatStore& animatedMediaStore121() const { return *m_deps.store; }
     void willStartGroupCall();
-
-    // --- window rules ---
-    // Within one batch the last copy of a message wins.
-    static QHash<QString, ChatMessage> indexById(const std::vector<ChatMessage>& messages);
-    static bool isTransientFailure(const std::exception_ptr& error) { return isTransientLatestError(error); }
 
 Q_SIGNALS:
     // Messages the newest-page application committed to the window, with the session
@@ -423,11 +317,6 @@ public:
 
     // The chats of the published list that may receive a forward.
     std::vector<ChatSummary> forwardTargets() const override;
-    // The published list's and the database's word on a target chat.
-    QCoro::Task<bool> mayReceive(QString chatId);
-    // Whether a forward to the chat may go now: the model open under its session and
-    // the chat willing (false as well when the model went away meanwhile).
-    QCoro::Task<bool> admitsForward(ChatSummary chat);
     QCoro::Task<void> forward(ChatMessage message, ChatSummary chat);
     QCoro::Task<void> forwardSelected(ChatSummary chat);
     // None without messages, owner or current session, or once closed.
@@ -455,6 +344,120 @@ public:
     static inline const QString voiceFileName = QStringLiteral("voice.m4a");
     // The folder beside the message database where files wait until the server has them.
     QString outboxDirectory() const;
+    // Every send checks each picked file against the attachment limit before anything
+    // is copied; a file over it raises fileTooLarge and nothing of that send goes out.
+    QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt);
+    QCoro::Task<void> sendVoice(QString path, std::optional<qint64> durationMs = std::nullopt,
+                                std::optional<std::vector<double>> waveform = std::nullopt);
+    QCoro::Task<void> sendVideo(QString path, std::optional<QString> name = std::nullopt,
+                                std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt,
+                                std::optional<qint64> durationMs = std::nullopt);
+    QCoro::Task<void> sendImages(std::vector<std::pair<QString, std::optional<QString>>> images);
+    // One message per item with files, delivered in order; a delivery that says stop
+    // fails the rest of the batch.
+    QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media);
+
+protected:
+    // The model's own steps: the port and the operations above start them. Its tests
+    // reach them through a subclass of their own.
+
+    // The one way the window changes.
+    void publish(const std::vector<ChatMessage>& candidates, std::optional<ChatScrollIntent> scroll = std::nullopt);
+    std::vector<ChatMessage> admitCachedWindow(const ChatStore::CachedWindow120& window) const;
+    // Reads the gap boundary and the visible range on the worker.
+    QCoro::Task<std::vector<ChatMessage>> admitLoadedWindow(std::vector<ChatMessage> messages);
+    QCoro::Task<void> reloadFromStore();
+    // Looks up, on the worker, the accepted server copies of the local messages given
+    // that are not known yet, so that a publication can show them.
+    QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
+    bool hasMessage(const QString& id) const { return indexOfMessage(id).has_value(); }
+    std::optional<qsizetype> indexOfMessage(const QString& id) const;
+    void reportFailure(const std::exception_ptr& error);
+    static QString failureText(const std::exception_ptr& error);
+    void stopTyping();
+    // True when a later retry should post the message again.
+    QCoro::Task<bool> deliver(ChatMessage message);
+    void persistWindow(QStringList removed = {});
+    static QString makeLocalId(Date now);
+    // The chat's window bookkeeping (no messages) as last read on the worker, while
+    // the guard holds and its generation and owner are the model's.
+    std::optional<ChatStore::CachedWindow120> currentWindow() const;
+    void stopHeaderTasks();
+    QCoro::Task<void> refreshPins();
+    std::optional<ChatMessageAction> pinAction(const ChatMessage& message) const;
+    std::vector<PinnedMessage> visiblePins(const std::vector<PinnedMessage>& pins) const;
+    void applyPins(std::vector<PinnedMessage> pins);
+    void removePin(const QString& messageId);
+    void prunePins(const std::vector<ChatMessage>& window);
+    // The window with a newest page merged in: older cached messages only under a full
+    // page, live ones newer than the page, then pending local ones.
+    std::vector<ChatMessage> mergeLatestPage(const std::vector<ChatMessage>& current,
+                                             const std::vector<ChatMessage>& page) const;
+    // Fetches older pages until the page meets the cached messages below it.
+    QCoro::Task<std::vector<ChatMessage>> fillGapBelowLatest(std::vector<ChatMessage> page, std::optional<Date> floor,
+                                                             std::optional<QString> admission,
+                                                             std::optional<QString> ticket);
+    QCoro::Task<void> refreshReadState();
+    QCoro::Task<void> retryPending(bool manual);
+    void pruneSelection();
+    static bool isTransientLatestError(const std::exception_ptr& error);
+    bool hideCachedOlderThanPage() const { return m_hideCachedOlderThanPage; }
+    void attemptRead();
+    void scheduleReadStateRefresh();
+    bool readInFlight() const { return m_readInFlight; }
+    // Tracks one of the model's own operations with the given arguments; it starts only
+    // while the model still exists.
+    template<typename R, typename... Args, typename... Given>
+    void trackOwn(QCoro::Task<R> (ChatRoomModel::*operation)(Args...), Given... args)
+    {
+        QPointer<ChatRoomModel> self(this);
+        track([self, operation, args...]() -> QCoro::Task<void> {
+            if (self) {
+                auto running = (self.data()->*operation)(args...);
+                co_await std::move(running);
+            }
+        });
+    }
+    // The newest page from the server, at most once per sync window unless forced.
+    QCoro::Task<void> syncFromServer(bool force);
+    // One event as the router read it; the subscriptions of open() hand each one here.
+    QCoro::Task<void> handleRouted(RoutedEvent routed);
+    const QSet<QString>& deletedLiveIds() const { return m_deletedLiveIds; }
+    // True when older messages were added.
+    QCoro::Task<bool> loadOlder();
+    std::optional<Date> oldestServerAt() const;
+    const std::optional<Date>& olderRetryAfter() const { return m_olderRetryAfter; }
+    bool isSending(const QString& id) const { return m_sendingIds.contains(id); }
+    void markLive(const QString& id);
+    const QSet<QString>& liveIds() const { return m_liveIds; }
+    // A verified page around a push target; with a history gap the window keeps only
+    // what is not older than the push-target pages, and the window before is set aside.
+    void applyPushTargetPage(const std::vector<ChatMessage>& page);
+    void pushTargetStatusChanged(std::optional<PushTargetStatus076> status);
+    // Syncs the newest page and the pins and asks the peer's presence again, after an
+    // activation or a new connection.
+    void catchUp();
+    QSet<QString> replySourceDemand() const;
+    ChatReplySourceLoader122* replySourceLoader() const { return m_replySourceLoader.get(); }
+    // An operation of the header, run under the admission it was started with; it
+    // checks the admission again after each wait and stops when the token is cancelled.
+    using HeaderOperation = std::function<QCoro::Task<void>(HeaderAdmission121, CancelToken)>;
+    // Runs the operation as a header task when an admission can be taken now, and
+    // returns once it ended. A reset of the header cancels it, and so does cancelling
+    // the caller's token.
+    QCoro::Task<void> runHeaderTask(HeaderOperation operation, CancelToken caller = CancelToken());
+    // The chat screen shown or hidden; showing it after it was hidden reloads the pins
+    // and the peer's presence.
+    void setHeaderVisible(bool visible);
+    const std::optional<bool>& headerVisible() const { return m_headerVisible; }
+    int headerTaskCount() const { return int(m_headerTasks.size()); }
+    // Fetches the peer's presence as a header task; nothing for a chat without a peer
+    // or with the system account.
+    QCoro::Task<void> refreshPeerPresence();
+    void startPeerPresenceRefresh();
+    // Within one batch the last copy of a message wins.
+    static QHash<QString, ChatMessage> indexById(const std::vector<ChatMessage>& messages);
+    static bool isTransientFailure(const std::exception_ptr& error) { return isTransientLatestError(error); }
     // Copies the file into the outbox on the persistence lane and describes the copy;
     // the copy's size, an image's pixel size and a vCard are read there too.
     QCoro::Task<Attachment> localAttachment(QString path, QString kind, std::optional<QString> name = std::nullopt,
@@ -469,18 +472,11 @@ public:
                                     std::optional<std::vector<double>> waveform = std::nullopt,
                                     std::optional<qint64> width = std::nullopt,
                                     std::optional<qint64> height = std::nullopt);
-    // Every send checks each picked file against the attachment limit before anything
-    // is copied; a file over it raises fileTooLarge and nothing of that send goes out.
-    QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt);
-    QCoro::Task<void> sendVoice(QString path, std::optional<qint64> durationMs = std::nullopt,
-                                std::optional<std::vector<double>> waveform = std::nullopt);
-    QCoro::Task<void> sendVideo(QString path, std::optional<QString> name = std::nullopt,
-                                std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt,
-                                std::optional<qint64> durationMs = std::nullopt);
-    QCoro::Task<void> sendImages(std::vector<std::pair<QString, std::optional<QString>>> images);
-    // One message per item with files, delivered in order; a delivery that says stop
-    // fails the rest of the batch.
-    QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media);
+    // The published list's and the database's word on a target chat.
+    QCoro::Task<bool> mayReceive(QString chatId);
+    // Whether a forward to the chat may go now: the model open under its session and
+    // the chat willing (false as well when the model went away meanwhile).
+    QCoro::Task<bool> admitsForward(ChatSummary chat);
 
 Q_SIGNALS:
     void revisionChanged();

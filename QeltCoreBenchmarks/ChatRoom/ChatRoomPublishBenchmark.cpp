@@ -5,7 +5,7 @@
 // median of per-iteration pairs. The second benchmark opens a chat of 1,000 stored
 // messages to its full window, against reading those rows alone.
 
-#include "ChatRoom/ChatRoomModel.h"
+#include "ChatRoom/TestRoom.h"
 
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
@@ -129,7 +129,7 @@ void BM_PublishWindow(benchmark::State& state)
 {
     test::benchmarkApp();
     RoomServices services;
-    ChatRoomModel room(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
+    test::TestRoom room(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
                                        QStringLiteral("direct")),
                        services.deps());
     const std::vector<ChatMessage> lists[2] = {window(0), window(1)};
@@ -170,7 +170,7 @@ void BM_OpenStoredChat(benchmark::State& state)
     for (auto _ : state) {
         auto start = Clock::now();
         {
-            ChatRoomModel room(route, deps);
+            test::TestRoom room(route, deps);
             test::runTask(room.prepare());
             test::runTask(room.reloadFromStore());
             shown = room.messages().size();

@@ -38,7 +38,7 @@ protected:
         }
         return texts;
     }
-    bool shown(const ChatRoomModel& room, const QString& id)
+    bool shown(const test::TestRoom& room, const QString& id)
     {
         return std::any_of(room.messages().begin(), room.messages().end(), [&](const ChatMessage& m) { return m.id == id; });
     }
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(RoomComposerTest, TypingIsAnnouncedAtMostEveryTwoSecondsWithTheUsersFirstName)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.textDidChange(true);
     ASSERT_EQ(typingNotices(), 1);
     const JSONValue& payload = socket.emitted[0].second;
@@ -71,11 +71,11 @@ TEST_F(RoomComposerTest, TypingIsAnnouncedAtMostEveryTwoSecondsWithTheUsersFirst
 
 TEST_F(RoomComposerTest, WithoutAUserTheNoticeCarriesAnEmptyNameAndAReadOnlyChatSendsNone)
 {
-    ChatRoomModel& readOnly = makeModel(readOnlyRoute());
+    test::TestRoom& readOnly = makeModel(readOnlyRoute());
     readOnly.textDidChange(true);
     EXPECT_EQ(typingNotices(), 0);
 
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     signedIn.reset();
     room.textDidChange(true);
     ASSERT_EQ(typingNotices(), 1);
@@ -84,7 +84,7 @@ TEST_F(RoomComposerTest, WithoutAUserTheNoticeCarriesAnEmptyNameAndAReadOnlyChat
 
 TEST_F(RoomComposerTest, ReplyAndEditTargets)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     const ChatMessage a = serverMessage(QStringLiteral("m1"), 1);
     const ChatMessage b = serverMessage(QStringLiteral("m2"), 2, QStringLiteral("u1"));
     room.startEdit(b);
@@ -97,12 +97,12 @@ TEST_F(RoomComposerTest, ReplyAndEditTargets)
     room.cancelEdit();
     EXPECT_FALSE(room.editing());
 
-    ChatRoomModel& readOnly = makeModel(readOnlyRoute());
+    test::TestRoom& readOnly = makeModel(readOnlyRoute());
     readOnly.startReply(a);
     readOnly.startEdit(b);
     EXPECT_FALSE(readOnly.replyTo());
     EXPECT_FALSE(readOnly.editing());
-    ChatRoomModel& system = makeModel(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Система"),
+    test::TestRoom& system = makeModel(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Система"),
                                                       QStringLiteral("vamo-system"), QStringLiteral("direct")));
     system.startReply(a);
     system.textDidChange(true);
@@ -112,7 +112,7 @@ TEST_F(RoomComposerTest, ReplyAndEditTargets)
 
 TEST_F(RoomComposerTest, DroppingAStoredPendingMessageRemovesItsRowFileAndWindowEntry)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     // A staged copy in the outbox, and a server file that is not ours to delete.
     QDir().mkpath(folder.filePath(QStringLiteral("outbox")));
     const QString staged = folder.filePath(QStringLiteral("outbox/photo.jpg"));
@@ -144,7 +144,7 @@ TEST_F(RoomComposerTest, DroppingAStoredPendingMessageRemovesItsRowFileAndWindow
 
 TEST_F(RoomComposerTest, APendingMessageNeverStoredOrNotOursStays)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     ChatMessage unsaved = localMessage(QStringLiteral("local_1"), 10);
     room.publish({unsaved});
     room.dropPending(unsaved);
@@ -171,7 +171,7 @@ TEST_F(RoomComposerTest, APendingMessageNeverStoredOrNotOursStays)
 
 TEST_F(RoomComposerTest, ARetryTakesOffOnlyARefusalSentenceOurOwnNotePutThere)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     const QString words = QStringLiteral("Привет");
     // An earlier version appended its refusal to the text; the note says so.
     ChatMessage appended = localMessage(QStringLiteral("local_1"), 10);

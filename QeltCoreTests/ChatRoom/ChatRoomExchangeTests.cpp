@@ -46,10 +46,10 @@ protected:
         cache->setUser(QStringLiteral("u2"));
         me = QStringLiteral("u2");
     }
-    ChatRoomModel& makeRoom(const std::vector<ChatMessage>& window)
+    test::TestRoom& makeRoom(const std::vector<ChatMessage>& window)
     {
         const ChatRoomDependencies d = roomDependencies(*api, *store, chatList, socket, registry, [this] { return me; });
-        room = std::make_unique<ChatRoomModel>(
+        room = std::make_unique<test::TestRoom>(
             ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"), QStringLiteral("direct")),
             d);
         room->setPersistQueue(persist);
@@ -75,7 +75,7 @@ protected:
     FakeRoomChatList chatList;
     FakeRoomSocket socket;
     OpenChatRegistry registry;
-    std::unique_ptr<ChatRoomModel> room;
+    std::unique_ptr<test::TestRoom> room;
     std::optional<QString> me;
     std::function<void()> onRequest;
     QByteArray body = "{}";
@@ -87,26 +87,26 @@ TEST_F(RoomExchangeTest, AnAnswerForASignInThatLeftChangesNothing)
     struct Case {
         const char* name;
         QByteArray body;
-        std::function<QCoro::Task<void>(ChatRoomModel&, const ChatMessage&)> run;
+        std::function<QCoro::Task<void>(test::TestRoom&, const ChatMessage&)> run;
     };
     const QString thumbs = QString::fromUtf8("\U0001F44D");
     const std::vector<Case> cases{
         {"react", R"({"reactions": {"x": ["u1"]}})",
-         [thumbs](ChatRoomModel& r, const ChatMessage& m) { return r.react(m, thumbs); }},
-        {"delete", "{}", [](ChatRoomModel& r, const ChatMessage& m) { return r.deleteMessage(m); }},
+         [thumbs](test::TestRoom& r, const ChatMessage& m) { return r.react(m, thumbs); }},
+        {"delete", "{}", [](test::TestRoom& r, const ChatMessage& m) { return r.deleteMessage(m); }},
         {"bulk delete", "{}",
-         [](ChatRoomModel& r, const ChatMessage& m) {
+         [](test::TestRoom& r, const ChatMessage& m) {
              r.toggleSelect(m);
              return r.deleteSelected();
          }},
         {"forward", R"({"id": "f1", "chatId": "c2", "senderId": "u1", "text": "m1"})",
-         [](ChatRoomModel& r, const ChatMessage& m) {
+         [](test::TestRoom& r, const ChatMessage& m) {
              ChatSummary target;
              target.id = QStringLiteral("c2");
              return r.forward(m, target);
          }},
         {"listened", "{}",
-         [](ChatRoomModel& r, const ChatMessage& m) {
+         [](test::TestRoom& r, const ChatMessage& m) {
              ChatMessage voice = m;
              voice.senderId = QStringLiteral("u2");
              r.voicePlayStarted(voice);
@@ -122,7 +122,7 @@ TEST_F(RoomExchangeTest, AnAnswerForASignInThatLeftChangesNothing)
             ASSERT_TRUE(runTask(client->didSaveTokens(QStringLiteral("a1"))));
             me = QStringLiteral("u1");
             ChatMessage m = serverMessage(QStringLiteral("m1"), 5, QStringLiteral("u1"));
-            ChatRoomModel& r = makeRoom({m});
+            test::TestRoom& r = makeRoom({m});
             RoomSignals seen(r);
             const quint64 revision = r.revision();
             body = c.body;

@@ -65,7 +65,7 @@ protected:
 TEST_F(RoomFaultTest, ASyncEndsUnderEveryFaultAndTheNextOneBringsEachMessageOnce)
 {
     seed(3, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());
     ASSERT_EQ(room.messages().size(), 3u);
@@ -90,7 +90,7 @@ TEST_F(RoomFaultTest, ASyncEndsUnderEveryFaultAndTheNextOneBringsEachMessageOnce
 
 TEST_F(RoomFaultTest, ASendEndsUnderEveryFaultAndTheRetryPostsItOnce)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());
     for (const Fault& f : faults()) {
@@ -130,7 +130,7 @@ TEST_F(RoomFaultTest, AnOlderPageEndsItsSpinnerUnderEveryFaultAndTheNextTryAddsE
         signInAs(QStringLiteral("u1"));
         addChat();
         seed(100, t0);
-        ChatRoomModel& room = makeModel();
+        test::TestRoom& room = makeModel();
         runTask(room.load());
         runTask(room.settle());
         ASSERT_EQ(room.messages().size(), 40u);
@@ -152,7 +152,7 @@ TEST_F(RoomFaultTest, AnOlderPageEndsItsSpinnerUnderEveryFaultAndTheNextTryAddsE
 TEST_F(RoomFaultTest, ASignOutBetweenTheSyncsRequestAndItsAnswerShowsNothingAndEndsTheSync)
 {
     seed(3, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     server->control("POST", QStringLiteral("/api/__room/delay"),
                     QJsonObject{{"path", pagePath}, {"method", "GET"}, {"ms", 300}});
     auto syncing = room.syncFromServer(true);

@@ -20,11 +20,11 @@ protected:
     {
         server->force(presencePath, TestServer::Answer(200, body, {}, delayMs, QStringLiteral("GET"), times));
     }
-    ChatRoomModel& loaded(ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
+    test::TestRoom& loaded(ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
                                                             QStringLiteral("u2"), QStringLiteral("direct")))
     {
         answerPresence(R"({"userId": "u2", "online": true, "hidden": false, "blockedByMe": true})");
-        ChatRoomModel& room = makeModel(std::move(route));
+        test::TestRoom& room = makeModel(std::move(route));
         runTask(room.load());
         runTask(room.settle());
         return room;
@@ -35,7 +35,7 @@ protected:
 
 TEST_F(RoomHeaderTest, BeforeAnyReportTheHeaderWorksAndShowingItAgainReloadsPinsAndPresence)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     // Unknown visibility counts as visible: the load reloaded both.
     EXPECT_EQ(requestCount(pinsPath), 1);
     EXPECT_EQ(requestCount(presencePath), 1);
@@ -57,7 +57,7 @@ TEST_F(RoomHeaderTest, BeforeAnyReportTheHeaderWorksAndShowingItAgainReloadsPins
 
 TEST_F(RoomHeaderTest, HidingTheHeaderCancelsItsRunningRequestAndDropsTheAnswer)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     room.setPeerPresence(std::nullopt);
     // An answer that would come long after the test gave up.
     answerPresence(R"({"userId": "u2", "online": true})", 60'000);
@@ -72,7 +72,7 @@ TEST_F(RoomHeaderTest, HidingTheHeaderCancelsItsRunningRequestAndDropsTheAnswer)
 
 TEST_F(RoomHeaderTest, AHungPresenceRequestIsGivenUp)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     room.setPeerPresence(std::nullopt);
     room.setPresenceTimeout(std::chrono::milliseconds(50));
     answerPresence(R"({"userId": "u2", "online": true})", 60'000);
@@ -84,7 +84,7 @@ TEST_F(RoomHeaderTest, AHungPresenceRequestIsGivenUp)
 
 TEST_F(RoomHeaderTest, CancellingTheCallerCancelsTheHeaderTask)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     answerPresence(R"({"userId": "u2", "online": false})", 60'000);
     const CancelToken caller;
     bool ran = false;
@@ -114,7 +114,7 @@ TEST_F(RoomHeaderTest, CancellingTheCallerCancelsTheHeaderTask)
 
 TEST_F(RoomHeaderTest, APresenceAnswerAfterTheHistoryWasClearedOrASignOutIsNotApplied)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     room.setPeerPresence(std::nullopt);
     answerPresence(R"({"userId": "u2", "online": true})", 1500);
     auto refreshing = room.refreshPeerPresence();
@@ -141,7 +141,7 @@ TEST_F(RoomHeaderTest, APresenceAnswerAfterTheHistoryWasClearedOrASignOutIsNotAp
 
 TEST_F(RoomHeaderTest, AHiddenWindowRunsNoHeaderWork)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     const auto hidden = runTask(store->clearChat(QStringLiteral("c1"), std::nullopt,
                                                 ChatStore::Expected(room.storeGeneration(), QStringLiteral("u1"))));
     ASSERT_TRUE(hidden.applied);
@@ -155,7 +155,7 @@ TEST_F(RoomHeaderTest, AHiddenWindowRunsNoHeaderWork)
 
 TEST_F(RoomHeaderTest, ABlockedFlagIsToldOnlyWhenTheAnswerCarriesOne)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     std::vector<bool> told;
     room.onPeerBlocked = [&](bool blocked) { told.push_back(blocked); };
     answerPresence(R"({"userId": "u2", "online": true, "blockedByMe": true})");
@@ -175,7 +175,7 @@ TEST_F(RoomHeaderTest, ABlockedFlagIsToldOnlyWhenTheAnswerCarriesOne)
 TEST_F(RoomHeaderTest, TypingAndPresenceLinesByKindOfChat)
 {
     const ChatTyper boris = ChatTyper::make(QStringLiteral("u2"), QStringLiteral("Борис"));
-    ChatRoomModel& direct = makeModel();
+    test::TestRoom& direct = makeModel();
     EXPECT_EQ(direct.typingText(), std::nullopt);
     EXPECT_FALSE(direct.peerTyping());
     // With no presence fetched yet the label rule still answers for the peer.
@@ -185,16 +185,16 @@ TEST_F(RoomHeaderTest, TypingAndPresenceLinesByKindOfChat)
     direct.setPeerPresence(online);
     EXPECT_EQ(direct.presenceText(), QStringLiteral("в сети"));
 
-    ChatRoomModel& group =
+    test::TestRoom& group =
         makeModel(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Группа"), std::nullopt, QStringLiteral("group")));
     EXPECT_EQ(group.presenceText(), std::nullopt);
 
-    ChatRoomModel& system = makeModel(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Система"),
+    test::TestRoom& system = makeModel(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Система"),
                                                       QStringLiteral("vamo-system"), QStringLiteral("direct")));
     EXPECT_EQ(system.presenceText(), QStringLiteral("Официальные уведомления VAMO"));
 
     // Typers through the live handler.
-    for (ChatRoomModel* room : {&direct, &group, &system}) {
+    for (test::TestRoom* room : {&direct, &group, &system}) {
         room->open();
         socket.deliver(QStringLiteral("chat:typing"),
                        JSONValue(JSONObject{{QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},
@@ -202,7 +202,7 @@ TEST_F(RoomHeaderTest, TypingAndPresenceLinesByKindOfChat)
                                             {QStringLiteral("name"), JSONValue(QStringLiteral("Борис"))},
                                             {QStringLiteral("typing"), JSONValue(true)}}));
     }
-    for (ChatRoomModel* room : {&direct, &group, &system})
+    for (test::TestRoom* room : {&direct, &group, &system})
         runTask(room->settle());
     const std::vector<ChatTyper> typers{boris};
     EXPECT_TRUE(direct.peerTyping());
@@ -215,7 +215,7 @@ TEST_F(RoomHeaderTest, TypingAndPresenceLinesByKindOfChat)
 
 TEST_F(RoomHeaderTest, ATypersAvatarIsThatOfTheirNewestLoadedMessage)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     ChatMessage older = serverMessage(QStringLiteral("m1"), 1);
     older.senderAvatar = QStringLiteral("/a/old.png");
     ChatMessage newer = serverMessage(QStringLiteral("m2"), 2);
@@ -230,11 +230,11 @@ TEST_F(RoomHeaderTest, ATypersAvatarIsThatOfTheirNewestLoadedMessage)
 
 TEST_F(RoomHeaderTest, TheApplicationBecomingActiveRefreshesThePresence)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     room.appDidBecomeActive();
     runTask(room.settle());
     EXPECT_EQ(requestCount(presencePath), 2);
-    ChatRoomModel& system = loaded(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Система"),
+    test::TestRoom& system = loaded(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Система"),
                                                    QStringLiteral("vamo-system"), QStringLiteral("direct")));
     system.appDidBecomeActive();
     runTask(system.settle());
@@ -243,11 +243,11 @@ TEST_F(RoomHeaderTest, TheApplicationBecomingActiveRefreshesThePresence)
 
 TEST_F(RoomHeaderTest, AConnectionThatCameBackRefreshesThePresenceOfThePeerOnly)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     runTask(room.handleRouted(RoutedEvent::parse(SocketEvent{SocketEvent::connected, JSONValue(), std::nullopt})));
     runTask(room.settle());
     EXPECT_EQ(requestCount(presencePath), 2);
-    ChatRoomModel& system = loaded(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Система"),
+    test::TestRoom& system = loaded(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Система"),
                                                    QStringLiteral("vamo-system"), QStringLiteral("direct")));
     runTask(system.handleRouted(RoutedEvent::parse(SocketEvent{SocketEvent::connected, JSONValue(), std::nullopt})));
     runTask(system.settle());

@@ -20,7 +20,7 @@ protected:
 
 TEST(ChatRoomLatestRules, PassingFailuresAreBusyServersAndLostConnections)
 {
-    const auto of = [](auto error) { return ChatRoomModel::isTransientFailure(std::make_exception_ptr(error)); };
+    const auto of = [](auto error) { return test::TestRoom::isTransientFailure(std::make_exception_ptr(error)); };
     for (qint64 status : {500, 502, 503, 504})
         EXPECT_TRUE(of(APIError::http(status, JSONValue(nullptr)))) << status;
     for (qint64 status : {501, 400, 404, 408, 429})
@@ -32,13 +32,13 @@ TEST(ChatRoomLatestRules, PassingFailuresAreBusyServersAndLostConnections)
     EXPECT_FALSE(of(APIError::keychainLocked()));
     EXPECT_FALSE(of(CancellationError()));
     EXPECT_FALSE(of(std::runtime_error("disk")));
-    EXPECT_FALSE(ChatRoomModel::isTransientFailure(nullptr));
+    EXPECT_FALSE(test::TestRoom::isTransientFailure(nullptr));
 }
 
 TEST_F(RoomLatestTest, ANotImplementedAnswerIsNotAskedAgain)
 {
     server->force(pagePath, answer(501, messageBody("нет")));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());
     EXPECT_EQ(requestCount(pagePath), 1);
@@ -48,7 +48,7 @@ TEST_F(RoomLatestTest, ANotImplementedAnswerIsNotAskedAgain)
 TEST_F(RoomLatestTest, ClosingDuringThePauseSendsNoSecondRequest)
 {
     server->force(pagePath, answer(503, messageBody("занято")));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     auto loading = room.load();
     ASSERT_TRUE(waitUntil([&] { return clock.pending() == 1; }));
     room.close();
@@ -64,10 +64,10 @@ TEST_F(RoomLatestTest, APageSupersededByAnotherClaimIsFetchedOnceMoreUnderAFresh
     // The first instance's page is held while a second instance claims and stores the window.
     server->control("POST", QStringLiteral("/api/__room/delay"),
                     QJsonObject{{"path", pagePath}, {"method", "GET"}, {"ms", 600}, {"times", 1}});
-    ChatRoomModel& first = makeModel();
+    test::TestRoom& first = makeModel();
     auto loading = first.load();
     ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
-    ChatRoomModel& second = makeModel();
+    test::TestRoom& second = makeModel();
     runTask(second.load());
     ASSERT_EQ(second.messages().size(), 3u);
     ASSERT_EQ(requestCount(pagePath), 2);
@@ -84,7 +84,7 @@ TEST_F(RoomLatestTest, AnOpeningWhoseBothPagesLoseTheirClaimsStillLoadsTheHeader
 {
     // Each page of the first instance is held while another instance claims and stores the window.
     delay(pagePath, 1000);
-    ChatRoomModel& first = makeModel();
+    test::TestRoom& first = makeModel();
     first.open();
     auto loading = first.load();
     ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
@@ -109,7 +109,7 @@ TEST_F(RoomLatestTest, AnOpeningWhoseBothPagesLoseTheirClaimsStillLoadsTheHeader
 
 TEST_F(RoomLatestTest, AnOpeningWhosePageIsClaimedAwayAfterItsSaveStillLoadsTheHeader)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     // Another claim of the window lands between the page's save and its completion.
     const qint64 generation = runTask(store->sessionGeneration());

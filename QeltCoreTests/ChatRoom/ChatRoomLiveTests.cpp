@@ -27,12 +27,12 @@ protected:
         members.push_back({QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))});
         return JSONValue(JSONObject(std::move(members)));
     }
-    void deliver(ChatRoomModel& room, const QString& name, JSONValue data)
+    void deliver(test::TestRoom& room, const QString& name, JSONValue data)
     {
         socket.deliver(name, std::move(data));
         runTask(room.settle());
     }
-    int count(const ChatRoomModel& room, const QString& id)
+    int count(const test::TestRoom& room, const QString& id)
     {
         return int(std::count_if(room.messages().begin(), room.messages().end(),
                                  [&](const ChatMessage& m) { return m.id == id; }));
@@ -43,7 +43,7 @@ protected:
 TEST_F(RoomLiveTest, AnUnforcedSyncIsSkippedWithinThreeSecondsOfTheLast)
 {
     seed(2, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     runTask(room.syncFromServer(false));
     EXPECT_EQ(requestCount(pagePath), 1);
@@ -61,7 +61,7 @@ TEST_F(RoomLiveTest, AnUnforcedSyncIsSkippedWithinThreeSecondsOfTheLast)
 TEST_F(RoomLiveTest, AFailedSyncDoesNotHoldTheNextOneBack)
 {
     server->force(pagePath, answer(400, messageBody("нет")));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.syncFromServer(false));
     EXPECT_FALSE(room.lastSync());
     runTask(room.syncFromServer(false));
@@ -70,7 +70,7 @@ TEST_F(RoomLiveTest, AFailedSyncDoesNotHoldTheNextOneBack)
 
 TEST_F(RoomLiveTest, ClosingEndsTheSubscriptionsAndTheRegistration)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     room.open();
     EXPECT_TRUE(registry.isOpen(QStringLiteral("c1")));
@@ -84,7 +84,7 @@ TEST_F(RoomLiveTest, ClosingEndsTheSubscriptionsAndTheRegistration)
 TEST_F(RoomLiveTest, ClosingWhileASyncRunsLeavesTheWindowAlone)
 {
     seed(3, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     delay(pagePath, 300);
     room.track([&room]() -> QCoro::Task<void> {
@@ -100,7 +100,7 @@ TEST_F(RoomLiveTest, ClosingWhileASyncRunsLeavesTheWindowAlone)
 
 TEST_F(RoomLiveTest, ANewMessageOfThePeerIsAppendedOnceAndSounds)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     room.open();
     deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")));
@@ -122,7 +122,7 @@ TEST_F(RoomLiveTest, ANewMessageOfThePeerIsAppendedOnceAndSounds)
 
 TEST_F(RoomLiveTest, TheEchoOfOurOwnMessageReplacesTheLocalCopyInPlace)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     ChatMessage local = localMessage(QStringLiteral("local_1"), 1);
     runTask(store->upsert(local));
@@ -140,7 +140,7 @@ TEST_F(RoomLiveTest, TheEchoOfOurOwnMessageReplacesTheLocalCopyInPlace)
 
 TEST_F(RoomLiveTest, ADeletedMessageLeavesAndStaysAway)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")));
     room.toggleSelected(QStringLiteral("m1"));
@@ -154,7 +154,7 @@ TEST_F(RoomLiveTest, ADeletedMessageLeavesAndStaysAway)
 
 TEST_F(RoomLiveTest, AnEditOfAMessageOutsideTheWindowChangesNothing)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     deliver(room, QStringLiteral("message:edited"), messageJSON(QStringLiteral("m5"), QStringLiteral("u2")));
     EXPECT_TRUE(room.messages().empty());
@@ -163,7 +163,7 @@ TEST_F(RoomLiveTest, AnEditOfAMessageOutsideTheWindowChangesNothing)
 
 TEST_F(RoomLiveTest, ATyperDisappearsFiveSecondsAfterTheLastTypingEvent)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     const auto typing = [&] {
         return chatPayload({{QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))},
@@ -182,7 +182,7 @@ TEST_F(RoomLiveTest, ATyperDisappearsFiveSecondsAfterTheLastTypingEvent)
 
 TEST_F(RoomLiveTest, EventsOfAConnectionOfAnotherSignInAreIgnored)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     APIRequestSession other = room.requestSession();
     other.authenticationRevision += 1;
@@ -194,7 +194,7 @@ TEST_F(RoomLiveTest, EventsOfAConnectionOfAnotherSignInAreIgnored)
 TEST_F(RoomLiveTest, OlderHistoryIsPagedFortyAtATime)
 {
     seed(100, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());
     ASSERT_EQ(room.messages().size(), 40u);
@@ -212,7 +212,7 @@ TEST_F(RoomLiveTest, OlderHistoryIsPagedFortyAtATime)
 TEST_F(RoomLiveTest, AFailedOlderPageWaitsFiveSecondsBeforeTheNextTry)
 {
     seed(50, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());
     server->clearRequests();
@@ -231,7 +231,7 @@ TEST_F(RoomLiveTest, AFailedOlderPageWaitsFiveSecondsBeforeTheNextTry)
 TEST_F(RoomLiveTest, AnEmptyOlderPageUnderAGapEndsThePaging)
 {
     seed(45, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());
     ASSERT_TRUE(room.hasMoreOlder());
@@ -251,7 +251,7 @@ TEST_F(RoomLiveTest, AnEmptyOlderPageUnderAGapEndsThePaging)
 TEST_F(RoomLiveTest, ClosingWhileAnOlderPageLoadsEndsItsSpinner)
 {
     seed(60, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());
     server->clearRequests();
@@ -268,7 +268,7 @@ TEST_F(RoomLiveTest, ClosingWhileAnOlderPageLoadsEndsItsSpinner)
 TEST_F(RoomLiveTest, ASignOutWhileAnOlderPageLoadsEndsItsSpinnerAndAddsNothing)
 {
     seed(60, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());
     server->clearRequests();
@@ -294,7 +294,7 @@ TEST_F(RoomLiveTest, AChatOpenedAtAnOldMessagePagesBackToItAndHighlightsIt)
                                       QStringLiteral("direct"));
     // The fifth message of the chat: two pages below the newest.
     route.highlightMessageId = QStringLiteral("s5");
-    ChatRoomModel& room = makeModel(route);
+    test::TestRoom& room = makeModel(route);
     EXPECT_TRUE(room.messages().empty());
     runTask(room.load());
     EXPECT_TRUE(room.hasMessage(QStringLiteral("s5")));
@@ -306,7 +306,7 @@ TEST_F(RoomLiveTest, AChatOpenedAtAnOldMessagePagesBackToItAndHighlightsIt)
 TEST_F(RoomLiveTest, ASeekForAMessageThatNeverLoadsTellsItOnce)
 {
     seed(50, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.load());
     RoomSignals seen(room);
     runTask(room.seek(QStringLiteral("gone"), std::nullopt, QStringLiteral("Сообщение недоступно")));
@@ -324,7 +324,7 @@ namespace {
 
 TEST_F(RoomLiveTest, AReactionEventChangesTheStoredAndShownMessage)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     deliver(room, QStringLiteral("message:new"), messageJSON(QStringLiteral("m1"), QStringLiteral("u2")));
     const JSONValue reactions(JSONObject{{QString::fromUtf8("👍"), JSONValue(JSONArray{JSONValue(QStringLiteral("u2"))})}});
@@ -342,7 +342,7 @@ TEST_F(RoomLiveTest, AReactionEventChangesTheStoredAndShownMessage)
 // event's write, so the older copy never overwrites what the server just confirmed.
 TEST_F(RoomLiveTest, ALiveChangeIsNeverOverwrittenByAnOlderQueuedWindowSave)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     const QString thumbs = QString::fromUtf8("👍");
     const struct {
@@ -389,7 +389,7 @@ TEST_F(RoomLiveTest, ALiveChangeIsNeverOverwrittenByAnOlderQueuedWindowSave)
 
 TEST_F(RoomLiveTest, APinEventIsShownOnlyWhileTheHeaderIsAdmitted)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     const JSONValue pin(JSONObject{{QStringLiteral("id"), JSONValue(QStringLiteral("m1"))},
                                    {QStringLiteral("chatId"), JSONValue(QStringLiteral("c1"))},

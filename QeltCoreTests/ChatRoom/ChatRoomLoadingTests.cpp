@@ -40,7 +40,7 @@ TEST_F(RoomLoadingTest, TheStoredWindowShowsFirstAndTheServersPageIsMergedIn)
     runTask(store->prepareAccount(QStringLiteral("u1")));
     runTask(store->saveMessages(QStringLiteral("c1"), {serverMessage(QStringLiteral("old"), t0 - 100)}, {}, false,
                                 std::nullopt));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     EXPECT_EQ(idsOf(room.messages()), (std::vector<QString>{"old"}));
     EXPECT_TRUE(room.loadingLatest());
     runTask(room.load());
@@ -58,7 +58,7 @@ TEST_F(RoomLoadingTest, ATransientFailureIsAskedOnceMoreAfterAQuarterSecond)
 {
     seed(3, t0);
     server->force(pagePath, answer(503, messageBody("занято")));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     auto loading = room.load();
     ASSERT_TRUE(waitUntil([&] { return clock.pending() == 1; }));
     EXPECT_EQ(requestCount(pagePath), 1);
@@ -74,7 +74,7 @@ TEST_F(RoomLoadingTest, ARefusedPageEndsTheSpinnersWithoutAnotherRequest)
         SCOPED_TRACE(status);
         server->clearRequests();
         server->force(pagePath, answer(status, messageBody("нет"), 0, status == 500 ? 2 : 1));
-        ChatRoomModel& room = makeModel();
+        test::TestRoom& room = makeModel();
         auto loading = room.load();
         if (status == 500) {
             ASSERT_TRUE(waitUntil([&] { return clock.pending() == 1; }));
@@ -90,7 +90,7 @@ TEST_F(RoomLoadingTest, ARefusedPageEndsTheSpinnersWithoutAnotherRequest)
 
 TEST_F(RoomLoadingTest, APageMergeKeepsPendingAndNewerLiveMessagesAndDropsAnsweredLocalOnes)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     ChatMessage answered = serverMessage(QStringLiteral("m3"), 30, QStringLiteral("u1"));
     answered.clientId = QStringLiteral("local_a");
     const std::vector<ChatMessage> page{serverMessage(QStringLiteral("m1"), 10), serverMessage(QStringLiteral("m2"), 20),
@@ -119,7 +119,7 @@ TEST_F(RoomLoadingTest, AFullPageAboveTheStoredHistoryFetchesBackUntilItMeetsIt)
         oldest.push_back(m);
     }
     runTask(store->saveMessages(QStringLiteral("c1"), oldest, {}, false, runTask(store->sessionGeneration())));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.load());
     runTask(room.settle());
     const std::vector<ChatMessage>& shown = room.messages();
@@ -134,7 +134,7 @@ TEST_F(RoomLoadingTest, ClosingOrDestroyingTheChatWhileItsPageLoadsTouchesNothin
 {
     seed(3, t0);
     {
-        ChatRoomModel& room = makeModel();
+        test::TestRoom& room = makeModel();
         delay(pagePath, 300);
         auto loading = room.load();
         ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
@@ -143,7 +143,7 @@ TEST_F(RoomLoadingTest, ClosingOrDestroyingTheChatWhileItsPageLoadsTouchesNothin
         EXPECT_TRUE(room.messages().empty());
     }
     {
-        ChatRoomModel& room = makeModel();
+        test::TestRoom& room = makeModel();
         delay(pagePath, 200);
         room.track([&room]() -> QCoro::Task<void> {
             auto loading = room.load();
@@ -159,7 +159,7 @@ TEST_F(RoomLoadingTest, ClosingOrDestroyingTheChatWhileItsPageLoadsTouchesNothin
 TEST_F(RoomLoadingTest, ASignOutBetweenThePageRequestAndItsAnswerShowsNothing)
 {
     seed(3, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     delay(pagePath, 300);
     auto loading = room.load();
     ASSERT_TRUE(waitUntil([&] { return requestCount(pagePath) == 1; }));
@@ -170,7 +170,7 @@ TEST_F(RoomLoadingTest, ASignOutBetweenThePageRequestAndItsAnswerShowsNothing)
 
 TEST_F(RoomLoadingTest, ALoadRetriesFailedMessagesWithoutANoteAndKeepsTheUsersWords)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     // The user's own text happens to end like a refusal; it has no note of ours.
     const QString words = QStringLiteral("Он написал: ") + OutboxNotes::noAccess;
     ChatMessage transient = localMessage(QStringLiteral("local_1"), 10);

@@ -28,11 +28,11 @@ protected:
         QDir().mkpath(picked);
     }
     // A model with a small attachment limit, so size tests need no large files.
-    ChatRoomModel& limitedModel(qint64 limit)
+    test::TestRoom& limitedModel(qint64 limit)
     {
         ChatRoomDependencies d = deps();
         d.attachmentLimitBytes = limit;
-        auto model = std::make_unique<ChatRoomModel>(
+        auto model = std::make_unique<test::TestRoom>(
             ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"), QStringLiteral("direct")),
             d);
         model->setPersistQueue(persist);
@@ -103,7 +103,7 @@ protected:
 
 TEST_F(RoomMediaTest, AFileAlreadyInTheOutboxIsNotCopiedAgain)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     const QString recorded = store->outboxDir() + QStringLiteral("/voice_1.m4a");
     QFile f(recorded);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -120,7 +120,7 @@ TEST_F(RoomMediaTest, AFileAlreadyInTheOutboxIsNotCopiedAgain)
 
 TEST_F(RoomMediaTest, ACopyKeepsTheCallersNameAndItsAddressReadsBackAsTheSameFile)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     struct Case {
         QString name;
         bool plain; // the address is "file://" and the path, letter for letter
@@ -159,7 +159,7 @@ TEST_F(RoomMediaTest, ACopyKeepsTheCallersNameAndItsAddressReadsBackAsTheSameFil
 
 TEST_F(RoomMediaTest, PixelSizesAreProbedForImagesOnlyAndKeptWithinRange)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     const QString png = image(QStringLiteral("p.png"), 30, 20);
     const QString notImage = file(QStringLiteral("n.png"));
     struct Case {
@@ -206,7 +206,7 @@ TEST_F(RoomMediaTest, TheProbeReadsTheHeaderAndTurnsQuarterRotatedImages)
 
 TEST_F(RoomMediaTest, AVCardSentAsAFileCarriesItsContact)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     const QString path = picked + QStringLiteral("/card.vcf");
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -223,13 +223,13 @@ TEST_F(RoomMediaTest, AVCardSentAsAFileCarriesItsContact)
 
 TEST_F(RoomMediaTest, NothingIsQueuedWithoutAttachmentsRightOrSessionAndTheReplyIsKept)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     const ChatMessage quoted = serverMessage(QStringLiteral("q1"), 5);
     room.startReply(quoted);
     runTask(room.queueAttachments({}));
     ChatRoute readOnly = room.config();
     readOnly.readOnly = true;
-    ChatRoomModel& closedToMe = makeModel(readOnly);
+    test::TestRoom& closedToMe = makeModel(readOnly);
     // A chat the user may not write to takes no reply either.
     closedToMe.startReply(quoted);
     Attachment a;
@@ -250,7 +250,7 @@ TEST_F(RoomMediaTest, NothingIsQueuedWithoutAttachmentsRightOrSessionAndTheReply
 
 TEST_F(RoomMediaTest, AQueuedMessageCarriesTheReplyIsShownSavedSoundedAndSent)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     ChatMessage quoted = serverMessage(QStringLiteral("q1"), 5);
     Attachment photo;
@@ -292,16 +292,16 @@ TEST_F(RoomMediaTest, TheSizeLimitHoldsForEveryKindBeforeAnythingIsCopied)
 {
     struct Case {
         const char* name;
-        std::function<QCoro::Task<void>(ChatRoomModel&, const QString&)> send;
+        std::function<QCoro::Task<void>(test::TestRoom&, const QString&)> send;
     };
     const std::vector<Case> cases{
-        {"file", [](ChatRoomModel& r, const QString& p) { return r.sendFile(p, QStringLiteral("f")); }},
-        {"voice", [](ChatRoomModel& r, const QString& p) { return r.sendVoice(p, 100); }},
-        {"video", [](ChatRoomModel& r, const QString& p) { return r.sendVideo(p, QStringLiteral("v.mp4"), 4, 4, 100); }},
-        {"images", [](ChatRoomModel& r, const QString& p) {
+        {"file", [](test::TestRoom& r, const QString& p) { return r.sendFile(p, QStringLiteral("f")); }},
+        {"voice", [](test::TestRoom& r, const QString& p) { return r.sendVoice(p, 100); }},
+        {"video", [](test::TestRoom& r, const QString& p) { return r.sendVideo(p, QStringLiteral("v.mp4"), 4, 4, 100); }},
+        {"images", [](test::TestRoom& r, const QString& p) {
              return r.sendImages({{p, QStringLiteral("a.jpg")}});
          }},
-        {"album", [this](ChatRoomModel& r, const QString& p) {
+        {"album", [this](test::TestRoom& r, const QString& p) {
              OutgoingMedia item;
              item.files = {photo(file(QStringLiteral("small.jpg"), 5), QStringLiteral("s.jpg")), photo(p, QStringLiteral("b.jpg"))};
              return r.sendMedia({item});
@@ -309,7 +309,7 @@ TEST_F(RoomMediaTest, TheSizeLimitHoldsForEveryKindBeforeAnythingIsCopied)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ChatRoomModel& room = limitedModel(100);
+        test::TestRoom& room = limitedModel(100);
         RoomSignals seen(room);
         runTask(c.send(room, file(QStringLiteral("big"), 101)));
         runTask(room.settle());
@@ -331,7 +331,7 @@ TEST_F(RoomMediaTest, TheSizeLimitHoldsForEveryKindBeforeAnythingIsCopied)
 
 TEST_F(RoomMediaTest, AFileThatCannotBeReadIsReportedAndNotSent)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     runTask(room.sendFile(picked + QStringLiteral("/missing.txt")));
     runTask(room.settle());
@@ -342,7 +342,7 @@ TEST_F(RoomMediaTest, AFileThatCannotBeReadIsReportedAndNotSent)
 
 TEST_F(RoomMediaTest, VoiceVideoAndImagesMakeTheirAttachments)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.sendVoice(file(QStringLiteral("rec-123.ogg")), 900, std::vector<double>{0.1}));
     runTask(room.sendVideo(file(QStringLiteral("clip.mp4")), QStringLiteral("clip.mp4"), 1280, 720, 5000));
     runTask(room.sendImages({{image(QStringLiteral("1.png"), 10, 20), QStringLiteral("1.png")},
@@ -371,7 +371,7 @@ TEST_F(RoomMediaTest, VoiceVideoAndImagesMakeTheirAttachments)
 
 TEST_F(RoomMediaTest, AnAlbumBatchAppearsAtOnceInOrderWithTheReplyOnTheFirstOnly)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     const ChatMessage quoted = serverMessage(QStringLiteral("q1"), 5);
     room.startReply(quoted);
@@ -411,7 +411,7 @@ TEST_F(RoomMediaTest, AnAlbumBatchAppearsAtOnceInOrderWithTheReplyOnTheFirstOnly
 
 TEST_F(RoomMediaTest, TheLocalBatchIsOneMillisecondApartAndOnlyTheFirstRepliesBeforeItIsSent)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.startReply(serverMessage(QStringLiteral("q1"), 5));
     std::optional<std::vector<ChatMessage>> firstWindow;
     QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] {
@@ -436,7 +436,7 @@ TEST_F(RoomMediaTest, TheLocalBatchIsOneMillisecondApartAndOnlyTheFirstRepliesBe
 
 TEST_F(RoomMediaTest, WhenDeliverySaysStopTheRestOfTheBatchFailsWithoutANote)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     failUploads(2); // the second message's only upload is answered 500
     std::vector<OutgoingMedia> batch;
     for (int i = 0; i < 4; ++i) {
@@ -462,7 +462,7 @@ TEST_F(RoomMediaTest, WhenDeliverySaysStopTheRestOfTheBatchFailsWithoutANote)
 
 TEST_F(RoomMediaTest, AClosedChatStoresTheBatchAsPendingWithoutSendingIt)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     server->control("POST", QStringLiteral("/api/__room/delay"),
                     QJsonObject{{"path", "/api/chats/upload"}, {"method", "POST"}, {"ms", 10}});
@@ -489,7 +489,7 @@ TEST_F(RoomMediaTest, AClosedChatStoresTheBatchAsPendingWithoutSendingIt)
 
 TEST_F(RoomMediaTest, SettleWaitsForTheWritesHandedInBeforeIt)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     std::atomic<bool> ran{false};
     persist.run([&ran] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -505,7 +505,7 @@ TEST_F(RoomMediaTest, SettleWaitsForTheWritesHandedInBeforeIt)
 // is posted twice or left behind.
 TEST_F(RoomMediaTest, FiftyPhotosInAlbumsThroughFailingUploadsArriveOnceEach)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     failUploads(3, 8);
     const std::vector<int> albumSizes{5, 4, 5, 3, 4, 5, 3, 4, 5, 3, 4, 5};
     ASSERT_EQ(std::accumulate(albumSizes.begin(), albumSizes.end(), 0), 50);

@@ -38,9 +38,9 @@ protected:
 
 TEST_F(RoomMenuTest, EntriesByKindOfMessageAndChat)
 {
-    ChatRoomModel& group = makeModel(route());
-    ChatRoomModel& direct = makeModel(route(QStringLiteral("direct")));
-    ChatRoomModel& readOnly = makeModel(route(QStringLiteral("group"), std::nullopt, true));
+    test::TestRoom& group = makeModel(route());
+    test::TestRoom& direct = makeModel(route(QStringLiteral("direct")));
+    test::TestRoom& readOnly = makeModel(route(QStringLiteral("group"), std::nullopt, true));
 
     ChatMessage failed = localMessage(QStringLiteral("local_1"), 1);
     failed.status = ChatMessage::Status::failed;
@@ -55,7 +55,7 @@ TEST_F(RoomMenuTest, EntriesByKindOfMessageAndChat)
 
     struct Case {
         const char* name;
-        ChatRoomModel* room;
+        test::TestRoom* room;
         ChatMessage message;
         bool reactions;
         std::vector<Kind> actions;
@@ -94,8 +94,8 @@ TEST_F(RoomMenuTest, EntriesByKindOfMessageAndChat)
 TEST_F(RoomMenuTest, ModeratedSectionsOfferAdministratorsTheirOwnEntries)
 {
     admin = true;
-    ChatRoomModel& voting = makeModel(route(QStringLiteral("group"), QStringLiteral("voting")));
-    ChatRoomModel& events = makeModel(route(QStringLiteral("group"), QStringLiteral("events")));
+    test::TestRoom& voting = makeModel(route(QStringLiteral("group"), QStringLiteral("voting")));
+    test::TestRoom& events = makeModel(route(QStringLiteral("group"), QStringLiteral("events")));
     const ChatMessage proposal = message(QStringLiteral("m1"), QStringLiteral("u2"));
     const ChatMessageMenu menu = voting.menu(proposal);
     EXPECT_FALSE(menu.reactions);
@@ -116,7 +116,7 @@ TEST_F(RoomMenuTest, ModeratedSectionsOfferAdministratorsTheirOwnEntries)
 
 TEST_F(RoomMenuTest, FactsAboutMessagesAndTheUser)
 {
-    ChatRoomModel& room = makeModel(route(QStringLiteral("direct")));
+    test::TestRoom& room = makeModel(route(QStringLiteral("direct")));
     const ChatMessage own = message(QStringLiteral("m1"), QStringLiteral("u1"));
     EXPECT_EQ(room.myId(), QStringLiteral("u1"));
     EXPECT_TRUE(room.isMine(own));
@@ -128,7 +128,7 @@ TEST_F(RoomMenuTest, FactsAboutMessagesAndTheUser)
 
 TEST_F(RoomMenuTest, AContactCardIsAdmittedOnlyForTheCopyLoadedHere)
 {
-    ChatRoomModel& room = makeModel(route(QStringLiteral("direct")));
+    test::TestRoom& room = makeModel(route(QStringLiteral("direct")));
     ChatMessage card = message(QStringLiteral("m1"), QStringLiteral("u2"));
     Attachment vcf;
     vcf.url = QStringLiteral("/uploads/chat/card.vcf");
@@ -153,14 +153,14 @@ TEST_F(RoomMenuTest, AContactCardIsAdmittedOnlyForTheCopyLoadedHere)
 
 TEST_F(RoomMenuTest, StartingAGroupCallClearsTheOngoingFlagOnlyInAnOrdinaryChat)
 {
-    ChatRoomModel& room = makeModel(route());
+    test::TestRoom& room = makeModel(route());
     int changes = 0;
     QObject::connect(&room, &ChatRoomModel::callOngoingChanged, &room, [&] { ++changes; });
     room.willStartGroupCall();
     EXPECT_FALSE(room.callOngoing());
     EXPECT_EQ(changes, 1) << "written even when already false";
-    ChatRoomModel& section = makeModel(route(QStringLiteral("group"), QStringLiteral("events")));
-    ChatRoomModel& readOnly = makeModel(route(QStringLiteral("group"), std::nullopt, true));
+    test::TestRoom& section = makeModel(route(QStringLiteral("group"), QStringLiteral("events")));
+    test::TestRoom& readOnly = makeModel(route(QStringLiteral("group"), std::nullopt, true));
     int others = 0;
     QObject::connect(&section, &ChatRoomModel::callOngoingChanged, &section, [&] { ++others; });
     QObject::connect(&readOnly, &ChatRoomModel::callOngoingChanged, &readOnly, [&] { ++others; });
@@ -171,7 +171,7 @@ TEST_F(RoomMenuTest, StartingAGroupCallClearsTheOngoingFlagOnlyInAnOrdinaryChat)
 
 TEST_F(RoomMenuTest, OpeningADirectChatAsksThePaneToOpenTheServersChat)
 {
-    ChatRoomModel& room = makeModel(route());
+    test::TestRoom& room = makeModel(route());
     RoomSignals seen(room);
     const ChatMessage theirs = message(QStringLiteral("m1"), QStringLiteral("u2"));
     runTask(room.openDirectChat(theirs));
@@ -200,7 +200,7 @@ TEST_F(RoomMenuTest, OpeningADirectChatAsksThePaneToOpenTheServersChat)
 
 TEST_F(RoomMenuTest, AFailedDirectChatIsToldOnceAndNotAfterASignOut)
 {
-    ChatRoomModel& room = makeModel(route());
+    test::TestRoom& room = makeModel(route());
     RoomSignals seen(room);
     const ChatMessage theirs = message(QStringLiteral("m1"), QStringLiteral("u2"));
     server->force(QStringLiteral("/api/chats/direct"), TestServer::Answer(404, R"({"message": "Пользователь не найден"})"));

@@ -20,7 +20,7 @@ using Ids = std::vector<QString>;
 TEST_F(RoomTest, PublicationOrdersServerBeforeLocalAndKeepsTheFirstOfEachId)
 {
     signInAs(QStringLiteral("u1"));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     ChatMessage first = serverMessage(QStringLiteral("m2"), 10);
     ChatMessage duplicate = first;
     duplicate.text = QStringLiteral("second copy");
@@ -36,7 +36,7 @@ TEST_F(RoomTest, PublicationOrdersServerBeforeLocalAndKeepsTheFirstOfEachId)
 TEST_F(RoomTest, AnUnchangedPublicationSendsOnlyAMessageScroll)
 {
     signInAs(QStringLiteral("u1"));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     auto& scrolls = seen.scrolls;
     const std::vector<ChatMessage> list{serverMessage(QStringLiteral("m1"), 1)};
@@ -53,7 +53,7 @@ TEST_F(RoomTest, AnUnchangedPublicationSendsOnlyAMessageScroll)
 
 TEST_F(RoomTest, WithNobodySignedInNoLocalMessageIsShown)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     EXPECT_FALSE(room.ownerId());
     EXPECT_TRUE(room.isCurrentSession());
     room.publish({localMessage(QStringLiteral("local_1"), 1, QString()), serverMessage(QStringLiteral("m1"), 1)});
@@ -64,7 +64,7 @@ TEST_F(RoomTest, WithNobodySignedInNoLocalMessageIsShown)
 TEST_F(RoomTest, ALocalMessageTheServerAcceptedIsShownAsTheServersCopy)
 {
     signInAs(QStringLiteral("u1"));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     const ChatMessage local = localMessage(QStringLiteral("local_1"), 1);
     runTask(store->upsert(local));
     ChatMessage copy = serverMessage(QStringLiteral("m7"), 2, QStringLiteral("u1"));
@@ -83,13 +83,13 @@ TEST_F(RoomTest, TheFirstPaintShowsTheStoredWindowUnlessTheRouteSeeksAMessage)
     runTask(store->saveMessages(QStringLiteral("c1"),
                                 {serverMessage(QStringLiteral("m1"), 1), serverMessage(QStringLiteral("m2"), 2)}, {},
                                 false, std::nullopt));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     EXPECT_EQ(ids(room.messages()), (Ids{"m1", "m2"}));
     EXPECT_FALSE(room.loading());
 
     ChatRoute seeking = room.config();
     seeking.highlightMessageId = QStringLiteral("m1");
-    ChatRoomModel& other = makeModel(seeking);
+    test::TestRoom& other = makeModel(seeking);
     EXPECT_TRUE(other.messages().empty());
     EXPECT_TRUE(other.loading());
 }
@@ -97,7 +97,7 @@ TEST_F(RoomTest, TheFirstPaintShowsTheStoredWindowUnlessTheRouteSeeksAMessage)
 TEST_F(RoomTest, TheGuardFailsForGoodAfterASignOutOrAnAccountSwitch)
 {
     signInAs(QStringLiteral("u1"));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     EXPECT_TRUE(room.isCurrentSession());
     EXPECT_TRUE(runTask(room.confirmSession()));
     signOutNow();
@@ -112,7 +112,7 @@ TEST_F(RoomTest, TheGuardFailsForGoodAfterASignOutOrAnAccountSwitch)
 TEST_F(RoomTest, TheGuardComparesTheDatabaseGenerationReadOnItsWorker)
 {
     signInAs(QStringLiteral("u1"));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     ASSERT_TRUE(runTask(store->clear()));
     EXPECT_FALSE(runTask(room.confirmSession()));
     EXPECT_FALSE(room.isCurrentSession());
@@ -121,7 +121,7 @@ TEST_F(RoomTest, TheGuardComparesTheDatabaseGenerationReadOnItsWorker)
 TEST_F(RoomTest, FailureToastsCarryTheErrorsTextAndStopAfterTheSession)
 {
     signInAs(QStringLiteral("u1"));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     auto& effects = seen.effects;
     const APIError serverError = APIError::transport(-1001, QStringLiteral("timed out"));
@@ -182,7 +182,7 @@ TEST_F(RoomTest, WhoMaySendMessages)
 TEST_F(RoomTest, ASecondHighlightKeepsItOnUntilItsOwnEnd)
 {
     signInAs(QStringLiteral("u1"));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     auto& scrolls = seen.scrolls;
     room.showHighlight(QStringLiteral("m1"));
@@ -199,7 +199,7 @@ TEST_F(RoomTest, ASecondHighlightKeepsItOnUntilItsOwnEnd)
 TEST_F(RoomTest, AHighlightEndingAfterTheModelIsGoneTouchesNothing)
 {
     signInAs(QStringLiteral("u1"));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.showHighlight(QStringLiteral("m1"));
     models.clear();
     clock.advance(2.0);
@@ -209,7 +209,7 @@ TEST_F(RoomTest, AHighlightEndingAfterTheModelIsGoneTouchesNothing)
 TEST_F(RoomTest, RememberedPinsAreShownWithoutARequest)
 {
     signInAs(QStringLiteral("u1"));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     EXPECT_TRUE(room.pins().empty());
     EXPECT_EQ(requestCount(QStringLiteral("/api/chats/c1/pins")), 0);
 }
@@ -217,7 +217,7 @@ TEST_F(RoomTest, RememberedPinsAreShownWithoutARequest)
 TEST_F(RoomTest, LiveIdsAreTrimmedNotEmptied)
 {
     signInAs(QStringLiteral("u1"));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     for (int i = 0; i <= ChatRoomModel::liveIdLimit + 1; ++i)
         room.markLive(QStringLiteral("m%1").arg(i));
     // The newest ones survive the limit.

@@ -14,9 +14,9 @@ protected:
         clockNow = Date::now();
         seed(3, t0);
     }
-    ChatRoomModel& loaded()
+    test::TestRoom& loaded()
     {
-        ChatRoomModel& room = makeModel();
+        test::TestRoom& room = makeModel();
         runTask(room.load());
         runTask(room.settle());
         return room;
@@ -34,7 +34,7 @@ protected:
 
 TEST_F(RoomPinsTest, APinnedMessageShowsInTheBarAndUnpinningRemovesIt)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     EXPECT_EQ(requestCount(QStringLiteral("/api/chats/c1/pins")), 1);
     RoomSignals seen(room);
     const ChatMessage target = room.messages()[1];
@@ -53,7 +53,7 @@ TEST_F(RoomPinsTest, APinnedMessageShowsInTheBarAndUnpinningRemovesIt)
 
 TEST_F(RoomPinsTest, APinOrUnpinWhoseAnswerLosesToAReloadOfThePinsStillShowsWhatTheServerDid)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     RoomSignals seen(room);
     const ChatMessage target = room.messages()[1];
     const QString pinPath = "/api/chats/c1/messages/" + target.id + "/pin";
@@ -82,7 +82,7 @@ TEST_F(RoomPinsTest, APinOrUnpinWhoseAnswerLosesToAReloadOfThePinsStillShowsWhat
 
 TEST_F(RoomPinsTest, APinAnswerArrivingAfterTheHeaderHidOrTheSessionEndedIsDropped)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     RoomSignals seen(room);
     const ChatMessage target = room.messages()[0];
     server->control("POST", QStringLiteral("/api/__room/delay"),
@@ -100,7 +100,7 @@ TEST_F(RoomPinsTest, NobodyPinsInAChatTheyMayNotWriteIn)
     ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
                                       QStringLiteral("direct"));
     route.readOnly = true;
-    ChatRoomModel& room = makeModel(route);
+    test::TestRoom& room = makeModel(route);
     const ChatMessage target = serverMessage(QStringLiteral("m1"), 1);
     EXPECT_FALSE(room.pinAction(target));
     runTask(room.pin(target, ChatPins::defaultDuration));

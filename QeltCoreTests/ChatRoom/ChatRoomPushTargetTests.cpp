@@ -23,7 +23,7 @@ protected:
         m.senderName = QString();
         return m;
     }
-    void deliver(ChatRoomModel& room, const QString& name, JSONValue data)
+    void deliver(test::TestRoom& room, const QString& name, JSONValue data)
     {
         socket.deliver(name, std::move(data));
         runTask(room.settle());
@@ -60,7 +60,7 @@ protected:
 TEST_F(RoomPushTest, APushWithoutAMessageAsksForTheNewestPageAndOnlyValidTargetsAreHandedOn)
 {
     seed(2, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     room.messagePushReceived(std::nullopt);
     runTask(room.settle());
@@ -93,7 +93,7 @@ TEST_F(RoomPushTest, APushWithoutAMessageAsksForTheNewestPageAndOnlyValidTargets
 
 TEST_F(RoomPushTest, APushTargetPageMergesIntoTheWholeWindowWhenTheChatHasNoGap)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.publish({serverMessage(QStringLiteral("a"), 10), serverMessage(QStringLiteral("b"), 20)});
     room.applyPushTargetPage({serverMessage(QStringLiteral("p"), 30)});
     runTask(room.settle());
@@ -105,7 +105,7 @@ TEST_F(RoomPushTest, APushTargetPageMergesIntoTheWholeWindowWhenTheChatHasNoGap)
 TEST_F(RoomPushTest, UnderAGapAPushTargetPageKeepsLocalAndNewerMessagesAndSetsTheWindowAsideOnce)
 {
     // Not opened: the window is what the test publishes.
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.publish({serverMessage(QStringLiteral("a"), 10), serverMessage(QStringLiteral("b"), 20),
                   serverMessage(QStringLiteral("d"), 35), localMessage(QStringLiteral("local_1"), 15)});
     runTask(store->setHistoryBoundary(QStringLiteral("c1"), Date{5'000'000}));
@@ -131,7 +131,7 @@ TEST_F(RoomPushTest, UnderAGapAPushTargetPageKeepsLocalAndNewerMessagesAndSetsTh
 TEST_F(RoomPushTest, PushTargetStatusesDriveTheSpinnerAndAGapStartsOneForcedSync)
 {
     seed(3, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     chatList.setStatus(QStringLiteral("c1"), PushTargetStatus076::loading);
     room.open();
     // The published status is read on subscribing.
@@ -165,7 +165,7 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
     for (int k = 0; k < 20; ++k)
         oldest.push_back(seeded(k));
     runTask(store->saveMessages(QStringLiteral("c1"), oldest, {}, false, runTask(store->sessionGeneration())));
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     std::vector<ChatStageTiming> timings;
     room.setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
     // Not opened, so that no reload from the database stands in for the bring-back.
@@ -199,7 +199,7 @@ TEST_F(RoomPushTest, ASyncAfterAPushTargetWindowFillsTheGapAndBringsTheWindowSet
 TEST_F(RoomPushTest, ALoadReportsItsStagesAndCommitsThePageWithItsSession)
 {
     seed(5, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     std::vector<ChatStageTiming> timings;
     room.setOnTiming([&](const ChatStageTiming& t) { timings.push_back(t); });
     std::vector<std::pair<std::vector<ChatMessage>, APIRequestSession>> committed;
@@ -223,7 +223,7 @@ TEST_F(RoomPushTest, ALoadReportsItsStagesAndCommitsThePageWithItsSession)
 TEST_F(RoomPushTest, APageWhoseWindowClaimWasTakenMeanwhileIsNotCommitted)
 {
     seed(5, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     int committed = 0;
     QObject::connect(&room, &ChatRoomModel::committedMedia090, &room,
                      [&](const std::vector<ChatMessage>&, const APIRequestSession&) { ++committed; });
@@ -243,7 +243,7 @@ TEST_F(RoomPushTest, ASyncRecordsOneRuntimeSampleWithItsOutcome)
     auto runtime = std::make_shared<RecordingRuntime>();
     client->runtimeHooks071().attach(runtime);
     seed(2, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     runTask(room.syncFromServer(true));
     server->force(pagePath, answer(404, messageBody("нет")));
     runTask(room.syncFromServer(true));
@@ -269,7 +269,7 @@ TEST_F(RoomPushTest, ASyncRecordsOneRuntimeSampleWithItsOutcome)
 TEST_F(RoomPushTest, ASyncFollowsTheBottom)
 {
     seed(2, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     runTask(room.syncFromServer(true));
     ASSERT_FALSE(seen.scrolls.empty());
@@ -279,7 +279,7 @@ TEST_F(RoomPushTest, ASyncFollowsTheBottom)
 TEST_F(RoomPushTest, ComingToTheForegroundReconnectsAndSyncsAtMostOncePerWindow)
 {
     seed(2, t0);
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.appDidBecomeActive();
     runTask(room.settle());
     room.appDidBecomeActive();
@@ -291,7 +291,7 @@ TEST_F(RoomPushTest, ComingToTheForegroundReconnectsAndSyncsAtMostOncePerWindow)
 
 TEST_F(RoomPushTest, CallEventsSetTheFlags)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     struct Step {
         const char* name;
@@ -318,7 +318,7 @@ TEST_F(RoomPushTest, CallEventsSetTheFlags)
 
 TEST_F(RoomPushTest, APresenceEventOfThePeerIsShownAndRememberedButNotInAGroup)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     runTask(room.settle());
     const JSONValue online = JSONValue(JSONObject({{QStringLiteral("userId"), JSONValue(QStringLiteral("u2"))},
@@ -335,7 +335,7 @@ TEST_F(RoomPushTest, APresenceEventOfThePeerIsShownAndRememberedButNotInAGroup)
                                   {QStringLiteral("online"), JSONValue(false)}})));
     EXPECT_TRUE(room.peerPresence()->online);
 
-    ChatRoomModel& group = makeModel(ChatRoute::make(QStringLiteral("g1"), QStringLiteral("Группа"), std::nullopt,
+    test::TestRoom& group = makeModel(ChatRoute::make(QStringLiteral("g1"), QStringLiteral("Группа"), std::nullopt,
                                                      QStringLiteral("group")));
     group.open();
     deliver(group, QStringLiteral("presence:update"), online);
@@ -344,7 +344,7 @@ TEST_F(RoomPushTest, APresenceEventOfThePeerIsShownAndRememberedButNotInAGroup)
 
 TEST_F(RoomPushTest, AListenedVoiceMessageTakesTheNewAttachmentsFromTheDatabase)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
     ChatMessage voice = serverMessage(QStringLiteral("v1"), 10);
     Attachment a;
@@ -371,7 +371,7 @@ TEST_F(RoomPushTest, AListenedVoiceMessageTakesTheNewAttachmentsFromTheDatabase)
 
 TEST_F(RoomPushTest, OnlyTheThirtyTwoSmallestVisibleRepliesAskForTheirSourcesAndADeletedOneNever)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     std::vector<ChatMessage> window;
     QSet<QString> visible;
     for (int k = 0; k < 40; ++k) {

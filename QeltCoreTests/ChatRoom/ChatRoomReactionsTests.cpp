@@ -10,9 +10,9 @@ namespace {
 
 class RoomReactionsTest : public SignedInRoomTest {
 protected:
-    ChatRoomModel& loaded()
+    test::TestRoom& loaded()
     {
-        ChatRoomModel& room = makeModel();
+        test::TestRoom& room = makeModel();
         runTask(room.syncFromServer(true));
         runTask(room.settle());
         return room;
@@ -51,7 +51,7 @@ protected:
 TEST_F(RoomReactionsTest, TheWindowShowsExactlyTheServersLatestReactionMap)
 {
     seed(1, t0);
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     ASSERT_EQ(room.messages().size(), 1u);
     const ChatMessage m = room.messages().front();
     runTask(room.react(m, thumbs));
@@ -68,7 +68,7 @@ TEST_F(RoomReactionsTest, TheWindowShowsExactlyTheServersLatestReactionMap)
 TEST_F(RoomReactionsTest, NothingIsSentForAPendingMessageAnotherChatOrAReadOnlyChat)
 {
     seed(1, t0);
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     ChatMessage local = localMessage(QStringLiteral("local_1_1"), 5);
     local.chatId = QStringLiteral("c1");
     ChatMessage other = room.messages().front();
@@ -78,7 +78,7 @@ TEST_F(RoomReactionsTest, NothingIsSentForAPendingMessageAnotherChatOrAReadOnlyC
     runTask(room.deleteMessage(other));
     ChatRoute readOnly = room.config();
     readOnly.readOnly = true;
-    ChatRoomModel& closedToMe = makeModel(readOnly);
+    test::TestRoom& closedToMe = makeModel(readOnly);
     runTask(closedToMe.react(room.messages().front(), thumbs));
     runTask(closedToMe.deleteMessage(room.messages().front()));
     const QJsonArray log = server->requests();
@@ -92,7 +92,7 @@ TEST_F(RoomReactionsTest, NothingIsSentForAPendingMessageAnotherChatOrAReadOnlyC
 TEST_F(RoomReactionsTest, AChangeTheServerMadeIsShownAsDoneEvenWithoutAStoredRow)
 {
     seed(2, t0, QStringLiteral("u1"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     RoomSignals seen(room);
     ASSERT_EQ(room.messages().size(), 2u);
     const ChatMessage first = room.messages()[0];
@@ -115,7 +115,7 @@ TEST_F(RoomReactionsTest, AConfirmedChangeIsNeverOverwrittenByAnOlderQueuedWindo
         SCOPED_TRACE(int(change));
         runTask(store->deleteMessages(QStringLiteral("c1")));
         seed(1, t0 + 100 * int(change), QStringLiteral("u1"));
-        ChatRoomModel& room = loaded();
+        test::TestRoom& room = loaded();
         const ChatMessage m = room.messages().back();
         std::atomic<bool> release{false};
         persist.run([&release] {
@@ -167,7 +167,7 @@ TEST_F(RoomReactionsTest, AReactionOutlivesAnInboxPageFetchedBeforeItAndSavedAft
         SCOPED_TRACE(int(source));
         seed(1, t0 + 100 * int(source));
         runTask(store->prepareAccount(QStringLiteral("u1")));
-        ChatRoomModel& room = loaded();
+        test::TestRoom& room = loaded();
         room.open();
         const ChatMessage m = room.messages().back();
         const std::optional<ChatStore::Inbox120Ticket> ticket =
@@ -204,7 +204,7 @@ TEST_F(RoomReactionsTest, AReactionOutlivesAnInboxPageFetchedBeforeItAndSavedAft
 TEST_F(RoomReactionsTest, AFailedRequestShowsTheErrorAndChangesNothing)
 {
     seed(1, t0, QStringLiteral("u1"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     RoomSignals seen(room);
     const ChatMessage m = room.messages().front();
     refuse(path(m, QStringLiteral("/react")), QStringLiteral("POST"), 403);
@@ -221,7 +221,7 @@ TEST_F(RoomReactionsTest, AFailedRequestShowsTheErrorAndChangesNothing)
 TEST_F(RoomReactionsTest, DeletingAMessageOutsideTheWindowDeletesItOnTheServerAndInTheDatabase)
 {
     seed(2, t0, QStringLiteral("u1"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     const ChatMessage gone = room.messages().front();
     const ChatMessage kept = room.messages().back();
     room.publish({kept});
@@ -239,7 +239,7 @@ TEST_F(RoomReactionsTest, DeletingAMessageOutsideTheWindowDeletesItOnTheServerAn
 TEST_F(RoomReactionsTest, AVoiceMessageIsReportedListenedOnceAndAgainOnlyAfterAFailure)
 {
     seed(1, t0);
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     const ChatMessage voice = room.messages().front();
     ChatMessage mine = voice;
     mine.senderId = QStringLiteral("u1");
@@ -270,7 +270,7 @@ TEST_F(RoomReactionsTest, AVoiceMessageIsReportedListenedOnceAndAgainOnlyAfterAF
 TEST_F(RoomReactionsTest, ASignOutWhileAChangeIsOnTheWayDropsItsAnswer)
 {
     seed(1, t0, QStringLiteral("u1"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     RoomSignals seen(room);
     ASSERT_EQ(room.messages().size(), 1u);
     const ChatMessage m = room.messages().front();

@@ -23,11 +23,11 @@ protected:
         SignedInRoomTest::SetUp();
         seed(3, t0);
     }
-    ChatRoomModel& loadedModel()
+    test::TestRoom& loadedModel()
     {
         ChatRoomDependencies d = deps();
         d.chatList = &tails;
-        auto model = std::make_unique<ChatRoomModel>(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
+        auto model = std::make_unique<test::TestRoom>(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
                                                                      QStringLiteral("u2"), QStringLiteral("direct")),
                                                      d);
         model->setPersistQueue(persist);
@@ -39,7 +39,7 @@ protected:
         models.push_back(std::move(model));
         return *models.back();
     }
-    QSet<QString> allIds(const ChatRoomModel& room)
+    QSet<QString> allIds(const test::TestRoom& room)
     {
         QSet<QString> out;
         for (const ChatMessage& m : room.messages())
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(RoomReadTest, TheNewestVisibleMessageIsMarkedReadOnce)
 {
-    ChatRoomModel& room = loadedModel();
+    test::TestRoom& room = loadedModel();
     ASSERT_EQ(room.messages().size(), 3u);
     room.updateReadViewport({room.messages().front().id}, true);
     runTask(room.settle());
@@ -72,7 +72,7 @@ TEST_F(RoomReadTest, TheNewestVisibleMessageIsMarkedReadOnce)
 
 TEST_F(RoomReadTest, AnAcceptedMarkShowsTheChatReadInTheListAndAFailedOneDoesNot)
 {
-    ChatRoomModel& room = loadedModel();
+    test::TestRoom& room = loadedModel();
     server->force(readPath, answer(403, messageBody("нет")));
     room.updateReadViewport(allIds(room), true);
     runTask(room.settle());
@@ -87,7 +87,7 @@ TEST_F(RoomReadTest, AnAcceptedMarkShowsTheChatReadInTheListAndAFailedOneDoesNot
 
 TEST_F(RoomReadTest, AServerFailureIsRetriedOnceAfterAShortPause)
 {
-    ChatRoomModel& room = loadedModel();
+    test::TestRoom& room = loadedModel();
     server->force(readPath, answer(503, messageBody("занято"), 0, 2));
     room.updateReadViewport(allIds(room), true);
     ASSERT_TRUE(waitUntil([&] { return clock.pending() == 1; }));
@@ -100,7 +100,7 @@ TEST_F(RoomReadTest, AServerFailureIsRetriedOnceAfterAShortPause)
 
 TEST_F(RoomReadTest, AHiddenOrClosedChatMarksNothing)
 {
-    ChatRoomModel& room = loadedModel();
+    test::TestRoom& room = loadedModel();
     room.updateReadViewport(allIds(room), false);
     runTask(room.settle());
     room.close();
@@ -111,7 +111,7 @@ TEST_F(RoomReadTest, AHiddenOrClosedChatMarksNothing)
 
 TEST_F(RoomReadTest, APeerReadEventRefreshesTheReadStateOnceAfterItsDelay)
 {
-    ChatRoomModel& room = loadedModel();
+    test::TestRoom& room = loadedModel();
     room.open();
     const QString statePath = QStringLiteral("/api/chats/c1/read-state");
     server->clearRequests();

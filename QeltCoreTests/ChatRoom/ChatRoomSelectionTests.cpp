@@ -14,11 +14,11 @@ protected:
     {
         return ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"), QStringLiteral("direct"));
     }
-    ChatRoomModel& loaded(ChatRoute route = defaultRoute(), bool sync = true)
+    test::TestRoom& loaded(ChatRoute route = defaultRoute(), bool sync = true)
     {
         ChatRoomDependencies d = deps();
         d.timeZone = QTimeZone::utc();
-        auto model = std::make_unique<ChatRoomModel>(std::move(route), d);
+        auto model = std::make_unique<test::TestRoom>(std::move(route), d);
         model->setPersistQueue(persist);
         model->setSleep(clock.sleep());
         runTask(model->prepare());
@@ -29,7 +29,7 @@ protected:
         models.push_back(std::move(model));
         return *models.back();
     }
-    void selectAll(ChatRoomModel& room)
+    void selectAll(test::TestRoom& room)
     {
         for (const ChatMessage& m : room.messages())
             room.toggleSelect(m);
@@ -71,7 +71,7 @@ TEST_F(RoomSelectionTest, TheDeletePlanFollowsWhoMayDelete)
 {
     seed(3, t0, QStringLiteral("u1"));
     seed(2, t0 + 10, QStringLiteral("u2"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     ASSERT_EQ(room.messages().size(), 5u);
     EXPECT_EQ(room.deletePlan(), ChatDeletePlan::nothing());
     selectAll(room);
@@ -83,7 +83,7 @@ TEST_F(RoomSelectionTest, TheDeletePlanFollowsWhoMayDelete)
 
     ChatRoute readOnly = room.config();
     readOnly.readOnly = true;
-    ChatRoomModel& closedToMe = loaded(readOnly);
+    test::TestRoom& closedToMe = loaded(readOnly);
     selectAll(closedToMe);
     EXPECT_EQ(closedToMe.deletePlan(), ChatDeletePlan::onlyForeign());
 
@@ -98,7 +98,7 @@ TEST_F(RoomSelectionTest, TheDeletePlanFollowsWhoMayDelete)
 TEST_F(RoomSelectionTest, OnlyForeignMessagesAreRefusedWithoutTouchingTheSelection)
 {
     seed(2, t0, QStringLiteral("u2"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     RoomSignals seen(room);
     selectAll(room);
     EXPECT_EQ(room.deletePlan(), ChatDeletePlan::onlyForeign());
@@ -110,7 +110,7 @@ TEST_F(RoomSelectionTest, OnlyForeignMessagesAreRefusedWithoutTouchingTheSelecti
 
 TEST_F(RoomSelectionTest, LocalMessagesAreNeverSelectedAndAnEmptyExitNotifiesNobody)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     int changes = 0;
     QObject::connect(&room, &ChatPaneRoom::selectedChanged, &room, [&] { ++changes; });
     const ChatMessage local = localMessage(QStringLiteral("local_1_1"), 5);
@@ -146,7 +146,7 @@ TEST_F(RoomSelectionTest, TheClosingToastCountsWhatTheServerDeleted)
         // Each case's messages are the newest; what an earlier case left is not counted.
         start += 1000;
         seed(c.own, start, QStringLiteral("u1"));
-        ChatRoomModel& room = loaded();
+        test::TestRoom& room = loaded();
         RoomSignals seen(room);
         std::vector<ChatMessage> own = room.messages();
         std::erase_if(own, [&](const ChatMessage& m) { return m.createdAt.microsecondsSinceEpoch < start * 1'000'000; });
@@ -170,7 +170,7 @@ TEST_F(RoomSelectionTest, NineMessagesGoInBatchesOfFourAndTheWindowShrinksAfterE
 {
     seed(9, t0, QStringLiteral("u1"));
     seed(1, t0 + 100, QStringLiteral("u2"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     selectAll(room);
     std::vector<size_t> sizes;
     QObject::connect(&room, &ChatPaneRoom::messagesChanged, &room, [&] { sizes.push_back(room.messages().size()); });
@@ -186,7 +186,7 @@ TEST_F(RoomSelectionTest, NineMessagesGoInBatchesOfFourAndTheWindowShrinksAfterE
 TEST_F(RoomSelectionTest, MessagesTheServerDeletedCountAsDeletedWhenTheDatabaseFails)
 {
     seed(3, t0, QStringLiteral("u1"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     RoomSignals seen(room);
     selectAll(room);
     exec(*store, QStringLiteral("DROP TABLE message"));
@@ -199,7 +199,7 @@ TEST_F(RoomSelectionTest, MessagesTheServerDeletedCountAsDeletedWhenTheDatabaseF
 TEST_F(RoomSelectionTest, ASecondRunWaitsAndAStoppedRunDoesNotBlockLaterOnes)
 {
     seed(2, t0, QStringLiteral("u1"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     server->control("POST", QStringLiteral("/api/__roommedia/latency"), QJsonObject{{"method", "DELETE"}, {"ms", 200}});
     selectAll(room);
     const std::vector<ChatMessage> chosen = room.messages();
@@ -220,7 +220,7 @@ TEST_F(RoomSelectionTest, TwoHundredDeletionsRunAtMostFourAtATimeWithOneRebuildP
 {
     seed(200, t0, QStringLiteral("u1"));
     server->control("POST", QStringLiteral("/api/__roommedia/latency"), QJsonObject{{"method", "DELETE"}, {"ms", 50}});
-    ChatRoomModel& room = loaded(defaultRoute(), false);
+    test::TestRoom& room = loaded(defaultRoute(), false);
     // The whole history, page by page from the server, shown and stored.
     std::vector<ChatMessage> all;
     std::optional<QString> before;
@@ -254,7 +254,7 @@ TEST_F(RoomSelectionTest, TwoHundredDeletionsRunAtMostFourAtATimeWithOneRebuildP
 
 TEST_F(RoomSelectionTest, DaysAreSelectedAndCountedAsWholes)
 {
-    ChatRoomModel& room = loaded(defaultRoute(), false);
+    test::TestRoom& room = loaded(defaultRoute(), false);
     RoomSignals seen(room);
     const Date day1{1'700'000'000'000'000};
     const Date day2{day1.microsecondsSinceEpoch + 86'400'000'000};
@@ -304,7 +304,7 @@ TEST_F(RoomSelectionTest, DaysAreSelectedAndCountedAsWholes)
 
 TEST_F(RoomSelectionTest, ForwardTargetsLeaveOutChatsThatCannotReceive)
 {
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     EXPECT_TRUE(room.forwardTargets().empty());
     ChatSummary open = summary(QStringLiteral("c1"), QStringLiteral("Чат"));
     ChatSummary readOnly = summary(QStringLiteral("r"));
@@ -334,7 +334,7 @@ TEST_F(RoomSelectionTest, ForwardingTheSelectionSendsInOrderAndClosesWithOneToas
 {
     addGroup(QStringLiteral("g1"));
     seed(3, t0, QStringLiteral("u2"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     RoomSignals seen(room);
     runTask(room.forwardSelected(summary(QStringLiteral("g1"))));
     EXPECT_TRUE(toasts(seen).empty());
@@ -379,7 +379,7 @@ TEST_F(RoomSelectionTest, ClosingWhileTheSelectionIsForwardedStopsAfterTheMessag
 {
     addGroup(QStringLiteral("g1"));
     seed(3, t0, QStringLiteral("u2"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     RoomSignals seen(room);
     selectAll(room);
     server->control("POST", QStringLiteral("/api/__room/delay"),
@@ -398,7 +398,7 @@ TEST_F(RoomSelectionTest, ABatchSendsEachPairOnceEvenWhenRunAgain)
     addGroup(QStringLiteral("g1"));
     addGroup(QStringLiteral("g2"));
     seed(2, t0, QStringLiteral("u2"));
-    ChatRoomModel& room = loaded();
+    test::TestRoom& room = loaded();
     EXPECT_FALSE(room.forwardBatch({}));
     std::vector<ChatMessage> items = room.messages();
     items.push_back(items.front()); // a repeat is dropped

@@ -22,7 +22,7 @@ protected:
 
 TEST_F(RoomSendingTest, ATextIsShownAtOnceSavedAsPendingAndThenReplacedByTheServersCopy)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     ChatMessage quoted = serverMessage(QStringLiteral("q1"), 5);
     room.startReply(quoted);
@@ -62,7 +62,7 @@ TEST_F(RoomSendingTest, AQuotedAttachmentIsKeptOnlyForAMessageOfThisChat)
         bool kept;
     } cases[] = {{QStringLiteral("c1"), true}, {QStringLiteral("c2"), false}};
     for (const auto& c : cases) {
-        ChatRoomModel& room = makeModel();
+        test::TestRoom& room = makeModel();
         ChatMessage quoted = serverMessage(QStringLiteral("q1"), 5, QStringLiteral("u2"), c.quotedChat);
         Attachment photo;
         photo.kind = QStringLiteral("image");
@@ -98,7 +98,7 @@ TEST_F(RoomSendingTest, AFailedPostMarksTheMessageFailedWithANoteOnlyForARefusal
         SCOPED_TRACE(c.status);
         server->force(postPath, answer(c.status, messageBody("нет")));
         clockNow.microsecondsSinceEpoch += 1'000'000; // each case's message is the newest
-        ChatRoomModel& room = makeModel();
+        test::TestRoom& room = makeModel();
         ASSERT_TRUE(room.sendText(QStringLiteral("текст")));
         ASSERT_TRUE(room.lastMineId());
         const QString id = *room.lastMineId();
@@ -118,7 +118,7 @@ TEST_F(RoomSendingTest, AFailedPostMarksTheMessageFailedWithANoteOnlyForARefusal
 
 TEST_F(RoomSendingTest, NothingIsSentWithoutTheRightTextOrSession)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     EXPECT_FALSE(room.sendText(QStringLiteral("  \n ")));
     ChatRoute readOnly = room.config();
     readOnly.readOnly = true;
@@ -132,7 +132,7 @@ TEST_F(RoomSendingTest, NothingIsSentWithoutTheRightTextOrSession)
 
 TEST_F(RoomSendingTest, AnAnswerArrivingAfterTheChatClosedStillReplacesTheStoredRow)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     delay(postPath, 300, QStringLiteral("POST"));
     ASSERT_TRUE(room.sendText(QStringLiteral("поздно")));
     const QString id = room.messages().front().id;
@@ -149,7 +149,7 @@ TEST_F(RoomSendingTest, AnAnswerArrivingAfterTheChatClosedStillReplacesTheStored
 
 TEST_F(RoomSendingTest, AModelDestroyedWhileItsPostRunsIsNotTouched)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     delay(postPath, 200, QStringLiteral("POST"));
     ASSERT_TRUE(room.sendText(QStringLiteral("ушёл")));
     ASSERT_TRUE(waitUntil([&] { return server->requests(postPath).size() == 1; }));
@@ -163,7 +163,7 @@ TEST_F(RoomSendingTest, AModelDestroyedWhileItsPostRunsIsNotTouched)
 
 TEST_F(RoomSendingTest, ASignOutBetweenThePostAndItsAnswerAppliesNothing)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     delay(postPath, 300, QStringLiteral("POST"));
     ASSERT_TRUE(room.sendText(QStringLiteral("до выхода")));
     const QString id = room.messages().front().id;
@@ -177,7 +177,7 @@ TEST_F(RoomSendingTest, ASignOutBetweenThePostAndItsAnswerAppliesNothing)
 
 TEST_F(RoomSendingTest, WhileEditingASendEditsThatMessageInPlace)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     ASSERT_TRUE(room.sendText(QStringLiteral("первый")));
     runTask(room.settle());
     const ChatMessage sent = room.messages().front();
@@ -193,7 +193,7 @@ TEST_F(RoomSendingTest, WhileEditingASendEditsThatMessageInPlace)
 
 TEST_F(RoomSendingTest, AFailedEditIsToldOnce)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     ChatMessage target = serverMessage(QStringLiteral("m404"), 1, QStringLiteral("u1"));
     room.startEdit(target);
@@ -213,7 +213,7 @@ namespace {
 
 TEST_F(RoomSendingTest, AnAcceptedPostWhoseAnswerCameAfterASessionChangeIsReconciledByTheNextLoadNotSentAgain)
 {
-    ChatRoomModel& first = makeModel();
+    test::TestRoom& first = makeModel();
     delay(postPath, 300, QStringLiteral("POST"));
     ASSERT_TRUE(first.sendText(QStringLiteral("один раз")));
     const QString localId = first.messages().front().id;
@@ -223,7 +223,7 @@ TEST_F(RoomSendingTest, AnAcceptedPostWhoseAnswerCameAfterASessionChangeIsReconc
     runTask(first.settle());
     EXPECT_FALSE(first.isCurrentSession());
 
-    ChatRoomModel& second = makeModel();
+    test::TestRoom& second = makeModel();
     runTask(second.load());
     runTask(second.settle());
     int posts = 0;

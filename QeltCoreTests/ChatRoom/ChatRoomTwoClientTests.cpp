@@ -61,8 +61,8 @@ protected:
 
 TEST_F(RoomTwoClientTest, AMessageArrivesOnceItsEditAndDeletionFollowAndTheReadMovesTheTicks)
 {
-    ChatRoomModel& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
-    ChatRoomModel& b = boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
+    test::TestRoom& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
+    test::TestRoom& b = boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
     const QString text = QStringLiteral("Привет, Алиса");
     ASSERT_TRUE(b.sendText(text));
     ASSERT_TRUE(waitUntil([&] { return alice->count(text) == 1 && boris->count(text) == 1 && clean(b.messages()); }));
@@ -105,8 +105,8 @@ TEST_F(RoomTwoClientTest, AChatPagedAndWrittenToThroughDropsSlowAnswersAndErrors
 {
     server->control("POST", QStringLiteral("/api/__room/seed"),
                     QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", 60}, {"startMs", 1.7e12}});
-    ChatRoomModel& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
-    ChatRoomModel& b = boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
+    test::TestRoom& a = alice->open(QStringLiteral("c1"), QStringLiteral("u2"));
+    test::TestRoom& b = boris->open(QStringLiteral("c1"), QStringLiteral("u1"));
     ASSERT_EQ(a.messages().size(), 40u);
 
     // The first older page fails; after the pause the next one comes.

@@ -10,7 +10,7 @@ using RoomWindowTest = SignedInRoomTest;
 
 TEST_F(RoomWindowTest, AChangedWindowWithoutAnIntentCountsARevisionAndScrollsNowhere)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     RoomSignals seen(room);
     int lastMine = 0;
     QObject::connect(&room, &ChatRoomModel::lastMineIdChanged, &room, [&] { ++lastMine; });
@@ -34,7 +34,7 @@ TEST_F(RoomWindowTest, AChangedWindowWithoutAnIntentCountsARevisionAndScrollsNow
 
 TEST_F(RoomWindowTest, PruningKeepsTheSelectionUntouchedWhileItsMessagesStay)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.publish({serverMessage(QStringLiteral("m1"), 1), serverMessage(QStringLiteral("m2"), 2)});
     int selection = 0;
     QObject::connect(&room, &ChatPaneRoom::selectedChanged, &room, [&] { ++selection; });
@@ -55,7 +55,7 @@ TEST(ChatRoomWindowRules, IndexingABatchKeepsTheLastCopyOfEachId)
     ChatMessage second = first;
     second.text = QStringLiteral("edited");
     const QHash<QString, ChatMessage> byId =
-        ChatRoomModel::indexById({first, serverMessage(QStringLiteral("m2"), 2), second});
+        test::TestRoom::indexById({first, serverMessage(QStringLiteral("m2"), 2), second});
     EXPECT_EQ(byId.size(), 2);
     EXPECT_EQ(byId.value(QStringLiteral("m1")).text, QStringLiteral("edited"));
 }
@@ -75,7 +75,7 @@ TEST(ChatRoomEffects, EqualityComparesCaseAndEveryField)
 
 TEST_F(RoomWindowTest, AnEffectNobodyListensToIsLost)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.sendText(QStringLiteral("раз"));
     RoomSignals late(room);
     EXPECT_TRUE(late.effects.empty());
@@ -88,9 +88,9 @@ TEST_F(RoomWindowTest, AnEffectNobodyListensToIsLost)
 
 TEST_F(RoomWindowTest, ClosingTwiceDoesNothingAndReleasingWithoutClosingTellsNobody)
 {
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     room.open();
-    ChatRoomModel& other = makeModel();
+    test::TestRoom& other = makeModel();
     other.open();
     room.close();
     room.close();
@@ -103,7 +103,7 @@ TEST_F(RoomWindowTest, TheStoredNewestPageGoesOutWithItsSession)
 {
     server->control("POST", QStringLiteral("/api/__room/seed"),
                     QJsonObject{{"chatId", "c1"}, {"senderId", "u2"}, {"count", 3}, {"startMs", 1.7e12}});
-    ChatRoomModel& room = makeModel();
+    test::TestRoom& room = makeModel();
     std::vector<std::pair<std::vector<ChatMessage>, APIRequestSession>> committed;
     QObject::connect(&room, &ChatRoomModel::committedMedia090, &room,
                      [&](const std::vector<ChatMessage>& page, const APIRequestSession& session) {

@@ -11,7 +11,7 @@
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatCompanions/OpenChatRegistry.h"
-#include "ChatRoom/ChatRoomModel.h"
+#include "TestRoom.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/UploadProgress.h"
@@ -58,7 +58,7 @@ struct RoomDevice {
         socket->disconnectSocket();
         runTask(persist.flush());
     }
-    ChatRoomModel& open(const QString& chatId, const QString& peer)
+    test::TestRoom& open(const QString& chatId, const QString& peer)
     {
         ChatRoomDependencies d;
         d.api = api.get();
@@ -73,7 +73,7 @@ struct RoomDevice {
         };
         d.registry = &registry;
         d.now = [this] { return Date{Date::now().microsecondsSinceEpoch + skew}; };
-        room = std::make_unique<ChatRoomModel>(ChatRoute::make(chatId, QStringLiteral("Чат"), peer, QStringLiteral("direct")), d);
+        room = std::make_unique<test::TestRoom>(ChatRoute::make(chatId, QStringLiteral("Чат"), peer, QStringLiteral("direct")), d);
         room->setPersistQueue(persist);
         runTask(room->prepare());
         room->open();
@@ -120,7 +120,7 @@ struct RoomDevice {
     OpenChatRegistry registry;
     std::unique_ptr<APIClientSocketSessionSource> source;
     std::unique_ptr<SocketService> socket;
-    std::unique_ptr<ChatRoomModel> room;
+    std::unique_ptr<test::TestRoom> room;
     // How far this device's clock runs ahead, for the pauses the model keeps.
     qint64 skew = 0;
 };

@@ -2,7 +2,7 @@
 // An open chat over the real client, chats API and an in-memory message database,
 // against the test server: a fake chat list and socket, and a clock the test moves.
 
-#include "ChatRoom/ChatRoomModel.h"
+#include "TestRoom.h"
 
 #include "Api/ClientFixture.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -275,11 +275,11 @@ protected:
         signOut();
     }
 
-    ChatRoomModel& makeModel(ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
+    test::TestRoom& makeModel(ChatRoute route = ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
                                                                QStringLiteral("u2"), QStringLiteral("direct")),
                              bool prepare = true)
     {
-        auto model = std::make_unique<ChatRoomModel>(std::move(route), deps());
+        auto model = std::make_unique<test::TestRoom>(std::move(route), deps());
         model->setPersistQueue(persist);
         model->setSleep(clock.sleep());
         if (prepare)
@@ -305,7 +305,7 @@ protected:
     std::optional<QString> signedIn;
     bool admin = false;
     Date clockNow{1'800'000'000'000'000};
-    std::vector<std::unique_ptr<ChatRoomModel>> models;
+    std::vector<std::unique_ptr<test::TestRoom>> models;
 };
 
 // Signed in as u1 with the direct chat c1 with u2 on the server.

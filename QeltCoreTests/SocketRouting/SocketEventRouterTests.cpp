@@ -152,7 +152,7 @@ TEST_F(SharedDecodeTest, OneIncomingMessageOfAnOpenChatIsDecodedOnceAndWrittenOn
 
     ChatRoomDependencies d = deps();
     d.events = &router;
-    ChatRoomModel room(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
+    test::TestRoom room(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
                                        QStringLiteral("direct")),
                        d);
     room.setPersistQueue(persist);

@@ -1,0 +1,75 @@
+#pragma once
+// The chat room model with its own steps in reach, for the tests that drive them one
+// by one.
+
+#include "ChatRoom/ChatRoomModel.h"
+
+namespace qelt::test {
+
+class TestRoom : public ChatRoomModel {
+public:
+    using ChatRoomModel::ChatRoomModel;
+
+    using ChatRoomModel::publish;
+    using ChatRoomModel::admitCachedWindow;
+    using ChatRoomModel::admitLoadedWindow;
+    using ChatRoomModel::reloadFromStore;
+    using ChatRoomModel::learnAccepted;
+    using ChatRoomModel::hasMessage;
+    using ChatRoomModel::indexOfMessage;
+    using ChatRoomModel::reportFailure;
+    using ChatRoomModel::failureText;
+    using ChatRoomModel::stopTyping;
+    using ChatRoomModel::deliver;
+    using ChatRoomModel::persistWindow;
+    using ChatRoomModel::makeLocalId;
+    using ChatRoomModel::currentWindow;
+    using ChatRoomModel::stopHeaderTasks;
+    using ChatRoomModel::refreshPins;
+    using ChatRoomModel::pinAction;
+    using ChatRoomModel::visiblePins;
+    using ChatRoomModel::applyPins;
+    using ChatRoomModel::removePin;
+    using ChatRoomModel::prunePins;
+    using ChatRoomModel::mergeLatestPage;
+    using ChatRoomModel::fillGapBelowLatest;
+    using ChatRoomModel::refreshReadState;
+    using ChatRoomModel::retryPending;
+    using ChatRoomModel::pruneSelection;
+    using ChatRoomModel::isTransientLatestError;
+    using ChatRoomModel::hideCachedOlderThanPage;
+    using ChatRoomModel::attemptRead;
+    using ChatRoomModel::scheduleReadStateRefresh;
+    using ChatRoomModel::readInFlight;
+    using ChatRoomModel::trackOwn;
+    using ChatRoomModel::syncFromServer;
+    using ChatRoomModel::handleRouted;
+    using ChatRoomModel::deletedLiveIds;
+    using ChatRoomModel::loadOlder;
+    using ChatRoomModel::oldestServerAt;
+    using ChatRoomModel::olderRetryAfter;
+    using ChatRoomModel::isSending;
+    using ChatRoomModel::markLive;
+    using ChatRoomModel::liveIds;
+    using ChatRoomModel::applyPushTargetPage;
+    using ChatRoomModel::pushTargetStatusChanged;
+    using ChatRoomModel::catchUp;
+    using ChatRoomModel::replySourceDemand;
+    using ChatRoomModel::replySourceLoader;
+    using ChatRoomModel::HeaderOperation;
+    using ChatRoomModel::runHeaderTask;
+    using ChatRoomModel::setHeaderVisible;
+    using ChatRoomModel::headerVisible;
+    using ChatRoomModel::headerTaskCount;
+    using ChatRoomModel::refreshPeerPresence;
+    using ChatRoomModel::startPeerPresenceRefresh;
+    using ChatRoomModel::indexById;
+    using ChatRoomModel::isTransientFailure;
+    using ChatRoomModel::localAttachment;
+    using ChatRoomModel::queueAttachments;
+    using ChatRoomModel::uploadAndSend;
+    using ChatRoomModel::mayReceive;
+    using ChatRoomModel::admitsForward;
+};
+
+} // namespace qelt::test
