@@ -589,13 +589,22 @@ namespace qelt {
 
 TEST(ChatFeedView, TicksFollowTheDeliveryStateWhenRowsAreRefreshed)
 {
-    ChatDelivery state = ChatDelivery::sent;
-    Harness h(FeedSamples::conversation(kNow), [&](test::FeedSetup& s) { s.room.delivery = [&](const ChatMessage&) { return state; }; });
-    const double sentWidth = h.feed->rowLayout(u"m8"_qs)->footerRect().width();
-    state = ChatDelivery::delivered;
-    h.feed->refreshRows();
-    // The second tick widens the footer from 11 to 15 points.
-    EXPECT_EQ(h.feed->rowLayout(u"m8"_qs)->footerRect().width(), sentWidth + 4);
+    // Refreshed by the pane, or by the room's word that the peer read or received.
+    const std::vector<std::pair<const char*, std::function<void(Harness&)>>> refreshes{
+        {"refreshRows", [](Harness& h) { h.feed->refreshRows(); }},
+        {"peerReadStateChanged", [](Harness& h) { Q_EMIT h.room.peerReadStateChanged(); }},
+    };
+    for (const auto& [name, refresh] : refreshes) {
+        SCOPED_TRACE(name);
+        ChatDelivery state = ChatDelivery::sent;
+        Harness h(FeedSamples::conversation(kNow),
+                  [&](test::FeedSetup& s) { s.room.delivery = [&](const ChatMessage&) { return state; }; });
+        const double sentWidth = h.feed->rowLayout(u"m8"_qs)->footerRect().width();
+        state = ChatDelivery::delivered;
+        refresh(h);
+        // The second tick widens the footer from 11 to 15 points.
+        EXPECT_EQ(h.feed->rowLayout(u"m8"_qs)->footerRect().width(), sentWidth + 4);
+    }
 }
 
 } // namespace qelt
