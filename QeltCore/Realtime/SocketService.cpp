@@ -2,10 +2,13 @@
 
 #include "Api/SecureAddress.h"
 #include "Realtime/SocketIOClient.h"
+#include "Support/SerialQueue.h"
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslSocket>
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +67,24 @@ SocketService::SocketService(QUrl url, SocketClientInfo clientInfo, SocketSessio
     m_connectTimer = makeTimer(m_timing, SocketTimer::Kind::ConnectTimeout, [this] { onConnectTimeout(); });
 }
 
-SocketService::~SocketService() { teardownClient(); }
+SocketService::~SocketService()
+{
+    m_transportLoader.reset();
+    teardownClient();
+}
+
+void SocketService::prepareTransport()
+{
+    if (m_transportLoader)
+        return;
+    m_transportLoader = std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.tls-load"));
+    // Qt guards the backend's loading with its own lock: a WebSocket made meanwhile
+    // waits for this load instead of starting a second one.
+    m_transportLoader->submit([] {
+        if (QSslSocket::supportsSsl())
+            QSslConfiguration::defaultConfiguration();
+    });
+}
 
 JSONValue SocketService::authPayload(const QString& token) const
 {

@@ -21,6 +21,7 @@
 
 namespace qelt {
 
+class SerialQueue;
 class SocketIOClient;
 
 // A single-shot timer of the service. The back-off and the connect time-out run on
@@ -73,6 +74,10 @@ public:
     // A refused address is never connected to: every attempt ends at once in
     // "socket:refused" with that text, and nothing is retried by itself.
     std::optional<QString> addressRefusal() const;
+
+    // Loads the TLS backend on a worker now. The first WebSocket loads it (plain ws
+    // included), which would otherwise happen on the main thread at sign-in.
+    void prepareTransport();
 
     // Connects with the bearer token for the API client's current session, which
     // stamps every event of this connection; does nothing without a signed-in session.
@@ -158,6 +163,8 @@ private:
     QTimer m_watchdog;
     std::unique_ptr<SocketTimer> m_reconnectTimer;
     std::unique_ptr<SocketTimer> m_connectTimer;
+    // Destroyed first: it waits for the load to end.
+    std::unique_ptr<SerialQueue> m_transportLoader;
 };
 
 } // namespace qelt

@@ -255,6 +255,7 @@ void AppServices::beginStart()
     // Before the keychain read, as in start().
     m_net->start();
     m_auth->beginRestore();
+    m_socket->prepareTransport();
 }
 
 QCoro::Task<void> AppServices::open()
