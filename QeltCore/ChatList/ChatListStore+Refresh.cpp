@@ -59,12 +59,23 @@ QCoro::Task<void> ChatListStore::runRefresh(quint64 run, quint64 epoch, std::opt
 
 QCoro::Task<void> ChatListStore::refresh()
 {
+    QPointer<ChatListStore> self(this);
+    // A load begun now would be a second one beside the start's, and its answer would
+    // come in while the stored list is still being shown.
+    if (m_runningStart) {
+        const quint64 epoch = m_sessionRevision;
+        while (self && m_runningStart) {
+            NextSignal ended(this, &ChatListStore::startEnded);
+            co_await std::move(ended);
+        }
+        if (!self || m_sessionRevision != epoch)
+            co_return;
+    }
     if (!m_refreshTask) {
         auto loading = loadServerList122(m_binding, CancelToken());
         co_await std::move(loading);
         co_return;
     }
-    QPointer<ChatListStore> self(this);
     const quint64 run = m_refreshTask->id;
     // Done once that load is no longer the running one: it ended, or a reset dropped it.
     while (self && m_refreshTask && m_refreshTask->id == run) {

@@ -207,6 +207,27 @@ QCoro::Task<std::vector<ChatSummary>> ChatListStore::publishedOrStoredChats()
 QCoro::Task<void> ChatListStore::start()
 {
     QPointer<ChatListStore> self(this);
+    const quint64 run = ++m_startSerial;
+    m_runningStart = run;
+    std::exception_ptr failure;
+    try {
+        auto starting = runStart();
+        co_await std::move(starting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        if (m_runningStart == run)
+            m_runningStart.reset();
+        Q_EMIT startEnded();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> ChatListStore::runStart()
+{
+    QPointer<ChatListStore> self(this);
     const quint64 epoch = m_sessionRevision;
     const APIRequestSession session = client().requestSession();
     const std::optional<QString> owner = session.scope.user ? session.scope.user : myId();

@@ -147,7 +147,8 @@ public:
     void refreshSoon();
     // The same, with the load working under the given sign-in.
     void refreshSoon(const APIRequestSession& expectedSession);
-    // Waits for the running load, else runs one.
+    // Waits for the running load, else runs one. While start() is under way, waits for
+    // it and then for the load it begins, which comes after the stored list is shown.
     QCoro::Task<void> refresh();
     // Drops the chat's stored server history up to the date.
     QCoro::Task<void> pruneCleared(QString chatId, Date upTo);
@@ -228,6 +229,8 @@ Q_SIGNALS:
     void inboxAccepted120(const qelt::ChatMessage& pending, const qelt::APIRequestSession& session, qint64 generation);
     // A server list load has ended (applied or not).
     void refreshRunEnded(quint64 run);
+    // start() has ended, whether it got to its load or not.
+    void startEnded();
 
 private:
     struct ConfirmedRead {
@@ -265,6 +268,7 @@ private:
 
     // Server list.
     void startRefresh(std::optional<APIRequestSession> bound);
+    QCoro::Task<void> runStart();
     QCoro::Task<void> runRefresh(quint64 run, quint64 epoch, std::optional<APIRequestSession> bound, CancelToken cancel);
     QCoro::Task<void> loadServerList122(std::optional<APIRequestSession> bound, CancelToken cancel);
 
@@ -325,6 +329,9 @@ private:
     std::optional<RefreshRun> m_refreshTask;
     bool m_pendingRefresh = false;
     quint64 m_refreshSerial = 0;
+    // The start() under way, if any, by its serial.
+    std::optional<quint64> m_runningStart;
+    quint64 m_startSerial = 0;
     // The session a refresh asked for now works under (refreshSoon(expectedSession:)).
     std::optional<APIRequestSession> m_binding;
     QHash<QString, quint64> m_avatarRevisions;

@@ -102,6 +102,48 @@ TEST_F(ChatListStartTest, SignOutDuringStartPublishesNothing)
     EXPECT_EQ(listCalls(), 0u);
 }
 
+// A view that asks for the list while the start reads the database gets the start's
+// load, the one that comes after the stored rows are shown; a sign-out meanwhile ends
+// the wait with nothing asked.
+TEST_F(ChatListStartTest, ARefreshDuringStartWaitsForItAndTakesItsLoad)
+{
+    for (const bool signOut : {false, true}) {
+        SCOPED_TRACE(signOut ? "signed out meanwhile" : "signed in");
+        const size_t before = listCalls();
+        runTask(alice->db->prepareAccount(QStringLiteral("u1")));
+        runTask(alice->db->saveChats({summary(QStringLiteral("c1"), 1)}));
+        WorkerHold hold;
+        auto holding = alice->db->queue().run(hold.hook());
+        hold.waitUntilHeld();
+        auto starting = alice->store->start();
+        auto refreshing = alice->store->refresh();
+        if (signOut) {
+            alice->signOut();
+            alice->store->reset();
+        }
+        EXPECT_TRUE(hold.release());
+        runTask(std::move(holding));
+        runTask(std::move(starting));
+        if (signOut) {
+            runTask(std::move(refreshing));
+            for (int i = 0; i < 50; ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(listCalls(), before);
+            EXPECT_FALSE(alice->store->chats());
+            continue;
+        }
+        ASSERT_TRUE(alice->store->chats());
+        EXPECT_EQ(alice->store->chats()->at(0).id, QStringLiteral("c1"));
+        answerList(before, {chatJSON(QStringLiteral("c2"))});
+        runTask(std::move(refreshing));
+        ASSERT_TRUE(alice->store->chats());
+        EXPECT_EQ(alice->store->chats()->at(0).id, QStringLiteral("c2"));
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(listCalls(), before + 1);
+    }
+}
+
 TEST_F(ChatListStartTest, ResetEmptiesEverythingAndStopsTypingTimers)
 {
     startWith({chatJSON(QStringLiteral("c1"), 1)});

@@ -10,6 +10,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -704,7 +705,13 @@ void ChatListPane::startLoad()
         self->m_loadFailed = !list->chats().has_value();
         self->updateContent();
     };
-    load(QPointer<ChatListPane>(this), m_context.list, m_showing, m_listResets);
+    // A turn later: a sign-in shows the pane before it starts the list, and a load
+    // asked at once would come beside the start's own, while the stored rows load.
+    QTimer::singleShot(0, this, [this, load, showing = m_showing, resets = m_listResets] {
+        if (m_showing != showing || m_listResets != resets || !m_context.list || m_context.list->chats())
+            return;
+        load(QPointer<ChatListPane>(this), m_context.list, showing, resets);
+    });
 }
 
 void ChatListPane::retry()
