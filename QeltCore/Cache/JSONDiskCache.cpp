@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <sys/stat.h>
 #include <vector>
 
 namespace qelt {
@@ -92,6 +93,7 @@ JSONDiskCache::JSONDiskCache(std::optional<QString> root, int maxFiles)
         m_io.submit([this] {
             openDisk();
             loadFolder(*m_root + QStringLiteral("/@public"), std::nullopt);
+            readLoneUserFolder();
         });
 }
 
@@ -260,6 +262,72 @@ QFuture<void> JSONDiskCache::whenLoaded()
     return future;
 }
 
+std::vector<JSONDiskCache::FolderFile> JSONDiskCache::listFolder(const QString& folder)
+{
+    std::vector<FolderFile> files;
+    std::error_code ec;
+    fs::directory_iterator it(toFs(folder), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const QString name = QFile::decodeName(it->path().filename().c_str());
+        std::error_code typeError;
+        if (!name.endsWith(QStringLiteral(".json")) || it->is_directory(typeError))
+            continue;
+        FolderFile file;
+        file.path = folder + QLatin1Char('/') + name;
+        struct stat st {};
+        if (::stat(it->path().c_str(), &st) == 0) {
+            file.regular = S_ISREG(st.st_mode);
+            file.inode = quint64(st.st_ino);
+            file.size = qint64(st.st_size);
+            file.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        }
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+void JSONDiskCache::readFile(FolderFile& file)
+{
+    file.read = FolderFile::Read::failed;
+    QFile handle(file.path);
+    if (!handle.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = handle.readAll();
+    if (handle.error() != QFileDevice::NoError)
+        return;
+    handle.close();
+    try {
+        file.value = JSONValue::fromData(bytes);
+        file.read = FolderFile::Read::parsed;
+    } catch (const JSONParseError&) {
+        file.read = FolderFile::Read::broken;
+    } catch (const std::exception&) {
+    }
+}
+
+void JSONDiskCache::readLoneUserFolder()
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (m_user || m_diskBlocked121 || m_pendingWipes != 0)
+            return;
+    }
+    const QDir root(*m_root);
+    const QStringList folders = root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    QStringList users;
+    for (const QString& folder : folders)
+        if (!folder.startsWith(u'@'))
+            users << folder;
+    if (users.size() != 1)
+        return;
+    FolderRead read{root.filePath(users.front()), listFolder(root.filePath(users.front()))};
+    // Anything but a plain file is left to the load: opening it could wait.
+    for (FolderFile& file : read.files)
+        if (file.regular)
+            readFile(file);
+    m_earlyRead = std::move(read);
+}
+
 void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> generation)
 {
     // A user's entries are wanted while the sign-in lasts, the public ones until a clear.
@@ -271,48 +339,48 @@ void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> gen
         if (!wanted())
             return;
     }
-    std::vector<QString> files;
-    std::error_code ec;
-    fs::directory_iterator it(toFs(folder), ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const QString name = QFile::decodeName(it->path().filename().c_str());
-        std::error_code typeError;
-        if (name.endsWith(QStringLiteral(".json")) && !it->is_directory(typeError))
-            files.push_back(folder + QLatin1Char('/') + name);
+    std::vector<FolderFile> files = listFolder(folder);
+    // What the early read found counts for every file still the one it read.
+    if (generation && m_earlyRead) {
+        FolderRead early = std::move(*m_earlyRead);
+        m_earlyRead.reset();
+        if (early.folder == folder) {
+            QHash<QString, FolderFile*> byPath;
+            byPath.reserve(qsizetype(early.files.size()));
+            for (FolderFile& file : early.files)
+                byPath.insert(file.path, &file);
+            for (FolderFile& file : files) {
+                FolderFile* read = byPath.value(file.path, nullptr);
+                if (read && read->regular == file.regular && read->inode == file.inode && read->size == file.size
+                    && read->modified == file.modified)
+                    file = std::move(*read);
+            }
+        }
     }
 
-    for (const QString& file : files) {
+    for (FolderFile& file : files) {
         {
             std::lock_guard guard(m_lock);
             if (!wanted())
                 return;
         }
-        QFile handle(file);
-        if (!handle.open(QIODevice::ReadOnly))
+        if (file.read == FolderFile::Read::unread)
+            readFile(file);
+        if (file.read == FolderFile::Read::failed)
             continue;
-        const QByteArray bytes = handle.readAll();
-        if (handle.error() != QFileDevice::NoError)
-            continue;
-        handle.close();
-
-        JSONValue parsed;
-        try {
-            parsed = JSONValue::fromData(bytes);
-        } catch (const JSONParseError&) {
+        if (file.read == FolderFile::Read::broken) {
             {
                 std::lock_guard guard(m_lock);
                 if (!wanted())
                     return;
                 if (generation)
-                    m_unreadable.insert(file);
+                    m_unreadable.insert(file.path);
             }
             // Every file change runs on this queue: a value stored meanwhile is
             // written after this deletion and brings its own file back.
             holdDisk();
             std::error_code removeError;
-            fs::remove(toFs(file), removeError);
-            continue;
-        } catch (const std::exception&) {
+            fs::remove(toFs(file.path), removeError);
             continue;
         }
 
@@ -320,8 +388,8 @@ void JSONDiskCache::loadFolder(const QString& folder, std::optional<quint64> gen
         if (!wanted())
             return;
         // A value stored or removed since the sign-in began is newer than the file.
-        if (!m_removedFiles.contains(file) && !m_memory.contains(file))
-            m_memory.insert(file, parsed);
+        if (!m_removedFiles.contains(file.path) && !m_memory.contains(file.path))
+            m_memory.insert(file.path, std::move(file.value));
     }
 }
 

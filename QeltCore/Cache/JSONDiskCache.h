@@ -5,7 +5,9 @@
 // are synchronous and answer from memory only, never from the disk: the queue
 // loads a user's files (at most maxFiles) into memory when the user is set, and
 // the public area when the cache is made (whenLoaded() tells when that is done,
-// so the first screen can wait for it without blocking). Work that started before
+// so the first screen can wait for it without blocking). When one user's folder is
+// all there is, the cache reads it at once too, while the launch goes on; setting
+// that user then takes what was read, unless the folder's files changed since. Work that started before
 // a sign-out or a user switch can neither read nor write afterwards: every entry
 // belongs to a scope (user + session generation).
 //
@@ -30,6 +32,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace qelt {
 
@@ -163,9 +166,30 @@ private:
     void moveGenerationLocked();
 
     void submitDiskWrite(DiskWrite write);
+    // A file of a folder as found on the disk, and what reading it gave.
+    struct FolderFile {
+        enum class Read { unread, parsed, broken, failed };
+        QString path;
+        bool regular = false;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modified = 0; // nanoseconds
+        Read read = Read::unread;
+        JSONValue value;
+    };
+    struct FolderRead {
+        QString folder;
+        std::vector<FolderFile> files;
+    };
+
     // Queue jobs: the lock is taken only to check and update the tables.
     // Brings a folder's entries into memory; a user's only while `generation` is current.
     void loadFolder(const QString& folder, std::optional<quint64> generation);
+    // The folder's JSON files, named, sized and dated, in listing order.
+    static std::vector<FolderFile> listFolder(const QString& folder);
+    static void readFile(FolderFile& file);
+    // Reads the folder of the only user kept here, if there is just one.
+    void readLoneUserFolder();
     void runDiskWrite(const DiskWrite& write);
     void trim(const QString& folder, int limit, bool addedFile);
     void removeFile(const QString& file);
@@ -192,6 +216,8 @@ private:
     // must not bring them back into memory.
     int m_pendingWipes = 0;
     std::function<void()> m_diskHook;
+    // The lone user's folder read at construction, until a load takes it; queue only.
+    std::optional<FolderRead> m_earlyRead;
     // Held while this cache may write; tells another process that starts meanwhile
     // not to sweep our temporaries. Beside the root, which a wipe deletes.
     AppPaths::WriterLease m_lease;

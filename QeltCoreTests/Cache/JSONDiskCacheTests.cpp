@@ -561,6 +561,44 @@ TEST_F(JSONDiskCacheTest, ReadsNeverOpenAFile)
         ::close(fd);
 }
 
+// The lone user's folder is read while the launch goes on; what changed on the disk
+// before the user is set is read again, and a second user's folder is left to its load.
+TEST_F(JSONDiskCacheTest, TheEarlyReadOfTheLoneUserGivesWayToFilesChangedBeforeTheSignIn)
+{
+    const QString kept = QStringLiteral("/kept"), changed = QStringLiteral("/changed"),
+                  gone = QStringLiteral("/gone"), added = QStringLiteral("/added");
+    struct Case {
+        const char* name;
+        bool secondUser;
+        bool changes;
+    };
+    for (const Case& c : {Case{"one user", false, true}, Case{"two users", true, true}, Case{"unchanged", false, false}}) {
+        SCOPED_TRACE(c.name);
+        cache.reset();
+        QDir(root()).removeRecursively();
+        writeRaw(entry(*u1, kept), "1");
+        writeRaw(entry(*u1, changed), "2");
+        writeRaw(entry(*u1, gone), "3");
+        if (c.secondUser)
+            writeRaw(entry(*u2, kept), "9");
+        cache = std::make_unique<JSONDiskCache>(root(), 10);
+        cache->drain();
+        if (c.changes) {
+            // As a replacing write of the cache leaves it: another file under the name.
+            ASSERT_TRUE(QFile::remove(entry(*u1, changed)));
+            writeRaw(entry(*u1, changed), "[22]");
+            ASSERT_TRUE(QFile::remove(entry(*u1, gone)));
+            writeRaw(entry(*u1, added), "4");
+        }
+        cache->setUser(u1);
+        cache->whenLoaded().waitForFinished();
+        EXPECT_EQ(cache->read(kept), JSONValue(1));
+        EXPECT_EQ(cache->read(changed), c.changes ? JSONValue::fromData("[22]") : JSONValue(2));
+        EXPECT_EQ(cache->read(gone), c.changes ? std::nullopt : std::optional<JSONValue>(JSONValue(3)));
+        EXPECT_EQ(cache->read(added), c.changes ? std::optional<JSONValue>(JSONValue(4)) : std::nullopt);
+    }
+}
+
 // MARK: - Eviction
 
 TEST_F(JSONDiskCacheTest, TheOldestFileByModificationDateIsEvicted)
