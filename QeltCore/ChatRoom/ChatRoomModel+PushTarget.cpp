@@ -1,25 +1,9 @@
 #include "ChatRoom/ChatRoomModel.h"
 
 #include "ChatCompanions/OpenChatRegistry.h"
-
-#include <algorithm>
+#include "Push/PushIdentifier.h"
 
 namespace qelt {
-
-namespace {
-
-// 1 to 128 bytes of ASCII letters, digits, "_" and "-": what a push may name.
-bool isPushIdentifier(const QString& id)
-{
-    if (id.isEmpty() || id.size() > 128)
-        return false;
-    return std::all_of(id.begin(), id.end(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
-    });
-}
-
-} // namespace
 
 void ChatRoomModel::connectListFeed()
 {

@@ -16,6 +16,10 @@ namespace qelt {
 struct PushTargetReadiness076 {
     QString contractAcknowledgment;
     QString deployedContractProof;
+
+    // None when either text is blank (empty once white space is trimmed from both ends).
+    static std::optional<PushTargetReadiness076> make(QString contractAcknowledgment, QString deployedContractProof);
+
     friend bool operator==(const PushTargetReadiness076&, const PushTargetReadiness076&) = default;
 };
 

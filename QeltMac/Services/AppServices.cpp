@@ -3,7 +3,7 @@
 #include "Services/ClientVersionRuntime.h"
 #include "Services/PlaceholderServices.h"
 #include "Services/StoreChatList.h"
-#include "Services/StrictMessageReaders.h"
+#include "ChatsApi/StrictMessageReaders.h"
 
 #include "Account/LegalStore.h"
 #include "Account/LocalSettingsStore.h"
