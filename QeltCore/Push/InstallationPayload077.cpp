@@ -1,5 +1,6 @@
 #include "Push/InstallationPayload077.h"
 
+#include "Push/StrictJSON077.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QDate>
@@ -7,7 +8,6 @@
 #include <QtCore/QSet>
 
 #include <array>
-#include <cmath>
 
 namespace qelt {
 
@@ -46,11 +46,6 @@ constexpr std::array<Snapshot::MediaPermission, 6> mediaCases{
 const QStringList knownCapabilities{QStringLiteral("clientVersion.v1"), QStringLiteral("installationMetadata.v1"),
                                     QStringLiteral("pushRegistration.v1")};
 
-bool wholeMatches(const QString& text, const QString& pattern)
-{
-    return QRegularExpression(QStringLiteral("\\A(?:") + pattern + QStringLiteral(")\\z")).match(text).hasMatch();
-}
-
 bool channelAllowed(Snapshot::Platform platform, Snapshot::Channel channel)
 {
     using C = Snapshot::Channel;
@@ -62,62 +57,6 @@ bool channelAllowed(Snapshot::Platform platform, Snapshot::Channel channel)
     case Snapshot::Platform::macos: return channel != C::play;
     }
     return false;
-}
-
-JSONObject decodeObject(const QByteArray& bytes, qsizetype maxBytes)
-{
-    if (bytes.size() > maxBytes)
-        fail(V::Case::bodySize);
-    const JSONValue value = JSONValue::fromData(bytes);
-    // A document must be an object or an array; a bare scalar is malformed here.
-    if (!value.object() && !value.array())
-        throw JSONParseError(QStringLiteral("top level is not an object or array"));
-    if (!value.object())
-        fail(V::Case::fields);
-    return *value.object();
-}
-
-void requireExactKeys(const JSONObject& object, const QStringList& required, const QStringList& optional = {})
-{
-    for (const QString& key : required) {
-        if (!object.contains(key))
-            fail(V::Case::fields);
-    }
-    for (const auto& [key, value] : object) {
-        if (!required.contains(key) && !optional.contains(key))
-            fail(V::Case::fields);
-    }
-}
-
-qint64 safeInteger(const JSONValue* value)
-{
-    constexpr double limit = 9007199254740991.0;
-    if (!value)
-        fail(V::Case::value);
-    if (value->kind() == JSONValue::Kind::Int) {
-        const qint64 n = *value->intValue();
-        if (n > 9007199254740991 || n < -9007199254740991)
-            fail(V::Case::value);
-        return n;
-    }
-    if (value->kind() == JSONValue::Kind::Double) {
-        const double d = *value->doubleValue();
-        if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > limit)
-            fail(V::Case::value);
-        return qint64(d);
-    }
-    fail(V::Case::value);
-}
-
-std::optional<QString> nullableString(const JSONValue* value)
-{
-    if (!value)
-        fail(V::Case::value);
-    if (value->isNull())
-        return std::nullopt;
-    if (value->kind() != JSONValue::Kind::String)
-        fail(V::Case::value);
-    return value->stringValue();
 }
 
 QString requiredString(const JSONValue* value)
@@ -206,14 +145,17 @@ void InstallationSnapshot077::validate() const
 {
     if (versionCode.has_value() != versionName.has_value())
         fail(V::Case::value);
+    static const QRegularExpression versionPattern(QStringLiteral("^[0-9]{1,5}(\\.[0-9]{1,5}){1,3}$"));
+    static const QRegularExpression osPattern(QStringLiteral("^[0-9A-Za-z._-]{1,32}$"));
+    static const QRegularExpression modelPattern(QStringLiteral("^[0-9A-Za-z,._-]{1,64}$"));
     if (versionCode) {
-        if (!wholeMatches(*versionName, QStringLiteral("[0-9]{1,5}(\\.[0-9]{1,5}){1,3}")) || *versionCode < 1
+        if (!matchesWholePattern077(*versionName, versionPattern) || *versionCode < 1
             || *versionCode > 2147483647)
             fail(V::Case::value);
     }
-    if (osVersion && !wholeMatches(*osVersion, QStringLiteral("[0-9A-Za-z._-]{1,32}")))
+    if (osVersion && !matchesWholePattern077(*osVersion, osPattern))
         fail(V::Case::value);
-    if (deviceModel && !wholeMatches(*deviceModel, QStringLiteral("[0-9A-Za-z,._-]{1,64}")))
+    if (deviceModel && !matchesWholePattern077(*deviceModel, modelPattern))
         fail(V::Case::value);
     if (capabilities.size() > 32 || QSet<QString>(capabilities.begin(), capabilities.end()).size() != capabilities.size())
         fail(V::Case::value);
@@ -231,14 +173,14 @@ void InstallationSnapshot077::validate() const
 
 InstallationPayload077 InstallationPayload077::decodeBody(const QByteArray& bytes)
 {
-    const JSONObject object = decodeObject(bytes, maxBodyBytes);
-    requireExactKeys(object,
+    const JSONObject object = decodeJSONObject077(bytes, maxBodyBytes);
+    requireExactKeys077(object,
                      {QStringLiteral("schemaVersion"), QStringLiteral("installationId"), QStringLiteral("reportSequence"),
                       QStringLiteral("platform"), QStringLiteral("versionName"), QStringLiteral("versionCode"),
                       QStringLiteral("channel"), QStringLiteral("osVersion"), QStringLiteral("capabilities"),
                       QStringLiteral("permissions")},
                      {QStringLiteral("deviceModel")});
-    if (safeInteger(object.find(u"schemaVersion")) != 1)
+    if (jsonSafeInteger077(object.find(u"schemaVersion")) != 1)
         fail(V::Case::schema);
 
     Snapshot snapshot;
@@ -254,8 +196,8 @@ InstallationPayload077 InstallationPayload077::decodeBody(const QByteArray& byte
     const JSONObject* capabilities = object.find(u"capabilities")->object();
     if (!capabilities)
         fail(V::Case::fields);
-    requireExactKeys(*capabilities, {QStringLiteral("schemaVersion"), QStringLiteral("supported")});
-    if (safeInteger(capabilities->find(u"schemaVersion")) != 1)
+    requireExactKeys077(*capabilities, {QStringLiteral("schemaVersion"), QStringLiteral("supported")});
+    if (jsonSafeInteger077(capabilities->find(u"schemaVersion")) != 1)
         fail(V::Case::schema);
     const JSONArray* supported = capabilities->find(u"supported")->array();
     if (!supported)
@@ -269,16 +211,16 @@ InstallationPayload077 InstallationPayload077::decodeBody(const QByteArray& byte
     const JSONObject* permissions = object.find(u"permissions")->object();
     if (!permissions)
         fail(V::Case::fields);
-    requireExactKeys(*permissions,
+    requireExactKeys077(*permissions,
                      {QStringLiteral("notifications"), QStringLiteral("camera"), QStringLiteral("microphone")});
-    const auto notifications = nullableString(permissions->find(u"notifications"));
+    const auto notifications = jsonNullableString077(permissions->find(u"notifications"));
     const auto notificationCase =
         notifications ? caseNamed(*notifications, notificationCases) : Snapshot::NotificationPermission::unknown;
     if (!notificationCase)
         fail(V::Case::value);
     snapshot.notifications = *notificationCase;
     const auto media = [&](QStringView key) {
-        const auto text = nullableString(permissions->find(key));
+        const auto text = jsonNullableString077(permissions->find(key));
         const auto value = text ? caseNamed(*text, mediaCases) : Snapshot::MediaPermission::unknown;
         if (!value)
             fail(V::Case::value);
@@ -287,12 +229,12 @@ InstallationPayload077 InstallationPayload077::decodeBody(const QByteArray& byte
     snapshot.camera = media(u"camera");
     snapshot.microphone = media(u"microphone");
 
-    snapshot.versionName = nullableString(object.find(u"versionName"));
+    snapshot.versionName = jsonNullableString077(object.find(u"versionName"));
     if (const JSONValue* code = object.find(u"versionCode"); !code->isNull())
-        snapshot.versionCode = safeInteger(code);
+        snapshot.versionCode = jsonSafeInteger077(code);
     if (const JSONValue* model = object.find(u"deviceModel"))
-        snapshot.deviceModel = nullableString(model);
-    snapshot.osVersion = nullableString(object.find(u"osVersion"));
+        snapshot.deviceModel = jsonNullableString077(model);
+    snapshot.osVersion = jsonNullableString077(object.find(u"osVersion"));
 
     QList<QByteArray> sorted;
     for (const QString& capability : snapshot.capabilities)
@@ -305,7 +247,7 @@ InstallationPayload077 InstallationPayload077::decodeBody(const QByteArray& byte
 
     InstallationPayload077 payload;
     payload.installationID = requiredString(object.find(u"installationId"));
-    payload.reportSequence = safeInteger(object.find(u"reportSequence"));
+    payload.reportSequence = jsonSafeInteger077(object.find(u"reportSequence"));
     payload.snapshot = std::move(snapshot);
     if (!isInstallationID077(payload.installationID) || payload.reportSequence < 1
         || payload.reportSequence > maxSequence)
@@ -344,15 +286,15 @@ QByteArray InstallationPayload077::encoded() const
 
 InstallationACK077 InstallationACK077::decode(const QByteArray& bytes, qint64 expectedSequence)
 {
-    const JSONObject object = decodeObject(bytes, InstallationPayload077::maxBodyBytes);
-    requireExactKeys(object, {QStringLiteral("ok"), QStringLiteral("schemaVersion"), QStringLiteral("acceptedSequence"),
+    const JSONObject object = decodeJSONObject077(bytes, InstallationPayload077::maxBodyBytes);
+    requireExactKeys077(object, {QStringLiteral("ok"), QStringLiteral("schemaVersion"), QStringLiteral("acceptedSequence"),
                               QStringLiteral("metadataReportedAt"), QStringLiteral("freshUntil")});
     const JSONValue* ok = object.find(u"ok");
     if (ok->kind() != JSONValue::Kind::Bool || !ok->isTrue())
         fail(V::Case::acknowledgment);
-    if (safeInteger(object.find(u"schemaVersion")) != 1)
+    if (jsonSafeInteger077(object.find(u"schemaVersion")) != 1)
         fail(V::Case::acknowledgment);
-    const qint64 accepted = safeInteger(object.find(u"acceptedSequence"));
+    const qint64 accepted = jsonSafeInteger077(object.find(u"acceptedSequence"));
     if (accepted != expectedSequence || expectedSequence < 1 || expectedSequence > InstallationPayload077::maxSequence)
         fail(V::Case::acknowledgment);
     const Date reportedAt = parseReportTime(requiredString(object.find(u"metadataReportedAt")));
