@@ -141,6 +141,31 @@ QString rawValue(Snapshot::MediaPermission value)
     return {};
 }
 
+template<>
+std::optional<Snapshot::Platform> installationCaseNamed077<Snapshot::Platform>(const QString& text)
+{
+    return caseNamed(text, platforms);
+}
+
+template<>
+std::optional<Snapshot::Channel> installationCaseNamed077<Snapshot::Channel>(const QString& text)
+{
+    return caseNamed(text, channels);
+}
+
+template<>
+std::optional<Snapshot::NotificationPermission>
+installationCaseNamed077<Snapshot::NotificationPermission>(const QString& text)
+{
+    return caseNamed(text, notificationCases);
+}
+
+template<>
+std::optional<Snapshot::MediaPermission> installationCaseNamed077<Snapshot::MediaPermission>(const QString& text)
+{
+    return caseNamed(text, mediaCases);
+}
+
 void InstallationSnapshot077::validate() const
 {
     if (versionCode.has_value() != versionName.has_value())

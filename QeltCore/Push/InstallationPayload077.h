@@ -42,6 +42,10 @@ QString rawValue(InstallationSnapshot077::Channel value);
 QString rawValue(InstallationSnapshot077::NotificationPermission value);
 QString rawValue(InstallationSnapshot077::MediaPermission value);
 
+// The case whose text form is the given text; none for any other text.
+template<typename E>
+std::optional<E> installationCaseNamed077(const QString& text);
+
 // The platform this client reports as: the desktop application labels itself
 // "macos" towards the server (socket, runtime reports, client version).
 inline constexpr InstallationSnapshot077::Platform clientPlatform077 = InstallationSnapshot077::Platform::macos;
