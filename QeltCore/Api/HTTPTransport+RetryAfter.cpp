@@ -1,9 +1,7 @@
 #include "Api/HTTPTransport.h"
 
-#include <QtCore/QDate>
-#include <QtCore/QRegularExpression>
+#include "Api/HTTPDate.h"
 
-#include <array>
 
 namespace qelt {
 
@@ -37,39 +35,6 @@ bool isASCIIDigits(QStringView text)
     return true;
 }
 
-constexpr std::array<const char*, 7> weekdays{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
-constexpr std::array<const char*, 12> months{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// "EEE, dd MMM yyyy HH:mm:ss 'GMT'" read strictly and written back: only a text
-// that formats back to itself is an HTTP date.
-bool isExactHTTPDate(const QString& text)
-{
-    static const QRegularExpression form(QStringLiteral(
-        "\\A([A-Z][a-z]{2}), ([0-9]{2}) ([A-Z][a-z]{2}) ([0-9]{4,}) ([0-9]{2}):([0-9]{2}):([0-9]{2}) GMT\\z"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return false;
-    int month = 0;
-    for (int i = 0; i < 12; ++i) {
-        if (match.capturedView(3) == QLatin1String(months[i]))
-            month = i + 1;
-    }
-    const QString yearText = match.captured(4);
-    if (month == 0 || (yearText.size() > 4 && yearText.startsWith(u'0')))
-        return false;
-    bool ok = false;
-    const int year = yearText.toInt(&ok);
-    const int day = match.capturedView(2).toInt();
-    const QDate date(year, month, day);
-    if (!ok || year < 1 || !date.isValid())
-        return false;
-    if (match.capturedView(1) != QLatin1String(weekdays[date.dayOfWeek() - 1]))
-        return false;
-    return match.capturedView(5).toInt() < 24 && match.capturedView(6).toInt() < 60
-        && match.capturedView(7).toInt() < 60;
-}
-
 } // namespace
 
 std::optional<QString> HTTPTransport::retryAfterValue(const std::optional<QByteArray>& raw, bool strict)
@@ -93,7 +58,7 @@ std::optional<QString> HTTPTransport::retryAfterValue(const std::optional<QByteA
     text = trimmedSpaces(text);
     if (text.isEmpty())
         return std::nullopt;
-    if (isASCIIDigits(text) || isExactHTTPDate(text))
+    if (isASCIIDigits(text) || exactHTTPDateSeconds(text).has_value())
         return text;
     return std::nullopt;
 }
