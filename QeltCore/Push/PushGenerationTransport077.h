@@ -10,6 +10,7 @@
 #include "Api/TaskContext.h"
 #include "Push/InstallationPayload077.h"
 #include "Push/InstallationSession077.h"
+#include "Push/PushGenerationRecords077.h"
 #include "Settings/MessageSoundChoice.h"
 
 #include <QtCore/QString>
@@ -23,24 +24,6 @@
 namespace qelt {
 
 class PushRegistrationJournal077;
-
-struct PushJournalDomain077 {
-    QString ownerHash;
-    QString bindingHash;
-    QString loginEpoch;
-    QString installationID;
-    friend bool operator==(const PushJournalDomain077&, const PushJournalDomain077&) = default;
-};
-
-struct PushGenerationProvider077 {
-    quint64 revision = 0;
-    InstallationSnapshot077::Platform platform = InstallationSnapshot077::Platform::ios;
-    QString fcmToken;
-    std::optional<QString> apnsToken;
-    std::optional<QString> voipToken;
-    std::optional<MessageSoundChoice> messageSound;
-    friend bool operator==(const PushGenerationProvider077&, const PushGenerationProvider077&) = default;
-};
 
 struct PushGenerationTransportReadiness077 {
     QString metadataGate;
