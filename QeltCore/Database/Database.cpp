@@ -186,8 +186,10 @@ Database::Database(const QString& path, Options options)
 
 Database::~Database()
 {
-    for (auto& cached : m_cache)
-        sqlite3_finalize(cached.stmt);
+    for (const auto& cached : m_cache)
+        sqlite3_finalize(cached->stmt);
+    m_literals.clear();
+    m_cachedByStatement.clear();
     m_cache.clear();
     if (sqlite3_close(m_db) != SQLITE_OK)
         qCWarning(lcDatabase) << m_options.label << "closing with statements still open";
@@ -276,23 +278,36 @@ sqlite3_stmt* Database::prepare(const char* sql, int size, bool persistent, QSet
     return stmt;
 }
 
-Statement Database::statement(const QString& sql)
+Database::CachedStatement& Database::cachedEntry(const QString& sql)
 {
+    // A literal's characters never move nor change, so its address names its text.
+    const bool literal = !sql.data_ptr().isMutable();
+    if (literal) {
+        if (CachedStatement* known = m_literals.value({sql.constData(), sql.size()}, nullptr))
+            return *known;
+    }
     const QByteArray key = sql.toUtf8();
     auto it = m_cache.find(key);
     if (it == m_cache.end()) {
-        CachedStatement entry;
-        entry.writes = std::make_shared<QSet<QString>>();
-        entry.stmt = prepare(key.constData(), int(key.size()), true, entry.writes.get());
-        if (!entry.stmt)
+        auto entry = std::make_shared<CachedStatement>();
+        entry->stmt = prepare(key.constData(), int(key.size()), true, &entry->writes);
+        if (!entry->stmt)
             throw DatabaseError(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("empty statement"), sql);
-        m_cachedKeys.insert(entry.stmt, key);
+        m_cachedByStatement.insert(entry->stmt, entry.get());
         it = m_cache.insert(key, std::move(entry));
     }
-    if (it->inUse)
+    if (literal)
+        m_literals.insert({sql.constData(), sql.size()}, it->get());
+    return **it;
+}
+
+Statement Database::statement(const QString& sql)
+{
+    CachedStatement& entry = cachedEntry(sql);
+    if (entry.inUse)
         return uncachedStatement(sql);
-    it->inUse = true;
-    return Statement(this, it->stmt, true, it->writes.get());
+    entry.inUse = true;
+    return Statement(this, entry.stmt, true, &entry.writes);
 }
 
 Statement Database::uncachedStatement(const QString& sql)
@@ -314,9 +329,8 @@ void Database::release(sqlite3_stmt* stmt, bool cached)
     }
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    auto it = m_cache.find(m_cachedKeys.value(stmt));
-    if (it != m_cache.end())
-        it->inUse = false;
+    if (CachedStatement* entry = m_cachedByStatement.value(stmt, nullptr))
+        entry->inUse = false;
 }
 
 void Database::execute(const QString& sql)

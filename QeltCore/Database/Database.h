@@ -177,9 +177,10 @@ private:
     }
     struct CachedStatement {
         sqlite3_stmt* stmt = nullptr;
-        std::shared_ptr<QSet<QString>> writes;
+        QSet<QString> writes;
         bool inUse = false;
     };
+    CachedStatement& cachedEntry(const QString& sql);
 
     sqlite3_stmt* prepare(const char* sql, int size, bool persistent, QSet<QString>* writes,
                           const char** tail = nullptr);
@@ -193,8 +194,12 @@ private:
     QString m_path;
     Options m_options;
     sqlite3* m_db = nullptr;
-    QHash<QByteArray, CachedStatement> m_cache;
-    QHash<sqlite3_stmt*, QByteArray> m_cachedKeys;
+    // The entries stay where they are for the connection's life.
+    QHash<QByteArray, std::shared_ptr<CachedStatement>> m_cache;
+    QHash<sqlite3_stmt*, CachedStatement*> m_cachedByStatement;
+    // Texts that live in static storage (string literals), by their address and length:
+    // found again without converting them to UTF-8 on every use.
+    QHash<std::pair<const QChar*, qsizetype>, CachedStatement*> m_literals;
     QSet<QString>* m_authorizing = nullptr;
     QSet<QString> m_pendingChanges;
     QSet<QString> m_committedChanges;

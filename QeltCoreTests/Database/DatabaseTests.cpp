@@ -114,6 +114,29 @@ TEST(DatabaseTest, AStatementInUseIsNotHandedOutAgain)
     EXPECT_EQ(pairs, 9);
 }
 
+// Texts are found in the cache by what they say: a literal and the same words built at
+// run time share one statement, and a text changed in place (same characters' address)
+// gets the statement of its new words.
+TEST(DatabaseTest, CachedStatementsFollowTheirTextsWhereverTheyLive)
+{
+    auto queue = memoryQueue();
+    const auto answers = runTask(queue->write([](Database& db) {
+        db.execute(QStringLiteral("INSERT INTO t (id, v) VALUES ('a', 1), ('b', 2)"));
+        std::vector<qint64> out;
+        out.push_back(db.scalarInt64(QStringLiteral("SELECT v FROM t WHERE id = 'a'")).value_or(-1));
+        QString built = QStringLiteral("SELECT v FROM t WHERE id = ");
+        built += QStringLiteral("'a'");
+        out.push_back(db.scalarInt64(built).value_or(-1));
+        const QChar* where = built.constData();
+        built[built.size() - 2] = u'b';
+        EXPECT_EQ(built.constData(), where);
+        out.push_back(db.scalarInt64(built).value_or(-1));
+        out.push_back(db.scalarInt64(QStringLiteral("SELECT v FROM t WHERE id = 'a'")).value_or(-1));
+        return out;
+    }));
+    EXPECT_EQ(answers, (std::vector<qint64>{1, 1, 2, 1}));
+}
+
 TEST(DatabaseTest, AFailingWriteRollsBackEverythingItDid)
 {
     auto queue = memoryQueue();
