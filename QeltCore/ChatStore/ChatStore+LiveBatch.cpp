@@ -25,13 +25,16 @@ std::optional<ChatMessage> pendingMatch(const ChatStore& store, Database& db, co
     return std::nullopt;
 }
 
-// The savepoint of one event, through the statement cache: executing the text would
-// prepare it again for every event.
+// The savepoints, through the statement cache: executing the text would prepare it
+// again for every event.
 void savepoint(Database& db, const QString& sql) { db.statement(sql).run(); }
 
 const QString begin = QStringLiteral("SAVEPOINT liveEvent");
 const QString release = QStringLiteral("RELEASE liveEvent");
 const QString rollback = QStringLiteral("ROLLBACK TO liveEvent");
+const QString beginBurst = QStringLiteral("SAVEPOINT liveBurst");
+const QString releaseBurst = QStringLiteral("RELEASE liveBurst");
+const QString rollbackBurst = QStringLiteral("ROLLBACK TO liveBurst");
 
 } // namespace
 
@@ -51,28 +54,51 @@ QCoro::Task<ChatStore::LiveBurst1851> ChatStore::projectBurst1851(std::vector<Li
         burst.generation = generation;
         const std::optional<QString> owner = storedOwner(db);
         const bool accountPasses = generation >= 0 && owner && e.owner && *owner == *e.owner;
-        bool wrote = false;
-        for (size_t i = 0; i < events.size(); ++i) {
+        // One event: its outcome, and whether it wrote. An event that writes nothing
+        // has written nothing before it says so.
+        const auto project = [&](size_t i) {
             const LiveEvent1851& event = events[i];
+            std::optional<ChatMessage> match;
+            const SocketProjection1851& p = event.projection;
+            if (p.kind == SocketProjection1851::Kind::incoming && p.message.clientId)
+                match = pendingMatch(*this, db, event.chatId, p.message, owner);
+            const std::pair<bool, bool> result = projectEvent(db, p, event.chatId);
+            burst.outcomes[i].applied = result.first;
+            burst.outcomes[i].accepted = std::move(match);
+            return result.second;
+        };
+        bool wrote = false;
+        // The whole burst under one savepoint first: a savepoint per event costs more
+        // than the statements of most events. Should an event fail, the burst goes back
+        // to where it began and runs again with one savepoint per event, so that the
+        // failing event rolls back alone and the others keep their writes.
+        savepoint(db, beginBurst);
+        try {
+            for (size_t i = 0; i < events.size(); ++i) {
+                if (m_accountUncertain.load() || !accountPasses)
+                    continue;
+                wrote = project(i) || wrote;
+            }
+            savepoint(db, releaseBurst);
+            return {std::move(burst), wrote};
+        } catch (const std::exception&) {
+            savepoint(db, rollbackBurst);
+            savepoint(db, releaseBurst);
+            wrote = false;
+            burst.outcomes.assign(events.size(), {});
+        }
+        for (size_t i = 0; i < events.size(); ++i) {
             if (m_accountUncertain.load() || !accountPasses)
                 continue;
-            // One failing event rolls back alone; the others keep their writes.
             savepoint(db, begin);
             try {
-                std::optional<ChatMessage> match;
-                const SocketProjection1851& p = event.projection;
-                if (p.kind == SocketProjection1851::Kind::incoming && p.message.clientId)
-                    match = pendingMatch(*this, db, event.chatId, p.message, owner);
-                const std::pair<bool, bool> result = projectEvent(db, p, event.chatId);
-                if (result.second) {
+                if (project(i)) {
                     savepoint(db, release);
                     wrote = true;
                 } else {
                     savepoint(db, rollback);
                     savepoint(db, release);
                 }
-                burst.outcomes[i].applied = result.first;
-                burst.outcomes[i].accepted = std::move(match);
             } catch (const std::exception& error) {
                 qCDebug(lcChatStore) << "a live event was not stored:" << error.what();
                 savepoint(db, rollback);

@@ -196,3 +196,37 @@ TEST(LiveBurst, ABurstOfNoCurrentAccountWritesNothing)
         EXPECT_EQ(store.dump(), before) << c.name;
     }
 }
+
+// An event whose write fails is left out alone: the events before and after it in the
+// same burst are stored as they would be one by one.
+TEST(LiveBurst, AFailingEventRollsBackAloneInsideItsBurst)
+{
+    const auto refuseOne = [](Database& d) {
+        d.execute(QStringLiteral("CREATE TEMP TRIGGER refuseBoom BEFORE INSERT ON message WHEN NEW.id = 'boom' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    };
+    Store single;
+    Store burst;
+    runTask(single.db->queue().write(refuseOne));
+    runTask(burst.db->queue().write(refuseOne));
+    std::vector<ChatStore::LiveEvent1851> events = mixedEvents();
+    const QString a = QStringLiteral("a");
+    events.insert(events.begin() + 3, {Event::incoming(message(QStringLiteral("boom"), a, 42)), a});
+
+    std::vector<bool> answers;
+    for (const ChatStore::LiveEvent1851& e : events) {
+        try {
+            answers.push_back(runTask(single.db->project1851(e.projection, e.chatId, single.generation, me)));
+        } catch (const std::exception&) {
+            answers.push_back(false);
+        }
+    }
+    const ChatStore::LiveBurst1851 result = runTask(burst.db->projectBurst1851(events, me));
+    ASSERT_EQ(result.outcomes.size(), events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(result.outcomes[i].applied, answers[i]) << "event " << i;
+    EXPECT_FALSE(result.outcomes[3].applied);
+    EXPECT_TRUE(result.outcomes[10].accepted); // the answer of my pending message, after the failure
+    EXPECT_EQ(single.dump(), burst.dump());
+    EXPECT_FALSE(burst.dump().join(u'\n').contains(QStringLiteral("boom")));
+}
