@@ -200,9 +200,10 @@ QCoro::Task<void> ChatListStore::onChatOrMessage(SocketEvent event, APIRequestSe
 namespace {
 
 // The event's projection when it may be written for the owner; none (logged) when not.
-// A new or edited message is the one the router decoded, held to the strict reading.
+// A new or edited message is the one the router decoded, held to the strict reading;
+// it is moved out of the event, which is not read again.
 std::optional<ChatStore::LiveEvent1851> liveProjection(const APIClient& client, const PushMessageReaders076* readers,
-                                                       const SocketEvent& event, const MessageEvent& value,
+                                                       const SocketEvent& event, MessageEvent& value,
                                                        const std::optional<QString>& owner)
 {
     if (!owner)
@@ -226,12 +227,12 @@ std::optional<ChatStore::LiveEvent1851> liveProjection(const APIClient& client, 
         }
         return ChatStore::LiveEvent1851{SocketProjection1851::deleted(*id), *chatId};
     }
-    const auto* created = std::get_if<MessageEvent::Created>(&value.value);
-    const auto* edited = std::get_if<MessageEvent::Edited>(&value.value);
-    const std::optional<ChatMessage>& decoded = created ? created->message : edited->message;
+    auto* created = std::get_if<MessageEvent::Created>(&value.value);
+    auto* edited = std::get_if<MessageEvent::Edited>(&value.value);
+    std::optional<ChatMessage>& decoded = created ? created->message : edited->message;
     std::optional<ChatMessage> message;
     if (readers && decoded)
-        message = readers->admittedCore(event.data, *decoded, *chatId);
+        message = readers->admittedCore(event.data, std::move(*decoded), *chatId);
     if (!message) {
         qCInfo(lcChatList) << "ignored" << event.name << "whose message did not read";
         return std::nullopt;
@@ -253,7 +254,7 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
     std::vector<ChatStore::LiveEvent1851> events;
     std::vector<QString> projectedChats;
     std::optional<APIRequestSession> session;
-    for (const EventWork& work : burst) {
+    for (EventWork& work : burst) {
         std::optional<ChatStore::LiveEvent1851> live =
             liveProjection(client(), m_companions.readers.get(), work.message->event, work.message->value, owner);
         if (!live)
