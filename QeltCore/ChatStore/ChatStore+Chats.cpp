@@ -68,6 +68,20 @@ QCoro::Task<std::vector<ChatSummary>> ChatStore::loadChats()
     });
 }
 
+QCoro::Task<std::optional<ChatSummary>> ChatStore::loadChat(QString chatId)
+{
+    return m_queue->read([chatId = std::move(chatId)](Database& db) -> std::optional<ChatSummary> {
+        try {
+            return storedChat(db, chatId);
+        } catch (const DatabaseError& e) {
+            qCWarning(lcChatStore) << "loading a chat failed:" << e.description();
+            return std::nullopt;
+        } catch (const Error&) {
+            return std::nullopt; // a row that does not decode is left out, as the whole list leaves it
+        }
+    });
+}
+
 void ChatStore::writeChats(Database& db, const std::vector<ChatSummary>& chats)
 {
     replaceList(db, chats, false);

@@ -327,6 +327,9 @@ public:
     // The stored chat list in list order, without rows that do not decode; empty on a
     // database error.
     QCoro::Task<std::vector<ChatSummary>> loadChats();
+    // The stored summary of one chat; none when it has no row, its row does not decode
+    // or on a database error.
+    QCoro::Task<std::optional<ChatSummary>> loadChat(QString chatId);
     // Replaces the whole list; a failure (two chats of one id included) keeps the old one.
     QCoro::Task<void> saveChats(std::vector<ChatSummary> chats);
     // The same replacement inside the caller's write; errors pass to it.

@@ -16,6 +16,7 @@ QCoro::Task<std::vector<ChatSummary>> ChatListAPI::myChats(TaskContext ctx)
 
     std::vector<ChatSummary> chats;
     if (const JSONArray* items = answer.array()) {
+        ++m_frame.m_listDecodes;
         chats.reserve(items->size());
         for (const JSONValue& item : *items)
             if (auto chat = ChatSummary::fromJSON(item))

@@ -161,7 +161,8 @@ QCoro::Task<PendingResult> ChatPendingAPI::run(std::shared_ptr<Capture> capture)
         auto reading = c.store->sessionGeneration();
         c.databaseGeneration = co_await std::move(reading);
     }
-    co_await check(c);
+    // The generation was read just now; a second read would only repeat it.
+    checkHere(c);
 
     // The socket or an earlier attempt may have brought the server's copy already.
     if (c.store) {
@@ -218,6 +219,10 @@ QCoro::Task<PendingResult> ChatPendingAPI::run(std::shared_ptr<Capture> capture)
 QCoro::Task<std::optional<std::vector<Attachment>>> ChatPendingAPI::attachmentsToPost(const Capture& c)
 {
     const std::vector<Attachment>& attachments = c.message.attachments;
+    // Nothing to upload and nothing a record could add: a record is only ever made of
+    // the message's own attachments.
+    if (attachments.empty())
+        co_return std::vector<Attachment>();
     // A record covers the attachments from the first on, one entry per finished file:
     // a whole list is the pass done, a shorter one where an earlier attempt stopped.
     std::vector<Attachment> fresh;
@@ -367,7 +372,9 @@ QCoro::Task<PendingResult> ChatPendingAPI::finish(const Capture& c, ChatMessage 
     if (!c.store)
         co_return PendingResult::sent(sent);
 
-    bool offer = !c.ctx.isCancelled() && m_frame.isCurrent(c.session);
+    // Only local files are offered, and only they have files to drop after the send.
+    const bool files = !c.localPaths.isEmpty();
+    bool offer = files && !c.ctx.isCancelled() && m_frame.isCurrent(c.session);
     if (offer) {
         auto reading = c.store->sessionGeneration();
         const qint64 generation = co_await std::move(reading);
@@ -378,13 +385,15 @@ QCoro::Task<PendingResult> ChatPendingAPI::finish(const Capture& c, ChatMessage 
         m_uploads.offerSentMedia(c.message, posted, c.session, c.databaseGeneration, c.store);
 
     bool accepted = false;
-    try {
-        auto dropping = dropAcceptedFiles(c);
-        accepted = co_await std::move(dropping);
-    } catch (...) {
-        // The files and the upload record stay; the message is sent all the same.
+    if (files) {
+        try {
+            auto dropping = dropAcceptedFiles(c);
+            accepted = co_await std::move(dropping);
+        } catch (...) {
+            // The files and the upload record stay; the message is sent all the same.
+        }
+        checkAlive(c);
     }
-    checkAlive(c);
     if (accepted) {
         if (m_frame.m_sessionGeneration == c.uploadGeneration)
             m_frame.m_uploaded.remove(c.key);

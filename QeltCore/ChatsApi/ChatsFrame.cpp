@@ -146,13 +146,13 @@ QCoro::Task<void> ChatsFrame::checkChatPolicy(QString chatId, ChatStore* store, 
 {
     if (store) {
         const APIRequestSession session = resolve(ctx);
-        auto loading = store->loadChats();
-        const std::vector<ChatSummary> stored = co_await std::move(loading);
+        // The chat's own stored row, not the whole list: only its summary can refuse.
+        auto loading = store->loadChat(chatId);
+        const std::optional<ChatSummary> stored = co_await std::move(loading);
         // The stored list belongs to the sign-in that asked only while it lasts.
         guard(session, ctx);
-        for (const ChatSummary& chat : stored)
-            if (refusesWrites(chat, chatId))
-                throw accessDenied();
+        if (stored && refusesWrites(*stored, chatId))
+            throw accessDenied();
     }
     checkChatPolicy(chatId, ctx);
 }
@@ -162,9 +162,11 @@ void ChatsFrame::checkChatPolicy(const QString& chatId, const TaskContext& ctx)
     alignPolicies();
     const auto refuses = [&chatId](const ChatSummary& chat) { return refusesWrites(chat, chatId); };
     if (const auto list = ChatListCache(*this).remembered(ctx); list && list->array()) {
+        // Only the items of this chat are decoded: a summary takes its id as it stands.
         for (const JSONValue& item : *list->array())
-            if (const auto chat = ChatSummary::fromJSON(item); chat && refuses(*chat))
-                throw accessDenied();
+            if (item[u"id"].nonEmptyString() == chatId)
+                if (const auto chat = ChatSummary::fromJSON(item); chat && refuses(*chat))
+                    throw accessDenied();
     }
     if (m_refusingChats.contains(chatId))
         throw accessDenied();

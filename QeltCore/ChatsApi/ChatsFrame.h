@@ -75,6 +75,9 @@ public:
     // The same, looking first at the chats the database stores (when given). The
     // read is awaited; a sign-in that ended meanwhile ends it with CancellationError.
     QCoro::Task<void> checkChatPolicy(QString chatId, ChatStore* store, TaskContext ctx = {});
+    // How many times a whole chat list (the server's answer or the remembered one) was
+    // decoded into summaries on this thread.
+    quint64 listDecodes() const { return m_listDecodes; }
 
     void setSentMediaHandler(SentMediaHandler handler) { m_sentMedia = std::move(handler); }
     void setScopedSentMediaHandler084(ScopedSentMediaHandler084 handler) { m_scopedSentMedia084 = std::move(handler); }
@@ -156,6 +159,7 @@ private:
     std::optional<JSONDiskCache::Scope> m_policyScope;
     // The chats whose latest known summary refuses writes (read-only or the system account's).
     QSet<QString> m_refusingChats;
+    quint64 m_listDecodes = 0;
     QHash<QString, QString> m_forwardIds;
     UploadProgress& m_progress;
     SentMediaHandler m_sentMedia;

@@ -195,12 +195,17 @@ public:
     // Waits until every access submitted so far has run (tests and shutdown).
     void drain() { m_worker.drain(); }
 
+    // How many awaited accesses were handed to the worker so far: each one is a trip
+    // from the caller's thread to the worker and back.
+    quint64 roundTrips() const { return m_roundTrips.load(std::memory_order_relaxed); }
+
 private:
     explicit DatabaseQueue(QString label);
 
     template<typename R, typename J>
     QCoro::Task<R> submitAwaitable(J job)
     {
+        m_roundTrips.fetch_add(1, std::memory_order_relaxed);
         auto promise = std::make_shared<QPromise<std::shared_ptr<WorkOutcome<R>>>>();
         QFuture<std::shared_ptr<WorkOutcome<R>>> future = promise->future();
         promise->start();
@@ -258,6 +263,7 @@ private:
     // Touched on the worker only.
     std::unique_ptr<Database> m_db;
     std::vector<std::shared_ptr<Observation::State>> m_observations;
+    std::atomic<quint64> m_roundTrips{0};
     // Last, so that it is destroyed first: its destructor runs the jobs still queued
     // while everything above is alive.
     SerialQueue m_worker;

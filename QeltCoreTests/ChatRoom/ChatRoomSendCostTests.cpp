@@ -1,0 +1,101 @@
+// What sending one text from an open chat costs the main thread: the trips to the
+// database's worker and the whole chat lists decoded, from the send to the server's
+// echo applied by the chat list. Counted, so that a step that adds a trip or a decode
+// shows; the message still ends stored once, as the server's copy.
+
+#include "ChatRoom/RoomFixture.h"
+
+#include "ChatList/ChatListStore.h"
+#include "SocketRouting/SocketEventRouter.h"
+
+#include <QtCore/QDateTime>
+
+namespace qelt::test {
+namespace {
+
+class SentMessageReader final : public PushMessageReaders076 {
+public:
+    std::optional<ChatMessage> decodedCore(const JSONValue& json, const QString& chatId) const override
+    {
+        auto message = ChatMessage::fromJSON(json, Date::now());
+        return message ? admittedCore(json, *message, chatId) : std::nullopt;
+    }
+    std::optional<ChatMessage> admittedCore(const JSONValue& json, ChatMessage decoded,
+                                            const QString& chatId) const override
+    {
+        if (json[u"chatId"].stringValue() != chatId || decoded.status != ChatMessage::Status::sent)
+            return std::nullopt;
+        return decoded;
+    }
+    std::optional<ChatMessage> decoded(const JSONValue& json, const QString& chatId, const QString&) const override
+    {
+        return decodedCore(json, chatId);
+    }
+};
+
+// The server's "message:new" for a message it holds.
+JSONValue echoOf(const ChatMessage& m)
+{
+    const QString at = QDateTime::fromMSecsSinceEpoch(m.createdAt.microsecondsSinceEpoch / 1000, Qt::UTC)
+                           .toString(Qt::ISODateWithMs);
+    std::vector<JSONObject::Member> members{{QStringLiteral("id"), JSONValue(m.id)},
+                                            {QStringLiteral("chatId"), JSONValue(m.chatId)},
+                                            {QStringLiteral("senderId"), JSONValue(m.senderId)},
+                                            {QStringLiteral("text"), JSONValue(m.text.value_or(QString()))},
+                                            {QStringLiteral("createdAt"), JSONValue(at)}};
+    if (m.clientId)
+        members.push_back({QStringLiteral("clientId"), JSONValue(*m.clientId)});
+    return JSONValue(JSONObject(std::move(members)));
+}
+
+class SendCostTest : public SignedInRoomTest {
+protected:
+    SocketEventRouter router{socket};
+};
+
+TEST_F(SendCostTest, OneTextCostsAFewDatabaseTripsAndOneListDecode)
+{
+    ChatListStore::Companions companions;
+    companions.readers = std::make_shared<SentMessageReader>();
+    ChatListStore list(*api, *store, router, std::nullopt, std::move(companions));
+    list.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    runTask(list.start());
+    ASSERT_TRUE(waitUntil([&] { return !list.isApplyingEvents() && !list.isRefreshing(); }));
+    ASSERT_TRUE(list.chats());
+
+    // The chat reads the socket through a router of its own; what it costs the database
+    // is the same as over the list's.
+    ChatRoomModel& room = makeModel();
+    room.open();
+    runTask(room.settle());
+    runTask(persist.flush());
+
+    const quint64 tripsBefore = store->queue().roundTrips();
+    const quint64 decodesBefore = api->frame.listDecodes();
+    ASSERT_TRUE(room.sendText(QStringLiteral("привет")));
+    runTask(room.settle());
+    ASSERT_TRUE(waitUntil([&] { return !list.isApplyingEvents() && !list.isRefreshing(); }));
+    ASSERT_EQ(room.messages().size(), 1u);
+    const ChatMessage sent = room.messages().front();
+    ASSERT_FALSE(sent.isLocal());
+    socket.deliver(QStringLiteral("message:new"), echoOf(sent), client->requestSession());
+    ASSERT_TRUE(waitUntil([&] { return !list.isApplyingEvents() && !list.isRefreshing(); }));
+    runTask(room.settle());
+    runTask(persist.flush());
+    const quint64 trips = store->queue().roundTrips() - tripsBefore;
+    const quint64 decodes = api->frame.listDecodes() - decodesBefore;
+    RecordProperty("databaseRoundTrips", int(trips));
+    RecordProperty("listDecodes", int(decodes));
+
+    // The list's refresh after the echo decodes the server's list; nothing else decodes one.
+    EXPECT_EQ(decodes, 1u);
+    // About 32: the send's own checks and writes, the open chat's reloads of its window
+    // (as many as the observation wakes it for) and the list's burst and refresh.
+    EXPECT_LE(trips, 36u);
+    const std::vector<ChatMessage> rows = stored();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().id, sent.id);
+}
+
+} // namespace
+} // namespace qelt::test
