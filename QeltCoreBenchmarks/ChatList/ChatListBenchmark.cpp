@@ -8,7 +8,8 @@
 //   into the database under the sign-in's lease, the list refreshes folded into one)
 //   against decoding the same frames into messages alone; beside it, the part before the
 //   list load that follows the events, the main thread's
-//   own time of the apply (its share; the database works on its worker), and the rows of
+//   own time of the apply (its share; the database works on its worker), the database
+//   worker's own time of it, and the rows of
 //   those messages written into a database of their own in one transaction, the floor
 //   of storing them at all.
 // The database lives in memory; the answers come from an exchange in the process.
@@ -238,7 +239,9 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
     Fixture& f = fixture();
     f.exchange->list = serverList(0);
     test::runTask(f.store->refresh());
-    double apply = 0, events = 0, gui = 0, decode = 0, floor = 0;
+    double apply = 0, events = 0, gui = 0, worker = 0, decode = 0, floor = 0;
+    // The CPU time of the database's worker so far, read on the worker (outside the timings).
+    const auto workerMs = [&f] { return test::runTask(f.db->queue().access([](Database&) { return threadMs(); })); };
     int round = 0;
     for (auto _ : state) {
         // Engine.IO message frames, as the server sends them.
@@ -260,6 +263,7 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         ++round;
         const APIRequestSession session = f.client->requestSession();
         f.settleDisk();
+        const double workerStart = workerMs();
         auto start = Clock::now();
         const double guiStart = threadMs();
         for (const QByteArray& frame : frames)
@@ -271,6 +275,7 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         f.waitIdle();
         apply += msSince(start);
         gui += threadMs() - guiStart;
+        worker += workerMs() - workerStart;
 
         start = Clock::now();
         std::vector<ChatMessage> messages;
@@ -298,6 +303,8 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
     state.counters["events_only_ratio"] = events / decode;
     state.counters["gui_ms"] = gui / double(state.iterations());
     state.counters["gui_ratio"] = gui / decode;
+    state.counters["db_worker_ms"] = worker / double(state.iterations());
+    state.counters["db_worker_ratio"] = worker / decode;
     state.counters["store_only_ms"] = floor / double(state.iterations());
     state.counters["store_only_ratio"] = floor / decode;
 }
