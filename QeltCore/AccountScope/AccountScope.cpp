@@ -33,6 +33,9 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     OpenChatRegistry* registry = &m_registry;
     m_outbox->isChatOpen = [registry](const QString& chatId) { return registry->isOpen(chatId); };
     note(built, QStringLiteral("outbox"));
+    m_appearanceSync = std::make_unique<AppearanceSync>(
+        shared.themeStore, AppearanceSync::writerSave(shared.settingsWriter), m_accountId);
+    note(built, QStringLiteral("appearanceSync"));
 }
 
 AccountScope::~AccountScope()
@@ -40,6 +43,7 @@ AccountScope::~AccountScope()
     // Tasks that resume from here on see the account gone, even those the services'
     // destruction wakes.
     m_alive.reset();
+    m_appearanceSync.reset();
     m_outbox.reset();
     // Cancels its jobs; they end without writing.
     m_inbox.reset();

@@ -1,13 +1,13 @@
 #pragma once
 // One signed-in account: made when the account signs in and destroyed when it signs
 // out or another account takes its place, with the services that hold that account's
-// state: the open-chat registry, the inbox prefetch with its ports, and the outbox (the
-// feature stores of an account go here too). What it owns is destroyed with it, newest
-// first, after its lifetime has ended, so a task started for the account that holds
-// lifetime() ends at its next resumption instead of re-checking the sign-in. Guards of a
-// stored file or a server write (the database's account checks, the commit leases, the
-// request session) stay with the services: a scope's end does not stop a write already
-// on a worker.
+// state: the open-chat registry, the inbox prefetch with its ports, the outbox and the
+// appearance sync (the feature stores of an account go here too). What it owns is
+// destroyed with it, newest first, after its lifetime has ended, so a task started for
+// the account that holds lifetime() ends at its next resumption instead of re-checking
+// the sign-in. Guards of a stored file or a server write (the database's account
+// checks, the commit leases, the request session) stay with the services: a scope's end
+// does not stop a write already on a worker.
 //
 // The process-wide services it uses (the chats API, the database and its write lane,
 // the chat list, the socket) must outlive it. Main thread only.
@@ -17,6 +17,7 @@
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatInbox/ChatInboxPorts120.h"
 #include "ChatOutbox/ChatOutbox.h"
+#include "Themes/AppearanceSync.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -33,6 +34,8 @@ class ChatPersistQueue;
 class ChatStore;
 class ChatsAPI;
 class SocketEventSource;
+class ThemeLocalStore;
+class UserSettingsWriter;
 
 class AccountScope final : public QObject {
     Q_OBJECT
@@ -40,8 +43,10 @@ public:
     // What the scope's services use of the process; all of it outlives the scope.
     struct Shared {
         Shared(ChatsAPI& api, ChatStore& store, ChatPersistQueue& lane, ChatOutboxListPort& chatList,
-               SocketEventSource& socket)
-            : api(api), store(store), lane(lane), chatList(chatList), socket(socket)
+               SocketEventSource& socket, std::shared_ptr<ThemeLocalStore> themeStore,
+               UserSettingsWriter& settingsWriter)
+            : api(api), store(store), lane(lane), chatList(chatList), socket(socket),
+              themeStore(std::move(themeStore)), settingsWriter(settingsWriter)
         {
         }
         ChatsAPI& api;
@@ -50,6 +55,9 @@ public:
         ChatPersistQueue& lane;
         ChatOutboxListPort& chatList;
         SocketEventSource& socket;
+        // The device's theme store, shared with the pushes still in flight at sign-out.
+        std::shared_ptr<ThemeLocalStore> themeStore;
+        UserSettingsWriter& settingsWriter;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.
@@ -72,6 +80,8 @@ public:
     // targets to it while the scope lives.
     ChatInboxPrefetch120& inbox() const { return *m_inbox; }
     ChatOutbox& outbox() const { return *m_outbox; }
+    // The account's appearance in its server-side settings.
+    AppearanceSync& appearanceSync() const { return *m_appearanceSync; }
 
 private:
     std::optional<QString> m_accountId;
@@ -83,6 +93,7 @@ private:
     ChatStoreInboxDatabase120 m_inboxDatabase;
     std::unique_ptr<ChatInboxPrefetch120> m_inbox;
     std::unique_ptr<ChatOutbox> m_outbox;
+    std::unique_ptr<AppearanceSync> m_appearanceSync;
 };
 
 } // namespace qelt

@@ -40,6 +40,17 @@ const Palette& Palette::darkDefault()
     return palette;
 }
 
+RGBAColor Palette::callBackground() { return RGBAColor::fromARGB(0xFF16121F); }
+
+RGBAColor Palette::readable(const RGBAColor& color, const RGBAColor& background, double target)
+{
+    const RGBAColor goal = background.luminance() > 0.5 ? RGBAColor::black() : RGBAColor::white();
+    RGBAColor moved = color;
+    for (int step = 0; step < 20 && moved.contrastRatio(background) < target; ++step)
+        moved = moved.mixed(goal, 0.1);
+    return moved;
+}
+
 RGBAColor Palette::contentColor(const RGBAColor& background)
 {
     const RGBAColor ink = RGBAColor::fromBytes(58, 53, 80);

@@ -1,5 +1,7 @@
 #include "Appearance/RGBAColor.h"
 
+#include "Values/Trimming.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,13 +17,6 @@ double clampUnit(double value)
 }
 
 double linear(double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-
-bool isTrimmed(char16_t unit)
-{
-    return (unit >= 9 && unit <= 13) || unit == 32 || unit == 133 || unit == 160 || unit == 5760
-        || (unit >= 8192 && unit <= 8202) || unit == 8232 || unit == 8233 || unit == 8239 || unit == 8287
-        || unit == 12288 || unit == 65279;
-}
 
 // A translucent background as it shows over white.
 RGBAColor overWhite(const RGBAColor& background)
@@ -72,13 +67,8 @@ std::optional<RGBAColor> RGBAColor::fromHex(QStringView text)
         if (c != u'#')
             digits.append(c);
     }
-    qsizetype begin = 0;
-    qsizetype end = digits.size();
-    while (begin < end && isTrimmed(digits.at(begin).unicode()))
-        ++begin;
-    while (end > begin && isTrimmed(digits.at(end - 1).unicode()))
-        --end;
-    QStringView rest = QStringView(digits).mid(begin, end - begin);
+    const QString kept = trimmed(digits);
+    QStringView rest = kept;
     QString withAlpha;
     if (rest.size() == 6) {
         withAlpha = QStringLiteral("FF") + rest.toString();

@@ -1,6 +1,9 @@
 #include "Appearance/TextScale.h"
 
+#include "Values/Trimming.h"
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace qelt {
@@ -18,15 +21,24 @@ constexpr std::array<Step, 5> steps{{
     {1.3, "Очень крупный", "1.3"},
     {1.5, "Огромный", "1.5"},
 }};
-
-const Step* stepOf(double value)
-{
-    for (const Step& step : steps)
-        if (step.value == value)
-            return &step;
-    return nullptr;
-}
 } // namespace
+
+const std::array<double, 5>& TextScale::values()
+{
+    static constexpr std::array<double, 5> all{0.9, 1.0, 1.15, 1.3, 1.5};
+    return all;
+}
+
+const QStringList& TextScale::labels()
+{
+    static const QStringList all = [] {
+        QStringList list;
+        for (const Step& step : steps)
+            list.append(QString::fromUtf8(step.label));
+        return list;
+    }();
+    return all;
+}
 
 const std::array<TextScale, 5>& TextScale::allCases()
 {
@@ -37,45 +49,52 @@ const std::array<TextScale, 5>& TextScale::allCases()
 
 TextScale TextScale::fromNearest(double value)
 {
-    if (!std::isfinite(value))
-        return defaultValue();
     double best = steps[0].value;
-    double bestDistance = std::abs(value - best);
-    for (const Step& step : steps) {
-        const double distance = std::abs(value - step.value);
-        // Ascending order: "<=" lets the larger of two equally close steps win.
-        if (distance <= bestDistance) {
-            best = step.value;
-            bestDistance = distance;
-        }
+    for (std::size_t i = 1; i < steps.size(); ++i) {
+        // Only a strictly closer best stays, so ties and NaN move on to the larger step.
+        if (!(std::abs(best - value) < std::abs(steps[i].value - value)))
+            best = steps[i].value;
     }
     return TextScale{best};
 }
 
+TextScale TextScale::fromIndex(int index) { return TextScale{steps[std::size_t(std::clamp(index, 0, 4))].value}; }
+
 std::optional<TextScale> TextScale::fromStoredValue(const std::optional<QString>& text)
 {
-    if (!text || text->contains(QLatin1Char('x'), Qt::CaseInsensitive))
+    if (!text)
         return std::nullopt;
-    // toDouble would skip surrounding blanks; a stored step is written without any.
-    if (std::any_of(text->cbegin(), text->cend(), [](QChar c) { return c.isSpace(); }))
+    const QString kept = trimmed(*text);
+    if (kept.isEmpty() || kept.contains(QLatin1Char('x'), Qt::CaseInsensitive))
         return std::nullopt;
-    bool ok = false;
-    const double value = text->toDouble(&ok);
-    if (!ok || !stepOf(value))
+    QByteArray bytes = kept.toLatin1();
+    // Non-Latin-1 characters became "?": no number either way.
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (*begin == '+')
+        ++begin;
+    if (begin == end || *begin == '+' || *begin == '-')
         return std::nullopt;
-    return TextScale{value};
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end)
+        return std::nullopt;
+    for (const Step& step : steps)
+        if (step.value == value)
+            return TextScale{value};
+    return std::nullopt;
 }
 
-QString TextScale::label() const
+int TextScale::index() const
 {
-    const Step* step = stepOf(value);
-    return step ? QString::fromUtf8(step->label) : QString::number(value);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].value == value)
+            return int(i);
+    return 1;
 }
 
-QString TextScale::storedValue() const
-{
-    const Step* step = stepOf(value);
-    return step ? QString::fromLatin1(step->stored) : QString::number(value);
-}
+QString TextScale::label() const { return QString::fromUtf8(steps[std::size_t(index())].label); }
+
+QString TextScale::storedValue() const { return QString::fromLatin1(steps[std::size_t(index())].stored); }
 
 } // namespace qelt

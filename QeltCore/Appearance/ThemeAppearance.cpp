@@ -1,7 +1,6 @@
 #include "Appearance/ThemeAppearance.h"
 
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
+#include <algorithm>
 
 namespace qelt {
 
@@ -28,10 +27,123 @@ std::optional<ThemeMode> themeModeFromRawValue(QStringView raw)
     return std::nullopt;
 }
 
+QString title(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::system:
+        return QStringLiteral("Как в телефоне");
+    case ThemeMode::light:
+        return QStringLiteral("Всегда светлая");
+    case ThemeMode::dark:
+        return QStringLiteral("Всегда тёмная");
+    case ThemeMode::schedule:
+        return QStringLiteral("По расписанию");
+    }
+    return {};
+}
+
+QString shortTitle(ThemeMode mode)
+{
+    switch (mode) {
+    case ThemeMode::light:
+        return QStringLiteral("Светлая");
+    case ThemeMode::dark:
+        return QStringLiteral("Тёмная");
+    default:
+        return title(mode);
+    }
+}
+
+DayTime DayTime::make(int hour, int minute) { return DayTime{std::clamp(hour, 0, 23), std::clamp(minute, 0, 59)}; }
+
 DayTime DayTime::fromDate(const QDateTime& date, const QTimeZone& zone)
 {
     const QTime time = date.toTimeZone(zone).time();
-    return DayTime{time.hour(), time.minute()};
+    return make(time.hour(), time.minute());
+}
+
+namespace {
+
+bool isBlank(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+std::optional<int> decimal(QStringView text)
+{
+    qsizetype i = 0;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    if (i == text.size())
+        return std::nullopt;
+    for (qsizetype j = i; j < text.size(); ++j)
+        if (text[j] < u'0' || text[j] > u'9')
+            return std::nullopt;
+    // Long runs of digits are out of range either way.
+    if (text.size() - i > 4)
+        return std::nullopt;
+    const int value = text.mid(i).toInt();
+    return text[0] == u'-' ? -value : value;
+}
+
+// A time as earlier versions of this program stored it: {"hour": h, "minute": m}.
+std::optional<DayTime> legacyDayTime(const JSONValue& value)
+{
+    if (!value.object())
+        return std::nullopt;
+    const JSONValue& hour = value[u"hour"];
+    const JSONValue& minute = value[u"minute"];
+    if (hour.kind() != JSONValue::Kind::Int || minute.kind() != JSONValue::Kind::Int)
+        return std::nullopt;
+    const qint64 h = *hour.intValue();
+    const qint64 m = *minute.intValue();
+    if (h < 0 || h > 23 || m < 0 || m > 59)
+        return std::nullopt;
+    return DayTime{int(h), int(m)};
+}
+
+std::optional<DayTime> dayTimeOf(const JSONValue* value)
+{
+    if (!value)
+        return std::nullopt;
+    if (value->kind() == JSONValue::Kind::String)
+        return DayTime::parse(value->stringValue());
+    return legacyDayTime(*value);
+}
+
+} // namespace
+
+std::optional<DayTime> DayTime::parse(const std::optional<QString>& given)
+{
+    if (!given)
+        return std::nullopt;
+    QStringView text = *given;
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0 || text.indexOf(u':', colon + 1) >= 0)
+        return std::nullopt;
+    const auto hour = decimal(text.left(colon));
+    const auto minute = decimal(text.mid(colon + 1));
+    if (!hour || !minute || *hour < 0 || *hour > 23 || *minute < 0 || *minute > 59)
+        return std::nullopt;
+    return DayTime{*hour, *minute};
+}
+
+QString DayTime::text() const
+{
+    return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+bool DarkSchedule::isDark(const DayTime& now, const DayTime& from, const DayTime& to)
+{
+    const int f = from.minutes();
+    const int t = to.minutes();
+    const int n = now.minutes();
+    if (f == t)
+        return false;
+    if (f < t)
+        return f <= n && n < t;
+    return n >= f || n < t;
 }
 
 bool Appearance::isDark(bool systemDark, const DayTime& now) const
@@ -43,118 +155,92 @@ bool Appearance::isDark(bool systemDark, const DayTime& now) const
         return false;
     case ThemeMode::dark:
         return true;
-    case ThemeMode::schedule: {
-        const int start = from.minutesOfDay();
-        const int end = to.minutesOfDay();
-        const int minute = now.minutesOfDay();
-        if (start == end)
-            return false;
-        if (start < end)
-            return minute >= start && minute < end;
-        return minute >= start || minute < end;
-    }
+    case ThemeMode::schedule:
+        return DarkSchedule::isDark(now, from, to);
     }
     return false;
 }
 
-namespace {
-
-QJsonObject dayTimeJSON(const DayTime& time)
+JSONValue Appearance::json() const
 {
-    return QJsonObject{{QStringLiteral("hour"), time.hour}, {QStringLiteral("minute"), time.minute}};
+    return JSONValue::object({{QStringLiteral("mode"), rawValue(mode)},
+                              {QStringLiteral("from"), from.text()},
+                              {QStringLiteral("to"), to.text()}});
 }
 
-std::optional<DayTime> dayTimeFrom(const QJsonValue& value)
+std::optional<Appearance> Appearance::fromJSON(const std::optional<JSONValue>& json)
 {
-    const QJsonObject json = value.toObject();
-    const QJsonValue hour = json.value(QStringLiteral("hour"));
-    const QJsonValue minute = json.value(QStringLiteral("minute"));
-    if (!hour.isDouble() || !minute.isDouble())
+    if (!json || !json->object())
         return std::nullopt;
-    const DayTime time{hour.toInt(-1), minute.toInt(-1)};
-    if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59)
+    const JSONValue& modeValue = (*json)[u"mode"];
+    if (modeValue.kind() != JSONValue::Kind::String)
         return std::nullopt;
-    return time;
-}
-
-std::optional<QJsonObject> objectOf(const QByteArray& data)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
-} // namespace
-
-QByteArray Appearance::toJSON() const
-{
-    const QJsonObject json{{QStringLiteral("mode"), rawValue(mode)},
-                           {QStringLiteral("from"), dayTimeJSON(from)},
-                           {QStringLiteral("to"), dayTimeJSON(to)}};
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
-std::optional<Appearance> Appearance::fromJSON(const QByteArray& data)
-{
-    const auto json = objectOf(data);
-    if (!json)
-        return std::nullopt;
-    const auto mode = themeModeFromRawValue(json->value(QStringLiteral("mode")).toString());
+    const auto mode = themeModeFromRawValue(*modeValue.stringValue());
     if (!mode)
         return std::nullopt;
     Appearance appearance;
     appearance.mode = *mode;
-    appearance.from = dayTimeFrom(json->value(QStringLiteral("from"))).value_or(defaultFrom());
-    appearance.to = dayTimeFrom(json->value(QStringLiteral("to"))).value_or(defaultTo());
+    appearance.from = dayTimeOf(json->find(u"from")).value_or(defaultFrom());
+    appearance.to = dayTimeOf(json->find(u"to")).value_or(defaultTo());
     return appearance;
 }
+
+std::optional<Appearance> Appearance::fromSettings(const std::optional<JSONObject>& settings)
+{
+    if (!settings)
+        return std::nullopt;
+    const JSONValue* member = settings->find(settingsKey);
+    return member ? fromJSON(*member) : std::nullopt;
+}
+
+namespace {
+
+// h:m on the given local day; a time inside a clock change's gap is the first moment
+// after the gap.
+QDateTime onDay(const QDate& day, const DayTime& time, const QTimeZone& zone)
+{
+    const QTime wanted(time.hour, time.minute);
+    const QDateTime candidate(day, wanted, zone);
+    if (candidate.isValid() && candidate.toTimeZone(zone).time() == wanted) {
+        // A time the clocks pass twice counts at its first pass.
+        const QTimeZone::OffsetData change = zone.previousTransition(candidate);
+        if (change.atUtc.isValid()) {
+            const int back = zone.offsetFromUtc(change.atUtc.addSecs(-1)) - change.offsetFromUtc;
+            const QDateTime earlier = candidate.addSecs(-back);
+            if (back > 0 && earlier < change.atUtc && earlier.toTimeZone(zone).time() == wanted
+                && earlier.toTimeZone(zone).date() == day)
+                return earlier;
+        }
+        return candidate;
+    }
+    const QDateTime dayStart(day, QTime(0, 0), zone);
+    const QTimeZone::OffsetData change = zone.nextTransition(dayStart.isValid() ? dayStart : candidate.addDays(-1));
+    if (change.atUtc.isValid() && change.atUtc.toTimeZone(zone).date() == day)
+        return change.atUtc.toTimeZone(zone);
+    return candidate;
+}
+
+QDateTime nextOccurrence(const QDateTime& after, const DayTime& time, const QTimeZone& zone)
+{
+    const QDate today = after.toTimeZone(zone).date();
+    const QDateTime sameDay = onDay(today, time, zone);
+    if (sameDay.isValid() && sameDay > after)
+        return sameDay;
+    return onDay(today.addDays(1), time, zone);
+}
+
+} // namespace
 
 QDateTime DarkSchedule::nextChange(const QDateTime& after, const DayTime& from, const DayTime& to,
                                    const QTimeZone& zone)
 {
-    const QDate today = after.toTimeZone(zone).date();
-    QDateTime best;
-    for (const DayTime& target : {from, to}) {
-        const QTime time(target.hour, target.minute);
-        // Two days cover every case; the third covers a day whose clock change skips the time.
-        for (int day = 0; day <= 2; ++day) {
-            const QDateTime candidate(today.addDays(day), time, zone);
-            if (!candidate.isValid() || candidate.toTimeZone(zone).time() != time || candidate <= after)
-                continue;
-            if (!best.isValid() || candidate < best)
-                best = candidate;
-            break;
-        }
-    }
-    return best;
-}
-
-ThemePair ThemePair::single(const Palette& palette)
-{
-    if (palette.isDark())
-        return ThemePair{palette.id, Palette::lightDefault(), palette};
-    return ThemePair{palette.id, palette, Palette::darkDefault()};
-}
-
-QByteArray ThemePair::toJSON() const
-{
-    const QJsonObject json{
-        {QStringLiteral("key"), key}, {QStringLiteral("light"), light.toJSON()}, {QStringLiteral("dark"), dark.toJSON()}};
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
-}
-
-std::optional<ThemePair> ThemePair::fromJSON(const QByteArray& data)
-{
-    const auto json = objectOf(data);
-    if (!json)
-        return std::nullopt;
-    const auto light = Palette::fromJSON(json->value(QStringLiteral("light")).toObject());
-    const auto dark = Palette::fromJSON(json->value(QStringLiteral("dark")).toObject());
-    if (!light || !dark)
-        return std::nullopt;
-    return ThemePair{json->value(QStringLiteral("key")).toString(), *light, *dark};
+    const QDateTime start = nextOccurrence(after, from, zone);
+    const QDateTime end = nextOccurrence(after, to, zone);
+    if (!start.isValid())
+        return end;
+    if (!end.isValid())
+        return start;
+    return std::min(start, end);
 }
 
 } // namespace qelt

@@ -1,16 +1,17 @@
 #pragma once
-// How the application picks between the light and the dark palette: the mode, the
-// daily dark schedule and the pair of palettes of one theme group.
+// Whether the interface is drawn light or dark: the user's mode, the daily dark
+// schedule and their JSON form, which the device and the user's server-side settings
+// (read by the user's other devices) share.
 
-#include "Appearance/Palette.h"
+#include "Values/JSONValue.h"
 
-#include <QtCore/QByteArray>
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 #include <QtCore/QTimeZone>
 
 #include <array>
+#include <compare>
 #include <optional>
 
 namespace qelt {
@@ -19,20 +20,35 @@ enum class ThemeMode { system, light, dark, schedule };
 inline constexpr std::array<ThemeMode, 4> allThemeModes{ThemeMode::system, ThemeMode::light, ThemeMode::dark,
                                                         ThemeMode::schedule};
 QString rawValue(ThemeMode mode);
+// Exactly one of the four raw values; no trimming, case-sensitive.
 std::optional<ThemeMode> themeModeFromRawValue(QStringView raw);
+QString title(ThemeMode mode);
+QString shortTitle(ThemeMode mode);
 
 struct DayTime {
-    int hour = 0;
-    int minute = 0;
+    int hour = 0;   // 0...23
+    int minute = 0; // 0...59
 
+    // Clamps both fields into their ranges.
+    static DayTime make(int hour, int minute);
     // The local hour and minute of the moment in the zone.
     static DayTime fromDate(const QDateTime& date, const QTimeZone& zone);
-    int minutesOfDay() const { return hour * 60 + minute; }
+    // "H:M" with one or more digits each and an optional sign, blanks allowed only at
+    // both ends; none for anything else or a field out of range (no clamping).
+    static std::optional<DayTime> parse(const std::optional<QString>& text);
+
+    int minutes() const { return hour * 60 + minute; }
+    // "HH:MM".
+    QString text() const;
 
     friend bool operator==(const DayTime&, const DayTime&) = default;
+    friend std::strong_ordering operator<=>(const DayTime& a, const DayTime& b) { return a.minutes() <=> b.minutes(); }
 };
 
 struct Appearance {
+    // The member of the user's server-side settings that holds the appearance.
+    static inline const QString settingsKey = QStringLiteral("appearance");
+
     ThemeMode mode = ThemeMode::system;
     DayTime from = defaultFrom();
     DayTime to = defaultTo();
@@ -40,36 +56,28 @@ struct Appearance {
     static constexpr DayTime defaultFrom() { return DayTime{21, 0}; }
     static constexpr DayTime defaultTo() { return DayTime{7, 0}; }
 
-    // Schedule: dark from `from` (inclusive) to `to` (exclusive), across midnight when
-    // `from` is later; never when the two are equal.
     bool isDark(bool systemDark, const DayTime& now) const;
 
-    QByteArray toJSON() const;
-    // None when the bytes are no appearance object or name no known mode.
-    static std::optional<Appearance> fromJSON(const QByteArray& data);
+    // {"mode": raw value, "from": "HH:MM", "to": "HH:MM"}.
+    JSONValue json() const;
+    // None unless an object with one of the four modes; a time that is missing or
+    // unreadable takes its default. Times written by earlier versions of this program
+    // as {"hour": h, "minute": m} are still read.
+    static std::optional<Appearance> fromJSON(const std::optional<JSONValue>& json);
+    // The member "appearance" of a settings dictionary.
+    static std::optional<Appearance> fromSettings(const std::optional<JSONObject>& settings);
 
     friend bool operator==(const Appearance&, const Appearance&) = default;
 };
 
 namespace DarkSchedule {
+// Dark from `from` (inclusive) to `to` (exclusive), across midnight when `from` is
+// later; never when the two are equal.
+bool isDark(const DayTime& now, const DayTime& from, const DayTime& to);
 // The earlier of the next moments after `after` at which the local time in the zone
-// is `from` or `to`, seconds zero. A local time that a clock change skips on some day
-// is taken on the next day that has it.
+// is `from` or `to`, seconds zero. A local time that a clock change skips is taken as
+// the first moment after the gap; a repeated one at its first occurrence.
 QDateTime nextChange(const QDateTime& after, const DayTime& from, const DayTime& to, const QTimeZone& zone);
 } // namespace DarkSchedule
-
-struct ThemePair {
-    QString key;
-    Palette light;
-    Palette dark;
-
-    // The palette on the side of its own mode, the built-in default on the other.
-    static ThemePair single(const Palette& palette);
-
-    QByteArray toJSON() const;
-    static std::optional<ThemePair> fromJSON(const QByteArray& data);
-
-    friend bool operator==(const ThemePair&, const ThemePair&) = default;
-};
 
 } // namespace qelt

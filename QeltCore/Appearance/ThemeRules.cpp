@@ -2,46 +2,42 @@
 
 namespace qelt {
 
-bool ThemeRules::pairNeedsRestore(const ThemeEvent& event, const ThemePair& pair,
-                                  const std::optional<QString>& userThemeId)
-{
-    const auto isPairPalette = [&](const QString& id) {
-        return !id.isEmpty() && (id == pair.light.id || id == pair.dark.id);
-    };
-    switch (event.kind) {
-    case ThemeEvent::Kind::updated:
-    case ThemeEvent::Kind::created:
-        if (!event.theme || !event.theme->palette)
-            return false;
-        return isPairPalette(event.theme->palette->id)
-               || (!event.theme->groupKey.isEmpty() && event.theme->groupKey == pair.key);
-    case ThemeEvent::Kind::deleted:
-        return isPairPalette(event.themeId)
-               || (event.theme && event.theme->palette && isPairPalette(event.theme->palette->id));
-    case ThemeEvent::Kind::defaultChanged:
-        return !userThemeId || userThemeId->isEmpty();
-    }
-    return false;
-}
-
 namespace {
 
-const ServerTheme* sideOf(const QList<ServerTheme>& themes, const QString& groupKey, Palette::Mode mode)
+template<class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template<class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// The user's theme, else the first default, else the first of the list.
+const ServerTheme* chosenTheme(const QList<ServerTheme>& themes, const std::optional<QString>& userThemeId)
 {
+    if (themes.isEmpty())
+        return nullptr;
+    if (userThemeId)
+        for (const ServerTheme& theme : themes)
+            if (theme.id == *userThemeId)
+                return &theme;
     for (const ServerTheme& theme : themes)
-        if (theme.groupKey == groupKey && theme.palette && theme.palette->mode == mode)
+        if (theme.isDefault)
             return &theme;
-    return nullptr;
+    return &themes.front();
 }
 
-Palette paletteOr(const std::optional<ServerTheme>& theme, const QList<ServerTheme>& themes, const QString& key,
-                  Palette::Mode mode)
+bool changeTouches(const std::optional<ThemeEventPayload>& payload, const ThemePair& pair)
 {
-    if (theme && theme->palette && theme->palette->mode == mode)
-        return *theme->palette;
-    if (const ServerTheme* found = sideOf(themes, key, mode))
-        return *found->palette;
-    return mode == Palette::Mode::dark ? Palette::darkDefault() : Palette::lightDefault();
+    if (!payload)
+        return false;
+    if (pair.contains(payload->idIfString))
+        return true;
+    const auto family = payload->family();
+    if (family)
+        return *family == pair.key;
+    if (!payload->idIfString)
+        return false;
+    return QStringLiteral("id:") + *payload->idIfString == pair.key;
 }
 
 } // namespace
@@ -49,41 +45,62 @@ Palette paletteOr(const std::optional<ServerTheme>& theme, const QList<ServerThe
 std::optional<ThemePairs::Restored> ThemePairs::restored(const QList<ServerTheme>& themes,
                                                         const std::optional<QString>& userThemeId)
 {
-    const ServerTheme* chosen = nullptr;
-    if (userThemeId && !userThemeId->isEmpty())
-        for (const ServerTheme& theme : themes)
-            if (theme.id == *userThemeId && theme.palette)
-                chosen = &theme;
-    if (!chosen)
-        for (const ServerTheme& theme : themes)
-            if (theme.isDefault && theme.palette) {
-                chosen = &theme;
-                break;
-            }
+    const ServerTheme* chosen = chosenTheme(themes, userThemeId);
     if (!chosen)
         return std::nullopt;
-    ThemeGroup group{chosen->groupKey, std::nullopt, std::nullopt};
-    (chosen->palette->isDark() ? group.dark : group.light) = *chosen;
-    return Restored{pair(group, themes), chosen->palette->isDark()};
-}
-
-ThemePair ThemePairs::pair(const ThemeGroup& group, const QList<ServerTheme>& themes)
-{
-    return ThemePair{group.key, paletteOr(group.light, themes, group.key, Palette::Mode::light),
-                     paletteOr(group.dark, themes, group.key, Palette::Mode::dark)};
+    for (const ThemeGroup& group : groups(themes))
+        if ((group.light && group.light->id == chosen->id) || (group.dark && group.dark->id == chosen->id))
+            return Restored{pair(group, themes), chosen->isDark()};
+    return std::nullopt;
 }
 
 std::optional<QString> ThemePairs::themeIdToRemember(const ThemeGroup& group, bool darkNow)
 {
-    const auto& first = darkNow ? group.dark : group.light;
-    const auto& second = darkNow ? group.light : group.dark;
-    if (first)
-        return first->id;
-    if (group.light)
-        return group.light->id;
-    if (second)
-        return second->id;
-    return std::nullopt;
+    const std::optional<ServerTheme>& side = group.side(darkNow);
+    const std::optional<ServerTheme>& theme = side ? side : group.light ? group.light : group.dark;
+    if (!theme || theme->isDefault)
+        return std::nullopt;
+    return theme->id;
+}
+
+bool ThemeRules::pairNeedsRestore(const ThemeEvent& event, const ThemePair& pair,
+                                  const std::optional<QString>& userThemeId)
+{
+    return std::visit(Overloaded{
+                          [&](const ThemeEvent::DefaultChanged&) { return !userThemeId.has_value(); },
+                          [&](const ThemeEvent::Updated& e) { return changeTouches(e.payload, pair); },
+                          [&](const ThemeEvent::Created& e) { return changeTouches(e.payload, pair); },
+                          [&](const ThemeEvent::Deleted& e) { return pair.contains(e.id); },
+                      },
+                      event.value);
+}
+
+std::optional<Palette> ThemeRules::restoredPalette(const QList<ServerTheme>& themes,
+                                                   const std::optional<QString>& userThemeId)
+{
+    const ServerTheme* chosen = chosenTheme(themes, userThemeId);
+    return chosen ? std::optional<Palette>(chosen->palette()) : std::nullopt;
+}
+
+ThemeEventDecision ThemeRules::decision(const ThemeEvent& event, const QString& currentPaletteId,
+                                        const std::optional<QString>& userThemeId)
+{
+    return std::visit(
+        Overloaded{
+            [&](const ThemeEvent::DefaultChanged& e) {
+                const bool follows = !userThemeId && e.payload;
+                return ThemeEventDecision{follows ? e.payload->palette() : std::nullopt, true, false};
+            },
+            [&](const ThemeEvent::Updated& e) {
+                const bool current = e.payload && e.payload->idIfString == currentPaletteId;
+                return ThemeEventDecision{current ? e.payload->palette() : std::nullopt, true, false};
+            },
+            [&](const ThemeEvent::Created&) { return ThemeEventDecision{std::nullopt, true, false}; },
+            [&](const ThemeEvent::Deleted& e) {
+                return ThemeEventDecision{std::nullopt, true, e.id == currentPaletteId};
+            },
+        },
+        event.value);
 }
 
 } // namespace qelt

@@ -1,9 +1,10 @@
 #pragma once
-// The server's themes as the theme controller sees them, and the rules that pick the
-// pair of palettes in force from them.
+// What a realtime theme event means for the pair in force, and which palette a theme
+// list restores. Stateless.
 
 #include "Appearance/Palette.h"
-#include "Appearance/ThemeAppearance.h"
+#include "Appearance/ServerTheme.h"
+#include "Appearance/ThemePairs.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -12,63 +13,23 @@
 
 namespace qelt {
 
-struct ServerTheme {
-    // The id that /themes/apply/ takes for the built-in default theme.
-    static inline const QString applyDefaultId = QStringLiteral("default");
-
-    QString id;
-    QString name;
-    bool isDefault = false;
-    bool isPreset = false;
-    // The group whose light and dark variants this theme is one of.
-    QString groupKey;
+struct ThemeEventDecision {
+    // A palette to apply at once: the event carries the one now shown.
     std::optional<Palette> palette;
+    bool reloadThemeList = false;
+    bool reselectFromList = false;
 
-    friend bool operator==(const ServerTheme&, const ServerTheme&) = default;
-};
-
-struct ThemeGroup {
-    QString key;
-    std::optional<ServerTheme> light;
-    std::optional<ServerTheme> dark;
-
-    friend bool operator==(const ThemeGroup&, const ThemeGroup&) = default;
-};
-
-struct ThemeEvent {
-    enum class Kind { defaultChanged, updated, created, deleted };
-    Kind kind = Kind::updated;
-    // The theme the event names; for a deletion often only its id.
-    std::optional<ServerTheme> theme;
-    QString themeId;
-
-    friend bool operator==(const ThemeEvent&, const ThemeEvent&) = default;
+    friend bool operator==(const ThemeEventDecision&, const ThemeEventDecision&) = default;
 };
 
 namespace ThemeRules {
-// Whether the event touches the pair in force: a changed or new theme of one of the
-// pair's palettes or of its group, a deleted palette of the pair, or a new default
-// while the user keeps no theme of their own.
+// A new default while the user follows the default; a change to a theme of the pair
+// (by id) or of its family; a deleted palette of the pair.
 bool pairNeedsRestore(const ThemeEvent& event, const ThemePair& pair, const std::optional<QString>& userThemeId);
+// The palette of the user's theme, else of the first default, else of the first theme.
+std::optional<Palette> restoredPalette(const QList<ServerTheme>& themes, const std::optional<QString>& userThemeId);
+ThemeEventDecision decision(const ThemeEvent& event, const QString& currentPaletteId,
+                            const std::optional<QString>& userThemeId);
 } // namespace ThemeRules
-
-namespace ThemePairs {
-struct Restored {
-    ThemePair pair;
-    bool chosenIsDark = false;
-
-    friend bool operator==(const Restored&, const Restored&) = default;
-};
-
-// The pair of the user's theme, else of the list's default theme; none when the list
-// holds neither with a palette.
-std::optional<Restored> restored(const QList<ServerTheme>& themes, const std::optional<QString>& userThemeId);
-// The pair of a group; a side the group lacks comes from the list's same group, else
-// from the built-in palette of that mode.
-ThemePair pair(const ThemeGroup& group, const QList<ServerTheme>& themes);
-// The group's dark theme id while dark is on, else its light one; the other side when
-// that one is missing; none when the group holds neither.
-std::optional<QString> themeIdToRemember(const ThemeGroup& group, bool darkNow);
-} // namespace ThemePairs
 
 } // namespace qelt

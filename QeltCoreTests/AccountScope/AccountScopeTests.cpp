@@ -1,6 +1,9 @@
 #include "AccountScope/AccountScope.h"
 
+#include "Account/AuthSession.h"
+#include "Account/UserSettingsWriter.h"
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "Themes/ThemeLocalStore.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatsApi/ChatsFixture.h"
@@ -41,7 +44,7 @@ class AccountScopeTest : public ::testing::Test {
 protected:
     std::unique_ptr<AccountScope> makeScope()
     {
-        AccountScope::Shared shared(device.chats, *store, lane, list, socket);
+        AccountScope::Shared shared(device.chats, *store, lane, list, socket, themeStore, writer);
         ChatOutboxTiming timing;
         timing.pause = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
         return std::make_unique<AccountScope>(QStringLiteral("u1"), shared, [this] { return signedIn; },
@@ -54,6 +57,9 @@ protected:
     ChatPersistQueue lane;
     NoChatList list;
     HeldSocket socket;
+    std::shared_ptr<ThemeLocalStore> themeStore = std::make_shared<ThemeLocalStore>(device.defaults);
+    AuthSession auth{device.client, device.tokens};
+    UserSettingsWriter writer{device.client, auth};
     bool signedIn = true;
 };
 

@@ -132,3 +132,60 @@ TEST(Palette, ContentColor)
     EXPECT_EQ(Palette::contentColor(RGBAColor::white()), RGBAColor::fromBytes(58, 53, 80));
     EXPECT_EQ(Palette::contentColor(RGBAColor::black()), RGBAColor::white());
 }
+
+TEST(Palette, ReadableMovesTowardTheFarEndInTenths)
+{
+    // White on white goes toward black until it reads.
+    const RGBAColor onWhite = Palette::readable(RGBAColor::white(), RGBAColor::white(), 4.5);
+    EXPECT_GE(onWhite.contrastRatio(RGBAColor::white()), 4.5);
+    EXPECT_LT(onWhite.r, 1);
+    // Already readable: unchanged, alpha kept.
+    EXPECT_EQ(Palette::readable(RGBAColor::make(0, 0, 0, 0.5), RGBAColor::white(), 4.5), RGBAColor::make(0, 0, 0, 0.5));
+
+    // A background of luminance exactly 0.5 moves the colour toward white.
+    double low = 0, high = 1;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = (low + high) / 2;
+        (RGBAColor::make(mid, mid, mid).luminance() < 0.5 ? low : high) = mid;
+    }
+    RGBAColor half = RGBAColor::make(low, low, low);
+    while (half.luminance() > 0.5)
+        half = RGBAColor::make(std::nextafter(half.r, 0.0), half.r, half.r);
+    ASSERT_LE(half.luminance(), 0.5);
+    const RGBAColor grey = RGBAColor::make(0.45, 0.45, 0.45);
+    EXPECT_GT(Palette::readable(grey, half, 4.5).r, grey.r);
+
+    // Twenty moves at most, then it gives up: grey on grey toward white.
+    const RGBAColor given = RGBAColor::make(0.2, 0.2, 0.2);
+    EXPECT_NEAR(Palette::readable(given, RGBAColor::make(0.21, 0.21, 0.21), 30).r, 1 - 0.8 * std::pow(0.9, 20), 1e-12);
+}
+
+TEST(ContrastTone, AccentKeepsHueAndSaturationOverManyColours)
+{
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1 << 24);
+    };
+    const RGBAColor backgrounds[] = {RGBAColor::white(), RGBAColor::fromBytes(11, 20, 26), hex("#F8FCFA")};
+    for (int i = 0; i < 1000; ++i) {
+        const RGBAColor c = RGBAColor::make(next(), next(), next());
+        for (const RGBAColor& bg : backgrounds) {
+            const RGBAColor out = accentForContrast(c, bg, 4.5);
+            if (c.contrastRatio(bg) >= 4.5) {
+                ASSERT_EQ(out, c);
+                continue;
+            }
+            if (out == toneForContrast(c, bg, 4.5))
+                continue;
+            // Otherwise only the lightness moved, and past the margin.
+            ASSERT_GE(out.contrastRatio(bg), 4.55) << c.hexString().toStdString();
+            const AccentHSL before = rgbToHSL(c.r, c.g, c.b);
+            const AccentHSL after = rgbToHSL(out.r, out.g, out.b);
+            if (before.s > 0.1 && after.l > 0.05 && after.l < 0.95) {
+                ASSERT_NEAR(after.h, before.h, 1.0) << c.hexString().toStdString();
+                ASSERT_NEAR(after.s, before.s, 0.02) << c.hexString().toStdString();
+            }
+        }
+    }
+}

@@ -18,7 +18,8 @@ AccountSession::AccountSession(AppServices& services)
     : m_services(services)
     , m_scope(services.m_auth->user() ? std::optional<QString>(services.m_auth->user()->id) : std::nullopt,
               AccountScope::Shared(*services.m_chatsAPI, *services.m_chatStore, *services.m_persist,
-                                   *services.m_chatList, *services.m_socket),
+                                   *services.m_chatList, *services.m_socket, services.m_themeStore,
+                                   *services.m_settingsWriter),
               [auth = services.m_auth.get()] { return auth->status() == AuthSession::Status::authenticated; }, {},
               [&services](const QString& name) { services.noteBuilt(name); })
 {
@@ -26,8 +27,9 @@ AccountSession::AccountSession(AppServices& services)
     services.m_chatList->setAccountInbox120(&m_scope.inbox());
 }
 
-// The scope ends its lifetime first, then destroys its services.
-AccountSession::~AccountSession() = default;
+// The scope ends its lifetime first, then destroys its services; the theme controller
+// lets go of the account's appearance sync before.
+AccountSession::~AccountSession() { m_services.m_theme->setSync(nullptr); }
 
 void AccountSession::switchOn()
 {
@@ -62,6 +64,7 @@ void AccountSession::switchOn()
     s.m_presence->setActive(s.m_appIsActive);
     m_scope.outbox().start();
     s.m_n.community->start();
+    s.m_theme->setSync(&m_scope.appearanceSync());
     s.m_theme->signedIn(s.m_auth->user());
     if (s.m_auth->status() == AuthSession::Status::authenticated)
         s.m_n.notifier->registerForRemoteNotifications();

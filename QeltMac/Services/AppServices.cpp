@@ -31,8 +31,9 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeController.h"
-#include "Shell/ThemeEvents.h"
-#include "Shell/ThemeLocalStore.h"
+#include "Account/UserSettingsWriter.h"
+#include "Themes/ThemeAPIClient.h"
+#include "Themes/ThemeLocalStore.h"
 #include "Media/ChatGIFMedia116.h"
 
 #include <QtCore/QLoggingCategory>
@@ -181,7 +182,10 @@ AppServices::AppServices(Options options, QObject* parent)
     noteBuilt(QStringLiteral("discovery"));
     noteBuilt(QStringLiteral("channels"));
 
-    m_themeStore = std::make_unique<ThemeLocalStore>(*m_defaults);
+    m_themeStore = std::make_shared<ThemeLocalStore>(*m_defaults);
+    m_settingsWriter = std::make_unique<UserSettingsWriter>(*m_api, *m_auth);
+    if (!m_n.themeAPI)
+        m_n.themeAPI = std::make_unique<ThemeAPIClient>(*m_api);
     const Palette first = ThemeController::loadLastPalette(*m_defaults).value_or(Palette::lightDefault());
     std::function<bool()> systemDark = m_options.systemDark ? m_options.systemDark : [] { return false; };
     m_theme = std::make_unique<ThemeController>(first, m_n.themeAPI.get(), m_themeStore.get(), systemDark);
@@ -364,14 +368,7 @@ void AppServices::subscribe()
     // The server's theme changes: each counts for the theme list, and one that touches
     // the pair in force reloads it.
     m_socket->subscribeEvents(this, [this](const SocketEvent& event) {
-        if (!ThemeEvents::names.contains(event.name))
-            return;
-        std::optional<QByteArray> bytes;
-        try {
-            bytes = event.data.encoded();
-        } catch (const std::exception&) {
-        }
-        if (const auto theme = ThemeEvents::fromEvent(event.name, bytes)) {
+        if (const auto theme = ThemeEvent::fromNameAndData(event.name, event.data)) {
             const auto user = m_auth->user();
             m_theme->handleThemeEvent(*theme, user ? user->themeId : std::nullopt);
         }

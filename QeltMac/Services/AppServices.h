@@ -52,6 +52,7 @@ class SocketEventRouter;
 class SocketService;
 class TextScaleSetting;
 class ThemeLocalStore;
+class UserSettingsWriter;
 class TokenStore;
 class UploadProgress;
 class UserDefaults;
@@ -77,7 +78,7 @@ public:
         std::unique_ptr<LauncherBadgePort> badge;
         std::unique_ptr<MediaDownloadsPort> mediaDownloads;
         std::unique_ptr<GifCachePort> gifCache;
-        // The server's theme list; none loads until the theme client exists.
+        // The server's theme list; the REST theme client when none is given.
         std::unique_ptr<ThemeAPI> themeAPI;
     };
 
@@ -144,6 +145,7 @@ public:
     ChannelDiscoveryPort& discovery() const { return *m_n.discovery; }
     ChannelsPort& channels() const { return *m_n.channels; }
     ThemeController& theme() const { return *m_theme; }
+    ThemeAPI& themes() const { return *m_n.themeAPI; }
     TextScaleSetting& textScale() const { return *m_textScale; }
     SafetyPort& safety() const { return *m_n.safety; }
     PeerPresenceStore& peerPresence() const { return *m_peerPresence; }
@@ -269,7 +271,9 @@ private:
     std::unique_ptr<SectionUnreadStore> m_sectionUnread;
     std::unique_ptr<UploadProgress> m_progress;
     std::unique_ptr<ChatsAPI> m_chatsAPI;
-    std::unique_ptr<ThemeLocalStore> m_themeStore;
+    // Shared with the appearance pushes still in flight at a sign-out.
+    std::shared_ptr<ThemeLocalStore> m_themeStore;
+    std::unique_ptr<UserSettingsWriter> m_settingsWriter;
     std::unique_ptr<ThemeController> m_theme;
     std::unique_ptr<TextScaleSetting> m_textScale;
     std::unique_ptr<PeerPresenceStore> m_peerPresence;

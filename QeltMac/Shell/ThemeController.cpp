@@ -1,9 +1,7 @@
 #include "Shell/ThemeController.h"
 
 #include "Settings/UserDefaults.h"
-#include "Shell/ThemeLocalStore.h"
 
-#include <QtCore/QJsonDocument>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QtCore/QThread>
@@ -229,13 +227,16 @@ std::optional<Palette> ThemeController::loadLastPalette(const UserDefaults& defa
     const auto text = defaults.string(lastPaletteKey);
     if (!text)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(text->toUtf8());
-    return document.isObject() ? Palette::fromJSON(document.object()) : std::nullopt;
+    try {
+        return Palette::decoded(JSONValue::fromData(text->toUtf8()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 void ThemeController::saveLastPalette(const Palette& palette, UserDefaults& defaults)
 {
-    defaults.set(lastPaletteKey, QString::fromUtf8(QJsonDocument(palette.toJSON()).toJson(QJsonDocument::Compact)));
+    defaults.set(lastPaletteKey, QString::fromUtf8(PaletteJSON::storing(palette).toJSON().encoded()));
 }
 
 } // namespace qelt

@@ -6,7 +6,12 @@
 #include "Account/User.h"
 #include "Appearance/Palette.h"
 #include "Appearance/ThemeAppearance.h"
+#include "Appearance/ServerTheme.h"
+#include "Appearance/ThemePairs.h"
 #include "Appearance/ThemeRules.h"
+#include "Themes/AppearanceSync.h"
+#include "Themes/ThemeAPI.h"
+#include "Themes/ThemeLocalStore.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
@@ -20,26 +25,7 @@
 
 namespace qelt {
 
-class ThemeLocalStore;
 class UserDefaults;
-
-// The server's theme list and the user's choice of theme.
-class ThemeAPI {
-public:
-    virtual ~ThemeAPI() = default;
-    virtual QCoro::Task<QList<ServerTheme>> fetchThemes() = 0;
-    virtual QCoro::Task<void> applyTheme(QString id) = 0;
-};
-
-// Keeps the local appearance and the user's server-side settings in step.
-class AppearanceSync {
-public:
-    virtual ~AppearanceSync() = default;
-    // Stores locally, marks it unsent and sends it.
-    virtual void changed(const Appearance& appearance) = 0;
-    // The server-side appearance when it differs from `current` (already stored locally).
-    virtual std::optional<Appearance> signedIn(const std::optional<User>& user, const Appearance& current) = 0;
-};
 
 class ThemeController : public QObject {
     Q_OBJECT
@@ -72,6 +58,7 @@ public:
     int themeListRevision() const { return m_themeListRevision; }
     bool appearanceChosen() const { return m_appearanceChosen; }
 
+    // The signed-in account's sync; none while nobody is signed in.
     void setSync(AppearanceSync* sync) { m_sync = sync; }
     bool systemDark() const { return m_systemDark; }
     // On activation: asks the system again, then refreshes and reschedules.

@@ -4,7 +4,7 @@
 
 #include "Appearance/Palette.h"
 #include "ViewKit/PaintCache.h"
-#include "ViewKit/UserAvatarColor121.h"
+#include "Appearance/UserAvatarColor121.h"
 
 #include <QtCore/QUrl>
 #include <QtGui/QColor>

@@ -331,7 +331,7 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         const auto from = built.size();
         ASSERT_TRUE(signIn());
         // The account's services are built at its sign-in, after everything they use.
-        EXPECT_EQ(built.mid(from), (QStringList{"accountScope", "openChats", "inbox", "outbox"}));
+        EXPECT_EQ(built.mid(from), (QStringList{"accountScope", "openChats", "inbox", "outbox", "appearanceSync"}));
         AccountScope* scope = services->accountScope();
         ASSERT_NE(scope, nullptr);
         EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));

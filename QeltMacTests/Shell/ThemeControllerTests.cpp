@@ -1,6 +1,6 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/ThemeController.h"
-#include "Shell/ThemeLocalStore.h"
+#include "Themes/ThemeLocalStore.h"
 
 #include "Harness/TestTask.h"
 
@@ -59,10 +59,14 @@ public:
 
 ServerTheme theme(const QString& id, const QString& group, Palette::Mode mode, bool isDefault = false)
 {
-    Palette palette = mode == Palette::Mode::dark ? Palette::darkDefault() : Palette::lightDefault();
-    palette.id = id;
-    palette.primary = RGBAColor::fromBytes(qHash(id) % 200, 90, 140);
-    return ServerTheme{id, id, isDefault, false, group, palette};
+    ServerTheme theme;
+    theme.id = id;
+    theme.name = id;
+    theme.isDefault = isDefault;
+    theme.paletteJSON.mode = mode == Palette::Mode::dark ? QStringLiteral("dark") : QStringLiteral("light");
+    theme.paletteJSON.primary = RGBAColor::fromBytes(qHash(id) % 200, 90, 140).hexString();
+    theme.paletteJSON.family = group;
+    return theme;
 }
 
 struct Fixture {
@@ -122,6 +126,12 @@ TEST(ThemeController, TheScheduleSwitchesASecondAfterItsTime)
     EXPECT_EQ(controller->palette(), Palette::darkDefault());
     // Re-armed for the morning: 07:00 plus a second, from 21:00:01.
     EXPECT_EQ(controller->scheduledDelayMsForTesting(), (10 * 3600 - 1) * 1000 + 1000);
+    // And back in the morning.
+    f.now = QDateTime(QDate(2026, 6, 2), QTime(7, 0, 1), QTimeZone::utc());
+    controller->fireScheduledSwitchForTesting();
+    EXPECT_EQ(controller->palette(), Palette::lightDefault());
+    EXPECT_EQ(controller->scheduledDelayMsForTesting(), (14 * 3600 - 1) * 1000 + 1000);
+    EXPECT_EQ(f.store.appearance(), (Appearance{ThemeMode::schedule, {21, 0}, {7, 0}}));
     controller->setAppearanceKind(ThemeMode::light);
     EXPECT_EQ(controller->scheduledDelayMsForTesting(), std::nullopt);
     EXPECT_EQ(f.store.appearance()->mode, ThemeMode::light);
@@ -143,7 +153,8 @@ TEST(ThemeController, AnEventAwayFromThePairCountsButReloadsNothing)
 {
     Fixture f;
     auto controller = f.make();
-    const ThemeEvent event{ThemeEvent::Kind::updated, theme("rose", "rose", Palette::Mode::light), {}};
+    const ThemeEvent event{ThemeEvent::Updated{ThemeEventPayload{QStringLiteral("rose"), QStringLiteral("rose"),
+                                                                 QStringLiteral("rose"), PaletteJSON{}}}};
     EXPECT_FALSE(controller->handleThemeEvent(event, QStringLiteral("sea")));
     EXPECT_EQ(controller->themeListRevision(), 1);
     EXPECT_EQ(f.api.started, 0u);
@@ -190,7 +201,7 @@ TEST(ThemeController, TheNewestThemeAnswerWinsWhicheverArrivesFirst)
     Fixture f;
     f.api.gated = true;
     auto controller = f.make();
-    const auto pairEvent = ThemeEvent{ThemeEvent::Kind::defaultChanged, std::nullopt, {}};
+    const auto pairEvent = ThemeEvent{ThemeEvent::DefaultChanged{}};
     auto older = std::make_shared<FakeThemeAPI::Call>();
     older->answer = {theme("old", "old", Palette::Mode::light, true)};
     auto newer = std::make_shared<FakeThemeAPI::Call>();
@@ -250,31 +261,29 @@ TEST(ThemeController, TheLastPaletteRoundTripsAndDamageReadsAsNone)
     EXPECT_EQ(ThemeController::loadLastPalette(defaults), std::nullopt);
 }
 
-namespace {
-class FakeSync : public AppearanceSync {
-public:
-    std::optional<Appearance> server;
-    QList<Appearance> sent;
-    void changed(const Appearance& appearance) override { sent << appearance; }
-    std::optional<Appearance> signedIn(const std::optional<User>&, const Appearance&) override { return server; }
-};
-} // namespace
-
 TEST(ThemeController, SignInAdoptsTheServerAppearanceAndChangesGoThroughTheSync)
 {
     Fixture f;
     auto controller = f.make();
-    FakeSync sync;
+    QList<Appearance> sent;
+    auto store = std::shared_ptr<ThemeLocalStore>(&f.store, [](ThemeLocalStore*) {});
+    AppearanceSync sync(store, [&](Appearance appearance) -> QCoro::Task<void> {
+        sent << appearance;
+        co_return;
+    }, QStringLiteral("u1"));
     controller->signedIn(std::nullopt);
     controller->setSync(&sync);
-    sync.server = Appearance{ThemeMode::dark};
-    controller->signedIn(std::nullopt);
+    User user;
+    user.id = QStringLiteral("u1");
+    user.settings = JSONObject{{Appearance::settingsKey, Appearance{ThemeMode::dark}.json()}};
+    controller->signedIn(user);
     EXPECT_EQ(controller->palette(), Palette::darkDefault());
     EXPECT_TRUE(controller->appearanceChosen());
     controller->setAppearanceKind(ThemeMode::light);
-    ASSERT_EQ(sync.sent.size(), 1);
-    EXPECT_EQ(sync.sent[0].mode, ThemeMode::light);
-    EXPECT_EQ(f.store.appearance(), std::nullopt) << "the sync stores it, not the controller";
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].mode, ThemeMode::light);
+    EXPECT_EQ(f.store.appearance()->mode, ThemeMode::light);
+    EXPECT_FALSE(f.store.appearancePending()) << "the push went through";
 }
 
 #include "ThemeControllerTests.moc"

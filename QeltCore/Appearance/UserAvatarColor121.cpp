@@ -1,14 +1,18 @@
-#include "ViewKit/UserAvatarColor121.h"
+#include "Appearance/UserAvatarColor121.h"
 
 #include "Appearance/ChatAccents.h"
 
+#include "Values/Trimming.h"
+
 #include <QtCore/QCryptographicHash>
+
+#include <cmath>
 
 namespace qelt {
 
 std::optional<UserAvatarColor121::Colors> UserAvatarColor121::colors(const std::optional<QString>& userID)
 {
-    if (!userID || userID->trimmed().isEmpty() || *userID == u"vamo-system")
+    if (!userID || trimmed(*userID).isEmpty() || *userID == u"vamo-system")
         return std::nullopt;
     const QByteArray digest = QCryptographicHash::hash(userID->toUtf8(), QCryptographicHash::Sha256);
     auto component = [&](int i) { return ((quint8(digest[i]) * 160) / 256 + 64) / 255.0; };
@@ -18,7 +22,12 @@ std::optional<UserAvatarColor121::Colors> UserAvatarColor121::colors(const std::
 
 RGBAColor UserAvatarColor121::foreground(const RGBAColor& background)
 {
-    return Palette::contentColor(background);
+    // WCAG 2's own threshold here (0.04045), unlike RGBAColor::luminance.
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double l = 0.2126 * linear(background.r) + 0.7152 * linear(background.g) + 0.0722 * linear(background.b);
+    const double onBlack = (l + 0.05) / 0.05;
+    const double onWhite = 1.05 / (l + 0.05);
+    return onBlack < onWhite ? RGBAColor::white() : RGBAColor::black();
 }
 
 UserAvatarColor121::Colors UserAvatarColor121::resolve(const std::optional<QString>& userID, const Palette& palette,
@@ -26,7 +35,12 @@ UserAvatarColor121::Colors UserAvatarColor121::resolve(const std::optional<QStri
                                                        const std::optional<RGBAColor>& explicitBackground,
                                                        const std::optional<RGBAColor>& explicitForeground)
 {
-    const ChatAccents accents = ChatAccents::of(palette, std::nullopt);
+    // Avatars of a painted list all ask with the palette in force: its accents, a few
+    // contrast searches, are worked out once for it.
+    thread_local std::optional<std::pair<Palette, ChatAccents>> last;
+    if (!last || last->first != palette)
+        last.emplace(palette, ChatAccents::of(palette, std::nullopt));
+    const ChatAccents& accents = last->second;
     const std::optional<Colors> own = isNonUser ? std::nullopt : colors(userID);
     bool fromOwn = false;
     RGBAColor background;

@@ -20,6 +20,7 @@ struct UserAvatarColor121 {
 
     // None for a missing, empty or blank id and for the system account.
     static std::optional<Colors> colors(const std::optional<QString>& userID);
+    // Opaque black or white, whichever contrasts more (black on a tie).
     static RGBAColor foreground(const RGBAColor& background);
     static Colors resolve(const std::optional<QString>& userID, const Palette& palette, bool isNonUser,
                           const std::optional<RGBAColor>& explicitBackground,
