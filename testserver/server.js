@@ -307,6 +307,7 @@ async function api(req, res, url, body, server) {
   }
   if (require('./features')(req, res, url, state, body)) return;
   if (require('./profile')(req, res, url, state, body)) return;
+  if (require('./themes')(req, res, url, state, body)) return;
   if (require('./outbox')(req, res, url, state, body)) return;
   if (require('./roomlive')(req, res, url, state, body)) return;
   if (require('./roommedia')(req, res, url, state, body)) return;
@@ -375,6 +376,7 @@ const servers = [0, 1].map(() => {
 
 const io = new SocketServer(servers[0], { cors: { origin: false } });
 require('./realtime')(io, () => state);
+require('./themes').attach(io);
 require('./chatlist')(io, () => state);
 require('./listpane')(io, () => state);
 require('./panelive')(io, () => state);
