@@ -17,4 +17,15 @@ inline constexpr std::array<E, 0> allCases{};
 template <class E>
 std::optional<E> fromRawValue(QStringView raw);
 
+// The case of allCases<E> whose rawValue(e) is exactly the text; the usual body of fromRawValue.
+template <class E>
+std::optional<E> caseWithRawValue(QStringView raw)
+{
+    for (E value : allCases<E>) {
+        if (raw == rawValue(value))
+            return value;
+    }
+    return std::nullopt;
+}
+
 } // namespace qelt

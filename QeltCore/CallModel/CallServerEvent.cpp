@@ -1,0 +1,263 @@
+#include "CallModel/CallServerEvent.h"
+
+#include "CallModel/CallHasher.h"
+#include "Values/Trimming.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCallEvents, "ru.soluvan.qelt.calls")
+
+const JSONValue& emptyObject()
+{
+    static const JSONValue value{JSONObject{}};
+    return value;
+}
+
+bool isTrueBool(const JSONValue& value)
+{
+    return value.kind() == JSONValue::Kind::Bool && value.isTrue();
+}
+
+bool isScalarId(const JSONValue& value)
+{
+    switch (value.kind()) {
+    case JSONValue::Kind::Bool:
+    case JSONValue::Kind::Int:
+    case JSONValue::Kind::Double:
+    case JSONValue::Kind::String: return true;
+    default: return false;
+    }
+}
+
+// The key read as text when present and not null; nothing otherwise.
+const JSONValue* presentNotNull(const JSONValue& data, QStringView key)
+{
+    const JSONValue* value = data.find(key);
+    return value && !value->isNull() ? value : nullptr;
+}
+
+// Skipped list elements are reported once per event, by count: their content is the server's.
+void noteSkipped(QStringView event, QStringView key, int skipped)
+{
+    if (skipped > 0)
+        qCInfo(lcCallEvents).noquote() << event << "skipped" << skipped << "malformed element(s) of" << key;
+}
+
+std::vector<InvitedPeer> invitedPeers(const JSONValue* json, int& skipped)
+{
+    std::vector<InvitedPeer> out;
+    const JSONArray* items = json ? json->array() : nullptr;
+    if (!items)
+        return out;
+    out.reserve(items->size());
+    for (const JSONValue& item : *items) {
+        const JSONObject* members = item.object();
+        const JSONValue* userId = members ? members->find(u"userId") : nullptr;
+        if (!members || members->empty() || !userId || !isScalarId(*userId)) {
+            ++skipped;
+            continue;
+        }
+        InvitedPeer peer;
+        peer.id = userId->stringValue().value_or(QString());
+        if (peer.id.isEmpty()) {
+            ++skipped;
+            continue;
+        }
+        if (const JSONValue* revision = members->find(u"inviteRevision")) {
+            if (revision->kind() != JSONValue::Kind::Int || *revision->intValue() <= 0) {
+                ++skipped;
+                continue;
+            }
+            peer.inviteRevision = revision->intValue();
+        }
+        peer.name = trimmed(item[u"name"].stringValue().value_or(QString()));
+        if (peer.name.isEmpty())
+            peer.name = QStringLiteral("Участник");
+        if (const JSONValue* remaining = members->find(u"remainingMs")) {
+            // Longer times are cut to the most an invitation rings rather than shown as run out.
+            peer.remainingMs = remaining->kind() == JSONValue::Kind::Int
+                ? std::clamp(*remaining->intValue(), qint64(0), InvitedPeer::maxRemainingMs)
+                : 0;
+        }
+        peer.avatarUrl = item[u"avatarUrl"].stringValue();
+        out.push_back(std::move(peer));
+    }
+    return out;
+}
+
+enum class Name { peers, invited, peerJoined, signal, peerNet, peerLeft, declined, busy, inviteFailed, cancelled, ongoing };
+
+std::optional<Name> nameOf(QStringView name)
+{
+    if (!name.startsWith(u"call:"))
+        return std::nullopt;
+    static const std::pair<QStringView, Name> names[] = {
+        {u"call:peers", Name::peers},         {u"call:invited", Name::invited},
+        {u"call:peer-joined", Name::peerJoined}, {u"call:signal", Name::signal},
+        {u"call:peer-net", Name::peerNet},     {u"call:peer-left", Name::peerLeft},
+        {u"call:declined", Name::declined},    {u"call:busy", Name::busy},
+        {u"call:invite-failed", Name::inviteFailed}, {u"call:cancelled", Name::cancelled},
+        {u"call:ongoing", Name::ongoing},
+    };
+    for (const auto& [text, value] : names) {
+        if (name == text)
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString InvitedPeer::statusText() const
+{
+    if (declined)
+        return QStringLiteral("Отказался");
+    if (noAnswer)
+        return QStringLiteral("Не ответил");
+    return QStringLiteral("Ожидаем ответа…");
+}
+
+InvitedPeer InvitedPeer::copyWith(std::optional<bool> newDeclined, std::optional<bool> newNoAnswer,
+                                  std::optional<qint64> newRevision) const
+{
+    InvitedPeer copy = *this;
+    copy.declined = newDeclined.value_or(declined);
+    copy.noAnswer = newNoAnswer.value_or(noAnswer);
+    if (newRevision)
+        copy.inviteRevision = newRevision;
+    return copy;
+}
+
+std::size_t qHash(const InvitedPeer& p, std::size_t seed)
+{
+    return CallHasher(seed)
+        .add(p.id)
+        .add(p.name)
+        .add(p.avatarUrl)
+        .add(p.remainingMs)
+        .add(p.inviteRevision)
+        .add(p.declined)
+        .add(p.noAnswer)
+        .value();
+}
+
+std::vector<InvitedPeer> CallServerEvent::invitedFrom(const JSONValue* json)
+{
+    int skipped = 0;
+    return invitedPeers(json, skipped);
+}
+
+CallServerEvent CallServerEvent::parse(QStringView name, const JSONValue& payload)
+{
+    const std::optional<Name> known = nameOf(name);
+    if (!known)
+        return {Other{name.toString()}};
+    const bool isObject = payload.object() != nullptr;
+    if (!isObject)
+        qCInfo(lcCallEvents).noquote() << name << "payload is not an object; read as an empty one";
+    const JSONValue& data = isObject ? payload : emptyObject();
+    const std::optional<QString> room = data[u"room"].stringValue();
+
+    switch (*known) {
+    case Name::peers: {
+        Peers event{room, {}, {}, isTrueBool(data[u"denied"]), isTrueBool(data[u"full"]), isTrueBool(data[u"mine"]),
+                    isTrueBool(data[u"pick"])};
+        int skipped = 0;
+        if (const JSONArray* items = data[u"peers"].array()) {
+            event.peers.reserve(items->size());
+            for (const JSONValue& item : *items) {
+                const JSONValue* userId = item.find(u"userId");
+                if (!userId || !isScalarId(*userId)) {
+                    ++skipped;
+                    continue;
+                }
+                event.peers.push_back(
+                    {*userId->stringValue(), item[u"name"].stringValue(), item[u"avatarUrl"].stringValue()});
+            }
+        }
+        noteSkipped(name, u"peers", skipped);
+        skipped = 0;
+        event.pending = invitedPeers(data.find(u"pending"), skipped);
+        noteSkipped(name, u"pending", skipped);
+        return {std::move(event)};
+    }
+    case Name::invited: {
+        int skipped = 0;
+        Invited event{room, invitedPeers(data.find(u"peers"), skipped)};
+        noteSkipped(name, u"peers", skipped);
+        return {std::move(event)};
+    }
+    case Name::peerJoined:
+        return {PeerJoined{room, data[u"userId"].stringValue(), data[u"name"].stringValue()}};
+    case Name::signal: {
+        const JSONValue& signalData = data[u"data"];
+        return {Signal{room, data[u"from"].stringValue(),
+                       signalData.object() ? std::optional<JSONValue>(signalData) : std::nullopt}};
+    }
+    case Name::peerNet: {
+        std::optional<QString> peerName;
+        if (const std::optional<QString> text = data[u"name"].stringValue()) {
+            QString clean = trimmed(*text);
+            if (!clean.isEmpty())
+                peerName = std::move(clean);
+        }
+        return {PeerNet{room, data[u"userId"].stringValue().value_or(QString()), isTrueBool(data[u"online"]),
+                        std::move(peerName)}};
+    }
+    case Name::peerLeft:
+        return {PeerLeft{room, data[u"userId"].stringValue()}};
+    case Name::declined: {
+        const JSONValue* userId = presentNotNull(data, u"userId");
+        const JSONValue& chosen = userId ? *userId : data[u"by"];
+        return {Declined{room, chosen.stringValue().value_or(QString())}};
+    }
+    case Name::busy: {
+        Busy event{room, {}, isTrueBool(data[u"all"])};
+        if (const JSONArray* users = data[u"users"].array()) {
+            for (const JSONValue& user : *users) {
+                if (!user.object())
+                    continue;
+                QString busyName = trimmed(user[u"name"].stringValue().value_or(QString()));
+                if (!busyName.isEmpty())
+                    event.names.push_back(std::move(busyName));
+            }
+        }
+        return {std::move(event)};
+    }
+    case Name::inviteFailed:
+        return {InviteFailed{room, data[u"reason"].stringValue().value_or(QString())}};
+    case Name::cancelled: {
+        const JSONValue* roomId = presentNotNull(data, u"roomId");
+        return {Cancelled{(roomId ? *roomId : data[u"chatId"]).stringValue(), data[u"callId"].stringValue()}};
+    }
+    case Name::ongoing: {
+        const JSONValue& video = data[u"video"];
+        const bool isVideo = isTrueBool(video)
+            || (video.kind() == JSONValue::Kind::String && video.stringValue() == QStringLiteral("true"));
+        return {Ongoing{data[u"chatId"].stringValue(), data[u"by"].stringValue(), data[u"name"].stringValue(), isVideo,
+                        data[u"callId"].stringValue(), isTrueBool(data[u"waiting"])}};
+    }
+    }
+    return {Other{name.toString()}};
+}
+
+std::optional<QString> CallServerEvent::room() const
+{
+    return std::visit(
+        [](const auto& event) -> std::optional<QString> {
+            using T = std::decay_t<decltype(event)>;
+            if constexpr (std::is_same_v<T, Cancelled> || std::is_same_v<T, Ongoing> || std::is_same_v<T, Other>)
+                return std::nullopt;
+            else
+                return event.room;
+        },
+        value);
+}
+
+} // namespace qelt

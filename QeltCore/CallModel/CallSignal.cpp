@@ -1,0 +1,163 @@
+#include "CallModel/CallSignal.h"
+
+#include "CallModel/CallHasher.h"
+
+namespace qelt {
+
+namespace {
+
+JSONValue textOrNull(const std::optional<QString>& text)
+{
+    return text ? JSONValue(*text) : JSONValue();
+}
+
+// Only a JSON string counts as an SDP text; numbers are not turned into text here.
+std::optional<QString> sdpOf(const JSONValue& data)
+{
+    const JSONValue& sdp = data[u"sdp"];
+    if (sdp.kind() != JSONValue::Kind::String)
+        return std::nullopt;
+    return sdp.stringValue();
+}
+
+bool flag(const JSONValue& data, QStringView key)
+{
+    const JSONValue& value = data[key];
+    return value.kind() == JSONValue::Kind::Bool && value.isTrue();
+}
+
+} // namespace
+
+std::optional<CallIceCandidate> CallIceCandidate::fromJSON(const JSONValue* json)
+{
+    if (!json || !json->object())
+        return std::nullopt;
+    return CallIceCandidate{(*json)[u"candidate"].stringValue(), (*json)[u"sdpMid"].stringValue(),
+                            (*json)[u"sdpMLineIndex"].intValue()};
+}
+
+JSONValue CallIceCandidate::json() const
+{
+    return JSONValue::object({{QStringLiteral("candidate"), textOrNull(candidate)},
+                              {QStringLiteral("sdpMid"), textOrNull(sdpMid)},
+                              {QStringLiteral("sdpMLineIndex"), sdpMLineIndex ? JSONValue(*sdpMLineIndex) : JSONValue()}});
+}
+
+std::size_t qHash(const CallIceCandidate& c, std::size_t seed)
+{
+    return CallHasher(seed).add(c.candidate).add(c.sdpMid).add(c.sdpMLineIndex).value();
+}
+
+CallSignal CallSignal::parse(const JSONValue& data)
+{
+    const JSONObject* members = data.object();
+    if (!members || members->empty())
+        return {Unknown{}};
+    const std::optional<QString> type = data[u"type"].stringValue();
+    if (!type)
+        return {Unknown{}};
+    if (*type == u"offer")
+        return {Offer{sdpOf(data)}};
+    if (*type == u"answer")
+        return {Answer{sdpOf(data)}};
+    if (*type == u"candidate")
+        return {Candidate{CallIceCandidate::fromJSON(data.find(u"candidate"))}};
+    if (*type == u"media")
+        return {Media{flag(data, u"muted"), flag(data, u"camOff"), flag(data, u"screenSharing")}};
+    if (*type == u"netstate")
+        return {Netstate{data[u"state"].stringValue() == QStringLiteral("recovering")}};
+    if (*type == u"hold")
+        return {Hold{flag(data, u"on")}};
+    if (*type == u"need-offer")
+        return {NeedOffer{flag(data, u"ice")}};
+    return {Unknown{type}};
+}
+
+JSONValue CallSignal::offerData(const QString& sdp)
+{
+    return JSONValue::object({{QStringLiteral("type"), "offer"}, {QStringLiteral("sdp"), sdp}});
+}
+
+JSONValue CallSignal::answerData(const QString& sdp)
+{
+    return JSONValue::object({{QStringLiteral("type"), "answer"}, {QStringLiteral("sdp"), sdp}});
+}
+
+JSONValue CallSignal::candidateData(const CallIceCandidate& candidate)
+{
+    return JSONValue::object({{QStringLiteral("type"), "candidate"}, {QStringLiteral("candidate"), candidate.json()}});
+}
+
+JSONValue CallSignal::mediaData(bool muted, bool cameraOff, bool screenSharing)
+{
+    return JSONValue::object({{QStringLiteral("type"), "media"},
+                              {QStringLiteral("muted"), muted},
+                              {QStringLiteral("camOff"), cameraOff},
+                              {QStringLiteral("screenSharing"), screenSharing}});
+}
+
+JSONValue CallSignal::netstateData(bool recovering)
+{
+    return JSONValue::object({{QStringLiteral("type"), "netstate"}, {QStringLiteral("state"), recovering ? "recovering" : "ok"}});
+}
+
+JSONValue CallSignal::holdData(bool on)
+{
+    return JSONValue::object({{QStringLiteral("type"), "hold"}, {QStringLiteral("on"), on}});
+}
+
+JSONValue CallSignal::needOfferData(bool ice)
+{
+    return JSONValue::object({{QStringLiteral("type"), "need-offer"}, {QStringLiteral("ice"), ice}});
+}
+
+JSONValue CallOutgoing::join(const QString& room, const std::optional<QString>& name, bool video, bool initiator,
+                             bool conferenceControls)
+{
+    std::vector<JSONObject::Member> members{{QStringLiteral("room"), room},
+                                            {QStringLiteral("name"), textOrNull(name)},
+                                            {QStringLiteral("video"), video},
+                                            {QStringLiteral("initiator"), initiator}};
+    if (conferenceControls)
+        members.emplace_back(QStringLiteral("conferenceControls"), 1);
+    return JSONValue(JSONObject(std::move(members)));
+}
+
+JSONValue CallOutgoing::leave(const std::optional<QString>& room)
+{
+    return JSONValue::object({{QStringLiteral("room"), textOrNull(room)}});
+}
+
+JSONValue CallOutgoing::signal(const std::optional<QString>& room, const QString& to, const JSONValue& data)
+{
+    return JSONValue::object({{QStringLiteral("room"), textOrNull(room)}, {QStringLiteral("to"), to}, {QStringLiteral("data"), data}});
+}
+
+JSONValue CallOutgoing::accepted(const QString& room)
+{
+    return JSONValue::object({{QStringLiteral("room"), room}});
+}
+
+JSONValue CallOutgoing::invite(const QString& room, const QList<QString>& userIds, const QString& name, bool video)
+{
+    JSONArray ids;
+    ids.reserve(std::size_t(userIds.size()));
+    for (const QString& id : userIds)
+        ids.emplace_back(id);
+    return JSONValue::object({{QStringLiteral("room"), room},
+                              {QStringLiteral("userIds"), JSONValue(std::move(ids))},
+                              {QStringLiteral("name"), name},
+                              {QStringLiteral("video"), video}});
+}
+
+JSONValue CallOutgoing::decline(const QString& room, bool byHand, const std::optional<QString>& callId)
+{
+    std::vector<JSONObject::Member> members{{QStringLiteral("room"), room}};
+    if (byHand)
+        members.emplace_back(QStringLiteral("reason"), "declined");
+    if (callId && !callId->isEmpty())
+        members.emplace_back(QStringLiteral("callId"), *callId);
+    return JSONValue(JSONObject(std::move(members)));
+}
+
+} // namespace qelt
