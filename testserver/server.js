@@ -380,6 +380,7 @@ require('./themes').attach(io);
 require('./chatlist')(io, () => state);
 require('./listpane')(io, () => state);
 require('./panelive')(io, () => state);
+require('./calls')(io, () => state);
 io.on('connection', (socket) => {
   state.sockets.set(socket.id, socket.handshake.auth || {});
   socket.onAny(changed);

@@ -1,0 +1,290 @@
+// Call side of the fake server: every call event a client sends is checked against the
+// shape the server accepts and recorded with its verdict, and answered the way the
+// server answers it; the server's other call events are pushed on request.
+//
+//   require('./calls')(io, () => state);
+//
+// Client events and what they bring about:
+//   call:join {room, name|null, video, initiator, conferenceControls?:1}
+//        -> call:peers to the joiner (the ack of the join), call:peer-joined to the room
+//   call:leave {room|null}                   -> call:peer-left to the room
+//   call:signal {room|null, to, data}        -> call:signal {room, from, data} to "to"
+//   call:accepted {room}                     -> nothing
+//   call:invite-users {room, userIds, name, video}
+//        -> call:invited to the inviter, call:ongoing to each invited user
+//   call:decline {room, reason?:"declined", callId?} -> call:declined to the room
+//   call:merge-request {six ids}             -> call:merge-offer to the sender
+//   call:merge-ready {six ids}               -> call:merge-result and call:merge-commit to the sender
+//
+// Identifiers are strings. Control endpoints under "/__test/calls/":
+//   POST config {denied, mine, pick, pending, numericIds}: flags of the next joins; with
+//        numericIds the server writes user ids and merge ids as numbers (the "chaos" form)
+//   POST push {event, to}: one of the server's own events below, to a user
+//   GET  verdicts / DELETE verdicts: what the clients sent, each with ok and problems
+//   GET  events: the names of every call event this module can send
+'use strict';
+
+const PREFIX = '/__test/calls/';
+const ROOM_MAX = 6;
+const MERGE_KEYS = ['requestId', 'sourceRoom', 'sourceCallId', 'targetRoom', 'targetCallId', 'callerId'];
+
+const SERVER_EVENTS = [
+  'call:peers', 'call:invited', 'call:peer-joined', 'call:signal', 'call:peer-net', 'call:peer-left',
+  'call:declined', 'call:busy', 'call:invite-failed', 'call:cancelled', 'call:ongoing',
+  'call:merge-offer', 'call:merge-result', 'call:merge-commit',
+];
+
+function isText(v) { return typeof v === 'string' && v !== ''; }
+
+// The problems of one body, none when the server accepts it.
+function check(event, body) {
+  const problems = [];
+  if (body === null || typeof body !== 'object' || Array.isArray(body)) return ['body is not an object'];
+  const keys = Object.keys(body);
+  const allowed = (list) => {
+    for (const k of keys) if (!list.includes(k)) problems.push(`unexpected key ${k}`);
+  };
+  const need = (key, ok, what) => {
+    if (!(key in body)) problems.push(`missing ${key}`);
+    else if (!ok(body[key])) problems.push(`${key} is not ${what}`);
+  };
+  const bool = (v) => typeof v === 'boolean';
+  const textOrNull = (v) => v === null || isText(v);
+  switch (event) {
+    case 'call:join':
+      allowed(['room', 'name', 'video', 'initiator', 'conferenceControls']);
+      need('room', isText, 'a text');
+      need('name', (v) => v === null || typeof v === 'string', 'a text or null');
+      need('video', bool, 'a boolean');
+      need('initiator', bool, 'a boolean');
+      if ('conferenceControls' in body && body.conferenceControls !== 1) problems.push('conferenceControls is not 1');
+      break;
+    case 'call:leave':
+      allowed(['room']);
+      need('room', textOrNull, 'a text or null');
+      break;
+    case 'call:signal':
+      allowed(['room', 'to', 'data']);
+      need('room', textOrNull, 'a text or null');
+      need('to', isText, 'a text');
+      need('data', (v) => v !== null && typeof v === 'object' && !Array.isArray(v) && isText(v.type), 'a signal');
+      break;
+    case 'call:accepted':
+      allowed(['room']);
+      need('room', isText, 'a text');
+      break;
+    case 'call:invite-users':
+      allowed(['room', 'userIds', 'name', 'video']);
+      need('room', isText, 'a text');
+      need('userIds', (v) => Array.isArray(v) && v.every(isText), 'a list of texts');
+      need('name', (v) => typeof v === 'string', 'a text');
+      need('video', bool, 'a boolean');
+      break;
+    case 'call:decline':
+      allowed(['room', 'reason', 'callId']);
+      need('room', isText, 'a text');
+      if ('reason' in body && body.reason !== 'declined') problems.push('reason is not "declined"');
+      if ('callId' in body && !isText(body.callId)) problems.push('callId is not a text');
+      break;
+    case 'call:merge-request':
+    case 'call:merge-ready':
+      allowed(MERGE_KEYS);
+      for (const k of MERGE_KEYS) need(k, isText, 'a text');
+      if (body.sourceRoom === body.targetRoom) problems.push('the rooms are the same');
+      break;
+    default:
+      problems.push('not a call event the server knows');
+  }
+  return problems;
+}
+
+function attachCalls(io, getState) {
+  const calls = {
+    verdicts: [],
+    rooms: new Map(), // room -> Set of user ids
+    config: { denied: false, mine: false, pick: false, pending: [], numericIds: false },
+  };
+
+  function userOf(socket) {
+    const state = getState() || {};
+    const token = (socket.handshake.auth || {}).token;
+    const entry = state.access && typeof token === 'string' ? state.access.get(token) : null;
+    return entry ? entry.userId : null;
+  }
+  function nameOf(userId) {
+    const state = getState() || {};
+    const user = state.users && state.users.get(userId);
+    return user ? user.name : null;
+  }
+  // The "chaos" form: ids as numbers (the digits of the id, else its length).
+  function id(value) {
+    if (!calls.config.numericIds || typeof value !== 'string') return value;
+    const digits = value.replace(/\D/g, '');
+    return digits ? Number(digits) : value.length;
+  }
+  function toRoom(room, except, event, data) {
+    for (const member of calls.rooms.get(room) || []) {
+      if (member !== except) io.to(`user:${member}`).emit(event, data);
+    }
+  }
+  function mergeIds(body) {
+    const out = {};
+    for (const k of MERGE_KEYS) out[k] = id(body[k]);
+    return out;
+  }
+
+  io.on('connection', (socket) => {
+    const userId = userOf(socket);
+    for (const event of ['call:join', 'call:leave', 'call:signal', 'call:accepted', 'call:invite-users',
+      'call:decline', 'call:merge-request', 'call:merge-ready']) {
+      socket.on(event, (body) => {
+        const problems = check(event, body);
+        calls.verdicts.push({ event, userId, ok: problems.length === 0, problems, body });
+        if (problems.length > 0 || !userId) return;
+        react(socket, userId, event, body);
+      });
+    }
+  });
+
+  function react(socket, userId, event, body) {
+    switch (event) {
+      case 'call:join': {
+        const members = calls.rooms.get(body.room) || new Set();
+        const others = [...members].filter((m) => m !== userId);
+        const full = !members.has(userId) && members.size >= ROOM_MAX;
+        if (!full && !calls.config.denied) {
+          members.add(userId);
+          calls.rooms.set(body.room, members);
+        }
+        socket.emit('call:peers', {
+          room: body.room,
+          peers: others.map((m) => ({ userId: id(m), name: nameOf(m), avatarUrl: null })),
+          pending: calls.config.pending,
+          denied: calls.config.denied,
+          full,
+          mine: calls.config.mine,
+          pick: calls.config.pick,
+        });
+        if (!full && !calls.config.denied) {
+          toRoom(body.room, userId, 'call:peer-joined', { room: body.room, userId: id(userId), name: body.name });
+        }
+        return;
+      }
+      case 'call:leave': {
+        const members = calls.rooms.get(body.room);
+        if (!members || !members.delete(userId)) return;
+        toRoom(body.room, userId, 'call:peer-left', { room: body.room, userId: id(userId) });
+        return;
+      }
+      case 'call:signal':
+        io.to(`user:${body.to}`).emit('call:signal', { room: body.room, from: id(userId), data: body.data });
+        return;
+      case 'call:invite-users':
+        socket.emit('call:invited', {
+          room: body.room,
+          peers: body.userIds.map((u) => ({
+            userId: id(u), name: nameOf(u) || '', avatarUrl: null, remainingMs: 45000, inviteRevision: 1,
+          })),
+        });
+        for (const u of body.userIds) {
+          io.to(`user:${u}`).emit('call:ongoing', {
+            chatId: body.room, by: id(userId), name: body.name, video: body.video, callId: `call-${body.room}`,
+            waiting: false,
+          });
+        }
+        return;
+      case 'call:decline':
+        toRoom(body.room, userId, 'call:declined', { room: body.room, userId: id(userId) });
+        return;
+      case 'call:merge-request':
+        socket.emit('call:merge-offer', mergeIds(body));
+        return;
+      case 'call:merge-ready':
+        socket.emit('call:merge-result', { ...mergeIds(body), status: 'merged' });
+        socket.emit('call:merge-commit', mergeIds(body));
+        return;
+      default:
+    }
+  }
+
+  // The server's events that no client body brings about.
+  function pushed(event, to) {
+    switch (event) {
+      case 'call:peer-net':
+        return { room: 'room-1', userId: id(to), online: false, name: nameOf(to) };
+      case 'call:busy':
+        return { room: 'room-1', users: [{ name: nameOf(to) }], all: true };
+      case 'call:invite-failed':
+        return { room: 'room-1', reason: 'offline' };
+      case 'call:cancelled':
+        return { roomId: 'room-1', chatId: 'chat-1', callId: 'call-room-1' };
+      default:
+        return undefined;
+    }
+  }
+
+  function send(res, status, body) {
+    const data = Buffer.from(JSON.stringify(body), 'utf8');
+    res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
+    res.end(data);
+  }
+
+  function control(req, res, route, json) {
+    switch (route) {
+      case 'config':
+        for (const k of ['denied', 'mine', 'pick', 'numericIds']) if (k in json) calls.config[k] = !!json[k];
+        if (Array.isArray(json.pending)) calls.config.pending = json.pending;
+        return send(res, 200, calls.config);
+      case 'push': {
+        const data = pushed(json.event, json.to);
+        if (data === undefined || !isText(json.to)) return send(res, 400, { message: 'unknown pushed event' });
+        io.to(`user:${json.to}`).emit(json.event, data);
+        return send(res, 200, { event: json.event, data });
+      }
+      case 'verdicts':
+        if (req.method === 'DELETE') {
+          calls.verdicts = [];
+          return send(res, 200, { ok: true });
+        }
+        return send(res, 200, { verdicts: calls.verdicts });
+      case 'events':
+        return send(res, 200, { events: SERVER_EVENTS });
+      case 'reset':
+        calls.verdicts = [];
+        calls.rooms.clear();
+        calls.config = { denied: false, mine: false, pick: false, pending: [], numericIds: false };
+        return send(res, 200, { ok: true });
+      default:
+        return send(res, 404, { message: 'unknown calls control' });
+    }
+  }
+
+  const server = io.httpServer;
+  const previous = server.listeners('request').slice(0);
+  server.removeAllListeners('request');
+  server.on('request', (req, res) => {
+    if (!req.url.startsWith(PREFIX)) {
+      for (const listener of previous) listener.call(server, req, res);
+      return;
+    }
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => {
+      let json = {};
+      try {
+        json = JSON.parse(Buffer.concat(chunks).toString('utf8') || '{}') || {};
+      } catch {
+        return send(res, 400, { message: 'bad JSON' });
+      }
+      const route = req.url.slice(PREFIX.length).split('?')[0];
+      try {
+        control(req, res, route, json);
+      } catch (e) {
+        send(res, 500, { message: String(e) });
+      }
+    });
+  });
+}
+
+module.exports = attachCalls;
+module.exports.check = check;
