@@ -24,6 +24,8 @@
 //   GET  events: the names of every call event this module can send
 'use strict';
 
+const { serveControls, sendJSON: send } = require('./controls');
+
 const PREFIX = '/__test/calls/';
 const ROOM_MAX = 6;
 const MERGE_KEYS = ['requestId', 'sourceRoom', 'sourceCallId', 'targetRoom', 'targetCallId', 'callerId'];
@@ -223,12 +225,6 @@ function attachCalls(io, getState) {
     }
   }
 
-  function send(res, status, body) {
-    const data = Buffer.from(JSON.stringify(body), 'utf8');
-    res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
-    res.end(data);
-  }
-
   function control(req, res, route, json) {
     switch (route) {
       case 'config':
@@ -259,31 +255,7 @@ function attachCalls(io, getState) {
     }
   }
 
-  const server = io.httpServer;
-  const previous = server.listeners('request').slice(0);
-  server.removeAllListeners('request');
-  server.on('request', (req, res) => {
-    if (!req.url.startsWith(PREFIX)) {
-      for (const listener of previous) listener.call(server, req, res);
-      return;
-    }
-    const chunks = [];
-    req.on('data', (c) => chunks.push(c));
-    req.on('end', () => {
-      let json = {};
-      try {
-        json = JSON.parse(Buffer.concat(chunks).toString('utf8') || '{}') || {};
-      } catch {
-        return send(res, 400, { message: 'bad JSON' });
-      }
-      const route = req.url.slice(PREFIX.length).split('?')[0];
-      try {
-        control(req, res, route, json);
-      } catch (e) {
-        send(res, 500, { message: String(e) });
-      }
-    });
-  });
+  serveControls(io.httpServer, PREFIX, control);
 }
 
 module.exports = attachCalls;

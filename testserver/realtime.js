@@ -15,6 +15,8 @@
 // The ws package of engine.io (not a direct dependency of the fake server).
 const WebSocket = require(require.resolve('ws', { paths: [require.resolve('engine.io')] }));
 
+const { serveControls, sendJSON: send } = require('./controls');
+
 const PREFIX = '/__test/realtime/';
 
 function attachRealtime(io, getState) {
@@ -166,12 +168,6 @@ function attachRealtime(io, getState) {
     rt.portalSockets.clear();
   }
 
-  function send(res, status, body) {
-    const data = Buffer.from(JSON.stringify(body), 'utf8');
-    res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
-    res.end(data);
-  }
-
   function control(req, res, route, json) {
     switch (route) {
       case 'emit': {
@@ -280,30 +276,7 @@ function attachRealtime(io, getState) {
 
   // Served ahead of the server's own routes, without touching them.
   const server = io.httpServer;
-  const previous = server.listeners('request').slice(0);
-  server.removeAllListeners('request');
-  server.on('request', (req, res) => {
-    if (!req.url.startsWith(PREFIX)) {
-      for (const listener of previous) listener.call(server, req, res);
-      return;
-    }
-    const chunks = [];
-    req.on('data', (c) => chunks.push(c));
-    req.on('end', () => {
-      let json = {};
-      try {
-        json = JSON.parse(Buffer.concat(chunks).toString('utf8') || '{}') || {};
-      } catch {
-        return send(res, 400, { message: 'bad JSON' });
-      }
-      const route = req.url.slice(PREFIX.length).split('?')[0];
-      try {
-        control(req, res, route, json);
-      } catch (e) {
-        send(res, 500, { message: String(e) });
-      }
-    });
-  });
+  serveControls(server, PREFIX, control);
 
   // A captive portal: the upgrade is answered with an ordinary page and the
   // connection stays open, as a keep-alive web server leaves it.
