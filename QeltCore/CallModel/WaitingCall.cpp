@@ -1,8 +1,8 @@
 #include "CallModel/WaitingCall.h"
 
 #include "Api/AppConfig.h"
+#include "CallModel/CallCallerAvatar.h"
 #include "CallModel/CallHasher.h"
-#include "Push/NotificationAvatar064URLPolicy.h"
 
 namespace qelt {
 
@@ -16,11 +16,8 @@ WaitingCall WaitingCall::make(QString roomId, QString callId, QString callerName
 WaitingCall WaitingCall::make(const QString& apiBaseURL, QString roomId, QString callId, QString callerName, bool video,
                               std::optional<QString> callerId, const std::optional<QString>& callerAvatarUrl)
 {
-    std::optional<QString> avatar;
-    if (const std::optional<QUrl> url = NotificationAvatar064URLPolicy(apiBaseURL).url(callerAvatarUrl))
-        avatar = url->toString(QUrl::FullyEncoded);
     return WaitingCall{std::move(roomId), std::move(callId), std::move(callerName), std::move(callerId),
-                       std::move(avatar), video};
+                       CallCallerAvatar::publicURL(apiBaseURL, callerAvatarUrl), video};
 }
 
 QString WaitingCall::title() const

@@ -1,7 +1,10 @@
+#include "CallModel/CallCallerAvatar.h"
 #include "CallModel/CallMergeRequest.h"
 #include "CallModel/CallValues.h"
 #include "CallModel/CallWebRTCValues.h"
 #include "CallModel/WaitingCall.h"
+
+#include "Api/AppConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,29 @@ TEST(CallValuesTests, WaitingCallTitlesAndAvatars)
     EXPECT_EQ(WaitingCall::notice, QStringLiteral("Если ответить, нынешний разговор завершится."));
     QSet<WaitingCall> set{video, audio, video};
     EXPECT_EQ(set.size(), 2);
+}
+
+TEST(CallValuesTests, CallerAvatarsAreOnlyPublicUploadsOfTheServer)
+{
+    const QString base = QStringLiteral("https://qelt.example.org");
+    const struct {
+        std::optional<QString> reference;
+        std::optional<QString> expected;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {QString(), std::nullopt},
+        {QStringLiteral("/uploads/a.jpg"), QStringLiteral("https://qelt.example.org/uploads/a.jpg")},
+        {QStringLiteral("https://qelt.example.org/uploads/a.jpg"), QStringLiteral("https://qelt.example.org/uploads/a.jpg")},
+        {QStringLiteral("https://evil.example.org/uploads/a.jpg"), std::nullopt},
+        {QStringLiteral("/uploads/../secret"), std::nullopt},
+        {QStringLiteral("/avatars/a.jpg"), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CallCallerAvatar::publicURL(base, c.reference), c.expected) << c.reference.value_or(QString()).toStdString();
+    // The one-argument form speaks for the configured server.
+    const std::optional<QString> upload = QStringLiteral("/uploads/x.png");
+    EXPECT_EQ(CallCallerAvatar::publicURL(upload), CallCallerAvatar::publicURL(AppConfig::apiBaseURL(), upload));
+    EXPECT_EQ(CallCallerAvatar::publicURL(std::nullopt), std::nullopt);
 }
 
 TEST(CallValuesTests, MergeRequestsDecodeByTheirRules)
