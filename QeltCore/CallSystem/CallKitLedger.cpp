@@ -1,13 +1,12 @@
 #include "CallSystem/CallKitLedger.h"
 
 #include "CallModel/CallCallerAvatar.h"
+#include "CallSystem/LedgerFiles.h"
 #include "Support/AppPaths.h"
 #include "Support/SerialQueue.h"
 #include "Values/DecodingError.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QPromise>
-#include <QtCore/QSaveFile>
 
 #include <QCoro/QCoroFuture>
 
@@ -24,6 +23,9 @@ constexpr qint64 microsecondsPerSecond = 1000000;
 qint64 age(Date time, Date now) { return now.microsecondsSinceEpoch - time.microsecondsSinceEpoch; }
 bool isYoungerThan(Date time, Date now, int seconds) { return age(time, now) < seconds * microsecondsPerSecond; }
 
+using LedgerFiles::flag;
+using LedgerFiles::text;
+
 const JSONValue& member(const JSONValue& json, const char* key)
 {
     const JSONValue* value = json.find(QString::fromLatin1(key));
@@ -38,16 +40,6 @@ const JSONValue& typed(const JSONValue& value, const char* key, JSONValue::Kind 
     if (value.kind() != kind)
         throw DecodingError::mismatch({QString::fromLatin1(key)}, expected, value);
     return value;
-}
-
-QString text(const JSONValue& json, const char* key)
-{
-    return *typed(member(json, key), key, JSONValue::Kind::String, "String").stringValue();
-}
-
-bool flag(const JSONValue& json, const char* key)
-{
-    return *typed(member(json, key), key, JSONValue::Kind::Bool, "Bool").boolValue();
 }
 
 std::optional<QString> optionalText(const JSONValue& json, const char* key)
@@ -102,6 +94,33 @@ void putOptional(std::vector<JSONObject::Member>& members, const char* key, cons
         members.emplace_back(QString::fromLatin1(key), *value);
 }
 
+// The members both stored records have, under the same keys.
+template<typename Record>
+std::vector<JSONObject::Member> sharedMembers(const Record& r)
+{
+    std::vector<JSONObject::Member> members{
+        {QStringLiteral("callId"), r.callId},         {QStringLiteral("callKitId"), r.callKitId},
+        {QStringLiteral("callerName"), r.callerName}, {QStringLiteral("roomId"), r.roomId},
+        {QStringLiteral("video"), r.video},
+    };
+    putOptional(members, "callerAvatarUrl", r.callerAvatarUrl);
+    putOptional(members, "callerId", r.callerId);
+    return members;
+}
+
+template<typename Record>
+void readShared(const JSONValue& json, const char* key, Record& r)
+{
+    objectOf(json, key);
+    r.callId = text(json, "callId");
+    r.callKitId = text(json, "callKitId").toUpper();
+    r.callerAvatarUrl = optionalText(json, "callerAvatarUrl");
+    r.callerId = optionalText(json, "callerId");
+    r.callerName = text(json, "callerName");
+    r.roomId = text(json, "roomId");
+    r.video = flag(json, "video");
+}
+
 } // namespace
 
 // --- values
@@ -117,30 +136,18 @@ CallKitLedger::Call CallKitLedger::Call::make(const QString& callKitId, QString 
 
 JSONValue CallKitLedger::Call::toJSON() const
 {
-    std::vector<JSONObject::Member> members{
-        {QStringLiteral("answered"), answered},     {QStringLiteral("callId"), callId},
-        {QStringLiteral("callKitId"), callKitId},   {QStringLiteral("callerName"), callerName},
-        {QStringLiteral("roomId"), roomId},         {QStringLiteral("shownAt"), timestampJSON(shownAt)},
-        {QStringLiteral("video"), video},
-    };
-    putOptional(members, "callerAvatarUrl", callerAvatarUrl);
-    putOptional(members, "callerId", callerId);
+    std::vector<JSONObject::Member> members = sharedMembers(*this);
+    members.emplace_back(QStringLiteral("answered"), answered);
+    members.emplace_back(QStringLiteral("shownAt"), timestampJSON(shownAt));
     return JSONValue(JSONObject(std::move(members)));
 }
 
 CallKitLedger::Call CallKitLedger::Call::fromJSON(const JSONValue& json)
 {
-    objectOf(json, "calls");
     Call call;
+    readShared(json, "calls", call);
     call.answered = flag(json, "answered");
-    call.callId = text(json, "callId");
-    call.callKitId = text(json, "callKitId").toUpper();
-    call.callerAvatarUrl = optionalText(json, "callerAvatarUrl");
-    call.callerId = optionalText(json, "callerId");
-    call.callerName = text(json, "callerName");
-    call.roomId = text(json, "roomId");
     call.shownAt = timestamp(member(json, "shownAt"), "shownAt");
-    call.video = flag(json, "video");
     return call;
 }
 
@@ -155,31 +162,16 @@ CallKitLedger::AcceptedCall CallKitLedger::AcceptedCall::make(QString roomId, QS
 
 JSONValue CallKitLedger::AcceptedCall::toJSON() const
 {
-    std::vector<JSONObject::Member> members{
-        {QStringLiteral("acceptedAt"), timestampJSON(acceptedAt)},
-        {QStringLiteral("callId"), callId},
-        {QStringLiteral("callKitId"), callKitId},
-        {QStringLiteral("callerName"), callerName},
-        {QStringLiteral("roomId"), roomId},
-        {QStringLiteral("video"), video},
-    };
-    putOptional(members, "callerAvatarUrl", callerAvatarUrl);
-    putOptional(members, "callerId", callerId);
+    std::vector<JSONObject::Member> members = sharedMembers(*this);
+    members.emplace_back(QStringLiteral("acceptedAt"), timestampJSON(acceptedAt));
     return JSONValue(JSONObject(std::move(members)));
 }
 
 CallKitLedger::AcceptedCall CallKitLedger::AcceptedCall::fromJSON(const JSONValue& json)
 {
-    objectOf(json, "acceptedCall");
     AcceptedCall call;
+    readShared(json, "acceptedCall", call);
     call.acceptedAt = timestamp(member(json, "acceptedAt"), "acceptedAt");
-    call.callId = text(json, "callId");
-    call.callKitId = text(json, "callKitId").toUpper();
-    call.callerAvatarUrl = optionalText(json, "callerAvatarUrl");
-    call.callerId = optionalText(json, "callerId");
-    call.callerName = text(json, "callerName");
-    call.roomId = text(json, "roomId");
-    call.video = flag(json, "video");
     return call;
 }
 
@@ -473,29 +465,12 @@ std::optional<QString> CallKitLedgerFile::defaultDirectory()
 
 CallKitLedger CallKitLedgerFile::load() const
 {
-    QFile file(url);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    try {
-        return CallKitLedger::fromJSON(JSONValue::fromData(file.readAll()));
-    } catch (const Error&) {
-        return {};
-    }
+    return LedgerFiles::load<CallKitLedger>(url);
 }
 
 void CallKitLedgerFile::save(const CallKitLedger& ledger) const
 {
-    QByteArray bytes;
-    try {
-        bytes = ledger.toJSON().encoded();
-    } catch (const Error&) {
-        return;
-    }
-    QSaveFile file(url);
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && file.write(bytes) == bytes.size() && file.commit())
-        return;
-    file.cancelWriting();
+    LedgerFiles::save(url, ledger);
 }
 
 QCoro::Task<CallKitLedger> CallKitLedgerFile::loadOn(SerialQueue& worker) const

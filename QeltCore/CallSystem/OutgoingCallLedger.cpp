@@ -1,29 +1,12 @@
 #include "CallSystem/OutgoingCallLedger.h"
 
+#include "CallSystem/LedgerFiles.h"
 #include "Values/DecodingError.h"
-
-#include <QtCore/QFile>
-#include <QtCore/QSaveFile>
 
 namespace qelt {
 
-namespace {
-
-const JSONValue& member(const JSONValue& json, const char* key, JSONValue::Kind kind, const char* expected)
-{
-    const JSONValue* value = json.find(QString::fromLatin1(key));
-    if (!value)
-        throw DecodingError(DecodingError::Kind::keyNotFound, {},
-                            QStringLiteral("No value associated with key %1.").arg(QLatin1String(key)));
-    if (value->kind() != kind)
-        throw DecodingError::mismatch({QString::fromLatin1(key)}, expected, *value);
-    return *value;
-}
-
-QString text(const JSONValue& json, const char* key) { return *member(json, key, JSONValue::Kind::String, "String").stringValue(); }
-bool flag(const JSONValue& json, const char* key) { return *member(json, key, JSONValue::Kind::Bool, "Bool").boolValue(); }
-
-} // namespace
+using LedgerFiles::flag;
+using LedgerFiles::text;
 
 JSONValue OutgoingCallLedger::Call::toJSON() const
 {
@@ -130,27 +113,12 @@ OutgoingCallLedgerFile OutgoingCallLedgerFile::fromDirectory(const QString& dire
 
 OutgoingCallLedger OutgoingCallLedgerFile::load() const
 {
-    QFile file(url);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    try {
-        return OutgoingCallLedger::fromJSON(JSONValue::fromData(file.readAll()));
-    } catch (const Error&) {
-        return {};
-    }
+    return LedgerFiles::load<OutgoingCallLedger>(url);
 }
 
 void OutgoingCallLedgerFile::save(const OutgoingCallLedger& ledger) const
 {
-    QSaveFile file(url);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    const QByteArray bytes = ledger.toJSON().encoded();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    LedgerFiles::save(url, ledger);
 }
 
 } // namespace qelt
