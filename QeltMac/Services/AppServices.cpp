@@ -367,7 +367,7 @@ void AppServices::subscribe()
 {
     // The server's theme changes: each counts for the theme list, and one that touches
     // the pair in force reloads it.
-    m_socket->subscribeEvents(this, [this](const SocketEvent& event) {
+    m_events->subscribeThemes(this, [this](const SocketEvent& event, const ThemeUpdateEvent&) {
         if (const auto theme = ThemeEvent::fromNameAndData(event.name, event.data)) {
             const auto user = m_auth->user();
             m_theme->handleThemeEvent(*theme, user ? user->themeId : std::nullopt);

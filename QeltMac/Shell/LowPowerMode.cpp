@@ -1,5 +1,7 @@
 #include "Shell/LowPowerMode.h"
 
+#include "Shell/DBusVariant.h"
+
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusMetaType>
 #include <QtDBus/QDBusPendingCallWatcher>
@@ -42,14 +44,6 @@ bool LowPowerMode::decide(const std::optional<bool>& onBattery, const std::optio
     return onBattery.value_or(false) && profile == QLatin1String("power-saver");
 }
 
-QVariant LowPowerMode::unwrapped(const QVariant& value)
-{
-    QVariant inner = value;
-    for (int depth = 0; depth < 4 && inner.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
-        inner = inner.value<QDBusVariant>().variant();
-    return inner;
-}
-
 void LowPowerMode::read(const QString& service, const QString& path, const QString& interface,
                         const QString& property)
 {
@@ -67,7 +61,7 @@ void LowPowerMode::read(const QString& service, const QString& path, const QStri
 void LowPowerMode::take(const QString& interface, const QString& property, const QVariant& given)
 {
     const bool before = isOn();
-    const QVariant value = unwrapped(given);
+    const QVariant value = unwrappedDBusVariant(given);
     if (interface == upowerInterface && property == QLatin1String("OnBattery")
         && value.metaType().id() == QMetaType::Bool)
         m_onBattery = value.toBool();

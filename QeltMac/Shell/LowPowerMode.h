@@ -29,8 +29,6 @@ public:
 
     bool isOn() const { return decide(m_onBattery, m_profile); }
     static bool decide(const std::optional<bool>& onBattery, const std::optional<QString>& profile);
-    // A property value as the bus gives it, possibly wrapped in variants.
-    static QVariant unwrapped(const QVariant& value);
 
 Q_SIGNALS:
     void changed();

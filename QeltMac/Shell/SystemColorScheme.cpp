@@ -1,5 +1,7 @@
 #include "Shell/SystemColorScheme.h"
 
+#include "Shell/DBusVariant.h"
+
 #include <QtCore/QLoggingCategory>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusError>
@@ -42,9 +44,7 @@ bool SystemColorScheme::isDark() const
 
 std::optional<bool> SystemColorScheme::darkFromPortalValue(const QVariant& value)
 {
-    QVariant inner = value;
-    for (int depth = 0; depth < 4 && inner.canConvert<QDBusVariant>() && inner.metaType() == QMetaType::fromType<QDBusVariant>(); ++depth)
-        inner = inner.value<QDBusVariant>().variant();
+    const QVariant inner = unwrappedDBusVariant(value);
     bool ok = false;
     const uint scheme = inner.toUInt(&ok);
     if (!ok || (inner.metaType().id() != QMetaType::UInt && inner.metaType().id() != QMetaType::Int))

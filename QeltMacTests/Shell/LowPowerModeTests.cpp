@@ -1,4 +1,5 @@
 #include "Shell/LowPowerMode.h"
+#include "Shell/DBusVariant.h"
 
 #include "../Services/Eventually.h"
 
@@ -47,7 +48,7 @@ TEST(LowPowerMode, OnlyOnBatteryWithThePowerSaverProfile)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LowPowerMode::decide(c.battery, c.profile), c.on);
-    EXPECT_EQ(LowPowerMode::unwrapped(QVariant::fromValue(QDBusVariant(QVariant(true)))), QVariant(true));
+    EXPECT_EQ(unwrappedDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(true)))), QVariant(true));
 }
 
 TEST(LowPowerMode, ReadsAndFollowsTheServicesOnTheBus)
