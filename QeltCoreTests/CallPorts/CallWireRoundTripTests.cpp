@@ -27,27 +27,20 @@ QString t(const char* text)
 }
 
 // One signed-in client of the fake server, with what it received.
-struct Client {
-    FakeSessionSource api;
-    std::unique_ptr<SocketService> service;
+struct Client : SignedInSocket {
     std::unique_ptr<SocketServiceCallPort> port;
     QObject context;
     std::vector<SocketEvent> received;
     std::size_t consumed = 0;
 
-    Client(TestServer& server, const QString& userId)
+    Client(TestServer& server, const QString& userId) : SignedInSocket(server, userId)
     {
-        api.session = APIRequestSession{{userId, 1}, 1};
-        service = std::make_unique<SocketService>(socketBase(server),
-                                                  SocketClientInfo{t("linux"), t("1.0"), t("1")}, &api, fastTiming());
         port = std::make_unique<SocketServiceCallPort>(*service);
         port->subscribeCallEvents(&context, [this](const SocketEvent& e) {
             if (e.name.startsWith(u"call:"))
                 received.push_back(e);
         });
-        service->connectSocket(server.issueTokens(userId).first);
     }
-    ~Client() { port.reset(), service.reset(); }
 
     // The next call event received, which must be named so.
     std::optional<SocketEvent> next(const QString& name)

@@ -129,6 +129,21 @@ inline QJsonArray received(TestServer& server, const QString& event = {})
     return out;
 }
 
+// A socket of the fake server signed in as a user, connecting from the start.
+struct SignedInSocket {
+    FakeSessionSource api;
+    std::unique_ptr<SocketService> service;
+
+    SignedInSocket(TestServer& server, const QString& userId)
+    {
+        api.session = APIRequestSession{{userId, 1}, 1};
+        service = std::make_unique<SocketService>(
+            socketBase(server), SocketClientInfo{QStringLiteral("linux"), QStringLiteral("1.0"), QStringLiteral("1")},
+            &api, fastTiming());
+        service->connectSocket(server.issueTokens(userId).first);
+    }
+};
+
 inline bool waitConnected(SocketService& service, std::chrono::milliseconds timeout = std::chrono::seconds(15))
 {
     return waitUntil([&] { return service.isConnected(); }, timeout);
