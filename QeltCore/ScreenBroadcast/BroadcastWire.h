@@ -57,23 +57,48 @@ struct BroadcastWire {
 
     // Owned by one reader. Complete frames leave the buffer at once, so it never
     // holds more than one incomplete frame; bytes are copied in once and the
-    // consumed front is dropped without moving what follows more than once.
+    // consumed front is dropped without moving what follows more than once. The
+    // picture of a large frame is decoded as its text arrives, straight from the
+    // bytes given, and only the rest of the frame is kept.
     class Decoder {
     public:
         // The messages these bytes complete, oldest first. Throws WireError or the
         // JSON reader's error; a failing frame stays at the head of the buffer, so
         // every later call fails the same way.
         std::vector<Message> append(const QByteArray& bytes);
-        qsizetype buffered() const { return m_bytes.size() - m_offset; }
+        // Bytes of the incomplete frame received so far (its picture's text included).
+        qsizetype buffered() const
+        {
+            return m_bytes.size() - m_offset + (m_picture ? m_picture->letters + m_picture->carried : 0);
+        }
         void clear()
         {
             m_bytes.clear();
             m_offset = 0;
+            m_picture.reset();
         }
 
     private:
+        // While it is decoded, the buffer holds the frame's header and the body up to
+        // the text, then (once the text has ended) the rest of the body.
+        struct Picture {
+            qsizetype length = 0; // of the body
+            qsizetype start = 0;  // where the text begins in the body
+            QByteArray bytes;     // room for the whole text
+            qsizetype letters = 0; // read into bytes, whole groups
+            char carry[4] = {};   // a group cut by the end of the bytes given
+            int carried = 0;
+            bool ended = false; // the text has ended; the rest is kept as it comes
+        };
+
+        void beginPicture(qsizetype length, qsizetype start);
+        qsizetype takePicture(const char* in, qsizetype size);
+        Message finishPicture();
+        void restoreFrame(qsizetype start, const QByteArray& picture, qsizetype decoded);
+
         QByteArray m_bytes;
         qsizetype m_offset = 0; // bytes at the front already consumed
+        std::optional<Picture> m_picture;
     };
 };
 

@@ -1,11 +1,14 @@
 // The broadcast decoder over frames of 2 MiB fed in 64 KiB chunks, as the socket
 // reads them, against a memcpy of the same chunks into a frame buffer, in the same
-// run. Reported: the ratio to memcpy at 100 frames, and the time per frame at 100
+// run, each the fastest of its runs. Reported: the ratio to memcpy at 100 frames, and the time per frame at 100
 // frames over that at 10 (linear: about 1).
 
+#include "ScreenBroadcast/BroadcastBase64.h"
 #include "ScreenBroadcast/BroadcastWire.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstring>
@@ -29,6 +32,13 @@ QByteArray stream(int frames)
         out += BroadcastWire::packet(Message{Message::Kind::video, token, jpeg});
     }
     return out;
+}
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 double decodeSeconds(const QByteArray& bytes, size_t& messages)
@@ -58,29 +68,30 @@ double memcpySeconds(const QByteArray& bytes)
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The fastest of the runs of each, so that a run slowed by the rest of the machine
+// does not decide the ratio.
 void BM_BroadcastDecoder(benchmark::State& state)
 {
     const QByteArray hundred = stream(100);
     const QByteArray ten = hundred.left(hundred.size() / 10);
-    double ratio = 0, linear = 0, decodeMs = 0, copyMs = 0;
+    double copy = 1e9, decode100 = 1e9, decode10 = 1e9, faults = 0;
     for (auto _ : state) {
         size_t got100 = 0, got10 = 0;
-        const double copy = memcpySeconds(hundred);
-        const double decode100 = decodeSeconds(hundred, got100);
-        const double decode10 = decodeSeconds(ten, got10);
+        copy = std::min(copy, memcpySeconds(hundred));
+        const long faultsBefore = minorFaults();
+        decode100 = std::min(decode100, decodeSeconds(hundred, got100));
+        faults = double(minorFaults() - faultsBefore) / 100;
+        decode10 = std::min(decode10, decodeSeconds(ten, got10));
         if (got100 != 100 || got10 != 10)
             state.SkipWithError("lost frames");
-        ratio = decode100 / copy;
-        linear = (decode100 / 100) / (decode10 / 10);
-        decodeMs = decode100 * 1000;
-        copyMs = copy * 1000;
     }
-    state.counters["decodeMs"] = decodeMs;
-    state.counters["memcpyMs"] = copyMs;
-    state.counters["ratioToMemcpy"] = ratio;
-    state.counters["perFrame100over10"] = linear;
+    state.counters["decodeMs"] = decode100 * 1000;
+    state.counters["memcpyMs"] = copy * 1000;
+    state.counters["ratioToMemcpy"] = decode100 / copy;
+    state.counters["perFrame100over10"] = (decode100 / 100) / (decode10 / 10);
+    state.counters["pageFaultsPerFrame"] = faults;
 }
-BENCHMARK(BM_BroadcastDecoder)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BroadcastDecoder)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The floor under the decoder: the project's JSON value reading one frame's body
 // alone, against a memcpy of the same body; per frame.
@@ -107,3 +118,35 @@ void BM_BroadcastFrameJSONFloor(benchmark::State& state)
 BENCHMARK(BM_BroadcastFrameJSONFloor)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace
+
+// Each form of the Base64 block decoder over one frame's text, against a memcpy of the
+// same text; per frame, the text warm in the cache for both.
+void BM_BroadcastBase64Forms(benchmark::State& state)
+{
+    const BroadcastBase64::Form form = BroadcastBase64::forms().at(size_t(state.range(0)));
+    state.SetLabel(form.name);
+    QByteArray picture(1572000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char((i * 7) & 0xFF);
+    const QByteArray text = picture.toBase64();
+    QByteArray out(picture.size(), Qt::Uninitialized), copy(text.size(), Qt::Uninitialized);
+    double decodeUs = 0, copyUs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const qsizetype read = form.blocks(text.constData(), text.size(), out.data());
+        benchmark::DoNotOptimize(read);
+        benchmark::ClobberMemory();
+        const auto t1 = Clock::now();
+        std::memcpy(copy.data(), text.constData(), size_t(text.size()));
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        if (read != text.size())
+            state.SkipWithError("not all read");
+        decodeUs += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        copyUs += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    state.counters["decodeUs"] = decodeUs / double(state.iterations());
+    state.counters["memcpyUs"] = copyUs / double(state.iterations());
+    state.counters["ratioToMemcpy"] = decodeUs / copyUs;
+}
+BENCHMARK(BM_BroadcastBase64Forms)->DenseRange(0, int(BroadcastBase64::forms().size()) - 1)->Iterations(50);

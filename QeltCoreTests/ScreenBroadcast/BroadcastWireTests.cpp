@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <variant>
+
 namespace qelt {
 
 namespace {
@@ -163,6 +166,184 @@ TEST(BroadcastWire, UnreadableBodiesFailWithTheJSONReadersError)
     }
     BroadcastWire::Decoder decoder;
     EXPECT_THROW(decoder.append(frameOf("not json")), JSONParseError);
+}
+
+namespace {
+
+// What reading one body gives: the message, or the failure as text.
+using Outcome = std::variant<Message, QString>;
+
+template<typename Read>
+Outcome outcomeOf(Read read)
+{
+    try {
+        return read();
+    } catch (const DecodingError& e) {
+        return QStringLiteral("decoding: ") + e.description();
+    } catch (const JSONParseError& e) {
+        return QStringLiteral("json: ") + e.description();
+    } catch (const WireError& e) {
+        return QStringLiteral("wire: ") + e.description();
+    }
+}
+
+// The body read whole by the JSON reader, and checked as the decoder checks a frame.
+Outcome ordinaryReading(const QByteArray& body)
+{
+    return outcomeOf([&] {
+        Message message = Message::fromJSON(JSONValue::fromData(body));
+        const bool isVideo = message.kind == Message::Kind::video;
+        if (isVideo ? !message.jpeg || message.jpeg->isEmpty() : message.jpeg.has_value())
+            throw WireError(WireError::Kind::invalidMessage);
+        return message;
+    });
+}
+
+std::string describe(const Outcome& outcome)
+{
+    if (const QString* failure = std::get_if<QString>(&outcome))
+        return failure->toStdString();
+    const Message& m = std::get<Message>(outcome);
+    return rawValue(m.kind).toStdString() + (m.jpeg ? " with " + std::to_string(m.jpeg->size()) + " bytes" : "");
+}
+
+Outcome decoderReading(const QByteArray& body)
+{
+    return outcomeOf([&] {
+        BroadcastWire::Decoder decoder;
+        std::vector<Message> messages = decoder.append(frameOf(body));
+        if (messages.size() != 1)
+            throw std::logic_error("not one message");
+        return messages.front();
+    });
+}
+
+} // namespace
+
+namespace {
+
+QByteArray pictureOf(qsizetype size)
+{
+    QByteArray picture(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < picture.size(); ++i)
+        picture[i] = char((i * 37 + 11) & 0xFF);
+    return picture;
+}
+
+// Bodies of every layout around texts of the picture, clean and spoiled.
+std::vector<QByteArray> pictureBodies(const QByteArray& picture)
+{
+    const QByteArray clean = picture.toBase64();
+    const qsizetype n = clean.size();
+    QByteArray middlePad = clean;
+    middlePad[n / 2] = '=';
+    QByteArray foreign = clean;
+    foreign[n - 67] = '*';
+    QByteArray control = clean;
+    control[70] = '\x01';
+    QByteArray escaped = clean;
+    escaped.replace("/", "\\/");
+    const QByteArray texts[] = {
+        clean, picture.chopped(2).toBase64(), picture.chopped(1).toBase64(), "", "AAAA", "AA==", "AAE=", "AAE",
+        clean.chopped(2), middlePad, foreign, control, escaped, clean + "ж", clean.chopped(4) + "A=A=", clean + "====",
+        clean.chopped(4) + "\\u0041AAA",
+    };
+    const QByteArray layouts[] = {
+        R"({"kind":"video","token":"$T","jpeg":"$S"})",
+        R"({"jpeg":"$S","kind":"video","token":"$T"})",
+        R"({"kind":"video","jpeg":"$S","token":"$T"})",
+        R"({"kind": "video", "token": "$T", "jpeg": "$S"})",
+        R"({"kind":"video","token":"$T","jpeg":"$S" })",
+        R"({"kind":"video","token":"$T","jpeg":"$S","extra":[1,{"a":null}]})",
+        R"({"kind":"video","token":"$T","jpeg":"$S")",
+        R"({"kind":"video","token":"$T","jpeg":"$S"}x)",
+        R"({"kind":"video","token":"$T","jpeg":"$S","jpeg":"AAAA"})",
+        R"({"kind":"video","token":"$T","jpeg":"AAAA","jpeg":"$S"})",
+        R"({"kind":"video","token":"$T","x":{"jpeg":"$S"}})",
+        R"({"kind":"video","token":"$T","a\"jpeg":"$S"})",
+        R"({"kind":"video","token":"$T","note":"\u0041","jpeg":"$S"})",
+        R"({"kind":"video","token":"$T","jpeg":"$S","note":"\"jpeg\""})",
+        R"({"kind":"hello","token":"$T","jpeg":"$S"})",
+        R"({"kind":"video","token":"not-a-token","jpeg":"$S"})",
+        R"({"kind":"video","jpeg":"$S"})",
+        R"({"kind":"video","token":"$T","padding":")" + QByteArray(300, 'p') + R"(","jpeg":"$S"})",
+        R"(["jpeg":"$S"])",
+    };
+    std::vector<QByteArray> out;
+    for (const QByteArray& layout : layouts) {
+        for (const QByteArray& text : texts) {
+            QByteArray body = layout;
+            out.push_back(body.replace("$T", "0F8E3A52-1C2D-4E5F-9A7B-6C5D4E3F2A1B").replace("$S", text));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Picture frames do not take the JSON reader's road for their text; whatever the layout
+// of the body, the decoder must read exactly what that road reads, failures included.
+TEST(BroadcastWire, PictureFramesReadAsTheWholeBodyReads)
+{
+    const QByteArray picture = pictureOf(300);
+    int pictures = 0;
+    for (const QByteArray& body : pictureBodies(picture)) {
+        const Outcome expected = ordinaryReading(body);
+        const Outcome got = decoderReading(body);
+        ASSERT_TRUE(got == expected) << describe(got) << " instead of " << describe(expected) << " for "
+                                     << body.left(120).constData();
+        pictures += std::holds_alternative<Message>(expected) && std::get<Message>(expected).jpeg == picture;
+    }
+    EXPECT_GE(pictures, 8); // the table holds readable layouts of the whole picture
+}
+
+// The picture of a large frame is decoded as it arrives, in pieces of any size; between
+// other frames it reads as the whole body reads, and a failing frame stays at the head.
+TEST(BroadcastWire, LargePicturesReadInPiecesAsTheWholeBodyReads)
+{
+    const QByteArray picture = pictureOf(6000);
+    const Message hello{Message::Kind::hello, kToken, std::nullopt};
+    const Message paused{Message::Kind::paused, kToken, std::nullopt};
+    int pictures = 0;
+    for (const qsizetype piece : {qsizetype(1), qsizetype(3), qsizetype(1001), qsizetype(65536)}) {
+        for (const QByteArray& body : pictureBodies(picture)) {
+            if (piece == 1 && body.size() < 8000)
+                continue; // the short ones say nothing new a byte at a time
+            SCOPED_TRACE(std::to_string(piece) + " " + body.left(60).toStdString());
+            const Outcome expected = ordinaryReading(body);
+            BroadcastWire::Decoder decoder;
+            ASSERT_EQ(decoder.append(BroadcastWire::packet(hello)), std::vector<Message>{hello});
+            const QByteArray stream = frameOf(body) + BroadcastWire::packet(paused);
+            std::vector<Message> got;
+            std::optional<QString> failure;
+            qsizetype at = 0;
+            for (; at < stream.size() && !failure; at += piece) {
+                const Outcome step = outcomeOf([&] {
+                    const std::vector<Message> some = decoder.append(stream.mid(at, piece));
+                    got.insert(got.end(), some.begin(), some.end());
+                    return hello;
+                });
+                if (const QString* f = std::get_if<QString>(&step))
+                    failure = *f;
+            }
+            if (const Message* m = std::get_if<Message>(&expected)) {
+                ASSERT_FALSE(failure) << failure->toStdString();
+                ASSERT_EQ(got, (std::vector<Message>{*m, paused}));
+                EXPECT_EQ(decoder.buffered(), 0);
+                pictures += m->jpeg == picture;
+            } else {
+                ASSERT_TRUE(failure) << "read, where the whole body fails: " << describe(expected);
+                EXPECT_EQ(*failure, std::get<QString>(expected));
+                EXPECT_TRUE(got.empty());
+                const Outcome again = outcomeOf([&] {
+                    decoder.append(QByteArray(1, ' '));
+                    return hello;
+                });
+                EXPECT_TRUE(again == expected) << describe(again);
+            }
+        }
+    }
+    EXPECT_GE(pictures, 4 * 8);
 }
 
 TEST(BroadcastSessionDescriptor, ValidityTable)
