@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace qelt {
 
@@ -306,10 +307,12 @@ void BroadcastWire::Decoder::beginPicture(qsizetype length, qsizetype start)
     p.start = start;
     p.bytes = QByteArray(((length - start) / 4) * 3, Qt::Uninitialized);
     const qsizetype headEnd = m_offset + 4 + start;
-    const QByteArray text = m_bytes.mid(headEnd); // less than the frame: the rest is still to come
-    m_bytes.truncate(headEnd);
+    // Only the head is copied; the text received so far (less than the frame) is taken
+    // from where it lies.
+    const QByteArray received = std::exchange(m_bytes, QByteArray());
+    m_bytes = received.left(headEnd);
     m_picture = std::move(p);
-    takePicture(text.constData(), text.size());
+    takePicture(received.constData() + headEnd, received.size() - headEnd);
 }
 
 // Takes the bytes of the frame that `in` holds, up to the frame's end.
