@@ -12,8 +12,15 @@ namespace qelt {
 
 void ChatRoomModel::textDidChange(bool hasText)
 {
-    if (!hasText || !canSendMessages())
+    if (!canSendMessages())
         return;
+    // An emptied field takes back a notice it gave, so that the others' "typing" line
+    // ends now and not at its timeout; one that gave none stays silent.
+    if (!hasText) {
+        if (m_lastTypingSent)
+            stopTyping();
+        return;
+    }
     const Date now = m_deps.now();
     if (m_lastTypingSent
         && double(now.microsecondsSinceEpoch - m_lastTypingSent->microsecondsSinceEpoch) / 1e6

@@ -25,6 +25,15 @@ protected:
         return int(std::count_if(socket.emitted.begin(), socket.emitted.end(),
                                  [](const auto& e) { return e.first == QStringLiteral("chat:typing"); }));
     }
+    std::vector<JSONValue> typingPayloads() const
+    {
+        std::vector<JSONValue> payloads;
+        for (const auto& [event, payload] : socket.emitted) {
+            if (event == QStringLiteral("chat:typing"))
+                payloads.push_back(payload);
+        }
+        return payloads;
+    }
     void advance(double seconds) { clockNow = Date{clockNow.microsecondsSinceEpoch + qint64(seconds * 1e6)}; }
     QStringList postedTexts()
     {
@@ -58,8 +67,6 @@ TEST_F(RoomComposerTest, TypingIsAnnouncedAtMostEveryTwoSecondsWithTheUsersFirst
 
     advance(1.0);
     room.textDidChange(true);
-    // An emptied field sends nothing and does not restart the interval.
-    room.textDidChange(false);
     EXPECT_EQ(typingNotices(), 1);
     advance(1.0); // exactly the interval
     room.textDidChange(true);
@@ -67,6 +74,34 @@ TEST_F(RoomComposerTest, TypingIsAnnouncedAtMostEveryTwoSecondsWithTheUsersFirst
     advance(1.999);
     room.textDidChange(true);
     EXPECT_EQ(typingNotices(), 2);
+}
+
+TEST_F(RoomComposerTest, AnEmptiedFieldEndsTheTypingItAnnouncedAndRestartsTheInterval)
+{
+    test::TestRoom& room = makeModel();
+    // Nothing announced, nothing to take back.
+    room.textDidChange(false);
+    EXPECT_EQ(typingNotices(), 0);
+
+    room.textDidChange(true);
+    advance(0.5);
+    room.textDidChange(false);
+    ASSERT_EQ(typingNotices(), 2);
+    const JSONValue end = typingPayloads().back();
+    EXPECT_EQ(end.find(u"chatId")->stringValue(), QStringLiteral("c1"));
+    EXPECT_EQ(end.find(u"typing")->boolValue(), false);
+    room.textDidChange(false);
+    EXPECT_EQ(typingNotices(), 2) << "the end is told once";
+    // Typing again within the interval is news again.
+    advance(0.5);
+    room.textDidChange(true);
+    ASSERT_EQ(typingNotices(), 3);
+    EXPECT_EQ(typingPayloads().back().find(u"typing")->boolValue(), true);
+
+    test::TestRoom& readOnly = makeModel(readOnlyRoute());
+    readOnly.textDidChange(true);
+    readOnly.textDidChange(false);
+    EXPECT_EQ(typingNotices(), 3);
 }
 
 TEST_F(RoomComposerTest, WithoutAUserTheNoticeCarriesAnEmptyNameAndAReadOnlyChatSendsNone)
