@@ -66,6 +66,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("doc.text"), QStringLiteral("file-text")},
         {QStringLiteral("play.circle.fill"), QStringLiteral("circle-play-filled")},
+        {QStringLiteral("plus"), QStringLiteral("plus")},
+        {QStringLiteral("paperplane.fill"), QStringLiteral("send-filled")},
+        {QStringLiteral("checkmark"), QStringLiteral("check")},
+        {QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("arrow-back-up")},
+        {QStringLiteral("pencil"), QStringLiteral("pencil")},
     };
     return names;
 }
