@@ -4,6 +4,9 @@
 #include "ChatPane/PinnedBar.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/SystemAccount066.h"
+#include "ComposerBar/ComposerBar.h"
+#include "ComposerBar/ComposerState.h"
+#include "ComposerBar/ComposerTextView.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -11,8 +14,6 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QLineEdit>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -94,22 +95,11 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     if (room)
         setModerationHint(room->moderationHint());
 
-    auto* bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("chatPaneInput"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
-    m_field = new QLineEdit(bar);
-    m_field->setPlaceholderText(placeholderText);
-    m_field->setAccessibleName(placeholderText);
-    m_send = new QPushButton(sendText, bar);
-    m_send->setAutoDefault(false);
-    row->addWidget(m_field, 1);
-    row->addWidget(m_send);
-    column->addWidget(bar);
-    m_inputBar = bar;
+    m_composer = new ComposerState(this);
+    m_bar = new ComposerBar(room, m_composer, this);
+    column->addWidget(m_bar);
     if (!SystemAccount066::canSend(m_route)) {
-        bar->hide();
+        m_bar->hide();
         m_readOnlyNote = new QLabel(SystemAccount066::subtitle, this);
         m_readOnlyNote->setObjectName(QStringLiteral("chatPaneReadOnly"));
         m_readOnlyNote->setTextFormat(Qt::PlainText);
@@ -122,21 +112,18 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
 
     m_toast = new Toast(this);
 
-    connect(m_field, &QLineEdit::returnPressed, this, [this] { send(); });
-    connect(m_send, &QPushButton::clicked, this, [this] { send(); });
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
-        updateSendButton();
+    connect(m_composer, &ComposerState::textChanged, this, [this](const QString& text) {
         // The text of a message being edited is no draft.
         if (m_drafts && !m_draftBeforeEdit)
             m_drafts->setText(m_draftKey, text);
     });
-    // Only the user's typing is announced: a draft put back or an edit's text is not.
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (m_room)
-            m_room->textDidChange(!text.isEmpty());
+    // A sent edit gives the field back to the draft it interrupted (the room's end of
+    // the edit may have done so already).
+    connect(m_bar, &ComposerBar::sent, this, [this](bool editing) {
+        if (editing && m_draftBeforeEdit)
+            restoreDraft();
     });
-    updateSendButton();
-    setFocusProxy(m_field);
+    setFocusProxy(m_bar->textView());
 
     connect(m_header, &ChatHeader::infoToggleRequested, m_panels, &ChatPanels::toggleInfo);
     connect(m_header, &ChatHeader::searchRequested, m_panels, &ChatPanels::requestSearch);
@@ -192,7 +179,7 @@ void ChatPane::setDrafts(ChatDrafts* drafts, QString key)
     m_drafts = nullptr;
     m_draftKey = std::move(key);
     if (drafts && !m_draftBeforeEdit)
-        m_field->setText(drafts->text(m_draftKey));
+        m_composer->setText(drafts->text(m_draftKey));
     m_drafts = drafts;
 }
 
@@ -224,27 +211,20 @@ void ChatPane::setModerationHint(const std::optional<QString>& hint)
 
 std::optional<QString> ChatPane::toastText() const { return m_toast->message(); }
 
-bool ChatPane::send()
-{
-    const QString text = m_field->text();
-    if (!m_room || text.trimmed().isEmpty())
-        return false;
-    const bool editing = m_draftBeforeEdit.has_value();
-    // A refused text stays in the field so that nothing the user typed is lost.
-    if (!m_room->sendText(text))
-        return false;
-    // A sent edit gives the field back to the draft it interrupted (the room's end of
-    // the edit may have done so already).
-    if (!editing)
-        m_field->clear();
-    else if (m_draftBeforeEdit)
-        restoreDraft();
-    return true;
-}
+ComposerTextView* ChatPane::textField() const { return m_bar->textView(); }
+
+QAbstractButton* ChatPane::sendButton() const { return m_bar->sendButton(); }
+
+QWidget* ChatPane::inputBar() const { return m_bar; }
+
+// A refused text stays in the field so that nothing the user typed is lost.
+bool ChatPane::send() { return m_bar->send(); }
 
 void ChatPane::focusField()
 {
-    m_field->setFocus(Qt::OtherFocusReason);
+    m_bar->textView()->setFocus(Qt::OtherFocusReason);
+    m_bar->textView()->moveCursor(QTextCursor::End);
+    m_composer->requestFocus();
 }
 
 void ChatPane::editingChanged()
@@ -257,7 +237,7 @@ void ChatPane::restoreDraft()
 {
     const QString draft = m_draftBeforeEdit.value_or(QString());
     m_draftBeforeEdit.reset();
-    m_field->setText(draft);
+    m_composer->setText(draft);
 }
 
 bool ChatPane::canPerform(ChatMessageAction::Kind kind) const
@@ -321,9 +301,9 @@ void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& 
         if (!m_room)
             break;
         if (!m_draftBeforeEdit)
-            m_draftBeforeEdit = m_field->text();
+            m_draftBeforeEdit = m_composer->text();
         m_room->startEdit(message);
-        m_field->setText(message.text.value_or(QString()));
+        m_composer->setText(message.text.value_or(QString()));
         focusField();
         break;
     case Kind::forward:
@@ -397,11 +377,6 @@ void ChatPane::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (m_shownBefore && m_room)
         m_room->setScreenVisible(false);
-}
-
-void ChatPane::updateSendButton()
-{
-    m_send->setEnabled(!m_field->text().trimmed().isEmpty());
 }
 
 } // namespace qelt

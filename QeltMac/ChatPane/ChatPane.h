@@ -1,6 +1,6 @@
 #pragma once
 // One open chat in the detail pane: the header, the pinned strip, the feed over the
-// wallpaper layer and, at the bottom, a one-line text field with a send button. The
+// wallpaper layer and, at the bottom, the composer bar over the chat's composer state. The
 // pane follows one room; the room outlives the pane's widgets or is closed with it.
 // It turns what the user picks on a message into the room's operations, panel changes
 // and dialogs, and the room's one-shot effects into its toast, navigation and sounds.
@@ -9,6 +9,7 @@
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "Chats/ChatRoute.h"
+#include "ComposerBar/ComposerTextView.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -17,13 +18,14 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace qelt {
 
 class ChatBackground;
+class ComposerBar;
+class ComposerState;
 class ChatHeader;
 class ChatPaneRoom;
 class PinnedBar;
@@ -107,8 +109,6 @@ class ChatPane final : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QString placeholderText = QStringLiteral("Сообщение");
-    static inline const QString sendText = QStringLiteral("Отправить");
     static inline const QString copiedText = QStringLiteral("Скопировано");
 
     ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options = {}, QWidget* parent = nullptr);
@@ -132,17 +132,20 @@ public:
     PinnedBar* pinnedBar() const { return m_pinned; }
     ChatBackground* background() const { return m_background; }
     ChatFeedView* feed() const { return m_feed; }
-    QLineEdit* textField() const { return m_field; }
-    QPushButton* sendButton() const { return m_send; }
-    // The row that holds the field; hidden where nobody can write.
-    QWidget* inputBar() const { return m_inputBar; }
+    ComposerTextView* textField() const;
+    QAbstractButton* sendButton() const;
+    // The unsent text of this chat, its selection and focus requests.
+    ComposerState* composerState() const { return m_composer; }
+    ComposerBar* composer() const { return m_bar; }
+    // The composer bar; hidden where nobody can write.
+    QWidget* inputBar() const;
     // "Официальные уведомления VAMO" in place of the field in a read-only chat or the
     // system account's; none where one can write.
     QLabel* readOnlyNote() const { return m_readOnlyNote; }
     Toast* toast() const { return m_toast; }
     std::optional<QString> toastText() const;
 
-    // Hands the field's text to the room; the field is emptied only when the room took it.
+    // Hands the composer's text to the room; it is emptied only when the room took it.
     bool send();
     // Whether the pane can carry out an action of the message menu now; the menu it
     // hands the feed holds only those.
@@ -155,7 +158,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void updateSendButton();
     void focusField();
     void editingChanged();
     void restoreDraft();
@@ -176,9 +178,8 @@ private:
     PinnedBar* m_pinned = nullptr;
     ChatBackground* m_background = nullptr;
     ChatFeedView* m_feed = nullptr;
-    QLineEdit* m_field = nullptr;
-    QPushButton* m_send = nullptr;
-    QWidget* m_inputBar = nullptr;
+    ComposerState* m_composer = nullptr;
+    ComposerBar* m_bar = nullptr;
     QLabel* m_readOnlyNote = nullptr;
     QLabel* m_moderationHint = nullptr;
     Toast* m_toast = nullptr;

@@ -6,7 +6,6 @@
 #include "ChatRoom/ChatPaneRoom.h"
 
 #include <QtGui/QKeyEvent>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
@@ -26,10 +25,10 @@ ChatEscapeStep chatEscapeStep(const ChatEscapeFacts& facts)
     return ChatEscapeStep::closeChat;
 }
 
-void LineEditComposerText::setText(const QString& text)
+void StateComposerText::setText(const QString& text)
 {
-    if (m_field)
-        m_field->setText(text);
+    if (m_state)
+        m_state->setText(text);
 }
 
 ChatPaneCommands::ChatPaneCommands(ChatPane& pane)
@@ -37,7 +36,7 @@ ChatPaneCommands::ChatPaneCommands(ChatPane& pane)
     , m_pane(pane)
     , m_chatId(pane.route().chatId)
     , m_room(pane.room())
-    , m_composer(std::make_unique<LineEditComposerText>(pane.textField()))
+    , m_composer(std::make_unique<StateComposerText>(pane.composerState()))
     , m_recording(std::make_unique<ChatVoiceRecording>())
 {
     m_panels = pane.panels();

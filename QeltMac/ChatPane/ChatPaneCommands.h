@@ -7,11 +7,11 @@
 
 #include "ChatPane/ChatMessageDialogs.h"
 #include "ChatRoom/ChatMessageMenu.h"
+#include "ComposerBar/ComposerState.h"
 #include "MainState/MainState.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtWidgets/QLineEdit>
 
 #include <memory>
 #include <optional>
@@ -45,14 +45,14 @@ public:
     virtual void setText(const QString& text) { Q_UNUSED(text); }
 };
 
-// The one-line field that stands in for the composer.
-class LineEditComposerText final : public ChatComposerText {
+// The pane's composer state.
+class StateComposerText final : public ChatComposerText {
 public:
-    explicit LineEditComposerText(QLineEdit* field) : m_field(field) {}
+    explicit StateComposerText(ComposerState* state) : m_state(state) {}
     void setText(const QString& text) override;
 
 private:
-    QPointer<QLineEdit> m_field;
+    QPointer<ComposerState> m_state;
 };
 
 // The voice recorder of the pane; none records yet.

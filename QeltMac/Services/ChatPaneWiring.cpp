@@ -5,6 +5,7 @@
 #include "Services/FeatureLinks.h"
 
 #include "Account/AuthSession.h"
+#include "Api/APIClient.h"
 #include "ChatList/ChatListStore.h"
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatFeed/ChatFeedView.h"
@@ -16,6 +17,7 @@
 #include "ChatPane/ChatPaneCommands.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "Chats/ChatDelivery.h"
+#include "ComposerBar/MacMentions089.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
 #include "Realtime/SocketService.h"
@@ -80,6 +82,34 @@ private:
 
 namespace {
 
+// The chat's roster for the composer's mentions, in the sign-in current when the
+// source was made.
+QCoro::Task<std::optional<ChatMembers>> loadMembers(ChatsAPI* api, QString chatId, APIRequestSession session,
+                                                    CancelToken cancel)
+{
+    auto loading = api->members.members(std::move(chatId), TaskContext(std::move(session), std::move(cancel)));
+    ChatMembers members = co_await std::move(loading);
+    co_return members;
+}
+
+void installMentionSources(AppServices& services)
+{
+    ChatsAPI* api = &services.chatsAPI();
+    MacMentions089::setSourceMaker(
+        [api](ChatPaneRoom& room, const QString& viewer, QObject* parent) -> ChatMentionSource089* {
+            auto* model = qobject_cast<ChatRoomModel*>(&room);
+            if (!model)
+                return nullptr;
+            const QString chatId = model->config().chatId;
+            APIClient* client = &api->frame.api();
+            const APIRequestSession session = client->requestSession();
+            return new ChatMentionSource089(
+                chatId, viewer, [client, session] { return client->holds(session, TaskContext()); },
+                [api, chatId, session](CancelToken cancel) { return loadMembers(api, chatId, session, cancel); },
+                [] { return QSet<QString>(); }, parent);
+        });
+}
+
 // The application's chats, calls and user cards, where they are installed.
 ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState)
 {
@@ -110,6 +140,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
 {
     AppServices* container = &services;
     MainState* mainState = &state;
+    installMentionSources(services);
     AuthSession* session = &services.auth();
     auto list = std::make_shared<StoreRoomChatList>(store, [session]() -> std::optional<QString> {
         const std::optional<User> user = session->user();

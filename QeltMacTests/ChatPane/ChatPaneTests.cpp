@@ -42,7 +42,7 @@ TEST(ChatPane, EnterSendsTheTypedTextOnceAndEmptiesTheField)
 {
     FakeChatRoom room;
     Pane p(room);
-    QLineEdit* field = p.pane->textField();
+    ComposerTextView* field = p.pane->textField();
     EXPECT_FALSE(p.pane->sendButton()->isEnabled());
 
     QTest::keyClicks(field, u"Hello"_qs);

@@ -1,0 +1,413 @@
+#include "ComposerBar/ComposerBar.h"
+
+#include "ChatCompanions/ChatTexts.h"
+#include "ChatRoom/ChatPaneRoom.h"
+#include "ComposerBar/ComposerState.h"
+#include "ComposerBar/MacMentions089.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QShowEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+// "Regular material": the surface, a little see-through, without the blur.
+QColor material(const KitColors& colors) { return withOpacity(colors.surface, 0.85); }
+
+// The input field's rounded frame around the text view.
+class FieldFrame final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+        const double radius = std::min(20.0, box.height() / 2);
+        shape.addRoundedRect(box, radius, radius);
+        p.fillPath(shape, colors.card);
+        p.setPen(QPen(colors.inputBorder, 0.5));
+        p.drawPath(shape);
+    }
+};
+
+// The strip's symbol and its 3 x 34 accent bar.
+class StripMark final : public QWidget {
+public:
+    explicit StripMark(QWidget* parent) : QWidget(parent) { setFixedSize(30, 34); }
+    void setSymbol(const QString& symbol)
+    {
+        m_symbol = symbol;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const QColor primary = ViewTheme::current().colors().primary;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double side = KitIcons::boxFor(15);
+        KitIcons::paint(p, m_symbol, QRectF(0, (height() - side) / 2, side, side), primary);
+        p.fillRect(QRectF(width() - 3, 0, 3, 34), primary);
+    }
+
+private:
+    QString m_symbol;
+};
+
+} // namespace
+
+ComposerRoundButton::ComposerRoundButton(Look look, QSize size, double symbolSize, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_look(look)
+    , m_size(size)
+    , m_symbolSize(symbolSize)
+{
+    setFixedSize(size);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ComposerRoundButton::setSymbol(const QString& symbol)
+{
+    if (m_symbol == symbol)
+        return;
+    m_symbol = symbol;
+    update();
+}
+
+void ComposerRoundButton::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.4);
+    const QRectF circle = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor ink = colors.primary;
+    switch (m_look) {
+    case Look::plain: break;
+    case Look::round:
+        p.setBrush(material(colors));
+        p.setPen(QPen(withOpacity(colors.primary, 0.3), 1));
+        p.drawEllipse(circle);
+        break;
+    case Look::filled:
+        p.setBrush(colors.primary);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(circle);
+        ink = colors.onPrimary;
+        break;
+    }
+    const double side = KitIcons::boxFor(m_symbolSize);
+    KitIcons::paint(p, m_symbol, QRectF((width() - side) / 2, (height() - side) / 2, side, side), ink);
+}
+
+ComposerBar::ComposerBar(ChatPaneRoom* room, ComposerState* state, QWidget* parent)
+    : QWidget(parent)
+    , m_room(room)
+    , m_state(state)
+    , m_mentions(new MacMentions089(this))
+{
+    setObjectName(QStringLiteral("composerBar"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildStrip();
+    column->addWidget(m_strip);
+
+    m_mentionRow = new QScrollArea(this);
+    m_mentionRow->setObjectName(QStringLiteral("composerMentions"));
+    m_mentionRow->setFrameShape(QFrame::NoFrame);
+    m_mentionRow->setWidgetResizable(true);
+    m_mentionRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_mentionRow->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mentionRow->setMaximumHeight(kMentionRowHeight);
+    m_mentionRow->viewport()->setAutoFillBackground(false);
+    auto* chips = new QWidget(m_mentionRow);
+    chips->setAutoFillBackground(false);
+    m_chipRow = new QHBoxLayout(chips);
+    m_chipRow->setContentsMargins(8, 8, 8, 8);
+    m_chipRow->addStretch(1);
+    m_mentionRow->setWidget(chips);
+    m_mentionRow->hide();
+    column->addWidget(m_mentionRow);
+
+    buildInputRow();
+
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &ComposerBar::restyle);
+    if (room) {
+        connect(room, &ChatPaneRoom::replyToChanged, this, &ComposerBar::updateStrip);
+        connect(room, &ChatPaneRoom::editingChanged, this, [this] {
+            updateStrip();
+            updateButtons();
+        });
+    }
+    if (state) {
+        m_text->bind(state);
+        connect(state, &ComposerState::textChanged, this, &ComposerBar::textChanged);
+        connect(state, &ComposerState::selectionChanged, this, &ComposerBar::updateMentions);
+    }
+    connect(m_mentions, &MacMentions089::changed, this, &ComposerBar::updateMentions);
+    m_mentions->bind(room);
+    updateStrip();
+    updateButtons();
+}
+
+ComposerBar::~ComposerBar() { m_mentions->reset(); }
+
+void ComposerBar::buildStrip()
+{
+    m_strip = new QWidget(this);
+    m_strip->setObjectName(QStringLiteral("composerStrip"));
+    auto* row = new QHBoxLayout(m_strip);
+    row->setContentsMargins(14, 8, 14, 0);
+    row->setSpacing(10);
+    auto* mark = new StripMark(m_strip);
+    m_stripBar = mark;
+    row->addWidget(mark);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_stripTitle = new QLabel(m_strip);
+    m_stripTitle->setTextFormat(Qt::PlainText);
+    m_stripPreview = new QLabel(m_strip);
+    m_stripPreview->setTextFormat(Qt::PlainText);
+    // One line: a long text ends in an ellipsis, not in a wider bar.
+    m_stripPreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_stripTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(m_stripTitle);
+    texts->addWidget(m_stripPreview);
+    row->addLayout(texts, 1);
+    m_stripCancel = new IconButton(QStringLiteral("xmark"), cancelTip, 12, std::nullopt, [this] {
+        if (m_room && m_room->replyTo())
+            cancelReply();
+        else
+            cancelEdit();
+    }, m_strip);
+    row->addWidget(m_stripCancel);
+    m_strip->hide();
+}
+
+void ComposerBar::buildInputRow()
+{
+    auto* inputRow = new QWidget(this);
+    inputRow->setObjectName(QStringLiteral("composerInputRow"));
+    auto* row = new QHBoxLayout(inputRow);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+
+    m_attach = new ComposerRoundButton(ComposerRoundButton::Look::plain, QSize(32, 34), 20, inputRow);
+    m_attach->setSymbol(QStringLiteral("plus"));
+    connect(m_attach, &QAbstractButton::clicked, this, [this] {
+        if (m_links.openAttachments)
+            m_links.openAttachments();
+    });
+    row->addWidget(m_attach, 0, Qt::AlignBottom);
+
+    m_field = new FieldFrame(inputRow);
+    m_field->setObjectName(QStringLiteral("composerField"));
+    auto* fieldLayout = new QHBoxLayout(m_field);
+    fieldLayout->setContentsMargins(10, 8, 10, 8);
+    fieldLayout->setSpacing(0);
+    m_text = new ComposerTextView(m_field);
+    m_text->setPlaceholderText(placeholderText);
+    m_text->setAccessibleName(placeholderText);
+    m_text->setOnSubmit([this] { send(); });
+    m_text->setOnChange([this](const QString& text) {
+        // Every change says whether there is text; the room throttles the notices.
+        if (m_room)
+            m_room->textDidChange(!text.isEmpty());
+    });
+    m_text->setMediaIntake({[this](const QMimeData& data) { return mediaPaste(data); },
+                            [this](const QMimeData& data) { return mediaDrop(data); }});
+    fieldLayout->addWidget(m_text);
+    row->addWidget(m_field, 1, Qt::AlignBottom);
+
+    m_camera = new ComposerRoundButton(ComposerRoundButton::Look::round, QSize(34, 34), 15, inputRow);
+    m_camera->setSymbol(QStringLiteral("camera.fill"));
+    m_camera->setToolTip(cameraTip);
+    m_camera->setAccessibleName(cameraTip);
+    connect(m_camera, &QAbstractButton::clicked, this, [this] {
+        if (m_links.openCamera)
+            m_links.openCamera();
+    });
+    m_voice = new ComposerRoundButton(ComposerRoundButton::Look::round, QSize(34, 34), 15, inputRow);
+    m_voice->setSymbol(QStringLiteral("mic.fill"));
+    m_voice->setToolTip(voiceTip);
+    m_voice->setAccessibleName(voiceTip);
+    connect(m_voice, &QAbstractButton::clicked, this, [this] {
+        if (m_links.startRecording)
+            m_links.startRecording();
+    });
+    m_send = new ComposerRoundButton(ComposerRoundButton::Look::filled, QSize(34, 34), 15, inputRow);
+    connect(m_send, &QAbstractButton::clicked, this, [this] { send(); });
+    for (QWidget* button : {static_cast<QWidget*>(m_camera), static_cast<QWidget*>(m_voice),
+                            static_cast<QWidget*>(m_send)}) {
+        button->setContentsMargins(0, 0, 0, 2);
+        row->addWidget(button, 0, Qt::AlignBottom);
+    }
+    layout()->addWidget(inputRow);
+}
+
+void ComposerBar::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    m_stripTitle->setFont(theme.styleFont(KitTextStyle::footnote, QFont::DemiBold));
+    m_stripPreview->setFont(theme.styleFont(KitTextStyle::footnote, QFont::Normal));
+    QPalette title = m_stripTitle->palette();
+    title.setColor(QPalette::WindowText, colors.text);
+    m_stripTitle->setPalette(title);
+    QPalette preview = m_stripPreview->palette();
+    preview.setColor(QPalette::WindowText, colors.textSecondary);
+    m_stripPreview->setPalette(preview);
+    update();
+}
+
+void ComposerBar::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter p(this);
+    p.fillRect(rect(), withOpacity(colors.surface, 0.7));
+    p.fillRect(QRect(0, 0, width(), 1), colors.divider);
+}
+
+void ComposerBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Shown, or back after a recording: the text view takes the focus.
+    if (m_state && !event->spontaneous())
+        m_state->requestFocus();
+}
+
+void ComposerBar::setMediaLinks(ComposerMediaLinks links)
+{
+    m_links = std::move(links);
+    updateButtons();
+}
+
+void ComposerBar::setCallActive(bool active)
+{
+    m_callActive = active;
+    updateButtons();
+}
+
+void ComposerBar::setShownName(std::function<QString(const ChatMember&)> shownName)
+{
+    m_shownName = std::move(shownName);
+    m_chipIds.clear();
+    updateMentions();
+}
+
+bool ComposerBar::editing() const { return m_room && m_room->editing().has_value(); }
+
+bool ComposerBar::showsVoiceButton() const
+{
+    return !editing() && (!m_state || m_state->text().trimmed().isEmpty());
+}
+
+void ComposerBar::updateButtons()
+{
+    const bool edit = editing();
+    const bool voice = showsVoiceButton();
+    m_attach->setVisible(bool(m_links.openAttachments));
+    m_attach->setEnabled(!edit);
+    m_camera->setVisible(bool(m_links.openCamera));
+    m_camera->setEnabled(!edit && !m_callActive);
+    const bool recorder = bool(m_links.startRecording);
+    m_voice->setVisible(voice && recorder);
+    m_send->setVisible(!voice || !recorder);
+    // Without a recorder the send button stands in its place, with nothing to send.
+    m_send->setEnabled(!voice);
+    m_send->setSymbol(edit ? QStringLiteral("checkmark") : QStringLiteral("paperplane.fill"));
+    const QString tip = edit ? saveTip : sendTip;
+    m_send->setToolTip(tip);
+    m_send->setAccessibleName(tip);
+}
+
+void ComposerBar::updateStrip()
+{
+    const std::optional<ChatMessage> reply = m_room ? m_room->replyTo() : std::nullopt;
+    const std::optional<ChatMessage> edited = m_room ? m_room->editing() : std::nullopt;
+    auto* mark = static_cast<StripMark*>(m_stripBar);
+    // A reply wins when both are set.
+    if (reply) {
+        mark->setSymbol(QStringLiteral("arrowshape.turn.up.left"));
+        m_stripTitle->setText(ChatTexts::replyTitle(*reply));
+        m_stripPreview->setText(ChatTexts::replyPreview(*reply));
+    } else if (edited) {
+        mark->setSymbol(QStringLiteral("pencil"));
+        m_stripTitle->setText(editTitle);
+        m_stripPreview->setText(edited->text.value_or(QString()));
+    }
+    m_strip->setVisible(reply || edited);
+}
+
+void ComposerBar::textChanged(const QString&)
+{
+    m_textReplaced = true;
+    updateButtons();
+    updateMentions();
+}
+
+bool ComposerBar::send()
+{
+    if (!m_room || !m_state)
+        return false;
+    const QString text = m_state->text();
+    // A blank text is the room's to refuse; it is not asked.
+    if (text.trimmed().isEmpty())
+        return false;
+    const bool wasEditing = editing();
+    m_textReplaced = false;
+    if (!m_room->sendText(text))
+        return false;
+    if (!m_textReplaced)
+        m_state->setText(QString());
+    Q_EMIT sent(wasEditing);
+    return true;
+}
+
+void ComposerBar::cancelEdit()
+{
+    // The edit's text goes; a text the edit's end put back (a draft) stays.
+    m_textReplaced = false;
+    if (m_room)
+        m_room->cancelEdit();
+    if (m_state && !m_textReplaced)
+        m_state->setText(QString());
+}
+
+void ComposerBar::cancelReply()
+{
+    if (m_room)
+        m_room->cancelReply();
+}
+
+bool ComposerBar::mediaPaste(const QMimeData& data)
+{
+    // While a message is edited a paste is text only.
+    return !editing() && m_links.intake.paste && m_links.intake.paste(data);
+}
+
+bool ComposerBar::mediaDrop(const QMimeData& data)
+{
+    return !editing() && m_links.intake.drop && m_links.intake.drop(data);
+}
+
+} // namespace qelt
