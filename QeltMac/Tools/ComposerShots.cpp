@@ -1,0 +1,127 @@
+// Renders the composer bar to PNG files, light and dark: empty, with text, with the
+// reply strip, with the edit strip and with the mention chips: ComposerShots <folder>.
+// Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
+
+#include "ChatFeed/FixedChatRoom.h"
+#include "ComposerBar/ComposerBar.h"
+#include "ComposerBar/ComposerState.h"
+#include "ComposerBar/MacMentions089.h"
+#include "Tools/ShotFolder.h"
+#include "Tools/ShotTheme.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+using namespace qelt;
+
+ChatMember member(const QString& id, const QString& name, const QString& login)
+{
+    ChatMember m;
+    m.id = id;
+    m.name = name;
+    m.login = login;
+    return m;
+}
+
+QCoro::Task<std::optional<ChatMembers>> roster()
+{
+    ChatMembers members;
+    members.members = {member(QStringLiteral("me"), QStringLiteral("Я"), QStringLiteral("me")),
+                       member(QStringLiteral("u2"), QStringLiteral("Анна Петрова"), QStringLiteral("anna")),
+                       member(QStringLiteral("u3"), QStringLiteral("Антон"), QStringLiteral("anton")),
+                       member(QStringLiteral("u4"), QStringLiteral("Алексей Смирнов"), QStringLiteral("lesha"))};
+    co_return members;
+}
+
+ChatMessage sample(const QString& id, const QString& sender, const QString& text)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = QStringLiteral("c-1");
+    m.senderId = sender;
+    m.senderName = QStringLiteral("Анна");
+    m.text = text;
+    return m;
+}
+
+enum class Look { empty, text, reply, edit, mentions };
+
+bool shoot(const QString& path, Look look)
+{
+    FixedChatRoom room;
+    room.facts.myId = QStringLiteral("me");
+    QWidget frame;
+    frame.setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(&frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    ComposerState state;
+    auto* bar = new ComposerBar(&room, &state, &frame);
+    bar->setMediaLinks({[] {}, [] {}, [] {}, {}});
+    column->addWidget(bar);
+    switch (look) {
+    case Look::empty: break;
+    case Look::text:
+        state.setText(QStringLiteral("Добрый вечер! Завтра в семь у бабушки, не забудьте торт.\nИ цветы."));
+        break;
+    case Look::reply:
+        room.startReply(sample(QStringLiteral("m1"), QStringLiteral("u2"), QStringLiteral("Во сколько встречаемся?")));
+        state.setText(QStringLiteral("В семь"));
+        break;
+    case Look::edit:
+        room.startEdit(sample(QStringLiteral("m2"), QStringLiteral("me"), QStringLiteral("Буду в шесть")));
+        state.setText(QStringLiteral("Буду в семь"));
+        break;
+    case Look::mentions: {
+        auto* source = new ChatMentionSource089(
+            QStringLiteral("c-1"), QStringLiteral("me"), [] { return true; }, [](CancelToken) { return roster(); },
+            [] { return QSet<QString>(); }, bar->mentions());
+        bar->mentions()->setSource(source);
+        source->refresh();
+        state.setText(QStringLiteral("Спросим @а"));
+        state.setSelection({10, 0});
+        break;
+    }
+    }
+    frame.resize(640, 260);
+    frame.show();
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
+    return frame.grab().save(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace qelt;
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    const ShotFolder shots = shotFolder(argc, argv, "ComposerShots");
+    if (shots.exitCode != 0)
+        return shots.exitCode;
+    ShotTheme theme;
+    int failures = 0;
+    const std::pair<const char*, Look> looks[] = {{"empty", Look::empty},
+                                                  {"text", Look::text},
+                                                  {"reply", Look::reply},
+                                                  {"edit", Look::edit},
+                                                  {"mentions", Look::mentions}};
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        for (const auto& [name, look] : looks) {
+            const QString path = shots.dir.filePath(QStringLiteral("composer-%1-%2.png")
+                                                        .arg(QString::fromLatin1(name), dark ? u"dark"_qs : u"light"_qs));
+            if (shoot(path, look))
+                std::printf("%s\n", qPrintable(path));
+            else
+                ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
