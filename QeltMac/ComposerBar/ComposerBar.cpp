@@ -124,13 +124,19 @@ ComposerBar::ComposerBar(ChatPaneRoom* room, ComposerState* state, QWidget* pare
     , m_mentions(new MacMentions089(this))
 {
     setObjectName(QStringLiteral("composerBar"));
-    auto* column = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_column = new QWidget(this);
+    m_column->setObjectName(QStringLiteral("composerColumn"));
+    outer->addWidget(m_column);
+    auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildStrip();
     column->addWidget(m_strip);
 
-    m_mentionRow = new QScrollArea(this);
+    m_mentionRow = new QScrollArea(m_column);
     m_mentionRow->setObjectName(QStringLiteral("composerMentions"));
     m_mentionRow->setFrameShape(QFrame::NoFrame);
     m_mentionRow->setWidgetResizable(true);
@@ -169,11 +175,16 @@ ComposerBar::ComposerBar(ChatPaneRoom* room, ComposerState* state, QWidget* pare
     updateButtons();
 }
 
-ComposerBar::~ComposerBar() { m_mentions->reset(); }
+ComposerBar::~ComposerBar()
+{
+    m_mentions->reset();
+    if (m_links.removed)
+        m_links.removed();
+}
 
 void ComposerBar::buildStrip()
 {
-    m_strip = new QWidget(this);
+    m_strip = new QWidget(m_column);
     m_strip->setObjectName(QStringLiteral("composerStrip"));
     auto* row = new QHBoxLayout(m_strip);
     row->setContentsMargins(14, 8, 14, 0);
@@ -205,7 +216,7 @@ void ComposerBar::buildStrip()
 
 void ComposerBar::buildInputRow()
 {
-    auto* inputRow = new QWidget(this);
+    auto* inputRow = new QWidget(m_column);
     inputRow->setObjectName(QStringLiteral("composerInputRow"));
     auto* row = new QHBoxLayout(inputRow);
     row->setContentsMargins(12, 10, 12, 10);
@@ -261,7 +272,7 @@ void ComposerBar::buildInputRow()
         button->setContentsMargins(0, 0, 0, 2);
         row->addWidget(button, 0, Qt::AlignBottom);
     }
-    layout()->addWidget(inputRow);
+    m_column->layout()->addWidget(inputRow);
 }
 
 void ComposerBar::restyle()
@@ -299,6 +310,32 @@ void ComposerBar::setMediaLinks(ComposerMediaLinks links)
 {
     m_links = std::move(links);
     updateButtons();
+}
+
+void ComposerBar::setRecordingBar(QWidget* recordingBar)
+{
+    if (m_recordingBar == recordingBar)
+        return;
+    delete m_recordingBar;
+    m_recordingBar = recordingBar;
+    if (recordingBar) {
+        recordingBar->setParent(this);
+        layout()->addWidget(recordingBar);
+    }
+    setRecording(m_recording);
+}
+
+void ComposerBar::setRecording(bool recording)
+{
+    m_recording = recording;
+    const bool shown = recording && m_recordingBar;
+    if (m_recordingBar)
+        m_recordingBar->setVisible(shown);
+    const bool back = !shown && m_column->isHidden();
+    m_column->setVisible(!shown);
+    // Back after a recording, the text view takes the focus again.
+    if (back && m_state)
+        m_state->requestFocus();
 }
 
 void ComposerBar::setCallActive(bool active)

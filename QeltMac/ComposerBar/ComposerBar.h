@@ -33,6 +33,8 @@ struct ComposerMediaLinks {
     std::function<void()> openCamera;
     std::function<void()> openAttachments;
     ComposerMediaIntake intake;
+    // The bar leaves the screen for good: a recording still running is dropped.
+    std::function<void()> removed;
 };
 
 // The bar's round buttons: the design's symbol on a circle, or on a filled one.
@@ -91,6 +93,11 @@ public:
     ~ComposerBar() override;
 
     void setMediaLinks(ComposerMediaLinks links);
+    // The voice recording bar, which takes the whole bar's place while recording; the
+    // bar owns it.
+    void setRecordingBar(QWidget* recordingBar);
+    void setRecording(bool recording);
+    bool recording() const { return m_recording; }
     // During a call the camera is not offered.
     void setCallActive(bool active);
     // How a member's name is shown: the saved contact's name where there is one.
@@ -121,6 +128,7 @@ public:
     ComposerState* state() const { return m_state; }
     ComposerTextView* textView() const { return m_text; }
     QWidget* replyStrip() const { return m_strip; }
+    QWidget* column() const { return m_column; }
     QLabel* stripTitle() const { return m_stripTitle; }
     QLabel* stripPreview() const { return m_stripPreview; }
     IconButton* stripCancel() const { return m_stripCancel; }
@@ -154,6 +162,9 @@ private:
     ComposerMediaLinks m_links;
     std::function<QString(const ChatMember&)> m_shownName;
     bool m_callActive = false;
+    bool m_recording = false;
+    QWidget* m_column = nullptr;
+    QPointer<QWidget> m_recordingBar;
     bool m_textReplaced = false;
     MacMentions089* m_mentions = nullptr;
 

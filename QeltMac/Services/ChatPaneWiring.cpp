@@ -17,6 +17,7 @@
 #include "ChatPane/ChatPaneCommands.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "Chats/ChatDelivery.h"
+#include "ChatMentionSource/ChatMentionEvents089.h"
 #include "ComposerBar/MacMentions089.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
@@ -95,18 +96,33 @@ QCoro::Task<std::optional<ChatMembers>> loadMembers(ChatsAPI* api, QString chatI
 void installMentionSources(AppServices& services)
 {
     ChatsAPI* api = &services.chatsAPI();
+    SocketEventSource* events = &services.socket();
+    BlockListSource* blocks = &services.safety();
     MacMentions089::setSourceMaker(
-        [api](ChatPaneRoom& room, const QString& viewer, QObject* parent) -> ChatMentionSource089* {
+        [api, events, blocks](ChatPaneRoom& room, const QString& viewer, QObject* parent) -> ChatMentionSource089* {
             auto* model = qobject_cast<ChatRoomModel*>(&room);
             if (!model)
                 return nullptr;
             const QString chatId = model->config().chatId;
             APIClient* client = &api->frame.api();
             const APIRequestSession session = client->requestSession();
-            return new ChatMentionSource089(
+            // The people the user blocked are never offered.
+            auto blocked = std::make_shared<QSet<QString>>();
+            auto* source = new ChatMentionSource089(
                 chatId, viewer, [client, session] { return client->holds(session, TaskContext()); },
                 [api, chatId, session](CancelToken cancel) { return loadMembers(api, chatId, session, cancel); },
-                [] { return QSet<QString>(); }, parent);
+                [blocked] { return *blocked; }, parent);
+            QPointer<ChatMentionSource089> shown(source);
+            blocks->subscribeIDs(source, [blocked, shown](const QSet<QString>& ids) {
+                *blocked = ids;
+                if (shown)
+                    Q_EMIT shown->changed();
+            });
+            // A lost connection drops the roster, a new one or a change of the members reloads it.
+            new ChatMentionSourceBinding089(
+                *source, *events, session, [client](const APIRequestSession& s) { return client->isCurrent(s); },
+                source);
+            return source;
         });
 }
 

@@ -62,7 +62,12 @@ bool shoot(const QString& path, Look look)
     column->addStretch(1);
     ComposerState state;
     auto* bar = new ComposerBar(&room, &state, &frame);
-    bar->setMediaLinks({[] {}, [] {}, [] {}, {}});
+    // Every control of the row shown, as with the media side in place.
+    ComposerMediaLinks links;
+    links.startRecording = [] {};
+    links.openCamera = [] {};
+    links.openAttachments = [] {};
+    bar->setMediaLinks(links);
     column->addWidget(bar);
     switch (look) {
     case Look::empty: break;

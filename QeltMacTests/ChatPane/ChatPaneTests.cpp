@@ -1,6 +1,7 @@
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/PinnedBar.h"
+#include "ComposerBar/ComposerBar.h"
 #include "FakeChatRoom.h"
 
 #include <QtTest/QTest>
@@ -122,6 +123,35 @@ TEST(ChatPane, ThePaneThatGoesClosesItsRoomOnce)
         EXPECT_EQ(closed, 0);
     }
     EXPECT_EQ(closed, 1);
+}
+
+TEST(ChatPane, TheFeedKeepsItsBottomWhenTheComposerGrowsAndShrinks)
+{
+    FakeChatRoom room;
+    Pane p(room);
+    std::vector<ChatMessage> messages;
+    for (int i = 0; i < 60; ++i)
+        messages.push_back(message(u"m%1"_qs.arg(i), u"сообщение %1"_qs.arg(i)));
+    room.setMessages(messages);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_TRUE(p.pane->feed()->isAtBottom());
+    const int feedHeight = p.pane->feed()->height();
+    const int barHeight = p.pane->composer()->height();
+
+    for (const QString& text : {u"1\n2\n3\n4\n5\n6"_qs, QString()}) {
+        p.pane->composerState()->setText(text);
+        // The new height climbs the layouts one turn of the loop at a time.
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(p.pane->feed()->height() + p.pane->composer()->height(), feedHeight + barHeight)
+            << "the feed gives up what the bar takes";
+        EXPECT_TRUE(p.pane->feed()->isAtBottom());
+        const std::optional<QRectF> last = p.pane->feed()->rowRect(u"m59"_qs);
+        ASSERT_TRUE(last.has_value());
+        EXPECT_LE(last->bottom(), p.pane->feed()->viewport()->height() + 1);
+    }
+    EXPECT_EQ(p.pane->feed()->height(), feedHeight) << "the bar is back to one line";
 }
 
 } // namespace

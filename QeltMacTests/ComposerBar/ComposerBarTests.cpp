@@ -34,16 +34,21 @@ struct Bar {
         : bar(&room, &state)
     {
         room.me = u"u1"_qs;
-        if (media)
-            bar.setMediaLinks({[this] { ++recordings; }, [this] { ++cameras; }, [this] { ++attachments; },
-                               {[this](const QMimeData&) {
-                                    ++pastes;
-                                    return true;
-                                },
-                                [this](const QMimeData&) {
-                                    ++drops;
-                                    return true;
-                                }}});
+        if (media) {
+            ComposerMediaLinks links;
+            links.startRecording = [this] { ++recordings; };
+            links.openCamera = [this] { ++cameras; };
+            links.openAttachments = [this] { ++attachments; };
+            links.intake.paste = [this](const QMimeData&) {
+                ++pastes;
+                return true;
+            };
+            links.intake.drop = [this](const QMimeData&) {
+                ++drops;
+                return true;
+            };
+            bar.setMediaLinks(links);
+        }
         bar.resize(600, bar.sizeHint().height());
         bar.show();
         QApplication::processEvents();
@@ -229,6 +234,41 @@ TEST(ComposerBar, AShownBarTakesTheFocus)
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
     EXPECT_TRUE(bar->textView()->hasFocus());
+}
+
+TEST(ComposerBar, ARecordingTakesTheBarsPlaceAndTheFieldTakesTheFocusBackWhenItEnds)
+{
+    FakeChatRoom room;
+    QWidget window;
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    ComposerState state;
+    int removed = 0;
+    auto* bar = new ComposerBar(&room, &state, &window);
+    ComposerMediaLinks links;
+    links.removed = [&removed] { ++removed; };
+    bar->setMediaLinks(links);
+    auto* recording = new QLabel(u"Запись"_qs);
+    bar->setRecordingBar(recording);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_FALSE(recording->isVisible());
+
+    bar->setRecording(true);
+    EXPECT_TRUE(recording->isVisible());
+    EXPECT_FALSE(bar->column()->isVisible());
+    other->setFocus();
+    bar->setRecording(false);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_FALSE(recording->isVisible());
+    EXPECT_TRUE(bar->column()->isVisible());
+    EXPECT_TRUE(bar->textView()->hasFocus());
+
+    EXPECT_EQ(removed, 0);
+    delete bar;
+    EXPECT_EQ(removed, 1) << "the media side hears that the bar went";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // opening a chat shows a pane over a live room model that sends what is typed.
 
 #include "ChatPane/ChatHeader.h"
+#include "ComposerBar/ComposerBar.h"
 
 #include "ChatPaneServerFixture.h"
 #include "Eventually.h"
@@ -9,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
@@ -52,4 +54,18 @@ TEST(ChatPaneWiring, AnOpenedChatShowsAPaneOverALiveRoomThatSendsAndClosesWithIt
 
     ASSERT_TRUE(app.closeChat());
     EXPECT_FALSE(room);
+}
+
+TEST(ChatPaneWiring, TheComposerOffersTheChatsMembersFromTheServerAfterAnAt)
+{
+    ChatWithBob chat;
+    ASSERT_TRUE(chat.open());
+    ComposerBar* bar = chat.pane->composer();
+    chat.pane->textField()->insert(QStringLiteral("Привет, @"));
+    // The roster comes from the server; the viewer is never offered.
+    ASSERT_TRUE(eventually([&] { return bar->mentionChips().size() == 1; }));
+    EXPECT_EQ(bar->mentionChips()[0]->handle(), QStringLiteral("@boris"));
+    bar->mentionChips()[0]->click();
+    EXPECT_EQ(chat.pane->textField()->text(), QStringLiteral("Привет, @boris "));
+    EXPECT_FALSE(bar->mentionRow()->isVisible());
 }
