@@ -4,6 +4,7 @@
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/SelectionBar.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ComposerBar/ComposerBar.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QVBoxLayout>
@@ -25,18 +26,11 @@ ChatEscapeStep chatEscapeStep(const ChatEscapeFacts& facts)
     return ChatEscapeStep::closeChat;
 }
 
-void StateComposerText::setText(const QString& text)
-{
-    if (m_state)
-        m_state->setText(text);
-}
-
 ChatPaneCommands::ChatPaneCommands(ChatPane& pane)
     : QObject(&pane)
     , m_pane(pane)
     , m_chatId(pane.route().chatId)
     , m_room(pane.room())
-    , m_composer(std::make_unique<StateComposerText>(pane.composerState()))
     , m_recording(std::make_unique<ChatVoiceRecording>())
 {
     m_panels = pane.panels();
@@ -121,9 +115,8 @@ ChatEscapeStep ChatPaneCommands::escape()
             m_room->cancelReply();
         break;
     case ChatEscapeStep::cancelEdit:
-        if (m_room)
-            m_room->cancelEdit();
-        m_composer->setText(QString());
+        // As the strip's cancel: the edit's text goes, a draft the edit's end gave back stays.
+        m_pane.composer()->cancelEdit();
         break;
     case ChatEscapeStep::closeChat: closeChat(); break;
     }

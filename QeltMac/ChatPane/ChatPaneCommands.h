@@ -7,7 +7,6 @@
 
 #include "ChatPane/ChatMessageDialogs.h"
 #include "ChatRoom/ChatMessageMenu.h"
-#include "ComposerBar/ComposerState.h"
 #include "MainState/MainState.h"
 
 #include <QtCore/QObject>
@@ -38,23 +37,6 @@ enum class ChatEscapeStep { cancelRecording, closeInfo, exitSelection, cancelRep
 // and after the recording and the info panel, which lie over it.
 ChatEscapeStep chatEscapeStep(const ChatEscapeFacts& facts);
 
-// The composer's text as the pane's commands see it.
-class ChatComposerText {
-public:
-    virtual ~ChatComposerText() = default;
-    virtual void setText(const QString& text) { Q_UNUSED(text); }
-};
-
-// The pane's composer state.
-class StateComposerText final : public ChatComposerText {
-public:
-    explicit StateComposerText(ComposerState* state) : m_state(state) {}
-    void setText(const QString& text) override;
-
-private:
-    QPointer<ComposerState> m_state;
-};
-
 // The voice recorder of the pane; none records yet.
 class ChatVoiceRecording {
 public:
@@ -73,7 +55,6 @@ public:
     explicit ChatPaneCommands(ChatPane& pane);
     ~ChatPaneCommands() override;
 
-    void setComposer(std::unique_ptr<ChatComposerText> composer) { m_composer = std::move(composer); }
     void setRecording(std::unique_ptr<ChatVoiceRecording> recording) { m_recording = std::move(recording); }
 
     // Follows the main window's requests and pending info from the pane's first
@@ -107,7 +88,6 @@ private:
     ChatPane& m_pane;
     QString m_chatId;
     QPointer<ChatPaneRoom> m_room;
-    std::unique_ptr<ChatComposerText> m_composer;
     std::unique_ptr<ChatVoiceRecording> m_recording;
     ChatPanels* m_panels = nullptr;
     ChatMessageDialogs* m_dialogs = nullptr;

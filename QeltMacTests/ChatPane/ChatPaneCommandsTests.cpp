@@ -124,6 +124,19 @@ TEST(ChatPaneCommands, EscapeStepsBackOneStatePerPressAndClosesTheChatLast)
     EXPECT_FALSE(c.state.openChat().has_value());
 }
 
+TEST(ChatPaneCommands, EscapeOnAnEditGivesBackTheDraftTheEditInterrupted)
+{
+    Commanded c;
+    c.pane->textField()->setText(u"черновик"_qs);
+    ChatMessage mine = message(u"m3"_qs, u"было"_qs);
+    mine.senderId = u"u1"_qs;
+    c.pane->handleAction(ChatMessageAction::of(ChatMessageAction::Kind::edit), mine);
+    ASSERT_EQ(c.pane->textField()->text(), u"было"_qs);
+    c.pressEscape();
+    EXPECT_EQ(c.room.cancelledEdits, 1);
+    EXPECT_EQ(c.pane->textField()->text(), u"черновик"_qs) << "the draft is not lost";
+}
+
 // A field that ends something of its own on Esc, as an in-chat search does.
 class ClosingField final : public QLineEdit {
 public:
