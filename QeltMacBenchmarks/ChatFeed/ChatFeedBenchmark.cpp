@@ -11,6 +11,8 @@
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
 
+#include "../PairedTimes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QImage>
@@ -27,23 +29,12 @@
 namespace {
 
 using namespace qelt;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::median;
+using bench::seconds;
 
 const Date kNow = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
 constexpr int kWidth = 720, kHeight = 900;
-
-double seconds(Clock::time_point a, Clock::time_point b)
-{
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void settle()
 {
@@ -199,13 +190,4 @@ BENCHMARK(OpenChatMemory)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark:
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qelt::bench::runOffscreen(argc, argv); }

@@ -7,6 +7,8 @@
 #include "ComposerBar/ComposerState.h"
 #include "ComposerBar/ComposerTextView.h"
 
+#include "../PairedTimes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QtGui/QKeyEvent>
@@ -20,17 +22,9 @@
 namespace {
 
 using namespace qelt;
-using Clock = std::chrono::steady_clock;
-
-double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::median;
+using bench::seconds;
 
 // Words and a line break now and then, as a long letter has them.
 QString longText()
@@ -105,13 +99,4 @@ BENCHMARK(KeystrokeInTenThousand)->Iterations(300)->Unit(benchmark::kMillisecond
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qelt::bench::runOffscreen(argc, argv); }
