@@ -78,8 +78,8 @@ QList<ThemeGroup> ThemePairs::groups(const QList<ServerTheme>& themes)
     ordered.reserve(themes.size());
     indexOf.reserve(themes.size());
     // A group under a new key is appended; one under a key already there replaces the
-    // group at its place. Each theme is copied once, into its final slot.
-    const auto place = [&](QString key, const ServerTheme& theme) {
+    // group at its place. Groups refer to the themes of the list; none is copied.
+    const auto place = [&](QString key, const ServerTheme& theme, qsizetype at) {
         const auto found = indexOf.constFind(key);
         ThemeGroup* group;
         if (found == indexOf.constEnd()) {
@@ -91,26 +91,27 @@ QList<ThemeGroup> ThemePairs::groups(const QList<ServerTheme>& themes)
             group->light.reset();
             group->dark.reset();
         }
-        (theme.isDark() ? group->dark : group->light) = theme;
+        (theme.isDark() ? group->dark : group->light) = ListedTheme(themes, at);
     };
-    for (const ServerTheme& theme : themes) {
+    for (qsizetype at = 0; at < themes.size(); ++at) {
+        const ServerTheme& theme = themes.at(at);
         auto family = theme.family();
         if (!family) {
-            place(QStringLiteral("id:") + theme.id, theme);
+            place(QStringLiteral("id:") + theme.id, theme, at);
             continue;
         }
         const auto found = indexOf.constFind(*family);
         if (found != indexOf.constEnd()) {
-            std::optional<ServerTheme>& side = theme.isDark() ? ordered[*found].dark : ordered[*found].light;
+            ListedTheme& side = theme.isDark() ? ordered[*found].dark : ordered[*found].light;
             if (!side) {
-                side = theme;
+                side = ListedTheme(themes, at);
                 continue;
             }
             // That side is taken: the later theme stands alone.
-            place(QStringLiteral("id:") + theme.id, theme);
+            place(QStringLiteral("id:") + theme.id, theme, at);
             continue;
         }
-        place(std::move(*family), theme);
+        place(std::move(*family), theme, at);
     }
     return ordered;
 }
@@ -144,8 +145,8 @@ std::optional<ServerTheme> ThemePairs::pickForMode(const QList<ServerTheme>& the
 ThemePair ThemePairs::pair(const ThemeGroup& group, const QList<ServerTheme>& themes)
 {
     const auto sideOf = [&](bool dark) {
-        const auto& own = group.side(dark);
-        const std::optional<ServerTheme> theme = own ? own : pickForMode(themes, dark);
+        const ListedTheme& own = group.side(dark);
+        const std::optional<ServerTheme> theme = own ? own.toOptional() : pickForMode(themes, dark);
         return theme ? theme->palette() : Palette::base(dark ? Palette::Mode::dark : Palette::Mode::light);
     };
     return ThemePair{group.key, sideOf(false), sideOf(true)};

@@ -40,15 +40,49 @@ struct ThemePair {
     friend bool operator==(const ThemePair&, const ThemePair&) = default;
 };
 
+// One theme of a decoded list, or none: held by a share of the list and its place in
+// it rather than by a copy (a theme is a few dozen texts, and a list groups into as many
+// groups as it has themes). Reads like an optional theme; equal when the themes are.
+class ListedTheme {
+public:
+    ListedTheme() noexcept = default;
+    ListedTheme(std::nullopt_t) noexcept {}
+    ListedTheme(ServerTheme theme) : m_themes{std::move(theme)}, m_index(0) {}
+    // The theme at `index` of `themes`, which must be in range.
+    ListedTheme(const QList<ServerTheme>& themes, qsizetype index) : m_themes(themes), m_index(index) {}
+
+    bool has_value() const { return m_index >= 0; }
+    explicit operator bool() const { return has_value(); }
+    // Only on a present theme. The list is only read, so its share is never detached.
+    const ServerTheme& operator*() const { return m_themes.at(m_index); }
+    const ServerTheme* operator->() const { return &m_themes.at(m_index); }
+    void reset()
+    {
+        m_themes = QList<ServerTheme>();
+        m_index = -1;
+    }
+    std::optional<ServerTheme> toOptional() const { return has_value() ? std::optional(**this) : std::nullopt; }
+
+    friend bool operator==(const ListedTheme& a, const ListedTheme& b)
+    {
+        return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+    }
+    friend bool operator==(const ListedTheme& a, std::nullopt_t) { return !a.has_value(); }
+
+private:
+    QList<ServerTheme> m_themes;
+    qsizetype m_index = -1;
+};
+
 struct ThemeGroup {
     QString key;
-    std::optional<ServerTheme> light;
-    std::optional<ServerTheme> dark;
+    ListedTheme light;
+    ListedTheme dark;
 
     // The light theme's name, else the dark one's, else "Тема".
     QString title() const;
     bool isDefault() const;
-    const std::optional<ServerTheme>& side(bool dark) const { return dark ? this->dark : light; }
+    const ListedTheme& side(bool dark) const { return dark ? this->dark : light; }
 
     friend bool operator==(const ThemeGroup&, const ThemeGroup&) = default;
 };

@@ -56,8 +56,8 @@ std::optional<ThemePairs::Restored> ThemePairs::restored(const QList<ServerTheme
 
 std::optional<QString> ThemePairs::themeIdToRemember(const ThemeGroup& group, bool darkNow)
 {
-    const std::optional<ServerTheme>& side = group.side(darkNow);
-    const std::optional<ServerTheme>& theme = side ? side : group.light ? group.light : group.dark;
+    const ListedTheme& side = group.side(darkNow);
+    const ListedTheme& theme = side ? side : group.light ? group.light : group.dark;
     if (!theme || theme->isDefault)
         return std::nullopt;
     return theme->id;

@@ -59,6 +59,28 @@ TEST(ThemePairs, GroupsFollowFamiliesInOrderOfFirstAppearance)
     EXPECT_EQ(ThemePairs::group(std::nullopt, themes), std::nullopt);
 }
 
+// Groups refer to the themes of the list they were made from: they must hold on to
+// them after the list is changed or gone, and compare by the themes themselves.
+TEST(ThemePairs, GroupsOutliveAndIgnoreLaterChangesOfTheirList)
+{
+    QList<ThemeGroup> groups;
+    {
+        QList<ServerTheme> themes{theme("l", "Свет", false, "mint"), theme("d", "Ночь", true, "mint")};
+        groups = ThemePairs::groups(themes);
+        themes[0].name = QStringLiteral("Изменена");
+        themes.clear();
+    }
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0].light->name, QStringLiteral("Свет"));
+    EXPECT_EQ(groups[0].dark->id, QStringLiteral("d"));
+    EXPECT_EQ(groups[0], (ThemeGroup{QStringLiteral("mint"), theme("l", "Свет", false, "mint"),
+                                     theme("d", "Ночь", true, "mint")}));
+    EXPECT_NE(groups[0], (ThemeGroup{QStringLiteral("mint"), theme("l", "Свет", false, "mint"), std::nullopt}));
+    EXPECT_NE(groups[0], (ThemeGroup{QStringLiteral("mint"), theme("l", "Свет!", false, "mint"),
+                                     theme("d", "Ночь", true, "mint")}));
+    EXPECT_EQ(ThemeGroup{}, (ThemeGroup{QString(), std::nullopt, std::nullopt}));
+}
+
 TEST(ThemePairs, PickForModeAndPairCompletion)
 {
     const QList<ServerTheme> themes{theme("plain", "Обычная", false), theme("def", "По умолчанию", false, "mint", true),
