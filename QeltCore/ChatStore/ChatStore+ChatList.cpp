@@ -24,11 +24,29 @@ QCoro::Task<QHash<QString, QString>> ChatStore::senderNames(std::vector<std::pai
     return m_queue->read([chatSenders = std::move(chatSenders), scan](Database& db) {
         QHash<QString, QString> names;
         try {
+            // A long list names thousands of chats and the database holds messages of few
+            // of them: one statement tells which, and only those are read one by one.
+            JSONArray ids;
+            ids.reserve(chatSenders.size());
+            for (const auto& pair : chatSenders)
+                ids.emplace_back(pair.first);
+            QSet<QString> held;
+            {
+                Statement s = db.statement(QStringLiteral(
+                    "SELECT value FROM json_each(?) WHERE EXISTS (SELECT 1 FROM message WHERE chatId = value)"));
+                s.bindAll(QString::fromUtf8(JSONValue(std::move(ids)).encoded()));
+                while (s.step())
+                    held.insert(s.text(0));
+            }
+            if (held.isEmpty())
+                return names;
             // Newest first, decoding only until the sender's name turns up: the list's last
             // sender is nearly always the chat's newest message.
             Statement s = db.statement(
                 QStringLiteral("SELECT data FROM message WHERE chatId = ? ORDER BY createdAt DESC LIMIT ?"));
             for (const auto& [chatId, senderId] : chatSenders) {
+                if (!held.contains(chatId))
+                    continue;
                 s.reset();
                 s.bindAll(chatId, scan);
                 while (s.step()) {

@@ -110,6 +110,47 @@ TEST_F(LookupsTest, TheSenderNameIsTheNewestNonEmptyOneWithinTheScan)
     }
 }
 
+// The list's read of many pairs at once: only chats that hold messages are read, each
+// pair as the lookup of one sender reads it.
+TEST_F(LookupsTest, SenderNamesOfManyChatsAreThoseOfEachChatAlone)
+{
+    // Ids that a list of texts must carry as they are.
+    const QString quoted = QStringLiteral("q\"u\\o'te");
+    const QString cyrillic = QStringLiteral("чат 🌿");
+    std::vector<ChatMessage> rows = {message("a", "c", 1, "ann", "Аня"),      message("b", "c", 2, "bob", "Боб"),
+                                     message("n", "c", 3, "ann", ""),         message("q", quoted, 1, "ann", "Аня в кавычках"),
+                                     message("y", cyrillic, 1, "yan", "Ян"),  message("z", "deep", 1, "zoe", "Зоя")};
+    for (int i = 0; i < 5; ++i)
+        rows.push_back(message(QStringLiteral("f%1").arg(i), "deep", 10 + i, "bob", "Боб"));
+    put(rows);
+    std::vector<std::pair<QString, QString>> pairs = {
+        {QStringLiteral("c"), QStringLiteral("ann")},  {QStringLiteral("empty"), QStringLiteral("ann")},
+        {QStringLiteral("c"), QStringLiteral("bob")},  {quoted, QStringLiteral("ann")},
+        {cyrillic, QStringLiteral("yan")},             {QStringLiteral("deep"), QStringLiteral("zoe")},
+        {QStringLiteral("c"), QStringLiteral("eve")},  {QStringLiteral("Q"), QStringLiteral("ann")},
+    };
+    for (int i = 0; i < 2000; ++i)
+        pairs.emplace_back(QStringLiteral("none%1").arg(i), QStringLiteral("ann"));
+    for (const int scan : {200, 5}) {
+        SCOPED_TRACE(scan);
+        const QHash<QString, QString> names = runTask(store->senderNames(pairs, scan));
+        QHash<QString, QString> alone;
+        for (const auto& [chat, sender] : pairs)
+            if (const std::optional<QString> name = runTask(store->senderName(sender, chat, scan)))
+                alone.insert(chat + u'|' + sender, *name);
+        EXPECT_EQ(names, alone);
+    }
+    const QHash<QString, QString> expected = {{QStringLiteral("c|ann"), QStringLiteral("Аня")},
+                                              {QStringLiteral("c|bob"), QStringLiteral("Боб")},
+                                              {quoted + QStringLiteral("|ann"), QStringLiteral("Аня в кавычках")},
+                                              {cyrillic + QStringLiteral("|yan"), QStringLiteral("Ян")},
+                                              {QStringLiteral("deep|zoe"), QStringLiteral("Зоя")}};
+    EXPECT_EQ(runTask(store->senderNames(pairs, 200)), expected);
+    // Beyond the scan, the name is not found.
+    EXPECT_FALSE(runTask(store->senderNames(pairs, 5)).contains(QStringLiteral("deep|zoe")));
+    EXPECT_TRUE(runTask(store->senderNames({}, 200)).isEmpty());
+}
+
 TEST_F(LookupsTest, ChatsWithASenderIncludeThoseWithOnlyAPendingMessage)
 {
     put({message("a", "c1", 1, "ann"), message("b", "c1", 2, "ann"), message("local_1", "c2", 3, "ann"),
