@@ -193,7 +193,8 @@ QCoro::Task<void> ChatListStore::loadServerList122(std::optional<APIRequestSessi
         for (ChatSummary& row : rows) {
             if (row.isDirect() || !row.lastSenderId || row.lastSenderId->isEmpty())
                 continue;
-            const auto name = names.constFind(row.id + u'|' + *row.lastSenderId);
+            // Most chats hold no stored messages, and then there are no names to look up.
+            const auto name = names.isEmpty() ? names.cend() : names.constFind(row.id + u'|' + *row.lastSenderId);
             if (name != names.cend() && !name->isEmpty()) {
                 row.lastSenderName = *name;
             } else if (const ChatSummary* shown = shownRows.value(row.id, nullptr);
