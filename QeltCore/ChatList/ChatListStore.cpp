@@ -249,8 +249,9 @@ QCoro::Task<void> ChatListStore::runStart()
     std::vector<ChatSummary> stored = co_await std::move(chatsRead);
     if (!stillOurs())
         co_return;
+    // The stored rows move into the published list, which is the one warmed.
     if (!stored.empty())
-        publishChats(stored);
+        publishChats(std::move(stored));
     inbox120().warm(m_chats ? *m_chats : stored, std::nullopt);
     refreshSoon();
 }
