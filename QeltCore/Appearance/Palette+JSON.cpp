@@ -1,11 +1,15 @@
 #include "Appearance/Palette.h"
 
 #include "Values/DecodingError.h"
+#include "Values/JSONMembers.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QLocale>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 
 namespace qelt {
 
@@ -47,7 +51,7 @@ constexpr OptionalField optionalColours[] = {
 // Every member by its key, in the order the object holds its members (UTF-16 order),
 // so that reading walks both once; "id" and "name" are read leniently.
 struct Key {
-    const char16_t* name;
+    std::u16string_view name;
     Text text;
     bool lenient;
 };
@@ -72,6 +76,13 @@ constexpr Key sortedKeys[] = {
     {u"tickRead", &PaletteJSON::tickRead, false},
     {u"unread", &PaletteJSON::unread, false},
 };
+constexpr auto sortedNames = [] {
+    std::array<std::u16string_view, std::size(sortedKeys)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = sortedKeys[i].name;
+    return names;
+}();
+static_assert(std::is_sorted(sortedNames.begin(), sortedNames.end()));
 
 
 std::optional<RGBAColor> colourOf(const std::optional<QString>& text)
@@ -167,22 +178,13 @@ PaletteJSON PaletteJSON::fromJSON(const JSONValue& value)
     if (!object)
         throw DecodingError::mismatch({}, "object", value);
     PaletteJSON json;
-    std::size_t next = 0;
-    for (const auto& [key, member] : *object) {
-        int order = -1;
-        while (next < std::size(sortedKeys)
-               && (order = QStringView(key).compare(QStringView(sortedKeys[next].name))) > 0)
-            ++next;
-        if (next == std::size(sortedKeys))
-            break;
-        if (order != 0)
-            continue;
-        const Key& found = sortedKeys[next];
+    forEachKnownMember(*object, sortedNames, [&json](std::size_t index, const JSONValue& member) {
+        const Key& found = sortedKeys[index];
         if (found.lenient)
             json.*found.text = lenientText(member);
         else if (member.kind() == JSONValue::Kind::String)
             json.*found.text = member.stringValue();
-    }
+    });
     return json;
 }
 
@@ -192,7 +194,7 @@ JSONValue PaletteJSON::toJSON() const
     members.reserve(std::size(sortedKeys));
     for (const Key& key : sortedKeys)
         if (const auto& text = this->*key.text)
-            members.emplace_back(QString::fromUtf16(key.name), *text);
+            members.emplace_back(QString::fromUtf16(key.name.data(), qsizetype(key.name.size())), *text);
     return JSONValue(JSONObject(std::move(members)));
 }
 

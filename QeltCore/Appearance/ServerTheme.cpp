@@ -4,6 +4,10 @@
 #include "Values/JSONMembers.h"
 #include "Values/Trimming.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace qelt {
 
 const QHash<QString, QString>& ServerTheme::familyByName()
@@ -49,12 +53,6 @@ std::optional<QString> themeFamily(const std::optional<QString>& paletteFamily, 
 
 namespace {
 
-bool boolMember(const JSONValue& json, QStringView key)
-{
-    const JSONValue* value = json.find(key);
-    return value && value->kind() == JSONValue::Kind::Bool && value->isTrue();
-}
-
 Palette paletteWith(PaletteJSON json, std::optional<QString> id, std::optional<QString> name,
                     std::optional<QString> family)
 {
@@ -68,22 +66,45 @@ Palette paletteWith(PaletteJSON json, std::optional<QString> id, std::optional<Q
 
 namespace {
 
+// The members a theme reads, in the order an object holds them.
+namespace member {
+enum Index : std::size_t { createdAt, createdById, id, isDefault, isPreset, name, palette, updatedAt, count };
+} // namespace member
+constexpr std::array<std::u16string_view, member::count> memberKeys = {
+    u"createdAt", u"createdById", u"id", u"isDefault", u"isPreset", u"name", u"palette", u"updatedAt"};
+static_assert(std::is_sorted(memberKeys.begin(), memberKeys.end()));
+
 // Fills the theme from one list element; false for an element without a string id.
+// The members are found in one walk over the object: a long list has thousands of them.
 bool read(ServerTheme& theme, const JSONValue& json)
 {
-    auto id = stringMember(json, u"id");
+    const JSONObject* object = json.object();
+    if (!object)
+        return false;
+    const JSONValue* members[member::count] = {};
+    forEachKnownMember(*object, memberKeys, [&members](std::size_t at, const JSONValue& value) { members[at] = &value; });
+    const auto text = [&members](member::Index at) -> std::optional<QString> {
+        const JSONValue* value = members[at];
+        if (!value || value->kind() != JSONValue::Kind::String)
+            return std::nullopt;
+        return value->stringValue();
+    };
+    const auto flag = [&members](member::Index at) {
+        const JSONValue* value = members[at];
+        return value && value->kind() == JSONValue::Kind::Bool && value->isTrue();
+    };
+    auto id = text(member::id);
     if (!id)
         return false;
     theme.id = std::move(*id);
-    theme.name = stringMember(json, u"name").value_or(QStringLiteral("Тема"));
-    theme.isDefault = boolMember(json, u"isDefault");
-    theme.isPreset = boolMember(json, u"isPreset");
-    const JSONValue& palette = json[u"palette"];
-    if (palette.object())
-        theme.paletteJSON = PaletteJSON::fromJSON(palette);
-    theme.createdById = stringMember(json, u"createdById");
-    theme.createdAt = stringMember(json, u"createdAt");
-    theme.updatedAt = stringMember(json, u"updatedAt");
+    theme.name = text(member::name).value_or(QStringLiteral("Тема"));
+    theme.isDefault = flag(member::isDefault);
+    theme.isPreset = flag(member::isPreset);
+    if (const JSONValue* palette = members[member::palette]; palette && palette->object())
+        theme.paletteJSON = PaletteJSON::fromJSON(*palette);
+    theme.createdById = text(member::createdById);
+    theme.createdAt = text(member::createdAt);
+    theme.updatedAt = text(member::updatedAt);
     return true;
 }
 

@@ -8,7 +8,10 @@
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <array>
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace qelt {
 
@@ -19,6 +22,26 @@ inline std::optional<QString> stringMember(const JSONValue& json, QStringView ke
     if (!value || value->kind() != JSONValue::Kind::String)
         return std::nullopt;
     return value->stringValue();
+}
+
+// Each member of the object whose key is one of `sortedKeys`, handed to `visit` with the
+// index of its key. The keys must be in the order the object holds its members (UTF-16
+// code units), so that one walk goes over both.
+template<std::size_t N, typename Visit>
+void forEachKnownMember(const JSONObject& object, const std::array<std::u16string_view, N>& sortedKeys, Visit&& visit)
+{
+    std::size_t next = 0;
+    for (const auto& [key, member] : object) {
+        // constData(), not utf16(): the latter copies a text that does not own its data.
+        const std::u16string_view name(reinterpret_cast<const char16_t*>(key.constData()), std::size_t(key.size()));
+        int order = -1;
+        while (next < N && (order = name.compare(sortedKeys[next])) > 0)
+            ++next;
+        if (next == N)
+            return;
+        if (order == 0)
+            visit(next, member);
+    }
 }
 
 } // namespace qelt

@@ -51,6 +51,26 @@ TEST(ServerTheme, AListSkipsOnlyElementsWithoutAStringId)
     EXPECT_TRUE(ServerTheme::decodeList(json("[]")).isEmpty());
 }
 
+// Members are found in one walk over the sorted keys: keys next to the known ones (a
+// prefix, a longer key, one sorting between two known ones, non-Latin ones) change nothing.
+TEST(ServerTheme, KeysBesideTheKnownOnesAreSteppedOver)
+{
+    const ServerTheme clean = ServerTheme::fromJSON(json(
+        R"({"id":"t","name":"Небо","isDefault":true,"isPreset":true,"createdById":"u1","createdAt":"c","updatedAt":"u",
+            "palette":{"accent":"#010203","id":"p","mode":"dark","name":"Н","unread":"#0A0B0C"}})"));
+    const ServerTheme noisy = ServerTheme::fromJSON(json(
+        R"({"":1,"created":"x","createdAtX":"x","createdB":"x","i":"x","idx":"x","is":true,"isDefaultX":false,
+            "id":"t","name":"Небо","nam":"x","namee":"x","isDefault":true,"isPreset":true,"createdById":"u1",
+            "createdAt":"c","updatedAt":"u","updatedAtZ":"x","zzz":"x","ключ":"x","😀":"x",
+            "palette":{"a":"x","accent":"#010203","accentX":"x","i":"x","id":"p","mode":"dark","name":"Н",
+                       "unrea":"x","unread":"#0A0B0C","unreadX":"x","цвет":"x"}})"));
+    EXPECT_EQ(noisy, clean);
+    EXPECT_EQ(clean.paletteJSON.accent, QStringLiteral("#010203"));
+    EXPECT_EQ(clean.paletteJSON.unread, QStringLiteral("#0A0B0C"));
+    EXPECT_EQ(clean.paletteJSON.name, QStringLiteral("Н"));
+    EXPECT_EQ(clean.updatedAt, QStringLiteral("u"));
+}
+
 TEST(ServerTheme, FamilyDarknessPaletteAndCurrency)
 {
     const auto theme = [](const char* text) { return ServerTheme::fromJSON(json(text)); };
