@@ -7,8 +7,15 @@
 // it carries an attachment of that kind ("link": a text with an address). The newest
 // messages come first; the cursor is the position of the next page.
 //
+// And the search inside one chat, in pages of PAGE, newest first:
+//
+//   GET /api/chats/search?q=[&chatId=][&before=]
+//     -> {items: [...], nextBefore}   nextBefore: the id of the page's last hit while
+//        older hits remain, else null; "before" asks for the hits older than that id
+//
 // Test helper (no bearer needed):
-//   POST /api/__search/answer  {status, body, times?} answers the next searches so
+//   POST /api/__search/answer  {status, body, times?, scope?, delayMs?} answers the next
+//     searches so; scope "chat" answers the in-chat search instead of the global one
 'use strict';
 
 function reply(res, status, body) {
@@ -39,25 +46,75 @@ function inCategory(message, category) {
   return (message.attachments || []).some((a) => a && kinds.includes(a.kind));
 }
 
+// The next forced answer of a queue, when there is one (sent after its delay).
+function answerForced(res, queue) {
+  const forced = (queue || [])[0];
+  if (!forced) return false;
+  if (--forced.times <= 0) queue.shift();
+  if (forced.delayMs) setTimeout(() => reply(res, forced.status, forced.body), forced.delayMs);
+  else reply(res, forced.status, forced.body);
+  return true;
+}
+
+const PAGE = 20;
+
+function searchInChat(req, res, url, state) {
+  const me = userOf(req, state);
+  if (!me) { reply(res, 401, { message: 'Unauthorized' }); return true; }
+  if (answerForced(res, state.chatSearchAnswers)) return true;
+  const p = url.searchParams;
+  const q = (p.get('q') || '').toLowerCase();
+  const chatId = p.get('chatId');
+  const before = p.get('before');
+  const db = state.chats || { chats: new Map(), messages: new Map() };
+  const chat = chatId ? db.chats.get(chatId) : null;
+  if (chatId && !chat) { reply(res, 404, { message: 'Чат не найден' }); return true; }
+  if (chat && !chat.members.includes(me.id)) { reply(res, 403, { message: 'Нет доступа к этому чату.' }); return true; }
+  const found = [];
+  for (const c of chat ? [chat] : db.chats.values()) {
+    if (!c.members.includes(me.id)) continue;
+    const peer = c.type === 'direct' ? (c.members.find((m) => m !== me.id) || null) : null;
+    for (const m of db.messages.get(c.id) || []) {
+      if (m.deleted || !q || !(m.text || '').toLowerCase().includes(q)) continue;
+      found.push({
+        id: m.id, chatId: c.id, chatType: c.type, chatTitle: c.title ?? null, peerId: peer,
+        senderId: m.senderId, senderName: nameOf(state, m.senderId), text: m.text || '', createdAt: m.createdAt,
+      });
+    }
+  }
+  found.sort((a, b) => (a.createdAt < b.createdAt ? 1 : a.createdAt > b.createdAt ? -1 : 0));
+  let start = 0;
+  if (before) {
+    const i = found.findIndex((h) => h.id === before);
+    start = i >= 0 ? i + 1 : found.length;
+  }
+  const items = found.slice(start, start + PAGE);
+  const more = start + PAGE < found.length;
+  reply(res, 200, { items, nextBefore: more && items.length ? items[items.length - 1].id : null });
+  return true;
+}
+
 function handler(req, res, url, state, body) {
   const path = url.pathname.slice('/api'.length);
   if (path === '/__search/answer' && req.method === 'POST') {
     let json = {};
     try { json = JSON.parse(body.toString('utf8')); } catch { /* empty */ }
-    state.searchAnswers = state.searchAnswers || [];
-    state.searchAnswers.push({ status: json.status || 200, body: json.body, times: json.times || 1 });
+    const answer = { status: json.status || 200, body: json.body, times: json.times || 1, delayMs: json.delayMs || 0 };
+    if (json.scope === 'chat') {
+      state.chatSearchAnswers = state.chatSearchAnswers || [];
+      state.chatSearchAnswers.push(answer);
+    } else {
+      state.searchAnswers = state.searchAnswers || [];
+      state.searchAnswers.push(answer);
+    }
     reply(res, 200, { ok: true });
     return true;
   }
+  if (path === '/chats/search' && req.method === 'GET') return searchInChat(req, res, url, state);
   if (path !== '/chats/search-global' || req.method !== 'GET') return false;
   const me = userOf(req, state);
   if (!me) { reply(res, 401, { message: 'Unauthorized' }); return true; }
-  const forced = (state.searchAnswers || [])[0];
-  if (forced) {
-    if (--forced.times <= 0) state.searchAnswers.shift();
-    reply(res, forced.status, forced.body);
-    return true;
-  }
+  if (answerForced(res, state.searchAnswers)) return true;
   const p = url.searchParams;
   const q = (p.get('q') || '').toLowerCase();
   const category = p.get('category');

@@ -49,36 +49,17 @@ QString title(GlobalSearchCategory093 category)
 
 namespace {
 
-std::optional<QString> idText(const JSONValue& value)
-{
-    if (auto text = value.nonEmptyString())
-        return text;
-    if (auto number = value.intValue())
-        return QString::number(*number);
-    return std::nullopt;
-}
+std::optional<QString> idText(const JSONValue& value) { return MessageSearchHit::idText(value); }
 
 } // namespace
 
 std::optional<GlobalSearchItem093> GlobalSearchItem093::fromJSON(const JSONValue& json)
 {
-    if (!json.object())
-        return std::nullopt;
-    const auto id = idText(json[u"id"]);
-    const auto chatId = idText(json[u"chatId"]);
-    if (!id || !chatId)
+    auto hit = MessageSearchHit::fromJSON(json);
+    if (!hit)
         return std::nullopt;
     GlobalSearchItem093 item;
-    item.hit.id = *id;
-    item.hit.chatId = *chatId;
-    item.hit.chatType = json[u"chatType"].stringValue().value_or(QStringLiteral("direct"));
-    item.hit.chatTitle = json[u"chatTitle"].stringValue();
-    item.hit.chatAvatarURL = json[u"chatAvatarUrl"].stringValue();
-    item.hit.readOnly = json[u"readOnly"].isTrue();
-    item.hit.isSystemAccount = json[u"isSystemAccount"].isTrue();
-    item.hit.peerId = json[u"peerId"].nonEmptyString();
-    item.hit.systemKey = json[u"systemKey"].nonEmptyString();
-    item.hit.createdAt = json[u"createdAt"].date().value_or(Date{});
+    item.hit = std::move(*hit);
     item.senderId = idText(json[u"senderId"]);
     if (!item.senderId)
         item.senderId = idText(json[u"sender"][u"id"]);

@@ -10,6 +10,8 @@
 
 namespace qelt {
 
+class JSONValue;
+
 struct MessageSearchHit {
     QString id; // the found message
     QString chatId;
@@ -20,7 +22,14 @@ struct MessageSearchHit {
     bool isSystemAccount = false;
     std::optional<QString> peerId;
     std::optional<QString> systemKey;
-    Date createdAt; // the found message's time
+    // The found message's time; none when the answer gave none that reads. A made-up
+    // time would make a search for the message stop short of it.
+    std::optional<Date> createdAt;
+
+    // None without a non-empty "id" and "chatId" (a number counts as its decimal text).
+    static std::optional<MessageSearchHit> fromJSON(const JSONValue& json);
+    // A text member, or a number's decimal text; none for anything else or an empty text.
+    static std::optional<QString> idText(const JSONValue& value);
 
     friend bool operator==(const MessageSearchHit&, const MessageSearchHit&) = default;
 };

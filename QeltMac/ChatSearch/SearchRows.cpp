@@ -9,6 +9,7 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QStringList>
 #include <QtCore/QTimeZone>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -130,9 +131,10 @@ void applySheetColors(QWidget* sheet)
 
 namespace {
 
-QString stamp(const Date& date)
+// A hit without a time shows none rather than a made-up one.
+QString stamp(const std::optional<Date>& date)
 {
-    return HumanDate::chatListStamp(date, Date::now(), QTimeZone::systemTimeZone());
+    return date ? HumanDate::chatListStamp(*date, Date::now(), QTimeZone::systemTimeZone()) : QString();
 }
 
 } // namespace
@@ -199,8 +201,12 @@ RowButton* hit(const GlobalSearchItem093& item, QWidget* parent)
                                   row);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->row()->addWidget(avatar, 0, Qt::AlignTop);
-    const QString where = item.hit.chatTitle ? *item.hit.chatTitle + QStringLiteral(" · ") : QString();
-    row->addLines(sender + QStringLiteral(" · ") + where + stamp(item.hit.createdAt), item.text);
+    QStringList line{sender};
+    if (item.hit.chatTitle)
+        line.append(*item.hit.chatTitle);
+    if (const QString when = stamp(item.hit.createdAt); !when.isEmpty())
+        line.append(when);
+    row->addLines(line.join(QStringLiteral(" · ")), item.text);
     row->setAccessibleName(sender + QStringLiteral(": ") + item.text);
     return row;
 }
