@@ -30,6 +30,18 @@ void ChatPaneRoom::updateReplySourceDemand(const QSet<QString>& visibleRowIds, b
     Q_UNUSED(active);
 }
 
+QCoro::Task<ChatRevealOutcome> ChatPaneRoom::reveal(QString messageId, std::optional<Date> at)
+{
+    Q_UNUSED(at);
+    for (const ChatMessage& message : messages()) {
+        if (message.id == messageId) {
+            showHighlight(messageId);
+            co_return ChatRevealOutcome::shown;
+        }
+    }
+    co_return ChatRevealOutcome::missing;
+}
+
 void ChatPaneRoom::requestPin(const ChatMessage& message, const PinDuration& duration)
 {
     Q_UNUSED(message);

@@ -20,6 +20,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
+#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,10 @@
 namespace qelt {
 
 class RecipientBatch;
+
+// How bringing a message into the window ended: highlighted, not reached (deleted, or
+// older than what paging back reaches) or the room closed meanwhile (say nothing).
+enum class ChatRevealOutcome { shown, missing, closed };
 
 class ChatPaneRoom : public QObject {
     Q_OBJECT
@@ -114,6 +119,11 @@ public:
     virtual std::unique_ptr<RecipientBatch> forwardBatch(std::vector<ChatMessage> messages);
     // Scrolls to the message and marks it for a moment.
     virtual void showHighlight(const QString& messageId) { Q_UNUSED(messageId); }
+    // Pages older history until the message is in the window, then highlights it. A
+    // known time stops the paging once the window reaches back to it; without one only
+    // the start of the history or the attempts' limit does. The caller reports a miss.
+    // This default pages nothing.
+    virtual QCoro::Task<ChatRevealOutcome> reveal(QString messageId, std::optional<Date> at);
     // The chat went off screen or came back.
     virtual void setScreenVisible(bool visible) { Q_UNUSED(visible); }
     // The application came to the foreground.

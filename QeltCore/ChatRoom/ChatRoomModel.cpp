@@ -471,40 +471,62 @@ void ChatRoomModel::setSeeking(bool value)
     Q_EMIT seekingChanged();
 }
 
-QCoro::Task<void> ChatRoomModel::seek(QString messageId, std::optional<Date> at, QString failureText)
+QCoro::Task<ChatRoomModel::Reach> ChatRoomModel::reach(QString messageId, std::optional<Date> at)
 {
     QPointer<ChatRoomModel> self(this);
-    if (!hasMessage(messageId)) {
-        setSeeking(true);
-        for (int attempt = 0; attempt < seekAttempts; ++attempt) {
-            const std::optional<Date> oldest = oldestServerAt();
-            if (at && oldest && !(*at < *oldest))
-                break; // the loaded history already reaches the message's time
-            if (m_loadingOlder) {
-                auto waiting = m_sleep(m_deps.timing.seekPoll);
-                co_await std::move(waiting);
-                if (!self)
-                    co_return;
-            } else {
-                auto paging = loadOlder();
-                const bool loaded = co_await std::move(paging);
-                if (!self)
-                    co_return;
-                if (!loaded)
-                    break;
-            }
-            if (m_isClosed)
-                co_return;
-            if (hasMessage(messageId))
+    for (int attempt = 0; attempt < seekAttempts && !hasMessage(messageId); ++attempt) {
+        const std::optional<Date> oldest = oldestServerAt();
+        if (at && oldest && !(*at < *oldest))
+            break; // the loaded history already reaches the message's time
+        if (m_loadingOlder) {
+            auto waiting = m_sleep(m_deps.timing.seekPoll);
+            co_await std::move(waiting);
+            if (!self)
+                co_return Reach::closed;
+        } else {
+            auto paging = loadOlder();
+            const bool loaded = co_await std::move(paging);
+            if (!self)
+                co_return Reach::closed;
+            if (!loaded)
                 break;
         }
         if (m_isClosed)
-            co_return;
-        setSeeking(false);
+            co_return Reach::closed;
     }
-    if (hasMessage(messageId))
+    if (m_isClosed)
+        co_return Reach::closed;
+    co_return hasMessage(messageId) ? Reach::loaded : Reach::missing;
+}
+
+QCoro::Task<ChatRevealOutcome> ChatRoomModel::reveal(QString messageId, std::optional<Date> at)
+{
+    QPointer<ChatRoomModel> self(this);
+    auto reaching = reach(messageId, at);
+    const Reach reached = co_await std::move(reaching);
+    if (!self || reached == Reach::closed || !isCurrentSession())
+        co_return ChatRevealOutcome::closed;
+    if (reached == Reach::missing)
+        co_return ChatRevealOutcome::missing;
+    showHighlight(messageId);
+    co_return ChatRevealOutcome::shown;
+}
+
+QCoro::Task<void> ChatRoomModel::seek(QString messageId, std::optional<Date> at, QString failureText)
+{
+    QPointer<ChatRoomModel> self(this);
+    const bool loaded = hasMessage(messageId);
+    if (!loaded)
+        setSeeking(true);
+    auto reaching = reach(messageId, at);
+    const Reach reached = co_await std::move(reaching);
+    if (!self || reached == Reach::closed)
+        co_return;
+    if (!loaded)
+        setSeeking(false);
+    if (reached == Reach::loaded)
         showHighlight(messageId);
-    else if (!m_isClosed && isCurrentSession())
+    else if (isCurrentSession())
         Q_EMIT effect(ChatRoomEffect::toast(failureText, false));
 }
 

@@ -161,8 +161,9 @@ public:
     // still exists before touching it.
     QCoro::Task<bool> confirmSession();
     void showHighlight(const QString& messageId) override;
-    // Pages back until the message is in the window, then highlights it; otherwise
-    // shows the failure text once.
+    QCoro::Task<ChatRevealOutcome> reveal(QString messageId, std::optional<Date> at) override;
+    // The same, with the model's seeking state on meanwhile; a miss shows the failure
+    // text once.
     QCoro::Task<void> seek(QString messageId, std::optional<Date> at, QString failureText);
     static constexpr int seekAttempts = 15;
 
@@ -371,6 +372,9 @@ protected:
     // that are not known yet, so that a publication can show them.
     QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
     bool hasMessage(const QString& id) const { return indexOfMessage(id).has_value(); }
+    // Pages back until the message is in the window or paging cannot reach it.
+    enum class Reach { loaded, missing, closed };
+    QCoro::Task<Reach> reach(QString messageId, std::optional<Date> at);
     std::optional<qsizetype> indexOfMessage(const QString& id) const;
     void reportFailure(const std::exception_ptr& error);
     static QString failureText(const std::exception_ptr& error);

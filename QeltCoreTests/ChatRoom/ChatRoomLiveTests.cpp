@@ -2,7 +2,10 @@
 
 #include "ChatRoom/RoomFixture.h"
 
+#include "ChatSearch/MessageSearchStore.h"
 #include "Harness/WorkerHold.h"
+
+#include <QtCore/QTimer>
 
 namespace qelt::test {
 namespace {
@@ -408,6 +411,78 @@ TEST_F(RoomLiveTest, APinEventIsShownOnlyWhileTheHeaderIsAdmitted)
     EXPECT_EQ(room.pinsRaw()[0].message.id, QStringLiteral("m1"));
     // The next opening starts from these pins.
     EXPECT_EQ(makeModel().pinsRaw().size(), 1u);
+}
+
+} // namespace
+} // namespace qelt::test
+
+namespace qelt::test {
+namespace {
+
+// The hits of the in-chat search on the fake server, for the signed-in user.
+std::vector<MessageSearchHit> searchChat(APIClient& client, const QString& query)
+{
+    return runTask(MessageSearchAPI{client}.search(query, QStringLiteral("c1"), std::nullopt, client.requestSession()))
+        .items;
+}
+
+TEST_F(RoomLiveTest, ASearchHitThreeHundredMessagesBackIsPagedInAndHighlighted)
+{
+    seed(400, t0);
+    test::TestRoom& room = makeModel();
+    runTask(room.load());
+    // "seed 99" is the hundredth of 400: 300 below the newest.
+    const std::vector<MessageSearchHit> hits = searchChat(*client, QStringLiteral("seed 99"));
+    ASSERT_EQ(hits.size(), 1u);
+    ASSERT_FALSE(room.hasMessage(hits[0].id));
+    RoomSignals seen(room);
+    EXPECT_EQ(runTask(room.reveal(hits[0].id, hits[0].createdAt)), ChatRevealOutcome::shown);
+    EXPECT_TRUE(room.hasMessage(hits[0].id));
+    EXPECT_EQ(room.highlightId(), hits[0].id);
+    EXPECT_TRUE(room.highlightOn());
+    EXPECT_TRUE(seen.effects.empty());
+}
+
+TEST_F(RoomLiveTest, AHitWithoutATimePagesOnUntilItsMessageInsteadOfGivingUp)
+{
+    seed(100, t0);
+    test::TestRoom& room = makeModel();
+    runTask(room.load());
+    // The oldest of "seed 5", "seed 50" … "seed 59" is the sixth message of the chat.
+    const std::vector<MessageSearchHit> hits = searchChat(*client, QStringLiteral("seed 5"));
+    ASSERT_EQ(hits.size(), 11u);
+    const QString target = hits.back().id;
+    server->control("POST", QStringLiteral("/api/__search/answer"),
+                    QJsonObject{{"scope", "chat"},
+                                {"body", QJsonObject{{"items", QJsonArray{QJsonObject{{"id", target}, {"chatId", "c1"}}}},
+                                                     {"nextBefore", ""}}}});
+    const std::vector<MessageSearchHit> timeless = searchChat(*client, QStringLiteral("seed 5"));
+    ASSERT_EQ(timeless.size(), 1u);
+    ASSERT_EQ(timeless[0].createdAt, std::nullopt);
+    ASSERT_FALSE(room.hasMessage(target));
+    EXPECT_EQ(runTask(room.reveal(target, timeless[0].createdAt)), ChatRevealOutcome::shown);
+    EXPECT_EQ(room.highlightId(), target);
+}
+
+TEST_F(RoomLiveTest, ARevealStopsAtTheMessagesTimeOrTheStartOfTheHistoryAndAClosedRoomEndsIt)
+{
+    seed(100, t0);
+    test::TestRoom& room = makeModel();
+    runTask(room.load());
+    // Deleted since it was found: the window reaches back past its time and stops there.
+    const int pages = requestCount(pagePath);
+    EXPECT_EQ(runTask(room.reveal(QStringLiteral("gone"), Date{(t0 + 30) * 1'000'000})), ChatRevealOutcome::missing);
+    EXPECT_EQ(requestCount(pagePath), pages + 1);
+    EXPECT_EQ(runTask(room.reveal(QStringLiteral("gone"), std::nullopt)), ChatRevealOutcome::missing);
+    EXPECT_EQ(room.messages().size(), 100u);
+
+    test::TestRoom& other = makeModel();
+    runTask(other.load());
+    delay(pagePath, 300);
+    QTimer::singleShot(100, &other, [&other] { other.close(); });
+    RoomSignals seen(other);
+    EXPECT_EQ(runTask(other.reveal(QStringLiteral("gone"), std::nullopt)), ChatRevealOutcome::closed);
+    EXPECT_TRUE(seen.effects.empty());
 }
 
 } // namespace
