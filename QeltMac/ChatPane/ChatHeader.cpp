@@ -1,4 +1,5 @@
 #include "ChatHeader.h"
+#include "ChatPane/ChatSafetyFlows.h"
 
 #include "ChatListSync/ChatRowColors.h"
 #include "ChatListSync/ChatsTabLayout.h"
@@ -9,7 +10,9 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QKeySequence>
 #include <QtGui/QPainter>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -188,16 +191,73 @@ ChatHeader::ChatHeader(ChatRoute route, ChatPaneRoom* room, QWidget* parent)
     m_calls->setVisible(callsShown());
     row->addWidget(m_calls);
 
-    m_search = new IconButton(QStringLiteral("magnifyingglass"), QStringLiteral("Поиск в чате"), 15, std::nullopt,
+    // The search button and the "Ещё" menu, 2 apart.
+    auto* extras = new QHBoxLayout;
+    extras->setContentsMargins(0, 0, 0, 0);
+    extras->setSpacing(2);
+    m_search = new IconButton(QStringLiteral("magnifyingglass"), searchHelp(), 15, std::nullopt,
                               [this] { Q_EMIT searchRequested(); }, this);
     m_search->setVisible(false);
-    row->addWidget(m_search);
+    extras->addWidget(m_search);
+    m_more = new QMenu(this);
+    m_moreButton = new IconButton(QStringLiteral("ellipsis"), QStringLiteral("Ещё"), 15, std::nullopt, [this] {
+        rebuildMoreMenu();
+        m_more->popup(m_moreButton->mapToGlobal(QPoint(m_moreButton->width() - m_more->sizeHint().width(),
+                                                       m_moreButton->height())));
+    }, this);
+    extras->addWidget(m_moreButton);
+    row->addLayout(extras);
 
     if (m_room)
         connect(m_room, &ChatPaneRoom::typersChanged, this, &ChatHeader::updateSubtitle);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatHeader::restyle);
     refreshTitle();
     updateSubtitle();
+}
+
+QString ChatHeader::searchHelp()
+{
+    return QStringLiteral("Поиск в чате (")
+        + QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F).toString(QKeySequence::NativeText) + QStringLiteral(")");
+}
+
+void ChatHeader::rebuildMoreMenu()
+{
+    using Item = ChatHeaderRules::MoreItem;
+    m_more->clear();
+    const QString peer = m_route.peerId.value_or(QString());
+    const std::optional<QString> me = m_room ? m_room->myId() : std::nullopt;
+    const bool blocked = m_safety && !peer.isEmpty() && m_safety->isBlocked(peer);
+    for (Item item : ChatHeaderRules::moreItems(m_route, me, blocked, m_safety != nullptr)) {
+        if (item == Item::divider) {
+            m_more->addSeparator();
+            continue;
+        }
+        QAction* action = m_more->addAction(ChatHeaderRules::title(item, m_route));
+        QPointer<ChatHeader> self(this);
+        connect(action, &QAction::triggered, this, [self, item, peer] {
+            if (!self)
+                return;
+            const ChatRoute& route = self->m_route;
+            switch (item) {
+            case Item::info: Q_EMIT self->infoToggleRequested(); break;
+            case Item::search: Q_EMIT self->searchRequested(); break;
+            case Item::block:
+                if (self->m_safety)
+                    self->m_safety->confirmBlock(BlockedUser{peer, route.title, route.avatarURL});
+                break;
+            case Item::unblock:
+                if (self->m_safety)
+                    self->m_safety->unblock(peer, route.title);
+                break;
+            case Item::report:
+                if (self->m_safety)
+                    self->m_safety->report(ReportTarget{ReportTargetType::user, peer, peer, route.title});
+                break;
+            case Item::divider: break;
+            }
+        });
+    }
 }
 
 void ChatHeader::setSinglePane(bool singlePane)

@@ -16,11 +16,13 @@
 
 class QLabel;
 class QHBoxLayout;
+class QMenu;
 
 namespace qelt {
 
 class ChatAvatar;
 class ChatPaneRoom;
+class ChatSafetyFlows;
 class IconButton;
 class NetTitle;
 
@@ -78,6 +80,14 @@ public:
     // Whether an in-chat search takes the search button's requests; until one does it
     // is hidden.
     void setSearchAvailable(bool available);
+    // The block and report flows of the "Ещё" menu; without them it offers neither.
+    void setSafety(ChatSafetyFlows* safety) { m_safety = safety; }
+    // Fills the "Ещё" menu as the chat and the block list are now; the button does so
+    // each time it opens it.
+    void rebuildMoreMenu();
+    IconButton* moreButton() const { return m_moreButton; }
+    QMenu* moreMenu() const { return m_more; }
+    static QString searchHelp();
     // The room's presence line of the peer; none for none.
     void setPresenceText(const std::optional<QString>& presence);
     // The contacts' names; the title follows each call and each `refreshTitle`.
@@ -127,6 +137,9 @@ private:
     QLabel* m_subtitle = nullptr;
     QWidget* m_calls = nullptr;
     IconButton* m_search = nullptr;
+    IconButton* m_moreButton = nullptr;
+    QMenu* m_more = nullptr;
+    ChatSafetyFlows* m_safety = nullptr;
 };
 
 // The layer behind the feed: the chat's wallpaper and nothing of its own. It lets

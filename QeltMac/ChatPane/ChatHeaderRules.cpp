@@ -21,6 +21,34 @@ ChatInfoKind ChatHeaderRules::kindOf(const ChatRoute& route)
     return ChatInfoKind::group;
 }
 
+std::vector<ChatHeaderRules::MoreItem> ChatHeaderRules::moreItems(const ChatRoute& route,
+                                                                  const std::optional<QString>& myId,
+                                                                  bool peerBlocked, bool safetyFlows)
+{
+    std::vector<MoreItem> items{MoreItem::info, MoreItem::search};
+    // Nobody blocks or reports themselves.
+    const bool otherPerson = route.peerId && !route.peerId->isEmpty() && (!myId || *myId != *route.peerId);
+    if (otherPerson && safetyFlows) {
+        items.push_back(MoreItem::divider);
+        items.push_back(peerBlocked ? MoreItem::unblock : MoreItem::block);
+        items.push_back(MoreItem::report);
+    }
+    return items;
+}
+
+QString ChatHeaderRules::title(MoreItem item, const ChatRoute& route)
+{
+    switch (item) {
+    case MoreItem::info: return infoLabel(kindOf(route));
+    case MoreItem::search: return QStringLiteral("Поиск в чате");
+    case MoreItem::divider: break;
+    case MoreItem::block: return QStringLiteral("Заблокировать");
+    case MoreItem::unblock: return QStringLiteral("Разблокировать");
+    case MoreItem::report: return QStringLiteral("Пожаловаться");
+    }
+    return {};
+}
+
 QString ChatHeaderRules::infoLabel(ChatInfoKind kind)
 {
     switch (kind) {

@@ -39,6 +39,15 @@ struct ChatHeaderRules {
     // Typing wins over presence; neither leaves the line empty.
     static Subtitle subtitle(const std::optional<QString>& typing, const std::optional<QString>& presence);
 
+    // The header's "Ещё" menu: the info item and the search, then, in a chat with
+    // another person, a divider, blocking or unblocking and the complaint. The person
+    // entries need the safety flows; without them the menu holds the first two.
+    enum class MoreItem { info, search, divider, block, unblock, report };
+    static std::vector<MoreItem> moreItems(const ChatRoute& route, const std::optional<QString>& myId,
+                                           bool peerBlocked, bool safetyFlows);
+    // The entry's title; the info item's follows the chat's kind.
+    static QString title(MoreItem item, const ChatRoute& route);
+
     // The factor the title's font takes so that `needed` fits in `available`: never
     // below 0.8 (the rest is elided), never above 1.
     static double titleScale(double available, double needed);

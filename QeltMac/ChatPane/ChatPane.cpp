@@ -1,6 +1,8 @@
 #include "ChatPane/ChatPane.h"
 
 #include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatSearchBar.h"
+#include "ChatPane/ChatSearchModel.h"
 #include "ChatPane/PinnedBar.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/SystemAccount066.h"
@@ -18,26 +20,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
-
-void ChatPanels::setInfoOpen(bool open)
-{
-    if (m_infoOpen == open)
-        return;
-    m_infoOpen = open;
-    Q_EMIT infoOpenChanged(open);
-}
-
-void ChatPanels::setMessageInfo(std::optional<ChatMessage> message)
-{
-    m_messageInfo = std::move(message);
-    Q_EMIT messageInfoChanged();
-}
-
-void ChatPanels::setUserCard(std::optional<UserCardRequest> request)
-{
-    m_userCard = std::move(request);
-    Q_EMIT userCardChanged();
-}
 
 QString ChatDrafts::key(const std::optional<QString>& accountId, const QString& chatId)
 {
@@ -127,6 +109,13 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
 
     connect(m_header, &ChatHeader::infoToggleRequested, m_panels, &ChatPanels::toggleInfo);
     connect(m_header, &ChatHeader::searchRequested, m_panels, &ChatPanels::requestSearch);
+    connect(m_panels, &ChatPanels::searchRequested, this, [this] { m_panels->searchModel(m_route, m_room); });
+    connect(m_panels, &ChatPanels::searchChanged, this, &ChatPane::searchChanged);
+    connect(m_panels, &ChatPanels::searchQueryChanged, m_feed, &ChatFeedView::setSearchQuery);
+    // The panels and the toast hold one text: whoever sets it shows it, and the toast
+    // clears it when its time is up.
+    connect(m_panels, &ChatPanels::toastChanged, this, [this] { m_toast->setMessage(m_panels->toast()); });
+    connect(m_toast, &Toast::messageChanged, m_panels, &ChatPanels::setToast);
     connect(m_header, &ChatHeader::audioCallRequested, this, [this] {
         if (m_links.call)
             m_links.call(false);
@@ -172,6 +161,27 @@ void ChatPane::setLinks(ChatPaneLinks links)
 {
     m_links = std::move(links);
     m_header->setCallsAvailable(bool(m_links.call));
+}
+
+void ChatPane::searchChanged()
+{
+    ChatSearchModel* search = m_panels->search();
+    if (m_searchBar && m_searchBar->search() != search) {
+        // Later: the close may come from the bar's own key or button.
+        m_searchBar->hide();
+        m_searchBar->deleteLater();
+        m_searchBar = nullptr;
+    }
+    if (!search || m_searchBar)
+        return;
+    QPointer<ChatPanels> panels(m_panels);
+    m_searchBar = new ChatSearchBar(search, [panels] {
+        if (panels)
+            panels->closeSearch();
+    }, this, this);
+    if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
+        column->insertWidget(column->indexOf(m_header) + 1, m_searchBar);
+    m_searchBar->show();
 }
 
 void ChatPane::setDrafts(ChatDrafts* drafts, QString key)

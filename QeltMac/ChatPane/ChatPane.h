@@ -6,6 +6,7 @@
 // and dialogs, and the room's one-shot effects into its toast, navigation and sounds.
 
 #include "ChatCompanions/ChatSoundGate.h"
+#include "ChatPane/ChatPanels.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "Chats/ChatRoute.h"
@@ -28,47 +29,9 @@ class ComposerBar;
 class ComposerState;
 class ChatHeader;
 class ChatPaneRoom;
+class ChatSearchBar;
 class PinnedBar;
 class Toast;
-
-// The side panels of one pane: the chat's info column, the details of one message, a
-// user's card and the in-chat search. The panels' own views attach to these signals.
-class ChatPanels final : public QObject {
-    Q_OBJECT
-public:
-    struct UserCardRequest {
-        QString userId;
-        friend bool operator==(const UserCardRequest&, const UserCardRequest&) = default;
-    };
-
-    using QObject::QObject;
-
-    bool infoOpen() const { return m_infoOpen; }
-    void setInfoOpen(bool open);
-    void toggleInfo() { setInfoOpen(!m_infoOpen); }
-    const std::optional<ChatMessage>& messageInfo() const { return m_messageInfo; }
-    void setMessageInfo(std::optional<ChatMessage> message);
-    const std::optional<UserCardRequest>& userCard() const { return m_userCard; }
-    void setUserCard(std::optional<UserCardRequest> request);
-    // The header's search button: the in-chat search opens its bar on this.
-    void requestSearch() { Q_EMIT searchRequested(); }
-    // Whether a view shows the details of one message; until one does, the message
-    // menu does not offer them.
-    bool messageInfoShown() const { return m_messageInfoShown; }
-    void setMessageInfoShown(bool shown) { m_messageInfoShown = shown; }
-
-Q_SIGNALS:
-    void infoOpenChanged(bool open);
-    void messageInfoChanged();
-    void userCardChanged();
-    void searchRequested();
-
-private:
-    bool m_infoOpen = false;
-    bool m_messageInfoShown = false;
-    std::optional<ChatMessage> m_messageInfo;
-    std::optional<UserCardRequest> m_userCard;
-};
 
 // Unsent texts by account and chat, kept for the process: leaving a chat or editing
 // a message keeps what was typed.
@@ -129,6 +92,8 @@ public:
     ChatPaneRoom* room() const { return m_room; }
     ChatPanels* panels() const { return m_panels; }
     ChatHeader* header() const { return m_header; }
+    // Under the header while the in-chat search is open; none otherwise.
+    ChatSearchBar* searchBar() const { return m_searchBar; }
     PinnedBar* pinnedBar() const { return m_pinned; }
     ChatBackground* background() const { return m_background; }
     ChatFeedView* feed() const { return m_feed; }
@@ -162,6 +127,7 @@ private:
     void editingChanged();
     void restoreDraft();
     void restyleNotes();
+    void searchChanged();
 
     ChatRoute m_route;
     QPointer<ChatPaneRoom> m_room;
@@ -175,6 +141,7 @@ private:
     bool m_shownBefore = false;
     ChatPanels* m_panels = nullptr;
     ChatHeader* m_header = nullptr;
+    ChatSearchBar* m_searchBar = nullptr;
     PinnedBar* m_pinned = nullptr;
     ChatBackground* m_background = nullptr;
     ChatFeedView* m_feed = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
+#include "ChatPane/ChatPanels.h"
 #include "ChatPane/SelectionBar.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "ComposerBar/ComposerBar.h"
@@ -63,6 +64,11 @@ void ChatPaneCommands::subscribe()
         return;
     m_subscribed = true;
     connect(m_state, &MainState::requested, this, &ChatPaneCommands::handleRequest);
+    // A found message of this chat, asked for while the chat is open, is reached here.
+    connect(m_state, &MainState::messageToShow, this, [this](const ChatRoute& route) {
+        if (route.chatId == m_chatId)
+            m_panels->revealRequested(route, m_room);
+    });
     connect(m_state, &MainState::pendingInfoChatIdChanged, this,
             [this] { handlePendingInfo(m_state ? m_state->pendingInfoChatId() : std::nullopt); });
     // A request made before the pane was shown is taken now.
@@ -131,9 +137,12 @@ void ChatPaneCommands::closeChat()
 
 void ChatPaneCommands::handleRequest(MainState::Request request)
 {
+    switch (request) {
     // Whatever the composer holds.
-    if (request == MainState::Request::closeChat)
-        closeChat();
+    case MainState::Request::closeChat: closeChat(); break;
+    case MainState::Request::searchInChat: m_panels->requestSearch(); break;
+    default: break;
+    }
 }
 
 void ChatPaneCommands::handlePendingInfo(const std::optional<QString>& chatId)

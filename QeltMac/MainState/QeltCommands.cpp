@@ -83,7 +83,6 @@ QeltCommands::QeltCommands(MainState& state, AuthSession& auth, std::function<Le
     make(QStringLiteral("Политика конфиденциальности"), Command::help, {}, help(&LegalLinks::privacy));
     make(QStringLiteral("Поддержка"), Command::help, {}, help(&LegalLinks::support));
 
-    setInChatSearchAvailable(false);
     connect(&m_state, &MainState::openChatChanged, this, &QeltCommands::refresh);
     connect(&m_auth, &AuthSession::statusChanged, this, &QeltCommands::refresh);
     refresh();

@@ -47,8 +47,8 @@ public:
     // its focus is.
     void attach(QWidget& window, QMenuBar& bar);
 
-    // Whether a view takes the in-chat search; until one does, its item and its
-    // shortcut are hidden.
+    // Whether a view takes the in-chat search; without one its item and its shortcut
+    // are hidden. The chat pane's search takes it from the start.
     void setInChatSearchAvailable(bool available);
 
     // The action of a menu item by its title.

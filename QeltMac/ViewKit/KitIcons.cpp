@@ -71,6 +71,11 @@ const QHash<QString, QString>& table()
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("arrow-back-up")},
         {QStringLiteral("pencil"), QStringLiteral("pencil")},
+        // The in-chat search and the voice bar.
+        {QStringLiteral("chevron.up"), QStringLiteral("chevron-up")},
+        {QStringLiteral("chevron.down"), QStringLiteral("chevron-down")},
+        {QStringLiteral("play.fill"), QStringLiteral("player-play-filled")},
+        {QStringLiteral("pause.fill"), QStringLiteral("player-pause-filled")},
     };
     return names;
 }

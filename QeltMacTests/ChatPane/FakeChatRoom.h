@@ -7,6 +7,9 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
+#include <functional>
+
 #include <vector>
 
 namespace qelt::test {
@@ -44,6 +47,16 @@ public:
     void requestDirectChat(const ChatMessage& m) override { note(u"direct "_qs + m.id); }
     void requestUnpin(const ChatMessage& m) override { note(u"unpin "_qs + m.id); }
     void showHighlight(const QString& id) override { note(u"highlight "_qs + id); }
+    // Each reveal asked for, with the time it was given; `revealAnswer` decides how it
+    // ends (without one: shown when the window holds the message).
+    QCoro::Task<ChatRevealOutcome> reveal(QString id, std::optional<Date> at) override
+    {
+        reveals.push_back({id, at});
+        const ChatRevealOutcome outcome = revealAnswer ? revealAnswer(id) : std::any_of(m_messages.begin(), m_messages.end(), [&](const ChatMessage& m) { return m.id == id; }) ? ChatRevealOutcome::shown : ChatRevealOutcome::missing;
+        if (outcome == ChatRevealOutcome::shown)
+            showHighlight(id);
+        co_return outcome;
+    }
     void setScreenVisible(bool visible) override { note(visible ? u"shown"_qs : u"hidden"_qs); }
     void appDidBecomeActive() override { note(u"active"_qs); }
 
@@ -66,6 +79,8 @@ public:
     }
 
     QStringList* log = nullptr;
+    std::vector<std::pair<QString, std::optional<Date>>> reveals;
+    std::function<ChatRevealOutcome(const QString& id)> revealAnswer;
     int nextPinCalls = 0;
     std::vector<QString> toggled;
     std::vector<bool> typingNotices;

@@ -134,7 +134,7 @@ TEST_F(QeltCommandsTest, CtrlQQuitsSignedOutAndSignedIn)
     EXPECT_EQ(quits, 2);
 }
 
-TEST_F(QeltCommandsTest, TheInChatSearchIsHiddenAndSilentUntilAViewTakesIt)
+TEST_F(QeltCommandsTest, CtrlShiftFAsksTheOpenChatForItsSearchAndIsSilentWhileHidden)
 {
     ASSERT_TRUE(signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     state.setOpenChat(ChatRoute::fromChat(row("a")));
@@ -144,14 +144,14 @@ TEST_F(QeltCommandsTest, TheInChatSearchIsHiddenAndSilentUntilAViewTakesIt)
             ++searches;
     });
     QMenu* edit = window.menuBar()->actions()[1]->menu();
-    EXPECT_EQ(itemsOf(edit), (QStringList{"-", "Поиск чатов Ctrl+F"}));
+    EXPECT_EQ(itemsOf(edit), (QStringList{"-", "Поиск чатов Ctrl+F", "Поиск в чате Ctrl+Shift+F"}));
     QAction* item = commands->action(QStringLiteral("Поиск в чате"));
-    EXPECT_FALSE(item->isVisible());
-    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(searches, 0);
-
-    commands->setInChatSearchAvailable(true);
     EXPECT_TRUE(item->isVisible());
+    press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(searches, 1);
+
+    commands->setInChatSearchAvailable(false);
+    EXPECT_FALSE(item->isVisible());
     press(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(searches, 1);
 }
