@@ -1,5 +1,7 @@
 #include "ChatCompanions/ChatSoundGate.h"
 
+#include <algorithm>
+
 namespace qelt {
 
 QString rawValue(ChatSound sound)
@@ -46,10 +48,24 @@ bool ChatSoundGate::allow(ChatSound sound, Date now, bool inCall)
 
 bool ChatSoundPlayer::play(ChatSound sound)
 {
+    if (m_active && !m_active())
+        return false;
     const bool inCall = m_inCall && m_inCall();
     if (!m_gate.allow(sound, m_now(), inCall))
         return false;
     m_output.play(sound);
+    return true;
+}
+
+bool ChatSoundPlayer::playIncoming(const QString& messageId)
+{
+    if (std::find(m_recentIncoming.begin(), m_recentIncoming.end(), messageId) != m_recentIncoming.end())
+        return false;
+    m_recentIncoming.push_back(messageId);
+    while (int(m_recentIncoming.size()) > recentLimit)
+        m_recentIncoming.pop_front();
+    if (m_messageSound)
+        m_messageSound(messageId);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include <QtCore/QString>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -49,9 +50,14 @@ public:
     virtual void play(ChatSound sound) = 0;
 };
 
-// The chat pane's player: one gate in front of the output. Main thread.
+// The chat panes' player, one for the application: one gate in front of the output,
+// silent while the application is in the background; and the announcement of arriving
+// messages with the user's message sound, once per message. Main thread.
 class ChatSoundPlayer {
 public:
+    // The announced messages it remembers; an older one would be announced again.
+    static constexpr int recentLimit = 256;
+
     ChatSoundPlayer(ChatSoundOutput& output, std::function<Date()> now, std::function<bool()> inCall)
         : m_output(output)
         , m_now(std::move(now))
@@ -59,14 +65,28 @@ public:
     {
     }
 
-    // Plays the sound when the gate lets it; answers whether it played.
+    // Whether the application is the active one; without it, always.
+    void setApplicationActive(std::function<bool()> active) { m_active = std::move(active); }
+    // Plays the user's message sound for a message (the notification audio decides
+    // whether it is heard); without it nothing is announced.
+    void setMessageSound(std::function<void(const QString& key)> sound) { m_messageSound = std::move(sound); }
+
+    // Plays the sound when the application is active and the gate lets it; answers
+    // whether it played. A sound asked for in the background records nothing.
     bool play(ChatSound sound);
+    // Announces the message unless it was announced among the last 256; answers whether
+    // it did. Neither the gate nor the application's state hold it back.
+    bool playIncoming(const QString& messageId);
 
 private:
     ChatSoundOutput& m_output;
     std::function<Date()> m_now;
     std::function<bool()> m_inCall;
+    std::function<bool()> m_active;
+    std::function<void(const QString&)> m_messageSound;
     ChatSoundGate m_gate;
+    // Oldest first.
+    std::deque<QString> m_recentIncoming;
 };
 
 } // namespace qelt

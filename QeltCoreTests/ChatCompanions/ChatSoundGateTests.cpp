@@ -1,5 +1,7 @@
 #include "ChatCompanions/ChatSoundGate.h"
 
+#include <QtCore/QStringList>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -92,3 +94,42 @@ TEST(ChatSoundPlayer, PlaysThroughTheGate)
     EXPECT_FALSE(player.play(ChatSound::received));
     EXPECT_EQ(output.played, (std::vector<ChatSound>{ChatSound::received, ChatSound::sent}));
 }
+
+namespace qelt {
+namespace {
+
+TEST(ChatSoundPlayer, IsSilentInTheBackgroundWithoutHoldingBackTheNextSound)
+{
+    Recorded output;
+    qint64 now = 1'000;
+    bool active = false;
+    ChatSoundPlayer player(output, [&] { return at(now); }, [] { return false; });
+    player.setApplicationActive([&] { return active; });
+    EXPECT_FALSE(player.play(ChatSound::received));
+    active = true;
+    now += 100; // within the gap of the sound refused in the background
+    EXPECT_TRUE(player.play(ChatSound::received));
+    EXPECT_EQ(output.played, (std::vector<ChatSound>{ChatSound::received}));
+}
+
+TEST(ChatSoundPlayer, AnnouncesEachMessageOnceAmongTheLast256)
+{
+    Recorded output;
+    ChatSoundPlayer player(output, [] { return at(0); }, [] { return true; });
+    player.setApplicationActive([] { return false; });
+    QStringList announced;
+    player.setMessageSound([&](const QString& key) { announced << key; });
+    // Neither a call, the background nor the gate hold an announcement back.
+    EXPECT_TRUE(player.playIncoming(u"m0"_qs));
+    EXPECT_FALSE(player.playIncoming(u"m0"_qs));
+    for (int i = 1; i < ChatSoundPlayer::recentLimit; ++i)
+        EXPECT_TRUE(player.playIncoming(u"m"_qs + QString::number(i)));
+    EXPECT_FALSE(player.playIncoming(u"m0"_qs)) << "still among the last 256";
+    EXPECT_TRUE(player.playIncoming(u"m256"_qs));
+    EXPECT_TRUE(player.playIncoming(u"m0"_qs)) << "gone from the list";
+    EXPECT_EQ(announced.size(), 258);
+    EXPECT_TRUE(output.played.empty());
+}
+
+} // namespace
+} // namespace qelt

@@ -148,6 +148,7 @@ public:
     ThemeAPI& themes() const { return *m_n.themeAPI; }
     TextScaleSetting& textScale() const { return *m_textScale; }
     SafetyPort& safety() const { return *m_n.safety; }
+    CallCenterPort& callCenter() const { return *m_n.callCenter; }
     PeerPresenceStore& peerPresence() const { return *m_peerPresence; }
     CommunityPort& community() const { return *m_n.community; }
     RuntimeClientPort& runtime() const { return *m_n.runtime; }

@@ -16,6 +16,7 @@
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPaneCommands.h"
 #include "ChatRoom/ChatRoomModel.h"
+#include "ChatSearch/MessageSearchStore.h"
 #include "Chats/ChatDelivery.h"
 #include "ChatMentionSource/ChatMentionEvents089.h"
 #include "ComposerBar/MacMentions089.h"
@@ -23,10 +24,12 @@
 #include "MainView/MainView.h"
 #include "Realtime/SocketService.h"
 #include "Services/MediaImageRequest.h"
+#include "Shell/ChatSoundEffects.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
 
 #include <memory>
 
@@ -126,10 +129,32 @@ void installMentionSources(AppServices& services)
         });
 }
 
-// The application's chats, calls and user cards, where they are installed.
-ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState)
+// The chat sounds of every pane: one gate for the process, silent in the background
+// and during a call. The user's message sound for arriving messages belongs to the
+// desktop notifications, which do not play it yet.
+ChatSoundPlayer& chatSounds(AppServices& services)
+{
+    static QPointer<AppServices> current;
+    current = &services;
+    static ChatSoundEffects* effects = new ChatSoundEffects(qApp);
+    static ChatSoundPlayer player(*effects, [] { return Date::now(); },
+                                  [] { return current && current->callCenter().hasActiveCall(); });
+    static const bool configured = [] {
+        player.setApplicationActive(
+            [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return player;
+}
+
+// The application's chats, calls, sounds and user cards, where they are installed.
+ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& services)
 {
     ChatPaneLinks links;
+    ChatSoundPlayer* sounds = &chatSounds(services);
+    links.playSound = [sounds](ChatSound sound) { sounds->play(sound); };
+    links.playIncomingSound = [sounds](const QString& messageId) { sounds->playIncoming(messageId); };
     // The main window ignores the chat that is already open.
     links.openChat = [mainState](const ChatRoute& route) { mainState->open(route); };
     if (FeatureLinks::shared().startChatCall) {
@@ -198,7 +223,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // The pane reaches the room through its port: the chat's facts, state and operations.
         auto* pane = new ChatPane(route, model);
         model->setParent(pane);
-        pane->setLinks(paneLinks(*pane, mainState));
+        pane->setLinks(paneLinks(*pane, mainState, *container));
         if (AttachmentFileOpener* opener = AttachmentFileOpener::current()) {
             QPointer<ChatPane> shown(pane);
             openFilesOf(*pane->feed(), *opener, [shown](const QString& text) {
@@ -227,6 +252,12 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // The pane's panels are the one truth of whether the column is open: the header's
         // title toggles them, and whatever closes the column tells them.
         ChatPanels* panels = pane->panels();
+        // One search store per opened search, over the client of the sign-in current then.
+        APIClient* client = &api->frame.api();
+        panels->setSearchMaker([client](const ChatRoute& chat) {
+            return std::make_unique<MessageSearchStore>(*client, chat.chatId, chat.title);
+        });
+        header->setSearchAvailable(true);
         QObject::connect(panels, &ChatPanels::infoOpenChanged, info, &ChatInfoSide::setOpen);
         QObject::connect(info, &ChatInfoSide::openChanged, panels, &ChatPanels::setInfoOpen);
         pane->setOnClose([room] {
