@@ -7,6 +7,7 @@
 #include "ChatCompanions/BlockListSource.h"
 #include "ChatOutbox/ChatOutboxPorts.h"
 #include "Chats/ChatSummary.h"
+#include "Chats/VoicePlayback.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -69,15 +70,6 @@ public:
     virtual ~CommunityPort() = default;
     virtual void start() = 0;
     virtual void reset() = 0;
-};
-
-// A voice message the user has listened to through.
-struct VoiceIdentity {
-    QString accountId;
-    QString chatId;
-    QString messageId;
-    std::optional<QString> attachmentURL;
-    friend bool operator==(const VoiceIdentity&, const VoiceIdentity&) = default;
 };
 
 class VoicePlayerPort {

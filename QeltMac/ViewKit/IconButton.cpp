@@ -92,6 +92,14 @@ void CountBadge::paintEvent(QPaintEvent*)
     });
 }
 
+void IconButton::setSystemImage(const QString& systemImage)
+{
+    if (m_systemImage == systemImage)
+        return;
+    m_systemImage = systemImage;
+    update();
+}
+
 IconButton::IconButton(const QString& systemImage, const QString& help, double size, std::optional<QString> badge,
                        std::function<void()> action, QWidget* parent)
     : QAbstractButton(parent)

@@ -64,6 +64,8 @@ public:
     CountBadge* badge() const { return m_badge; }
     void setBadge(std::optional<QString> badge);
     const QString& systemImage() const { return m_systemImage; }
+    // A button that changes what it does (play, pause) changes its symbol.
+    void setSystemImage(const QString& systemImage);
 
     QSize sizeHint() const override { return {kSide, kSide}; }
 

@@ -1,0 +1,210 @@
+#include "MainView/GlobalVoiceBar.h"
+
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QFontDatabase>
+#include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+constexpr int kRowHeight = 44;
+constexpr int kLine = 2;
+} // namespace
+
+bool GlobalVoiceBar::shows(const std::optional<VoicePlaybackOrigin069>& origin,
+                           const std::optional<VoiceNowPlaying>& nowPlaying, const std::optional<ChatRoute>& openChat,
+                           MainState::Section section)
+{
+    if (!origin || !nowPlaying)
+        return false;
+    if (!openChat || openChat->chatId != origin->identity.chatId)
+        return true;
+    return section != MainState::Section::chats;
+}
+
+QString GlobalVoiceBar::speedTitle(VoicePlaybackSpeed speed)
+{
+    switch (speed) {
+    case VoicePlaybackSpeed::normal: break;
+    case VoicePlaybackSpeed::oneAndHalf: return QStringLiteral("1,5×");
+    case VoicePlaybackSpeed::doubleSpeed: return QStringLiteral("2×");
+    }
+    return QStringLiteral("1×");
+}
+
+VoicePlaybackSpeed GlobalVoiceBar::nextSpeed(VoicePlaybackSpeed speed)
+{
+    switch (speed) {
+    case VoicePlaybackSpeed::normal: return VoicePlaybackSpeed::oneAndHalf;
+    case VoicePlaybackSpeed::oneAndHalf: return VoicePlaybackSpeed::doubleSpeed;
+    case VoicePlaybackSpeed::doubleSpeed: break;
+    }
+    return VoicePlaybackSpeed::normal;
+}
+
+qint64 GlobalVoiceBar::progressTotal(const std::optional<qint64>& durationMs)
+{
+    return durationMs ? std::max<qint64>(*durationMs, 1) : 1;
+}
+
+GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWidget* parent)
+    : QWidget(parent)
+    , m_player(player)
+    , m_state(state)
+{
+    setObjectName(QStringLiteral("globalVoiceBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, kLine);
+    row->setSpacing(12);
+
+    m_play = new IconButton(QStringLiteral("play.fill"), QStringLiteral("Продолжить"), 15, std::nullopt,
+                            [this] { togglePlayback(); }, this);
+    row->addWidget(m_play);
+
+    m_sender = new QPushButton(this);
+    m_sender->setFlat(true);
+    m_sender->setCursor(Qt::PointingHandCursor);
+    auto* label = new QHBoxLayout(m_sender);
+    label->setContentsMargins(0, 0, 0, 0);
+    m_name = new QLabel(m_sender);
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_mic = new QLabel(m_sender);
+    m_mic->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->addWidget(m_name);
+    label->addWidget(m_mic);
+    connect(m_sender, &QPushButton::clicked, this, &GlobalVoiceBar::openChat);
+    row->addWidget(m_sender);
+    row->addStretch(1);
+
+    m_time = new QLabel(this);
+    m_time->setTextFormat(Qt::PlainText);
+    row->addWidget(m_time);
+
+    m_speed = new QPushButton(this);
+    m_speed->setFlat(true);
+    m_speed->setCursor(Qt::PointingHandCursor);
+    connect(m_speed, &QPushButton::clicked, this,
+            [this] { m_player.setSpeed(nextSpeed(m_player.speed())); });
+    row->addWidget(m_speed);
+
+    m_close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть проигрыватель"), 13, std::nullopt,
+                             [this] { close(); }, this);
+    row->addWidget(m_close);
+
+    setFixedHeight(kRowHeight + kLine);
+    connect(&player, &GlobalVoicePlayer::changed, this, &GlobalVoiceBar::refresh);
+    connect(&state, &MainState::openChatChanged, this, &GlobalVoiceBar::refresh);
+    connect(&state, &MainState::sectionChanged, this, &GlobalVoiceBar::refresh);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &GlobalVoiceBar::restyle);
+    restyle();
+    refresh();
+}
+
+void GlobalVoiceBar::setNames(NameLookup names)
+{
+    m_names = std::move(names);
+    refresh();
+}
+
+void GlobalVoiceBar::refresh()
+{
+    const std::optional<VoicePlaybackOrigin069> origin = m_player.origin();
+    const std::optional<VoiceNowPlaying> now = m_player.nowPlaying();
+    const bool shown = shows(origin, now, m_state.openChat(), m_state.section());
+    setVisible(shown);
+    if (!shown)
+        return;
+    const bool playing = now->isPlaying;
+    m_play->setSystemImage(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    const QString playHelp = playing ? QStringLiteral("Пауза") : QStringLiteral("Продолжить");
+    m_play->setToolTip(playHelp);
+    m_play->setAccessibleName(playHelp);
+    const QString name = m_names ? m_names(origin->senderID, origin->senderName) : origin->senderName;
+    m_name->setText(name);
+    m_sender->setAccessibleName(name);
+    // The avatar is made again only for another sender.
+    const QString avatarKey = origin->senderID.value_or(QString()) + QLatin1Char('\n')
+        + origin->senderAvatarURL.value_or(QString()) + QLatin1Char('\n') + origin->senderName;
+    if (m_avatarFor != avatarKey) {
+        delete m_avatar;
+        m_avatar = new UserAvatar({origin->senderAvatarURL, origin->senderName, std::nullopt, 14, std::nullopt,
+                                   std::nullopt, origin->senderID, std::nullopt},
+                                  m_sender);
+        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        static_cast<QHBoxLayout*>(m_sender->layout())->insertWidget(0, m_avatar);
+        m_avatarFor = avatarKey;
+    }
+    m_sender->setMinimumWidth(m_sender->layout()->sizeHint().width());
+    m_time->setText(durationText(now->positionMs));
+    m_speed->setText(speedTitle(m_player.speed()));
+    m_progress = std::clamp(double(now->positionMs) / double(progressTotal(now->durationMs)), 0.0, 1.0);
+    update();
+}
+
+void GlobalVoiceBar::togglePlayback()
+{
+    const std::optional<VoiceNowPlaying> now = m_player.nowPlaying();
+    if (now && now->isPlaying)
+        m_player.pause();
+    else if (m_player.hasSource())
+        m_player.resume();
+}
+
+void GlobalVoiceBar::openChat()
+{
+    const std::optional<VoicePlaybackOrigin069> origin = m_player.origin();
+    if (origin && origin->route)
+        m_state.open(*origin->route);
+}
+
+void GlobalVoiceBar::close()
+{
+    m_player.stop();
+}
+
+void GlobalVoiceBar::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    QPalette ink = palette();
+    ink.setColor(QPalette::WindowText, colors.text);
+    ink.setColor(QPalette::ButtonText, colors.text);
+    setPalette(ink);
+    m_name->setFont(theme.styleFont(KitTextStyle::body));
+    // Digits of one width, so that the time does not jitter as it counts.
+    QFont digits = theme.styleFont(KitTextStyle::caption);
+    digits.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    digits.setStyleHint(QFont::Monospace);
+    m_time->setFont(digits);
+    QPixmap mic(QSize(12, 12) * devicePixelRatioF());
+    mic.setDevicePixelRatio(devicePixelRatioF());
+    mic.fill(Qt::transparent);
+    QPainter p(&mic);
+    KitIcons::paint(p, QStringLiteral("mic.fill"), QRectF(0, 0, 12, 12), colors.text);
+    p.end();
+    m_mic->setPixmap(mic);
+    update();
+}
+
+void GlobalVoiceBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const KitColors& colors = ViewTheme::current().colors();
+    p.fillRect(rect(), withOpacity(colors.surface, 0.85));
+    const QRectF track(0, height() - kLine, width(), kLine);
+    p.fillRect(track, withOpacity(colors.text, 0.12));
+    p.fillRect(QRectF(track.left(), track.top(), track.width() * m_progress, kLine), colors.primary);
+}
+
+} // namespace qelt

@@ -1,0 +1,201 @@
+// The application-wide voice bar: when it shows, what it shows and what its buttons
+// ask of the voice player and the window.
+
+#include "MainView/GlobalVoiceBar.h"
+#include "ViewKit/IconButton.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+// A player whose state the test sets; what it is asked is logged.
+class FakePlayer final : public GlobalVoicePlayer {
+public:
+    std::optional<VoiceNowPlaying> now;
+    std::optional<VoicePlaybackOrigin069> from;
+    VoicePlaybackSpeed rate = VoicePlaybackSpeed::normal;
+    bool source = true;
+    QStringList log;
+
+    std::optional<VoiceNowPlaying> nowPlaying() const override { return now; }
+    std::optional<VoicePlaybackOrigin069> origin() const override { return from; }
+    VoicePlaybackSpeed speed() const override { return rate; }
+    bool hasSource() const override { return source; }
+    void pause() override { log << u"pause"_qs; }
+    void resume() override { log << u"resume"_qs; }
+    void setSpeed(VoicePlaybackSpeed speed) override
+    {
+        rate = speed;
+        Q_EMIT changed();
+    }
+    void stop() override
+    {
+        log << u"stop"_qs;
+        now.reset();
+        from.reset();
+        Q_EMIT changed();
+    }
+    void set(std::optional<VoiceNowPlaying> n, std::optional<VoicePlaybackOrigin069> o)
+    {
+        now = std::move(n);
+        from = std::move(o);
+        Q_EMIT changed();
+    }
+};
+
+ChatRoute chat(const QString& id) { return ChatRoute::make(id, u"Чат "_qs + id, std::nullopt, u"group"_qs); }
+
+VoicePlaybackOrigin069 fromChat(const QString& chatId, std::optional<ChatRoute> route = std::nullopt)
+{
+    VoicePlaybackOrigin069 o;
+    o.identity.chatId = chatId;
+    o.identity.messageId = u"m1"_qs;
+    o.senderName = u"Анна"_qs;
+    o.senderID = u"u2"_qs;
+    o.route = std::move(route);
+    return o;
+}
+
+VoiceNowPlaying playing(qint64 position, std::optional<qint64> duration, bool isPlaying = true)
+{
+    VoiceNowPlaying n;
+    n.key = u"k"_qs;
+    n.isPlaying = isPlaying;
+    n.positionMs = position;
+    n.durationMs = duration;
+    return n;
+}
+
+TEST(GlobalVoiceBar, ShowsUnlessTheMessagesChatIsOpenInTheChats)
+{
+    using Section = MainState::Section;
+    struct Case {
+        const char* name;
+        bool origin;
+        bool item;
+        std::optional<ChatRoute> open;
+        Section section;
+        bool shown;
+    };
+    const std::vector<Case> cases = {
+        {"nothing plays", false, false, std::nullopt, Section::chats, false},
+        {"no origin", false, true, std::nullopt, Section::chats, false},
+        {"no item", true, false, std::nullopt, Section::chats, false},
+        {"no chat open", true, true, std::nullopt, Section::chats, true},
+        {"another chat open", true, true, chat(u"b"_qs), Section::chats, true},
+        {"its chat open under the calls", true, true, chat(u"a"_qs), Section::calls, true},
+        {"its chat open in the chats", true, true, chat(u"a"_qs), Section::chats, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GlobalVoiceBar::shows(c.origin ? std::optional(fromChat(u"a"_qs)) : std::nullopt,
+                                        c.item ? std::optional(playing(0, 1000)) : std::nullopt, c.open, c.section),
+                  c.shown);
+    }
+}
+
+// The bar in a shown window, over a player and the window's state.
+struct Shown {
+    Shown()
+    {
+        window.resize(600, 46);
+        window.show();
+    }
+    MainState state;
+    FakePlayer player;
+    QWidget window;
+    GlobalVoiceBar bar{player, state, &window};
+};
+
+TEST(GlobalVoiceBar, FollowsThePlayerAndTheWindowAndTheNames)
+{
+    Shown shown;
+    auto& [state, player, window, bar] = shown;
+    EXPECT_FALSE(bar.isVisible());
+
+    state.setOpenChat(chat(u"b"_qs));
+    player.set(playing(65'400, 130'800), fromChat(u"a"_qs));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.timeLabel()->text(), u"1:05"_qs);
+    EXPECT_DOUBLE_EQ(bar.progress(), 0.5);
+    EXPECT_EQ(bar.playButton()->systemImage(), u"pause.fill"_qs);
+    EXPECT_EQ(bar.playButton()->accessibleName(), u"Пауза"_qs);
+    EXPECT_EQ(bar.senderName()->text(), u"Анна"_qs);
+
+    // Back in the chat of the message: the bar goes; under another section it is back.
+    state.open(chat(u"a"_qs));
+    EXPECT_FALSE(bar.isVisible());
+    state.setSection(MainState::Section::calls);
+    EXPECT_TRUE(bar.isVisible());
+
+    // A name the contacts know; the system account's is theirs too.
+    bar.setNames([](const std::optional<QString>& id, const QString& fallback) {
+        return id == u"u2"_qs ? u"Мама"_qs : fallback;
+    });
+    EXPECT_EQ(bar.senderName()->text(), u"Мама"_qs);
+
+    // Without a duration the total is 1 and the time still counts.
+    player.set(playing(0, std::nullopt, false), fromChat(u"a"_qs));
+    EXPECT_EQ(bar.timeLabel()->text(), u"0:00"_qs);
+    EXPECT_DOUBLE_EQ(bar.progress(), 0.0);
+    EXPECT_EQ(bar.playButton()->accessibleName(), u"Продолжить"_qs);
+    player.set(playing(3'000, std::nullopt, false), fromChat(u"a"_qs));
+    EXPECT_EQ(bar.timeLabel()->text(), u"0:03"_qs);
+    EXPECT_DOUBLE_EQ(bar.progress(), 1.0);
+    EXPECT_EQ(GlobalVoiceBar::progressTotal(0), 1);
+}
+
+TEST(GlobalVoiceBar, TheButtonsPauseResumeCycleTheSpeedOpenTheChatAndClose)
+{
+    Shown shown;
+    auto& [state, player, window, bar] = shown;
+    player.set(playing(1'000, 10'000), fromChat(u"a"_qs));
+    QTest::mouseClick(bar.playButton(), Qt::LeftButton);
+    player.set(playing(1'000, 10'000, false), fromChat(u"a"_qs));
+    QTest::mouseClick(bar.playButton(), Qt::LeftButton);
+    player.source = false;
+    QTest::mouseClick(bar.playButton(), Qt::LeftButton); // nothing to go on with
+    EXPECT_EQ(player.log, (QStringList{u"pause"_qs, u"resume"_qs}));
+
+    QStringList speeds{bar.speedButton()->text()};
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(bar.speedButton(), Qt::LeftButton);
+        speeds << bar.speedButton()->text();
+    }
+    EXPECT_EQ(speeds, (QStringList{u"1×"_qs, u"1,5×"_qs, u"2×"_qs, u"1×"_qs}));
+
+    // A sender without a route opens nothing; with one, its chat in the chats.
+    state.setSection(MainState::Section::calls);
+    QTest::mouseClick(bar.senderButton(), Qt::LeftButton);
+    EXPECT_EQ(state.openChat(), std::nullopt);
+    player.set(playing(1'000, 10'000), fromChat(u"a"_qs, chat(u"a"_qs)));
+    QTest::mouseClick(bar.senderButton(), Qt::LeftButton);
+    ASSERT_TRUE(state.openChat().has_value());
+    EXPECT_EQ(state.openChat()->chatId, u"a"_qs);
+    EXPECT_EQ(state.section(), MainState::Section::chats);
+    EXPECT_FALSE(bar.isVisible());
+
+    state.setSection(MainState::Section::calls);
+    ASSERT_TRUE(bar.isVisible());
+    QTest::mouseClick(bar.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(player.log.back(), u"stop"_qs);
+    EXPECT_FALSE(bar.isVisible());
+    EXPECT_EQ(bar.closeButton()->toolTip(), u"Закрыть проигрыватель"_qs);
+}
+
+TEST(GlobalVoiceBar, DurationTextIsMinutesAndTwoDigitSeconds)
+{
+    const std::vector<std::pair<std::optional<qint64>, QString>> cases = {
+        {std::nullopt, u"0:00"_qs}, {0, u"0:00"_qs}, {999, u"0:00"_qs}, {1'000, u"0:01"_qs},
+        {65'000, u"1:05"_qs}, {600'000, u"10:00"_qs}, {-5, u"0:00"_qs}};
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(durationText(ms), text) << (ms ? *ms : -1);
+}
+
+} // namespace
+} // namespace qelt
