@@ -1,5 +1,6 @@
 // Renders an open chat's message feed from a made-up conversation to PNG files, light
-// and dark, alone and in the whole chat pane (header, pinned strip, feed, field):
+// and dark, alone and in the whole chat pane (header, pinned strip, feed, field), the
+// pane with its in-chat search open, and the header with its "Ещё" menu:
 // ChatFeedShots <folder>. Runs under any platform; QT_QPA_PLATFORM=offscreen is set
 // when none is given.
 
@@ -8,6 +9,11 @@
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
+#include "ChatPane/ChatSafetyFlows.h"
+#include "ChatPane/ChatSearchBar.h"
+#include "ChatPane/ChatSearchModel.h"
+#include "ViewKit/SearchField.h"
+#include "ViewKit/ViewTheme.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
@@ -15,6 +21,8 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 
 #include <cstdio>
 
@@ -96,6 +104,121 @@ bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pic
     return pane.grab().save(path);
 }
 
+// The hits of a word of the conversation, newest first, with one more page to come.
+qelt::MessageSearchPage samplePage(const std::vector<qelt::ChatMessage>& messages, const QString& word)
+{
+    qelt::MessageSearchPage page;
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (it->text && it->text->contains(word, Qt::CaseInsensitive)) {
+            qelt::MessageSearchHit hit;
+            hit.id = it->id;
+            hit.chatId = it->chatId;
+            hit.createdAt = it->createdAt;
+            page.items.push_back(hit);
+        }
+    }
+    page.nextBefore = QStringLiteral("more");
+    return page;
+}
+
+QCoro::Task<qelt::MessageSearchPage> answerAtOnce(qelt::MessageSearchPage page) { co_return page; }
+
+// A room that shows a highlight as the chat does: marked, and scrolled to.
+class HighlightingRoom final : public qelt::FixedChatRoom {
+public:
+    void showHighlight(const QString& messageId) override
+    {
+        setHighlight(messageId, true);
+        Q_EMIT scrollRequested(qelt::ChatScrollIntent::message(messageId));
+    }
+};
+
+// The pane with the search open on a word of the conversation, at its second hit.
+bool shootSearch(const QString& path, qelt::Date now, qelt::FeedPictureSource& pictures)
+{
+    using namespace qelt;
+    HighlightingRoom room;
+    room.setMessages(FeedSamples::conversation(now));
+    room.setHasMoreOlder(false);
+    const ChatFeedOptions setup = sampleSetup(now, pictures, room);
+    ChatPane pane(ChatRoute::make(QStringLiteral("c-1"), QStringLiteral("Анна"), FeedSamples::peer, QStringLiteral("direct")),
+                  &room, setup);
+    QString word;
+    for (const ChatMessage& m : room.messages()) {
+        for (const QString& part : m.text.value_or(QString()).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (word.isEmpty() && part.size() >= 4 && part.front().isLetter() && part.back().isLetter())
+                word = part.toLower();
+        }
+    }
+    const MessageSearchPage found = samplePage(room.messages(), word);
+    pane.panels()->setSearchMaker([found](const ChatRoute& route) {
+        auto store = std::make_unique<MessageSearchStore>(
+            route.chatId, route.title, [] { return true; },
+            [found](QString, std::optional<QString>, std::optional<QString>, CancelToken) { return answerAtOnce(found); });
+        store->debounce().setInterval(0);
+        return store;
+    });
+    pane.header()->setSearchAvailable(true);
+    pane.header()->setPresenceText(QStringLiteral("в сети"));
+    pane.feed()->setWindowVisibleOverride(true);
+    pane.resize(760, 900);
+    pane.show();
+    // The search is opened once the pane has settled, as the user would.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    pane.panels()->requestSearch();
+    pane.searchBar()->field()->lineEdit()->setText(word);
+    for (int i = 0; i < 8; ++i)
+        QCoreApplication::processEvents();
+    if (ChatSearchModel* search = pane.panels()->search(); search && search->canGoOlder())
+        search->step(true);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    return pane.grab().save(path);
+}
+
+// A person whom the user has not blocked.
+struct SampleSafety final : qelt::ChatSafetyFlows {
+    bool isBlocked(const QString&) const override { return false; }
+    void confirmBlock(const qelt::BlockedUser&) override {}
+    void unblock(const QString&, const QString&) override {}
+    void report(const qelt::ReportTarget&) override {}
+};
+
+// The header of a chat with a person, its "Ещё" menu open below its button.
+bool shootMenu(const QString& path)
+{
+    using namespace qelt;
+    FixedChatRoom room;
+    room.facts.myId = FeedSamples::me;
+    SampleSafety safety;
+    ChatHeader header(ChatRoute::make(QStringLiteral("c-1"), QStringLiteral("Анна"), FeedSamples::peer,
+                                      QStringLiteral("direct")),
+                      &room);
+    header.setSafety(&safety);
+    header.setSearchAvailable(true);
+    header.setPresenceText(QStringLiteral("в сети"));
+    header.resize(560, ChatHeader::barHeight);
+    header.show();
+    header.rebuildMoreMenu();
+    QMenu* menu = header.moreMenu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    menu->show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const QPixmap bar = header.grab();
+    const QPixmap list = menu->grab();
+    QPixmap shot(bar.width(), bar.height() + list.height() + 12);
+    shot.fill(ViewTheme::current().colors().background);
+    QPainter p(&shot);
+    p.drawPixmap(0, 0, bar);
+    p.drawPixmap(bar.width() - list.width() - 8, bar.height() + 4, list);
+    p.end();
+    menu->hide();
+    return shot.save(path);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,6 +268,24 @@ int main(int argc, char** argv)
         theme.setDark(dark);
         const QString path = folder.filePath(name);
         if (shootPane(path, now, pictures))
+            std::printf("%s\n", qPrintable(path));
+        else
+            ++failures;
+    }
+    for (const auto& [name, dark] : {std::pair{QStringLiteral("chat-pane-search-light.png"), false},
+                                     std::pair{QStringLiteral("chat-pane-search-dark.png"), true}}) {
+        theme.setDark(dark);
+        const QString path = folder.filePath(name);
+        if (shootSearch(path, now, pictures))
+            std::printf("%s\n", qPrintable(path));
+        else
+            ++failures;
+    }
+    for (const auto& [name, dark] : {std::pair{QStringLiteral("chat-header-menu-light.png"), false},
+                                     std::pair{QStringLiteral("chat-header-menu-dark.png"), true}}) {
+        theme.setDark(dark);
+        const QString path = folder.filePath(name);
+        if (shootMenu(path))
             std::printf("%s\n", qPrintable(path));
         else
             ++failures;
