@@ -1,20 +1,58 @@
 #pragma once
-// The call engine's ports of call tones and of the local microphone and camera stream,
-// with the defaults of their optional operations.
+// The call engine's ports of call tones, of the call's audio session and routes, and of
+// the local microphone and camera stream, with the defaults of their optional operations.
+
+#include "Calls/CallAudioRouting.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+#include <optional>
+
 namespace qelt {
 
+// Tones of a call, in the order adapters declare them.
 class CallSoundPort {
 public:
     virtual ~CallSoundPort() = default;
 
-    virtual void endTone() = 0;
-    // A port without a busy tone of its own sounds the end tone.
-    virtual void busyTone() { endTone(); }
+    virtual void startRingtone() = 0;
+    virtual void stopRingtone() = 0;
+    virtual void startRingback() = 0;
+    virtual void stopRingback() = 0;
+    virtual void startLostBeep() = 0;
+    virtual void stopLostBeep() = 0;
+    virtual void hangupTone() = 0;
     // Every adapter supplies its own; the default plays nothing.
     virtual void connectTone() {}
+    // A port without a busy tone of its own sounds the hang-up tone.
+    virtual void busyTone() { hangupTone(); }
+    // Silences every tone that is playing.
+    virtual void stopAll() = 0;
+};
+
+// The call's audio session and where its sound goes. A platform without route control
+// reports no route, lists no devices and answers false to a device choice.
+class CallAudioPort {
+public:
+    virtual ~CallAudioPort() = default;
+
+    // Called by the port on the main thread whenever the platform's route changes.
+    std::function<void(const AudioRouteInfo&)> onRouteChanged;
+
+    virtual void beginRouteUpdates() = 0;
+    virtual QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() = 0;
+    virtual QCoro::Task<QList<CallAudioDevice>> devices() = 0;
+    virtual QCoro::Task<bool> selectDevice(QString id) = 0;
+    virtual QCoro::Task<void> routeToBluetooth() = 0;
+    // A session the call owns, or one the system-call layer manages.
+    virtual QCoro::Task<void> activateSession() = 0;
+    virtual QCoro::Task<void> adoptSystemSession() = 0;
+    virtual QCoro::Task<void> routeToSpeaker(bool on) = 0;
+    virtual QCoro::Task<void> deactivateSession() = 0;
 };
 
 class CallLocalStream {

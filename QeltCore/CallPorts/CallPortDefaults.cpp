@@ -14,6 +14,21 @@ void VoIPPort::endOutgoing(const QUuid&, CallSystemEndReason) {}
 void VoIPPort::callMuteChanged(bool) {}
 void VoIPPort::callVideoChanged(bool) {}
 
+QCoro::Task<void> VoIPPort::setActiveRoom(QString)
+{
+    co_return;
+}
+
+QCoro::Task<void> VoIPPort::finishRoom(QString)
+{
+    co_return;
+}
+
+QCoro::Task<void> VoIPPort::finishAllRooms()
+{
+    co_return;
+}
+
 void VoIPPort::callMuteChanged(bool muted, const QString&)
 {
     callMuteChanged(muted);

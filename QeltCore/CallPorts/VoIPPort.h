@@ -30,6 +30,11 @@ public:
 
     virtual void callMuteChanged(bool muted);
     virtual void callVideoChanged(bool video);
+    // The room whose call is in the foreground; the teardown of one room's call, and of
+    // every room's. A platform without system calls does nothing.
+    virtual QCoro::Task<void> setActiveRoom(QString room);
+    virtual QCoro::Task<void> finishRoom(QString room);
+    virtual QCoro::Task<void> finishAllRooms();
     virtual void callMuteChanged(bool muted, const QString& room);
     virtual void callVideoChanged(bool video, const QString& room);
     virtual void callHoldChanged(bool onHold, const QString& room);

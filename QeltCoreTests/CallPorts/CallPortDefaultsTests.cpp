@@ -60,6 +60,10 @@ TEST(CallPortDefaultsTests, WaitingCallsAndOutgoingStartsWithoutAnAdapterOfTheir
     port.releaseWaitingAnswerClaim(call);
     EXPECT_TRUE(runTask(port.answerWaitingCall(call)));
     runTask(port.cancelWaitingCall(QStringLiteral("r"), QStringLiteral("c")));
+    // The foreground room and the teardown steps are no business of a platform without system calls.
+    runTask(port.setActiveRoom(QStringLiteral("r")));
+    runTask(port.finishRoom(QStringLiteral("r")));
+    runTask(port.finishAllRooms());
     EXPECT_EQ(runTask(port.startOutgoing(QUuid::createUuid(), QStringLiteral("r"), true, QStringLiteral("Звонок"))),
               OutgoingCallStart::unmanaged);
     EXPECT_TRUE(adapter.calls.empty());
@@ -68,11 +72,19 @@ TEST(CallPortDefaultsTests, WaitingCallsAndOutgoingStartsWithoutAnAdapterOfTheir
 TEST(CallPortDefaultsTests, SoundStreamAndSocketDefaults)
 {
     struct Sound : CallSoundPort {
-        int ends = 0;
-        void endTone() override { ++ends; }
+        std::vector<QString> played;
+        void startRingtone() override { played.push_back(QStringLiteral("startRingtone")); }
+        void stopRingtone() override { played.push_back(QStringLiteral("stopRingtone")); }
+        void startRingback() override { played.push_back(QStringLiteral("startRingback")); }
+        void stopRingback() override { played.push_back(QStringLiteral("stopRingback")); }
+        void startLostBeep() override { played.push_back(QStringLiteral("startLostBeep")); }
+        void stopLostBeep() override { played.push_back(QStringLiteral("stopLostBeep")); }
+        void hangupTone() override { played.push_back(QStringLiteral("hangupTone")); }
+        void stopAll() override { played.push_back(QStringLiteral("stopAll")); }
     } sound;
     static_cast<CallSoundPort&>(sound).busyTone();
-    EXPECT_EQ(sound.ends, 1);
+    static_cast<CallSoundPort&>(sound).connectTone();
+    EXPECT_EQ(sound.played, std::vector<QString>{QStringLiteral("hangupTone")});
 
     struct Stream : CallLocalStream {} stream;
     runTask(stream.waitForStop());
