@@ -1,0 +1,92 @@
+#include "CallEngine/LevelProbe.h"
+
+#include <cmath>
+
+namespace qelt {
+
+std::optional<double> statsNumber(const std::optional<JSONValue>& value)
+{
+    if (!value)
+        return std::nullopt;
+    switch (value->kind()) {
+    case JSONValue::Kind::Int: return double(*value->intValue());
+    case JSONValue::Kind::Double: return value->doubleValue();
+    default: return std::nullopt;
+    }
+}
+
+std::optional<double> AudioEnergyCounters::rms(const std::optional<JSONValue>& energyValue,
+                                               const std::optional<JSONValue>& samplesValue,
+                                               const std::optional<JSONValue>& levelValue)
+{
+    const auto newEnergy = statsNumber(energyValue);
+    const auto newSamples = statsNumber(samplesValue);
+    if (newEnergy && newSamples) {
+        const double dE = *newEnergy - energy;
+        const double dS = *newSamples - samples;
+        energy = *newEnergy;
+        samples = *newSamples;
+        if (!primed) {
+            primed = true;
+            return std::nullopt;
+        }
+        if (dS > 0 && dE >= 0)
+            return std::sqrt(dE / dS);
+        return std::nullopt;
+    }
+    return statsNumber(levelValue);
+}
+
+LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
+{
+    static const QString audio = QStringLiteral("audio");
+    LevelStats stats;
+    const auto take = [](std::optional<JSONValue>& field, const CallStatsReport& report, const char* key) {
+        if (field)
+            return;
+        const auto it = report.values.constFind(QLatin1String(key));
+        if (it != report.values.cend())
+            field = *it;
+    };
+    for (const CallStatsReport& report : reports) {
+        if (report.values.isEmpty())
+            continue;
+        const auto isAudioText = [&](const char* key) {
+            const JSONValue value = report.values.value(QLatin1String(key));
+            return value.kind() == JSONValue::Kind::String && value.stringValue() == audio;
+        };
+        const bool isAudio = isAudioText("kind") || isAudioText("mediaType");
+        if (!isAudio)
+            continue;
+        if (report.type == u"inbound-rtp" || report.type == u"track") {
+            take(stats.inEnergy, report, "totalAudioEnergy");
+            take(stats.inSamples, report, "totalSamplesDuration");
+            take(stats.inLevel, report, "audioLevel");
+        } else if (report.type == u"media-source") {
+            take(stats.srcEnergy, report, "totalAudioEnergy");
+            take(stats.srcSamples, report, "totalSamplesDuration");
+            take(stats.srcLevel, report, "audioLevel");
+        }
+    }
+    return stats;
+}
+
+std::optional<bool> LevelProbe::update(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
+                                       const std::optional<JSONValue>& level)
+{
+    const auto reading = counters.rms(energy, samples, level);
+    if (!reading)
+        return std::nullopt;
+    if (*reading >= speakingRms) {
+        quiet = 0;
+        return true;
+    }
+    if (quiet >= quietTicksToStop - 1) {
+        quiet = quietTicksToStop;
+        return false;
+    }
+    ++quiet;
+    return std::nullopt;
+}
+
+} // namespace qelt

@@ -1,0 +1,64 @@
+#pragma once
+// Who is speaking: the audio level figures of a peer connection's statistics, and the
+// speaking decision made from successive figures.
+
+#include "CallModel/CallStatsReport.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QList>
+
+#include <optional>
+
+namespace qelt {
+
+// An integer or a double of the statistics as a double; anything else (texts included) is none.
+std::optional<double> statsNumber(const std::optional<JSONValue>& value);
+
+// The level behind successive cumulative energy and duration counters, or an
+// instantaneous level when the counters are missing.
+struct AudioEnergyCounters {
+    double energy = 0;
+    double samples = 0;
+    bool primed = false;
+
+    // The rms of the audio since the previous pair; none when this pair only primes the
+    // counters, when no samples were added or the energy went backwards (the stored
+    // pair then follows the new counters), or when no number was given at all.
+    std::optional<double> rms(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
+                              const std::optional<JSONValue>& level);
+
+    friend bool operator==(const AudioEnergyCounters&, const AudioEnergyCounters&) = default;
+};
+
+struct LevelStats {
+    std::optional<JSONValue> inEnergy;
+    std::optional<JSONValue> inSamples;
+    std::optional<JSONValue> inLevel;
+    std::optional<JSONValue> srcEnergy;
+    std::optional<JSONValue> srcSamples;
+    std::optional<JSONValue> srcLevel;
+
+    bool hasSource() const { return srcEnergy || srcLevel; }
+
+    // Received audio from "inbound-rtp" and "track" reports, the local source from
+    // "media-source"; audio reports only; the first report with a member wins.
+    static LevelStats parse(const QList<CallStatsReport>& reports);
+};
+
+struct LevelProbe {
+    static constexpr double speakingRms = 0.035;
+    static constexpr int quietTicksToStop = 2;
+
+    AudioEnergyCounters counters;
+    int quiet = 0;
+
+    // True speaking, false not speaking, none no decision this time: a first quiet
+    // reading decides nothing, the second turns to not speaking.
+    std::optional<bool> update(const std::optional<JSONValue>& energy, const std::optional<JSONValue>& samples,
+                               const std::optional<JSONValue>& level);
+    void reset() { *this = {}; }
+
+    friend bool operator==(const LevelProbe&, const LevelProbe&) = default;
+};
+
+} // namespace qelt
