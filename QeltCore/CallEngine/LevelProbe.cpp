@@ -4,17 +4,6 @@
 
 namespace qelt {
 
-std::optional<double> statsNumber(const std::optional<JSONValue>& value)
-{
-    if (!value)
-        return std::nullopt;
-    switch (value->kind()) {
-    case JSONValue::Kind::Int: return double(*value->intValue());
-    case JSONValue::Kind::Double: return value->doubleValue();
-    default: return std::nullopt;
-    }
-}
-
 std::optional<double> AudioEnergyCounters::rms(const std::optional<JSONValue>& energyValue,
                                                const std::optional<JSONValue>& samplesValue,
                                                const std::optional<JSONValue>& levelValue)

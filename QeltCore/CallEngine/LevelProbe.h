@@ -11,9 +11,6 @@
 
 namespace qelt {
 
-// An integer or a double of the statistics as a double; anything else (texts included) is none.
-std::optional<double> statsNumber(const std::optional<JSONValue>& value);
-
 // The level behind successive cumulative energy and duration counters, or an
 // instantaneous level when the counters are missing.
 struct AudioEnergyCounters {

@@ -4,6 +4,17 @@
 
 namespace qelt {
 
+std::optional<double> statsNumber(const JSONValue* value)
+{
+    if (!value)
+        return std::nullopt;
+    switch (value->kind()) {
+    case JSONValue::Kind::Int: return double(*value->intValue());
+    case JSONValue::Kind::Double: return value->doubleValue();
+    default: return std::nullopt;
+    }
+}
+
 namespace {
 
 void appendLogText(QString& out, const JSONValue& value)

@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 
 #include <cstddef>
+#include <optional>
 
 namespace qelt {
 
@@ -21,6 +22,13 @@ struct CallStatsReport {
 };
 // Covers id, type, then the entries of values independently of their order.
 std::size_t qHash(const CallStatsReport& report, std::size_t seed = 0);
+
+// A JSON integer or double of a report as a double; anything else (texts included) is none.
+std::optional<double> statsNumber(const JSONValue* value);
+inline std::optional<double> statsNumber(const std::optional<JSONValue>& value)
+{
+    return statsNumber(value ? &*value : nullptr);
+}
 
 // One JSON value on one line: strings without quotes, containers recursively as
 // "[a, b]" and "{key: value}", null as "null".

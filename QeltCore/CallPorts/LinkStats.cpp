@@ -1,0 +1,168 @@
+#include "CallPorts/LinkStats.h"
+
+#include <vector>
+
+namespace qelt {
+
+namespace {
+
+const JSONValue* member(const QHash<QString, JSONValue>& values, const char* key)
+{
+    const auto it = values.constFind(QLatin1String(key));
+    return it == values.cend() ? nullptr : &*it;
+}
+
+std::optional<QString> text(const QHash<QString, JSONValue>& values, const char* key)
+{
+    const JSONValue* value = member(values, key);
+    if (!value || value->kind() != JSONValue::Kind::String)
+        return std::nullopt;
+    return value->stringValue();
+}
+
+// A report whose kind (or, failing a kind, media type) is a text other than "audio".
+bool isNonAudio(const CallStatsReport& report)
+{
+    const JSONValue* kind = member(report.values, "kind");
+    if (!kind || kind->isNull())
+        kind = member(report.values, "mediaType");
+    return kind && kind->kind() == JSONValue::Kind::String && kind->stringValue() != u"audio";
+}
+
+bool isTrue(const QHash<QString, JSONValue>& values, const char* key)
+{
+    const JSONValue* value = member(values, key);
+    return value && value->kind() == JSONValue::Kind::Bool && value->isTrue();
+}
+
+} // namespace
+
+LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
+{
+    LinkStats stats;
+    std::optional<QString> selectedPairId;
+    std::vector<std::pair<QString, QHash<QString, JSONValue>>> pairs;
+    QHash<QString, QString> candidateTypes;
+    for (const CallStatsReport& report : reports) {
+        const QString& type = report.type;
+        if (type == u"remote-inbound-rtp") {
+            if (isNonAudio(report))
+                continue;
+            if (const auto lost = statsNumber(member(report.values, "fractionLost")))
+                stats.fractionLost = *lost > 1 ? *lost / 256 : *lost; // RTCP's 8-bit fixed point
+            if (const auto rtt = statsNumber(member(report.values, "roundTripTime")))
+                stats.rtt = rtt;
+        } else if (type == u"inbound-rtp") {
+            if (isNonAudio(report))
+                continue;
+            if (const auto packets = statsNumber(member(report.values, "packetsReceived")))
+                stats.packetsIn = packets;
+        } else if (type == u"transport") {
+            if (auto id = text(report.values, "selectedCandidatePairId"); id && !id->isEmpty())
+                selectedPairId = std::move(id);
+        } else if (type == u"candidate-pair") {
+            const auto it = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == report.id; });
+            if (it != pairs.end())
+                it->second = report.values;
+            else
+                pairs.emplace_back(report.id, report.values);
+        } else if (type == u"local-candidate" || type == u"remote-candidate") {
+            if (auto candidateType = text(report.values, "candidateType"))
+                candidateTypes.insert(report.id, *candidateType);
+        }
+    }
+
+    const QHash<QString, JSONValue>* chosen = nullptr;
+    if (selectedPairId) {
+        const auto it = std::find_if(pairs.cbegin(), pairs.cend(), [&](const auto& p) { return p.first == *selectedPairId; });
+        if (it != pairs.cend())
+            chosen = &it->second;
+    }
+    if (!chosen) {
+        for (const auto& [id, values] : pairs) {
+            if (values.isEmpty())
+                continue;
+            const JSONValue* state = member(values, "state");
+            const bool stateAcceptable = !state || state->isNull()
+                || (state->kind() == JSONValue::Kind::String && state->stringValue() == u"succeeded");
+            if (isTrue(values, "selected") || (isTrue(values, "nominated") && stateAcceptable)) {
+                chosen = &values;
+                break;
+            }
+        }
+    }
+
+    if (stats.rtt)
+        stats.rttMs = *stats.rtt * 1000;
+    else if (chosen)
+        if (const auto rtt = statsNumber(member(*chosen, "currentRoundTripTime")))
+            stats.rttMs = *rtt * 1000;
+
+    if (chosen) {
+        const auto typeOf = [&](const char* key) -> std::optional<QString> {
+            const auto id = text(*chosen, key);
+            if (!id)
+                return std::nullopt;
+            const auto it = candidateTypes.constFind(*id);
+            return it == candidateTypes.cend() ? std::nullopt : std::optional<QString>(*it);
+        };
+        const auto local = typeOf("localCandidateId");
+        const auto remote = typeOf("remoteCandidateId");
+        if (local == u"relay")
+            stats.path = VoicePath::relay;
+        else if (!remote)
+            stats.path = VoicePath::unknown;
+        else if (*remote == u"relay")
+            stats.path = VoicePath::relay;
+        else if (!local)
+            stats.path = VoicePath::unknown;
+        else
+            stats.path = VoicePath::direct;
+    }
+    return stats;
+}
+
+bool StrainGauge::update(std::optional<double> loss, std::optional<double> rttMs)
+{
+    constexpr int badToStrain = 4;
+    constexpr int goodToClear = 6;
+    const bool bad = (loss && *loss > 0.05) || ((!loss || *loss <= 0.05) && rttMs && *rttMs > 400);
+    const bool good = (!loss || *loss < 0.03) && (!rttMs || *rttMs < 300);
+    if (bad) {
+        goodCount = 0;
+        if (badCount < badToStrain)
+            ++badCount;
+        if (badCount >= badToStrain)
+            strained = true;
+    } else if (good) {
+        badCount = 0;
+        if (goodCount < goodToClear)
+            ++goodCount;
+        if (goodCount >= goodToClear)
+            strained = false;
+    } else if (badCount >= badToStrain) {
+        strained = true;
+    } else if (goodCount >= goodToClear) {
+        strained = false;
+    }
+    return strained;
+}
+
+std::optional<bool> VoiceArrivalGauge::update(std::optional<double> packetsIn, std::optional<bool> current)
+{
+    if (!packetsIn)
+        return current;
+    const std::optional<double> previous = std::exchange(lastPacketsIn, packetsIn);
+    if (!previous)
+        return current;
+    if (*packetsIn != *previous) {
+        silentTicks = 0;
+        return true;
+    }
+    if (silentTicks > 1)
+        return false;
+    const int before = silentTicks++;
+    return before == 1 ? std::optional<bool>(false) : current;
+}
+
+} // namespace qelt
