@@ -72,12 +72,12 @@ public:
     // Audio.
     void beginRouteUpdates() override;
     QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() override;
-    QCoro::Task<QList<CallAudioDevice>> devices() override;
+    QCoro::Task<QList<CallAudioDevice>> listAudioDevices() override;
     QCoro::Task<bool> selectDevice(QString id) override;
     QCoro::Task<void> routeToBluetooth() override;
     QCoro::Task<void> activateSession() override;
     QCoro::Task<void> adoptSystemSession() override;
-    QCoro::Task<void> routeToSpeaker(bool on) override;
+    QCoro::Task<void> setSpeakerOn(bool on) override;
     QCoro::Task<void> deactivateSession() override;
 
     // Tones: the foreground call's only.
@@ -90,7 +90,7 @@ public:
     void hangupTone() override;
     void connectTone() override;
     void busyTone() override;
-    void stopAll() override;
+    void stopTones() override;
 
     // System calls. The waiting-call operations and hold reports are not forwarded: the
     // coordinator speaks to the real port for those, and the box answers with the defaults.

@@ -30,8 +30,8 @@ public:
     virtual void connectTone() {}
     // A port without a busy tone of its own sounds the hang-up tone.
     virtual void busyTone() { hangupTone(); }
-    // Silences every tone that is playing.
-    virtual void stopAll() = 0;
+    // Silences the ringback and the lost-link beep; the ringtone is the incoming-call panel's.
+    virtual void stopTones() = 0;
 };
 
 // The call's audio session and where its sound goes. A platform without route control
@@ -45,13 +45,13 @@ public:
 
     virtual void beginRouteUpdates() = 0;
     virtual QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() = 0;
-    virtual QCoro::Task<QList<CallAudioDevice>> devices() = 0;
+    virtual QCoro::Task<QList<CallAudioDevice>> listAudioDevices() = 0;
     virtual QCoro::Task<bool> selectDevice(QString id) = 0;
     virtual QCoro::Task<void> routeToBluetooth() = 0;
     // A session the call owns, or one the system-call layer manages.
     virtual QCoro::Task<void> activateSession() = 0;
     virtual QCoro::Task<void> adoptSystemSession() = 0;
-    virtual QCoro::Task<void> routeToSpeaker(bool on) = 0;
+    virtual QCoro::Task<void> setSpeakerOn(bool on) = 0;
     virtual QCoro::Task<void> deactivateSession() = 0;
 };
 

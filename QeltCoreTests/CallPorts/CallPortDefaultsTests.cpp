@@ -80,7 +80,7 @@ TEST(CallPortDefaultsTests, SoundStreamAndSocketDefaults)
         void startLostBeep() override { played.push_back(QStringLiteral("startLostBeep")); }
         void stopLostBeep() override { played.push_back(QStringLiteral("stopLostBeep")); }
         void hangupTone() override { played.push_back(QStringLiteral("hangupTone")); }
-        void stopAll() override { played.push_back(QStringLiteral("stopAll")); }
+        void stopTones() override { played.push_back(QStringLiteral("stopTones")); }
     } sound;
     static_cast<CallSoundPort&>(sound).busyTone();
     static_cast<CallSoundPort&>(sound).connectTone();
