@@ -55,13 +55,26 @@ public:
     virtual QCoro::Task<void> deactivateSession() = 0;
 };
 
+// The local microphone and camera.
 class CallLocalStream {
 public:
     virtual ~CallLocalStream() = default;
 
+    virtual bool hasAudio() const = 0;
+    virtual bool hasVideo() const = 0;
+    // The width of the local picture; none before any capture started.
+    virtual std::optional<double> captureWidth() const = 0;
+    virtual void setAudioEnabled(bool enabled) = 0;
+    virtual void setVideoEnabled(bool enabled) = 0;
+    // Makes a camera track with a fresh id, adds it and starts capture; may fail.
+    virtual QCoro::Task<void> startVideo() = 0;
+    // True while the call is parked; the default does nothing.
+    virtual QCoro::Task<void> setCaptureSuspended(bool suspended);
+    virtual void switchCamera() = 0;
+    // Stops capture and tracks at once.
+    virtual void stop() = 0;
     // Completes at once unless the stream has something to wait for.
     virtual QCoro::Task<void> waitForStop();
-    virtual QCoro::Task<void> setCaptureSuspended(bool suspended);
 };
 
 } // namespace qelt

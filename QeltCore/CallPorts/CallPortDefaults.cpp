@@ -1,4 +1,6 @@
+#include "CallPorts/CallAppPort.h"
 #include "CallPorts/CallMediaPorts.h"
+#include "CallPorts/CallPeerConnection.h"
 #include "CallPorts/CallSocketPort.h"
 #include "CallPorts/VoIPPort.h"
 
@@ -86,6 +88,11 @@ QCoro::Task<void> CallLocalStream::waitForStop()
 QCoro::Task<void> CallLocalStream::setCaptureSuspended(bool)
 {
     co_return;
+}
+
+std::optional<QString> CallAppPort::callPeerID(const QString&) const
+{
+    return std::nullopt;
 }
 
 void CallSocketPort::dropBuffered(const QString& name, const QString&)

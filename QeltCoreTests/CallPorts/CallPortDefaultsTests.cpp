@@ -86,7 +86,16 @@ TEST(CallPortDefaultsTests, SoundStreamAndSocketDefaults)
     static_cast<CallSoundPort&>(sound).connectTone();
     EXPECT_EQ(sound.played, std::vector<QString>{QStringLiteral("hangupTone")});
 
-    struct Stream : CallLocalStream {} stream;
+    struct Stream : CallLocalStream {
+        bool hasAudio() const override { return true; }
+        bool hasVideo() const override { return false; }
+        std::optional<double> captureWidth() const override { return std::nullopt; }
+        void setAudioEnabled(bool) override {}
+        void setVideoEnabled(bool) override {}
+        QCoro::Task<void> startVideo() override { co_return; }
+        void switchCamera() override {}
+        void stop() override {}
+    } stream;
     runTask(stream.waitForStop());
     runTask(stream.setCaptureSuspended(true));
 
