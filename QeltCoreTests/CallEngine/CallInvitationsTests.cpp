@@ -91,6 +91,19 @@ TEST(CallInvitationsTests, ExpiryMarksNotAnsweredThenRemoves)
     EXPECT_TRUE(inv.invited.isEmpty());
 }
 
+TEST(CallInvitationsTests, OnePassRemovesEveryoneWhoseTimeIsUp)
+{
+    CallInvitations116 inv;
+    const char* ids[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+    for (const char* id : ids)
+        list(inv, id, 0, 0);
+    list(inv, "stays", std::nullopt, 0);
+    EXPECT_TRUE(inv.expire(at(5)).changed);
+    EXPECT_EQ(inv.invitedOrder, QList<QString>{QStringLiteral("stays")});
+    EXPECT_EQ(inv.lifetimes.size(), 1);
+    EXPECT_EQ(inv.retired.size(), 8);
+}
+
 TEST(CallInvitationsTests, DeclinesOfTheCurrentInvitationOnly)
 {
     const QString id = QStringLiteral("a");
