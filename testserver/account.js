@@ -6,6 +6,7 @@
 // Seeded users may carry "banned": true, "deleted": true and
 // "unread": {"events", "announcements", "voting"}.
 'use strict';
+const { parseJSON } = require('./auth');
 
 const crypto = require('crypto');
 
@@ -17,10 +18,6 @@ function send(res, status, body) {
   res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
   res.end(data);
   return true;
-}
-
-function parseJSON(buf) {
-  try { return JSON.parse(buf.toString('utf8')); } catch { return undefined; }
 }
 
 // Kept on the server's state, so a reset starts it over.

@@ -7,18 +7,12 @@
 // Route (bearer required):
 //   GET /api/users/me/blocks  -> [{id, name, avatarUrl?}] in the order they were blocked
 'use strict';
+const { bearerUserId: bearerUser } = require('./auth');
 
 function reply(res, status, body) {
   const data = Buffer.from(JSON.stringify(body), 'utf8');
   res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
   res.end(data);
-}
-
-function bearerUser(req, state) {
-  const auth = req.headers.authorization || '';
-  if (!auth.startsWith('Bearer ')) return null;
-  const entry = state.access.get(auth.slice(7));
-  return entry && !entry.expired ? entry.userId : null;
 }
 
 function handler(req, res, url, state) {

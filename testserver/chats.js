@@ -14,6 +14,7 @@
 //   POST /api/__chats/presence       {userId, ...fields} sets a user's presence answer
 //   POST /api/__chats/refuse         {path, method?, status, body, times?} logs and refuses the next matching requests
 'use strict';
+const { parseJSON, bearerUser } = require('./auth');
 
 const crypto = require('crypto');
 
@@ -42,18 +43,6 @@ function reply(res, status, body, headers = {}) {
     : Buffer.isBuffer(body) ? body : Buffer.from(typeof body === 'string' ? body : JSON.stringify(body), 'utf8');
   res.writeHead(status, { 'Content-Type': 'application/json', ...headers, 'Content-Length': String(data.length) });
   res.end(data);
-}
-
-function parseJSON(buf) {
-  try { return JSON.parse(buf.toString('utf8')); } catch { return undefined; }
-}
-
-function bearerUser(req, state) {
-  const auth = req.headers.authorization || '';
-  if (!auth.startsWith('Bearer ')) return null;
-  const entry = state.access.get(auth.slice(7));
-  if (!entry || entry.expired) return null;
-  return state.users.get(entry.userId) || null;
 }
 
 function nextId(db, prefix) {

@@ -19,6 +19,7 @@
 //   POST /api/__devicelink/config  {waitMs}           how long a wait is held
 //   GET  /api/__devicelink/links                      {links: [{linkId, qr, state, waits}]}
 'use strict';
+const { parseJSON } = require('./auth');
 
 const crypto = require('crypto');
 
@@ -28,10 +29,6 @@ function reply(res, status, body) {
   res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
   res.end(data);
   return true;
-}
-
-function parseJSON(buf) {
-  try { return JSON.parse(buf.toString('utf8')); } catch { return undefined; }
 }
 
 // Kept on the server's state, so a reset starts it over.

@@ -9,6 +9,7 @@
 // What it saw is kept in state.features.log; GET /api/__features/log answers it
 // and DELETE clears it.
 'use strict';
+const { parseJSON } = require('./auth');
 
 const crypto = require('crypto');
 
@@ -37,10 +38,6 @@ const STORY_HEADERS = { 'Cache-Control': 'private, no-store', Vary: 'Authorizati
 
 function storyReply(res, status, body, headers = {}) {
   reply(res, status, body, { ...STORY_HEADERS, ...headers });
-}
-
-function parseJSON(buf) {
-  try { return JSON.parse(buf.toString('utf8')); } catch { return undefined; }
 }
 
 function base64url(text) {

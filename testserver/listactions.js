@@ -9,6 +9,7 @@
 // Control (no bearer):
 //   POST /api/__listactions/mode  {clearWithoutDate?, unreadUnknown?, subgroup?: "ok"|"noId"|"refused"}
 'use strict';
+const { parseJSON, bearerUserId: bearerUser } = require('./auth');
 
 const PIN_LIMIT = 5;
 
@@ -21,17 +22,6 @@ function reply(res, status, body) {
   const data = Buffer.from(JSON.stringify(body), 'utf8');
   res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
   res.end(data);
-}
-
-function parseJSON(buf) {
-  try { return JSON.parse(buf.toString('utf8')); } catch { return undefined; }
-}
-
-function bearerUser(req, state) {
-  const auth = req.headers.authorization || '';
-  if (!auth.startsWith('Bearer ')) return null;
-  const entry = state.access.get(auth.slice(7));
-  return entry && !entry.expired ? entry.userId : null;
 }
 
 function handler(req, res, url, state, body = Buffer.alloc(0)) {

@@ -10,6 +10,7 @@
 // The legal metadata can be replaced with PUT /api/__profile/legal {...}; the
 // stored form of a user (password left out) is GET /api/__profile/users/<id>.
 'use strict';
+const { parseJSON, bearer, bearerUser } = require('./auth');
 
 const crypto = require('crypto');
 
@@ -43,22 +44,6 @@ function reply(res, status, body) {
   const data = body === null || body === undefined ? Buffer.alloc(0) : Buffer.from(JSON.stringify(body), 'utf8');
   res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
   res.end(data);
-}
-
-function parseJSON(buf) {
-  try { return JSON.parse(buf.toString('utf8')); } catch { return undefined; }
-}
-
-function bearer(req) {
-  const auth = req.headers.authorization || '';
-  return auth.startsWith('Bearer ') ? auth.slice(7) : null;
-}
-
-function bearerUser(req, state) {
-  const token = bearer(req);
-  const entry = token && state.access.get(token);
-  if (!entry || entry.expired) return null;
-  return state.users.get(entry.userId) || null;
 }
 
 // The user as the server answers it: everything but the password.

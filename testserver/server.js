@@ -19,6 +19,8 @@ const fs = require('fs');
 const http = require('http');
 const { Server: SocketServer } = require('socket.io');
 const statefile = require('./statefile');
+const auth = require('./auth');
+const { parseJSON } = auth;
 
 const HOST = '127.0.0.1';
 
@@ -136,16 +138,8 @@ function readBody(req) {
   });
 }
 
-function parseJSON(buf) {
-  try { return JSON.parse(buf.toString('utf8')); } catch { return undefined; }
-}
-
 function bearerUser(req) {
-  const auth = req.headers.authorization || '';
-  if (!auth.startsWith('Bearer ')) return null;
-  const entry = state.access.get(auth.slice(7));
-  if (!entry || entry.expired) return null;
-  return state.users.get(entry.userId) || null;
+  return auth.bearerUser(req, state);
 }
 
 // ---- control endpoints ---------------------------------------------------

@@ -12,6 +12,7 @@
 //
 // Malformed lists, errors and delays come from the server's forced answers.
 'use strict';
+const { parseJSON, bearerUser } = require('./auth');
 
 function palette(mode, family, primary, background, text) {
   return { mode, family, primary, secondary: primary, background, surface: background, card: background, text,
@@ -45,18 +46,6 @@ function reply(res, status, body) {
   res.writeHead(status, { 'Content-Type': 'application/json', 'Content-Length': String(data.length) });
   res.end(data);
   return true;
-}
-
-function parseJSON(buf) {
-  try { return JSON.parse(buf.toString('utf8')); } catch { return undefined; }
-}
-
-function bearerUser(req, state) {
-  const auth = req.headers.authorization || '';
-  if (!auth.startsWith('Bearer ')) return null;
-  const entry = state.access.get(auth.slice(7));
-  if (!entry || entry.expired) return null;
-  return state.users.get(entry.userId) || null;
 }
 
 let io = null;
