@@ -5,7 +5,8 @@
 // realtime socket, projects live message events into the local database, and owns
 // the push-target sync and the inbox prefetch.
 //
-// A main-thread QObject that outlives sign-ins. Every database access is awaited on
+// A main-thread QObject; the application makes one per sign-in, and a task of a store
+// destroyed meanwhile ends at its next resumption. Every database access is awaited on
 // the database's worker, so every step after an await looks again at the store's
 // session revision, the request session, the account generation and the owner
 // before it changes anything; guarded writes take the sign-in's commit lease inside
@@ -81,7 +82,7 @@ public:
         ChatListTimerFactory timers;
     };
 
-    // Subscribes to the events of its families; the store lives until the process ends.
+    // Subscribes to the events of its families until it is destroyed.
     ChatListStore(ChatsAPI& api, ChatStore& store, SocketEventRouter& events,
                   std::optional<PushTargetReadiness076> targetReadiness076 = std::nullopt,
                   Companions companions = {}, QObject* parent = nullptr);

@@ -167,7 +167,7 @@ int main(int argc, char** argv)
         };
         QObject::connect(root, &qelt::RootView::pageChanged, probe.get(),
                          [say](qelt::RootPage page) { say(QStringLiteral("page %1").arg(int(page))); });
-        QObject::connect(&services, &qelt::AppServices::opened, probe.get(), [&services, say, &probe] {
+        QObject::connect(&services, &qelt::AppServices::accountStarted, probe.get(), [&services, say, &probe] {
             QObject::connect(services.chatList(), &qelt::ChatListPort::chatsChanged, probe.get(), [&services, say] {
                 say(QStringLiteral("chats %1").arg(services.chatList()->chats().size()));
             });

@@ -14,17 +14,42 @@
 
 namespace qelt {
 
+AccountSession::List::List(AppServices& services) : list(services.makeChatList())
+{
+    // The signed-in user while this list is the account's; nobody once it has left it.
+    list->setMyIdSource([auth = services.m_auth.get(), current = current]() -> std::optional<QString> {
+        if (!*current)
+            return std::nullopt;
+        if (const auto user = auth->user())
+            return user->id;
+        return std::nullopt;
+    });
+    services.noteBuilt(QStringLiteral("chatList"));
+    badge = QObject::connect(list.get(), &ChatListPort::chatsChanged, &services, [&services] { services.updateBadge(); });
+}
+
+AccountSession::List::~List()
+{
+    QObject::disconnect(badge);
+    *current = false;
+    // Nothing started for the account is applied from here on.
+    list->reset();
+    if (deferred)
+        list.release()->deleteLater();
+}
+
 AccountSession::AccountSession(AppServices& services)
     : m_services(services)
+    , m_list(services)
     , m_scope(services.m_auth->user() ? std::optional<QString>(services.m_auth->user()->id) : std::nullopt,
               AccountScope::Shared(*services.m_chatsAPI, *services.m_chatStore, *services.m_persist,
-                                   *services.m_chatList, *services.m_socket, services.m_themeStore,
+                                   *m_list.list, *services.m_socket, services.m_themeStore,
                                    *services.m_settingsWriter),
               [auth = services.m_auth.get()] { return auth->status() == AuthSession::Status::authenticated; }, {},
               [&services](const QString& name) { services.noteBuilt(name); })
 {
     // The list warms and fetches through the account's prefetch; it is left once the scope is gone.
-    services.m_chatList->setAccountInbox120(&m_scope.inbox());
+    m_list.list->setAccountInbox120(&m_scope.inbox());
 }
 
 // The scope ends its lifetime first, then destroys its services; the theme controller
@@ -44,8 +69,9 @@ void AccountSession::switchOn()
     s.m_peerPresence->setActive(s.m_appIsActive);
     s.refreshRuntime();
     s.m_connectivity->setSocketExpected(true);
-    // The account's tasks end with its scope, and the scope with the container.
-    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
+    // The account's tasks end with its scope, and the scope with the container and
+    // before the account's list.
+    [](AppServices* self, ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
         // A wipe that failed at the last sign-out is tried again before the list loads.
         if (self->m_wipeOwed) {
             auto clearing = account.guard(self->clearDatabaseWithRetries());
@@ -55,11 +81,11 @@ void AccountSession::switchOn()
                 self->setProblem(self->m_wipeProblem, std::nullopt);
             }
         }
-        auto starting = account.guard(self->m_chatList->start());
+        auto starting = account.guard(list->start());
         co_await std::move(starting);
-        auto warming = account.guard(self->m_chatList->warmInbox());
+        auto warming = account.guard(list->warmInbox());
         co_await std::move(warming);
-    }(&s, account);
+    }(&s, m_list.list.get(), account);
     s.connectRealtime(s.m_auth->generation());
     s.m_presence->setActive(s.m_appIsActive);
     m_scope.outbox().start();
@@ -97,7 +123,6 @@ void AccountSession::switchOff(AppServices& s)
     s.setProblem(s.m_realtimeProblem, std::nullopt);
     s.m_socket->disconnectSocket();
     s.m_socket->clearPendingEmits();
-    s.m_chatList->reset();
     s.m_sectionUnread->reset();
     s.m_n.community->reset();
     s.m_legal->reset();

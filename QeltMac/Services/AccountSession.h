@@ -1,12 +1,18 @@
 #pragma once
 // The app side of one signed-in account. The container makes it when the session turns
-// authenticated, with the account's scope, whose services it owns; once the container
-// holds it, switchOn() switches on the process-wide services that follow the account
-// (ports, counters, the socket). The container destroys it first thing when the session
-// turns unauthenticated, so that the account's tasks see it gone before switchOff()
-// turns those services off again. Main thread only.
+// authenticated, with the account's chat list and its scope, whose services it owns;
+// once the container holds it, switchOn() switches on the process-wide services that
+// follow the account (ports, counters, the socket). The container destroys it first
+// thing when the session turns unauthenticated, so that the account's tasks see it gone
+// before switchOff() turns those services off again. Main thread only.
 
 #include "AccountScope/AccountScope.h"
+
+#include "Services/ServicePorts.h"
+
+#include <QtCore/QMetaObject>
+
+#include <memory>
 
 namespace qelt {
 
@@ -20,6 +26,12 @@ public:
     AccountSession& operator=(const AccountSession&) = delete;
 
     AccountScope& scope() { return m_scope; }
+    // The account's chat list, made before the scope and destroyed after it.
+    ChatListPort& chatList() const { return *m_list.list; }
+    // At a sign-out the list outlives the session until the event loop's next turn, so
+    // that the views of the account's page, retired just before (accountEnding), go
+    // first: they were bound to it. It has forgotten the account by then.
+    void deferListEnd() { m_list.deferred = true; }
 
     // Switches the account-following services on and starts the account's tasks under
     // the scope's lifetime; called once, after the container holds the session, so that
@@ -31,7 +43,22 @@ public:
     static void switchOff(AppServices& services);
 
 private:
+    // Made before the scope, which uses it; once the scope is gone it forgets the
+    // account and leaves the badge.
+    struct List {
+        std::unique_ptr<ChatListPort> list;
+        // Whether the list is still the account's: its user id is asked for by then.
+        std::shared_ptr<bool> current = std::make_shared<bool>(true);
+        QMetaObject::Connection badge;
+        bool deferred = false;
+        explicit List(AppServices& services);
+        ~List();
+        List(const List&) = delete;
+        List& operator=(const List&) = delete;
+    };
+
     AppServices& m_services;
+    List m_list;
     AccountScope m_scope;
 };
 

@@ -58,9 +58,20 @@ void AppServices::handleAuthStatus(AuthSession::Status status)
 void AppServices::signedIn()
 {
     // A sign-in that ended without a sign-out leaves nothing to reuse.
-    m_account.reset();
+    endAccount();
     m_account = std::make_unique<AccountSession>(*this);
     m_account->switchOn();
+    Q_EMIT accountStarted();
+}
+
+void AppServices::endAccount()
+{
+    if (!m_account)
+        return;
+    // The views of the account retire before its list goes.
+    Q_EMIT accountEnding();
+    m_account->deferListEnd();
+    m_account.reset();
 }
 
 void AppServices::reportVoiceListened(const VoiceIdentity& voice)
@@ -121,7 +132,7 @@ void AppServices::signedOut()
 {
     // First: the account's tasks see it gone at their next resumption, whatever the
     // switch-off wakes.
-    m_account.reset();
+    endAccount();
     AccountSession::switchOff(*this);
 }
 
@@ -174,7 +185,8 @@ QCoro::Task<void> AppServices::wipeLocalData(AuthSession::StillWanted stillWante
         m_wipeOwed = true;
         setProblem(m_wipeProblem, kWipeFailed);
     }
-    m_chatList->reset();
+    if (ChatListPort* list = chatList())
+        list->reset();
     m_cache->clear();
     m_n.safety->wipe();
     m_lastBadge.reset();
@@ -202,23 +214,24 @@ void AppServices::didBecomeActive()
         if (self)
             co_await self->m_legal->checkTerms(false);
     }(self);
-    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
-        auto warming = account.guard(self->m_chatList->warmInbox());
+    ChatListPort* list = &m_account->chatList();
+    [](ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
+        auto warming = account.guard(list->warmInbox());
         co_await std::move(warming);
-    }(this, account);
+    }(list, account);
     // Without a token the socket has nothing to reconnect with: read it again.
     if (m_socketHasToken)
         m_socket->ensureConnected();
     else
         connectRealtime(m_auth->generation());
-    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
+    [](AppServices* self, AccountSession* session, AccountLifetime account) -> QCoro::Task<void> {
         auto counting = account.guard(self->m_sectionUnread->refresh());
         co_await std::move(counting);
-        auto refreshing = account.guard(self->m_chatList->refresh());
+        auto refreshing = account.guard(session->chatList().refresh());
         co_await std::move(refreshing);
-        auto draining = account.guard(self->m_account->scope().outbox().drain(false));
+        auto draining = account.guard(session->scope().outbox().drain(false));
         co_await std::move(draining);
-    }(this, account);
+    }(this, m_account.get(), account);
 }
 
 void AppServices::refreshRuntime()
@@ -249,10 +262,10 @@ void AppServices::handleWake()
         m_socket->ensureConnected();
     else
         connectRealtime(m_auth->generation());
-    [](AppServices* self, AccountLifetime account) -> QCoro::Task<void> {
-        auto refreshing = account.guard(self->m_chatList->refresh());
+    [](ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
+        auto refreshing = account.guard(list->refresh());
         co_await std::move(refreshing);
-    }(this, m_account->scope().lifetime());
+    }(&m_account->chatList(), m_account->scope().lifetime());
 }
 
 } // namespace qelt

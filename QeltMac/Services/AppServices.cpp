@@ -209,9 +209,8 @@ struct AppServices::EarlyOpen {
 
 AppServices::~AppServices()
 {
-    // The account's services, the list and the lane go before the database they write.
+    // The account's services and list, and the lane, go before the database they write.
     m_account.reset();
-    m_chatList.reset();
     m_persist.reset();
     m_chatStore.reset();
     if (g_shared == this)
@@ -299,20 +298,11 @@ QCoro::Task<void> AppServices::open()
     // The write lane of the open chats, which the account's inbox prefetch waits on.
     m_persist = std::make_unique<ChatPersistQueue>();
     noteBuilt(QStringLiteral("chatPersist"));
-    if (m_n.makeChatList) {
-        m_chatList = m_n.makeChatList(*m_chatsAPI, *m_chatStore, *m_socket);
-    } else {
-        StoreChatList::Companions companions;
-        companions.readers = m_readers;
-        m_chatList = std::make_unique<StoreChatList>(*m_chatsAPI, *m_chatStore, *m_events, std::move(companions));
-    }
-    noteBuilt(QStringLiteral("chatList"));
     auto myId = [this]() -> std::optional<QString> {
         if (const auto user = m_auth->user())
             return user->id;
         return std::nullopt;
     };
-    m_chatList->setMyIdSource(myId);
     m_n.delivery->setMyIdSource(myId);
     noteBuilt(QStringLiteral("delivery"));
     m_opened = true;
@@ -396,12 +386,21 @@ void AppServices::subscribe()
         m_lastStatus = status;
         handleAuthStatus(status);
     });
-    connect(m_chatList.get(), &ChatListPort::chatsChanged, this, [this] { updateBadge(); });
+}
+
+std::unique_ptr<ChatListPort> AppServices::makeChatList()
+{
+    if (m_n.makeChatList)
+        return m_n.makeChatList(*m_chatsAPI, *m_chatStore, *m_socket);
+    StoreChatList::Companions companions;
+    companions.readers = m_readers;
+    return std::make_unique<StoreChatList>(*m_chatsAPI, *m_chatStore, *m_events, std::move(companions));
 }
 
 void AppServices::updateBadge()
 {
-    const auto count = m_chatList->appBadgeCount();
+    const ChatListPort* list = chatList();
+    const auto count = list ? list->appBadgeCount() : std::nullopt;
     if (!count || m_lastBadge == count)
         return;
     m_lastBadge = count;

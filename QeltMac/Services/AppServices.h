@@ -7,8 +7,8 @@
 // The message database opens on its own worker, so the services over it (database,
 // its write lane, the chat list) are built by open(), which start() awaits first;
 // everything else is built by the constructor. Each sign-in makes an AccountSession,
-// which owns the account's scope (open chats, inbox prefetch, outbox) and switches the
-// services on; the sign-out destroys it and switches them off.
+// which owns the account's chat list and scope (open chats, inbox prefetch, outbox) and
+// switches the services on; the sign-out destroys it and switches them off.
 
 #include "Services/ClientIdentity.h"
 #include "Services/AccountSession.h"
@@ -62,6 +62,7 @@ class AppServices final : public QObject {
 public:
     // The neighbours that are not built yet; each absent one gets a placeholder.
     struct Neighbours {
+        // Called at each sign-in: the account's list.
         std::function<std::unique_ptr<ChatListPort>(ChatsAPI&, ChatStore&, SocketService&)> makeChatList;
         std::unique_ptr<ChannelDiscoveryPort> discovery;
         std::unique_ptr<ChannelsPort> channels;
@@ -161,7 +162,8 @@ public:
     const QString& userAgent() const { return m_userAgent; }
     // Null until open() has finished.
     ChatStore* chatStore() const { return m_chatStore.get(); }
-    ChatListPort* chatList() const { return m_chatList.get(); }
+    // The signed-in account's chat list; null while nobody is signed in.
+    ChatListPort* chatList() const { return m_account ? &m_account->chatList() : nullptr; }
     // The signed-in account's services; null while nobody is signed in.
     AccountScope* accountScope() const { return m_account ? &m_account->scope() : nullptr; }
     ChatOutbox* outbox() const { return m_account ? &m_account->scope().outbox() : nullptr; }
@@ -215,6 +217,10 @@ public:
 Q_SIGNALS:
     void opened();
     void problemsChanged();
+    // A signed-in account's session is made and switched on: its list is chatList().
+    void accountStarted();
+    // The account's session is about to go: whatever shows its list lets go of it now.
+    void accountEnding();
 
 private:
     struct EarlyOpen;
@@ -236,6 +242,9 @@ private:
     void handleAuthStatus(AuthSession::Status status);
     void signedIn();
     void signedOut();
+    void endAccount();
+    // A new chat list for an account: the neighbour's, else the list store.
+    std::unique_ptr<ChatListPort> makeChatList();
     QCoro::Task<void> connectRealtime(quint64 generation);
     QCoro::Task<bool> clearDatabaseWithRetries();
     QCoro::Task<void> pause(int attempt);
@@ -282,9 +291,8 @@ private:
     std::unique_ptr<ChatStore> m_chatStore;
     // Destroyed before the database: its queued writes run first.
     std::unique_ptr<ChatPersistQueue> m_persist;
-    std::unique_ptr<ChatListPort> m_chatList;
-    // Made at sign-in with the account's scope, destroyed at sign-out, before the list
-    // and the database the scope uses.
+    // Made at sign-in with the account's chat list and scope, destroyed at sign-out,
+    // before the database and the lane they use.
     std::unique_ptr<AccountSession> m_account;
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;
     std::unique_ptr<EarlyOpen> m_earlyOpen;

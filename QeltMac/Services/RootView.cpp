@@ -24,6 +24,8 @@
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
+#include <utility>
+
 namespace qelt {
 
 RootPage rootPage(AuthSession::Status status, std::optional<SessionEnd> endNotice, bool startProblem)
@@ -89,6 +91,10 @@ RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain
     connect(&auth, &AuthSession::statusChanged, this, &RootView::update);
     connect(&auth, &AuthSession::endNoticeChanged, this, &RootView::update);
     connect(&m_services.legal(), &LegalStore::termsRequiredChanged, this, &RootView::updateGate);
+    // The main page belongs to one sign-in: built over the account's list once its
+    // session is there, retired when the session goes.
+    connect(&m_services, &AppServices::accountStarted, this, &RootView::update);
+    connect(&m_services, &AppServices::accountEnding, this, &RootView::retireMain);
     connect(&m_services, &AppServices::problemsChanged, this, [this] {
         updateProblems();
         update();
@@ -138,10 +144,28 @@ void RootView::updateProblems()
     m_startProblem->setText(m_services.startProblem().value_or(QString()));
 }
 
+void RootView::retireMain()
+{
+    QWidget* main = std::exchange(m_pages[int(RootPage::main)], nullptr);
+    if (!main)
+        return;
+    // The gate is the page's child and goes with it.
+    m_gate = nullptr;
+    main->removeEventFilter(this);
+    m_stack->removeWidget(main);
+    main->hide();
+    // Not now: the sign-out may come from the page's own input. The account's list it
+    // shows is released on the same later turn, after it.
+    main->deleteLater();
+}
+
 void RootView::update()
 {
     const AuthSession& auth = m_services.auth();
-    const RootPage page = rootPage(auth.status(), auth.endNotice(), m_services.startProblem().has_value());
+    RootPage page = rootPage(auth.status(), auth.endNotice(), m_services.startProblem().has_value());
+    // Signed in, the main page waits for the account's session, which follows the status.
+    if (page == RootPage::main && !m_services.accountScope())
+        page = RootPage::waiting;
     m_stack->setCurrentWidget(pageWidget(page));
     if (page == m_page)
         return;
@@ -156,7 +180,7 @@ void RootView::update()
 
 void RootView::updateGate()
 {
-    const bool shown = m_page == RootPage::main && m_services.legal().termsRequired();
+    const bool shown = m_page == RootPage::main && m_services.accountScope() && m_services.legal().termsRequired();
     if (shown && !m_gate) {
         // Over the main page, following its size.
         QWidget* main = pageWidget(RootPage::main);

@@ -30,7 +30,7 @@ RootPage rootPage(AuthSession::Status status, std::optional<SessionEnd> endNotic
 class RootView final : public QWidget {
     Q_OBJECT
 public:
-    // Builds the main interface when the session first becomes signed in; the
+    // Builds the main interface for each signed-in account, over its chat list; the
     // main window's view over `state`, under the connection status, when none is given.
     using MainFactory = std::function<QWidget*(QWidget* parent)>;
 
@@ -52,6 +52,8 @@ Q_SIGNALS:
 
 private:
     void update();
+    // Takes the main page of an account that is signing out off the screen.
+    void retireMain();
     void updateProblems();
     void updateGate();
     // The page's widget, built on first use.

@@ -85,7 +85,8 @@ TrayIcon::TrayIcon(AppServices& services, QObject* parent)
         m_icon->show();
     }
     connect(&m_services.auth(), &AuthSession::statusChanged, this, &TrayIcon::refresh);
-    connect(&m_services, &AppServices::opened, this, [this] {
+    // Each account's list, while it lives.
+    connect(&m_services, &AppServices::accountStarted, this, [this] {
         connect(m_services.chatList(), &ChatListPort::chatsChanged, this, &TrayIcon::refresh);
         refresh();
     });

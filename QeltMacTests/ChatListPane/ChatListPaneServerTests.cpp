@@ -27,6 +27,7 @@
 #include "../Services/AppServerOptions.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QPointer>
 #include <QtCore/QJsonObject>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
@@ -183,4 +184,47 @@ TEST_F(ListPaneServerTest, TheMainWindowShowsTheRealListAfterSignIn)
     // The window's archive command reaches it through the window's state.
     windowState.send(MainState::Request::archive);
     EXPECT_TRUE(shown->inArchive());
+}
+
+// A main page belongs to one sign-in: the next account gets a new page over a list of
+// its own, and the page and list of the account that left are gone.
+TEST_F(ListPaneServerTest, EachSignInShowsItsOwnListOnAMainPageOfItsOwn)
+{
+    MainState windowState;
+    RootView root(*services, windowState);
+    root.resize(1100, 700);
+    root.show();
+    ASSERT_EQ(root.page(), RootPage::main);
+    QPointer<ChatListPane> first = root.findChild<ChatListPane*>();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(eventually([&] { return first->model()->rowIds().contains(QStringLiteral("chat:sys-u1")); }));
+    // The fixture's own pane is over this account's list too.
+    pane.reset();
+    panes.reset();
+    const QPointer<ChatListStore> firstStore = store;
+
+    runTask(services->auth().logout());
+    ASSERT_EQ(root.page(), RootPage::signIn);
+    EXPECT_TRUE(eventually([&] { return !first && !firstStore; }));
+
+    ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("boris"), QStringLiteral("boris-password"))));
+    ASSERT_TRUE(eventually([&] { return root.page() == RootPage::main; }));
+    auto* list = dynamic_cast<StoreChatList*>(services->chatList());
+    ASSERT_NE(list, nullptr);
+    auto* second = root.findChild<ChatListPane*>();
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(eventually([&] { return second->model()->rowIds().contains(QStringLiteral("chat:sys-u2")); }));
+    EXPECT_FALSE(second->model()->rowIds().contains(QStringLiteral("chat:sys-u1")));
+    // A message to both accounts reaches the new list, which is the only one left.
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    server->control("POST", QStringLiteral("/__test/listpane/message"),
+                    {{"chatId", "lp-old"}, {"senderId", "u1"}, {"text", "Для Бориса"}});
+    EXPECT_TRUE(eventually([&] {
+        const auto chats = list->store().chats();
+        if (chats)
+            for (const ChatSummary& chat : *chats)
+                if (chat.id == QStringLiteral("lp-old"))
+                    return chat.lastText == QStringLiteral("Для Бориса");
+        return false;
+    }));
 }

@@ -293,7 +293,8 @@ protected:
     NetWatch net{std::make_unique<QuietPath>()};
     Journal journal = std::make_shared<QStringList>();
     QStringList built;
-    SpyChatList* chatList = nullptr;
+    // The signed-in account's list, made at its sign-in.
+    QPointer<SpyChatList> chatList;
     SpyCalls* calls = nullptr;
     SpyVoice* voice = nullptr;
     std::unique_ptr<AppServices> services;
@@ -310,7 +311,7 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     EXPECT_EQ(services->chatStore(), nullptr);
     runTask(services->open());
     EXPECT_EQ(built.mid(constructed.size()),
-              (QStringList{"chatStore", "chatPersist", "chatList", "delivery"}));
+              (QStringList{"chatStore", "chatPersist", "delivery"}));
     ASSERT_NE(services->chatStore(), nullptr);
     EXPECT_FALSE(services->chatStore()->isInMemory());
     EXPECT_FALSE(services->databaseProblem());
@@ -331,7 +332,8 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         const auto from = built.size();
         ASSERT_TRUE(signIn());
         // The account's services are built at its sign-in, after everything they use.
-        EXPECT_EQ(built.mid(from), (QStringList{"accountScope", "openChats", "inbox", "outbox", "appearanceSync"}));
+        EXPECT_EQ(built.mid(from),
+                  (QStringList{"chatList", "accountScope", "openChats", "inbox", "outbox", "appearanceSync"}));
         AccountScope* scope = services->accountScope();
         ASSERT_NE(scope, nullptr);
         EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));
@@ -343,11 +345,15 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         EXPECT_EQ(chatList->inboxAtStart, &scope->inbox());
         lifetimes.push_back(scope->lifetime());
         ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
+        const QPointer<SpyChatList> list = chatList;
         runTask(services->auth().logout());
         EXPECT_EQ(services->accountScope(), nullptr);
         EXPECT_EQ(services->outbox(), nullptr);
+        EXPECT_EQ(services->chatList(), nullptr);
         EXPECT_FALSE(lifetimes.back().alive());
-        EXPECT_EQ(chatList->inbox.data(), nullptr);
+        // The list goes with its account, on the event loop's next turn.
+        EXPECT_TRUE(!list || !list->inbox);
+        EXPECT_TRUE(eventually([&] { return !list; }));
     }
 }
 
@@ -381,12 +387,14 @@ TEST_F(AppServicesTest, AListLoadStillRunningAtTheSignOutGoesNoFurther)
         std::optional<QString> myId() const override { return std::nullopt; }
         void refreshSoon() override {}
         QMetaObject::Connection subscribeInboxAccepted120(QObject*, InboxAccepted) override { return {}; }
+        // Touches nothing of the list once resumed: the list goes with its account.
         QCoro::Task<void> start() override
         {
-            *journal << QStringLiteral("chatList.start");
+            const Journal j = journal;
+            *j << QStringLiteral("chatList.start");
             QFuture<void> waiting = held;
             co_await waiting;
-            *journal << QStringLiteral("chatList.started");
+            *j << QStringLiteral("chatList.started");
         }
         QCoro::Task<void> warmInbox() override
         {
@@ -635,6 +643,8 @@ TEST_F(AppServicesTest, TheBadgeFollowsNewCountsOnly)
 {
     build();
     startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
     const auto from = journal->size();
     chatList->publish(std::nullopt);
     chatList->publish(2);
@@ -968,6 +978,35 @@ TEST_F(AppServicesTest, TheTrayMenuFollowsTheSessionAndStaysOffWithoutATrayHost)
     ASSERT_TRUE(signIn());
     chatList->publish(2);
     EXPECT_EQ(titles(), (QStringList{"Непрочитанных: 2", "Открыть VAMO", "Не беспокоить", "Выйти из VAMO"}));
+}
+
+// Each sign-in has a list of its own: the badge and the tray follow the new one, and the
+// one of the account that left is gone instead of counting for the next.
+TEST_F(AppServicesTest, TheBadgeAndTheTrayFollowEachSignInsOwnList)
+{
+    build();
+    TrayIcon tray(*services);
+    auto unread = [&] {
+        for (QAction* action : tray.menu()->actions())
+            if (action->text().startsWith(QStringLiteral("Непрочитанных")))
+                return action->text();
+        return QString();
+    };
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    const QPointer<SpyChatList> first = chatList;
+    first->publish(2);
+    EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 2"));
+    runTask(services->auth().logout());
+    ASSERT_TRUE(eventually([&] { return !first; }));
+    EXPECT_EQ(unread(), QString());
+
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(chatList);
+    const auto from = journal->size();
+    chatList->publish(4);
+    EXPECT_EQ(unread(), QStringLiteral("Непрочитанных: 4"));
+    EXPECT_EQ(since(from), (QStringList{"badge 4"}));
 }
 
 } // namespace
