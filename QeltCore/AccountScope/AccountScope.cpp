@@ -1,5 +1,6 @@
 #include "AccountScope/AccountScope.h"
 
+#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatsApi/ChatsAPI.h"
 
@@ -19,11 +20,14 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
                            ChatOutboxTiming outboxTiming, std::function<void(const QString&)> built, QObject* parent)
     : QObject(parent)
     , m_accountId(std::move(accountId))
+    , m_endLane(std::move(shared.endLane))
+    , m_lane(std::make_shared<ChatPersistQueue>())
     , m_inboxNetwork(shared.api.frame.api(), shared.api)
-    , m_inboxDatabase(shared.store, shared.lane)
+    , m_inboxDatabase(shared.store, *m_lane)
 {
     note(built, QStringLiteral("accountScope"));
     note(built, QStringLiteral("openChats"));
+    note(built, QStringLiteral("lane"));
     ChatOutboxListPort* list = &shared.chatList;
     m_inbox = std::make_unique<ChatInboxPrefetch120>(m_inboxNetwork, m_inboxDatabase, m_inboxClock,
                                                      [list] { return list->myId(); });
@@ -47,6 +51,9 @@ AccountScope::~AccountScope()
     m_outbox.reset();
     // Cancels its jobs; they end without writing.
     m_inbox.reset();
+    // What was handed to the lane still runs, each write under its own guard.
+    if (m_endLane)
+        m_endLane(std::move(m_lane));
 }
 
 } // namespace qelt

@@ -1,16 +1,17 @@
 #pragma once
 // One signed-in account: made when the account signs in and destroyed when it signs
 // out or another account takes its place, with the services that hold that account's
-// state: the open-chat registry, the inbox prefetch with its ports, the outbox and the
-// appearance sync (the feature stores of an account go here too). What it owns is
+// state: the open-chat registry, the write lane of its chats, the inbox prefetch with
+// its ports, the outbox and the appearance sync (the feature stores of an account go
+// here too). What it owns is
 // destroyed with it, newest first, after its lifetime has ended, so a task started for
 // the account that holds lifetime() ends at its next resumption instead of re-checking
 // the sign-in. Guards of a stored file or a server write (the database's account
 // checks, the commit leases, the request session) stay with the services: a scope's end
 // does not stop a write already on a worker.
 //
-// The process-wide services it uses (the chats API, the database and its write lane,
-// the chat list, the socket) must outlive it. Main thread only.
+// The process-wide services it uses (the chats API, the database, the chat list, the
+// socket) must outlive it. Main thread only.
 
 #include "AccountScope/AccountLifetime.h"
 #include "ChatCompanions/OpenChatRegistry.h"
@@ -42,22 +43,23 @@ class AccountScope final : public QObject {
 public:
     // What the scope's services use of the process; all of it outlives the scope.
     struct Shared {
-        Shared(ChatsAPI& api, ChatStore& store, ChatPersistQueue& lane, ChatOutboxListPort& chatList,
-               SocketEventSource& socket, std::shared_ptr<ThemeLocalStore> themeStore,
-               UserSettingsWriter& settingsWriter)
-            : api(api), store(store), lane(lane), chatList(chatList), socket(socket),
-              themeStore(std::move(themeStore)), settingsWriter(settingsWriter)
+        Shared(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chatList, SocketEventSource& socket,
+               std::shared_ptr<ThemeLocalStore> themeStore, UserSettingsWriter& settingsWriter)
+            : api(api), store(store), chatList(chatList), socket(socket), themeStore(std::move(themeStore)),
+              settingsWriter(settingsWriter)
         {
         }
         ChatsAPI& api;
         ChatStore& store;
-        // The write lane the open chats save through; the prefetch waits for it.
-        ChatPersistQueue& lane;
         ChatOutboxListPort& chatList;
         SocketEventSource& socket;
         // The device's theme store, shared with the pushes still in flight at sign-out.
         std::shared_ptr<ThemeLocalStore> themeStore;
         UserSettingsWriter& settingsWriter;
+        // Takes the account's write lane at the scope's end, with the writes still queued
+        // in it, so that they run without the main thread waiting for them; without it
+        // the lane is destroyed with the scope, which waits.
+        std::function<void(std::shared_ptr<ChatPersistQueue>)> endLane;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.
@@ -76,6 +78,11 @@ public:
     // Which chats of this account are open on screen; a chat opened under an earlier
     // sign-in is not open here.
     OpenChatRegistry& registry() { return m_registry; }
+    // The one ordered lane of the account's database writes: its open chats hand their
+    // saves to it, and the inbox prefetch waits for it. A view that may outlive the
+    // scope by a turn keeps it with sharedLane().
+    ChatPersistQueue& lane() const { return *m_lane; }
+    const std::shared_ptr<ChatPersistQueue>& sharedLane() const { return m_lane; }
     // The account's inbox prefetch; the chat list hands its warm-ups and message
     // targets to it while the scope lives.
     ChatInboxPrefetch120& inbox() const { return *m_inbox; }
@@ -86,8 +93,10 @@ public:
 private:
     std::optional<QString> m_accountId;
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    std::function<void(std::shared_ptr<ChatPersistQueue>)> m_endLane;
     // Declared in the order they are made: each after what it uses.
     OpenChatRegistry m_registry;
+    std::shared_ptr<ChatPersistQueue> m_lane;
     SystemInboxClock120 m_inboxClock;
     APIClientInboxNetwork120 m_inboxNetwork;
     ChatStoreInboxDatabase120 m_inboxDatabase;

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -44,7 +47,8 @@ class AccountScopeTest : public ::testing::Test {
 protected:
     std::unique_ptr<AccountScope> makeScope()
     {
-        AccountScope::Shared shared(device.chats, *store, lane, list, socket, themeStore, writer);
+        AccountScope::Shared shared(device.chats, *store, list, socket, themeStore, writer);
+        shared.endLane = endLane;
         ChatOutboxTiming timing;
         timing.pause = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
         return std::make_unique<AccountScope>(QStringLiteral("u1"), shared, [this] { return signedIn; },
@@ -54,7 +58,8 @@ protected:
     TempHome home;
     Device device{QUrl(QStringLiteral("http://127.0.0.1:9/api")), home.path() + QStringLiteral("/cache")};
     std::unique_ptr<ChatStore> store = runTask(ChatStore::openInMemory(home.path() + QStringLiteral("/outbox")));
-    ChatPersistQueue lane;
+    // Takes the lane of a scope that ends; none lets it go with the scope.
+    std::function<void(std::shared_ptr<ChatPersistQueue>)> endLane;
     NoChatList list;
     HeldSocket socket;
     std::shared_ptr<ThemeLocalStore> themeStore = std::make_shared<ThemeLocalStore>(device.defaults);
@@ -172,6 +177,36 @@ TEST_F(AccountScopeTest, TheInboxPrefetchIsTheAccountsAndGoesWithIt)
     scope.reset();
     EXPECT_TRUE(inbox.isNull());
     QCoreApplication::processEvents();
+}
+
+// Each account writes through a lane of its own. What is queued in it at the end still
+// runs, on its worker: the scope's end hands the lane on instead of waiting for it.
+TEST_F(AccountScopeTest, TheWriteLaneIsTheAccountsAndItsQueuedWorkOutlivesTheScopeWithoutAWait)
+{
+    std::vector<std::shared_ptr<ChatPersistQueue>> ended;
+    endLane = [&ended](std::shared_ptr<ChatPersistQueue> lane) { ended.push_back(std::move(lane)); };
+    auto scope = makeScope();
+    auto next = makeScope();
+    EXPECT_NE(&scope->lane(), &next->lane());
+    const std::weak_ptr<ChatPersistQueue> lane = scope->sharedLane();
+
+    // Work queued before the end that is still waiting when the scope goes.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> ran = false;
+    scope->lane().run([released, &ran] {
+        // Bounded, so that a scope that waited for it fails instead of hanging.
+        if (released.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            ran = true;
+    });
+    scope.reset();
+    // Handed on with the work still queued: the end did not wait for it.
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended.front(), lane.lock());
+    EXPECT_FALSE(ran);
+    release.set_value();
+    runTask(ended.front()->flush());
+    EXPECT_TRUE(ran);
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 
 namespace qelt {
 
-AccountSession::List::List(AppServices& services) : list(services.makeChatList())
+AccountSession::List::List(AppServices& services) : list(services.makeChatList()), services(services)
 {
     // The signed-in user while this list is the account's; nobody once it has left it.
     list->setMyIdSource([auth = services.m_auth.get(), current = current]() -> std::optional<QString> {
@@ -35,16 +35,22 @@ AccountSession::List::~List()
     // Nothing started for the account is applied from here on.
     list->reset();
     if (deferred)
-        list.release()->deleteLater();
+        services.endList(std::move(list));
+}
+
+AccountScope::Shared AccountSession::shared(AppServices& services, ChatListPort& list)
+{
+    AccountScope::Shared shared(*services.m_chatsAPI, *services.m_chatStore, list, *services.m_socket,
+                                services.m_themeStore, *services.m_settingsWriter);
+    shared.endLane = [&services](std::shared_ptr<ChatPersistQueue> lane) { services.endLane(std::move(lane)); };
+    return shared;
 }
 
 AccountSession::AccountSession(AppServices& services)
     : m_services(services)
     , m_list(services)
     , m_scope(services.m_auth->user() ? std::optional<QString>(services.m_auth->user()->id) : std::nullopt,
-              AccountScope::Shared(*services.m_chatsAPI, *services.m_chatStore, *services.m_persist,
-                                   *m_list.list, *services.m_socket, services.m_themeStore,
-                                   *services.m_settingsWriter),
+              shared(services, *m_list.list),
               [auth = services.m_auth.get()] { return auth->status() == AuthSession::Status::authenticated; }, {},
               [&services](const QString& name) { services.noteBuilt(name); })
 {

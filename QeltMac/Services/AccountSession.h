@@ -50,12 +50,15 @@ private:
         // Whether the list is still the account's: its user id is asked for by then.
         std::shared_ptr<bool> current = std::make_shared<bool>(true);
         QMetaObject::Connection badge;
+        AppServices& services;
         bool deferred = false;
         explicit List(AppServices& services);
         ~List();
         List(const List&) = delete;
         List& operator=(const List&) = delete;
     };
+
+    static AccountScope::Shared shared(AppServices& services, ChatListPort& list);
 
     AppServices& m_services;
     List m_list;

@@ -9,6 +9,7 @@
 #include "Account/SectionUnreadStore.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/PeerPresenceStore.h"
+#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatOutbox/ChatOutbox.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -72,6 +73,31 @@ void AppServices::endAccount()
     Q_EMIT accountEnding();
     m_account->deferListEnd();
     m_account.reset();
+}
+
+void AppServices::endList(std::unique_ptr<ChatListPort> list)
+{
+    std::erase_if(m_endingLists, [](const QPointer<ChatListPort>& gone) { return gone.isNull(); });
+    m_endingLists.emplace_back(list.get());
+    list.release()->deleteLater();
+}
+
+QCoro::Task<void> AppServices::endLane(std::shared_ptr<ChatPersistQueue> lane)
+{
+    // At the container's end the lane is destroyed now, its writes before the database.
+    if (m_closing)
+        co_return;
+    QPointer<AppServices> self(this);
+    ChatPersistQueue* ending = lane.get();
+    m_endingLanes.push_back(std::move(lane));
+    auto flushing = ending->flush();
+    co_await std::move(flushing);
+    // Gone meanwhile: the container's end took the lane.
+    if (!self)
+        co_return;
+    // Idle now, so that whoever lets go of it last, a view that outlived its account by
+    // a turn or this, does not wait for its worker.
+    std::erase_if(m_endingLanes, [ending](const auto& held) { return held.get() == ending; });
 }
 
 void AppServices::reportVoiceListened(const VoiceIdentity& voice)

@@ -209,9 +209,13 @@ struct AppServices::EarlyOpen {
 
 AppServices::~AppServices()
 {
-    // The account's services and list, and the lane, go before the database they write.
+    // The account's services, list and lane go before the database they write; the
+    // lanes' queued writes run first, the main thread waiting for them only here.
+    m_closing = true;
     m_account.reset();
-    m_persist.reset();
+    for (const QPointer<ChatListPort>& list : m_endingLists)
+        delete list.data();
+    m_endingLanes.clear();
     m_chatStore.reset();
     if (g_shared == this)
         g_shared = nullptr;
@@ -295,9 +299,6 @@ QCoro::Task<void> AppServices::open()
     }
     noteBuilt(QStringLiteral("chatStore"));
 
-    // The write lane of the open chats, which the account's inbox prefetch waits on.
-    m_persist = std::make_unique<ChatPersistQueue>();
-    noteBuilt(QStringLiteral("chatPersist"));
     auto myId = [this]() -> std::optional<QString> {
         if (const auto user = m_auth->user())
             return user->id;

@@ -4,9 +4,8 @@
 // catches them up on activation and wake. One instance for the process, made by
 // main() before any window and reached through AppServices::shared(); main thread only.
 //
-// The message database opens on its own worker, so the services over it (database,
-// its write lane, the chat list) are built by open(), which start() awaits first;
-// everything else is built by the constructor. Each sign-in makes an AccountSession,
+// The message database opens on its own worker, so it is built by open(), which
+// start() awaits first; everything else is built by the constructor. Each sign-in makes an AccountSession,
 // which owns the account's chat list and scope (open chats, inbox prefetch, outbox) and
 // switches the services on; the sign-out destroys it and switches them off.
 
@@ -26,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qelt {
 
@@ -167,9 +167,10 @@ public:
     // The signed-in account's services; null while nobody is signed in.
     AccountScope* accountScope() const { return m_account ? &m_account->scope() : nullptr; }
     ChatOutbox* outbox() const { return m_account ? &m_account->scope().outbox() : nullptr; }
-    // The one ordered lane of the chats' database writes; every open chat hands its
-    // saves to it, so that the inbox prefetch, which waits for it, sees them.
-    ChatPersistQueue* persistQueue() const { return m_persist.get(); }
+    // The signed-in account's ordered lane of the chats' database writes; every open
+    // chat hands its saves to it, so that the inbox prefetch, which waits for it, sees
+    // them. Null while nobody is signed in.
+    ChatPersistQueue* persistQueue() const { return m_account ? &m_account->scope().lane() : nullptr; }
     // The decoded chat GIFs of the session, built on first use.
     ChatGIFMedia116& gifMedia();
 
@@ -243,6 +244,12 @@ private:
     void signedIn();
     void signedOut();
     void endAccount();
+    // Frees an ended account's list on the event loop's next turn, or at the
+    // container's end if that comes first.
+    void endList(std::unique_ptr<ChatListPort> list);
+    // Keeps an ended account's lane until its queued writes have run, then lets it go
+    // without the main thread waiting for its worker.
+    QCoro::Task<void> endLane(std::shared_ptr<ChatPersistQueue> lane);
     // A new chat list for an account: the neighbour's, else the list store.
     std::unique_ptr<ChatListPort> makeChatList();
     QCoro::Task<void> connectRealtime(quint64 generation);
@@ -289,14 +296,18 @@ private:
     std::unique_ptr<PeerPresenceStore> m_peerPresence;
     std::shared_ptr<const PushMessageReaders076> m_readers;
     std::unique_ptr<ChatStore> m_chatStore;
-    // Destroyed before the database: its queued writes run first.
-    std::unique_ptr<ChatPersistQueue> m_persist;
+    // The write lanes of accounts that signed out, until what was queued in them has run;
+    // destroyed before the database, so that those writes run first.
+    std::vector<std::shared_ptr<ChatPersistQueue>> m_endingLanes;
+    // The lists of accounts that signed out, until their turn to go.
+    std::vector<QPointer<ChatListPort>> m_endingLists;
     // Made at sign-in with the account's chat list and scope, destroyed at sign-out,
     // before the database and the lane they use.
     std::unique_ptr<AccountSession> m_account;
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;
     std::unique_ptr<EarlyOpen> m_earlyOpen;
 
+    bool m_closing = false;
     bool m_opening = false;
     bool m_opened = false;
     bool m_started = false;

@@ -7,7 +7,6 @@
 #include "Account/AuthSession.h"
 #include "Api/APIClient.h"
 #include "ChatList/ChatListStore.h"
-#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatInfo/MediaFavorites.h"
@@ -70,17 +69,18 @@ QCoro::Task<bool> StoreRoomChatList::markLocalRead(QString chatId, ChatReadTail1
 std::optional<QString> StoreRoomChatList::myId() const { return m_myId ? m_myId() : std::nullopt; }
 
 namespace {
-// Keeps the list adapter alive for as long as a room that was handed it.
-class ListKeeper final : public QObject {
+// Keeps what a room was handed (the list adapter, the account's write lane) alive for
+// as long as the room.
+class Keeper final : public QObject {
 public:
-    ListKeeper(std::shared_ptr<StoreRoomChatList> list, QObject* parent)
+    Keeper(std::shared_ptr<void> kept, QObject* parent)
         : QObject(parent)
-        , m_list(std::move(list))
+        , m_kept(std::move(kept))
     {
     }
 
 private:
-    std::shared_ptr<StoreRoomChatList> m_list;
+    std::shared_ptr<void> m_kept;
 };
 } // namespace
 
@@ -213,13 +213,15 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         const QTimeZone zone = deps.timeZone;
         auto* model = new ChatRoomModel(route, std::move(deps));
         QPointer<ChatRoomModel> room(model);
-        // One lane with the list's companions, so that the inbox prefetch's wait covers what
-        // this chat saves.
-        if (ChatPersistQueue* lane = container->persistQueue())
-            model->setPersistQueue(*lane);
+        // The account's lane, so that the inbox prefetch's wait covers what this chat saves.
+        // A room retired with its account's page lives a turn longer than the scope.
+        if (account) {
+            model->setPersistQueue(account->lane());
+            new Keeper(account->sharedLane(), model);
+        }
 
         // Deleted after the model, so that nothing the model ends with finds the list gone.
-        new ListKeeper(list, model);
+        new Keeper(list, model);
         // The pane reaches the room through its port: the chat's facts, state and operations.
         auto* pane = new ChatPane(route, model);
         model->setParent(pane);

@@ -14,6 +14,7 @@
 #include "MainView/MainView.h"
 #include "Windows/MainWindow.h"
 #include "Api/APIClient.h"
+#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatStore/ChatStore.h"
 #include "Media/ChatGIFMedia116.h"
@@ -48,6 +49,9 @@
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -311,7 +315,7 @@ TEST_F(AppServicesTest, BuildsTheServicesInTheirOrderAndTheDatabaseOnesWhenOpene
     EXPECT_EQ(services->chatStore(), nullptr);
     runTask(services->open());
     EXPECT_EQ(built.mid(constructed.size()),
-              (QStringList{"chatStore", "chatPersist", "delivery"}));
+              (QStringList{"chatStore", "delivery"}));
     ASSERT_NE(services->chatStore(), nullptr);
     EXPECT_FALSE(services->chatStore()->isInMemory());
     EXPECT_FALSE(services->databaseProblem());
@@ -333,7 +337,7 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         ASSERT_TRUE(signIn());
         // The account's services are built at its sign-in, after everything they use.
         EXPECT_EQ(built.mid(from),
-                  (QStringList{"chatList", "accountScope", "openChats", "inbox", "outbox", "appearanceSync"}));
+                  (QStringList{"chatList", "accountScope", "openChats", "lane", "inbox", "outbox", "appearanceSync"}));
         AccountScope* scope = services->accountScope();
         ASSERT_NE(scope, nullptr);
         EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));
@@ -355,6 +359,37 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         EXPECT_TRUE(!list || !list->inbox);
         EXPECT_TRUE(eventually([&] { return !list; }));
     }
+}
+
+// Each sign-in writes through a lane of its own; what the last account queued still runs
+// after it signed out, without holding up the next sign-in, and its lane goes after that.
+TEST_F(AppServicesTest, TheLaneOfAnAccountThatSignedOutFinishesItsWorkWithoutHoldingUpTheNext)
+{
+    build();
+    startSignedOut();
+    EXPECT_EQ(services->persistQueue(), nullptr);
+    ASSERT_TRUE(signIn());
+    ASSERT_NE(services->persistQueue(), nullptr);
+    const std::weak_ptr<ChatPersistQueue> first = services->accountScope()->sharedLane();
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    services->persistQueue()->run([released, ran] {
+        // Bounded, so that a container that waited for it fails instead of hanging.
+        if (released.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            *ran = true;
+    });
+    runTask(services->auth().logout());
+    EXPECT_EQ(services->persistQueue(), nullptr);
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return journal->count("chatList.warmInbox") == 2; }));
+    // The old lane still holds its work; the new account has another.
+    EXPECT_FALSE(*ran);
+    ASSERT_FALSE(first.expired());
+    EXPECT_NE(services->persistQueue(), first.lock().get());
+    release.set_value();
+    EXPECT_TRUE(eventually([&] { return first.expired(); }));
+    EXPECT_TRUE(*ran);
 }
 
 TEST_F(AppServicesTest, TheServicesAreSwitchedOnUnderTheScopeAndOffOnceItIsGone)

@@ -134,10 +134,19 @@ protected:
         return n;
     }
 
+    // After the signed-in account's queued writes; straight from the database when
+    // nobody is signed in.
+    std::vector<ChatMessage> stored(const QString& chat)
+    {
+        if (ChatPersistQueue* lane = services->persistQueue())
+            return runTask(lane->load(*services->chatStore(), chat));
+        return runTask(services->chatStore()->loadMessages(chat, ChatPersistQueue::loadLimit));
+    }
+
     QStringList storedIds(const QString& chat)
     {
         QStringList ids;
-        for (const ChatMessage& m : runTask(services->persistQueue()->load(*services->chatStore(), chat)))
+        for (const ChatMessage& m : stored(chat))
             ids << m.id;
         return ids;
     }
@@ -149,7 +158,8 @@ protected:
     NetWatch net{std::make_unique<QuietPath>()};
     ApiNetworkManager::Intercept transport;
     std::unique_ptr<AppServices> services;
-    ChatListStore* store = nullptr;
+    // The signed-in account's list; gone once its account signed out.
+    QPointer<ChatListStore> store;
 };
 
 TEST_F(ChatListCompanionsTest, ALiveMessageOfAChatThatIsNotOpenIsStoredAndTheChatReopensWithItOffline)
@@ -258,13 +268,79 @@ TEST_F(ChatListCompanionsTest, APageAnsweredAfterTheSignOutIsNotStoredAndNothing
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 
     EXPECT_TRUE(storedIds(QStringLiteral("lp-work")).isEmpty());
-    EXPECT_FALSE(store->chats());
+    EXPECT_TRUE(!store || !store->chats());
     // No request of the ended sign-in, and no further page of any chat.
     for (const QNetworkRequest& r : made) {
         const QString path = r.url().path();
         EXPECT_FALSE(path.endsWith(QStringLiteral("/messages"))) << path.toStdString();
         EXPECT_FALSE(QString::fromLatin1(r.rawHeader("Authorization")).endsWith(*token)) << path.toStdString();
     }
+}
+
+// A text whose answer comes after its account signed out and another signed in: the
+// server's copy is written nowhere, and nothing of it shows under the next account.
+TEST_F(ChatListCompanionsTest, ASendAnsweredAfterTheAccountChangedLandsNothingUnderTheNextOne)
+{
+    QPointer<HeldReply> held;
+    transport = [&held](QNetworkAccessManager::Operation op, const QNetworkRequest& request,
+                        QIODevice*) -> QNetworkReply* {
+        if (held || request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray() != "POST"
+            || request.url().path() != messagesPath(QStringLiteral("lp-peer")))
+            return nullptr;
+        held = new HeldReply(op, request);
+        return held;
+    };
+    build();
+    signIn();
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected() && store && store->chats(); }));
+    const ChatRoute route =
+        ChatRoute::make(QStringLiteral("lp-peer"), QStringLiteral("Борис"), QStringLiteral("u2"), QStringLiteral("direct"));
+    AuthSession* auth = &services->auth();
+    StoreRoomChatList roomList(*store, [auth]() -> std::optional<QString> {
+        return auth->user() ? std::optional<QString>(auth->user()->id) : std::nullopt;
+    });
+    // As the chat pane keeps it: the room's lane lives as long as the room.
+    const std::shared_ptr<ChatPersistQueue> lane = services->accountScope()->sharedLane();
+    auto deps = ChatRoomDependencies::standard(services->chatsAPI(), *services->chatStore(), roomList,
+                                               &services->sectionUnread(), services->socket(),
+                                               [auth] { return auth->user(); }, &services->accountScope()->registry());
+    auto room = std::make_unique<ChatRoomModel>(route, std::move(deps));
+    room->setPersistQueue(*lane);
+    runTask(room->prepare());
+    room->open();
+    runTask(room->load());
+    ASSERT_TRUE(room->sendText(QStringLiteral("В пути")));
+    ASSERT_TRUE(eventually([&] { return bool(held); }));
+    std::optional<QString> localId;
+    for (const ChatMessage& m : room->messages())
+        if (m.text == QStringLiteral("В пути"))
+            localId = m.id;
+    ASSERT_TRUE(localId);
+
+    // The room goes with its account's page, as the chat pane's does.
+    QPointer<ChatRoomModel> shown = room.get();
+    QObject::connect(services.get(), &AppServices::accountEnding, shown, [&room] { room.release()->deleteLater(); });
+    runTask(services->auth().logout());
+    ASSERT_TRUE(eventually([&] { return !shown; }));
+    ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("boris"), QStringLiteral("boris-password"))));
+    auto* next = dynamic_cast<StoreChatList*>(services->chatList());
+    ASSERT_NE(next, nullptr);
+    store = &next->store();
+    ASSERT_TRUE(eventually([&] { return store && store->chats(); }));
+
+    const QJsonObject copy{{"id", "late-sent"}, {"chatId", "lp-peer"}, {"senderId", "u1"}, {"text", "В пути"},
+                           {"type", "text"}, {"clientId", *localId}, {"createdAt", "2030-01-01T10:00:00.000Z"}};
+    ASSERT_TRUE(held);
+    held->answer(200, QJsonDocument(copy).toJson(QJsonDocument::Compact));
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    for (const ChatMessage& m : stored(QStringLiteral("lp-peer"))) {
+        EXPECT_NE(m.id, QStringLiteral("late-sent"));
+        EXPECT_NE(m.text, QStringLiteral("В пути")) << m.id.toStdString();
+    }
+    for (const ChatSummary& chat : store->chats().value_or(std::vector<ChatSummary>{}))
+        EXPECT_NE(chat.lastText, QStringLiteral("В пути")) << chat.id.toStdString();
 }
 
 } // namespace
