@@ -18,11 +18,13 @@ void ChatRoomModel::open()
     if (m_deps.registry)
         m_deps.registry->open(m_config.chatId);
     QPointer<ChatRoomModel> self(this);
-    // Every committed change of the chat's window reloads it from the database.
-    m_windowObservation = m_deps.store->observeWindow120(m_config.chatId, [self](const ChatStore::CachedWindow120&) {
+    // Every committed change of the chat's window reloads it, from the value observed.
+    m_windowObservation = m_deps.store->observeWindow120(m_config.chatId,
+                                                         [self](const ChatStore::CachedWindow120& window) {
         if (!self)
             return;
-        self->trackOwn(&ChatRoomModel::reloadFromStore);
+        self->m_observedWindow = window;
+        self->trackOwn(&ChatRoomModel::reloadObserved);
     });
     connectListFeed();
     SocketEventRouter* events = m_deps.events;

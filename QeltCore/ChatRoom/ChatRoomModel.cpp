@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace qelt {
 
@@ -360,9 +361,30 @@ QCoro::Task<void> ChatRoomModel::reloadFromStore()
     if (!co_await std::move(confirming) || !self || m_isClosed)
         co_return;
     auto reading = m_deps.store->cachedWindow120(m_config.chatId, reloadLimit);
-    const std::optional<ChatStore::CachedWindow120> window = co_await std::move(reading);
+    std::optional<ChatStore::CachedWindow120> window = co_await std::move(reading);
     if (!self || !window || m_isClosed || !isCurrentSession())
         co_return;
+    auto applying = applyStoredWindow(std::move(*window));
+    co_await std::move(applying);
+}
+
+QCoro::Task<void> ChatRoomModel::reloadObserved()
+{
+    if (m_isClosed || !m_observedWindow)
+        co_return;
+    std::optional<ChatStore::CachedWindow120> window = std::exchange(m_observedWindow, std::nullopt);
+    // Read in one access with the window: what the session's check would have read.
+    m_liveStoreGeneration = window->generation;
+    if (!isCurrentSession())
+        co_return;
+    auto applying = applyStoredWindow(std::move(*window));
+    co_await std::move(applying);
+}
+
+QCoro::Task<void> ChatRoomModel::applyStoredWindow(ChatStore::CachedWindow120 read)
+{
+    QPointer<ChatRoomModel> self(this);
+    const ChatStore::CachedWindow120* window = &read;
     keepWindowState(*window);
     auto learning = learnAccepted(window->messages);
     co_await std::move(learning);

@@ -368,6 +368,10 @@ protected:
     // Reads the gap boundary and the visible range on the worker.
     QCoro::Task<std::vector<ChatMessage>> admitLoadedWindow(std::vector<ChatMessage> messages);
     QCoro::Task<void> reloadFromStore();
+    // The same from the newest window the database's observation delivered, which it
+    // read with the account row, so that neither is read again; none left, nothing to do.
+    QCoro::Task<void> reloadObserved();
+    QCoro::Task<void> applyStoredWindow(ChatStore::CachedWindow120 window);
     // Looks up, on the worker, the accepted server copies of the local messages given
     // that are not known yet, so that a publication can show them.
     QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
@@ -582,6 +586,8 @@ private:
     bool m_readInFlight = false;
     bool m_readStatePending = false;
     std::optional<Observation> m_windowObservation;
+    // Its newest value not taken yet.
+    std::optional<ChatStore::CachedWindow120> m_observedWindow;
     // The router of its own when the dependencies bring none.
     std::unique_ptr<SocketEventRouter> m_ownRouter;
     std::vector<QMetaObject::Connection> m_socketConnections;
