@@ -390,7 +390,17 @@ QCoro::Task<void> ChatRoomModel::applyStoredWindow(ChatStore::CachedWindow120 re
     co_await std::move(learning);
     if (!self || m_isClosed)
         co_return;
-    auto learningCurrent = learnAccepted(m_messages);
+    // The shown ones the window did not hold: a copy accepted since the question above
+    // is written, and that write's observation reloads again.
+    QSet<QString> asked;
+    for (const ChatMessage& message : window->messages)
+        if (message.isLocal())
+            asked.insert(message.id);
+    std::vector<ChatMessage> shown;
+    for (const ChatMessage& message : m_messages)
+        if (message.isLocal() && !asked.contains(message.id))
+            shown.push_back(message);
+    auto learningCurrent = learnAccepted(std::move(shown));
     co_await std::move(learningCurrent);
     if (!self || m_isClosed || !isCurrentSession())
         co_return;

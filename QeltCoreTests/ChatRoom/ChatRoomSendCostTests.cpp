@@ -89,10 +89,10 @@ TEST_F(SendCostTest, OneTextCostsAFewDatabaseTripsAndOneListDecode)
 
     // The list's refresh after the echo decodes the server's list; nothing else decodes one.
     EXPECT_EQ(decodes, 1u);
-    // About 26: the send's own checks and writes, the list's burst and refresh; the open
+    // About 25: the send's own checks and writes, the list's burst and refresh; the open
     // chat reloads its window from the values its observation delivers, without reading
-    // the window or the account row again.
-    EXPECT_LE(trips, 28u);
+    // the window or the account row again, and asks after a local message once a reload.
+    EXPECT_LE(trips, 27u);
     const std::vector<ChatMessage> rows = stored();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front().id, sent.id);
