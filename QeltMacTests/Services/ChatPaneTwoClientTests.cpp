@@ -191,7 +191,10 @@ TEST_F(ChatPaneTwoClientTest, EditsDeletionsReactionsRepliesAndTypingFollowLive)
     // He edits his question.
     b.startEdit(bobs);
     ASSERT_TRUE(b.sendText(QStringLiteral("Во сколько ужин сегодня?")));
-    ASSERT_TRUE(waitUntil([&] { return aliceHas(QStringLiteral("Во сколько ужин сегодня?")).has_value(); }, patience));
+    // His own window takes the server's copy on its own time, like Alice's.
+    ASSERT_TRUE(waitUntil([&] {
+        return aliceHas(QStringLiteral("Во сколько ужин сегодня?")) && boris->accepted(QStringLiteral("Во сколько ужин сегодня?"));
+    }, patience));
     EXPECT_EQ(aliceHas(QStringLiteral("Во сколько ужин сегодня?"))->id, bobs.id);
     EXPECT_TRUE(pane->feed()->rowRect(bobs.id));
 
