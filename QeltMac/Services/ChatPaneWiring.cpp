@@ -177,7 +177,7 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
 } // namespace
 
 void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListStore& store, MainView& main,
-                             ChatHeaderRules::NameLookup names)
+                             ChatHeaderRules::NameLookup names, std::shared_ptr<ChatDrafts> drafts)
 {
     AppServices* container = &services;
     MainState* mainState = &state;
@@ -197,7 +197,8 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             source->load(url, context, std::move(deliver));
     };
     // Drafts live as long as the view's panes may come and go.
-    auto drafts = std::make_shared<ChatDrafts>();
+    if (!drafts)
+        drafts = std::make_shared<ChatDrafts>();
     main.setChatPane([container, mainState, list, drafts, names](const ChatRoute& route, bool singlePane) -> QWidget* {
         ChatStore* store = container->chatStore();
         // Without a database there is no room to show.

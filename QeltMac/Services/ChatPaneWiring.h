@@ -6,10 +6,12 @@
 #include "ChatPane/ChatHeaderRules.h"
 
 #include <functional>
+#include <memory>
 
 namespace qelt {
 
 class AppServices;
+class ChatDrafts;
 class ChatListStore;
 class MainState;
 class MainView;
@@ -38,9 +40,10 @@ namespace ChatPaneWiring {
 // Gives the view its chat panes over the container's database and chat list
 // store. The services, the state and the store outlive the view and its panes.
 // `names` are the saved contacts' names the header's title takes; none keeps the
-// chats' own titles.
+// chats' own titles. `drafts` are the unsent texts, kept by the caller across the
+// views it builds; none keeps them for this view only.
 void install(AppServices& services, MainState& state, ChatListStore& store, MainView& main,
-             ChatHeaderRules::NameLookup names = {});
+             ChatHeaderRules::NameLookup names = {}, std::shared_ptr<ChatDrafts> drafts = {});
 } // namespace ChatPaneWiring
 
 } // namespace qelt

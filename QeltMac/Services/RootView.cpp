@@ -10,6 +10,7 @@
 #include "Realtime/ConnectivityStatus.h"
 
 #include "ChatListPane/ChatListPane.h"
+#include "ChatPane/ChatPane.h"
 #include "ChatListPane/ChatListPaneServices.h"
 #include "Login/LoginView.h"
 #include "MainView/MainView.h"
@@ -63,7 +64,8 @@ QLabel* wrapped(const QString& text, QWidget* parent)
 } // namespace
 
 RootView::RootView(AppServices& services, MainState& state, MainFactory makeMain, QWidget* parent)
-    : QWidget(parent), m_services(services), m_state(state), m_makeMain(std::move(makeMain))
+    : QWidget(parent), m_services(services), m_state(state), m_drafts(std::make_shared<ChatDrafts>()),
+      m_makeMain(std::move(makeMain))
 {
     setObjectName(QStringLiteral("rootView"));
     setAutoFillBackground(true);
@@ -251,7 +253,7 @@ QWidget* RootView::buildMain()
         auto* panes = new ChatListPaneServices(list->store(), m_services.chatsAPI(), ProfileAPI{m_services.api()},
                                               m_state, main);
         panes->install(*main);
-        ChatPaneWiring::install(m_services, m_state, list->store(), *main);
+        ChatPaneWiring::install(m_services, m_state, list->store(), *main, {}, m_drafts);
         AuthSession& auth = m_services.auth();
         connect(&auth, &AuthSession::statusChanged, panes, [panes, &auth] {
             if (auth.status() != AuthSession::Status::authenticated)

@@ -10,6 +10,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -18,6 +19,7 @@ class QStackedWidget;
 namespace qelt {
 
 class AppServices;
+class ChatDrafts;
 class LoginView;
 class MainState;
 class TermsGate;
@@ -66,6 +68,9 @@ private:
 
     AppServices& m_services;
     MainState& m_state;
+    // The unsent texts by account and chat, kept for the process across the main
+    // pages of its sign-ins.
+    std::shared_ptr<ChatDrafts> m_drafts;
     MainFactory m_makeMain;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_problems = nullptr;

@@ -5,6 +5,7 @@
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatListPane.h"
 #include "ChatListPane/ChatListPaneServices.h"
+#include "ChatPane/ChatPane.h"
 #include "ViewKit/Toast.h"
 #include "MainState/MainState.h"
 #include "Services/AppServices.h"
@@ -227,4 +228,33 @@ TEST_F(ListPaneServerTest, EachSignInShowsItsOwnListOnAMainPageOfItsOwn)
                     return chat.lastText == QStringLiteral("Для Бориса");
         return false;
     }));
+}
+
+// Unsent texts are kept for the process: the next sign-in's page shows the account's own.
+TEST_F(ListPaneServerTest, ADraftIsThereAgainWhenItsAccountSignsInAgain)
+{
+    MainState windowState;
+    RootView root(*services, windowState);
+    root.resize(1100, 700);
+    root.show();
+    pane.reset();
+    panes.reset();
+    const ChatRoute route =
+        ChatRoute::make(QStringLiteral("lp-peer"), QStringLiteral("Борис"), QStringLiteral("u2"), QStringLiteral("direct"));
+    const auto openPane = [&]() -> ChatPane* {
+        windowState.setOpenChat(route);
+        eventually([&] { return root.findChild<ChatPane*>() != nullptr; });
+        return root.findChild<ChatPane*>();
+    };
+    ChatPane* first = openPane();
+    ASSERT_NE(first, nullptr);
+    first->textField()->insert(QStringLiteral("Недописанное"));
+
+    runTask(services->auth().logout());
+    ASSERT_TRUE(eventually([&] { return root.findChild<ChatPane*>() == nullptr; }));
+    ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
+    ASSERT_TRUE(eventually([&] { return root.page() == RootPage::main; }));
+    ChatPane* again = openPane();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->textField()->text(), QStringLiteral("Недописанное"));
 }
