@@ -1,0 +1,72 @@
+#pragma once
+// The photos of one send draft while the user reviews them: each staged photo with its
+// edits and caption, the photo being edited and the quality switch. Main thread only.
+
+#include <QtCore/QObject>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+enum class PhotoQuality { standard, hd };
+
+// What the photo editor changed; the editor fills it.
+struct PhotoEdits {
+    // Within the unit square of the photo.
+    std::optional<QRectF> crop;
+    int quarterTurns = 0;
+    QString filter;
+    int overlayCount = 0;
+
+    bool isEmpty() const { return !crop && quarterTurns % 4 == 0 && filter.isEmpty() && overlayCount == 0; }
+    friend bool operator==(const PhotoEdits&, const PhotoEdits&) = default;
+};
+
+struct EditorPhoto {
+    int id = 0;
+    QUrl source;
+    PhotoEdits edits;
+    QString caption;
+    friend bool operator==(const EditorPhoto&, const EditorPhoto&) = default;
+};
+
+class PhotoEditorSession : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    const std::vector<EditorPhoto>& photos() const { return m_photos; }
+    std::optional<int> currentId() const { return m_currentId; }
+    int nextId() const { return m_nextId; }
+    bool hd() const { return m_hd; }
+    void setHD(bool on);
+    PhotoQuality quality() const { return m_hd ? PhotoQuality::hd : PhotoQuality::standard; }
+
+    // New photos with fresh ids, in order; the first becomes current.
+    std::vector<EditorPhoto> add(const std::vector<QUrl>& sources);
+    void select(int id);
+    // The removed photo; the one now at its place (or the new last) becomes current
+    // when it was. Its file is left alone.
+    std::optional<EditorPhoto> remove(int id);
+    void setCaption(int id, const QString& caption);
+    void setEdits(int id, const PhotoEdits& edits);
+
+Q_SIGNALS:
+    void photosChanged();
+    void currentIdChanged();
+    void qualityChanged();
+
+private:
+    void setCurrent(std::optional<int> id);
+
+    std::vector<EditorPhoto> m_photos;
+    std::optional<int> m_currentId;
+    int m_nextId = 1;
+    bool m_hd = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,77 @@
+#include "ChatMedia/ChatMediaBinder.h"
+
+#include "ChatMedia/ChatMediaController.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QWidget>
+
+namespace qelt {
+
+ChatMediaBinder::ChatMediaBinder(QWidget& pane, ChatMediaController& media,
+                                 std::function<void(const QString&)> showToast)
+    : QObject(&pane)
+    , m_media(&media)
+    , m_showToast(std::move(showToast))
+{
+    pane.setAcceptDrops(true);
+    pane.installEventFilter(this);
+    connect(&media, &ChatMediaController::toastChanged, this, [this] {
+        if (m_media && m_media->toast() && m_showToast)
+            m_showToast(*m_media->toast());
+    });
+}
+
+void ChatMediaBinder::watchField(QWidget* field)
+{
+    if (field)
+        field->installEventFilter(this);
+}
+
+bool ChatMediaBinder::dragEvent(QEvent* event)
+{
+    if (!m_media)
+        return false;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!ChatMediaController::accepts(drag->mimeData()))
+            return false; // text goes on to the field as usual
+        drag->acceptProposedAction();
+        m_media->setDropTargeted(true);
+        return true;
+    }
+    case QEvent::DragLeave:
+        m_media->setDropTargeted(false);
+        return false;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        m_media->setDropTargeted(false);
+        if (!m_media->drop(drop->mimeData()))
+            return false;
+        drop->acceptProposedAction();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool ChatMediaBinder::eventFilter(QObject* watched, QEvent* event)
+{
+    Q_UNUSED(watched);
+    if (event->type() == QEvent::KeyPress && m_media) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste) && m_media->paste(QGuiApplication::clipboard()->mimeData())) {
+            key->accept();
+            return true;
+        }
+        return false;
+    }
+    return dragEvent(event);
+}
+
+} // namespace qelt

@@ -1,0 +1,144 @@
+#pragma once
+// The media side of one open chat: the single intake that every source of media ends
+// in (pickers, paste, drop, camera, stickers), the send draft it fills, and what the
+// chat shows for it (alerts, toasts, the drop highlight, the camera sheet).
+//
+// Main thread only. Nothing here touches the disk on the main thread: existence checks,
+// staging copies, PNG encoding and decoding run on the media worker
+// (chatMediaWorker()) and are awaited; results are applied back here, in order.
+
+#include "ChatMedia/ChatSticker116.h"
+#include "ChatMedia/MediaAlert.h"
+#include "ChatMedia/SendDraft.h"
+
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+#include <QtGui/QImage>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QMimeData;
+class QWidget;
+
+namespace qelt {
+
+class ChatPaneRoom;
+
+class ChatMediaController : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString openFailedText = QStringLiteral("Ошибка: не удалось открыть файл");
+    static inline const QString captureFailedText = QStringLiteral("Не удалось сохранить снимок");
+    static inline const QString stickerFailedText = QStringLiteral("Не удалось подготовить стикер");
+    static inline const QString gifOpenFailedText = QStringLiteral("Не удалось открыть GIF");
+    static inline const QString photoFailedText = QStringLiteral("Ошибка: не удалось подготовить фото");
+    static inline const QString mediaPanelTitle = QStringLiteral("Фото и видео");
+    static inline const QString filePanelTitle = QStringLiteral("Файл");
+    static inline const QString choosePrompt = QStringLiteral("Выбрать");
+    static inline const QString chooseGIFPrompt = QStringLiteral("Выбрать GIF");
+
+    // What the intake made of a list of files, off the main thread.
+    struct Intake {
+        std::vector<QUrl> photos;
+        std::vector<PickedFile> videos;
+        std::vector<PickedFile> files;
+        int failures = 0;
+    };
+    // What a drop carried, read while the drop lasts.
+    struct Dropped {
+        QList<QUrl> files;
+        // The first video, else the first picture, as raw bytes with the name to stage it under.
+        QByteArray bytes;
+        // A picture handed over as an image only: encoded to PNG on the worker.
+        QImage image;
+        QString name;
+        bool isEmpty() const { return files.isEmpty() && bytes.isEmpty() && image.isNull(); }
+    };
+
+    explicit ChatMediaController(QObject* parent = nullptr);
+    ~ChatMediaController() override;
+
+    bool cameraOpen() const { return m_cameraOpen; }
+    void setCameraOpen(bool open);
+    SendDraft* draft() const { return m_draft; }
+    const std::optional<MediaAlert>& alert() const { return m_alert; }
+    void setAlert(std::optional<MediaAlert> alert);
+    const std::optional<QString>& toast() const { return m_toast; }
+    // A newer toast replaces the shown one, also with the same text.
+    void setToast(std::optional<QString> text);
+    bool dropTargeted() const { return m_dropTargeted; }
+    void setDropTargeted(bool targeted);
+    bool recording() const { return m_recording; }
+    void setRecording(bool recording);
+    ChatPaneRoom* model() const;
+    void setModel(ChatPaneRoom* model);
+    const QString& videoOwner() const { return m_videoOwner; }
+    bool closed() const { return m_closed; }
+    void setClosed(bool closed) { m_closed = closed; }
+    // Files are being staged or read: the chat shows that it is busy.
+    bool busy() const { return m_busy > 0; }
+    // Stops a voice recording without sending it.
+    void setVoiceCancel(std::function<void()> cancel) { m_voiceCancel = std::move(cancel); }
+
+    // The common intake. Without bypass, pictures are copied into staging folders and
+    // become photos, videos and other files are referenced in place; with it, every
+    // file is a file item. GIFs and this process's stickers are file items either way.
+    QCoro::Task<void> add(QList<QUrl> urls, bool bypassPreview);
+    void stage(const std::vector<QUrl>& photos, const std::vector<PickedFile>& videos,
+               const std::vector<PickedFile>& files);
+    QCoro::Task<void> cameraCaptured(QUrl url);
+    QCoro::Task<void> addSticker(ChatSticker116 sticker);
+    void discardDraft();
+    void cancelRecording();
+
+    // Pickers: window-modal file panels over `window`.
+    void pickFiles(bool media, QWidget* window);
+    void pickGIF(QWidget* window);
+    QCoro::Task<void> stageGIF(QUrl url);
+    // The mime data of a paste command: files, else a picture; false leaves it to the
+    // text field (text wins over a picture).
+    bool paste(const QMimeData* data);
+    QCoro::Task<void> stagePastedImage(QByteArray data, QString ext);
+    // The given drop's own data, never the clipboard's. False refuses the drop; the
+    // loading finishes later.
+    bool drop(const QMimeData* data);
+    // Whether a drag carries anything a drop would take.
+    static bool accepts(const QMimeData* data);
+    static Dropped readDrop(const QMimeData* data);
+    QCoro::Task<void> loadDropped(Dropped dropped);
+
+    // The intake's file work, blocking: for the worker (and the tests).
+    static Intake runIntake(const QList<QUrl>& urls, bool bypassPreview);
+
+Q_SIGNALS:
+    void cameraOpenChanged();
+    void draftChanged();
+    void alertChanged();
+    void toastChanged();
+    void dropTargetedChanged();
+    void recordingChanged();
+    void busyChanged();
+
+private:
+    void setBusy(bool more);
+    QCoro::Task<void> stageImage(QImage image);
+
+    bool m_cameraOpen = false;
+    SendDraft* m_draft = nullptr;
+    std::optional<MediaAlert> m_alert;
+    std::optional<QString> m_toast;
+    bool m_dropTargeted = false;
+    bool m_recording = false;
+    QPointer<ChatPaneRoom> m_model;
+    QString m_videoOwner;
+    bool m_closed = false;
+    int m_busy = 0;
+    std::function<void()> m_voiceCancel;
+};
+
+} // namespace qelt

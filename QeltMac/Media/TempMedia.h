@@ -1,0 +1,66 @@
+#pragma once
+// The temporary media folder: picked photos, pasted pictures, sticker and GIF copies
+// wait there until they are sent. It is the user's own folder under the XDG cache
+// folder (never the shared temporary directory), mode 0700, and it is refused when it
+// is a symbolic link or another user's. Every file written there is 0600.
+//
+// Everything here that touches the disk blocks: call it on the media worker
+// (chatMediaWorker()), never on the main thread. The names alone are free to make
+// anywhere.
+
+#include "Media/WorkerJob.h"
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <optional>
+
+namespace qelt {
+
+// Files older than this are removed when the folder is first used in a process.
+inline constexpr qint64 tempMediaMaxAgeSeconds = 259'200;
+
+// The folder's path, whether it exists or not.
+QString tempMediaPath();
+// Makes the folder (0700) on first use and purges it once per process; answers its
+// path, or an empty text when it cannot be made or is not safely the user's own.
+QString tempMediaDirectory();
+// Whether a path (its symbolic links resolved) lies inside the folder.
+bool isInsideTempMedia(const QString& path);
+
+// "<prefix>_<uuid>.<ext>" in the folder; nothing is created.
+QUrl tempMediaURL(const QString& prefix, const QString& ext);
+// The name of a picked file as it is staged: "/" and ":" become "_", white space at
+// both ends and leading dots go, nothing left gives "file"; at most 255 bytes.
+QString stagingName(const QString& name);
+// A fresh folder named by a new UUID inside the folder, and the staged name in it; the
+// file is not created. A folder that cannot be made is left to fail the later write.
+QUrl stagingURL(const QString& name);
+// Deletes the file when it lies inside the folder, then its parent folder when that is
+// inside too and now empty. Anything else is never touched; failures are ignored.
+void removeTempMedia(const std::optional<QUrl>& url);
+// Removes files older than tempMediaMaxAgeSeconds, then the folders left empty;
+// answers how many files went.
+int purgeTempMedia(const QString& folder, qint64 nowSeconds);
+
+// Writes a new file with mode 0600 atomically (a temporary beside it, then a rename);
+// an existing file or a symbolic link at the path is never written through.
+bool writePrivateFile(const QString& path, const QByteArray& bytes);
+// Copies a regular file into a new file of mode 0600; a partial copy is removed.
+bool copyPrivateFile(const QString& source, const QString& target);
+
+// The one worker of the chats' media files: staging copies, decodes for sending and
+// the removal of temporary files.
+SerialQueue& chatMediaWorker();
+
+// Runs the job on the media worker and awaits its result (or its exception).
+template<typename T>
+QCoro::Task<T> onChatMediaWorker(std::function<T()> job)
+{
+    return awaitWorkerJob<T>([](std::function<void()> run) { chatMediaWorker().submit(std::move(run)); },
+                             std::move(job));
+}
+
+} // namespace qelt
