@@ -1,5 +1,7 @@
 #include "ChatPane/ChatPane.h"
 
+#include "ChatMedia/ChatMediaBinder.h"
+#include "ChatMedia/ChatMediaController.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
@@ -93,6 +95,14 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatPane::restyleNotes);
 
     m_toast = new Toast(this);
+    m_media = new ChatMediaController(this);
+    m_media->setModel(room);
+    new ChatMediaBinder(*this, *m_media, [this](const QString& text) { m_toast->setMessage(text); });
+    // What is pasted into or dropped on the field goes to the media first, with its own data.
+    ComposerMediaLinks links;
+    links.intake.paste = [media = QPointer(m_media)](const QMimeData& data) { return media && media->paste(&data); };
+    links.intake.drop = [media = QPointer(m_media)](const QMimeData& data) { return media && media->drop(&data); };
+    m_bar->setMediaLinks(std::move(links));
 
     connect(m_composer, &ComposerState::textChanged, this, [this](const QString& text) {
         // The text of a message being edited is no draft.

@@ -25,6 +25,7 @@ class QLabel;
 namespace qelt {
 
 class ChatBackground;
+class ChatMediaController;
 class ComposerBar;
 class ComposerState;
 class ChatHeader;
@@ -108,6 +109,8 @@ public:
     // system account's; none where one can write.
     QLabel* readOnlyNote() const { return m_readOnlyNote; }
     Toast* toast() const { return m_toast; }
+    // The chat's media: its intake, send draft and drops on the pane.
+    ChatMediaController* media() const { return m_media; }
     std::optional<QString> toastText() const;
 
     // Hands the composer's text to the room; it is emptied only when the room took it.
@@ -150,6 +153,7 @@ private:
     QLabel* m_readOnlyNote = nullptr;
     QLabel* m_moderationHint = nullptr;
     Toast* m_toast = nullptr;
+    ChatMediaController* m_media = nullptr;
 };
 
 } // namespace qelt
