@@ -17,6 +17,30 @@ std::optional<ChatMessageMenu> ChatPaneRoom::messageMenu(const ChatMessage& mess
     return std::nullopt;
 }
 
+QCoro::Task<void> ChatPaneRoom::sendMedia(std::vector<OutgoingMedia> media)
+{
+    Q_UNUSED(media);
+    co_return;
+}
+
+QCoro::Task<void> ChatPaneRoom::sendFile(QString path, std::optional<QString> name)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(name);
+    co_return;
+}
+
+QCoro::Task<void> ChatPaneRoom::sendVideo(QString path, std::optional<QString> name, std::optional<qint64> width,
+                                          std::optional<qint64> height, std::optional<qint64> durationMs)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(name);
+    Q_UNUSED(width);
+    Q_UNUSED(height);
+    Q_UNUSED(durationMs);
+    co_return;
+}
+
 bool ChatPaneRoom::carriesOut(ChatMessageAction::Kind kind) const
 {
     Q_UNUSED(kind);

@@ -15,6 +15,7 @@
 #include "Chats/ChatDelivery.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
+#include "Media/OutgoingMedia.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -128,6 +129,18 @@ public:
     virtual void setScreenVisible(bool visible) { Q_UNUSED(visible); }
     // The application came to the foreground.
     virtual void appDidBecomeActive() {}
+    // Closed for good: the pane has gone; what is handed over still is kept as pending.
+    virtual bool isClosed() const { return false; }
+
+    // --- media sending ---
+    // Each item becomes one message with its files, shown pending at once and then
+    // uploaded; the room reports its own failures (a file too large, unreadable).
+    virtual QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media);
+    virtual QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt);
+    virtual QCoro::Task<void> sendVideo(QString path, std::optional<QString> name = std::nullopt,
+                                        std::optional<qint64> width = std::nullopt,
+                                        std::optional<qint64> height = std::nullopt,
+                                        std::optional<qint64> durationMs = std::nullopt);
 
 Q_SIGNALS:
     void messagesChanged();

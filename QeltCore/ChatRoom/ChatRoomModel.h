@@ -95,7 +95,7 @@ public:
     const QString& chatId() const { return m_config.chatId; }
     bool canSendMessages() const;
     bool isAdmin() const;
-    bool isClosed() const { return m_isClosed; }
+    bool isClosed() const override { return m_isClosed; }
 
     // --- the port: the chat ---
     QTimeZone timeZone() const override { return m_deps.timeZone; }
@@ -347,16 +347,16 @@ public:
     QString outboxDirectory() const;
     // Every send checks each picked file against the attachment limit before anything
     // is copied; a file over it raises fileTooLarge and nothing of that send goes out.
-    QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt);
+    QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt) override;
     QCoro::Task<void> sendVoice(QString path, std::optional<qint64> durationMs = std::nullopt,
                                 std::optional<std::vector<double>> waveform = std::nullopt);
     QCoro::Task<void> sendVideo(QString path, std::optional<QString> name = std::nullopt,
                                 std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt,
-                                std::optional<qint64> durationMs = std::nullopt);
+                                std::optional<qint64> durationMs = std::nullopt) override;
     QCoro::Task<void> sendImages(std::vector<std::pair<QString, std::optional<QString>>> images);
     // One message per item with files, delivered in order; a delivery that says stop
     // fails the rest of the batch.
-    QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media);
+    QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media) override;
 
 protected:
     // The model's own steps: the port and the operations above start them. Its tests

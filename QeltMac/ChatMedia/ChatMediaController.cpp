@@ -23,6 +23,7 @@ bool isGIFName(const QUrl& url) { return QFileInfo(url.toLocalFile()).suffix().t
 ChatMediaController::ChatMediaController(QObject* parent)
     : QObject(parent)
     , m_videoOwner(QStringLiteral("chat-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    , m_preparation(std::make_shared<ChatMediaPreparation>())
 {
 }
 

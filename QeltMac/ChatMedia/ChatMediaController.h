@@ -7,6 +7,7 @@
 // staging copies, PNG encoding and decoding run on the media worker
 // (chatMediaWorker()) and are awaited; results are applied back here, in order.
 
+#include "ChatMedia/ChatMediaPreparation.h"
 #include "ChatMedia/ChatSticker116.h"
 #include "ChatMedia/MediaAlert.h"
 #include "ChatMedia/SendDraft.h"
@@ -19,6 +20,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,6 +43,14 @@ public:
     static inline const QString filePanelTitle = QStringLiteral("Файл");
     static inline const QString choosePrompt = QStringLiteral("Выбрать");
     static inline const QString chooseGIFPrompt = QStringLiteral("Выбрать GIF");
+    static inline const QString gifSendFailedText =
+        QStringLiteral("GIF не отправлен: повреждённый файл или превышен размер 8 МБ");
+    static inline const QString videoTooLargeTitle = QStringLiteral("Видео слишком большое");
+    static inline const QString videoBusyHereText = QStringLiteral("Одно видео уже готовится — дождитесь, пожалуйста");
+    static inline const QString videoBusyElsewhereText =
+        QStringLiteral("Телефон сейчас готовит другое видео — попробуйте, пожалуйста, через минуту");
+    static constexpr qint64 videoLimitBytes = 24'117'248;
+    static constexpr std::chrono::milliseconds videoPause{350};
 
     // What the intake made of a list of files, off the main thread.
     struct Intake {
@@ -115,6 +125,17 @@ public:
     // The intake's file work, blocking: for the worker (and the tests).
     static Intake runIntake(const QList<QUrl>& urls, bool bypassPreview);
 
+    // Sends the draft to the chat: its photos as one album or captioned singles, then
+    // each video after a pause, then the files (GIFs and our stickers as pictures).
+    // The draft leaves at once; without a chat nothing happens and the draft stays.
+    // A send that runs keeps going when the chat is closed meanwhile (see sending()).
+    void sendDraft();
+    // Sends still running; the pane keeps the chat and this controller until they end.
+    int sending() const { return m_sending; }
+    void setPreparation(std::shared_ptr<ChatMediaPreparation> preparation);
+    // "Этот ролик весит около N МБ, ..." with N the size in MiB rounded half up.
+    static QString videoTooLargeText(qint64 bytes);
+
 Q_SIGNALS:
     void cameraOpenChanged();
     void draftChanged();
@@ -123,8 +144,19 @@ Q_SIGNALS:
     void dropTargetedChanged();
     void recordingChanged();
     void busyChanged();
+    void sendsFinished();
 
 private:
+    struct Snapshot {
+        std::vector<EditorPhoto> photos;
+        PhotoQuality quality = PhotoQuality::standard;
+        std::vector<PickedFile> videos;
+        std::vector<PickedFile> files;
+    };
+    QCoro::Task<void> runSend(Snapshot snapshot);
+    QCoro::Task<void> sendPhotos(std::vector<EditorPhoto> photos, PhotoQuality quality);
+    QCoro::Task<void> sendVideo(PickedFile video);
+    QCoro::Task<void> sendFile(PickedFile file);
     void setBusy(bool more);
     QCoro::Task<void> stageImage(QImage image);
 
@@ -139,6 +171,8 @@ private:
     bool m_closed = false;
     int m_busy = 0;
     std::function<void()> m_voiceCancel;
+    std::shared_ptr<ChatMediaPreparation> m_preparation;
+    int m_sending = 0;
 };
 
 } // namespace qelt

@@ -163,7 +163,26 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
 ChatPane::~ChatPane()
 {
     m_feed->detach();
-    if (auto onClose = std::exchange(m_onClose, nullptr))
+    std::function<void()> onClose = std::exchange(m_onClose, nullptr);
+    // A send that still runs keeps the chat and its media until it ends, so that what
+    // is left of it still goes out; the chat closes then.
+    if (m_media->sending() > 0) {
+        ChatMediaController* media = m_media;
+        QPointer<ChatPaneRoom> room = m_room;
+        const bool ownsRoom = room && room->parent() == this;
+        media->setParent(nullptr);
+        if (ownsRoom)
+            room->setParent(nullptr);
+        connect(media, &ChatMediaController::sendsFinished, media, [media, room, ownsRoom, onClose] {
+            if (onClose)
+                onClose();
+            media->deleteLater();
+            if (ownsRoom && room)
+                room->deleteLater();
+        });
+        return;
+    }
+    if (onClose)
         onClose();
 }
 

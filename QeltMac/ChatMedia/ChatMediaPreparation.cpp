@@ -1,0 +1,96 @@
+#include "ChatMedia/ChatMediaPreparation.h"
+
+#include "Media/MediaProbe.h"
+#include "Media/TempMedia.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QTimer>
+#include <QtGui/QImageReader>
+#include <QtGui/QTransform>
+#include <QCoro/QCoroTimer>
+
+#include <stdexcept>
+
+namespace qelt {
+
+ChatMediaPreparation::~ChatMediaPreparation() = default;
+
+ProcessedImage ChatMediaPreparation::preparePhoto(const EditorPhoto& photo, PhotoQuality quality)
+{
+    QImageReader reader(photo.source.toLocalFile());
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!reader.canRead() || !size.isValid() || size.isEmpty())
+        throw std::runtime_error("photo unreadable");
+    if (qint64(size.width()) * size.height() > pixelBudget)
+        throw std::runtime_error("photo over the pixel budget");
+    const int side = quality == PhotoQuality::hd ? hdSide : standardSide;
+    // Decoded straight at the size it is sent at, when smaller.
+    if (!photo.edits.crop && (size.width() > side || size.height() > side))
+        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
+    QImage image = reader.read();
+    if (image.isNull())
+        throw std::runtime_error("photo undecodable");
+    if (photo.edits.crop) {
+        const QRectF unit = photo.edits.crop->intersected(QRectF(0, 0, 1, 1));
+        const QRect area = QRectF(unit.x() * image.width(), unit.y() * image.height(), unit.width() * image.width(),
+                                  unit.height() * image.height())
+                               .toAlignedRect()
+                               .intersected(image.rect());
+        if (!area.isEmpty())
+            image = image.copy(area);
+    }
+    if (const int turns = ((photo.edits.quarterTurns % 4) + 4) % 4)
+        image = image.transformed(QTransform().rotate(90.0 * turns));
+    if (image.width() > side || image.height() > side)
+        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    const bool png = image.hasAlphaChannel();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, png ? "PNG" : "JPEG", png ? -1 : (quality == PhotoQuality::hd ? 92 : 85)))
+        throw std::runtime_error("photo not encoded");
+    if (tempMediaDirectory().isEmpty())
+        throw std::runtime_error("no temporary media folder");
+    const QUrl url = tempMediaURL(QStringLiteral("photo"), png ? QStringLiteral("png") : QStringLiteral("jpg"));
+    if (!writePrivateFile(url.toLocalFile(), bytes))
+        throw std::runtime_error("photo not written");
+    return ProcessedImage{url, png ? ImageFileFormat::png : ImageFileFormat::jpeg, image.width(), image.height(),
+                          bytes.size()};
+}
+
+QCoro::Task<VideoPreparation> ChatMediaPreparation::prepareVideo(QUrl url, qint64 limit, QString owner)
+{
+    Q_UNUSED(owner);
+    std::function<std::optional<qint64>()> job = [url] { return MediaProbe::fileSize(url.toLocalFile()); };
+    auto measuring = onChatMediaWorker(std::move(job));
+    const std::optional<qint64> size = co_await std::move(measuring);
+    VideoPreparation out;
+    // One that cannot be measured goes as it is: the chat reports what it cannot read.
+    if (size && *size > limit) {
+        out.kind = VideoPreparation::Kind::tooLarge;
+        out.bytes = *size;
+    } else {
+        out.kind = VideoPreparation::Kind::ready;
+        out.url = url;
+        out.bytes = size.value_or(0);
+    }
+    co_return out;
+}
+
+QCoro::Task<std::optional<ChatVideoInfo>> ChatMediaPreparation::videoInfo(QUrl url)
+{
+    Q_UNUSED(url);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> ChatMediaPreparation::pause(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+} // namespace qelt
