@@ -69,20 +69,30 @@ void ChatMediaController::sendDraft()
 
 QCoro::Task<void> ChatMediaController::runSend(Snapshot snapshot)
 {
-    // The pane keeps this controller and its chat until the send ends.
+    // The pane keeps this controller and its chat until the send ends; a controller
+    // deleted by anyone else ends the sequence at its next step.
+    QPointer<ChatMediaController> self(this);
     if (!snapshot.photos.empty()) {
         auto photos = sendPhotos(std::move(snapshot.photos), snapshot.quality);
         co_await std::move(photos);
+        if (!self)
+            co_return;
     }
     for (PickedFile& video : snapshot.videos) {
         auto pausing = m_preparation->pause(videoPause);
         co_await std::move(pausing);
+        if (!self)
+            co_return;
         auto sending = sendVideo(std::move(video));
         co_await std::move(sending);
+        if (!self)
+            co_return;
     }
     for (PickedFile& file : snapshot.files) {
         auto sending = sendFile(std::move(file));
         co_await std::move(sending);
+        if (!self)
+            co_return;
     }
     if (--m_sending == 0)
         Q_EMIT sendsFinished();
@@ -90,6 +100,7 @@ QCoro::Task<void> ChatMediaController::runSend(Snapshot snapshot)
 
 QCoro::Task<void> ChatMediaController::sendPhotos(std::vector<EditorPhoto> photos, PhotoQuality quality)
 {
+    QPointer<ChatMediaController> self(this);
     std::vector<std::pair<OutgoingMedia::File, std::optional<QString>>> pairs;
     QList<QUrl> prepared;
     int failures = 0;
@@ -107,6 +118,8 @@ QCoro::Task<void> ChatMediaController::sendPhotos(std::vector<EditorPhoto> photo
         };
         auto preparing = onChatMediaWorker(std::move(job));
         const PhotoResult result = co_await std::move(preparing);
+        if (!self)
+            co_return;
         if (!result.image) {
             ++failures;
             continue;
@@ -130,6 +143,8 @@ QCoro::Task<void> ChatMediaController::sendPhotos(std::vector<EditorPhoto> photo
     if (room && !media.empty()) {
         auto sending = room->sendMedia(std::move(media));
         co_await std::move(sending);
+        if (!self)
+            co_return;
     }
     // The room keeps its own copies; a prepared file a message still names stays.
     auto cleaning = removeUnreferencedTemp(prepared, m_model);
@@ -138,8 +153,11 @@ QCoro::Task<void> ChatMediaController::sendPhotos(std::vector<EditorPhoto> photo
 
 QCoro::Task<void> ChatMediaController::sendVideo(PickedFile video)
 {
+    QPointer<ChatMediaController> self(this);
     auto preparing = m_preparation->prepareVideo(video.url, videoLimitBytes, m_videoOwner);
     const VideoPreparation outcome = co_await std::move(preparing);
+    if (!self)
+        co_return;
     switch (outcome.kind) {
     case VideoPreparation::Kind::tooLarge:
         setAlert(MediaAlert{QUuid::createUuid(), videoTooLargeTitle, videoTooLargeText(outcome.bytes), std::nullopt});
@@ -157,11 +175,15 @@ QCoro::Task<void> ChatMediaController::sendVideo(PickedFile video)
     }
     auto reading = m_preparation->videoInfo(outcome.url);
     const std::optional<ChatVideoInfo> info = co_await std::move(reading);
+    if (!self)
+        co_return;
     if (ChatPaneRoom* room = m_model) {
         const QString name = outcome.compressed ? QStringLiteral("video.mp4") : video.name;
         auto sending = room->sendVideo(outcome.url.toLocalFile(), name, info ? info->width : std::nullopt,
                                        info ? info->height : std::nullopt, info ? info->durationMs : std::nullopt);
         co_await std::move(sending);
+        if (!self)
+            co_return;
     }
     auto cleaning = removeUnreferencedTemp({outcome.url}, m_model);
     co_await std::move(cleaning);
@@ -169,6 +191,7 @@ QCoro::Task<void> ChatMediaController::sendVideo(PickedFile video)
 
 QCoro::Task<void> ChatMediaController::sendFile(PickedFile file)
 {
+    QPointer<ChatMediaController> self(this);
     const bool gif = QFileInfo(file.url.toLocalFile()).suffix().toLower() == u"gif";
     // Only the stickers this process drew take the sticker road; a name is not enough.
     const bool sticker = !gif && ChatStickers116::isOwnFile(file.url);
@@ -186,11 +209,14 @@ QCoro::Task<void> ChatMediaController::sendFile(PickedFile file)
         try {
             auto staging = ChatStickers116::prepareGIFForSending(file.url);
             const ProcessedImage image = co_await std::move(staging);
+            if (!self)
+                co_return;
             picture.path = image.url.toLocalFile();
             picture.width = image.pixelWidth;
             picture.height = image.pixelHeight;
         } catch (const std::exception&) {
-            setToast(gifSendFailedText);
+            if (self)
+                setToast(gifSendFailedText);
             co_return;
         }
     } else {
@@ -198,6 +224,8 @@ QCoro::Task<void> ChatMediaController::sendFile(PickedFile file)
         std::function<std::optional<std::pair<int, int>>()> job = [url] { return stickerSize(url); };
         auto checking = onChatMediaWorker(std::move(job));
         const std::optional<std::pair<int, int>> size = co_await std::move(checking);
+        if (!self)
+            co_return;
         if (!size) {
             setToast(gifSendFailedText);
             co_return;
