@@ -1,0 +1,142 @@
+// What the media controller sends reaches the server through the real chat model, once
+// each, in order, with the right kinds.
+
+#include "ChatMedia/ChatMediaController.h"
+
+#include "../Media/GIFFixture.h"
+#include "ChatRoom/RoomFixture.h"
+#include "Media/TempMedia.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QMimeData>
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
+#include <QtTest/QSignalSpy>
+
+namespace qelt::test {
+namespace {
+
+class MediaServerTest : public SignedInRoomTest {
+protected:
+    void SetUp() override
+    {
+        SignedInRoomTest::SetUp();
+        api->frame.setUploadFolders({store->outboxDir()});
+        picked = folder.filePath(QStringLiteral("Мои файлы"));
+        QDir().mkpath(picked);
+        savedCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.filePath(QStringLiteral("cache"))));
+    }
+    void TearDown() override
+    {
+        chatMediaWorker().drain();
+        qputenv("XDG_CACHE_HOME", savedCache);
+        SignedInRoomTest::TearDown();
+    }
+
+    QUrl file(const QString& name, const QByteArray& bytes = "data")
+    {
+        QFile f(picked + u'/' + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return QUrl::fromLocalFile(f.fileName());
+    }
+    QUrl picture(const QString& name)
+    {
+        QImage image(48, 32, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString path = picked + u'/' + name;
+        EXPECT_TRUE(image.save(path));
+        return QUrl::fromLocalFile(path);
+    }
+    void sendDraft(ChatMediaController& media, TestRoom& room)
+    {
+        media.sendDraft();
+        QSignalSpy finished(&media, &ChatMediaController::sendsFinished);
+        while (media.sending() > 0)
+            ASSERT_TRUE(finished.wait(20000));
+        runTask(room.settle());
+    }
+    std::vector<ChatMessage> serverPage() { return runTask(api->messages.messages(QStringLiteral("c1"))); }
+    QStringList kinds()
+    {
+        QStringList out;
+        for (const ChatMessage& m : serverPage()) {
+            QStringList parts;
+            for (const Attachment& a : m.attachments)
+                parts << a.kind + ":" + a.name.value_or("-");
+            out << parts.join(",") + (m.text ? " " + *m.text : QString());
+        }
+        return out;
+    }
+
+    QString picked;
+    QByteArray savedCache;
+};
+
+TEST_F(MediaServerTest, EveryKindOfTheDraftArrivesOnceInOrder)
+{
+    TestRoom& room = makeModel();
+    ChatMediaController media;
+    media.setModel(&room);
+    runTask(media.add({picture("море 1.jpg"), picture("море 2.jpg"), file("clip.mp4"), file("Счёт.pdf"),
+                       file("smile.gif", gif(4, 4, {GIFFrame{4, 4, 10, 1}}))},
+                      false));
+    runTask(media.addSticker(ChatSticker116::sun));
+    PhotoEditorSession& session = media.draft()->session();
+    session.setCaption(session.photos().front().id, QStringLiteral("Море"));
+    sendDraft(media, room);
+
+    const QStringList arrived = kinds();
+    ASSERT_EQ(arrived.size(), 5) << arrived.join("\n").toStdString();
+    EXPECT_TRUE(arrived[0].startsWith("image:photo_")) << arrived[0].toStdString();
+    EXPECT_EQ(arrived[0].count("image:"), 2);
+    EXPECT_TRUE(arrived[0].endsWith(" Море"));
+    EXPECT_EQ(arrived[1], "video:clip.mp4");
+    EXPECT_EQ(arrived[2], "file:Счёт.pdf");
+    EXPECT_EQ(arrived[3], "image:smile.gif");
+    EXPECT_EQ(arrived[4], "image:vamo-sticker116-sun.png");
+    for (const ChatMessage& m : serverPage()) {
+        for (const Attachment& a : m.attachments)
+            EXPECT_FALSE(a.url.isEmpty() || a.isLocal()) << a.url.toStdString();
+    }
+    EXPECT_EQ(server->control("GET", QStringLiteral("/api/__chats/uploads"))[QStringLiteral("uploads")].toArray().size(), 6);
+}
+
+TEST_F(MediaServerTest, ThreeDroppedFilesAndAPastedPictureAreSent)
+{
+    TestRoom& room = makeModel();
+    ChatMediaController media;
+    media.setModel(&room);
+    QMimeData dropped;
+    dropped.setUrls({file("a.txt"), file("b.zip"), file("c.pdf")});
+    ASSERT_TRUE(media.drop(&dropped));
+    QSignalSpy draftChanged(&media, &ChatMediaController::draftChanged);
+    ASSERT_TRUE(draftChanged.wait(10000));
+    QImage shot(20, 10, QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    shot.save(&buffer, "PNG");
+    QMimeData pasted;
+    pasted.setData("image/png", png);
+    ASSERT_TRUE(media.paste(&pasted));
+    QSignalSpy items(media.draft(), &SendDraft::itemsChanged);
+    ASSERT_TRUE(items.wait(10000));
+    sendDraft(media, room);
+
+    const QStringList arrived = kinds();
+    ASSERT_EQ(arrived.size(), 4) << arrived.join("\n").toStdString();
+    EXPECT_TRUE(arrived[0].startsWith("image:photo_"));
+    EXPECT_EQ(arrived.mid(1), (QStringList{"file:a.txt", "file:b.zip", "file:c.pdf"}));
+    // Nothing is left behind in the temporary media folder but empty folders.
+    QStringList left;
+    for (const QString& name : QDir(tempMediaPath()).entryList(QDir::Files))
+        left << name;
+    EXPECT_TRUE(left.isEmpty()) << left.join(",").toStdString();
+}
+
+} // namespace
+} // namespace qelt::test
