@@ -134,15 +134,7 @@ void ChatMediaController::pickGIF(QWidget* window)
 QCoro::Task<void> ChatMediaController::stageGIF(QUrl url)
 {
     QPointer<ChatMediaController> self(this);
-    std::function<std::optional<QUrl>()> job = [url]() -> std::optional<QUrl> {
-        if (!url.isLocalFile())
-            return std::nullopt;
-        const QUrl staged = stagingURL(QFileInfo(url.toLocalFile()).fileName());
-        if (copyPrivateFile(url.toLocalFile(), staged.toLocalFile()))
-            return staged;
-        removeTempMedia(staged);
-        return std::nullopt;
-    };
+    std::function<std::optional<QUrl>()> job = [url] { return stageCopy(url); };
     auto copying = onChatMediaWorker(std::move(job));
     const std::optional<QUrl> staged = co_await std::move(copying);
     if (!self) {

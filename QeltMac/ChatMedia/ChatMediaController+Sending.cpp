@@ -192,7 +192,7 @@ QCoro::Task<void> ChatMediaController::sendVideo(PickedFile video)
 QCoro::Task<void> ChatMediaController::sendFile(PickedFile file)
 {
     QPointer<ChatMediaController> self(this);
-    const bool gif = QFileInfo(file.url.toLocalFile()).suffix().toLower() == u"gif";
+    const bool gif = hasGIFExtension(file.url);
     // Only the stickers this process drew take the sticker road; a name is not enough.
     const bool sticker = !gif && ChatStickers116::isOwnFile(file.url);
     if (!gif && !sticker) {

@@ -14,12 +14,6 @@
 
 namespace qelt {
 
-namespace {
-
-bool isGIFName(const QUrl& url) { return QFileInfo(url.toLocalFile()).suffix().toLower() == u"gif"; }
-
-} // namespace
-
 ChatMediaController::ChatMediaController(QObject* parent)
     : QObject(parent)
     , m_videoOwner(QStringLiteral("chat-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
@@ -92,21 +86,17 @@ ChatMediaController::Intake ChatMediaController::runIntake(const QList<QUrl>& ur
             continue;
         }
         PickedFile picked = PickedFile::fromURL(url, MediaProbe::fileSize(path));
-        if (isGIFName(url) || ChatStickers116::isOwnFile(url) || bypassPreview) {
+        if (hasGIFExtension(url) || ChatStickers116::isOwnFile(url) || bypassPreview) {
             intake.files.push_back(std::move(picked));
             continue;
         }
         switch (mediaKind(url)) {
-        case MediaKind::photo: {
-            const QUrl staged = stagingURL(picked.name);
-            if (copyPrivateFile(path, staged.toLocalFile())) {
-                intake.photos.push_back(staged);
-            } else {
-                removeTempMedia(staged);
+        case MediaKind::photo:
+            if (const std::optional<QUrl> staged = stageCopy(url))
+                intake.photos.push_back(*staged);
+            else
                 ++intake.failures;
-            }
             break;
-        }
         case MediaKind::video:
             intake.videos.push_back(std::move(picked));
             break;
@@ -157,13 +147,7 @@ void ChatMediaController::stage(const std::vector<QUrl>& photos, const std::vect
 QCoro::Task<void> ChatMediaController::cameraCaptured(QUrl url)
 {
     QPointer<ChatMediaController> self(this);
-    std::function<std::optional<QUrl>()> job = [url]() -> std::optional<QUrl> {
-        const QUrl staged = stagingURL(QFileInfo(url.toLocalFile()).fileName());
-        if (copyPrivateFile(url.toLocalFile(), staged.toLocalFile()))
-            return staged;
-        removeTempMedia(staged);
-        return std::nullopt;
-    };
+    std::function<std::optional<QUrl>()> job = [url] { return stageCopy(url); };
     auto copying = onChatMediaWorker(std::move(job));
     const std::optional<QUrl> staged = co_await std::move(copying);
     if (!self)

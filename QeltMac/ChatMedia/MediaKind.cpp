@@ -29,6 +29,8 @@ MediaKind mediaKind(const QUrl& url)
     return MediaKind::file;
 }
 
+bool hasGIFExtension(const QUrl& url) { return QFileInfo(url.toLocalFile()).suffix().toLower() == u"gif"; }
+
 QCoro::Task<void> removeUnreferencedTemp(QList<QUrl> urls, const ChatPaneRoom* room)
 {
     if (urls.isEmpty())

@@ -17,6 +17,8 @@ enum class MediaKind { photo, video, file };
 // From the file's name (its extension, in any letter case); PDF and SVG documents are
 // files although they count as images elsewhere. Reads nothing from the disk.
 MediaKind mediaKind(const QUrl& url);
+// A GIF by its extension in any letter case: staged and sent as a picture, not classified.
+bool hasGIFExtension(const QUrl& url);
 
 // Deletes, on the media worker, each given file that lies in the temporary media folder
 // and whose path no attachment of the room's messages has as its local path. The

@@ -243,6 +243,17 @@ bool copyPrivateFile(const QString& source, const QString& target)
     return ok;
 }
 
+std::optional<QUrl> stageCopy(const QUrl& source)
+{
+    if (!source.isLocalFile())
+        return std::nullopt;
+    const QUrl staged = stagingURL(QFileInfo(source.toLocalFile()).fileName());
+    if (copyPrivateFile(source.toLocalFile(), staged.toLocalFile()))
+        return staged;
+    removeTempMedia(staged);
+    return std::nullopt;
+}
+
 SerialQueue& chatMediaWorker()
 {
     static SerialQueue worker(QStringLiteral("chat-media"));

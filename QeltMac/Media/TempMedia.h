@@ -50,6 +50,9 @@ int purgeTempMedia(const QString& folder, qint64 nowSeconds);
 bool writePrivateFile(const QString& path, const QByteArray& bytes);
 // Copies a regular file into a new file of mode 0600; a partial copy is removed.
 bool copyPrivateFile(const QString& source, const QString& target);
+// A copy of a local file in a fresh staging folder under its own (sanitised) name;
+// none when it cannot be made, and then nothing is left behind.
+std::optional<QUrl> stageCopy(const QUrl& source);
 
 // The one worker of the chats' media files: staging copies, decodes for sending and
 // the removal of temporary files.

@@ -5,6 +5,7 @@
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
 #include "Harness/WorkerHold.h"
+#include "MediaSendFakes.h"
 #include "Media/TempMedia.h"
 
 #include <QtCore/QBuffer>
@@ -45,17 +46,6 @@ QByteArray read(const QString& path)
 }
 
 QUrl url(const QString& path) { return QUrl::fromLocalFile(path); }
-
-QByteArray pngBytes()
-{
-    QImage image(3, 2, QImage::Format_ARGB32);
-    image.fill(Qt::green);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
-}
 
 // The staged files of the temporary media folder, in no order.
 QStringList stagedFiles()

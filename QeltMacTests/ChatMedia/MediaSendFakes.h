@@ -6,17 +6,31 @@
 #include "ChatMedia/ChatMediaPreparation.h"
 #include "Media/TempMedia.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
+#include <QtGui/QImage>
 #include <QCoro/QCoroFuture>
 
 #include <memory>
 #include <mutex>
 
 namespace qelt::test {
+
+// A small picture's PNG bytes, as a screenshot on the clipboard has.
+inline QByteArray pngBytes(QSize size = {3, 2})
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
 
 class SendingRoom : public FixedChatRoom {
 public:

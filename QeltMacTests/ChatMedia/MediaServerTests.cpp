@@ -5,6 +5,7 @@
 
 #include "../Media/GIFFixture.h"
 #include "ChatRoom/RoomFixture.h"
+#include "MediaSendFakes.h"
 #include "Media/TempMedia.h"
 
 #include <QtCore/QDir>
@@ -114,12 +115,7 @@ TEST_F(MediaServerTest, ThreeDroppedFilesAndAPastedPictureAreSent)
     ASSERT_TRUE(media.drop(&dropped));
     QSignalSpy draftChanged(&media, &ChatMediaController::draftChanged);
     ASSERT_TRUE(draftChanged.wait(10000));
-    QImage shot(20, 10, QImage::Format_RGB32);
-    shot.fill(Qt::white);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    shot.save(&buffer, "PNG");
+    const QByteArray png = pngBytes({20, 10});
     QMimeData pasted;
     pasted.setData("image/png", png);
     ASSERT_TRUE(media.paste(&pasted));
