@@ -7,9 +7,10 @@
 //   handler(req, res, url, state, body) -> true when handled
 //
 // Test helpers (no bearer needed):
-//   POST /api/__roommedia/uploads  {failEvery?, status?, dropAt?}  every failEvery-th upload
-//        is answered with `status` (default 500) without being stored; the dropAt-th
-//        upload (counted from 1) loses its connection instead
+//   POST /api/__roommedia/uploads  {failEvery?, status?, dropAt?, noAddress?}  every
+//        failEvery-th upload is answered with `status` (default 500) without being stored,
+//        or with noAddress by a 200 answer that names the file but gives no address; the
+//        dropAt-th upload (counted from 1) loses its connection instead
 //   POST /api/__roommedia/latency  {method, ms}  holds every request of that method on a
 //        message ("/api/chats/<chat>/messages/<id>[/...]") for ms before carrying it out;
 //        the deletions counted in the stats are those made while a DELETE latency is set
@@ -29,7 +30,7 @@ function reply(res, status, body) {
 function media(state) {
   if (!state.roomMedia) {
     state.roomMedia = {
-      failEvery: 0, status: 500, dropAt: 0, latency: new Map(),
+      failEvery: 0, status: 500, dropAt: 0, noAddress: false, latency: new Map(),
       uploads: 0, failedUploads: 0, droppedUploads: 0, deletes: 0, deletesInFlight: 0, maxDeletesInFlight: 0,
     };
   }
@@ -51,6 +52,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     m.failEvery = json.failEvery ?? 0;
     m.status = json.status ?? 500;
     m.dropAt = json.dropAt ?? 0;
+    m.noAddress = json.noAddress === true;
     reply(res, 200, { ok: true });
     return true;
   }
@@ -78,7 +80,8 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     }
     if (m.failEvery && m.uploads % m.failEvery === 0) {
       m.failedUploads += 1;
-      reply(res, m.status, { message: 'Internal Server Error' });
+      if (m.noAddress) reply(res, 200, { name: 'file', size: body.length });
+      else reply(res, m.status, { message: 'Internal Server Error' });
       return true;
     }
     return false;

@@ -134,5 +134,33 @@ TEST_F(MediaServerTest, ThreeDroppedFilesAndAPastedPictureAreSent)
     EXPECT_TRUE(left.isEmpty()) << left.join(",").toStdString();
 }
 
+// An upload answered without an address is no sent message: nothing is posted, the
+// message stays unsent with its file, and a retry once uploads work sends it once.
+TEST_F(MediaServerTest, AnUploadAnswerWithoutAnAddressFailsTheSend)
+{
+    TestRoom& room = makeModel();
+    ChatMediaController media;
+    media.setModel(&room);
+    server->control("POST", QStringLiteral("/api/__roommedia/uploads"),
+                    QJsonObject{{"failEvery", 1}, {"noAddress", true}});
+    runTask(media.add({file("Отчёт за май.pdf")}, true));
+    sendDraft(media, room);
+    EXPECT_TRUE(serverPage().empty());
+    ASSERT_EQ(room.messages().size(), 1u);
+    const ChatMessage& local = room.messages().front();
+    EXPECT_NE(local.status, ChatMessage::Status::sent);
+    ASSERT_EQ(local.attachments.size(), 1u);
+    EXPECT_TRUE(local.attachments.front().isLocal());
+    EXPECT_TRUE(QFile::exists(*local.attachments.front().localPath()));
+
+    server->control("POST", QStringLiteral("/api/__roommedia/uploads"), QJsonObject{{"failEvery", 0}});
+    room.requestRetry();
+    runTask(room.settle());
+    const std::vector<ChatMessage> page = serverPage();
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page.front().attachments.front().name, QStringLiteral("Отчёт за май.pdf"));
+    EXPECT_FALSE(page.front().attachments.front().url.isEmpty());
+}
+
 } // namespace
 } // namespace qelt::test
