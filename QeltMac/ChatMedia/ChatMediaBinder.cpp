@@ -6,6 +6,7 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
 namespace qelt {
@@ -13,6 +14,7 @@ namespace qelt {
 ChatMediaBinder::ChatMediaBinder(QWidget& pane, ChatMediaController& media,
                                  std::function<void(const QString&)> showToast)
     : QObject(&pane)
+    , m_pane(&pane)
     , m_media(&media)
     , m_showToast(std::move(showToast))
 {
@@ -22,6 +24,31 @@ ChatMediaBinder::ChatMediaBinder(QWidget& pane, ChatMediaController& media,
         if (m_media && m_media->toast() && m_showToast)
             m_showToast(*m_media->toast());
     });
+    connect(&media, &ChatMediaController::alertChanged, this, &ChatMediaBinder::showAlert);
+}
+
+QMessageBox* ChatMediaBinder::alertBox() const { return m_alertBox; }
+
+void ChatMediaBinder::showAlert()
+{
+    // Shown while the alert is set: a new alert replaces the box, a cleared one closes it.
+    if (m_alertBox) {
+        m_alertBox->disconnect(this);
+        m_alertBox->close();
+        m_alertBox->deleteLater();
+    }
+    if (!m_media || !m_media->alert())
+        return;
+    const MediaAlert alert = *m_media->alert();
+    auto* box = new QMessageBox(QMessageBox::Warning, alert.title, alert.message, QMessageBox::Ok, m_pane);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    m_alertBox = box;
+    connect(box, &QMessageBox::finished, this, [this, id = alert.id] {
+        if (m_media && m_media->alert() && m_media->alert()->id == id)
+            m_media->setAlert(std::nullopt);
+    });
+    box->open();
 }
 
 void ChatMediaBinder::watchField(QWidget* field)

@@ -20,6 +20,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -354,6 +355,17 @@ TEST_F(MediaIntake, ADropOnTheFieldStagesTheDroppedFileNotTheClipboards)
     // Toasts reach the pane.
     media.setToast(QStringLiteral("что-то"));
     EXPECT_EQ(toasts, QStringList{"что-то"});
+
+    // An alert shows until it is closed, which clears it; the same texts raised again show again.
+    for (int round = 0; round < 2; ++round) {
+        media.setAlert(MediaAlert{QUuid::createUuid(), ChatMediaController::videoTooLargeTitle, "Большое", std::nullopt});
+        QMessageBox* box = binder.alertBox();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), "Большое");
+        EXPECT_EQ(box->windowTitle(), ChatMediaController::videoTooLargeTitle);
+        box->accept();
+        EXPECT_FALSE(media.alert());
+    }
 }
 
 TEST_F(MediaIntake, ThePanelsOfferTheirKindsAndHandTheChoiceToTheIntake)
