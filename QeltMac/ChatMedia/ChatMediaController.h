@@ -48,7 +48,7 @@ public:
     static inline const QString videoTooLargeTitle = QStringLiteral("Видео слишком большое");
     static inline const QString videoBusyHereText = QStringLiteral("Одно видео уже готовится — дождитесь, пожалуйста");
     static inline const QString videoBusyElsewhereText =
-        QStringLiteral("Телефон сейчас готовит другое видео — попробуйте, пожалуйста, через минуту");
+        QStringLiteral("Компьютер сейчас готовит другое видео — попробуйте, пожалуйста, через минуту");
     static constexpr qint64 videoLimitBytes = 24'117'248;
     static constexpr std::chrono::milliseconds videoPause{350};
 
