@@ -2,12 +2,11 @@
 
 #include "ChatMedia/ChatMediaController.h"
 
-#include <QtGui/QClipboard>
 #include <QtGui/QDragEnterEvent>
-#include <QtGui/QGuiApplication>
-#include <QtGui/QKeyEvent>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -51,10 +50,25 @@ void ChatMediaBinder::showAlert()
     box->open();
 }
 
-void ChatMediaBinder::watchField(QWidget* field)
+void ChatMediaBinder::watchDrags(QWidget* widget)
 {
-    if (field)
-        field->installEventFilter(this);
+    if (!widget)
+        return;
+    widget->installEventFilter(this);
+    m_dragWatched.push_back(widget);
+}
+
+void ChatMediaBinder::followHighlight(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        m_media->setDropTargeted(ChatMediaController::accepts(static_cast<QDragMoveEvent*>(event)->mimeData()));
+        break;
+    case QEvent::DragLeave:
+    case QEvent::Drop: m_media->setDropTargeted(false); break;
+    default: break;
+    }
 }
 
 bool ChatMediaBinder::dragEvent(QEvent* event)
@@ -66,7 +80,7 @@ bool ChatMediaBinder::dragEvent(QEvent* event)
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
         if (!ChatMediaController::accepts(drag->mimeData()))
-            return false; // text goes on to the field as usual
+            return false; // a text is no media
         drag->acceptProposedAction();
         m_media->setDropTargeted(true);
         return true;
@@ -89,13 +103,10 @@ bool ChatMediaBinder::dragEvent(QEvent* event)
 
 bool ChatMediaBinder::eventFilter(QObject* watched, QEvent* event)
 {
-    Q_UNUSED(watched);
-    if (event->type() == QEvent::KeyPress && m_media) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Paste) && m_media->paste(QGuiApplication::clipboard()->mimeData())) {
-            key->accept();
-            return true;
-        }
+    if (!m_media)
+        return false;
+    if (std::find(m_dragWatched.begin(), m_dragWatched.end(), watched) != m_dragWatched.end()) {
+        followHighlight(event);
         return false;
     }
     return dragEvent(event);

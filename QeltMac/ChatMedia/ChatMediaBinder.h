@@ -1,14 +1,15 @@
 #pragma once
-// Ties a chat's media controller to its pane: files and pictures dropped on the pane
-// (or on its text field) go to the controller's drop with the drop's own data, a paste
-// command in the field offers the clipboard to the controller first, the drop
-// highlight follows the drag, the controller's toasts reach the pane's toast and its
-// alerts show as window-modal message boxes, one per alert, cleared when closed.
+// Ties a chat's media controller to its pane: files and pictures dropped on the pane go
+// to the controller's drop with the drop's own data, the drop highlight follows the drag
+// (also over a field that takes its drops itself), the controller's toasts reach the
+// pane's toast and its alerts show as window-modal message boxes, one per alert,
+// cleared when closed. The composer hands its own pastes and drops to the controller.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
 #include <functional>
+#include <vector>
 
 class QMessageBox;
 class QWidget;
@@ -21,8 +22,8 @@ class ChatMediaBinder final : public QObject {
     Q_OBJECT
 public:
     ChatMediaBinder(QWidget& pane, ChatMediaController& media, std::function<void(const QString&)> showToast);
-    // A text field whose paste and drops go to the media first.
-    void watchField(QWidget* field);
+    // A widget that takes its drops itself: the highlight follows drags over it too.
+    void watchDrags(QWidget* widget);
     // The alert's box while one is shown.
     QMessageBox* alertBox() const;
 
@@ -31,12 +32,14 @@ protected:
 
 private:
     bool dragEvent(QEvent* event);
+    void followHighlight(QEvent* event);
     void showAlert();
 
     QWidget* m_pane;
     QPointer<ChatMediaController> m_media;
     QPointer<QMessageBox> m_alertBox;
     std::function<void(const QString&)> m_showToast;
+    std::vector<QPointer<QObject>> m_dragWatched;
 };
 
 } // namespace qelt

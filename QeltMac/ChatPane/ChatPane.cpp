@@ -18,6 +18,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 
@@ -97,9 +98,13 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     m_toast = new Toast(this);
     m_media = new ChatMediaController(this);
     m_media->setModel(room);
-    new ChatMediaBinder(*this, *m_media, [this](const QString& text) { m_toast->setMessage(text); });
+    auto* binder = new ChatMediaBinder(*this, *m_media, [this](const QString& text) { m_toast->setMessage(text); });
+    // The field takes its own drops (text, or media through the intake below); the
+    // highlight follows drags over it as over the rest of the pane.
+    binder->watchDrags(m_bar->textView()->viewport());
     // What is pasted into or dropped on the field goes to the media first, with its own data.
     ComposerMediaLinks links;
+    links.openAttachments = [this] { showAttachments(); };
     links.intake.paste = [media = QPointer(m_media)](const QMimeData& data) { return media && media->paste(&data); };
     links.intake.drop = [media = QPointer(m_media)](const QMimeData& data) { return media && media->drop(&data); };
     m_bar->setMediaLinks(std::move(links));
@@ -249,6 +254,37 @@ void ChatPane::setModerationHint(const std::optional<QString>& hint)
 }
 
 std::optional<QString> ChatPane::toastText() const { return m_toast->message(); }
+
+QMenu* ChatPane::attachMenu() const { return m_attachMenu; }
+
+void ChatPane::showAttachments()
+{
+    if (m_attachMenu) {
+        m_attachMenu->close();
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("chatPaneAttachments"));
+    QPointer<ChatMediaController> media = m_media;
+    // Every entry closes the menu before the panel opens over the window.
+    connect(menu->addAction(galleryText), &QAction::triggered, this, [this, media] {
+        if (media)
+            media->pickFiles(true, window());
+    });
+    connect(menu->addAction(fileText), &QAction::triggered, this, [this, media] {
+        if (media)
+            media->pickFiles(false, window());
+    });
+    connect(menu->addAction(gifText), &QAction::triggered, this, [this, media] {
+        if (media)
+            media->pickGIF(window());
+    });
+    m_attachMenu = menu;
+    QWidget* anchor = m_bar->attachButton();
+    const QPoint corner = anchor->mapToGlobal(QPoint(0, 0));
+    menu->popup(QPoint(corner.x(), corner.y() - menu->sizeHint().height()));
+}
 
 ComposerTextView* ChatPane::textField() const { return m_bar->textView(); }
 

@@ -21,6 +21,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QMenu;
 
 namespace qelt {
 
@@ -74,6 +75,10 @@ class ChatPane final : public QWidget {
 
 public:
     static inline const QString copiedText = QStringLiteral("Скопировано");
+    // The composer's attachments: photos and videos, any file, a GIF.
+    static inline const QString galleryText = QStringLiteral("Фото и видео");
+    static inline const QString fileText = QStringLiteral("Файл");
+    static inline const QString gifText = QStringLiteral("GIF из файла…");
 
     ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options = {}, QWidget* parent = nullptr);
     ~ChatPane() override;
@@ -111,6 +116,8 @@ public:
     Toast* toast() const { return m_toast; }
     // The chat's media: its intake, send draft and drops on the pane.
     ChatMediaController* media() const { return m_media; }
+    // The attachments menu while it is open.
+    QMenu* attachMenu() const;
     std::optional<QString> toastText() const;
 
     // Hands the composer's text to the room; it is emptied only when the room took it.
@@ -131,6 +138,7 @@ private:
     void restoreDraft();
     void restyleNotes();
     void searchChanged();
+    void showAttachments();
 
     ChatRoute m_route;
     QPointer<ChatPaneRoom> m_room;
@@ -154,6 +162,7 @@ private:
     QLabel* m_moderationHint = nullptr;
     Toast* m_toast = nullptr;
     ChatMediaController* m_media = nullptr;
+    QPointer<QMenu> m_attachMenu;
 };
 
 } // namespace qelt

@@ -312,7 +312,7 @@ TEST_F(MediaIntake, DropsTakeTheirFilesOrTheirDataAndRefuseText)
     EXPECT_EQ(media.toast(), ChatMediaController::openFailedText);
 }
 
-TEST_F(MediaIntake, ADropOnTheFieldStagesTheDroppedFileNotTheClipboards)
+TEST_F(MediaIntake, ADropOnThePaneStagesTheDroppedFileNotTheClipboards)
 {
     QWidget pane;
     auto* layout = new QVBoxLayout(&pane);
@@ -320,7 +320,7 @@ TEST_F(MediaIntake, ADropOnTheFieldStagesTheDroppedFileNotTheClipboards)
     layout->addWidget(field);
     QStringList toasts;
     ChatMediaBinder binder(pane, media, [&](const QString& text) { toasts << text; });
-    binder.watchField(field);
+    binder.watchDrags(field);
     pane.show();
 
     const QString onClipboard = mine("clipboard.pdf");
@@ -333,24 +333,30 @@ TEST_F(MediaIntake, ADropOnTheFieldStagesTheDroppedFileNotTheClipboards)
     data.setUrls({url(dragged)});
     data.setText(url(dragged).toString());
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(field, &enter);
+    QApplication::sendEvent(&pane, &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_TRUE(media.dropTargeted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(field, &drop);
+    QApplication::sendEvent(&pane, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(media.dropTargeted());
     ASSERT_TRUE(waitUntil(&media, &ChatMediaController::draftChanged, [&] { return media.draft() != nullptr; }));
     EXPECT_EQ(kindsOf(*media.draft()).photos.size(), 0);
     EXPECT_EQ(kindsOf(*media.draft()).files, QStringList{dragged});
-    EXPECT_TRUE(field->text().isEmpty());
 
-    // Ctrl+V in the field offers the clipboard to the media first.
-    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
-    QApplication::sendEvent(field, &paste);
-    SendDraft* draft = media.draft();
-    ASSERT_TRUE(waitUntil(draft, &SendDraft::itemsChanged, [&] { return draft->items().size() == 2; }));
-    EXPECT_EQ(kindsOf(*draft).files, (QStringList{dragged, onClipboard}));
+    // A widget that takes its drops itself: the highlight follows, the drop stays its own.
+    QDragEnterEvent overField(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &overField);
+    EXPECT_TRUE(media.dropTargeted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(field, &leave);
+    EXPECT_FALSE(media.dropTargeted());
+    QMimeData words;
+    words.setText("слова");
+    QDragEnterEvent textOverField(QPoint(5, 5), Qt::CopyAction, &words, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &textOverField);
+    EXPECT_FALSE(media.dropTargeted()) << "a text is no media";
+    EXPECT_EQ(media.draft()->items().size(), 1u);
 
     // Toasts reach the pane.
     media.setToast(QStringLiteral("что-то"));

@@ -5,8 +5,18 @@
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
 
+#include "ChatMedia/SendDraft.h"
+#include "ComposerBar/ComposerBar.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QMimeData>
+#include <QtGui/QClipboard>
+#include <QtGui/QDropEvent>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMenu>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -26,6 +36,129 @@ protected:
         return path;
     }
 };
+
+QStringList draftFiles(const ChatMediaController& media)
+{
+    QStringList files;
+    if (media.draft()) {
+        for (const SendDraft::Item& item : media.draft()->items()) {
+            if (const auto* file = item.as<SendDraft::File>())
+                files << QFileInfo(file->file.url.toLocalFile()).fileName();
+        }
+    }
+    return files;
+}
+
+// A drag that enters, moves and drops at one point of `target`, with its own data.
+bool dropOn(QWidget* target, QMimeData* data)
+{
+    const QPoint at(10, 5);
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// The composer's drops and pastes and the pane's own drops all reach the chat's media,
+// each with its own data: a drop never stages what the clipboard holds.
+TEST_F(ChatPaneMedia, TheComposersDropsAndPastesAndThePanesDropsReachTheMedia)
+{
+    SendingRoom room;
+    ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
+    pane.resize(600, 500);
+    pane.show();
+    ChatMediaController* media = pane.media();
+    auto* clip = new QMimeData;
+    clip->setUrls({QUrl::fromLocalFile(file("из буфера.pdf"))});
+    QGuiApplication::clipboard()->setMimeData(clip);
+
+    QWidget* field = pane.textField()->viewport();
+    QMimeData dragged;
+    const QString draggedPath = file("отчёт за год.pdf");
+    dragged.setUrls({QUrl::fromLocalFile(draggedPath)});
+    dragged.setText(draggedPath);
+    std::vector<bool> highlight;
+    QObject::connect(media, &ChatMediaController::dropTargetedChanged, &pane,
+                     [&] { highlight.push_back(media->dropTargeted()); });
+    EXPECT_TRUE(dropOn(field, &dragged));
+    EXPECT_EQ(highlight, (std::vector<bool>{true, false})) << "the highlight follows the drag over the field";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 1; }));
+    EXPECT_EQ(draftFiles(*media), QStringList{"отчёт за год.pdf"});
+    EXPECT_TRUE(pane.textField()->text().isEmpty()) << "the path's text is not inserted";
+
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+    QApplication::sendEvent(pane.textField(), &paste);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 2; }));
+    EXPECT_EQ(draftFiles(*media).back(), "из буфера.pdf");
+
+    QMimeData onPane;
+    onPane.setUrls({QUrl::fromLocalFile(file("notes.txt"))});
+    EXPECT_TRUE(dropOn(&pane, &onPane));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 3; }));
+    EXPECT_EQ(draftFiles(*media).back(), "notes.txt");
+    EXPECT_TRUE(pane.textField()->text().isEmpty());
+
+    // A dropped text is the field's.
+    QMimeData words;
+    words.setText(u"просто текст"_qs);
+    dropOn(field, &words);
+    EXPECT_EQ(pane.textField()->text(), u"просто текст"_qs);
+    EXPECT_EQ(draftFiles(*media).size(), 3);
+}
+
+// The attach button is there and its menu opens the panels over the window.
+TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaTheFileAndTheGIFPanels)
+{
+    SendingRoom room;
+    ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
+    pane.resize(600, 500);
+    pane.show();
+    QAbstractButton* attach = pane.composer()->attachButton();
+    ASSERT_TRUE(attach);
+    EXPECT_TRUE(attach->isVisible());
+
+    const struct {
+        QString entry;
+        QString title;
+        QString accept;
+        QFileDialog::FileMode mode;
+    } cases[] = {
+        {ChatPane::galleryText, ChatMediaController::mediaPanelTitle, ChatMediaController::choosePrompt,
+         QFileDialog::ExistingFiles},
+        {ChatPane::fileText, ChatMediaController::filePanelTitle, ChatMediaController::choosePrompt,
+         QFileDialog::ExistingFiles},
+        {ChatPane::gifText, u"GIF"_qs, ChatMediaController::chooseGIFPrompt, QFileDialog::ExistingFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.toStdString());
+        attach->click();
+        QMenu* menu = pane.attachMenu();
+        ASSERT_TRUE(menu);
+        QStringList entries;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            entries << action->text();
+            if (action->text() == c.entry)
+                chosen = action;
+        }
+        EXPECT_EQ(entries, (QStringList{ChatPane::galleryText, ChatPane::fileText, ChatPane::gifText}));
+        ASSERT_TRUE(chosen);
+        chosen->trigger();
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(pane.attachMenu());
+        auto* dialog = pane.window()->findChild<QFileDialog*>();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->windowTitle(), c.title);
+        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), c.accept);
+        EXPECT_EQ(dialog->fileMode(), c.mode);
+        dialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 // The chat closes while its send waits before a video: the video and the file after it
 // still reach the chat, which closes and goes only then.
