@@ -11,6 +11,7 @@
 #include "ComposerBar/ComposerBar.h"
 #include "ComposerBar/ComposerState.h"
 #include "ComposerBar/ComposerTextView.h"
+#include "ContactShareButton/ContactShare.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -279,6 +280,16 @@ void ChatPane::showAttachments()
     connect(menu->addAction(gifText), &QAction::triggered, this, [this, media] {
         if (media)
             media->pickGIF(window());
+    });
+    // The card is one file of the draft, not sorted into photos or videos.
+    connect(menu->addAction(contactText), &QAction::triggered, this, [this, media] {
+        if (!m_contacts) {
+            m_contacts = new ContactShare(this, [media](const QUrl& card) {
+                if (media)
+                    media->add({card}, true);
+            });
+        }
+        m_contacts->start();
     });
     m_attachMenu = menu;
     QWidget* anchor = m_bar->attachButton();

@@ -29,6 +29,7 @@ class ChatBackground;
 class ChatMediaController;
 class ComposerBar;
 class ComposerState;
+class ContactShare;
 class ChatHeader;
 class ChatPaneRoom;
 class ChatSearchBar;
@@ -75,10 +76,11 @@ class ChatPane final : public QWidget {
 
 public:
     static inline const QString copiedText = QStringLiteral("Скопировано");
-    // The composer's attachments: photos and videos, any file, a GIF.
+    // The composer's attachments: photos and videos, any file, a GIF, a contact.
     static inline const QString galleryText = QStringLiteral("Фото и видео");
     static inline const QString fileText = QStringLiteral("Файл");
     static inline const QString gifText = QStringLiteral("GIF из файла…");
+    static inline const QString contactText = QStringLiteral("Контакт");
 
     ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options = {}, QWidget* parent = nullptr);
     ~ChatPane() override;
@@ -118,6 +120,8 @@ public:
     ChatMediaController* media() const { return m_media; }
     // The attachments menu while it is open.
     QMenu* attachMenu() const;
+    // The contact sharing the menu started, once it has been.
+    ContactShare* contactShare() const { return m_contacts; }
     std::optional<QString> toastText() const;
 
     // Hands the composer's text to the room; it is emptied only when the room took it.
@@ -163,6 +167,7 @@ private:
     Toast* m_toast = nullptr;
     ChatMediaController* m_media = nullptr;
     QPointer<QMenu> m_attachMenu;
+    ContactShare* m_contacts = nullptr;
 };
 
 } // namespace qelt

@@ -7,6 +7,7 @@
 
 #include "ChatMedia/SendDraft.h"
 #include "ComposerBar/ComposerBar.h"
+#include "ContactShareButton/ContactShare.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -15,7 +16,11 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMenu>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -144,7 +149,8 @@ TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaTheFileAndTheGIFPanels)
             if (action->text() == c.entry)
                 chosen = action;
         }
-        EXPECT_EQ(entries, (QStringList{ChatPane::galleryText, ChatPane::fileText, ChatPane::gifText}));
+        EXPECT_EQ(entries, (QStringList{ChatPane::galleryText, ChatPane::fileText, ChatPane::gifText,
+                                        ChatPane::contactText}));
         ASSERT_TRUE(chosen);
         chosen->trigger();
         menu->close();
@@ -210,6 +216,47 @@ TEST_F(ChatPaneMedia, APaneWithoutASendClosesAtOnce)
     pane.reset();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(alive);
+}
+
+// A shared contact becomes one file item of the draft, its card, and nothing else.
+TEST_F(ChatPaneMedia, TheAttachMenusContactPutsItsCardIntoTheDraftAsAFile)
+{
+    SendingRoom room;
+    ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
+    pane.show();
+    pane.composerState()->setText(u"привет"_qs);
+    pane.composer()->attachButton()->click();
+    ASSERT_TRUE(pane.attachMenu());
+    QAction* contact = nullptr;
+    for (QAction* action : pane.attachMenu()->actions()) {
+        if (action->text() == ChatPane::contactText)
+            contact = action;
+    }
+    ASSERT_TRUE(contact);
+    contact->trigger();
+    ASSERT_TRUE(pane.contactShare() && pane.contactShare()->form());
+    ContactForm* form = pane.contactShare()->form();
+    form->givenName()->setText(u"Борис"_qs);
+    form->phone()->setText(u"+79001234567"_qs);
+    QPushButton* choose = nullptr;
+    for (QPushButton* button : form->dialog()->findChildren<QPushButton*>()) {
+        if (button->text() == ContactForm::chooseText)
+            choose = button;
+    }
+    ASSERT_TRUE(choose);
+    choose->click();
+    QMessageBox* confirm = pane.contactShare()->confirmation();
+    ASSERT_TRUE(confirm);
+    for (QAbstractButton* button : confirm->buttons()) {
+        if (button->text() == ContactShare::continueText)
+            button->click();
+    }
+    ChatMediaController* media = pane.media();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 1; }));
+    const QString card = draftFiles(*media).front();
+    EXPECT_TRUE(card.startsWith("contact_") && card.endsWith(".vcf")) << card.toStdString();
+    EXPECT_EQ(media->draft()->items().size(), 1u) << "one file item, not sorted";
+    EXPECT_EQ(pane.textField()->text(), u"привет"_qs) << "the text is not touched";
 }
 
 } // namespace
