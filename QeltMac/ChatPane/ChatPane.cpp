@@ -2,6 +2,7 @@
 
 #include "ChatMedia/ChatMediaBinder.h"
 #include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/ComposerEmojiMenu.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
@@ -12,6 +13,7 @@
 #include "ComposerBar/ComposerState.h"
 #include "ComposerBar/ComposerTextView.h"
 #include "ContactShareButton/ContactShare.h"
+#include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -106,6 +108,7 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     // What is pasted into or dropped on the field goes to the media first, with its own data.
     ComposerMediaLinks links;
     links.openAttachments = [this] { showAttachments(); };
+    links.openEmoji = [this] { showEmoji(); };
     links.intake.paste = [media = QPointer(m_media)](const QMimeData& data) { return media && media->paste(&data); };
     links.intake.drop = [media = QPointer(m_media)](const QMimeData& data) { return media && media->drop(&data); };
     m_bar->setMediaLinks(std::move(links));
@@ -258,6 +261,23 @@ std::optional<QString> ChatPane::toastText() const { return m_toast->message(); 
 
 QMenu* ChatPane::attachMenu() const { return m_attachMenu; }
 
+ComposerEmojiMenu* ChatPane::emojiMenu() const { return m_emojiMenu; }
+
+void ChatPane::showEmoji()
+{
+    if (m_emojiMenu) {
+        m_emojiMenu->close();
+        return;
+    }
+    auto* menu = new ComposerEmojiMenu(*m_media, window());
+    m_emojiMenu = menu;
+    menu->adjustSize();
+    QWidget* anchor = m_bar->emojiButton();
+    const QPoint corner = anchor->mapToGlobal(QPoint(anchor->width(), 0));
+    menu->move(corner.x() - menu->width(), corner.y() - menu->height());
+    menu->show();
+}
+
 void ChatPane::showAttachments()
 {
     if (m_attachMenu) {
@@ -276,10 +296,6 @@ void ChatPane::showAttachments()
     connect(menu->addAction(fileText), &QAction::triggered, this, [this, media] {
         if (media)
             media->pickFiles(false, window());
-    });
-    connect(menu->addAction(gifText), &QAction::triggered, this, [this, media] {
-        if (media)
-            media->pickGIF(window());
     });
     // The card is one file of the draft, not sorted into photos or videos.
     connect(menu->addAction(contactText), &QAction::triggered, this, [this, media] {

@@ -29,6 +29,7 @@ class ChatBackground;
 class ChatMediaController;
 class ComposerBar;
 class ComposerState;
+class ComposerEmojiMenu;
 class ContactShare;
 class ChatHeader;
 class ChatPaneRoom;
@@ -76,10 +77,9 @@ class ChatPane final : public QWidget {
 
 public:
     static inline const QString copiedText = QStringLiteral("Скопировано");
-    // The composer's attachments: photos and videos, any file, a GIF, a contact.
-    static inline const QString galleryText = QStringLiteral("Фото и видео");
+    // The composer's attachments: photos and videos, any file, a contact.
+    static inline const QString galleryText = QStringLiteral("Галерея");
     static inline const QString fileText = QStringLiteral("Файл");
-    static inline const QString gifText = QStringLiteral("GIF из файла…");
     static inline const QString contactText = QStringLiteral("Контакт");
 
     ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options = {}, QWidget* parent = nullptr);
@@ -120,6 +120,8 @@ public:
     ChatMediaController* media() const { return m_media; }
     // The attachments menu while it is open.
     QMenu* attachMenu() const;
+    // The emoji menu while it is open.
+    ComposerEmojiMenu* emojiMenu() const;
     // The contact sharing the menu started, once it has been.
     ContactShare* contactShare() const { return m_contacts; }
     std::optional<QString> toastText() const;
@@ -143,6 +145,7 @@ private:
     void restyleNotes();
     void searchChanged();
     void showAttachments();
+    void showEmoji();
 
     ChatRoute m_route;
     QPointer<ChatPaneRoom> m_room;
@@ -167,6 +170,7 @@ private:
     Toast* m_toast = nullptr;
     ChatMediaController* m_media = nullptr;
     QPointer<QMenu> m_attachMenu;
+    QPointer<ComposerEmojiMenu> m_emojiMenu;
     ContactShare* m_contacts = nullptr;
 };
 

@@ -247,6 +247,13 @@ void ComposerBar::buildInputRow()
     m_text->setMediaIntake({[this](const QMimeData& data) { return mediaPaste(data); },
                             [this](const QMimeData& data) { return mediaDrop(data); }});
     fieldLayout->addWidget(m_text);
+    m_emoji = new IconButton(QStringLiteral("face.smiling"), emojiTip, 17, std::nullopt, [this] {
+        if (m_links.openEmoji)
+            m_links.openEmoji();
+    }, m_field);
+    // No taller than one line of text, so that the field keeps its height.
+    m_emoji->setFixedSize(26, 20);
+    fieldLayout->addWidget(m_emoji, 0, Qt::AlignBottom);
     row->addWidget(m_field, 1, Qt::AlignBottom);
 
     m_camera = new ComposerRoundButton(ComposerRoundButton::Look::round, QSize(34, 34), 15, inputRow);
@@ -364,6 +371,7 @@ void ComposerBar::updateButtons()
     const bool voice = showsVoiceButton();
     m_attach->setVisible(bool(m_links.openAttachments));
     m_attach->setEnabled(!edit);
+    m_emoji->setVisible(bool(m_links.openEmoji));
     m_camera->setVisible(bool(m_links.openCamera));
     m_camera->setEnabled(!edit && !m_callActive);
     const bool recorder = bool(m_links.startRecording);

@@ -32,6 +32,8 @@ struct ComposerMediaLinks {
     std::function<void()> startRecording;
     std::function<void()> openCamera;
     std::function<void()> openAttachments;
+    // The emoji button's menu: a GIF from a file and the built-in stickers.
+    std::function<void()> openEmoji;
     ComposerMediaIntake intake;
     // The bar leaves the screen for good: a recording still running is dropped.
     std::function<void()> removed;
@@ -83,6 +85,7 @@ public:
     static inline const QString saveTip = QStringLiteral("Сохранить (Enter)");
     static inline const QString voiceTip = QStringLiteral("Записать голосовое");
     static inline const QString cameraTip = QStringLiteral("Снять фото или видео");
+    static inline const QString emojiTip = QStringLiteral("Эмодзи");
     static inline const QString cancelTip = QStringLiteral("Отменить (Esc)");
     static inline const QString editTitle = QStringLiteral("Редактирование");
     static constexpr int kMaxMentions = 8;
@@ -133,6 +136,8 @@ public:
     QLabel* stripPreview() const { return m_stripPreview; }
     IconButton* stripCancel() const { return m_stripCancel; }
     ComposerRoundButton* attachButton() const { return m_attach; }
+    // On the field's trailing edge; shown once its link is set.
+    IconButton* emojiButton() const { return m_emoji; }
     ComposerRoundButton* cameraButton() const { return m_camera; }
     ComposerRoundButton* voiceButton() const { return m_voice; }
     ComposerRoundButton* sendButton() const { return m_send; }
@@ -181,6 +186,7 @@ private:
     QWidget* m_field = nullptr;
     ComposerTextView* m_text = nullptr;
     ComposerRoundButton* m_attach = nullptr;
+    IconButton* m_emoji = nullptr;
     ComposerRoundButton* m_camera = nullptr;
     ComposerRoundButton* m_voice = nullptr;
     ComposerRoundButton* m_send = nullptr;

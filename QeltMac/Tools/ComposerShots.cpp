@@ -67,6 +67,7 @@ bool shoot(const QString& path, Look look)
     links.startRecording = [] {};
     links.openCamera = [] {};
     links.openAttachments = [] {};
+    links.openEmoji = [] {};
     bar->setMediaLinks(links);
     column->addWidget(bar);
     switch (look) {

@@ -67,6 +67,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("doc.text"), QStringLiteral("file-text")},
         {QStringLiteral("play.circle.fill"), QStringLiteral("circle-play-filled")},
         {QStringLiteral("plus"), QStringLiteral("plus")},
+        {QStringLiteral("face.smiling"), QStringLiteral("mood-smile")},
         {QStringLiteral("paperplane.fill"), QStringLiteral("send-filled")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("arrowshape.turn.up.left"), QStringLiteral("arrow-back-up")},

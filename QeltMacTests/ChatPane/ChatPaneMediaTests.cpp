@@ -5,9 +5,11 @@
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
 
+#include "ChatMedia/ComposerEmojiMenu.h"
 #include "ChatMedia/SendDraft.h"
 #include "ComposerBar/ComposerBar.h"
 #include "ContactShareButton/ContactShare.h"
+#include "ViewKit/IconButton.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -115,7 +117,7 @@ TEST_F(ChatPaneMedia, TheComposersDropsAndPastesAndThePanesDropsReachTheMedia)
 }
 
 // The attach button is there and its menu opens the panels over the window.
-TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaTheFileAndTheGIFPanels)
+TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaAndTheFilePanels)
 {
     SendingRoom room;
     ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
@@ -135,7 +137,6 @@ TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaTheFileAndTheGIFPanels)
          QFileDialog::ExistingFiles},
         {ChatPane::fileText, ChatMediaController::filePanelTitle, ChatMediaController::choosePrompt,
          QFileDialog::ExistingFiles},
-        {ChatPane::gifText, u"GIF"_qs, ChatMediaController::chooseGIFPrompt, QFileDialog::ExistingFile},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry.toStdString());
@@ -149,8 +150,7 @@ TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaTheFileAndTheGIFPanels)
             if (action->text() == c.entry)
                 chosen = action;
         }
-        EXPECT_EQ(entries, (QStringList{ChatPane::galleryText, ChatPane::fileText, ChatPane::gifText,
-                                        ChatPane::contactText}));
+        EXPECT_EQ(entries, (QStringList{ChatPane::galleryText, ChatPane::fileText, ChatPane::contactText}));
         ASSERT_TRUE(chosen);
         chosen->trigger();
         menu->close();
@@ -216,6 +216,46 @@ TEST_F(ChatPaneMedia, APaneWithoutASendClosesAtOnce)
     pane.reset();
     EXPECT_TRUE(closed);
     EXPECT_FALSE(alive);
+}
+
+// The emoji menu: a GIF from a file, and stickers that become one file of the draft each.
+TEST_F(ChatPaneMedia, TheEmojiMenuOpensTheGIFPanelAndPutsAStickerIntoTheDraft)
+{
+    SendingRoom room;
+    ChatPane pane(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
+    pane.resize(600, 500);
+    pane.show();
+    pane.composerState()->setText(u"привет"_qs);
+    QAbstractButton* emoji = pane.composer()->emojiButton();
+    ASSERT_TRUE(emoji);
+    EXPECT_TRUE(emoji->isVisible());
+
+    emoji->click();
+    ASSERT_TRUE(pane.emojiMenu());
+    EXPECT_TRUE(pane.emojiMenu()->isVisible());
+    pane.emojiMenu()->gifButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(pane.emojiMenu()) << "the entry closes the menu";
+    auto* dialog = pane.window()->findChild<QFileDialog*>();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), ChatMediaController::chooseGIFPrompt);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    dialog->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    emoji->click();
+    ASSERT_TRUE(pane.emojiMenu());
+    QStringList tips;
+    for (const ChatSticker116 sticker : allCases<ChatSticker116>)
+        tips << pane.emojiMenu()->stickerButton(sticker)->toolTip();
+    EXPECT_EQ(tips, (QStringList{u"Солнце"_qs, u"Сердце"_qs, u"Звезда"_qs}));
+    pane.emojiMenu()->stickerButton(ChatSticker116::heart)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(pane.emojiMenu());
+    ChatMediaController* media = pane.media();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return draftFiles(*media).size() == 1; }));
+    EXPECT_EQ(draftFiles(*media), QStringList{"vamo-sticker116-heart.png"});
+    EXPECT_EQ(pane.textField()->text(), u"привет"_qs) << "the text is not touched";
 }
 
 // A shared contact becomes one file item of the draft, its card, and nothing else.

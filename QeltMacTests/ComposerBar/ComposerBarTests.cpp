@@ -39,6 +39,7 @@ struct Bar {
             links.startRecording = [this] { ++recordings; };
             links.openCamera = [this] { ++cameras; };
             links.openAttachments = [this] { ++attachments; };
+            links.openEmoji = [this] { ++emojis; };
             links.intake.paste = [this](const QMimeData&) {
                 ++pastes;
                 return true;
@@ -55,7 +56,7 @@ struct Bar {
     }
     ComposerState state;
     ComposerBar bar;
-    int recordings = 0, cameras = 0, attachments = 0, pastes = 0, drops = 0;
+    int recordings = 0, cameras = 0, attachments = 0, emojis = 0, pastes = 0, drops = 0;
 };
 
 TEST(ComposerBar, SendingHandsTheTextAsTypedAndEmptiesTheFieldOnlyWhenTheRoomTookIt)
@@ -167,6 +168,7 @@ TEST(ComposerBar, TheCameraWaitsForTheCallAndTheEditAndControlsWithoutALinkAreNo
         EXPECT_FALSE(bare.bar.cameraButton()->isVisible());
         EXPECT_FALSE(bare.bar.attachButton()->isVisible());
         EXPECT_FALSE(bare.bar.voiceButton()->isVisible());
+        EXPECT_FALSE(bare.bar.emojiButton()->isVisible());
     }
     Bar b(room, true);
     EXPECT_TRUE(b.bar.cameraButton()->isEnabled());
@@ -183,6 +185,10 @@ TEST(ComposerBar, TheCameraWaitsForTheCallAndTheEditAndControlsWithoutALinkAreNo
     room.startEdit(mine(u"m2"_qs, u"В семь"_qs));
     EXPECT_FALSE(b.bar.cameraButton()->isEnabled());
     EXPECT_FALSE(b.bar.attachButton()->isEnabled());
+    // The emoji menu stays open to an edit.
+    ASSERT_TRUE(b.bar.emojiButton()->isVisible());
+    QTest::mouseClick(b.bar.emojiButton(), Qt::LeftButton);
+    EXPECT_EQ(b.emojis, 1);
 }
 
 TEST(ComposerBar, TheRoomHearsWhetherTheFieldHoldsTextAfterEveryEditOfTheUser)

@@ -1,0 +1,73 @@
+#include "ChatMedia/ComposerEmojiMenu.h"
+
+#include "ChatMedia/ChatMediaController.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window)
+    : QFrame(window, Qt::Popup)
+    , m_media(&media)
+    , m_window(window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 18, 18, 18);
+    column->setSpacing(14);
+
+    auto* gif = new QPushButton(gifText, this);
+    connect(gif, &QPushButton::clicked, this, [this] {
+        close();
+        if (m_media)
+            m_media->pickGIF(m_window);
+    });
+    column->addWidget(gif, 0, Qt::AlignLeft);
+    m_gif = gif;
+
+    auto* title = new QLabel(stickersTitle, this);
+    QFont headline = title->font();
+    headline.setBold(true);
+    title->setFont(headline);
+    column->addWidget(title, 0, Qt::AlignLeft);
+
+    auto* row = new QHBoxLayout;
+    for (const ChatSticker116 sticker : allCases<ChatSticker116>) {
+        auto* button = new QToolButton(this);
+        button->setAutoRaise(true);
+        button->setIcon(QIcon(QPixmap::fromImage(ChatStickers116::render(sticker))));
+        button->setIconSize(QSize(kStickerSide, kStickerSide));
+        button->setToolTip(stickerTip(sticker));
+        button->setAccessibleName(stickerTip(sticker));
+        connect(button, &QToolButton::clicked, this, [this, sticker] {
+            close();
+            if (m_media)
+                m_media->addSticker(sticker);
+        });
+        row->addWidget(button);
+        m_stickers[static_cast<size_t>(sticker)] = button;
+    }
+    column->addLayout(row);
+}
+
+QString ComposerEmojiMenu::stickerTip(ChatSticker116 sticker)
+{
+    switch (sticker) {
+    case ChatSticker116::sun: return QStringLiteral("Солнце");
+    case ChatSticker116::heart: return QStringLiteral("Сердце");
+    case ChatSticker116::star: return QStringLiteral("Звезда");
+    }
+    return {};
+}
+
+QAbstractButton* ComposerEmojiMenu::stickerButton(ChatSticker116 sticker) const
+{
+    return m_stickers[static_cast<size_t>(sticker)];
+}
+
+} // namespace qelt
