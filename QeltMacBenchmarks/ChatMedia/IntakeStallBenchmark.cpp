@@ -6,6 +6,7 @@
 
 #include "ChatMedia/ChatMediaController.h"
 #include "Media/TempMedia.h"
+#include "../PairedTimes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,13 +29,7 @@ constexpr int kFiles = 30;
 constexpr qint64 kFileBytes = 50LL * 1024 * 1024;
 constexpr int kProbeMs = 4;
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using qelt::bench::median;
 
 // Runs the event loop with the probe until `done` holds (checked on each tick) or, with
 // no condition, for `forMs`; answers the longest lateness of a tick in milliseconds.
@@ -103,13 +98,4 @@ BENCHMARK(IntakeOfThirtyLargePhotos)->Iterations(3)->Unit(benchmark::kMillisecon
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qelt::bench::runOffscreen(argc, argv); }
