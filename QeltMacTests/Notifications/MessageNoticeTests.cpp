@@ -1,0 +1,154 @@
+// The decision, the ledger of notified ids and the notice's text.
+
+#include "Notifications/MessageNotice.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+ChatMessage message(QString id = QStringLiteral("m1"), QString sender = QStringLiteral("u2"))
+{
+    ChatMessage m;
+    m.id = std::move(id);
+    m.chatId = QStringLiteral("c1");
+    m.senderId = std::move(sender);
+    m.senderName = QStringLiteral("Аня");
+    m.text = QStringLiteral("Привет");
+    return m;
+}
+
+ChatSummary chat(QString type, std::optional<QString> title)
+{
+    ChatSummary c;
+    c.id = QStringLiteral("c1");
+    c.type = std::move(type);
+    c.title = std::move(title);
+    return c;
+}
+
+NoticeContext passing()
+{
+    NoticeContext c;
+    c.myId = QStringLiteral("u1");
+    c.chat = chat(QStringLiteral("group"), QStringLiteral("Семья"));
+    return c;
+}
+
+} // namespace
+
+TEST(MessageNotice, EachRuleRefusesAlone)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ChatMessage&, NoticeContext&)> change;
+        bool notifies;
+    };
+    const std::vector<Case> cases{
+        {"all pass", [](ChatMessage&, NoticeContext&) {}, true},
+        {"off", [](ChatMessage&, NoticeContext& c) { c.enabled = false; }, false},
+        {"do not disturb", [](ChatMessage&, NoticeContext& c) { c.doNotDisturb = true; }, false},
+        {"own message", [](ChatMessage& m, NoticeContext&) { m.senderId = QStringLiteral("u1"); }, false},
+        {"no sender", [](ChatMessage& m, NoticeContext&) { m.senderId.clear(); }, false},
+        {"call type", [](ChatMessage& m, NoticeContext&) { m.type = QStringLiteral("call"); }, false},
+        {"call record", [](ChatMessage& m, NoticeContext&) { m.call = JSONValue::object({}); }, false},
+        {"local echo", [](ChatMessage& m, NoticeContext&) { m.id = QStringLiteral("local_1"); }, false},
+        {"blocked sender", [](ChatMessage&, NoticeContext& c) { c.senderBlocked = true; }, false},
+        {"muted chat", [](ChatMessage&, NoticeContext& c) { c.chat->muted = true; }, false},
+        {"chat absent is not muted", [](ChatMessage&, NoticeContext& c) { c.chat.reset(); }, true},
+        {"chat on screen",
+         [](ChatMessage&, NoticeContext& c) {
+             c.appActive = true;
+             c.openChatId = QStringLiteral("c1");
+         },
+         false},
+        {"chat open, window inactive", [](ChatMessage&, NoticeContext& c) { c.openChatId = QStringLiteral("c1"); },
+         true},
+        {"active, another chat open",
+         [](ChatMessage&, NoticeContext& c) {
+             c.appActive = true;
+             c.openChatId = QStringLiteral("c2");
+         },
+         true},
+        {"active, no chat open", [](ChatMessage&, NoticeContext& c) { c.appActive = true; }, true},
+    };
+    for (const Case& test : cases) {
+        ChatMessage m = message();
+        NoticeContext c = passing();
+        test.change(m, c);
+        EXPECT_EQ(MessageNotice::shouldNotify(m, c), test.notifies) << test.name;
+    }
+}
+
+TEST(MessageNotice, LedgerKeepsFiveHundredAndEvictsTheOldest)
+{
+    NoticeLedger ledger;
+    for (int i = 0; i < 500; ++i)
+        ASSERT_TRUE(ledger.insert(QString::number(i)));
+    EXPECT_FALSE(ledger.insert(QStringLiteral("0"))); // re-seen: nothing moves
+    EXPECT_EQ(ledger.size(), 500);
+    EXPECT_TRUE(ledger.insert(QStringLiteral("500")));
+    EXPECT_EQ(ledger.size(), 500);
+    EXPECT_FALSE(ledger.contains(QStringLiteral("0")));
+    EXPECT_TRUE(ledger.contains(QStringLiteral("1")));
+    EXPECT_TRUE(ledger.insert(QStringLiteral("0")));
+    EXPECT_FALSE(ledger.contains(QStringLiteral("1")));
+}
+
+TEST(MessageNotice, TitleAndBody)
+{
+    struct Case {
+        const char* name;
+        std::optional<ChatSummary> chat;
+        QString senderName;
+        bool preview;
+        QString title;
+        QString body;
+    };
+    const std::vector<Case> cases{
+        {"group", chat(QStringLiteral("group"), QStringLiteral(" Семья ")), QStringLiteral("  Аня \n"), true,
+         QStringLiteral("Семья"), QStringLiteral("Аня: Привет")},
+        {"group, previews off", chat(QStringLiteral("group"), QStringLiteral("Семья")), QStringLiteral("Аня"), false,
+         QStringLiteral("Семья"), QStringLiteral("Новое сообщение")},
+        {"group, blank title", chat(QStringLiteral("group"), QStringLiteral("  ")), QStringLiteral("Аня"), true,
+         QStringLiteral("Сообщение"), QStringLiteral("Аня: Привет")},
+        {"group, blank sender", chat(QStringLiteral("group"), QStringLiteral("Семья")), QStringLiteral("   "), true,
+         QStringLiteral("Семья"), QStringLiteral("Привет")},
+        {"direct without title", chat(QStringLiteral("direct"), std::nullopt), QStringLiteral("Аня"), true,
+         QStringLiteral("Аня"), QStringLiteral("Привет")},
+        {"no chat, blank sender", std::nullopt, QStringLiteral(" "), true, QStringLiteral("Qelt"),
+         QStringLiteral("Привет")},
+        {"direct, previews off", chat(QStringLiteral("direct"), QStringLiteral("Аня")), QStringLiteral("Аня"), false,
+         QStringLiteral("Аня"), QStringLiteral("Новое сообщение")},
+    };
+    for (const Case& test : cases) {
+        ChatMessage m = message();
+        m.senderName = test.senderName;
+        NoticeContext c = passing();
+        c.chat = test.chat;
+        c.showPreview = test.preview;
+        const MessageNotice notice = MessageNotice::make(m, c);
+        EXPECT_EQ(notice.title, test.title) << test.name;
+        EXPECT_EQ(notice.body, test.body) << test.name;
+        EXPECT_EQ(notice.id, QStringLiteral("m1"));
+        EXPECT_EQ(notice.chatId, QStringLiteral("c1"));
+    }
+}
+
+TEST(MessageNotice, BodyIsCutToThreeHundredCharactersWithoutSplittingOne)
+{
+    ChatMessage m = message();
+    m.text = QString(1000, u'я');
+    NoticeContext c = passing();
+    const MessageNotice group = MessageNotice::make(m, c);
+    EXPECT_EQ(group.body.size(), 300);
+    EXPECT_TRUE(group.body.startsWith(QStringLiteral("Аня: ")));
+
+    // A thumbs-up with a skin tone is one character of four UTF-16 units.
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+    m.text = QString(299, u'a') + thumb + thumb;
+    c.chat = chat(QStringLiteral("direct"), std::nullopt);
+    const MessageNotice direct = MessageNotice::make(m, c);
+    EXPECT_EQ(direct.body, QString(299, u'a') + thumb);
+}
