@@ -1,5 +1,6 @@
 #include "Services/AppServices.h"
 #include "Services/ChannelLinkRouting.h"
+#include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 #include "Services/LauncherBadge.h"
 #include "Services/MainStateLink.h"
@@ -127,6 +128,13 @@ int main(int argc, char** argv)
     // The main window's state outlives the container, which resets it on sign-out.
     qelt::MainState mainState;
     options.neighbours.mainState = std::make_unique<qelt::MainStateLink>(mainState);
+    QPointer<qelt::MainWindow> mainWindow;
+    auto notifier = std::make_unique<qelt::DesktopNotifier>(mainState, [&mainWindow] {
+        if (mainWindow)
+            showMainWindow(*mainWindow);
+    });
+    qelt::DesktopNotifier& desktopNotifier = *notifier;
+    options.neighbours.notifier = std::move(notifier);
     qelt::AppServices services(std::move(options));
     mainState.followSession(services.auth());
     // The database opens and the keychain is read while the window is built.
@@ -155,6 +163,8 @@ int main(int argc, char** argv)
     qelt::AppUpdater updater;
 
     qelt::MainWindow window;
+    mainWindow = &window;
+    desktopNotifier.setMainWindow(&window);
     auto* root = new qelt::RootView(services, mainState, {}, &window);
     window.setCentralWidget(root);
     std::unique_ptr<StartupProbe> probe;

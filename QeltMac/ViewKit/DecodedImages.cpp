@@ -26,6 +26,12 @@ bool DecodedImages::wait(const QUrl& url, QObject* context, std::function<void(c
     return waiters.size() == 1;
 }
 
+QImage DecodedImages::peek(const QUrl& url) const
+{
+    const QImage* kept = m_cache.object(url);
+    return kept ? *kept : QImage();
+}
+
 void DecodedImages::finish(const QUrl& url, const QImage& image)
 {
     if (!image.isNull())

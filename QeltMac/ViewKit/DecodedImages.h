@@ -27,6 +27,8 @@ public:
     bool wait(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver);
     // Keeps a picture that decoded, then serves everyone waiting for `url` whose context lives.
     void finish(const QUrl& url, const QImage& image);
+    // The kept picture of `url`; null when none is kept. Never loads or decodes.
+    QImage peek(const QUrl& url) const;
 
 private:
     struct Waiter {

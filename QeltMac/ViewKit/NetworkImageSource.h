@@ -29,6 +29,7 @@ public:
 
     void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) override;
     std::optional<QString> address(const QString& text) const override;
+    QImage peek(const QUrl& url) const override { return m_images.peek(url); }
 
     int requestsStarted() const { return m_requests; }
 

@@ -31,6 +31,8 @@ public:
     // The address of a picture named by the text, which may be a path on the
     // server; by default the text itself.
     virtual std::optional<QString> address(const QString& text) const { return text; }
+    // The picture already decoded for the address; null when it is not, and nothing starts.
+    virtual QImage peek(const QUrl&) const { return {}; }
 
     // None by default: every avatar shows its placeholder.
     static KitImageSource* current();

@@ -1,0 +1,189 @@
+#include "Services/DesktopNotifier.h"
+
+#include "Services/AppServices.h"
+
+#include "Account/AuthSession.h"
+#include "Api/APIClient.h"
+#include "ChatOutbox/NotificationReply.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/StrictMessageReaders.h"
+#include "Chats/ChatRoute.h"
+#include "MainState/MainState.h"
+#include "Notifications/FreedesktopNotifications.h"
+#include "Notifications/MacNotifier.h"
+#include "Services/TrayMenu.h"
+#include "Settings/UserDefaults.h"
+#include "SocketRouting/SocketEventRouter.h"
+#include "Support/SerialQueue.h"
+#include "ViewKit/UserAvatar.h"
+
+#include <QtDBus/QDBusConnection>
+#include <QtGui/QGuiApplication>
+
+namespace qelt {
+
+namespace {
+
+// The strict reading the chat list applies to live messages.
+const StrictMessageReaders& strictReaders()
+{
+    static const StrictMessageReaders readers;
+    return readers;
+}
+
+bool preference(const UserDefaults& defaults, const QString& key, bool fallback)
+{
+    return defaults.object(key) ? defaults.boolValue(key) : fallback;
+}
+
+} // namespace
+
+DesktopNotifier::DesktopNotifier(MainState& mainState, std::function<void()> bringForward, QObject* parent)
+    : QObject(parent), m_mainState(mainState), m_bringForward(std::move(bringForward))
+{
+}
+
+DesktopNotifier::~DesktopNotifier() = default;
+
+bool DesktopNotifier::appActive() const
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive && m_window && m_window->isActiveWindow()
+           && m_window->isVisible() && !m_window->isMinimized();
+}
+
+std::optional<QString> DesktopNotifier::openChatId() const
+{
+    if (m_mainState.section() != MainState::Section::chats || m_mainState.openChannelID())
+        return std::nullopt;
+    if (const std::optional<ChatRoute>& route = m_mainState.openChat())
+        return route->chatId;
+    return std::nullopt;
+}
+
+void DesktopNotifier::indexChats()
+{
+    AppServices* s = AppServices::shared();
+    m_chats = s && s->chatList() ? s->chatList()->chats() : std::vector<ChatSummary>();
+    m_chatIndex.clear();
+    for (qsizetype i = qsizetype(m_chats.size()) - 1; i >= 0; --i)
+        m_chatIndex.insert(m_chats[size_t(i)].id, i); // the first row of an id wins
+    m_notifier->chatsChanged(m_chats);
+}
+
+void DesktopNotifier::attach()
+{
+    AppServices* s = AppServices::shared();
+    if (m_attached || !s)
+        return;
+    m_attached = true;
+    m_worker = std::make_unique<SerialQueue>(QStringLiteral("notices"), SerialQueue::Priority::utility);
+    m_centre = std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus(),
+                                                          FreedesktopNotifications::defaultService,
+                                                          FreedesktopNotifications::ledgerFilePath(), m_worker.get());
+
+    MacNotifier::Links links;
+    links.myId = [s]() -> std::optional<QString> {
+        if (s->auth().status() != AuthSession::Status::authenticated)
+            return std::nullopt;
+        const std::optional<User> user = s->auth().user();
+        return user ? std::optional<QString>(user->id) : std::nullopt;
+    };
+    links.chat = [this](const QString& chatId) -> std::optional<ChatSummary> {
+        const auto it = m_chatIndex.constFind(chatId);
+        return it == m_chatIndex.cend() ? std::nullopt : std::optional<ChatSummary>(m_chats[size_t(*it)]);
+    };
+    links.appActive = [this] { return appActive(); };
+    links.openChatId = [this] { return openChatId(); };
+    links.prefs = [s] {
+        return MacNotifier::Prefs{preference(s->defaults(), notificationsKey, true),
+                                  s->defaults().boolValue(TrayMenu::doNotDisturbKey),
+                                  preference(s->defaults(), previewKey, true)};
+    };
+    links.senderBlocked = [this](const QString& senderId) { return m_blocked.contains(senderId); };
+    links.decodedAvatar = [](const QString& url) {
+        KitImageSource* images = KitImageSource::current();
+        if (!images)
+            return QImage();
+        const std::optional<QString> address = images->address(url);
+        return address ? images->peek(QUrl(*address)) : QImage();
+    };
+    links.openChat = [this](const QString& chatId, const QString& title) {
+        if (m_bringForward)
+            m_bringForward();
+        for (const ChatSummary& chat : m_chats) {
+            if (chat.id == chatId) {
+                m_mainState.open(ChatRoute::fromChat(chat));
+                return;
+            }
+        }
+        // Not in the list (yet): a group titled as the notice was.
+        m_mainState.open(ChatRoute::make(chatId, title, std::nullopt, QStringLiteral("group")));
+    };
+    links.reply = [s](const QString& owner, const QString& chatId, const QString& text) {
+        ChatStore* store = s->chatStore();
+        ChatOutbox* outbox = s->outbox();
+        if (!store || !outbox)
+            return;
+        auto signedIn = [s]() -> std::optional<NotificationReply::Sender> {
+            const std::optional<User> user = s->auth().user();
+            if (s->auth().status() != AuthSession::Status::authenticated || !user)
+                return std::nullopt;
+            return NotificationReply::Sender{user->id, user->firstName, user->avatarUrl};
+        };
+        NotificationReply::queue(*store, *outbox, signedIn, owner, chatId, text, Date::now());
+    };
+    links.markRead = [s](const QString&, const QString& chatId) {
+        // The owner is the signed-in user here; the request keeps its session, so a
+        // sign-in of another account meanwhile refuses it.
+        const APIRequestSession session = s->chatsAPI().frame.requestSession();
+        [](AppServices* s, QString chatId, APIRequestSession session) -> QCoro::Task<void> {
+            try {
+                auto marking = s->chatsAPI().messages.markRead(chatId, TaskContext().binding(session));
+                co_await std::move(marking);
+            } catch (const std::exception&) {
+                // The chat stays unread; the list shows it.
+            }
+        }(s, chatId, session);
+    };
+    links.raiseWindow = m_bringForward;
+    m_notifier = std::make_unique<MacNotifier>(*m_centre, strictReaders(), std::move(links));
+
+    s->events().subscribeMessages(this, [this](const SocketEvent& event, const MessageEvent& value) {
+        m_notifier->handleMessage(event, value);
+    });
+    s->events().subscribeChats(this, [this](const SocketEvent&, const ChatEvent& value) { m_notifier->handleChat(value); });
+    s->safety().subscribeIDs(this, [this](const QSet<QString>& ids) { m_blocked = ids; });
+    connect(&m_mainState, &MainState::openChatChanged, this, [this] { m_notifier->openChatChanged(openChatId()); });
+    auto listen = [this, s] {
+        if (s->chatList())
+            connect(s->chatList(), &ChatListPort::chatsChanged, this, &DesktopNotifier::indexChats,
+                    Qt::UniqueConnection);
+        indexChats();
+    };
+    if (s->isOpen())
+        listen();
+    else
+        connect(s, &AppServices::opened, this, listen);
+
+    // The session as it is now, then each change; notices of an earlier process that
+    // belong to no one signed in now are closed by their recorded ids.
+    [](QPointer<DesktopNotifier> self, AppServices* s) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        auto starting = self->m_centre->start();
+        co_await std::move(starting);
+        if (!self)
+            co_return;
+        s->auth().subscribeStatus(self, [self, s](AuthSession::Status status) {
+            if (!self || status == AuthSession::Status::unknown)
+                return;
+            const std::optional<User> user = s->auth().user();
+            const std::optional<QString> owner =
+                status == AuthSession::Status::authenticated && user ? std::optional<QString>(user->id) : std::nullopt;
+            self->m_notifier->sessionChanged(owner);
+            self->m_centre->restore(owner);
+        });
+    }(this, s);
+}
+
+} // namespace qelt
