@@ -34,7 +34,8 @@ public:
     };
     struct Links {
         std::function<std::optional<QString>()> myId;
-        std::function<std::optional<ChatSummary>(const QString& chatId)> chat;
+        // The list's row of the chat, valid until the list changes; null when absent.
+        std::function<const ChatSummary*(const QString& chatId)> chat;
         std::function<bool()> appActive;
         std::function<std::optional<QString>()> openChatId;
         std::function<Prefs()> prefs;

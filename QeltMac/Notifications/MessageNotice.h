@@ -16,7 +16,7 @@ namespace qelt {
 // Everything the decision needs, taken once per incoming message.
 struct NoticeContext {
     std::optional<QString> myId;
-    std::optional<ChatSummary> chat;
+    const ChatSummary* chat = nullptr; // the list's row, not kept beyond the message
     bool appActive = false;
     // The chat shown in the chats section; absent for another section, a channel or no chat.
     std::optional<QString> openChatId;

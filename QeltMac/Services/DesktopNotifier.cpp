@@ -88,9 +88,9 @@ void DesktopNotifier::attach()
         const std::optional<User> user = s->auth().user();
         return user ? std::optional<QString>(user->id) : std::nullopt;
     };
-    links.chat = [this](const QString& chatId) -> std::optional<ChatSummary> {
+    links.chat = [this](const QString& chatId) -> const ChatSummary* {
         const auto it = m_chatIndex.constFind(chatId);
-        return it == m_chatIndex.cend() ? std::nullopt : std::optional<ChatSummary>(m_chats[size_t(*it)]);
+        return it == m_chatIndex.cend() ? nullptr : &m_chats[size_t(*it)];
     };
     links.appActive = [this] { return appActive(); };
     links.openChatId = [this] { return openChatId(); };

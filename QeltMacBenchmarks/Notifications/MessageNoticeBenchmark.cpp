@@ -62,9 +62,9 @@ void NoticesForAThousandMessages(benchmark::State& state)
     NullCentre centre;
     MacNotifier::Links links;
     links.myId = [] { return std::optional<QString>(QStringLiteral("u1")); };
-    links.chat = [&](const QString& id) -> std::optional<ChatSummary> {
+    links.chat = [&](const QString& id) -> const ChatSummary* {
         const auto it = index.constFind(id);
-        return it == index.cend() ? std::nullopt : std::optional<ChatSummary>(chats[size_t(*it)]);
+        return it == index.cend() ? nullptr : &chats[size_t(*it)];
     };
     links.appActive = [] { return true; };
     links.openChatId = [] { return std::optional<QString>(QStringLiteral("c1")); };
@@ -92,5 +92,3 @@ void NoticesForAThousandMessages(benchmark::State& state)
 } // namespace
 
 BENCHMARK(NoticesForAThousandMessages)->Iterations(50)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv) { return qelt::bench::runOffscreen(argc, argv); }

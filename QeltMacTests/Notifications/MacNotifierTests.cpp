@@ -75,12 +75,12 @@ struct Fixture {
         chats.push_back(family);
         MacNotifier::Links links;
         links.myId = [this] { return me; };
-        links.chat = [this](const QString& id) -> std::optional<ChatSummary> {
+        links.chat = [this](const QString& id) -> const ChatSummary* {
             for (const ChatSummary& c : chats) {
                 if (c.id == id)
-                    return c;
+                    return &c;
             }
-            return std::nullopt;
+            return nullptr;
         };
         links.appActive = [this] { return active; };
         links.openChatId = [this] { return open; };
@@ -295,7 +295,7 @@ TEST(MacNotifier, ANoticePostedAfterTheAccountChangedIsWithdrawn)
     centre.whilePosting = [&] { me.reset(); };
     MacNotifier::Links links;
     links.myId = [&] { return me; };
-    links.chat = [](const QString&) { return std::nullopt; };
+    links.chat = [](const QString&) -> const ChatSummary* { return nullptr; };
     links.appActive = [] { return false; };
     links.openChatId = [] { return std::nullopt; };
     links.prefs = [] { return MacNotifier::Prefs{}; };

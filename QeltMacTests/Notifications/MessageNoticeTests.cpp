@@ -28,11 +28,11 @@ ChatSummary chat(QString type, std::optional<QString> title)
     return c;
 }
 
-NoticeContext passing()
+NoticeContext passing(const ChatSummary* row)
 {
     NoticeContext c;
     c.myId = QStringLiteral("u1");
-    c.chat = chat(QStringLiteral("group"), QStringLiteral("Семья"));
+    c.chat = row;
     return c;
 }
 
@@ -55,8 +55,8 @@ TEST(MessageNotice, EachRuleRefusesAlone)
         {"call record", [](ChatMessage& m, NoticeContext&) { m.call = JSONValue::object({}); }, false},
         {"local echo", [](ChatMessage& m, NoticeContext&) { m.id = QStringLiteral("local_1"); }, false},
         {"blocked sender", [](ChatMessage&, NoticeContext& c) { c.senderBlocked = true; }, false},
-        {"muted chat", [](ChatMessage&, NoticeContext& c) { c.chat->muted = true; }, false},
-        {"chat absent is not muted", [](ChatMessage&, NoticeContext& c) { c.chat.reset(); }, true},
+        {"muted chat", [](ChatMessage&, NoticeContext& c) { const_cast<ChatSummary*>(c.chat)->muted = true; }, false},
+        {"chat absent is not muted", [](ChatMessage&, NoticeContext& c) { c.chat = nullptr; }, true},
         {"chat on screen",
          [](ChatMessage&, NoticeContext& c) {
              c.appActive = true;
@@ -75,7 +75,8 @@ TEST(MessageNotice, EachRuleRefusesAlone)
     };
     for (const Case& test : cases) {
         ChatMessage m = message();
-        NoticeContext c = passing();
+        ChatSummary row = chat(QStringLiteral("group"), QStringLiteral("Семья"));
+        NoticeContext c = passing(&row);
         test.change(m, c);
         EXPECT_EQ(MessageNotice::shouldNotify(m, c), test.notifies) << test.name;
     }
@@ -125,8 +126,7 @@ TEST(MessageNotice, TitleAndBody)
     for (const Case& test : cases) {
         ChatMessage m = message();
         m.senderName = test.senderName;
-        NoticeContext c = passing();
-        c.chat = test.chat;
+        NoticeContext c = passing(test.chat ? &*test.chat : nullptr);
         c.showPreview = test.preview;
         const MessageNotice notice = MessageNotice::make(m, c);
         EXPECT_EQ(notice.title, test.title) << test.name;
@@ -140,7 +140,9 @@ TEST(MessageNotice, BodyIsCutToThreeHundredCharactersWithoutSplittingOne)
 {
     ChatMessage m = message();
     m.text = QString(1000, u'я');
-    NoticeContext c = passing();
+    const ChatSummary family = chat(QStringLiteral("group"), QStringLiteral("Семья"));
+    const ChatSummary direct = chat(QStringLiteral("direct"), std::nullopt);
+    NoticeContext c = passing(&family);
     const MessageNotice group = MessageNotice::make(m, c);
     EXPECT_EQ(group.body.size(), 300);
     EXPECT_TRUE(group.body.startsWith(QStringLiteral("Аня: ")));
@@ -148,7 +150,7 @@ TEST(MessageNotice, BodyIsCutToThreeHundredCharactersWithoutSplittingOne)
     // A thumbs-up with a skin tone is one character of four UTF-16 units.
     const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
     m.text = QString(299, u'a') + thumb + thumb;
-    c.chat = chat(QStringLiteral("direct"), std::nullopt);
-    const MessageNotice direct = MessageNotice::make(m, c);
-    EXPECT_EQ(direct.body, QString(299, u'a') + thumb);
+    c.chat = &direct;
+    const MessageNotice single = MessageNotice::make(m, c);
+    EXPECT_EQ(single.body, QString(299, u'a') + thumb);
 }
