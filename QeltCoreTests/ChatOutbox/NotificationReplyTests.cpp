@@ -46,7 +46,8 @@ TEST_F(OutboxTest, AFailedNoticeReplyStaysPendingAndTheOutboxSendsItLater)
     const std::optional<ChatMessage> queued = runTask(NotificationReply::queue(
         *store, *outbox, [&] { return me; }, QStringLiteral("u1"), chat, QStringLiteral("позже"), clock));
     ASSERT_TRUE(queued);
-    ASSERT_TRUE(waitUntil([&] { return !outbox->isDraining() && !pending(chat).empty(); }));
+    // The announced drain has run and failed.
+    ASSERT_TRUE(waitUntil([&] { return drains == 1 && !outbox->isDraining(); }));
     ASSERT_TRUE(pendingOne(queued->id, chat));
     EXPECT_EQ(pendingOne(queued->id, chat)->localFailureNote, std::nullopt);
     serverUp();
