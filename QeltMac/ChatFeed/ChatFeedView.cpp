@@ -1,5 +1,7 @@
 #include "ChatFeed/ChatFeedView.h"
 
+#include "ChatFeed/TileSizing.h"
+
 #include "ChatCompanions/ChatCallRecord.h"
 #include "ChatCompanions/ChatTexts.h"
 #include "ChatFeed/ChatOpeningAnchor.h"
@@ -601,10 +603,13 @@ void ChatFeedView::askForPicture(const Attachment& a)
         return;
     m_picturesPending.insert(key);
     QPointer<ChatFeedView> self(this);
-    m_options.pictures->load(*url, this, [self, key](const QImage& image) {
+    m_options.pictures->load(*url, this, [self, key, address = a.url](const QImage& image) {
         if (!self)
             return;
         self->m_picturesPending.remove(key);
+        // Learned once decoded, so the tile has its shape before the next load.
+        if (!image.isNull())
+            TileSizing::rememberRatio(double(image.width()) / double(image.height()), address);
         if (self->m_detached)
             return;
         if (image.isNull()) {

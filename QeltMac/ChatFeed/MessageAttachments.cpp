@@ -1,5 +1,7 @@
 #include "ChatFeed/MessageAttachments.h"
 
+#include "ChatFeed/TileSizing.h"
+
 #include "ChatFeed/FeedText.h"
 #include "Chats/ContactCard110.h"
 
@@ -91,9 +93,12 @@ std::vector<double> waveformBars(const std::optional<std::vector<double>>& sampl
 
 QSizeF singleVisualSize(const Attachment& a, double width)
 {
-    const double w = std::min(width, singleMaxWidth);
-    const double ratio = a.bubbleRatio().value_or(4.0 / 3.0);
-    return {w, std::clamp(w / ratio, singleMinHeight, singleMaxHeight)};
+    const double defaultHeight = a.kind == QLatin1String("video") ? TileSizing::videoHeight : TileSizing::pictureHeight;
+    const QSizeF tile = TileSizing::tileSize(TileSizing::tileRatio(a), defaultHeight);
+    // A narrower bubble shrinks the tile as a whole, keeping its shape.
+    if (width > 0 && width < tile.width())
+        return {width, std::round(tile.height() * width / tile.width())};
+    return tile;
 }
 
 int gridColumns(int count)

@@ -44,7 +44,7 @@ struct AttachmentMenuItem {
 };
 
 namespace AttachmentRules {
-inline constexpr double singleMaxWidth = 280, singleMinHeight = 90, singleMaxHeight = 320, gridGap = 2,
+inline constexpr double gridGap = 2,
                         gridMaxWidth = 280, voiceHeight = 40, fileHeight = 44, fileTile = 40, playSide = 36,
                         blockSpacing = 4;
 inline constexpr int maxGridTiles = 9, voiceBars = 30;
@@ -60,8 +60,8 @@ QString sizeText(qint64 bytes);
 // The bars drawn for a voice message, each 0.1 up to 1, scaled to the loudest sample;
 // a flat line of low bars without samples.
 std::vector<double> waveformBars(const std::optional<std::vector<double>>& samples, int count);
-// The picture of a single photo or video: up to 280 wide, its ratio kept within the
-// chat data's bounds, 90 to 320 high.
+// The picture of a single photo or video: the tile size of its ratio, shrunk as a
+// whole to fit a narrower `width`.
 QSizeF singleVisualSize(const Attachment& attachment, double width);
 // Columns of an album grid: 2 for up to four pictures, else 3.
 int gridColumns(int count);

@@ -52,6 +52,7 @@ ChatMessage withAttachments(const QString& id, std::vector<Attachment> attachmen
 struct FakePictures : FeedPictureSource {
     QStringList asked;
     test::HeldCalls answers;
+    QSize size{64, 48};
     std::optional<QUrl> address(const Attachment& a) const override
     {
         const QString text = a.thumbUrl.value_or(a.url);
@@ -63,8 +64,8 @@ struct FakePictures : FeedPictureSource {
     {
         asked << url.toString();
         QPointer<QObject> guard(context);
-        answers.pending.push_back([guard, deliver] {
-            QImage image(64, 48, QImage::Format_RGB32);
+        answers.pending.push_back([guard, deliver, size = size] {
+            QImage image(size, QImage::Format_RGB32);
             image.fill(Qt::red);
             if (guard)
                 deliver(image);
@@ -184,11 +185,12 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     wide.height = 400;
     const MessageAttachmentsLayout single({wide}, {}, style, 500);
     ASSERT_EQ(single.tiles().size(), 1u);
-    EXPECT_EQ(single.size(), QSizeF(280, 140));
+    EXPECT_EQ(single.size(), QSizeF(300, 150));
     Attachment tall = wide;
     tall.width = 100;
     tall.height = 1000; // the ratio is held at 0.5
-    EXPECT_EQ(MessageAttachmentsLayout({tall}, {}, style, 200).size(), QSizeF(200, 320));
+    EXPECT_EQ(MessageAttachmentsLayout({tall}, {}, style, 500).size(), QSizeF(190, 380));
+    EXPECT_EQ(MessageAttachmentsLayout({wide}, {}, style, 200).size(), QSizeF(200, 100)); // shrunk whole
 
     std::vector<Attachment> twelve(12, make(u"image"_qs, u"/p.jpg"_qs));
     twelve[1].kind = u"video"_qs;
@@ -294,6 +296,34 @@ TEST(ChatFeedAttachments, PicturesLoadOnceThroughTheSourceAndReplaceTheirTiles)
     ASSERT_TRUE(quote && quote->quoteRect());
     EXPECT_EQ(pictures.asked.size(), 1);
     feed.view->detach();
+}
+
+TEST(ChatFeedAttachments, ADecodedPictureGivesItsTileItsShapeAlsoInTheNextFeed)
+{
+    FakePictures pictures;
+    pictures.size = QSize(48, 96);
+    // No dimensions from the server: the tile waits in the default shape.
+    const Attachment photo = make(u"image"_qs, u"https://media.test/shape-learned.jpg"_qs);
+    const auto tileOf = [](Feed& feed) {
+        const MessageRowLayout* row = feed.view->rowLayout(u"m"_qs);
+        return row ? row->attachments().tiles().at(0).rect : QRectF();
+    };
+    {
+        Feed feed({withAttachments(u"m"_qs, {photo})}, &pictures);
+        const QRectF before = tileOf(feed);
+        EXPECT_NEAR(before.width() / before.height(), 300.0 / 225.0, 0.02);
+        pictures.answers.runAll();
+        settle();
+        const QRectF after = tileOf(feed);
+        EXPECT_NEAR(after.width() / after.height(), 0.5, 0.02);
+        feed.view->detach();
+    }
+    // Remembered by address: the next feed has the shape before anything loads.
+    FakePictures silent;
+    Feed again({withAttachments(u"m"_qs, {photo})}, &silent);
+    const QRectF remembered = tileOf(again);
+    EXPECT_NEAR(remembered.width() / remembered.height(), 0.5, 0.02);
+    again.view->detach();
 }
 
 TEST(ChatFeedAttachments, AClickOnAnAttachmentOpensItByKind)

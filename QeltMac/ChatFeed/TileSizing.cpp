@@ -1,0 +1,58 @@
+#include "ChatFeed/TileSizing.h"
+
+#include <QtCore/QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt::TileSizing {
+
+namespace {
+
+// Never saved: a local file's ratio is learned again after a restart.
+QHash<QString, double>& localRatios()
+{
+    static QHash<QString, double> table;
+    return table;
+}
+
+} // namespace
+
+std::optional<double> tileRatio(const Attachment& attachment, MediaRatioStore& store)
+{
+    if (attachment.width && attachment.height && *attachment.width > 0 && *attachment.height > 0)
+        return std::clamp(double(*attachment.width) / double(*attachment.height), 0.5, 2.5);
+    return storedRatio(attachment.url, store);
+}
+
+std::optional<double> storedRatio(const QString& address, MediaRatioStore& store)
+{
+    const auto& local = localRatios();
+    if (const auto it = local.constFind(address); it != local.constEnd())
+        return *it;
+    return store.ratio(address);
+}
+
+void rememberRatio(double ratio, const QString& address, MediaRatioStore& store)
+{
+    if (!std::isfinite(ratio) || ratio <= 0)
+        return;
+    if (address.startsWith(Attachment::localFilePrefix))
+        localRatios().insert(address, ratio);
+    else
+        store.set(ratio, address);
+}
+
+QSizeF tileSize(std::optional<double> ratio, double defaultHeight)
+{
+    if (!ratio)
+        return {width, defaultHeight};
+    if (*ratio <= 0 || !std::isfinite(*ratio))
+        return {width, pictureHeight};
+    const double h = width / *ratio;
+    if (h > maxHeight)
+        return {std::round(std::max(*ratio * maxHeight, minWidth)), maxHeight};
+    return {width, std::round(std::max(h, minHeight))};
+}
+
+} // namespace qelt::TileSizing
