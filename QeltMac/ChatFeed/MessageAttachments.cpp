@@ -1,6 +1,7 @@
 #include "ChatFeed/MessageAttachments.h"
 
 #include "ChatFeed/TileSizing.h"
+#include "ChatFeed/WaveformBars.h"
 
 #include "ChatFeed/FeedText.h"
 #include "Chats/ContactCard110.h"
@@ -339,15 +340,9 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             const double barsLeft = play.right() + 8;
             const double durationWidth = feedTextWidth(t.detail, style.caption) + 2;
             const double barsWidth = std::max(20.0, r.right() - barsLeft - durationWidth - 6);
-            const double step = barsWidth / double(std::max<std::size_t>(t.bars.size(), 1));
-            const double barW = std::max(1.5, step * 0.55);
-            p.setPen(Qt::NoPen);
-            p.setBrush(withOpacity(accent, 0.75));
-            for (std::size_t i = 0; i < t.bars.size(); ++i) {
-                const double h = std::max(2.0, t.bars[i] * 22);
-                p.drawRoundedRect(QRectF(barsLeft + double(i) * step, r.center().y() - h / 2, barW, h), barW / 2,
-                                  barW / 2);
-            }
+            const WaveformBars bars{t.bars, 0, accent, {}};
+            bars.paint(p, QRectF(barsLeft, r.center().y() - WaveformBars::nominalHeight / 2, barsWidth,
+                                 WaveformBars::nominalHeight));
             p.setPen(withOpacity(ink, 0.7));
             p.setFont(style.caption);
             p.drawText(QRectF(r.right() - durationWidth, r.top(), durationWidth, r.height()),
