@@ -4,6 +4,7 @@
 #include <QtGui/QImageIOHandler>
 #include <QtGui/QImageReader>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -38,6 +39,25 @@ std::optional<qint64> MediaProbe::fileSize(const QString& path)
     if (error)
         return std::nullopt;
     return qint64(bytes);
+}
+
+std::optional<QImage> MediaProbe::imageThumbnail(const QString& path, int side)
+{
+    if (side < 1)
+        return std::nullopt;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    reader.setAllocationLimit(thumbnailAllocationLimitMB);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty())
+        return std::nullopt;
+    // The larger side is the same before and after a quarter turn.
+    if (std::max(size.width(), size.height()) > side)
+        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
 }
 
 } // namespace qelt

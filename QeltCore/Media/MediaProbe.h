@@ -3,6 +3,7 @@
 // from a worker thread, never the main thread.
 
 #include <QtCore/QString>
+#include <QtGui/QImage>
 
 #include <optional>
 #include <utility>
@@ -16,6 +17,11 @@ struct MediaProbe {
     static std::optional<std::pair<qint64, qint64>> imageSize(const QString& path);
     // The file's size in bytes; none when it is missing or no regular file.
     static std::optional<qint64> fileSize(const QString& path);
+    // A preview of a local picture, upright, its larger side at most `side` pixels;
+    // none when the file is missing, no image or too large to decode safely.
+    static std::optional<QImage> imageThumbnail(const QString& path, int side);
+    // Decoding a picture may take at most this much memory.
+    static constexpr int thumbnailAllocationLimitMB = 256;
 };
 
 } // namespace qelt

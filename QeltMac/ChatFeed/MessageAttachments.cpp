@@ -2,6 +2,7 @@
 
 #include "ChatFeed/TileSizing.h"
 #include "ChatFeed/WaveformBars.h"
+#include "Chats/VoicePlayback.h"
 
 #include "ChatFeed/FeedText.h"
 #include "Chats/ContactCard110.h"
@@ -172,6 +173,37 @@ std::vector<AttachmentMenuItem> menuItems(const std::vector<Attachment>& attachm
     return items;
 }
 
+namespace {
+
+QString fileTitleOf(const Attachment& a)
+{
+    return a.name && !a.name->isEmpty() ? *a.name : fileTitle;
+}
+
+} // namespace
+
+QString attachmentMenuTitle(const Attachment& a, int index)
+{
+    if (a.kind == QLatin1String("image"))
+        return QStringLiteral("Фото ") + QString::number(index + 1);
+    if (a.kind == QLatin1String("video"))
+        return QStringLiteral("Видео");
+    if (a.kind == QLatin1String("audio"))
+        return QStringLiteral("Голосовое");
+    return fileTitleOf(a);
+}
+
+QString pendingRowTitle(const Attachment& a)
+{
+    if (a.kind == QLatin1String("image"))
+        return QStringLiteral("Фото");
+    if (a.kind == QLatin1String("video"))
+        return QStringLiteral("Видео");
+    if (a.kind == QLatin1String("audio"))
+        return QStringLiteral("Голосовое ") + qelt::durationText(a.durationMs);
+    return fileTitleOf(a);
+}
+
 } // namespace AttachmentRules
 
 using namespace AttachmentRules;
@@ -193,7 +225,7 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
         t.index = i;
         t.rect = rect;
         if (t.kind == AttachmentTile::Kind::video)
-            t.detail = durationText(a.durationMs).value_or(QString());
+            t.detail = AttachmentRules::durationText(a.durationMs).value_or(QString());
         t.picture = pictureOf(i);
         return t;
     };
@@ -229,7 +261,7 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
         if (a.kind == QLatin1String("audio")) {
             t.kind = AttachmentTile::Kind::voice;
             t.title = voiceTitle;
-            t.detail = durationText(a.durationMs).value_or(QStringLiteral("0:00"));
+            t.detail = AttachmentRules::durationText(a.durationMs).value_or(QStringLiteral("0:00"));
             t.bars = waveformBars(a.waveform, voiceBars);
             t.rect = QRectF(0, y, std::min(width, 240.0), voiceHeight);
         } else if (const auto card = a.contactCard110()) {

@@ -75,6 +75,12 @@ AttachmentOpening openingOf(const Attachment& attachment);
 // The message menu's items for its attachments: one opening item each, named by kind,
 // with the file's name where there are several files.
 std::vector<AttachmentMenuItem> menuItems(const std::vector<Attachment>& attachments);
+// An attachment named in words, by its exact kind: "Фото 2" (by its zero-based `index`),
+// "Видео", "Голосовое", else the file's name or "Файл".
+QString attachmentMenuTitle(const Attachment& attachment, int index);
+// The row of an attachment still being uploaded: "Фото", "Видео", "Голосовое 1:05", else
+// as in the menu.
+QString pendingRowTitle(const Attachment& attachment);
 } // namespace AttachmentRules
 
 struct AttachmentTile {

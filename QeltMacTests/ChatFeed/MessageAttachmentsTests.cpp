@@ -177,6 +177,38 @@ TEST(AttachmentRules, OpeningAndMenuItemsGoByKind)
               (std::vector<AttachmentMenuItem>{{u"Открыть файл"_qs, 0}}));
 }
 
+TEST(AttachmentRules, AttachmentsAreNamedInWordsByTheirExactKind)
+{
+    using namespace AttachmentRules;
+    Attachment voice = make(u"audio"_qs, u"/v.m4a"_qs);
+    voice.durationMs = 65'400;
+    Attachment silent = make(u"audio"_qs, u"/s.m4a"_qs);
+    Attachment zero = silent;
+    zero.durationMs = 0;
+    struct Case {
+        Attachment attachment;
+        int index;
+        QString menu, pending;
+    };
+    const Case table[] = {
+        {make(u"image"_qs, u"/a.jpg"_qs), 0, u"Фото 1"_qs, u"Фото"_qs},
+        {make(u"image"_qs, u"/c.jpg"_qs), 2, u"Фото 3"_qs, u"Фото"_qs},
+        {make(u"video"_qs, u"/v.mp4"_qs), 1, u"Видео"_qs, u"Видео"_qs},
+        {voice, 2, u"Голосовое"_qs, u"Голосовое 1:05"_qs},
+        {silent, 0, u"Голосовое"_qs, u"Голосовое 0:00"_qs},
+        {zero, 0, u"Голосовое"_qs, u"Голосовое 0:00"_qs},
+        {make(u"file"_qs, u"/d.pdf"_qs, u"Договор.pdf"_qs), 0, u"Договор.pdf"_qs, u"Договор.pdf"_qs},
+        {make(u"file"_qs, u"/d"_qs), 0, u"Файл"_qs, u"Файл"_qs},
+        {make(u"file"_qs, u"/d"_qs, u""_qs), 0, u"Файл"_qs, u"Файл"_qs},
+        // Kinds are compared exactly: a capital letter makes it a file.
+        {make(u"Image"_qs, u"/p.jpg"_qs, u"p.jpg"_qs), 0, u"p.jpg"_qs, u"p.jpg"_qs},
+    };
+    for (const Case& c : table) {
+        EXPECT_EQ(attachmentMenuTitle(c.attachment, c.index), c.menu) << c.attachment.kind.toStdString();
+        EXPECT_EQ(pendingRowTitle(c.attachment), c.pending) << c.attachment.kind.toStdString();
+    }
+}
+
 TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAreRows)
 {
     const FeedStyle style = FeedStyle::light();

@@ -1,0 +1,47 @@
+#include "Media/MediaProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+namespace qelt {
+
+TEST(MediaProbe, ThumbnailsKeepTheShapeWithinTheLargerSide)
+{
+    QTemporaryDir dir;
+    const QString wide = dir.filePath("wide.png");
+    const QString small = dir.filePath("small.png");
+    QImage(400, 100, QImage::Format_RGB32).save(wide);
+    QImage(30, 60, QImage::Format_RGB32).save(small);
+    EXPECT_EQ(MediaProbe::imageThumbnail(wide, 200)->size(), QSize(200, 50));
+    EXPECT_EQ(MediaProbe::imageThumbnail(small, 200)->size(), QSize(30, 60)); // never enlarged
+    EXPECT_EQ(MediaProbe::imageThumbnail(wide, 0), std::nullopt);
+}
+
+TEST(MediaProbe, NoThumbnailForWhatIsNoReadablePicture)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.png");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    EXPECT_EQ(MediaProbe::imageThumbnail(text, 100), std::nullopt);
+    EXPECT_EQ(MediaProbe::imageThumbnail(dir.filePath("missing.jpg"), 100), std::nullopt);
+}
+
+TEST(MediaProbe, APictureTooLargeToDecodeGivesNoThumbnail)
+{
+    // A tiny file that claims 30000 by 30000 pixels: refused, not decoded.
+    QTemporaryDir dir;
+    const QString bomb = dir.filePath("bomb.png");
+    QImage huge(30000, 30000, QImage::Format_Mono);
+    huge.fill(0);
+    ASSERT_TRUE(huge.save(bomb));
+    EXPECT_EQ(MediaProbe::imageThumbnail(bomb, 100), std::nullopt);
+}
+
+} // namespace qelt
