@@ -1,13 +1,12 @@
 #include "Media/MediaRatioStore.h"
 
+#include "Support/AppPaths.h"
 #include "Support/SerialQueue.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QStringDecoder>
 
 #include <algorithm>
@@ -102,7 +101,7 @@ struct MediaRatioStore::State {
                 text += '\n';
             }
         }
-        QDir().mkpath(QFileInfo(filePath).absolutePath());
+        AppPaths::makePrivateDirectory(QFileInfo(filePath).absolutePath()); // addresses are the user's
         QSaveFile out(filePath);
         if (out.open(QIODevice::WriteOnly)) {
             out.write(text);
@@ -134,7 +133,7 @@ MediaRatioStore::~MediaRatioStore() = default;
 MediaRatioStore& MediaRatioStore::shared()
 {
     static MediaRatioStore* store = [] {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        const QString folder = AppPaths::cachesDirectory();
         return new MediaRatioStore(folder.isEmpty() ? QString() : folder + QStringLiteral("/qelt-media-ratios.txt"));
     }();
     return *store;

@@ -24,7 +24,7 @@ public:
     MediaRatioStore(const MediaRatioStore&) = delete;
     MediaRatioStore& operator=(const MediaRatioStore&) = delete;
 
-    // Over "qelt-media-ratios.txt" in the user's cache folder.
+    // Over "qelt-media-ratios.txt" in the application's cache folder.
     static MediaRatioStore& shared();
 
     std::int64_t count();
