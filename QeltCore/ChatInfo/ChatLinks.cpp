@@ -3,6 +3,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace qelt {
 
 namespace {
@@ -17,40 +19,62 @@ const QRegularExpression& candidatePattern()
 }
 
 // Whether the composed character that ends just before `at` is a letter, a digit, "/" or "@".
-bool gluedBefore(const QString& text, qsizetype at)
+// Only a short window before the match is segmented, so a text with many links stays linear;
+// the window widens while the character may begin before it (long runs of combining marks).
+bool gluedBefore(QStringView text, qsizetype at)
 {
     if (at <= 0)
         return false;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    finder.setPosition(at);
-    const qsizetype start = finder.toPreviousBoundary();
-    const QList<uint> codes = QStringView(text).mid(start, at - start).toUcs4();
-    if (codes.isEmpty())
-        return false;
-    const uint first = codes.first();
-    return QChar::isLetterOrNumber(first) || first == '/' || first == '@';
+    const auto glued = [](uint code) { return QChar::isLetterOrNumber(code) || code == '/' || code == '@'; };
+    // Below U+0300 nothing extends a character, and prepending marks start at U+0600: the
+    // unit before stands alone.
+    const QChar before = text[at - 1];
+    if (before.unicode() < 0x300 && (at == 1 || text[at - 2].unicode() < 0x600))
+        return glued(before.unicode());
+    qsizetype span = 32;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype from = std::max<qsizetype>(0, at - span);
+        const QStringView window = text.sliced(from, at - from);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, window.data(), int(window.size()));
+        finder.setPosition(int(window.size()));
+        const qsizetype local = finder.toPreviousBoundary();
+        if (local > 0 || from == 0) {
+            start = from + std::max<qsizetype>(0, local);
+            break;
+        }
+        span *= 2;
+    }
+    const QList<uint> codes = text.sliced(start, at - start).toUcs4();
+    return !codes.isEmpty() && glued(codes.first());
 }
 
-bool closesUnbalanced(const QString& s)
-{
-    const QChar last = s.back();
-    QChar open;
-    if (last == u')')
-        open = u'(';
-    else if (last == u']')
-        open = u'[';
-    else if (last == u'}')
-        open = u'{';
-    else
-        return false;
-    return s.count(last) > s.count(open);
-}
-
-QString trimmedCandidate(QString s)
+// The match without the punctuation that ends the sentence around it and without closing
+// brackets it has more of than their openers. Counted once, so a long tail stays linear.
+QStringView trimmedCandidate(QStringView s)
 {
     static const QString trailing = QStringLiteral(".,;:!?…'\"");
-    while (!s.isEmpty() && (trailing.contains(s.back()) || closesUnbalanced(s)))
+    qsizetype round = 0, square = 0, curly = 0;
+    for (const QChar c : s) {
+        switch (c.unicode()) {
+        case '(': --round; break;
+        case ')': ++round; break;
+        case '[': --square; break;
+        case ']': ++square; break;
+        case '{': --curly; break;
+        case '}': ++curly; break;
+        default: break;
+        }
+    }
+    while (!s.isEmpty()) {
+        const QChar last = s.back();
+        qsizetype* excess = last == u')' ? &round : last == u']' ? &square : last == u'}' ? &curly : nullptr;
+        if (excess && *excess > 0)
+            --*excess;
+        else if (excess || !trailing.contains(last))
+            break;
         s.chop(1);
+    }
     return s;
 }
 
@@ -61,25 +85,28 @@ QList<TextLink> ChatLinks::find(const QString& text)
     QList<TextLink> links;
     if (text.isEmpty())
         return links;
+    static const QString schemeMark = QStringLiteral("://");
+    static const QString www = QStringLiteral("www.");
     auto it = candidatePattern().globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         const qsizetype start = match.capturedStart();
         if (gluedBefore(text, start))
             continue;
-        const QString kept = trimmedCandidate(match.captured());
-        const qsizetype scheme = kept.indexOf(QStringLiteral("://"));
-        QString rest = scheme >= 0 ? kept.mid(scheme + 3) : kept;
-        if (rest.startsWith(QStringLiteral("www."), Qt::CaseInsensitive))
-            rest = rest.mid(4);
+        const QStringView kept = trimmedCandidate(QStringView(text).sliced(start, match.capturedLength()));
+        const qsizetype scheme = kept.indexOf(schemeMark);
+        QStringView rest = scheme >= 0 ? kept.sliced(scheme + 3) : kept;
+        if (rest.startsWith(www, Qt::CaseInsensitive))
+            rest = rest.sliced(4);
         if (rest.isEmpty() || (scheme < 0 && !rest.contains(u'.')))
             continue;
-        QString url = kept;
-        if (url.startsWith(QStringLiteral("www."), Qt::CaseInsensitive))
-            url.prepend(QStringLiteral("https://"));
-        const qsizetype schemeEnd = url.indexOf(QStringLiteral("://"));
-        if (schemeEnd >= 0)
-            url = url.left(schemeEnd).toLower() + url.mid(schemeEnd);
+        QString url;
+        if (kept.startsWith(www, Qt::CaseInsensitive))
+            url = QStringLiteral("https://").append(kept);
+        else if (scheme >= 0)
+            url = kept.first(scheme).toString().toLower().append(kept.sliced(scheme));
+        else
+            url = kept.toString();
         links.append({start, kept.size(), url});
     }
     return links;

@@ -31,6 +31,11 @@ TEST(ChatLinks, FindsAddressesAsTheRulesSay)
         {u"https://a.ru https://a.ru"_qs, {{0, 12, u"https://a.ru"_qs}, {13, 12, u"https://a.ru"_qs}}},
         // UTF-16 units: the emoji takes two.
         {u"😀 https://a.ru"_qs, {{3, 12, u"https://a.ru"_qs}}},
+        // The character before is the whole cluster, however long: a letter under many marks
+        // still glues, a family emoji does not.
+        {u"а"_qs + QString(40, QChar(0x0301)) + u"https://a.ru"_qs, {}},
+        {u"👨‍👩‍👧‍👦https://a.ru"_qs, {{11, 12, u"https://a.ru"_qs}}},
+        {u" "_qs + QString(70, QChar(0x0301)) + u"https://a.ru"_qs, {{71, 12, u"https://a.ru"_qs}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ChatLinks::find(c.text), c.links) << c.text.toStdString();
