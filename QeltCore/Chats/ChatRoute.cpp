@@ -86,6 +86,16 @@ void ChatRoute::applySystemAccountRule()
 
 bool ChatRoute::canGroupCall() const { return !readOnly && !peerId && !systemKey && type != u"direct"; }
 
+bool ChatRoute::canCall() const
+{
+    return !readOnly && !SystemAccount066::isSystemPeer(peerId) && !systemKey && (type != u"direct" || peerId);
+}
+
+bool ChatRoute::canAddPeople() const
+{
+    return (type == u"group" || type == u"private") && !systemKey && !familyId && !peerId;
+}
+
 bool ChatRoute::isFamilyChat() const { return type == u"family" && familyId.has_value(); }
 
 bool ChatRoute::isModeratedChat() const { return isEventsChat() || isAnnouncementsChat() || isVotingChat(); }

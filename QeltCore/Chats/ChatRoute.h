@@ -49,6 +49,11 @@ struct ChatRoute {
     static ChatRoute subgroup(const ChatSummary& chat, QString familyId);
 
     bool canGroupCall() const;
+    // Not read-only, not the system account, no section key, and a direct chat only
+    // with its peer known.
+    bool canCall() const;
+    // A group or private chat without peer, section key or family.
+    bool canAddPeople() const;
     bool isFamilyChat() const;
     // The family's section chats, where members' messages are proposals.
     bool isModeratedChat() const;

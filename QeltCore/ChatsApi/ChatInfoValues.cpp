@@ -1,6 +1,10 @@
 #include "ChatsApi/ChatInfoValues.h"
 
+#include "Account/User.h"
+#include "Api/AppConfig.h"
 #include "Chats/ChatRecordText.h"
+
+#include <algorithm>
 
 namespace qelt {
 
@@ -54,14 +58,22 @@ std::optional<ChatMember> ChatMember::fromJSON(const JSONValue& json)
         return std::nullopt;
     ChatMember member;
     member.id = *id;
-    member.name = json[u"name"].stringValue().value_or(QString());
-    member.firstName = json[u"firstName"].stringValue();
-    member.lastName = json[u"lastName"].stringValue();
+    member.firstName = nonEmptyText(json, u"firstName");
+    member.lastName = nonEmptyText(json, u"lastName");
     member.avatarUrl = nonEmptyText(json, u"avatarUrl");
-    member.login = json[u"login"].stringValue();
-    member.role = nonEmptyText(json, u"role");
+    member.login = nonEmptyText(json, u"login");
+    member.name = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(json[u"name"].stringValue().value_or(QString()));
+    if (member.name.isEmpty())
+        member.name = User::composeFullName(json[u"lastName"].stringValue(), json[u"firstName"].stringValue(),
+                                            json[u"middleName"].stringValue(), json[u"maidenName"].stringValue());
+    if (member.name.isEmpty())
+        member.name = member.login.value_or(QStringLiteral("Участник"));
+    if (const auto role = nonEmptyText(json, u"role"))
+        member.role = *role;
     return member;
 }
+
+std::optional<QString> ChatMember::avatarURL() const { return AppConfig::mediaURL(avatarUrl); }
 
 ChatMembers ChatMembers::fromJSON(const JSONValue& json)
 {
@@ -86,12 +98,24 @@ std::optional<CommonGroup> CommonGroup::fromJSON(const JSONValue& json)
     group.id = *id;
     if (const auto type = nonEmptyText(json, u"type"))
         group.type = *type;
-    if (const auto title = json[u"title"].stringValue(); title && !ChatRecordText::isBlank(*title))
-        group.title = *title;
+    if (const QString title = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(json[u"title"].stringValue().value_or(QString()));
+        !title.isEmpty())
+        group.title = title;
     group.avatarUrl = nonEmptyText(json, u"avatarUrl");
     group.familyId = nonEmptyText(json, u"familyId");
-    group.membersCount = json[u"membersCount"].intValue();
+    group.membersCount = std::max<qint64>(0, json[u"membersCount"].intValue().value_or(0));
     return group;
+}
+
+ChatRoute CommonGroup::route() const
+{
+    ChatRoute route;
+    route.chatId = id;
+    route.title = title;
+    route.type = type;
+    route.avatarURL = avatarUrl;
+    route.familyId = familyId;
+    return route;
 }
 
 MessageInfo MessageInfo::fromJSON(const JSONValue& json)

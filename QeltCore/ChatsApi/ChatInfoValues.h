@@ -3,6 +3,7 @@
 // server's answers: avatar updates, members, common groups and per-member
 // delivery of one message.
 
+#include "Chats/ChatRoute.h"
 #include "Values/Date.h"
 #include "Values/JSONValue.h"
 
@@ -30,14 +31,20 @@ struct ChatAvatarUpdate {
 struct ChatMember {
     QString id;
     QString name;
-    std::optional<QString> firstName;
+    std::optional<QString> firstName; // absent rather than empty
     std::optional<QString> lastName;
     std::optional<QString> avatarUrl;
     std::optional<QString> login;
-    std::optional<QString> role;
+    QString role = QStringLiteral("member"); // "owner", "admin", "member" as the server names it
 
-    // None unless "id" has a non-empty text reading.
+    // None unless an object whose "id" has a non-empty text reading. The name falls back
+    // from the trimmed "name" to the composed name parts, the login, then "Участник".
     static std::optional<ChatMember> fromJSON(const JSONValue& json);
+
+    bool isChatAdmin() const { return role == u"owner" || role == u"admin"; }
+    // The avatar as an address to load: none when empty, "http..." as it is, else after
+    // the API base address.
+    std::optional<QString> avatarURL() const;
 
     friend bool operator==(const ChatMember&, const ChatMember&) = default;
 };
@@ -58,10 +65,13 @@ struct CommonGroup {
     QString title = QStringLiteral("Группа");
     std::optional<QString> avatarUrl;
     std::optional<QString> familyId;
-    std::optional<qint64> membersCount;
+    qint64 membersCount = 0;
 
     // None unless a non-empty object whose "id" has a non-empty text reading.
     static std::optional<CommonGroup> fromJSON(const JSONValue& json);
+
+    // Opens the group: no peer, no section key, not read-only.
+    ChatRoute route() const;
 
     friend bool operator==(const CommonGroup&, const CommonGroup&) = default;
 };

@@ -222,3 +222,38 @@ TEST(ChatRoute, EqualityAndHashCoverEveryField)
     EXPECT_EQ(set.size(), 2);
     EXPECT_EQ(qHash(plain), qHash(ChatRoute::fromChat(summary())));
 }
+
+TEST(ChatRouteAbilities, CallAndAddPeople)
+{
+    const auto route = [](QString type, std::optional<QString> peer, std::optional<QString> key = std::nullopt,
+                          std::optional<QString> family = std::nullopt, bool readOnly = false) {
+        ChatRoute r;
+        r.type = std::move(type);
+        r.peerId = std::move(peer);
+        r.systemKey = std::move(key);
+        r.familyId = std::move(family);
+        r.readOnly = readOnly;
+        return r;
+    };
+    const struct {
+        const char* what;
+        ChatRoute route;
+        bool canCall;
+        bool canAddPeople;
+    } cases[] = {
+        {"direct with peer", route("direct", QStringLiteral("u2")), true, false},
+        {"direct without peer", route("direct", std::nullopt), false, false},
+        {"group", route("group", std::nullopt), true, true},
+        {"private", route("private", std::nullopt), true, true},
+        {"read-only group", route("group", std::nullopt, std::nullopt, std::nullopt, true), false, true},
+        {"system account", route("direct", QStringLiteral("vamo-system")), false, false},
+        {"section", route("group", std::nullopt, QStringLiteral("events")), false, false},
+        {"family subgroup", route("group", std::nullopt, std::nullopt, QStringLiteral("f1")), true, false},
+        {"family", route("family", std::nullopt, std::nullopt, QStringLiteral("f1")), true, false},
+        {"group with a peer", route("group", QStringLiteral("u2")), true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.route.canCall(), c.canCall) << c.what;
+        EXPECT_EQ(c.route.canAddPeople(), c.canAddPeople) << c.what;
+    }
+}

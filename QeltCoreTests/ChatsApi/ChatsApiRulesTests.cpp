@@ -1,5 +1,6 @@
 #include "ChatsFixture.h"
 
+#include "Api/AppConfig.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatInfoValues.h"
 #include "ChatsApi/ChatMembershipAPI093.h"
@@ -170,6 +171,71 @@ TEST(ChatInfoValuesTest, ReadsGroupsMembersAndAvatarUpdates)
     EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": "c", "avatarUrl": ""})")), std::nullopt);
     EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": "c"})")), std::nullopt);
     EXPECT_EQ(ChatAvatarUpdate::fromJSON(ChatAvatarUpdate::json("c", QStringLiteral("/a"))), (ChatAvatarUpdate{"c", QStringLiteral("/a")}));
+}
+
+TEST(ChatInfoValuesTest, NamesMembersByTheFirstUsableSource)
+{
+    const struct {
+        const char* json;
+        QString name;
+        QString role;
+    } cases[] = {
+        {R"({"id": "u1", "name": "  Анна \n", "role": "admin"})", QStringLiteral("Анна"), QStringLiteral("admin")},
+        {R"({"id": "u1", "name": " \n ", "firstName": "Иван", "lastName": "Петров", "middleName": "Ильич"})",
+         QStringLiteral("Иван Ильич Петров"), QStringLiteral("member")},
+        {R"({"id": "u1", "name": " \n ", "firstName": "", "login": "ivan", "role": ""})", QStringLiteral("ivan"),
+         QStringLiteral("member")},
+        {R"({"id": "u1", "login": ""})", QStringLiteral("Участник"), QStringLiteral("member")},
+    };
+    for (const auto& c : cases) {
+        const auto member = ChatMember::fromJSON(parsed(c.json));
+        ASSERT_TRUE(member) << c.json;
+        EXPECT_EQ(member->name, c.name) << c.json;
+        EXPECT_EQ(member->role, c.role) << c.json;
+    }
+
+    const auto bare = ChatMember::fromJSON(parsed(R"({"id": 5, "firstName": "", "lastName": "", "login": "", "avatarUrl": ""})"));
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(bare->firstName, std::nullopt);
+    EXPECT_EQ(bare->lastName, std::nullopt);
+    EXPECT_EQ(bare->login, std::nullopt);
+    EXPECT_EQ(bare->avatarURL(), std::nullopt);
+
+    ChatMember member;
+    member.id = QStringLiteral("u1");
+    for (const auto& [role, admin] : {std::pair{"owner", true}, {"admin", true}, {"Admin", false}, {"member", false}}) {
+        member.role = QString::fromUtf8(role);
+        EXPECT_EQ(member.isChatAdmin(), admin) << role;
+    }
+    member.avatarUrl = QStringLiteral("/uploads/a.png");
+    EXPECT_EQ(member.avatarURL(), AppConfig::apiBaseURL() + QStringLiteral("/uploads/a.png"));
+    member.avatarUrl = QStringLiteral("https://cdn.example/a.png");
+    EXPECT_EQ(member.avatarURL(), QStringLiteral("https://cdn.example/a.png"));
+
+    const ChatMembers listed = ChatMembers::fromJSON(parsed(R"({"members": [{"id": "a"}, 7, {"id": ""}, {"id": "b"}]})"));
+    ASSERT_EQ(listed.members.size(), 2u);
+    EXPECT_EQ(listed.members[0].id, QStringLiteral("a"));
+    EXPECT_EQ(listed.members[1].id, QStringLiteral("b"));
+    EXPECT_TRUE(ChatMembers::fromJSON(parsed(R"({"myRole": "owner", "members": {"id": "a"}})")).members.empty());
+}
+
+TEST(ChatInfoValuesTest, CommonGroupsAreUsableAndOpenAsGroups)
+{
+    const auto group = CommonGroup::fromJSON(
+        parsed(R"({"id": "g1", "type": "private", "title": "  Дача\n", "membersCount": -3, "familyId": "f", "avatarUrl": "/g.png"})"));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->title, QStringLiteral("Дача"));
+    EXPECT_EQ(group->membersCount, 0);
+    EXPECT_EQ(CommonGroup::fromJSON(parsed(R"({"id": "g1"})"))->membersCount, 0);
+
+    const ChatRoute route = group->route();
+    EXPECT_EQ(route.chatId, QStringLiteral("g1"));
+    EXPECT_EQ(route.title, QStringLiteral("Дача"));
+    EXPECT_EQ(route.type, QStringLiteral("private"));
+    EXPECT_EQ(route.avatarURL, QStringLiteral("/g.png"));
+    EXPECT_EQ(route.familyId, QStringLiteral("f"));
+    EXPECT_EQ(route.peerId, std::nullopt);
+    EXPECT_FALSE(route.readOnly);
 }
 
 TEST(ChatLeaveRulesTest, EligibilityAndFailureTexts)
