@@ -1,12 +1,18 @@
 #pragma once
-// Pure rules of a chat's info screen: the month groups of a list and the index of what
-// the conversation shared.
+// Pure rules of a chat's info screen: header and count texts, the member search, the month
+// groups of a list, the groups shared with a person, phone and contact texts, and the index
+// of what the conversation shared.
 
+#include "Account/PublicProfile.h"
 #include "ChatInfo/ChatInfoValues.h"
+#include "Chats/ChatSummary.h"
+#include "ChatsApi/ChatInfoValues.h"
+#include "Text/RussianPlural.h"
 #include "Values/Date.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QTimeZone>
+#include <QtCore/QUrl>
 
 #include <utility>
 #include <vector>
@@ -14,6 +20,38 @@
 namespace qelt {
 
 struct ChatInfoRules {
+    static inline const RussianPlural::Forms membersWord{QStringLiteral("участник"), QStringLiteral("участника"),
+                                                         QStringLiteral("участников")};
+    static inline const RussianPlural::Forms commonGroupsWord{
+        QStringLiteral("общая группа"), QStringLiteral("общие группы"), QStringLiteral("общих групп")};
+    // Members listed while the list is collapsed and nothing is searched.
+    static constexpr int membersPreview = 10;
+    // From this many members on the member search is offered.
+    static constexpr int membersSearchFrom = 8;
+
+    // The line under the chat title in the panel's header.
+    static std::optional<QString> headerSubtitle(const ChatRoute& route, qint64 membersCount);
+    // The line under the title on the info card.
+    static std::optional<QString> subtitle(InfoKind kind, qint64 membersCount);
+    // What an application section chat is for.
+    static QString sectionHint(const ChatRoute& route, bool isAdmin);
+    // Absent groups are not loaded yet, which reads differently from none.
+    static QString commonHeader(const std::optional<std::vector<CommonGroup>>& groups);
+    static QString membersHeader(qint64 count);
+    // Members whose lower-cased name or login holds the trimmed, lower-cased query.
+    static std::vector<ChatMember> filterMembers(const std::vector<ChatMember>& members, const QString& query);
+    // The server's groups with the user's own titles and avatars of those chats; without
+    // the server's answer, an estimate from the chats where the person has written.
+    static std::vector<CommonGroup> commonGroups(const std::optional<std::vector<CommonGroup>>& server,
+                                                 const std::vector<ChatSummary>& chats,
+                                                 const QSet<QString>& chatsWithHisMessages);
+    // A Russian mobile number ("+7" and 11 digits) in its display form; anything else as given.
+    static QString readablePhone(const QString& phone);
+    // "tel:" and the digits and "+" of the phone.
+    static std::optional<QUrl> dialURL(const QString& phone);
+    // The message that shares a person's contact: name, phone and login lines.
+    static QString contactText(const std::optional<PublicProfile>& profile, const QString& fallbackName);
+
     // "Январь 2024"; the month is clamped into 1...12.
     static QString monthTitle(qint64 year, qint64 month);
     // The Gregorian year and month of the point in time in that zone.

@@ -1,6 +1,8 @@
 #include "ChatInfo/ChatInfoRules.h"
 
+#include "ChatCompanions/ChatTexts.h"
 #include "ChatInfoFixtures.h"
+#include "Text/PhoneFormatter.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,150 @@ TEST(ChatInfoRules, IndexListsNewestFirstEachMessageOnceWithoutCallsOrUnsentOnes
     EXPECT_TRUE(starred.links.empty());
     EXPECT_TRUE(starred.docs.empty());
     EXPECT_EQ(ChatInfoRules::starred(index, {}).total(), 0);
+}
+
+TEST(ChatInfoRules, HeaderAndCardCountTexts)
+{
+    ChatRoute group;
+    group.type = QStringLiteral("group");
+    ChatRoute direct = group;
+    direct.peerId = QStringLiteral("u2");
+    ChatRoute system = group;
+    system.peerId = QStringLiteral("vamo-system");
+    ChatRoute section = group;
+    section.systemKey = QStringLiteral("events");
+
+    EXPECT_EQ(ChatInfoRules::headerSubtitle(group, 0), std::nullopt);
+    EXPECT_EQ(ChatInfoRules::headerSubtitle(group, 3), u"3 участника"_qs);
+    EXPECT_EQ(ChatInfoRules::headerSubtitle(direct, 3), std::nullopt);
+    EXPECT_EQ(ChatInfoRules::headerSubtitle(system, 0), u"Официальные уведомления VAMO"_qs);
+    EXPECT_EQ(ChatInfoRules::headerSubtitle(section, 40), std::nullopt);
+
+    EXPECT_EQ(ChatInfoRules::subtitle(InfoKind::contact, 5), std::nullopt);
+    EXPECT_EQ(ChatInfoRules::subtitle(InfoKind::group, 0), u"Группа"_qs);
+    EXPECT_EQ(ChatInfoRules::subtitle(InfoKind::group, 5), u"Группа · 5 участников"_qs);
+    EXPECT_EQ(ChatInfoRules::subtitle(InfoKind::familyHub, 21), u"Фамилия · 21 участник"_qs);
+    EXPECT_EQ(ChatInfoRules::subtitle(InfoKind::section, 40), u"Общий раздел для всех"_qs);
+
+    const struct {
+        qint64 count;
+        QString members;
+        QString common;
+    } plurals[] = {
+        {1, u"1 участник"_qs, u"1 общая группа"_qs},       {21, u"21 участник"_qs, u"21 общая группа"_qs},
+        {101, u"101 участник"_qs, u"101 общая группа"_qs}, {2, u"2 участника"_qs, u"2 общие группы"_qs},
+        {24, u"24 участника"_qs, u"24 общие группы"_qs},   {5, u"5 участников"_qs, u"5 общих групп"_qs},
+        {11, u"11 участников"_qs, u"11 общих групп"_qs},   {12, u"12 участников"_qs, u"12 общих групп"_qs},
+        {14, u"14 участников"_qs, u"14 общих групп"_qs},   {111, u"111 участников"_qs, u"111 общих групп"_qs},
+    };
+    for (const auto& p : plurals) {
+        EXPECT_EQ(ChatInfoRules::membersHeader(p.count), p.members);
+        EXPECT_EQ(ChatInfoRules::commonHeader(std::vector<CommonGroup>(size_t(p.count))), p.common);
+    }
+    EXPECT_EQ(ChatInfoRules::membersHeader(0), u"Участники"_qs);
+    EXPECT_EQ(ChatInfoRules::commonHeader(std::nullopt), u"Общие группы"_qs);
+    EXPECT_EQ(ChatInfoRules::commonHeader(std::vector<CommonGroup>{}), u"Общих групп нет"_qs);
+
+    EXPECT_EQ(ChatInfoRules::sectionHint(group, false), u"Раздел приложения — в нём состоят все пользователи VAMO."_qs);
+    EXPECT_EQ(ChatInfoRules::sectionHint(section, true), ChatTexts::moderationHint(section, true).value());
+}
+
+TEST(ChatInfoRules, FiltersMembersByNameOrLogin)
+{
+    const auto member = [](QString id, QString name, std::optional<QString> login) {
+        ChatMember m;
+        m.id = std::move(id);
+        m.name = std::move(name);
+        m.login = std::move(login);
+        return m;
+    };
+    const std::vector<ChatMember> members{member("1", u"Анна Петрова"_qs, u"anna"_qs),
+                                          member("2", u"Пётр"_qs, std::nullopt),
+                                          member("3", u"Ivan"_qs, u"petrov"_qs)};
+    const auto ids = [&](const QString& query) {
+        QStringList out;
+        for (const ChatMember& m : ChatInfoRules::filterMembers(members, query))
+            out << m.id;
+        return out;
+    };
+    EXPECT_EQ(ids(u" \n "_qs), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(ids(u"  ПЕТР\n"_qs), (QStringList{"1"}));
+    EXPECT_EQ(ids(u"пёт"_qs), (QStringList{"2"}));
+    EXPECT_EQ(ids(u"PETR"_qs), (QStringList{"3"}));
+    EXPECT_EQ(ids(u"анна"_qs), (QStringList{"1"}));
+    EXPECT_TRUE(ids(u"анн_"_qs).isEmpty());
+}
+
+TEST(ChatInfoRules, CommonGroupsFromTheServerOrFromLocalChats)
+{
+    const auto chat = [](QString id, QString type, std::optional<QString> title) {
+        ChatSummary c;
+        c.id = std::move(id);
+        c.type = std::move(type);
+        c.title = std::move(title);
+        return c;
+    };
+    const auto group = [](QString id, QString title) {
+        CommonGroup g;
+        g.id = std::move(id);
+        g.title = std::move(title);
+        return g;
+    };
+    ChatSummary renamed = chat("g1", "group", u"Дача"_qs);
+    renamed.avatarURL = u"/d.png"_qs;
+    ChatSummary later = chat("g1", "group", u"Не эта"_qs);
+    const std::vector<ChatSummary> chats{renamed, later, chat("g2", "group", u"  "_qs), chat("g9", "group", u"Лишняя"_qs)};
+
+    const auto server = ChatInfoRules::commonGroups(std::vector{group("g1", u"Сервер 1"_qs), group("g2", u"Сервер 2"_qs),
+                                                                group("g3", u"Сервер 3"_qs)},
+                                                    chats, {u"g9"_qs});
+    ASSERT_EQ(server.size(), 3u);
+    EXPECT_EQ(server[0].title, u"Дача"_qs);
+    EXPECT_EQ(server[0].avatarUrl, u"/d.png"_qs);
+    EXPECT_EQ(server[1].title, u"Сервер 2"_qs);
+    EXPECT_EQ(server[2].title, u"Сервер 3"_qs);
+
+    ChatSummary withPeer = chat("p", "group", u"Аа"_qs);
+    withPeer.peerId = u"u2"_qs;
+    ChatSummary section = chat("s", "group", u"Аб"_qs);
+    section.systemKey = u"events"_qs;
+    const std::vector<ChatSummary> local{chat("b", "group", u"бабушки"_qs), chat("a", "private", u"Алые"_qs),
+                                         chat("d", "direct", u"Аня"_qs),   withPeer, section,
+                                         chat("v", "group", u"все"_qs),     chat("n", "group", std::nullopt),
+                                         chat("x", "group", u"Вне"_qs)};
+    QStringList order;
+    for (const CommonGroup& g : ChatInfoRules::commonGroups(std::nullopt, local, {"b", "a", "d", "p", "s", "v", "n"}))
+        order << g.title;
+    EXPECT_EQ(order, (QStringList{u"Алые"_qs, u"бабушки"_qs, u"все"_qs, u"Группа"_qs}));
+}
+
+TEST(ChatInfoRules, PhoneAndContactTexts)
+{
+    EXPECT_EQ(ChatInfoRules::readablePhone(u"+7 999 123 45 67"_qs), PhoneFormatter::format(u"+7 999 123 45 67"_qs));
+    EXPECT_EQ(ChatInfoRules::readablePhone(u"+79991234567"_qs), u"+7 (999) 123-45-67"_qs);
+    EXPECT_EQ(ChatInfoRules::readablePhone(u"89991234567"_qs), u"89991234567"_qs);
+    EXPECT_EQ(ChatInfoRules::readablePhone(u"+7999123456"_qs), u"+7999123456"_qs);
+
+    EXPECT_EQ(ChatInfoRules::dialURL(u"+7 (999) 123-45-67"_qs), QUrl(u"tel:+79991234567"_qs));
+    EXPECT_EQ(ChatInfoRules::dialURL(u"нет"_qs), QUrl(u"tel:"_qs));
+
+    EXPECT_EQ(ChatInfoRules::contactText(std::nullopt, u"  \n"_qs), u"👤 "_qs);
+    EXPECT_EQ(ChatInfoRules::contactText(std::nullopt, u" Анна "_qs), u"👤 Анна"_qs);
+    PublicProfile profile;
+    profile.id = u"u2"_qs;
+    profile.firstName = u"Иван"_qs;
+    profile.lastName = u"Петров"_qs;
+    profile.phone = u"+79991234567"_qs;
+    profile.login = u"ivan"_qs;
+    EXPECT_EQ(ChatInfoRules::contactText(profile, u"x"_qs),
+              u"👤 Иван Петров\nТелефон: +7 (999) 123-45-67\nВ VAMO: @ivan"_qs);
+    profile.firstName.reset();
+    profile.lastName.reset();
+    profile.phone = u"  "_qs;
+    profile.login = u" "_qs;
+    EXPECT_EQ(ChatInfoRules::contactText(profile, u"Ваня"_qs), u"👤 Ваня"_qs);
+    profile.id = u"vamo-system"_qs;
+    EXPECT_EQ(ChatInfoRules::contactText(profile, u"Ваня"_qs), u"👤 Система"_qs);
 }
 
 } // namespace qelt
