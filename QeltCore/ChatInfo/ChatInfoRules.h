@@ -76,6 +76,20 @@ struct ChatInfoRules {
         return sections;
     }
 
+    // The plain-text export of a chat: two header lines, then one line per message
+    // (unsent local ones left out) with its time stamp in the zone, its author and body.
+    // Author names are kept on one line; message texts keep their line breaks.
+    static QString exportText(const QString& title, const std::vector<ChatMessage>& oldestFirst,
+                              const std::optional<QString>& myId, const std::optional<QString>& myName,
+                              const QTimeZone& timeZone, Date now);
+    // The part of a message line after its author.
+    static QString exportBody(const ChatMessage& message);
+    // "<Фото>", "<Видео>", "<Голосовое сообщение 1:05>", "<Файл: имя>".
+    static QString attachmentLabel(const Attachment& attachment);
+    // "VAMO — Семья — 2024-03-05.txt": the title without characters that paths and
+    // terminals take, at most 60 characters and 200 UTF-8 bytes, so the name fits 255 bytes.
+    static QString exportFileName(const QString& title, Date now, const QTimeZone& timeZone);
+
     // A file of any kind but image, video and voice that has an address.
     static bool isDocument(const Attachment& attachment);
     // Media newest first; links and documents newest message first, each message once
