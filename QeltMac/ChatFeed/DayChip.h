@@ -2,23 +2,13 @@
 // The centred label that heads the messages of one day, and the bubble at the end of
 // the feed that says the other side is typing.
 
-#include "Appearance/Palette.h"
-#include "Appearance/RGBAColor.h"
+#include "Appearance/ChatDayColors.h"
 #include "ChatFeed/FeedStyle.h"
 #include "Values/Date.h"
 
 #include <QtCore/QTimeZone>
 
 namespace qelt {
-
-struct ChatDayColors {
-    RGBAColor background;
-    RGBAColor foreground;
-    // The surface darkened just enough to stand out against surface and primary, and
-    // the secondary text colour when it reads on it, else black or white.
-    static ChatDayColors of(const Palette& palette);
-    friend bool operator==(const ChatDayColors&, const ChatDayColors&) = default;
-};
 
 struct DayChip {
     static constexpr double horizontalPadding = 12, verticalPadding = 4, outerPadding = 8;
