@@ -121,7 +121,7 @@ QString ChatInfoRules::exportText(const QString& title, const std::vector<ChatMe
         lines += exportBody(message) + u'\n';
     }
     if (lines.isEmpty())
-        return out + QStringLiteral("\nСообщений на этом телефоне нет.\n");
+        return out + QStringLiteral("\nСообщений на этом компьютере нет.\n");
     return out + u'\n' + lines;
 }
 

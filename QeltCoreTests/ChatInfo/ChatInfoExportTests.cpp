@@ -89,7 +89,7 @@ TEST(ChatInfoExport, SaysWhenNothingIsLeftToExport)
     const QString expected = u"Переписка «» из приложения VAMO\n"
                              "Сохранено: 05.03.2024, 09:07\n"
                              "\n"
-                             "Сообщений на этом телефоне нет.\n"_qs;
+                             "Сообщений на этом компьютере нет.\n"_qs;
     EXPECT_EQ(ChatInfoRules::exportText(u" "_qs, {failed, sending}, u"u1"_qs, std::nullopt, moscow, savedAt), expected);
     EXPECT_EQ(ChatInfoRules::exportText(u" "_qs, {}, u"u1"_qs, std::nullopt, moscow, savedAt), expected);
 }
