@@ -88,23 +88,35 @@ bool isValidProviderToken077(const QString& token)
     });
 }
 
-QString randomLowercaseUUID077()
+bool systemRandomBytes077(unsigned char* buffer, size_t size)
 {
-    std::array<unsigned char, 16> bytes{};
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    while (filled < size) {
+        const ssize_t n = ::getrandom(buffer + filled, size - filled, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw J(J::Case::storageFailure);
+            return false;
         filled += std::size_t(n);
     }
+    return true;
+}
+
+QString lowercaseUUIDText077(std::array<unsigned char, 16> bytes)
+{
     bytes[6] = (bytes[6] & 0x0F) | 0x40;
     bytes[8] = (bytes[8] & 0x3F) | 0x80;
     const QByteArray hex = QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex();
     return QString::fromLatin1(hex.mid(0, 8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) + '-'
                                + hex.mid(20));
+}
+
+QString randomLowercaseUUID077()
+{
+    std::array<unsigned char, 16> bytes{};
+    if (!systemRandomBytes077(bytes.data(), bytes.size()))
+        throw J(J::Case::storageFailure);
+    return lowercaseUUIDText077(bytes);
 }
 
 double retryAfterDeadline077(const std::optional<QString>& header, double now)

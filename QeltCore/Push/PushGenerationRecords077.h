@@ -14,6 +14,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <array>
 #include <optional>
 #include <variant>
 
@@ -38,6 +39,10 @@ inline constexpr double distantFutureSeconds077 = 64092211200.0;
 // 1 to 512 UTF-8 bytes, each printable ASCII (a space included).
 bool isValidProviderToken077(const QString& token);
 
+// Fills the buffer from the system's secure random source; false when it fails.
+bool systemRandomBytes077(unsigned char* buffer, size_t size);
+// The 16 bytes as a lower-case version-4 UUID text (the version and variant bits set).
+QString lowercaseUUIDText077(std::array<unsigned char, 16> bytes);
 // 16 bytes of the system's secure random source as a lower-case version-4 UUID text.
 // Throws PushJournalError077 storageFailure when the source fails.
 QString randomLowercaseUUID077();
