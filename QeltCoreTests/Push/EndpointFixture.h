@@ -10,6 +10,23 @@
 
 namespace qelt::test {
 
+inline QString tokenSegment(const QByteArray& json)
+{
+    return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+inline QString jwt(const QByteArray& header, const QByteArray& payload, const QString& signature = "c2ln")
+{
+    return tokenSegment(header) + "." + tokenSegment(payload) + "." + signature;
+}
+
+// An access token naming the owner and the server-side sign-in session.
+inline QString tokenFor(const QString& sub, const QString& sid)
+{
+    return jwt(R"({"alg":"HS256","typ":"JWT"})",
+               QJsonDocument(QJsonObject{{"sub", sub}, {"sid", sid}}).toJson(QJsonDocument::Compact));
+}
+
 class EndpointTest : public ClientTest {
 protected:
     // The feature endpoints' log, optionally of one kind ("stories", "upload", "match", ...).

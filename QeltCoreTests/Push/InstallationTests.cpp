@@ -12,22 +12,6 @@ namespace {
 using V = InstallationValidation077;
 using Result = InstallationTransportResult077;
 
-QString segment(const QByteArray& json)
-{
-    return QString::fromLatin1(json.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-
-QString jwt(const QByteArray& header, const QByteArray& payload, const QString& signature = "c2ln")
-{
-    return segment(header) + "." + segment(payload) + "." + signature;
-}
-
-QString tokenFor(const QString& sub, const QString& sid)
-{
-    return jwt(R"({"alg":"HS256","typ":"JWT"})",
-               QJsonDocument(QJsonObject{{"sub", sub}, {"sid", sid}}).toJson(QJsonDocument::Compact));
-}
-
 InstallationPayload077 payload(qint64 sequence = 1)
 {
     InstallationPayload077 p;
@@ -110,7 +94,7 @@ TEST(InstallationValuesTest, SignedSessionIdentifiers)
         {"sid 256", tokenFor("u1", QString(256, u's')), QString(256, u's')},
         {"sid 257", tokenFor("u1", QString(257, u's')), std::nullopt},
         {"numeric sid", jwt(R"({"alg":"HS256"})", R"({"sub":"u1","sid":5})"), std::nullopt},
-        {"two segments", segment(R"({"alg":"HS256"})") + "." + segment(R"({"sub":"u1","sid":"s"})"), std::nullopt},
+        {"two segments", tokenSegment(R"({"alg":"HS256"})") + "." + tokenSegment(R"({"sub":"u1","sid":"s"})"), std::nullopt},
         {"empty signature", tokenFor("u1", "s").chopped(4), std::nullopt},
         {"padded", tokenFor("u1", "s") + "=", std::nullopt},
         {"payload not object", jwt(R"({"alg":"HS256"})", "[1]"), std::nullopt},
@@ -118,8 +102,8 @@ TEST(InstallationValuesTest, SignedSessionIdentifiers)
     };
     for (const Case& c : cases)
         EXPECT_EQ(signedSessionID(c.token, u"u1"), c.sid) << c.name;
-    EXPECT_FALSE(decodeTokenSegment(segment(R"({"a":1})"), 5));
-    EXPECT_TRUE(decodeTokenSegment(segment(R"({"a":1})"), 1024));
+    EXPECT_FALSE(decodeTokenSegment(tokenSegment(R"({"a":1})"), 5));
+    EXPECT_TRUE(decodeTokenSegment(tokenSegment(R"({"a":1})"), 1024));
 }
 
 TEST(InstallationValuesTest, PayloadDecoding)
