@@ -1,5 +1,6 @@
 #include "Push/InstallationReportState077.h"
 
+#include "Push/StoredReader077.h"
 #include "Push/StrictJSON077.h"
 #include "Values/DecodingError.h"
 #include "Values/JSONValue.h"
@@ -17,6 +18,7 @@ namespace {
 using V = InstallationValidation077;
 using State = InstallationReportState077;
 using Snapshot = InstallationSnapshot077;
+using Reader = StoredReader077;
 
 [[noreturn]] void fail(V::Case value) { throw V(value); }
 
@@ -55,91 +57,6 @@ JSONValue snapshotStored(const Snapshot& snapshot)
 }
 
 // --- Reading
-
-class Reader {
-public:
-    Reader(const JSONObject& object, QStringList path) : m_object(object), m_path(std::move(path)) {}
-
-    const JSONValue* optional(const char* key) const
-    {
-        const JSONValue* value = m_object.find(QString::fromLatin1(key));
-        return (value && !value->isNull()) ? value : nullptr;
-    }
-    const JSONValue& required(const char* key) const
-    {
-        const JSONValue* value = m_object.find(QString::fromLatin1(key));
-        if (!value)
-            throw DecodingError(DecodingError::Kind::keyNotFound, at(key),
-                                QStringLiteral("No value associated with key \"%1\".").arg(QLatin1String(key)));
-        if (value->isNull())
-            throw DecodingError(DecodingError::Kind::valueNotFound, at(key), QStringLiteral("Expected a value but found null."));
-        return *value;
-    }
-
-    QString string(const char* key) const { return stringOf(required(key), key); }
-    std::optional<QString> optionalString(const char* key) const
-    {
-        const JSONValue* value = optional(key);
-        return value ? std::optional(stringOf(*value, key)) : std::nullopt;
-    }
-    double number(const char* key) const { return numberOf(required(key), key); }
-    std::optional<double> optionalNumber(const char* key) const
-    {
-        const JSONValue* value = optional(key);
-        return value ? std::optional(numberOf(*value, key)) : std::nullopt;
-    }
-    qint64 integer(const char* key) const { return integerOf(required(key), key); }
-    std::optional<qint64> optionalInteger(const char* key) const
-    {
-        const JSONValue* value = optional(key);
-        return value ? std::optional(integerOf(*value, key)) : std::nullopt;
-    }
-    Reader object(const JSONValue& value, const char* key) const
-    {
-        if (!value.object())
-            throw DecodingError::mismatch(at(key), "a dictionary", value);
-        return Reader(*value.object(), at(key));
-    }
-    template<typename E>
-    E caseOf(const char* key) const
-    {
-        const QString text = string(key);
-        const std::optional<E> value = installationCaseNamed077<E>(text);
-        if (!value)
-            throw DecodingError(DecodingError::Kind::dataCorrupted, at(key),
-                                QStringLiteral("Cannot initialize from invalid value %1").arg(text));
-        return *value;
-    }
-    QStringList at(const char* key) const { return m_path + QStringList{QString::fromLatin1(key)}; }
-
-private:
-    QString stringOf(const JSONValue& value, const char* key) const
-    {
-        if (value.kind() != JSONValue::Kind::String)
-            throw DecodingError::mismatch(at(key), "a string", value);
-        return *value.stringValue();
-    }
-    double numberOf(const JSONValue& value, const char* key) const
-    {
-        if (value.kind() != JSONValue::Kind::Int && value.kind() != JSONValue::Kind::Double)
-            throw DecodingError::mismatch(at(key), "a number", value);
-        return *value.doubleValue();
-    }
-    qint64 integerOf(const JSONValue& value, const char* key) const
-    {
-        if (value.kind() == JSONValue::Kind::Int)
-            return *value.intValue();
-        const double d = numberOf(value, key);
-        // A whole number within the exact range of a double; anything else is no integer.
-        if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9007199254740992.0)
-            throw DecodingError(DecodingError::Kind::dataCorrupted, at(key),
-                                QStringLiteral("Parsed JSON number does not fit."));
-        return qint64(d);
-    }
-
-    const JSONObject& m_object;
-    QStringList m_path;
-};
 
 Snapshot snapshotFrom(const Reader& r)
 {
@@ -268,9 +185,7 @@ QByteArray State::stored() const
 
 State State::fromStored(const QByteArray& bytes)
 {
-    const JSONValue document = JSONValue::fromData(bytes);
-    if (!document.object())
-        throw DecodingError::mismatch({}, "a dictionary", document);
+    const JSONValue document = Reader::document(bytes);
     const Reader r(*document.object(), {});
     State state;
     state.installationID = r.string("installationID");
