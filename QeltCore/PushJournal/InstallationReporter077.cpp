@@ -1,13 +1,10 @@
 #include "PushJournal/InstallationReporter077.h"
 
 #include "Api/HTTPDate.h"
-#include "Support/WorkOutcome.h"
+#include "PushJournal/AwaitOnWorker.h"
 
 #include <QtCore/QCryptographicHash>
-#include <QtCore/QFuture>
-#include <QtCore/QPromise>
 #include <QtCore/QRegularExpression>
-#include <QCoro/QCoroFuture>
 
 #include <cmath>
 
@@ -84,22 +81,12 @@ InstallationReporter077::~InstallationReporter077()
 template<typename F>
 auto InstallationReporter077::onDisk(F work) -> QCoro::Task<std::invoke_result_t<F&, const InstallationContainer077&>>
 {
-    using R = std::invoke_result_t<F&, const InstallationContainer077&>;
-    auto promise = std::make_shared<QPromise<std::shared_ptr<WorkOutcome<R>>>>();
-    QFuture<std::shared_ptr<WorkOutcome<R>>> future = promise->future();
-    promise->start();
-    m_disk->submit([promise, container = m_container, work = std::move(work)]() mutable {
-        auto bound = [&] {
-            std::lock_guard guard(InstallationContainer077::installationLock());
-            return work(*container);
-        };
-        auto out = std::make_shared<WorkOutcome<R>>();
-        out->run(bound);
-        promise->addResult(out);
-        promise->finish();
-    });
-    const std::shared_ptr<WorkOutcome<R>> out = co_await future;
-    co_return out->take();
+    auto bound = [container = m_container, work = std::move(work)]() mutable {
+        std::lock_guard guard(InstallationContainer077::installationLock());
+        return work(*container);
+    };
+    auto running = awaitOnWorker(*m_disk, std::move(bound));
+    co_return co_await std::move(running);
 }
 
 double InstallationReporter077::retryDelay(int attempts, double jitter)

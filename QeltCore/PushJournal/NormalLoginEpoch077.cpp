@@ -4,15 +4,12 @@
 #include "Push/ProtectItem.h"
 #include "Push/StrictJSON077.h"
 #include "Support/AppPaths.h"
-#include "Support/WorkOutcome.h"
+#include "PushJournal/AwaitOnWorker.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QFuture>
-#include <QtCore/QPromise>
 #include <QtCore/QRegularExpression>
-#include <QCoro/QCoroFuture>
 
 namespace qelt {
 
@@ -229,17 +226,8 @@ template<typename R, typename F>
 QCoro::Task<R> NormalLoginEpochStore077::onWorker(F work)
 {
     AsyncGate::Lease lease = co_await m_gate.enter();
-    auto promise = std::make_shared<QPromise<std::shared_ptr<WorkOutcome<R>>>>();
-    QFuture<std::shared_ptr<WorkOutcome<R>>> future = promise->future();
-    promise->start();
-    m_worker->submit([promise, work = std::move(work)]() mutable {
-        auto out = std::make_shared<WorkOutcome<R>>();
-        out->run(work);
-        promise->addResult(out);
-        promise->finish();
-    });
-    const std::shared_ptr<WorkOutcome<R>> out = co_await future;
-    co_return out->take();
+    auto running = awaitOnWorker(*m_worker, std::move(work));
+    co_return co_await std::move(running);
 }
 
 QCoro::Task<std::optional<NormalLoginEpoch077>> NormalLoginEpochStore077::admitSuccessfulNormalLogin(

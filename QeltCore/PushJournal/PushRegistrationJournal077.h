@@ -1,0 +1,78 @@
+#pragma once
+// The durable record of how this installation's push provider tokens are
+// registered with the server for one journal domain (owner, binding, login epoch,
+// installation): the stream's sequence counter, at most one reserved request with
+// its exact body, the proof of the last accepted registration until its cleanup is
+// confirmed, and the stream's brakes.
+//
+// A main-thread object whose operations run one at a time on its own worker, under
+// the process-wide journal lock, and are awaited. Every failure that is not the
+// journal's own reaches the caller as storageFailure.
+
+#include "PushJournal/PushJournalState077.h"
+#include "PushJournal/PushLinkageReadiness077.h"
+#include "Support/SerialQueue.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace qelt {
+
+class PushRegistrationJournal077 {
+public:
+    using Clock = std::function<double()>;
+
+    PushRegistrationJournal077(PushJournalDisk077 disk, Clock now, Clock jitter);
+    ~PushRegistrationJournal077();
+    PushRegistrationJournal077(const PushRegistrationJournal077&) = delete;
+    PushRegistrationJournal077& operator=(const PushRegistrationJournal077&) = delete;
+
+    bool isEnabled() const { return m_readiness.has_value(); }
+    quint64 gateEpoch() const { return m_gateEpoch; }
+    // A different value (not an equal one) advances the gate epoch.
+    void setReadiness(std::optional<PushLinkageReadiness077> readiness);
+
+    // Sets the journal up for the domain: keeps a state of it, waits while only the
+    // login epoch differs, replaces the state of another owner, binding or installation.
+    QCoro::Task<PushJournalStatus077> reconcile(std::optional<PushJournalDomain077> domain,
+                                                std::optional<PushAcknowledgedBinding077> binding);
+    QCoro::Task<PushJournalStatus077> reserve(PushJournalDomain077 domain, PushAcknowledgedBinding077 binding,
+                                              PushGenerationProvider077 provider);
+    QCoro::Task<std::optional<PushGenerationProof077>> currentProof(PushJournalDomain077 domain);
+    // True when the stored proof was exactly this one and is now gone.
+    QCoro::Task<bool> cleanupAcknowledged(PushGenerationProof077 proof);
+    // Deletes the journal file when it belongs to the domain; runs while disabled too.
+    QCoro::Task<bool> clearOwnedWork(PushJournalDomain077 domain);
+
+    // The file's hooks, for fault injection in tests; set them before any operation.
+    PushJournalDisk077& disk() { return m_disk; }
+
+    static std::mutex& journalLock077();
+    // SHA-256 of the length-prefixed owner wire reference and the acceptance
+    // reference; none without readiness.
+    static std::optional<QString> configurationKey(const std::optional<PushLinkageReadiness077>& readiness);
+    // Throws corrupt for a malformed domain, domainChanged unless it derives from the binding.
+    static void validateDomain(const PushJournalDomain077& domain, const PushAcknowledgedBinding077& binding);
+    // The time, or invalid unless it is finite, not negative and not beyond the far future.
+    static double checkedTime(double now);
+
+private:
+    template<typename R, typename F>
+    QCoro::Task<R> onWorker(F work);
+    // Under the journal lock, with the file's location; errors mapped.
+    template<typename F>
+    auto locked(F step) const;
+
+    PushJournalDisk077 m_disk;
+    Clock m_now;
+    Clock m_jitter;
+    std::optional<PushLinkageReadiness077> m_readiness;
+    quint64 m_gateEpoch = 0;
+    std::unique_ptr<SerialQueue> m_worker;
+};
+
+} // namespace qelt
