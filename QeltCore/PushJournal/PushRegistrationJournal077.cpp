@@ -2,7 +2,6 @@
 
 #include "Push/PrivateFile.h"
 #include "Push/StrictJSON077.h"
-#include "PushJournal/AwaitOnWorker.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QRegularExpression>
@@ -102,27 +101,18 @@ double PushRegistrationJournal077::checkedTime(double now)
     return now;
 }
 
-template<typename R, typename F>
-QCoro::Task<R> PushRegistrationJournal077::onWorker(F work)
+void PushRegistrationJournal077::reserveNext(State& state, const QString& installationID,
+                                             const PushGenerationProvider077& provider, double now)
 {
-    auto mapped = [work = std::move(work)]() mutable -> R {
-        try {
-            return work();
-        } catch (const J&) {
-            throw;
-        } catch (...) {
-            fail(J::Case::storageFailure);
-        }
-    };
-    auto running = awaitOnWorker(*m_worker, std::move(mapped));
-    co_return co_await std::move(running);
-}
-
-template<typename F>
-auto PushRegistrationJournal077::locked(F step) const
-{
-    std::lock_guard guard(journalLock077());
-    return step(m_disk.fileURL());
+    if (state.nextSequence > PushGenerationRequest077::maxSequence)
+        fail(J::Case::invalid);
+    const QString registrationID = randomLowercaseUUID077();
+    const double due = state.entry ? std::min(now + 30, distantFutureSeconds077) : now;
+    const PushGenerationRequest077 request =
+        PushGenerationRequest077::make(installationID, registrationID, state.nextSequence, provider);
+    state.entry = State::Entry{provider.revision, request.encoded(), State::Phase::pending, 0, std::nullopt, due,
+                               std::nullopt, State::minRetryDelay};
+    state.nextSequence += 1;
 }
 
 QCoro::Task<PushJournalStatus077> PushRegistrationJournal077::reconcile(std::optional<PushJournalDomain077> domain,
@@ -186,15 +176,7 @@ QCoro::Task<PushJournalStatus077> PushRegistrationJournal077::reserve(PushJourna
                     }
                 }
             }
-            if (state->nextSequence > PushGenerationRequest077::maxSequence)
-                fail(J::Case::invalid);
-            const QString registrationID = randomLowercaseUUID077();
-            const double due = state->entry ? std::min(t + 30, distantFutureSeconds077) : t;
-            const PushGenerationRequest077 request =
-                PushGenerationRequest077::make(d.installationID, registrationID, state->nextSequence, p);
-            state->entry = State::Entry{p.revision, request.encoded(), State::Phase::pending, 0, std::nullopt, due,
-                                        std::nullopt, State::minRetryDelay};
-            state->nextSequence += 1;
+            reserveNext(*state, d.installationID, p, t);
             m_disk.write(*state, path);
             return Status::reserved;
         });

@@ -9,7 +9,9 @@
 // the process-wide journal lock, and are awaited. Every failure that is not the
 // journal's own reaches the caller as storageFailure.
 
+#include "PushJournal/AwaitOnWorker.h"
 #include "PushJournal/PushJournalState077.h"
+#include "PushJournal/PushProviderAuthority077.h"
 #include "PushJournal/PushLinkageReadiness077.h"
 #include "Support/SerialQueue.h"
 
@@ -60,12 +62,45 @@ public:
     // The time, or invalid unless it is finite, not negative and not beyond the far future.
     static double checkedTime(double now);
 
+    // Reads back what the journal stores for the provider, once per collection.
+    QCoro::Task<std::optional<PushProviderReadback077>> providerReadback(PushProviderCollection077 collection);
+    // Confirms the stored reservation for the verified values, or reserves the next
+    // provider revision; the authority commits the evidence's receipt when verified.
+    QCoro::Task<PushProviderReservationOutcome077> reserveVerifiedProvider(PushVerifiedProviderEvidence077 evidence,
+                                                                           PushProviderReadback077 readback);
+    // The stored provider while the authority still holds the reservation committed.
+    QCoro::Task<std::optional<PushGenerationProvider077>> readbackVerifiedProvider(
+        PushVerifiedProviderReservation077 reservation);
+
 private:
+    // A new pending entry of the provider under the next sequence, with a new
+    // registration identifier, due now (or 30 s on when it replaces an entry).
+    static void reserveNext(PushJournalState077& state, const QString& installationID,
+                            const PushGenerationProvider077& provider, double now);
+
+    // On the journal's worker; every failure that is not the journal's own becomes storageFailure.
     template<typename R, typename F>
-    QCoro::Task<R> onWorker(F work);
-    // Under the journal lock, with the file's location; errors mapped.
+    QCoro::Task<R> onWorker(F work)
+    {
+        auto mapped = [work = std::move(work)]() mutable -> R {
+            try {
+                return work();
+            } catch (const PushJournalError077&) {
+                throw;
+            } catch (...) {
+                throw PushJournalError077(PushJournalError077::Case::storageFailure);
+            }
+        };
+        auto running = awaitOnWorker(*m_worker, std::move(mapped));
+        co_return co_await std::move(running);
+    }
+    // Under the journal lock, with the file's location.
     template<typename F>
-    auto locked(F step) const;
+    auto locked(F step) const
+    {
+        std::lock_guard guard(journalLock077());
+        return step(m_disk.fileURL());
+    }
 
     PushJournalDisk077 m_disk;
     Clock m_now;
