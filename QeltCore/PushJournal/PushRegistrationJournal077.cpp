@@ -23,19 +23,6 @@ bool belongs(const std::optional<State>& state, const PushJournalDomain077& doma
     return state && state->domain == domain;
 }
 
-// A changed readiness lifts a suspension; the caller writes.
-void refreshConfigurationKey(State& state, const std::optional<PushLinkageReadiness077>& readiness)
-{
-    const std::optional<QString> key = PushRegistrationJournal077::configurationKey(readiness);
-    if (key == state.configurationKey)
-        return;
-    state.configurationKey = key;
-    if (state.block == State::Block::suspended) {
-        state.block.reset();
-        state.suspendedUntil = 0;
-    }
-}
-
 bool tokensValid(const PushGenerationProvider077& provider)
 {
     return isValidProviderToken077(provider.fcmToken)
@@ -113,6 +100,18 @@ void PushRegistrationJournal077::reserveNext(State& state, const QString& instal
     state.entry = State::Entry{provider.revision, request.encoded(), State::Phase::pending, 0, std::nullopt, due,
                                std::nullopt, State::minRetryDelay};
     state.nextSequence += 1;
+}
+
+void PushRegistrationJournal077::refreshConfigurationKey(State& state, const std::optional<PushLinkageReadiness077>& readiness)
+{
+    const std::optional<QString> key = configurationKey(readiness);
+    if (key == state.configurationKey)
+        return;
+    state.configurationKey = key;
+    if (state.block == State::Block::suspended) {
+        state.block.reset();
+        state.suspendedUntil = 0;
+    }
 }
 
 QCoro::Task<PushJournalStatus077> PushRegistrationJournal077::reconcile(std::optional<PushJournalDomain077> domain,

@@ -15,6 +15,8 @@
 #include "PushJournal/PushLinkageReadiness077.h"
 #include "Support/SerialQueue.h"
 
+#include "Api/CancelToken.h"
+
 #include <QCoro/QCoroTask>
 
 #include <functional>
@@ -68,11 +70,42 @@ public:
     // provider revision; the authority commits the evidence's receipt when verified.
     QCoro::Task<PushProviderReservationOutcome077> reserveVerifiedProvider(PushVerifiedProviderEvidence077 evidence,
                                                                            PushProviderReadback077 readback);
+    // Admits at most one attempt per journal file, four per 24-hour window, each
+    // after its back-off; the due time is written before anything is sent.
+    QCoro::Task<PushGenerationAdmission077> beginAttempt(PushJournalDomain077 domain, PushAcknowledgedBinding077 binding,
+                                                         quint64 providerRevision, bool isLaunch);
+    // Whether the attempt is still the live one; nothing is written.
+    QCoro::Task<bool> readback(PushGenerationAttempt077 attempt, PushJournalDomain077 domain,
+                               PushAcknowledgedBinding077 binding, quint64 providerRevision,
+                               CancelToken cancel = CancelToken());
+    // True once per attempt, when it is still live: the transport may send.
+    QCoro::Task<bool> markTransportStarted(PushGenerationAttempt077 attempt, PushJournalDomain077 domain,
+                                           PushAcknowledgedBinding077 binding, quint64 providerRevision,
+                                           CancelToken cancel = CancelToken());
+    // Releases the attempt's claim; no file access.
+    QCoro::Task<void> abandon(PushGenerationAttempt077 attempt);
+    // Records the server's answer; the claim is released whatever happens.
+    QCoro::Task<PushJournalStatus077> complete(PushGenerationAttempt077 attempt, PushJournalDomain077 domain,
+                                               PushAcknowledgedBinding077 binding, quint64 providerRevision,
+                                               PushGenerationCompletion077 result, CancelToken cancel = CancelToken());
+    QCoro::Task<PushJournalStatus077> authenticationConfirmed(PushJournalDomain077 domain,
+                                                              PushAcknowledgedBinding077 binding);
+    // Under journalLock077: drops the attempt's claim and transport start when they are its own.
+    static void releaseJournalClaim077(const PushGenerationAttempt077& attempt);
+
     // The stored provider while the authority still holds the reservation committed.
     QCoro::Task<std::optional<PushGenerationProvider077>> readbackVerifiedProvider(
         PushVerifiedProviderReservation077 reservation);
 
 private:
+    // The guard of readback and markTransportStarted: enabled, this journal's attempt
+    // under the same gate epoch, domain, binding and revision, not cancelled.
+    bool holdsAttempt(const PushGenerationAttempt077& attempt, const PushJournalDomain077& domain,
+                      const PushAcknowledgedBinding077& binding, quint64 providerRevision,
+                      const CancelToken& cancel) const;
+    // A changed readiness lifts a suspension; the caller writes.
+    static void refreshConfigurationKey(PushJournalState077& state,
+                                        const std::optional<PushLinkageReadiness077>& readiness);
     // A new pending entry of the provider under the next sequence, with a new
     // registration identifier, due now (or 30 s on when it replaces an entry).
     static void reserveNext(PushJournalState077& state, const QString& installationID,
