@@ -2,9 +2,11 @@
 
 #include "Services/AppServices.h"
 #include "Services/AttachmentFileOpener.h"
+#include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 
 #include "Account/AuthSession.h"
+#include "Account/LocalSettingsStore.h"
 #include "Api/APIClient.h"
 #include "ChatList/ChatListStore.h"
 #include "ChatFeed/ChatFeedView.h"
@@ -21,6 +23,7 @@
 #include "ComposerBar/MacMentions089.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
+#include "Notifications/MacNotificationAudio.h"
 #include "Realtime/SocketService.h"
 #include "Services/MediaImageRequest.h"
 #include "Shell/ChatSoundEffects.h"
@@ -129,19 +132,27 @@ void installMentionSources(AppServices& services)
         });
 }
 
+ChatSoundEffects& soundEffects()
+{
+    static ChatSoundEffects* effects = new ChatSoundEffects(qApp);
+    return *effects;
+}
+
+bool callActive(AppServices* services) { return services && services->callCenter().hasActiveCall(); }
+
 // The chat sounds of every pane: one gate for the process, silent in the background
-// and during a call. The user's message sound for arriving messages belongs to the
-// desktop notifications, which do not play it yet.
+// and during a call. Arriving messages sound through the desktop notifications' audio,
+// which the notices share.
 ChatSoundPlayer& chatSounds(AppServices& services)
 {
     static QPointer<AppServices> current;
     current = &services;
-    static ChatSoundEffects* effects = new ChatSoundEffects(qApp);
-    static ChatSoundPlayer player(*effects, [] { return Date::now(); },
-                                  [] { return current && current->callCenter().hasActiveCall(); });
-    static const bool configured = [] {
+    static ChatSoundPlayer player(soundEffects(), [] { return Date::now(); }, [] { return callActive(current); });
+    static const bool configured = [&services] {
         player.setApplicationActive(
             [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
+        MacNotificationAudio* audio = &ChatPaneWiring::messageSound(services);
+        player.setMessageSound([audio](const QString& key) { audio->playMessageSound(key); });
         return true;
     }();
     Q_UNUSED(configured);
@@ -175,6 +186,24 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
 }
 
 } // namespace
+
+MacNotificationAudio& ChatPaneWiring::messageSound(AppServices& services)
+{
+    static QPointer<AppServices> current;
+    current = &services;
+    static MacNotificationAudio audio(
+        soundEffects(), MacNotificationAudio::Links{[] {
+                                                        return current ? DesktopNotifier::prefs(current->defaults())
+                                                                       : MacNotifier::Prefs{};
+                                                    },
+                                                    [] { return callActive(current); },
+                                                    [] {
+                                                        return current ? current->localSettings().messageSound()
+                                                                       : MessageSoundChoice::vamoReceived;
+                                                    },
+                                                    [] { return Date::now(); }});
+    return audio;
+}
 
 void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListStore& store, MainView& main,
                              ChatHeaderRules::NameLookup names, std::shared_ptr<ChatDrafts> drafts)

@@ -15,6 +15,7 @@ class ChatDrafts;
 class ChatListStore;
 class MainState;
 class MainView;
+class MacNotificationAudio;
 
 // The chat list store as an open chat sees it.
 class StoreRoomChatList final : public ChatRoomChatList {
@@ -44,6 +45,9 @@ namespace ChatPaneWiring {
 // views it builds; none keeps them for this view only.
 void install(AppServices& services, MainState& state, ChatListStore& store, MainView& main,
              ChatHeaderRules::NameLookup names = {}, std::shared_ptr<ChatDrafts> drafts = {});
+// The process's message sound, shared by the panes and the desktop notifier so that
+// a message sounds once whichever of them sees it first.
+MacNotificationAudio& messageSound(AppServices& services);
 } // namespace ChatPaneWiring
 
 } // namespace qelt

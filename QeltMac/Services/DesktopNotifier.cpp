@@ -1,6 +1,7 @@
 #include "Services/DesktopNotifier.h"
 
 #include "Services/AppServices.h"
+#include "Services/ChatPaneWiring.h"
 
 #include "Account/AuthSession.h"
 #include "Api/APIClient.h"
@@ -10,7 +11,7 @@
 #include "Chats/ChatRoute.h"
 #include "MainState/MainState.h"
 #include "Notifications/FreedesktopNotifications.h"
-#include "Notifications/MacNotifier.h"
+#include "Notifications/MacNotificationAudio.h"
 #include "Services/TrayMenu.h"
 #include "Settings/UserDefaults.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -44,6 +45,12 @@ DesktopNotifier::DesktopNotifier(MainState& mainState, std::function<void()> bri
 }
 
 DesktopNotifier::~DesktopNotifier() = default;
+
+MacNotifier::Prefs DesktopNotifier::prefs(const UserDefaults& defaults)
+{
+    return MacNotifier::Prefs{preference(defaults, notificationsKey, true), defaults.boolValue(TrayMenu::doNotDisturbKey),
+                              preference(defaults, previewKey, true)};
+}
 
 bool DesktopNotifier::appActive() const
 {
@@ -94,11 +101,7 @@ void DesktopNotifier::attach()
     };
     links.appActive = [this] { return appActive(); };
     links.openChatId = [this] { return openChatId(); };
-    links.prefs = [s] {
-        return MacNotifier::Prefs{preference(s->defaults(), notificationsKey, true),
-                                  s->defaults().boolValue(TrayMenu::doNotDisturbKey),
-                                  preference(s->defaults(), previewKey, true)};
-    };
+    links.prefs = [s] { return prefs(s->defaults()); };
     links.senderBlocked = [this](const QString& senderId) { return m_blocked.contains(senderId); };
     links.decodedAvatar = [](const QString& url) {
         KitImageSource* images = KitImageSource::current();
@@ -146,6 +149,7 @@ void DesktopNotifier::attach()
         }(s, chatId, session);
     };
     links.raiseWindow = m_bringForward;
+    links.playSound = [s](const QString& messageId) { ChatPaneWiring::messageSound(*s).playMessageSound(messageId); };
     m_notifier = std::make_unique<MacNotifier>(*m_centre, strictReaders(), std::move(links));
 
     s->events().subscribeMessages(this, [this](const SocketEvent& event, const MessageEvent& value) {

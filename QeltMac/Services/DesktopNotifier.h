@@ -4,6 +4,7 @@
 // the chat list, and answering clicks, replies and read marks in the signed-in account.
 // No push service reaches a Linux desktop: there is no device to register or remove.
 
+#include "Notifications/MacNotifier.h"
 #include "Services/ServicePorts.h"
 
 #include <QtCore/QHash>
@@ -18,9 +19,9 @@
 namespace qelt {
 
 class FreedesktopNotifications;
-class MacNotifier;
 class MainState;
 class SerialQueue;
+class UserDefaults;
 struct ChatSummary;
 
 class DesktopNotifier final : public QObject, public DesktopNotifierPort {
@@ -29,6 +30,9 @@ public:
     // The device preferences of notifications.
     static inline const QString notificationsKey = QStringLiteral("desktop.notifications");
     static inline const QString previewKey = QStringLiteral("desktop.notificationPreview");
+
+    // The notification preferences the device keeps.
+    static MacNotifier::Prefs prefs(const UserDefaults& defaults);
 
     // `bringForward` shows and raises the main window.
     DesktopNotifier(MainState& mainState, std::function<void()> bringForward, QObject* parent = nullptr);

@@ -2,6 +2,8 @@
 
 #include "Notifications/MacNotifier.h"
 
+#include "Notifications/MacNotificationAudio.h"
+
 #include "ChatsApi/StrictMessageReaders.h"
 
 #include <QtTest/QTest>
@@ -64,6 +66,7 @@ struct Fixture {
     MacNotifier::Prefs prefs;
     QSet<QString> blocked;
     QStringList log;
+    std::function<void(const QString&)> sound;
     std::unique_ptr<MacNotifier> notifier;
 
     Fixture()
@@ -100,7 +103,11 @@ struct Fixture {
             log << u"read "_qs + owner + u' ' + chat;
         };
         links.raiseWindow = [this] { log << QStringLiteral("raise"); };
-        links.playSound = [this](const QString& id) { log << u"sound "_qs + id; };
+        links.playSound = [this](const QString& id) {
+            log << u"sound "_qs + id;
+            if (sound)
+                sound(id);
+        };
         notifier = std::make_unique<MacNotifier>(centre, readers, links);
     }
 
@@ -304,4 +311,45 @@ TEST(MacNotifier, ANoticePostedAfterTheAccountChangedIsWithdrawn)
     const RoutedEvent routed = RoutedEvent::parse(newMessage(QStringLiteral("m1")));
     notifier.handleMessage(routed.event, std::get<MessageEvent>(routed.value));
     EXPECT_EQ(centre.withdrawn, QStringList{QStringLiteral("m1")});
+}
+
+namespace {
+
+class CountingOutput final : public ChatSoundOutput {
+public:
+    int received = 0;
+    void play(ChatSound sound) override { received += sound == ChatSound::received; }
+};
+
+} // namespace
+
+TEST(MacNotifier, AMessageSeenByTheNoticeAndTheOpenPaneSoundsOnce)
+{
+    // The chat is open in a window that is not in front: the notice and the pane both
+    // see the message; the user's own message sounds on neither path.
+    Fixture f;
+    f.open = QStringLiteral("c1");
+    CountingOutput output;
+    qint64 nowMs = 0;
+    auto now = [&] { return Date::fromMilliseconds(1'700'000'000'000 + nowMs); };
+    MacNotificationAudio audio(output, MacNotificationAudio::Links{[] { return MacNotifier::Prefs{}; },
+                                                                    [] { return false; },
+                                                                    [] { return MessageSoundChoice::vamoBell; }, now});
+    ChatSoundPlayer pane(output, now, [] { return false; });
+    pane.setMessageSound([&](const QString& key) { audio.playMessageSound(key); });
+    f.sound = [&](const QString& id) { audio.playMessageSound(id); };
+
+    f.deliver(newMessage(QStringLiteral("m1")));
+    pane.playIncoming(QStringLiteral("m1"));
+    EXPECT_EQ(f.centre.posted.size(), 1u);
+    EXPECT_EQ(output.received, 1);
+
+    nowMs = 1000; // the pane may be first
+    pane.playIncoming(QStringLiteral("m2"));
+    f.deliver(newMessage(QStringLiteral("m2")));
+    EXPECT_EQ(output.received, 2);
+
+    nowMs = 2000;
+    f.deliver(newMessage(QStringLiteral("m3"), QStringLiteral("c1"), QStringLiteral("u1")));
+    EXPECT_EQ(output.received, 2);
 }

@@ -1,0 +1,41 @@
+#pragma once
+// The user's message sound for an arriving message, one per message id whichever way
+// it arrives: the notice of a closed chat and the open chat's pane may both ask for
+// the same message, and the first ask decides. Nothing sounds while notifications are
+// off, under do-not-disturb, during a call or for the "silent" choice; two sounds are
+// never less than 0.7 s apart. Main thread.
+
+#include "ChatCompanions/ChatSoundGate.h"
+#include "MessageSounds/MessageSoundLedger.h"
+#include "Notifications/MacNotifier.h"
+#include "Settings/MessageSoundChoice.h"
+
+#include <functional>
+
+namespace qelt {
+
+class MacNotificationAudio {
+public:
+    struct Links {
+        std::function<MacNotifier::Prefs()> prefs;
+        std::function<bool()> inCall;
+        std::function<MessageSoundChoice()> choice;
+        std::function<Date()> now;
+    };
+
+    // Every audible choice plays the received sound of `output`.
+    MacNotificationAudio(ChatSoundOutput& output, Links links);
+
+    // Sounds the message named by `key` unless it was asked for before; answers
+    // whether it played.
+    bool playMessageSound(const QString& key);
+
+    const MessageSoundLedger& ledger() const { return m_ledger; }
+
+private:
+    ChatSoundOutput& m_output;
+    Links m_links;
+    MessageSoundLedger m_ledger;
+};
+
+} // namespace qelt

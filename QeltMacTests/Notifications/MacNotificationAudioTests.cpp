@@ -1,0 +1,79 @@
+// The message sound between its two callers and a fake sound port.
+
+#include "Notifications/MacNotificationAudio.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+class FakeOutput final : public ChatSoundOutput {
+public:
+    std::vector<ChatSound> played;
+    void play(ChatSound sound) override { played.push_back(sound); }
+};
+
+Date at(qint64 ms) { return Date{1'700'000'000'000'000 + ms * 1000}; }
+
+struct Audio {
+    FakeOutput output;
+    MacNotifier::Prefs prefs;
+    bool inCall = false;
+    MessageSoundChoice choice = MessageSoundChoice::vamoReceived;
+    qint64 nowMs = 0;
+    MacNotificationAudio audio{output, MacNotificationAudio::Links{[this] { return prefs; }, [this] { return inCall; },
+                                                                    [this] { return choice; },
+                                                                    [this] { return at(nowMs); }}};
+};
+
+} // namespace
+
+TEST(MacNotificationAudio, PlaysTheReceivedSoundOncePerMessage)
+{
+    Audio a;
+    EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m1")));
+    a.nowMs = 1000;
+    EXPECT_FALSE(a.audio.playMessageSound(QStringLiteral("m1")));
+    EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m2")));
+    EXPECT_EQ(a.output.played, (std::vector<ChatSound>{ChatSound::received, ChatSound::received}));
+}
+
+TEST(MacNotificationAudio, TwoMessagesWithinTheGapSoundOnce)
+{
+    Audio a;
+    a.audio.playMessageSound(QStringLiteral("m1"));
+    a.nowMs = 699;
+    EXPECT_FALSE(a.audio.playMessageSound(QStringLiteral("m2")));
+    a.nowMs = 1400;
+    EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m3")));
+    EXPECT_EQ(a.output.played.size(), 2u);
+}
+
+TEST(MacNotificationAudio, StaysSilentWhereTheUserOrACallSaysSo)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Audio&)> set;
+    };
+    const std::vector<Case> cases{
+        {"notifications off", [](Audio& a) { a.prefs.enabled = false; }},
+        {"do not disturb", [](Audio& a) { a.prefs.doNotDisturb = true; }},
+        {"in a call", [](Audio& a) { a.inCall = true; }},
+        {"silent", [](Audio& a) { a.choice = MessageSoundChoice::silent; }},
+    };
+    for (const Case& test : cases) {
+        Audio a;
+        test.set(a);
+        EXPECT_FALSE(a.audio.playMessageSound(QStringLiteral("m1"))) << test.name;
+        // The refused message stays silent when the other path asks for it after the
+        // gate opened again; the next message sounds.
+        a.prefs = {};
+        a.inCall = false;
+        a.choice = MessageSoundChoice::vamoBell;
+        a.nowMs = 1000;
+        EXPECT_FALSE(a.audio.playMessageSound(QStringLiteral("m1"))) << test.name;
+        EXPECT_TRUE(a.output.played.empty()) << test.name;
+        EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m2"))) << test.name;
+    }
+}
