@@ -106,6 +106,10 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
         // Rows between the stored ones and this message are not known yet: a gap opens
         // below it, and its new ticket refuses newest-page saves captured before.
         lowerHistoryGap(db, chatId, *StoredTime::from1970(*newest));
+        // A window that already reaches the newest row takes the message in: the chat
+        // opened offline would otherwise stop below it and lose it from view.
+        db.execute(QStringLiteral("UPDATE historyVisible076 SET ceiling = ? WHERE chatId = ? AND ceiling >= ?"),
+                   created, chatId, *newest);
         db.execute(QStringLiteral("INSERT OR IGNORE INTO historyVisible076 (chatId, admission, floor, ceiling) "
                                   "VALUES (?, ?, ?, ?)"),
                    chatId, freshToken(), oldest, *newest);

@@ -222,7 +222,7 @@ TEST_F(ProjectionTest, ANewMessageNewerThanEveryStoredRowOpensTheGapBelowIt)
         const char* name;
         std::vector<ChatMessage> rows;
         std::optional<double> gapBefore;
-        bool windowBefore;
+        std::optional<std::pair<double, double>> windowBefore; // floor, ceiling
         double at;
         std::optional<double> boundary; // none: no gap
         std::pair<std::optional<double>, std::optional<double>> window; // floor, ceiling; none: no row
@@ -230,14 +230,19 @@ TEST_F(ProjectionTest, ANewMessageNewerThanEveryStoredRowOpensTheGapBelowIt)
     };
     const ChatMessage pending = message(QStringLiteral("local_1_1"), 20, chat, Status::sending, me);
     const std::vector<Case> cases = {
-        {"an empty chat", {}, std::nullopt, false, 10, std::nullopt, {}, false},
-        {"only pending rows", {pending}, std::nullopt, false, 10, std::nullopt, {}, false},
-        {"newer than every row", {message("a", 5), message("b", 6)}, std::nullopt, false, 10, 6.0, {5.0, 6.0}, true},
-        {"a lower gap stays", {message("a", 5), message("b", 6)}, 3.0, false, 10, 3.0, {5.0, 6.0}, true},
-        {"a higher gap is lowered", {message("a", 5), message("b", 6)}, 8.0, false, 10, 6.0, {5.0, 6.0}, true},
-        {"a window row is kept", {message("a", 5), message("b", 6)}, std::nullopt, true, 10, 6.0, {1.0, 2.0}, true},
-        {"not newer than the newest row", {message("a", 5), message("b", 6)}, 3.0, false, 5.5, 3.0, {}, false},
-        {"at the newest row's time", {message("a", 5), message("b", 6)}, std::nullopt, false, 6, std::nullopt, {}, false},
+        {"an empty chat", {}, std::nullopt, std::nullopt, 10, std::nullopt, {}, false},
+        {"only pending rows", {pending}, std::nullopt, std::nullopt, 10, std::nullopt, {}, false},
+        {"newer than every row", {message("a", 5), message("b", 6)}, std::nullopt, std::nullopt, 10, 6.0, {5.0, 6.0}, true},
+        {"a lower gap stays", {message("a", 5), message("b", 6)}, 3.0, std::nullopt, 10, 3.0, {5.0, 6.0}, true},
+        {"a higher gap is lowered", {message("a", 5), message("b", 6)}, 8.0, std::nullopt, 10, 6.0, {5.0, 6.0}, true},
+        {"a window below the newest row is kept",
+         {message("a", 5), message("b", 6)}, std::nullopt, std::pair(1.0, 2.0), 10, 6.0, {1.0, 2.0}, true},
+        {"a window reaching the newest row grows over it",
+         {message("a", 5), message("b", 6)}, std::nullopt, std::pair(5.0, 6.0), 10, 6.0, {5.0, 10.0}, true},
+        {"a window with a lower gap grows too",
+         {message("a", 5), message("b", 6)}, 3.0, std::pair(5.0, 6.0), 10, 3.0, {5.0, 10.0}, true},
+        {"not newer than the newest row", {message("a", 5), message("b", 6)}, 3.0, std::nullopt, 5.5, 3.0, {}, false},
+        {"at the newest row's time", {message("a", 5), message("b", 6)}, std::nullopt, std::nullopt, 6, std::nullopt, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +252,9 @@ TEST_F(ProjectionTest, ANewMessageNewerThanEveryStoredRowOpensTheGapBelowIt)
         if (c.gapBefore)
             runTask(store->setHistoryBoundary(chat, *StoredTime::from1970(*c.gapBefore)));
         if (c.windowBefore)
-            exec(*store, QStringLiteral("INSERT INTO historyVisible076 VALUES ('c', 'a0', 1.0, 2.0)"));
+            runTask(store->queue().write([w = *c.windowBefore](Database& db) {
+                db.execute(QStringLiteral("INSERT INTO historyVisible076 VALUES ('c', 'a0', ?, ?)"), w.first, w.second);
+            }));
         const std::optional<QString> ticketBefore = gapTicket();
         EXPECT_TRUE(project(Event::incoming(message(QStringLiteral("new"), c.at))));
         EXPECT_TRUE(stored(QStringLiteral("new")).has_value());

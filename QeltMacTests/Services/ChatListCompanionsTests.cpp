@@ -151,6 +151,26 @@ protected:
         return ids;
     }
 
+    // What the chat shows from this computer when it opens, before any page answers.
+    QStringList shownOnOpening(const QString& chat, const QString& title)
+    {
+        const ChatRoute route = ChatRoute::make(chat, title, std::nullopt, QStringLiteral("group"));
+        AuthSession* auth = &services->auth();
+        StoreRoomChatList roomList(*store, [auth]() -> std::optional<QString> {
+            return auth->user() ? std::optional<QString>(auth->user()->id) : std::nullopt;
+        });
+        auto deps = ChatRoomDependencies::standard(services->chatsAPI(), *services->chatStore(), roomList,
+                                                   &services->sectionUnread(), services->socket(),
+                                                   [auth] { return auth->user(); }, &services->accountScope()->registry());
+        ChatRoomModel room(route, std::move(deps));
+        room.setPersistQueue(*services->persistQueue());
+        runTask(room.prepare());
+        QStringList shown;
+        for (const ChatMessage& m : room.messages())
+            shown << m.id;
+        return shown;
+    }
+
     TempHome home;
     std::unique_ptr<TestServer> server;
     UserDefaults defaults{UserDefaults::inMemory};
@@ -176,22 +196,31 @@ TEST_F(ChatListCompanionsTest, ALiveMessageOfAChatThatIsNotOpenIsStoredAndTheCha
     ASSERT_TRUE(eventually([&] { return storedIds(QStringLiteral("lp-old")).contains(id); }));
 
     // Opened now, the chat shows it from this computer before any page answers.
-    const ChatRoute route =
-        ChatRoute::make(QStringLiteral("lp-old"), QStringLiteral("Старый чат"), std::nullopt, QStringLiteral("group"));
-    AuthSession* auth = &services->auth();
-    StoreRoomChatList roomList(*store, [auth]() -> std::optional<QString> {
-        return auth->user() ? std::optional<QString>(auth->user()->id) : std::nullopt;
-    });
-    auto deps = ChatRoomDependencies::standard(services->chatsAPI(), *services->chatStore(), roomList,
-                                               &services->sectionUnread(), services->socket(),
-                                               [auth] { return auth->user(); }, &services->accountScope()->registry());
-    ChatRoomModel room(route, std::move(deps));
-    room.setPersistQueue(*services->persistQueue());
-    runTask(room.prepare());
-    QStringList shown;
-    for (const ChatMessage& m : room.messages())
-        shown << m.id;
+    const QStringList shown = shownOnOpening(QStringLiteral("lp-old"), QStringLiteral("Старый чат"));
     EXPECT_TRUE(shown.contains(id)) << shown.join(", ").toStdString();
+}
+
+TEST_F(ChatListCompanionsTest, ALiveMessageAfterThePrefetchCompletedTheChatIsShownWhenItOpensOffline)
+{
+    build();
+    signIn();
+    const QString chat = QStringLiteral("lp-old");
+    ASSERT_TRUE(eventually([&] {
+        return services->socket().isConnected()
+            && runTask(services->chatStore()->isInboxWindowFresh120(chat, Date::now(), std::nullopt, 3600));
+    }));
+    const QStringList before = storedIds(chat);
+    ASSERT_EQ(before.size(), 1);
+    server->force(messagesPath(chat), TestServer::Answer(500, "{}", {}, 0, {}, 50));
+    const QJsonObject sent = server->control("POST", QStringLiteral("/__test/listpane/message"),
+                                             {{"chatId", chat}, {"senderId", "u2"}, {"text", "После прогрева"}});
+    const QString id = sent[QStringLiteral("id")].toString();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(eventually([&] { return storedIds(chat).contains(id); }));
+
+    // The fetched window and the live message after it, oldest first.
+    const QStringList shown = shownOnOpening(chat, QStringLiteral("Старый чат"));
+    EXPECT_EQ(shown, QStringList({before.front(), id})) << shown.join(", ").toStdString();
 }
 
 TEST_F(ChatListCompanionsTest, TheInboxPrefetchFetchesTheNewestChatsWindowAfterSignIn)
