@@ -17,6 +17,7 @@
 #include "ChatStore/ChatStore.h"
 #include "Chats/ChatMessage.h"
 #include "Secrets/AuthCommit.h"
+#include "Support/AwaitOnWorker.h"
 #include "Support/SerialQueue.h"
 #include "Support/WorkOutcome.h"
 
@@ -94,18 +95,7 @@ private:
 template<typename F>
 auto ChatPersistQueue::perform(F work) -> QCoro::Task<std::invoke_result_t<F&>>
 {
-    using R = std::invoke_result_t<F&>;
-    auto promise = std::make_shared<QPromise<std::shared_ptr<WorkOutcome<R>>>>();
-    QFuture<std::shared_ptr<WorkOutcome<R>>> future = promise->future();
-    promise->start();
-    m_queue.submit([promise, work = std::move(work)]() mutable {
-        auto out = std::make_shared<WorkOutcome<R>>();
-        out->run(work);
-        promise->addResult(out);
-        promise->finish();
-    });
-    const std::shared_ptr<WorkOutcome<R>> out = co_await future;
-    co_return out->take();
+    return awaitOnWorker(m_queue, std::move(work));
 }
 
 template<typename T>

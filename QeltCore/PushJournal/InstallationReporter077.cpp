@@ -1,7 +1,7 @@
 #include "PushJournal/InstallationReporter077.h"
 
 #include "Api/HTTPDate.h"
-#include "PushJournal/AwaitOnWorker.h"
+#include "Support/AwaitOnWorker.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QRegularExpression>

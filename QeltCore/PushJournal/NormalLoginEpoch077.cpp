@@ -4,7 +4,7 @@
 #include "Push/ProtectItem.h"
 #include "Push/StrictJSON077.h"
 #include "Support/AppPaths.h"
-#include "PushJournal/AwaitOnWorker.h"
+#include "Support/AwaitOnWorker.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>

@@ -9,7 +9,7 @@
 // the process-wide journal lock, and are awaited. Every failure that is not the
 // journal's own reaches the caller as storageFailure.
 
-#include "PushJournal/AwaitOnWorker.h"
+#include "Support/AwaitOnWorker.h"
 #include "PushJournal/PushJournalState077.h"
 #include "PushJournal/PushProviderAuthority077.h"
 #include "PushJournal/PushLinkageReadiness077.h"

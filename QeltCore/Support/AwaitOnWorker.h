@@ -1,5 +1,5 @@
 #pragma once
-// Blocking file work handed to a serial worker and awaited from the main thread:
+// Blocking work handed to a serial worker and awaited from the main thread:
 // its value or its exception comes back to the awaiting coroutine.
 
 #include "Support/SerialQueue.h"
