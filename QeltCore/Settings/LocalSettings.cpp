@@ -208,9 +208,7 @@ void LocalSettings::setAutumnAppearance(const AutumnAppearance& value)
 
 MessageSoundChoice LocalSettings::messageSound() const
 {
-    const auto text = m_defaults.string(Key::messageSound);
-    return text ? fromRawValue<MessageSoundChoice>(*text).value_or(MessageSoundChoice::system)
-                : MessageSoundChoice::system;
+    return messageSoundFromSaved(m_defaults.string(Key::messageSound));
 }
 
 void LocalSettings::setMessageSound(MessageSoundChoice value) { m_defaults.set(Key::messageSound, rawValue(value)); }

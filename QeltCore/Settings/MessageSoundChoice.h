@@ -27,6 +27,28 @@ inline QString rawValue(MessageSoundChoice value)
     return QStringLiteral("default");
 }
 
+// The brand in the titles is the program's own name.
+inline QString title(MessageSoundChoice value)
+{
+    switch (value) {
+    case MessageSoundChoice::system: return QStringLiteral("Системный по умолчанию");
+    case MessageSoundChoice::silent: return QStringLiteral("Без звука");
+    case MessageSoundChoice::vamoReceived: return QStringLiteral("Qelt — Входящее");
+    case MessageSoundChoice::vamoBell: return QStringLiteral("Qelt — Колокольчик");
+    case MessageSoundChoice::vamoPulse: return QStringLiteral("Qelt — Импульс");
+    case MessageSoundChoice::vamoDrops: return QStringLiteral("Qelt — Капли");
+    }
+    return {};
+}
+
+// The sound a choice plays by name: its raw value; "silent" has none.
+inline std::optional<QString> soundName(MessageSoundChoice value)
+{
+    if (value == MessageSoundChoice::silent)
+        return std::nullopt;
+    return rawValue(value);
+}
+
 // Case-sensitive: exactly one of the six texts.
 template <>
 inline std::optional<MessageSoundChoice> fromRawValue<MessageSoundChoice>(QStringView raw)
@@ -36,6 +58,14 @@ inline std::optional<MessageSoundChoice> fromRawValue<MessageSoundChoice>(QStrin
             return value;
     }
     return std::nullopt;
+}
+
+// A stored text that is absent or unknown reads as the system sound.
+inline MessageSoundChoice messageSoundFromSaved(const std::optional<QString>& saved)
+{
+    if (!saved)
+        return MessageSoundChoice::system;
+    return fromRawValue<MessageSoundChoice>(*saved).value_or(MessageSoundChoice::system);
 }
 
 } // namespace qelt
