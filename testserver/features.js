@@ -192,6 +192,23 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
   }
 
   const json = parseJSON(body);
+  // What the next device registrations answer instead of the echo of their sound.
+  if (path === '/__features/devices-answer' && m === 'POST') {
+    f.devicesAnswer = json && Object.prototype.hasOwnProperty.call(json, 'answer') ? json.answer : undefined;
+    reply(res, 200, { ok: true });
+    return true;
+  }
+  if (path === '/devices' && m === 'POST') {
+    const user = bearerUser(req, state);
+    f.log.push({ kind: 'devices', method: 'POST', user: user ? user.id : null, body: json ?? null });
+    if (!user) { reply(res, 401, { message: 'Unauthorized' }); return true; }
+    const ok = json && Object.keys(json).sort().join(',') === 'apnsToken,fcmToken,messageSound,platform'
+      && json.fcmToken === `mac:${json.apnsToken}` && json.platform === 'macos'
+      && typeof json.messageSound === 'string';
+    if (!ok) { reply(res, 400, { message: 'bad device' }); return true; }
+    reply(res, 200, f.devicesAnswer !== undefined ? f.devicesAnswer : { ok: true, messageSound: json.messageSound });
+    return true;
+  }
   if (path === '/devices' && m === 'DELETE') {
     const user = bearerUser(req, state);
     f.log.push({ kind: 'devices', user: user ? user.id : null, body: json ?? null });
