@@ -1,0 +1,69 @@
+#include "NotificationPolicy/MessageNotificationTexts.h"
+
+#include "NotificationPolicy/NotificationAvatar064.h"
+#include "NotificationPolicy/NotificationAvatarSnapshot064.h"
+#include "Values/Trimming.h"
+
+namespace qelt {
+
+bool MessageNotificationTexts::isSystemSender(const JSONValue& payload)
+{
+    const NotificationAvatar064 avatar = NotificationAvatar064::fromPayload(payload);
+    return avatar.person && avatar.person->id == systemSenderID;
+}
+
+QString MessageNotificationTexts::senderName(const std::optional<QString>& userID, const QString& fallback)
+{
+    return userID == systemSenderID ? systemTitle : fallback;
+}
+
+std::optional<QString> MessageNotificationTexts::officialTitle(const JSONValue& payload, const QString& fallback)
+{
+    if (!isSystemSender(payload))
+        return std::nullopt;
+    if (const std::optional<QString> type = payload["chatType"].stringValue(); type && *type != u"direct")
+        return fallback;
+    if (payload["isGroup"].boolValue() == true)
+        return fallback;
+    const NotificationAvatar064 avatar = NotificationAvatar064::fromPayload(payload);
+    if (fallback == systemTitle || (avatar.person && avatar.person->name == fallback))
+        return systemTitle;
+    return fallback;
+}
+
+std::optional<QString> MessageNotificationTexts::visibleSenderTitle086(const JSONValue& payload, const QString& title,
+                                                                       const QString& body,
+                                                                       const ResolveName& resolveName)
+{
+    const NotificationAvatar064 avatar = NotificationAvatar064::fromPayload(payload);
+    if (avatar.kind != NotificationAvatar064::Kind::message || !avatar.person || !avatar.person->id
+        || !avatar.person->name)
+        return std::nullopt;
+    if (!NotificationAvatarSnapshot064::originalAlertIdentityVisible(payload, title, body))
+        return std::nullopt;
+    const QString& id = *avatar.person->id;
+    const QString& name = *avatar.person->name;
+    const QString shown = id == systemSenderID ? systemTitle : (resolveName ? resolveName(id, name) : name);
+    if (isGroupNotificationPayload(payload))
+        return shown + separator + title;
+    if (trimmed(title) == name)
+        return shown;
+    return shown + separator + title;
+}
+
+bool NotificationPreviewPrivacy064::isHidden(const JSONValue& payload)
+{
+    return NotificationAvatarSnapshot064::previewHidden(payload);
+}
+
+QString NotificationPreviewPrivacy064::title(const JSONValue& payload, const QString& fallback,
+                                             const std::function<QString()>& resolve)
+{
+    if (isHidden(payload))
+        return fallback;
+    if (const std::optional<QString> official = MessageNotificationTexts::officialTitle(payload, fallback))
+        return *official;
+    return resolve ? resolve() : fallback;
+}
+
+} // namespace qelt
