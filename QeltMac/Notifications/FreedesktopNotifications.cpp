@@ -138,6 +138,8 @@ FreedesktopNotifications::FreedesktopNotifications(QDBusConnection bus, QString 
                   SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(m_service, objectPath, interfaceName, QStringLiteral("NotificationReplied"), this,
                   SLOT(onReplied(uint, QString)));
+    m_bus.connect(m_service, objectPath, interfaceName, QStringLiteral("ActivationToken"), this,
+                  SLOT(onActivationToken(uint, QString)));
     m_bus.connect(m_service, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
                   SLOT(onClosed(uint, uint)));
     auto* watcher = new QDBusServiceWatcher(m_service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -325,6 +327,12 @@ void FreedesktopNotifications::onActionInvoked(uint id, const QString& action)
 {
     if (const std::optional<QString> messageId = messageOf(id))
         Q_EMIT activated(*messageId, action, QString());
+}
+
+void FreedesktopNotifications::onActivationToken(uint id, const QString& token)
+{
+    if (!token.isEmpty() && messageOf(id))
+        Q_EMIT activationToken(token);
 }
 
 void FreedesktopNotifications::onReplied(uint id, const QString& text)

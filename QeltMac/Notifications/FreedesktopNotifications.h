@@ -63,6 +63,7 @@ public:
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString& action);
     void onReplied(uint id, const QString& text);
+    void onActivationToken(uint id, const QString& token);
     void onClosed(uint id, uint reason);
     void onOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 

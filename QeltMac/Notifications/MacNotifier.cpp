@@ -158,8 +158,10 @@ void MacNotifier::onActivated(const QString& messageId, const QString& action, c
         return;
     }
     if (action == NotificationCenterPort::replyAction) {
-        // Without inline reply the chat opens with its composer.
-        m_links.openChat(notice->chatId, notice->chatTitle);
+        if (m_links.openReplyWindow)
+            m_links.openReplyWindow(notice->owner, notice->chatId, notice->chatTitle);
+        else
+            m_links.openChat(notice->chatId, notice->chatTitle);
     }
 }
 

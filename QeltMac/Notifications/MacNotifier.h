@@ -47,6 +47,9 @@ public:
         std::function<void(const QString& owner, const QString& chatId, const QString& text)> reply;
         std::function<void(const QString& owner, const QString& chatId)> markRead;
         std::function<void()> raiseWindow;
+        // A reply asked for where the service has no text field: a window of our own,
+        // whose text goes to `reply` under the same owner. Absent: the chat opens.
+        std::function<void(const QString& owner, const QString& chatId, const QString& chatTitle)> openReplyWindow;
         // A notified message; the pane and the notice share one sound per message.
         std::function<void(const QString& messageId)> playSound;
     };

@@ -57,6 +57,9 @@ Q_SIGNALS:
     // A click (`openAction`), a button, or a reply typed into the notice (`text`).
     void activated(const QString& messageId, const QString& action, const QString& text);
     void closed(const QString& messageId);
+    // The desktop's token for raising our window, sent just before the answer it
+    // belongs to (empty never).
+    void activationToken(const QString& token);
 };
 
 } // namespace qelt

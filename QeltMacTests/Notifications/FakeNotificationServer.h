@@ -68,7 +68,13 @@ public:
     const QString& service() const { return m_service; }
 
     // The user clicks a button (or the notice, "default").
-    void invoke(uint id, const QString& action) { Q_EMIT ActionInvoked(id, action); }
+    // With a token, the desktop's activation token comes first, as it does on Wayland.
+    void invoke(uint id, const QString& action, const QString& token = {})
+    {
+        if (!token.isEmpty())
+            Q_EMIT ActivationToken(id, token);
+        Q_EMIT ActionInvoked(id, action);
+    }
     void reply(uint id, const QString& text) { Q_EMIT NotificationReplied(id, text); }
     void dismiss(uint id) { Q_EMIT NotificationClosed(id, 2); }
     // The ids still on screen.
@@ -111,6 +117,7 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void ActionInvoked(uint id, const QString& action);
+    void ActivationToken(uint id, const QString& token);
     void NotificationReplied(uint id, const QString& text);
     void NotificationClosed(uint id, uint reason);
 

@@ -120,10 +120,18 @@ TEST(FreedesktopNotifications, AnswersArriveUnderTheMessageId)
     ASSERT_TRUE(runTask(a.centre->post(notice(QStringLiteral("m2")))));
     QSignalSpy activated(a.centre.get(), &NotificationCenterPort::activated);
     QSignalSpy closed(a.centre.get(), &NotificationCenterPort::closed);
-    a.server.invoke(a.server.shown[1].id, QStringLiteral("default"));
+    QStringList order;
+    QObject::connect(a.centre.get(), &NotificationCenterPort::activationToken,
+                     [&order](const QString& token) { order << u"token "_qs + token; });
+    QObject::connect(a.centre.get(), &NotificationCenterPort::activated,
+                     [&order](const QString& id, const QString& action) { order << id + u' ' + action; });
+    a.server.invoke(a.server.shown[1].id, QStringLiteral("default"), QStringLiteral("tok-1"));
     a.server.reply(a.server.shown[0].id, QStringLiteral("иду"));
-    a.server.invoke(999, QStringLiteral("default")); // not ours: nothing
+    a.server.invoke(999, QStringLiteral("default"), QStringLiteral("tok-2")); // not ours: nothing
     ASSERT_TRUE(QTest::qWaitFor([&] { return activated.size() == 2; }, 5000));
+    // The token comes first, so the window can be raised with it.
+    EXPECT_EQ(order, (QStringList{QStringLiteral("token tok-1"), QStringLiteral("m2 default"),
+                                  QStringLiteral("m1 inline-reply")}));
     EXPECT_EQ(activated[0], (QVariantList{QStringLiteral("m2"), QStringLiteral("default"), QString()}));
     EXPECT_EQ(activated[1], (QVariantList{QStringLiteral("m1"), QStringLiteral("inline-reply"), QStringLiteral("иду")}));
 

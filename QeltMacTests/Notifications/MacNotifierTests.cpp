@@ -103,6 +103,9 @@ struct Fixture {
             log << u"read "_qs + owner + u' ' + chat;
         };
         links.raiseWindow = [this] { log << QStringLiteral("raise"); };
+        links.openReplyWindow = [this](const QString& owner, const QString& chat, const QString& title) {
+            log << u"reply window "_qs + owner + u' ' + chat + u' ' + title;
+        };
         links.playSound = [this](const QString& id) {
             log << u"sound "_qs + id;
             if (sound)
@@ -277,6 +280,20 @@ TEST(MacNotifier, AnswersActOnlyForTheAccountThatReceivedTheMessage)
     f.centre.answer(QStringLiteral("m2"), QStringLiteral("qelt.markRead"));
     f.centre.answer(QStringLiteral("unknown"), QStringLiteral("default"));
     EXPECT_EQ(f.log, (QStringList{QStringLiteral("raise"), QStringLiteral("raise"), QStringLiteral("raise")}));
+}
+
+TEST(MacNotifier, AReplyWithoutATextFieldOpensTheReplyWindowOfItsOwner)
+{
+    Fixture f;
+    f.deliver(newMessage(QStringLiteral("m1")));
+    f.log.clear();
+    f.centre.answer(QStringLiteral("m1"), QStringLiteral("qelt.reply"));
+    EXPECT_EQ(f.log, QStringList{QStringLiteral("reply window u1 c1 Семья")});
+    // Under another account the window never opens for the old notice.
+    f.me = QStringLiteral("u9");
+    f.log.clear();
+    f.centre.answer(QStringLiteral("m1"), QStringLiteral("qelt.reply"));
+    EXPECT_EQ(f.log, QStringList{QStringLiteral("raise")});
 }
 
 TEST(MacNotifier, ANoticePostedAfterTheAccountChangedIsWithdrawn)
