@@ -129,10 +129,15 @@ int main(int argc, char** argv)
     qelt::MainState mainState;
     options.neighbours.mainState = std::make_unique<qelt::MainStateLink>(mainState);
     QPointer<qelt::MainWindow> mainWindow;
-    auto notifier = std::make_unique<qelt::DesktopNotifier>(mainState, [&mainWindow] {
-        if (mainWindow)
-            showMainWindow(*mainWindow);
-    });
+    qelt::DesktopNotifier::Setup notices;
+    notices.prompt = [&mainWindow] { return qelt::DesktopNotifier::askInWindow(mainWindow.data()); };
+    auto notifier = std::make_unique<qelt::DesktopNotifier>(
+        mainState,
+        [&mainWindow] {
+            if (mainWindow)
+                showMainWindow(*mainWindow);
+        },
+        std::move(notices));
     qelt::DesktopNotifier& desktopNotifier = *notifier;
     options.neighbours.notifier = std::move(notifier);
     qelt::AppServices services(std::move(options));
@@ -195,7 +200,12 @@ int main(int argc, char** argv)
     qelt::QeltCommands commands(mainState, services.auth(), [&services] { return services.legal().links(); });
     commands.attach(window, *window.menuBar());
     // The settings window: the pending page until the settings pages exist.
-    qelt::SettingsWindowHost settingsWindow;
+    // The settings window shows the notification settings until the other pages exist.
+    qelt::SettingsWindowHost settingsWindow([&desktopNotifier](QWidget* parent) -> QWidget* {
+        if (QWidget* page = desktopNotifier.settingsPage(parent))
+            return page;
+        return new qelt::PendingScreen(qelt::SettingsWindowHost::kTitle, parent);
+    });
     for (QAction* menu : window.menuBar()->actions()) {
         if (!menu->menu() || menu->text() != QStringLiteral("Правка"))
             continue;

@@ -21,4 +21,10 @@ bool MacNotificationAudio::playMessageSound(const QString& key)
     return true;
 }
 
+void MacNotificationAudio::preview(MessageSoundChoice choice)
+{
+    if (choice != MessageSoundChoice::silent)
+        m_output.play(ChatSound::received);
+}
+
 } // namespace qelt

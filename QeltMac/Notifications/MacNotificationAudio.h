@@ -29,6 +29,9 @@ public:
     // Sounds the message named by `key` unless it was asked for before; answers
     // whether it played.
     bool playMessageSound(const QString& key);
+    // The settings' try of a choice: ignores the switch and do-not-disturb, never
+    // recorded; "silent" plays nothing.
+    void preview(MessageSoundChoice choice);
 
     const MessageSoundLedger& ledger() const { return m_ledger; }
 

@@ -4,6 +4,7 @@
 #include "Services/ChatPaneWiring.h"
 
 #include "Account/AuthSession.h"
+#include "Account/LocalSettingsStore.h"
 #include "Api/APIClient.h"
 #include "ChatOutbox/NotificationReply.h"
 #include "ChatsApi/ChatsAPI.h"
@@ -12,6 +13,11 @@
 #include "MainState/MainState.h"
 #include "Notifications/FreedesktopNotifications.h"
 #include "Notifications/MacNotificationAudio.h"
+#include "MessageSounds/PushDeviceRegistration.h"
+#include "Notifications/MessageSoundSettingsBlock.h"
+#include "Notifications/NotificationPermission.h"
+#include "Notifications/NotificationSettingsPage.h"
+#include "Notifications/ReplyWindow.h"
 #include "Services/TrayMenu.h"
 #include "Settings/UserDefaults.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -20,6 +26,10 @@
 
 #include <QtDBus/QDBusConnection>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <qcoro/qcorosignal.h>
 
 namespace qelt {
 
@@ -39,9 +49,81 @@ bool preference(const UserDefaults& defaults, const QString& key, bool fallback)
 
 } // namespace
 
-DesktopNotifier::DesktopNotifier(MainState& mainState, std::function<void()> bringForward, QObject* parent)
-    : QObject(parent), m_mainState(mainState), m_bringForward(std::move(bringForward))
+DesktopNotifier::DesktopNotifier(MainState& mainState, std::function<void()> bringForward, Setup setup,
+                                 QObject* parent)
+    : QObject(parent), m_mainState(mainState), m_bringForward(std::move(bringForward)), m_setup(std::move(setup))
 {
+    if (m_setup.service.isEmpty())
+        m_setup.service = FreedesktopNotifications::defaultService;
+}
+
+QCoro::Task<bool> DesktopNotifier::askInWindow(QPointer<QWidget> window)
+{
+    QPointer<QMessageBox> box = new QMessageBox(window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setIcon(QMessageBox::Question);
+    box->setText(NotificationPermission::promptTitle);
+    box->setInformativeText(NotificationPermission::promptText);
+    QPushButton* allow = box->addButton(NotificationPermission::allowButton, QMessageBox::AcceptRole);
+    box->addButton(NotificationPermission::laterButton, QMessageBox::RejectRole);
+    box->setDefaultButton(allow);
+    bool allowed = false;
+    QObject::connect(box, &QMessageBox::buttonClicked, box,
+                     [&allowed, allow](QAbstractButton* button) { allowed = button == allow; });
+    // Shown without a nested event loop; the answer resumes the question.
+    box->open();
+    co_await qCoro(box.data(), &QDialog::finished);
+    co_return allowed;
+}
+
+QWidget* DesktopNotifier::settingsPage(QWidget* parent)
+{
+    AppServices* s = AppServices::shared();
+    if (!s || !m_permission || !m_devices)
+        return nullptr;
+    MessageSoundSettingsBlock::Links soundLinks;
+    soundLinks.inCall = [s] { return s->callCenter().hasActiveCall(); };
+    soundLinks.preview = [s](MessageSoundChoice choice) { ChatPaneWiring::messageSound(*s).preview(choice); };
+    QPointer<PushDeviceRegistration> devices = m_devices.get();
+    soundLinks.registerPushToken = [devices] {
+        if (devices)
+            devices->registerPushToken();
+    };
+    auto* sound = new MessageSoundSettingsBlock(s->localSettings(), m_devices->sync(), std::move(soundLinks));
+    connect(m_devices.get(), &PushDeviceRegistration::syncChanged, sound, &MessageSoundSettingsBlock::setSync);
+    UserDefaults* defaults = &s->defaults();
+    auto key = [defaults](QString key) {
+        return NotificationSettingsPage::Switch{[defaults, key] { return preference(*defaults, key, true); },
+                                                [defaults, key](bool on) { defaults->set(key, on); }};
+    };
+    return new NotificationSettingsPage(*m_permission, key(notificationsKey), key(previewKey), sound, parent);
+}
+
+void DesktopNotifier::registerForRemoteNotifications()
+{
+    if (!m_devices || !m_setup.pushToken)
+        return;
+    if (const std::optional<QString> token = m_setup.pushToken())
+        m_devices->setPushToken(*token);
+}
+
+QCoro::Task<void> DesktopNotifier::unregisterPushDevice()
+{
+    if (m_devices)
+        co_await m_devices->unregisterPushToken();
+}
+
+void DesktopNotifier::bringForward()
+{
+    // Wayland raises a window only with the token the desktop handed out for this
+    // answer; Qt's Wayland plugin takes it from this variable.
+    if (!m_activationToken.isEmpty()) {
+        qputenv("XDG_ACTIVATION_TOKEN", m_activationToken.toUtf8());
+        m_activationToken.clear();
+    }
+    if (m_bringForward)
+        m_bringForward();
 }
 
 DesktopNotifier::~DesktopNotifier() = default;
@@ -84,9 +166,28 @@ void DesktopNotifier::attach()
         return;
     m_attached = true;
     m_worker = std::make_unique<SerialQueue>(QStringLiteral("notices"), SerialQueue::Priority::utility);
-    m_centre = std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus(),
-                                                          FreedesktopNotifications::defaultService,
+    m_centre = std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus(), m_setup.service,
                                                           FreedesktopNotifications::ledgerFilePath(), m_worker.get());
+    connect(m_centre.get(), &NotificationCenterPort::activationToken, this,
+            [this](const QString& token) { m_activationToken = token; });
+    NotificationPermission::Links permissionLinks;
+    permissionLinks.serviceAvailable = [this] { return m_centre->available(); };
+    permissionLinks.prompt = m_setup.prompt;
+    permissionLinks.signedIn = [s] { return s->auth().status() == AuthSession::Status::authenticated; };
+    permissionLinks.registerForRemoteNotifications = [this] { registerForRemoteNotifications(); };
+    m_permission = std::make_unique<NotificationPermission>(s->defaults(), std::move(permissionLinks));
+    PushDeviceRegistration::Links deviceLinks;
+    deviceLinks.userId = [s]() -> std::optional<QString> {
+        const std::optional<User> user = s->auth().user();
+        if (s->auth().status() != AuthSession::Status::authenticated || !user)
+            return std::nullopt;
+        return user->id;
+    };
+    deviceLinks.choice = [s] { return s->localSettings().messageSound(); };
+    m_devices = std::make_unique<PushDeviceRegistration>(s->api(), std::move(deviceLinks));
+    // A new sound goes to the server with the next registration.
+    connect(&s->localSettings(), &LocalSettingsStore::messageSoundChanged, m_devices.get(),
+            &PushDeviceRegistration::registerPushToken);
 
     MacNotifier::Links links;
     links.myId = [s]() -> std::optional<QString> {
@@ -101,7 +202,12 @@ void DesktopNotifier::attach()
     };
     links.appActive = [this] { return appActive(); };
     links.openChatId = [this] { return openChatId(); };
-    links.prefs = [s] { return prefs(s->defaults()); };
+    links.prefs = [this, s] {
+        // Nothing shows until the user allowed it and a service is there.
+        MacNotifier::Prefs p = prefs(s->defaults());
+        p.enabled = p.enabled && m_permission->authorized();
+        return p;
+    };
     links.senderBlocked = [this](const QString& senderId) { return m_blocked.contains(senderId); };
     links.decodedAvatar = [](const QString& url) {
         KitImageSource* images = KitImageSource::current();
@@ -111,8 +217,7 @@ void DesktopNotifier::attach()
         return address ? images->peek(QUrl(*address)) : QImage();
     };
     links.openChat = [this](const QString& chatId, const QString& title) {
-        if (m_bringForward)
-            m_bringForward();
+        bringForward();
         for (const ChatSummary& chat : m_chats) {
             if (chat.id == chatId) {
                 m_mainState.open(ChatRoute::fromChat(chat));
@@ -148,7 +253,16 @@ void DesktopNotifier::attach()
             }
         }(s, chatId, session);
     };
-    links.raiseWindow = m_bringForward;
+    links.raiseWindow = [this] { bringForward(); };
+    links.openReplyWindow = [this, reply = links.reply](const QString& owner, const QString& chatId,
+                                                        const QString& title) {
+        // The text goes out under the notice's owner; another account signed in by
+        // then sends nothing.
+        auto* window = new ReplyWindow(title, [reply, owner, chatId](const QString& text) { reply(owner, chatId, text); });
+        window->show();
+        window->raise();
+        window->activateWindow();
+    };
     links.playSound = [s](const QString& messageId) { ChatPaneWiring::messageSound(*s).playMessageSound(messageId); };
     m_notifier = std::make_unique<MacNotifier>(*m_centre, strictReaders(), std::move(links));
 
@@ -186,6 +300,11 @@ void DesktopNotifier::attach()
                 status == AuthSession::Status::authenticated && user ? std::optional<QString>(user->id) : std::nullopt;
             self->m_notifier->sessionChanged(owner);
             self->m_centre->restore(owner);
+            // The first-run question at a sign-in, else the answer as it stands.
+            if (owner)
+                self->m_permission->askPermissionIfNeeded();
+            else
+                self->m_permission->refreshAuthorization();
         });
     }(this, s);
 }

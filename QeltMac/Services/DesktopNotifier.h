@@ -2,7 +2,7 @@
 // The container's desktop notifier: the notification service of the session bus and
 // the notifier over it, fed by the socket's events, the session, the open chat and
 // the chat list, and answering clicks, replies and read marks in the signed-in account.
-// No push service reaches a Linux desktop: there is no device to register or remove.
+// The device registration follows a push token source, which a Linux desktop lacks.
 
 #include "Notifications/MacNotifier.h"
 #include "Services/ServicePorts.h"
@@ -20,6 +20,8 @@ namespace qelt {
 
 class FreedesktopNotifications;
 class MainState;
+class NotificationPermission;
+class PushDeviceRegistration;
 class SerialQueue;
 class UserDefaults;
 struct ChatSummary;
@@ -34,27 +36,52 @@ public:
     // The notification preferences the device keeps.
     static MacNotifier::Prefs prefs(const UserDefaults& defaults);
 
+    struct Setup {
+        // The notification service's bus name; tests give one of their own.
+        QString service;
+        // The first-run question (true: "Разрешить"); absent: never asked.
+        std::function<QCoro::Task<bool>()> prompt;
+        // The device's push token (hexadecimal); none on a Linux desktop, which no
+        // vendor push reaches, so nothing is registered.
+        std::function<std::optional<QString>()> pushToken;
+    };
+
     // `bringForward` shows and raises the main window.
-    DesktopNotifier(MainState& mainState, std::function<void()> bringForward, QObject* parent = nullptr);
+    DesktopNotifier(MainState& mainState, std::function<void()> bringForward, Setup setup = {},
+                    QObject* parent = nullptr);
     ~DesktopNotifier() override;
 
     void setMainWindow(QWidget* window) { m_window = window; }
+    // Null until attached.
+    NotificationPermission* permission() const { return m_permission.get(); }
+    // The notification settings over this notifier; null until attached.
+    QWidget* settingsPage(QWidget* parent);
+    // The window-modal question over `window`.
+    static QCoro::Task<bool> askInWindow(QPointer<QWidget> window);
 
     void attach() override;
-    QCoro::Task<void> unregisterPushDevice() override { co_return; }
-    void registerForRemoteNotifications() override {}
+    QCoro::Task<void> unregisterPushDevice() override;
+    void registerForRemoteNotifications() override;
+    // Null until attached.
+    PushDeviceRegistration* devices() const { return m_devices.get(); }
 
 private:
     bool appActive() const;
+    // With the desktop's activation token of the answer, when it sent one.
+    void bringForward();
     std::optional<QString> openChatId() const;
     void indexChats();
 
     MainState& m_mainState;
     std::function<void()> m_bringForward;
+    Setup m_setup;
+    QString m_activationToken;
     QPointer<QWidget> m_window;
     bool m_attached = false;
     std::unique_ptr<SerialQueue> m_worker;
     std::unique_ptr<FreedesktopNotifications> m_centre;
+    std::unique_ptr<NotificationPermission> m_permission;
+    std::unique_ptr<PushDeviceRegistration> m_devices;
     std::unique_ptr<MacNotifier> m_notifier;
     QHash<QString, qsizetype> m_chatIndex;
     std::vector<ChatSummary> m_chats;

@@ -77,3 +77,16 @@ TEST(MacNotificationAudio, StaysSilentWhereTheUserOrACallSaysSo)
         EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m2"))) << test.name;
     }
 }
+
+TEST(MacNotificationAudio, APreviewPlaysWhateverTheSwitchesSayButNotSilent)
+{
+    Audio a;
+    a.prefs.enabled = false;
+    a.prefs.doNotDisturb = true;
+    a.audio.preview(MessageSoundChoice::vamoBell);
+    a.audio.preview(MessageSoundChoice::silent);
+    EXPECT_EQ(a.output.played, std::vector<ChatSound>{ChatSound::received});
+    // A preview claims no message: the next message still sounds.
+    a.prefs = {};
+    EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m1")));
+}

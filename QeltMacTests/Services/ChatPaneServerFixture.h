@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,10 +48,15 @@ class SignedInApp {
 public:
     static constexpr std::chrono::milliseconds patience = std::chrono::seconds(15);
 
-    SignedInApp(const QString& apiBase, const QString& homePath)
+    // `configure` may replace the container's neighbours before it is made.
+    using Configure = std::function<void(AppServices::Options&, MainState&)>;
+
+    SignedInApp(const QString& apiBase, const QString& homePath, const Configure& configure = {})
     {
         AppServices::Options options = serverAppOptions(apiBase, homePath, defaults, keychain, net);
         options.neighbours.mainState = std::make_unique<MainStateLink>(state);
+        if (configure)
+            configure(options, state);
         services = std::make_unique<AppServices>(std::move(options));
         view = std::make_unique<RootView>(*services, state);
         view->resize(1000, 700);

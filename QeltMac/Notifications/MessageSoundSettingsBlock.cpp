@@ -1,0 +1,70 @@
+#include "Notifications/MessageSoundSettingsBlock.h"
+
+#include "Account/LocalSettingsStore.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QSignalBlocker>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+MessageSoundSettingsBlock::MessageSoundSettingsBlock(LocalSettingsStore& settings, MessageSoundSyncState sync,
+                                                     Links links, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_links(std::move(links))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* label = new QLabel(QStringLiteral("Звук сообщений"), this);
+    m_picker = new QComboBox(this);
+    for (MessageSoundChoice choice : allCases<MessageSoundChoice>)
+        m_picker->addItem(title(choice), rawValue(choice));
+    label->setBuddy(m_picker);
+    m_note = new QLabel(this);
+    m_note->setWordWrap(true);
+    const ViewTheme& theme = ViewTheme::current();
+    m_note->setFont(theme.styleFont(KitTextStyle::caption));
+    QPalette palette = m_note->palette();
+    palette.setColor(QPalette::WindowText, theme.colors().secondary);
+    m_note->setPalette(palette);
+    column->addWidget(label);
+    column->addWidget(m_picker);
+    column->addWidget(m_note);
+
+    showChoice(settings.messageSound());
+    setSync(sync);
+    connect(m_picker, &QComboBox::activated, this, &MessageSoundSettingsBlock::choose);
+    connect(&settings, &LocalSettingsStore::messageSoundChanged, this, &MessageSoundSettingsBlock::showChoice);
+}
+
+void MessageSoundSettingsBlock::showChoice(MessageSoundChoice choice)
+{
+    const QSignalBlocker quiet(m_picker);
+    m_picker->setCurrentIndex(m_picker->findData(rawValue(choice)));
+}
+
+void MessageSoundSettingsBlock::setSync(MessageSoundSyncState state)
+{
+    const std::optional<QString> text = explanation(state);
+    m_note->setText(text.value_or(QString()));
+    m_note->setVisible(text.has_value());
+}
+
+void MessageSoundSettingsBlock::choose(int index)
+{
+    const std::optional<MessageSoundChoice> choice =
+        fromRawValue<MessageSoundChoice>(m_picker->itemData(index).toString());
+    if (!choice)
+        return;
+    m_settings.setMessageSound(*choice);
+    // A preview ignores the notification switch and do-not-disturb, never a call.
+    if (*choice != MessageSoundChoice::silent && !(m_links.inCall && m_links.inCall()) && m_links.preview)
+        m_links.preview(*choice);
+    if (m_links.registerPushToken)
+        m_links.registerPushToken();
+}
+
+} // namespace qelt

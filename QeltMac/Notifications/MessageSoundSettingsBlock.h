@@ -1,0 +1,48 @@
+#pragma once
+// The message sound in the notification settings: "Звук сообщений" with the six
+// choices, and below it a note on how far the server has taken the new sound. A
+// choice takes effect at once: stored, previewed (not during a call) and sent with a
+// new device registration.
+
+#include "MessageSounds/MessageSoundSyncState.h"
+#include "Settings/MessageSoundChoice.h"
+
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+
+namespace qelt {
+
+class LocalSettingsStore;
+
+class MessageSoundSettingsBlock final : public QWidget {
+    Q_OBJECT
+public:
+    struct Links {
+        std::function<bool()> inCall;
+        std::function<void(MessageSoundChoice)> preview;
+        std::function<void()> registerPushToken;
+    };
+
+    MessageSoundSettingsBlock(LocalSettingsStore& settings, MessageSoundSyncState sync, Links links,
+                              QWidget* parent = nullptr);
+
+    QComboBox* picker() const { return m_picker; }
+    QLabel* note() const { return m_note; }
+
+    void setSync(MessageSoundSyncState state);
+
+private:
+    void choose(int index);
+    void showChoice(MessageSoundChoice choice);
+
+    LocalSettingsStore& m_settings;
+    Links m_links;
+    QComboBox* m_picker = nullptr;
+    QLabel* m_note = nullptr;
+};
+
+} // namespace qelt
