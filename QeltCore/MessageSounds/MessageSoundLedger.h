@@ -4,6 +4,7 @@
 // and is shown as a notice sounds once; two sounds are never less than 0.7 s apart.
 
 #include "Values/Date.h"
+#include "Values/JSONValue.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
@@ -27,6 +28,12 @@ struct MessageSoundLedger {
     QHash<QString, Entry> entries;
     std::optional<Date> lastSound;
     friend bool operator==(const MessageSoundLedger&, const MessageSoundLedger&) = default;
+
+    // The file form: {"entries": {id: {"delivery", "time", "audible"}}, "lastSound"?},
+    // times in seconds since 2001-01-01 UTC. None when a member is missing or of
+    // another kind.
+    static std::optional<MessageSoundLedger> fromJSON(const JSONValue& json);
+    JSONValue toJSON() const;
 
     // True when this claim may sound; the claim is recorded whether or not it may.
     bool claim(const QString& messageId, const QString& deliveryId, Date now, bool allowed);
