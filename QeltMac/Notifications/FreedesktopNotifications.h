@@ -41,10 +41,10 @@ public:
     ~FreedesktopNotifications() override;
 
     // Asks the service once for its owner and capabilities.
-    QCoro::Task<void> start();
+    QCoro::Task<void> start() override;
     // Reads the ledger an earlier process left and closes its notices that belong to no
     // one now signed in here (`owner` empty) or to another account.
-    QCoro::Task<void> restore(std::optional<QString> owner);
+    QCoro::Task<void> restore(std::optional<QString> owner) override;
 
     bool available() const override { return !m_owner.isEmpty(); }
     const QStringList& capabilities() const { return m_capabilities; }

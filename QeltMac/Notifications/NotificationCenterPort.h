@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
 #include <vector>
 
 namespace qelt {
@@ -45,6 +46,14 @@ public:
 
     using QObject::QObject;
 
+    // Asks the service once whether it is there (and what it can do).
+    virtual QCoro::Task<void> start() { co_return; }
+    // Closes notices an earlier process left that belong to no one signed in now.
+    virtual QCoro::Task<void> restore(std::optional<QString> owner)
+    {
+        Q_UNUSED(owner);
+        co_return;
+    }
     // Whether a service answers; without one nothing shows.
     virtual bool available() const = 0;
     // Shows the notice, replacing one of the same message; answers whether it was taken.

@@ -17,6 +17,7 @@
 #include "Notifications/MessageSoundSettingsBlock.h"
 #include "Notifications/NotificationPermission.h"
 #include "Notifications/NotificationSettingsPage.h"
+#include "Notifications/PortalNotifications.h"
 #include "Notifications/ReplyWindow.h"
 #include "Services/TrayMenu.h"
 #include "Settings/UserDefaults.h"
@@ -53,8 +54,6 @@ DesktopNotifier::DesktopNotifier(MainState& mainState, std::function<void()> bri
                                  QObject* parent)
     : QObject(parent), m_mainState(mainState), m_bringForward(std::move(bringForward)), m_setup(std::move(setup))
 {
-    if (m_setup.service.isEmpty())
-        m_setup.service = FreedesktopNotifications::defaultService;
 }
 
 QCoro::Task<bool> DesktopNotifier::askInWindow(QPointer<QWidget> window)
@@ -166,8 +165,17 @@ void DesktopNotifier::attach()
         return;
     m_attached = true;
     m_worker = std::make_unique<SerialQueue>(QStringLiteral("notices"), SerialQueue::Priority::utility);
-    m_centre = std::make_unique<FreedesktopNotifications>(QDBusConnection::sessionBus(), m_setup.service,
-                                                          FreedesktopNotifications::ledgerFilePath(), m_worker.get());
+    // Inside a sandbox the portal is the one that can name us; elsewhere the
+    // notification service, which also offers a text field and sound control.
+    if (m_setup.portal.value_or(PortalNotifications::sandboxed()))
+        m_centre = std::make_unique<PortalNotifications>(
+            QDBusConnection::sessionBus(),
+            m_setup.service.isEmpty() ? PortalNotifications::defaultService : m_setup.service);
+    else
+        m_centre = std::make_unique<FreedesktopNotifications>(
+            QDBusConnection::sessionBus(),
+            m_setup.service.isEmpty() ? FreedesktopNotifications::defaultService : m_setup.service,
+            FreedesktopNotifications::ledgerFilePath(), m_worker.get());
     connect(m_centre.get(), &NotificationCenterPort::activationToken, this,
             [this](const QString& token) { m_activationToken = token; });
     NotificationPermission::Links permissionLinks;

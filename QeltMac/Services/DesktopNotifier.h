@@ -18,7 +18,6 @@
 
 namespace qelt {
 
-class FreedesktopNotifications;
 class MainState;
 class NotificationPermission;
 class PushDeviceRegistration;
@@ -39,6 +38,9 @@ public:
     struct Setup {
         // The notification service's bus name; tests give one of their own.
         QString service;
+        // The desktop portal's notifications instead of the notification service;
+        // unset: when running in a sandbox.
+        std::optional<bool> portal;
         // The first-run question (true: "Разрешить"); absent: never asked.
         std::function<QCoro::Task<bool>()> prompt;
         // The device's push token (hexadecimal); none on a Linux desktop, which no
@@ -79,7 +81,7 @@ private:
     QPointer<QWidget> m_window;
     bool m_attached = false;
     std::unique_ptr<SerialQueue> m_worker;
-    std::unique_ptr<FreedesktopNotifications> m_centre;
+    std::unique_ptr<NotificationCenterPort> m_centre;
     std::unique_ptr<NotificationPermission> m_permission;
     std::unique_ptr<PushDeviceRegistration> m_devices;
     std::unique_ptr<MacNotifier> m_notifier;

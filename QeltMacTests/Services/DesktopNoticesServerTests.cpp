@@ -7,6 +7,7 @@
 
 #include "ChatPaneServerFixture.h"
 #include "../Notifications/FakeNotificationServer.h"
+#include "../Notifications/FakePortalServer.h"
 
 #include "ChatRoom/RoomDevice.h"
 
@@ -26,7 +27,7 @@ constexpr auto patience = SignedInApp::patience;
 
 class DesktopNoticesServerTest : public ::testing::Test {
 protected:
-    DesktopNoticesServerTest()
+    explicit DesktopNoticesServerTest(bool portal = false)
     {
         server = TestServer::withSeed(TestServer::twoUsersSeed());
         server->control("POST", QStringLiteral("/api/__chats/chat"),
@@ -34,10 +35,12 @@ protected:
                                     {"peerId", "u2"}});
         notices.capabilities = {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("inline-reply")};
         EXPECT_TRUE(notices.start());
+        EXPECT_TRUE(this->portal.start());
         app = std::make_unique<SignedInApp>(
-            server->baseURL().toString().chopped(4), home.path(), [this](AppServices::Options& options, MainState& state) {
+            server->baseURL().toString().chopped(4), home.path(), [this, portal](AppServices::Options& options, MainState& state) {
                 DesktopNotifier::Setup setup;
-                setup.service = notices.service();
+                setup.service = portal ? this->portal.service() : notices.service();
+                setup.portal = portal;
                 auto made = std::make_unique<DesktopNotifier>(state, [this] {
                     ++raised;
                     tokenAtRaise = qgetenv("XDG_ACTIVATION_TOKEN");
@@ -63,7 +66,9 @@ protected:
     TempHome home;
     QTemporaryDir folder;
     std::unique_ptr<TestServer> server;
-    FakeNotificationServer notices; // outlives the app, which closes its notices at the end
+    // Both outlive the app, which closes its notices at the end.
+    FakeNotificationServer notices;
+    FakePortalServer portal;
     std::unique_ptr<SignedInApp> app;
     DesktopNotifier* notifier = nullptr;
     std::unique_ptr<RoomDevice> boris;
@@ -104,4 +109,30 @@ TEST_F(DesktopNoticesServerTest, AClickRaisesTheWindowWithTheDesktopsTokenAndOpe
     qunsetenv("XDG_ACTIVATION_TOKEN");
     // Opening the chat withdraws its notice.
     EXPECT_TRUE(waitUntil([&] { return notices.open().empty(); }, patience));
+}
+
+// Inside a sandbox the portal shows the notices; "Отметить прочитанным" marks the
+// chat read on the server.
+class DesktopNoticesPortalTest : public DesktopNoticesServerTest {
+protected:
+    DesktopNoticesPortalTest() : DesktopNoticesServerTest(true) {}
+};
+
+TEST_F(DesktopNoticesPortalTest, AMessageShowsThroughThePortalAndItsReadMarkReachesTheServer)
+{
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Прочитай")));
+    ASSERT_TRUE(waitUntil([&] { return !portal.shown.empty(); }, patience));
+    QTest::qWait(300);
+    ASSERT_EQ(portal.shown.size(), 1u);
+    EXPECT_TRUE(notices.shown.empty());
+    const FakePortalServer::Shown shown = portal.shown[0];
+    EXPECT_EQ(shown.notification.value(QStringLiteral("title")).toString(), QStringLiteral("Борис"));
+    EXPECT_EQ(shown.notification.value(QStringLiteral("default-action-target")).toString(), QStringLiteral("c1"));
+
+    const qsizetype before = server->requests(QStringLiteral("/api/chats/c1/read")).size();
+    portal.invoke(shown.id, QStringLiteral("app.mark-read"), QStringLiteral("c1"));
+    ASSERT_TRUE(waitUntil([&] { return server->requests(QStringLiteral("/api/chats/c1/read")).size() == before + 1; },
+                          patience));
+    // Its notice goes with the read mark.
+    EXPECT_TRUE(waitUntil([&] { return portal.removed.contains(shown.id); }, patience));
 }
