@@ -154,17 +154,26 @@ QString FreedesktopNotifications::ledgerFilePath()
     return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/qelt/notices.json");
 }
 
-QCoro::Task<void> FreedesktopNotifications::start()
+QCoro::Task<QString> FreedesktopNotifications::nameOwner(QDBusConnection bus, QString service)
 {
-    QPointer<FreedesktopNotifications> self(this);
     QDBusMessage ownerCall = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    ownerCall << m_service;
-    const QDBusMessage owner = co_await m_bus.asyncCall(ownerCall, 3000);
-    if (!self || owner.type() != QDBusMessage::ReplyMessage || owner.arguments().isEmpty())
+    ownerCall << service;
+    const QDBusMessage owner = co_await bus.asyncCall(ownerCall, 3000);
+    if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().isEmpty())
+        co_return QString();
+    co_return owner.arguments().constFirst().toString();
+}
+
+QCoro::Task<void> FreedesktopNotifications::start()
+{
+    QPointer<FreedesktopNotifications> self(this);
+    auto asking = nameOwner(m_bus, m_service);
+    const QString owner = co_await std::move(asking);
+    if (!self || owner.isEmpty())
         co_return;
-    m_owner = owner.arguments().constFirst().toString();
+    m_owner = owner;
     QDBusMessage capsCall = QDBusMessage::createMethodCall(m_service, objectPath, interfaceName,
                                                            QStringLiteral("GetCapabilities"));
     const QDBusMessage caps = co_await m_bus.asyncCall(capsCall, 3000);

@@ -40,6 +40,8 @@ public:
                              QObject* parent = nullptr);
     ~FreedesktopNotifications() override;
 
+    // The unique name that owns `service` on the bus; empty when none does.
+    static QCoro::Task<QString> nameOwner(QDBusConnection bus, QString service);
     // Asks the service once for its owner and capabilities.
     QCoro::Task<void> start() override;
     // Reads the ledger an earlier process left and closes its notices that belong to no

@@ -1,5 +1,7 @@
 #include "Notifications/PortalNotifications.h"
 
+#include "Notifications/FreedesktopNotifications.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtDBus/QDBusArgument>
@@ -43,13 +45,10 @@ QVariantMap PortalNotifications::notification(const DesktopNotice& notice)
 QCoro::Task<void> PortalNotifications::start()
 {
     QPointer<PortalNotifications> self(this);
-    QDBusMessage ownerCall = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    ownerCall << m_service;
-    const QDBusMessage owner = co_await m_bus.asyncCall(ownerCall, 3000);
-    if (self && owner.type() == QDBusMessage::ReplyMessage && !owner.arguments().isEmpty())
-        m_available = owner.arguments().constFirst().toBool();
+    auto asking = FreedesktopNotifications::nameOwner(m_bus, m_service);
+    const QString owner = co_await std::move(asking);
+    if (self)
+        m_available = !owner.isEmpty();
 }
 
 QCoro::Task<bool> PortalNotifications::post(DesktopNotice notice)
