@@ -88,3 +88,98 @@ TEST(NotificationAvatarSnapshot064, IdentifiersAndAuthoredContent)
     EXPECT_FALSE(Snapshot::isAuthoredUserContent(JSONValue::fromData(R"({"type":"Post"})")));
     EXPECT_FALSE(Snapshot::isAuthoredUserContent(JSONValue::fromData(R"(["post"])")));
 }
+
+namespace {
+
+using Policy = NotificationAvatarSnapshot064::IdentityPolicy;
+
+void writeValid(UserDefaults& d, const QSet<QString>& blocked = {QStringLiteral("u9")})
+{
+    Snapshot::write(&d, QStringLiteral("me"), blocked, true, Policy::originalAlertIdentityVisible, true);
+}
+
+} // namespace
+
+TEST(NotificationAvatarSnapshot064, WriteAndLoad)
+{
+    UserDefaults d(UserDefaults::inMemory);
+    writeValid(d);
+    const auto value = Snapshot::load(&d, QStringLiteral("me"));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->blockedIDs, QSet<QString>{QStringLiteral("u9")});
+    EXPECT_TRUE(value->callsEnabled);
+    EXPECT_TRUE(value->isCurrent(&d));
+    // Another owner gets nothing and the record stays.
+    EXPECT_FALSE(Snapshot::load(&d, QStringLiteral("other")));
+    EXPECT_FALSE(Snapshot::load(&d, QStringLiteral("m e")));
+    EXPECT_TRUE(d.object(Snapshot::key));
+
+    // The same settings written again: a new revision, the old copy is no longer current.
+    writeValid(d);
+    EXPECT_FALSE(value->isCurrent(&d));
+    EXPECT_NE(Snapshot::load(&d, QStringLiteral("me"))->revision, value->revision);
+
+    // Missing or invalid input removes the record.
+    Snapshot::write(&d, QStringLiteral("me"), QSet<QString>{}, true, std::nullopt, true);
+    EXPECT_FALSE(d.object(Snapshot::key));
+    writeValid(d, {QStringLiteral("a b")});
+    EXPECT_FALSE(d.object(Snapshot::key));
+    QSet<QString> many;
+    for (int i = 0; i < 4096; ++i)
+        many.insert(QStringLiteral("u%1").arg(i));
+    writeValid(d, many);
+    EXPECT_TRUE(Snapshot::load(&d, QStringLiteral("me")));
+    many.insert(QStringLiteral("one-more"));
+    writeValid(d, many);
+    EXPECT_FALSE(d.object(Snapshot::key));
+    Snapshot::write(nullptr, QStringLiteral("me"), QSet<QString>{}, true, Policy::disabled, true);
+    EXPECT_FALSE(Snapshot::load(nullptr, QStringLiteral("me")));
+}
+
+TEST(NotificationAvatarSnapshot064, StoredRecordsThatDoNotDecode)
+{
+    const QString revision = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    auto record = [&](const char* version, const char* feed, const char* policy) {
+        return QStringLiteral(R"({"owner":"me","revision":"%1","blockedIDs":[],"callsEnabled":true,%2"identityPolicy":"%3","version":%4})")
+            .arg(revision, QString::fromUtf8(feed), QString::fromUtf8(policy), QString::fromUtf8(version));
+    };
+    UserDefaults d(UserDefaults::inMemory);
+    d.set(Snapshot::key, record("1", R"("feedEnabled":false,)", "disabled"));
+    EXPECT_TRUE(Snapshot::load(&d, QStringLiteral("me")));
+    for (const QString& bad : {record("2", R"("feedEnabled":false,)", "disabled"), record("1", "", "disabled"),
+                               record("1", R"("feedEnabled":false,)", "everything")}) {
+        d.set(Snapshot::key, bad);
+        EXPECT_FALSE(Snapshot::load(&d, QStringLiteral("me"))) << bad.toStdString();
+        EXPECT_TRUE(d.object(Snapshot::key)); // a load leaves it as it is
+    }
+}
+
+TEST(NotificationAvatarSnapshot064, Access)
+{
+    UserDefaults d(UserDefaults::inMemory);
+    Snapshot::write(&d, QStringLiteral("me"), QSet<QString>{QStringLiteral("u9")}, false,
+                    Policy::originalAlertIdentityVisible, true);
+    const auto value = Snapshot::load(&d, QStringLiteral("me"));
+    ASSERT_TRUE(value);
+    const JSONValue message = JSONValue::fromData(R"({"type":"message","senderId":"u1","senderName":"Аня","chatType":"direct"})");
+    EXPECT_EQ(value->access(message, QStringLiteral("Аня"), QStringLiteral("привет"), true, false),
+              (NotificationAvatar064::Access{true, false, false, true, true}));
+    EXPECT_EQ(value->access(message, QStringLiteral("Кто-то"), QStringLiteral("привет"), false, true),
+              (NotificationAvatar064::Access{false, true, false, false, false}));
+    EXPECT_TRUE(value->access(JSONValue::fromData(R"({"type":"message","senderId":"u9"})"), {}, {}, true, false).blocked);
+    EXPECT_TRUE(value->access(JSONValue::fromData(R"({"type":"message","senderName":"Аня"})"), {}, {}, true, false).blocked);
+    EXPECT_FALSE(value->access(JSONValue::fromData(R"({"type":"call","callerId":"u1"})"), {}, {}, true, false)
+                     .notificationsAllowed);
+    EXPECT_FALSE(value->access(JSONValue::fromData(R"({"type":"call_cancel","actorId":"u1"})"), {}, {}, true, false)
+                     .notificationsAllowed);
+    EXPECT_TRUE(value->access(JSONValue::fromData(R"({"type":"comment","actorId":"u1"})"), {}, {}, true, false)
+                    .notificationsAllowed);
+    EXPECT_FALSE(value->access(JSONValue::fromData(R"({"type":"like","actorId":"u1"})"), {}, {}, true, false)
+                     .notificationsAllowed);
+
+    Snapshot::write(&d, QStringLiteral("me"), QSet<QString>{}, true, Policy::disabled, true);
+    const auto disabled = Snapshot::load(&d, QStringLiteral("me"));
+    const auto access = disabled->access(message, QStringLiteral("Аня"), QStringLiteral("привет"), true, false);
+    EXPECT_FALSE(access.allowsSenderIdentity);
+    EXPECT_FALSE(access.allowsAvatarDownload);
+}
