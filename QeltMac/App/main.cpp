@@ -80,12 +80,7 @@ private:
 };
 
 // Brings the main window forward; it is made again when it was closed and released.
-void showMainWindow(qelt::MainWindow& window)
-{
-    window.showNormal();
-    window.raise();
-    window.activateWindow();
-}
+void showMainWindow(qelt::MainWindow& window) { window.bringForward(); }
 
 } // namespace
 

@@ -13,6 +13,15 @@ MainWindow::MainWindow(QWidget* parent)
     resize(kDefaultSize);
 }
 
+void MainWindow::bringForward()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);

@@ -19,6 +19,10 @@ public:
     // the program stays, and the tray or a new launch brings the window back.
     void setOnClosed(std::function<void()> onClosed) { m_onClosed = std::move(onClosed); }
 
+    // Shown, out of the task bar if minimised, raised and asked to take the focus; a
+    // maximised or full-screen window stays so.
+    void bringForward();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -16,6 +16,31 @@ TEST(MainWindow, OpensTitledVamoAtItsDefaultSize)
     EXPECT_EQ(window.minimumSize(), QSize(380, 480));
 }
 
+TEST(MainWindow, BroughtForwardItKeepsItsSizeState)
+{
+    struct Row {
+        const char* name;
+        Qt::WindowStates before;
+        Qt::WindowStates after;
+    };
+    const std::vector<Row> rows{
+        {"normal", Qt::WindowNoState, Qt::WindowNoState},
+        {"maximised", Qt::WindowMaximized, Qt::WindowMaximized},
+        {"minimised", Qt::WindowMinimized, Qt::WindowNoState},
+        {"minimised from maximised", Qt::WindowMaximized | Qt::WindowMinimized, Qt::WindowMaximized},
+        {"full screen", Qt::WindowFullScreen, Qt::WindowFullScreen},
+    };
+    for (const Row& row : rows) {
+        MainWindow window;
+        window.setWindowState(row.before);
+        window.show();
+        window.hide(); // closed to the tray
+        window.bringForward();
+        EXPECT_TRUE(window.isVisible()) << row.name;
+        EXPECT_EQ(window.windowState() & ~Qt::WindowActive, row.after) << row.name;
+    }
+}
+
 TEST(MainWindow, CannotShrinkBelowItsMinimum)
 {
     MainWindow window;
