@@ -3,6 +3,7 @@
 #include "Account/AuthSession.h"
 #include "Account/CommunityError.h"
 #include "Api/APIClient.h"
+#include "Support/Error.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -50,11 +51,17 @@ QCoro::Task<void> UserSettingsWriter::update(bool fresh, Mutation mutate)
     std::shared_ptr<Link> previous = tail;
     auto mine = std::make_shared<Link>();
     tail = mine;
-    co_await run(std::move(previous), std::move(mine), fresh, std::move(mutate));
+    const std::optional<User> user = auth.user();
+    std::optional<QString> requester;
+    if (user)
+        requester = user->id;
+    // Made first, then awaited: GCC 12 destroys temporaries built inside a co_await twice.
+    QCoro::Task<void> running = run(std::move(previous), std::move(mine), fresh, std::move(mutate), std::move(requester));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> UserSettingsWriter::run(std::shared_ptr<Link> previous, std::shared_ptr<Link> mine, bool fresh,
-                                          Mutation mutate)
+                                          Mutation mutate, std::optional<QString> requester)
 {
     const FinishOnExit finish{std::move(mine)};
     // Named: GCC 12 destroys an aggregate temporary awaited in place twice.
@@ -75,8 +82,12 @@ QCoro::Task<void> UserSettingsWriter::run(std::shared_ptr<Link> previous, std::s
     }
 
     const std::optional<User> user = auth.user();
-    if (!user)
+    if (!user || !requester)
         throw CommunityError::notSignedIn();
+    // The account may have changed while the update waited: one account's edit never
+    // goes into another's settings.
+    if (user->id != *requester)
+        throw CancellationError();
     JSONObject settings = user->settings.value_or(JSONObject{});
     mutate(settings);
     const JSONValue answer = co_await api.patch(settingsPath, settingsBody(std::move(settings)));

@@ -5,11 +5,14 @@
 
 #include "Values/JSONValue.h"
 
+#include <QtCore/QString>
+
 #include <QCoro/QCoroTask>
 
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qelt {
@@ -39,7 +42,9 @@ public:
     // {"settings": …} and installs the answer as the user. Throws
     // CommunityError.notSignedIn without a user, the request's error, or the
     // decoding error of an answer that is not a user; the user then keeps the old
-    // settings.
+    // settings. An update asked for while nobody was signed in fails as not signed in,
+    // and one whose account signed out before its turn ends with CancellationError,
+    // so it never changes the settings of whoever signed in since.
     QCoro::Task<void> update(bool fresh, Mutation mutate);
 
     APIClient& api;
@@ -48,7 +53,8 @@ public:
     std::shared_ptr<Link> tail;
 
 private:
-    QCoro::Task<void> run(std::shared_ptr<Link> previous, std::shared_ptr<Link> mine, bool fresh, Mutation mutate);
+    QCoro::Task<void> run(std::shared_ptr<Link> previous, std::shared_ptr<Link> mine, bool fresh, Mutation mutate,
+                          std::optional<QString> requester);
 };
 
 } // namespace qelt

@@ -90,6 +90,30 @@ TEST_F(UserSettingsWriterTest, FreshReloadsTheUserFirst)
     EXPECT_EQ(setting(u"more").intValue(), 1);
 }
 
+TEST_F(UserSettingsWriterTest, AnUpdateNeverReachesTheAccountSignedInWhileItWaited)
+{
+    // Alice's update waits for its fresh reload; meanwhile she signs out and Vera signs in.
+    server->force(QStringLiteral("/api/users/me"), TestServer::Answer(503, {}, {}, 1500, QStringLiteral("GET")));
+    bool mutated = false;
+    auto alices = writer.update(true, [&](JSONObject& s) {
+        mutated = true;
+        s = s.setting(QStringLiteral("appearance"), JSONValue::object({{QStringLiteral("mode"), QStringLiteral("light")}}));
+    });
+    runTask(session->logout());
+    ASSERT_TRUE(signIn(QStringLiteral("vera"), QStringLiteral("vera-password")));
+    const auto verasBefore = session->user()->settings;
+
+    const std::exception_ptr failure = failureOf(std::move(alices));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(mutated);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/users/me/settings"), QStringLiteral("PATCH")), 0);
+    EXPECT_EQ(session->user()->settings, verasBefore);
+
+    // Vera's own updates go through.
+    runTask(writer.update(false, [](JSONObject& s) { s = s.setting(QStringLiteral("mine"), true); }));
+    EXPECT_TRUE(setting(u"mine").isTrue());
+}
+
 TEST_F(UserSettingsWriterTest, WithoutASignedInUserItFailsAsNotSignedIn)
 {
     runTask(session->logout());
