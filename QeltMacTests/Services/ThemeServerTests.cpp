@@ -1,6 +1,7 @@
 // The theme controller with the REST theme client and the account's appearance sync,
 // against the fake server's themes: the sign-in's restore, a choice, a live update of
-// the current theme and an offline edit followed by another account's sign-in.
+// the current theme, an offline edit followed by another account's sign-in, and a
+// sign-out while the theme list or an appearance edit is still on its way.
 
 #include "AppServerOptions.h"
 #include "Eventually.h"
@@ -70,6 +71,25 @@ TEST_F(ThemeServerTest, SigningInLoadsTheListAndAppliesTheUsersTheme)
     EXPECT_EQ(ThemeLocalStore(defaults).pair(), theme().pair());
 }
 
+TEST_F(ThemeServerTest, AListThatArrivesAfterTheSignOutIsNeitherAppliedNorKept)
+{
+    server->control("PUT", QStringLiteral("/api/__profile/users/u1"), {{"themeId", "sky-night"}});
+    const QByteArray sky = R"([{"id":"sky","name":"Небо","palette":{"mode":"light","family":"sky","primary":"#3A7BD5"}},
+        {"id":"sky-night","name":"Ночное небо","palette":{"mode":"dark","family":"sky","primary":"#5AA0F0"}}])";
+    server->force(QStringLiteral("/api/themes"), TestServer::Answer(200, sky, {}, 400, QStringLiteral("GET")));
+    const ThemePair before = theme().pair();
+    ASSERT_TRUE(signIn("alice", "alice-password"));
+    ASSERT_TRUE(eventually([&] { return !server->requests(QStringLiteral("/api/themes")).isEmpty(); }));
+    runTask(services->auth().logout());
+    // Long enough for the answer to arrive; it would have brought the sky pair.
+    QDeadlineTimer answered(std::chrono::milliseconds(1500));
+    while (!answered.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(theme().pair(), before);
+    EXPECT_EQ(ThemeLocalStore(defaults).pair(), std::nullopt);
+    EXPECT_FALSE(services->themes().savedThemes().has_value());
+}
+
 TEST_F(ThemeServerTest, AChosenThemeShowsAtOnceAndReachesTheServer)
 {
     ASSERT_TRUE(signIn("alice", "alice-password"));
@@ -130,4 +150,26 @@ TEST_F(ThemeServerTest, AnotherAccountsSettingsStayUntouchedByAnOfflineEdit)
     EXPECT_TRUE(server->requests(QStringLiteral("/api/users/me/settings")).isEmpty());
     EXPECT_EQ(storedUser("u2")[u"settings"].toObject(), borisSettings);
     EXPECT_FALSE(store.appearancePending());
+}
+
+TEST_F(ThemeServerTest, AnEditInFlightAtTheSignOutNeverReachesTheNextAccount)
+{
+    const QJsonObject borisSettings{{"appearance", QJsonObject{{"mode", "light"}, {"from", "21:00"}, {"to", "07:00"}}}};
+    server->control("PUT", QStringLiteral("/api/__profile/users/u2"), {{"settings", borisSettings}});
+    ASSERT_TRUE(signIn("alice", "alice-password"));
+    ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
+    // The push's fresh reload of the user is slow; alice signs out and boris signs in meanwhile.
+    server->clearRequests();
+    server->force(QStringLiteral("/api/users/me"), TestServer::Answer(503, {}, {}, 1000, QStringLiteral("GET")));
+    theme().setSchedule(DayTime{22, 15}, DayTime{6, 0});
+    ASSERT_TRUE(eventually([&] { return !server->requests(QStringLiteral("/api/users/me")).isEmpty(); }));
+    runTask(services->auth().logout());
+    ASSERT_TRUE(signIn("boris", "boris-password"));
+    ASSERT_TRUE(eventually([&] { return theme().appearance().mode == ThemeMode::light; }));
+
+    QDeadlineTimer answered(std::chrono::milliseconds(1500));
+    while (!answered.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(server->requests(QStringLiteral("/api/users/me/settings")).isEmpty());
+    EXPECT_EQ(storedUser("u2")[u"settings"].toObject(), borisSettings);
 }
