@@ -139,7 +139,9 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
     case Name::callCancelled:
         return CallEvent{CallEvent::Kind::cancelled, text(data, u"chatId"), false};
     case Name::theme:
-        return ThemeUpdateEvent{};
+        if (auto theme = ThemeEvent::fromNameAndData(event.name, data.isNull() ? std::nullopt : std::optional(data)))
+            return ThemeUpdateEvent{std::move(*theme)};
+        return OtherEvent{};
     case Name::settingsUpdated:
         return SettingsEvent{};
     }

@@ -2,8 +2,9 @@
 // One socket event read once into the value of its family. The router reads each event
 // here and hands the value to the subscribers of that family; they never look at the
 // event's name. The raw event stays beside the value for its session and for payloads a
-// subscriber reads with rules of its own (pins, presence, themes, settings).
+// subscriber reads with rules of its own (pins, presence, settings).
 
+#include "Appearance/ServerTheme.h"
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
 #include "Realtime/SocketEvent.h"
@@ -103,8 +104,9 @@ struct CallEvent {
     friend bool operator==(const CallEvent&, const CallEvent&) = default;
 };
 
-// "theme:*"; the theme store reads the payload.
+// "theme:*", read once; data that does not read leaves the event without payload.
 struct ThemeUpdateEvent {
+    ThemeEvent event;
     friend bool operator==(const ThemeUpdateEvent&, const ThemeUpdateEvent&) = default;
 };
 

@@ -90,6 +90,21 @@ TEST(RoutedEventTest, PayloadsAreReadIntoTheirValues)
     const MessageEvent heard =
         std::get<MessageEvent>(RoutedEvent::parse({QStringLiteral("message:listened"), listened, std::nullopt}).value);
     EXPECT_EQ(std::get<MessageEvent::Listened>(heard.value), (MessageEvent::Listened{QStringLiteral("m1"), std::nullopt}));
+
+    // Theme events come read: the theme controller takes them as they are.
+    const JSONValue theme = JSONValue::fromData(R"({"id":"sky","name":"Небо","palette":{"mode":"light","primary":"#3A7BD5"}})");
+    const ThemeEvent updated =
+        std::get<ThemeUpdateEvent>(RoutedEvent::parse({QStringLiteral("theme:updated"), theme, std::nullopt}).value).event;
+    const auto& payload = std::get<ThemeEvent::Updated>(updated.value).payload;
+    ASSERT_TRUE(payload && payload->palette());
+    EXPECT_EQ(payload->palette()->primary.hexString(), QStringLiteral("#3A7BD5"));
+    EXPECT_EQ(payload->palette()->id, QStringLiteral("sky"));
+    const ThemeEvent deleted = std::get<ThemeUpdateEvent>(
+        RoutedEvent::parse({QStringLiteral("theme:deleted"), JSONValue::fromData(R"({"id":"t7"})"), std::nullopt}).value).event;
+    EXPECT_EQ(std::get<ThemeEvent::Deleted>(deleted.value).id, QStringLiteral("t7"));
+    const ThemeEvent bare = std::get<ThemeUpdateEvent>(
+        RoutedEvent::parse({QStringLiteral("theme:default"), JSONValue(), std::nullopt}).value).event;
+    EXPECT_EQ(bare, (ThemeEvent{ThemeEvent::DefaultChanged{std::nullopt}}));
 }
 
 // A sent server message of the expected chat, as the application's strict reader has it.

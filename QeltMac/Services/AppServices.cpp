@@ -358,11 +358,9 @@ void AppServices::subscribe()
 {
     // The server's theme changes: each counts for the theme list, and one that touches
     // the pair in force reloads it.
-    m_events->subscribeThemes(this, [this](const SocketEvent& event, const ThemeUpdateEvent&) {
-        if (const auto theme = ThemeEvent::fromNameAndData(event.name, event.data)) {
-            const auto user = m_auth->user();
-            m_theme->handleThemeEvent(*theme, user ? user->themeId : std::nullopt);
-        }
+    m_events->subscribeThemes(this, [this](const SocketEvent&, const ThemeUpdateEvent& theme) {
+        const auto user = m_auth->user();
+        m_theme->handleThemeEvent(theme.event, user ? user->themeId : std::nullopt);
     });
     // The disk cache belongs to the signed-in user.
     m_auth->subscribeUser(this, [this](const std::optional<User>& user) {
