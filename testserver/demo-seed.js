@@ -1,13 +1,15 @@
 // The demo family of `server.js --demo`: five relatives, two direct chats, the
 // family group and one channel, with a few days of history in Russian. The chats
-// go into the chats module's store in the shape it keeps them in.
+// go into the chats module's store in the shape it keeps them in. Анна has chosen the
+// server's sky theme and a dark schedule, so the demo shows both.
 'use strict';
 
 const LOGIN = 'anna';
 const PASSWORD = 'demo-parol';
 
 const users = [
-  { id: 'd1', login: LOGIN, password: PASSWORD, name: 'Анна', firstName: 'Анна', lastName: 'Смирнова' },
+  { id: 'd1', login: LOGIN, password: PASSWORD, name: 'Анна', firstName: 'Анна', lastName: 'Смирнова',
+    themeId: 'sky', settings: { appearance: { mode: 'schedule', from: '21:00', to: '07:00' } } },
   { id: 'd2', login: 'sergey', password: 'sergey-demo', name: 'Сергей', firstName: 'Сергей', lastName: 'Смирнов' },
   { id: 'd3', login: 'mama', password: 'mama-demo', name: 'Мария Ивановна', firstName: 'Мария', lastName: 'Петрова', middleName: 'Ивановна' },
   { id: 'd4', login: 'dima', password: 'dima-demo', name: 'Дмитрий', firstName: 'Дмитрий', lastName: 'Петров' },

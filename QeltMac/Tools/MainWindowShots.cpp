@@ -1,6 +1,7 @@
 // Renders the login window, the main window, the chat list (light and dark, the
-// archive, the empty list, the filter panel) and the search window (with recent
-// queries, and with results) to PNG files, so that a reviewer can look at them:
+// archive, the empty list, the filter panel), the search window (with recent
+// queries, and with results) and the chat list in each preset theme family of the
+// server, light and dark, to PNG files, so that a reviewer can look at them:
 // MainWindowShots <folder>. Nothing is sent anywhere: the session talks to an
 // address where nothing listens, the search window to canned answers.
 
@@ -186,6 +187,32 @@ int shootSearch(const QDir& folder, const char* name)
     return failures;
 }
 
+// The server's preset themes, as the fake server serves them: three families, each a
+// light and a dark theme.
+QList<qelt::ServerTheme> presetThemes()
+{
+    const char* presets = R"([
+      {"id":"emerald","name":"Изумруд","isDefault":true,"isPreset":true,"palette":{"mode":"light","family":"emerald",
+       "primary":"#5FC596","secondary":"#5FC596","background":"#F8FCFA","surface":"#F8FCFA","card":"#F8FCFA",
+       "text":"#111B21","textSecondary":"#111B21","accent":"#5FC596","danger":"#D93A52"}},
+      {"id":"emerald-night","name":"Изумрудная ночь","isPreset":true,"palette":{"mode":"dark","family":"emerald",
+       "primary":"#005C4B","secondary":"#005C4B","background":"#0B141A","surface":"#0B141A","card":"#0B141A",
+       "text":"#E9EDEF","textSecondary":"#E9EDEF","accent":"#005C4B","danger":"#D93A52"}},
+      {"id":"sky","name":"Небо","isPreset":true,"palette":{"mode":"light","family":"sky",
+       "primary":"#3A7BD5","secondary":"#3A7BD5","background":"#F0F7FF","surface":"#F0F7FF","card":"#F0F7FF",
+       "text":"#10213A","textSecondary":"#10213A","accent":"#3A7BD5","danger":"#D93A52"}},
+      {"id":"sky-night","name":"Ночное небо","isPreset":true,"palette":{"mode":"dark","family":"sky",
+       "primary":"#5AA0F0","secondary":"#5AA0F0","background":"#122237","surface":"#122237","card":"#122237",
+       "text":"#E6EEF8","textSecondary":"#E6EEF8","accent":"#5AA0F0","danger":"#D93A52"}},
+      {"id":"lavender","name":"Лаванда","isPreset":true,"palette":{"mode":"light","family":"lavender",
+       "primary":"#8A63C9","secondary":"#8A63C9","background":"#F7F1FF","surface":"#F7F1FF","card":"#F7F1FF",
+       "text":"#241A33","textSecondary":"#241A33","accent":"#8A63C9","danger":"#D93A52"}},
+      {"id":"lavender-night","name":"Ночная лаванда","isPreset":true,"palette":{"mode":"dark","family":"lavender",
+       "primary":"#B39CCD","secondary":"#B39CCD","background":"#211B34","surface":"#211B34","card":"#211B34",
+       "text":"#EFE8F8","textSecondary":"#EFE8F8","accent":"#B39CCD","danger":"#D93A52"}}])";
+    return qelt::ServerTheme::decodeList(QByteArray(presets));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -280,6 +307,35 @@ int main(int argc, char** argv)
             std::printf("%s\n", qPrintable(file));
         }
         failures += shootSearch(folder, name);
+    }
+
+    // The main window with its chat list in each preset family, light and dark.
+    const QList<qelt::ServerTheme> themes = presetThemes();
+    for (const char* family : {"emerald", "sky", "lavender"}) {
+        if (!shotTheme.setTheme(QString::fromLatin1(family), themes)) {
+            ++failures;
+            continue;
+        }
+        for (const auto& [name, dark] : looks) {
+            shotTheme.setDark(dark);
+            qelt::MainState state;
+            ShotList list(shotChats(qelt::Date::now()));
+            qelt::NoChatListChannels channels;
+            qelt::ChatListContext context;
+            context.list = &list;
+            context.state = &state;
+            context.channels = &channels;
+            qelt::ChatListPaneState paneState(state);
+            qelt::MainView main(state);
+            main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
+            main.rail()->setMissedCalls(2);
+            main.resize(1100, 740);
+            state.open(qelt::ChatRoute::fromChat(list.chats()->at(1)));
+            const QString file = folder.filePath(
+                QStringLiteral("theme-%1-%2.png").arg(QLatin1String(family), QLatin1String(name)));
+            failures += !shoot(main, file);
+            std::printf("%s\n", qPrintable(file));
+        }
     }
     return failures == 0 ? 0 : 1;
 }

@@ -6,7 +6,9 @@
 // application object.
 
 #include "Appearance/Palette.h"
+#include "Appearance/ServerTheme.h"
 #include "Appearance/ThemeAppearance.h"
+#include "Appearance/ThemePairs.h"
 #include "Settings/UserDefaults.h"
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeBridge.h"
@@ -32,6 +34,19 @@ public:
     {
         m_controller.setAppearanceKind(dark ? ThemeMode::dark : ThemeMode::light);
         QCoreApplication::processEvents();
+    }
+
+    // The pair of the theme's group, as choosing it on the appearance page would apply
+    // it; false when the list has no such theme.
+    bool setTheme(const QString& themeId, const QList<ServerTheme>& themes)
+    {
+        const auto group = ThemePairs::group(themeId, themes);
+        if (!group)
+            return false;
+        // No theme service here: the choice applies at once and goes nowhere.
+        auto choosing = m_controller.selectTheme(*group, themes);
+        QCoreApplication::processEvents();
+        return true;
     }
 
 private:
