@@ -134,6 +134,16 @@ RGBAColor RGBAColor::mixed(const RGBAColor& other, double fraction) const
     return make(r + (other.r - r) * fraction, g + (other.g - g) * fraction, b + (other.b - b) * fraction, a);
 }
 
+RGBAColor RGBAColor::blended(const RGBAColor& base) const
+{
+    const double under = base.a * (1 - a);
+    const double alpha = under + a;
+    if (!(alpha > 0))
+        return {0, 0, 0, 0};
+    return make((base.r * under + r * a) / alpha, (base.g * under + g * a) / alpha, (base.b * under + b * a) / alpha,
+                alpha);
+}
+
 AccentHSL rgbToHSL(double r, double g, double b)
 {
     const double max = std::max({r, g, b});

@@ -43,6 +43,9 @@ struct RGBAColor {
     // Red, green and blue moved toward the other colour by the fraction (not clamped,
     // so it may extrapolate); this colour's alpha is kept.
     RGBAColor mixed(const RGBAColor& other, double fraction) const;
+    // This colour laid over the base (source-over); transparent black when neither
+    // covers anything.
+    RGBAColor blended(const RGBAColor& base) const;
 
     friend bool operator==(const RGBAColor&, const RGBAColor&) = default;
 };

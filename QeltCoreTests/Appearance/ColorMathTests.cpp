@@ -44,6 +44,34 @@ TEST(RGBAColor, ClampsAndMixes)
     EXPECT_EQ(RGBAColor::make(0.5, 0.5, 0.5).mixed(RGBAColor::white(), 3), RGBAColor::white());
 }
 
+TEST(RGBAColor, BlendsSourceOver)
+{
+    const RGBAColor fill = RGBAColor::fromBytes(36, 31, 49);
+    const struct {
+        RGBAColor top, base, expected;
+    } cases[] = {
+        // Opaque on top hides the base; transparent on top shows it.
+        {hex("#4CC38A"), fill, hex("#4CC38A")},
+        {RGBAColor::make(1, 0, 0, 0), fill, fill},
+        // A link ring's tint over the circle fill.
+        {hex("#E5534B").withAlpha(0.18), fill,
+         RGBAColor::make((36 / 255.0) * 0.82 + (229 / 255.0) * 0.18, (31 / 255.0) * 0.82 + (83 / 255.0) * 0.18,
+                         (49 / 255.0) * 0.82 + (75 / 255.0) * 0.18)},
+        // Two half covers: alpha 0.75, the top weighs twice the base.
+        {RGBAColor::make(1, 1, 1, 0.5), RGBAColor::make(0, 0, 0, 0.5), RGBAColor::make(2.0 / 3, 2.0 / 3, 2.0 / 3, 0.75)},
+        // Nothing covers anything: transparent black, not a division by zero.
+        {RGBAColor::make(1, 1, 1, 0), RGBAColor::make(1, 0.5, 0, 0), RGBAColor::make(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top.hexString().toStdString() + " over " + c.base.hexString().toStdString());
+        const RGBAColor got = c.top.blended(c.base);
+        EXPECT_NEAR(got.r, c.expected.r, 1e-12);
+        EXPECT_NEAR(got.g, c.expected.g, 1e-12);
+        EXPECT_NEAR(got.b, c.expected.b, 1e-12);
+        EXPECT_NEAR(got.a, c.expected.a, 1e-12);
+    }
+}
+
 TEST(RGBAColor, HSLRoundTrip)
 {
     EXPECT_EQ(rgbToHSL(0.5, 0.5, 0.5), (AccentHSL{0, 0, 0.5}));
