@@ -187,30 +187,53 @@ int shootSearch(const QDir& folder, const char* name)
     return failures;
 }
 
+// The main window with the chat list pane over the shot chats, the second one open.
+struct ShotChatList {
+    ShotChatList()
+    {
+        context.list = &list;
+        context.state = &state;
+        context.channels = &channels;
+        main.setChatListPane([this] { return new qelt::ChatListPane(context, paneState); });
+        main.resize(1100, 740);
+        state.open(qelt::ChatRoute::fromChat(list.chats()->at(1)));
+    }
+
+    qelt::MainState state;
+    ShotList list{shotChats(qelt::Date::now())};
+    qelt::NoChatListChannels channels;
+    qelt::ChatListContext context;
+    qelt::ChatListPaneState paneState{state};
+    qelt::MainView main{state};
+};
+
 // The server's preset themes, as the fake server serves them: three families, each a
 // light and a dark theme.
 QList<qelt::ServerTheme> presetThemes()
 {
-    const char* presets = R"([
-      {"id":"emerald","name":"Изумруд","isDefault":true,"isPreset":true,"palette":{"mode":"light","family":"emerald",
-       "primary":"#5FC596","secondary":"#5FC596","background":"#F8FCFA","surface":"#F8FCFA","card":"#F8FCFA",
-       "text":"#111B21","textSecondary":"#111B21","accent":"#5FC596","danger":"#D93A52"}},
-      {"id":"emerald-night","name":"Изумрудная ночь","isPreset":true,"palette":{"mode":"dark","family":"emerald",
-       "primary":"#005C4B","secondary":"#005C4B","background":"#0B141A","surface":"#0B141A","card":"#0B141A",
-       "text":"#E9EDEF","textSecondary":"#E9EDEF","accent":"#005C4B","danger":"#D93A52"}},
-      {"id":"sky","name":"Небо","isPreset":true,"palette":{"mode":"light","family":"sky",
-       "primary":"#3A7BD5","secondary":"#3A7BD5","background":"#F0F7FF","surface":"#F0F7FF","card":"#F0F7FF",
-       "text":"#10213A","textSecondary":"#10213A","accent":"#3A7BD5","danger":"#D93A52"}},
-      {"id":"sky-night","name":"Ночное небо","isPreset":true,"palette":{"mode":"dark","family":"sky",
-       "primary":"#5AA0F0","secondary":"#5AA0F0","background":"#122237","surface":"#122237","card":"#122237",
-       "text":"#E6EEF8","textSecondary":"#E6EEF8","accent":"#5AA0F0","danger":"#D93A52"}},
-      {"id":"lavender","name":"Лаванда","isPreset":true,"palette":{"mode":"light","family":"lavender",
-       "primary":"#8A63C9","secondary":"#8A63C9","background":"#F7F1FF","surface":"#F7F1FF","card":"#F7F1FF",
-       "text":"#241A33","textSecondary":"#241A33","accent":"#8A63C9","danger":"#D93A52"}},
-      {"id":"lavender-night","name":"Ночная лаванда","isPreset":true,"palette":{"mode":"dark","family":"lavender",
-       "primary":"#B39CCD","secondary":"#B39CCD","background":"#211B34","surface":"#211B34","card":"#211B34",
-       "text":"#EFE8F8","textSecondary":"#EFE8F8","accent":"#B39CCD","danger":"#D93A52"}}])";
-    return qelt::ServerTheme::decodeList(QByteArray(presets));
+    // As the fake server fills them: one colour for the primary shades, one for the
+    // grounds, one for the texts.
+    const struct {
+        const char *id, *name, *mode, *family, *primary, *background, *text;
+    } presets[] = {
+        {"emerald", "Изумруд", "light", "emerald", "#5FC596", "#F8FCFA", "#111B21"},
+        {"emerald-night", "Изумрудная ночь", "dark", "emerald", "#005C4B", "#0B141A", "#E9EDEF"},
+        {"sky", "Небо", "light", "sky", "#3A7BD5", "#F0F7FF", "#10213A"},
+        {"sky-night", "Ночное небо", "dark", "sky", "#5AA0F0", "#122237", "#E6EEF8"},
+        {"lavender", "Лаванда", "light", "lavender", "#8A63C9", "#F7F1FF", "#241A33"},
+        {"lavender-night", "Ночная лаванда", "dark", "lavender", "#B39CCD", "#211B34", "#EFE8F8"},
+    };
+    QStringList themes;
+    for (const auto& t : presets) {
+        themes << QStringLiteral(R"({"id":"%1","name":"%2","isDefault":%3,"isPreset":true,"palette":{"mode":"%4",)"
+                                 R"("family":"%5","primary":"%6","secondary":"%6","accent":"%6","background":"%7",)"
+                                 R"("surface":"%7","card":"%7","text":"%8","textSecondary":"%8","danger":"#D93A52"}})")
+                      .arg(QLatin1String(t.id), QString::fromUtf8(t.name),
+                           QLatin1String(qstrcmp(t.id, "emerald") == 0 ? "true" : "false"), QLatin1String(t.mode),
+                           QLatin1String(t.family), QLatin1String(t.primary), QLatin1String(t.background),
+                           QLatin1String(t.text));
+    }
+    return qelt::ServerTheme::decodeList((u'[' + themes.join(u',') + u']').toUtf8());
 }
 
 } // namespace
@@ -268,18 +291,12 @@ int main(int argc, char** argv)
         }
         // The chat list in the main window, its archive, an empty list and the filter panel.
         {
-            qelt::MainState state;
-            ShotList list(shotChats(qelt::Date::now()));
-            qelt::NoChatListChannels channels;
-            qelt::ChatListContext context;
-            context.list = &list;
-            context.state = &state;
-            context.channels = &channels;
-            qelt::ChatListPaneState paneState(state);
-            qelt::MainView main(state);
-            main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
-            main.resize(1100, 740);
-            state.open(qelt::ChatRoute::fromChat(list.chats()->at(1)));
+            ShotChatList window;
+            qelt::MainState& state = window.state;
+            qelt::ChatListContext& context = window.context;
+            qelt::ChatListPaneState& paneState = window.paneState;
+            qelt::MainView& main = window.main;
+            ShotList& list = window.list;
             auto shot = [&](const QString& what) {
                 const QString file = folder.filePath(QStringLiteral("chatlist-%1-%2.png").arg(what, QLatin1String(name)));
                 failures += !shoot(main, file);
@@ -318,22 +335,11 @@ int main(int argc, char** argv)
         }
         for (const auto& [name, dark] : looks) {
             shotTheme.setDark(dark);
-            qelt::MainState state;
-            ShotList list(shotChats(qelt::Date::now()));
-            qelt::NoChatListChannels channels;
-            qelt::ChatListContext context;
-            context.list = &list;
-            context.state = &state;
-            context.channels = &channels;
-            qelt::ChatListPaneState paneState(state);
-            qelt::MainView main(state);
-            main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
-            main.rail()->setMissedCalls(2);
-            main.resize(1100, 740);
-            state.open(qelt::ChatRoute::fromChat(list.chats()->at(1)));
+            ShotChatList window;
+            window.main.rail()->setMissedCalls(2);
             const QString file = folder.filePath(
                 QStringLiteral("theme-%1-%2.png").arg(QLatin1String(family), QLatin1String(name)));
-            failures += !shoot(main, file);
+            failures += !shoot(window.main, file);
             std::printf("%s\n", qPrintable(file));
         }
     }
