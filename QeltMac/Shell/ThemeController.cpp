@@ -12,7 +12,7 @@ Q_LOGGING_CATEGORY(lcTheme, "ru.soluvan.qelt.theme")
 
 ThemeController::Clock ThemeController::Clock::system()
 {
-    return Clock{[] { return QDateTime::currentDateTimeUtc(); }, QTimeZone::systemTimeZone()};
+    return Clock{[] { return QDateTime::currentDateTimeUtc(); }, [] { return QTimeZone::systemTimeZone(); }};
 }
 
 ThemeController::ThemeController(const Palette& initial, ThemeAPI* api, ThemeLocalStore* store,
@@ -60,7 +60,7 @@ void ThemeController::refreshSystemDark()
 void ThemeController::refreshPalette()
 {
     Q_ASSERT(QThread::currentThread() == thread());
-    const bool dark = m_appearance.isDark(m_systemDark, DayTime::fromDate(m_clock.now(), m_clock.zone));
+    const bool dark = m_appearance.isDark(m_systemDark, DayTime::fromDate(m_clock.now(), m_clock.zone()));
     const Palette& next = dark ? m_pair.dark : m_pair.light;
     if (next == m_palette)
         return;
@@ -81,7 +81,7 @@ void ThemeController::rescheduleDarkSwitch()
 void ThemeController::armSchedule()
 {
     const QDateTime now = m_clock.now();
-    const QDateTime next = DarkSchedule::nextChange(now, m_appearance.from, m_appearance.to, m_clock.zone);
+    const QDateTime next = DarkSchedule::nextChange(now, m_appearance.from, m_appearance.to, m_clock.zone());
     if (!next.isValid())
         return;
     // A second past the switch, so the day time read then is already the new one.

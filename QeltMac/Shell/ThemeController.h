@@ -39,10 +39,11 @@ public:
         friend bool operator==(const Selection&, const Selection&) = default;
     };
 
-    // The clock and zone of the schedule; the system's by default.
+    // The clock and zone of the schedule; the system's by default. The zone is asked
+    // each time: the device may have moved to another one since the start.
     struct Clock {
         std::function<QDateTime()> now;
-        QTimeZone zone;
+        std::function<QTimeZone()> zone;
         static Clock system();
     };
 

@@ -75,10 +75,11 @@ struct Fixture {
     FakeThemeAPI api;
     bool systemDark = false;
     QDateTime now = QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::utc());
+    QTimeZone zone = QTimeZone::utc();
 
     std::unique_ptr<ThemeController> make(const Palette& initial = Palette::lightDefault())
     {
-        ThemeController::Clock clock{[this] { return now; }, QTimeZone::utc()};
+        ThemeController::Clock clock{[this] { return now; }, [this] { return zone; }};
         return std::make_unique<ThemeController>(initial, &api, &store, [this] { return systemDark; }, clock);
     }
 };
@@ -135,6 +136,21 @@ TEST(ThemeController, TheScheduleSwitchesASecondAfterItsTime)
     controller->setAppearanceKind(ThemeMode::light);
     EXPECT_EQ(controller->scheduledDelayMsForTesting(), std::nullopt);
     EXPECT_EQ(f.store.appearance()->mode, ThemeMode::light);
+}
+
+TEST(ThemeController, TheScheduleFollowsTheDevicesZoneWhenItChanges)
+{
+    Fixture f;
+    f.now = QDateTime(QDate(2026, 6, 1), QTime(17, 0), QTimeZone::utc());
+    auto controller = f.make();
+    controller->setSchedule(DayTime{21, 0}, DayTime{7, 0});
+    EXPECT_EQ(controller->palette(), Palette::lightDefault());
+    EXPECT_EQ(controller->scheduledDelayMsForTesting(), 4 * 3600 * 1000 + 1000);
+    // The device moves four hours east: it is 21:00 there, and the next switch is the morning's.
+    f.zone = QTimeZone(4 * 3600);
+    controller->refreshSystemDark();
+    EXPECT_EQ(controller->palette(), Palette::darkDefault());
+    EXPECT_EQ(controller->scheduledDelayMsForTesting(), 10 * 3600 * 1000 + 1000);
 }
 
 TEST(ThemeController, SettingTheSameModeRepublishesTheAppearanceOnly)
