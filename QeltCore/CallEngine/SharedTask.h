@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,5 +71,15 @@ private:
 
     std::shared_ptr<State> m_state;
 };
+
+// Starts a job that runs to its end on its own. The job's closure lives as long as the
+// job runs, so its captures stay valid across every await.
+inline QCoro::Task<void> startDetached(std::function<QCoro::Task<void>()> job)
+{
+    try {
+        co_await job();
+    } catch (...) {
+    }
+}
 
 } // namespace qelt

@@ -1,0 +1,142 @@
+#pragma once
+// A peer connection that records what the engine asks of it. Statistics answer at once
+// with the queued batch, or wait on a gate, or fail; descriptions carry a counter so a
+// test can tell one offer from the next.
+
+#include "CallEngine/SharedTask.h"
+#include "CallPorts/CallPeerConnection.h"
+
+#include <QtCore/QStringList>
+
+#include <deque>
+#include <stdexcept>
+
+namespace qelt::test {
+
+class FakeCallPeer : public CallPeerConnection {
+public:
+    CallConnectionState state = CallConnectionState::fresh;
+    CallSignalingState signaling = CallSignalingState::stable;
+    QStringList calls;
+    QList<int> bitrates;
+    QList<CallIceCandidate> added;
+    std::optional<CallSessionDescription> local;
+    std::optional<CallSessionDescription> remote;
+    QString offerSdp = QStringLiteral("v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=rtpmap:111 opus/48000/2\r\n");
+    bool failRemote = false;
+    bool failCandidates = false;
+    bool closed = false;
+    int offers = 0;
+    int statsCalls = 0;
+    // Like a real pair: one local candidate per local description, and connected once an
+    // answer is applied on either side.
+    bool linked = false;
+    int gathered = 0;
+    // Holds setRemoteDescription open until finished.
+    std::optional<SharedTask> remoteGate;
+
+    // Answers of stats(), one per call; none left: an empty batch. A failure throws.
+    std::deque<std::optional<QList<CallStatsReport>>> statsAnswers;
+    std::optional<SharedTask> statsGate;
+
+    CallConnectionState connectionState() const override { return state; }
+    CallSignalingState signalingState() const override { return signaling; }
+
+    void reportState(CallConnectionState next)
+    {
+        state = next;
+        if (onConnectionState)
+            onConnectionState(next);
+    }
+
+    void setRemoteAudioEnabled(bool enabled) override { calls << QStringLiteral("remoteAudio %1").arg(enabled); }
+    void attachLocalStream(CallLocalStream&) override { calls << QStringLiteral("attachLocalStream"); }
+    void attachLocalVideo(CallLocalStream&) override { calls << QStringLiteral("attachLocalVideo"); }
+    QCoro::Task<CallSessionDescription> createOffer() override
+    {
+        if (closed)
+            throw std::runtime_error("closed");
+        ++offers;
+        calls << QStringLiteral("createOffer");
+        co_return CallSessionDescription{CallSdpType::offer, offerSdp + QStringLiteral("a=x-n:%1\r\n").arg(offers)};
+    }
+    QCoro::Task<CallSessionDescription> createAnswer() override
+    {
+        if (closed)
+            throw std::runtime_error("closed");
+        calls << QStringLiteral("createAnswer");
+        co_return CallSessionDescription{CallSdpType::answer, offerSdp};
+    }
+    QCoro::Task<void> setLocalDescription(CallSessionDescription description) override
+    {
+        calls << QStringLiteral("setLocal ") + rawValue(description.type);
+        if (description.type == CallSdpType::rollback) {
+            signaling = CallSignalingState::stable;
+            co_return;
+        }
+        local = description;
+        if (description.type == CallSdpType::offer)
+            signaling = CallSignalingState::haveLocalOffer;
+        else
+            signaling = CallSignalingState::stable;
+        if (linked) {
+            ++gathered;
+            if (onIceCandidate)
+                onIceCandidate(CallIceCandidate{QStringLiteral("candidate:%1").arg(gathered), QStringLiteral("0"), 0});
+            if (description.type == CallSdpType::answer && state != CallConnectionState::connected)
+                reportState(CallConnectionState::connected);
+        }
+        co_return;
+    }
+    QCoro::Task<void> setRemoteDescription(CallSessionDescription description) override
+    {
+        calls << QStringLiteral("setRemote ") + rawValue(description.type);
+        if (remoteGate)
+            co_await *remoteGate;
+        if (failRemote)
+            throw std::runtime_error("remote description refused");
+        remote = description;
+        signaling = description.type == CallSdpType::offer ? CallSignalingState::haveRemoteOffer
+                                                           : CallSignalingState::stable;
+        if (linked && description.type == CallSdpType::answer && state != CallConnectionState::connected)
+            reportState(CallConnectionState::connected);
+        co_return;
+    }
+    QCoro::Task<void> addCandidate(CallIceCandidate candidate) override
+    {
+        if (failCandidates || !remote)
+            throw std::runtime_error("no remote description");
+        added.push_back(std::move(candidate));
+        co_return;
+    }
+    void restartIce() override { calls << QStringLiteral("restartIce"); }
+    void close() override
+    {
+        if (closed)
+            return;
+        closed = true;
+        calls << QStringLiteral("close");
+        state = CallConnectionState::closed;
+        signaling = CallSignalingState::closed;
+    }
+    QCoro::Task<QList<CallStatsReport>> stats() override
+    {
+        ++statsCalls;
+        if (statsGate)
+            co_await *statsGate;
+        if (statsAnswers.empty())
+            co_return QList<CallStatsReport>{};
+        const std::optional<QList<CallStatsReport>> answer = statsAnswers.front();
+        statsAnswers.pop_front();
+        if (!answer)
+            throw std::runtime_error("stats failed");
+        co_return *answer;
+    }
+    void setAudioMaxBitrate(int bitsPerSecond) override { bitrates.push_back(bitsPerSecond); }
+    void setVideoEncoding(int maxBitrate, int maxFramerate, double scaleDown) override
+    {
+        calls << QStringLiteral("video %1 %2 %3").arg(maxBitrate).arg(maxFramerate).arg(scaleDown);
+    }
+};
+
+} // namespace qelt::test
