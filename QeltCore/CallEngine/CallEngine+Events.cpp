@@ -1,0 +1,278 @@
+// The server's call events and the socket's connectivity events, as the engine takes them.
+
+#include "CallEngine/CallEngine.h"
+
+#include "CallEngine/IncomingCallGate.h"
+#include "CallModel/CallSignal.h"
+#include "CallPorts/CallRoles.h"
+#include "CallPorts/CallTexts.h"
+#include "CallPorts/CallTiming.h"
+
+namespace qelt {
+
+namespace {
+
+QString plain(const JSONValue* value)
+{
+    if (!value || value->isNull())
+        return QStringLiteral("null");
+    const QString text = value->stringValue().value_or(QStringLiteral("?"));
+    return text.size() > 128 ? text.left(128) + QStringLiteral("…") : text;
+}
+
+} // namespace
+
+void CallEngine::handle(const SocketEvent& event)
+{
+    const auto keep = shared_from_this();
+    if (!isJoinCurrent(m_joinGen))
+        return;
+    if (m_ports.requestSession116 && event.originalSession084 != m_joinRequestSession116)
+        return;
+
+    if (event.name == SocketEvent::disconnected) {
+        resetModeration116(false);
+        if (m_active) {
+            refreshPhase();
+            publishChange();
+        }
+        return;
+    }
+    if (event.name == SocketEvent::connected) {
+        socketConnected();
+        return;
+    }
+    if (event.name == u"call:microphone-muted") {
+        applyModerationEvent116(event.data);
+        return;
+    }
+    if (event.name == u"call:moderation-result") {
+        if (m_moderationWire)
+            m_moderationWire->handleResult(event.data, makeModerationContext116());
+        return;
+    }
+    if (!event.name.startsWith(QStringLiteral("call:")))
+        return;
+    handleServerEvent(event);
+}
+
+void CallEngine::socketConnected()
+{
+    resetModeration116(false);
+    if (!m_active || !m_roomId)
+        return;
+    log(QStringLiteral("сокет переподключился — входим в комнату заново"));
+    refreshPhase();
+    if (!m_serverAckAt)
+        m_joinSentAt = m_ports.clock->now();
+    sendJoin(false);
+    sendNetState();
+    if (m_onHold)
+        sendHoldState();
+    const Date now = m_ports.clock->now();
+    const QList<QString> ids = m_peerOrder;
+    for (const QString& id : ids) {
+        const auto peer = m_peers.value(id);
+        if (!peer || peer->isConnected() || CallRoles::isPolite(m_myId, id) || peer->restarting)
+            continue;
+        if (peer->lastIceRestartAt && peer->connectionState() != CallConnectionState::failed
+            && now.microsecondsSinceEpoch - peer->lastIceRestartAt->microsecondsSinceEpoch
+                   < qint64(CallTiming::iceRestartMinInterval * 1e6)) {
+            log(QStringLiteral("ICE restart → ") + id + QStringLiteral(" пропущен: был недавно"));
+            continue;
+        }
+        restartIce(id, peer->pc);
+    }
+}
+
+void CallEngine::handleServerEvent(const SocketEvent& event)
+{
+    const JSONValue& data = event.data;
+    const JSONValue* from = data.find(u"from");
+    log(QStringLiteral("событие ") + event.name + QStringLiteral(" room=") + plain(data.find(u"room"))
+        + QStringLiteral(" от=") + plain(from && !from->isNull() ? from : data.find(u"userId")));
+    const CallServerEvent decoded = CallServerEvent::parse(event.name, data);
+    if (const std::optional<QString> room = decoded.room()) {
+        if (!m_roomId || *m_roomId != *room)
+            return;
+        const JSONValue* callId = data.find(u"callId");
+        if (callId && callId->kind() == JSONValue::Kind::String && !callId->stringValue()->isEmpty() && m_serverCallId
+            && *m_serverCallId != *callId->stringValue())
+            return;
+    } else if (requiresRoomForMedia && event.name != u"call:ongoing" && event.name != u"call:cancelled") {
+        return;
+    }
+
+    std::visit(
+        [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, CallServerEvent::Peers>) {
+                handleRoster(e, data);
+            } else if constexpr (std::is_same_v<E, CallServerEvent::PeerJoined>) {
+                if (e.userId)
+                    peerJoined(*e.userId, e.name);
+            } else if constexpr (std::is_same_v<E, CallServerEvent::Signal>) {
+                if (e.from && e.data)
+                    handleSignal(*e.from, *e.data);
+            } else if constexpr (std::is_same_v<E, CallServerEvent::PeerNet>) {
+                if (e.online) {
+                    if (std::optional<QString>(e.userId) != m_myId && !e.userId.isEmpty() && serverAcked()) {
+                        m_liveConferenceUsers116.insert(e.userId);
+                        if (m_liveConferenceUsers116.size() >= 2)
+                            m_conferenceLatched116 = true;
+                    }
+                } else {
+                    m_liveConferenceUsers116.remove(e.userId);
+                }
+                bool renamed = false;
+                const auto peer = m_peers.value(e.userId);
+                if (e.name) {
+                    m_peerNames.insert(e.userId, *e.name);
+                    if (peer && peer->name != e.name) {
+                        peer->name = e.name;
+                        renamed = true;
+                    }
+                }
+                if (!peer)
+                    return;
+                if (peer->serverLost == e.online) {
+                    peer->serverLost = !e.online;
+                    log(QStringLiteral("сервер: ") + e.userId
+                        + (e.online ? QStringLiteral(" вернулся") : QStringLiteral(" отвалился")));
+                    publishChange();
+                } else if (renamed) {
+                    publishChange();
+                }
+            } else if constexpr (std::is_same_v<E, CallServerEvent::PeerLeft>) {
+                if (!e.userId)
+                    return;
+                m_liveConferenceUsers116.remove(*e.userId);
+                if (m_moderationWire)
+                    m_moderationWire->targetLeft(*e.userId);
+                log(QStringLiteral("участник ") + *e.userId + QStringLiteral(" вышел"));
+                dropPeer(*e.userId, true);
+            } else if constexpr (std::is_same_v<E, CallServerEvent::Declined>) {
+                if (m_direct && m_peers.isEmpty()) {
+                    log(QStringLiteral("собеседник отклонил вызов"));
+                    m_endWithBusy = true;
+                    m_systemEndReason = CallSystemEndReason::remote;
+                    leave();
+                }
+            } else if constexpr (std::is_same_v<E, CallServerEvent::Busy>) {
+                const QList<QString> names(e.names.begin(), e.names.end());
+                log(QStringLiteral("занято: ")
+                    + (names.isEmpty() ? QStringLiteral("без имён") : names.join(QStringLiteral(", ")))
+                    + QStringLiteral(" всеЗаняты=") + (e.all ? QStringLiteral("true") : QStringLiteral("false")));
+                if (!e.all || !m_peers.isEmpty() || m_peerEverJoined) {
+                    m_lastError = CallTexts::busy(names, false);
+                    publishChange();
+                } else {
+                    m_lastError = CallTexts::busy(names, true);
+                    m_endWithBusy = true;
+                    m_systemEndReason = CallSystemEndReason::remote;
+                    leave();
+                }
+            } else if constexpr (std::is_same_v<E, CallServerEvent::InviteFailed>) {
+                if (!e.reason.isEmpty()) {
+                    m_lastError = e.reason;
+                    publishChange();
+                }
+            } else if constexpr (std::is_same_v<E, CallServerEvent::Cancelled>) {
+                if (e.roomId && m_waitingCall && m_waitingCall->roomId == *e.roomId) {
+                    if (!e.callId || *e.callId == m_waitingCall->callId) {
+                        m_waitingCall.reset();
+                        publishChange();
+                    }
+                    return;
+                }
+                if (!e.roomId && requiresRoomForMedia)
+                    return;
+                if (e.callId && m_serverCallId && e.roomId == m_roomId && *e.callId != *m_serverCallId)
+                    return;
+                if (e.roomId && (!m_roomId || *m_roomId != *e.roomId))
+                    return;
+                if (!m_peers.isEmpty())
+                    return;
+                log(QStringLiteral("собеседник отменил звонок"));
+                m_systemEndReason = CallSystemEndReason::remote;
+                leave();
+            } else if constexpr (std::is_same_v<E, CallServerEvent::Ongoing>) {
+                if (!m_active)
+                    return;
+                const std::optional<IncomingCallInfo> info =
+                    CallOngoingRoute::route(decoded, m_myId, true, false);
+                if (info && !info->roomId.isEmpty() && std::optional<QString>(info->roomId) != m_roomId) {
+                    m_waitingCall = info->asWaiting();
+                    publishChange();
+                }
+            }
+        },
+        decoded.value);
+}
+
+void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONValue& data)
+{
+    const JSONValue* callId = data.find(u"callId");
+    if (callId && callId->kind() == JSONValue::Kind::String && !callId->stringValue()->isEmpty())
+        m_serverCallId = callId->stringValue();
+    stopJoinRetry();
+    auto refuse = [&](const QString& line, const QString& text) {
+        log(line);
+        m_lastError = text;
+        m_systemEndReason = CallSystemEndReason::failed;
+        leave();
+    };
+    if (roster.denied) {
+        refuse(QStringLiteral("вход отклонён: нет права на этот звонок"), CallTexts::denied);
+        return;
+    }
+    if (!m_serverAckAt) {
+        m_serverAckAt = m_ports.clock->now();
+        log(QStringLiteral("сервер подтвердил вызов"));
+        refreshPhase();
+        updateRingback();
+    }
+    if (roster.full) {
+        refuse(QStringLiteral("вход отклонён: в звонке уже максимум участников"), CallTexts::roomFull);
+        return;
+    }
+    if (roster.mine) {
+        if (m_admittedOnce) {
+            log(QStringLiteral("повторный вход: сервер ещё держит прежний сокет (mine) — остаёмся, повтор через 10 с"));
+            if (m_mineRetryTimer)
+                m_mineRetryTimer->cancel();
+            Weak weak = weak_from_this();
+            m_mineRetryTimer = m_ports.clock->after(CallTiming::mineRetryInterval, this, [weak] {
+                const auto self = weak.lock();
+                if (self && self->m_active && self->m_roomId)
+                    self->sendJoin(false);
+            });
+            return;
+        }
+        refuse(QStringLiteral("вход отклонён: звонок уже идёт на другом устройстве"), CallTexts::mine);
+        return;
+    }
+    m_admittedOnce = true;
+    m_liveConferenceUsers116.clear();
+    for (const CallPeerInfo& peer : roster.peers)
+        if (!peer.userId.isEmpty() && std::optional<QString>(peer.userId) != m_myId)
+            m_liveConferenceUsers116.insert(peer.userId);
+    const JSONValue* conference = data.find(u"conference");
+    if ((conference && conference->kind() == JSONValue::Kind::Bool && conference->isTrue())
+        || m_liveConferenceUsers116.size() >= 2)
+        m_conferenceLatched116 = true;
+    if (m_moderationWire)
+        m_moderationWire->adoptCapabilities(data.find(u"moderation"), makeModerationContext116());
+    if (m_mineRetryTimer)
+        m_mineRetryTimer->cancel();
+    m_mineRetryTimer.reset();
+    for (const CallPeerInfo& peer : roster.peers) {
+        if (peer.name)
+            m_peerNames.insert(peer.userId, *peer.name);
+        if (peer.avatarUrl && !peer.avatarUrl->isEmpty())
+            m_peerAvatars.insert(peer.userId, *peer.avatarUrl);
+    }
+    publishChange();
+}
+
+} // namespace qelt

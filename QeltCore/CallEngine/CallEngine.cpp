@@ -1,0 +1,704 @@
+#include "CallEngine/CallEngine.h"
+
+#include "CallEngine/IceConfig.h"
+#include "CallModel/CallSignal.h"
+#include "CallPorts/CallTexts.h"
+#include "CallPorts/CallTiming.h"
+
+namespace qelt {
+
+namespace {
+
+const QString kSystemPeer = QStringLiteral("vamo-system");
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+CallEngineError::CallEngineError(Case c)
+    : std::runtime_error(c == Case::noLocalStream ? "локальный поток недоступен — вход в звонок отменён" : "нет SDP"),
+      m_case(c)
+{
+}
+
+std::shared_ptr<CallEngine> CallEngine::create(Ports ports)
+{
+    std::shared_ptr<CallEngine> engine(new CallEngine(std::move(ports)));
+    Weak weak = engine;
+    engine->m_weakNet->onPoorLinkChange = [weak](bool poor) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        self->m_poorLink = poor;
+        self->publishChange();
+    };
+    return engine;
+}
+
+CallEngine::CallEngine(Ports ports) : m_ports(std::move(ports))
+{
+    m_moderationWire = std::make_shared<CallSocketModeration116>(*m_ports.socket, *m_ports.clock,
+                                                                 m_ports.requestSession116);
+    moderationPort116 = m_moderationWire;
+}
+
+CallEngine::~CallEngine()
+{
+    // Monitors hold the registry, the registry holds monitors: break the ring.
+    for (const auto& peer : std::as_const(m_peers))
+        if (peer->monitor)
+            peer->monitor->detach();
+}
+
+void CallEngine::log(const QString& line) const
+{
+    if (m_ports.log)
+        m_ports.log(line);
+}
+
+void CallEngine::track(std::function<QCoro::Task<void>()> job)
+{
+    ++m_inFlight;
+    Weak weak = weak_from_this();
+    startDetached([weak, job = std::move(job)]() -> QCoro::Task<void> {
+        try {
+            co_await job();
+        } catch (...) {
+        }
+        if (const auto self = weak.lock())
+            --self->m_inFlight;
+    });
+}
+
+void CallEngine::publishChange()
+{
+    const auto keep = shared_from_this();
+    updateRingback();
+    if (isSessionCurrent116()) {
+        m_ports.voip->callMuteChanged(m_muted);
+        if (m_active)
+            m_ports.voip->callVideoChanged(m_isVideo);
+    }
+    Q_EMIT changed();
+}
+
+void CallEngine::send(const QString& name, const JSONValue& body)
+{
+    m_ports.socket->send(name, body);
+}
+
+bool CallEngine::isSessionCurrent116() const
+{
+    if (!m_ports.requestSession116)
+        return true;
+    return m_joinRequestSession116 && *m_joinRequestSession116 == m_ports.requestSession116();
+}
+
+bool CallEngine::isJoinCurrent(quint64 generation)
+{
+    if (!m_active || generation != m_joinGen)
+        return false;
+    if (m_ports.app) {
+        const std::optional<CallIdentity> user = m_ports.app->myIdentity();
+        const std::optional<QString> id = user ? user->id : std::nullopt;
+        if (id != m_joinAccountID) {
+            leave();
+            return false;
+        }
+    }
+    if (!isSessionCurrent116()) {
+        leave();
+        return false;
+    }
+    return true;
+}
+
+SharedTask CallEngine::enqueuePlatform(std::function<QCoro::Task<void>()> operation)
+{
+    const std::optional<SharedTask> previous = m_platformTail;
+    ++m_inFlight;
+    Weak weak = weak_from_this();
+    SharedTask task = SharedTask::run(
+        [](Weak weak, std::optional<SharedTask> previous, std::function<QCoro::Task<void>()> operation)
+            -> QCoro::Task<void> {
+            if (previous)
+                co_await *previous;
+            try {
+                co_await operation();
+            } catch (...) {
+            }
+            if (const auto self = weak.lock())
+                --self->m_inFlight;
+        }(weak, previous, std::move(operation)));
+    m_platformTail = task;
+    return task;
+}
+
+QCoro::Task<void> CallEngine::sleep(double seconds)
+{
+    SharedTask done;
+    const auto timer = m_ports.clock->after(seconds, nullptr, [done] { done.finish(); });
+    co_await done;
+}
+
+void CallEngine::updateRingback()
+{
+    const bool wanted = m_initiator && m_active && serverAcked() && m_peers.isEmpty() && !m_onHold;
+    if (wanted) {
+        const bool desired = m_transmissionAllowed;
+        if (desired != m_ringbackOn) {
+            m_ringbackOn = desired;
+            if (desired)
+                m_ports.sound->startRingback();
+            else
+                m_ports.sound->stopRingback();
+        }
+    } else if (m_ringbackOn) {
+        m_ringbackOn = false;
+        m_ports.sound->stopRingback();
+    }
+}
+
+void CallEngine::sendJoin(bool initiator)
+{
+    if (!m_roomId)
+        return;
+    send(QStringLiteral("call:join"), CallOutgoing::join(*m_roomId, m_myName, m_isVideo, initiator, true));
+}
+
+SharedTask CallEngine::join(const QString& room, bool video, std::optional<QString> myName, std::optional<QString> myId,
+                            std::optional<QString> title, bool initiator, std::optional<bool> direct,
+                            bool ownAudioSession, std::optional<QString> peerId)
+{
+    const auto keep = shared_from_this();
+    if (initiator) {
+        const std::optional<QString> callee = peerId ? peerId : (m_ports.app ? m_ports.app->callPeerID(room) : std::nullopt);
+        if (callee == kSystemPeer)
+            return SharedTask::finished();
+    }
+    if (m_active && m_roomId == room)
+        return SharedTask::finished();
+    if (m_active) {
+        log(QStringLiteral("вход в ") + room + QStringLiteral(" при живом звонке ") + m_roomId.value_or("null")
+            + QStringLiteral(" — прежний завершаем"));
+        leave();
+    }
+
+    const std::optional<CallIdentity> user = m_ports.app ? m_ports.app->myIdentity() : std::nullopt;
+    m_joinAccountID = user ? user->id : std::nullopt;
+    m_joinRequestSession116 =
+        m_ports.requestSession116 ? std::optional<APIRequestSession>(m_ports.requestSession116()) : std::nullopt;
+    const std::optional<QString> announce = myName ? myName : (user ? user->name : std::nullopt);
+
+    ++m_joinGen;
+    resetModeration116(true);
+    m_systemCallUUID = initiator ? std::optional<QUuid>(QUuid::createUuid()) : std::nullopt;
+    m_outgoingManaged = false;
+    m_systemEndReason = CallSystemEndReason::local;
+
+    m_roomId = room;
+    m_roomTitle = title;
+    m_isVideo = video;
+    m_lastError.reset();
+    m_active = true;
+    m_direct = direct ? *direct : (m_ports.app && m_ports.app->isDirectRoom(room));
+    m_myId = myId ? myId : (user ? user->id : std::nullopt);
+    m_weak = m_ports.settings && m_ports.settings->weakNetMode();
+    m_initiator = initiator;
+    m_phase = CallPhase::reaching;
+    m_serverAckAt.reset();
+    m_serverCallId.reset();
+    m_joinSentAt.reset();
+    m_admittedOnce = false;
+    if (m_mineRetryTimer)
+        m_mineRetryTimer->cancel();
+    m_mineRetryTimer.reset();
+    m_phaseAt = m_ports.clock->now();
+    m_talkStartedAt.reset();
+    m_emptySince.reset();
+    m_transmissionAllowed = true;
+    m_onHold = false;
+    m_mutedBeforeHold.reset();
+    m_waitingCall.reset();
+    log(QStringLiteral("join room=") + room + QStringLiteral(" видео=") + flag(video) + QStringLiteral(" исходящий=")
+        + flag(initiator) + QStringLiteral(" 1на1=") + flag(m_direct));
+
+    const std::shared_ptr<VoIPPort> voip = m_ports.voip;
+    enqueuePlatform([voip, room]() -> QCoro::Task<void> { co_await voip->setActiveRoom(room); });
+    publishChange();
+
+    ++m_inFlight;
+    m_joinCancel = CancelToken();
+    SharedTask task = SharedTask::run(
+        joinSequence(weak_from_this(), m_joinGen, room, video, announce, initiator, ownAudioSession));
+    m_joinTask = task;
+    return task;
+}
+
+QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QString room, bool video,
+                                           std::optional<QString> name, bool initiator, bool ownAudioSession)
+{
+    struct Flight {
+        Weak weak;
+        ~Flight()
+        {
+            if (const auto self = weak.lock())
+                --self->m_inFlight;
+        }
+    } flight{weak};
+    std::shared_ptr<CallEngine> self;
+    // Takes the engine again after an await; false when its call moved on.
+    auto current = [&] {
+        self = weak.lock();
+        return self && self->isJoinCurrent(generation);
+    };
+    auto fail = [&](const QString& line, const QString& error) {
+        self->log(line);
+        self->m_lastError = error;
+        self->m_systemEndReason = CallSystemEndReason::failed;
+        self->leave();
+    };
+
+    if (!current())
+        co_return;
+    const std::shared_ptr<CallMediaPort> media = self->m_ports.media;
+    self.reset();
+    const bool granted = co_await media->requestMediaAccess(video);
+    if (!current())
+        co_return;
+    if (!granted) {
+        fail(QStringLiteral("join прерван: нет прав на микрофон/камеру"), CallTexts::noPermissions);
+        co_return;
+    }
+
+    if (initiator && self->m_systemCallUUID) {
+        SharedTask queued = self->enqueuePlatform([]() -> QCoro::Task<void> { co_return; });
+        self.reset();
+        co_await queued;
+        if (!current())
+            co_return;
+        const std::shared_ptr<VoIPPort> voip = self->m_ports.voip;
+        const QUuid uuid = *self->m_systemCallUUID;
+        const QString title = self->m_roomTitle.value_or(CallTexts::defaultTitle);
+        self.reset();
+        const OutgoingCallStart start = co_await voip->startOutgoing(uuid, room, video, title);
+        if (!current())
+            co_return;
+        if (start == OutgoingCallStart::failed) {
+            self->m_lastError = CallTexts::startFailed;
+            self->m_systemEndReason = CallSystemEndReason::failed;
+            self->leave();
+            co_return;
+        }
+        self->m_outgoingManaged = start == OutgoingCallStart::managed;
+    }
+
+    // A video call whose camera cannot start goes on with the microphone alone.
+    self.reset();
+    std::shared_ptr<CallLocalStream> stream;
+    QString firstError;
+    try {
+        stream = co_await media->makeLocalStream(video);
+    } catch (const std::exception& e) {
+        firstError = QString::fromUtf8(e.what());
+    }
+    if (!stream) {
+        if (!current())
+            co_return;
+        self.reset();
+        QString error;
+        try {
+            stream = co_await media->makeLocalStream(false);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        if (!current()) {
+            if (stream)
+                stream->stop();
+            co_return;
+        }
+        if (!stream) {
+            fail(QStringLiteral("join прерван: нет доступа к устройству — ") + error, CallTexts::deviceFailed(error));
+            co_return;
+        }
+        self->m_isVideo = false;
+    }
+    if (!current()) {
+        stream->stop();
+        co_return;
+    }
+    self->m_localStream = stream;
+    self->applyLocalTrackState();
+    if (!self->m_transmissionAllowed) {
+        self.reset();
+        co_await stream->setCaptureSuspended(true);
+        if (!current()) {
+            stream->stop();
+            co_return;
+        }
+    }
+
+    const bool ownSession = ownAudioSession || (initiator && !self->m_outgoingManaged);
+    const std::shared_ptr<CallAudioPort> audio = self->m_ports.audio;
+    SharedTask session = self->enqueuePlatform([audio, ownSession]() -> QCoro::Task<void> {
+        if (ownSession)
+            co_await audio->activateSession();
+        else
+            co_await audio->adoptSystemSession();
+    });
+    self.reset();
+    co_await session;
+    if (!current())
+        co_return;
+
+    audio->beginRouteUpdates();
+    audio->onRouteChanged = [weak](const AudioRouteInfo& route) {
+        if (const auto engine = weak.lock()) {
+            engine->m_bluetoothOn = route.bluetooth;
+            engine->publishChange();
+        }
+    };
+    const AudioRoutePref pref = self->m_ports.settings ? self->m_ports.settings->callAudioRoutePref()
+                                                       : AudioRoutePref::automatic;
+    const bool speaker = pref == AudioRoutePref::speaker
+                         || ((pref == AudioRoutePref::automatic || pref == AudioRoutePref::bluetooth) && self->m_isVideo);
+    self->m_speakerOn = speaker;
+    SharedTask route = self->enqueuePlatform([audio, speaker]() -> QCoro::Task<void> { co_await audio->setSpeakerOn(speaker); });
+    self.reset();
+    co_await route;
+    if (!current())
+        co_return;
+
+    self->m_myName = name;
+    self->publishChange();
+
+    self->m_socketSub = std::make_shared<QObject>();
+    self->m_ports.socket->subscribeCallEvents(self->m_socketSub.get(), [weak, generation](const SocketEvent& event) {
+        const auto engine = weak.lock();
+        if (engine && engine->isJoinCurrent(generation))
+            engine->handle(event);
+    });
+    self->m_joinSentAt = self->m_ports.clock->now();
+    self->sendJoin(initiator);
+
+    self->armJoinRetry();
+    if (self->m_phasePoll)
+        self->m_phasePoll->cancel();
+    self->m_phasePoll = self->m_ports.clock->every(CallTiming::tick, self.get(), [weak] {
+        if (const auto engine = weak.lock())
+            engine->phaseTick();
+    });
+    self->armRingTimeout();
+}
+
+void CallEngine::armJoinRetry()
+{
+    if (m_joinRetryTimer)
+        m_joinRetryTimer->cancel();
+    m_joinTries = 0;
+    Weak weak = weak_from_this();
+    m_joinRetryTimer = m_ports.clock->every(CallTiming::joinRetryInterval, this, [weak] {
+        if (const auto self = weak.lock())
+            self->joinRetryTick();
+    });
+}
+
+void CallEngine::joinRetryTick()
+{
+    if (m_active && m_roomId && m_peers.isEmpty() && m_joinTries < CallTiming::joinRetryMax) {
+        ++m_joinTries;
+        sendJoin(false);
+        return;
+    }
+    stopJoinRetry();
+}
+
+void CallEngine::stopJoinRetry()
+{
+    if (m_joinRetryTimer)
+        m_joinRetryTimer->cancel();
+    m_joinRetryTimer.reset();
+}
+
+void CallEngine::armRingTimeout()
+{
+    if (m_ringTimeout)
+        m_ringTimeout->cancel();
+    Weak weak = weak_from_this();
+    m_ringTimeout = m_ports.clock->after(m_initiator ? CallTiming::ringTimeoutOutgoing : CallTiming::ringTimeoutIncoming,
+                                         this, [weak] {
+                                             if (const auto self = weak.lock())
+                                                 self->ringTimedOut();
+                                         });
+}
+
+void CallEngine::ringTimedOut()
+{
+    m_ringTimeout.reset();
+    if (!m_active || m_talkStartedAt)
+        return;
+    const bool unanswered = serverAcked() && m_peers.isEmpty();
+    if (m_initiator && unanswered)
+        m_lastError = CallTexts::noAnswer;
+    m_systemEndReason = unanswered ? CallSystemEndReason::unanswered : CallSystemEndReason::failed;
+    log(QStringLiteral("не дождались ответа — завершаем"));
+    leave();
+}
+
+SharedTask CallEngine::acceptIncoming(const QString& room, bool video, const QString& callerName)
+{
+    const auto keep = shared_from_this();
+    if (m_active && m_roomId == room) {
+        log(QStringLiteral("звонок ") + room + QStringLiteral(" уже принят — повторный приём пропускаем"));
+        return SharedTask::finished();
+    }
+    send(QStringLiteral("call:accepted"), CallOutgoing::accepted(room));
+    return join(room, video, std::nullopt, std::nullopt, callerName, false, std::nullopt, false, std::nullopt);
+}
+
+void CallEngine::markDirectRoom()
+{
+    if (m_active && !m_direct) {
+        m_direct = true;
+        log(QStringLiteral("комната определена как личная (кэш дочитан после join)"));
+    }
+}
+
+SharedTask CallEngine::leave()
+{
+    const auto keep = shared_from_this();
+    if (m_joinCancel)
+        m_joinCancel->cancel();
+    m_joinTask.reset();
+    ++m_transmissionRevision;
+    ++m_joinGen;
+    resetModeration116(true);
+    m_ports.sound->stopLostBeep();
+    const bool busy = std::exchange(m_endWithBusy, false);
+    if (m_ringTimeout)
+        m_ringTimeout->cancel();
+    m_ringTimeout.reset();
+    m_ringbackOn = false;
+    m_ports.sound->stopRingback();
+
+    if (!m_active) {
+        if (m_callTeardownTask)
+            return *m_callTeardownTask;
+        if (m_mediaTeardownTask)
+            return *m_mediaTeardownTask;
+        return SharedTask::finished();
+    }
+
+    const std::optional<QString> room = m_roomId;
+    const std::optional<QUuid> uuid = std::exchange(m_systemCallUUID, std::nullopt);
+    const bool managed = std::exchange(m_outgoingManaged, false);
+    const CallSystemEndReason reason = m_systemEndReason;
+    log(QStringLiteral("leave room=") + room.value_or("null") + QStringLiteral(" участников=")
+        + QString::number(m_peers.size()));
+    m_ports.audio->onRouteChanged = nullptr;
+    m_leaving = true;
+    if (busy)
+        m_ports.sound->busyTone();
+    else
+        m_ports.sound->hangupTone();
+    if (uuid && !managed)
+        m_ports.voip->endOutgoing(*uuid, reason);
+    stopJoinRetry();
+    if (m_phasePoll)
+        m_phasePoll->cancel();
+    m_phasePoll.reset();
+
+    if (isSessionCurrent116()) {
+        if (m_serverAckAt) {
+            send(QStringLiteral("call:leave"), CallOutgoing::leave(room));
+        } else if (room) {
+            m_ports.socket->dropBuffered(QStringLiteral("call:join"), *room);
+            if (m_ports.socket->isConnected())
+                send(QStringLiteral("call:leave"), CallOutgoing::leave(room));
+        }
+    }
+    m_socketSub.reset();
+
+    for (const auto& timer : std::as_const(m_watchdogs))
+        timer->cancel();
+    m_watchdogs.clear();
+    m_recoverAttempts.clear();
+    // A monitor's detach can publish a poor-link change: walk a copy.
+    const auto peers = std::exchange(m_peers, {});
+    for (const auto& peer : peers) {
+        if (peer->recoveryTimer)
+            peer->recoveryTimer->cancel();
+        peer->restarting = false;
+        stopMonitor(*peer);
+        peer->pc->close();
+    }
+    m_peerOrder.clear();
+    m_early.removeAll();
+    m_peerNames.clear();
+    m_peerAvatars.clear();
+
+    const std::shared_ptr<CallLocalStream> stream = std::exchange(m_localStream, nullptr);
+    if (stream)
+        stream->stop();
+    m_mediaTeardownTask = SharedTask::run([](std::shared_ptr<CallLocalStream> stream) -> QCoro::Task<void> {
+        if (stream)
+            co_await stream->waitForStop();
+    }(stream));
+
+    m_active = false;
+    m_peerEverJoined = false;
+    m_emptySince.reset();
+    m_serverAckAt.reset();
+    m_serverCallId.reset();
+    m_joinSentAt.reset();
+    m_admittedOnce = false;
+    if (m_mineRetryTimer)
+        m_mineRetryTimer->cancel();
+    m_mineRetryTimer.reset();
+    m_leaving = false;
+    m_autoHeld = false;
+    m_talkStartedAt.reset();
+    m_phase = CallPhase::ringing;
+    m_phaseAt.reset();
+    m_roomId.reset();
+    m_speakerOn = false;
+    m_bluetoothOn = false;
+    m_muted = false;
+    m_cameraOff = false;
+    m_onHold = false;
+    m_mutedBeforeHold.reset();
+    m_waitingCall.reset();
+
+    const SharedTask media = *m_mediaTeardownTask;
+    const std::shared_ptr<VoIPPort> voip = m_ports.voip;
+    const std::shared_ptr<CallAudioPort> audio = m_ports.audio;
+    const double grace = hangupToneGrace;
+    Weak weak = weak_from_this();
+    m_callTeardownTask = enqueuePlatform([=]() -> QCoro::Task<void> {
+        co_await media;
+        if (grace > 0) {
+            if (const auto self = weak.lock()) {
+                QCoro::Task<void> pause = self->sleep(grace);
+                co_await std::move(pause);
+            }
+        }
+        if (uuid && managed)
+            voip->endOutgoing(*uuid, reason);
+        co_await voip->clearAcceptedCall();
+        if (room)
+            co_await voip->finishRoom(*room);
+        else
+            co_await voip->finishAllRooms();
+        co_await audio->deactivateSession();
+        co_await voip->removeActiveRoom();
+    });
+    publishChange();
+    return *m_callTeardownTask;
+}
+
+void CallEngine::applyLocalTrackState()
+{
+    if (!m_localStream)
+        return;
+    m_localStream->setAudioEnabled(!m_muted && !m_onHold && m_transmissionAllowed);
+    m_localStream->setVideoEnabled(m_isVideo && !m_cameraOff && !m_onHold && m_transmissionAllowed);
+}
+
+void CallEngine::toggleMute()
+{
+    const auto keep = shared_from_this();
+    m_muted = !m_muted;
+    if (m_muted)
+        m_localSpeaking = false;
+    applyLocalTrackState();
+    sendMediaState();
+    publishChange();
+}
+
+void CallEngine::setHold(bool on)
+{
+    holdChange(on, false);
+}
+
+void CallEngine::holdChange(bool on, bool automatic)
+{
+    const auto keep = shared_from_this();
+    if (!m_active || m_onHold == on)
+        return;
+    m_onHold = on;
+    m_autoHeld = on && automatic;
+    if (on) {
+        m_mutedBeforeHold = m_muted;
+    } else if (m_mutedBeforeHold) {
+        m_muted = *std::exchange(m_mutedBeforeHold, std::nullopt);
+    }
+    const auto peers = orderedPeers();
+    for (const auto& peer : peers)
+        peer->pc->setRemoteAudioEnabled(m_transmissionAllowed && !m_onHold);
+    applyLocalTrackState();
+    sendHoldState();
+    publishChange();
+}
+
+void CallEngine::autoHold(bool on)
+{
+    const auto keep = shared_from_this();
+    if (on) {
+        holdChange(true, true);
+    } else if (m_autoHeld) {
+        setHold(false);
+    }
+}
+
+void CallEngine::confirmAutoHold()
+{
+    const auto keep = shared_from_this();
+    m_autoHeld = false;
+    updateRingback();
+    if (isSessionCurrent116()) {
+        m_ports.voip->callMuteChanged(m_muted);
+        if (m_active)
+            m_ports.voip->callVideoChanged(m_isVideo);
+    }
+    publishChange();
+}
+
+void CallEngine::pushCallCancelled(const QString& roomId, const std::optional<QString>& callId)
+{
+    const auto keep = shared_from_this();
+    if (m_waitingCall && m_waitingCall->roomId == roomId) {
+        if (!callId || *callId == m_waitingCall->callId) {
+            m_waitingCall.reset();
+            publishChange();
+        }
+        return;
+    }
+    if (!m_active || m_roomId != roomId || !m_peers.isEmpty())
+        return;
+    if (callId && m_serverCallId && *callId != *m_serverCallId)
+        return;
+    log(QStringLiteral("собеседник отменил звонок"));
+    m_systemEndReason = CallSystemEndReason::remote;
+    leave();
+}
+
+std::vector<std::shared_ptr<PeerConn>> CallEngine::orderedPeers() const
+{
+    std::vector<std::shared_ptr<PeerConn>> out;
+    out.reserve(std::size_t(m_peerOrder.size()));
+    for (const QString& id : m_peerOrder)
+        if (const auto peer = m_peers.value(id))
+            out.push_back(peer);
+    return out;
+}
+
+std::optional<QString> CallEngine::peerAvatarURL(const QString& userId) const
+{
+    const auto it = m_peerAvatars.constFind(userId);
+    return it == m_peerAvatars.cend() ? std::nullopt : std::optional<QString>(*it);
+}
+
+} // namespace qelt

@@ -1,0 +1,319 @@
+#pragma once
+// One call of the signed-in user: entry into a room on the realtime service, one peer
+// connection per remote participant, the call's phase, the local media choices and the
+// way out. A main-thread state machine over ports; nothing of the media library is seen
+// here.
+//
+// Engines are held by std::shared_ptr (make them with create()). Timers, subscriptions,
+// port callbacks and tasks hold the engine weakly, and every entry point and every resumed
+// task takes a strong reference first, so that an owner that lets go of the engine from
+// inside a change notification never frees it under a running method.
+
+#include "CallEngine/CallModeration116.h"
+#include "CallEngine/PeerConn.h"
+#include "CallEngine/SharedTask.h"
+#include "CallEngine/WeakNet.h"
+#include "CallModel/CallServerEvent.h"
+#include "CallModel/CallValues.h"
+#include "CallModel/EarlySignals.h"
+#include "CallModel/WaitingCall.h"
+#include "CallPorts/CallAppPort.h"
+#include "CallPorts/CallClock.h"
+#include "CallPorts/CallMediaPorts.h"
+#include "CallPorts/CallPeerConnection.h"
+#include "CallPorts/CallSocketPort.h"
+#include "CallPorts/VoIPPort.h"
+#include "Calls/CallSettingsSource.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace qelt {
+
+class CallEngineError : public std::runtime_error {
+public:
+    enum class Case { noLocalStream, noSdp };
+    explicit CallEngineError(Case c);
+    Case which() const { return m_case; }
+
+private:
+    Case m_case;
+};
+
+class CallEngine final : public QObject, public std::enable_shared_from_this<CallEngine> {
+    Q_OBJECT
+
+public:
+    struct Ports {
+        std::shared_ptr<CallSocketPort> socket;
+        std::shared_ptr<CallMediaPort> media;
+        std::shared_ptr<CallAudioPort> audio;
+        std::shared_ptr<CallSoundPort> sound;
+        std::shared_ptr<VoIPPort> voip;
+        std::shared_ptr<CallSettingsSource> settings;
+        std::shared_ptr<CallAppPort> app;
+        std::shared_ptr<CallClock> clock;
+        // Callable from any thread; the call log escapes what it writes.
+        std::function<void(const QString&)> log;
+        std::function<QCoro::Task<JSONValue>()> fetchIce;
+        std::function<APIRequestSession()> requestSession116;
+    };
+
+    static std::shared_ptr<CallEngine> create(Ports ports);
+    ~CallEngine() override;
+
+    // Joining and leaving.
+    SharedTask join(const QString& room, bool video, std::optional<QString> myName, std::optional<QString> myId,
+                    std::optional<QString> title, bool initiator, std::optional<bool> direct, bool ownAudioSession,
+                    std::optional<QString> peerId);
+    SharedTask acceptIncoming(const QString& room, bool video, const QString& callerName);
+    void markDirectRoom();
+    // Idle when it returns; the task ends when the system call and the audio session are released.
+    SharedTask leave();
+
+    // Media toggles.
+    void toggleMute();
+    // The user's hold; a hold the engine took itself for a waiting call is an auto hold.
+    void setHold(bool on);
+    void applyHold(bool on) { setHold(on); }
+    void autoHold(bool on);
+    // The system confirms a hold the engine took itself: it is the user's now.
+    void confirmAutoHold();
+    // The microphone state a hold ends with.
+    void setMutedBeforeHold(bool muted) { m_mutedBeforeHold = muted; }
+    // A push says the caller withdrew a call: the waiting one, or this one while nobody answered.
+    void pushCallCancelled(const QString& roomId, const std::optional<QString>& callId);
+
+    // Moderation of a conference.
+    std::optional<CallModerationContext116> moderationContext116() const;
+    QSet<CallModerationAction116> moderationActions116(const QString& userId) const;
+    QCoro::Task<bool> moderate116(CallModerationAction116 action, QString target);
+    bool isSessionCurrent116() const;
+
+    // Every received socket event, as the subscription delivers it.
+    void handle(const SocketEvent& event);
+
+    // Observable state; observers re-read everything after changed().
+    bool active() const { return m_active; }
+    CallPhase phase() const { return m_phase; }
+    const std::optional<QString>& roomId() const { return m_roomId; }
+    const std::optional<QString>& roomTitle() const { return m_roomTitle; }
+    const std::optional<QString>& serverCallId() const { return m_serverCallId; }
+    const std::optional<QString>& myId() const { return m_myId; }
+    const std::optional<QString>& lastError() const { return m_lastError; }
+    bool isVideo() const { return m_isVideo; }
+    bool isInitiator() const { return m_initiator; }
+    bool direct() const { return m_direct; }
+    bool muted() const { return m_muted; }
+    bool cameraOff() const { return m_cameraOff; }
+    bool onHold() const { return m_onHold; }
+    bool autoHeld() const { return m_autoHeld; }
+    bool speakerOn() const { return m_speakerOn; }
+    bool bluetoothOn() const { return m_bluetoothOn; }
+    bool transmissionAllowed() const { return m_transmissionAllowed; }
+    bool poorLink() const { return m_poorLink; }
+    bool serverAcked() const { return m_serverAckAt.has_value(); }
+    bool admittedOnce() const { return m_admittedOnce; }
+    bool conferenceLatched116() const { return m_conferenceLatched116; }
+    const std::optional<Date>& talkStartedAt() const { return m_talkStartedAt; }
+    const std::optional<WaitingCall>& waitingCall() const { return m_waitingCall; }
+    quint64 joinGeneration() const { return m_joinGen; }
+    qint64 inFlight() const { return m_inFlight; }
+    CallSystemEndReason systemEndReason() const { return m_systemEndReason; }
+    const std::shared_ptr<CallLocalStream>& localMedia() const { return m_localStream; }
+    std::optional<QUuid> systemCallUUID() const { return m_systemCallUUID; }
+    // The records in the order their participants appeared.
+    std::vector<std::shared_ptr<PeerConn>> orderedPeers() const;
+    std::shared_ptr<PeerConn> peer(const QString& userId) const { return m_peers.value(userId); }
+    qsizetype peerCount() const { return m_peers.size(); }
+    std::optional<QString> peerAvatarURL(const QString& userId) const;
+    const WeakNetRegistry& weakNet() const { return *m_weakNet; }
+    CallSocketModeration116* moderationWire116() const { return m_moderationWire.get(); }
+
+    // Settable by the owner.
+    bool acceptsWaitingEvents = true;
+    bool requiresRoomForMedia = false;
+    double hangupToneGrace = 0;
+    std::shared_ptr<CallModerationPort116> moderationPort116;
+
+    // A job on the main thread, counted in inFlight from its start to its end.
+    void track(std::function<QCoro::Task<void>()> job);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    explicit CallEngine(Ports ports);
+    friend class CallEngineProbe;
+
+    using Weak = std::weak_ptr<CallEngine>;
+
+    // Base.
+    void publishChange();
+    void log(const QString& line) const;
+    bool isJoinCurrent(quint64 generation);
+    SharedTask enqueuePlatform(std::function<QCoro::Task<void>()> operation);
+    QCoro::Task<void> sleep(double seconds);
+    void updateRingback();
+    void armJoinRetry();
+    void joinRetryTick();
+    void stopJoinRetry();
+    void armRingTimeout();
+    void ringTimedOut();
+    void sendJoin(bool initiator);
+    void send(const QString& name, const JSONValue& body);
+    static QCoro::Task<void> joinSequence(Weak weak, quint64 generation, QString room, bool video,
+                                          std::optional<QString> name, bool initiator, bool ownAudioSession);
+
+    // Server events.
+    void handleServerEvent(const SocketEvent& event);
+    void handleRoster(const CallServerEvent::Peers& roster, const JSONValue& data);
+    void socketConnected();
+
+    // Negotiation.
+    std::shared_ptr<CallPeerConnection> ensurePeer(const QString& id, std::optional<QString> name);
+    void addPeer(std::shared_ptr<PeerConn> peer);
+    std::shared_ptr<PeerConn> removePeer(const QString& id);
+    void peerJoined(const QString& id, std::optional<QString> name);
+    void handleSignal(const QString& from, const JSONValue& data);
+    void sendSignal(const QString& to, const JSONValue& data);
+    void sendMediaState(std::optional<QString> to = std::nullopt);
+    void sendNetState(std::optional<QString> to = std::nullopt);
+    void sendHoldState(std::optional<QString> to = std::nullopt);
+    // The local description in weak-network mode with the connection's own audio step.
+    QString tunedSdp(const QString& sdp) const;
+    void applyAudioStep(CallPeerConnection& pc);
+    static QCoro::Task<QString> makeOffer(Weak weak, std::shared_ptr<CallPeerConnection> pc, bool capAudio);
+    static QCoro::Task<void> offerTo(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc, QString reason);
+    static QCoro::Task<void> acceptOffer(Weak weak, QString from, std::shared_ptr<CallPeerConnection> pc,
+                                         std::optional<QString> sdp, bool rollback);
+    static QCoro::Task<void> acceptAnswer(Weak weak, QString from, std::shared_ptr<PeerConn> peer,
+                                          std::optional<QString> sdp);
+    static QCoro::Task<void> flushPendingCandidates(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc);
+    static QCoro::Task<void> answerNeedOffer(Weak weak, QString from, std::shared_ptr<PeerConn> peer, bool ice);
+    static QCoro::Task<void> addRemoteCandidate(std::shared_ptr<CallPeerConnection> pc, CallIceCandidate candidate);
+
+    // Links.
+    void connectionChanged(const QString& id, const std::shared_ptr<CallPeerConnection>& pc,
+                           CallConnectionState state);
+    void armWatchdog(const QString& id, double seconds);
+    void cancelWatchdog(const QString& id);
+    void watchdogFired(const QString& id);
+    void restartIce(const QString& id, const std::shared_ptr<CallPeerConnection>& pc);
+    void dropPeer(const QString& id, bool clearAttempts);
+    void stopMonitor(PeerConn& peer);
+    void refreshPhase();
+    void phaseTick();
+
+    // Media.
+    void applyLocalTrackState();
+    void holdChange(bool on, bool automatic);
+
+    // Moderation.
+    std::optional<CallModerationContext116> makeModerationContext116() const;
+    std::optional<CallModerationCapabilities116> currentModerationCapabilities116() const;
+    void finishModerationRequest116(const QUuid& request);
+    void applyModerationEvent116(const JSONValue& data);
+    void resetModeration116(bool clearLatch);
+    static QCoro::Task<bool> moderationTask(Weak weak, quint64 generation, CallModerationAction116 action,
+                                            QString target, CallModerationCapabilities116 capabilities,
+                                            std::shared_ptr<CallModerationPort116> port,
+                                            std::shared_ptr<PeerConn> record, QUuid request);
+
+    // Ports.
+    const Ports m_ports;
+    const std::shared_ptr<WeakNetRegistry> m_weakNet = std::make_shared<WeakNetRegistry>();
+    std::shared_ptr<CallSocketModeration116> m_moderationWire;
+
+    // Session.
+    std::optional<APIRequestSession> m_joinRequestSession116;
+    bool m_transmissionAllowed = true;
+    quint64 m_transmissionRevision = 0;
+
+    // Room and people.
+    std::optional<QString> m_roomId;
+    std::optional<QString> m_roomTitle;
+    std::optional<QString> m_serverCallId;
+    std::optional<QString> m_myId;
+    std::optional<QString> m_myName;
+    std::optional<QString> m_joinAccountID;
+    bool m_initiator = false;
+    bool m_direct = false;
+    bool m_weak = false;
+    QHash<QString, std::shared_ptr<PeerConn>> m_peers;
+    QList<QString> m_peerOrder;
+    EarlySignals m_early;
+    QHash<QString, QString> m_peerNames;
+    QHash<QString, QString> m_peerAvatars;
+    bool m_peerEverJoined = false;
+    bool m_conferenceLatched116 = false;
+    QSet<QString> m_liveConferenceUsers116;
+
+    // Moderation.
+    QUuid m_moderationEpoch116 = QUuid::createUuid();
+    std::optional<QUuid> m_moderationRequest116;
+
+    // Links and system call.
+    QHash<QString, std::shared_ptr<CallTimer>> m_watchdogs;
+    QHash<QString, int> m_recoverAttempts;
+    std::optional<QUuid> m_systemCallUUID;
+    bool m_outgoingManaged = false;
+    CallSystemEndReason m_systemEndReason = CallSystemEndReason::local;
+    std::shared_ptr<CallLocalStream> m_localStream;
+    std::optional<SharedTask> m_mediaTeardownTask;
+    std::optional<SharedTask> m_callTeardownTask;
+    std::optional<SharedTask> m_platformTail;
+
+    // Media and audio.
+    bool m_isVideo = true;
+    bool m_muted = false;
+    bool m_cameraOff = false;
+    bool m_speakerOn = false;
+    bool m_bluetoothOn = false;
+    bool m_localSpeaking = false;
+    LevelProbe m_localProbe;
+    VoiceMeter m_localMeter;
+
+    // Phase and timing.
+    bool m_active = false;
+    bool m_leaving = false;
+    CallPhase m_phase = CallPhase::ringing;
+    std::optional<Date> m_phaseAt;
+    std::shared_ptr<CallTimer> m_phasePoll;
+    std::optional<Date> m_talkStartedAt;
+    std::optional<Date> m_serverAckAt;
+    std::optional<Date> m_joinSentAt;
+    std::optional<Date> m_emptySince;
+    std::optional<QString> m_lastError;
+
+    // Join bookkeeping.
+    std::optional<SharedTask> m_joinTask;
+    std::optional<CancelToken> m_joinCancel;
+    quint64 m_joinGen = 0;
+    std::shared_ptr<QObject> m_socketSub;
+    std::shared_ptr<CallTimer> m_joinRetryTimer;
+    int m_joinTries = 0;
+    bool m_admittedOnce = false;
+    std::shared_ptr<CallTimer> m_mineRetryTimer;
+    qint64 m_inFlight = 0;
+
+    // Hold and waiting call.
+    bool m_onHold = false;
+    std::optional<bool> m_mutedBeforeHold;
+    bool m_autoHeld = false;
+    std::optional<WaitingCall> m_waitingCall;
+    bool m_poorLink = false;
+    std::optional<QList<CallIceServer>> m_iceFromServer;
+    bool m_ringbackOn = false;
+    std::shared_ptr<CallTimer> m_ringTimeout;
+    bool m_endWithBusy = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,291 @@
+#pragma once
+// One call engine over fake ports in virtual time, and a fake call server that relays
+// between several of them the way the real one does: rooms, rosters, signals with their
+// sender, and departures.
+
+#include "CallEngine/CallEngine.h"
+
+#include "CallEngine/FakeCallClock.h"
+#include "CallEngine/FakeCallPeer.h"
+#include "CallEngine/FakeCallSocket.h"
+
+#include <QtCore/QStringList>
+
+#include <map>
+
+namespace qelt::test {
+
+struct RigStream : CallLocalStream {
+    bool video = false;
+    bool audioEnabled = true;
+    bool videoEnabled = true;
+    bool stopped = false;
+    bool hasAudio() const override { return true; }
+    bool hasVideo() const override { return video; }
+    std::optional<double> captureWidth() const override { return video ? std::optional<double>(640) : std::nullopt; }
+    void setAudioEnabled(bool enabled) override { audioEnabled = enabled; }
+    void setVideoEnabled(bool enabled) override { videoEnabled = enabled; }
+    QCoro::Task<void> startVideo() override
+    {
+        video = true;
+        co_return;
+    }
+    void switchCamera() override {}
+    void stop() override { stopped = true; }
+};
+
+struct RigMedia : CallMediaPort {
+    bool access = true;
+    bool cameraWorks = true;
+    bool microphoneWorks = true;
+    std::vector<std::shared_ptr<FakeCallPeer>> made;
+    std::vector<std::shared_ptr<RigStream>> streams;
+    // Set by the rig: how each new connection is prepared (linking for two engines).
+    std::function<void(FakeCallPeer&)> prepare;
+
+    QCoro::Task<bool> requestMediaAccess(bool) override { co_return access; }
+    QCoro::Task<CallCameraAccess> requestCameraAccess() override { co_return CallCameraAccess{}; }
+    void openAccessSettings() override {}
+    QCoro::Task<std::shared_ptr<CallLocalStream>> makeLocalStream(bool video) override
+    {
+        if ((video && !cameraWorks) || !microphoneWorks)
+            throw std::runtime_error(video ? "камера не найдена" : "микрофон занят");
+        auto stream = std::make_shared<RigStream>();
+        stream->video = video;
+        streams.push_back(stream);
+        co_return stream;
+    }
+    std::shared_ptr<CallPeerConnection> makePeerConnection(const QList<CallIceServer>&) override
+    {
+        auto peer = std::make_shared<FakeCallPeer>();
+        if (prepare)
+            prepare(*peer);
+        made.push_back(peer);
+        return peer;
+    }
+};
+
+struct RigAudio : CallAudioPort {
+    QStringList calls;
+    void beginRouteUpdates() override { calls << QStringLiteral("beginRouteUpdates"); }
+    QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() override { co_return std::nullopt; }
+    QCoro::Task<QList<CallAudioDevice>> listAudioDevices() override { co_return QList<CallAudioDevice>{}; }
+    QCoro::Task<bool> selectDevice(QString) override { co_return false; }
+    QCoro::Task<void> routeToBluetooth() override { co_return; }
+    QCoro::Task<void> activateSession() override
+    {
+        calls << QStringLiteral("activateSession");
+        co_return;
+    }
+    QCoro::Task<void> adoptSystemSession() override
+    {
+        calls << QStringLiteral("adoptSystemSession");
+        co_return;
+    }
+    QCoro::Task<void> setSpeakerOn(bool on) override
+    {
+        calls << QStringLiteral("speaker %1").arg(on);
+        co_return;
+    }
+    QCoro::Task<void> deactivateSession() override
+    {
+        calls << QStringLiteral("deactivateSession");
+        co_return;
+    }
+};
+
+struct RigSound : CallSoundPort {
+    QStringList calls;
+    void startRingtone() override { calls << QStringLiteral("startRingtone"); }
+    void stopRingtone() override { calls << QStringLiteral("stopRingtone"); }
+    void startRingback() override { calls << QStringLiteral("startRingback"); }
+    void stopRingback() override { calls << QStringLiteral("stopRingback"); }
+    void startLostBeep() override { calls << QStringLiteral("startLostBeep"); }
+    void stopLostBeep() override { calls << QStringLiteral("stopLostBeep"); }
+    void hangupTone() override { calls << QStringLiteral("hangupTone"); }
+    void busyTone() override { calls << QStringLiteral("busyTone"); }
+    void stopTones() override { calls << QStringLiteral("stopTones"); }
+};
+
+struct RigVoIP : VoIPPort {
+    QStringList calls;
+    OutgoingCallStart start = OutgoingCallStart::unmanaged;
+    QCoro::Task<void> removeActiveRoom() override
+    {
+        calls << QStringLiteral("removeActiveRoom");
+        co_return;
+    }
+    QCoro::Task<void> clearAcceptedCall() override
+    {
+        calls << QStringLiteral("clearAcceptedCall");
+        co_return;
+    }
+    QCoro::Task<OutgoingCallStart> startOutgoing(QUuid, QString room, bool, QString) override
+    {
+        calls << QStringLiteral("startOutgoing ") + room;
+        co_return start;
+    }
+    void endOutgoing(const QUuid&, CallSystemEndReason reason) override
+    {
+        calls << QStringLiteral("endOutgoing %1").arg(int(reason));
+    }
+    void callMuteChanged(bool muted) override { calls << QStringLiteral("mute %1").arg(muted); }
+    QCoro::Task<void> finishRoom(QString room) override
+    {
+        calls << QStringLiteral("finishRoom ") + room;
+        co_return;
+    }
+};
+
+struct RigApp : CallAppPort {
+    std::optional<CallIdentity> user;
+    bool isDirectRoom(const QString& room) const override { return room.startsWith(QStringLiteral("dm")); }
+    void openCallScreen(const QString&, bool, const QString&) override {}
+    std::optional<CallIdentity> myIdentity() const override { return user; }
+};
+
+struct RigSettings : CallSettingsSource {
+    bool weak = false;
+    bool weakNetMode() const override { return weak; }
+    AudioRoutePref callAudioRoutePref() const override { return AudioRoutePref::automatic; }
+};
+
+struct EngineRig {
+    std::shared_ptr<FakeCallClock> clock;
+    std::shared_ptr<FakeCallSocket> socket = std::make_shared<FakeCallSocket>();
+    std::shared_ptr<RigMedia> media = std::make_shared<RigMedia>();
+    std::shared_ptr<RigAudio> audio = std::make_shared<RigAudio>();
+    std::shared_ptr<RigSound> sound = std::make_shared<RigSound>();
+    std::shared_ptr<RigVoIP> voip = std::make_shared<RigVoIP>();
+    std::shared_ptr<RigApp> app = std::make_shared<RigApp>();
+    std::shared_ptr<RigSettings> settings = std::make_shared<RigSettings>();
+    std::shared_ptr<QStringList> lines = std::make_shared<QStringList>();
+    std::shared_ptr<APIRequestSession> session;
+    std::shared_ptr<CallEngine> engine;
+
+    explicit EngineRig(const QString& me, std::shared_ptr<FakeCallClock> sharedClock = nullptr, bool withSession = true)
+        : clock(sharedClock ? std::move(sharedClock) : std::make_shared<FakeCallClock>())
+    {
+        app->user = CallIdentity{me, me + QStringLiteral(" name")};
+        CallEngine::Ports ports;
+        ports.socket = socket;
+        ports.media = media;
+        ports.audio = audio;
+        ports.sound = sound;
+        ports.voip = voip;
+        ports.settings = settings;
+        ports.app = app;
+        ports.clock = clock;
+        auto log = lines;
+        ports.log = [log](const QString& line) { log->push_back(line); };
+        if (withSession) {
+            session = std::make_shared<APIRequestSession>(APIRequestSession{JSONDiskCache::Scope{me, 1}, 1});
+            auto current = session;
+            ports.requestSession116 = [current] { return *current; };
+        }
+        engine = CallEngine::create(std::move(ports));
+    }
+
+    SocketEvent event(const QString& name, JSONValue data) const
+    {
+        return SocketEvent{name, std::move(data), session ? std::optional<APIRequestSession>(*session) : std::nullopt};
+    }
+    void push(const QString& name, JSONValue data)
+    {
+        socket->push(name, std::move(data), session ? std::optional<APIRequestSession>(*session) : std::nullopt);
+    }
+    void roster(const QString& room, JSONObject extra = {})
+    {
+        JSONObject body{{"room", room}, {"callId", "call-1"}, {"peers", JSONValue::array({})}};
+        for (const auto& [key, value] : extra)
+            body = body.setting(key, value);
+        push(QStringLiteral("call:peers"), JSONValue(body));
+    }
+    bool logged(const QString& text) const
+    {
+        return std::any_of(lines->begin(), lines->end(), [&](const QString& l) { return l.contains(text); });
+    }
+};
+
+// The call server for engines in one test: each engine's socket sends into it, and it
+// answers on the sockets of the room, tagging relayed signals with their sender.
+class FakeCallServer {
+public:
+    struct Member {
+        QString id;
+        EngineRig* rig;
+    };
+
+    void attach(const QString& id, EngineRig& rig)
+    {
+        m_members[id] = &rig;
+        rig.socket->onSend = [this, id](const QString& name, const JSONValue& data) { receive(id, name, data); };
+    }
+    // Events are delivered after the sender's call returns, as a real socket does.
+    void deliver()
+    {
+        while (!m_queue.empty()) {
+            auto [to, name, data] = m_queue.front();
+            m_queue.erase(m_queue.begin());
+            if (const auto it = m_members.find(to); it != m_members.end() && !m_dropped.contains(to))
+                it->second->push(name, data);
+        }
+    }
+    // Stops relaying to and from the user without telling anyone (a silent loss).
+    void silence(const QString& id, bool silent)
+    {
+        if (silent)
+            m_dropped.insert(id);
+        else
+            m_dropped.remove(id);
+    }
+    QSet<QString> roomMembers(const QString& room) const { return m_rooms.value(room); }
+
+private:
+    void post(const QString& to, const QString& name, JSONValue data) { m_queue.push_back({to, name, std::move(data)}); }
+
+    void receive(const QString& from, const QString& name, const JSONValue& data)
+    {
+        if (m_dropped.contains(from))
+            return;
+        const QString room = data[u"room"].stringValue().value_or(QString());
+        if (name == u"call:join") {
+            QSet<QString>& members = m_rooms[room];
+            std::vector<JSONValue> peers;
+            for (const QString& m : std::as_const(members))
+                if (m != from)
+                    peers.push_back(JSONValue::object({{"userId", m}, {"name", m + QStringLiteral(" name")}}));
+            const bool fresh = !members.contains(from);
+            members.insert(from);
+            post(from, QStringLiteral("call:peers"),
+                 JSONValue::object({{"room", room}, {"callId", room + QStringLiteral("-call")},
+                                    {"peers", JSONValue(JSONArray(peers))},
+                                    {"moderation", JSONValue::object({{"version", 1}, {"canModerate", true}})}}));
+            if (fresh)
+                for (const QString& m : std::as_const(members))
+                    if (m != from)
+                        post(m, QStringLiteral("call:peer-joined"),
+                             JSONValue::object({{"room", room}, {"userId", from}, {"name", from + QStringLiteral(" name")}}));
+        } else if (name == u"call:signal") {
+            const QString to = data[u"to"].stringValue().value_or(QString());
+            post(to, QStringLiteral("call:signal"),
+                 JSONValue::object({{"room", data[u"room"]}, {"from", from}, {"data", data[u"data"]}}));
+        } else if (name == u"call:leave") {
+            m_rooms[room].remove(from);
+            for (const QString& m : std::as_const(m_rooms[room]))
+                post(m, QStringLiteral("call:peer-left"), JSONValue::object({{"room", room}, {"userId", from}}));
+        }
+    }
+
+    struct Queued {
+        QString to;
+        QString name;
+        JSONValue data;
+    };
+    std::map<QString, EngineRig*> m_members;
+    QHash<QString, QSet<QString>> m_rooms;
+    QSet<QString> m_dropped;
+    std::vector<Queued> m_queue;
+};
+
+} // namespace qelt::test

@@ -1,0 +1,527 @@
+#include "CallEngine/CallEngineRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+const QString kRoom = QStringLiteral("dm-1");
+const QString kGroup = QStringLiteral("group-1");
+
+void joinOutgoing(EngineRig& rig, const QString& room = kRoom, bool video = false)
+{
+    rig.engine->join(room, video, std::nullopt, std::nullopt, QStringLiteral("Маша"), true, std::nullopt, false,
+                     QStringLiteral("u2"));
+}
+
+std::vector<JSONValue> sentBodies(const EngineRig& rig, const QString& name)
+{
+    std::vector<JSONValue> out;
+    for (const auto& s : rig.socket->sentNamed(name))
+        out.push_back(s.data);
+    return out;
+}
+
+} // namespace
+
+TEST(CallEngineTests, ANewEngineIsIdle)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    EXPECT_FALSE(rig.engine->active());
+    EXPECT_TRUE(rig.engine->isVideo());
+    EXPECT_TRUE(rig.engine->acceptsWaitingEvents);
+    EXPECT_TRUE(rig.engine->transmissionAllowed());
+    EXPECT_EQ(rig.engine->phase(), CallPhase::ringing);
+    EXPECT_FALSE(rig.engine->peerAvatarURL(QStringLiteral("u9")));
+    EXPECT_TRUE(rig.socket->sent.empty());
+    EXPECT_EQ(rig.clock->pending(), 0);
+}
+
+TEST(CallEngineTests, JoinOutcomes)
+{
+    struct Row {
+        const char* name;
+        std::function<void(EngineRig&)> prepare;
+        bool video;
+        QString callee;
+        bool joinSent;
+        bool sentVideo;
+        std::optional<QString> error;
+        bool active;
+    };
+    const std::vector<Row> rows{
+        {"a plain audio call", [](EngineRig&) {}, false, QStringLiteral("u2"), true, false, std::nullopt, true},
+        {"access refused", [](EngineRig& r) { r.media->access = false; }, false, QStringLiteral("u2"), false, false,
+         QStringLiteral("Нет доступа"), false},
+        {"no camera: audio only", [](EngineRig& r) { r.media->cameraWorks = false; }, true, QStringLiteral("u2"), true,
+         false, std::nullopt, true},
+        {"no microphone either", [](EngineRig& r) { r.media->microphoneWorks = false; }, true, QStringLiteral("u2"),
+         false, false, QStringLiteral("Не удалось включить микрофон/камеру: микрофон занят"), false},
+        {"the system refuses the call", [](EngineRig& r) { r.voip->start = OutgoingCallStart::failed; }, false,
+         QStringLiteral("u2"), false, false, QStringLiteral("Не удалось начать звонок. Попробуйте ещё раз."), false},
+        {"the system account is never called", [](EngineRig&) {}, false, QStringLiteral("vamo-system"), false, false,
+         std::nullopt, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineRig rig(QStringLiteral("u1"));
+        row.prepare(rig);
+        rig.engine->join(kRoom, row.video, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt, false,
+                         row.callee);
+        const auto joins = sentBodies(rig, QStringLiteral("call:join"));
+        ASSERT_EQ(joins.size(), row.joinSent ? 1u : 0u);
+        if (row.joinSent) {
+            EXPECT_EQ(joins[0], JSONValue::object({{"room", kRoom}, {"name", "u1 name"}, {"video", row.sentVideo},
+                                                   {"initiator", true}, {"conferenceControls", 1}}));
+        }
+        EXPECT_EQ(rig.engine->active(), row.active);
+        if (row.error) {
+            EXPECT_TRUE(rig.engine->lastError().value_or(QString()).startsWith(*row.error));
+        } else {
+            EXPECT_FALSE(rig.engine->lastError());
+        }
+        if (!row.active && row.callee != u"vamo-system") {
+            EXPECT_EQ(rig.engine->systemEndReason(), CallSystemEndReason::failed);
+        }
+        EXPECT_EQ(rig.engine->inFlight(), 0);
+    }
+}
+
+TEST(CallEngineTests, JoinIsRetriedFifteenTimesUntilSomeoneIsThere)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.settings->weak = false;
+    rig.engine->join(kGroup, false, QStringLiteral("Я"), std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.clock->advance(40);
+    auto joins = sentBodies(rig, QStringLiteral("call:join"));
+    ASSERT_EQ(joins.size(), 16u);
+    for (std::size_t i = 1; i < joins.size(); ++i)
+        EXPECT_EQ(joins[i][u"initiator"], JSONValue(false));
+    EXPECT_EQ(joins[0][u"name"], JSONValue("Я"));
+
+    // Once a peer exists when the timer fires, the retries stop for good.
+    EngineRig other(QStringLiteral("u1"));
+    other.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    other.clock->advance(4.5);
+    other.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    other.clock->advance(40);
+    EXPECT_EQ(sentBodies(other, QStringLiteral("call:join")).size(), 3u);
+}
+
+TEST(CallEngineTests, RingTimeout)
+{
+    struct Row {
+        const char* name;
+        bool initiator;
+        bool acked;
+        double after;
+        std::optional<QString> error;
+        CallSystemEndReason reason;
+    };
+    const std::vector<Row> rows{
+        {"outgoing, acknowledged, nobody came", true, true, 60, QStringLiteral("Не отвечает"),
+         CallSystemEndReason::unanswered},
+        {"outgoing, never acknowledged", true, false, 60, std::nullopt, CallSystemEndReason::failed},
+        {"incoming never reached talking", false, true, 45, std::nullopt, CallSystemEndReason::unanswered},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineRig rig(QStringLiteral("u1"));
+        rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, row.initiator, false, false,
+                         QStringLiteral("u2"));
+        if (row.acked)
+            rig.roster(kGroup);
+        rig.clock->advance(row.after - 0.5);
+        EXPECT_TRUE(rig.engine->active());
+        rig.clock->advance(0.5);
+        EXPECT_FALSE(rig.engine->active());
+        EXPECT_EQ(rig.engine->lastError(), row.error);
+        EXPECT_EQ(rig.engine->systemEndReason(), row.reason);
+        EXPECT_TRUE(rig.logged(QStringLiteral("не дождались ответа — завершаем")));
+        EXPECT_EQ(rig.clock->pending(), 0) << "no timer of the call outlives it";
+    }
+}
+
+TEST(CallEngineTests, RingbackOnlyWhileAnAcknowledgedOutgoingCallWaits)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    EXPECT_FALSE(rig.sound->calls.contains(QStringLiteral("startRingback")));
+    rig.roster(kRoom);
+    EXPECT_EQ(rig.sound->calls.count(QStringLiteral("startRingback")), 1);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kRoom}, {"userId", "u2"}}));
+    EXPECT_EQ(rig.sound->calls.back(), QStringLiteral("stopRingback"));
+}
+
+TEST(CallEngineTests, LeaveTellsTheServerOnlyWhatItKnows)
+{
+    struct Row {
+        const char* name;
+        bool acked;
+        bool connected;
+        bool signedOut;
+        bool leaveSent;
+        bool joinDropped;
+    };
+    const std::vector<Row> rows{
+        {"acknowledged, socket down: queued leave", true, false, false, true, false},
+        {"not acknowledged, socket down: the queued join is withdrawn", false, false, false, false, true},
+        {"not acknowledged, socket up", false, true, false, true, true},
+        {"another sign-in: nothing at all", true, true, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineRig rig(QStringLiteral("u1"));
+        joinOutgoing(rig);
+        if (row.acked)
+            rig.roster(kRoom);
+        rig.socket->connected = row.connected;
+        if (row.signedOut)
+            rig.session->authenticationRevision = 7;
+        rig.socket->sent.clear();
+        rig.voip->calls.clear();
+        const SharedTask teardown = rig.engine->leave();
+        EXPECT_EQ(sentBodies(rig, QStringLiteral("call:leave")).size(), row.leaveSent ? 1u : 0u);
+        EXPECT_EQ(!rig.socket->dropped.empty(), row.joinDropped);
+        EXPECT_EQ(rig.voip->calls.contains(QStringLiteral("mute 0")), !row.signedOut);
+        EXPECT_TRUE(teardown.isDone());
+        EXPECT_FALSE(rig.engine->active());
+        EXPECT_FALSE(rig.engine->roomId());
+        EXPECT_TRUE(rig.media->streams.back()->stopped);
+        EXPECT_EQ(rig.clock->pending(), 0);
+        // A second leave hands back the same teardown and sends nothing.
+        rig.socket->sent.clear();
+        EXPECT_EQ(rig.engine->leave(), teardown);
+        EXPECT_TRUE(rig.socket->sent.empty());
+    }
+}
+
+TEST(CallEngineTests, AnAccountSwitchDuringACallEndsItAndSendsNothingAfter)
+{
+    FakeCallServer server;
+    auto clock = std::make_shared<FakeCallClock>();
+    EngineRig a(QStringLiteral("u1"), clock), b(QStringLiteral("u2"), clock);
+    server.attach(QStringLiteral("u1"), a);
+    server.attach(QStringLiteral("u2"), b);
+    a.media->prepare = b.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+    joinOutgoing(a);
+    b.engine->acceptIncoming(kRoom, false, QStringLiteral("u1 name"));
+    server.deliver();
+    ASSERT_EQ(a.engine->phase(), CallPhase::talking);
+
+    a.app->user = CallIdentity{QStringLiteral("u7"), QStringLiteral("Другой")};
+    a.session->scope.user = QStringLiteral("u7");
+    a.socket->sent.clear();
+    // The next event the engine takes ends the call; nothing goes out under the new account.
+    a.push(QStringLiteral("call:peer-net"), JSONValue::object({{"room", kRoom}, {"userId", "u2"}, {"online", true}}));
+    EXPECT_FALSE(a.engine->active());
+    clock->advance(30);
+    EXPECT_TRUE(a.socket->sent.empty());
+}
+
+TEST(CallEngineTests, AnOwnerLettingGoDuringAChangeDoesNotFreeTheRunningEngine)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    std::weak_ptr<CallEngine> weak = rig.engine;
+    joinOutgoing(rig);
+    bool aliveAfterRelease = false;
+    QObject::connect(rig.engine.get(), &CallEngine::changed, [&] {
+        if (!rig.engine || rig.engine->active())
+            return;
+        // The owner forgets the engine from inside its notification, as the coordinator does.
+        rig.engine.reset();
+        aliveAfterRelease = !weak.expired();
+    });
+    rig.roster(kRoom, JSONObject{{"denied", true}});
+    EXPECT_TRUE(aliveAfterRelease) << "the engine's own method still runs and holds it";
+    EXPECT_TRUE(weak.expired()) << "and it goes once that method returns";
+}
+
+TEST(CallEngineTests, RosterRefusals)
+{
+    struct Row {
+        const char* name;
+        JSONObject flags;
+        bool acked;
+        QString error;
+    };
+    const std::vector<Row> rows{
+        {"denied ends without acknowledging", {{"denied", true}}, false, QStringLiteral("Этот звонок вам недоступен")},
+        {"full still acknowledges", {{"full", true}}, true, QStringLiteral("В звонке уже максимум участников")},
+        {"mine on the first roster", {{"mine", true}}, true,
+         QStringLiteral("Этот звонок уже идёт на другом вашем устройстве")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineRig rig(QStringLiteral("u1"));
+        joinOutgoing(rig);
+        rig.roster(kRoom, row.flags);
+        EXPECT_FALSE(rig.engine->active());
+        EXPECT_EQ(rig.engine->lastError(), row.error);
+        EXPECT_EQ(rig.logged(QStringLiteral("сервер подтвердил вызов")), row.acked);
+        EXPECT_EQ(rig.engine->systemEndReason(), CallSystemEndReason::failed);
+    }
+
+    // "mine" after an admission: the engine stays and enters again 10 s later.
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.roster(kRoom);
+    rig.roster(kRoom, JSONObject{{"mine", true}});
+    EXPECT_TRUE(rig.engine->active());
+    const auto before = sentBodies(rig, QStringLiteral("call:join")).size();
+    rig.clock->advance(10);
+    const auto joins = sentBodies(rig, QStringLiteral("call:join"));
+    ASSERT_EQ(joins.size(), before + 1);
+    EXPECT_EQ(joins.back()[u"initiator"], JSONValue(false));
+}
+
+TEST(CallEngineTests, EventsOfAnotherRoomCallOrSessionAreDropped)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.roster(kRoom);
+    ASSERT_EQ(rig.engine->serverCallId(), QStringLiteral("call-1"));
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", "other"}, {"userId", "u2"}}));
+    rig.push(QStringLiteral("call:peer-joined"),
+             JSONValue::object({{"room", kRoom}, {"callId", "call-0"}, {"userId", "u3"}}));
+    rig.socket->push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kRoom}, {"userId", "u4"}}),
+                     APIRequestSession{JSONDiskCache::Scope{QStringLiteral("u1"), 1}, 9});
+    EXPECT_EQ(rig.engine->peerCount(), 0);
+    EXPECT_TRUE(rig.logged(QStringLiteral("событие call:peer-joined room=other от=u2")))
+        << "the event line is written before the room check";
+    // A line break from the server stays inside its line.
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", "x\nforged"}, {"userId", "u2"}}));
+}
+
+TEST(CallEngineTests, CandidatesBeforeTheOfferWaitAndArriveInOrder)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    auto signal = [&](JSONValue data) {
+        rig.push(QStringLiteral("call:signal"), JSONValue::object({{"room", kGroup}, {"from", "u2"}, {"data", data}}));
+    };
+    signal(CallSignal::candidateData({QStringLiteral("c1"), QStringLiteral("0"), 0}));
+    signal(CallSignal::candidateData({QStringLiteral("c2"), QStringLiteral("0"), 0}));
+    signal(CallSignal::offerData(QStringLiteral("v=0\r\n")));
+    ASSERT_EQ(rig.media->made.size(), 1u);
+    const auto& pc = rig.media->made[0];
+    ASSERT_EQ(pc->added.size(), 2u);
+    EXPECT_EQ(pc->added[0].candidate, QStringLiteral("c1"));
+    EXPECT_EQ(pc->added[1].candidate, QStringLiteral("c2"));
+    const auto answers = sentBodies(rig, QStringLiteral("call:signal"));
+    EXPECT_TRUE(std::any_of(answers.begin(), answers.end(), [](const JSONValue& b) {
+        return b[u"to"] == JSONValue("u2") && b[u"data"][u"type"] == JSONValue("answer");
+    }));
+    // An offer without SDP is not answered.
+    EngineRig bare(QStringLiteral("u1"));
+    bare.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    bare.push(QStringLiteral("call:signal"),
+              JSONValue::object({{"room", kGroup}, {"from", "u2"}, {"data", JSONValue::object({{"type", "offer"}})}}));
+    EXPECT_TRUE(bare.logged(QStringLiteral("offer от u2 не применён: нет SDP")));
+}
+
+TEST(CallEngineTests, ALateAnswerForAReplacedConnectionLeavesTheNewQueueAlone)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    ASSERT_EQ(rig.media->made.size(), 1u);
+    const auto first = rig.media->made[0];
+    first->remoteGate = SharedTask();
+    rig.push(QStringLiteral("call:signal"),
+             JSONValue::object({{"room", kGroup}, {"from", "u2"}, {"data", CallSignal::answerData("v=0")}}));
+    // While the answer is applied, the peer leaves and comes back: a new connection, whose
+    // candidates wait for its own description.
+    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    rig.push(QStringLiteral("call:signal"),
+             JSONValue::object({{"room", kGroup}, {"from", "u2"},
+                                {"data", CallSignal::candidateData({QStringLiteral("c9"), QStringLiteral("0"), 0})}}));
+    ASSERT_EQ(rig.media->made.size(), 2u);
+    first->remoteGate->finish();
+    const auto record = rig.engine->peer(QStringLiteral("u2"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->pc, rig.media->made[1]);
+    EXPECT_FALSE(record->remoteSet);
+    EXPECT_EQ(record->pending.size(), 1) << "the new connection's candidate is kept for its description";
+    EXPECT_TRUE(rig.media->made[1]->added.isEmpty());
+}
+
+TEST(CallEngineTests, WeakModeKeepsTheLadderStepAcrossRenegotiation)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.settings->weak = true;
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    auto offer = [&] {
+        rig.push(QStringLiteral("call:signal"), JSONValue::object({{"room", kGroup}, {"from", "u2"},
+                                                                   {"data", CallSignal::offerData("m=audio 9 X 111\r\n"
+                                                                                                  "a=rtpmap:111 opus/48000/2\r\n")}}));
+    };
+    offer();
+    const auto pc = rig.media->made.at(0);
+    EXPECT_EQ(pc->bitrates, QList<int>{32000});
+    EXPECT_TRUE(pc->local->sdp.contains(QStringLiteral("a=ptime:20")));
+    pc->reportState(CallConnectionState::connected);
+    for (int i = 0; i < 4; ++i)
+        pc->statsAnswers.push_back(QList<CallStatsReport>{
+            CallStatsReport{QStringLiteral("r"), QStringLiteral("remote-inbound-rtp"),
+                            {{QStringLiteral("kind"), JSONValue("audio")}, {QStringLiteral("fractionLost"), JSONValue(0.2)}}}});
+    rig.clock->advance(4);
+    EXPECT_EQ(pc->bitrates.back(), 24000);
+    EXPECT_TRUE(rig.engine->poorLink());
+    offer();
+    EXPECT_EQ(pc->bitrates.back(), 24000) << "a renegotiation keeps the step the ladder stands on";
+    EXPECT_TRUE(pc->local->sdp.contains(QStringLiteral("a=ptime:40")));
+}
+
+TEST(CallEngineTests, DirectCallThroughTheServer)
+{
+    FakeCallServer server;
+    auto clock = std::make_shared<FakeCallClock>();
+    EngineRig a(QStringLiteral("u1"), clock), b(QStringLiteral("u2"), clock);
+    server.attach(QStringLiteral("u1"), a);
+    server.attach(QStringLiteral("u2"), b);
+    a.media->prepare = b.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+
+    joinOutgoing(a);
+    server.deliver();
+    EXPECT_EQ(a.engine->phase(), CallPhase::ringing);
+    EXPECT_TRUE(a.sound->calls.contains(QStringLiteral("startRingback")));
+
+    clock->advance(5);
+    b.engine->acceptIncoming(kRoom, false, QStringLiteral("u1 name"));
+    EXPECT_EQ(sentBodies(b, QStringLiteral("call:accepted")).size(), 1u);
+    server.deliver();
+    EXPECT_EQ(a.engine->phase(), CallPhase::talking);
+    EXPECT_EQ(b.engine->phase(), CallPhase::talking);
+    EXPECT_EQ(a.sound->calls.back(), QStringLiteral("stopRingback"));
+    ASSERT_TRUE(a.engine->peer(QStringLiteral("u2")));
+    EXPECT_EQ(a.engine->peer(QStringLiteral("u2"))->displayName(), QStringLiteral("u2 name"));
+    EXPECT_FALSE(a.media->made.at(0)->added.isEmpty()) << "candidates crossed";
+
+    a.engine->setHold(true);
+    server.deliver();
+    EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->remoteHold);
+    EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->showsVideoOff());
+    a.engine->setHold(false);
+    server.deliver();
+    EXPECT_FALSE(b.engine->peer(QStringLiteral("u1"))->remoteHold);
+
+    clock->advance(30);
+    EXPECT_TRUE(a.engine->active()) << "a call that reached talking is not ended by the ring timer";
+    b.engine->leave();
+    server.deliver();
+    EXPECT_FALSE(a.engine->active()) << "the other side left a one-to-one call";
+    EXPECT_EQ(a.engine->systemEndReason(), CallSystemEndReason::remote);
+    EXPECT_EQ(a.engine->inFlight(), 0);
+    EXPECT_EQ(b.engine->inFlight(), 0);
+}
+
+TEST(CallEngineTests, GroupOfFourWithOneDroppingAndComingBack)
+{
+    FakeCallServer server;
+    auto clock = std::make_shared<FakeCallClock>();
+    std::vector<std::unique_ptr<EngineRig>> rigs;
+    const QStringList ids{QStringLiteral("u1"), QStringLiteral("u2"), QStringLiteral("u3"), QStringLiteral("u4")};
+    for (const QString& id : ids) {
+        rigs.push_back(std::make_unique<EngineRig>(id, clock));
+        server.attach(id, *rigs.back());
+        rigs.back()->media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+    }
+    for (auto& rig : rigs) {
+        rig->engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        server.deliver();
+    }
+    for (auto& rig : rigs) {
+        EXPECT_EQ(rig->engine->peerCount(), 3);
+        EXPECT_EQ(rig->engine->phase(), CallPhase::talking);
+        EXPECT_TRUE(rig->engine->conferenceLatched116());
+    }
+    // u3 leaves and comes back; everybody offers to it again.
+    rigs[2]->engine->leave();
+    server.deliver();
+    EXPECT_EQ(rigs[0]->engine->peerCount(), 2);
+    EXPECT_TRUE(rigs[0]->engine->active()) << "a group call goes on";
+    rigs[2]->engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    server.deliver();
+    for (auto& rig : rigs) {
+        EXPECT_EQ(rig->engine->peerCount(), 3);
+        for (const auto& peer : rig->engine->orderedPeers())
+            EXPECT_TRUE(peer->isConnected());
+    }
+}
+
+TEST(CallEngineTests, CrossingOffersResolveByRole)
+{
+    FakeCallServer server;
+    auto clock = std::make_shared<FakeCallClock>();
+    EngineRig a(QStringLiteral("u1"), clock), b(QStringLiteral("u2"), clock);
+    server.attach(QStringLiteral("u1"), a);
+    server.attach(QStringLiteral("u2"), b);
+    a.media->prepare = b.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+    for (EngineRig* rig : {&a, &b}) {
+        rig->engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        rig->roster(kGroup);
+    }
+    // Both learn of each other at once and both offer.
+    a.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    b.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u1"}}));
+    server.deliver();
+    // "u1" sorts first and is the polite side: it rolls back and answers.
+    EXPECT_TRUE(a.media->made.at(0)->calls.contains(QStringLiteral("setLocal rollback")));
+    EXPECT_TRUE(b.logged(QStringLiteral("встречный offer от u1 игнорируем (наша роль ведущая)")));
+    EXPECT_TRUE(a.engine->peer(QStringLiteral("u2"))->isConnected());
+    EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->isConnected());
+}
+
+TEST(CallEngineTests, ModerationInAConference)
+{
+    FakeCallServer server;
+    auto clock = std::make_shared<FakeCallClock>();
+    EngineRig a(QStringLiteral("u1"), clock), b(QStringLiteral("u2"), clock), c(QStringLiteral("u3"), clock);
+    for (auto [id, rig] : {std::pair{"u1", &a}, {"u2", &b}, {"u3", &c}}) {
+        server.attach(QString::fromLatin1(id), *rig);
+        rig->media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+    }
+    for (EngineRig* rig : {&b, &c, &a}) {
+        rig->engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        server.deliver();
+    }
+    ASSERT_TRUE(a.engine->conferenceLatched116());
+    const auto both = QSet<CallModerationAction116>{CallModerationAction116::muteMicrophone,
+                                                    CallModerationAction116::removeParticipant};
+    EXPECT_EQ(a.engine->moderationActions116(QStringLiteral("u2")), both);
+    EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u1")).isEmpty()) << "never on oneself";
+
+    std::optional<bool> outcome;
+    startDetached([&]() -> QCoro::Task<void> {
+        QCoro::Task<bool> task = a.engine->moderate116(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
+        outcome = co_await std::move(task);
+    });
+    EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u3")).isEmpty()) << "one action at a time";
+    a.push(QStringLiteral("call:moderation-result"),
+           JSONValue::object({{"room", kGroup}, {"callId", "group-1-call"}, {"userId", "u2"}, {"action", "mute"},
+                              {"ok", false}, {"reason", "protected_target"}}));
+    EXPECT_EQ(outcome, false);
+    EXPECT_EQ(a.engine->lastError(), QStringLiteral("Нельзя управлять этим участником."));
+    EXPECT_EQ(a.engine->moderationActions116(QStringLiteral("u3")), both) << "the actions return";
+
+    // A moderator's mute aimed at u2 while it is on hold keeps the microphone off after the hold.
+    b.engine->setHold(true);
+    b.push(QStringLiteral("call:microphone-muted"),
+           JSONValue::object({{"room", kGroup}, {"callId", "group-1-call"}, {"userId", "u2"}, {"by", ""}}));
+    EXPECT_FALSE(b.engine->muted()) << "without a moderator it is ignored";
+    b.push(QStringLiteral("call:microphone-muted"),
+           JSONValue::object({{"room", kGroup}, {"callId", "group-1-call"}, {"userId", "u2"}, {"by", "u1"}}));
+    b.engine->setHold(false);
+    EXPECT_TRUE(b.engine->muted());
+
+    // A socket reconnection forgets the grant.
+    a.push(QStringLiteral("socket:connected"), JSONValue());
+    EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u2")).isEmpty());
+}
