@@ -1,0 +1,123 @@
+#include "CallEngine/CallPlatformLink.h"
+
+#include "CallEngine/CallEngineRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+const QString kRoom = QStringLiteral("group-1");
+
+struct Linked {
+    EngineRig rig{QStringLiteral("u1")};
+    CallAcceptFlow flow{[](const QString&, const JSONValue&) {}, [](const QString&) {},
+                        [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; }};
+    QList<bool> holds;
+    QList<bool> proximity;
+    CallPlatformLink link{rig.engine, flow, [this](bool h) { holds.push_back(h); },
+                          [this](bool p) { proximity.push_back(p); }};
+
+    void join(bool video = false)
+    {
+        rig.engine->join(kRoom, video, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        rig.roster(kRoom);
+    }
+};
+
+} // namespace
+
+TEST(CallPlatformLinkTests, InterruptionScopeFollowsEachJoin)
+{
+    Linked l;
+    QList<std::optional<CallPlatformLink::Scope>> seen;
+    l.link.setOnInterruptionScopeChanged([&](const auto& scope) { seen.push_back(scope); });
+    ASSERT_EQ(seen.size(), 1) << "called at once, even with no scope";
+    EXPECT_FALSE(seen[0]);
+
+    l.join();
+    ASSERT_TRUE(l.link.interruptionScope());
+    const CallPlatformLink::Scope first = *l.link.interruptionScope();
+    EXPECT_EQ(first.room, kRoom);
+    const qsizetype changes = seen.size();
+    l.rig.engine->toggleMute();
+    EXPECT_EQ(seen.size(), changes) << "no new scope without a new join";
+
+    l.rig.engine->leave();
+    EXPECT_FALSE(l.link.interruptionScope());
+    l.join();
+    ASSERT_TRUE(l.link.interruptionScope());
+    EXPECT_NE(l.link.interruptionScope()->generation, first.generation);
+
+    l.link.interruption(first, true);
+    EXPECT_FALSE(l.rig.engine->onHold()) << "an event of the earlier join is stale";
+    l.link.interruption(*l.link.interruptionScope(), true);
+    EXPECT_TRUE(l.rig.engine->onHold());
+    EXPECT_TRUE(l.rig.engine->autoHeld());
+    EXPECT_TRUE(l.holds.isEmpty()) << "an automatic hold is not the system's to show";
+    l.link.interruption(*l.link.interruptionScope(), false);
+    EXPECT_FALSE(l.rig.engine->onHold());
+}
+
+TEST(CallPlatformLinkTests, SystemHoldAndMute)
+{
+    Linked l;
+    l.join();
+    l.link.systemHold(QStringLiteral("other"), true);
+    EXPECT_FALSE(l.rig.engine->onHold()) << "another room's hold is dropped";
+    l.link.systemHold(kRoom, true);
+    EXPECT_TRUE(l.rig.engine->onHold());
+    EXPECT_FALSE(l.rig.engine->autoHeld());
+
+    // Muted by the system while on hold: applied when the hold ends.
+    l.link.systemMute(kRoom, true);
+    EXPECT_FALSE(l.rig.engine->muted());
+    l.link.systemHold(false);
+    EXPECT_TRUE(l.rig.engine->muted());
+
+    // The system confirming the engine's own hold clears the automatic mark only.
+    l.rig.engine->autoHold(true);
+    ASSERT_TRUE(l.rig.engine->autoHeld());
+    l.rig.voip->calls.clear();
+    l.link.systemHold(true);
+    EXPECT_TRUE(l.rig.engine->onHold());
+    EXPECT_FALSE(l.rig.engine->autoHeld());
+    EXPECT_TRUE(l.rig.voip->calls.contains(QStringLiteral("mute 1"))) << "mute is reported again";
+    EXPECT_TRUE(l.holds.isEmpty()) << "the system is never told back what it said";
+    // The user's own resume is reported.
+    l.rig.engine->setHold(false);
+    EXPECT_EQ(l.holds, QList<bool>{false});
+}
+
+TEST(CallPlatformLinkTests, ProximityOnlyForAnAudioCallOnTheEarpiece)
+{
+    Linked audio;
+    audio.join(false);
+    EXPECT_EQ(audio.proximity, QList<bool>{true});
+    audio.rig.engine->leave();
+    EXPECT_EQ(audio.proximity, (QList<bool>{true, false}));
+
+    Linked video;
+    video.join(true);
+    EXPECT_TRUE(video.proximity.isEmpty()) << "a video call never asks for it";
+}
+
+TEST(CallPlatformLinkTests, CancelledCallsAndSignOut)
+{
+    Linked l;
+    l.join();
+    l.link.callCancelled(QStringLiteral("other"), std::nullopt);
+    EXPECT_TRUE(l.rig.engine->active());
+    l.link.callCancelled(kRoom, QStringLiteral("call-0"));
+    EXPECT_TRUE(l.rig.engine->active()) << "another call of the room";
+    l.link.callCancelled(kRoom, QStringLiteral("call-1"));
+    EXPECT_FALSE(l.rig.engine->active());
+    EXPECT_EQ(l.rig.engine->systemEndReason(), CallSystemEndReason::remote);
+
+    l.join();
+    l.link.loggedOut();
+    EXPECT_FALSE(l.rig.engine->active());
+    EXPECT_FALSE(l.flow.isCallActive()());
+}
