@@ -201,7 +201,8 @@ void CallEngine::handleServerEvent(const SocketEvent& event)
                     return;
                 const std::optional<IncomingCallInfo> info =
                     CallOngoingRoute::route(decoded, m_myId, true, false);
-                if (info && !info->roomId.isEmpty() && std::optional<QString>(info->roomId) != m_roomId) {
+                if (acceptsWaitingEvents && info && !info->roomId.isEmpty()
+                    && std::optional<QString>(info->roomId) != m_roomId) {
                     m_waitingCall = info->asWaiting();
                     publishChange();
                 }

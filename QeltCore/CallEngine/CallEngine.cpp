@@ -666,6 +666,47 @@ void CallEngine::confirmAutoHold()
     publishChange();
 }
 
+SharedTask CallEngine::parkTransmission()
+{
+    const auto keep = shared_from_this();
+    ++m_transmissionRevision;
+    m_transmissionAllowed = false;
+    holdChange(true, false);
+    applyLocalTrackState();
+    updateRingback();
+    const std::shared_ptr<CallLocalStream> stream = m_localStream;
+    if (!stream)
+        return SharedTask::finished();
+    return SharedTask::run([](std::shared_ptr<CallLocalStream> stream) -> QCoro::Task<void> {
+        co_await stream->setCaptureSuspended(true);
+    }(stream));
+}
+
+SharedTask CallEngine::resumeTransmission()
+{
+    const auto keep = shared_from_this();
+    ++m_transmissionRevision;
+    m_transmissionAllowed = true;
+    holdChange(false, false);
+    applyLocalTrackState();
+    publishChange();
+    const std::shared_ptr<CallLocalStream> stream = m_localStream;
+    if (!stream)
+        return SharedTask::finished();
+    return SharedTask::run([](std::shared_ptr<CallLocalStream> stream) -> QCoro::Task<void> {
+        co_await stream->setCaptureSuspended(false);
+    }(stream));
+}
+
+void CallEngine::setWaitingCall(std::optional<WaitingCall> call)
+{
+    const auto keep = shared_from_this();
+    if (call == m_waitingCall)
+        return;
+    m_waitingCall = std::move(call);
+    publishChange();
+}
+
 void CallEngine::pushCallCancelled(const QString& roomId, const std::optional<QString>& callId)
 {
     const auto keep = shared_from_this();

@@ -88,6 +88,15 @@ public:
     void confirmAutoHold();
     // The microphone state a hold ends with.
     void setMutedBeforeHold(bool muted) { m_mutedBeforeHold = muted; }
+    // Transmission parked (nothing sent, on hold, capture suspended) for a call switch, and resumed.
+    SharedTask parkTransmission();
+    SharedTask resumeTransmission();
+    // The second call ringing while this one runs; set by the coordinator.
+    void setWaitingCall(std::optional<WaitingCall> call);
+    // Asked when the user answers the waiting call.
+    std::function<SharedTask()> onWaitingAnswer;
+    std::optional<SharedTask> mediaTeardownTask() const { return m_mediaTeardownTask; }
+    void setTransmissionAllowed(bool allowed) { m_transmissionAllowed = allowed; }
     // A push says the caller withdrew a call: the waiting one, or this one while nobody answered.
     void pushCallCancelled(const QString& roomId, const std::optional<QString>& callId);
 

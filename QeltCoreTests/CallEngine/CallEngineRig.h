@@ -67,6 +67,8 @@ struct RigMedia : CallMediaPort {
 
 struct RigAudio : CallAudioPort {
     QStringList calls;
+    // Holds the end of the call audio open until finished.
+    std::optional<SharedTask> deactivateGate;
     void beginRouteUpdates() override { calls << QStringLiteral("beginRouteUpdates"); }
     QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() override { co_return std::nullopt; }
     QCoro::Task<QList<CallAudioDevice>> listAudioDevices() override { co_return QList<CallAudioDevice>{}; }
@@ -90,7 +92,8 @@ struct RigAudio : CallAudioPort {
     QCoro::Task<void> deactivateSession() override
     {
         calls << QStringLiteral("deactivateSession");
-        co_return;
+        if (deactivateGate)
+            co_await *deactivateGate;
     }
 };
 
@@ -135,6 +138,15 @@ struct RigVoIP : VoIPPort {
         calls << QStringLiteral("finishRoom ") + room;
         co_return;
     }
+    void callHoldChanged(bool onHold, const QString& room) override
+    {
+        calls << QStringLiteral("hold %1 ").arg(onHold) + room;
+    }
+    QCoro::Task<void> cancelWaitingCall(QString room, QString callId) override
+    {
+        calls << QStringLiteral("cancelWaitingCall ") + room + u' ' + callId;
+        co_return;
+    }
 };
 
 struct RigApp : CallAppPort {
@@ -150,7 +162,8 @@ struct RigSettings : CallSettingsSource {
     AudioRoutePref callAudioRoutePref() const override { return AudioRoutePref::automatic; }
 };
 
-struct EngineRig {
+// The fake ports of one user, and the engine ports made of them.
+struct RigPorts {
     std::shared_ptr<FakeCallClock> clock;
     std::shared_ptr<FakeCallSocket> socket = std::make_shared<FakeCallSocket>();
     std::shared_ptr<RigMedia> media = std::make_shared<RigMedia>();
@@ -161,12 +174,18 @@ struct EngineRig {
     std::shared_ptr<RigSettings> settings = std::make_shared<RigSettings>();
     std::shared_ptr<QStringList> lines = std::make_shared<QStringList>();
     std::shared_ptr<APIRequestSession> session;
-    std::shared_ptr<CallEngine> engine;
 
-    explicit EngineRig(const QString& me, std::shared_ptr<FakeCallClock> sharedClock = nullptr, bool withSession = true)
+    RigPorts(const QString& me, std::shared_ptr<FakeCallClock> sharedClock, bool withSession)
         : clock(sharedClock ? std::move(sharedClock) : std::make_shared<FakeCallClock>())
     {
         app->user = CallIdentity{me, me + QStringLiteral(" name")};
+        if (withSession)
+            session = std::make_shared<APIRequestSession>(APIRequestSession{JSONDiskCache::Scope{me, 1}, 1});
+        media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+    }
+
+    CallEngine::Ports ports() const
+    {
         CallEngine::Ports ports;
         ports.socket = socket;
         ports.media = media;
@@ -178,18 +197,13 @@ struct EngineRig {
         ports.clock = clock;
         auto log = lines;
         ports.log = [log](const QString& line) { log->push_back(line); };
-        if (withSession) {
-            session = std::make_shared<APIRequestSession>(APIRequestSession{JSONDiskCache::Scope{me, 1}, 1});
+        if (session) {
             auto current = session;
             ports.requestSession116 = [current] { return *current; };
         }
-        engine = CallEngine::create(std::move(ports));
+        return ports;
     }
 
-    SocketEvent event(const QString& name, JSONValue data) const
-    {
-        return SocketEvent{name, std::move(data), session ? std::optional<APIRequestSession>(*session) : std::nullopt};
-    }
     void push(const QString& name, JSONValue data)
     {
         socket->push(name, std::move(data), session ? std::optional<APIRequestSession>(*session) : std::nullopt);
@@ -207,20 +221,27 @@ struct EngineRig {
     }
 };
 
+struct EngineRig : RigPorts {
+    std::shared_ptr<CallEngine> engine;
+
+    explicit EngineRig(const QString& me, std::shared_ptr<FakeCallClock> sharedClock = nullptr, bool withSession = true)
+        : RigPorts(me, std::move(sharedClock), withSession), engine(CallEngine::create(ports()))
+    {
+        media->prepare = {};
+    }
+};
+
 // The call server for engines in one test: each engine's socket sends into it, and it
 // answers on the sockets of the room, tagging relayed signals with their sender.
 class FakeCallServer {
 public:
-    struct Member {
-        QString id;
-        EngineRig* rig;
-    };
-
-    void attach(const QString& id, EngineRig& rig)
+    void attach(const QString& id, RigPorts& rig)
     {
         m_members[id] = &rig;
         rig.socket->onSend = [this, id](const QString& name, const JSONValue& data) { receive(id, name, data); };
     }
+    // An event from the server itself, delivered with the next deliver().
+    void post(const QString& to, const QString& name, JSONValue data) { m_queue.push_back({to, name, std::move(data)}); }
     // Events are delivered after the sender's call returns, as a real socket does.
     void deliver()
     {
@@ -242,7 +263,6 @@ public:
     QSet<QString> roomMembers(const QString& room) const { return m_rooms.value(room); }
 
 private:
-    void post(const QString& to, const QString& name, JSONValue data) { m_queue.push_back({to, name, std::move(data)}); }
 
     void receive(const QString& from, const QString& name, const JSONValue& data)
     {
@@ -282,7 +302,7 @@ private:
         QString name;
         JSONValue data;
     };
-    std::map<QString, EngineRig*> m_members;
+    std::map<QString, RigPorts*> m_members;
     QHash<QString, QSet<QString>> m_rooms;
     QSet<QString> m_dropped;
     std::vector<Queued> m_queue;

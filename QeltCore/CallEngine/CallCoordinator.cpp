@@ -1,0 +1,595 @@
+#include "CallEngine/CallCoordinator.h"
+
+#include "CallEngine/IncomingCallGate.h"
+#include "CallModel/CallServerEvent.h"
+#include "CallModel/CallSignal.h"
+
+namespace qelt {
+
+std::shared_ptr<CallCoordinator> CallCoordinator::create(Ports ports)
+{
+    std::shared_ptr<CallCoordinator> coordinator(new CallCoordinator(std::move(ports)));
+    coordinator->m_current = coordinator->spawnEngine();
+    coordinator->adopt(coordinator->m_current);
+    Weak weak = coordinator;
+    coordinator->m_ports.socket->subscribeCallEvents(&coordinator->m_socketContext, [weak](const SocketEvent& event) {
+        if (const auto self = weak.lock())
+            self->handleSocketEvent(event);
+    });
+    return coordinator;
+}
+
+CallCoordinator::CallCoordinator(Ports ports) : m_ports(std::move(ports))
+{
+    m_platform = CallSessionPlatform::create(m_ports.audio, m_ports.sound, m_ports.voip);
+}
+
+CallCoordinator::~CallCoordinator() = default;
+
+std::shared_ptr<CallEngine> CallCoordinator::spawnEngine()
+{
+    const std::shared_ptr<CallSessionPorts> box = m_platform->makeBox();
+    Ports ports = m_ports;
+    ports.audio = box;
+    ports.sound = box;
+    ports.voip = box;
+    std::shared_ptr<CallEngine> engine = CallEngine::create(std::move(ports));
+    engine->requiresRoomForMedia = true;
+    Weak weak = weak_from_this();
+    engine->onWaitingAnswer = [weak]() {
+        const auto self = weak.lock();
+        return self ? self->answerCurrentWaiting() : SharedTask::finished();
+    };
+    m_identities.insert(engine.get(), box->id());
+    auto observation = std::make_shared<QObject>();
+    std::weak_ptr<CallEngine> weakEngine = engine;
+    QObject::connect(engine.get(), &CallEngine::changed, observation.get(), [weak, weakEngine] {
+        const auto self = weak.lock();
+        const auto engine = weakEngine.lock();
+        if (self && engine)
+            self->engineChanged(engine);
+    });
+    m_observations.insert(engine.get(), std::move(observation));
+    return engine;
+}
+
+void CallCoordinator::adopt(const std::shared_ptr<CallEngine>& engine)
+{
+    ++m_holdRequestGeneration;
+    m_current = engine;
+    engine->acceptsWaitingEvents = true;
+    if (owns(engine)) {
+        m_platform->sound().stopTones();
+        m_platform->foreground = m_identities.value(engine.get());
+    }
+    if (const std::optional<QString> room = engine->roomId()) {
+        Weak weak = weak_from_this();
+        std::weak_ptr<CallEngine> weakEngine = engine;
+        const quint64 generation = m_generation;
+        startDetached([weak, weakEngine, generation, room = *room]() -> QCoro::Task<void> {
+            const auto self = weak.lock();
+            const auto engine = weakEngine.lock();
+            if (!self || !engine || !engine->active() || self->m_closing || self->m_generation != generation
+                || self->m_current != engine)
+                co_return;
+            const std::shared_ptr<VoIPPort> voip = self->m_ports.voip;
+            co_await voip->setActiveRoom(room);
+        });
+    }
+}
+
+void CallCoordinator::forget(const std::shared_ptr<CallEngine>& engine)
+{
+    m_observations.remove(engine.get());
+    if (const auto it = m_identities.constFind(engine.get()); it != m_identities.cend()) {
+        m_platform->ports.remove(*it);
+        m_identities.erase(it);
+    }
+}
+
+void CallCoordinator::engineChanged(const std::shared_ptr<CallEngine>& engine)
+{
+    const auto keep = shared_from_this();
+    if (!m_closing && !engine->isSessionCurrent116()) {
+        leaveAll();
+        return;
+    }
+    if (engine->active()) {
+        if (engine->waitingCall() && engine == m_current) {
+            offerInvitation(*engine->waitingCall(), engine);
+        } else if (!engine->waitingCall() && m_invitation && m_invitation->engine == engine.get() && !m_incomingCall) {
+            dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, false);
+        }
+    } else {
+        if (engine == m_current) {
+            if (!m_selectedInvitation) {
+                m_waitingError.reset();
+                if (m_invitation && !m_closing)
+                    promoteInvitation();
+            }
+        }
+        if (engine == m_heldEngine) {
+            m_heldEngine.reset();
+            forget(engine);
+        }
+    }
+    if (m_current->waitingCall() && m_heldEngine && m_heldEngine->roomId() == m_current->waitingCall()->roomId)
+        m_current->setWaitingCall(std::nullopt);
+    publish();
+    if (!m_closing && !m_waitingTransition && !m_current->active() && m_heldEngine && m_heldEngine->active())
+        switchHeldCall();
+}
+
+void CallCoordinator::handleSocketEvent(const SocketEvent& event)
+{
+    const auto keep = shared_from_this();
+    const JSONValue& data = event.data;
+    if (event.name == u"call:cancelled") {
+        std::optional<QString> room = data[u"roomId"].stringValue();
+        if (!room)
+            room = data[u"chatId"].stringValue();
+        if (room)
+            callCancelled(*room, data[u"callId"].stringValue());
+    } else if (event.name == u"call:ongoing") {
+        if (m_current->active() || m_closing)
+            return;
+        const CallServerEvent decoded = CallServerEvent::parse(event.name, data);
+        if (const auto info = CallOngoingRoute::route(decoded, m_current->myId(), false, true)) {
+            offerInvitation(info->asWaiting(), m_current);
+            if (m_invitation)
+                promoteInvitation();
+        }
+    } else if (event.name == SocketEvent::disconnected) {
+        m_mergeProtocolVersion = 0;
+    } else if (event.name == u"ready") {
+        const JSONValue* merge = data.find(u"callMerge");
+        m_mergeProtocolVersion = merge && merge->kind() == JSONValue::Kind::Int && merge->intValue() == 1 ? 1 : 0;
+        publish();
+    }
+}
+
+void CallCoordinator::cancelTransition()
+{
+    ++m_generation;
+    m_waitingTransition.reset();
+    m_pendingIncoming.reset();
+}
+
+void CallCoordinator::finishTransition()
+{
+    m_selectedInvitation.reset();
+    m_waitingTransition.reset();
+    publish();
+    if (!m_current->active()) {
+        if (m_heldEngine && m_heldEngine->active() && !m_closing) {
+            switchHeldCall();
+            return;
+        }
+        if (!m_closing)
+            promoteInvitation();
+    }
+}
+
+SharedTask CallCoordinator::call(const QString& room, bool video, const QString& title)
+{
+    const auto keep = shared_from_this();
+    if (m_current->active() || m_heldEngine || m_waitingTransition)
+        return SharedTask::finished();
+    return m_current->join(room, video, std::nullopt, std::nullopt, title, true, std::nullopt, false, std::nullopt);
+}
+
+SharedTask CallCoordinator::answer(const QString& room, bool video, const QString& title,
+                                   std::optional<WaitingCall> waiting, bool alreadyAccepted)
+{
+    const auto keep = shared_from_this();
+    if (m_waitingTransition || (m_heldEngine && m_current->active())) {
+        m_waitingError = twoCallsText;
+        publish();
+        return SharedTask::finished();
+    }
+    if (!m_current->active()) {
+        // An ordinary incoming call, or a waiting call promoted once the last call ended.
+        if (m_incomingCall && m_incomingCall->roomId == room) {
+            m_retired.retire(CallWaitingInvitation::keyOf(*m_incomingCall));
+            m_incomingCall.reset();
+        }
+        if (m_invitation && m_invitation->call.roomId == room) {
+            m_retired.retire(m_invitation->key());
+            m_invitation.reset();
+            if (m_invitationTimer)
+                m_invitationTimer->cancel();
+        }
+        publish();
+        if (alreadyAccepted)
+            return m_current->join(room, video, std::nullopt, std::nullopt, title, false, std::nullopt, false,
+                                   std::nullopt);
+        return m_current->acceptIncoming(room, video, title);
+    }
+    if (!waiting)
+        return SharedTask::finished();
+    m_waitingTransition = WaitingTransition::answering;
+    m_waitingError.reset();
+    ++m_generation;
+    m_selectedInvitation = CallWaitingInvitation::keyOf(*waiting);
+    m_pendingAnswer = waiting;
+    publish();
+    return SharedTask::run(answerWaitingTask(weak_from_this(), m_generation, room, video, title, *waiting));
+}
+
+QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generation, QString room, bool video,
+                                                     QString title, WaitingCall waiting)
+{
+    std::shared_ptr<CallCoordinator> self = weak.lock();
+    auto current = [&] {
+        self = weak.lock();
+        return self && self->m_generation == generation && !self->m_closing;
+    };
+    const std::shared_ptr<CallEngine> old = self->m_current;
+    SharedTask parking = old->parkTransmission();
+    self.reset();
+    co_await parking;
+    if (!current())
+        co_return;
+    // The answered call is no longer a waiting one.
+    self->m_retired.retire(CallWaitingInvitation::keyOf(waiting));
+    if (self->m_invitation && self->m_invitation->key() == CallWaitingInvitation::keyOf(waiting)) {
+        self->m_invitation.reset();
+        if (self->m_invitationTimer)
+            self->m_invitationTimer->cancel();
+    }
+    old->setWaitingCall(std::nullopt);
+    old->acceptsWaitingEvents = false;
+    self->m_heldEngine = old;
+    if (old->roomId())
+        self->m_platform->voip().callHoldChanged(true, *old->roomId());
+    const std::shared_ptr<CallEngine> fresh = self->spawnEngine();
+    self->adopt(fresh);
+    fresh->acceptIncoming(room, video, title);
+    self.reset();
+    const bool admitted = co_await awaitAdmission(weak, fresh, generation);
+    if (!current())
+        co_return;
+    self->m_pendingAnswer.reset();
+    if (!admitted) {
+        // Back to the call that was running.
+        self->m_waitingError = answerFailedText;
+        fresh->leave();
+        self->forget(fresh);
+        self->m_heldEngine.reset();
+        self->adopt(old);
+        SharedTask resuming = old->resumeTransmission();
+        self.reset();
+        co_await resuming;
+        if (!current())
+            co_return;
+        if (old->roomId())
+            self->m_platform->voip().callHoldChanged(false, *old->roomId());
+    }
+    self->finishTransition();
+}
+
+QCoro::Task<bool> CallCoordinator::awaitAdmission(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation)
+{
+    const auto start = weak.lock();
+    if (!start)
+        co_return false;
+    const std::shared_ptr<CallClock> clock = start->m_ports.clock;
+    const qint64 deadline = clock->now().microsecondsSinceEpoch + qint64(admissionLimit * 1e6);
+    std::weak_ptr<CallEngine> weakEngine = engine;
+    engine.reset();
+    for (;;) {
+        {
+            const auto self = weak.lock();
+            const auto watched = weakEngine.lock();
+            if (!self || !watched || self->m_generation != generation || self->m_closing)
+                co_return false;
+            if (watched->admittedOnce())
+                co_return true;
+            if (!watched->active() || clock->now().microsecondsSinceEpoch >= deadline)
+                co_return false;
+        }
+        SharedTask step;
+        QObject context;
+        if (const auto watched = weakEngine.lock())
+            QObject::connect(watched.get(), &CallEngine::changed, &context, [step] { step.finish(); });
+        const double left = double(deadline - clock->now().microsecondsSinceEpoch) / 1e6;
+        const auto timer = clock->after(left, &context, [step] { step.finish(); });
+        co_await step;
+        timer->cancel();
+    }
+}
+
+SharedTask CallCoordinator::acceptWaiting()
+{
+    if (!m_invitation)
+        return SharedTask::finished();
+    const WaitingCall call = m_invitation->call;
+    return answer(call.roomId, call.video, call.callerName, call, false);
+}
+
+SharedTask CallCoordinator::answerCurrentWaiting()
+{
+    if (const std::optional<WaitingCall> waiting = m_current->waitingCall())
+        return answer(waiting->roomId, waiting->video, waiting->callerName, waiting, false);
+    return SharedTask::finished();
+}
+
+void CallCoordinator::declineWaiting()
+{
+    const auto keep = shared_from_this();
+    if (!m_invitation)
+        return;
+    const WaitingCall call = m_invitation->call;
+    m_ports.socket->send(QStringLiteral("call:decline"),
+                         CallOutgoing::decline(call.roomId, true, call.callId.isEmpty() ? std::nullopt
+                                                                                        : std::optional(call.callId)));
+    dropInvitation(call.roomId, call.callId, true);
+}
+
+void CallCoordinator::callCancelled(const QString& room, const std::optional<QString>& callId)
+{
+    const auto keep = shared_from_this();
+    if (m_invitation && m_invitation->call.roomId == room && (!callId || *callId == m_invitation->call.callId)) {
+        dropInvitation(room, m_invitation->call.callId, true);
+        return;
+    }
+    if (m_incomingCall && m_incomingCall->roomId == room && (!callId || *callId == m_incomingCall->callId)) {
+        m_retired.retire(CallWaitingInvitation::keyOf(*m_incomingCall));
+        m_incomingCall.reset();
+        publish();
+        return;
+    }
+    if (m_pendingIncoming && m_pendingIncoming->room == room)
+        cancelTransition();
+    m_current->pushCallCancelled(room, callId);
+}
+
+void CallCoordinator::offerInvitation(const WaitingCall& call, const std::shared_ptr<CallEngine>& from)
+{
+    const CallWaitingInvitation::Key key = CallWaitingInvitation::keyOf(call);
+    if (m_retired.contains(key) || (m_invitation && m_invitation->key() == key))
+        return;
+    if (m_invitation)
+        dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
+    const Date now = m_ports.clock->now();
+    const Date wanted = Date::fromMicroseconds(now.microsecondsSinceEpoch
+                                               + qint64(CallWaitingInvitation::ringSeconds * 1e6));
+    const Date expiresAt = m_platform->voip().retainWaitingCall(call, wanted);
+    const QUuid token = QUuid::createUuid();
+    m_invitation = CallWaitingInvitation{call, expiresAt, token, from.get()};
+    if (m_invitationTimer)
+        m_invitationTimer->cancel();
+    Weak weak = weak_from_this();
+    const double left = double(expiresAt.microsecondsSinceEpoch - now.microsecondsSinceEpoch) / 1e6;
+    m_invitationTimer = m_ports.clock->after(left, this, [weak, token] {
+        if (const auto self = weak.lock())
+            self->expireInvitation(token);
+    });
+    publish();
+}
+
+void CallCoordinator::expireInvitation(const QUuid& token)
+{
+    if (m_invitation && m_invitation->token == token)
+        dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
+}
+
+void CallCoordinator::dropInvitation(const QString& room, const QString& callId, bool cancelOnPlatform)
+{
+    const CallWaitingInvitation::Key key{room, callId};
+    m_retired.retire(key);
+    if (m_invitation && m_invitation->key() == key) {
+        m_invitation.reset();
+        if (m_invitationTimer)
+            m_invitationTimer->cancel();
+        m_invitationTimer.reset();
+    }
+    if (cancelOnPlatform) {
+        const std::shared_ptr<VoIPPort> voip = m_ports.voip;
+        startDetached([voip, room, callId]() -> QCoro::Task<void> { co_await voip->cancelWaitingCall(room, callId); });
+    }
+    if (m_incomingCall && CallWaitingInvitation::keyOf(*m_incomingCall) == key)
+        m_incomingCall.reset();
+    if (m_pendingIncoming == key) {
+        cancelTransition();
+        m_pendingIncoming.reset();
+    }
+    // Engines whose waiting call this was let it go.
+    for (const auto& engine : {m_current, m_heldEngine})
+        if (engine && engine->waitingCall() && CallWaitingInvitation::keyOf(*engine->waitingCall()) == key)
+            engine->setWaitingCall(std::nullopt);
+    publish();
+}
+
+void CallCoordinator::promoteInvitation()
+{
+    if (m_current->active() || !m_invitation || m_closing)
+        return;
+    m_incomingCall = m_invitation->call;
+    publish();
+}
+
+SharedTask CallCoordinator::switchHeldCall()
+{
+    const auto keep = shared_from_this();
+    if (m_waitingTransition || !m_heldEngine || !m_heldEngine->active())
+        return SharedTask::finished();
+    m_waitingTransition = WaitingTransition::switching;
+    m_waitingError.reset();
+    ++m_generation;
+    publish();
+    return SharedTask::run(switchTask(weak_from_this(), m_generation));
+}
+
+QCoro::Task<void> CallCoordinator::switchTask(Weak weak, quint64 generation)
+{
+    std::shared_ptr<CallCoordinator> self = weak.lock();
+    auto current = [&] {
+        self = weak.lock();
+        return self && self->m_generation == generation && !self->m_closing;
+    };
+    const std::shared_ptr<CallEngine> old = self->m_current;
+    const std::shared_ptr<CallEngine> held = self->m_heldEngine;
+    if (const std::optional<SharedTask> teardown = old->mediaTeardownTask()) {
+        self.reset();
+        co_await *teardown;
+        if (!current())
+            co_return;
+    }
+    SharedTask parking = old->parkTransmission();
+    self.reset();
+    co_await parking;
+    if (!current())
+        co_return;
+    if (!held->active() || !self->owns(held)) {
+        self->finishTransition();
+        co_return;
+    }
+    old->acceptsWaitingEvents = false;
+    if (old->active()) {
+        self->m_heldEngine = old;
+        if (old->roomId())
+            self->m_platform->voip().callHoldChanged(true, *old->roomId());
+    } else {
+        self->m_heldEngine.reset();
+        self->forget(old);
+    }
+    self->adopt(held);
+    if (self->m_invitation && !self->m_selectedInvitation
+        && self->m_invitation->expiresAt.microsecondsSinceEpoch > self->m_ports.clock->now().microsecondsSinceEpoch)
+        held->setWaitingCall(self->m_invitation->call);
+    SharedTask resuming = held->resumeTransmission();
+    self.reset();
+    co_await resuming;
+    if (!current())
+        co_return;
+    if (const std::optional<QString> room = held->roomId()) {
+        self->m_platform->voip().callHoldChanged(false, *room);
+        if (self->m_ports.app)
+            self->m_ports.app->openCallScreen(*room, held->isVideo(), held->roomTitle().value_or(QString()));
+    }
+    self->finishTransition();
+}
+
+void CallCoordinator::setHold(bool hold)
+{
+    const auto keep = shared_from_this();
+    if (m_waitingTransition || !m_current->active())
+        return;
+    holdEngine(m_current, hold);
+}
+
+void CallCoordinator::holdEngine(const std::shared_ptr<CallEngine>& engine, bool hold)
+{
+    ++m_holdRequestGeneration;
+    if (hold)
+        engine->setTransmissionAllowed(false);
+    if (engine->active() && engine->onHold() == hold && engine->autoHeld())
+        engine->confirmAutoHold();
+    if (hold)
+        engine->parkTransmission();
+    else
+        engine->resumeTransmission();
+}
+
+void CallCoordinator::systemHold(const QString& room, bool held)
+{
+    const auto keep = shared_from_this();
+    if (m_heldEngine && m_heldEngine->roomId() == room) {
+        if (held)
+            return;
+        if (!m_waitingTransition)
+            switchHeldCall();
+        else
+            m_platform->voip().callHoldChanged(true, room);
+        return;
+    }
+    if (m_current->roomId() == room) {
+        if (!held && !m_current->transmissionAllowed() && m_waitingTransition) {
+            m_platform->voip().callHoldChanged(true, room);
+            return;
+        }
+        holdEngine(m_current, held);
+    }
+}
+
+SharedTask CallCoordinator::leave()
+{
+    const auto keep = shared_from_this();
+    m_waitingError.reset();
+    if (m_pendingIncoming)
+        dropInvitation(m_pendingIncoming->room, m_pendingIncoming->callId, true);
+    if (m_selectedInvitation)
+        dropInvitation(m_selectedInvitation->room, m_selectedInvitation->callId, true);
+    cancelTransition();
+    m_selectedInvitation.reset();
+    return m_current->leave();
+}
+
+void CallCoordinator::end(const QString& room)
+{
+    const auto keep = shared_from_this();
+    if (m_pendingIncoming && m_pendingIncoming->room == room) {
+        dropInvitation(m_pendingIncoming->room, m_pendingIncoming->callId, true);
+        cancelTransition();
+        m_pendingIncoming.reset();
+    }
+    if (m_current->roomId() == room)
+        leave();
+    else if (m_heldEngine && m_heldEngine->roomId() == room)
+        m_heldEngine->leave();
+}
+
+SharedTask CallCoordinator::leaveAll()
+{
+    const auto keep = shared_from_this();
+    ++m_holdRequestGeneration;
+    m_closing = true;
+    const quint64 run = ++m_leaveAllRun;
+    if (m_pendingIncoming)
+        dropInvitation(m_pendingIncoming->room, m_pendingIncoming->callId, true);
+    if (m_invitation)
+        dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
+    m_waitingError.reset();
+    m_incomingCall.reset();
+    m_selectedInvitation.reset();
+    cancelTransition();
+    const std::shared_ptr<CallEngine> held = std::exchange(m_heldEngine, nullptr);
+    const std::optional<WaitingCall> answering = std::exchange(m_pendingAnswer, std::nullopt);
+    m_current->setTransmissionAllowed(false);
+    if (held)
+        held->setTransmissionAllowed(false);
+    SharedTask currentLeave = m_current->leave();
+    std::optional<SharedTask> heldLeave;
+    if (held)
+        heldLeave = held->leave();
+    return SharedTask::run(leaveAllTask(weak_from_this(), run, answering, currentLeave, heldLeave, held));
+}
+
+QCoro::Task<void> CallCoordinator::leaveAllTask(Weak weak, quint64 leaveRun, std::optional<WaitingCall> answering,
+                                                SharedTask currentLeave, std::optional<SharedTask> heldLeave,
+                                                std::shared_ptr<CallEngine> held)
+{
+    if (answering) {
+        std::shared_ptr<VoIPPort> voip;
+        if (const auto self = weak.lock())
+            voip = self->m_ports.voip;
+        if (voip)
+            co_await voip->cancelWaitingCall(answering->roomId, answering->callId);
+    }
+    co_await currentLeave;
+    if (heldLeave)
+        co_await *heldLeave;
+    const auto self = weak.lock();
+    if (!self)
+        co_return;
+    if (held)
+        self->forget(held);
+    // A leave() or end() during the teardown moves the generation on but must not leave
+    // the coordinator closing: only a newer leaveAll keeps it.
+    if (self->m_leaveAllRun == leaveRun)
+        self->m_closing = false;
+    self->publish();
+}
+
+} // namespace qelt

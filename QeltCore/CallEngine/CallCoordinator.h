@@ -1,0 +1,129 @@
+#pragma once
+// The calls of the process: at most a current and a held call, and one waiting
+// invitation for a second incoming call. It answers, holds and switches calls, offers and
+// expires the waiting call, and leaves everything on a change of account. It owns its
+// engines (shared_ptr) and forgets them only by dropping its own references; every engine
+// keeps itself alive while one of its methods runs. Main thread only.
+
+#include "CallEngine/CallEngine.h"
+#include "CallEngine/CallSessionPorts.h"
+#include "CallEngine/CallWaitingInvitation.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+class CallCoordinator final : public QObject, public std::enable_shared_from_this<CallCoordinator> {
+    Q_OBJECT
+
+public:
+    enum class WaitingTransition { answering, merging, switching };
+
+    // The engines' ports; audio, sound and VoIP are the real ones, which every engine
+    // reaches through its own box.
+    using Ports = CallEngine::Ports;
+
+    static inline const QString twoCallsText = QStringLiteral("Сначала завершите один из двух разговоров.");
+    static inline const QString answerFailedText =
+        QStringLiteral("Не удалось ответить на второй звонок. Прежний разговор продолжается.");
+    // How long an answered call may take to be admitted into its room.
+    static constexpr double admissionLimit = 12;
+
+    static std::shared_ptr<CallCoordinator> create(Ports ports);
+    ~CallCoordinator() override;
+
+    const std::shared_ptr<CallEngine>& current() const { return m_current; }
+    const std::shared_ptr<CallEngine>& heldEngine() const { return m_heldEngine; }
+    std::optional<WaitingTransition> waitingTransition() const { return m_waitingTransition; }
+    const std::optional<QString>& waitingError() const { return m_waitingError; }
+    const std::optional<WaitingCall>& incomingCall() const { return m_incomingCall; }
+    const std::optional<CallWaitingInvitation>& invitation() const { return m_invitation; }
+    int mergeProtocolVersion() const { return m_mergeProtocolVersion; }
+    bool closing() const { return m_closing; }
+    const CallSessionPlatform& platform() const { return *m_platform; }
+    bool owns(const std::shared_ptr<CallEngine>& engine) const { return m_identities.contains(engine.get()); }
+    // The id of the engine's box of platform ports.
+    std::optional<QUuid> boxOf(const std::shared_ptr<CallEngine>& engine) const
+    {
+        const auto it = m_identities.constFind(engine.get());
+        return it == m_identities.cend() ? std::nullopt : std::optional<QUuid>(*it);
+    }
+
+    // Starts an outgoing call on the current engine when no call runs.
+    SharedTask call(const QString& room, bool video, const QString& title);
+    // Answers a call: the incoming one when nothing runs, else the waiting one, parking
+    // the current call until the answered one is admitted.
+    SharedTask answer(const QString& room, bool video, const QString& title, std::optional<WaitingCall> waiting,
+                      bool alreadyAccepted);
+    SharedTask acceptWaiting();
+    void declineWaiting();
+    void callCancelled(const QString& room, const std::optional<QString>& callId);
+    SharedTask switchHeldCall();
+    void setHold(bool hold);
+    void systemHold(const QString& room, bool held);
+
+    SharedTask leave();
+    void end(const QString& room);
+    SharedTask leaveAll();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    explicit CallCoordinator(Ports ports);
+    using Weak = std::weak_ptr<CallCoordinator>;
+
+    void publish() { Q_EMIT changed(); }
+    std::shared_ptr<CallEngine> spawnEngine();
+    void adopt(const std::shared_ptr<CallEngine>& engine);
+    void forget(const std::shared_ptr<CallEngine>& engine);
+    void engineChanged(const std::shared_ptr<CallEngine>& engine);
+    void handleSocketEvent(const SocketEvent& event);
+    void cancelTransition();
+    void finishTransition();
+    void holdEngine(const std::shared_ptr<CallEngine>& engine, bool hold);
+    SharedTask answerCurrentWaiting();
+
+    // The waiting invitation.
+    void offerInvitation(const WaitingCall& call, const std::shared_ptr<CallEngine>& from);
+    void dropInvitation(const QString& room, const QString& callId, bool cancelOnPlatform);
+    void promoteInvitation();
+    void expireInvitation(const QUuid& token);
+
+    static QCoro::Task<void> answerWaitingTask(Weak weak, quint64 generation, QString room, bool video, QString title,
+                                               WaitingCall waiting);
+    static QCoro::Task<void> switchTask(Weak weak, quint64 generation);
+    static QCoro::Task<bool> awaitAdmission(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
+    static QCoro::Task<void> leaveAllTask(Weak weak, quint64 leaveRun, std::optional<WaitingCall> answering,
+                                          SharedTask currentLeave, std::optional<SharedTask> heldLeave,
+                                          std::shared_ptr<CallEngine> held);
+
+    const Ports m_ports;
+    std::shared_ptr<CallSessionPlatform> m_platform;
+    std::shared_ptr<CallEngine> m_current;
+    std::shared_ptr<CallEngine> m_heldEngine;
+    std::optional<WaitingTransition> m_waitingTransition;
+    std::optional<QString> m_waitingError;
+    std::optional<WaitingCall> m_incomingCall;
+    std::optional<CallWaitingInvitation::Key> m_pendingIncoming;
+    std::optional<CallWaitingInvitation> m_invitation;
+    std::shared_ptr<CallTimer> m_invitationTimer;
+    RetiredWaitingCalls m_retired;
+    std::optional<CallWaitingInvitation::Key> m_selectedInvitation;
+    QHash<const CallEngine*, std::shared_ptr<QObject>> m_observations;
+    QHash<const CallEngine*, QUuid> m_identities;
+    quint64 m_generation = 0;
+    bool m_closing = false;
+    // Counts leaveAll runs: a teardown ends `closing` unless a newer leaveAll began.
+    quint64 m_leaveAllRun = 0;
+    quint64 m_holdRequestGeneration = 0;
+    std::optional<WaitingCall> m_pendingAnswer;
+    int m_mergeProtocolVersion = 0;
+    QObject m_socketContext;
+};
+
+} // namespace qelt

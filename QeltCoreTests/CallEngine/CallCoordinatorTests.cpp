@@ -1,0 +1,220 @@
+#include "CallEngine/CallCoordinator.h"
+
+#include "CallEngine/CallEngineRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+struct CoordinatorRig : RigPorts {
+    std::shared_ptr<CallCoordinator> coordinator;
+    explicit CoordinatorRig(const QString& me, std::shared_ptr<FakeCallClock> clock = nullptr)
+        : RigPorts(me, std::move(clock), true), coordinator(CallCoordinator::create(ports()))
+    {
+    }
+    CallEngine& current() const { return *coordinator->current(); }
+};
+
+JSONValue ongoing(const QString& room, const QString& by, const QString& callId)
+{
+    return JSONValue::object({{"chatId", room}, {"by", by}, {"name", by + QStringLiteral(" name")},
+                              {"video", false}, {"callId", callId}, {"waiting", true}});
+}
+
+// u1 talks to u2 through the coordinator; u3 and u4 are plain engines that can call u1.
+struct Office {
+    FakeCallServer server;
+    std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
+    CoordinatorRig me{QStringLiteral("u1"), clock};
+    EngineRig two{QStringLiteral("u2"), clock};
+    EngineRig three{QStringLiteral("u3"), clock};
+
+    Office()
+    {
+        server.attach(QStringLiteral("u1"), me);
+        server.attach(QStringLiteral("u2"), two);
+        server.attach(QStringLiteral("u3"), three);
+        two.media->prepare = three.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+        me.coordinator->call(QStringLiteral("dm-2"), false, QStringLiteral("u2 name"));
+        two.engine->acceptIncoming(QStringLiteral("dm-2"), false, QStringLiteral("u1 name"));
+        server.deliver();
+    }
+
+    // u3 joins its own room and the server tells u1 that u3 calls.
+    void threeCalls()
+    {
+        three.engine->join(QStringLiteral("dm-3"), false, std::nullopt, std::nullopt, std::nullopt, true, true, false,
+                           QStringLiteral("u1"));
+        server.post(QStringLiteral("u1"), QStringLiteral("call:ongoing"),
+                    ongoing(QStringLiteral("dm-3"), QStringLiteral("u3"), QStringLiteral("c3")));
+        server.deliver();
+    }
+};
+
+} // namespace
+
+TEST(CallCoordinatorTests, ANewCoordinatorHasAnIdleCurrentEngine)
+{
+    CoordinatorRig rig(QStringLiteral("u1"));
+    EXPECT_FALSE(rig.current().active());
+    EXPECT_FALSE(rig.coordinator->heldEngine());
+    EXPECT_EQ(rig.coordinator->mergeProtocolVersion(), 0);
+    EXPECT_TRUE(rig.coordinator->owns(rig.coordinator->current()));
+    EXPECT_EQ(rig.coordinator->platform().foreground, rig.coordinator->boxOf(rig.coordinator->current()));
+
+    struct Row {
+        const char* name;
+        JSONValue data;
+        int version;
+    };
+    const std::vector<Row> rows{
+        {"the integer 1", JSONValue::object({{"callMerge", 1}}), 1},
+        {"absent", JSONValue::object({}), 0},
+        {"true", JSONValue::object({{"callMerge", true}}), 0},
+        {"2", JSONValue::object({{"callMerge", 2}}), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        rig.push(QStringLiteral("ready"), row.data);
+        EXPECT_EQ(rig.coordinator->mergeProtocolVersion(), row.version);
+    }
+}
+
+TEST(CallCoordinatorTests, AWaitingCallIsHeldSwitchedAndEnded)
+{
+    Office o;
+    ASSERT_EQ(o.me.current().phase(), CallPhase::talking);
+    const auto first = o.me.coordinator->current();
+
+    o.threeCalls();
+    ASSERT_TRUE(o.me.coordinator->invitation());
+    EXPECT_EQ(o.me.coordinator->invitation()->call.roomId, QStringLiteral("dm-3"));
+    EXPECT_TRUE(first->waitingCall());
+
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    const auto second = o.me.coordinator->current();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(o.me.coordinator->heldEngine(), first);
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+    EXPECT_TRUE(first->onHold());
+    EXPECT_FALSE(first->transmissionAllowed());
+    EXPECT_EQ(second->roomId(), QStringLiteral("dm-3"));
+    EXPECT_EQ(second->phase(), CallPhase::talking);
+    EXPECT_TRUE(o.two.engine->peer(QStringLiteral("u1"))->remoteHold) << "the held side is told";
+    EXPECT_TRUE(o.me.voip->calls.contains(QStringLiteral("hold 1 dm-2")));
+    EXPECT_FALSE(o.me.coordinator->invitation()) << "an answered call is no longer waiting";
+
+    // Switch back and forth.
+    o.me.coordinator->switchHeldCall();
+    o.server.deliver();
+    EXPECT_EQ(o.me.coordinator->current(), first);
+    EXPECT_EQ(o.me.coordinator->heldEngine(), second);
+    EXPECT_TRUE(first->transmissionAllowed());
+    EXPECT_FALSE(first->onHold());
+    EXPECT_TRUE(second->onHold());
+    EXPECT_EQ(o.me.coordinator->platform().foreground, o.me.coordinator->boxOf(first)) << "its tones play";
+
+    // Answering a third call while two run is refused.
+    o.me.coordinator->answer(QStringLiteral("dm-4"), false, QStringLiteral("u4"),
+                             WaitingCall::make(QStringLiteral("dm-4"), QStringLiteral("c4"), QStringLiteral("u4"), false),
+                             false);
+    EXPECT_EQ(o.me.coordinator->waitingError(), CallCoordinator::twoCallsText);
+
+    // The current call ends: the held one comes back by itself.
+    o.me.coordinator->leave();
+    o.server.deliver();
+    EXPECT_EQ(o.me.coordinator->current(), second);
+    EXPECT_FALSE(o.me.coordinator->heldEngine());
+    EXPECT_TRUE(second->active());
+    EXPECT_FALSE(second->onHold());
+    EXPECT_FALSE(o.me.coordinator->owns(first)) << "the ended engine is forgotten";
+    EXPECT_EQ(o.me.coordinator->platform().ports.size(), 1);
+}
+
+TEST(CallCoordinatorTests, AnAnswerThatIsNeverAdmittedRollsBack)
+{
+    Office o;
+    const auto first = o.me.coordinator->current();
+    o.threeCalls();
+    o.server.silence(QStringLiteral("u1"), true); // the answered room never admits u1
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    o.clock->advance(CallCoordinator::admissionLimit);
+    o.server.silence(QStringLiteral("u1"), false);
+    EXPECT_EQ(o.me.coordinator->current(), first);
+    EXPECT_FALSE(o.me.coordinator->heldEngine());
+    EXPECT_TRUE(first->transmissionAllowed());
+    EXPECT_FALSE(first->onHold());
+    EXPECT_EQ(o.me.coordinator->waitingError(), CallCoordinator::answerFailedText);
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+}
+
+TEST(CallCoordinatorTests, TheWaitingInvitationExpiresOnceAndIsNotOfferedAgain)
+{
+    Office o;
+    o.threeCalls();
+    ASSERT_TRUE(o.me.coordinator->invitation());
+    o.clock->advance(CallWaitingInvitation::ringSeconds);
+    EXPECT_FALSE(o.me.coordinator->invitation());
+    EXPECT_FALSE(o.me.current().waitingCall());
+    EXPECT_TRUE(o.me.voip->calls.contains(QStringLiteral("cancelWaitingCall dm-3 c3")));
+    // A late re-announcement of the same call is not offered again.
+    o.server.post(QStringLiteral("u1"), QStringLiteral("call:ongoing"),
+                  ongoing(QStringLiteral("dm-3"), QStringLiteral("u3"), QStringLiteral("c3")));
+    o.server.deliver();
+    EXPECT_FALSE(o.me.coordinator->invitation());
+
+    // A declined one sends the decline with its call id.
+    o.server.post(QStringLiteral("u1"), QStringLiteral("call:ongoing"),
+                  ongoing(QStringLiteral("dm-5"), QStringLiteral("u5"), QStringLiteral("c5")));
+    o.server.deliver();
+    ASSERT_TRUE(o.me.coordinator->invitation());
+    o.me.coordinator->declineWaiting();
+    const auto declines = o.me.socket->sentNamed(QStringLiteral("call:decline"));
+    ASSERT_EQ(declines.size(), 1u);
+    EXPECT_EQ(declines[0].data[u"callId"], JSONValue("c5"));
+    EXPECT_FALSE(o.me.coordinator->invitation());
+}
+
+TEST(CallCoordinatorTests, AHangUpDuringLeaveAllDoesNotLeaveItClosing)
+{
+    Office o;
+    o.me.audio->deactivateGate = SharedTask();
+    const SharedTask all = o.me.coordinator->leaveAll();
+    EXPECT_TRUE(o.me.coordinator->closing());
+    // The screen's hang-up while the teardown still runs.
+    o.me.coordinator->leave();
+    o.me.coordinator->end(QStringLiteral("dm-2"));
+    o.me.audio->deactivateGate->finish();
+    EXPECT_TRUE(all.isDone());
+    EXPECT_FALSE(o.me.coordinator->closing());
+
+    // So a waiting call that comes now is promoted to an incoming call again.
+    o.server.post(QStringLiteral("u1"), QStringLiteral("call:ongoing"),
+                  ongoing(QStringLiteral("dm-3"), QStringLiteral("u3"), QStringLiteral("c3")));
+    o.server.deliver();
+    EXPECT_TRUE(o.me.coordinator->incomingCall());
+}
+
+TEST(CallCoordinatorTests, AnAccountSwitchLeavesEveryCall)
+{
+    Office o;
+    o.threeCalls();
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    ASSERT_TRUE(o.me.coordinator->heldEngine());
+    const auto current = o.me.coordinator->current();
+    o.me.session->authenticationRevision = 2;
+    o.me.app->user = CallIdentity{QStringLiteral("u1"), QStringLiteral("u1 name")};
+    o.me.socket->sent.clear();
+    current->toggleMute(); // any change shows the engine that its session is gone
+    EXPECT_FALSE(o.me.coordinator->current()->active());
+    EXPECT_FALSE(o.me.coordinator->heldEngine());
+    EXPECT_FALSE(o.me.coordinator->closing());
+    EXPECT_TRUE(o.me.socket->sentNamed(QStringLiteral("call:leave")).empty()) << "nothing under the new session";
+    EXPECT_TRUE(o.me.socket->sentNamed(QStringLiteral("call:signal")).empty());
+}
