@@ -3,6 +3,8 @@
 
 #include "CallEngine/CallEngine.h"
 
+#include <algorithm>
+
 #include "CallModel/CallSignal.h"
 #include "CallPorts/CallRoles.h"
 #include "CallPorts/CallTiming.h"
@@ -165,9 +167,8 @@ void CallEngine::refreshPhase()
     if (!m_active)
         return;
     CallPhase next = m_phase;
-    bool anyConnected = false;
-    for (const auto& peer : std::as_const(m_peers))
-        anyConnected = anyConnected || peer->isConnected();
+    const bool anyConnected =
+        std::any_of(m_peerList.begin(), m_peerList.end(), [](const auto& peer) { return peer->isConnected(); });
     if (!serverAcked())
         next = CallPhase::reaching;
     else if (m_peers.isEmpty())
@@ -184,9 +185,9 @@ void CallEngine::refreshPhase()
     }
 }
 
+// Run by the phase timer, which holds the engine while it runs.
 void CallEngine::phaseTick()
 {
-    const auto keep = shared_from_this();
     const CallPhase before = m_phase;
     refreshPhase();
     if (m_phase != before)

@@ -32,12 +32,24 @@ void CallEngine::addPeer(std::shared_ptr<PeerConn> peer)
     if (!m_peerOrder.contains(id))
         m_peerOrder.push_back(id);
     m_peers.insert(id, std::move(peer));
+    rebuildPeerList();
 }
 
 std::shared_ptr<PeerConn> CallEngine::removePeer(const QString& id)
 {
     m_peerOrder.removeAll(id);
-    return m_peers.take(id);
+    std::shared_ptr<PeerConn> removed = m_peers.take(id);
+    rebuildPeerList();
+    return removed;
+}
+
+void CallEngine::rebuildPeerList()
+{
+    m_peerList.clear();
+    m_peerList.reserve(std::size_t(m_peerOrder.size()));
+    for (const QString& id : std::as_const(m_peerOrder))
+        if (const auto peer = m_peers.value(id))
+            m_peerList.push_back(peer);
 }
 
 void CallEngine::sendSignal(const QString& to, const JSONValue& data)
@@ -174,7 +186,7 @@ void CallEngine::applyAudioStep(CallPeerConnection& pc)
     if (!m_weak)
         return;
     // A renegotiation keeps the step the connection's ladder stands on.
-    for (const auto& peer : std::as_const(m_peers)) {
+    for (const auto& peer : m_peerList) {
         if (peer->pc.get() == &pc && peer->monitor && peer->monitor->adapt() && peer->monitor->isAttached()) {
             pc.setAudioMaxBitrate(WeakNetSteps::steps[std::size_t(peer->monitor->ladder().step)].bps);
             return;
@@ -281,10 +293,9 @@ void CallEngine::handleSignal(const QString& from, const JSONValue& data)
         if (!record) {
             m_early.addCandidate(*candidate->candidate, from);
         } else if (record->remoteSet) {
-            const std::shared_ptr<CallPeerConnection> pc = record->pc;
-            const CallIceCandidate c = *candidate->candidate;
-            track([pc, c]() { return addRemoteCandidate(pc, c); });
-        } else if (record->queueCandidate(*candidate->candidate) && record->pending.size() == PeerConn::maxPending) {
+            ++m_inFlight;
+            addRemoteCandidate(weak, record->pc, *candidate->candidate);
+        } else if (record->queueCandidate(*candidate->candidate) && record->droppedCandidates == 1) {
             log(QStringLiteral("peer[") + shown(from) + QStringLiteral("] прислал слишком много кандидатов — старые отброшены"));
         }
     } else if (const auto* media = std::get_if<CallSignal::Media>(&signal.value)) {
@@ -484,12 +495,16 @@ QCoro::Task<void> CallEngine::answerNeedOffer(Weak weak, QString from, std::shar
     self->sendSignal(from, CallSignal::offerData(sdp));
 }
 
-QCoro::Task<void> CallEngine::addRemoteCandidate(std::shared_ptr<CallPeerConnection> pc, CallIceCandidate candidate)
+// Counted in inFlight by its caller; one frame per candidate, as bursts are common.
+QCoro::Task<void> CallEngine::addRemoteCandidate(Weak weak, std::shared_ptr<CallPeerConnection> pc,
+                                                 CallIceCandidate candidate)
 {
     try {
         co_await pc->addCandidate(candidate);
     } catch (...) {
     }
+    if (const auto self = weak.lock())
+        --self->m_inFlight;
 }
 
 } // namespace qelt

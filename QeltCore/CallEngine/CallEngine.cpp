@@ -48,7 +48,7 @@ CallEngine::CallEngine(Ports ports) : m_ports(std::move(ports))
 CallEngine::~CallEngine()
 {
     // Monitors hold the registry, the registry holds monitors: break the ring.
-    for (const auto& peer : std::as_const(m_peers))
+    for (const auto& peer : m_peerList)
         if (peer->monitor)
             peer->monitor->detach();
 }
@@ -62,15 +62,17 @@ void CallEngine::log(const QString& line) const
 void CallEngine::track(std::function<QCoro::Task<void>()> job)
 {
     ++m_inFlight;
-    Weak weak = weak_from_this();
-    startDetached([weak, job = std::move(job)]() -> QCoro::Task<void> {
-        try {
-            co_await job();
-        } catch (...) {
-        }
-        if (const auto self = weak.lock())
-            --self->m_inFlight;
-    });
+    runTracked(weak_from_this(), std::move(job));
+}
+
+QCoro::Task<void> CallEngine::runTracked(Weak weak, std::function<QCoro::Task<void>()> job)
+{
+    try {
+        co_await job();
+    } catch (...) {
+    }
+    if (const auto self = weak.lock())
+        --self->m_inFlight;
 }
 
 void CallEngine::publishChange()
@@ -377,8 +379,9 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
 
     self->m_socketSub = std::make_shared<QObject>();
     self->m_ports.socket->subscribeCallEvents(self->m_socketSub.get(), [weak, generation](const SocketEvent& event) {
+        // handle() checks the join in full; an event of an older join stops here.
         const auto engine = weak.lock();
-        if (engine && engine->isJoinCurrent(generation))
+        if (engine && engine->m_joinGen == generation)
             engine->handle(event);
     });
     self->m_joinSentAt = self->m_ports.clock->now();
@@ -527,7 +530,8 @@ SharedTask CallEngine::leave()
     m_watchdogs.clear();
     m_recoverAttempts.clear();
     // A monitor's detach can publish a poor-link change: walk a copy.
-    const auto peers = std::exchange(m_peers, {});
+    const auto peers = std::exchange(m_peerList, {});
+    m_peers.clear();
     for (const auto& peer : peers) {
         if (peer->recoveryTimer)
             peer->recoveryTimer->cancel();
@@ -635,7 +639,7 @@ void CallEngine::holdChange(bool on, bool automatic)
     } else if (m_mutedBeforeHold) {
         m_muted = *std::exchange(m_mutedBeforeHold, std::nullopt);
     }
-    const auto peers = orderedPeers();
+    const auto peers = m_peerList;
     for (const auto& peer : peers)
         peer->pc->setRemoteAudioEnabled(m_transmissionAllowed && !m_onHold);
     applyLocalTrackState();
@@ -724,16 +728,6 @@ void CallEngine::pushCallCancelled(const QString& roomId, const std::optional<QS
     log(QStringLiteral("собеседник отменил звонок"));
     m_systemEndReason = CallSystemEndReason::remote;
     leave();
-}
-
-std::vector<std::shared_ptr<PeerConn>> CallEngine::orderedPeers() const
-{
-    std::vector<std::shared_ptr<PeerConn>> out;
-    out.reserve(std::size_t(m_peerOrder.size()));
-    for (const QString& id : m_peerOrder)
-        if (const auto peer = m_peers.value(id))
-            out.push_back(peer);
-    return out;
 }
 
 std::optional<QString> CallEngine::peerAvatarURL(const QString& userId) const

@@ -139,7 +139,7 @@ public:
     const std::shared_ptr<CallLocalStream>& localMedia() const { return m_localStream; }
     std::optional<QUuid> systemCallUUID() const { return m_systemCallUUID; }
     // The records in the order their participants appeared.
-    std::vector<std::shared_ptr<PeerConn>> orderedPeers() const;
+    const std::vector<std::shared_ptr<PeerConn>>& orderedPeers() const { return m_peerList; }
     std::shared_ptr<PeerConn> peer(const QString& userId) const { return m_peers.value(userId); }
     qsizetype peerCount() const { return m_peers.size(); }
     std::optional<QString> peerAvatarURL(const QString& userId) const;
@@ -165,6 +165,7 @@ private:
     using Weak = std::weak_ptr<CallEngine>;
 
     // Base.
+    static QCoro::Task<void> runTracked(Weak weak, std::function<QCoro::Task<void>()> job);
     void publishChange();
     void log(const QString& line) const;
     bool isJoinCurrent(quint64 generation);
@@ -190,6 +191,7 @@ private:
     std::shared_ptr<CallPeerConnection> ensurePeer(const QString& id, std::optional<QString> name);
     void addPeer(std::shared_ptr<PeerConn> peer);
     std::shared_ptr<PeerConn> removePeer(const QString& id);
+    void rebuildPeerList();
     void peerJoined(const QString& id, std::optional<QString> name);
     void handleSignal(const QString& from, const JSONValue& data);
     void sendSignal(const QString& to, const JSONValue& data);
@@ -207,7 +209,8 @@ private:
                                           std::optional<QString> sdp);
     static QCoro::Task<void> flushPendingCandidates(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc);
     static QCoro::Task<void> answerNeedOffer(Weak weak, QString from, std::shared_ptr<PeerConn> peer, bool ice);
-    static QCoro::Task<void> addRemoteCandidate(std::shared_ptr<CallPeerConnection> pc, CallIceCandidate candidate);
+    static QCoro::Task<void> addRemoteCandidate(Weak weak, std::shared_ptr<CallPeerConnection> pc,
+                                                CallIceCandidate candidate);
 
     // Links.
     void connectionChanged(const QString& id, const std::shared_ptr<CallPeerConnection>& pc,
@@ -258,6 +261,8 @@ private:
     bool m_weak = false;
     QHash<QString, std::shared_ptr<PeerConn>> m_peers;
     QList<QString> m_peerOrder;
+    // The records of m_peers in peerOrder, for the loops that run every second.
+    std::vector<std::shared_ptr<PeerConn>> m_peerList;
     EarlySignals m_early;
     QHash<QString, QString> m_peerNames;
     QHash<QString, QString> m_peerAvatars;

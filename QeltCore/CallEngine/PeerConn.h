@@ -58,6 +58,9 @@ public:
     double voiceLevel() const { return speaking ? meter.value() : 0; }
     bool showsVideoOff() const { return remoteCameraOff || remoteHold; }
 
+    // Candidates dropped from the queue so far.
+    qsizetype droppedCandidates = 0;
+
     // Queues a candidate for after the remote description; true when the oldest had to go.
     bool queueCandidate(CallIceCandidate candidate)
     {
@@ -65,6 +68,7 @@ public:
         if (pending.size() <= maxPending)
             return false;
         pending.removeFirst();
+        ++droppedCandidates;
         return true;
     }
 };

@@ -6,13 +6,14 @@ namespace qelt {
 
 namespace {
 
-const JSONValue* member(const QHash<QString, JSONValue>& values, const char* key)
+// Keys come as QStringLiteral: a lookup then builds no string.
+const JSONValue* member(const QHash<QString, JSONValue>& values, const QString& key)
 {
-    const auto it = values.constFind(QLatin1String(key));
+    const auto it = values.constFind(key);
     return it == values.cend() ? nullptr : &*it;
 }
 
-std::optional<QString> text(const QHash<QString, JSONValue>& values, const char* key)
+std::optional<QString> text(const QHash<QString, JSONValue>& values, const QString& key)
 {
     const JSONValue* value = member(values, key);
     if (!value || value->kind() != JSONValue::Kind::String)
@@ -23,13 +24,13 @@ std::optional<QString> text(const QHash<QString, JSONValue>& values, const char*
 // A report whose kind (or, failing a kind, media type) is a text other than "audio".
 bool isNonAudio(const CallStatsReport& report)
 {
-    const JSONValue* kind = member(report.values, "kind");
+    const JSONValue* kind = member(report.values, QStringLiteral("kind"));
     if (!kind || kind->isNull())
-        kind = member(report.values, "mediaType");
+        kind = member(report.values, QStringLiteral("mediaType"));
     return kind && kind->kind() == JSONValue::Kind::String && kind->stringValue() != u"audio";
 }
 
-bool isTrue(const QHash<QString, JSONValue>& values, const char* key)
+bool isTrue(const QHash<QString, JSONValue>& values, const QString& key)
 {
     const JSONValue* value = member(values, key);
     return value && value->kind() == JSONValue::Kind::Bool && value->isTrue();
@@ -48,17 +49,17 @@ LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
         if (type == u"remote-inbound-rtp") {
             if (isNonAudio(report))
                 continue;
-            if (const auto lost = statsNumber(member(report.values, "fractionLost")))
+            if (const auto lost = statsNumber(member(report.values, QStringLiteral("fractionLost"))))
                 stats.fractionLost = *lost > 1 ? *lost / 256 : *lost; // RTCP's 8-bit fixed point
-            if (const auto rtt = statsNumber(member(report.values, "roundTripTime")))
+            if (const auto rtt = statsNumber(member(report.values, QStringLiteral("roundTripTime"))))
                 stats.rtt = rtt;
         } else if (type == u"inbound-rtp") {
             if (isNonAudio(report))
                 continue;
-            if (const auto packets = statsNumber(member(report.values, "packetsReceived")))
+            if (const auto packets = statsNumber(member(report.values, QStringLiteral("packetsReceived"))))
                 stats.packetsIn = packets;
         } else if (type == u"transport") {
-            if (auto id = text(report.values, "selectedCandidatePairId"); id && !id->isEmpty())
+            if (auto id = text(report.values, QStringLiteral("selectedCandidatePairId")); id && !id->isEmpty())
                 selectedPairId = std::move(id);
         } else if (type == u"candidate-pair") {
             const auto it = std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == report.id; });
@@ -67,7 +68,7 @@ LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
             else
                 pairs.emplace_back(report.id, report.values);
         } else if (type == u"local-candidate" || type == u"remote-candidate") {
-            if (auto candidateType = text(report.values, "candidateType"))
+            if (auto candidateType = text(report.values, QStringLiteral("candidateType")))
                 candidateTypes.insert(report.id, *candidateType);
         }
     }
@@ -82,10 +83,10 @@ LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
         for (const auto& [id, values] : pairs) {
             if (values.isEmpty())
                 continue;
-            const JSONValue* state = member(values, "state");
+            const JSONValue* state = member(values, QStringLiteral("state"));
             const bool stateAcceptable = !state || state->isNull()
                 || (state->kind() == JSONValue::Kind::String && state->stringValue() == u"succeeded");
-            if (isTrue(values, "selected") || (isTrue(values, "nominated") && stateAcceptable)) {
+            if (isTrue(values, QStringLiteral("selected")) || (isTrue(values, QStringLiteral("nominated")) && stateAcceptable)) {
                 chosen = &values;
                 break;
             }
@@ -95,19 +96,19 @@ LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
     if (stats.rtt)
         stats.rttMs = *stats.rtt * 1000;
     else if (chosen)
-        if (const auto rtt = statsNumber(member(*chosen, "currentRoundTripTime")))
+        if (const auto rtt = statsNumber(member(*chosen, QStringLiteral("currentRoundTripTime"))))
             stats.rttMs = *rtt * 1000;
 
     if (chosen) {
-        const auto typeOf = [&](const char* key) -> std::optional<QString> {
+        const auto typeOf = [&](const QString& key) -> std::optional<QString> {
             const auto id = text(*chosen, key);
             if (!id)
                 return std::nullopt;
             const auto it = candidateTypes.constFind(*id);
             return it == candidateTypes.cend() ? std::nullopt : std::optional<QString>(*it);
         };
-        const auto local = typeOf("localCandidateId");
-        const auto remote = typeOf("remoteCandidateId");
+        const auto local = typeOf(QStringLiteral("localCandidateId"));
+        const auto remote = typeOf(QStringLiteral("remoteCandidateId"));
         if (local == u"relay")
             stats.path = VoicePath::relay;
         else if (!remote)

@@ -112,6 +112,8 @@ struct RigSound : CallSoundPort {
 
 struct RigVoIP : VoIPPort {
     QStringList calls;
+    // Records no mute report (a benchmark publishes thousands).
+    bool quiet = false;
     OutgoingCallStart start = OutgoingCallStart::unmanaged;
     QCoro::Task<void> removeActiveRoom() override
     {
@@ -132,7 +134,11 @@ struct RigVoIP : VoIPPort {
     {
         calls << QStringLiteral("endOutgoing %1").arg(int(reason));
     }
-    void callMuteChanged(bool muted) override { calls << QStringLiteral("mute %1").arg(muted); }
+    void callMuteChanged(bool muted) override
+    {
+        if (!quiet)
+            calls << QStringLiteral("mute %1").arg(muted);
+    }
     QCoro::Task<void> finishRoom(QString room) override
     {
         calls << QStringLiteral("finishRoom ") + room;

@@ -41,10 +41,14 @@ public:
     void push(const QString& name, JSONValue data, std::optional<APIRequestSession> session = std::nullopt)
     {
         const SocketEvent event{name, std::move(data), std::move(session)};
-        const auto subscribers = m_subscribers; // a handler may subscribe or end its engine
-        for (const auto& [context, handler] : subscribers)
-            if (context)
-                handler(event);
+        // By index: a handler may subscribe (the new one waits for the next event).
+        const std::size_t count = m_subscribers.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!m_subscribers[i].first)
+                continue;
+            const auto handler = m_subscribers[i].second;
+            handler(event);
+        }
     }
 
     std::vector<Sent> sentNamed(const QString& name) const
