@@ -59,9 +59,8 @@ void CallEngine::sendSignal(const QString& to, const JSONValue& data)
     send(QStringLiteral("call:signal"), CallOutgoing::signal(m_roomId, to, data));
 }
 
-void CallEngine::sendMediaState(std::optional<QString> to)
+void CallEngine::sendToPeers(const JSONValue& data, const std::optional<QString>& to)
 {
-    const JSONValue data = CallSignal::mediaData(m_muted, m_cameraOff || !m_isVideo, false);
     if (to) {
         sendSignal(*to, data);
         return;
@@ -69,30 +68,21 @@ void CallEngine::sendMediaState(std::optional<QString> to)
     const QList<QString> ids = m_peerOrder;
     for (const QString& id : ids)
         sendSignal(id, data);
+}
+
+void CallEngine::sendMediaState(std::optional<QString> to)
+{
+    sendToPeers(CallSignal::mediaData(m_muted, m_cameraOff || !m_isVideo, false), to);
 }
 
 void CallEngine::sendNetState(std::optional<QString> to)
 {
-    const JSONValue data = CallSignal::netstateData(false);
-    if (to) {
-        sendSignal(*to, data);
-        return;
-    }
-    const QList<QString> ids = m_peerOrder;
-    for (const QString& id : ids)
-        sendSignal(id, data);
+    sendToPeers(CallSignal::netstateData(false), to);
 }
 
 void CallEngine::sendHoldState(std::optional<QString> to)
 {
-    const JSONValue data = CallSignal::holdData(m_onHold);
-    if (to) {
-        sendSignal(*to, data);
-        return;
-    }
-    const QList<QString> ids = m_peerOrder;
-    for (const QString& id : ids)
-        sendSignal(id, data);
+    sendToPeers(CallSignal::holdData(m_onHold), to);
 }
 
 std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, std::optional<QString> name)

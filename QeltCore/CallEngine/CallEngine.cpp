@@ -672,34 +672,28 @@ void CallEngine::confirmAutoHold()
 
 SharedTask CallEngine::parkTransmission()
 {
-    const auto keep = shared_from_this();
-    ++m_transmissionRevision;
-    m_transmissionAllowed = false;
-    holdChange(true, false);
-    applyLocalTrackState();
-    updateRingback();
-    const std::shared_ptr<CallLocalStream> stream = m_localStream;
-    if (!stream)
-        return SharedTask::finished();
-    return SharedTask::run([](std::shared_ptr<CallLocalStream> stream) -> QCoro::Task<void> {
-        co_await stream->setCaptureSuspended(true);
-    }(stream));
+    return setTransmission(false);
 }
 
 SharedTask CallEngine::resumeTransmission()
 {
+    return setTransmission(true);
+}
+
+SharedTask CallEngine::setTransmission(bool allowed)
+{
     const auto keep = shared_from_this();
     ++m_transmissionRevision;
-    m_transmissionAllowed = true;
-    holdChange(false, false);
+    m_transmissionAllowed = allowed;
+    holdChange(!allowed, false);
     applyLocalTrackState();
     publishChange();
     const std::shared_ptr<CallLocalStream> stream = m_localStream;
     if (!stream)
         return SharedTask::finished();
-    return SharedTask::run([](std::shared_ptr<CallLocalStream> stream) -> QCoro::Task<void> {
-        co_await stream->setCaptureSuspended(false);
-    }(stream));
+    return SharedTask::run([](std::shared_ptr<CallLocalStream> stream, bool suspended) -> QCoro::Task<void> {
+        co_await stream->setCaptureSuspended(suspended);
+    }(stream, !allowed));
 }
 
 void CallEngine::setWaitingCall(std::optional<WaitingCall> call)

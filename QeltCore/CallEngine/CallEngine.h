@@ -195,6 +195,8 @@ private:
     void peerJoined(const QString& id, std::optional<QString> name);
     void handleSignal(const QString& from, const JSONValue& data);
     void sendSignal(const QString& to, const JSONValue& data);
+    // To one peer, or to every peer in join order.
+    void sendToPeers(const JSONValue& data, const std::optional<QString>& to);
     void sendMediaState(std::optional<QString> to = std::nullopt);
     void sendNetState(std::optional<QString> to = std::nullopt);
     void sendHoldState(std::optional<QString> to = std::nullopt);
@@ -227,6 +229,7 @@ private:
     // Media.
     void applyLocalTrackState();
     void holdChange(bool on, bool automatic);
+    SharedTask setTransmission(bool allowed);
 
     // Moderation.
     std::optional<CallModerationContext116> makeModerationContext116() const;

@@ -24,6 +24,20 @@ std::vector<JSONValue> sentBodies(const EngineRig& rig, const QString& name)
     return out;
 }
 
+// Two engines, u1 and u2, whose connections link up, behind one fake server.
+struct Pair {
+    FakeCallServer server;
+    std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
+    EngineRig a{QStringLiteral("u1"), clock};
+    EngineRig b{QStringLiteral("u2"), clock};
+    Pair()
+    {
+        server.attach(QStringLiteral("u1"), a);
+        server.attach(QStringLiteral("u2"), b);
+        a.media->prepare = b.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+    }
+};
+
 } // namespace
 
 TEST(CallEngineTests, ANewEngineIsIdle)
@@ -200,12 +214,8 @@ TEST(CallEngineTests, LeaveTellsTheServerOnlyWhatItKnows)
 
 TEST(CallEngineTests, AnAccountSwitchDuringACallEndsItAndSendsNothingAfter)
 {
-    FakeCallServer server;
-    auto clock = std::make_shared<FakeCallClock>();
-    EngineRig a(QStringLiteral("u1"), clock), b(QStringLiteral("u2"), clock);
-    server.attach(QStringLiteral("u1"), a);
-    server.attach(QStringLiteral("u2"), b);
-    a.media->prepare = b.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+    Pair pair;
+    auto& [server, clock, a, b] = pair;
     joinOutgoing(a);
     b.engine->acceptIncoming(kRoom, false, QStringLiteral("u1 name"));
     server.deliver();
@@ -381,12 +391,8 @@ TEST(CallEngineTests, WeakModeKeepsTheLadderStepAcrossRenegotiation)
 
 TEST(CallEngineTests, DirectCallThroughTheServer)
 {
-    FakeCallServer server;
-    auto clock = std::make_shared<FakeCallClock>();
-    EngineRig a(QStringLiteral("u1"), clock), b(QStringLiteral("u2"), clock);
-    server.attach(QStringLiteral("u1"), a);
-    server.attach(QStringLiteral("u2"), b);
-    a.media->prepare = b.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+    Pair pair;
+    auto& [server, clock, a, b] = pair;
 
     joinOutgoing(a);
     server.deliver();
@@ -458,12 +464,8 @@ TEST(CallEngineTests, GroupOfFourWithOneDroppingAndComingBack)
 
 TEST(CallEngineTests, CrossingOffersResolveByRole)
 {
-    FakeCallServer server;
-    auto clock = std::make_shared<FakeCallClock>();
-    EngineRig a(QStringLiteral("u1"), clock), b(QStringLiteral("u2"), clock);
-    server.attach(QStringLiteral("u1"), a);
-    server.attach(QStringLiteral("u2"), b);
-    a.media->prepare = b.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+    Pair pair;
+    auto& [server, clock, a, b] = pair;
     for (EngineRig* rig : {&a, &b}) {
         rig->engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
         rig->roster(kGroup);
