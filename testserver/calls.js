@@ -15,13 +15,21 @@
 //   call:decline {room, reason?:"declined", callId?} -> call:declined to the room
 //   call:merge-request {six ids}             -> call:merge-offer to the sender
 //   call:merge-ready {six ids}               -> call:merge-result and call:merge-commit to the sender
+//   call:moderate {room, callId, userId, action: "mute"|"kick"}
+//        -> call:moderation-result {room, callId, userId, action, ok, reason?} to the sender; on an ok mute
+//           call:microphone-muted {room, callId, userId, by} to the target; on an ok kick the target leaves
+//           the room (call:peer-left to the others)
+//
+// call:peers carries the room's call id ("call-" + room), "conference" (three or more in the room) and
+// "moderation" {version: 1, canModerate} (true for the users of config.moderators).
 //
 // Identifiers are strings. Control endpoints under "/__test/calls/":
-//   POST config {denied, mine, pick, pending, numericIds}: flags of the next joins; with
+//   POST config {denied, mine, pick, pending, numericIds, moderators}: flags of the next joins; with
 //        numericIds the server writes user ids and merge ids as numbers (the "chaos" form)
 //   POST push {event, to}: one of the server's own events below, to a user
 //   GET  verdicts / DELETE verdicts: what the clients sent, each with ok and problems
-//   GET  events: the names of every call event this module can send
+//   GET  events: the names of every call event of the wire model this module can send (the two
+//        moderation answers above are the engine's, not the wire model's)
 'use strict';
 
 const { serveControls, sendJSON: send } = require('./controls');
@@ -94,6 +102,13 @@ function check(event, body) {
       for (const k of MERGE_KEYS) need(k, isText, 'a text');
       if (body.sourceRoom === body.targetRoom) problems.push('the rooms are the same');
       break;
+    case 'call:moderate':
+      allowed(['room', 'callId', 'userId', 'action']);
+      need('room', isText, 'a text');
+      need('callId', isText, 'a text');
+      need('userId', isText, 'a text');
+      need('action', (v) => v === 'mute' || v === 'kick', '"mute" or "kick"');
+      break;
     default:
       problems.push('not a call event the server knows');
   }
@@ -104,8 +119,9 @@ function attachCalls(io, getState) {
   const calls = {
     verdicts: [],
     rooms: new Map(), // room -> Set of user ids
-    config: { denied: false, mine: false, pick: false, pending: [], numericIds: false },
+    config: { denied: false, mine: false, pick: false, pending: [], numericIds: false, moderators: [] },
   };
+  const callIdOf = (room) => `call-${room}`;
 
   function userOf(socket) {
     const state = getState() || {};
@@ -138,7 +154,7 @@ function attachCalls(io, getState) {
   io.on('connection', (socket) => {
     const userId = userOf(socket);
     for (const event of ['call:join', 'call:leave', 'call:signal', 'call:accepted', 'call:invite-users',
-      'call:decline', 'call:merge-request', 'call:merge-ready']) {
+      'call:decline', 'call:merge-request', 'call:merge-ready', 'call:moderate']) {
       socket.on(event, (body) => {
         const problems = check(event, body);
         calls.verdicts.push({ event, userId, ok: problems.length === 0, problems, body });
@@ -160,12 +176,15 @@ function attachCalls(io, getState) {
         }
         socket.emit('call:peers', {
           room: body.room,
+          callId: callIdOf(body.room),
           peers: others.map((m) => ({ userId: id(m), name: nameOf(m), avatarUrl: null })),
           pending: calls.config.pending,
           denied: calls.config.denied,
           full,
           mine: calls.config.mine,
           pick: calls.config.pick,
+          conference: members.size >= 3,
+          moderation: { version: 1, canModerate: calls.config.moderators.includes(userId) },
         });
         if (!full && !calls.config.denied) {
           toRoom(body.room, userId, 'call:peer-joined', { room: body.room, userId: id(userId), name: body.name });
@@ -201,6 +220,25 @@ function attachCalls(io, getState) {
       case 'call:merge-request':
         socket.emit('call:merge-offer', mergeIds(body));
         return;
+      case 'call:moderate': {
+        const members = calls.rooms.get(body.room) || new Set();
+        let reason = null;
+        if (!calls.config.moderators.includes(userId)) reason = 'forbidden';
+        else if (body.callId !== callIdOf(body.room)) reason = 'stale_session';
+        else if (!members.has(body.userId)) reason = 'not_present';
+        const result = { room: body.room, callId: body.callId, userId: body.userId, action: body.action, ok: !reason };
+        if (reason) result.reason = reason;
+        socket.emit('call:moderation-result', result);
+        if (reason) return;
+        if (body.action === 'mute') {
+          io.to(`user:${body.userId}`).emit('call:microphone-muted',
+            { room: body.room, callId: body.callId, userId: body.userId, by: userId });
+        } else {
+          members.delete(body.userId);
+          toRoom(body.room, body.userId, 'call:peer-left', { room: body.room, userId: id(body.userId) });
+        }
+        return;
+      }
       case 'call:merge-ready':
         socket.emit('call:merge-result', { ...mergeIds(body), status: 'merged' });
         socket.emit('call:merge-commit', mergeIds(body));
@@ -230,6 +268,7 @@ function attachCalls(io, getState) {
       case 'config':
         for (const k of ['denied', 'mine', 'pick', 'numericIds']) if (k in json) calls.config[k] = !!json[k];
         if (Array.isArray(json.pending)) calls.config.pending = json.pending;
+        if (Array.isArray(json.moderators)) calls.config.moderators = json.moderators.filter(isText);
         return send(res, 200, calls.config);
       case 'push': {
         const data = pushed(json.event, json.to);
@@ -248,7 +287,7 @@ function attachCalls(io, getState) {
       case 'reset':
         calls.verdicts = [];
         calls.rooms.clear();
-        calls.config = { denied: false, mine: false, pick: false, pending: [], numericIds: false };
+        calls.config = { denied: false, mine: false, pick: false, pending: [], numericIds: false, moderators: [] };
         return send(res, 200, { ok: true });
       default:
         return send(res, 404, { message: 'unknown calls control' });

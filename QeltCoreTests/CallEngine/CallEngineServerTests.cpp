@@ -1,0 +1,149 @@
+// Call engines talking through the fake server's call module over real sockets: the
+// server answers the joins, relays the signals with their sender and carries the
+// moderation. Peer connections are fakes that link once an answer is applied; timers
+// run on a virtual clock that the tests never advance, so only the network is waited for.
+
+#include "CallEngine/CallEngineRig.h"
+#include "CallPorts/CallSocketPort.h"
+
+#include "Realtime/RealtimeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+QByteArray threeUsers()
+{
+    return QByteArrayLiteral(R"({"users": [
+        {"id": "u1", "login": "alice", "password": "alice-password", "name": "Алиса"},
+        {"id": "u2", "login": "boris", "password": "boris-password", "name": "Борис"},
+        {"id": "u3", "login": "vera", "password": "vera-password", "name": "Вера"}],
+        "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
+}
+
+// One signed-in user with an engine whose socket is the real one.
+struct Member {
+    SignedInSocket client;
+    RigPorts fakes;
+    std::shared_ptr<SocketServiceCallPort> port;
+    std::shared_ptr<CallEngine> engine;
+
+    Member(TestServer& server, const QString& id, std::shared_ptr<FakeCallClock> clock)
+        : client(server, id), fakes(id, std::move(clock), false),
+          port(std::make_shared<SocketServiceCallPort>(*client.service))
+    {
+        CallEngine::Ports ports = fakes.ports();
+        ports.socket = port;
+        FakeSessionSource* api = &client.api;
+        ports.requestSession116 = [api] { return *api->session; };
+        engine = CallEngine::create(std::move(ports));
+    }
+    ~Member() { engine->leave(); }
+};
+
+class CallEngineServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QELT_TEST_PING_INTERVAL_MS", "300");
+        qputenv("QELT_TEST_PING_TIMEOUT_MS", "20000");
+        server = TestServer::withSeed(threeUsers());
+        for (const char* id : {"u1", "u2", "u3"})
+            members.push_back(std::make_unique<Member>(*server, QString::fromLatin1(id), clock));
+        for (const auto& m : members)
+            ASSERT_TRUE(waitConnected(*m->client.service));
+        ASSERT_TRUE(waitUntil([&] {
+            return realtime(*server, "GET", QStringLiteral("sockets"))["sockets"].toArray().size() == 3;
+        }));
+    }
+
+    QJsonObject calls(const QByteArray& method, const char* route, const QJsonObject& body = {})
+    {
+        return server->control(method, QStringLiteral("/__test/calls/") + QString::fromUtf8(route), body);
+    }
+    CallEngine& engine(int i) { return *members[std::size_t(i)]->engine; }
+    bool allVerdictsOk()
+    {
+        for (const auto& v : calls("GET", "verdicts")["verdicts"].toArray())
+            if (!v.toObject()["ok"].toBool())
+                return false;
+        return true;
+    }
+
+    std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
+    std::unique_ptr<TestServer> server;
+    std::vector<std::unique_ptr<Member>> members;
+};
+
+} // namespace
+
+TEST_F(CallEngineServerTest, ADirectCallConnectsHoldsAndEnds)
+{
+    const QString room = QStringLiteral("dm-12");
+    engine(0).join(room, false, std::nullopt, std::nullopt, QStringLiteral("Борис"), true, true, false,
+                   QStringLiteral("u2"));
+    ASSERT_TRUE(waitUntil([&] { return engine(0).serverAcked(); }));
+    EXPECT_EQ(engine(0).phase(), CallPhase::ringing);
+    EXPECT_EQ(engine(0).serverCallId(), QStringLiteral("call-dm-12"));
+
+    engine(1).acceptIncoming(room, false, QStringLiteral("Алиса"));
+    ASSERT_TRUE(waitUntil([&] {
+        return engine(0).phase() == CallPhase::talking && engine(1).phase() == CallPhase::talking;
+    }));
+    ASSERT_TRUE(engine(0).peer(QStringLiteral("u2")));
+    EXPECT_EQ(engine(0).peer(QStringLiteral("u2"))->displayName(), QStringLiteral("u2 name")) << "the name u2 announced";
+
+    engine(0).setHold(true);
+    ASSERT_TRUE(waitUntil([&] { return engine(1).peer(QStringLiteral("u1"))->remoteHold; }));
+    engine(0).setHold(false);
+    ASSERT_TRUE(waitUntil([&] { return !engine(1).peer(QStringLiteral("u1"))->remoteHold; }));
+
+    engine(1).leave();
+    ASSERT_TRUE(waitUntil([&] { return !engine(0).active(); }));
+    EXPECT_EQ(engine(0).systemEndReason(), CallSystemEndReason::remote);
+    EXPECT_TRUE(allVerdictsOk()) << "every body the engines sent has the server's shape";
+}
+
+TEST_F(CallEngineServerTest, AModeratorMutesAndRemovesInAConference)
+{
+    calls("POST", "config", QJsonObject{{QStringLiteral("moderators"), QJsonArray{QStringLiteral("u1")}}});
+    const QString room = QStringLiteral("group-123");
+    for (int i : {1, 2, 0}) {
+        engine(i).join(room, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return engine(i).admittedOnce(); }));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        for (int i = 0; i < 3; ++i)
+            if (engine(i).peerCount() != 2 || engine(i).phase() != CallPhase::talking)
+                return false;
+        return true;
+    }));
+    ASSERT_TRUE(engine(0).conferenceLatched116());
+    ASSERT_EQ(engine(0).moderationActions116(QStringLiteral("u2")).size(), 2);
+    EXPECT_TRUE(engine(1).moderationActions116(QStringLiteral("u3")).isEmpty()) << "u2 was not granted it";
+
+    std::optional<bool> muted;
+    startDetached([&]() -> QCoro::Task<void> {
+        QCoro::Task<bool> task = engine(0).moderate116(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
+        muted = co_await std::move(task);
+    });
+    ASSERT_TRUE(waitUntil([&] { return muted.has_value(); }));
+    EXPECT_EQ(muted, true);
+    ASSERT_TRUE(waitUntil([&] { return engine(1).muted(); })) << "the target's microphone goes off";
+    ASSERT_TRUE(waitUntil([&] { return engine(0).peer(QStringLiteral("u2"))->remoteMuted; }));
+
+    std::optional<bool> removed;
+    startDetached([&]() -> QCoro::Task<void> {
+        QCoro::Task<bool> task =
+            engine(0).moderate116(CallModerationAction116::removeParticipant, QStringLiteral("u3"));
+        removed = co_await std::move(task);
+    });
+    ASSERT_TRUE(waitUntil([&] { return removed.has_value(); }));
+    EXPECT_EQ(removed, true);
+    ASSERT_TRUE(waitUntil([&] { return !engine(0).peer(QStringLiteral("u3")) && !engine(1).peer(QStringLiteral("u3")); }));
+    EXPECT_TRUE(engine(0).active()) << "the conference goes on";
+    EXPECT_TRUE(allVerdictsOk());
+}
