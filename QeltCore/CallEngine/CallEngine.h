@@ -62,7 +62,9 @@ public:
         std::shared_ptr<CallClock> clock;
         // Callable from any thread; the call log escapes what it writes.
         std::function<void(const QString&)> log;
+        // GET "/calls/ice"; fetched in the background from construction on when prefetchIce.
         std::function<QCoro::Task<JSONValue>()> fetchIce;
+        bool prefetchIce = false;
         std::function<APIRequestSession()> requestSession116;
     };
 
@@ -144,6 +146,7 @@ public:
     qsizetype peerCount() const { return m_peers.size(); }
     std::optional<QString> peerAvatarURL(const QString& userId) const;
     const WeakNetRegistry& weakNet() const { return *m_weakNet; }
+    const std::optional<QList<CallIceServer>>& iceFromServer() const { return m_iceFromServer; }
     CallSocketModeration116* moderationWire116() const { return m_moderationWire.get(); }
 
     // Settable by the owner.
@@ -181,6 +184,10 @@ private:
     void send(const QString& name, const JSONValue& body);
     static QCoro::Task<void> joinSequence(Weak weak, quint64 generation, QString room, bool video,
                                           std::optional<QString> name, bool initiator, bool ownAudioSession);
+
+    // ICE servers from the server.
+    void scheduleIceFetch(int attempt);
+    static QCoro::Task<void> iceAttempt(Weak weak, int attempt);
 
     // Server events.
     void handleServerEvent(const SocketEvent& event);

@@ -301,8 +301,12 @@ TEST(CallEngineTests, EventsOfAnotherRoomCallOrSessionAreDropped)
     EXPECT_EQ(rig.engine->peerCount(), 0);
     EXPECT_TRUE(rig.logged(QStringLiteral("событие call:peer-joined room=other от=u2")))
         << "the event line is written before the room check";
-    // A line break from the server stays inside its line.
-    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", "x\nforged"}, {"userId", "u2"}}));
+    // Server text in a log line is cut short (the call log escapes what it writes).
+    rig.lines->clear();
+    rig.push(QStringLiteral("call:peer-joined"),
+             JSONValue::object({{"room", QString(5000, u'x')}, {"userId", QString(5000, u'y')}}));
+    ASSERT_EQ(rig.lines->size(), 1);
+    EXPECT_LT(rig.lines->front().size(), 400);
 }
 
 TEST(CallEngineTests, CandidatesBeforeTheOfferWaitAndArriveInOrder)
@@ -526,4 +530,55 @@ TEST(CallEngineTests, ModerationInAConference)
     // A socket reconnection forgets the grant.
     a.push(QStringLiteral("socket:connected"), JSONValue());
     EXPECT_TRUE(a.engine->moderationActions116(QStringLiteral("u2")).isEmpty());
+}
+
+TEST(CallEngineTests, IceServersAreFetchedInThreeTimedAttempts)
+{
+    const QByteArray usable = R"({"iceServers":[{"urls":["turn:127.0.0.1:3478?transport=udp"],"username":"u","credential":"p"}]})";
+    struct Row {
+        const char* name;
+        bool prefetch;
+        // Per attempt: an answer, a failure (none), or no answer ever (the gate).
+        std::vector<std::optional<QByteArray>> answers;
+        bool hang;
+        std::vector<double> startedAt; // seconds after construction
+        bool fetched;
+    };
+    const std::vector<Row> rows{
+        {"no prefetch: nothing is fetched", false, {}, false, {}, false},
+        {"a fetcher that never answers: 0, 24 and 148 s, then no more", true, {}, true, {0, 24, 148}, false},
+        {"failures then a list on the third", true, {std::nullopt, std::nullopt, usable}, false, {0, 20, 140}, true},
+        {"a list on the second ends the attempts", true, {std::nullopt, usable}, false, {0, 20}, true},
+        {"an unusable answer is followed by the next attempt", true, {QByteArray(R"({"iceServers":[]})"), usable},
+         false, {0, 20}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RigPorts fakes(QStringLiteral("u1"), nullptr, false);
+        const qint64 born = fakes.clock->now().microsecondsSinceEpoch;
+        auto started = std::make_shared<std::vector<double>>();
+        auto answers = std::make_shared<std::vector<std::optional<QByteArray>>>(row.answers);
+        auto gate = std::make_shared<SharedTask>();
+        CallEngine::Ports ports = fakes.ports();
+        auto clock = fakes.clock;
+        const bool hang = row.hang;
+        ports.fetchIce = [=]() -> QCoro::Task<JSONValue> {
+            started->push_back(double(clock->now().microsecondsSinceEpoch - born) / 1e6);
+            if (hang)
+                co_await *gate;
+            const std::size_t n = started->size() - 1;
+            if (n >= answers->size() || !(*answers)[n])
+                throw std::runtime_error("500");
+            co_return JSONValue::fromData(*(*answers)[n]);
+        };
+        ports.prefetchIce = row.prefetch;
+        const auto engine = CallEngine::create(ports);
+        fakes.clock->advance(400);
+        EXPECT_EQ(*started, row.startedAt);
+        EXPECT_EQ(engine->iceFromServer().has_value(), row.fetched);
+        EXPECT_EQ(fakes.logged(QStringLiteral("ICE-конфигурация получена с сервера (1 записей)")), row.fetched);
+        EXPECT_EQ(engine->inFlight(), 0);
+        gate->finish(); // late answers of a lost race change nothing
+        EXPECT_EQ(engine->iceFromServer().has_value(), row.fetched);
+    }
 }
