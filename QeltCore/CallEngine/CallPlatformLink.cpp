@@ -35,12 +35,49 @@ CallPlatformLink::CallPlatformLink(std::shared_ptr<CallEngine> engine, CallAccep
     trackInterruptionScope();
 }
 
+CallPlatformLink::CallPlatformLink(std::shared_ptr<CallCoordinator> coordinator, CallAcceptFlow& flow,
+                                   std::function<void(bool)> holdToSystem, std::function<void(bool)> proximity)
+    : m_coordinator(std::move(coordinator)), m_flow(flow), m_holdToSystem(std::move(holdToSystem)),
+      m_proximity(std::move(proximity))
+{
+    std::weak_ptr<CallCoordinator> weak = m_coordinator;
+    m_flow.setIsCallActive([weak] {
+        const auto coordinator = weak.lock();
+        return coordinator && coordinator->current()->active();
+    });
+    m_flow.setOnEnded([weak](const QString& room) {
+        if (const auto coordinator = weak.lock()) {
+            if (room.isEmpty())
+                coordinator->leaveAll();
+            else
+                coordinator->end(room);
+        }
+    });
+    m_flow.setOnDeclineSession([weak](const QString& room, const std::optional<QString>& callId) {
+        if (const auto coordinator = weak.lock())
+            coordinator->callCancelled(room, callId);
+    });
+    m_flow.setOnAcceptCall([weak](const CallAcceptFlow::Call& call) -> QCoro::Task<bool> {
+        std::shared_ptr<CallCoordinator> coordinator = weak.lock();
+        if (!coordinator)
+            co_return false;
+        const QString room = call.roomId;
+        SharedTask answering = coordinator->answer(room, call.video, call.callerName, std::nullopt, true);
+        coordinator.reset();
+        co_await answering;
+        coordinator = weak.lock();
+        co_return coordinator && coordinator->current()->active() && coordinator->current()->roomId() == room;
+    });
+    QObject::connect(m_coordinator.get(), &CallCoordinator::changed, &m_context, [this] { sync(); });
+    trackInterruptionScope();
+}
+
 CallPlatformLink::~CallPlatformLink() = default;
 
 void CallPlatformLink::sync()
 {
     trackInterruptionScope();
-    const CallEngine& engine = *m_engine;
+    const CallEngine& engine = *this->engine();
     const bool held = engine.active() && engine.onHold() && !engine.autoHeld();
     if (held != m_lastHold) {
         m_lastHold = held;
@@ -59,7 +96,7 @@ void CallPlatformLink::sync()
 
 void CallPlatformLink::trackInterruptionScope()
 {
-    const CallEngine& engine = *m_engine;
+    const CallEngine& engine = *this->engine();
     std::optional<Scope> next;
     if (engine.active() && engine.transmissionAllowed()) {
         if (m_interruptionEngine == &engine && m_interruptionJoinGeneration == engine.joinGeneration())
@@ -105,19 +142,21 @@ void CallPlatformLink::interruption(const Scope& scope, bool hold)
     trackInterruptionScope();
     if (!m_interruptionScope || *m_interruptionScope != scope)
         return;
-    m_engine->autoHold(hold);
+    engine()->autoHold(hold);
 }
 
 void CallPlatformLink::systemHold(const QString& room, bool held)
 {
-    if (m_engine->roomId() == room)
+    if (m_coordinator)
+        m_coordinator->systemHold(room, held);
+    else if (m_engine->roomId() == room)
         systemHold(held);
 }
 
 void CallPlatformLink::systemHold(bool held)
 {
     m_lastHold = held;
-    CallEngine& engine = *m_engine;
+    CallEngine& engine = *this->engine();
     // The system only confirms the hold the engine took itself.
     if (engine.active() && engine.onHold() == held && engine.autoHeld()) {
         engine.confirmAutoHold();
@@ -128,13 +167,16 @@ void CallPlatformLink::systemHold(bool held)
 
 void CallPlatformLink::systemMute(const QString& room, bool muted)
 {
-    if (m_engine->roomId() == room)
-        mute(*m_engine, muted);
+    const std::shared_ptr<CallEngine>& current = engine();
+    if (current->roomId() == room)
+        mute(*current, muted);
+    else if (m_coordinator && m_coordinator->heldEngine() && m_coordinator->heldEngine()->roomId() == room)
+        mute(*m_coordinator->heldEngine(), muted);
 }
 
 void CallPlatformLink::systemMute(bool muted)
 {
-    mute(*m_engine, muted);
+    mute(*engine(), muted);
 }
 
 void CallPlatformLink::mute(CallEngine& engine, bool muted)
@@ -151,12 +193,17 @@ void CallPlatformLink::mute(CallEngine& engine, bool muted)
 
 void CallPlatformLink::callCancelled(const QString& roomId, const std::optional<QString>& callId)
 {
-    m_engine->pushCallCancelled(roomId, callId);
+    if (m_coordinator)
+        m_coordinator->callCancelled(roomId, callId);
+    else
+        m_engine->pushCallCancelled(roomId, callId);
 }
 
 void CallPlatformLink::loggedOut()
 {
-    if (m_engine->active())
+    if (m_coordinator)
+        m_coordinator->leaveAll();
+    else if (m_engine->active())
         m_engine->leave();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// Glue between a system-call integration and one call engine: the accept flow's callbacks,
+// Glue between a system-call integration and one call engine or one coordinator (whose
+// current call is then the link's engine): the accept flow's callbacks,
 // the system's hold indicator and proximity request kept in step with the engine, and the
 // system's hold, mute, interruption, cancellation and sign-out events handed to the
 // engine. The desktop application makes none; the core carries it for integrations that
 // have a system call screen. Main thread only.
 
+#include "CallEngine/CallCoordinator.h"
 #include "CallEngine/CallEngine.h"
 #include "CallSystem/CallAcceptFlow.h"
 #include "CallSystem/CallAudioInterruptionPolicy.h"
@@ -21,11 +23,13 @@ public:
 
     CallPlatformLink(std::shared_ptr<CallEngine> engine, CallAcceptFlow& flow, std::function<void(bool)> holdToSystem,
                      std::function<void(bool)> proximity = {});
+    CallPlatformLink(std::shared_ptr<CallCoordinator> coordinator, CallAcceptFlow& flow,
+                     std::function<void(bool)> holdToSystem, std::function<void(bool)> proximity = {});
     ~CallPlatformLink();
     CallPlatformLink(const CallPlatformLink&) = delete;
     CallPlatformLink& operator=(const CallPlatformLink&) = delete;
 
-    const std::shared_ptr<CallEngine>& engine() const { return m_engine; }
+    const std::shared_ptr<CallEngine>& engine() const { return m_coordinator ? m_coordinator->current() : m_engine; }
     const std::optional<Scope>& interruptionScope() const { return m_interruptionScope; }
     // Called at once with the current scope, then on every change.
     void setOnInterruptionScopeChanged(std::function<void(const std::optional<Scope>&)> callback);
@@ -46,6 +50,7 @@ private:
     void mute(CallEngine& engine, bool muted);
 
     const std::shared_ptr<CallEngine> m_engine;
+    const std::shared_ptr<CallCoordinator> m_coordinator;
     CallAcceptFlow& m_flow;
     const std::function<void(bool)> m_holdToSystem;
     const std::function<void(bool)> m_proximity;

@@ -121,3 +121,38 @@ TEST(CallPlatformLinkTests, CancelledCallsAndSignOut)
     EXPECT_FALSE(l.rig.engine->active());
     EXPECT_FALSE(l.flow.isCallActive()());
 }
+
+TEST(CallPlatformLinkTests, TheCoordinatorFormAnswersThroughTheCoordinator)
+{
+    RigPorts fakes(QStringLiteral("u1"), nullptr, true);
+    const auto coordinator = CallCoordinator::create(fakes.ports());
+    CallAcceptFlow flow{[](const QString&, const JSONValue&) {}, [](const QString&) {},
+                        [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; }};
+    QList<bool> holds;
+    CallPlatformLink link(coordinator, flow, [&](bool h) { holds.push_back(h); });
+    EXPECT_EQ(link.engine(), coordinator->current());
+    EXPECT_FALSE(flow.isCallActive()());
+
+    // Accepted in the system's own call interface: joined without a second "call:accepted".
+    std::optional<bool> answered;
+    startDetached([&]() -> QCoro::Task<void> {
+        QCoro::Task<bool> task = flow.onAcceptCall()(CallAcceptFlow::Call(kRoom, QStringLiteral("Борис"), false, QStringLiteral("K1")));
+        answered = co_await std::move(task);
+    });
+    EXPECT_EQ(answered, true);
+    EXPECT_TRUE(flow.isCallActive()());
+    EXPECT_TRUE(fakes.socket->sentNamed(QStringLiteral("call:accepted")).empty());
+    ASSERT_EQ(fakes.socket->sentNamed(QStringLiteral("call:join")).size(), 1u);
+    ASSERT_TRUE(link.interruptionScope());
+    EXPECT_EQ(link.interruptionScope()->room, kRoom);
+
+    link.systemMute(kRoom, true);
+    EXPECT_TRUE(coordinator->current()->muted());
+    link.systemHold(kRoom, true);
+    EXPECT_TRUE(coordinator->current()->onHold());
+    EXPECT_EQ(holds, QList<bool>{true}) << "the indicator follows the current call";
+
+    flow.onEnded()(QString());
+    EXPECT_FALSE(coordinator->current()->active()) << "an end without a room leaves every call";
+    EXPECT_FALSE(link.interruptionScope());
+}
