@@ -72,7 +72,9 @@ void CallEngine::sendToPeers(const JSONValue& data, const std::optional<QString>
 
 void CallEngine::sendMediaState(std::optional<QString> to)
 {
-    sendToPeers(CallSignal::mediaData(m_muted, m_cameraOff || !m_isVideo, false), to);
+    sendToPeers(CallSignal::mediaData(m_muted, m_cameraOff || !m_isVideo,
+                                      m_screenSharing && !m_onHold && m_transmissionAllowed),
+                to);
 }
 
 void CallEngine::sendNetState(std::optional<QString> to)

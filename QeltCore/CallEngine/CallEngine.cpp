@@ -611,6 +611,7 @@ SharedTask CallEngine::leave()
     m_peerNames.clear();
     m_peerAvatars.clear();
 
+    teardownScreenShare();
     const std::shared_ptr<CallLocalStream> stream = std::exchange(m_localStream, nullptr);
     if (stream)
         stream->stop();
@@ -699,6 +700,8 @@ void CallEngine::holdChange(bool on, bool automatic)
     const auto keep = shared_from_this();
     if (!m_active || m_onHold == on)
         return;
+    if (on)
+        endScreenShareForHold();
     m_onHold = on;
     m_autoHeld = on && automatic;
     if (on) {

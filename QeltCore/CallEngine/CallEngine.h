@@ -102,6 +102,11 @@ public:
     // A push says the caller withdrew a call: the waiting one, or this one while nobody answered.
     void pushCallCancelled(const QString& roomId, const std::optional<QString>& callId);
 
+    // Sending the screen: true when capture started (the share runs once the stream says so).
+    bool prepareScreenShare();
+    SharedTask stopScreenShare();
+    bool screenSharing() const { return m_screenSharing; }
+
     // Moderation of a conference.
     std::optional<CallModerationContext116> moderationContext116() const;
     QSet<CallModerationAction116> moderationActions116(const QString& userId) const;
@@ -238,6 +243,14 @@ private:
     void holdChange(bool on, bool automatic);
     SharedTask setTransmission(bool allowed);
 
+    // Screen sharing.
+    CallScreenShareStream* screenStream() const;
+    void handleScreenShareEvent(const CallScreenShareEvent& event);
+    void finishScreenShare();
+    void endScreenShareForHold();
+    void teardownScreenShare();
+    SharedTask restoreCamera(std::shared_ptr<CallLocalStream> stream, bool resume);
+
     // Moderation.
     std::optional<CallModerationContext116> makeModerationContext116() const;
     std::optional<CallModerationCapabilities116> currentModerationCapabilities116() const;
@@ -302,6 +315,9 @@ private:
     bool m_speakerOn = false;
     bool m_bluetoothOn = false;
     bool m_localSpeaking = false;
+    bool m_screenSharing = false;
+    std::optional<QUuid> m_screenShareSession;
+    std::optional<bool> m_cameraOffBeforeScreenShare;
     LevelProbe m_localProbe;
     VoiceMeter m_localMeter;
 

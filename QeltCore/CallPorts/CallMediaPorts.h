@@ -2,10 +2,12 @@
 // The call engine's ports of call tones, of the call's audio session and routes, and of
 // the local microphone and camera stream, with the defaults of their optional operations.
 
+#include "CallModel/CallScreenShareState.h"
 #include "Calls/CallAudioRouting.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QUuid>
 
 #include <QCoro/QCoroTask>
 
@@ -75,6 +77,23 @@ public:
     virtual void stop() = 0;
     // Completes at once unless the stream has something to wait for.
     virtual QCoro::Task<void> waitForStop();
+};
+
+// What a local stream offers when it can also send the screen. The engine finds it on its
+// local stream; events arrive on the main thread.
+class CallScreenShareStream {
+public:
+    virtual ~CallScreenShareStream() = default;
+
+    // A camera video track is present.
+    virtual bool hasCameraVideo() const = 0;
+    std::function<void(const CallScreenShareEvent&)> onScreenShareEvent;
+    // Starts capturing the screen for the session; may fail.
+    virtual void startCapture(const QUuid& session) = 0;
+    // The camera as it was before the share, when the stream knows it.
+    virtual std::optional<CallScreenShareState::Camera> stopCapture() = 0;
+    // Puts the camera back; with false it stays paused.
+    virtual QCoro::Task<void> restoreCamera(bool resume) = 0;
 };
 
 } // namespace qelt

@@ -15,7 +15,37 @@
 
 namespace qelt::test {
 
-struct RigStream : CallLocalStream {
+// A local stream that can also send the screen; a test plays the stream's events.
+struct RigStream : CallLocalStream, CallScreenShareStream {
+    bool failCapture = false;
+    std::optional<CallScreenShareState::Camera> prior;
+    QStringList screenCalls;
+    std::optional<QUuid> capturing;
+    bool hasCameraVideo() const override { return video; }
+    void startCapture(const QUuid& session) override
+    {
+        if (failCapture)
+            throw std::runtime_error("portal refused");
+        capturing = session;
+        screenCalls << QStringLiteral("startCapture");
+    }
+    std::optional<CallScreenShareState::Camera> stopCapture() override
+    {
+        capturing.reset();
+        screenCalls << QStringLiteral("stopCapture");
+        return prior;
+    }
+    QCoro::Task<void> restoreCamera(bool resume) override
+    {
+        screenCalls << QStringLiteral("restoreCamera %1").arg(resume);
+        co_return;
+    }
+    void report(CallScreenShareEvent event)
+    {
+        if (onScreenShareEvent)
+            onScreenShareEvent(event);
+    }
+
     bool video = false;
     bool audioEnabled = true;
     bool videoEnabled = true;

@@ -422,6 +422,23 @@ TEST(CallEngineTests, DirectCallThroughTheServer)
     server.deliver();
     EXPECT_FALSE(b.engine->peer(QStringLiteral("u1"))->remoteHold);
 
+    // u1 shares the screen: a new video track, a new offer, and u2 is told.
+    const auto stream = a.media->streams.back();
+    ASSERT_TRUE(a.engine->prepareScreenShare());
+    EXPECT_FALSE(a.engine->prepareScreenShare()) << "one share at a time";
+    stream->report(CallScreenShareEvent{CallScreenShareEvent::Started{true}});
+    EXPECT_TRUE(a.engine->screenSharing());
+    EXPECT_TRUE(a.media->made.at(0)->calls.contains(QStringLiteral("attachLocalVideo")));
+    server.deliver();
+    EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->remoteScreenSharing);
+    EXPECT_TRUE(a.engine->peer(QStringLiteral("u2"))->isConnected()) << "renegotiated";
+    a.engine->stopScreenShare();
+    server.deliver();
+    EXPECT_FALSE(a.engine->screenSharing());
+    EXPECT_FALSE(b.engine->peer(QStringLiteral("u1"))->remoteScreenSharing);
+    EXPECT_TRUE(a.engine->cameraOff()) << "back to the camera state of before: an audio call has none";
+    EXPECT_EQ(stream->screenCalls, (QStringList{"startCapture", "stopCapture", "restoreCamera 1"}));
+
     clock->advance(30);
     EXPECT_TRUE(a.engine->active()) << "a call that reached talking is not ended by the ring timer";
     b.engine->leave();
@@ -581,4 +598,33 @@ TEST(CallEngineTests, IceServersAreFetchedInThreeTimedAttempts)
         gate->finish(); // late answers of a lost race change nothing
         EXPECT_EQ(engine->iceFromServer().has_value(), row.fetched);
     }
+}
+
+TEST(CallEngineTests, ScreenShareRefusalsAndItsEndOnHold)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    EXPECT_FALSE(rig.engine->prepareScreenShare()) << "not in a call";
+    rig.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    const auto stream = rig.media->streams.back();
+
+    stream->failCapture = true;
+    EXPECT_FALSE(rig.engine->prepareScreenShare());
+    EXPECT_EQ(rig.engine->lastError(), QStringLiteral("Не удалось начать показ экрана. Попробуйте ещё раз."));
+    stream->failCapture = false;
+
+    // A share that a hold ends takes the camera the stream had before it.
+    ASSERT_TRUE(rig.engine->prepareScreenShare());
+    stream->report(CallScreenShareEvent{CallScreenShareEvent::Started{false}});
+    ASSERT_TRUE(rig.engine->screenSharing());
+    stream->prior = CallScreenShareState::Camera{true, false};
+    rig.engine->setHold(true);
+    EXPECT_FALSE(rig.engine->screenSharing());
+    EXPECT_TRUE(rig.engine->cameraOff());
+    EXPECT_EQ(stream->screenCalls.back(), QStringLiteral("restoreCamera 0"));
+    EXPECT_FALSE(rig.engine->prepareScreenShare()) << "not while on hold";
+
+    // An event of the ended session changes nothing.
+    stream->report(CallScreenShareEvent{CallScreenShareEvent::Started{false}});
+    EXPECT_FALSE(rig.engine->screenSharing());
+    EXPECT_EQ(rig.engine->inFlight(), 0);
 }

@@ -1,0 +1,177 @@
+// Sending the screen instead of the camera, through the local stream when it can.
+
+#include "CallEngine/CallEngine.h"
+
+namespace qelt {
+
+namespace {
+
+const QString kStartFailed = QStringLiteral("Не удалось начать показ экрана. Попробуйте ещё раз.");
+const QString kSendFailed = QStringLiteral("Не удалось передать экран. Попробуйте ещё раз.");
+
+} // namespace
+
+CallScreenShareStream* CallEngine::screenStream() const
+{
+    return dynamic_cast<CallScreenShareStream*>(m_localStream.get());
+}
+
+bool CallEngine::prepareScreenShare()
+{
+    const auto keep = shared_from_this();
+    if (!m_active || !m_transmissionAllowed || m_onHold || m_screenShareSession)
+        return false;
+    CallScreenShareStream* screen = screenStream();
+    if (!screen)
+        return false;
+    const QUuid session = QUuid::createUuid();
+    m_screenShareSession = session;
+    m_cameraOffBeforeScreenShare = m_cameraOff || !screen->hasCameraVideo();
+    Weak weak = weak_from_this();
+    std::weak_ptr<CallLocalStream> weakStream = m_localStream;
+    screen->onScreenShareEvent = [weak, weakStream, session](const CallScreenShareEvent& event) {
+        const auto self = weak.lock();
+        const auto stream = weakStream.lock();
+        if (self && stream && self->m_active && self->m_localStream == stream && self->m_screenShareSession == session)
+            self->handleScreenShareEvent(event);
+    };
+    try {
+        screen->startCapture(session);
+    } catch (...) {
+        screen->onScreenShareEvent = nullptr;
+        m_screenShareSession.reset();
+        m_cameraOffBeforeScreenShare.reset();
+        m_lastError = kStartFailed;
+        publishChange();
+        return false;
+    }
+    return true;
+}
+
+void CallEngine::handleScreenShareEvent(const CallScreenShareEvent& event)
+{
+    const auto keep = shared_from_this();
+    if (const auto* failed = std::get_if<CallScreenShareEvent::Failed>(&event.value)) {
+        m_lastError = failed->description;
+        stopScreenShare();
+        return;
+    }
+    if (std::holds_alternative<CallScreenShareEvent::Stopped>(event.value)) {
+        finishScreenShare();
+        return;
+    }
+    const auto& started = std::get<CallScreenShareEvent::Started>(event.value);
+    if (!m_transmissionAllowed || m_onHold || m_screenSharing)
+        return;
+    m_screenSharing = true;
+    m_isVideo = true;
+    m_cameraOff = false;
+    if (started.addedVideoTrack) {
+        const auto peers = m_peerList;
+        for (const auto& peer : peers) {
+            try {
+                peer->pc->attachLocalVideo(*m_localStream);
+            } catch (...) {
+                m_lastError = kSendFailed;
+                stopScreenShare();
+                return;
+            }
+        }
+        // New offers, one peer after the other, while this share still runs.
+        Weak weak = weak_from_this();
+        const QUuid session = *m_screenShareSession;
+        const std::shared_ptr<CallLocalStream> stream = m_localStream;
+        std::vector<std::pair<QString, std::shared_ptr<CallPeerConnection>>> targets;
+        for (const auto& peer : peers)
+            targets.emplace_back(peer->id, peer->pc);
+        track([weak, session, stream, targets]() -> QCoro::Task<void> {
+            for (const auto& [id, pc] : targets) {
+                {
+                    const auto self = weak.lock();
+                    if (!self || !self->m_active || self->m_localStream != stream
+                        || self->m_screenShareSession != session || !self->m_transmissionAllowed || self->m_onHold)
+                        co_return;
+                }
+                co_await offerTo(weak, id, pc, QStringLiteral(" (показ экрана)"));
+            }
+        });
+    }
+    applyLocalTrackState();
+    sendMediaState();
+    publishChange();
+}
+
+SharedTask CallEngine::stopScreenShare()
+{
+    const auto keep = shared_from_this();
+    CallScreenShareStream* screen = screenStream();
+    if (!m_screenShareSession || !screen)
+        return SharedTask::finished();
+    screen->stopCapture();
+    finishScreenShare();
+    const std::shared_ptr<CallLocalStream> stream = m_localStream;
+    const bool resume = m_active && !m_onHold && m_transmissionAllowed;
+    return restoreCamera(stream, resume);
+}
+
+SharedTask CallEngine::restoreCamera(std::shared_ptr<CallLocalStream> stream, bool resume)
+{
+    ++m_inFlight;
+    Weak weak = weak_from_this();
+    return SharedTask::run([](Weak weak, std::shared_ptr<CallLocalStream> stream, bool resume) -> QCoro::Task<void> {
+        if (auto* screen = dynamic_cast<CallScreenShareStream*>(stream.get())) {
+            try {
+                co_await screen->restoreCamera(resume);
+            } catch (...) {
+            }
+        }
+        if (const auto self = weak.lock())
+            --self->m_inFlight;
+    }(weak, std::move(stream), resume));
+}
+
+void CallEngine::finishScreenShare()
+{
+    if (!m_onHold && m_cameraOffBeforeScreenShare)
+        m_cameraOff = *m_cameraOffBeforeScreenShare;
+    m_screenSharing = false;
+    m_screenShareSession.reset();
+    m_cameraOffBeforeScreenShare.reset();
+    if (CallScreenShareStream* screen = screenStream())
+        screen->onScreenShareEvent = nullptr;
+    applyLocalTrackState();
+    sendMediaState();
+    publishChange();
+}
+
+void CallEngine::endScreenShareForHold()
+{
+    CallScreenShareStream* screen = screenStream();
+    if (!m_screenShareSession || !screen)
+        return;
+    const std::optional<CallScreenShareState::Camera> prior = screen->stopCapture();
+    if (prior)
+        m_cameraOff = !(prior->existed && prior->enabled);
+    else if (m_cameraOffBeforeScreenShare)
+        m_cameraOff = *m_cameraOffBeforeScreenShare;
+    m_screenSharing = false;
+    m_screenShareSession.reset();
+    m_cameraOffBeforeScreenShare.reset();
+    screen->onScreenShareEvent = nullptr;
+    restoreCamera(m_localStream, false);
+}
+
+void CallEngine::teardownScreenShare()
+{
+    CallScreenShareStream* screen = screenStream();
+    if (!screen)
+        return;
+    screen->stopCapture();
+    screen->onScreenShareEvent = nullptr;
+    m_screenSharing = false;
+    m_screenShareSession.reset();
+    m_cameraOffBeforeScreenShare.reset();
+    restoreCamera(m_localStream, false);
+}
+
+} // namespace qelt
