@@ -7,6 +7,7 @@
 
 #include "CallModel/CallSignal.h"
 #include "CallPorts/CallRoles.h"
+#include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
 
 namespace qelt {
@@ -28,6 +29,7 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
     switch (state) {
     case CallConnectionState::connected: {
         peer->everConnected = true;
+        m_peerEverJoined = true;
         peer->awaitingAnswer = false;
         peer->restarting = false;
         if (peer->recoveryTimer)
@@ -190,6 +192,40 @@ void CallEngine::phaseTick()
 {
     const CallPhase before = m_phase;
     refreshPhase();
+    if (!m_active)
+        return;
+    const Date now = m_ports.clock->now();
+    auto since = [&](const std::optional<Date>& start) {
+        return double(now.microsecondsSinceEpoch - start->microsecondsSinceEpoch) / 1e6;
+    };
+    const bool anyConnected =
+        std::any_of(m_peerList.begin(), m_peerList.end(), [](const auto& peer) { return peer->isConnected(); });
+    if (m_peerList.empty() || anyConnected) {
+        m_allDeadSince.reset();
+    } else {
+        if (!m_allDeadSince)
+            m_allDeadSince = now;
+        if (since(m_allDeadSince) >= CallTiming::allDeadLimit) {
+            log(QStringLiteral("полторы минуты ни одного живого соединения — завершаем"));
+            m_lastError = CallTexts::connectionLost;
+            m_systemEndReason = CallSystemEndReason::failed;
+            leave();
+            return;
+        }
+    }
+    if (!m_peerList.empty() || !m_peerEverJoined) {
+        m_emptySince.reset();
+    } else {
+        if (!m_emptySince)
+            m_emptySince = now;
+        if (since(m_emptySince) >= CallTiming::emptyRoomLimit) {
+            log(QStringLiteral("звонок активен, участников нет ") + QString::number(int(CallTiming::emptyRoomLimit))
+                + QStringLiteral(" с — завершаем"));
+            m_systemEndReason = CallSystemEndReason::failed;
+            leave();
+            return;
+        }
+    }
     if (m_phase != before)
         publishChange();
 }

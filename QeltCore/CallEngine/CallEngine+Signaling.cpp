@@ -157,7 +157,6 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     }
     log(QStringLiteral("peer[") + shown(id) + QStringLiteral("] создан (")
         + (peer->name ? shown(*peer->name) : QStringLiteral("без имени")) + u')');
-    m_peerEverJoined = true;
     sendMediaState(id);
     sendNetState(id);
     if (m_onHold)

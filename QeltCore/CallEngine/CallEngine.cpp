@@ -288,6 +288,7 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     m_phaseAt = m_ports.clock->now();
     m_talkStartedAt.reset();
     m_emptySince.reset();
+    m_allDeadSince.reset();
     m_transmissionAllowed = true;
     m_onHold = false;
     m_mutedBeforeHold.reset();
@@ -623,6 +624,7 @@ SharedTask CallEngine::leave()
     m_active = false;
     m_peerEverJoined = false;
     m_emptySince.reset();
+    m_allDeadSince.reset();
     m_serverAckAt.reset();
     m_serverCallId.reset();
     m_joinSentAt.reset();

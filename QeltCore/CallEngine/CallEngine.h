@@ -331,6 +331,7 @@ private:
     std::optional<Date> m_serverAckAt;
     std::optional<Date> m_joinSentAt;
     std::optional<Date> m_emptySince;
+    std::optional<Date> m_allDeadSince;
     std::optional<QString> m_lastError;
 
     // Join bookkeeping.

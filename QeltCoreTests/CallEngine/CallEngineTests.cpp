@@ -628,3 +628,57 @@ TEST(CallEngineTests, ScreenShareRefusalsAndItsEndOnHold)
     EXPECT_FALSE(rig.engine->screenSharing());
     EXPECT_EQ(rig.engine->inFlight(), 0);
 }
+
+TEST(CallEngineTests, DeadLinksAndAnEmptyRoomEndTheCall)
+{
+    struct Row {
+        const char* name;
+        std::function<void(EngineRig&)> play;
+        double ends; // seconds of ticks after the play; 0: the call goes on
+        std::optional<QString> error;
+    };
+    auto joined = [](EngineRig& r, const char* id) {
+        r.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
+    };
+    const std::vector<Row> rows{
+        {"no link is up for 90 s",
+         [&](EngineRig& r) {
+             joined(r, "u2");
+             r.media->made[0]->reportState(CallConnectionState::connected);
+             r.media->made[0]->reportState(CallConnectionState::disconnected);
+         },
+         90, QStringLiteral("Связь прервалась. Попробуйте перезвонить.")},
+        {"one live link keeps a call whose other link is down",
+         [&](EngineRig& r) {
+             joined(r, "u2");
+             joined(r, "u3");
+             r.media->made[0]->reportState(CallConnectionState::connected);
+         },
+         0, std::nullopt},
+        {"everybody left after someone had connected: 50 s",
+         [&](EngineRig& r) {
+             joined(r, "u2");
+             r.media->made[0]->reportState(CallConnectionState::connected);
+             r.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+         },
+         50, std::nullopt},
+        {"nobody ever connected: the empty room waits for the ring timer", [](EngineRig&) {}, 0, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineRig rig(QStringLiteral("u1"));
+        rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        rig.roster(kGroup);
+        row.play(rig);
+        const double limit = row.ends > 0 ? row.ends : 40; // before the 45 s ring timer
+        // The check runs once a second: the call ends within a second past the limit.
+        rig.clock->advance(limit - 1);
+        EXPECT_TRUE(rig.engine->active());
+        rig.clock->advance(2.5);
+        EXPECT_EQ(rig.engine->active(), row.ends == 0);
+        if (row.ends > 0) {
+            EXPECT_EQ(rig.engine->lastError(), row.error);
+            EXPECT_EQ(rig.engine->systemEndReason(), CallSystemEndReason::failed);
+        }
+    }
+}
