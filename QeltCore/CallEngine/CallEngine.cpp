@@ -278,13 +278,7 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     m_weak = m_ports.settings && m_ports.settings->weakNetMode();
     m_initiator = initiator;
     m_phase = CallPhase::reaching;
-    m_serverAckAt.reset();
-    m_serverCallId.reset();
-    m_joinSentAt.reset();
-    m_admittedOnce = false;
-    if (m_mineRetryTimer)
-        m_mineRetryTimer->cancel();
-    m_mineRetryTimer.reset();
+    forgetServerState();
     m_phaseAt = m_ports.clock->now();
     m_talkStartedAt.reset();
     m_emptySince.reset();
@@ -465,6 +459,18 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
     self->armRingTimeout();
 }
 
+// What the server told of the room: its acknowledgement, the call id, the admission.
+void CallEngine::forgetServerState()
+{
+    m_serverAckAt.reset();
+    m_serverCallId.reset();
+    m_joinSentAt.reset();
+    m_admittedOnce = false;
+    if (m_mineRetryTimer)
+        m_mineRetryTimer->cancel();
+    m_mineRetryTimer.reset();
+}
+
 void CallEngine::armJoinRetry()
 {
     if (m_joinRetryTimer)
@@ -625,13 +631,7 @@ SharedTask CallEngine::leave()
     m_peerEverJoined = false;
     m_emptySince.reset();
     m_allDeadSince.reset();
-    m_serverAckAt.reset();
-    m_serverCallId.reset();
-    m_joinSentAt.reset();
-    m_admittedOnce = false;
-    if (m_mineRetryTimer)
-        m_mineRetryTimer->cancel();
-    m_mineRetryTimer.reset();
+    forgetServerState();
     m_leaving = false;
     m_autoHeld = false;
     m_talkStartedAt.reset();

@@ -180,6 +180,7 @@ private:
     SharedTask enqueuePlatform(std::function<QCoro::Task<void>()> operation);
     QCoro::Task<void> sleep(double seconds);
     void updateRingback();
+    void forgetServerState();
     void armJoinRetry();
     void joinRetryTick();
     void stopJoinRetry();
