@@ -5,7 +5,7 @@
 // tones and moves the audio route, and call audio stops only when no call holds it.
 // Main thread only.
 
-#include "CallEngine/SharedTask.h"
+#include "Support/SharedTask.h"
 #include "CallPorts/CallMediaPorts.h"
 #include "CallPorts/VoIPPort.h"
 

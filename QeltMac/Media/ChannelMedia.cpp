@@ -4,17 +4,13 @@
 #include "Api/SecureAddress.h"
 #include "Media/WorkerJob.h"
 #include "Support/AppPaths.h"
+#include "Support/PrivateFiles.h"
 
-#include <QtCore/QCryptographicHash>
-#include <QtCore/QDateTime>
-#include <QtCore/QDir>
-#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
-#include <QtCore/QSaveFile>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 #include <QtNetwork/QNetworkAccessManager>
@@ -22,7 +18,6 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
-#include <algorithm>
 #include <exception>
 #include <sys/stat.h>
 
@@ -31,8 +26,6 @@ namespace qelt {
 namespace {
 
 using Case = ChannelMediaError::Case;
-
-constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 bool hasVideoSignature(const QByteArray& head)
 {
@@ -75,22 +68,6 @@ bool isUsableVideo(const QString& path)
     return file.open(QIODevice::ReadOnly) && hasVideoSignature(file.read(12));
 }
 
-bool copyPrivately(const QString& from, const QString& to)
-{
-    QFile source(from);
-    QSaveFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
-        return false;
-    target.setPermissions(ownerOnly);
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() && source.error() != QFileDevice::NoError)
-            return false;
-        if (target.write(chunk) != chunk.size())
-            return false;
-    }
-    return target.commit();
-}
 
 } // namespace
 
@@ -122,57 +99,10 @@ void ChannelMediaFile::removeFile()
     QFile::remove(m_path);
 }
 
-ChannelVideoCache::ChannelVideoCache(QString folder, qint64 bound)
-    : m_folder(std::move(folder))
-    , m_bound(bound)
-{
-}
-
-QString ChannelVideoCache::pathFor(const QUrl& url) const
-{
-    const QByteArray digest = QCryptographicHash::hash(url.toEncoded(), QCryptographicHash::Sha256).toHex();
-    return m_folder + QLatin1Char('/') + QString::fromLatin1(digest) + QStringLiteral(".mp4");
-}
-
-std::optional<QString> ChannelVideoCache::cachedFile(const QUrl& url) const
-{
-    const QString path = pathFor(url);
-    QFileInfo info(path);
-    if (info.isSymLink() || !info.isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (file.open(QIODevice::ReadWrite))
-        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
-    return path;
-}
-
-bool ChannelVideoCache::store(const QString& file, const QUrl& url)
-{
-    if (!AppPaths::makePrivateDirectory(m_folder) || !copyPrivately(file, pathFor(url)))
-        return false;
-    trim();
-    return true;
-}
-
-void ChannelVideoCache::trim()
-{
-    QFileInfoList files = QDir(m_folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::Hidden);
-    qint64 total = 0;
-    for (const QFileInfo& info : files)
-        total += info.size();
-    std::sort(files.begin(), files.end(),
-              [](const QFileInfo& a, const QFileInfo& b) { return a.lastModified() < b.lastModified(); });
-    for (const QFileInfo& info : files) {
-        if (total <= m_bound)
-            break;
-        if (QFile::remove(info.absoluteFilePath()))
-            total -= info.size();
-    }
-}
-
 ChannelMedia::ChannelMedia(QString cacheFolder, QString temporaryFolder)
     : m_cache(cacheFolder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/channel-public-v1")
-                                    : std::move(cacheFolder))
+                                    : std::move(cacheFolder),
+              videoCacheBound)
     , m_temporaryFolder(temporaryFolder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/channel-media-copies")
                                                   : std::move(temporaryFolder))
     , m_files(std::make_unique<SerialQueue>(QStringLiteral("channel-media")))
@@ -295,7 +225,7 @@ QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMedia::loadVideo(QUrl url,
     if (!ChannelMediaURL::isAllowed(url))
         throw ChannelMediaError(Case::invalidURL);
     // The worker jobs take copies: a folder and a bound are all the cache is.
-    ChannelVideoCache cache = m_cache;
+    MediaFileCache cache = m_cache;
     const QString folder = m_temporaryFolder;
 
     std::function<std::optional<QString>()> lookUp = [cache, folder, url]() -> std::optional<QString> {
@@ -303,7 +233,7 @@ QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMedia::loadVideo(QUrl url,
         if (!cached || !isUsableVideo(*cached) || !AppPaths::makePrivateDirectory(folder))
             return std::nullopt;
         const QString copy = newTemporaryPath(folder);
-        if (!copyPrivately(*cached, copy)) {
+        if (!copyPrivateFile(*cached, copy)) {
             QFile::remove(copy);
             return std::nullopt;
         }
@@ -324,12 +254,8 @@ QCoro::Task<std::shared_ptr<ChannelMediaFile>> ChannelMedia::loadVideo(QUrl url,
         if (!AppPaths::makePrivateDirectory(folder))
             throw ChannelMediaTransportError(QStringLiteral("no private folder for the copy"));
         const QString path = newTemporaryPath(folder);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly) || file.write(body) != body.size()
-            || !file.commit()) {
-            QFile::remove(path);
+        if (!writePrivateFile(path, body))
             throw ChannelMediaTransportError(QStringLiteral("copy not written"));
-        }
         return path;
     };
     auto writeJob = onQueue(*m_files, std::move(write));

@@ -7,6 +7,7 @@
 // video file work runs on a worker.
 
 #include "Api/CancelToken.h"
+#include "Media/MediaFileCache.h"
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"
 
@@ -64,31 +65,12 @@ private:
     bool m_removed = false;
 };
 
-// The videos already downloaded, by address, in a private folder within a size bound;
-// the least recently used go first. Blocking: call it on a worker.
-class ChannelVideoCache {
-public:
-    static constexpr qint64 defaultBound = 134'217'728;
-    explicit ChannelVideoCache(QString folder, qint64 bound = defaultBound);
-
-    // Refreshes the file's date when found.
-    std::optional<QString> cachedFile(const QUrl& url) const;
-    // Copies the file in (0600), then trims the folder to the bound.
-    bool store(const QString& file, const QUrl& url);
-    const QString& folder() const { return m_folder; }
-
-private:
-    QString pathFor(const QUrl& url) const;
-    void trim();
-
-    QString m_folder;
-    qint64 m_bound;
-};
-
 class ChannelMedia {
 public:
     enum class Kind { image, video };
 
+    // The videos already downloaded, by address, within this bound.
+    static constexpr qint64 videoCacheBound = 134'217'728;
     static constexpr qint64 imageLimit = 10'485'760;
     static constexpr qint64 videoLimit = 26'214'400;
     static constexpr int maxRedirects = 5;
@@ -107,10 +89,10 @@ public:
     static QCoro::Task<QByteArray> fetch(QUrl url, Kind kind, qint64 limitBytes, CancelToken cancel = {});
 
     const QString& temporaryFolder() const { return m_temporaryFolder; }
-    ChannelVideoCache& cache() { return m_cache; }
+    MediaFileCache& cache() { return m_cache; }
 
 private:
-    ChannelVideoCache m_cache;
+    MediaFileCache m_cache;
     QString m_temporaryFolder;
     std::unique_ptr<SerialQueue> m_files;
 };

@@ -1,6 +1,7 @@
 #include "Media/TempMedia.h"
 
 #include "Support/AppPaths.h"
+#include "Support/PrivateFiles.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -23,42 +24,9 @@ QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
-// The folder must be a real folder of ours that nobody else can enter.
-bool isPrivateFolder(const QString& path)
-{
-    struct stat info {};
-    if (::lstat(native(path).constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
-}
-
 bool within(const QString& path, const QString& folder)
 {
     return !folder.isEmpty() && path.startsWith(folder + QLatin1Char('/'));
-}
-
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-bool writeAll(int fd, const char* data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t wrote = ::write(fd, data + done, size_t(size - done));
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += wrote;
-    }
-    return true;
 }
 
 } // namespace
@@ -176,72 +144,6 @@ int purgeTempMedia(const QString& folder, qint64 nowSeconds)
     return removed;
 }
 
-bool writePrivateFile(const QString& path, const QByteArray& bytes)
-{
-    const QString temporary = path + QStringLiteral(".part-") + newUuid().left(8);
-    Descriptor out;
-    out.fd = ::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out.fd < 0)
-        return false;
-    const bool written = ::fchmod(out.fd, 0600) == 0 && writeAll(out.fd, bytes.constData(), bytes.size())
-                         && ::fsync(out.fd) == 0;
-    ::close(out.fd);
-    out.fd = -1;
-    struct stat existing {};
-    // rename() would replace what is there; a new file is wanted.
-    const bool free = ::lstat(native(path).constData(), &existing) != 0 && errno == ENOENT;
-    if (!written || !free || ::rename(native(temporary).constData(), native(path).constData()) != 0) {
-        ::unlink(native(temporary).constData());
-        return false;
-    }
-    return true;
-}
-
-bool copyPrivateFile(const QString& source, const QString& target)
-{
-    Descriptor in;
-    in.fd = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (in.fd < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    Descriptor out;
-    out.fd = ::open(native(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out.fd < 0)
-        return false;
-    bool ok = ::fchmod(out.fd, 0600) == 0;
-    // The kernel copies without the data passing through here where it can.
-    bool kernel = true;
-    while (ok) {
-        ssize_t moved = -1;
-        if (kernel) {
-            moved = ::copy_file_range(in.fd, nullptr, out.fd, nullptr, size_t(1) << 30, 0);
-            if (moved < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-                kernel = false;
-                continue;
-            }
-        } else {
-            static constexpr size_t chunk = 1 << 20;
-            QByteArray buffer(chunk, Qt::Uninitialized);
-            moved = ::read(in.fd, buffer.data(), chunk);
-            if (moved > 0 && !writeAll(out.fd, buffer.constData(), moved))
-                moved = -1;
-        }
-        if (moved < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-        } else if (moved == 0) {
-            break;
-        }
-    }
-    ok = ::close(out.fd) == 0 && ok;
-    out.fd = -1;
-    if (!ok)
-        ::unlink(native(target).constData());
-    return ok;
-}
 
 std::optional<QUrl> stageCopy(const QUrl& source)
 {

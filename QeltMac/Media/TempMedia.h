@@ -10,6 +10,7 @@
 
 #include "Media/WorkerJob.h"
 #include "Support/SerialQueue.h"
+#include "Support/PrivateFiles.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -45,11 +46,6 @@ void removeTempMedia(const std::optional<QUrl>& url);
 // answers how many files went.
 int purgeTempMedia(const QString& folder, qint64 nowSeconds);
 
-// Writes a new file with mode 0600 atomically (a temporary beside it, then a rename);
-// an existing file or a symbolic link at the path is never written through.
-bool writePrivateFile(const QString& path, const QByteArray& bytes);
-// Copies a regular file into a new file of mode 0600; a partial copy is removed.
-bool copyPrivateFile(const QString& source, const QString& target);
 // A copy of a local file in a fresh staging folder under its own (sanitised) name;
 // none when it cannot be made, and then nothing is left behind.
 std::optional<QUrl> stageCopy(const QUrl& source);

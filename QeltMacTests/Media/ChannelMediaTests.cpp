@@ -246,7 +246,7 @@ TEST(ChannelMedia, ADamagedCachedVideoIsDownloadedAgainAndABadBodyLeavesNoFile)
 TEST(ChannelMedia, TheVideoCacheTrimsTheOldestToItsBound)
 {
     QTemporaryDir dir;
-    ChannelVideoCache cache(dir.filePath(QStringLiteral("cache")), 250);
+    MediaFileCache cache(dir.filePath(QStringLiteral("cache")), 250);
     const QString source = dir.filePath(QStringLiteral("src.mp4"));
     QFile file(source);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

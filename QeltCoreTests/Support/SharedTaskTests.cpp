@@ -1,4 +1,4 @@
-#include "CallEngine/SharedTask.h"
+#include "Support/SharedTask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A completion that any number of coroutines await, on the main thread. A QCoro task can
 // be awaited once; the call engine hands one running teardown or queued step to several
-// callers. Waiters resume in the order they began to wait, inside finish().
+// callers, the media files one download to everyone who asks for it. Waiters resume in the order they began to wait, inside finish().
 
 #include <QCoro/QCoroTask>
 

@@ -1,0 +1,200 @@
+#include "Media/MediaFileCache.h"
+
+#include "Media/CacheTrim.h"
+#include "Support/AppPaths.h"
+#include "Support/PrivateFiles.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDateTime>
+#include <QtCore/QFile>
+#include <QtCore/QUuid>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qelt {
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+bool isPart(const QString& name) { return name.endsWith(QLatin1String(".part")); }
+
+QString extensionOf(const QUrl& url)
+{
+    const QString path = url.path();
+    const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    const QString ext = last.mid(dot + 1).toLower();
+    if (ext.isEmpty() || ext.size() > 5)
+        return {};
+    for (const QChar c : ext) {
+        if (!c.isLetterOrNumber())
+            return {};
+    }
+    return ext;
+}
+
+} // namespace
+
+MediaFileCache::MediaFileCache(QString root, qint64 maxBytes)
+    : m_root(std::move(root))
+    , m_maxBytes(maxBytes)
+{
+    if (!m_root.isEmpty() && !isPrivateFolder(m_root))
+        AppPaths::makePrivateDirectory(m_root);
+}
+
+bool MediaFileCache::usable() const { return !m_root.isEmpty() && isPrivateFolder(m_root); }
+
+QString MediaFileCache::fileName(const QUrl& url)
+{
+    const QByteArray digest = QCryptographicHash::hash(url.toString(QUrl::FullyEncoded).toUtf8(),
+                                                       QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(40);
+    const QString ext = extensionOf(url);
+    return ext.isEmpty() ? QString::fromLatin1(digest) : QString::fromLatin1(digest) + QLatin1Char('.') + ext;
+}
+
+QString MediaFileCache::filePath(const QUrl& url) const { return m_root + QLatin1Char('/') + fileName(url); }
+
+std::optional<QString> MediaFileCache::cachedFile(const QUrl& url) const
+{
+    if (!url.isValid() || url.isLocalFile() || url.scheme().isEmpty() || !usable())
+        return std::nullopt;
+    const QString path = filePath(url);
+    struct stat info {};
+    if (::lstat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+        || info.st_size <= 0)
+        return std::nullopt;
+    ::utimensat(AT_FDCWD, native(path).constData(), nullptr, AT_SYMLINK_NOFOLLOW);
+    return path;
+}
+
+std::unique_ptr<MediaFileCache::Part> MediaFileCache::beginPart(const QUrl& url) const
+{
+    if (!url.isValid() || url.isLocalFile() || m_root.isEmpty())
+        return nullptr;
+    // The folder may have been cleared away since.
+    if (!usable() && !(AppPaths::makePrivateDirectory(m_root) && usable()))
+        return nullptr;
+    const QString target = filePath(url);
+    const QString path = target + QLatin1Char('.') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+                         + QStringLiteral(".part");
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return nullptr;
+    ::fchmod(fd, 0600);
+    return std::unique_ptr<Part>(new Part(*this, path, target, fd));
+}
+
+bool MediaFileCache::store(const QString& source, const QUrl& url) const
+{
+    std::unique_ptr<Part> part = beginPart(url);
+    if (!part)
+        return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    struct stat info {};
+    if (::fstat(in.handle(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    static constexpr qint64 chunk = 1 << 20;
+    QByteArray buffer(chunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(buffer.data(), chunk);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (!part->write(buffer.constData(), got))
+            return false;
+    }
+    return part->commit().has_value();
+}
+
+void MediaFileCache::trim(const std::optional<QString>& keeping) const
+{
+    if (!usable())
+        return;
+    DIR* folder = ::opendir(native(m_root).constData());
+    if (!folder)
+        return;
+    std::vector<CacheTrim::Entry> entries;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String("..") || isPart(name))
+            continue;
+        const QString path = m_root + QLatin1Char('/') + name;
+        struct stat info {};
+        // Folders (another feature's transfers) and links are none of the cache's files.
+        if (::lstat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const qint64 usedMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+        entries.push_back({path, qint64(info.st_size), QDateTime::fromMSecsSinceEpoch(usedMs, Qt::UTC)});
+    }
+    ::closedir(folder);
+    QSet<QString> keep;
+    if (keeping)
+        keep.insert(*keeping);
+    for (const CacheTrim::Entry& victim : CacheTrim::victims(std::move(entries), m_maxBytes, keep))
+        ::unlink(native(victim.key).constData());
+}
+
+MediaFileCache::Part::Part(const MediaFileCache& cache, QString path, QString target, int fd)
+    : m_cache(cache)
+    , m_path(std::move(path))
+    , m_target(std::move(target))
+    , m_fd(fd)
+{
+}
+
+MediaFileCache::Part::~Part() { discard(); }
+
+void MediaFileCache::Part::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_path.isEmpty())
+        ::unlink(native(m_path).constData());
+    m_path.clear();
+}
+
+bool MediaFileCache::Part::write(const char* data, qint64 size)
+{
+    if (m_fd < 0 || m_error)
+        return false;
+    if (!writeAll(m_fd, data, size)) {
+        m_error = errno ? errno : EIO;
+        return false;
+    }
+    m_size += size;
+    return true;
+}
+
+std::optional<QString> MediaFileCache::Part::commit()
+{
+    if (m_fd < 0)
+        return std::nullopt;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    if (!closed && !m_error)
+        m_error = errno ? errno : EIO;
+    // An empty body is no media: cached, it would stand in for the real file forever.
+    if (m_error || m_size == 0 || ::rename(native(m_path).constData(), native(m_target).constData()) != 0) {
+        discard();
+        return std::nullopt;
+    }
+    m_path.clear();
+    m_cache.trim(m_target);
+    return m_target;
+}
+
+} // namespace qelt

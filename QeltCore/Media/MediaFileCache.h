@@ -1,0 +1,78 @@
+#pragma once
+// Remote media files kept on disk under names made from their address, in one
+// private folder within a byte budget; after every store the least recently used
+// files go first (a file's modification time is its last use). Only regular files
+// of this user count: folders, links and the ".part" files being written are never
+// counted or deleted, and nothing is written through a link. Blocking: call from a
+// worker. Safe from several threads at once: a file appears only by a rename.
+
+#include <QtCore/QString>
+#include <QtCore/QUrl>
+
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+class MediaFileCache {
+public:
+    // A file being written into the cache; removed unless committed.
+    class Part {
+    public:
+        ~Part();
+        Part(const Part&) = delete;
+        Part& operator=(const Part&) = delete;
+
+        bool write(const char* data, qint64 size);
+        qint64 size() const { return m_size; }
+        // The errno of the first failed write, 0 when none failed.
+        int error() const { return m_error; }
+        // Puts the part in place of the address's file and trims the cache around it.
+        // None (and the part removed) when a write failed, nothing was written or the
+        // rename failed.
+        std::optional<QString> commit();
+
+    private:
+        friend class MediaFileCache;
+        Part(const MediaFileCache& cache, QString path, QString target, int fd);
+        void discard();
+
+        const MediaFileCache& m_cache;
+        QString m_path;
+        QString m_target;
+        int m_fd = -1;
+        qint64 m_size = 0;
+        int m_error = 0;
+    };
+
+    // Makes the folder (0700) when missing; an unusable folder makes every later call fail quietly.
+    MediaFileCache(QString root, qint64 maxBytes);
+
+    const QString& root() const { return m_root; }
+    qint64 maxBytes() const { return m_maxBytes; }
+
+    // 40 lower-case hexadecimal digits of the SHA-256 of the address, then "." and
+    // the path's extension in lower case when it has 1-5 letters or digits.
+    static QString fileName(const QUrl& url);
+    QString filePath(const QUrl& url) const;
+
+    // The file of a remote address when it is there (its use time set to now). Local
+    // "file:" addresses are never answered: a server's address must not reach the
+    // user's own files.
+    std::optional<QString> cachedFile(const QUrl& url) const;
+    // Copies a finished local file in as the address's file, replacing an older one;
+    // the source stays. False when it is empty, not a regular file or cannot be copied.
+    bool store(const QString& source, const QUrl& url) const;
+    // A new private ".part" file beside the address's file; none when it cannot be made.
+    std::unique_ptr<Part> beginPart(const QUrl& url) const;
+    // Deletes the least recently used files until the folder fits the budget, never `keeping`.
+    void trim(const std::optional<QString>& keeping = std::nullopt) const;
+
+private:
+    bool usable() const;
+
+    QString m_root;
+    qint64 m_maxBytes;
+};
+
+} // namespace qelt
