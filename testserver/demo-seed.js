@@ -47,6 +47,20 @@ const chats = [
   { id: 'news', type: 'channel', title: 'Новости семьи', members: ['d1', 'd2', 'd3', 'd4', 'd5'], roles: { d4: 'owner' }, readOnly: true },
 ];
 
+const DEMO_PHOTOS = [
+  { path: '/uploads/demo/dacha-sunset.png', name: 'закат.png', width: 1600, height: 1200, from: [255, 170, 90], to: [90, 60, 160] },
+  { path: '/uploads/demo/dacha-garden.png', name: 'сад.png', width: 1200, height: 1600, from: [120, 200, 110], to: [30, 90, 60] },
+];
+
+// The demo's media files, in memory: placed at every start, with or without a state file.
+function placeMedia(state) {
+  const media = require('./media');
+  for (const p of DEMO_PHOTOS) {
+    const body = media.gradientPNG(p.width, p.height, p.from, p.to);
+    media.place(state, { path: p.path, base64: body.toString('base64'), contentType: 'image/png' });
+  }
+}
+
 function populate(state) {
   const users = new Map([...state.users.values()].map((u) => [u.id, u]));
   const now = Date.now();
@@ -67,6 +81,14 @@ function populate(state) {
       text, createdAt: new Date(now - minutesAgo * 60000).toISOString(), attachments: [], reactions: {}, type: 'text',
     });
   }
+  // Two photos from the dacha in the family chat; their files are placed by placeMedia.
+  db.seq += 1;
+  db.messages.get('family').push({
+    id: `dm${db.seq}`, chatId: 'family', senderId: 'd5', sender: { id: 'd5', firstName: 'Ольга', avatarUrl: null },
+    text: 'Фотографии с дачи 🌅', createdAt: new Date(now - 8 * 60000).toISOString(), reactions: {}, type: 'text',
+    attachments: DEMO_PHOTOS.map((p) => ({ kind: 'image', url: p.path, name: p.name, mime: 'image/png',
+      width: p.width, height: p.height, size: 0 })),
+  });
   for (const list of db.messages.values()) list.sort((a, b) => (a.createdAt < b.createdAt ? -1 : 1));
   // Anna has read everything older than an hour.
   const readAt = new Date(now - 60 * 60000).toISOString();
@@ -74,4 +96,4 @@ function populate(state) {
   state.chats = db;
 }
 
-module.exports = { seed, populate, login: LOGIN, password: PASSWORD };
+module.exports = { seed, populate, placeMedia, login: LOGIN, password: PASSWORD };

@@ -299,6 +299,7 @@ async function api(req, res, url, body, server) {
       sha256: crypto.createHash('sha256').update(body).digest('hex'),
     });
   }
+  if (require('./media').control(req, res, url, state, body)) return;
   if (require('./features')(req, res, url, state, body)) return;
   if (require('./profile')(req, res, url, state, body)) return;
   if (require('./themes')(req, res, url, state, body)) return;
@@ -346,6 +347,7 @@ async function handle(req, res, server) {
     return;
   }
   if (url.pathname === '/api' || url.pathname.startsWith('/api/')) return api(req, res, url, body, server);
+  if (url.pathname.startsWith('/uploads/')) return require('./media').serve(req, res, url, state);
   return send(res, 404, { message: 'Not found' });
 }
 
@@ -360,6 +362,7 @@ if (args.state) {
   if (saved) Object.assign(state, saved);
   saveNow();
 }
+if (args.demo) require('./demo-seed').placeMedia(state);
 
 const servers = [0, 1].map(() => {
   const server = http.createServer((req, res) => {

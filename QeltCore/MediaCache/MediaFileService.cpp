@@ -1,0 +1,344 @@
+#include "MediaCache/MediaFileService.h"
+
+#include "Api/PrivateNetworkManager.h"
+#include "Api/SecureAddress.h"
+#include "Media/CacheTrim.h"
+#include "Media/MediaFileCache.h"
+#include "Media/MediaProbe.h"
+#include "MediaCache/MediaAddress.h"
+#include "Support/AppPaths.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
+#include "Support/SharedTask.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QCoro/QCoroNetworkReply>
+
+#include <cerrno>
+#include <climits>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcMediaFiles, "ru.soluvan.qelt.media-files")
+
+namespace qelt {
+
+using Case = MediaFileError::Case;
+
+namespace {
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + 524'288) / 1'048'576); }
+
+} // namespace
+
+QString MediaFileError::description() const
+{
+    static const char* names[] = {"refusedAddress", "notFound", "httpStatus", "tooLarge",
+                                  "empty",          "network",  "disk",       "undecodable"};
+    return QString::fromLatin1(names[int(which)]) + QLatin1Char(' ') + QString::number(detail);
+}
+
+QString MediaFileError::userMessage() const
+{
+    switch (which) {
+    case Case::refusedAddress:
+        return QStringLiteral("Этот файл не загружается: его адрес не принадлежит серверу.");
+    case Case::notFound:
+        return QStringLiteral("Файла больше нет на сервере.");
+    case Case::httpStatus:
+        return QStringLiteral("Сервер не отдал файл (код %1). Попробуйте позже.").arg(detail);
+    case Case::tooLarge:
+        return QStringLiteral("Файл слишком большой: больше %1 МБ.").arg(megabytes(detail));
+    case Case::empty:
+        return QStringLiteral("Сервер прислал пустой файл.");
+    case Case::network:
+        return QStringLiteral("Не удалось загрузить файл. Проверьте подключение к интернету.");
+    case Case::disk:
+        return detail == ENOSPC ? QStringLiteral("Не удалось сохранить файл: на диске нет места.")
+                                : QStringLiteral("Не удалось сохранить файл в папку кэша на этом компьютере.");
+    case Case::undecodable:
+        return QStringLiteral("Не удалось открыть изображение: файл повреждён или слишком большой.");
+    }
+    return {};
+}
+
+struct MediaFileService::Flight {
+    SharedTask done;
+    QString path;
+    std::exception_ptr error;
+};
+
+std::shared_ptr<MediaFileCache> MediaFileService::defaultCache()
+{
+    return std::make_shared<MediaFileCache>(AppPaths::cachesDirectory() + QStringLiteral("/qelt-media-cache"),
+                                            CacheTrim::mediaMaxBytes);
+}
+
+MediaFileService::MediaFileService(QNetworkAccessManager& network, std::shared_ptr<MediaFileCache> cache,
+                                   TokenSource token, Options options, QObject* parent)
+    : MediaFiles(parent)
+    , m_network(network)
+    , m_cache(std::move(cache))
+    , m_token(std::move(token))
+    , m_options(std::move(options))
+    , m_files(std::make_unique<SerialQueue>(QStringLiteral("media-files"), SerialQueue::Priority::utility))
+    , m_decoder(std::make_unique<SerialQueue>(QStringLiteral("media-decode"), SerialQueue::Priority::utility))
+{
+}
+
+MediaFileService::~MediaFileService() = default;
+
+void MediaFileService::check(quint64 generation) const
+{
+    if (generation != m_generation)
+        throw CancellationError();
+}
+
+void MediaFileService::endAccount()
+{
+    ++m_generation;
+}
+
+std::optional<QUrl> MediaFileService::address(const QString& text) const
+{
+    return MediaAddress::resolve(text, m_options.server, m_options.hosts);
+}
+
+QCoro::Task<std::optional<QString>> MediaFileService::cachedFile(QUrl address)
+{
+    if (!MediaAddress::isAllowed(address, m_options.server, m_options.hosts))
+        co_return std::nullopt;
+    auto cache = m_cache;
+    auto lookUp = awaitOnWorker(*m_files, [cache, address] { return cache->cachedFile(address); });
+    co_return co_await std::move(lookUp);
+}
+
+QCoro::Task<QString> MediaFileService::file(QUrl address)
+{
+    if (!MediaAddress::isAllowed(address, m_options.server, m_options.hosts))
+        throw MediaFileError(Case::refusedAddress);
+    const quint64 generation = m_generation;
+    QPointer<MediaFileService> self(this);
+    auto lookUp = cachedFile(address);
+    const std::optional<QString> hit = co_await std::move(lookUp);
+    if (!self)
+        throw CancellationError();
+    check(generation);
+    if (hit)
+        co_return *hit;
+
+    const QString key = address.toString(QUrl::FullyEncoded);
+    std::shared_ptr<Flight> flight = m_flights.value(key);
+    if (!flight) {
+        flight = std::make_shared<Flight>();
+        m_flights.insert(key, flight);
+        ++m_downloads;
+        auto run = [](MediaFileService* service, QUrl address, quint64 generation, QString key,
+                      std::shared_ptr<Flight> flight) -> QCoro::Task<void> {
+            QPointer<MediaFileService> self(service);
+            try {
+                auto fetching = service->download(address, generation);
+                flight->path = co_await std::move(fetching);
+            } catch (...) {
+                flight->error = std::current_exception();
+            }
+            if (self && self->m_flights.value(key) == flight)
+                self->m_flights.remove(key);
+            flight->done.finish();
+        };
+        run(this, address, generation, key, flight); // runs on; the flight tells its end
+    }
+    co_await flight->done;
+    if (flight->error)
+        std::rethrow_exception(flight->error);
+    if (!self)
+        throw CancellationError();
+    check(generation);
+    co_return QString(flight->path);
+}
+
+QCoro::Task<QString> MediaFileService::download(QUrl address, quint64 generation)
+{
+    QPointer<MediaFileService> self(this);
+    std::optional<QString> accessToken;
+    if (m_token && MediaAddress::isServerOrigin(address, m_options.server)) {
+        try {
+            auto reading = m_token();
+            accessToken = co_await std::move(reading);
+        } catch (...) {
+            accessToken.reset();
+        }
+        if (!self)
+            throw CancellationError();
+        check(generation);
+    }
+
+    auto cache = m_cache;
+    auto beginning = awaitOnWorker(*m_files, [cache, address]() -> std::shared_ptr<MediaFileCache::Part> {
+        return cache->beginPart(address);
+    });
+    std::shared_ptr<MediaFileCache::Part> part = co_await std::move(beginning);
+    if (!self)
+        throw CancellationError();
+    SerialQueue& files = *m_files;
+    if (!part)
+        throw MediaFileError(Case::disk, EACCES);
+
+    QUrl hop = address;
+    std::optional<MediaFileError> failure;
+    bool cancelled = false;
+    for (int redirects = 0;; ++redirects) {
+        QNetworkRequest request = privateNetworkRequest(hop);
+        request.setTransferTimeout(m_options.transferTimeoutMs);
+        if (accessToken && MediaAddress::isServerOrigin(hop, m_options.server))
+            request.setRawHeader("Authorization", "Bearer " + accessToken->toUtf8());
+        std::unique_ptr<QNetworkReply, LaterDeleter> reply(m_network.get(request));
+        QNetworkReply* raw = reply.get();
+        const qint64 limit = m_options.maxDownloadBytes;
+        bool accepted = false, tooLarge = false;
+        qint64 received = 0, total = -1;
+        int lastPercent = -1;
+        qint64 lastAnnounced = 0;
+
+        const auto take = [&, raw] {
+            if (!raw->isOpen())
+                return;
+            const QByteArray chunk = raw->readAll();
+            if (!accepted || tooLarge || chunk.isEmpty())
+                return;
+            if (received + chunk.size() > limit) {
+                tooLarge = true;
+                raw->abort();
+                return;
+            }
+            received += chunk.size();
+            files.submit([part, chunk] { part->write(chunk.constData(), chunk.size()); });
+            const int percent = total > 0 ? int(received * 100 / total) : -1;
+            if (self && (percent != lastPercent || (total <= 0 && received - lastAnnounced >= 262'144))) {
+                lastPercent = percent;
+                lastAnnounced = received;
+                Q_EMIT self->progress(address, received, total);
+            }
+        };
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&, raw] {
+            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (status < 200 || status > 299)
+                return;
+            const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid()) {
+                total = length.toLongLong();
+                if (total > limit) {
+                    tooLarge = true;
+                    raw->abort();
+                    return;
+                }
+            }
+            accepted = true;
+        });
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
+        if (!raw->isFinished())
+            co_await qCoro(raw).waitForFinished();
+        if (!self)
+            throw CancellationError(); // its worker has run every write; the part goes here
+        take();
+        raw->disconnect();
+        if (generation != m_generation) {
+            cancelled = true;
+            break;
+        }
+        if (tooLarge) {
+            failure = MediaFileError(Case::tooLarge, int(std::min<qint64>(limit, INT_MAX)));
+            break;
+        }
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QUrl location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (status >= 300 && status < 400 && location.isValid()) {
+            const QUrl next = hop.resolved(location);
+            if (redirects >= m_options.maxRedirects || !SecureAddress::allowsRedirect(hop, next)
+                || !MediaAddress::isAllowed(next, m_options.server, m_options.hosts)) {
+                qCDebug(lcMediaFiles) << "redirect refused";
+                failure = MediaFileError(Case::refusedAddress);
+                break;
+            }
+            hop = next;
+            continue;
+        }
+        if (status == 404 || status == 410)
+            failure = MediaFileError(Case::notFound, status);
+        else if (status != 0 && (status < 200 || status > 299))
+            failure = MediaFileError(Case::httpStatus, status);
+        else if (raw->error() != QNetworkReply::NoError || status == 0) {
+            qCDebug(lcMediaFiles) << "download failed" << raw->error();
+            failure = MediaFileError(Case::network);
+        } else if (received == 0)
+            failure = MediaFileError(Case::empty);
+        break;
+    }
+    if (failure || cancelled) {
+        // The part is gone before the failure is told.
+        auto discarding = awaitOnWorker(files, [part = std::move(part)]() mutable { part.reset(); });
+        co_await std::move(discarding);
+        if (cancelled)
+            throw CancellationError();
+        throw *failure;
+    }
+
+    auto committing = awaitOnWorker(files, [part]() -> std::pair<std::optional<QString>, int> {
+        const auto path = part->commit();
+        return {path, part->error()};
+    });
+    const auto [path, error] = co_await std::move(committing);
+    if (!path)
+        throw MediaFileError(Case::disk, error);
+    if (self)
+        check(generation);
+    co_return QString(*path);
+}
+
+QCoro::Task<QImage> MediaFileService::image(QUrl address, int maxSide)
+{
+    QPointer<MediaFileService> self(this);
+    auto fetching = file(address);
+    const QString path = co_await std::move(fetching);
+    if (!self)
+        throw CancellationError();
+    auto decoding = localImage(path, maxSide);
+    co_return co_await std::move(decoding);
+}
+
+QCoro::Task<QImage> MediaFileService::localImage(QString path, int maxSide)
+{
+    auto decoding = awaitOnWorker(*m_decoder, [path, maxSide] { return MediaProbe::imageThumbnail(path, maxSide); });
+    const std::optional<QImage> image = co_await std::move(decoding);
+    if (!image)
+        throw MediaFileError(Case::undecodable);
+    co_return QImage(*image);
+}
+
+QCoro::Task<bool> MediaFileService::store(QString file, QUrl address)
+{
+    if (!MediaAddress::isAllowed(address, m_options.server, m_options.hosts))
+        co_return false;
+    auto cache = m_cache;
+    auto storing = awaitOnWorker(*m_files, [cache, file, address] { return cache->store(file, address); });
+    co_return co_await std::move(storing);
+}
+
+void MediaFileService::prefetch(QUrl address)
+{
+    auto run = [](QPointer<MediaFileService> self, QUrl address) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        try {
+            auto fetching = self->file(address);
+            co_await std::move(fetching);
+        } catch (...) {
+        }
+    };
+    run(QPointer<MediaFileService>(this), std::move(address));
+}
+
+} // namespace qelt

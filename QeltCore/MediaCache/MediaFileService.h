@@ -1,0 +1,73 @@
+#pragma once
+// MediaFiles over a MediaFileCache: downloads from the server's media addresses only,
+// with the bearer to the server's own origin and never to another host, redirects
+// followed by hand within the same rules, bounded in bytes while the body streams in.
+// The body goes to a ".part" file on the "media-files" worker chunk by chunk; pictures
+// decode on the "media-decode" worker. Main thread.
+
+#include "MediaCache/MediaFiles.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace qelt {
+
+class MediaFileCache;
+class SerialQueue;
+
+class MediaFileService final : public MediaFiles {
+    Q_OBJECT
+public:
+    using TokenSource = std::function<QCoro::Task<std::optional<QString>>()>;
+    struct Options {
+        QUrl server;                       // its origin gets the bearer
+        QStringList hosts;                 // further https media hosts, lower case
+        qint64 maxDownloadBytes = 268'435'456;
+        int maxRedirects = 5;
+        int transferTimeoutMs = 30'000;    // without a byte arriving
+    };
+
+    // The cache folder defaults to "qelt-media-cache" in the caches folder, 300 MiB.
+    static std::shared_ptr<MediaFileCache> defaultCache();
+
+    MediaFileService(QNetworkAccessManager& network, std::shared_ptr<MediaFileCache> cache, TokenSource token,
+                     Options options, QObject* parent = nullptr);
+    ~MediaFileService() override;
+
+    std::optional<QUrl> address(const QString& text) const override;
+    QCoro::Task<QString> file(QUrl address) override;
+    QCoro::Task<std::optional<QString>> cachedFile(QUrl address) override;
+    QCoro::Task<QImage> image(QUrl address, int maxSide) override;
+    QCoro::Task<QImage> localImage(QString path, int maxSide) override;
+    QCoro::Task<bool> store(QString file, QUrl address) override;
+    void prefetch(QUrl address) override;
+
+    // The sign-in changed: running downloads stop and write nothing, and what they
+    // would have answered is a cancellation.
+    void endAccount();
+
+    int downloadsStarted() const { return m_downloads; }
+    const MediaFileCache& cache() const { return *m_cache; }
+
+private:
+    struct Flight;
+    QCoro::Task<QString> download(QUrl address, quint64 generation);
+    void check(quint64 generation) const;
+
+    QNetworkAccessManager& m_network;
+    std::shared_ptr<MediaFileCache> m_cache;
+    TokenSource m_token;
+    Options m_options;
+    std::unique_ptr<SerialQueue> m_files;
+    std::unique_ptr<SerialQueue> m_decoder;
+    QHash<QString, std::shared_ptr<Flight>> m_flights;
+    quint64 m_generation = 0;
+    int m_downloads = 0;
+};
+
+} // namespace qelt

@@ -1,0 +1,297 @@
+#include "Media/MediaFileCache.h"
+#include "MediaCache/MediaAddress.h"
+#include "MediaCache/MediaFileService.h"
+
+#include "Harness/TempHome.h"
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtNetwork/QNetworkAccessManager>
+
+namespace qelt {
+
+using test::runTask;
+using test::TestServer;
+using Case = MediaFileError::Case;
+
+TEST(MediaAddress, JoinsPathsToTheServerAndTakesOnlyItsOriginOrItsMediaHosts)
+{
+    const QUrl server(QStringLiteral("https://qelt.example"));
+    const QStringList hosts{QStringLiteral("cdn.qelt.example")};
+    struct Row {
+        const char* text;
+        const char* resolved; // nullptr: refused
+    };
+    const Row rows[] = {
+        {"/uploads/a.jpg", "https://qelt.example/uploads/a.jpg"},
+        {"/uploads/a.jpg?v=2#frag", "https://qelt.example/uploads/a.jpg?v=2"},
+        {"https://qelt.example/uploads/a.jpg", "https://qelt.example/uploads/a.jpg"},
+        {"https://QELT.example:443/uploads/a.jpg", "https://QELT.example:443/uploads/a.jpg"},
+        {"https://cdn.qelt.example/uploads/a.jpg", "https://cdn.qelt.example/uploads/a.jpg"},
+        {"https://cdn.qelt.example:8443/uploads/a.jpg", nullptr},
+        {"https://evil.example/uploads/a.jpg", nullptr},
+        {"http://qelt.example/uploads/a.jpg", nullptr},
+        {"//evil.example/uploads/a.jpg", nullptr},
+        {"uploads/a.jpg", nullptr},
+        {"file:///home/user/.ssh/id_ed25519", nullptr},
+        {"https://user:pass@qelt.example/uploads/a.jpg", nullptr},
+        {"/uploads/a\njpg", nullptr},
+        {"", nullptr},
+    };
+    for (const Row& row : rows) {
+        const auto url = MediaAddress::resolve(QString::fromUtf8(row.text), server, hosts);
+        if (!row.resolved)
+            EXPECT_FALSE(url) << row.text << " -> " << url->toString().toStdString();
+        else
+            EXPECT_EQ(url, QUrl(QString::fromUtf8(row.resolved))) << row.text;
+    }
+    // A server with a trailing slash or a path gives the same address, never "//uploads".
+    EXPECT_EQ(MediaAddress::resolve("/uploads/a.jpg", QUrl("https://qelt.example/"), {}),
+              QUrl("https://qelt.example/uploads/a.jpg"));
+    EXPECT_EQ(MediaAddress::resolve("/uploads/a.jpg", QUrl("https://qelt.example/api"), {}),
+              QUrl("https://qelt.example/uploads/a.jpg"));
+    // Plain http only where the server itself is on this machine.
+    EXPECT_TRUE(MediaAddress::resolve("/uploads/a.jpg", QUrl("http://127.0.0.1:8080"), {}));
+    EXPECT_FALSE(MediaAddress::resolve("/uploads/a.jpg", QUrl("http://192.168.1.2:8080"), {}));
+    EXPECT_FALSE(MediaAddress::resolve("http://127.0.0.1:9090/uploads/a.jpg", QUrl("http://127.0.0.1:8080"), {}));
+}
+
+namespace {
+
+QByteArray pngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class MediaFileServiceTest : public ::testing::Test {
+protected:
+    test::TempHome home;
+    TestServer server;
+    QNetworkAccessManager network;
+    QString root = home.cacheHome() + QStringLiteral("/qelt/qelt-media-cache");
+    int tokenReads = 0;
+    std::unique_ptr<MediaFileService> files = make({});
+
+    std::unique_ptr<MediaFileService> make(MediaFileService::Options options)
+    {
+        options.server = server.url(QStringLiteral("/"));
+        auto cache = std::make_shared<MediaFileCache>(root, 64 * 1024 * 1024);
+        auto token = [this]() -> QCoro::Task<std::optional<QString>> {
+            ++tokenReads;
+            co_return QStringLiteral("media-token");
+        };
+        return std::make_unique<MediaFileService>(network, cache, token, options);
+    }
+
+    void place(const QString& path, QJsonObject file)
+    {
+        file.insert(QStringLiteral("path"), path);
+        server.control("POST", QStringLiteral("/api/__media/files"), file);
+    }
+    int hits(const QString& path)
+    {
+        return server.control("GET", QStringLiteral("/api/__media/hits")).value(path).toInt();
+    }
+    QUrl at(const QString& path) { return server.url(path); }
+    QStringList leftInCache() const
+    {
+        return QDir(root).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    MediaFileError failure(const QUrl& url)
+    {
+        try {
+            runTask(files->file(url));
+        } catch (const MediaFileError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "no failure for " << url.toString().toStdString();
+        return MediaFileError(Case::network);
+    }
+};
+
+} // namespace
+
+TEST_F(MediaFileServiceTest, ADownloadLandsInTheCacheOnceWithTheBearerToTheServerOnly)
+{
+    place("/uploads/chat/a.ogg", {{"base64", QString::fromLatin1(QByteArray("voice-bytes").toBase64())}});
+    const QString path = runTask(files->file(at("/uploads/chat/a.ogg")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "voice-bytes");
+    EXPECT_TRUE(path.startsWith(root + QLatin1Char('/')));
+    EXPECT_TRUE(path.endsWith(QLatin1String(".ogg")));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+
+    EXPECT_EQ(runTask(files->file(at("/uploads/chat/a.ogg"))), path);
+    EXPECT_EQ(runTask(files->cachedFile(at("/uploads/chat/a.ogg"))), path);
+    EXPECT_EQ(hits("/uploads/chat/a.ogg"), 1);
+    const QJsonArray requests = server.requests(QStringLiteral("/uploads/chat/a.ogg"));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].toObject()["headers"].toObject()["authorization"].toString(), "Bearer media-token");
+}
+
+TEST_F(MediaFileServiceTest, EveryoneAskingWhileItDownloadsSharesTheOneDownload)
+{
+    place("/uploads/v.mp4", {{"bytes", 200'000}, {"chunkBytes", 50'000}, {"chunkMs", 20}});
+    auto both = [](MediaFileService* files, QUrl url) -> QCoro::Task<QStringList> {
+        auto first = files->file(url);
+        auto second = files->file(url);
+        files->prefetch(url);
+        QStringList out;
+        out << co_await std::move(first);
+        out << co_await std::move(second);
+        co_return out;
+    };
+    const QStringList paths = runTask(both(files.get(), at("/uploads/v.mp4")));
+    EXPECT_EQ(paths[0], paths[1]);
+    EXPECT_EQ(QFileInfo(paths[0]).size(), 200'000);
+    EXPECT_EQ(hits("/uploads/v.mp4"), 1);
+    EXPECT_EQ(files->downloadsStarted(), 1);
+}
+
+TEST_F(MediaFileServiceTest, FailuresAreToldAndLeaveNothingInTheCache)
+{
+    place("/uploads/gone.jpg", {{"status", 404}, {"bytes", 10}});
+    place("/uploads/broken.jpg", {{"status", 503}, {"bytes", 10}});
+    place("/uploads/empty.jpg", {{"status", 204}});
+    place("/uploads/ok-but-empty.jpg", {{"status", 200}});
+    MediaFileService::Options bounded;
+    bounded.maxDownloadBytes = 1000;
+    auto small = make(bounded);
+    place("/uploads/big-declared.bin", {{"bytes", 5000}});
+    place("/uploads/big-streamed.bin", {{"bytes", 5000}, {"noLength", true}, {"chunkBytes", 700}});
+    place("/uploads/away.jpg", {{"location", server.altURL("/uploads/gone.jpg").toString()}});
+
+    struct Row {
+        const char* path;
+        MediaFileError expected;
+        MediaFileService* through;
+    };
+    const Row rows[] = {
+        {"/uploads/gone.jpg", MediaFileError(Case::notFound, 404), files.get()},
+        {"/uploads/broken.jpg", MediaFileError(Case::httpStatus, 503), files.get()},
+        {"/uploads/empty.jpg", MediaFileError(Case::empty), files.get()},
+        {"/uploads/ok-but-empty.jpg", MediaFileError(Case::empty), files.get()},
+        {"/uploads/big-declared.bin", MediaFileError(Case::tooLarge, 1000), small.get()},
+        {"/uploads/big-streamed.bin", MediaFileError(Case::tooLarge, 1000), small.get()},
+        {"/uploads/away.jpg", MediaFileError(Case::refusedAddress), files.get()},
+    };
+    for (const Row& row : rows) {
+        try {
+            runTask(row.through->file(at(QString::fromUtf8(row.path))));
+            ADD_FAILURE() << row.path << " did not fail";
+        } catch (const MediaFileError& error) {
+            EXPECT_EQ(error, row.expected) << row.path << ": " << error.description().toStdString();
+            EXPECT_FALSE(error.userMessage().isEmpty());
+        }
+    }
+    EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(", ").toStdString();
+    // An empty answer is not cached: the next ask asks the server again.
+    failure(at("/uploads/empty.jpg"));
+    EXPECT_EQ(hits("/uploads/empty.jpg"), 2);
+}
+
+TEST_F(MediaFileServiceTest, AddressesOutsideTheServersMediaAreNeverFetched)
+{
+    const QString secret = home.path() + QStringLiteral("/secret.txt");
+    QFile file(secret);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("private");
+    file.close();
+    place("/uploads/a.jpg", {{"bytes", 10}});
+    server.clearRequests();
+    const QUrl refused[] = {QUrl::fromLocalFile(secret), server.altURL("/uploads/a.jpg"),
+                            QUrl("https://evil.example/uploads/a.jpg")};
+    for (const QUrl& url : refused) {
+        EXPECT_EQ(failure(url), MediaFileError(Case::refusedAddress)) << url.toString().toStdString();
+        EXPECT_FALSE(runTask(files->cachedFile(url)));
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(tokenReads, 0);
+}
+
+TEST_F(MediaFileServiceTest, ARedirectWithinTheOriginIsFollowed)
+{
+    place("/uploads/real.jpg", {{"bytes", 64}});
+    place("/uploads/moved.jpg", {{"location", "/uploads/real.jpg"}, {"status", 301}});
+    const QString path = runTask(files->file(at("/uploads/moved.jpg")));
+    EXPECT_EQ(QFileInfo(path).size(), 64);
+    EXPECT_EQ(hits("/uploads/real.jpg"), 1);
+}
+
+TEST_F(MediaFileServiceTest, ALongDownloadReportsItsProgressUpToTheWhole)
+{
+    place("/uploads/long.mp4", {{"bytes", 400'000}, {"chunkBytes", 40'000}, {"chunkMs", 15}});
+    std::vector<std::pair<qint64, qint64>> seen;
+    QObject::connect(files.get(), &MediaFiles::progress, [&](const QUrl& url, qint64 received, qint64 total) {
+        EXPECT_EQ(url, at("/uploads/long.mp4"));
+        seen.emplace_back(received, total);
+    });
+    runTask(files->file(at("/uploads/long.mp4")));
+    ASSERT_GE(seen.size(), 3u);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LT(seen[i - 1].first, seen[i].first);
+    EXPECT_EQ(seen.back(), std::make_pair(qint64(400'000), qint64(400'000)));
+}
+
+TEST_F(MediaFileServiceTest, ADownloadOfAnAccountThatSignedOutWritesNothing)
+{
+    place("/uploads/slow.bin", {{"bytes", 100'000}, {"chunkBytes", 10'000}, {"chunkMs", 30}});
+    QTimer::singleShot(60, files.get(), [this] { files->endAccount(); });
+    EXPECT_THROW(runTask(files->file(at("/uploads/slow.bin"))), CancellationError);
+    EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(", ").toStdString();
+    EXPECT_FALSE(runTask(files->cachedFile(at("/uploads/slow.bin"))));
+}
+
+TEST_F(MediaFileServiceTest, PicturesDecodeToTheirBoundAndAnythingElseIsTold)
+{
+    place("/uploads/p.png", {{"base64", QString::fromLatin1(pngBytes(800, 400).toBase64())}, {"contentType", "image/png"}});
+    place("/uploads/not.png", {{"bytes", 300}});
+    const QImage image = runTask(files->image(at("/uploads/p.png"), 200));
+    EXPECT_EQ(image.size(), QSize(200, 100));
+    try {
+        runTask(files->image(at("/uploads/not.png"), 200));
+        ADD_FAILURE() << "decoded garbage";
+    } catch (const MediaFileError& error) {
+        EXPECT_EQ(error.which, Case::undecodable);
+    }
+}
+
+TEST_F(MediaFileServiceTest, SentMediaAreStoredUnderTheirServerAddress)
+{
+    const QString sent = home.path() + QStringLiteral("/sent.jpg");
+    QFile file(sent);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("just sent");
+    file.close();
+    EXPECT_TRUE(runTask(files->store(sent, at("/uploads/chat/f9.jpg"))));
+    EXPECT_FALSE(runTask(files->store(sent, QUrl("https://evil.example/uploads/x.jpg"))));
+    EXPECT_TRUE(runTask(files->cachedFile(at("/uploads/chat/f9.jpg"))));
+    runTask(files->file(at("/uploads/chat/f9.jpg")));
+    EXPECT_EQ(hits("/uploads/chat/f9.jpg"), 0);
+}
+
+TEST(MediaFileError, LocalFailuresSayWhatFailedNotTheInternet)
+{
+    for (const MediaFileError& error : {MediaFileError(Case::disk, ENOSPC), MediaFileError(Case::disk, EACCES),
+                                        MediaFileError(Case::undecodable), MediaFileError(Case::refusedAddress)})
+        EXPECT_FALSE(error.userMessage().contains(QStringLiteral("интернет"))) << error.description().toStdString();
+    EXPECT_TRUE(MediaFileError(Case::disk, ENOSPC).userMessage().contains(QStringLiteral("нет места")));
+    EXPECT_TRUE(MediaFileError(Case::tooLarge, 26'214'400).userMessage().contains(QStringLiteral("25 МБ")));
+}
+
+} // namespace qelt
