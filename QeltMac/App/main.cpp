@@ -23,6 +23,11 @@
 #include "Shell/ThemeController.h"
 #include "ViewKit/LinkifiedText.h"
 #include "Services/AttachmentFileOpener.h"
+#include "Services/MediaViewerLink.h"
+#include "ChatInfo/MediaFavorites.h"
+#include "MediaCache/MediaFileService.h"
+#include "MediaViewer/MediaViewerWindow.h"
+#include "Push/OrderedItems076.h"
 #include "Services/MediaImageRequest.h"
 #include "ViewKit/NetworkImageSource.h"
 #include "ViewKit/ViewTheme.h"
@@ -135,6 +140,9 @@ int main(int argc, char** argv)
         std::move(notices));
     qelt::DesktopNotifier& desktopNotifier = *notifier;
     options.neighbours.notifier = std::move(notifier);
+    auto viewerLink = std::make_unique<qelt::MediaViewerLink>();
+    qelt::MediaViewerLink& mediaViewerLink = *viewerLink;
+    options.neighbours.mediaViewer = std::move(viewerLink);
     qelt::AppServices services(std::move(options));
     mainState.followSession(services.auth());
     // The database opens and the keychain is read while the window is built.
@@ -152,6 +160,21 @@ int main(int argc, char** argv)
     qelt::FeedPictureSource::setCurrent(&attachmentPictures);
     qelt::AttachmentFileOpener receivedFiles(imageNetwork, [&services] { return services.api().broker().loadAccess(); });
     qelt::AttachmentFileOpener::setCurrent(&receivedFiles);
+    // Media files of messages, kept on disk; the viewer reads through them.
+    qelt::MediaFileService::Options mediaOptions;
+    mediaOptions.server = QUrl(qelt::AppConfig::apiBaseURL());
+    mediaOptions.hosts = qelt::OrderedMediaURI076::allowedHosts();
+    qelt::MediaFileService mediaFiles(imageNetwork, qelt::MediaFileService::defaultCache(),
+                                      [&services] { return services.api().broker().loadAccess(); }, mediaOptions);
+    qelt::MediaViewerWindow mediaViewer(mediaFiles);
+    qelt::MediaViewerWindow::setCurrent(&mediaViewer);
+    mediaViewerLink.attach(&mediaViewer, &mediaFiles);
+    qelt::mediaViewerHook() = [&mediaViewer](const std::vector<qelt::ChatGalleryItem>& items, qsizetype position) {
+        std::vector<qelt::ViewerItem> shown;
+        for (const qelt::ChatGalleryItem& item : items)
+            shown.push_back({item.id(), item.message, item.attachment, std::nullopt});
+        mediaViewer.show(std::move(shown), int(position));
+    };
     // Another process's write to the preferences file (the store watches it).
     QObject::connect(&defaults, &qelt::UserDefaults::changed, &services.textScale(),
                      &qelt::TextScaleSetting::reload);
@@ -278,6 +301,8 @@ int main(int argc, char** argv)
     qelt::KitImageSource::setCurrent(nullptr);
     qelt::FeedPictureSource::setCurrent(nullptr);
     qelt::AttachmentFileOpener::setCurrent(nullptr);
+    qelt::mediaViewerHook() = nullptr;
+    qelt::MediaViewerWindow::setCurrent(nullptr);
     qelt::LinkifiedText::setApplicationOpenURL({});
     defaults.flush();
     return status;

@@ -26,6 +26,7 @@
 #include "Notifications/MacNotificationAudio.h"
 #include "Realtime/SocketService.h"
 #include "Services/MediaImageRequest.h"
+#include "Services/MediaViewerLink.h"
 #include "Shell/ChatSoundEffects.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
@@ -256,6 +257,8 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         auto* pane = new ChatPane(route, model);
         model->setParent(pane);
         pane->setLinks(paneLinks(*pane, mainState, *container));
+        if (MediaViewerWindow* viewer = MediaViewerWindow::current())
+            openMediaOf(*pane->feed(), *viewer, me ? me->id : QString());
         if (AttachmentFileOpener* opener = AttachmentFileOpener::current()) {
             QPointer<ChatPane> shown(pane);
             openFilesOf(*pane->feed(), *opener, [shown](const QString& text) {

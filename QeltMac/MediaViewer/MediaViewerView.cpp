@@ -1,0 +1,323 @@
+#include "MediaViewer/MediaViewerView.h"
+
+#include "Chats/VoicePlayback.h"
+#include "MediaCache/MediaFiles.h"
+#include "MediaViewer/VideoSurface.h"
+#include "MediaViewer/ZoomImageView.h"
+#include "MediaViewer/ViewerButton.h"
+
+#include <QtCore/QLocale>
+#include <QtCore/QPointer>
+#include <QtGui/QPainter>
+#include <QtMultimedia/QAudioOutput>
+#include <QtMultimedia/QMediaPlayer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+constexpr int topBarHeight = 56, arrowSide = 44, arrowInset = 16, controlsHeight = 44;
+
+const QString photoFailedText = QStringLiteral("Не удалось загрузить фото");
+const QString videoFailedText = QStringLiteral("Не удалось загрузить видео");
+
+bool isVideo(const Attachment& attachment) { return attachment.kind == QLatin1String("video"); }
+
+QLabel* whiteLabel(QWidget* parent, qreal pointSize, int alpha = 255)
+{
+    auto* label = new QLabel(parent);
+    QFont font = label->font();
+    font.setPointSizeF(pointSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, alpha));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+ViewerLayout ViewerLayout::of(QSize size, bool video)
+{
+    const int w = size.width(), h = size.height();
+    ViewerLayout out;
+    out.topBar = QRect(0, 0, w, topBarHeight);
+    const int bottom = video ? controlsHeight + 12 : 12;
+    out.stage = QRect(0, topBarHeight, w, std::max(0, h - topBarHeight - bottom));
+    const int arrowY = topBarHeight + (out.stage.height() - arrowSide) / 2;
+    out.previous = QRect(arrowInset, arrowY, arrowSide, arrowSide);
+    out.next = QRect(w - arrowInset - arrowSide, arrowY, arrowSide, arrowSide);
+    out.controls = video ? QRect(12, h - controlsHeight - 6, std::max(0, w - 24), controlsHeight) : QRect();
+    return out;
+}
+
+QString viewerPositionText(int index, int count)
+{
+    if (count < 2)
+        return {};
+    return QStringLiteral("%1 из %2").arg(index + 1).arg(count);
+}
+
+MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::function<void()> close, QTimeZone zone,
+                                 QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_files(files)
+    , m_close(std::move(close))
+    , m_zone(std::move(zone))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_picture = new ZoomImageView(this);
+    m_surface = new VideoSurface(this);
+    m_status = whiteLabel(this, 13, 200);
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    m_topBar = new QWidget(this);
+    auto* bar = new QHBoxLayout(m_topBar);
+    bar->setContentsMargins(14, 6, 10, 6);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(0);
+    m_author = whiteLabel(m_topBar, 13);
+    m_date = whiteLabel(m_topBar, 10, 180);
+    titles->addWidget(m_author);
+    titles->addWidget(m_date);
+    bar->addLayout(titles);
+    bar->addStretch(1);
+    m_position = whiteLabel(m_topBar, 12, 220);
+    bar->addWidget(m_position);
+    m_closeButton = new ViewerButton(QStringLiteral("xmark"), QStringLiteral("Закрыть"), 15, false, m_topBar);
+    connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
+        if (m_close)
+            m_close();
+    });
+    bar->addWidget(m_closeButton);
+
+    m_previous = new ViewerButton(QStringLiteral("chevron.left"), QStringLiteral("Предыдущее"), 17, true, this);
+    m_next = new ViewerButton(QStringLiteral("chevron.right"), QStringLiteral("Следующее"), 17, true, this);
+    connect(m_previous, &QAbstractButton::clicked, this, [this] { m_state.step(-1); });
+    connect(m_next, &QAbstractButton::clicked, this, [this] { m_state.step(1); });
+
+    m_controls = new QWidget(this);
+    auto* controls = new QHBoxLayout(m_controls);
+    controls->setContentsMargins(8, 4, 8, 4);
+    m_play = new ViewerButton(QStringLiteral("play.fill"), QStringLiteral("Воспроизвести"), 15, false, m_controls);
+    connect(m_play, &QAbstractButton::clicked, this, &MediaViewerView::togglePlay);
+    m_seek = new QSlider(Qt::Horizontal, m_controls);
+    m_seek->setAccessibleName(QStringLiteral("Позиция"));
+    m_time = whiteLabel(m_controls, 11, 220);
+    controls->addWidget(m_play);
+    controls->addWidget(m_seek, 1);
+    controls->addWidget(m_time);
+
+    connect(m_seek, &QSlider::sliderMoved, this, [this](int value) {
+        if (m_player)
+            m_player->setPosition(value);
+    });
+
+    connect(&m_files, &MediaFiles::progress, this, [this](const QUrl& address, qint64 received, qint64 total) {
+        if (m_shows != Shows::loading || m_loading != address)
+            return;
+        m_status->setText(total > 0 ? QStringLiteral("Загрузка… %1%").arg(received * 100 / total)
+                                    : QStringLiteral("Загрузка… %1 КБ").arg(received / 1024));
+    });
+    connect(&m_state, &ViewerState::indexChanged, this, &MediaViewerView::showCurrent);
+    connect(&m_state, &ViewerState::itemsChanged, this, &MediaViewerView::showCurrent);
+    showCurrent();
+}
+
+MediaViewerView::~MediaViewerView() { ++m_generation; }
+
+// Made with the first video: a photo never starts the media backend.
+QMediaPlayer* MediaViewerView::ensurePlayer()
+{
+    if (m_player)
+        return m_player;
+    m_player = new QMediaPlayer(this);
+    m_audio = new QAudioOutput(this);
+    m_player->setAudioOutput(m_audio);
+    m_player->setVideoSink(m_surface->sink());
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &MediaViewerView::refreshVideoControls);
+    connect(m_player, &QMediaPlayer::positionChanged, this, &MediaViewerView::refreshVideoControls);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &MediaViewerView::refreshVideoControls);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString&) {
+        if (error != QMediaPlayer::NoError && m_shows == Shows::video)
+            fail(videoFailedText + QStringLiteral(": файл повреждён или не поддерживается."));
+    });
+    return m_player;
+}
+
+QString MediaViewerView::statusText() const { return m_status->isVisibleTo(this) ? m_status->text() : QString(); }
+QString MediaViewerView::authorText() const { return m_author->text(); }
+QString MediaViewerView::positionText() const { return m_position->text(); }
+
+void MediaViewerView::showCurrent()
+{
+    const quint64 generation = ++m_generation;
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource({});
+    }
+    m_surface->clear();
+    m_loading.reset();
+    const ViewerItem* item = m_state.current();
+    const int count = int(m_state.items().size());
+    m_previous->setVisible(item && m_state.index() > 0);
+    m_next->setVisible(item && m_state.index() < count - 1);
+    m_position->setText(viewerPositionText(m_state.index(), count));
+    if (!item) {
+        m_shows = Shows::nothing;
+        m_author->clear();
+        m_date->clear();
+        place();
+        return;
+    }
+    if (item->message) {
+        m_author->setText(item->message->senderName);
+        const QDateTime at = item->message->createdAt.toUTCDateTime().toTimeZone(m_zone);
+        m_date->setText(QLocale(QLocale::Russian).toString(at, QStringLiteral("d MMMM yyyy, HH:mm")));
+    } else {
+        m_author->clear();
+        m_date->clear();
+    }
+    m_shows = Shows::loading;
+    m_status->setText(QStringLiteral("Загрузка…"));
+    place();
+    if (isVideo(item->attachment))
+        loadVideo(generation, *item);
+    else
+        loadPicture(generation, *item);
+}
+
+void MediaViewerView::fail(const QString& text)
+{
+    m_shows = Shows::failure;
+    m_status->setText(text);
+    if (m_player)
+        m_player->stop();
+    place();
+}
+
+QCoro::Task<void> MediaViewerView::loadPicture(quint64 generation, ViewerItem item)
+{
+    QPointer<MediaViewerView> self(this);
+    QImage image;
+    QString failure;
+    try {
+        if (item.localFile) {
+            auto reading = m_files.localImage(*item.localFile, maxPictureSide);
+            image = co_await std::move(reading);
+        } else {
+            const std::optional<QUrl> address = m_files.address(item.attachment.url);
+            if (!address)
+                throw MediaFileError(MediaFileError::Case::refusedAddress);
+            m_loading = *address;
+            auto loading = m_files.image(*address, maxPictureSide);
+            image = co_await std::move(loading);
+        }
+    } catch (const MediaFileError& error) {
+        failure = photoFailedText + QStringLiteral(". ") + error.userMessage();
+    } catch (const CancellationError&) {
+        co_return;
+    }
+    if (!self || generation != self->m_generation)
+        co_return;
+    if (!failure.isEmpty())
+        co_return fail(failure);
+    m_shows = Shows::picture;
+    m_picture->setImage(image);
+    place();
+}
+
+QCoro::Task<void> MediaViewerView::loadVideo(quint64 generation, ViewerItem item)
+{
+    QPointer<MediaViewerView> self(this);
+    QString path, failure;
+    try {
+        if (item.localFile) {
+            path = *item.localFile;
+        } else {
+            const std::optional<QUrl> address = m_files.address(item.attachment.url);
+            if (!address)
+                throw MediaFileError(MediaFileError::Case::refusedAddress);
+            m_loading = *address;
+            auto loading = m_files.file(*address);
+            path = co_await std::move(loading);
+        }
+    } catch (const MediaFileError& error) {
+        failure = videoFailedText + QStringLiteral(". ") + error.userMessage();
+    } catch (const CancellationError&) {
+        co_return;
+    }
+    if (!self || generation != self->m_generation)
+        co_return;
+    if (!failure.isEmpty())
+        co_return fail(failure);
+    m_shows = Shows::video;
+    ensurePlayer()->setSource(QUrl::fromLocalFile(path));
+    place();
+    refreshVideoControls();
+}
+
+void MediaViewerView::togglePlay()
+{
+    if (m_shows != Shows::video || !m_player)
+        return;
+    if (m_player->playbackState() == QMediaPlayer::PlayingState)
+        m_player->pause();
+    else
+        m_player->play();
+}
+
+void MediaViewerView::refreshVideoControls()
+{
+    if (!m_player)
+        return;
+    const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
+    m_play->setSymbol(playing ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"),
+                      playing ? QStringLiteral("Пауза") : QStringLiteral("Воспроизвести"));
+    m_seek->setRange(0, int(std::min<qint64>(m_player->duration(), INT_MAX)));
+    if (!m_seek->isSliderDown())
+        m_seek->setValue(int(std::min<qint64>(m_player->position(), INT_MAX)));
+    m_time->setText(durationText(m_player->position()) + QStringLiteral(" / ") + durationText(m_player->duration()));
+}
+
+void MediaViewerView::place()
+{
+    const bool video = m_shows == Shows::video;
+    const ViewerLayout layout = ViewerLayout::of(size(), video);
+    m_topBar->setGeometry(layout.topBar);
+    m_picture->setGeometry(layout.stage);
+    m_surface->setGeometry(layout.stage);
+    m_status->setGeometry(layout.stage.adjusted(40, 0, -40, 0));
+    m_previous->setGeometry(layout.previous);
+    m_next->setGeometry(layout.next);
+    m_controls->setGeometry(layout.controls);
+    m_picture->setVisible(m_shows == Shows::picture);
+    m_surface->setVisible(video);
+    m_controls->setVisible(video);
+    m_status->setVisible(m_shows == Shows::loading || m_shows == Shows::failure);
+    m_topBar->raise();
+    m_previous->raise();
+    m_next->raise();
+    update();
+}
+
+void MediaViewerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void MediaViewerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+}
+
+} // namespace qelt

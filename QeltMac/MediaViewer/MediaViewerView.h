@@ -1,0 +1,103 @@
+#pragma once
+// The media viewer's screen: the picture (zoomable) or the video with its controls, the
+// top bar with the author, the date, the position and the close button, the arrows,
+// and what went wrong when the media cannot be shown. Pictures and videos come through
+// the MediaFiles port; a download shows its progress.
+
+#include "MediaViewer/ViewerState.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QRect>
+#include <QtCore/QTimeZone>
+#include <QtCore/QUrl>
+#include <QCoro/QCoroTask>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QAudioOutput;
+class QLabel;
+class QMediaPlayer;
+class QSlider;
+
+namespace qelt {
+
+class ViewerButton;
+class MediaFiles;
+class VideoSurface;
+class ZoomImageView;
+
+// Where the screen's parts go in a view of `size`.
+struct ViewerLayout {
+    QRect topBar, stage, previous, next, controls;
+    static ViewerLayout of(QSize size, bool video);
+    friend bool operator==(const ViewerLayout&, const ViewerLayout&) = default;
+};
+
+// "3 из 12"; empty for a list of one.
+QString viewerPositionText(int index, int count);
+
+class MediaViewerView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shows { nothing, loading, picture, video, failure };
+    static constexpr int maxPictureSide = 8192;
+
+    MediaViewerView(ViewerState& state, MediaFiles& files, std::function<void()> close,
+                    QTimeZone zone = QTimeZone::systemTimeZone(), QWidget* parent = nullptr);
+    ~MediaViewerView() override;
+
+    Shows shows() const { return m_shows; }
+    QString statusText() const;
+    ZoomImageView* picture() const { return m_picture; }
+    VideoSurface* videoSurface() const { return m_surface; }
+    // None until the first video.
+    QMediaPlayer* player() const { return m_player; }
+    ViewerButton* previousButton() const { return m_previous; }
+    ViewerButton* nextButton() const { return m_next; }
+    ViewerButton* playButton() const { return m_play; }
+    QSlider* seekSlider() const { return m_seek; }
+    QString authorText() const;
+    QString positionText() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showCurrent();
+    void fail(const QString& text);
+    void place();
+    void togglePlay();
+    QMediaPlayer* ensurePlayer();
+    void refreshVideoControls();
+    QCoro::Task<void> loadPicture(quint64 generation, ViewerItem item);
+    QCoro::Task<void> loadVideo(quint64 generation, ViewerItem item);
+
+    ViewerState& m_state;
+    MediaFiles& m_files;
+    std::function<void()> m_close;
+    QTimeZone m_zone;
+    quint64 m_generation = 0;
+    Shows m_shows = Shows::nothing;
+    std::optional<QUrl> m_loading;
+
+    QWidget* m_topBar;
+    QLabel* m_author;
+    QLabel* m_date;
+    QLabel* m_position;
+    ViewerButton* m_closeButton;
+    ZoomImageView* m_picture;
+    VideoSurface* m_surface;
+    QLabel* m_status;
+    ViewerButton* m_previous;
+    ViewerButton* m_next;
+    QWidget* m_controls;
+    ViewerButton* m_play;
+    QSlider* m_seek;
+    QLabel* m_time;
+    QMediaPlayer* m_player = nullptr;
+    QAudioOutput* m_audio = nullptr;
+};
+
+} // namespace qelt

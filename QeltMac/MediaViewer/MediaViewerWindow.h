@@ -1,0 +1,55 @@
+#pragma once
+// The one media viewer window of the process: opened over a list of a chat's photos
+// and videos, raised again when open, closed by Escape (which first leaves full
+// screen), by its button and at a sign-out. Left and Right step through the list while
+// the window has the keyboard and no text field of its own does.
+
+#include "MediaViewer/MediaViewerView.h"
+#include "MediaViewer/ViewerState.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QRect>
+
+class QWidget;
+
+namespace qelt {
+
+class MediaFiles;
+
+class MediaViewerWindow : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int minimumWidth = 480, minimumHeight = 360;
+
+    explicit MediaViewerWindow(MediaFiles& files, QObject* parent = nullptr);
+    ~MediaViewerWindow() override;
+
+    // The program's viewer, for the panes that open it; none in tests that set none.
+    static MediaViewerWindow* current();
+    static void setCurrent(MediaViewerWindow* viewer);
+
+    // An empty list opens nothing.
+    void show(std::vector<ViewerItem> items, int index);
+    void close();
+
+    ViewerState& state() { return m_state; }
+    QWidget* window() const { return m_window; }
+    MediaViewerView* view() const { return m_view; }
+
+    // 86% by 90% of the screen's free area, centred on it; 1280 x 800 without one.
+    static QRect geometryFor(std::optional<QRect> available);
+    // Escape, Left and Right are taken (true) even where there is nothing to do.
+    bool handleKey(int key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MediaFiles& m_files;
+    ViewerState m_state;
+    QPointer<QWidget> m_window;
+    QPointer<MediaViewerView> m_view;
+};
+
+} // namespace qelt

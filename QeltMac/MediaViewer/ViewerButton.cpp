@@ -1,0 +1,57 @@
+#include "MediaViewer/ViewerButton.h"
+
+#include "ViewKit/KitIcons.h"
+
+#include <QtGui/QPainter>
+
+namespace qelt {
+
+ViewerButton::ViewerButton(const QString& symbol, const QString& help, qreal symbolSize, bool disc, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_symbolSize(symbolSize)
+    , m_disc(disc)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus); // the arrows keys belong to the viewer, not to a button
+    setSymbol(symbol, help);
+    resize(sizeHint());
+}
+
+void ViewerButton::setSymbol(const QString& symbol, const QString& help)
+{
+    m_symbol = symbol;
+    setToolTip(help);
+    setAccessibleName(help);
+    update();
+}
+
+void ViewerButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = rect();
+    if (m_disc || m_hovered) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, m_hovered ? 56 : 36));
+        painter.drawEllipse(box.adjusted(1, 1, -1, -1));
+    }
+    const qreal side = KitIcons::boxFor(m_symbolSize);
+    const QRectF icon(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
+    KitIcons::paint(painter, m_symbol, icon, isDown() ? QColor(255, 255, 255, 180) : QColor(Qt::white));
+}
+
+void ViewerButton::enterEvent(QEnterEvent* event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ViewerButton::leaveEvent(QEvent* event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace qelt

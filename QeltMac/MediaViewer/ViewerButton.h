@@ -1,0 +1,30 @@
+#pragma once
+// A white symbol button of the always-dark viewer: the arrows sit on a faint white
+// disc, the top bar's buttons stand bare. Its tooltip is its accessible name.
+
+#include <QtWidgets/QAbstractButton>
+
+namespace qelt {
+
+class ViewerButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    ViewerButton(const QString& symbol, const QString& help, qreal symbolSize, bool disc, QWidget* parent = nullptr);
+
+    const QString& symbol() const { return m_symbol; }
+    void setSymbol(const QString& symbol, const QString& help);
+    QSize sizeHint() const override { return m_disc ? QSize(44, 44) : QSize(34, 34); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString m_symbol;
+    qreal m_symbolSize;
+    bool m_disc;
+    bool m_hovered = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,80 @@
+#include "MediaViewer/ViewerState.h"
+
+#include "Media/TempMedia.h"
+
+#include <QtCore/QDir>
+
+#include <algorithm>
+
+namespace qelt {
+
+std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attachment, const QString& myId)
+{
+    const auto visual = [](const Attachment& a) {
+        return (a.kind == QLatin1String("image") || a.kind == QLatin1String("video")) && !a.url.isEmpty();
+    };
+    if (attachment < 0 || attachment >= int(message.attachments.size())
+        || !visual(message.attachments[size_t(attachment)]))
+        return std::nullopt;
+    const bool ownUnsent = message.id.startsWith(ChatMessage::localIdPrefix) && !myId.isEmpty()
+                           && message.senderId == myId;
+    ViewerOpening out;
+    for (int i = 0; i < int(message.attachments.size()); ++i) {
+        const Attachment& a = message.attachments[size_t(i)];
+        if (!visual(a))
+            continue;
+        if (i == attachment)
+            out.index = int(out.items.size());
+        ViewerItem item{message.id + u'|' + a.url, message, a, std::nullopt};
+        if (a.isLocal() && ownUnsent) {
+            const std::optional<QString> path = a.localPath();
+            // By the text alone: no disk access here, and ".." cannot climb out of it.
+            const QString folder = tempMediaPath();
+            if (path && !folder.isEmpty() && QDir::cleanPath(*path).startsWith(folder + u'/'))
+                item.localFile = *path;
+        }
+        out.items.push_back(std::move(item));
+    }
+    return out;
+}
+
+const ViewerItem* ViewerState::current() const
+{
+    return m_index >= 0 && m_index < int(m_items.size()) ? &m_items[size_t(m_index)] : nullptr;
+}
+
+bool ViewerState::show(std::vector<ViewerItem> items, int start)
+{
+    if (items.empty())
+        return false;
+    m_items = std::move(items);
+    m_index = std::clamp(start, 0, int(m_items.size()) - 1);
+    Q_EMIT itemsChanged();
+    return true;
+}
+
+bool ViewerState::step(int delta)
+{
+    const int next = m_index + delta;
+    if (next < 0 || next >= int(m_items.size()))
+        return false;
+    m_index = next;
+    Q_EMIT indexChanged();
+    return true;
+}
+
+void ViewerState::clear()
+{
+    m_items.clear();
+    Q_EMIT itemsChanged();
+}
+
+void ViewerState::setToast(std::optional<QString> text)
+{
+    if (m_toast == text)
+        return;
+    m_toast = std::move(text);
+    Q_EMIT toastChanged();
+}
+
+} // namespace qelt

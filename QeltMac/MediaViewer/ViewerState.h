@@ -1,0 +1,64 @@
+#pragma once
+// What the media viewer shows: the photos and videos it steps through, the one shown,
+// and the toast over it. Main thread.
+
+#include "Chats/Attachment.h"
+#include "Chats/ChatMessage.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+struct ViewerItem {
+    QString id;
+    std::optional<ChatMessage> message;
+    Attachment attachment;
+    // Set only by an opener showing the user's own file not yet sent; an address a
+    // message names never reaches a local file.
+    std::optional<QString> localFile;
+};
+
+// The photos and videos of a message as viewer items, and where the one at
+// `attachment` lies among them (none when it is not a photo or a video). A "file:"
+// address counts only in the user's own message not yet sent, for a file in the
+// temporary media folder; anywhere else it is left to the address rule, which refuses it.
+struct ViewerOpening {
+    std::vector<ViewerItem> items;
+    int index = 0;
+};
+std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attachment, const QString& myId);
+
+class ViewerState : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    const std::vector<ViewerItem>& items() const { return m_items; }
+    int index() const { return m_index; }
+    const ViewerItem* current() const;
+    const std::optional<QString>& toast() const { return m_toast; }
+
+    // The start clamped into the list; an empty list changes nothing.
+    bool show(std::vector<ViewerItem> items, int start);
+    // One step without wrapping; false when there is nowhere to go.
+    bool step(int delta);
+    void clear();
+    void setToast(std::optional<QString> text);
+
+Q_SIGNALS:
+    // A new list, with its own index.
+    void itemsChanged();
+    void indexChanged();
+    void toastChanged();
+
+private:
+    std::vector<ViewerItem> m_items;
+    int m_index = 0;
+    std::optional<QString> m_toast;
+};
+
+} // namespace qelt

@@ -1,0 +1,169 @@
+#include "MediaViewer/ZoomImageView.h"
+
+#include "MediaViewer/ZoomGeometry.h"
+
+#include <QtCore/QVariantAnimation>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+
+namespace qelt {
+
+ZoomImageView::ZoomImageView(QWidget* parent)
+    : QWidget(parent)
+    , m_animation(new QVariantAnimation(this))
+{
+    setAccessibleName(QStringLiteral("Фото"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+    m_animation->setEasingCurve(QEasingCurve::InOutQuad);
+}
+
+void ZoomImageView::setDeviceScale(qreal scale)
+{
+    m_deviceScale = scale;
+    relayout();
+}
+
+void ZoomImageView::setImage(const QImage& image)
+{
+    if (!image.isNull() && image.cacheKey() == m_imageKey)
+        return;
+    m_animation->stop();
+    m_image = image;
+    m_imageKey = image.cacheKey();
+    m_atFit = true;
+    relayout();
+}
+
+QSizeF ZoomImageView::pointSize() const
+{
+    return ZoomGeometry::pointSize(m_image.size(), m_deviceScale > 0 ? m_deviceScale : devicePixelRatioF());
+}
+
+qreal ZoomImageView::fitMagnification() const { return ZoomGeometry::fitMagnification(pointSize(), size()); }
+
+void ZoomImageView::relayout()
+{
+    if (pointSize().isEmpty()) {
+        update();
+        return;
+    }
+    const qreal fit = fitMagnification();
+    if (m_atFit)
+        m_magnification = fit;
+    m_magnification = std::clamp(m_magnification, ZoomGeometry::minimumMagnification(fit),
+                                 ZoomGeometry::maximumMagnification(fit));
+    m_offset = ZoomGeometry::clampOffset(m_offset, pointSize() * m_magnification, size());
+    update();
+}
+
+void ZoomImageView::zoomTo(qreal magnification, QPointF anchor)
+{
+    m_offset = ZoomGeometry::zoomAbout(m_offset, m_magnification, magnification, anchor);
+    m_magnification = magnification;
+    m_offset = ZoomGeometry::clampOffset(m_offset, pointSize() * m_magnification, size());
+    update();
+}
+
+void ZoomImageView::pan(QPointF by)
+{
+    m_offset = ZoomGeometry::clampOffset(m_offset + by, pointSize() * m_magnification, size());
+    update();
+}
+
+void ZoomImageView::toggleZoom(QPointF at)
+{
+    if (pointSize().isEmpty())
+        return;
+    const qreal fit = fitMagnification();
+    const qreal target = m_atFit ? ZoomGeometry::doubleClickTarget(fit) : fit;
+    m_atFit = !m_atFit;
+    m_animation->stop();
+    if (m_animationMs <= 0) {
+        zoomTo(target, at);
+        return;
+    }
+    m_animation->disconnect(this);
+    m_animation->setDuration(m_animationMs);
+    m_animation->setStartValue(m_magnification);
+    m_animation->setEndValue(target);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this, at](const QVariant& value) { zoomTo(value.toReal(), at); });
+    m_animation->start();
+}
+
+void ZoomImageView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
+    if (m_image.isNull() || m_magnification <= 0)
+        return;
+    // Picture pixels per view pixel, and the visible part of the picture only.
+    const qreal scale = qreal(m_image.width()) / (pointSize().width() * m_magnification);
+    const QRectF target = QRectF(m_offset, pointSize() * m_magnification).intersected(QRectF(event->rect()));
+    if (target.isEmpty())
+        return;
+    const QRectF source((target.topLeft() - m_offset) * scale, target.size() * scale);
+    // Smooth while shrinking or enlarging a little; deep zoom shows the pixels themselves.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_magnification < 4.0);
+    painter.drawImage(target, m_image, source);
+}
+
+void ZoomImageView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void ZoomImageView::wheelEvent(QWheelEvent* event)
+{
+    if (pointSize().isEmpty())
+        return;
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    const std::optional<qreal> delta = ZoomGeometry::wheelDelta(event->pixelDelta(), event->angleDelta(), control);
+    if (!delta) {
+        if (!event->pixelDelta().isNull())
+            pan(QPointF(event->pixelDelta()));
+        event->accept();
+        return;
+    }
+    m_animation->stop();
+    const qreal fit = fitMagnification();
+    zoomTo(ZoomGeometry::wheelZoom(m_magnification, *delta, fit), event->position());
+    m_atFit = ZoomGeometry::isAtFit(m_magnification, fit);
+    event->accept();
+}
+
+void ZoomImageView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_dragFrom = event->position();
+    setCursor(Qt::ClosedHandCursor);
+}
+
+void ZoomImageView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragFrom)
+        return QWidget::mouseMoveEvent(event);
+    pan(event->position() - *m_dragFrom);
+    m_dragFrom = event->position();
+}
+
+void ZoomImageView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragFrom.reset();
+        unsetCursor();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ZoomImageView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        toggleZoom(event->position());
+}
+
+} // namespace qelt

@@ -1,0 +1,62 @@
+#pragma once
+// A picture to look at closely: it opens fitted into the view, zooms with the wheel
+// (Ctrl with a touchpad) about the pointer and with a double-click, and pans by
+// dragging or with a touchpad. Only the visible part of the picture is drawn, from the
+// picture itself: zooming never rescales it in memory.
+
+#include <QtCore/QPointF>
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+class QVariantAnimation;
+
+namespace qelt {
+
+class ZoomImageView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZoomImageView(QWidget* parent = nullptr);
+
+    // The same picture again keeps the zoom; another one opens fitted.
+    void setImage(const QImage& image);
+    const QImage& image() const { return m_image; }
+
+    qreal magnification() const { return m_magnification; }
+    qreal fitMagnification() const;
+    bool atFit() const { return m_atFit; }
+    // The picture's top-left corner in the view.
+    QPointF offset() const { return m_offset; }
+    // The double-click's zoom takes this long; 0 jumps.
+    void setAnimationDuration(int ms) { m_animationMs = ms; }
+    // Screen pixels per device-independent pixel; 0 follows the screen.
+    void setDeviceScale(qreal scale);
+
+    void toggleZoom(QPointF at);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QSizeF pointSize() const;
+    void relayout();
+    void zoomTo(qreal magnification, QPointF anchor);
+    void pan(QPointF by);
+
+    QImage m_image;
+    qint64 m_imageKey = 0;
+    qreal m_magnification = 1;
+    QPointF m_offset;
+    bool m_atFit = true;
+    qreal m_deviceScale = 0;
+    int m_animationMs = 200;
+    std::optional<QPointF> m_dragFrom;
+    QVariantAnimation* m_animation = nullptr;
+};
+
+} // namespace qelt

@@ -1,0 +1,39 @@
+#pragma once
+// The media viewer and the media files as the container ends an account: the viewer
+// closes and running downloads write nothing. Both are made after the container, so
+// they are attached later.
+
+#include "MediaCache/MediaFileService.h"
+#include "MediaViewer/MediaViewerWindow.h"
+#include "Services/ServicePorts.h"
+
+#include <QtCore/QPointer>
+
+namespace qelt {
+
+class ChatFeedView;
+
+// A photo or a video the feed asks to open shows in the viewer with its message's others.
+void openMediaOf(ChatFeedView& feed, MediaViewerWindow& viewer, QString myId);
+
+class MediaViewerLink final : public MediaViewerPort {
+public:
+    void attach(MediaViewerWindow* viewer, MediaFileService* files)
+    {
+        m_viewer = viewer;
+        m_files = files;
+    }
+    void close() override
+    {
+        if (m_viewer)
+            m_viewer->close();
+        if (m_files)
+            m_files->endAccount();
+    }
+
+private:
+    QPointer<MediaViewerWindow> m_viewer;
+    QPointer<MediaFileService> m_files;
+};
+
+} // namespace qelt

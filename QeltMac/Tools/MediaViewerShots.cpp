@@ -1,0 +1,123 @@
+// Renders the media viewer to PNG files: a photo at fit, the same zoomed in, a picture
+// that could not be loaded, and a video frame with its controls: MediaViewerShots
+// <folder>. The viewer is dark in either theme, so there is one set. Pictures are drawn
+// here, nothing is fetched. Runs under any platform; QT_QPA_PLATFORM=offscreen is set
+// when none is given.
+
+#include "MediaCache/MediaAddress.h"
+#include "MediaCache/MediaFiles.h"
+#include "MediaViewer/MediaViewerView.h"
+#include "MediaViewer/VideoSurface.h"
+#include "MediaViewer/ZoomImageView.h"
+#include "Tools/ShotFolder.h"
+
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+namespace {
+
+using namespace qelt;
+
+QImage drawn(QSize size, int hue)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor::fromHsv(hue, 140, 240));
+    g.setColorAt(1, QColor::fromHsv((hue + 50) % 360, 220, 120));
+    p.fillRect(image.rect(), g);
+    p.setPen(QPen(QColor(255, 255, 255, 160), size.width() / 200.0));
+    for (int i = 1; i < 8; ++i)
+        p.drawLine(0, size.height() * i / 8, size.width(), size.height() * i / 8);
+    return image;
+}
+
+class DrawnFiles final : public MediaFiles {
+public:
+    std::optional<QUrl> address(const QString& text) const override
+    {
+        return MediaAddress::resolve(text, QUrl(QStringLiteral("https://qelt.example")), {});
+    }
+    QCoro::Task<QString> file(QUrl) override { throw MediaFileError(MediaFileError::Case::network); }
+    QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
+    QCoro::Task<QImage> image(QUrl address, int) override
+    {
+        if (address.path().contains(QLatin1String("gone")))
+            throw MediaFileError(MediaFileError::Case::notFound, 404);
+        co_return drawn({3200, 2400}, 20);
+    }
+    QCoro::Task<QImage> localImage(QString, int) override { co_return drawn({800, 600}, 200); }
+    QCoro::Task<bool> store(QString, QUrl) override { co_return false; }
+    void prefetch(QUrl) override {}
+};
+
+ViewerItem item(const QString& kind, const QString& url)
+{
+    ViewerItem out;
+    out.id = url;
+    out.attachment.kind = kind;
+    out.attachment.url = url;
+    ChatMessage message;
+    message.id = QStringLiteral("m1");
+    message.senderName = QStringLiteral("Ольга");
+    message.createdAt = Date::fromMilliseconds(QDateTime(QDate(2026, 6, 14), QTime(18, 40), QTimeZone::utc()).toMSecsSinceEpoch());
+    out.message = message;
+    return out;
+}
+
+bool save(QWidget& widget, const QDir& folder, const QString& name)
+{
+    QTest::qWait(60);
+    const QString path = folder.filePath(name + QStringLiteral(".png"));
+    if (!widget.grab().save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    const ShotFolder folder = shotFolder(argc, argv, "MediaViewerShots");
+    if (folder.exitCode)
+        return folder.exitCode;
+
+    DrawnFiles files;
+    ViewerState state;
+    MediaViewerView view(state, files, [] {}, QTimeZone::utc());
+    view.resize(1100, 720);
+    view.show();
+    bool ok = true;
+
+    state.show({item("image", "/uploads/a.jpg"), item("image", "/uploads/b.jpg"), item("image", "/uploads/gone.jpg")}, 1);
+    QTest::qWaitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }, 3000);
+    ok &= save(view, folder.dir, QStringLiteral("viewer-photo"));
+
+    ZoomImageView* picture = view.picture();
+    const QPointF at(picture->width() * 0.3, picture->height() * 0.4);
+    QWheelEvent wheel(at, picture->mapToGlobal(at), {}, {0, 120 * 8}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(picture, &wheel);
+    ok &= save(view, folder.dir, QStringLiteral("viewer-photo-zoomed"));
+
+    state.step(1);
+    QTest::qWaitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }, 3000);
+    ok &= save(view, folder.dir, QStringLiteral("viewer-failure"));
+
+    // A frame as the player would hand it; the controls are the ones a video shows.
+    VideoSurface surface;
+    surface.resize(640, 360);
+    surface.setCornerRadius(16);
+    surface.sink()->setVideoFrame(VideoSurface::frameOf(drawn({1280, 720}, 140)));
+    ok &= save(surface, folder.dir, QStringLiteral("video-surface"));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,308 @@
+#include "MediaCache/MediaAddress.h"
+#include "MediaCache/MediaFiles.h"
+#include "MediaViewer/MediaViewerView.h"
+#include "MediaViewer/MediaViewerWindow.h"
+#include "MediaViewer/ViewerState.h"
+#include "Media/TempMedia.h"
+#include "MediaViewer/ZoomImageView.h"
+#include "MediaViewer/ViewerButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTimer>
+#include <QCoro/QCoroTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+
+#include <map>
+
+namespace qelt {
+
+namespace {
+
+// The media port answering from a table, each answer after its delay.
+class FakeMediaFiles final : public MediaFiles {
+public:
+    struct Answer {
+        std::optional<QImage> image;
+        std::optional<MediaFileError> error;
+        int delayMs = 0;
+    };
+    std::map<QString, Answer> answers;
+    QStringList asked;
+
+    std::optional<QUrl> address(const QString& text) const override
+    {
+        return MediaAddress::resolve(text, QUrl(QStringLiteral("https://qelt.example")), {});
+    }
+    QCoro::Task<QString> file(QUrl address) override
+    {
+        asked << address.toString();
+        co_return QStringLiteral("/nonexistent/video.mp4");
+    }
+    QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
+    QCoro::Task<QImage> image(QUrl address, int) override
+    {
+        asked << address.path();
+        const Answer answer = answers[address.path()];
+        if (answer.delayMs > 0) {
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.start(answer.delayMs);
+            co_await qCoro(timer).waitForTimeout();
+        }
+        if (answer.error)
+            throw *answer.error;
+        co_return answer.image.value_or(QImage());
+    }
+    QCoro::Task<QImage> localImage(QString path, int) override
+    {
+        asked << QStringLiteral("local:") + path;
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        co_return image;
+    }
+    QCoro::Task<bool> store(QString, QUrl) override { co_return false; }
+    void prefetch(QUrl) override {}
+};
+
+QImage solid(QColor colour, QSize size = {400, 300})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+ViewerItem photo(const QString& path, const QString& author = QStringLiteral("Алиса"))
+{
+    ViewerItem item;
+    item.id = path;
+    item.attachment.kind = QStringLiteral("image");
+    item.attachment.url = path;
+    ChatMessage message;
+    message.id = QStringLiteral("m-") + path;
+    message.senderName = author;
+    message.createdAt = Date::fromMilliseconds(1'700'000'000'000);
+    item.message = message;
+    return item;
+}
+
+std::vector<ViewerItem> photos(int n)
+{
+    std::vector<ViewerItem> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(photo(QStringLiteral("/uploads/%1.jpg").arg(i)));
+    return out;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 3000)
+{
+    return QTest::qWaitFor(done, ms);
+}
+
+} // namespace
+
+TEST(ViewerState, TheStartIsClampedAndStepsNeverWrap)
+{
+    ViewerState state;
+    EXPECT_FALSE(state.show({}, 0));
+    EXPECT_EQ(state.current(), nullptr);
+    ASSERT_TRUE(state.show(photos(5), -3));
+    EXPECT_EQ(state.index(), 0);
+    EXPECT_FALSE(state.step(-1));
+    ASSERT_TRUE(state.show(photos(5), 9));
+    EXPECT_EQ(state.index(), 4);
+    EXPECT_FALSE(state.step(1));
+    EXPECT_TRUE(state.step(-1));
+    EXPECT_EQ(state.current()->id, "/uploads/3.jpg");
+}
+
+TEST(ViewerOpening, TakesTheMessagesPhotosAndVideosAndTrustsOnlyTheUsersOwnStagedFiles)
+{
+    const QString staged = tempMediaPath() + QStringLiteral("/abc/photo.jpg");
+    const auto attachment = [](const char* kind, const QString& url) {
+        Attachment a;
+        a.kind = QString::fromLatin1(kind);
+        a.url = url;
+        return a;
+    };
+    ChatMessage message;
+    message.id = QStringLiteral("m1");
+    message.senderId = QStringLiteral("u2");
+    message.attachments = {attachment("image", "/uploads/a.jpg"), attachment("file", "/uploads/b.pdf"),
+                           attachment("video", "/uploads/c.mp4"), attachment("image", Attachment::localFileURL(staged))};
+    EXPECT_FALSE(viewerOpening(message, 1, "u1"));
+    EXPECT_FALSE(viewerOpening(message, 9, "u1"));
+    auto opening = viewerOpening(message, 2, "u1");
+    ASSERT_TRUE(opening);
+    ASSERT_EQ(opening->items.size(), 3u);
+    EXPECT_EQ(opening->index, 1);
+    EXPECT_EQ(opening->items[0].id, "m1|/uploads/a.jpg");
+
+    struct Row {
+        const char* id;
+        const char* sender;
+        QString path;
+        bool trusted;
+    };
+    const Row rows[] = {
+        {"m1", "u1", staged, false},                                        // sent: the server's address
+        {"local_1", "u2", staged, false},                                   // someone else's
+        {"local_1", "u1", staged, true},
+        {"local_1", "u1", QStringLiteral("/home/user/.ssh/id_ed25519"), false},
+        {"local_1", "u1", tempMediaPath() + QStringLiteral("/../../secret.jpg"), false},
+    };
+    for (const Row& row : rows) {
+        ChatMessage m;
+        m.id = QString::fromLatin1(row.id);
+        m.senderId = QString::fromLatin1(row.sender);
+        m.attachments = {attachment("image", Attachment::localFileURL(row.path))};
+        const auto o = viewerOpening(m, 0, "u1");
+        ASSERT_TRUE(o);
+        EXPECT_EQ(o->items[0].localFile.has_value(), row.trusted) << row.id << " " << row.path.toStdString();
+    }
+}
+
+TEST(ViewerLayout, LeavesRoomForTheBarsAndCentresTheArrows)
+{
+    const ViewerLayout photoLayout = ViewerLayout::of({1000, 600}, false);
+    EXPECT_EQ(photoLayout.topBar, QRect(0, 0, 1000, 56));
+    EXPECT_EQ(photoLayout.stage, QRect(0, 56, 1000, 532));
+    EXPECT_EQ(photoLayout.previous, QRect(16, 300, 44, 44));
+    EXPECT_EQ(photoLayout.next, QRect(940, 300, 44, 44));
+    EXPECT_TRUE(photoLayout.controls.isNull());
+    const ViewerLayout videoLayout = ViewerLayout::of({1000, 600}, true);
+    EXPECT_EQ(videoLayout.stage, QRect(0, 56, 1000, 488));
+    EXPECT_EQ(videoLayout.controls, QRect(12, 550, 976, 44));
+    EXPECT_EQ(viewerPositionText(2, 12), "3 из 12");
+    EXPECT_EQ(viewerPositionText(0, 1), "");
+}
+
+TEST(MediaViewerWindow, IsCentredAtMostOfTheScreen)
+{
+    EXPECT_EQ(MediaViewerWindow::geometryFor(QRect(0, 0, 1920, 1080)), QRect(134, 54, 1651, 972));
+    EXPECT_EQ(MediaViewerWindow::geometryFor(QRect(1920, 24, 1000, 776)), QRect(1990, 63, 860, 698));
+    EXPECT_EQ(MediaViewerWindow::geometryFor(std::nullopt), QRect(89, 40, 1101, 720));
+}
+
+struct ViewerScreen : ::testing::Test {
+    FakeMediaFiles files;
+    ViewerState state;
+    int closed = 0;
+    MediaViewerView view{state, files, [this] { ++closed; }, QTimeZone::utc()};
+    ViewerScreen()
+    {
+        view.resize(1000, 600);
+        view.show();
+    }
+};
+
+TEST_F(ViewerScreen, ShowsThePictureWithItsAuthorDateAndPosition)
+{
+    files.answers["/uploads/1.jpg"].image = solid(Qt::red);
+    state.show(photos(3), 1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    EXPECT_EQ(view.picture()->image().pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(view.authorText(), "Алиса");
+    EXPECT_EQ(view.positionText(), "2 из 3");
+    EXPECT_TRUE(view.previousButton()->isVisibleTo(&view));
+    EXPECT_TRUE(view.nextButton()->isVisibleTo(&view));
+    state.step(1);
+    EXPECT_FALSE(view.nextButton()->isVisibleTo(&view));
+}
+
+TEST_F(ViewerScreen, AFailedLoadEndsTheSpinnerAndSaysWhy)
+{
+    files.answers["/uploads/0.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 30};
+    state.show(photos(1), 0);
+    EXPECT_EQ(view.shows(), MediaViewerView::Shows::loading);
+    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("Загрузка")));
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
+    EXPECT_EQ(view.statusText(), "Не удалось загрузить фото. Файла больше нет на сервере.");
+    EXPECT_FALSE(view.picture()->isVisibleTo(&view));
+}
+
+TEST_F(ViewerScreen, ALateAnswerForAnEarlierItemIsDropped)
+{
+    files.answers["/uploads/0.jpg"] = {solid(Qt::red), std::nullopt, 80};
+    files.answers["/uploads/1.jpg"] = {solid(Qt::blue), std::nullopt, 0};
+    state.show(photos(2), 0);
+    state.step(1);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    QTest::qWait(150);
+    EXPECT_EQ(view.picture()->image().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST_F(ViewerScreen, AServersLocalAddressNeverReachesAFile)
+{
+    std::vector<ViewerItem> items{photo(QStringLiteral("file:///home/user/.ssh/id_ed25519"))};
+    state.show(items, 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }));
+    EXPECT_TRUE(files.asked.isEmpty()) << files.asked.join(", ").toStdString();
+    EXPECT_TRUE(view.statusText().contains(QStringLiteral("не принадлежит серверу")));
+
+    // The opener's own unsent file is shown from the disk.
+    ViewerItem own = photo(QStringLiteral("file:///tmp/mine.jpg"));
+    own.localFile = QStringLiteral("/tmp/mine.jpg");
+    state.show({own}, 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    EXPECT_EQ(files.asked, QStringList{"local:/tmp/mine.jpg"});
+}
+
+TEST_F(ViewerScreen, TheDownloadsProgressIsShownWhileItLoads)
+{
+    files.answers["/uploads/0.jpg"] = {solid(Qt::red), std::nullopt, 100};
+    state.show(photos(1), 0);
+    const QUrl address = *files.address(QStringLiteral("/uploads/0.jpg"));
+    Q_EMIT files.progress(address, 512 * 1024, 1024 * 1024);
+    EXPECT_EQ(view.statusText(), "Загрузка… 50%");
+    Q_EMIT files.progress(QUrl("https://elsewhere.example/uploads/0.jpg"), 1, 100);
+    EXPECT_EQ(view.statusText(), "Загрузка… 50%");
+}
+
+TEST(MediaViewerWindowKeys, ArrowsStepEscapeLeavesFullScreenThenClosesAndTextFieldsKeepTheirKeys)
+{
+    FakeMediaFiles files;
+    MediaViewerWindow viewer(files);
+    viewer.show({}, 0);
+    EXPECT_EQ(viewer.window(), nullptr);
+    viewer.show(photos(3), 0);
+    QWidget* window = viewer.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Просмотр");
+    EXPECT_GE(window->width(), MediaViewerWindow::minimumWidth);
+
+    QTest::keyClick(window, Qt::Key_Left);
+    EXPECT_EQ(viewer.state().index(), 0);
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Right);
+    EXPECT_EQ(viewer.state().index(), 2);
+
+    auto* field = new QLineEdit(viewer.view());
+    field->show();
+    field->setFocus();
+    QApplication::setActiveWindow(window);
+    field->setText(QStringLiteral("ab"));
+    QTest::keyClick(field, Qt::Key_Left);
+    EXPECT_EQ(viewer.state().index(), 2);
+    EXPECT_EQ(field->cursorPosition(), 1);
+    delete field;
+
+    // Keys of another window are not the viewer's.
+    QWidget other;
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Left);
+    EXPECT_EQ(viewer.state().index(), 2);
+
+    window->showFullScreen();
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_NE(viewer.window(), nullptr);
+    EXPECT_FALSE(viewer.window()->isFullScreen());
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.window() == nullptr; }, 2000));
+    EXPECT_TRUE(viewer.state().items().empty());
+}
+
+} // namespace qelt

@@ -1,0 +1,183 @@
+#include "MediaViewer/ZoomGeometry.h"
+#include "MediaViewer/ZoomImageView.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGui/QWheelEvent>
+#include <QtTest/QTest>
+
+#include <cmath>
+
+namespace qelt {
+
+TEST(ZoomGeometry, FitsWithinTwiceTrueSizeAndZoomsWithinItsBounds)
+{
+    struct Row {
+        QSize pixels;
+        qreal scale;
+        QSizeF view;
+        qreal fit, maximum, doubleClick;
+    };
+    const Row rows[] = {
+        {{4000, 3000}, 2, {1000, 600}, 0.4, 4, 1},      // point size 2000 x 1500
+        {{100, 100}, 2, {1000, 600}, 2, 16, 5},         // capped at 2, not 12
+        {{2000, 1000}, 2, {500, 1000}, 0.5, 4, 1.25},
+        {{4000, 3000}, 0, {1000, 600}, 0.4, 4, 1},      // no screen: scale 2
+        {{4000, 3000}, 1, {1000, 600}, 0.2, 4, 1},
+        {{0, 0}, 2, {1000, 600}, 1, 8, 2.5},            // nothing to fit
+    };
+    for (const Row& row : rows) {
+        const QSizeF point = ZoomGeometry::pointSize(row.pixels, row.scale);
+        const qreal fit = ZoomGeometry::fitMagnification(point, row.view);
+        EXPECT_NEAR(fit, row.fit, 1e-9) << row.pixels.width();
+        EXPECT_NEAR(ZoomGeometry::maximumMagnification(fit), row.maximum, 1e-9) << row.pixels.width();
+        EXPECT_NEAR(ZoomGeometry::doubleClickTarget(fit), row.doubleClick, 1e-9) << row.pixels.width();
+    }
+}
+
+TEST(ZoomGeometry, AWheelNotchZoomsAndATouchpadZoomsOnlyWithControl)
+{
+    EXPECT_NEAR(*ZoomGeometry::wheelDelta({}, {0, 120}, false), 1.0, 1e-9);
+    EXPECT_NEAR(*ZoomGeometry::wheelDelta({}, {0, -120}, true), -1.0, 1e-9);
+    EXPECT_FALSE(ZoomGeometry::wheelDelta({0, 10}, {0, 120}, false)); // pans
+    EXPECT_NEAR(*ZoomGeometry::wheelDelta({0, 1}, {0, 120}, true), 0.1, 1e-9);
+    EXPECT_FALSE(ZoomGeometry::wheelDelta({}, {0, 0}, false));
+    EXPECT_NEAR(ZoomGeometry::wheelZoom(1, 1, 0.4) / 1.0, 1.1275, 1e-4);
+    EXPECT_NEAR(ZoomGeometry::wheelZoom(1, 0.1, 0.4), 1.0121, 1e-4);
+    EXPECT_DOUBLE_EQ(ZoomGeometry::wheelZoom(0.41, -5, 0.4), 0.4);
+    EXPECT_DOUBLE_EQ(ZoomGeometry::wheelZoom(3.9, 5, 0.4), 4.0);
+}
+
+TEST(ZoomGeometry, APictureSmallerThanTheViewStaysCentredAndALargerOneCoversIt)
+{
+    struct Row {
+        QPointF offset;
+        QSizeF content;
+        QPointF kept;
+    };
+    const QSizeF view(1000, 600);
+    const Row rows[] = {
+        {{0, 0}, {400, 300}, {300, 150}},
+        {{-50, 80}, {400, 300}, {300, 150}},
+        {{50, 20}, {2000, 1500}, {0, 0}},
+        {{-5000, -5000}, {2000, 1500}, {-1000, -900}},
+        {{-200, 40}, {2000, 300}, {-200, 150}},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(ZoomGeometry::clampOffset(row.offset, row.content, view), row.kept) << row.content.width();
+    // The point under the anchor stays under it.
+    const QPointF anchor(300, 200), offset(-100, -50);
+    const QPointF after = ZoomGeometry::zoomAbout(offset, 1, 2, anchor);
+    EXPECT_EQ((anchor - offset) / 1.0, (anchor - after) / 2.0);
+}
+
+namespace {
+
+QImage picture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+void wheel(QWidget& view, QPointF at, QPoint angle, QPoint pixel = {}, Qt::KeyboardModifiers modifiers = {})
+{
+    QWheelEvent event(at, view.mapToGlobal(at), pixel, angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &event);
+}
+
+struct ZoomView : ::testing::Test {
+    ZoomImageView view;
+    ZoomView()
+    {
+        view.setDeviceScale(2);
+        view.setAnimationDuration(0);
+        view.resize(1000, 600);
+        view.show();
+        view.setImage(picture(4000, 3000));
+    }
+};
+
+} // namespace
+
+TEST_F(ZoomView, OpensFittedAndCentredAndRefitsOnResizeWhileAtFit)
+{
+    EXPECT_NEAR(view.magnification(), 0.4, 1e-9);
+    EXPECT_EQ(view.offset(), QPointF(100, 0)); // 800 x 600 in 1000 x 600
+    view.resize(500, 600);
+    EXPECT_NEAR(view.magnification(), 0.25, 1e-9);
+    EXPECT_TRUE(view.atFit());
+}
+
+TEST_F(ZoomView, TheWheelZoomsAboutThePointerAndAResizeKeepsTheZoom)
+{
+    const QPointF pointer(500, 300);
+    const QPointF pictureUnder = (pointer - view.offset()) / view.magnification();
+    wheel(view, pointer, {0, 120 * 5});
+    EXPECT_NEAR(view.magnification(), 0.4 * std::exp(0.6), 1e-9);
+    EXPECT_FALSE(view.atFit());
+    const QPointF stillUnder = (pointer - view.offset()) / view.magnification();
+    EXPECT_NEAR(stillUnder.x(), pictureUnder.x(), 1e-6);
+    EXPECT_NEAR(stillUnder.y(), pictureUnder.y(), 1e-6);
+
+    const qreal zoomed = view.magnification();
+    view.resize(900, 600);
+    EXPECT_NEAR(view.magnification(), zoomed, 1e-9);
+
+    // Zooming back out lands on the fit and counts as it.
+    wheel(view, pointer, {0, -120 * 50});
+    EXPECT_TRUE(view.atFit());
+}
+
+TEST_F(ZoomView, ATouchpadPansWithoutZoomingAndDragsPan)
+{
+    wheel(view, {500, 300}, {0, 120 * 4}); // zoom in first so that there is room to pan
+    const QPointF before = view.offset();
+    const qreal magnification = view.magnification();
+    wheel(view, {500, 300}, {0, 40}, {-30, -20});
+    EXPECT_EQ(view.offset(), before + QPointF(-30, -20));
+    EXPECT_DOUBLE_EQ(view.magnification(), magnification);
+
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(500, 300));
+    QMouseEvent move(QEvent::MouseMove, QPointF(540, 310), view.mapToGlobal(QPointF(540, 310)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(&view, &move);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(540, 310));
+    EXPECT_EQ(view.offset(), before + QPointF(10, -10));
+}
+
+TEST_F(ZoomView, ADoubleClickZoomsToTrueSizeAndBackToFit)
+{
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(300, 300));
+    EXPECT_NEAR(view.magnification(), 1.0, 1e-9);
+    EXPECT_FALSE(view.atFit());
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(300, 300));
+    EXPECT_NEAR(view.magnification(), 0.4, 1e-9);
+    EXPECT_TRUE(view.atFit());
+}
+
+TEST_F(ZoomView, TheSamePictureKeepsTheZoomAndAnotherOpensFitted)
+{
+    const QImage same = view.image();
+    wheel(view, {500, 300}, {0, 360});
+    const qreal zoomed = view.magnification();
+    view.setImage(same);
+    EXPECT_DOUBLE_EQ(view.magnification(), zoomed);
+    view.setImage(picture(100, 100));
+    EXPECT_NEAR(view.magnification(), 2.0, 1e-9);
+    EXPECT_TRUE(view.atFit());
+}
+
+TEST_F(ZoomView, PaintsThePictureWhereItLies)
+{
+    view.setImage([] {
+        QImage image(4000, 3000, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        return image;
+    }());
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(50, 300)), QColor(Qt::black));  // the margin left of the centred picture
+    EXPECT_EQ(QColor(shot.pixel(500, 300)), QColor(Qt::red));
+}
+
+} // namespace qelt
