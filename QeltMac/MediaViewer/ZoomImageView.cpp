@@ -2,6 +2,7 @@
 
 #include "MediaViewer/ZoomGeometry.h"
 
+#include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -17,6 +18,15 @@ ZoomImageView::ZoomImageView(QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
     m_animation->setEasingCurve(QEasingCurve::InOutQuad);
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(120);
+    connect(m_settle, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+void ZoomImageView::moving()
+{
+    m_settle->start();
 }
 
 void ZoomImageView::setDeviceScale(qreal scale)
@@ -60,6 +70,7 @@ void ZoomImageView::relayout()
 
 void ZoomImageView::zoomTo(qreal magnification, QPointF anchor)
 {
+    moving();
     m_offset = ZoomGeometry::zoomAbout(m_offset, m_magnification, magnification, anchor);
     m_magnification = magnification;
     m_offset = ZoomGeometry::clampOffset(m_offset, pointSize() * m_magnification, size());
@@ -68,6 +79,7 @@ void ZoomImageView::zoomTo(qreal magnification, QPointF anchor)
 
 void ZoomImageView::pan(QPointF by)
 {
+    moving();
     m_offset = ZoomGeometry::clampOffset(m_offset + by, pointSize() * m_magnification, size());
     update();
 }
@@ -93,21 +105,41 @@ void ZoomImageView::toggleZoom(QPointF at)
     m_animation->start();
 }
 
-void ZoomImageView::paintEvent(QPaintEvent* event)
+void ZoomImageView::draw(QPainter& painter, bool smooth) const
 {
-    QPainter painter(this);
-    painter.fillRect(event->rect(), Qt::black);
+    painter.fillRect(rect(), Qt::black);
     if (m_image.isNull() || m_magnification <= 0)
         return;
     // Picture pixels per view pixel, and the visible part of the picture only.
     const qreal scale = qreal(m_image.width()) / (pointSize().width() * m_magnification);
-    const QRectF target = QRectF(m_offset, pointSize() * m_magnification).intersected(QRectF(event->rect()));
+    const QRectF target = QRectF(m_offset, pointSize() * m_magnification).intersected(QRectF(rect()));
     if (target.isEmpty())
         return;
     const QRectF source((target.topLeft() - m_offset) * scale, target.size() * scale);
     // Smooth while shrinking or enlarging a little; deep zoom shows the pixels themselves.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_magnification < 4.0);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && m_magnification < 4.0);
     painter.drawImage(target, m_image, source);
+}
+
+void ZoomImageView::paintEvent(QPaintEvent* event)
+{
+    const qreal ratio = devicePixelRatioF();
+    const Drawn now{m_imageKey, m_magnification, m_offset, size(), ratio};
+    const bool atRest = !m_settle->isActive() && m_animation->state() != QAbstractAnimation::Running;
+    if (atRest && (m_drawnFor != now || m_drawn.isNull())) {
+        m_drawn = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
+        m_drawn.setDevicePixelRatio(ratio);
+        QPainter into(&m_drawn);
+        draw(into, true);
+        m_drawnFor = now;
+    }
+    QPainter painter(this);
+    if (atRest || m_drawnFor == now) {
+        painter.drawImage(QPointF(0, 0), m_drawn);
+        return;
+    }
+    painter.setClipRect(event->rect());
+    draw(painter, false);
 }
 
 void ZoomImageView::resizeEvent(QResizeEvent* event)

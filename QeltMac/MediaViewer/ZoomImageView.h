@@ -2,12 +2,15 @@
 // A picture to look at closely: it opens fitted into the view, zooms with the wheel
 // (Ctrl with a touchpad) about the pointer and with a double-click, and pans by
 // dragging or with a touchpad. Only the visible part of the picture is drawn, from the
-// picture itself: zooming never rescales it in memory.
+// picture itself: zooming never rescales it in memory. While it moves it paints fast;
+// at rest it paints smoothly once and repaints from that.
 
 #include <QtCore/QPointF>
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+class QPainter;
+class QTimer;
 class QVariantAnimation;
 
 namespace qelt {
@@ -47,6 +50,9 @@ private:
     void relayout();
     void zoomTo(qreal magnification, QPointF anchor);
     void pan(QPointF by);
+    // Moving or zooming: paint fast now, smoothly once the picture settles.
+    void moving();
+    void draw(QPainter& painter, bool smooth) const;
 
     QImage m_image;
     qint64 m_imageKey = 0;
@@ -57,6 +63,18 @@ private:
     int m_animationMs = 200;
     std::optional<QPointF> m_dragFrom;
     QVariantAnimation* m_animation = nullptr;
+    QTimer* m_settle = nullptr;
+    // The view as last painted at rest, for the repaints that change nothing of it.
+    struct Drawn {
+        qint64 image = 0;
+        qreal magnification = 0;
+        QPointF offset;
+        QSize size;
+        qreal pixelRatio = 0;
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+    QImage m_drawn;
+    Drawn m_drawnFor;
 };
 
 } // namespace qelt
