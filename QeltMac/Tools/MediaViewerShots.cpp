@@ -1,15 +1,18 @@
 // Renders the media viewer to PNG files: a photo at fit, the same zoomed in, a picture
-// that could not be loaded, and a video frame with its controls: MediaViewerShots
-// <folder>. The viewer is dark in either theme, so there is one set. Pictures are drawn
+// that could not be loaded, and a video frame on the video surface; and the camera
+// sheet (live, review and without a camera) light and dark: MediaViewerShots <folder>.
+// The viewer is dark in either theme, so it has one set. Pictures are drawn
 // here, nothing is fetched. Runs under any platform; QT_QPA_PLATFORM=offscreen is set
 // when none is given.
 
+#include "Camera/CameraCaptureSheet.h"
 #include "MediaCache/MediaAddress.h"
 #include "MediaCache/MediaFiles.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "Tools/ShotFolder.h"
+#include "Tools/ShotTheme.h"
 
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -54,6 +57,23 @@ public:
     QCoro::Task<QImage> localImage(QString, int) override { co_return drawn({800, 600}, 200); }
     QCoro::Task<bool> store(QString, QUrl) override { co_return false; }
     void prefetch(QUrl) override {}
+};
+
+// A camera that shows a drawn picture and takes it as the photo.
+class DrawnCamera final : public CameraBackend {
+public:
+    bool present = true;
+    bool hasCamera() const override { return present; }
+    void start(QVideoSink* preview) override
+    {
+        preview->setVideoFrame(VideoSurface::frameOf(drawn({1280, 720}, 190)));
+        Q_EMIT ready();
+    }
+    void stop() override {}
+    void takePhoto() override { Q_EMIT photoTaken(drawn({1280, 720}, 30)); }
+    void startRecording(const QString&) override {}
+    void stopRecording() override {}
+    void switchCamera() override {}
 };
 
 ViewerItem item(const QString& kind, const QString& url)
@@ -119,5 +139,23 @@ int main(int argc, char** argv)
     surface.setCornerRadius(16);
     surface.sink()->setVideoFrame(VideoSurface::frameOf(drawn({1280, 720}, 140)));
     ok &= save(surface, folder.dir, QStringLiteral("video-surface"));
+
+    ShotTheme theme;
+    for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
+        theme.setDark(dark);
+        DrawnCamera camera;
+        {
+            CameraCaptureSheet sheet(camera, {}, [](QString) {}, [] {});
+            sheet.show();
+            ok &= save(sheet, folder.dir, QStringLiteral("camera-live-") + look);
+            sheet.capture().takePhoto();
+            QTest::qWaitFor([&] { return sheet.showsReview(); }, 3000);
+            ok &= save(sheet, folder.dir, QStringLiteral("camera-review-") + look);
+        }
+        camera.present = false;
+        CameraCaptureSheet none(camera, {}, [](QString) {}, [] {});
+        none.show();
+        ok &= save(none, folder.dir, QStringLiteral("camera-none-") + look);
+    }
     return ok ? 0 : 1;
 }

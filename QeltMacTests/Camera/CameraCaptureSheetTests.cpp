@@ -1,0 +1,175 @@
+#include "Camera/CameraCaptureSheet.h"
+#include "Media/TempMedia.h"
+#include "MediaViewer/VideoSurface.h"
+
+#include "Harness/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtMultimedia/QVideoFrame>
+#include <QtMultimedia/QVideoSink>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+namespace qelt {
+
+namespace {
+
+QImage drawn(QColor colour)
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// A camera that answers at once with drawn frames and photos.
+class FakeCamera final : public CameraBackend {
+public:
+    bool present = true;
+    bool failStart = false;
+    QVideoSink* sink = nullptr;
+    QStringList recordings;
+    int stops = 0;
+
+    bool hasCamera() const override { return present; }
+    void start(QVideoSink* preview) override
+    {
+        sink = preview;
+        if (failStart)
+            return Q_EMIT failed(QStringLiteral("Не удалось включить камеру. Закройте окно и попробуйте снова."));
+        sink->setVideoFrame(VideoSurface::frameOf(drawn(Qt::cyan)));
+        Q_EMIT ready();
+    }
+    void stop() override { ++stops; }
+    void takePhoto() override { Q_EMIT photoTaken(drawn(Qt::magenta)); }
+    void startRecording(const QString& path) override { recordings << path; }
+    void stopRecording() override
+    {
+        QFile file(recordings.last());
+        if (file.open(QIODevice::WriteOnly))
+            file.write("....ftypqt  ");
+        file.close();
+        Q_EMIT recorded(recordings.last());
+    }
+    void switchCamera() override {}
+};
+
+struct CameraSheet : ::testing::Test {
+    test::TempHome home;
+    FakeCamera camera;
+    bool callGoingOn = false;
+    QStringList accepted;
+    int cancelled = 0;
+    std::unique_ptr<CameraCaptureSheet> sheet;
+
+    void open()
+    {
+        sheet = std::make_unique<CameraCaptureSheet>(
+            camera, [this] { return callGoingOn; }, [this](QString file) { accepted << file; },
+            [this] { ++cancelled; });
+        sheet->show();
+    }
+    QStringList tempFiles() const
+    {
+        return QDir(tempMediaPath()).entryList(QDir::Files | QDir::Hidden);
+    }
+};
+
+} // namespace
+
+TEST_F(CameraSheet, ShowsTheCameraTakesAPhotoReviewsItAndHandsTheFileOver)
+{
+    open();
+    EXPECT_TRUE(sheet->capture().ready());
+    EXPECT_EQ(sheet->preview()->frame().pixelColor(0, 0), QColor(Qt::cyan));
+    EXPECT_TRUE(sheet->photoButton()->isEnabled());
+    EXPECT_TRUE(sheet->recordButton()->isEnabled());
+
+    QTest::mouseClick(sheet->photoButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsReview(); }, 5000));
+    const QString file = *sheet->capture().captured();
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("camera_")));
+    EXPECT_TRUE(file.endsWith(QLatin1String(".jpg")));
+    EXPECT_EQ(QImage(file).pixelColor(10, 10).red(), 255);
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // Retaking goes back to the live picture; the first take stays until the sheet goes.
+    QTest::mouseClick(sheet->retakeButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->showsReview());
+    QTest::mouseClick(sheet->photoButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsReview(); }, 5000));
+    QTest::mouseClick(sheet->useButton(), Qt::LeftButton);
+    EXPECT_EQ(accepted, QStringList{*sheet->capture().captured()});
+    EXPECT_EQ(tempFiles().size(), 2);
+
+    // The presenter copied the file and closes the sheet: every take goes with it.
+    sheet->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tempFiles().isEmpty(); }, 5000)) << tempFiles().join(", ").toStdString();
+    EXPECT_GE(camera.stops, 1);
+}
+
+TEST_F(CameraSheet, RecordsAMovieAndStopsWithTheSameButton)
+{
+    open();
+    QTest::mouseClick(sheet->recordButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !camera.recordings.isEmpty(); }, 5000));
+    EXPECT_EQ(sheet->recordButton()->text(), "Остановить запись");
+    EXPECT_FALSE(sheet->photoButton()->isEnabled());
+    EXPECT_FALSE(sheet->switchButton()->isEnabled());
+    EXPECT_TRUE(sheet->recordButton()->isEnabled());
+    QTest::mouseClick(sheet->recordButton(), Qt::LeftButton);
+    ASSERT_TRUE(sheet->showsReview());
+    EXPECT_TRUE(sheet->capture().captured()->endsWith(QLatin1String(".mov")));
+    EXPECT_EQ(sheet->review()->text(), "Видео записано");
+}
+
+TEST_F(CameraSheet, SaysWhyTheCameraIsNotThereAndKeepsItsButtonsOff)
+{
+    struct Row {
+        const char* name;
+        bool present, failStart, call;
+        QString text;
+    };
+    const Row rows[] = {
+        {"no camera", false, false, false, CameraTexts::noCamera},
+        {"a call holds it", true, false, true, CameraTexts::busyWithCall},
+        {"it does not start", true, true, false,
+         QStringLiteral("Не удалось включить камеру. Закройте окно и попробуйте снова.")},
+    };
+    for (const Row& row : rows) {
+        camera.present = row.present;
+        camera.failStart = row.failStart;
+        callGoingOn = row.call;
+        camera.sink = nullptr;
+        open();
+        EXPECT_EQ(sheet->errorLabel()->text(), row.text) << row.name;
+        EXPECT_TRUE(sheet->errorLabel()->isVisibleTo(sheet.get())) << row.name;
+        EXPECT_FALSE(sheet->photoButton()->isEnabled()) << row.name;
+        EXPECT_FALSE(sheet->recordButton()->isEnabled()) << row.name;
+        EXPECT_EQ(camera.sink != nullptr, row.failStart) << row.name; // the camera starts only when it may
+        sheet.reset();
+    }
+}
+
+TEST_F(CameraSheet, EscapeAsksThePresenterAndTheSheetNeverClosesItself)
+{
+    open();
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(sheet->isVisible());
+}
+
+TEST_F(CameraSheet, APhotoThatArrivesAfterTheSheetWentLeavesNoFile)
+{
+    open();
+    sheet->hide();
+    Q_EMIT camera.photoTaken(drawn(Qt::red)); // late: the capture has closed
+    QTest::qWait(100);
+    EXPECT_TRUE(tempFiles().isEmpty());
+    EXPECT_FALSE(sheet->capture().captured());
+}
+
+} // namespace qelt
