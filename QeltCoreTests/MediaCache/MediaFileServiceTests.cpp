@@ -66,6 +66,14 @@ TEST(MediaAddress, JoinsPathsToTheServerAndTakesOnlyItsOriginOrItsMediaHosts)
 
 namespace {
 
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
 QByteArray pngBytes(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -207,11 +215,7 @@ TEST_F(MediaFileServiceTest, FailuresAreToldAndLeaveNothingInTheCache)
 
 TEST_F(MediaFileServiceTest, AddressesOutsideTheServersMediaAreNeverFetched)
 {
-    const QString secret = home.path() + QStringLiteral("/secret.txt");
-    QFile file(secret);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("private");
-    file.close();
+    const QString secret = writeFile(home.path() + QStringLiteral("/secret.txt"), "private");
     place("/uploads/a.jpg", {{"bytes", 10}});
     server.clearRequests();
     const QUrl refused[] = {QUrl::fromLocalFile(secret), server.altURL("/uploads/a.jpg"),
@@ -273,11 +277,7 @@ TEST_F(MediaFileServiceTest, PicturesDecodeToTheirBoundAndAnythingElseIsTold)
 
 TEST_F(MediaFileServiceTest, SentMediaAreStoredUnderTheirServerAddress)
 {
-    const QString sent = home.path() + QStringLiteral("/sent.jpg");
-    QFile file(sent);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("just sent");
-    file.close();
+    const QString sent = writeFile(home.path() + QStringLiteral("/sent.jpg"), "just sent");
     EXPECT_TRUE(runTask(files->store(sent, at("/uploads/chat/f9.jpg"))));
     EXPECT_FALSE(runTask(files->store(sent, QUrl("https://evil.example/uploads/x.jpg"))));
     EXPECT_TRUE(runTask(files->cachedFile(at("/uploads/chat/f9.jpg"))));

@@ -188,10 +188,7 @@ void MediaViewerView::showCurrent()
     m_shows = Shows::loading;
     m_status->setText(QStringLiteral("Загрузка…"));
     place();
-    if (isVideo(item->attachment))
-        loadVideo(generation, *item);
-    else
-        loadPicture(generation, *item);
+    load(generation, *item);
 }
 
 void MediaViewerView::fail(const QString& text)
@@ -203,25 +200,32 @@ void MediaViewerView::fail(const QString& text)
     place();
 }
 
-QCoro::Task<void> MediaViewerView::loadPicture(quint64 generation, ViewerItem item)
+QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
 {
     QPointer<MediaViewerView> self(this);
+    const bool video = isVideo(item.attachment);
     QImage image;
-    QString failure;
+    QString path, failure;
     try {
-        if (item.localFile) {
-            auto reading = m_files.localImage(*item.localFile, maxPictureSide);
-            image = co_await std::move(reading);
-        } else {
-            const std::optional<QUrl> address = m_files.address(item.attachment.url);
+        std::optional<QUrl> address;
+        if (!item.localFile) {
+            address = m_files.address(item.attachment.url);
             if (!address)
                 throw MediaFileError(MediaFileError::Case::refusedAddress);
             m_loading = *address;
-            auto loading = m_files.image(*address, maxPictureSide);
+        }
+        if (video && address) {
+            auto loading = m_files.file(*address);
+            path = co_await std::move(loading);
+        } else if (video) {
+            path = *item.localFile;
+        } else {
+            auto loading = address ? m_files.image(*address, maxPictureSide)
+                                   : m_files.localImage(*item.localFile, maxPictureSide);
             image = co_await std::move(loading);
         }
     } catch (const MediaFileError& error) {
-        failure = photoFailedText + QStringLiteral(". ") + error.userMessage();
+        failure = (video ? videoFailedText : photoFailedText) + QStringLiteral(". ") + error.userMessage();
     } catch (const CancellationError&) {
         co_return;
     }
@@ -229,39 +233,15 @@ QCoro::Task<void> MediaViewerView::loadPicture(quint64 generation, ViewerItem it
         co_return;
     if (!failure.isEmpty())
         co_return fail(failure);
-    m_shows = Shows::picture;
-    m_picture->setImage(image);
-    place();
-}
-
-QCoro::Task<void> MediaViewerView::loadVideo(quint64 generation, ViewerItem item)
-{
-    QPointer<MediaViewerView> self(this);
-    QString path, failure;
-    try {
-        if (item.localFile) {
-            path = *item.localFile;
-        } else {
-            const std::optional<QUrl> address = m_files.address(item.attachment.url);
-            if (!address)
-                throw MediaFileError(MediaFileError::Case::refusedAddress);
-            m_loading = *address;
-            auto loading = m_files.file(*address);
-            path = co_await std::move(loading);
-        }
-    } catch (const MediaFileError& error) {
-        failure = videoFailedText + QStringLiteral(". ") + error.userMessage();
-    } catch (const CancellationError&) {
-        co_return;
+    if (video) {
+        m_shows = Shows::video;
+        ensurePlayer()->setSource(QUrl::fromLocalFile(path));
+        refreshVideoControls();
+    } else {
+        m_shows = Shows::picture;
+        m_picture->setImage(image);
     }
-    if (!self || generation != self->m_generation)
-        co_return;
-    if (!failure.isEmpty())
-        co_return fail(failure);
-    m_shows = Shows::video;
-    ensurePlayer()->setSource(QUrl::fromLocalFile(path));
     place();
-    refreshVideoControls();
 }
 
 void MediaViewerView::togglePlay()

@@ -71,8 +71,7 @@ private:
     void togglePlay();
     QMediaPlayer* ensurePlayer();
     void refreshVideoControls();
-    QCoro::Task<void> loadPicture(quint64 generation, ViewerItem item);
-    QCoro::Task<void> loadVideo(quint64 generation, ViewerItem item);
+    QCoro::Task<void> load(quint64 generation, ViewerItem item);
 
     ViewerState& m_state;
     MediaFiles& m_files;

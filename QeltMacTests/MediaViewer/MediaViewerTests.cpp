@@ -21,6 +21,14 @@ namespace qelt {
 
 namespace {
 
+// The test machine's GStreamer lacks elements its player needs (making a QMediaPlayer
+// crashes there); the FFmpeg backend plays. Chosen before anything of Qt Multimedia starts.
+const bool mediaBackendChosen = [] {
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    return true;
+}();
+
 // The media port answering from a table, each answer after its delay.
 class FakeMediaFiles final : public MediaFiles {
 public:
@@ -259,6 +267,22 @@ TEST_F(ViewerScreen, TheDownloadsProgressIsShownWhileItLoads)
     EXPECT_EQ(view.statusText(), "Загрузка… 50%");
     Q_EMIT files.progress(QUrl("https://elsewhere.example/uploads/0.jpg"), 1, 100);
     EXPECT_EQ(view.statusText(), "Загрузка… 50%");
+}
+
+TEST_F(ViewerScreen, AVideoThatCannotPlaySaysSoAndAPhotoNeverStartsThePlayer)
+{
+    files.answers["/uploads/0.jpg"].image = solid(Qt::red);
+    state.show(photos(1), 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }));
+    EXPECT_EQ(view.player(), nullptr);
+
+    ViewerItem video = photo(QStringLiteral("/uploads/v.mp4"));
+    video.attachment.kind = QStringLiteral("video");
+    state.show({video}, 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }, 10000));
+    EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("Не удалось загрузить видео")))
+        << view.statusText().toStdString();
+    EXPECT_EQ(files.asked.last(), "https://qelt.example/uploads/v.mp4");
 }
 
 TEST(MediaViewerWindowKeys, ArrowsStepEscapeLeavesFullScreenThenClosesAndTextFieldsKeepTheirKeys)
