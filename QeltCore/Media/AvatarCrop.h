@@ -1,0 +1,28 @@
+#pragma once
+// The square a profile picture is cut to: the crop sheet shows a 320-point square over
+// the picture at a zoom (1: the shorter side fills it) and an offset of the picture's
+// centre; the cut is that square in whole pixels, always square and always inside the
+// picture, scaled down to at most 1000 pixels (never up) and encoded as JPEG at 85.
+
+#include <QtCore/QByteArray>
+#include <QtCore/QPointF>
+#include <QtCore/QRect>
+#include <QtCore/QSize>
+#include <QtGui/QImage>
+
+namespace qelt::AvatarCrop {
+
+inline constexpr qreal squarePoints = 320;
+inline constexpr int maxSide = 1000;
+inline constexpr int jpegQuality = 85;
+
+// Points of the square per picture pixel.
+qreal scale(QSize picture, qreal zoom);
+// The square in picture pixels; empty for an empty picture.
+QRect cropRect(QSize picture, qreal zoom, QPointF offset);
+// The cut picture, n x n with n = min(side, 1000), without alpha; null when nothing is left.
+QImage render(const QImage& upright, qreal zoom, QPointF offset);
+// The JPEG bytes of render(); empty on failure. Blocking: call it on a worker.
+QByteArray jpeg(const QImage& upright, qreal zoom, QPointF offset);
+
+} // namespace qelt::AvatarCrop
