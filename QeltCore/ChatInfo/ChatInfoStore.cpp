@@ -92,7 +92,7 @@ QCoro::Task<bool> ChatInfoStore::toggleStar(QString messageId)
         co_return false;
     QPointer<ChatInfoStore> self(this);
     auto flipping = m_deps.store->toggleMediaFavorite(std::move(messageId));
-    const bool starred = co_await std::move(flipping);
+    const bool starred = co_await std::move(flipping) == ChatStore::MediaFavoriteToggle::added;
     if (!self)
         co_return starred;
     auto rereading = reloadStarred();

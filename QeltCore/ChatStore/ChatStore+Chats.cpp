@@ -259,7 +259,7 @@ QCoro::Task<QSet<QString>> ChatStore::loadMediaFavorites()
     });
 }
 
-QCoro::Task<bool> ChatStore::toggleMediaFavorite(QString messageId)
+QCoro::Task<ChatStore::MediaFavoriteToggle> ChatStore::toggleMediaFavorite(QString messageId)
 {
     return m_queue->access([messageId = std::move(messageId)](Database& db) {
         try {
@@ -270,10 +270,10 @@ QCoro::Task<bool> ChatStore::toggleMediaFavorite(QString messageId)
                                : QStringLiteral("INSERT OR IGNORE INTO mediaFavorite (messageId) VALUES (?)"),
                        messageId);
             transaction.commit();
-            return !starred;
+            return starred ? MediaFavoriteToggle::removed : MediaFavoriteToggle::added;
         } catch (const DatabaseError& e) {
             qCWarning(lcChatStore) << "starring media failed:" << e.description();
-            return false;
+            return MediaFavoriteToggle::failed;
         }
     });
 }

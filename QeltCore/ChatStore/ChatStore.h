@@ -367,8 +367,9 @@ public:
     QCoro::Task<void> setFavorite(QStringList chatIds, bool favorite);
     QCoro::Task<QSet<QString>> loadFavorites();
     QCoro::Task<QSet<QString>> loadMediaFavorites();
-    // The new state: true when now starred; false when unstarred or on a database error.
-    QCoro::Task<bool> toggleMediaFavorite(QString messageId);
+    // The new state, or failed when the database could not write it (nothing changed).
+    enum class MediaFavoriteToggle { added, removed, failed };
+    QCoro::Task<MediaFavoriteToggle> toggleMediaFavorite(QString messageId);
 
     // A copy of the file in the outbox folder, named by the time and the sanitised
     // name, for sending; a file already directly in the outbox is used as it is, and

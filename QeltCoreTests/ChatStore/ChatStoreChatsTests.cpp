@@ -259,10 +259,14 @@ TEST_F(ChatRowsTest, ClearingKeepsPendingAndLocalMessagesAndDeletingTakesTheRow)
 
 TEST_F(ChatRowsTest, StarringMediaFlipsAndFavouritesAreKeptWithoutChatRows)
 {
-    EXPECT_TRUE(runTask(store->toggleMediaFavorite(QStringLiteral("m"))));
+    EXPECT_EQ(runTask(store->toggleMediaFavorite(QStringLiteral("m"))), ChatStore::MediaFavoriteToggle::added);
     EXPECT_EQ(runTask(store->loadMediaFavorites()), QSet<QString>{"m"});
-    EXPECT_FALSE(runTask(store->toggleMediaFavorite(QStringLiteral("m"))));
+    EXPECT_EQ(runTask(store->toggleMediaFavorite(QStringLiteral("m"))), ChatStore::MediaFavoriteToggle::removed);
     EXPECT_TRUE(runTask(store->loadMediaFavorites()).isEmpty());
+    // A write the database refuses is a failure, not an unstarring.
+    exec(*store, QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON mediaFavorite BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    EXPECT_EQ(runTask(store->toggleMediaFavorite(QStringLiteral("m"))), ChatStore::MediaFavoriteToggle::failed);
+    exec(*store, QStringLiteral("DROP TRIGGER refuse"));
 
     runTask(store->setFavorite({"x", "y"}, true));
     runTask(store->setFavorite({"x"}, false));

@@ -168,6 +168,22 @@ int main(int argc, char** argv)
                                       [&services] { return services.api().broker().loadAccess(); }, mediaOptions);
     qelt::MediaViewerWindow mediaViewer(mediaFiles);
     qelt::MediaViewerWindow::setCurrent(&mediaViewer);
+    qelt::ViewerFavorites viewerFavorites;
+    viewerFavorites.load = [&services]() -> QCoro::Task<QSet<QString>> {
+        qelt::ChatStore* store = services.chatStore();
+        if (!store)
+            return []() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>(); }();
+        return store->loadMediaFavorites();
+    };
+    viewerFavorites.toggle = [&services](QString messageId) -> QCoro::Task<qelt::ChatStore::MediaFavoriteToggle> {
+        qelt::ChatStore* store = services.chatStore();
+        if (!store)
+            return []() -> QCoro::Task<qelt::ChatStore::MediaFavoriteToggle> {
+                co_return qelt::ChatStore::MediaFavoriteToggle::failed;
+            }();
+        return store->toggleMediaFavorite(std::move(messageId));
+    };
+    mediaViewer.setFavorites(std::move(viewerFavorites));
     mediaViewerLink.attach(&mediaViewer, &mediaFiles);
     qelt::mediaViewerHook() = [&mediaViewer](const std::vector<qelt::ChatGalleryItem>& items, qsizetype position) {
         std::vector<qelt::ViewerItem> shown;

@@ -1,10 +1,13 @@
 #include "MediaViewer/MediaViewerView.h"
 
+#include "ChatInfo/ChatGallery.h"
+#include "ChatInfo/MediaFavorites.h"
 #include "Chats/VoicePlayback.h"
 #include "MediaCache/MediaFiles.h"
 #include "MediaViewer/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "MediaViewer/ViewerButton.h"
+#include "ViewKit/Toast.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
@@ -63,12 +66,13 @@ QString viewerPositionText(int index, int count)
 }
 
 MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::function<void()> close, QTimeZone zone,
-                                 QWidget* parent)
+                                 ViewerFavorites favorites, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_files(files)
     , m_close(std::move(close))
     , m_zone(std::move(zone))
+    , m_favorites(std::move(favorites))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_picture = new ZoomImageView(this);
@@ -91,6 +95,12 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
     bar->addStretch(1);
     m_position = whiteLabel(m_topBar, 12, 220);
     bar->addWidget(m_position);
+    m_favorite = new ViewerButton(QStringLiteral("star"), QStringLiteral("В избранное"), 15, false, m_topBar);
+    bar->addWidget(m_favorite);
+    connect(m_favorite, &QAbstractButton::clicked, this, [this] {
+        if (const ViewerItem* item = m_state.current(); item && item->message)
+            toggleFavorite(item->message->id);
+    });
     m_closeButton = new ViewerButton(QStringLiteral("xmark"), QStringLiteral("Закрыть"), 15, false, m_topBar);
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
         if (m_close)
@@ -126,6 +136,16 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
         m_status->setText(total > 0 ? QStringLiteral("Загрузка… %1%").arg(received * 100 / total)
                                     : QStringLiteral("Загрузка… %1 КБ").arg(received / 1024));
     });
+    m_toast = new Toast(this);
+    connect(&m_state, &ViewerState::toastChanged, this, [this] { m_toast->setMessage(m_state.toast()); });
+    connect(m_toast, &Toast::messageChanged, this, [this](const std::optional<QString>& text) {
+        if (!text)
+            m_state.setToast(std::nullopt);
+    });
+    connect(&m_state, &ViewerState::favoriteIDsChanged, this, &MediaViewerView::refreshFavorite);
+    // Other screens star media too.
+    connect(&MediaFavoritesNotifier::shared(), &MediaFavoritesNotifier::mediaFavoritesChanged, this,
+            [this] { reloadFavorites(); });
     connect(&m_state, &ViewerState::indexChanged, this, &MediaViewerView::showCurrent);
     connect(&m_state, &ViewerState::itemsChanged, this, &MediaViewerView::showCurrent);
     showCurrent();
@@ -170,6 +190,7 @@ void MediaViewerView::showCurrent()
     m_previous->setVisible(item && m_state.index() > 0);
     m_next->setVisible(item && m_state.index() < count - 1);
     m_position->setText(viewerPositionText(m_state.index(), count));
+    refreshFavorite();
     if (!item) {
         m_shows = Shows::nothing;
         m_author->clear();
@@ -189,6 +210,46 @@ void MediaViewerView::showCurrent()
     m_status->setText(QStringLiteral("Загрузка…"));
     place();
     load(generation, *item);
+}
+
+void MediaViewerView::refreshFavorite()
+{
+    const ViewerItem* item = m_state.current();
+    m_favorite->setVisible(item && item->message && m_favorites.toggle && m_favorites.load);
+    const bool starred = item && item->message && m_state.favoriteIDs().contains(item->message->id);
+    m_favorite->setSymbol(starred ? QStringLiteral("star.fill") : QStringLiteral("star"),
+                          starred ? QStringLiteral("Убрать из избранного") : QStringLiteral("В избранное"));
+}
+
+QCoro::Task<void> MediaViewerView::reloadFavorites()
+{
+    if (!m_favorites.load)
+        co_return;
+    QPointer<MediaViewerView> self(this);
+    auto loading = m_favorites.load();
+    QSet<QString> ids = co_await std::move(loading);
+    if (self)
+        m_state.setFavoriteIDs(std::move(ids));
+}
+
+QCoro::Task<void> MediaViewerView::toggleFavorite(QString messageId)
+{
+    if (!m_favorites.toggle)
+        co_return;
+    QPointer<MediaViewerView> self(this);
+    auto toggling = m_favorites.toggle(messageId);
+    const ChatStore::MediaFavoriteToggle outcome = co_await std::move(toggling);
+    if (!self)
+        co_return;
+    using Toggle = ChatStore::MediaFavoriteToggle;
+    if (outcome == Toggle::failed) {
+        m_state.setToast(QStringLiteral("Не удалось сохранить избранное на этом компьютере."));
+        co_return;
+    }
+    m_state.setToast(outcome == Toggle::added ? ChatGallery::Texts::favoriteAdded : ChatGallery::Texts::favoriteRemoved);
+    auto reloading = reloadFavorites();
+    co_await std::move(reloading);
+    MediaFavoritesNotifier::shared().post();
 }
 
 void MediaViewerView::fail(const QString& text)

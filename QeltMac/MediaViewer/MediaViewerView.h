@@ -22,6 +22,7 @@ class QSlider;
 
 namespace qelt {
 
+class Toast;
 class ViewerButton;
 class MediaFiles;
 class VideoSurface;
@@ -44,7 +45,8 @@ public:
     static constexpr int maxPictureSide = 8192;
 
     MediaViewerView(ViewerState& state, MediaFiles& files, std::function<void()> close,
-                    QTimeZone zone = QTimeZone::systemTimeZone(), QWidget* parent = nullptr);
+                    QTimeZone zone = QTimeZone::systemTimeZone(), ViewerFavorites favorites = {},
+                    QWidget* parent = nullptr);
     ~MediaViewerView() override;
 
     Shows shows() const { return m_shows; }
@@ -56,6 +58,9 @@ public:
     ViewerButton* previousButton() const { return m_previous; }
     ViewerButton* nextButton() const { return m_next; }
     ViewerButton* playButton() const { return m_play; }
+    // Shown for an item with its message when favourites can be written.
+    ViewerButton* favoriteButton() const { return m_favorite; }
+    Toast* toast() const { return m_toast; }
     QSlider* seekSlider() const { return m_seek; }
     QString authorText() const;
     QString positionText() const;
@@ -69,6 +74,9 @@ private:
     void fail(const QString& text);
     void place();
     void togglePlay();
+    void refreshFavorite();
+    QCoro::Task<void> reloadFavorites();
+    QCoro::Task<void> toggleFavorite(QString messageId);
     QMediaPlayer* ensurePlayer();
     void refreshVideoControls();
     QCoro::Task<void> load(quint64 generation, ViewerItem item);
@@ -86,6 +94,9 @@ private:
     QLabel* m_date;
     QLabel* m_position;
     ViewerButton* m_closeButton;
+    ViewerButton* m_favorite;
+    Toast* m_toast;
+    ViewerFavorites m_favorites;
     ZoomImageView* m_picture;
     VideoSurface* m_surface;
     QLabel* m_status;

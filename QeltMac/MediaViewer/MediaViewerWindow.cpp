@@ -77,7 +77,8 @@ void MediaViewerWindow::show(std::vector<ViewerItem> items, int index)
         window->setMinimumSize(minimumWidth, minimumHeight);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        m_view = new MediaViewerView(m_state, m_files, [this] { close(); }, QTimeZone::systemTimeZone(), window);
+        m_view = new MediaViewerView(m_state, m_files, [this] { close(); }, QTimeZone::systemTimeZone(), m_favorites,
+                                     window);
         layout->addWidget(m_view);
         QWidget* active = QApplication::activeWindow();
         QScreen* screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();
@@ -88,6 +89,16 @@ void MediaViewerWindow::show(std::vector<ViewerItem> items, int index)
         });
         m_window = window;
         qApp->installEventFilter(this);
+    }
+    m_state.setFavoriteIDs({});
+    if (m_favorites.load) {
+        auto reload = [](QPointer<MediaViewerWindow> self) -> QCoro::Task<void> {
+            auto loading = self->m_favorites.load();
+            QSet<QString> ids = co_await std::move(loading);
+            if (self)
+                self->m_state.setFavoriteIDs(std::move(ids));
+        };
+        reload(QPointer<MediaViewerWindow>(this));
     }
     m_window->show();
     m_window->raise();

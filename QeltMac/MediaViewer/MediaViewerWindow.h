@@ -29,6 +29,9 @@ public:
     static MediaViewerWindow* current();
     static void setCurrent(MediaViewerWindow* viewer);
 
+    // Where the favourite marks are read and written; none hides the star.
+    void setFavorites(ViewerFavorites favorites) { m_favorites = std::move(favorites); }
+
     // An empty list opens nothing.
     void show(std::vector<ViewerItem> items, int index);
     void close();
@@ -50,6 +53,7 @@ private:
     ViewerState m_state;
     QPointer<QWidget> m_window;
     QPointer<MediaViewerView> m_view;
+    ViewerFavorites m_favorites;
 };
 
 } // namespace qelt

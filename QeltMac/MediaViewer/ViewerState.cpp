@@ -69,6 +69,14 @@ void ViewerState::clear()
     Q_EMIT itemsChanged();
 }
 
+void ViewerState::setFavoriteIDs(QSet<QString> ids)
+{
+    if (m_favoriteIDs == ids)
+        return;
+    m_favoriteIDs = std::move(ids);
+    Q_EMIT favoriteIDsChanged();
+}
+
 void ViewerState::setToast(std::optional<QString> text)
 {
     if (m_toast == text)

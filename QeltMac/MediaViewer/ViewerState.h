@@ -5,8 +5,13 @@
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
 
+#include "ChatStore/ChatStore.h"
+
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
+
+#include <functional>
 
 #include <optional>
 #include <vector>
@@ -32,6 +37,13 @@ struct ViewerOpening {
 };
 std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attachment, const QString& myId);
 
+// The media favourites as the viewer reaches them: the starred message ids and the toggle
+// of one (the chat store's, given by the container).
+struct ViewerFavorites {
+    std::function<QCoro::Task<QSet<QString>>()> load;
+    std::function<QCoro::Task<ChatStore::MediaFavoriteToggle>(QString messageId)> toggle;
+};
+
 class ViewerState : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +53,8 @@ public:
     int index() const { return m_index; }
     const ViewerItem* current() const;
     const std::optional<QString>& toast() const { return m_toast; }
+    const QSet<QString>& favoriteIDs() const { return m_favoriteIDs; }
+    void setFavoriteIDs(QSet<QString> ids);
 
     // The start clamped into the list; an empty list changes nothing.
     bool show(std::vector<ViewerItem> items, int start);
@@ -54,11 +68,13 @@ Q_SIGNALS:
     void itemsChanged();
     void indexChanged();
     void toastChanged();
+    void favoriteIDsChanged();
 
 private:
     std::vector<ViewerItem> m_items;
     int m_index = 0;
     std::optional<QString> m_toast;
+    QSet<QString> m_favoriteIDs;
 };
 
 } // namespace qelt

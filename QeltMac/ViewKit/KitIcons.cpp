@@ -63,6 +63,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("megaphone"), QStringLiteral("speakerphone")},
         {QStringLiteral("envelope.badge"), QStringLiteral("mail-exclamation")},
         {QStringLiteral("star"), QStringLiteral("star")},
+        {QStringLiteral("star.fill"), QStringLiteral("star-filled")},
         {QStringLiteral("link"), QStringLiteral("link")},
         {QStringLiteral("doc.text"), QStringLiteral("file-text")},
         {QStringLiteral("play.circle.fill"), QStringLiteral("circle-play-filled")},

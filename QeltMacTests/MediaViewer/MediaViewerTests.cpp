@@ -6,6 +6,7 @@
 #include "Media/TempMedia.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "MediaViewer/ViewerButton.h"
+#include "ChatInfo/MediaFavorites.h"
 
 #include <gtest/gtest.h>
 
@@ -198,7 +199,18 @@ struct ViewerScreen : ::testing::Test {
     FakeMediaFiles files;
     ViewerState state;
     int closed = 0;
-    MediaViewerView view{state, files, [this] { ++closed; }, QTimeZone::utc()};
+    QSet<QString> starred;
+    bool storeFails = false;
+    ViewerFavorites favorites{[this]() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>(starred); },
+                              [this](QString id) -> QCoro::Task<ChatStore::MediaFavoriteToggle> {
+                                  if (storeFails)
+                                      co_return ChatStore::MediaFavoriteToggle::failed;
+                                  if (starred.remove(id))
+                                      co_return ChatStore::MediaFavoriteToggle::removed;
+                                  starred.insert(id);
+                                  co_return ChatStore::MediaFavoriteToggle::added;
+                              }};
+    MediaViewerView view{state, files, [this] { ++closed; }, QTimeZone::utc(), favorites};
     ViewerScreen()
     {
         view.resize(1000, 600);
@@ -283,6 +295,44 @@ TEST_F(ViewerScreen, AVideoThatCannotPlaySaysSoAndAPhotoNeverStartsThePlayer)
     EXPECT_TRUE(view.statusText().startsWith(QStringLiteral("Не удалось загрузить видео")))
         << view.statusText().toStdString();
     EXPECT_EQ(files.asked.last(), "https://qelt.example/uploads/v.mp4");
+}
+
+TEST_F(ViewerScreen, TheStarMarksAndUnmarksAndAFailedWriteSaysSoInsteadOfUnmarking)
+{
+    files.answers["/uploads/0.jpg"].image = solid(Qt::red);
+    int posted = 0;
+    QObject::connect(&MediaFavoritesNotifier::shared(), &MediaFavoritesNotifier::mediaFavoritesChanged, [&] { ++posted; });
+    state.show(photos(1), 0);
+    ASSERT_TRUE(waitFor([&] { return view.shows() == MediaViewerView::Shows::picture; })); // laid out by then
+    ASSERT_TRUE(view.favoriteButton()->isVisibleTo(&view));
+    ASSERT_FALSE(view.favoriteButton()->size().isEmpty());
+    EXPECT_EQ(view.favoriteButton()->symbol(), "star");
+
+    QTest::mouseClick(view.favoriteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return state.favoriteIDs().contains(QStringLiteral("m-/uploads/0.jpg")); }));
+    EXPECT_EQ(state.toast(), "Добавлено в избранное");
+    EXPECT_EQ(view.favoriteButton()->symbol(), "star.fill");
+    EXPECT_EQ(view.favoriteButton()->toolTip(), "Убрать из избранного");
+    EXPECT_EQ(posted, 1);
+
+    storeFails = true;
+    QTest::mouseClick(view.favoriteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return state.toast() != QStringLiteral("Добавлено в избранное"); }));
+    EXPECT_EQ(state.toast(), "Не удалось сохранить избранное на этом компьютере.");
+    EXPECT_TRUE(state.favoriteIDs().contains(QStringLiteral("m-/uploads/0.jpg")));
+    EXPECT_EQ(posted, 1);
+
+    storeFails = false;
+    QTest::mouseClick(view.favoriteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return state.favoriteIDs().isEmpty(); }));
+    EXPECT_EQ(state.toast(), "Убрано из избранного");
+    EXPECT_EQ(posted, 2);
+
+    // An item without its message has no star.
+    ViewerItem alone = photo(QStringLiteral("/uploads/0.jpg"));
+    alone.message.reset();
+    state.show({alone}, 0);
+    EXPECT_FALSE(view.favoriteButton()->isVisibleTo(&view));
 }
 
 TEST(MediaViewerWindowKeys, ArrowsStepEscapeLeavesFullScreenThenClosesAndTextFieldsKeepTheirKeys)
