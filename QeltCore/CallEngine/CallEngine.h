@@ -11,7 +11,7 @@
 
 #include "CallEngine/CallModeration116.h"
 #include "CallEngine/PeerConn.h"
-#include "CallEngine/SharedTask.h"
+#include "Support/SharedTask.h"
 #include "CallEngine/WeakNet.h"
 #include "CallModel/CallServerEvent.h"
 #include "CallModel/CallValues.h"

@@ -5,7 +5,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
-#include "CallEngine/SharedTask.h"
+#include "Support/SharedTask.h"
 #include "CallPorts/CallClock.h"
 #include "CallPorts/CallSocketPort.h"
 #include "Values/JSONValue.h"

@@ -3,7 +3,7 @@
 // with the queued batch, or wait on a gate, or fail; descriptions carry a counter so a
 // test can tell one offer from the next.
 
-#include "CallEngine/SharedTask.h"
+#include "Support/SharedTask.h"
 #include "CallPorts/CallPeerConnection.h"
 
 #include <QtCore/QStringList>

@@ -1,5 +1,5 @@
 #include "CallEngine/PeerConn.h"
-#include "CallEngine/SharedTask.h"
+#include "Support/SharedTask.h"
 #include "CallEngine/WeakNet.h"
 
 #include "CallEngine/FakeCallClock.h"
