@@ -5,7 +5,7 @@
 // store when it opens and lets it go when it closes; while open it keeps the store's
 // messages in step with the room and its starred marks with the app-wide notice.
 
-#include "ChatInfo/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoStore.h"
 #include "ChatInfo/ChatMediaPanel.h"
 
 #include <QtCore/QPointer>

@@ -2,7 +2,7 @@
 
 #include "Api/AppConfig.h"
 #include "ChatInfo/ChatInfoRules.h"
-#include "ChatInfo/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoStore.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "Dates/RuDateFormat.h"

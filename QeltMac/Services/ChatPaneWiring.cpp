@@ -229,7 +229,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
     // Drafts live as long as the view's panes may come and go.
     if (!drafts)
         drafts = std::make_shared<ChatDrafts>();
-    main.setChatPane([container, mainState, list, drafts, names](const ChatRoute& route, bool singlePane) -> QWidget* {
+    ChatListStore* chatList = &store;
+    main.setChatPane([container, mainState, list, drafts, names, chatList](const ChatRoute& route,
+                                                                           bool singlePane) -> QWidget* {
         ChatStore* store = container->chatStore();
         // Without a database there is no room to show.
         if (!store)
@@ -282,7 +284,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // The chat-info column, its media page for now, opened from the header.
         ChatsAPI* api = &container->chatsAPI();
         auto* info = new ChatInfoSide(
-            route, [store, api, zone] { return ChatInfoDependencies::forClient(*store, api->frame.api(), zone); },
+            route, [store, api, chatList, zone] { return ChatInfoDependencies::forClient(*store, *api, *chatList, zone); },
             model, ChatInfoSide::seekInRoom(model), pane, header);
         // The pane's panels are the one truth of whether the column is open: the header's
         // title toggles them, and whatever closes the column tells them.

@@ -3,7 +3,7 @@
 // <folder>. Pictures are drawn here, nothing is fetched. Runs under any platform;
 // QT_QPA_PLATFORM=offscreen is set when none is given.
 
-#include "ChatInfo/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoStore.h"
 #include "ChatInfo/ChatMediaPanel.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "ChatStore/ChatStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A chat-info store over a real database in a private folder, and messages to fill it.
 
-#include "ChatInfo/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoStore.h"
 #include "ChatStore/ChatStore.h"
 #include "Harness/TestTask.h"
 

@@ -1,9 +1,9 @@
-#include "ChatInfo/ChatInfoStore.h"
+#include "ChatInfoStore/ChatInfoStore.h"
 
 #include "ChatStore/ChatStore.h"
 #include "Database/Database.h"
 
-#include "ChatInfoFixtures.h"
+#include "ChatInfo/ChatInfoFixtures.h"
 #include "Harness/TestTask.h"
 
 #include <QtCore/QTemporaryDir>
