@@ -66,6 +66,15 @@ QCoro::Task<std::optional<Date>> ChatStoreInboxDatabase120::gapBoundary(QString 
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<bool> ChatStoreInboxDatabase120::savePushTargetPage076(std::vector<ChatMessage> page, QString chatId,
+                                                                  std::optional<Date> floor, qint64 generation,
+                                                                  QString owner, CapturedAuthCommit084 commit)
+{
+    auto saving = m_store.savePushTargetPage076(std::move(page), std::move(chatId), floor, generation,
+                                                std::move(owner), std::move(commit));
+    co_return co_await std::move(saving);
+}
+
 APIRequestSession APIClientInboxNetwork120::requestSession() const
 {
     return m_client.requestSession();
@@ -88,6 +97,15 @@ QCoro::Task<std::vector<ChatMessage>> APIClientInboxNetwork120::pushPage076(QStr
 {
     auto fetching = m_chats.messages.pushPage076(std::move(chatId), std::move(before), session.scope,
                                                  TaskContext(session, std::move(cancel)));
+    co_return co_await std::move(fetching);
+}
+
+QCoro::Task<ChatMessage> APIClientInboxNetwork120::pushMessage076(QString chatId, QString messageId,
+                                                                  PushTargetReadiness076 readiness,
+                                                                  APIRequestSession session, CancelToken cancel)
+{
+    auto fetching = m_chats.messages.pushMessage076(std::move(chatId), std::move(messageId), std::move(readiness),
+                                                    session.scope, TaskContext(session, std::move(cancel)));
     co_return co_await std::move(fetching);
 }
 

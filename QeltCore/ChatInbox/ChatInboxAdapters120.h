@@ -28,6 +28,8 @@ public:
                                              std::optional<QString> stamp, Date verifiedAt,
                                              CapturedAuthCommit084 commit) override;
     QCoro::Task<std::optional<Date>> gapBoundary(QString chatId) override;
+    QCoro::Task<bool> savePushTargetPage076(std::vector<ChatMessage> page, QString chatId, std::optional<Date> floor,
+                                            qint64 generation, QString owner, CapturedAuthCommit084 commit) override;
 
 private:
     ChatStore& m_store;
@@ -43,6 +45,8 @@ public:
     CapturedAuthCommit084 commitCapture(const APIRequestSession& session) const override;
     QCoro::Task<std::vector<ChatMessage>> pushPage076(QString chatId, std::optional<QString> before,
                                                       APIRequestSession session, CancelToken cancel) override;
+    QCoro::Task<ChatMessage> pushMessage076(QString chatId, QString messageId, PushTargetReadiness076 readiness,
+                                            APIRequestSession session, CancelToken cancel) override;
 
 private:
     APIClient& m_client;

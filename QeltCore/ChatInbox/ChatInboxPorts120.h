@@ -7,6 +7,7 @@
 #include "Api/CancelToken.h"
 #include "ChatList/ChatListPorts.h"
 #include "ChatStore/ChatStore.h"
+#include "ChatsApi/PushMessageReaders076.h"
 #include "Chats/ChatMessage.h"
 #include "Secrets/AuthCommit.h"
 #include "Values/Date.h"
@@ -53,6 +54,12 @@ public:
                                                      CapturedAuthCommit084 commit) = 0;
     // The boundary of the chat's open history gap; none without one or on any error.
     virtual QCoro::Task<std::optional<Date>> gapBoundary(QString chatId) = 0;
+    // Stores verified server messages of the chat by id; a floor lowers the chat's gap
+    // boundary to it. False when the generation or owner no longer matches; throws the
+    // commit's CancellationError and database errors.
+    virtual QCoro::Task<bool> savePushTargetPage076(std::vector<ChatMessage> page, QString chatId,
+                                                    std::optional<Date> floor, qint64 generation, QString owner,
+                                                    CapturedAuthCommit084 commit) = 0;
 };
 
 class ChatInboxNetwork120 {
@@ -67,6 +74,10 @@ public:
     // the session; CancellationError once the token is cancelled, APIError otherwise.
     virtual QCoro::Task<std::vector<ChatMessage>> pushPage076(QString chatId, std::optional<QString> before,
                                                               APIRequestSession session, CancelToken cancel) = 0;
+    // Exactly the asked message, fetched under the session; errors as for pages.
+    virtual QCoro::Task<ChatMessage> pushMessage076(QString chatId, QString messageId,
+                                                    PushTargetReadiness076 readiness, APIRequestSession session,
+                                                    CancelToken cancel) = 0;
 };
 
 class ChatInboxClock120 {

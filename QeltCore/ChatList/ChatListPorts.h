@@ -44,7 +44,10 @@ public:
     // Starts or joins the sync of the target's chat; whether it was taken.
     virtual bool receive(const PushTarget076& target, const QString& owner) = 0;
     virtual void reconnect() = 0;
+    // An edit or a deletion in the chat: its run in progress is abandoned.
     virtual void invalidate(const QString& chatId) = 0;
+    // A new message in the chat: fetched by one more run, the one in progress goes on.
+    virtual void messageArrived(const QString& chatId) = 0;
     virtual void reset() = 0;
 };
 

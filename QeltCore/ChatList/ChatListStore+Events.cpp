@@ -308,8 +308,14 @@ QCoro::Task<void> ChatListStore::applyMessageBurst(std::vector<EventWork> burst)
 
     for (const EventWork& work : burst) {
         const std::optional<QString> chatId = textMember(work.message->event.data, u"chatId");
-        if (chatId && !chatId->isEmpty())
-            pushSync076().invalidate(*chatId);
+        if (chatId && !chatId->isEmpty()) {
+            // A new message only asks for another run; an edit or deletion makes the
+            // running one stale (its page could bring the old copy back).
+            if (std::holds_alternative<MessageEvent::Created>(work.message->value.value))
+                pushSync076().messageArrived(*chatId);
+            else
+                pushSync076().invalidate(*chatId);
+        }
         refreshAfterEvent(work.session);
     }
 }

@@ -23,6 +23,7 @@ public:
     bool receive(const PushTarget076&, const QString&) override { return false; }
     void reconnect() override {}
     void invalidate(const QString&) override {}
+    void messageArrived(const QString&) override {}
     void reset() override {}
 };
 

@@ -12,6 +12,7 @@
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -158,6 +159,29 @@ struct FakeNetwork final : ChatInboxNetwork120 {
             throwHttp(*answer.status);
         co_return answer.page;
     }
+
+    // Single messages: an answer per chat in turn; without one, 404.
+    struct MessageAnswer {
+        std::optional<ChatMessage> message;
+        std::optional<qint64> status;
+    };
+    std::map<QString, std::deque<MessageAnswer>> messageAnswers;
+    std::vector<std::pair<QString, QString>> messageCalls;
+    QCoro::Task<ChatMessage> pushMessage076(QString chatId, QString messageId, PushTargetReadiness076,
+                                            APIRequestSession, CancelToken cancel) override
+    {
+        messageCalls.emplace_back(chatId, messageId);
+        MessageAnswer answer{std::nullopt, 404};
+        if (auto it = messageAnswers.find(chatId); it != messageAnswers.end() && !it->second.empty()) {
+            answer = it->second.front();
+            it->second.pop_front();
+        }
+        if (cancel.isCancelled())
+            throw CancellationError();
+        if (answer.status)
+            throwHttp(*answer.status);
+        co_return *answer.message;
+    }
 };
 
 struct FakeDatabase final : ChatInboxDatabase120 {
@@ -253,6 +277,36 @@ struct FakeDatabase final : ChatInboxDatabase120 {
     QCoro::Task<std::optional<Date>> gapBoundary(QString chatId) override
     {
         co_return gaps.count(chatId) ? gaps[chatId] : std::nullopt;
+    }
+
+    struct PushSave {
+        QString chatId;
+        std::vector<QString> ids;
+        std::optional<Date> floor;
+    };
+    std::vector<PushSave> pushSaves;
+    bool refusePushWrites = false;
+    QCoro::Task<bool> savePushTargetPage076(std::vector<ChatMessage> page, QString chatId, std::optional<Date> floor,
+                                            qint64 g, QString o, CapturedAuthCommit084 commit) override
+    {
+        auto lease = commit.acquire();
+        if (g != generation || o != owner || refusePushWrites)
+            co_return false;
+        PushSave s{chatId, {}, floor};
+        std::vector<ChatMessage>& rows = stored[chatId];
+        for (const ChatMessage& m : page) {
+            s.ids.push_back(m.id);
+            auto same = std::find_if(rows.begin(), rows.end(), [&](const ChatMessage& r) { return r.id == m.id; });
+            if (same != rows.end())
+                *same = m;
+            else
+                rows.push_back(m);
+        }
+        std::sort(rows.begin(), rows.end(), [](const ChatMessage& a, const ChatMessage& b) { return a.createdAt < b.createdAt; });
+        if (floor && (!gaps[chatId] || *floor < *gaps[chatId]))
+            gaps[chatId] = floor;
+        pushSaves.push_back(s);
+        co_return true;
     }
 };
 

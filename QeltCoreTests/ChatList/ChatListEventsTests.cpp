@@ -68,7 +68,9 @@ TEST_F(ChatListEventsTest, ANewMessageIsStoredAndItsChatPrefetchedAndRefreshed)
     ASSERT_FALSE(alice->inbox->enqueued.empty());
     EXPECT_EQ(alice->inbox->enqueued.back().target, *PushTarget076::validated(QStringLiteral("c1"), std::nullopt));
     EXPECT_TRUE(alice->inbox->enqueued.back().priority);
-    EXPECT_EQ(alice->push->invalidated, QStringList({QStringLiteral("c1")}));
+    // A new message does not abandon the chat's push sync, it asks for one more run.
+    EXPECT_EQ(alice->push->arrived, QStringList({QStringLiteral("c1")}));
+    EXPECT_TRUE(alice->push->invalidated.isEmpty());
     EXPECT_GT(listCalls(), calls);
 
     send(QStringLiteral("message:deleted"), R"({"chatId":"c1","id":"m1"})");
@@ -139,7 +141,7 @@ TEST_F(ChatListEventsTest, AWaitingBurstIsAppliedInOrderAndSkipsOnlyItsMalformed
     ASSERT_EQ(c2.size(), 1u);
     EXPECT_EQ(c2[0].id, QStringLiteral("a4"));
     // Every event is still heard by the push sync, malformed ones with a chat id too.
-    EXPECT_EQ(alice->push->invalidated.size(), 9);
+    EXPECT_EQ(alice->push->invalidated.size() + alice->push->arrived.size(), 9);
 }
 
 // A sign-out while a burst waits for the database: nothing of it is written, and what

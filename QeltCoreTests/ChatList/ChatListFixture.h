@@ -191,12 +191,14 @@ public:
     }
     void reconnect() override { ++reconnects; }
     void invalidate(const QString& chatId) override { invalidated.push_back(chatId); }
+    void messageArrived(const QString& chatId) override { arrived.push_back(chatId); }
     void reset() override { ++resets; }
 
     std::vector<std::pair<PushTarget076, QString>> received;
     int reconnects = 0;
     int resets = 0;
     QStringList invalidated;
+    QStringList arrived;
 };
 
 // Just enough of the strict reader: a sent server message of the expected chat.

@@ -27,6 +27,7 @@ public:
     }
     void reconnect() override {}
     void invalidate(const QString&) override {}
+    void messageArrived(const QString&) override {}
     void reset() override {}
 
 private:
