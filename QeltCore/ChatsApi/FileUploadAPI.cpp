@@ -38,9 +38,20 @@ QCoro::Task<JSONValue> FileUploadAPI::upload(QString path, QString file, std::op
         }
     }
 
+    JSONValue answer = co_await uploadWhole(path, file, fileName, mime, std::move(progress), bound);
+    co_return answer;
+}
+
+QCoro::Task<JSONValue> FileUploadAPI::uploadWhole(QString path, QString file, std::optional<QString> fileName,
+                                                  std::optional<QString> mime, APIRequest::Progress progress,
+                                                  TaskContext ctx) const
+{
+    APIClient& api = m_api;
+    const APIRequestSession session = api.sessionOf(ctx);
+    const TaskContext bound = ctx.binding(session);
     const MultipartFile body = co_await MultipartFile::makeOffThread(QStringLiteral("file"), file, fileName, mime);
     BodyGuard guard{body};
-    checkpoint();
+    api.checkpoint(session, ctx);
     APIRequest request(HTTPMethod::Post, path, {}, APIRequest::Body::file(body.bodyFile, body.contentType), true,
                        std::nullopt, 120, std::move(progress));
     const APIResponse response = co_await api.send(std::move(request), bound);

@@ -32,6 +32,12 @@ public:
                                   std::optional<QString> mime = std::nullopt, APIRequest::Progress progress = {},
                                   TaskContext ctx = {}) const;
 
+    // The multipart POST alone, never the runtime route: what the runtime client sends
+    // a file with when it does not send it in chunks.
+    QCoro::Task<JSONValue> uploadWhole(QString path, QString file, std::optional<QString> fileName,
+                                       std::optional<QString> mime, APIRequest::Progress progress,
+                                       TaskContext ctx) const;
+
     // Whether the runtime client's route serves `path`.
     static bool isRuntimeRoute(const QString& path);
 

@@ -1,0 +1,274 @@
+#include "RuntimeClient/RuntimeClient071.h"
+
+#include "Api/APIClient.h"
+#include "Api/APIError.h"
+#include "ChatsApi/FileUploadAPI.h"
+#include "Push/PrivateFile.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/Error.h"
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFuture>
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+#include <QCoro/QCoroFuture>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcRuntime, "ru.soluvan.qelt.runtime")
+
+RuntimeFlags071 RuntimeFlags071::fromJSON(const JSONValue& json)
+{
+    const JSONValue* schema = json.find(u"schema");
+    const JSONValue* flags = json.find(u"flags");
+    if (!json.object() || !schema || schema->kind() != JSONValue::Kind::Int || schema->intValue() != 1 || !flags)
+        return {};
+    const JSONValue* uploads = flags->find(u"resumable_upload_v1");
+    const JSONValue* diagnostics = flags->find(u"diagnostics_v1");
+    if (!uploads || !diagnostics || uploads->kind() != JSONValue::Kind::Bool
+        || diagnostics->kind() != JSONValue::Kind::Bool)
+        return {};
+    return RuntimeFlags071{*uploads->boolValue(), *diagnostics->boolValue()};
+}
+
+JSONValue RuntimeClient071::Record::toJSON() const
+{
+    std::vector<JSONObject::Member> members{
+        {QStringLiteral("clientKey"), clientKey}, {QStringLiteral("account"), account},
+        {QStringLiteral("path"), path},           {QStringLiteral("name"), name},
+        {QStringLiteral("mime"), mime},           {QStringLiteral("size"), size},
+        {QStringLiteral("sha256"), sha256},       {QStringLiteral("purpose"), purpose},
+        {QStringLiteral("offset"), offset}};
+    if (id)
+        members.emplace_back(QStringLiteral("id"), *id);
+    if (result)
+        members.emplace_back(QStringLiteral("result"), *result);
+    return JSONValue(JSONObject(std::move(members)));
+}
+
+std::optional<RuntimeClient071::Record> RuntimeClient071::Record::fromJSON(const JSONValue& json)
+{
+    if (!json.object())
+        return std::nullopt;
+    const auto text = [&](const char* key) -> std::optional<QString> {
+        const JSONValue& v = json[key];
+        return v.kind() == JSONValue::Kind::String ? v.stringValue() : std::nullopt;
+    };
+    const auto integer = [&](const char* key) -> std::optional<qint64> {
+        const JSONValue& v = json[key];
+        return v.kind() == JSONValue::Kind::Int ? v.intValue() : std::nullopt;
+    };
+    Record r;
+    const auto clientKey = text("clientKey"), account = text("account"), path = text("path"), name = text("name"),
+               mime = text("mime"), sha256 = text("sha256"), purpose = text("purpose");
+    const auto size = integer("size"), offset = integer("offset");
+    if (!clientKey || !account || !path || !name || !mime || !sha256 || !purpose || !size || !offset)
+        return std::nullopt;
+    r.clientKey = *clientKey;
+    r.account = *account;
+    r.path = *path;
+    r.name = *name;
+    r.mime = *mime;
+    r.size = *size;
+    r.sha256 = *sha256;
+    r.purpose = *purpose;
+    r.offset = *offset;
+    if (const JSONValue* id = json.find(u"id")) {
+        if (id->kind() != JSONValue::Kind::String)
+            return std::nullopt;
+        r.id = id->stringValue();
+    }
+    if (const JSONValue* result = json.find(u"result"))
+        r.result = *result;
+    return r;
+}
+
+RuntimeClient071::RuntimeClient071(Ports ports, std::optional<QString> directory, qint64 build,
+                                   std::function<double()> now, QObject* parent)
+    : QObject(parent), m_ports(std::move(ports)), m_directory(std::move(directory)), m_build(build),
+      m_now(std::move(now)), m_files(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.runtime.files")))
+{
+    if (m_directory && m_directory->isEmpty())
+        m_directory.reset();
+}
+
+RuntimeClient071::~RuntimeClient071()
+{
+    cancelAll();
+}
+
+RuntimeClient071::Ports RuntimeClient071::livePorts(APIClient& api)
+{
+    Ports ports;
+    ports.owner = [&api]() { return api.cache().scope().user; };
+    ports.ownershipRevision = [&api]() { return api.cache().scope().generation; };
+    ports.request = [&api](APIRequest request) -> QCoro::Task<JSONValue> {
+        const APIResponse response = co_await api.send(std::move(request));
+        try {
+            co_return JSONValue::fromData(response.data());
+        } catch (const JSONParseError&) {
+            co_return JSONValue();
+        }
+    };
+    ports.optional = [&api](APIRequest request) -> QCoro::Task<JSONValue> {
+        // Only under a signed-in session: the client checks it before and after.
+        const APIRequestSession session = api.requestSession();
+        if (!session.scope.user)
+            throw CancellationError();
+        const APIResponse response = co_await api.send(std::move(request), TaskContext(session, CancelToken()));
+        try {
+            co_return JSONValue::fromData(response.data());
+        } catch (const JSONParseError&) {
+            co_return JSONValue();
+        }
+    };
+    ports.legacy = [&api](QString path, QString file, std::optional<QString> fileName, std::optional<QString> mime,
+                          APIRequest::Progress progress, TaskContext ctx) -> QCoro::Task<JSONValue> {
+        JSONValue answer = co_await FileUploadAPI(api).uploadWhole(std::move(path), std::move(file),
+                                                                   std::move(fileName), std::move(mime),
+                                                                   std::move(progress), std::move(ctx));
+        co_return answer;
+    };
+    return ports;
+}
+
+void RuntimeClient071::cancelAll()
+{
+    for (auto& [key, flight] : m_uploads)
+        flight->cancel.cancel();
+    m_uploads.clear();
+}
+
+void RuntimeClient071::setAccount(std::optional<QString> account)
+{
+    const quint64 revision = m_ports.ownershipRevision();
+    if (account == m_account && revision == m_accountRevision)
+        return;
+    const std::optional<QString> previous = m_account;
+    ++m_generation;
+    m_account = std::move(account);
+    m_accountRevision = revision;
+    m_flags = {};
+    m_featureFetch.reset();
+    cancelAll();
+    if (!m_samples.empty()) {
+        m_samples.clear();
+        Q_EMIT samplesChanged();
+    }
+    if (!m_directory)
+        return;
+    // The spool is cleaned on the worker; the uploads that follow are queued behind it.
+    const std::optional<QString> keeping = m_account;
+    m_files->submit([this, previous, keeping] {
+        if (previous)
+            removeRecordsOfNow(*previous);
+        pruneRecordsNow(keeping);
+    });
+}
+
+void RuntimeClient071::drainFiles() const
+{
+    m_files->drain();
+}
+
+void RuntimeClient071::logout()
+{
+    setAccount(std::nullopt);
+    if (m_directory)
+        m_files->submit([this] { pruneRecordsNow(std::nullopt); });
+}
+
+bool RuntimeClient071::logout(quint64 expectedOwnershipRevision)
+{
+    if (m_ports.ownershipRevision() != expectedOwnershipRevision)
+        return false;
+    logout();
+    return true;
+}
+
+bool RuntimeClient071::isCurrent(const QString& owner, qint64 generation) const
+{
+    return m_account && *m_account == owner && m_ports.owner() == std::optional<QString>(owner)
+        && m_generation == generation && m_accountRevision == m_ports.ownershipRevision();
+}
+
+void RuntimeClient071::ensureCurrent(const QString& owner, qint64 generation, const CancelToken& cancel) const
+{
+    if (cancel.isCancelled() || !isCurrent(owner, generation))
+        throw CancellationError();
+}
+
+QCoro::Task<RuntimeFlags071> RuntimeClient071::refreshFeatures()
+{
+    QPointer<RuntimeClient071> self(this);
+    const std::optional<QString> account = m_account;
+    if (!account || m_ports.owner() != account || m_build <= 0) {
+        m_flags = {};
+        co_return RuntimeFlags071{};
+    }
+    const qint64 generation = m_generation;
+    if (const std::shared_ptr<FeatureFetch> running = m_featureFetch) {
+        QFuture<void> done = running->done->future();
+        co_await done;
+        if (!self || !self->isCurrent(*account, generation) || !running->result)
+            co_return RuntimeFlags071{};
+        co_return RuntimeFlags071(*running->result);
+    }
+    auto fetch = std::make_shared<FeatureFetch>();
+    fetch->done = std::make_shared<QPromise<void>>();
+    fetch->done->start();
+    m_featureFetch = fetch;
+    APIRequest request(HTTPMethod::Get, QStringLiteral("/runtime/features"),
+                       {{QStringLiteral("platform"), QStringLiteral("ios")},
+                        {QStringLiteral("build"), QString::number(m_build)}},
+                       APIRequest::Body::none(), true, std::nullopt, 5);
+    RuntimeFlags071 flags;
+    try {
+        auto asking = m_ports.optional(std::move(request));
+        flags = RuntimeFlags071::fromJSON(co_await std::move(asking));
+    } catch (...) {
+        flags = {};
+    }
+    fetch->result = flags;
+    fetch->done->finish();
+    if (!self || !self->isCurrent(*account, generation))
+        co_return RuntimeFlags071{};
+    if (self->m_featureFetch == fetch)
+        self->m_featureFetch.reset();
+    self->m_flags = flags;
+    if (!flags.diagnostics && !self->m_samples.empty()) {
+        self->m_samples.clear();
+        Q_EMIT self->samplesChanged();
+    }
+    co_return flags;
+}
+
+void RuntimeClient071::record(const RuntimeSample071& sample, const std::optional<QString>& owner,
+                              std::optional<quint64> ownershipRevision)
+{
+    if (!m_flags.diagnostics || !owner || !m_account || *owner != *m_account)
+        return;
+    if (ownershipRevision && *ownershipRevision != m_accountRevision)
+        return;
+    m_samples.push_back(sample);
+    while (int(m_samples.size()) > maxSamples)
+        m_samples.pop_front();
+    Q_EMIT samplesChanged();
+}
+
+void RuntimeClient071::sample(RuntimeSample071::Outcome outcome, double startedAt, const QString& owner)
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(m_now() - startedAt));
+    record(RuntimeSample071{RuntimeSample071::Kind::upload, sampleDurationMs(elapsed), outcome}, owner,
+           std::nullopt);
+}
+
+QCoro::Task<JSONValue> RuntimeClient071::send(APIRequest request)
+{
+    auto sending = m_ports.request(std::move(request));
+    co_return co_await std::move(sending);
+}
+
+} // namespace qelt

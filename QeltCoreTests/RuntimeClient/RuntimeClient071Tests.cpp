@@ -1,0 +1,290 @@
+// The runtime client's rules: the checks of a server's upload answer, chunk reads and
+// fingerprints, the features answer, the spool's clean-up at an account change, and
+// the guards of an upload: a record describing another file, a sign-out between a
+// request and its answer, chunks that never touch the disk.
+
+#include "RuntimeFixture.h"
+
+#include "Api/APIError.h"
+
+#include <QtCore/QFile>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+std::optional<QString> transportText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& e) {
+        if (const auto* t = e.as<APIError::Transport>())
+            return t->description;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+JSONValue answerOf(const char* json)
+{
+    return JSONValue::fromData(QByteArray(json));
+}
+
+} // namespace
+
+TEST(RuntimeRecords, ASessionAnswerIsTakenOnlyWhenEveryMemberHolds)
+{
+    struct Case {
+        const char* name;
+        const char* answer;
+        std::optional<const char*> fault; // none: accepted
+        qint64 offset = 0;
+    };
+    const std::vector<Case> cases{
+        {"a chunk boundary", R"({"id":"u-1","offset":262144,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z"})",
+         std::nullopt, 262144},
+        {"the whole size, off a boundary",
+         R"({"id":"u-1","offset":1048577,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z"})", std::nullopt,
+         1048577},
+        {"off a boundary", R"({"id":"u-1","offset":262145,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z"})",
+         "upload session"},
+        {"past the size", R"({"id":"u-1","offset":2097152,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z"})",
+         "upload session"},
+        {"no chunk size", R"({"id":"u-1","offset":0,"expiresAt":"2030-01-01T00:00:00Z"})", "upload session"},
+        {"chunk size as text", R"({"id":"u-1","offset":0,"chunkSize":"262144","expiresAt":"2030-01-01T00:00:00Z"})",
+         "upload session"},
+        {"an id with a space", R"({"id":"u 1","offset":0,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z"})",
+         "upload session"},
+        {"an id with a slash", R"({"id":"../x","offset":0,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z"})",
+         "upload session"},
+        {"no date", R"({"id":"u-1","offset":0,"chunkSize":262144,"expiresAt":"soon"})", "upload session"},
+        {"a result without an address",
+         R"({"id":"u-1","offset":1048577,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z","result":{"name":"x"}})",
+         "upload result", 1048577},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RuntimeClient071::Record record;
+        record.size = 1048577;
+        std::exception_ptr error;
+        try {
+            RuntimeClient071::applySessionAnswer(answerOf(c.answer), record);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!c.fault) {
+            EXPECT_FALSE(error);
+            EXPECT_EQ(record.id, QStringLiteral("u-1"));
+            EXPECT_EQ(record.offset, c.offset);
+        } else {
+            EXPECT_EQ(transportText(error), QString::fromLatin1(*c.fault));
+            // A bad result still leaves the state it came with taken over.
+            EXPECT_EQ(record.offset, c.offset);
+        }
+    }
+    RuntimeClient071::Record other;
+    other.size = 10;
+    other.id = QStringLiteral("mine");
+    EXPECT_THROW(RuntimeClient071::applySessionAnswer(
+                     answerOf(R"({"id":"yours","offset":0,"chunkSize":262144,"expiresAt":"2030-01-01T00:00:00Z"})"),
+                     other),
+                 APIError);
+}
+
+TEST(RuntimeRecords, ChunksAreReadExactlyAndFilesFingerprintedUpToThirtyMebibytes)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = patternBytes(1000);
+    const QString file = writeFile(dir.filePath(QStringLiteral("f")), bytes);
+    EXPECT_EQ(RuntimeClient071::readChunk(file, 100, 50), bytes.mid(100, 50));
+    EXPECT_EQ(RuntimeClient071::readChunk(file, 1000, 0), QByteArray());
+    try {
+        RuntimeClient071::readChunk(file, 900, 262144);
+        ADD_FAILURE() << "a short chunk was read";
+    } catch (...) {
+        EXPECT_EQ(transportText(std::current_exception()), QStringLiteral("upload file changed"));
+    }
+
+    EXPECT_EQ(RuntimeClient071::hashFile(file), std::pair(qint64(1000), sha256Hex(bytes)));
+    const QString empty = writeFile(dir.filePath(QStringLiteral("e")), {});
+    EXPECT_EQ(RuntimeClient071::hashFile(empty).second, sha256Hex({}));
+    for (const qint64 size : {RuntimeClient071::hashLimit, RuntimeClient071::hashLimit + 1}) {
+        QFile big(dir.filePath(QStringLiteral("big")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(size));
+        big.close();
+        if (size == RuntimeClient071::hashLimit) {
+            EXPECT_EQ(RuntimeClient071::hashFile(big.fileName()).first, size);
+        } else {
+            try {
+                RuntimeClient071::hashFile(big.fileName());
+                ADD_FAILURE() << "a file over the limit was hashed";
+            } catch (const APIError& e) {
+                ASSERT_TRUE(e.as<APIError::Http>());
+                EXPECT_EQ(e.as<APIError::Http>()->status, 413);
+            }
+        }
+    }
+    EXPECT_EQ(RuntimeClient071::recordKey({QStringLiteral("a"), QStringLiteral("b")}).size(), 64);
+    EXPECT_NE(RuntimeClient071::recordKey({QStringLiteral("a"), QStringLiteral("b")}),
+              RuntimeClient071::recordKey({QStringLiteral("ab")}));
+}
+
+TEST(RuntimeFlags, OnlyTheExactFeaturesAnswerSwitchesFeaturesOn)
+{
+    const std::vector<std::pair<const char*, RuntimeFlags071>> cases{
+        {R"({"schema":1,"flags":{"resumable_upload_v1":true,"diagnostics_v1":false}})", {true, false}},
+        {R"({"schema":1,"flags":{"resumable_upload_v1":true,"diagnostics_v1":true}})", {true, true}},
+        {R"({"schema":2,"flags":{"resumable_upload_v1":true,"diagnostics_v1":true}})", {}},
+        {R"({"schema":1,"flags":{"resumable_upload_v1":true}})", {}},
+        {R"({"schema":1,"flags":{"resumable_upload_v1":true,"diagnostics_v1":"true"}})", {}},
+        {R"([1])", {}},
+    };
+    for (const auto& [json, flags] : cases) {
+        SCOPED_TRACE(json);
+        EXPECT_EQ(RuntimeFlags071::fromJSON(answerOf(json)), flags);
+    }
+}
+
+namespace {
+
+RuntimeClient071::Record recordOf(const QString& account)
+{
+    return RuntimeClient071::Record{QStringLiteral("k"), account, QStringLiteral("/f"), QStringLiteral("f"),
+                                    QStringLiteral("image/jpeg"), 10, QString(64, u'0'), QStringLiteral("chat"),
+                                    std::nullopt, 0, std::nullopt};
+}
+
+} // namespace
+
+// What an account change leaves in the spool. A large file is not a record and is
+// never read, whatever it holds.
+TEST(RuntimeSpool, AnAccountChangeRemovesTheFormerAccountsRecordsAndReadsNoLargeFile)
+{
+    QTemporaryDir dir;
+    const QString spool = dir.filePath(QStringLiteral("spool"));
+    QDir().mkpath(spool);
+    const auto put = [&](const QString& name, const QByteArray& bytes) { writeFile(spool + u'/' + name, bytes); };
+    put(QStringLiteral("a1.json"), recordOf(QStringLiteral("a")).toJSON().encoded());
+    put(QStringLiteral("a2.rec"), recordOf(QStringLiteral("a")).toJSON().encoded());
+    put(QStringLiteral("broken.json"), "{");
+    put(QStringLiteral("notes.txt"), "hello");
+    put(QStringLiteral("huge.bin"), recordOf(QStringLiteral("a")).toJSON().encoded() + QByteArray(100 * 1024, ' '));
+
+    std::optional<QString> owner = QStringLiteral("a");
+    RuntimeClient071::Ports ports;
+    ports.owner = [&] { return owner; };
+    ports.ownershipRevision = [] { return quint64(1); };
+    {
+        RuntimeClient071 runtime(ports, spool, 7, [] { return 0.0; });
+        runtime.setAccount(QStringLiteral("a"));
+        runtime.drainFiles();
+        put(QStringLiteral("b1.json"), recordOf(QStringLiteral("b")).toJSON().encoded());
+        owner = QStringLiteral("b");
+        runtime.setAccount(QStringLiteral("b"));
+    } // the worker finishes its queue before the client goes
+    QStringList left = QDir(spool).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("b1.json"), QStringLiteral("huge.bin"), QStringLiteral("notes.txt")}));
+
+    {
+        RuntimeClient071 runtime(ports, spool, 7, [] { return 0.0; });
+        runtime.setAccount(QStringLiteral("b"));
+        runtime.logout();
+    }
+    left = QDir(spool).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{QStringLiteral("huge.bin"), QStringLiteral("notes.txt")}));
+}
+
+namespace {
+
+class RuntimeGuards : public RuntimeServerTest {
+protected:
+    // The live ports, with a hook that sees each request and may act before its answer.
+    void wrap(std::function<void(const APIRequest&)> beforeAnswer)
+    {
+        RuntimeClient071::Ports ports = RuntimeClient071::livePorts(*client);
+        auto live = ports.request;
+        ports.request = [live, beforeAnswer](APIRequest request) -> QCoro::Task<JSONValue> {
+            const APIRequest seen = request;
+            JSONValue answer = co_await live(std::move(request));
+            beforeAnswer(seen);
+            co_return answer;
+        };
+        runtime = std::make_unique<RuntimeClient071>(ports, spool, 7, [this] { return clock; });
+        runtime->setAccount(QStringLiteral("u1"));
+    }
+};
+
+} // namespace
+
+// The chunk's answer arrives after the sign-out: nothing of it is stored, nothing
+// more is sent, and no sample is taken.
+TEST_F(RuntimeGuards, ASignOutBetweenAChunkAndItsAnswerEndsTheUploadWithoutStoringTheAnswer)
+{
+    features(true, true);
+    runTask(runtime->refreshFeatures());
+    const QString file = writeFile(folder.filePath(QStringLiteral("a.bin")), patternBytes(600000));
+    bool signedOut = false;
+    wrap([&](const APIRequest& request) {
+        if (request.path.endsWith(u"/chunk") && !signedOut) {
+            signedOut = true;
+            cache->setUser(std::nullopt);
+        }
+    });
+    features(true, true);
+    const auto outcome = runTask(settle(upload(file)));
+    EXPECT_TRUE(outcome.cancelled());
+    EXPECT_EQ(runtimeLog()[QStringLiteral("chunks")].toInt(), 1);
+    // The record still says what was stored before the chunk: offset 0.
+    const QStringList files = spoolFiles();
+    ASSERT_EQ(files.size(), 1);
+    QFile stored(spool + u'/' + files[0]);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(JSONValue::fromData(stored.readAll())[u"offset"].intValue(), 0);
+    EXPECT_TRUE(runtime->bufferedSamples().empty());
+}
+
+// The spool and the chunk bodies stay private: records are 0600 in a 0700 folder and
+// a chunk's bytes go out from memory, never through a temporary file.
+TEST_F(RuntimeGuards, ChunksAreSentFromMemoryAndRecordsArePrivate)
+{
+    features(true, false);
+    const QString file = writeFile(folder.filePath(QStringLiteral("a.bin")), patternBytes(300000));
+    int chunks = 0;
+    wrap([&](const APIRequest& request) {
+        if (!request.path.endsWith(u"/chunk"))
+            return;
+        ++chunks;
+        EXPECT_TRUE(std::holds_alternative<APIRequest::Body::Data>(request.body.value));
+        EXPECT_TRUE(QDir::temp().entryList({QStringLiteral("runtime071-*.part")}, QDir::Files).isEmpty());
+    });
+    runTask(upload(file));
+    EXPECT_EQ(chunks, 2);
+    EXPECT_EQ(QFileInfo(spool).permissions() & 0x0FFF & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                           QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              0);
+    for (const QString& name : spoolFiles())
+        EXPECT_EQ(QFileInfo(spool + u'/' + name).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
+// A record under the file's key that names another path (left behind, or planted to
+// make the client read another file) is dropped; the file asked for is sent.
+TEST_F(RuntimeGuards, ARecordOfAnotherPathIsNotResumed)
+{
+    features(true, false);
+    const QByteArray bytes = patternBytes(300000);
+    const QString file = writeFile(folder.filePath(QStringLiteral("photo.jpg")), bytes);
+    const QString secret = writeFile(folder.filePath(QStringLiteral("secret.txt")), patternBytes(300000, 'S'));
+    const QString key = RuntimeClient071::recordKey({QStringLiteral("u1"), QStringLiteral("chat"), file,
+                                                     QStringLiteral("photo.jpg"), QStringLiteral("image/jpeg"),
+                                                     QString::number(bytes.size()), sha256Hex(bytes)});
+    RuntimeClient071::Record planted{QStringLiteral("k"), QStringLiteral("u1"), secret, QStringLiteral("photo.jpg"),
+                                     QStringLiteral("image/jpeg"), bytes.size(), sha256Hex(bytes),
+                                     QStringLiteral("chat"), std::nullopt, 0, std::nullopt};
+    runtime->saveRecordNow(planted, key);
+    const JSONValue result = runTask(upload(file));
+    EXPECT_EQ(result[u"sha256"].stringValue(), sha256Hex(bytes));
+}

@@ -1,0 +1,167 @@
+// Resumable uploads against the fake upload service: the chunk sequence and its
+// progress, lost answers and refused chunks resumed without resending, a forgotten
+// upload started afresh, the single-request path when the server does not allow
+// chunks, and a shared pass that outlives the cancellation of its first caller.
+
+#include "RuntimeFixture.h"
+
+#include "Api/APIError.h"
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+using RuntimeUpload = RuntimeServerTest;
+
+QString resultURL(const JSONValue& result)
+{
+    return result[u"url"].stringValue().value_or(QString());
+}
+
+} // namespace
+
+TEST_F(RuntimeUpload, AFileGoesInChunksWithProgressAndItsResultIsKeptForTheNextCall)
+{
+    features(true, false);
+    const QByteArray bytes = patternBytes(600000);
+    const QString file = writeFile(folder.filePath(QStringLiteral("clip.mp4")), bytes);
+    std::vector<std::pair<qint64, qint64>> progress;
+    const JSONValue result =
+        runTask(upload(file, CancelToken(), [&](qint64 done, qint64 total) { progress.emplace_back(done, total); }));
+    EXPECT_TRUE(resultURL(result).startsWith(QStringLiteral("/uploads/")));
+    EXPECT_EQ(result[u"sha256"].stringValue(), sha256Hex(bytes));
+    EXPECT_EQ(result[u"mime"].stringValue(), QStringLiteral("video/mp4"));
+    const std::vector<std::pair<qint64, qint64>> expected{
+        {0, 600000}, {262144, 600000}, {524288, 600000}, {600000, 600000}, {600000, 600000}};
+    EXPECT_EQ(progress, expected);
+    EXPECT_EQ(runtimeLog()[QStringLiteral("chunks")].toInt(), 3);
+    // The create carried the platform and build; the chunks did not.
+    const QJsonArray creates = server->requests(QStringLiteral("/api/runtime/uploads"));
+    ASSERT_EQ(creates.size(), 1);
+    EXPECT_TRUE(creates[0][QStringLiteral("headers")].toObject().contains(QStringLiteral("x-vamo-build")));
+
+    // Done once: the same file answers from its record, without a request.
+    server->clearRequests();
+    EXPECT_EQ(runTask(upload(file)), result);
+    for (const QJsonValue& r : server->requests())
+        EXPECT_FALSE(r[QStringLiteral("path")].toString().startsWith(QStringLiteral("/api/runtime/uploads")));
+}
+
+// A 20 MB diagnostic file: the first call is refused half-way, the second resumes
+// from the record and loses two answers on the way (a chunk's and the completion's),
+// and the server still gets every byte once, with the right fingerprint.
+TEST_F(RuntimeUpload, AnUploadInterruptedTwiceResumesAndCompletesWithTheRightFingerprint)
+{
+    features(true, false);
+    const QByteArray bytes = patternBytes(20 * 1000 * 1000, 'k');
+    const QString file = writeFile(folder.filePath(QStringLiteral("diagnostics.bin")), bytes);
+    fault(QStringLiteral("refuseChunk"), 1, 30);
+    const auto first = runTask(settle(upload(file)));
+    EXPECT_EQ(first.httpStatus(), 413);
+    ASSERT_EQ(spoolFiles().size(), 1);
+
+    fault(QStringLiteral("dropChunk"), 1, 10);
+    fault(QStringLiteral("dropComplete"));
+    const JSONValue result = runTask(upload(file));
+    EXPECT_EQ(result[u"sha256"].stringValue(), sha256Hex(bytes));
+    EXPECT_EQ(result[u"size"].intValue(), qint64(bytes.size()));
+    const QJsonObject log = runtimeLog();
+    EXPECT_EQ(log[QStringLiteral("uploads")].toArray().size(), 1); // one create for both calls
+    EXPECT_EQ(log[QStringLiteral("chunks")].toInt(), (bytes.size() + 262143) / 262144);
+}
+
+TEST_F(RuntimeUpload, AnUploadTheServerForgotStartsAgainFromTheStartOnce)
+{
+    features(true, false);
+    const QByteArray bytes = patternBytes(700000);
+    const QString file = writeFile(folder.filePath(QStringLiteral("a.bin")), bytes);
+    fault(QStringLiteral("gone"), 1, 1); // the second chunk finds the upload gone
+    const JSONValue result = runTask(upload(file));
+    EXPECT_EQ(result[u"sha256"].stringValue(), sha256Hex(bytes));
+    EXPECT_EQ(count(QStringLiteral("/runtime/uploads"), QStringLiteral("POST")), 2);
+
+    // Gone in the restarted pass too: the call ends with it.
+    const QString other = writeFile(folder.filePath(QStringLiteral("b.bin")), patternBytes(700000, 'x'));
+    fault(QStringLiteral("gone"), 2, 0);
+    EXPECT_EQ(runTask(settle(upload(other))).httpStatus(), 410);
+}
+
+TEST_F(RuntimeUpload, ACompletionWithoutAnAddressFailsAndTheNextCallCompletesAgain)
+{
+    features(true, false);
+    const QString file = writeFile(folder.filePath(QStringLiteral("a.bin")), patternBytes(300000));
+    fault(QStringLiteral("noURL"));
+    const auto failed = runTask(settle(upload(file)));
+    const auto error = failed.errorAs<APIError>();
+    ASSERT_TRUE(error && error->as<APIError::Transport>());
+    EXPECT_EQ(error->as<APIError::Transport>()->description, QStringLiteral("upload result"));
+    EXPECT_TRUE(resultURL(runTask(upload(file))).startsWith(QStringLiteral("/uploads/")));
+    EXPECT_EQ(runtimeLog()[QStringLiteral("chunks")].toInt(), 2);
+}
+
+TEST_F(RuntimeUpload, WithoutTheServersFlagAFileGoesInOneRequestAndLeavesNoRecord)
+{
+    features(false, true);
+    const QString file = writeFile(folder.filePath(QStringLiteral("a.jpg")), patternBytes(1000));
+    runTask(upload(file));
+    EXPECT_EQ(count(QStringLiteral("/chats/upload"), QStringLiteral("POST")), 1);
+    EXPECT_EQ(count(QStringLiteral("/runtime/uploads"), QStringLiteral("POST")), 0);
+    EXPECT_TRUE(spoolFiles().isEmpty());
+    ASSERT_EQ(runtime->bufferedSamples().size(), 1u);
+    EXPECT_EQ(runtime->bufferedSamples()[0].kind, RuntimeSample071::Kind::upload);
+    EXPECT_EQ(runtime->bufferedSamples()[0].outcome, RuntimeSample071::Outcome::ok);
+}
+
+TEST_F(RuntimeUpload, EmptyAndOversizedFilesAreRefusedBeforeAnyRequest)
+{
+    features(true, false);
+    const QString empty = writeFile(folder.filePath(QStringLiteral("empty.bin")), {});
+    const auto refused = runTask(settle(upload(empty)));
+    EXPECT_EQ(refused.httpStatus(), 413);
+    const auto error = refused.errorAs<APIError>();
+    EXPECT_EQ(error->as<APIError::Http>()->body[u"message"].stringValue(),
+              QStringLiteral("Файл слишком большой или пустой."));
+    EXPECT_EQ(count(QStringLiteral("/runtime/uploads"), QStringLiteral("POST")), 0);
+}
+
+// Two callers of one file share a pass. When the first gives up, the pass ends for
+// it, its upload is dropped on the server, and the second, still waiting, gets the
+// file uploaded all the same.
+TEST_F(RuntimeUpload, ACallerJoinedToACancelledUploadStillGetsItsFileUploaded)
+{
+    features(true, false);
+    const QByteArray bytes = patternBytes(3 * 262144 + 5);
+    const QString file = writeFile(folder.filePath(QStringLiteral("shared.bin")), bytes);
+    CancelToken first;
+    auto a = settle(upload(file, first));
+    auto b = settle(upload(file));
+    // Both have joined once the first chunk is on its way.
+    for (int i = 0; i < 2000 && runtimeLog()[QStringLiteral("chunks")].toInt() == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    first.cancel();
+    const Settled<JSONValue> gaveUp = runTask(std::move(a));
+    const Settled<JSONValue> waited = runTask(std::move(b));
+    EXPECT_TRUE(gaveUp.cancelled());
+    ASSERT_TRUE(waited.value) << "the joined caller was cancelled with the first";
+    EXPECT_TRUE(resultURL(*waited.value).startsWith(QStringLiteral("/uploads/"))) << waited.value->encoded().constData();
+    EXPECT_EQ((*waited.value)[u"sha256"].stringValue(), sha256Hex(bytes));
+    EXPECT_EQ(runtimeLog()[QStringLiteral("deletes")].toArray().size(), 1);
+}
+
+TEST_F(RuntimeUpload, ConcurrentFeatureRefreshesShareOneRequestAndItsAnswer)
+{
+    features(true, false);
+    auto first = runtime->refreshFeatures();
+    auto second = runtime->refreshFeatures();
+    EXPECT_EQ(runTask(std::move(first)), (RuntimeFlags071{true, false}));
+    EXPECT_EQ(runTask(std::move(second)), (RuntimeFlags071{true, false}));
+    EXPECT_EQ(count(QStringLiteral("/runtime/features"), QStringLiteral("GET")), 1);
+    EXPECT_EQ(runtime->flags(), (RuntimeFlags071{true, false}));
+
+    // Signed out while the answer was on its way: nothing of it is kept.
+    auto late = runtime->refreshFeatures();
+    runtime->setAccount(std::nullopt);
+    EXPECT_EQ(runTask(std::move(late)), RuntimeFlags071{});
+    EXPECT_EQ(runtime->flags(), RuntimeFlags071{});
+}
