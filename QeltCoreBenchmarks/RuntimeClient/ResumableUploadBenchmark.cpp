@@ -1,0 +1,158 @@
+// A resumable upload of 64 MB to the fake server on loopback (256 KiB chunks through
+// the API client, each acknowledged and recorded in the spool, then completed)
+// against its floor measured in the same run: one plain POST of the same bytes
+// from the same file through a bare network manager. Rounds alternate so that both
+// meet the same load; the ratio of the medians is reported (the bound is 1.3).
+
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+
+#include "Api/APIClient.h"
+#include "Cache/JSONDiskCache.h"
+#include "RuntimeClient/RuntimeClient071.h"
+#include "Secrets/InMemorySecureStore.h"
+#include "Secrets/TokenStore.h"
+#include "Settings/LocalSettings.h"
+#include "Settings/UserDefaults.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QNetworkRequest>
+#include <QCoro/QCoroNetworkReply>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace qelt;
+
+namespace {
+
+constexpr qint64 fileBytes = 64 * 1024 * 1024;
+
+struct World {
+    int argc = 1;
+    char name[16] = "bench";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    QTemporaryDir folder;
+    test::TestServer server;
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    InMemorySecureStore keychain;
+    TokenStore tokens{keychain, settings};
+    JSONDiskCache cache{folder.filePath(QStringLiteral("cache_json"))};
+    std::unique_ptr<APIClient> client;
+    std::unique_ptr<RuntimeClient071> runtime;
+    QString access;
+    QString file;
+    std::pair<qint64, QString> fingerprint;
+
+    World()
+    {
+        const auto pair = server.issueTokens(QStringLiteral("u1"));
+        access = pair.first;
+        tokens.save(pair.first, pair.second);
+        cache.setUser(QStringLiteral("u1"));
+        client = std::make_unique<APIClient>(server.baseURL(), tokens, nullptr, cache);
+        test::runTask(client->didSaveTokens(access));
+        QElapsedTimer uptime;
+        uptime.start();
+        runtime = std::make_unique<RuntimeClient071>(RuntimeClient071::livePorts(*client),
+                                                     folder.filePath(QStringLiteral("spool")), 7,
+                                                     [uptime] { return double(uptime.nsecsElapsed()) / 1e9; });
+        runtime->setAccount(QStringLiteral("u1"));
+        file = folder.filePath(QStringLiteral("payload.bin"));
+        QFile out(file);
+        out.open(QIODevice::WriteOnly);
+        QByteArray block(1024 * 1024, Qt::Uninitialized);
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char((i * 31 + 7) % 251);
+        for (qint64 written = 0; written < fileBytes; written += block.size())
+            out.write(block);
+        out.close();
+        // Hashed outside the clock: the pass is measured, not the fingerprint.
+        const QByteArray all = [&] {
+            QFile in(file);
+            in.open(QIODevice::ReadOnly);
+            return in.readAll();
+        }();
+        fingerprint = {all.size(), QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Sha256).toHex())};
+    }
+};
+
+World& world()
+{
+    static World w;
+    return w;
+}
+
+QCoro::Task<bool> plainUpload(QNetworkAccessManager& manager, QUrl url, QString access, QString path)
+{
+    auto* body = new QFile(path);
+    body->open(QIODevice::ReadOnly);
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "Bearer " + access.toUtf8());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    QNetworkReply* reply = manager.post(request, body);
+    body->setParent(reply);
+    co_await qCoro(reply).waitForFinished();
+    const bool ok = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+    reply->deleteLater();
+    co_return ok;
+}
+
+QCoro::Task<bool> resumableUpload(World& w, int round)
+{
+    RuntimeClient071::Record record{QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("u1"), w.file,
+                                    QStringLiteral("payload.bin"), QStringLiteral("application/octet-stream"),
+                                    w.fingerprint.first, w.fingerprint.second, QStringLiteral("chat"), std::nullopt, 0,
+                                    std::nullopt};
+    const QString key = RuntimeClient071::recordKey({QStringLiteral("bench"), QString::number(round)});
+    const JSONValue result =
+        co_await w.runtime->resumeUpload(record, key, w.runtime->generation(), {}, false, CancelToken());
+    co_return result[u"sha256"].stringValue() == w.fingerprint.second;
+}
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
+{
+    World& w = world();
+    QNetworkAccessManager manager;
+    const QUrl url = w.server.url(QStringLiteral("/api/upload"));
+    std::vector<double> plain, resumable;
+    int round = 0;
+    for (auto _ : bench) {
+        QElapsedTimer t;
+        t.start();
+        if (!test::runTask(plainUpload(manager, url, w.access, w.file), std::chrono::minutes(5)))
+            bench.SkipWithError("the plain upload failed");
+        plain.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        if (!test::runTask(resumableUpload(w, ++round), std::chrono::minutes(5)))
+            bench.SkipWithError("the resumable upload failed");
+        resumable.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const double floorMs = median(plain);
+    const double passMs = median(resumable);
+    bench.counters["bytes"] = double(fileBytes);
+    bench.counters["plainPostMs"] = floorMs;
+    bench.counters["resumableMs"] = passMs;
+    bench.counters["ratio"] = passMs / std::max(floorMs, 0.001);
+}
+BENCHMARK(BM_ResumableUploadAgainstPlainPost)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
