@@ -1,0 +1,121 @@
+#include "DeliveryReport/DeliveryReporter.h"
+
+#include "Api/APIClient.h"
+#include "Api/APIError.h"
+#include "ChatsApi/ChatsAPI.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
+
+namespace qelt {
+
+namespace {
+
+// A member read as text (a number or boolean in its text form); none when absent,
+// null, an array or an object. Only objects with members are read.
+std::optional<QString> text(const JSONValue& payload, QStringView key)
+{
+    const JSONObject* object = payload.object();
+    if (!object || object->empty())
+        return std::nullopt;
+    const JSONValue* value = object->find(key);
+    return value ? value->stringValue() : std::nullopt;
+}
+
+std::optional<QString> present(const JSONValue& payload, QStringView key)
+{
+    std::optional<QString> value = text(payload, key);
+    return value && !value->isEmpty() ? value : std::nullopt;
+}
+
+} // namespace
+
+DeliveryReporter::DeliveryReporter(ChatsAPI& api, SocketEventSource& events, std::function<void()> onMissing,
+                                   QObject* parent)
+    : QObject(parent), m_api(api), m_onMissing(std::move(onMissing))
+{
+    events.subscribeEvents(this, [this](const SocketEvent& event) {
+        if (event.name != u"message:new")
+            return;
+        // A frame of a connection opened for an earlier sign-in marks nothing.
+        if (event.originalSession084 && !m_api.frame.api().isCurrent(*event.originalSession084))
+            return;
+        const std::optional<QString> me = m_myId();
+        if (!me)
+            return;
+        if (const std::optional<Target> target = fromSocket(event.data, me))
+            report(target->chatId, target->messageId);
+    });
+}
+
+void DeliveryReporter::notePush(const JSONValue& payload)
+{
+    if (!m_myId())
+        return;
+    if (const std::optional<Target> target = fromPush(payload))
+        report(target->chatId, target->messageId);
+}
+
+QCoro::Task<void> DeliveryReporter::report(QString chatId, std::optional<QString> messageId)
+{
+    QPointer<DeliveryReporter> self(this);
+    APIClient& client = m_api.frame.api();
+    const APIRequestSession session = client.requestSession();
+    try {
+        co_await m_api.messages.markDelivered(std::move(chatId), std::move(messageId), TaskContext(session, CancelToken()));
+    } catch (const APIError& e) {
+        const auto* http = e.as<APIError::Http>();
+        // The list is reloaded for the sign-in that asked, never for a later one.
+        if (http && http->status == 404 && self && client.isCurrent(session) && self->m_onMissing)
+            self->m_onMissing();
+    } catch (...) {
+    }
+}
+
+std::optional<DeliveryReporter::Target> DeliveryReporter::fromSocket(const JSONValue& data,
+                                                                     const std::optional<QString>& myId)
+{
+    const std::optional<QString> chatId = present(data, u"chatId");
+    const std::optional<QString> id = present(data, u"id");
+    if (!chatId || !id)
+        return std::nullopt;
+    std::optional<QString> sender = text(data, u"senderId");
+    if (!sender) {
+        if (const JSONValue* object = data.find(u"sender"))
+            sender = text(*object, u"id");
+    }
+    if (myId && sender && *sender == *myId)
+        return std::nullopt;
+    return Target{*chatId, *id};
+}
+
+std::optional<DeliveryReporter::Target> DeliveryReporter::fromPush(const JSONValue& payload)
+{
+    if (text(payload, u"type") != QStringLiteral("message"))
+        return std::nullopt;
+    const std::optional<QString> chatId = present(payload, u"chatId");
+    if (!chatId)
+        return std::nullopt;
+    return Target{*chatId, present(payload, u"messageId")};
+}
+
+namespace PushDeliveryReceipt {
+
+std::optional<QString> receipt(const JSONValue& payload)
+{
+    if (text(payload, u"type") != QStringLiteral("message"))
+        return std::nullopt;
+    return present(payload, u"receipt");
+}
+
+std::optional<Request> request(const QString& receipt, const QString& apiPrefix)
+{
+    const QUrl url(apiPrefix + QStringLiteral("/chats/delivered-receipt"), QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    return Request{url, JSONValue::object({{QStringLiteral("receipt"), receipt}}).encoded(), timeout};
+}
+
+} // namespace PushDeliveryReceipt
+
+} // namespace qelt

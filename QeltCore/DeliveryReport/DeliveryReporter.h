@@ -1,0 +1,74 @@
+#pragma once
+// Tells the server that chat messages reached this device: every socket message that
+// somebody else wrote, and every message push it is told about, is marked delivered.
+// A chat the server does not know (404) runs the owner's onMissing (a list reload),
+// once per answer and only while the sign-in that sent the mark is still the current
+// one. Nothing is retried; the reporter keeps no memory of what it marked.
+//
+// Main thread. Nothing is marked while nobody is signed in (myId answers none).
+
+#include "Realtime/RealtimePorts.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QUrl>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace qelt {
+
+class ChatsAPI;
+
+class DeliveryReporter final : public QObject {
+    Q_OBJECT
+public:
+    struct Target {
+        QString chatId;
+        std::optional<QString> messageId;
+        friend bool operator==(const Target&, const Target&) = default;
+    };
+
+    DeliveryReporter(ChatsAPI& api, SocketEventSource& events, std::function<void()> onMissing,
+                     QObject* parent = nullptr);
+
+    void setMyId(std::function<std::optional<QString>()> myId) { m_myId = std::move(myId); }
+    // Marks the message a push names; returns at once.
+    void notePush(const JSONValue& payload);
+    // Never fails towards its caller.
+    QCoro::Task<void> report(QString chatId, std::optional<QString> messageId);
+
+    // A socket message of somebody else: both ids present.
+    static std::optional<Target> fromSocket(const JSONValue& data, const std::optional<QString>& myId);
+    // A message push: the chat, and the message when it names one.
+    static std::optional<Target> fromPush(const JSONValue& payload);
+
+private:
+    ChatsAPI& m_api;
+    std::function<void()> m_onMissing;
+    std::function<std::optional<QString>()> m_myId = [] { return std::optional<QString>(); };
+};
+
+// For a process that handles a push on its own: the receipt a push carries and the
+// request that hands it to the server (no authorisation: the receipt names the
+// delivery), with the API prefix the application remembers in shared defaults.
+namespace PushDeliveryReceipt {
+
+inline const QString apiPrefixKey = QStringLiteral("qelt.push.apiPrefix");
+constexpr double timeout = 5;
+
+struct Request {
+    QUrl url;
+    QByteArray body;
+    double timeout = PushDeliveryReceipt::timeout;
+};
+
+std::optional<QString> receipt(const JSONValue& payload);
+std::optional<Request> request(const QString& receipt, const QString& apiPrefix);
+
+} // namespace PushDeliveryReceipt
+
+} // namespace qelt
