@@ -160,7 +160,11 @@ AppServices::AppServices(Options options, QObject* parent)
     if (!m_n.runtime) {
         // As far as the runtime client exists: the client version after each refresh.
         auto runtime = std::make_unique<ClientVersionRuntime>(m_build.version, m_build.build);
-        runtime->bind(*m_auth, *m_api);
+        // Upload records live beside the JSON cache, in a private folder made on first
+        // use; without a cache root there is no spool and no resumable upload.
+        const std::optional<QString> root = m_options.cacheRoot ? *m_options.cacheRoot : JSONDiskCache::defaultRoot();
+        runtime->bind(*m_auth, *m_api,
+                      root ? std::optional<QString>(*root + QStringLiteral("/mac-runtime071")) : std::nullopt);
         m_n.runtime = std::move(runtime);
     }
     if (!m_n.gifCache)
