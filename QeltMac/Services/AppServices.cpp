@@ -1,6 +1,7 @@
 #include "Services/AppServices.h"
 
 #include "Services/ClientVersionRuntime.h"
+#include "Services/ReporterDelivery.h"
 #include "Services/PlaceholderServices.h"
 #include "Services/StoreChatList.h"
 #include "ChatsApi/StrictMessageReaders.h"
@@ -81,7 +82,16 @@ AppServices::AppServices(Options options, QObject* parent)
 
     fill<ChannelDiscoveryPort, PlaceholderChannelDiscovery>(m_n.discovery);
     fill<ChannelsPort, PlaceholderChannels>(m_n.channels);
-    fill<DeliveryPort, PlaceholderDelivery>(m_n.delivery);
+    if (!m_n.delivery) {
+        // Made once the chats API and the socket exist, when the container first
+        // hands it the signed-in user's id.
+        m_n.delivery = std::make_unique<ReporterDelivery>([this] {
+            return std::make_unique<DeliveryReporter>(*m_chatsAPI, *m_socket, [this] {
+                if (ChatListPort* list = chatList())
+                    list->refreshSoon();
+            });
+        });
+    }
     fill<SafetyPort, PlaceholderSafety>(m_n.safety);
     fill<CommunityPort, PlaceholderCommunity>(m_n.community);
     fill<VoicePlayerPort, PlaceholderVoicePlayer>(m_n.voicePlayer);

@@ -30,9 +30,6 @@ struct PlaceholderChannelDiscovery final : ChannelDiscoveryPort {
 struct PlaceholderChannels final : ChannelsPort {
     void reset() override {}
 };
-struct PlaceholderDelivery final : DeliveryPort {
-    void setMyIdSource(std::function<std::optional<QString>()>) override {}
-};
 struct PlaceholderSafety final : SafetyPort {
     void wipe() override {}
     QMetaObject::Connection subscribeIDs(QObject*, std::function<void(const QSet<QString>&)> handler) override
