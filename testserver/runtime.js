@@ -70,7 +70,7 @@ function echo(req, res, path, body) {
 }
 
 function stateOf(u) {
-  const out = { id: u.id, offset: u.bytes.length, chunkSize: CHUNK, expiresAt: u.expiresAt };
+  const out = { id: u.id, offset: u.received, chunkSize: CHUNK, expiresAt: u.expiresAt };
   if (u.result) out.result = u.result;
   return out;
 }
@@ -101,7 +101,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     if (name === 'fault') { s.faults.push({ kind: json.kind, times: json.times ?? 1, after: json.after ?? 0 }); return reply(res, 200, { ok: true }), true; }
     if (name === 'log') {
       reply(res, 200, {
-        uploads: [...s.uploads.values()].map((u) => ({ id: u.id, clientKey: u.clientKey, offset: u.bytes.length, size: u.size })),
+        uploads: [...s.uploads.values()].map((u) => ({ id: u.id, clientKey: u.clientKey, offset: u.received, size: u.size })),
         deletes: s.deletes, chunks: s.chunks, samples: s.samples,
       });
       return true;
@@ -129,7 +129,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     const id = `up${s.next++}-${crypto.randomBytes(4).toString('hex')}`;
     const u = {
       id, clientKey: json.clientKey, name: json.name, mime: json.mime, size: json.size, sha256: json.sha256,
-      purpose: json.purpose, parts: [], bytes: Buffer.alloc(0), result: null,
+      purpose: json.purpose, parts: [], received: 0, result: null,
       expiresAt: new Date(Date.now() + 86400000).toISOString(),
     };
     s.uploads.set(id, u);
@@ -166,20 +166,23 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     if (takeFault(s, 'conflict')) { reply(res, 409, { message: 'conflict' }); return true; }
     const offset = Number(url.searchParams.get('offset'));
     const bytes = partBytes(req, body);
-    if (!bytes || offset !== u.bytes.length || bytes.length > CHUNK || offset + bytes.length > u.size) {
+    if (!bytes || offset !== u.received || bytes.length > CHUNK || offset + bytes.length > u.size) {
       reply(res, 409, { message: 'offset' });
       return true;
     }
+    // Kept as parts (joined only to check the fingerprint), so a large upload costs no copying per chunk.
     u.parts.push(Buffer.from(bytes));
-    u.bytes = Buffer.concat([u.bytes, bytes]);
+    u.received += bytes.length;
     s.chunks += 1;
     if (takeFault(s, 'dropChunk')) { cut(res); return true; }
     reply(res, 200, stateOf(u));
     return true;
   }
   if (action === 'complete' && req.method === 'POST') {
-    if (u.bytes.length !== u.size) { reply(res, 409, { message: 'incomplete' }); return true; }
-    const sha256 = crypto.createHash('sha256').update(u.bytes).digest('hex');
+    if (u.received !== u.size) { reply(res, 409, { message: 'incomplete' }); return true; }
+    const hash = crypto.createHash('sha256');
+    for (const part of u.parts) hash.update(part);
+    const sha256 = hash.digest('hex');
     if (sha256 !== u.sha256) { reply(res, 422, { message: 'fingerprint' }); return true; }
     const name = `${u.id}-${u.name}`;
     u.result = { url: `/uploads/${encodeURIComponent(name)}`, name, size: u.size, mime: u.mime, sha256 };

@@ -1,6 +1,7 @@
 #include "ChatInbox/PushTargetSyncModel076.h"
 
 #include "Api/APIError.h"
+#include "Api/APIErrorCases.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "Support/Error.h"
 #include "Values/JSONValue.h"
@@ -43,33 +44,10 @@ namespace {
 using Stage = PushTargetTiming076::Stage;
 using Status = PushTargetStatus076;
 
-std::optional<qint64> httpStatus(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        if (const auto* http = e.as<APIError::Http>())
-            return http->status;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
-
 // What ends a single-message fetch for good instead of falling back to the pages.
 bool endsSingleFetch(const std::exception_ptr& error)
 {
-    const std::optional<qint64> status = httpStatus(error);
+    const std::optional<qint64> status = httpStatusOf(error);
     return status == 401 || status == 403 || status == 502 || isCancellation(error);
 }
 
@@ -387,26 +365,14 @@ QCoro::Task<void> PushTargetSyncModel076::run(QPointer<PushTargetSyncModel076> s
 // True when the run ended here; false to go on with the pages.
 QCoro::Task<bool> PushTargetSyncModel076::fetchSingle(Run& r)
 {
+    // A failure of the fetch or of the write is judged the same way.
     std::exception_ptr error;
     ChatMessage message;
+    bool stored = false;
     try {
         auto fetching = r.self->m_network.pushMessage076(r.chatId, *r.request.target.messageId, *r.self->m_readiness,
                                                          r.request.session, r.cancel);
         message = co_await std::move(fetching);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        if (!r.current())
-            co_return true;
-        if (!endsSingleFetch(error))
-            co_return false;
-        auto failing = fail(r, error);
-        co_await std::move(failing);
-        co_return true;
-    }
-    bool stored = false;
-    try {
         if (!r.current())
             co_return true;
         auto flushing = r.self->m_database.flushPendingSaves();
@@ -583,7 +549,7 @@ QCoro::Task<void> PushTargetSyncModel076::fail(Run& r, std::exception_ptr error)
 {
     if (!r.current())
         co_return;
-    const std::optional<qint64> status = httpStatus(error);
+    const std::optional<qint64> status = httpStatusOf(error);
     if (status == 401 || status == 403)
         r.status(Status::denied);
     else if (status == 404)

@@ -1,6 +1,7 @@
 #include "ChatListActions/ChatListActions.h"
 
 #include "Api/APIError.h"
+#include "Api/APIErrorCases.h"
 #include "Support/Error.h"
 
 #include <QtCore/QLoggingCategory>
@@ -28,17 +29,6 @@ bool isHttpStatus(const std::exception_ptr& error, qint64 status)
     } catch (const APIError& e) {
         const auto* http = e.as<APIError::Http>();
         return http && http->status == status;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
     } catch (...) {
         return false;
     }

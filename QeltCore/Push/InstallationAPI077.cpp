@@ -1,5 +1,6 @@
 #include "Push/InstallationAPI077.h"
 
+#include "Api/APIErrorCases.h"
 #include "Push/InstallationPayload077.h"
 #include "Support/Error.h"
 
@@ -15,17 +16,6 @@ bool isSegmentCharacter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
 }
 
 QCoro::Task<PushGenerationCredentials077> pushCredentials(APIClient* api,

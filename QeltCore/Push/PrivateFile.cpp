@@ -88,7 +88,7 @@ QByteArray read(const QString& path, qint64 maxBytes)
     return bytes;
 }
 
-void write(const QString& path, const QByteArray& bytes)
+void write(const QString& path, const QByteArray& bytes, Sync sync)
 {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
@@ -112,11 +112,12 @@ void write(const QString& path, const QByteArray& bytes)
         }
         done += put;
     }
-    if (::fsync(file.fd) != 0)
+    if (sync == Sync::durable && ::fsync(file.fd) != 0)
         abandon("sync", errno);
     if (::rename(temporary.constData(), target.constData()) != 0)
         abandon("rename", errno);
-    syncFolder(folder);
+    if (sync == Sync::durable)
+        syncFolder(folder);
 }
 
 void remove(const QString& path)

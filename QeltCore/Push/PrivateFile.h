@@ -48,8 +48,11 @@ std::optional<Status> status(const QString& path);
 QByteArray read(const QString& path, qint64 maxBytes);
 
 // Replaces the file with the bytes, mode 0600. Throws PrivateFileError; on failure
-// the old file is left as it was and the temporary removed.
-void write(const QString& path, const QByteArray& bytes);
+// the old file is left as it was and the temporary removed. atomicOnly skips the
+// syncs: a reader still sees the old or the new bytes, but a crash may leave the
+// old ones (for files whose latest state the server can tell again).
+enum class Sync { durable, atomicOnly };
+void write(const QString& path, const QByteArray& bytes, Sync sync = Sync::durable);
 
 // Deletes the item (a link itself, never its target); a missing one is no error.
 void remove(const QString& path);

@@ -182,7 +182,9 @@ void RuntimeClient071::saveRecordNow(const Record& record, const QString& key) c
     if (!path)
         throw PrivateFileError(QStringLiteral("spool"), ENOENT);
     PrivateFile::makeFolder(*m_directory);
-    PrivateFile::write(*path, record.toJSON().encoded());
+    // Rewritten after every chunk: atomic, without syncing. After a crash an older
+    // record resumes through a status request, whose answer the server has right.
+    PrivateFile::write(*path, record.toJSON().encoded(), PrivateFile::Sync::atomicOnly);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The upload entry point, one resumable pass and the abandonment of an upload whose
 // first caller was cancelled.
 
+#include "Api/APIErrorCases.h"
 #include "RuntimeClient/RuntimeClient071.h"
 
 #include "Api/APIError.h"
@@ -20,29 +21,6 @@
 namespace qelt {
 
 namespace {
-
-std::optional<qint64> httpStatus(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError& e) {
-        if (const auto* http = e.as<APIError::Http>())
-            return http->status;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
 
 QString freshKey()
 {
@@ -300,7 +278,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                 auto asking = send(status());
                 answer = co_await std::move(asking);
             } catch (...) {
-                const std::optional<qint64> code = httpStatus(std::current_exception());
+                const std::optional<qint64> code = httpStatusOf(std::current_exception());
                 if (code != 404 && code != 410)
                     throw;
             }
@@ -362,7 +340,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                     chunkError = std::current_exception();
                 }
                 if (chunkError) {
-                    const std::optional<qint64> code = httpStatus(chunkError);
+                    const std::optional<qint64> code = httpStatusOf(chunkError);
                     if (code && code != 409)
                         std::rethrow_exception(chunkError);
                     // The chunk may have landed with its answer lost: the server says.
@@ -407,7 +385,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                     check();
                     break;
                 }
-                if (httpStatus(completeError) || attempt > 0)
+                if (httpStatusOf(completeError) || attempt > 0)
                     std::rethrow_exception(completeError);
                 check();
                 auto asking = send(status());
@@ -440,7 +418,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
         sample(RuntimeSample071::Outcome::cancelled, startedAt, owner);
         throw CancellationError();
     }
-    const std::optional<qint64> code = httpStatus(failure);
+    const std::optional<qint64> code = httpStatusOf(failure);
     if (!retried && record.id && (code == 404 || code == 410)) {
         resetRecord(record);
         auto saving = saveRecord(record, key);

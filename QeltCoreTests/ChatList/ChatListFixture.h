@@ -4,6 +4,7 @@
 // a chat database in memory, and fakes of the socket, the two companions, the strict
 // message reader and the typing timers.
 
+#include "Api/APIErrorCases.h"
 #include "Harness/TempHome.h"
 #include "Harness/TestServer.h"
 #include "Harness/TestTask.h"
@@ -329,18 +330,6 @@ JSONValue messageJSON(const QString& id, const QString& chatId, const QString& s
                       std::optional<QString> clientId = std::nullopt);
 ChatSummary summary(const QString& id, int unread = 0);
 ChatMessage storedMessage(const QString& id, const QString& chatId, const QString& senderId, Date createdAt);
-
-inline bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
 
 // A device against an exchange whose /chats answers the test holds.
 class HeldListTest : public ::testing::Test {

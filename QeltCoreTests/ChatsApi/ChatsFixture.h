@@ -2,6 +2,7 @@
 // Two devices (alice as u1, boris as u2) against one fake server, each with its
 // own keychain, disk cache, API client and chats API, in a private home.
 
+#include "Api/APIErrorCases.h"
 #include "Harness/TempHome.h"
 #include "Harness/TestServer.h"
 #include "Harness/TestTask.h"
@@ -121,18 +122,6 @@ inline std::optional<APIError> apiError(const std::exception_ptr& error)
     } catch (...) {
     }
     return std::nullopt;
-}
-
-inline bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
 }
 
 inline std::optional<qint64> httpStatus(const std::exception_ptr& error)
