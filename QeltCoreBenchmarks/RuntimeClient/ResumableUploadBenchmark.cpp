@@ -3,6 +3,8 @@
 // against its floor measured in the same run: one plain POST of the same bytes
 // from the same file through a bare network manager. Rounds alternate so that both
 // meet the same load; the ratio of the medians is reported (the bound is 1.3).
+// A second floor is the same bytes as 256 KiB POSTs, one after another, through the
+// bare manager: what the chunking itself costs on this transport.
 
 #include "Harness/TestServer.h"
 #include "Harness/TestTask.h"
@@ -110,6 +112,26 @@ QCoro::Task<bool> plainUpload(QNetworkAccessManager& manager, QUrl url, QString 
     co_return ok;
 }
 
+QCoro::Task<bool> plainChunks(QNetworkAccessManager& manager, QUrl url, QString access, QString path)
+{
+    QFile in(path);
+    in.open(QIODevice::ReadOnly);
+    bool ok = true;
+    for (;;) {
+        const QByteArray chunk = in.read(RuntimeClient071::chunkSize);
+        if (chunk.isEmpty())
+            break;
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + access.toUtf8());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+        QNetworkReply* reply = manager.post(request, chunk);
+        co_await qCoro(reply).waitForFinished();
+        ok = ok && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
+        reply->deleteLater();
+    }
+    co_return ok;
+}
+
 QCoro::Task<bool> resumableUpload(World& w, int round)
 {
     RuntimeClient071::Record record{QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("u1"), w.file,
@@ -133,7 +155,7 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
     World& w = world();
     QNetworkAccessManager manager;
     const QUrl url = w.server.url(QStringLiteral("/api/upload"));
-    std::vector<double> plain, resumable;
+    std::vector<double> plain, chunked, resumable;
     int round = 0;
     for (auto _ : bench) {
         QElapsedTimer t;
@@ -141,6 +163,10 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
         if (!test::runTask(plainUpload(manager, url, w.access, w.file), std::chrono::minutes(5)))
             bench.SkipWithError("the plain upload failed");
         plain.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        if (!test::runTask(plainChunks(manager, url, w.access, w.file), std::chrono::minutes(5)))
+            bench.SkipWithError("the plain chunk posts failed");
+        chunked.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
         if (!test::runTask(resumableUpload(w, ++round), std::chrono::minutes(5)))
             bench.SkipWithError("the resumable upload failed");
@@ -152,6 +178,8 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
     bench.counters["plainPostMs"] = floorMs;
     bench.counters["resumableMs"] = passMs;
     bench.counters["ratio"] = passMs / std::max(floorMs, 0.001);
+    bench.counters["plainChunksMs"] = median(chunked);
+    bench.counters["ratioToPlainChunks"] = passMs / std::max(median(chunked), 0.001);
 }
 BENCHMARK(BM_ResumableUploadAgainstPlainPost)->Unit(benchmark::kMillisecond)->Iterations(5);
 

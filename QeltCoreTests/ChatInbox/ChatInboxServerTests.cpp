@@ -6,6 +6,7 @@
 #include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
+#include "ChatInbox/PushTargetSyncModel076.h"
 #include "ChatsApi/ChatsFixture.h"
 #include "ChatList/ChatListStore.h"
 
@@ -162,4 +163,30 @@ TEST_F(ChatListWarmUp, StartingTheListPrefetchesTheNewestPageOfItsMostRecentChat
     ASSERT_EQ(stored.size(), 5u);
     EXPECT_EQ(stored.back().text, QStringLiteral("сообщение 4"));
     EXPECT_TRUE(runTask(listPrefetch->hasFreshWindow(chat)));
+}
+
+// The push-target sync over the same real database and chats API: a tracked chat's
+// newest page is stored, and a later new message of it fetches that page once.
+TEST_F(ChatInboxServer, ANewMessageOfATrackedChatFetchesItsPageOnce)
+{
+    const QString chat = groupWith(3);
+    PushTargetSyncModel076 sync(*network, *database, clock, [this] { return owner; });
+    ASSERT_TRUE(sync.receive(PushTarget076{chat, std::nullopt}, QStringLiteral("u1")));
+    runTask(sync.settle());
+    EXPECT_EQ(sync.states().value(chat), PushTargetStatus076::verified);
+    EXPECT_EQ(runTask(store->loadMessages(chat, 100)).size(), 3u);
+
+    const QString path = QStringLiteral("/api/chats/%1/messages").arg(chat);
+    const auto gets = [&] {
+        int n = 0;
+        for (const QJsonValue& r : server->requests(path))
+            n += r[QStringLiteral("method")].toString() == QStringLiteral("GET");
+        return n;
+    };
+    const int before = gets();
+    runTask(boris->chats.messages.send(chat, QStringLiteral("ещё одно")));
+    sync.messageArrived(chat);
+    runTask(sync.settle());
+    EXPECT_EQ(gets(), before + 1);
+    EXPECT_EQ(runTask(store->loadMessages(chat, 100)).size(), 4u);
 }
