@@ -41,6 +41,15 @@ QCoro::Task<void> ChatPaneRoom::sendVideo(QString path, std::optional<QString> n
     co_return;
 }
 
+QCoro::Task<void> ChatPaneRoom::sendVoice(QString path, std::optional<qint64> durationMs,
+                                          std::optional<std::vector<double>> waveform)
+{
+    Q_UNUSED(path);
+    Q_UNUSED(durationMs);
+    Q_UNUSED(waveform);
+    co_return;
+}
+
 bool ChatPaneRoom::carriesOut(ChatMessageAction::Kind kind) const
 {
     Q_UNUSED(kind);

@@ -141,6 +141,12 @@ public:
                                         std::optional<qint64> width = std::nullopt,
                                         std::optional<qint64> height = std::nullopt,
                                         std::optional<qint64> durationMs = std::nullopt);
+    // A recorded voice message in the chat's outbox folder, which the room owns from then on.
+    virtual QCoro::Task<void> sendVoice(QString path, std::optional<qint64> durationMs = std::nullopt,
+                                        std::optional<std::vector<double>> waveform = std::nullopt);
+    // Where files wait until the server has them; voice recordings are written there.
+    // Empty where the room keeps no files.
+    virtual QString outboxDirectory() const { return {}; }
 
 Q_SIGNALS:
     void messagesChanged();

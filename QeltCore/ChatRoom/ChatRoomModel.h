@@ -344,12 +344,12 @@ public:
     static inline const QString unreadableFileText = QStringLiteral("Ошибка: не удалось прочитать файл");
     static inline const QString voiceFileName = QStringLiteral("voice.m4a");
     // The folder beside the message database where files wait until the server has them.
-    QString outboxDirectory() const;
+    QString outboxDirectory() const override;
     // Every send checks each picked file against the attachment limit before anything
     // is copied; a file over it raises fileTooLarge and nothing of that send goes out.
     QCoro::Task<void> sendFile(QString path, std::optional<QString> name = std::nullopt) override;
     QCoro::Task<void> sendVoice(QString path, std::optional<qint64> durationMs = std::nullopt,
-                                std::optional<std::vector<double>> waveform = std::nullopt);
+                                std::optional<std::vector<double>> waveform = std::nullopt) override;
     QCoro::Task<void> sendVideo(QString path, std::optional<QString> name = std::nullopt,
                                 std::optional<qint64> width = std::nullopt, std::optional<qint64> height = std::nullopt,
                                 std::optional<qint64> durationMs = std::nullopt) override;

@@ -193,13 +193,4 @@ void ChatMediaController::discardDraft()
     Q_EMIT draftChanged();
 }
 
-void ChatMediaController::cancelRecording()
-{
-    if (!m_recording)
-        return;
-    setRecording(false);
-    if (m_voiceCancel)
-        m_voiceCancel();
-}
-
 } // namespace qelt

@@ -11,6 +11,7 @@
 #include "ChatMedia/ChatSticker116.h"
 #include "ChatMedia/MediaAlert.h"
 #include "ChatMedia/SendDraft.h"
+#include "Media/VoiceRecorder.h"
 
 #include <QtCore/QList>
 #include <QtCore/QObject>
@@ -49,6 +50,12 @@ public:
     static inline const QString videoBusyHereText = QStringLiteral("Одно видео уже готовится — дождитесь, пожалуйста");
     static inline const QString videoBusyElsewhereText =
         QStringLiteral("Компьютер сейчас готовит другое видео — попробуйте, пожалуйста, через минуту");
+    static inline const QString microphoneTitle = QStringLiteral("Нужен доступ к микрофону");
+    // The desktop asks nobody for the microphone and has no settings page to offer.
+    static inline const QString microphoneText = QStringLiteral(
+        "Не удалось получить доступ к микрофону. Проверьте, что микрофон подключён и разрешён в настройках звука "
+        "системы.");
+    static inline const QString recordFailedText = QStringLiteral("Ошибка: не удалось начать запись");
     static constexpr qint64 videoLimitBytes = 24'117'248;
     static constexpr std::chrono::milliseconds videoPause{350};
 
@@ -92,8 +99,9 @@ public:
     void setClosed(bool closed) { m_closed = closed; }
     // Files are being staged or read: the chat shows that it is busy.
     bool busy() const { return m_busy > 0; }
-    // Stops a voice recording without sending it.
-    void setVoiceCancel(std::function<void()> cancel) { m_voiceCancel = std::move(cancel); }
+    // The recorder voice messages are recorded with; the application's shared one unless set.
+    void setVoiceRecorder(VoiceRecorder* recorder) { m_recorder = recorder; }
+    VoiceRecorder& voiceRecorder();
 
     // The common intake. Without bypass, pictures are copied into staging folders and
     // become photos, videos and other files are referenced in place; with it, every
@@ -104,6 +112,12 @@ public:
     QCoro::Task<void> cameraCaptured(QUrl url);
     QCoro::Task<void> addSticker(ChatSticker116 sticker);
     void discardDraft();
+
+    // Voice: the recording bar replaces the text field at once, before the microphone is
+    // asked; a second start while one is pending does nothing. Stopping sends what was
+    // recorded to the chat; cancelling drops it.
+    void startRecording();
+    void stopRecordingAndSend();
     void cancelRecording();
 
     // Pickers: window-modal file panels over `window`.
@@ -159,6 +173,8 @@ private:
     QCoro::Task<void> sendFile(PickedFile file);
     void setBusy(bool more);
     QCoro::Task<void> stageImage(QImage image);
+    QCoro::Task<void> runStartRecording(QPointer<ChatPaneRoom> room);
+    QCoro::Task<void> runStopRecording(QPointer<ChatPaneRoom> room);
 
     bool m_cameraOpen = false;
     SendDraft* m_draft = nullptr;
@@ -170,7 +186,7 @@ private:
     QString m_videoOwner;
     bool m_closed = false;
     int m_busy = 0;
-    std::function<void()> m_voiceCancel;
+    QPointer<VoiceRecorder> m_recorder;
     std::shared_ptr<ChatMediaPreparation> m_preparation;
     int m_sending = 0;
 };

@@ -3,6 +3,7 @@
 #include "ChatMedia/ChatMediaBinder.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "ChatMedia/ComposerEmojiMenu.h"
+#include "ChatMedia/VoiceRecordingBar.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
@@ -111,7 +112,21 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     links.openEmoji = [this] { showEmoji(); };
     links.intake.paste = [media = QPointer(m_media)](const QMimeData& data) { return media && media->paste(&data); };
     links.intake.drop = [media = QPointer(m_media)](const QMimeData& data) { return media && media->drop(&data); };
+    links.startRecording = [media = QPointer(m_media)] {
+        if (media)
+            media->startRecording();
+    };
+    // The bar going for good takes a recording with it; the media stay closed until shown again.
+    links.removed = [media = QPointer(m_media)] {
+        if (!media)
+            return;
+        media->setClosed(true);
+        media->cancelRecording();
+    };
     m_bar->setMediaLinks(std::move(links));
+    m_bar->setRecordingBar(new VoiceRecordingBar(*m_media));
+    connect(m_media, &ChatMediaController::recordingChanged, m_bar,
+            [this] { m_bar->setRecording(m_media->recording()); });
 
     connect(m_composer, &ComposerState::textChanged, this, [this](const QString& text) {
         // The text of a message being edited is no draft.
@@ -471,6 +486,9 @@ void ChatPane::showEvent(QShowEvent* event)
     // stopped for the hidden screen.
     if (m_room)
         m_room->setScreenVisible(true);
+    // The media follow the chat shown now, open again.
+    m_media->setModel(m_room);
+    m_media->setClosed(false);
     m_shownBefore = true;
 }
 

@@ -1,5 +1,6 @@
 #include "ChatPane/ChatPaneCommands.h"
 
+#include "ChatMedia/ChatMediaController.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPanels.h"
@@ -27,12 +28,34 @@ ChatEscapeStep chatEscapeStep(const ChatEscapeFacts& facts)
     return ChatEscapeStep::closeChat;
 }
 
+namespace {
+
+// The pane's recording is its media controller's.
+class PaneVoiceRecording final : public ChatVoiceRecording {
+public:
+    explicit PaneVoiceRecording(ChatMediaController* media)
+        : m_media(media)
+    {
+    }
+    bool recording() const override { return m_media && m_media->recording(); }
+    void cancelRecording() override
+    {
+        if (m_media)
+            m_media->cancelRecording();
+    }
+
+private:
+    QPointer<ChatMediaController> m_media;
+};
+
+} // namespace
+
 ChatPaneCommands::ChatPaneCommands(ChatPane& pane)
     : QObject(&pane)
     , m_pane(pane)
     , m_chatId(pane.route().chatId)
     , m_room(pane.room())
-    , m_recording(std::make_unique<ChatVoiceRecording>())
+    , m_recording(std::make_unique<PaneVoiceRecording>(pane.media()))
 {
     m_panels = pane.panels();
     m_dialogs = new ChatMessageDialogs(&pane, m_room);

@@ -37,7 +37,7 @@ enum class ChatEscapeStep { cancelRecording, closeInfo, exitSelection, cancelRep
 // and after the recording and the info panel, which lie over it.
 ChatEscapeStep chatEscapeStep(const ChatEscapeFacts& facts);
 
-// The voice recorder of the pane; none records yet.
+// The voice recording of the pane: its media controller's unless a test sets another.
 class ChatVoiceRecording {
 public:
     virtual ~ChatVoiceRecording() = default;

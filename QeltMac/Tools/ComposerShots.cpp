@@ -1,19 +1,27 @@
 // Renders the composer bar to PNG files, light and dark: empty, with text, with the
-// reply strip, with the edit strip and with the mention chips: ComposerShots <folder>.
+// reply strip, with the edit strip, with the mention chips and while a voice message is
+// recorded: ComposerShots <folder>.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "ChatFeed/FixedChatRoom.h"
+#include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/VoiceRecordingBar.h"
 #include "ComposerBar/ComposerBar.h"
 #include "ComposerBar/ComposerState.h"
 #include "ComposerBar/MacMentions089.h"
+#include "Media/VoiceRecorder.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QCoro/QCoroTask>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 
 namespace {
 
@@ -49,7 +57,27 @@ ChatMessage sample(const QString& id, const QString& sender, const QString& text
     return m;
 }
 
-enum class Look { empty, text, reply, edit, mentions };
+enum class Look { empty, text, reply, edit, mentions, recording };
+
+// A microphone that hands over a few seconds of a swelling tone.
+class ShotVoiceInput final : public VoiceAudioInput {
+public:
+    QCoro::Task<Access> requestAccess() override { co_return Access::granted; }
+    bool start() override { return true; }
+    void stop() override {}
+    int sampleRate() const override { return 24'000; }
+    void play(int ms)
+    {
+        for (int at = 0; at < ms; at += 100) {
+            QByteArray pcm(2400 * 2, Qt::Uninitialized);
+            auto* out = reinterpret_cast<qint16*>(pcm.data());
+            const double amplitude = 0.05 + 0.6 * std::abs(std::sin(at / 700.0));
+            for (int i = 0; i < 2400; ++i)
+                out[i] = qint16(amplitude * 32767 * std::sin(2 * std::numbers::pi * 220 * i / 24'000.0));
+            Q_EMIT samples(pcm);
+        }
+    }
+};
 
 bool shoot(const QString& path, Look look)
 {
@@ -93,12 +121,28 @@ bool shoot(const QString& path, Look look)
         state.setSelection({10, 0});
         break;
     }
+    case Look::recording: break;
+    }
+    ChatMediaController media;
+    auto* input = new ShotVoiceInput;
+    VoiceRecorder recorder{std::unique_ptr<VoiceAudioInput>(input)};
+    QTemporaryDir folder;
+    if (look == Look::recording) {
+        media.setVoiceRecorder(&recorder);
+        bar->setRecordingBar(new VoiceRecordingBar(media));
+        if (QCoro::waitFor(recorder.start(folder.path())) != VoiceRecorder::StartResult::started)
+            return false;
+        input->play(7'400);
+        bar->setRecording(true);
     }
     frame.resize(640, 260);
     frame.show();
     for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents();
-    return frame.grab().save(path);
+    const bool saved = frame.grab().save(path);
+    if (look == Look::recording)
+        QCoro::waitFor(recorder.cancel());
+    return saved;
 }
 
 } // namespace
@@ -117,7 +161,8 @@ int main(int argc, char** argv)
                                                   {"text", Look::text},
                                                   {"reply", Look::reply},
                                                   {"edit", Look::edit},
-                                                  {"mentions", Look::mentions}};
+                                                  {"mentions", Look::mentions},
+                                                  {"recording", Look::recording}};
     for (const bool dark : {false, true}) {
         theme.setDark(dark);
         for (const auto& [name, look] : looks) {

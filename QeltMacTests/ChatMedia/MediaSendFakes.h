@@ -68,6 +68,23 @@ public:
         co_return;
     }
 
+    // Voice recordings are written here; empty leaves the room without an outbox.
+    QString outbox;
+    QString outboxDirectory() const override { return outbox; }
+    struct Voice {
+        QString path;
+        std::optional<qint64> durationMs;
+        std::optional<std::vector<double>> waveform;
+    };
+    std::vector<Voice> voices;
+    QCoro::Task<void> sendVoice(QString path, std::optional<qint64> durationMs,
+                                std::optional<std::vector<double>> waveform) override
+    {
+        log << "voice " + QFileInfo(path).fileName();
+        voices.push_back({path, durationMs, waveform});
+        co_return;
+    }
+
 private:
     void reference()
     {

@@ -3,10 +3,13 @@
 
 #include "ChatMedia/ChatMediaController.h"
 
+#include "../Media/FakeVoiceInput.h"
 #include "../Media/GIFFixture.h"
 #include "ChatRoom/RoomFixture.h"
+#include "Harness/SignalWait.h"
 #include "MediaSendFakes.h"
 #include "Media/TempMedia.h"
+#include "Media/VoiceRecorder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -132,6 +135,40 @@ TEST_F(MediaServerTest, ThreeDroppedFilesAndAPastedPictureAreSent)
     for (const QString& name : QDir(tempMediaPath()).entryList(QDir::Files))
         left << name;
     EXPECT_TRUE(left.isEmpty()) << left.join(",").toStdString();
+}
+
+TEST_F(MediaServerTest, ARecordedVoiceMessageArrivesOnceWithItsLengthAndWaveform)
+{
+    TestRoom& room = makeModel();
+    auto* input = new FakeVoiceInput;
+    VoiceRecorder recorder{std::unique_ptr<VoiceAudioInput>(input)};
+    ChatMediaController media;
+    media.setModel(&room);
+    media.setVoiceRecorder(&recorder);
+    media.startRecording();
+    ASSERT_TRUE(waitUntil(&recorder, &VoiceRecorder::stateChanged,
+                          [&] { return recorder.state() == VoiceRecorder::State::recording; }));
+    input->play(2000, 0.5);
+    media.stopRecordingAndSend();
+    ASSERT_TRUE(waitUntil(&room, &ChatPaneRoom::messagesChanged, [&] {
+        return !room.messages().empty() && room.messages().back().status == ChatMessage::Status::sent;
+    }));
+    runTask(room.settle());
+
+    const std::vector<ChatMessage> page = serverPage();
+    ASSERT_EQ(page.size(), 1u);
+    ASSERT_EQ(page[0].attachments.size(), 1u);
+    const Attachment& voice = page[0].attachments[0];
+    EXPECT_EQ(voice.kind, "audio");
+    EXPECT_EQ(voice.name, "voice.m4a");
+    EXPECT_EQ(voice.durationMs, 2000);
+    ASSERT_TRUE(voice.waveform);
+    // One level per 50 ms, as the server keeps it.
+    EXPECT_EQ(voice.waveform->size(), 40u);
+    EXPECT_FALSE(voice.isLocal());
+    const QJsonArray uploads =
+        server->control("GET", QStringLiteral("/api/__chats/uploads"))[QStringLiteral("uploads")].toArray();
+    EXPECT_EQ(uploads.size(), 1);
 }
 
 // An upload answered without an address is no sent message: nothing is posted, the

@@ -1,12 +1,17 @@
 #include "ChatPane/ChatPane.h"
 
 #include "../ChatMedia/MediaSendFakes.h"
+#include "../Media/FakeVoiceInput.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
 
 #include "ChatMedia/ComposerEmojiMenu.h"
 #include "ChatMedia/SendDraft.h"
+#include "ChatMedia/VoiceRecordingBar.h"
+#include "ChatPane/ChatPaneCommands.h"
+#include "Harness/SignalWait.h"
+#include "Media/VoiceRecorder.h"
 #include "ComposerBar/ComposerBar.h"
 #include "ContactShareButton/ContactShare.h"
 #include "ViewKit/IconButton.h"
@@ -117,6 +122,58 @@ TEST_F(ChatPaneMedia, TheComposersDropsAndPastesAndThePanesDropsReachTheMedia)
 }
 
 // The attach button is there and its menu opens the panels over the window.
+// The microphone button records into the chat's outbox folder; the bar's send sends it,
+// Esc and the pane's end drop a recording with its file.
+TEST_F(ChatPaneMedia, TheMicrophoneRecordsTheBarSendsAndEscOrClosingDropsIt)
+{
+    SendingRoom room;
+    room.outbox = home.path() + "/outbox";
+    auto* input = new FakeVoiceInput;
+    VoiceRecorder recorder{std::unique_ptr<VoiceAudioInput>(input)};
+    auto pane = std::make_unique<ChatPane>(ChatRoute::make(u"c1"_qs, u"Аня"_qs, u"u2"_qs, u"direct"_qs), &room);
+    auto* commands = new ChatPaneCommands(*pane);
+    pane->media()->setVoiceRecorder(&recorder);
+    pane->resize(600, 500);
+    pane->show();
+    ComposerBar* bar = pane->composer();
+    auto* recordingBar = bar->findChild<VoiceRecordingBar*>();
+    ASSERT_TRUE(recordingBar);
+    const auto record = [&] {
+        ASSERT_TRUE(bar->voiceButton()->isVisible());
+        bar->voiceButton()->click();
+        EXPECT_TRUE(recordingBar->isVisible());
+        EXPECT_FALSE(bar->textView()->isVisible());
+        ASSERT_TRUE(waitUntil(&recorder, &VoiceRecorder::stateChanged,
+                              [&] { return recorder.state() == VoiceRecorder::State::recording; }));
+        input->play(1500, 0.5);
+    };
+    const auto idle = [&] {
+        return waitUntil(&recorder, &VoiceRecorder::stateChanged,
+                         [&] { return recorder.state() == VoiceRecorder::State::idle; });
+    };
+    const auto files = [&] { return QDir(room.outbox).entryList(QDir::Files); };
+
+    record();
+    recordingBar->sendButton()->click();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(room.voices.size(), 1u);
+    EXPECT_EQ(room.voices[0].durationMs, 1500);
+    EXPECT_FALSE(recordingBar->isVisible());
+    EXPECT_TRUE(bar->textView()->isVisible());
+
+    record();
+    EXPECT_EQ(commands->escape(), ChatEscapeStep::cancelRecording);
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(pane->media()->recording());
+    EXPECT_EQ(files().size(), 1);
+
+    record();
+    pane.reset();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(files().size(), 1);
+    EXPECT_EQ(room.voices.size(), 1u);
+}
+
 TEST_F(ChatPaneMedia, TheAttachButtonOpensTheMediaAndTheFilePanels)
 {
     SendingRoom room;

@@ -1,0 +1,100 @@
+// Voice messages: the controller's side of the shared recorder. Each action starts at
+// most one main-thread task; `recording` is what the composer shows, and the checks
+// after the asynchronous start make the recorder agree with it once the start ends.
+
+#include "ChatMedia/ChatMediaController.h"
+
+#include "ChatRoom/ChatPaneRoom.h"
+#include "Media/VoiceRecorder.h"
+
+namespace qelt {
+
+VoiceRecorder& ChatMediaController::voiceRecorder()
+{
+    return m_recorder ? *m_recorder : VoiceRecorder::shared();
+}
+
+void ChatMediaController::startRecording()
+{
+    if (m_recording || !m_model)
+        return;
+    setRecording(true);
+    runStartRecording(m_model);
+}
+
+QCoro::Task<void> ChatMediaController::runStartRecording(QPointer<ChatPaneRoom> room)
+{
+    QPointer<ChatMediaController> self(this);
+    QPointer<VoiceRecorder> recorder(&voiceRecorder());
+    const QString folder = room ? room->outboxDirectory() : QString();
+    if (folder.isEmpty()) {
+        setRecording(false);
+        setToast(recordFailedText);
+        co_return;
+    }
+    auto starting = recorder->start(folder);
+    const VoiceRecorder::StartResult result = co_await std::move(starting);
+    if (!self) {
+        // The chat went while the microphone was asked: nobody sends this recording.
+        if (result == VoiceRecorder::StartResult::started && recorder) {
+            auto cancelling = recorder->cancel();
+            co_await std::move(cancelling);
+        }
+        co_return;
+    }
+    switch (result) {
+    case VoiceRecorder::StartResult::started:
+        if (!m_recording || m_closed) {
+            auto cancelling = recorder->cancel();
+            co_await std::move(cancelling);
+        }
+        break;
+    case VoiceRecorder::StartResult::denied:
+        setRecording(false);
+        setAlert(MediaAlert{QUuid::createUuid(), microphoneTitle, microphoneText, std::nullopt});
+        break;
+    case VoiceRecorder::StartResult::failed:
+        setRecording(false);
+        setToast(recordFailedText);
+        break;
+    case VoiceRecorder::StartResult::busy:
+    case VoiceRecorder::StartResult::cancelled:
+        setRecording(false);
+        break;
+    }
+}
+
+void ChatMediaController::stopRecordingAndSend()
+{
+    if (!m_recording || !m_model)
+        return;
+    setRecording(false);
+    runStopRecording(m_model);
+}
+
+QCoro::Task<void> ChatMediaController::runStopRecording(QPointer<ChatPaneRoom> room)
+{
+    QPointer<VoiceRecorder> recorder(&voiceRecorder());
+    auto stopping = recorder->stop();
+    const VoiceRecorder::StopResult result = co_await std::move(stopping);
+    if (result.kind != VoiceRecorder::StopResult::Kind::recorded || !result.recording || !room)
+        co_return;
+    const VoiceRecording& recording = *result.recording;
+    auto sending = room->sendVoice(recording.url.toLocalFile(), recording.durationMs, recording.waveform);
+    co_await std::move(sending);
+}
+
+void ChatMediaController::cancelRecording()
+{
+    if (!m_recording)
+        return;
+    setRecording(false);
+    [](QPointer<VoiceRecorder> recorder) -> QCoro::Task<void> {
+        if (recorder) {
+            auto cancelling = recorder->cancel();
+            co_await std::move(cancelling);
+        }
+    }(&voiceRecorder());
+}
+
+} // namespace qelt

@@ -1,0 +1,258 @@
+#include "Media/VoiceEncoder.h"
+
+#include <QtCore/QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace qelt {
+
+namespace {
+
+[[noreturn]] void fail(const char* what) { throw std::runtime_error(what); }
+
+// The muxer writes through our own descriptor, so the file is the one opened below.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int writeOut(void* opaque, const uint8_t* buffer, int size)
+#else
+int writeOut(void* opaque, uint8_t* buffer, int size)
+#endif
+{
+    const int fd = *static_cast<int*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, buffer + done, size_t(size - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return AVERROR(errno);
+        }
+        done += int(n);
+    }
+    return size;
+}
+
+int64_t seekOut(void* opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+} // namespace
+
+struct VoiceEncoder::Impl {
+    int fd = -1;
+    AVIOContext* io = nullptr;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    SwrContext* resampler = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    int inputRate = 0;
+    int64_t nextPts = 0;
+    int64_t taken = 0;
+    bool headerWritten = false;
+    bool finished = false;
+
+    ~Impl()
+    {
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        if (fifo)
+            av_audio_fifo_free(fifo);
+        swr_free(&resampler);
+        avcodec_free_context(&codec);
+        if (format)
+            avformat_free_context(format);
+        if (io) {
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    void drainPackets()
+    {
+        for (;;) {
+            const int got = avcodec_receive_packet(codec, packet);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return;
+            if (got < 0)
+                fail("voice encoder failed");
+            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            const int written = av_interleaved_write_frame(format, packet);
+            av_packet_unref(packet);
+            if (written < 0)
+                fail("voice file not written");
+        }
+    }
+
+    void encode(AVFrame* input)
+    {
+        if (avcodec_send_frame(codec, input) < 0)
+            fail("voice encoder refused a frame");
+        drainPackets();
+    }
+
+    // Sends whole encoder frames from the FIFO; with `all`, also the short last one.
+    void sendFrames(bool all)
+    {
+        const int size = codec->frame_size;
+        while (av_audio_fifo_size(fifo) >= size || (all && av_audio_fifo_size(fifo) > 0)) {
+            const int n = std::min(size, av_audio_fifo_size(fifo));
+            av_frame_unref(frame);
+            frame->nb_samples = n;
+            frame->format = codec->sample_fmt;
+            frame->sample_rate = codec->sample_rate;
+            if (av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout) < 0 || av_frame_get_buffer(frame, 0) < 0)
+                fail("voice frame not allocated");
+            if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), n) != n)
+                fail("voice buffer short");
+            frame->pts = nextPts;
+            nextPts += n;
+            encode(frame);
+        }
+    }
+
+    void convert(const uint8_t* input, int count)
+    {
+        const int room = swr_get_out_samples(resampler, count);
+        if (room < 0)
+            fail("voice resampler failed");
+        uint8_t* out = nullptr;
+        if (room > 0 && av_samples_alloc(&out, nullptr, 1, room, codec->sample_fmt, 0) < 0)
+            fail("voice buffer not allocated");
+        const int made = room > 0 ? swr_convert(resampler, &out, room, input ? &input : nullptr, count) : 0;
+        if (made > 0 && av_audio_fifo_write(fifo, reinterpret_cast<void**>(&out), made) != made) {
+            av_freep(&out);
+            fail("voice buffer full");
+        }
+        av_freep(&out);
+        if (made < 0)
+            fail("voice resampler failed");
+    }
+};
+
+VoiceEncoder::VoiceEncoder(const QString& path, int inputRate)
+    : d(std::make_unique<Impl>())
+{
+    if (inputRate <= 0)
+        fail("no sample rate");
+    d->inputRate = inputRate;
+    // The library's notes go to stderr otherwise; a failure is reported by what we throw.
+    av_log_set_level(AV_LOG_ERROR);
+    d->fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (d->fd < 0)
+        fail("voice file not created");
+
+    const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    const AVOutputFormat* m4a = av_guess_format("ipod", nullptr, nullptr);
+    if (!aac || !m4a)
+        fail("no AAC encoder or M4A muxer");
+    if (avformat_alloc_output_context2(&d->format, m4a, nullptr, nullptr) < 0 || !d->format)
+        fail("no M4A muxer");
+    constexpr int ioSize = 32 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(ioSize));
+    if (!buffer)
+        fail("no memory");
+    d->io = avio_alloc_context(buffer, ioSize, 1, &d->fd, nullptr, writeOut, seekOut);
+    if (!d->io) {
+        av_free(buffer);
+        fail("no memory");
+    }
+    d->format->pb = d->io;
+    d->format->url = av_strdup(QFile::encodeName(path).constData());
+    d->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    d->codec = avcodec_alloc_context3(aac);
+    if (!d->codec)
+        fail("no memory");
+    d->codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    d->codec->sample_rate = sampleRate;
+    d->codec->bit_rate = bitRate;
+    d->codec->time_base = AVRational{1, sampleRate};
+    av_channel_layout_default(&d->codec->ch_layout, 1);
+    if (d->format->oformat->flags & AVFMT_GLOBALHEADER)
+        d->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(d->codec, aac, nullptr) < 0)
+        fail("AAC encoder not opened");
+
+    d->stream = avformat_new_stream(d->format, nullptr);
+    if (!d->stream || avcodec_parameters_from_context(d->stream->codecpar, d->codec) < 0)
+        fail("no audio stream");
+    d->stream->time_base = d->codec->time_base;
+
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    if (swr_alloc_set_opts2(&d->resampler, &d->codec->ch_layout, d->codec->sample_fmt, sampleRate, &mono,
+                            AV_SAMPLE_FMT_S16, inputRate, 0, nullptr)
+            < 0
+        || swr_init(d->resampler) < 0)
+        fail("no resampler");
+    d->fifo = av_audio_fifo_alloc(d->codec->sample_fmt, 1, d->codec->frame_size * 4);
+    d->frame = av_frame_alloc();
+    d->packet = av_packet_alloc();
+    if (!d->fifo || !d->frame || !d->packet)
+        fail("no memory");
+    if (avformat_write_header(d->format, nullptr) < 0)
+        fail("voice file header not written");
+    d->headerWritten = true;
+}
+
+VoiceEncoder::~VoiceEncoder() = default;
+
+void VoiceEncoder::write(const std::int16_t* samples, std::size_t count)
+{
+    if (d->finished)
+        fail("voice file already finished");
+    // In slices, so that one large chunk never needs one large buffer.
+    constexpr std::size_t slice = 8192;
+    for (std::size_t at = 0; at < count; at += slice) {
+        const int n = int(std::min(slice, count - at));
+        d->convert(reinterpret_cast<const uint8_t*>(samples + at), n);
+        d->taken += n;
+        d->sendFrames(false);
+    }
+}
+
+void VoiceEncoder::finish()
+{
+    if (d->finished)
+        return;
+    d->finished = true;
+    d->convert(nullptr, 0);
+    d->sendFrames(true);
+    d->encode(nullptr);
+    if (av_write_trailer(d->format) < 0)
+        fail("voice file not finished");
+    avio_flush(d->io);
+    if (d->io->error < 0 || ::fsync(d->fd) != 0)
+        fail("voice file not written");
+}
+
+std::int64_t VoiceEncoder::samplesWritten() const { return d->taken; }
+
+} // namespace qelt

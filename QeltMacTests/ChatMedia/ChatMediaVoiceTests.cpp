@@ -1,0 +1,209 @@
+#include "ChatMedia/ChatMediaController.h"
+
+#include "../Media/FakeVoiceInput.h"
+#include "ChatMedia/ChatMediaBinder.h"
+#include "ChatMedia/VoiceRecordingBar.h"
+#include "Harness/SignalWait.h"
+#include "Harness/TempHome.h"
+#include "Harness/TestTask.h"
+#include "Media/VoiceRecorder.h"
+#include "MediaSendFakes.h"
+#include "ViewKit/IconButton.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class ChatMediaVoice : public TempHomeTest {
+public:
+    ChatMediaVoice()
+    {
+        room.outbox = home.path() + "/outbox";
+        media.setModel(&room);
+        media.setVoiceRecorder(&recorder);
+    }
+    // Until the recorder has settled after what the controller started.
+    void settle(VoiceRecorder::State state = VoiceRecorder::State::idle)
+    {
+        ASSERT_TRUE(waitUntil(&recorder, &VoiceRecorder::stateChanged, [&] { return recorder.state() == state; }));
+        VoiceRecorder::worker().drain();
+        QCoreApplication::processEvents();
+    }
+    QStringList files() const { return QDir(room.outbox).entryList(QDir::Files); }
+
+    FakeVoiceInput* input = new FakeVoiceInput;
+    VoiceRecorder recorder{std::unique_ptr<VoiceAudioInput>(input)};
+    SendingRoom room;
+    ChatMediaController media;
+};
+
+TEST_F(ChatMediaVoice, ThreeSecondsAreSentToTheChatFromItsOutboxFolder)
+{
+    media.startRecording();
+    // The bar replaces the field before the microphone answers.
+    EXPECT_TRUE(media.recording());
+    settle(VoiceRecorder::State::recording);
+    input->play(3000, 0.4);
+    media.stopRecordingAndSend();
+    EXPECT_FALSE(media.recording());
+    settle();
+    ASSERT_EQ(room.voices.size(), 1u);
+    const SendingRoom::Voice& voice = room.voices[0];
+    EXPECT_EQ(QFileInfo(voice.path).absolutePath(), room.outbox);
+    EXPECT_TRUE(QFileInfo(voice.path).fileName().startsWith("voice_"));
+    EXPECT_TRUE(QFileInfo::exists(voice.path));
+    EXPECT_EQ(voice.durationMs, 3000);
+    ASSERT_TRUE(voice.waveform);
+    EXPECT_EQ(voice.waveform->size(), std::size_t(VoiceRecorder::waveformSamples));
+    EXPECT_FALSE(media.toast());
+    EXPECT_FALSE(media.alert());
+}
+
+TEST_F(ChatMediaVoice, PressingTheMicrophoneTwiceStartsOneRecording)
+{
+    input->holdAccess = true;
+    media.startRecording();
+    media.startRecording();
+    input->answer();
+    settle(VoiceRecorder::State::recording);
+    EXPECT_EQ(input->asked, 1);
+    EXPECT_EQ(input->starts, 1);
+    EXPECT_TRUE(media.recording());
+}
+
+TEST_F(ChatMediaVoice, HalfASecondSendsNothingAndShowsNothing)
+{
+    media.startRecording();
+    settle(VoiceRecorder::State::recording);
+    input->play(500, 0.4);
+    media.stopRecordingAndSend();
+    settle();
+    EXPECT_TRUE(room.voices.empty());
+    EXPECT_TRUE(files().isEmpty());
+    EXPECT_FALSE(media.toast());
+    EXPECT_FALSE(media.alert());
+}
+
+TEST_F(ChatMediaVoice, StartsThatEndWithoutARecording)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ChatMediaVoice&)> arrange;
+        std::optional<QString> toast;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"no microphone", [](ChatMediaVoice& t) { t.input->access = VoiceAudioInput::Access::denied; }, std::nullopt,
+         true},
+        {"input fails", [](ChatMediaVoice& t) { t.input->opens = false; }, ChatMediaController::recordFailedText,
+         false},
+        {"no outbox", [](ChatMediaVoice& t) { t.room.outbox.clear(); }, ChatMediaController::recordFailedText, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatMediaVoice& t = *this;
+        const QString outbox = room.outbox;
+        c.arrange(t);
+        media.setToast(std::nullopt);
+        media.setAlert(std::nullopt);
+        media.startRecording();
+        ASSERT_TRUE(waitUntil(&media, &ChatMediaController::recordingChanged, [&] { return !media.recording(); }));
+        EXPECT_EQ(media.toast(), c.toast);
+        ASSERT_EQ(bool(media.alert()), c.alert);
+        if (c.alert) {
+            EXPECT_EQ(media.alert()->title, "Нужен доступ к микрофону");
+            EXPECT_EQ(media.alert()->message, ChatMediaController::microphoneText);
+            EXPECT_FALSE(media.alert()->settingsURL);
+        }
+        EXPECT_EQ(recorder.state(), VoiceRecorder::State::idle);
+        EXPECT_TRUE(room.voices.empty());
+        room.outbox = outbox;
+        input->access = VoiceAudioInput::Access::granted;
+        input->opens = true;
+    }
+}
+
+TEST_F(ChatMediaVoice, CancellingOrLeavingWhileTheMicrophoneIsAskedLeavesNoRecording)
+{
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave ? "the composer left" : "cancelled from the bar");
+        input->holdAccess = true;
+        media.setClosed(false);
+        media.startRecording();
+        if (leave)
+            media.setClosed(true);
+        else
+            media.cancelRecording();
+        EXPECT_EQ(media.recording(), leave);
+        input->answer();
+        settle();
+        VoiceRecorder::worker().drain();
+        EXPECT_FALSE(input->running);
+        EXPECT_TRUE(files().isEmpty());
+        EXPECT_TRUE(room.voices.empty());
+        EXPECT_FALSE(media.toast());
+        EXPECT_FALSE(media.alert());
+        if (leave)
+            media.cancelRecording();
+        EXPECT_FALSE(media.recording());
+    }
+}
+
+TEST_F(ChatMediaVoice, AStartWhileTheSharedRecorderIsBusyEndsSilently)
+{
+    // Another chat's recording holds the recorder.
+    ASSERT_EQ(runTask(recorder.start(room.outbox)), VoiceRecorder::StartResult::started);
+    media.startRecording();
+    ASSERT_TRUE(waitUntil(&media, &ChatMediaController::recordingChanged, [&] { return !media.recording(); }));
+    EXPECT_FALSE(media.toast());
+    EXPECT_FALSE(media.alert());
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::recording);
+}
+
+TEST_F(ChatMediaVoice, WithoutTheChatStopAndStartAreIgnored)
+{
+    media.startRecording();
+    settle(VoiceRecorder::State::recording);
+    media.setModel(nullptr);
+    media.stopRecordingAndSend();
+    // The recording goes on until the chat is back.
+    EXPECT_TRUE(media.recording());
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::recording);
+    media.cancelRecording();
+    settle();
+    media.startRecording();
+    EXPECT_FALSE(media.recording());
+}
+
+TEST_F(ChatMediaVoice, TheRecordingBarFollowsTheMicrophoneAndActsOnTheController)
+{
+    VoiceRecordingBar bar(media);
+    media.startRecording();
+    settle(VoiceRecorder::State::recording);
+    input->play(1500, 0.8);
+    EXPECT_EQ(bar.timeLabel()->text(), "0:01");
+    EXPECT_GT(bar.meter()->levels().back(), 0.8);
+    input->play(200, 0.0);
+    EXPECT_EQ(bar.meter()->levels().back(), 0.0);
+    EXPECT_EQ(VoiceRecordingBar::timeText(75'000), "1:15");
+
+    bar.cancelButton()->click();
+    EXPECT_FALSE(media.recording());
+    settle();
+    EXPECT_TRUE(files().isEmpty());
+
+    media.startRecording();
+    settle(VoiceRecorder::State::recording);
+    input->play(1200, 0.5);
+    bar.sendButton()->click();
+    settle();
+    EXPECT_EQ(room.voices.size(), 1u);
+}
+
+} // namespace
