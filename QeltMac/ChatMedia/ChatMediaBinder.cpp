@@ -1,6 +1,7 @@
 #include "ChatMedia/ChatMediaBinder.h"
 
 #include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/VideoPrepSheet.h"
 
 #include <QtGui/QDragEnterEvent>
 #include <QtWidgets/QMessageBox>
@@ -24,9 +25,27 @@ ChatMediaBinder::ChatMediaBinder(QWidget& pane, ChatMediaController& media,
             m_showToast(*m_media->toast());
     });
     connect(&media, &ChatMediaController::alertChanged, this, &ChatMediaBinder::showAlert);
+    connect(&media, &ChatMediaController::videoJobChanged, this, &ChatMediaBinder::showVideoJob);
 }
 
 QMessageBox* ChatMediaBinder::alertBox() const { return m_alertBox; }
+
+VideoPrepSheet* ChatMediaBinder::videoSheet() const { return m_videoSheet; }
+
+void ChatMediaBinder::showVideoJob()
+{
+    // Open exactly while the controller holds a job; only the end of the job closes it.
+    if (m_videoSheet) {
+        m_videoSheet->hide();
+        m_videoSheet->deleteLater();
+    }
+    if (!m_media || !m_media->videoJob())
+        return;
+    auto* sheet = new VideoPrepSheet(*m_media->videoJob(), m_pane);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_videoSheet = sheet;
+    sheet->open();
+}
 
 void ChatMediaBinder::showAlert()
 {

@@ -3,7 +3,7 @@
 // to the controller's drop with the drop's own data, the drop highlight follows the drag
 // (also over a field that takes its drops itself), the controller's toasts reach the
 // pane's toast and its alerts show as window-modal message boxes, one per alert,
-// cleared when closed. The composer hands its own pastes and drops to the controller.
+// cleared when closed; a video being prepared shows its window-modal sheet. The composer hands its own pastes and drops to the controller.
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -17,6 +17,7 @@ class QWidget;
 namespace qelt {
 
 class ChatMediaController;
+class VideoPrepSheet;
 
 class ChatMediaBinder final : public QObject {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     void watchDrags(QWidget* widget);
     // The alert's box while one is shown.
     QMessageBox* alertBox() const;
+    // The video preparation sheet while a video is prepared.
+    VideoPrepSheet* videoSheet() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -34,10 +37,12 @@ private:
     bool dragEvent(QEvent* event);
     void followHighlight(QEvent* event);
     void showAlert();
+    void showVideoJob();
 
     QWidget* m_pane;
     QPointer<ChatMediaController> m_media;
     QPointer<QMessageBox> m_alertBox;
+    QPointer<VideoPrepSheet> m_videoSheet;
     std::function<void(const QString&)> m_showToast;
     std::vector<QPointer<QObject>> m_dragWatched;
 };

@@ -154,7 +154,12 @@ QCoro::Task<void> ChatMediaController::sendPhotos(std::vector<EditorPhoto> photo
 QCoro::Task<void> ChatMediaController::sendVideo(PickedFile video)
 {
     QPointer<ChatMediaController> self(this);
-    auto preparing = m_preparation->prepareVideo(video.url, videoLimitBytes, m_videoOwner);
+    // The preparation sheet follows the job while it runs.
+    std::function<void(VideoPreparationJob*)> show = [self](VideoPreparationJob* job) {
+        if (self)
+            self->setVideoJob(job);
+    };
+    auto preparing = m_preparation->prepareVideo(video.url, videoLimitBytes, m_videoOwner, std::move(show));
     const VideoPreparation outcome = co_await std::move(preparing);
     if (!self)
         co_return;

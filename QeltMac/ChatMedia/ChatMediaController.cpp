@@ -63,6 +63,14 @@ void ChatMediaController::setRecording(bool recording)
     Q_EMIT recordingChanged();
 }
 
+void ChatMediaController::setVideoJob(VideoPreparationJob* job)
+{
+    if (m_videoJob == job)
+        return;
+    m_videoJob = job;
+    Q_EMIT videoJobChanged();
+}
+
 ChatPaneRoom* ChatMediaController::model() const { return m_model; }
 
 void ChatMediaController::setModel(ChatPaneRoom* model) { m_model = model; }

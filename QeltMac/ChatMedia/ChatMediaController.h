@@ -95,6 +95,9 @@ public:
     ChatPaneRoom* model() const;
     void setModel(ChatPaneRoom* model);
     const QString& videoOwner() const { return m_videoOwner; }
+    // The video being prepared for sending, while it is.
+    VideoPreparationJob* videoJob() const { return m_videoJob; }
+    void setVideoJob(VideoPreparationJob* job);
     bool closed() const { return m_closed; }
     void setClosed(bool closed) { m_closed = closed; }
     // Files are being staged or read: the chat shows that it is busy.
@@ -158,6 +161,7 @@ Q_SIGNALS:
     void dropTargetedChanged();
     void recordingChanged();
     void busyChanged();
+    void videoJobChanged();
     void sendsFinished();
 
 private:
@@ -184,6 +188,7 @@ private:
     bool m_recording = false;
     QPointer<ChatPaneRoom> m_model;
     QString m_videoOwner;
+    QPointer<VideoPreparationJob> m_videoJob;
     bool m_closed = false;
     int m_busy = 0;
     QPointer<VoiceRecorder> m_recorder;

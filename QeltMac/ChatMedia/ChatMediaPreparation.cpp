@@ -60,29 +60,26 @@ ProcessedImage ChatMediaPreparation::preparePhoto(const EditorPhoto& photo, Phot
                           bytes.size()};
 }
 
-QCoro::Task<VideoPreparation> ChatMediaPreparation::prepareVideo(QUrl url, qint64 limit, QString owner)
+QCoro::Task<VideoPreparation> ChatMediaPreparation::prepareVideo(QUrl url, qint64 limit, QString owner,
+                                                                  std::function<void(VideoPreparationJob*)> show)
 {
-    Q_UNUSED(owner);
-    std::function<std::optional<qint64>()> job = [url] { return MediaProbe::fileSize(url.toLocalFile()); };
-    auto measuring = onChatMediaWorker(std::move(job));
-    const std::optional<qint64> size = co_await std::move(measuring);
-    VideoPreparation out;
-    // One that cannot be measured goes as it is: the chat reports what it cannot read.
-    if (size && *size > limit) {
-        out.kind = VideoPreparation::Kind::tooLarge;
-        out.bytes = *size;
-    } else {
-        out.kind = VideoPreparation::Kind::ready;
-        out.url = url;
-        out.bytes = size.value_or(0);
-    }
-    co_return out;
+    auto preparing = VideoProcessor::shared().prepare(std::move(url), limit, std::move(owner), std::move(show));
+    co_return co_await std::move(preparing);
 }
 
 QCoro::Task<std::optional<ChatVideoInfo>> ChatMediaPreparation::videoInfo(QUrl url)
 {
-    Q_UNUSED(url);
-    co_return std::nullopt;
+    auto probing = VideoProcessor::probeOnWorker(std::move(url));
+    const std::optional<MediaRules::VideoInfo> info = co_await std::move(probing);
+    if (!info)
+        co_return std::nullopt;
+    ChatVideoInfo out;
+    if (info->width > 0 && info->height > 0) {
+        out.width = info->width;
+        out.height = info->height;
+    }
+    out.durationMs = info->durationMs;
+    co_return out;
 }
 
 QCoro::Task<void> ChatMediaPreparation::pause(std::chrono::milliseconds duration)

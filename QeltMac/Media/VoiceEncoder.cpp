@@ -1,13 +1,10 @@
 #include "Media/VoiceEncoder.h"
 
+#include "Media/PrivateAVOutput.h"
+
 #include <QtCore/QFile>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <stdexcept>
 
 extern "C" {
@@ -26,43 +23,10 @@ namespace {
 
 [[noreturn]] void fail(const char* what) { throw std::runtime_error(what); }
 
-// The muxer writes through our own descriptor, so the file is the one opened below.
-#if LIBAVFORMAT_VERSION_MAJOR >= 61
-int writeOut(void* opaque, const uint8_t* buffer, int size)
-#else
-int writeOut(void* opaque, uint8_t* buffer, int size)
-#endif
-{
-    const int fd = *static_cast<int*>(opaque);
-    int done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, buffer + done, size_t(size - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return AVERROR(errno);
-        }
-        done += int(n);
-    }
-    return size;
-}
-
-int64_t seekOut(void* opaque, int64_t offset, int whence)
-{
-    const int fd = *static_cast<int*>(opaque);
-    if (whence & AVSEEK_SIZE) {
-        struct stat info {};
-        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
-    }
-    const off_t at = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : int64_t(at);
-}
-
 } // namespace
 
 struct VoiceEncoder::Impl {
-    int fd = -1;
-    AVIOContext* io = nullptr;
+    std::unique_ptr<PrivateAVOutput> file;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
@@ -86,12 +50,6 @@ struct VoiceEncoder::Impl {
         avcodec_free_context(&codec);
         if (format)
             avformat_free_context(format);
-        if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
-        }
-        if (fd >= 0)
-            ::close(fd);
     }
 
     void drainPackets()
@@ -165,9 +123,7 @@ VoiceEncoder::VoiceEncoder(const QString& path, int inputRate)
     d->inputRate = inputRate;
     // The library's notes go to stderr otherwise; a failure is reported by what we throw.
     av_log_set_level(AV_LOG_ERROR);
-    d->fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (d->fd < 0)
-        fail("voice file not created");
+    d->file = std::make_unique<PrivateAVOutput>(path);
 
     const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
     const AVOutputFormat* m4a = av_guess_format("ipod", nullptr, nullptr);
@@ -175,18 +131,8 @@ VoiceEncoder::VoiceEncoder(const QString& path, int inputRate)
         fail("no AAC encoder or M4A muxer");
     if (avformat_alloc_output_context2(&d->format, m4a, nullptr, nullptr) < 0 || !d->format)
         fail("no M4A muxer");
-    constexpr int ioSize = 32 * 1024;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(ioSize));
-    if (!buffer)
-        fail("no memory");
-    d->io = avio_alloc_context(buffer, ioSize, 1, &d->fd, nullptr, writeOut, seekOut);
-    if (!d->io) {
-        av_free(buffer);
-        fail("no memory");
-    }
-    d->format->pb = d->io;
+    d->file->attach(d->format);
     d->format->url = av_strdup(QFile::encodeName(path).constData());
-    d->format->flags |= AVFMT_FLAG_CUSTOM_IO;
 
     d->codec = avcodec_alloc_context3(aac);
     if (!d->codec)
@@ -248,8 +194,7 @@ void VoiceEncoder::finish()
     d->encode(nullptr);
     if (av_write_trailer(d->format) < 0)
         fail("voice file not finished");
-    avio_flush(d->io);
-    if (d->io->error < 0 || ::fsync(d->fd) != 0)
+    if (!d->file->flush())
         fail("voice file not written");
 }
 

@@ -121,8 +121,10 @@ public:
             throw std::runtime_error("scripted failure");
         return ChatMediaPreparation::preparePhoto(photo, quality);
     }
-    QCoro::Task<VideoPreparation> prepareVideo(QUrl url, qint64 limit, QString owner) override
+    QCoro::Task<VideoPreparation> prepareVideo(QUrl url, qint64 limit, QString owner,
+                                               std::function<void(VideoPreparationJob*)> show) override
     {
+        Q_UNUSED(show);
         *m_log << QStringLiteral("prepare %1 limit=%2 owner=%3")
                       .arg(QFileInfo(url.toLocalFile()).fileName())
                       .arg(limit)

@@ -5,6 +5,7 @@
 
 #include "../Media/FakeVoiceInput.h"
 #include "../Media/GIFFixture.h"
+#include "../Media/VideoFixture.h"
 #include "ChatRoom/RoomFixture.h"
 #include "Harness/SignalWait.h"
 #include "MediaSendFakes.h"
@@ -13,6 +14,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 #include <QtCore/QBuffer>
 #include <QtGui/QImage>
@@ -169,6 +171,34 @@ TEST_F(MediaServerTest, ARecordedVoiceMessageArrivesOnceWithItsLengthAndWaveform
     const QJsonArray uploads =
         server->control("GET", QStringLiteral("/api/__chats/uploads"))[QStringLiteral("uploads")].toArray();
     EXPECT_EQ(uploads.size(), 1);
+}
+
+TEST_F(MediaServerTest, AVideoNotFitForSendingIsCompressedWhileTheJobIsShownThenSent)
+{
+    TestRoom& room = makeModel();
+    ChatMediaController media;
+    media.setModel(&room);
+    const QString source = picked + "/ролик с дачи.mp4";
+    makeTestVideo(source, {640, 480, 60, 1.0, true, 0});
+    runTask(media.add({QUrl::fromLocalFile(source)}, false));
+    QList<bool> jobs;
+    QObject::connect(&media, &ChatMediaController::videoJobChanged, [&] { jobs << bool(media.videoJob()); });
+    sendDraft(media, room);
+
+    EXPECT_EQ(jobs, (QList<bool>{true, false}));
+    const std::vector<ChatMessage> page = serverPage();
+    ASSERT_EQ(page.size(), 1u);
+    ASSERT_EQ(page[0].attachments.size(), 1u);
+    const Attachment& video = page[0].attachments[0];
+    EXPECT_EQ(video.kind, "video");
+    EXPECT_EQ(video.name, "video.mp4");
+    EXPECT_EQ(video.width, 640);
+    EXPECT_EQ(video.height, 480);
+    ASSERT_TRUE(video.durationMs);
+    EXPECT_NEAR(double(*video.durationMs), 1000, 100);
+    EXPECT_TRUE(QFileInfo::exists(source));
+    // The compressed copy went with the send.
+    EXPECT_TRUE(QDir(tempMediaPath()).entryList({"video_*"}, QDir::Files).isEmpty());
 }
 
 // An upload answered without an address is no sent message: nothing is posted, the

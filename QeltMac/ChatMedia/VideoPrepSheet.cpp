@@ -1,0 +1,91 @@
+#include "ChatMedia/VideoPrepSheet.h"
+
+#include "Media/VideoProcessor.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cmath>
+
+namespace qelt {
+
+VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
+    : QDialog(parent)
+    , m_job(&job)
+{
+    setObjectName(QStringLiteral("videoPrepSheet"));
+    setWindowTitle(titleText);
+    setFixedWidth(sheetWidth);
+    const KitColors& colors = ViewTheme::current().colors();
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colors.surface);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(14);
+    auto* title = new QLabel(titleText, this);
+    title->setTextFormat(Qt::PlainText);
+    QFont titleFont = title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    auto* explanation = new QLabel(explanationText, this);
+    explanation->setTextFormat(Qt::PlainText);
+    explanation->setWordWrap(true);
+    QPalette secondary = explanation->palette();
+    secondary.setColor(QPalette::WindowText, colors.textSecondary);
+    explanation->setPalette(secondary);
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 1000);
+    m_bar->setTextVisible(false);
+    QPalette tint = m_bar->palette();
+    tint.setColor(QPalette::Highlight, colors.primary);
+    m_bar->setPalette(tint);
+    auto* row = new QHBoxLayout;
+    m_percent = new QLabel(this);
+    m_percent->setTextFormat(Qt::PlainText);
+    m_percent->setPalette(secondary);
+    m_cancel = new QPushButton(cancelText, this);
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &VideoPrepSheet::cancel);
+    row->addWidget(m_percent);
+    row->addStretch(1);
+    row->addWidget(m_cancel);
+    column->addWidget(title);
+    column->addWidget(explanation);
+    column->addWidget(m_bar);
+    column->addLayout(row);
+    connect(&job, &VideoPreparationJob::progressChanged, this, &VideoPrepSheet::follow);
+    follow();
+}
+
+QString VideoPrepSheet::percentText(double percent)
+{
+    return QString::number(std::lround(std::isfinite(percent) ? percent : 0.0)) + QLatin1Char('%');
+}
+
+void VideoPrepSheet::follow()
+{
+    const double progress = m_job ? m_job->progress() : 0;
+    m_bar->setValue(int(std::lround(progress * 10)));
+    m_percent->setText(percentText(progress));
+}
+
+void VideoPrepSheet::reject() { cancel(); }
+
+void VideoPrepSheet::cancel()
+{
+    if (!m_job || m_job->isCancelled())
+        return;
+    m_job->setCancelled();
+    if (const std::shared_ptr<VideoExportCancellable> running = m_job->running())
+        running->cancel();
+}
+
+} // namespace qelt

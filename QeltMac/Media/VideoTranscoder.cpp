@@ -1,0 +1,435 @@
+#include "Media/VideoTranscoder.h"
+
+#include "Media/MediaProbe.h"
+#include "Media/PrivateAVOutput.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace qelt {
+
+namespace {
+
+constexpr int audioRate = 44'100;
+
+[[noreturn]] void fail(const char* what) { throw std::runtime_error(what); }
+
+// Degrees the player turns the stored picture, from the stream's display matrix.
+double rotationOf(const AVStream* stream)
+{
+    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
+    if (!matrix)
+        return 0;
+    const double degrees = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    return std::isfinite(degrees) ? degrees : 0;
+}
+
+bool quarterTurned(double degrees)
+{
+    const long turns = std::lround(std::abs(degrees) / 90.0);
+    return std::abs(std::abs(degrees) - 90.0 * turns) < 1 && turns % 2 == 1;
+}
+
+std::optional<double> frameRate(const AVStream* stream)
+{
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0)
+        return std::nullopt;
+    return av_q2d(rate);
+}
+
+struct Input {
+    AVFormatContext* format = nullptr;
+    ~Input() { avformat_close_input(&format); }
+    void open(const QString& path)
+    {
+        if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+            fail("video not opened");
+        if (avformat_find_stream_info(format, nullptr) < 0)
+            fail("video not read");
+    }
+};
+
+struct Codec {
+    AVCodecContext* ctx = nullptr;
+    ~Codec() { avcodec_free_context(&ctx); }
+};
+
+// Everything one transcoding holds, freed in one place.
+struct Job {
+    Input in;
+    AVFormatContext* out = nullptr;
+    std::unique_ptr<PrivateAVOutput> file;
+    Codec videoDecoder, videoEncoder, audioDecoder, audioEncoder;
+    AVStream* videoIn = nullptr;
+    AVStream* audioIn = nullptr;
+    AVStream* videoOut = nullptr;
+    AVStream* audioOut = nullptr;
+    SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    AVFrame* decoded = nullptr;
+    AVFrame* scaled = nullptr;
+    AVFrame* sound = nullptr;
+    AVPacket* packet = nullptr;
+    AVPacket* encoded = nullptr;
+    int R = 30;
+    int64_t lastIndex = -1;
+    int64_t audioPts = 0;
+    double total = 0;
+
+    ~Job()
+    {
+        av_packet_free(&encoded);
+        av_packet_free(&packet);
+        av_frame_free(&sound);
+        av_frame_free(&scaled);
+        av_frame_free(&decoded);
+        if (fifo)
+            av_audio_fifo_free(fifo);
+        swr_free(&resampler);
+        sws_freeContext(scaler);
+        if (out)
+            avformat_free_context(out);
+    }
+
+    void write(AVCodecContext* encoder, AVStream* stream)
+    {
+        for (;;) {
+            const int got = avcodec_receive_packet(encoder, encoded);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return;
+            if (got < 0)
+                fail("encoder failed");
+            if (encoded->duration <= 0 && encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+                encoded->duration = 1; // one frame; the muxer loses the last one without it
+            av_packet_rescale_ts(encoded, encoder->time_base, stream->time_base);
+            encoded->stream_index = stream->index;
+            const int written = av_interleaved_write_frame(out, encoded);
+            av_packet_unref(encoded);
+            if (written < 0)
+                fail("video not written");
+        }
+    }
+
+    void encodeVideo(AVFrame* frame)
+    {
+        if (avcodec_send_frame(videoEncoder.ctx, frame) < 0)
+            fail("video encoder refused a frame");
+        write(videoEncoder.ctx, videoOut);
+    }
+
+    void takeVideoFrame(std::atomic<double>& fraction)
+    {
+        const int64_t at = decoded->best_effort_timestamp != AV_NOPTS_VALUE ? decoded->best_effort_timestamp
+                                                                             : decoded->pts;
+        const double seconds = at == AV_NOPTS_VALUE ? 0 : std::max(0.0, at * av_q2d(videoIn->time_base));
+        if (total > 0)
+            fraction = std::clamp(seconds / total, 0.0, 1.0);
+        // At most R frames a second: a frame that falls on a slot already taken goes.
+        const int64_t index = std::llround(seconds * R);
+        if (index <= lastIndex)
+            return;
+        lastIndex = index;
+        if (av_frame_make_writable(scaled) < 0)
+            fail("no memory");
+        sws_scale(scaler, decoded->data, decoded->linesize, 0, decoded->height, scaled->data, scaled->linesize);
+        scaled->pts = index;
+        encodeVideo(scaled);
+    }
+
+    void sendAudio(bool all)
+    {
+        const int size = audioEncoder.ctx->frame_size;
+        while (av_audio_fifo_size(fifo) >= size || (all && av_audio_fifo_size(fifo) > 0)) {
+            const int n = std::min(size, av_audio_fifo_size(fifo));
+            av_frame_unref(sound);
+            sound->nb_samples = n;
+            sound->format = audioEncoder.ctx->sample_fmt;
+            sound->sample_rate = audioRate;
+            if (av_channel_layout_copy(&sound->ch_layout, &audioEncoder.ctx->ch_layout) < 0
+                || av_frame_get_buffer(sound, 0) < 0)
+                fail("no memory");
+            if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), n) != n)
+                fail("audio buffer short");
+            sound->pts = audioPts;
+            audioPts += n;
+            if (avcodec_send_frame(audioEncoder.ctx, sound) < 0)
+                fail("audio encoder refused a frame");
+            write(audioEncoder.ctx, audioOut);
+        }
+    }
+
+    void takeAudioFrame(const AVFrame* frame)
+    {
+        const int room = swr_get_out_samples(resampler, frame ? frame->nb_samples : 0);
+        if (room <= 0)
+            return;
+        uint8_t** buffers = nullptr;
+        const int channels = audioEncoder.ctx->ch_layout.nb_channels;
+        if (av_samples_alloc_array_and_samples(&buffers, nullptr, channels, room, audioEncoder.ctx->sample_fmt, 0) < 0)
+            fail("no memory");
+        const int made = swr_convert(resampler, buffers, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+                                     frame ? frame->nb_samples : 0);
+        const bool stored = made <= 0 || av_audio_fifo_write(fifo, reinterpret_cast<void**>(buffers), made) == made;
+        av_freep(&buffers[0]);
+        av_freep(&buffers);
+        if (made < 0 || !stored)
+            fail("audio not converted");
+        sendAudio(false);
+    }
+
+    void drain(Codec& decoder, std::atomic<double>& fraction)
+    {
+        for (;;) {
+            const int got = avcodec_receive_frame(decoder.ctx, decoded);
+            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
+                return;
+            if (got < 0)
+                fail("decoder failed");
+            if (decoder.ctx == videoDecoder.ctx)
+                takeVideoFrame(fraction);
+            else
+                takeAudioFrame(decoded);
+            av_frame_unref(decoded);
+        }
+    }
+};
+
+void openDecoder(Codec& codec, const AVStream* stream)
+{
+    const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+    codec.ctx = decoder ? avcodec_alloc_context3(decoder) : nullptr;
+    if (!codec.ctx || avcodec_parameters_to_context(codec.ctx, stream->codecpar) < 0
+        || avcodec_open2(codec.ctx, decoder, nullptr) < 0)
+        fail("no decoder");
+    codec.ctx->pkt_timebase = stream->time_base;
+}
+
+} // namespace
+
+bool VideoTranscoder::run(const QString& input, const QString& output, MediaRules::VideoQuality quality)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    Job job;
+    job.in.open(input);
+    const int videoIndex = av_find_best_stream(job.in.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (videoIndex < 0)
+        fail("no video stream");
+    job.videoIn = job.in.format->streams[videoIndex];
+    const int audioIndex = av_find_best_stream(job.in.format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, nullptr, 0);
+    job.audioIn = audioIndex >= 0 ? job.in.format->streams[audioIndex] : nullptr;
+    openDecoder(job.videoDecoder, job.videoIn);
+    const int w = job.videoDecoder.ctx->width, h = job.videoDecoder.ctx->height;
+    if (w < 2 || h < 2)
+        fail("no picture");
+    job.total = job.in.format->duration > 0 ? double(job.in.format->duration) / AV_TIME_BASE : 0;
+
+    // The stored picture is scaled; its turn stays in the display matrix, and the short
+    // side is the same either way.
+    const auto [outW, outH] = MediaRules::videoOutputSize(w, h, MediaRules::shortSide(quality));
+    const double fps = MediaRules::effectiveFPS(frameRate(job.videoIn));
+    job.R = std::max(1, int(std::lround(fps)));
+    const qint64 bitrate = MediaRules::videoBitrate(outW, outH, fps);
+
+    if (m_cancelled)
+        return true;
+    if (avformat_alloc_output_context2(&job.out, nullptr, "mp4", nullptr) < 0 || !job.out)
+        fail("no MPEG-4 muxer");
+    job.out->url = av_strdup(QFile::encodeName(output).constData());
+
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264)
+        h264 = avcodec_find_encoder(AV_CODEC_ID_H264);
+    if (!h264)
+        fail("no H.264 encoder");
+    job.videoEncoder.ctx = avcodec_alloc_context3(h264);
+    AVCodecContext* venc = job.videoEncoder.ctx;
+    venc->width = int(outW);
+    venc->height = int(outH);
+    venc->pix_fmt = AV_PIX_FMT_YUV420P;
+    venc->time_base = AVRational{1, job.R};
+    venc->framerate = AVRational{job.R, 1};
+    venc->bit_rate = bitrate;
+    venc->rc_max_rate = bitrate * 3 / 2;
+    venc->rc_buffer_size = int(bitrate * 2);
+    venc->gop_size = 2 * job.R;
+    venc->max_b_frames = 2;
+    venc->color_primaries = AVCOL_PRI_BT709;
+    venc->color_trc = AVCOL_TRC_BT709;
+    venc->colorspace = AVCOL_SPC_BT709;
+    venc->sample_aspect_ratio = AVRational{1, 1};
+    av_opt_set(venc->priv_data, "preset", "veryfast", 0);
+    av_opt_set(venc->priv_data, "profile", "high", 0);
+    if (job.out->oformat->flags & AVFMT_GLOBALHEADER)
+        venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(venc, h264, nullptr) < 0)
+        fail("H.264 encoder not opened");
+    job.videoOut = avformat_new_stream(job.out, nullptr);
+    if (!job.videoOut || avcodec_parameters_from_context(job.videoOut->codecpar, venc) < 0)
+        fail("no video stream out");
+    job.videoOut->time_base = venc->time_base;
+    if (const double degrees = rotationOf(job.videoIn); std::abs(degrees) > 0.5) {
+        auto* matrix = reinterpret_cast<int32_t*>(
+            av_stream_new_side_data(job.videoOut, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        if (matrix)
+            av_display_rotation_set(matrix, degrees);
+    }
+
+    if (job.audioIn) {
+        try {
+            openDecoder(job.audioDecoder, job.audioIn);
+        } catch (const std::exception&) {
+            job.audioIn = nullptr; // the picture goes without its sound
+        }
+    }
+    if (job.audioIn) {
+        const AVCodec* aac = avcodec_find_encoder(AV_CODEC_ID_AAC);
+        if (!aac)
+            fail("no AAC encoder");
+        job.audioEncoder.ctx = avcodec_alloc_context3(aac);
+        AVCodecContext* aenc = job.audioEncoder.ctx;
+        aenc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        aenc->sample_rate = audioRate;
+        aenc->bit_rate = MediaRules::videoAudioBitrate;
+        aenc->time_base = AVRational{1, audioRate};
+        av_channel_layout_default(&aenc->ch_layout, job.audioDecoder.ctx->ch_layout.nb_channels <= 1 ? 1 : 2);
+        if (job.out->oformat->flags & AVFMT_GLOBALHEADER)
+            aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (avcodec_open2(aenc, aac, nullptr) < 0)
+            fail("AAC encoder not opened");
+        job.audioOut = avformat_new_stream(job.out, nullptr);
+        if (!job.audioOut || avcodec_parameters_from_context(job.audioOut->codecpar, aenc) < 0)
+            fail("no audio stream out");
+        job.audioOut->time_base = aenc->time_base;
+        AVChannelLayout source = job.audioDecoder.ctx->ch_layout;
+        if (source.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&source, source.nb_channels);
+        if (swr_alloc_set_opts2(&job.resampler, &aenc->ch_layout, aenc->sample_fmt, audioRate, &source,
+                                job.audioDecoder.ctx->sample_fmt, job.audioDecoder.ctx->sample_rate, 0, nullptr)
+                < 0
+            || swr_init(job.resampler) < 0)
+            fail("no resampler");
+        job.fifo = av_audio_fifo_alloc(aenc->sample_fmt, aenc->ch_layout.nb_channels, aenc->frame_size * 4);
+        job.sound = av_frame_alloc();
+        if (!job.fifo || !job.sound)
+            fail("no memory");
+    }
+
+    job.scaler = sws_getContext(w, h, job.videoDecoder.ctx->pix_fmt, int(outW), int(outH), AV_PIX_FMT_YUV420P,
+                                SWS_BICUBIC, nullptr, nullptr, nullptr);
+    job.decoded = av_frame_alloc();
+    job.scaled = av_frame_alloc();
+    job.packet = av_packet_alloc();
+    job.encoded = av_packet_alloc();
+    if (!job.scaler || !job.decoded || !job.scaled || !job.packet || !job.encoded)
+        fail("no memory");
+    job.scaled->format = AV_PIX_FMT_YUV420P;
+    job.scaled->width = int(outW);
+    job.scaled->height = int(outH);
+    if (av_frame_get_buffer(job.scaled, 0) < 0)
+        fail("no memory");
+
+    job.file = std::make_unique<PrivateAVOutput>(output);
+    bool written = false;
+    try {
+        job.file->attach(job.out);
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "movflags", "+faststart", 0);
+        const int header = avformat_write_header(job.out, &options);
+        av_dict_free(&options);
+        if (header < 0)
+            fail("video header not written");
+        while (!m_cancelled) {
+            const int read = av_read_frame(job.in.format, job.packet);
+            if (read == AVERROR_EOF)
+                break;
+            if (read < 0)
+                fail("video not read");
+            Codec* decoder = job.packet->stream_index == videoIndex                        ? &job.videoDecoder
+                             : job.audioIn && job.packet->stream_index == job.audioIn->index ? &job.audioDecoder
+                                                                                           : nullptr;
+            if (decoder) {
+                const int sent = avcodec_send_packet(decoder->ctx, job.packet);
+                av_packet_unref(job.packet);
+                if (sent < 0 && sent != AVERROR_INVALIDDATA)
+                    fail("decoder refused a packet");
+                job.drain(*decoder, m_fraction);
+            } else {
+                av_packet_unref(job.packet);
+            }
+        }
+        if (!m_cancelled) {
+            avcodec_send_packet(job.videoDecoder.ctx, nullptr);
+            job.drain(job.videoDecoder, m_fraction);
+            job.encodeVideo(nullptr);
+            if (job.audioIn) {
+                avcodec_send_packet(job.audioDecoder.ctx, nullptr);
+                job.drain(job.audioDecoder, m_fraction);
+                job.takeAudioFrame(nullptr);
+                job.sendAudio(true);
+                avcodec_send_frame(job.audioEncoder.ctx, nullptr);
+                job.write(job.audioEncoder.ctx, job.audioOut);
+            }
+            if (av_write_trailer(job.out) < 0 || !job.file->flush())
+                fail("video not finished");
+            written = true;
+        }
+    } catch (...) {
+        QFile::remove(output);
+        throw;
+    }
+    if (!written) {
+        QFile::remove(output);
+        return true;
+    }
+    m_fraction = 1.0;
+    return false;
+}
+
+std::optional<MediaRules::VideoInfo> VideoTranscoder::probe(const QString& path)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    Input in;
+    try {
+        in.open(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const int index = av_find_best_stream(in.format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return std::nullopt;
+    const AVStream* stream = in.format->streams[index];
+    MediaRules::VideoInfo info;
+    info.sizeBytes = MediaProbe::fileSize(path);
+    info.width = stream->codecpar->width;
+    info.height = stream->codecpar->height;
+    if (quarterTurned(rotationOf(stream)))
+        std::swap(info.width, info.height);
+    info.fps = frameRate(stream);
+    if (in.format->duration > 0)
+        info.durationMs = std::llround(double(in.format->duration) / 1000.0);
+    info.isH264 = stream->codecpar->codec_id == AV_CODEC_ID_H264;
+    const QString ext = QFileInfo(path).suffix().toLower();
+    info.isMP4 = ext == u"mp4" || ext == u"m4v";
+    return info;
+}
+
+} // namespace qelt

@@ -1,0 +1,89 @@
+#include "ChatMedia/VideoPrepSheet.h"
+
+#include "ChatMedia/ChatMediaBinder.h"
+#include "ChatMedia/ChatMediaController.h"
+#include "Media/VideoProcessor.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+struct CountingExport : VideoExportCancellable {
+    int cancels = 0;
+    void cancel() override { ++cancels; }
+};
+
+TEST(VideoPrepSheet, ThePercentRoundsHalfAwayFromZero)
+{
+    const std::pair<double, const char*> cases[] = {{0, "0%"}, {100, "100%"}, {41.5, "42%"}, {41.49, "41%"},
+                                                     {99.5, "100%"}, {std::nan(""), "0%"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(VideoPrepSheet::percentText(value), text) << value;
+}
+
+TEST(VideoPrepSheet, TheBarFollowsEachPassFromEmptyToFull)
+{
+    VideoPreparationJob job("chat-A");
+    VideoPrepSheet sheet(job);
+    EXPECT_EQ(sheet.bar()->value(), 0);
+    EXPECT_EQ(sheet.percentLabel()->text(), "0%");
+    job.setProgress(100);
+    EXPECT_EQ(sheet.bar()->value(), sheet.bar()->maximum());
+    EXPECT_EQ(sheet.percentLabel()->text(), "100%");
+    // The next pass starts again from the left.
+    job.setProgress(0);
+    EXPECT_EQ(sheet.bar()->value(), 0);
+    job.setProgress(41.5);
+    EXPECT_EQ(sheet.percentLabel()->text(), "42%");
+}
+
+TEST(VideoPrepSheet, EscAndTheButtonCancelTheRunningExportOnceAndTheSheetStays)
+{
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Esc" : "button");
+        VideoPreparationJob job("chat-A");
+        auto running = std::make_shared<CountingExport>();
+        job.setRunning(running);
+        VideoPrepSheet sheet(job);
+        sheet.show();
+        for (int i = 0; i < 2; ++i) {
+            if (escape)
+                QTest::keyClick(&sheet, Qt::Key_Escape);
+            else
+                sheet.cancelButton()->click();
+        }
+        EXPECT_TRUE(job.isCancelled());
+        EXPECT_EQ(running->cancels, 1);
+        EXPECT_TRUE(sheet.isVisible());
+    }
+    // Between two passes nothing runs: only the flag is set.
+    VideoPreparationJob between("chat-A");
+    VideoPrepSheet sheet(between);
+    sheet.cancelButton()->click();
+    EXPECT_TRUE(between.isCancelled());
+}
+
+TEST(VideoPrepSheet, TheChatShowsTheSheetExactlyWhileItsControllerHoldsAJob)
+{
+    QWidget pane;
+    ChatMediaController media;
+    ChatMediaBinder binder(pane, media, {});
+    pane.show();
+    EXPECT_FALSE(binder.videoSheet());
+    VideoPreparationJob job("chat-A");
+    media.setVideoJob(&job);
+    ASSERT_TRUE(binder.videoSheet());
+    EXPECT_TRUE(binder.videoSheet()->isVisible());
+    EXPECT_EQ(binder.videoSheet()->windowModality(), Qt::WindowModal);
+    media.setVideoJob(nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(binder.videoSheet());
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "Media/VideoTranscoder.h"
+
+#include "Harness/TempHome.h"
+#include "VideoFixture.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+struct Streams {
+    int width = 0, height = 0;
+    double fps = 0;
+    AVCodecID video = AV_CODEC_ID_NONE, audio = AV_CODEC_ID_NONE;
+    int audioRate = 0, channels = 0;
+    double seconds = 0;
+};
+
+Streams streams(const QString& path)
+{
+    Streams s;
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return s;
+    avformat_find_stream_info(in, nullptr);
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVStream* st = in->streams[i];
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            s.video = st->codecpar->codec_id;
+            s.width = st->codecpar->width;
+            s.height = st->codecpar->height;
+            s.fps = av_q2d(st->avg_frame_rate);
+        } else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+            s.audio = st->codecpar->codec_id;
+            s.audioRate = st->codecpar->sample_rate;
+            s.channels = st->codecpar->ch_layout.nb_channels;
+        }
+    }
+    s.seconds = double(in->duration) / AV_TIME_BASE;
+    avformat_close_input(&in);
+    return s;
+}
+
+class VideoTranscoderTest : public TempHomeTest {
+protected:
+    QString path(const QString& name) const { return home.path() + "/Видео с дачи/" + name; }
+    void SetUp() override { QDir().mkpath(home.path() + "/Видео с дачи"); }
+};
+
+TEST_F(VideoTranscoderTest, EachPassWritesH264AndAACAtItsShortSideAndAtMost30FramesASecond)
+{
+    const QString source = path("клип 1.mp4");
+    makeTestVideo(source, {960, 540, 60, 1.5, true, 0});
+    const struct {
+        MediaRules::VideoQuality quality;
+        int width, height;
+    } cases[] = {
+        {MediaRules::VideoQuality::standard, 960, 540}, // never enlarged
+        {MediaRules::VideoQuality::low, 640, 360},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.quality));
+        const QString output = path(QStringLiteral("out %1.mp4").arg(int(c.quality)));
+        VideoTranscoder transcoder;
+        EXPECT_FALSE(transcoder.run(source, output, c.quality));
+        EXPECT_EQ(transcoder.fraction(), 1.0);
+        const Streams out = streams(output);
+        EXPECT_EQ(out.video, AV_CODEC_ID_H264);
+        EXPECT_EQ(out.width, c.width);
+        EXPECT_EQ(out.height, c.height);
+        EXPECT_NEAR(out.fps, 30, 0.5);
+        EXPECT_EQ(out.audio, AV_CODEC_ID_AAC);
+        EXPECT_EQ(out.audioRate, 44'100);
+        EXPECT_EQ(out.channels, 2);
+        EXPECT_NEAR(out.seconds, 1.5, 0.15);
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(output).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+        const std::optional<MediaRules::VideoInfo> probed = VideoTranscoder::probe(output);
+        ASSERT_TRUE(probed);
+        EXPECT_TRUE(probed->isH264);
+        EXPECT_TRUE(probed->isMP4);
+        EXPECT_EQ(probed->sizeBytes, QFileInfo(output).size());
+    }
+}
+
+TEST_F(VideoTranscoderTest, ATurnedVideoKeepsItsTurnAndIsProbedUpright)
+{
+    const QString source = path("вертикально.mp4");
+    makeTestVideo(source, {640, 360, 30, 0.5, false, -90});
+    const std::optional<MediaRules::VideoInfo> before = VideoTranscoder::probe(source);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->width, 360);
+    EXPECT_EQ(before->height, 640);
+    EXPECT_FALSE(before->isH264);
+    const QString output = path("turned.mp4");
+    VideoTranscoder transcoder;
+    EXPECT_FALSE(transcoder.run(source, output, MediaRules::VideoQuality::low));
+    const std::optional<MediaRules::VideoInfo> after = VideoTranscoder::probe(output);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->width, 360);
+    EXPECT_EQ(after->height, 640);
+    EXPECT_EQ(streams(output).audio, AV_CODEC_ID_NONE);
+}
+
+TEST_F(VideoTranscoderTest, ACancelOrAnUnreadableSourceLeavesNoOutput)
+{
+    const QString source = path("clip.mp4");
+    makeTestVideo(source, {320, 240, 30, 0.5, true, 0});
+    const QString output = path("out.mp4");
+    VideoTranscoder cancelled;
+    cancelled.cancel();
+    EXPECT_TRUE(cancelled.run(source, output, MediaRules::VideoQuality::standard));
+    EXPECT_FALSE(QFileInfo::exists(output));
+
+    QFile text(path("not a video.mp4"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("hello");
+    text.close();
+    VideoTranscoder failing;
+    EXPECT_THROW(failing.run(text.fileName(), output, MediaRules::VideoQuality::standard), std::runtime_error);
+    EXPECT_FALSE(QFileInfo::exists(output));
+    EXPECT_FALSE(VideoTranscoder::probe(text.fileName()));
+
+    // An existing file at the output is never written through.
+    QFile taken(output);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("mine");
+    taken.close();
+    VideoTranscoder refused;
+    EXPECT_THROW(refused.run(source, output, MediaRules::VideoQuality::standard), std::runtime_error);
+    ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+    EXPECT_EQ(taken.readAll(), "mine");
+}
+
+} // namespace
