@@ -1,9 +1,14 @@
 #include "ChatMedia/ChatMediaBinder.h"
 
 #include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/DropZone.h"
+#include "ChatMedia/SendDraft.h"
+#include "ChatMedia/SendPreviewSheet.h"
 #include "ChatMedia/VideoPrepSheet.h"
 
+#include <QtGui/QDesktopServices>
 #include <QtGui/QDragEnterEvent>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QWidget>
 
@@ -26,6 +31,39 @@ ChatMediaBinder::ChatMediaBinder(QWidget& pane, ChatMediaController& media,
     });
     connect(&media, &ChatMediaController::alertChanged, this, &ChatMediaBinder::showAlert);
     connect(&media, &ChatMediaController::videoJobChanged, this, &ChatMediaBinder::showVideoJob);
+    connect(&media, &ChatMediaController::draftChanged, this, &ChatMediaBinder::showDraft);
+    m_dropZone = new DropZone(&pane);
+    connect(&media, &ChatMediaController::dropTargetedChanged, this, &ChatMediaBinder::followDropTarget);
+}
+
+SendPreviewSheet* ChatMediaBinder::previewSheet() const { return m_previewSheet; }
+
+void ChatMediaBinder::followDropTarget()
+{
+    if (!m_media)
+        return;
+    m_dropZone->setShown(m_media->dropTargeted());
+    if (m_above)
+        m_above->raise();
+}
+
+void ChatMediaBinder::showDraft()
+{
+    // One sheet per draft: the same draft keeps its sheet, another gets a new one.
+    SendDraft* draft = m_media ? m_media->draft() : nullptr;
+    if (m_previewSheet && m_previewFor == draft && draft)
+        return;
+    if (m_previewSheet) {
+        m_previewSheet->hide();
+        m_previewSheet->deleteLater();
+    }
+    if (!draft)
+        return;
+    auto* sheet = new SendPreviewSheet(*draft, m_recipient, *m_media, m_pane);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_previewSheet = sheet;
+    m_previewFor = draft;
+    sheet->open();
 }
 
 QMessageBox* ChatMediaBinder::alertBox() const { return m_alertBox; }
@@ -58,7 +96,16 @@ void ChatMediaBinder::showAlert()
     if (!m_media || !m_media->alert())
         return;
     const MediaAlert alert = *m_media->alert();
-    auto* box = new QMessageBox(QMessageBox::Warning, alert.title, alert.message, QMessageBox::Ok, m_pane);
+    auto* box = new QMessageBox(QMessageBox::Warning, alert.title, alert.message, QMessageBox::NoButton, m_pane);
+    // With a settings page: "Открыть настройки" opens it; "Понятно" only closes.
+    if (alert.settingsURL) {
+        QPushButton* open = box->addButton(openSettingsText, QMessageBox::AcceptRole);
+        box->setDefaultButton(open);
+        connect(open, &QPushButton::clicked, this, [url = *alert.settingsURL] { QDesktopServices::openUrl(url); });
+        box->setEscapeButton(box->addButton(understoodText, QMessageBox::RejectRole));
+    } else {
+        box->setDefaultButton(box->addButton(understoodText, QMessageBox::AcceptRole));
+    }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     m_alertBox = box;

@@ -39,9 +39,23 @@ void ChatMediaController::setPreparation(std::shared_ptr<ChatMediaPreparation> p
         m_preparation = std::move(preparation);
 }
 
+namespace {
+
+// The size in whole MiB rounded half up; a negative size counts as none.
+qint64 roundedMiB(qint64 bytes) { return (2 * std::max<qint64>(bytes, 0) + 1'048'576) / 2'097'152; }
+
+} // namespace
+
+QString ChatMediaController::fileTooLargeText(qint64 bytes)
+{
+    return QStringLiteral("Этот файл весит около %1 МБ, а отправить можно примерно до 23 МБ.\n\n"
+                          "Попробуйте, пожалуйста, отправить файл поменьше.")
+        .arg(roundedMiB(bytes));
+}
+
 QString ChatMediaController::videoTooLargeText(qint64 bytes)
 {
-    const qint64 mib = (2 * bytes + 1'048'576) / 2'097'152;
+    const qint64 mib = roundedMiB(bytes);
     return QStringLiteral("Этот ролик весит около %1 МБ, а отправить можно примерно до 23 МБ.\n\n"
                           "Снимите видео покороче — до минуты — и оно уйдёт.")
         .arg(mib);

@@ -152,6 +152,8 @@ public:
     void setPreparation(std::shared_ptr<ChatMediaPreparation> preparation);
     // "Этот ролик весит около N МБ, ..." with N the size in MiB rounded half up.
     static QString videoTooLargeText(qint64 bytes);
+    // "Этот файл весит около N МБ, ..." likewise.
+    static QString fileTooLargeText(qint64 bytes);
 
 Q_SIGNALS:
     void cameraOpenChanged();

@@ -103,6 +103,8 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     m_media = new ChatMediaController(this);
     m_media->setModel(room);
     auto* binder = new ChatMediaBinder(*this, *m_media, [this](const QString& text) { m_toast->setMessage(text); });
+    binder->setRecipient(m_route.title);
+    binder->keepAbove(m_toast);
     // The field takes its own drops (text, or media through the intake below); the
     // highlight follows drags over it as over the rest of the pane.
     binder->watchDrags(m_bar->textView()->viewport());

@@ -68,6 +68,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("doc.text"), QStringLiteral("file-text")},
         {QStringLiteral("play.circle.fill"), QStringLiteral("circle-play-filled")},
         {QStringLiteral("plus"), QStringLiteral("plus")},
+        {QStringLiteral("square.and.arrow.down.on.square"), QStringLiteral("file-download")},
         {QStringLiteral("face.smiling"), QStringLiteral("mood-smile")},
         {QStringLiteral("paperplane.fill"), QStringLiteral("send-filled")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},

@@ -1,0 +1,116 @@
+#pragma once
+// Where the user checks what is about to go into the chat: the selected item large on a
+// dark stage (a photo, or a video's or file's name and size), the strip of every item
+// with "add more" and removal, the recipient, HD for photos, the photo's caption and
+// send. It never sends or closes itself: it hands the draft to the media controller's
+// send or discard, and the chat closes it when the controller lets the draft go.
+// Pictures are decoded on the media worker.
+
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QMessageBox>
+
+#include <map>
+#include <set>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace qelt {
+
+class ChatMediaController;
+class IconButton;
+class SendDraft;
+
+// The stage: black, with the selected photo fitted and turned by its edits, or a file's
+// name, size and warning.
+class SendPreviewStage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit SendPreviewStage(QWidget* parent = nullptr);
+    void showNothing();
+    void showPhoto(const QImage& image, int quarterTurns, bool broken);
+    void showFile(const QString& name, const QString& size, const QString& warning);
+    const QStringList& lines() const { return m_lines; }
+    bool showsImage() const { return !m_image.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_image;
+    int m_turns = 0;
+    QStringList m_lines;
+};
+
+class SendPreviewSheet final : public QDialog {
+    Q_OBJECT
+public:
+    static inline const QString closeTip = QStringLiteral("Закрыть (Esc)");
+    static inline const QString hdText = QStringLiteral("Качество HD");
+    static inline const QString hdOnTip = QStringLiteral("Качество HD включено");
+    static inline const QString hdOffTip = QStringLiteral("Обычное качество");
+    static inline const QString captionPlaceholder = QStringLiteral("Добавить подпись…");
+    static inline const QString sendText = QStringLiteral("Отправить");
+    static inline const QString addMoreTip = QStringLiteral("Добавить ещё фото");
+    static inline const QString removeTip = QStringLiteral("Убрать");
+    static inline const QString photoBrokenText = QStringLiteral("Не удалось открыть фото");
+    static inline const QString discardTitle = QStringLiteral("Отменить отправку?");
+    static inline const QString discardText = QStringLiteral("Правки и подписи не сохранятся.");
+    static inline const QString discardYes = QStringLiteral("Отменить отправку");
+    static inline const QString discardNo = QStringLiteral("Продолжить");
+    static constexpr qint64 fileWarningBytes = 24'117'248;
+
+    SendPreviewSheet(SendDraft& draft, QString recipient, ChatMediaController& media, QWidget* parent = nullptr);
+
+    // Esc and the close button: straight to discard, or the confirmation when a photo
+    // carries edits or a caption.
+    void close();
+    void send();
+    void reject() override { close(); }
+    static QString recipientText(const QString& title) { return QStringLiteral("Кому: ") + title; }
+
+    QLabel* recipientLabel() const { return m_recipient; }
+    QCheckBox* hdSwitch() const { return m_hd; }
+    QLineEdit* captionField() const { return m_caption; }
+    QListWidget* strip() const { return m_strip; }
+    QPushButton* sendButton() const { return m_send; }
+    IconButton* removeButton() const { return m_remove; }
+    IconButton* addMoreButton() const { return m_addMore; }
+    SendPreviewStage* stage() const { return m_stage; }
+    QMessageBox* discardBox() const { return m_confirm; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rebuildStrip();
+    void followSelection();
+    void updateStage();
+    void loadPicture(int photoId, const QUrl& source);
+    bool hasChanges() const;
+    std::optional<int> currentPhotoId() const;
+
+    QPointer<SendDraft> m_draft;
+    QPointer<ChatMediaController> m_media;
+    std::map<int, QImage> m_pictures;
+    std::set<int> m_loading;
+    std::set<int> m_broken;
+    bool m_rebuilding = false;
+
+    QLabel* m_recipient = nullptr;
+    QCheckBox* m_hd = nullptr;
+    SendPreviewStage* m_stage = nullptr;
+    QLineEdit* m_caption = nullptr;
+    QListWidget* m_strip = nullptr;
+    IconButton* m_remove = nullptr;
+    IconButton* m_addMore = nullptr;
+    QPushButton* m_send = nullptr;
+    QPointer<QMessageBox> m_confirm;
+};
+
+} // namespace qelt

@@ -1,0 +1,215 @@
+#include "ChatMedia/SendPreviewSheet.h"
+
+#include "ChatMedia/ChatMediaBinder.h"
+#include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/DropZone.h"
+#include "ChatMedia/SendDraft.h"
+#include "Harness/TempHome.h"
+#include "Media/TempMedia.h"
+#include "MediaSendFakes.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMimeData>
+#include <QtGui/QDragEnterEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class SendPreview : public TempHomeTest {
+protected:
+    SendPreview()
+    {
+        media.setModel(&room);
+        binder.setRecipient("Бабушка");
+        pane.resize(700, 500);
+        pane.show();
+    }
+    QUrl photo(const QString& name)
+    {
+        const QString path = tempMediaDirectory() + "/" + name;
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return QUrl::fromLocalFile(path);
+    }
+    PickedFile file(const QString& name, std::optional<qint64> size)
+    {
+        PickedFile f;
+        f.url = QUrl::fromLocalFile(home.path() + "/" + name);
+        f.name = name;
+        f.size = size;
+        return f;
+    }
+    SendPreviewSheet* sheet() const { return binder.previewSheet(); }
+    // The box's buttons by text, in no order (the platform orders them).
+    static QStringList buttons(QMessageBox* box)
+    {
+        QStringList out;
+        for (QAbstractButton* b : box->buttons())
+            out << b->text();
+        out.sort();
+        return out;
+    }
+    static void click(QMessageBox* box, const QString& text)
+    {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == text)
+                return b->click();
+        ADD_FAILURE() << "no button " << text.toStdString();
+    }
+
+    SendingRoom room;
+    QWidget pane;
+    ChatMediaController media;
+    ChatMediaBinder binder{pane, media, {}};
+};
+
+TEST_F(SendPreview, AVideoAloneHasNoPhotoControlsAndCtrlReturnSendsIt)
+{
+    media.stage({}, {file("clip.mp4", 1000)}, {});
+    ASSERT_TRUE(sheet());
+    EXPECT_TRUE(sheet()->isVisible());
+    EXPECT_EQ(sheet()->recipientLabel()->text(), "Кому: Бабушка");
+    EXPECT_FALSE(sheet()->hdSwitch()->isVisible());
+    EXPECT_FALSE(sheet()->captionField()->isVisible());
+    EXPECT_EQ(sheet()->sendButton()->text(), "Отправить");
+    EXPECT_EQ(sheet()->stage()->lines(), (QStringList{"clip.mp4", "1000 Б"}));
+    QTest::keyClick(sheet(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(media.draft());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sheet());
+}
+
+TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
+{
+    media.stage({photo("a.png")}, {file("clip.mp4", 10)}, {file("Счёт.pdf", 20)});
+    ASSERT_TRUE(sheet());
+    EXPECT_EQ(sheet()->sendButton()->text(), "Отправить  3");
+    EXPECT_TRUE(sheet()->hdSwitch()->isVisible());
+    EXPECT_EQ(sheet()->hdSwitch()->toolTip(), "Обычное качество");
+    sheet()->hdSwitch()->click();
+    EXPECT_TRUE(media.draft()->session().hd());
+    EXPECT_EQ(sheet()->hdSwitch()->toolTip(), "Качество HD включено");
+    ASSERT_EQ(sheet()->strip()->count(), 3);
+    sheet()->strip()->setCurrentRow(2);
+    EXPECT_EQ(media.draft()->selectedItem()->as<SendDraft::File>()->file.name, "Счёт.pdf");
+    EXPECT_FALSE(sheet()->captionField()->isVisible());
+    // Removing everything, one by one, lets the draft go.
+    for (int i = 0; i < 3; ++i)
+        sheet()->removeButton()->click();
+    EXPECT_FALSE(media.draft());
+}
+
+TEST_F(SendPreview, ClosingAsksOnlyWhenAPhotoCarriesACaptionOrEdits)
+{
+    const QUrl staged = photo("море.png");
+    media.stage({staged}, {}, {});
+    ASSERT_TRUE(sheet());
+    SendPreviewSheet* shown = sheet();
+    ASSERT_TRUE(shown->captionField()->isVisible());
+    QTest::keyClicks(shown->captionField(), "   ");
+    QTest::keyClick(shown, Qt::Key_Escape);
+    // Blank captions are no change: discarded at once, with the staged copy.
+    EXPECT_FALSE(media.draft());
+    chatMediaWorker().drain();
+    EXPECT_FALSE(QFileInfo::exists(staged.toLocalFile()));
+
+    media.stage({photo("лес.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    QTest::keyClicks(sheet()->captionField(), "Les");
+    EXPECT_EQ(media.draft()->session().photos().front().caption, "Les");
+    sheet()->close();
+    QMessageBox* confirm = sheet()->discardBox();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), "Правки и подписи не сохранятся.");
+    EXPECT_EQ(buttons(confirm), (QStringList{"Отменить отправку", "Продолжить"}));
+    click(confirm, "Продолжить");
+    EXPECT_TRUE(media.draft());
+    sheet()->close();
+    ASSERT_TRUE(sheet()->discardBox());
+    click(sheet()->discardBox(), "Отменить отправку");
+    EXPECT_FALSE(media.draft());
+}
+
+TEST_F(SendPreview, ReturnInTheCaptionSendsTheAlbum)
+{
+    media.stage({photo("a.png"), photo("b.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    QTest::keyClicks(sheet()->captionField(), "Dacha");
+    QTest::keyClick(sheet()->captionField(), Qt::Key_Return);
+    EXPECT_FALSE(media.draft());
+}
+
+TEST_F(SendPreview, AFileOverTheLimitIsWarnedOfButStillSendable)
+{
+    const struct {
+        std::optional<qint64> size;
+        int lines;
+    } cases[] = {{24'117'248, 2}, {24'117'249, 3}, {std::nullopt, 1}};
+    for (const auto& c : cases) {
+        media.stage({}, {}, {file("big.bin", c.size)});
+        ASSERT_TRUE(sheet());
+        EXPECT_EQ(sheet()->stage()->lines().size(), c.lines) << c.size.value_or(-1);
+        if (c.lines == 3) {
+            EXPECT_TRUE(sheet()->stage()->lines()[2].startsWith("Этот файл весит около 23 МБ"));
+        }
+        EXPECT_TRUE(sheet()->sendButton()->isEnabled());
+        media.discardDraft();
+    }
+}
+
+TEST_F(SendPreview, AMediaDragShowsTheDropZoneUnderTheToastAndLetsThePointerThrough)
+{
+    Toast toast(&pane);
+    binder.keepAbove(&toast);
+    DropZone* zone = binder.dropZone();
+    ASSERT_TRUE(zone);
+    EXPECT_TRUE(zone->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QMimeData text;
+    text.setText("просто текст");
+    QDragEnterEvent plain(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&pane, &plain);
+    EXPECT_FALSE(zone->shown());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(home.path() + "/a.pdf")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&pane, &enter);
+    EXPECT_TRUE(zone->shown());
+    EXPECT_TRUE(zone->isVisible());
+    EXPECT_EQ(zone->geometry(), pane.rect());
+    // The toast lies above the zone.
+    const QObjectList& children = pane.children();
+    EXPECT_GT(children.indexOf(&toast), children.indexOf(zone));
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&pane, &leave);
+    EXPECT_FALSE(zone->shown());
+}
+
+TEST_F(SendPreview, AnAlertOffersTheSettingsOnlyWithALinkAndUnderstoodAlways)
+{
+    media.setAlert(MediaAlert{QUuid::createUuid(), "Файл слишком большой", "текст", std::nullopt});
+    ASSERT_TRUE(binder.alertBox());
+    EXPECT_EQ(buttons(binder.alertBox()), QStringList{"Понятно"});
+    media.setAlert(MediaAlert{QUuid::createUuid(), "Доступ", "текст", QUrl("https://example.invalid/settings")});
+    ASSERT_TRUE(binder.alertBox());
+    EXPECT_EQ(buttons(binder.alertBox()), (QStringList{"Открыть настройки", "Понятно"}));
+    click(binder.alertBox(), "Понятно");
+    EXPECT_FALSE(media.alert());
+}
+
+} // namespace
