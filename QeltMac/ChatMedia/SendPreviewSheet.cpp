@@ -132,7 +132,8 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     auto* top = new QHBoxLayout;
     top->setContentsMargins(16, 11, 16, 11);
     top->setSpacing(12);
-    auto* closeButton = new IconButton(QStringLiteral("xmark"), closeTip, 14, std::nullopt, [this] { close(); }, this);
+    auto* closeButton =
+        new IconButton(QStringLiteral("xmark"), closeTip, 14, std::nullopt, [this] { requestClose(); }, this);
     m_recipient = new QLabel(recipientText(recipient), this);
     m_recipient->setTextFormat(Qt::PlainText);
     m_hd = new QCheckBox(hdText, this);
@@ -344,7 +345,7 @@ bool SendPreviewSheet::hasChanges() const
     return false;
 }
 
-void SendPreviewSheet::close()
+void SendPreviewSheet::requestClose()
 {
     if (!m_media)
         return;
@@ -370,7 +371,8 @@ void SendPreviewSheet::close()
 void SendPreviewSheet::keyPressEvent(QKeyEvent* event)
 {
     // Ctrl+Return sends from anywhere in the sheet.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && (event->modifiers() & Qt::ControlModifier)) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ControlModifier)) {
         send();
         return;
     }

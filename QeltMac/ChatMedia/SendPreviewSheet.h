@@ -69,9 +69,9 @@ public:
 
     // Esc and the close button: straight to discard, or the confirmation when a photo
     // carries edits or a caption.
-    void close();
+    void requestClose();
     void send();
-    void reject() override { close(); }
+    void reject() override { requestClose(); }
     static QString recipientText(const QString& title) { return QStringLiteral("Кому: ") + title; }
 
     QLabel* recipientLabel() const { return m_recipient; }

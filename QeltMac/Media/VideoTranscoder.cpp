@@ -1,5 +1,6 @@
 #include "Media/VideoTranscoder.h"
 
+#include "Media/AVEncoding.h"
 #include "Media/MediaProbe.h"
 #include "Media/PrivateAVOutput.h"
 
@@ -110,24 +111,7 @@ struct Job {
             avformat_free_context(out);
     }
 
-    void write(AVCodecContext* encoder, AVStream* stream)
-    {
-        for (;;) {
-            const int got = avcodec_receive_packet(encoder, encoded);
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-                return;
-            if (got < 0)
-                fail("encoder failed");
-            if (encoded->duration <= 0 && encoder->codec_type == AVMEDIA_TYPE_VIDEO)
-                encoded->duration = 1; // one frame; the muxer loses the last one without it
-            av_packet_rescale_ts(encoded, encoder->time_base, stream->time_base);
-            encoded->stream_index = stream->index;
-            const int written = av_interleaved_write_frame(out, encoded);
-            av_packet_unref(encoded);
-            if (written < 0)
-                fail("video not written");
-        }
-    }
+    void write(AVCodecContext* encoder, AVStream* stream) { AVEncoding::writePackets(out, encoder, stream, encoded); }
 
     void encodeVideo(AVFrame* frame)
     {
@@ -157,24 +141,11 @@ struct Job {
 
     void sendAudio(bool all)
     {
-        const int size = audioEncoder.ctx->frame_size;
-        while (av_audio_fifo_size(fifo) >= size || (all && av_audio_fifo_size(fifo) > 0)) {
-            const int n = std::min(size, av_audio_fifo_size(fifo));
-            av_frame_unref(sound);
-            sound->nb_samples = n;
-            sound->format = audioEncoder.ctx->sample_fmt;
-            sound->sample_rate = audioRate;
-            if (av_channel_layout_copy(&sound->ch_layout, &audioEncoder.ctx->ch_layout) < 0
-                || av_frame_get_buffer(sound, 0) < 0)
-                fail("no memory");
-            if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(sound->data), n) != n)
-                fail("audio buffer short");
-            sound->pts = audioPts;
-            audioPts += n;
-            if (avcodec_send_frame(audioEncoder.ctx, sound) < 0)
+        AVEncoding::sendFifoFrames(fifo, audioEncoder.ctx, sound, audioPts, all, [this](AVFrame* frame) {
+            if (avcodec_send_frame(audioEncoder.ctx, frame) < 0)
                 fail("audio encoder refused a frame");
             write(audioEncoder.ctx, audioOut);
-        }
+        });
     }
 
     void takeAudioFrame(const AVFrame* frame)
@@ -186,8 +157,8 @@ struct Job {
         const int channels = audioEncoder.ctx->ch_layout.nb_channels;
         if (av_samples_alloc_array_and_samples(&buffers, nullptr, channels, room, audioEncoder.ctx->sample_fmt, 0) < 0)
             fail("no memory");
-        const int made = swr_convert(resampler, buffers, room, frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
-                                     frame ? frame->nb_samples : 0);
+        const auto** input = frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr;
+        const int made = swr_convert(resampler, buffers, room, input, frame ? frame->nb_samples : 0);
         const bool stored = made <= 0 || av_audio_fifo_write(fifo, reinterpret_cast<void**>(buffers), made) == made;
         av_freep(&buffers[0]);
         av_freep(&buffers);
@@ -278,14 +249,7 @@ bool VideoTranscoder::run(const QString& input, const QString& output, MediaRule
     venc->sample_aspect_ratio = AVRational{1, 1};
     av_opt_set(venc->priv_data, "preset", "veryfast", 0);
     av_opt_set(venc->priv_data, "profile", "high", 0);
-    if (job.out->oformat->flags & AVFMT_GLOBALHEADER)
-        venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(venc, h264, nullptr) < 0)
-        fail("H.264 encoder not opened");
-    job.videoOut = avformat_new_stream(job.out, nullptr);
-    if (!job.videoOut || avcodec_parameters_from_context(job.videoOut->codecpar, venc) < 0)
-        fail("no video stream out");
-    job.videoOut->time_base = venc->time_base;
+    job.videoOut = AVEncoding::openStream(job.out, venc, h264);
     if (const double degrees = rotationOf(job.videoIn); std::abs(degrees) > 0.5) {
         auto* matrix = reinterpret_cast<int32_t*>(
             av_stream_new_side_data(job.videoOut, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
@@ -311,14 +275,7 @@ bool VideoTranscoder::run(const QString& input, const QString& output, MediaRule
         aenc->bit_rate = MediaRules::videoAudioBitrate;
         aenc->time_base = AVRational{1, audioRate};
         av_channel_layout_default(&aenc->ch_layout, job.audioDecoder.ctx->ch_layout.nb_channels <= 1 ? 1 : 2);
-        if (job.out->oformat->flags & AVFMT_GLOBALHEADER)
-            aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (avcodec_open2(aenc, aac, nullptr) < 0)
-            fail("AAC encoder not opened");
-        job.audioOut = avformat_new_stream(job.out, nullptr);
-        if (!job.audioOut || avcodec_parameters_from_context(job.audioOut->codecpar, aenc) < 0)
-            fail("no audio stream out");
-        job.audioOut->time_base = aenc->time_base;
+        job.audioOut = AVEncoding::openStream(job.out, aenc, aac);
         AVChannelLayout source = job.audioDecoder.ctx->ch_layout;
         if (source.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&source, source.nb_channels);

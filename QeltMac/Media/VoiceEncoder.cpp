@@ -1,5 +1,6 @@
 #include "Media/VoiceEncoder.h"
 
+#include "Media/AVEncoding.h"
 #include "Media/PrivateAVOutput.h"
 
 #include <QtCore/QFile>
@@ -52,48 +53,17 @@ struct VoiceEncoder::Impl {
             avformat_free_context(format);
     }
 
-    void drainPackets()
-    {
-        for (;;) {
-            const int got = avcodec_receive_packet(codec, packet);
-            if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
-                return;
-            if (got < 0)
-                fail("voice encoder failed");
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            const int written = av_interleaved_write_frame(format, packet);
-            av_packet_unref(packet);
-            if (written < 0)
-                fail("voice file not written");
-        }
-    }
-
     void encode(AVFrame* input)
     {
         if (avcodec_send_frame(codec, input) < 0)
             fail("voice encoder refused a frame");
-        drainPackets();
+        AVEncoding::writePackets(format, codec, stream, packet);
     }
 
     // Sends whole encoder frames from the FIFO; with `all`, also the short last one.
     void sendFrames(bool all)
     {
-        const int size = codec->frame_size;
-        while (av_audio_fifo_size(fifo) >= size || (all && av_audio_fifo_size(fifo) > 0)) {
-            const int n = std::min(size, av_audio_fifo_size(fifo));
-            av_frame_unref(frame);
-            frame->nb_samples = n;
-            frame->format = codec->sample_fmt;
-            frame->sample_rate = codec->sample_rate;
-            if (av_channel_layout_copy(&frame->ch_layout, &codec->ch_layout) < 0 || av_frame_get_buffer(frame, 0) < 0)
-                fail("voice frame not allocated");
-            if (av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), n) != n)
-                fail("voice buffer short");
-            frame->pts = nextPts;
-            nextPts += n;
-            encode(frame);
-        }
+        AVEncoding::sendFifoFrames(fifo, codec, frame, nextPts, all, [this](AVFrame* f) { encode(f); });
     }
 
     void convert(const uint8_t* input, int count)
@@ -142,15 +112,7 @@ VoiceEncoder::VoiceEncoder(const QString& path, int inputRate)
     d->codec->bit_rate = bitRate;
     d->codec->time_base = AVRational{1, sampleRate};
     av_channel_layout_default(&d->codec->ch_layout, 1);
-    if (d->format->oformat->flags & AVFMT_GLOBALHEADER)
-        d->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(d->codec, aac, nullptr) < 0)
-        fail("AAC encoder not opened");
-
-    d->stream = avformat_new_stream(d->format, nullptr);
-    if (!d->stream || avcodec_parameters_from_context(d->stream->codecpar, d->codec) < 0)
-        fail("no audio stream");
-    d->stream->time_base = d->codec->time_base;
+    d->stream = AVEncoding::openStream(d->format, d->codec, aac);
 
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
     if (swr_alloc_set_opts2(&d->resampler, &d->codec->ch_layout, d->codec->sample_fmt, sampleRate, &mono,

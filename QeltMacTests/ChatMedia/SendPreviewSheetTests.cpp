@@ -132,14 +132,14 @@ TEST_F(SendPreview, ClosingAsksOnlyWhenAPhotoCarriesACaptionOrEdits)
     ASSERT_TRUE(sheet());
     QTest::keyClicks(sheet()->captionField(), "Les");
     EXPECT_EQ(media.draft()->session().photos().front().caption, "Les");
-    sheet()->close();
+    sheet()->requestClose();
     QMessageBox* confirm = sheet()->discardBox();
     ASSERT_TRUE(confirm);
     EXPECT_EQ(confirm->text(), "Правки и подписи не сохранятся.");
     EXPECT_EQ(buttons(confirm), (QStringList{"Отменить отправку", "Продолжить"}));
     click(confirm, "Продолжить");
     EXPECT_TRUE(media.draft());
-    sheet()->close();
+    sheet()->requestClose();
     ASSERT_TRUE(sheet()->discardBox());
     click(sheet()->discardBox(), "Отменить отправку");
     EXPECT_FALSE(media.draft());

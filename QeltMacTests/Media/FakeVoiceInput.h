@@ -67,7 +67,8 @@ public:
             QByteArray pcm(n * 2, Qt::Uninitialized);
             auto* out = reinterpret_cast<qint16*>(pcm.data());
             for (qint64 i = 0; i < n; ++i)
-                out[i] = qint16(std::lround(amplitude * 32767 * std::sin(2 * std::numbers::pi * hz * double(m_phase++) / rate)));
+                out[i] = qint16(std::lround(amplitude * 32767
+                                            * std::sin(2 * std::numbers::pi * hz * double(m_phase++) / rate)));
             Q_EMIT samples(pcm);
         }
     }

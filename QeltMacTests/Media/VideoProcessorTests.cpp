@@ -122,9 +122,9 @@ TEST(VideoCompressionPolicy, RunsVerdictsAndLeftovers)
         Script script;
         script.passes = c.passes;
         const bool cancelBefore = c.cancelBefore;
-        const VideoCompressionPolicy::Run finished =
-            runTask(VideoCompressionPolicy::run(source, c.sourceSize, limit, [cancelBefore] { return cancelBefore; }, script.runner(),
-                        script.sizeOf()));
+        const std::function<bool()> cancelled = [cancelBefore] { return cancelBefore; };
+        const VideoCompressionPolicy::Run finished = runTask(
+            VideoCompressionPolicy::run(source, c.sourceSize, limit, cancelled, script.runner(), script.sizeOf()));
         EXPECT_EQ(int(script.ran.size()), c.passesRun);
         if (script.ran.size() == 2) {
             EXPECT_EQ(script.ran[1].first, out1); // the second pass starts from the first's output
@@ -197,7 +197,8 @@ TEST_F(VideoProcessorTest, PassesShowTheirProgressFromZeroAndALeftoverGoes)
     std::vector<VideoPreparationJob*> shown;
     std::optional<VideoPreparation> outcome;
     auto preparing = [&]() -> QCoro::Task<void> {
-        outcome = co_await processor.prepare(sourceURL(), 100, "chat-A", [&](VideoPreparationJob* j) { shown.push_back(j); });
+        outcome = co_await processor.prepare(sourceURL(), 100, "chat-A",
+                                             [&](VideoPreparationJob* j) { shown.push_back(j); });
     };
     auto task = preparing();
     ASSERT_TRUE(spinUntil([&] { return held.started == 1; }));
