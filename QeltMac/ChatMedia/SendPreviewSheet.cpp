@@ -168,7 +168,8 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
     m_strip->setFlow(QListView::LeftToRight);
     m_strip->setWrapping(false);
     m_strip->setIconSize(QSize(56, 56));
-    m_strip->setFixedHeight(96);
+    m_strip->setFixedHeight(84);
+    m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_strip, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
@@ -193,6 +194,8 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
                                          "padding: 0 18px; font-weight: 600; }"));
     m_send->setAutoDefault(false);
     connect(m_send, &QPushButton::clicked, this, &SendPreviewSheet::send);
+    for (IconButton* button : {closeButton, m_remove, m_addMore})
+        button->setSymbolColor(QColor(Qt::white));
     bottom->addWidget(m_strip, 1);
     bottom->addWidget(m_remove);
     bottom->addWidget(m_addMore);

@@ -171,7 +171,13 @@ void IconButton::paintEvent(QPaintEvent*)
     }
     const double box = KitIcons::boxFor(m_size);
     KitIcons::paint(p, m_systemImage, QRectF((kSide - box) / 2, (kSide - box) / 2, box, box),
-                    withOpacity(colors.text, 0.85));
+                    withOpacity(m_symbolColor.value_or(colors.text), 0.85));
+}
+
+void IconButton::setSymbolColor(std::optional<QColor> color)
+{
+    m_symbolColor = color;
+    update();
 }
 
 void IconButton::enterEvent(QEnterEvent* event)

@@ -66,6 +66,9 @@ public:
     const QString& systemImage() const { return m_systemImage; }
     // A button that changes what it does (play, pause) changes its symbol.
     void setSystemImage(const QString& systemImage);
+    // On a surface of its own (a dark sheet) the symbol takes that surface's colour;
+    // none follows the theme's text.
+    void setSymbolColor(std::optional<QColor> color);
 
     QSize sizeHint() const override { return {kSide, kSide}; }
 
@@ -85,6 +88,7 @@ private:
     std::function<void()> m_action;
     QPointer<CountBadge> m_badge;
     bool m_hovered = false;
+    std::optional<QColor> m_symbolColor;
 };
 
 } // namespace qelt
