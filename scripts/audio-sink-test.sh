@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs a test program against a private PulseAudio with a null sink "qelt_test", so
 # that sound tests hear what the program plays (through the sink's monitor) without a
-# sound card. Ends only the PulseAudio it started, by PID. Exits 77 (skipped) where
+# sound card, and a microphone "qelt_mic" that hears what is played into the sink (Qt
+# offers no monitor as an input, so the monitor is remapped into a source). Ends only the PulseAudio it started, by PID. Exits 77 (skipped) where
 # the machine cannot run one.
 #   scripts/audio-sink-test.sh <program> [arguments...]
 set -u
@@ -22,6 +23,7 @@ mkdir -m 700 -p "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
 pulseaudio --daemonize=no -n --exit-idle-time=-1 --disable-shm=yes \
   -L "module-native-protocol-unix socket=$folder/pulse/native auth-anonymous=1" \
   -L "module-null-sink sink_name=qelt_test rate=48000" -L module-always-sink \
+  -L "module-remap-source master=qelt_test.monitor source_name=qelt_mic" \
   >"$folder/pulse.log" 2>&1 &
 pid=$!
 for _ in $(seq 1 50); do
@@ -34,5 +36,6 @@ if ! pactl info >/dev/null 2>&1; then
   exit 77
 fi
 pactl set-default-sink qelt_test >/dev/null 2>&1
-export QELT_AUDIO_SINK=qelt_test
+pactl set-default-source qelt_mic >/dev/null 2>&1
+export QELT_AUDIO_SINK=qelt_test QELT_AUDIO_SOURCE=qelt_mic
 "$@"

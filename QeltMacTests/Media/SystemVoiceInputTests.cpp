@@ -1,7 +1,6 @@
-// The application's microphone input against a real sound server: a private PulseAudio
-// whose default source is a null sink's monitor, into which the test plays a tone. Skipped
-// where the machine has no PulseAudio. The test starts the server itself and ends it by
-// its process id.
+// The application's microphone input against a real sound server: the private PulseAudio
+// of scripts/audio-sink-test.sh, whose default source hears its null sink, into which the
+// test plays a tone. Skipped outside that script and where no PulseAudio can run.
 
 #include "Media/VoiceRecorder.h"
 
@@ -9,12 +8,7 @@
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
-#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtCore/QStandardPaths>
-#include <QtCore/QTimer>
 #include <QtMultimedia/QMediaDevices>
 #include <QtMultimedia/QAudioDevice>
 #include <gtest/gtest.h>
@@ -33,14 +27,6 @@ using namespace qelt;
 using namespace qelt::test;
 
 namespace {
-
-// Runs the event loop for about `ms` (the sound arrives through it).
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // Root mean square of the decoded file, 0 when it cannot be read.
 double loudness(const QString& path)
@@ -74,55 +60,20 @@ double loudness(const QString& path)
     return n > 0 ? std::sqrt(sum / double(n)) : 0;
 }
 
-class PrivatePulse {
+// Plays a 440 Hz tone into the sink for a few seconds, as long as it lives.
+class TonePlayer {
 public:
-    explicit PrivatePulse(const QString& home)
-        : m_runtime(home + "/pulse-runtime")
-    {
-        QDir().mkpath(m_runtime);
-        QFile::setPermissions(m_runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("HOME", home);
-        m_env.insert("XDG_RUNTIME_DIR", m_runtime);
-        m_server.setProcessEnvironment(m_env);
-        m_server.setProgram(QStandardPaths::findExecutable("pulseaudio"));
-        m_server.setArguments({"--daemonize=no", "-n", "--exit-idle-time=-1", "--disable-shm=yes",
-                               "-L", "module-native-protocol-unix", "-L", "module-null-sink sink_name=speaker",
-                               "-L", "module-remap-source master=speaker.monitor source_name=mic",
-                               "-L", "module-always-sink"});
-    }
-    ~PrivatePulse()
+    ~TonePlayer()
     {
         if (m_player.state() != QProcess::NotRunning) {
             ::kill(pid_t(m_player.processId()), SIGTERM);
             m_player.waitForFinished(3000);
         }
-        if (m_server.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_server.processId()), SIGTERM);
-            m_server.waitForFinished(5000);
-        }
     }
-    QString socket() const { return m_runtime + "/pulse/native"; }
-    bool start()
+    bool play(const QString& sink)
     {
-        if (m_server.program().isEmpty())
-            return false;
-        m_server.start();
-        if (!m_server.waitForStarted(5000))
-            return false;
-        for (int i = 0; i < 100 && !QFileInfo::exists(socket()); ++i)
-            runFor(50);
-        return QFileInfo::exists(socket());
-    }
-    // Plays a 440 Hz tone into the null sink, as long as it runs.
-    bool playTone()
-    {
-        const QString pacat = QStandardPaths::findExecutable("pacat");
-        if (pacat.isEmpty())
-            return false;
-        m_player.setProcessEnvironment(m_env);
-        m_player.start(pacat, {"--playback", "--server=unix:" + socket(), "--device=speaker", "--rate=24000",
-                               "--channels=1", "--format=s16le", "--latency-msec=50"});
+        m_player.start(QStringLiteral("pacat"), {"--playback", "--device=" + sink, "--rate=24000", "--channels=1",
+                                                 "--format=s16le", "--latency-msec=50"});
         if (!m_player.waitForStarted(3000))
             return false;
         QByteArray pcm(24'000 * 2 * 6, Qt::Uninitialized);
@@ -134,9 +85,6 @@ public:
     }
 
 private:
-    QString m_runtime;
-    QProcessEnvironment m_env;
-    QProcess m_server;
     QProcess m_player;
 };
 
@@ -144,15 +92,13 @@ class SystemVoiceInputTest : public TempHomeTest {};
 
 TEST_F(SystemVoiceInputTest, RecordsAToneFromTheDefaultMicrophone)
 {
-    PrivatePulse pulse(home.path());
-    if (!pulse.start())
-        GTEST_SKIP() << "no PulseAudio on this machine";
-    // Qt's audio backend finds the private server through this address.
-    qputenv("PULSE_SERVER", QFile::encodeName("unix:" + pulse.socket()));
-    qputenv("PULSE_SOURCE", "mic");
+    const QByteArray sink = qgetenv("QELT_AUDIO_SINK");
+    if (sink.isEmpty() || qgetenv("QELT_AUDIO_SOURCE").isEmpty())
+        GTEST_SKIP() << "no private microphone: run it through scripts/audio-sink-test.sh";
     if (QMediaDevices::defaultAudioInput().isNull())
         GTEST_SKIP() << "the sound server offers no input to Qt";
-    ASSERT_TRUE(pulse.playTone());
+    TonePlayer tone;
+    ASSERT_TRUE(tone.play(QString::fromLatin1(sink)));
 
     VoiceRecorder recorder(std::make_unique<SystemVoiceAudioInput>());
     const QString folder = home.path() + "/outbox";
@@ -165,8 +111,6 @@ TEST_F(SystemVoiceInputTest, RecordsAToneFromTheDefaultMicrophone)
     EXPECT_GT(stopped.recording->durationMs, 1500);
     // The tone came through: loud, far from silence.
     EXPECT_GT(loudness(stopped.recording->url.toLocalFile()), 0.1);
-    qunsetenv("PULSE_SERVER");
-    qunsetenv("PULSE_SOURCE");
 }
 
 } // namespace
