@@ -2,7 +2,7 @@
 
 namespace qelt {
 
-MacNotificationAudio::MacNotificationAudio(ChatSoundOutput& output, Links links)
+MacNotificationAudio::MacNotificationAudio(MessageSoundOutput& output, Links links)
     : m_output(output), m_links(std::move(links))
 {
 }
@@ -10,21 +10,21 @@ MacNotificationAudio::MacNotificationAudio(ChatSoundOutput& output, Links links)
 bool MacNotificationAudio::playMessageSound(const QString& key)
 {
     const MacNotifier::Prefs prefs = m_links.prefs ? m_links.prefs() : MacNotifier::Prefs{};
+    const MessageSoundChoice choice = m_links.choice ? m_links.choice() : MessageSoundChoice::vamoReceived;
     const bool allowed = prefs.enabled && !prefs.doNotDisturb && !(m_links.inCall && m_links.inCall())
-                         && (m_links.choice ? m_links.choice() : MessageSoundChoice::vamoReceived)
-                                != MessageSoundChoice::silent;
+                         && choice != MessageSoundChoice::silent;
     // A refused ask is recorded too: the same message asked for again by the other
     // path a moment later stays silent rather than sounding late.
     if (!m_ledger.claim(key, key, m_links.now ? m_links.now() : Date::now(), allowed))
         return false;
-    m_output.play(ChatSound::received);
+    m_output.play(choice);
     return true;
 }
 
 void MacNotificationAudio::preview(MessageSoundChoice choice)
 {
     if (choice != MessageSoundChoice::silent)
-        m_output.play(ChatSound::received);
+        m_output.play(choice);
 }
 
 } // namespace qelt

@@ -5,8 +5,8 @@
 // off, under do-not-disturb, during a call or for the "silent" choice; two sounds are
 // never less than 0.7 s apart. Main thread.
 
-#include "ChatCompanions/ChatSoundGate.h"
 #include "MessageSounds/MessageSoundLedger.h"
+#include "MessageSounds/MessageSoundOutput.h"
 #include "Notifications/MacNotifier.h"
 #include "Settings/MessageSoundChoice.h"
 
@@ -23,8 +23,8 @@ public:
         std::function<Date()> now;
     };
 
-    // Every audible choice plays the received sound of `output`.
-    MacNotificationAudio(ChatSoundOutput& output, Links links);
+    // An audible choice plays through `output`.
+    MacNotificationAudio(MessageSoundOutput& output, Links links);
 
     // Sounds the message named by `key` unless it was asked for before; answers
     // whether it played.
@@ -36,7 +36,7 @@ public:
     const MessageSoundLedger& ledger() const { return m_ledger; }
 
 private:
-    ChatSoundOutput& m_output;
+    MessageSoundOutput& m_output;
     Links m_links;
     MessageSoundLedger m_ledger;
 };

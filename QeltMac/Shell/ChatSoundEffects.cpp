@@ -26,39 +26,63 @@ QUrl ChatSoundEffects::source(ChatSound sound)
                                          : QStringLiteral("qrc:/sounds/msg_received.wav"));
 }
 
-QSoundEffect* ChatSoundEffects::loaded(ChatSound sound) const
+QUrl ChatSoundEffects::source(MessageSoundChoice choice)
 {
-    const auto it = m_cache.find(sound);
+    switch (choice) {
+    case MessageSoundChoice::silent: return {};
+    case MessageSoundChoice::system:
+    case MessageSoundChoice::vamoReceived: return source(ChatSound::received);
+    case MessageSoundChoice::vamoBell:
+    case MessageSoundChoice::vamoPulse:
+    case MessageSoundChoice::vamoDrops: return QUrl(QStringLiteral("qrc:/sounds/") + rawValue(choice));
+    }
+    return {};
+}
+
+QSoundEffect* ChatSoundEffects::loaded(const QUrl& source) const
+{
+    const auto it = m_cache.find(source.path());
     return it == m_cache.end() ? nullptr : it->second;
 }
 
-QSoundEffect* ChatSoundEffects::sound(ChatSound kind)
+QSoundEffect* ChatSoundEffects::sound(const QUrl& url)
 {
-    if (QSoundEffect* kept = loaded(kind))
+    if (QSoundEffect* kept = loaded(url))
         return kept;
-    const QUrl url = source(kind);
-    if (!QFile::exists(QLatin1Char(':') + url.path()))
+    if (url.isEmpty() || !QFile::exists(QLatin1Char(':') + url.path()))
         return nullptr;
     auto* effect = new QSoundEffect(this);
     effect->setSource(url);
     // Loading ends later; a failure forgets the sound so that the next play tries again.
-    connect(effect, &QSoundEffect::statusChanged, this, [this, kind, effect] {
-        if (effect->status() == QSoundEffect::Error && loaded(kind) == effect) {
-            m_cache.erase(kind);
+    const QString key = url.path();
+    connect(effect, &QSoundEffect::statusChanged, this, [this, key, effect] {
+        const auto it = m_cache.find(key);
+        if (effect->status() == QSoundEffect::Error && it != m_cache.end() && it->second == effect) {
+            m_cache.erase(it);
             effect->deleteLater();
         }
     });
-    m_cache[kind] = effect;
+    m_cache[key] = effect;
     return effect;
 }
 
-void ChatSoundEffects::play(ChatSound kind)
+void ChatSoundEffects::playFrom(const QUrl& url)
 {
-    QSoundEffect* effect = sound(kind);
+    QSoundEffect* effect = sound(url);
     if (!effect)
         return;
     effect->stop();
     effect->play();
+}
+
+void ChatSoundEffects::play(ChatSound kind)
+{
+    playFrom(source(kind));
+}
+
+void ChatSoundEffects::play(MessageSoundChoice choice)
+{
+    playFrom(source(choice));
 }
 
 } // namespace qelt

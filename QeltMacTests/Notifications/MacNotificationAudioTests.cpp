@@ -8,10 +8,10 @@ using namespace qelt;
 
 namespace {
 
-class FakeOutput final : public ChatSoundOutput {
+class FakeOutput final : public MessageSoundOutput {
 public:
-    std::vector<ChatSound> played;
-    void play(ChatSound sound) override { played.push_back(sound); }
+    std::vector<MessageSoundChoice> played;
+    void play(MessageSoundChoice choice) override { played.push_back(choice); }
 };
 
 Date at(qint64 ms) { return Date{1'700'000'000'000'000 + ms * 1000}; }
@@ -29,14 +29,27 @@ struct Audio {
 
 } // namespace
 
-TEST(MacNotificationAudio, PlaysTheReceivedSoundOncePerMessage)
+TEST(MacNotificationAudio, PlaysTheChosenSoundOncePerMessage)
 {
     Audio a;
     EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m1")));
     a.nowMs = 1000;
     EXPECT_FALSE(a.audio.playMessageSound(QStringLiteral("m1")));
     EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m2")));
-    EXPECT_EQ(a.output.played, (std::vector<ChatSound>{ChatSound::received, ChatSound::received}));
+    EXPECT_EQ(a.output.played,
+              (std::vector<MessageSoundChoice>{MessageSoundChoice::vamoReceived, MessageSoundChoice::vamoReceived}));
+}
+
+TEST(MacNotificationAudio, EachAudibleChoicePlaysItself)
+{
+    for (MessageSoundChoice choice : allCases<MessageSoundChoice>) {
+        if (choice == MessageSoundChoice::silent)
+            continue;
+        Audio a;
+        a.choice = choice;
+        EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m1"))) << rawValue(choice).toStdString();
+        EXPECT_EQ(a.output.played, std::vector<MessageSoundChoice>{choice}) << rawValue(choice).toStdString();
+    }
 }
 
 TEST(MacNotificationAudio, TwoMessagesWithinTheGapSoundOnce)
@@ -85,7 +98,7 @@ TEST(MacNotificationAudio, APreviewPlaysWhateverTheSwitchesSayButNotSilent)
     a.prefs.doNotDisturb = true;
     a.audio.preview(MessageSoundChoice::vamoBell);
     a.audio.preview(MessageSoundChoice::silent);
-    EXPECT_EQ(a.output.played, std::vector<ChatSound>{ChatSound::received});
+    EXPECT_EQ(a.output.played, std::vector<MessageSoundChoice>{MessageSoundChoice::vamoBell});
     // A preview claims no message: the next message still sounds.
     a.prefs = {};
     EXPECT_TRUE(a.audio.playMessageSound(QStringLiteral("m1")));

@@ -4,6 +4,7 @@
 
 #include "Notifications/MacNotificationAudio.h"
 
+#include "ChatCompanions/ChatSoundGate.h"
 #include "ChatsApi/StrictMessageReaders.h"
 
 #include <QtTest/QTest>
@@ -332,10 +333,12 @@ TEST(MacNotifier, ANoticePostedAfterTheAccountChangedIsWithdrawn)
 
 namespace {
 
-class CountingOutput final : public ChatSoundOutput {
+// The pane's own sounds and the message sound, counted together: what the user hears.
+class CountingOutput final : public ChatSoundOutput, public MessageSoundOutput {
 public:
     int received = 0;
     void play(ChatSound sound) override { received += sound == ChatSound::received; }
+    void play(MessageSoundChoice) override { ++received; }
 };
 
 } // namespace

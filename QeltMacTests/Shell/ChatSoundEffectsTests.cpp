@@ -6,6 +6,8 @@
 #include <QtMultimedia/QSoundEffect>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace qelt {
 namespace {
 
@@ -31,6 +33,33 @@ TEST(ChatSoundEffects, EachSoundIsAPlayableWaveResourceKeptAfterItsFirstPlay)
         EXPECT_EQ(effects.loaded(sound), kept) << "loaded once and reused";
     }
     EXPECT_NE(ChatSoundEffects::source(ChatSound::sent), ChatSoundEffects::source(ChatSound::received));
+}
+
+TEST(ChatSoundEffects, EachAudibleMessageSoundIsAWaveResourceOfItsOwn)
+{
+    ChatSoundEffects effects;
+    std::set<QString> seen;
+    for (MessageSoundChoice choice : allCases<MessageSoundChoice>) {
+        SCOPED_TRACE(rawValue(choice).toStdString());
+        const QUrl url = ChatSoundEffects::source(choice);
+        if (choice == MessageSoundChoice::silent) {
+            EXPECT_TRUE(url.isEmpty());
+            effects.play(choice);
+            continue;
+        }
+        QFile file(QLatin1Char(':') + url.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray head = file.read(36);
+        ASSERT_EQ(head.size(), 36);
+        EXPECT_EQ(head.left(4), "RIFF");
+        EXPECT_EQ(head.mid(20, 2), QByteArray("\x01\x00", 2));
+        effects.play(choice);
+        ASSERT_NE(effects.loaded(url), nullptr);
+        if (choice != MessageSoundChoice::system) {
+            EXPECT_TRUE(seen.insert(url.path()).second) << "a sound of its own";
+        }
+    }
+    EXPECT_EQ(ChatSoundEffects::source(MessageSoundChoice::vamoReceived), ChatSoundEffects::source(ChatSound::received));
 }
 
 } // namespace
