@@ -117,15 +117,17 @@ TEST_F(MediaServerTest, ThreeDroppedFilesAndAPastedPictureAreSent)
     media.setModel(&room);
     QMimeData dropped;
     dropped.setUrls({file("a.txt"), file("b.zip"), file("c.pdf")});
-    ASSERT_TRUE(media.drop(&dropped));
+    // The spies come first: an intake whose copies end before the call returns
+    // announces its draft from inside the call.
     QSignalSpy draftChanged(&media, &ChatMediaController::draftChanged);
-    ASSERT_TRUE(draftChanged.wait(10000));
+    ASSERT_TRUE(media.drop(&dropped));
+    ASSERT_TRUE(!draftChanged.isEmpty() || draftChanged.wait(10000));
     const QByteArray png = pngBytes({20, 10});
     QMimeData pasted;
     pasted.setData("image/png", png);
-    ASSERT_TRUE(media.paste(&pasted));
     QSignalSpy items(media.draft(), &SendDraft::itemsChanged);
-    ASSERT_TRUE(items.wait(10000));
+    ASSERT_TRUE(media.paste(&pasted));
+    ASSERT_TRUE(!items.isEmpty() || items.wait(10000));
     sendDraft(media, room);
 
     const QStringList arrived = kinds();
