@@ -141,6 +141,10 @@ void CallCoordinator::handleSocketEvent(const SocketEvent& event)
         }
     } else if (event.name == SocketEvent::disconnected) {
         m_mergeProtocolVersion = 0;
+        if (m_waitingTransition == WaitingTransition::merging)
+            finishCompletion(false, std::nullopt, std::nullopt);
+    } else if (event.name == u"call:merge-result") {
+        mergeResultArrived(data);
     } else if (event.name == u"ready") {
         const JSONValue* merge = data.find(u"callMerge");
         m_mergeProtocolVersion = merge && merge->kind() == JSONValue::Kind::Int && merge->intValue() == 1 ? 1 : 0;
@@ -153,6 +157,22 @@ void CallCoordinator::cancelTransition()
     ++m_generation;
     m_waitingTransition.reset();
     m_pendingIncoming.reset();
+    m_mergeRequest.reset();
+    // The waiting task resumes, sees the newer generation and stops.
+    finishCompletion(false, std::nullopt, std::nullopt);
+}
+
+void CallCoordinator::finishCompletion(bool ok, std::optional<quint64> generation, std::optional<QUuid> attempt)
+{
+    if (!m_completion || (generation && *generation != m_completion->generation)
+        || (attempt && *attempt != m_completion->attempt))
+        return;
+    const Completion completion = std::move(*m_completion);
+    m_completion.reset();
+    if (completion.timer)
+        completion.timer->cancel();
+    *completion.ok = ok;
+    completion.done.finish();
 }
 
 void CallCoordinator::finishTransition()
@@ -331,6 +351,8 @@ void CallCoordinator::callCancelled(const QString& room, const std::optional<QSt
     const auto keep = shared_from_this();
     if (m_invitation && m_invitation->call.roomId == room && (!callId || *callId == m_invitation->call.callId)) {
         dropInvitation(room, m_invitation->call.callId, true);
+        if (m_waitingTransition == WaitingTransition::merging && m_mergeRequest && m_mergeRequest->sourceRoom == room)
+            finishCompletion(false, std::nullopt, std::nullopt);
         return;
     }
     if (m_incomingCall && m_incomingCall->roomId == room && (!callId || *callId == m_incomingCall->callId)) {
@@ -370,6 +392,8 @@ void CallCoordinator::offerInvitation(const WaitingCall& call, const std::shared
 
 void CallCoordinator::expireInvitation(const QUuid& token)
 {
+    // A merge in flight outlives the invitation: the server may still commit the caller,
+    // so its verdict or the merge limit ends the wait, not the ring time.
     if (m_invitation && m_invitation->token == token)
         dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
 }
@@ -407,6 +431,131 @@ void CallCoordinator::promoteInvitation()
         return;
     m_incomingCall = m_invitation->call;
     publish();
+}
+
+SharedTask CallCoordinator::mergeWaiting()
+{
+    const auto keep = shared_from_this();
+    if (m_waitingTransition || !m_current->waitingCall() || !m_current->roomId() || !m_current->active())
+        return SharedTask::finished();
+    const WaitingCall waiting = *m_current->waitingCall();
+    m_waitingError.reset();
+    auto refuse = [this](const QString& text) {
+        m_waitingError = text;
+        publish();
+        return SharedTask::finished();
+    };
+    if (!waiting.callerId || waiting.callerId->isEmpty())
+        return refuse(QStringLiteral("Не удалось определить звонящего. Можно удержать и ответить."));
+    if (m_mergeProtocolVersion != 1)
+        return refuse(QStringLiteral("Сервер пока не поддерживает объединение звонков. Можно удержать и ответить."));
+    if (!m_ports.socket->isConnected() || !m_current->serverCallId())
+        return refuse(QStringLiteral("Нет подтверждения текущего звонка. Попробуйте ещё раз."));
+    CallMergeRequest request{QUuid::createUuid().toString(QUuid::WithoutBraces),
+                             waiting.roomId,
+                             waiting.callId,
+                             *m_current->roomId(),
+                             *m_current->serverCallId(),
+                             *waiting.callerId};
+    m_mergeRequest = request;
+    m_waitingTransition = WaitingTransition::merging;
+    ++m_generation;
+    publish();
+    return SharedTask::run(mergeTask(weak_from_this(), m_generation, waiting, std::move(request)));
+}
+
+QCoro::Task<void> CallCoordinator::mergeTask(Weak weak, quint64 generation, WaitingCall waiting,
+                                             CallMergeRequest request)
+{
+    std::shared_ptr<CallCoordinator> self = weak.lock();
+    auto current = [&] {
+        self = weak.lock();
+        return self && self->m_generation == generation && !self->m_closing;
+    };
+    if (!current())
+        co_return;
+    const QUuid attempt = QUuid::createUuid();
+    Completion completion{SharedTask(), std::make_shared<bool>(false), generation, attempt, nullptr};
+    completion.timer = self->m_ports.clock->after(mergeLimit, self.get(), [weak, generation, attempt] {
+        if (const auto self = weak.lock())
+            self->finishCompletion(false, generation, attempt);
+    });
+    const SharedTask done = completion.done;
+    const std::shared_ptr<bool> ok = completion.ok;
+    self->m_completion = std::move(completion);
+    self->m_ports.socket->send(QStringLiteral("call:merge-request"), request.data());
+    self.reset();
+    co_await done;
+    if (!current())
+        co_return;
+    const std::shared_ptr<CallEngine> engine = self->m_current;
+    if (*ok && engine->roomId() == request.targetRoom && engine->serverCallId() == request.targetCallId) {
+        self->dropInvitation(waiting.roomId, waiting.callId, false);
+        engine->setWaitingCall(std::nullopt);
+        const std::shared_ptr<VoIPPort> voip = self->m_ports.voip;
+        self.reset();
+        co_await voip->cancelWaitingCall(waiting.roomId, waiting.callId);
+        if (!current())
+            co_return;
+    } else if (!self->m_waitingError) {
+        self->m_waitingError = mergeUnconfirmedText;
+    }
+    self->m_mergeRequest.reset();
+    self->finishTransition();
+}
+
+void CallCoordinator::mergeResultArrived(const JSONValue& data)
+{
+    if (m_waitingTransition != WaitingTransition::merging || !m_mergeRequest || !m_completion || m_closing
+        || m_completion->generation != m_generation || !m_mergeRequest->matches(data))
+        return;
+    const JSONValue* status = data.find(u"status");
+    if (!status || status->kind() != JSONValue::Kind::String)
+        return;
+    const quint64 generation = m_completion->generation;
+    const QUuid attempt = m_completion->attempt;
+    const QString verdict = *status->stringValue();
+    if (verdict == u"committed") {
+        finishCompletion(true, generation, attempt);
+    } else if (verdict == u"failed") {
+        m_waitingError = mergeFailureText(data);
+        publish();
+        finishCompletion(false, generation, attempt);
+    }
+}
+
+QString CallCoordinator::mergeFailureText(const JSONValue& payload)
+{
+    static const QString fallback =
+        QStringLiteral("Не удалось подтвердить объединение. Прежний разговор продолжается.");
+    struct Reason {
+        std::initializer_list<const char16_t*> codes;
+        const char16_t* text;
+    };
+    static const Reason reasons[] = {
+        {{u"unsupported_caller"}, u"Устройство звонящего пока не поддерживает объединение. Можно удержать и ответить."},
+        {{u"unsupported_requester"}, u"Сервер пока не поддерживает объединение с этим устройством."},
+        {{u"caller_unavailable", u"disconnected"}, u"Нет связи со звонящим. Попробуйте ещё раз."},
+        {{u"stale_session", u"invalid_caller", u"not_waiting_recipient", u"invitation_changed", u"session_ended"},
+         u"Входящий звонок изменился или закончился. Прежний разговор продолжается."},
+        {{u"target_full"}, u"В звонке уже максимум участников"},
+        {{u"already_invited", u"already_in_target"}, u"Этот человек уже приглашён в текущий звонок."},
+        {{u"merge_in_progress"}, u"Объединение уже выполняется. Попробуйте ещё раз немного позже."},
+        {{u"timeout"}, u"Объединение не подтверждено вовремя. Прежний разговор продолжается."},
+    };
+    if (payload.kind() != JSONValue::Kind::Object)
+        return fallback;
+    if (const JSONValue* reason = payload.find(u"reason"); reason && reason->kind() == JSONValue::Kind::String) {
+        const QString code = *reason->stringValue();
+        for (const Reason& row : reasons)
+            for (const char16_t* known : row.codes)
+                if (code == QStringView(known))
+                    return QString::fromUtf16(row.text);
+    }
+    if (const JSONValue* message = payload.find(u"message");
+        message && message->kind() == JSONValue::Kind::String && !message->stringValue()->isEmpty())
+        return *message->stringValue();
+    return fallback;
 }
 
 SharedTask CallCoordinator::switchHeldCall()

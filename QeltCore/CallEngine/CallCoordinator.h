@@ -8,6 +8,7 @@
 #include "CallEngine/CallEngine.h"
 #include "CallEngine/CallSessionPorts.h"
 #include "CallEngine/CallWaitingInvitation.h"
+#include "CallModel/CallMergeRequest.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -32,6 +33,12 @@ public:
         QStringLiteral("Не удалось ответить на второй звонок. Прежний разговор продолжается.");
     // How long an answered call may take to be admitted into its room.
     static constexpr double admissionLimit = 12;
+    // How long the requester of a merge waits for the server's verdict.
+    static constexpr double mergeLimit = 20;
+    static inline const QString mergeUnconfirmedText =
+        QStringLiteral("Объединение не подтверждено. Текущий разговор продолжается.");
+    // The text for a failed merge result.
+    static QString mergeFailureText(const JSONValue& payload);
 
     static std::shared_ptr<CallCoordinator> create(Ports ports);
     ~CallCoordinator() override;
@@ -63,6 +70,9 @@ public:
     void declineWaiting();
     void callCancelled(const QString& room, const std::optional<QString>& callId);
     SharedTask switchHeldCall();
+    // Asks the server to move the current call's waiting caller into the current call.
+    SharedTask mergeWaiting();
+    const std::optional<CallMergeRequest>& mergeRequest() const { return m_mergeRequest; }
     void setHold(bool hold);
     void systemHold(const QString& room, bool held);
 
@@ -84,6 +94,18 @@ private:
     void engineChanged(const std::shared_ptr<CallEngine>& engine);
     void handleSocketEvent(const SocketEvent& event);
     void cancelTransition();
+    // The one pending completion of a transition; resolved at most once, and only for its
+    // own generation and attempt when they are given.
+    struct Completion {
+        SharedTask done;
+        std::shared_ptr<bool> ok;
+        quint64 generation = 0;
+        QUuid attempt;
+        std::shared_ptr<CallTimer> timer;
+    };
+    void finishCompletion(bool ok, std::optional<quint64> generation, std::optional<QUuid> attempt);
+    void mergeResultArrived(const JSONValue& data);
+    static QCoro::Task<void> mergeTask(Weak weak, quint64 generation, WaitingCall waiting, CallMergeRequest request);
     void finishTransition();
     void holdEngine(const std::shared_ptr<CallEngine>& engine, bool hold);
     SharedTask answerCurrentWaiting();
@@ -123,6 +145,8 @@ private:
     quint64 m_holdRequestGeneration = 0;
     std::optional<WaitingCall> m_pendingAnswer;
     int m_mergeProtocolVersion = 0;
+    std::optional<Completion> m_completion;
+    std::optional<CallMergeRequest> m_mergeRequest;
     QObject m_socketContext;
 };
 

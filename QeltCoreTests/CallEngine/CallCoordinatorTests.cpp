@@ -218,3 +218,140 @@ TEST(CallCoordinatorTests, AnAccountSwitchLeavesEveryCall)
     EXPECT_TRUE(o.me.socket->sentNamed(QStringLiteral("call:leave")).empty()) << "nothing under the new session";
     EXPECT_TRUE(o.me.socket->sentNamed(QStringLiteral("call:signal")).empty());
 }
+
+namespace {
+
+// u1 talks to u2 with u3 waiting, on a server that speaks the merge protocol.
+struct MergeOffice : Office {
+    MergeOffice()
+    {
+        server.post(QStringLiteral("u1"), QStringLiteral("ready"), JSONValue::object({{"callMerge", 1}}));
+        threeCalls();
+    }
+    JSONValue result(const QString& status, std::initializer_list<JSONObject::Member> extra = {}) const
+    {
+        JSONObject body = me.coordinator->mergeRequest()->data().object()->setting(QStringLiteral("status"), status);
+        for (const JSONObject::Member& member : extra)
+            body = body.setting(member.first, member.second);
+        return JSONValue(std::move(body));
+    }
+    void answer(JSONValue data)
+    {
+        server.post(QStringLiteral("u1"), QStringLiteral("call:merge-result"), std::move(data));
+        server.deliver();
+    }
+};
+
+} // namespace
+
+TEST(CallCoordinatorTests, AMergeIsRequestedAndEndsOnTheServersVerdict)
+{
+    MergeOffice o;
+    const SharedTask merge = o.me.coordinator->mergeWaiting();
+    ASSERT_EQ(o.me.coordinator->waitingTransition(), CallCoordinator::WaitingTransition::merging);
+    const auto requests = o.me.socket->sentNamed(QStringLiteral("call:merge-request"));
+    ASSERT_EQ(requests.size(), 1u);
+    const CallMergeRequest request = *o.me.coordinator->mergeRequest();
+    EXPECT_EQ(requests[0].data, request.data());
+    EXPECT_EQ(request.sourceRoom, QStringLiteral("dm-3"));
+    EXPECT_EQ(request.sourceCallId, QStringLiteral("c3"));
+    EXPECT_EQ(request.targetRoom, QStringLiteral("dm-2"));
+    EXPECT_EQ(request.targetCallId, QStringLiteral("dm-2-call"));
+    EXPECT_EQ(request.callerId, QStringLiteral("u3"));
+
+    // Progress, and a verdict for another request, change nothing.
+    o.answer(o.result(QStringLiteral("pending")));
+    o.answer(o.result(QStringLiteral("offered")));
+    o.answer(JSONValue(o.result(QStringLiteral("committed"))
+                           .object()
+                           ->setting(QStringLiteral("requestId"), QStringLiteral("another"))));
+    EXPECT_FALSE(merge.isDone());
+
+    o.answer(o.result(QStringLiteral("committed")));
+    EXPECT_TRUE(merge.isDone());
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+    EXPECT_FALSE(o.me.coordinator->waitingError());
+    EXPECT_FALSE(o.me.coordinator->invitation());
+    EXPECT_FALSE(o.me.current().waitingCall());
+    EXPECT_TRUE(o.me.voip->calls.contains(QStringLiteral("cancelWaitingCall dm-3 c3")));
+    EXPECT_TRUE(o.me.current().active()) << "the running call goes on";
+}
+
+TEST(CallCoordinatorTests, AFailedMergeShowsWhyAndKeepsBothCalls)
+{
+    struct Row {
+        const char* name;
+        std::function<void(MergeOffice&)> fail;
+        QString text;
+    };
+    const std::vector<Row> rows{
+        {"timeout reason", [](MergeOffice& o) { o.answer(o.result(QStringLiteral("failed"), {{"reason", "timeout"}})); },
+         QStringLiteral("Объединение не подтверждено вовремя. Прежний разговор продолжается.")},
+        {"unlisted reason with a message",
+         [](MergeOffice& o) { o.answer(o.result(QStringLiteral("failed"), {{"reason", "odd"}, {"message", "Сбой"}})); },
+         QStringLiteral("Сбой")},
+        {"unlisted reason, empty message",
+         [](MergeOffice& o) { o.answer(o.result(QStringLiteral("failed"), {{"reason", "odd"}, {"message", ""}})); },
+         QStringLiteral("Не удалось подтвердить объединение. Прежний разговор продолжается.")},
+        {"no verdict in time", [](MergeOffice& o) { o.clock->advance(CallCoordinator::mergeLimit); },
+         CallCoordinator::mergeUnconfirmedText},
+        {"lost connection",
+         [](MergeOffice& o) {
+             o.server.post(QStringLiteral("u1"), SocketEvent::disconnected, JSONValue::object({}));
+             o.server.deliver();
+         },
+         CallCoordinator::mergeUnconfirmedText},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        MergeOffice o;
+        const SharedTask merge = o.me.coordinator->mergeWaiting();
+        row.fail(o);
+        EXPECT_TRUE(merge.isDone());
+        EXPECT_EQ(o.me.coordinator->waitingError(), row.text);
+        EXPECT_FALSE(o.me.coordinator->waitingTransition());
+        EXPECT_FALSE(o.me.coordinator->mergeRequest());
+        EXPECT_TRUE(o.me.current().active());
+        EXPECT_TRUE(o.me.coordinator->invitation()) << "the waiting call still waits";
+    }
+}
+
+TEST(CallCoordinatorTests, TheWaitingCallersCancellationEndsTheMerge)
+{
+    MergeOffice o;
+    const SharedTask merge = o.me.coordinator->mergeWaiting();
+    o.me.coordinator->callCancelled(QStringLiteral("dm-3"), QStringLiteral("c3"));
+    EXPECT_TRUE(merge.isDone());
+    EXPECT_FALSE(o.me.coordinator->invitation());
+    EXPECT_EQ(o.me.coordinator->waitingError(), CallCoordinator::mergeUnconfirmedText);
+}
+
+TEST(CallCoordinatorTests, AMergeCommittedAfterTheRingTimeStillSucceeds)
+{
+    MergeOffice o;
+    o.clock->advance(CallWaitingInvitation::ringSeconds - 5);
+    const SharedTask merge = o.me.coordinator->mergeWaiting();
+    o.clock->advance(10); // the invitation runs out while the server moves the caller
+    EXPECT_FALSE(o.me.coordinator->invitation());
+    EXPECT_FALSE(merge.isDone());
+    o.answer(o.result(QStringLiteral("committed")));
+    EXPECT_TRUE(merge.isDone());
+    EXPECT_FALSE(o.me.coordinator->waitingError()) << "a committed merge is no failure";
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+}
+
+TEST(CallCoordinatorTests, AMergeIsRefusedWithoutTheProtocolOrACallId)
+{
+    Office o;
+    o.threeCalls();
+    EXPECT_TRUE(o.me.coordinator->mergeWaiting().isDone());
+    EXPECT_EQ(o.me.coordinator->waitingError(),
+              QStringLiteral("Сервер пока не поддерживает объединение звонков. Можно удержать и ответить."));
+    o.server.post(QStringLiteral("u1"), QStringLiteral("ready"), JSONValue::object({{"callMerge", 1}}));
+    o.server.deliver();
+    o.me.socket->connected = false;
+    EXPECT_TRUE(o.me.coordinator->mergeWaiting().isDone());
+    EXPECT_EQ(o.me.coordinator->waitingError(), QStringLiteral("Нет подтверждения текущего звонка. Попробуйте ещё раз."));
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+    EXPECT_TRUE(o.me.socket->sentNamed(QStringLiteral("call:merge-request")).empty());
+}
