@@ -23,15 +23,31 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
 {
     const auto keep = shared_from_this();
     const auto peer = m_peers.value(id);
-    if (!peer || peer->pc != pc)
+    if (!peer || peer->pc != pc) {
+        log(QStringLiteral("conn[") + shown(id) + QStringLiteral("] ") + logName(state)
+            + QStringLiteral(" (старое соединение, пропускаем)"));
         return;
-    log(QStringLiteral("peer[") + id + QStringLiteral("] ") + logName(state));
+    }
+    log(QStringLiteral("conn[") + shown(id) + QStringLiteral("] ") + logName(state));
     switch (state) {
     case CallConnectionState::connected: {
-        peer->everConnected = true;
         m_peerEverJoined = true;
+        m_recoveringPeer = false;
+        if (!m_talkStartedAt) {
+            m_talkStartedAt = m_ports.clock->now();
+            if (m_systemCallUUID)
+                m_ports.voip->outgoingConnected(*m_systemCallUUID);
+            if (m_initiator)
+                m_ports.sound->connectTone();
+        }
+        if (m_ringTimeout)
+            m_ringTimeout->cancel();
+        m_ringTimeout.reset();
+        m_lastError.reset();
+        peer->everConnected = true;
         peer->awaitingAnswer = false;
         peer->restarting = false;
+        peer->remoteRecovering = false;
         if (peer->recoveryTimer)
             peer->recoveryTimer->cancel();
         peer->recoveryTimer.reset();
@@ -52,11 +68,17 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         armWatchdog(id, CallTiming::watchdogDisconnected);
         break;
     case CallConnectionState::failed:
-        watchdogFired(id);
+        peerLinkFailed(id);
         break;
     case CallConnectionState::closed:
-        if (m_direct)
+        if (m_direct && !peer->everConnected && m_recoverAttempts.value(id) < 2) {
             armWatchdog(id, CallTiming::watchdogClosedDirect);
+        } else {
+            if (!peer->everConnected && m_peers.size() == 1)
+                m_lastError = CallTexts::notEstablished;
+            dropPeer(id, true);
+            return;
+        }
         break;
     default:
         break;
@@ -67,11 +89,13 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
 
 void CallEngine::armWatchdog(const QString& id, double seconds)
 {
+    if (!m_active)
+        return;
     cancelWatchdog(id);
     Weak weak = weak_from_this();
     m_watchdogs.insert(id, m_ports.clock->after(seconds, this, [weak, id] {
         if (const auto self = weak.lock())
-            self->watchdogFired(id);
+            self->recoverPeer(id);
     }));
 }
 
@@ -81,48 +105,144 @@ void CallEngine::cancelWatchdog(const QString& id)
         timer->cancel();
 }
 
-// The recovery ladder: an ICE restart first, then a new connection; after that the
-// watchdog keeps watching at the longest interval.
-void CallEngine::watchdogFired(const QString& id)
+// The recovery ladder: an ICE restart, then a new connection, then the user is told and
+// the ladder starts over. A missing or closed connection starts at the rebuild.
+void CallEngine::recoverPeer(const QString& id)
 {
     const auto keep = shared_from_this();
+    if (!m_active)
+        return;
     m_watchdogs.remove(id);
     const auto peer = m_peers.value(id);
-    if (!m_active || !peer || peer->isConnected())
+    if (peer && peer->isConnected())
         return;
-    const int attempt = m_recoverAttempts.value(id) + 1;
-    m_recoverAttempts.insert(id, attempt);
+    const int stored = m_recoverAttempts.value(id);
+    const bool gone = !peer || peer->connectionState() == CallConnectionState::closed;
+    const int step = (stored > 0 ? stored : gone ? 1 : 0) + 1;
+    m_recoverAttempts.insert(id, step);
+    m_recoveringPeer = true;
+    log(QStringLiteral("сторож[") + shown(id) + QStringLiteral("] попытка ") + QString::number(step));
+    refreshPhase();
     const bool polite = CallRoles::isPolite(m_myId, id);
-    if (attempt == 1) {
+    if (step == 1 && peer) {
         if (polite)
             sendSignal(id, CallSignal::needOfferData(true));
         else
             restartIce(id, peer->pc);
         armWatchdog(id, CallTiming::watchdogAfterSoft);
-    } else if (attempt == 2) {
-        log(QStringLiteral("peer[") + id + QStringLiteral("] пересоздаём соединение"));
-        const std::optional<QString> name = peer->name;
-        const auto old = removePeer(id);
-        stopMonitor(*old);
-        old->pc->close();
-        std::shared_ptr<CallPeerConnection> pc;
-        try {
-            pc = ensurePeer(id, name);
-        } catch (const std::exception&) {
+    } else if (step <= 2) {
+        log(QStringLiteral("пересоздаём соединение с ") + shown(id));
+        dropPeer(id, false);
+        if (!m_active)
             return;
-        }
         if (polite) {
-            sendSignal(id, CallSignal::needOfferData(false));
+            sendSignal(id, CallSignal::needOfferData(true));
+            armWatchdog(id, CallTiming::watchdogAfterRecreate);
         } else {
+            std::shared_ptr<CallPeerConnection> pc;
+            try {
+                pc = ensurePeer(id, std::nullopt);
+            } catch (const std::exception& e) {
+                recoveryStepFailed(id, 2, describe(e));
+                publishChange();
+                return;
+            }
             Weak weak = weak_from_this();
-            track([weak, id, pc]() { return offerTo(weak, id, pc, QStringLiteral(" (новое соединение)")); });
+            track([weak, id, pc]() -> QCoro::Task<void> {
+                QString sdp;
+                try {
+                    sdp = co_await makeOffer(weak, pc, true);
+                } catch (const std::exception& e) {
+                    if (const auto self = weak.lock())
+                        self->recoveryStepFailed(id, 2, describe(e));
+                    co_return;
+                }
+                const auto self = weak.lock();
+                if (!self || !self->m_active)
+                    co_return;
+                if (const auto record = self->m_peers.value(id))
+                    record->awaitingAnswer = true;
+                self->log(QStringLiteral("offer → ") + shown(id) + QStringLiteral(" (после пересоздания)"));
+                self->sendSignal(id, CallSignal::offerData(sdp));
+            });
+            armWatchdog(id, CallTiming::watchdogAfterRecreate);
         }
-        armWatchdog(id, CallTiming::watchdogAfterRecreate);
     } else {
+        log(QStringLiteral("сторож[") + shown(id) + QStringLiteral("] попытки исчерпаны"));
+        reportLinkLost(id);
+    }
+    publishChange();
+}
+
+void CallEngine::recoveryStepFailed(const QString& id, int step, const QString& error)
+{
+    log(QStringLiteral("сторож[") + shown(id) + QStringLiteral("] попытка ") + QString::number(step)
+        + QStringLiteral(" сорвалась: ") + error);
+    if (m_peers.contains(id))
+        armWatchdog(id, CallTiming::watchdogRetryAfterError);
+    else
+        reportLinkLost(id);
+}
+
+void CallEngine::reportLinkLost(const QString& id)
+{
+    if (!m_active)
+        return;
+    // Someone else still hears us: the call goes on without a word.
+    if (std::any_of(m_peerList.begin(), m_peerList.end(), [](const auto& peer) { return peer->isConnected(); }))
+        return;
+    const auto peer = m_peers.value(id);
+    const bool hadLink = peer ? peer->everConnected : m_peerEverJoined;
+    m_lastError = hadLink ? CallTexts::connectionLost : CallTexts::notEstablished;
+    if (peer) {
+        m_recoverAttempts.remove(id);
         armWatchdog(id, CallTiming::watchdogAfterReport);
     }
-    refreshPhase();
     publishChange();
+}
+
+void CallEngine::peerLinkFailed(const QString& id)
+{
+    const auto peer = m_peers.value(id);
+    if (!peer || !m_active)
+        return;
+    log(QStringLiteral("связь с ") + shown(id) + QStringLiteral(" разорвалась — пробуем восстановить"));
+    m_recoveringPeer = true;
+    if (peer->recoveryTimer)
+        peer->recoveryTimer->cancel();
+    Weak weak = weak_from_this();
+    peer->recoveryTimer = m_ports.clock->after(CallTiming::recoveryDeadline, this, [weak, id] {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        const auto record = self->m_peers.value(id);
+        if (!record || record->isConnected())
+            return;
+        self->log(QStringLiteral("восстановить связь с ") + shown(id) + QStringLiteral(" пока не удалось — продолжаем попытки"));
+        self->reportLinkLost(id);
+    });
+    refreshPhase();
+    if (!CallRoles::isPolite(m_myId, id) && !peer->restarting)
+        restartIce(id, peer->pc);
+}
+
+void CallEngine::peerLinkBack(const QString& id)
+{
+    const auto peer = m_peers.value(id);
+    if (!peer || !peer->everConnected)
+        return;
+    const Date now = m_ports.clock->now();
+    const bool calm = !peer->lastIceRestartAt
+                      || now.microsecondsSinceEpoch - peer->lastIceRestartAt->microsecondsSinceEpoch
+                             > qint64(CallTiming::netstateRestartCalm * 1e6);
+    if (!calm)
+        return;
+    // A connected link that carries no voice is as good as a broken one.
+    const bool silent = peer->monitor && peer->monitor->probe().voiceArriving == false;
+    if (peer->isConnected() && !silent)
+        return;
+    log(QStringLiteral("собеседник восстановился — пере-согласование сразу"));
+    restartIce(id, peer->pc);
 }
 
 void CallEngine::restartIce(const QString& id, const std::shared_ptr<CallPeerConnection>& pc)
@@ -130,32 +250,51 @@ void CallEngine::restartIce(const QString& id, const std::shared_ptr<CallPeerCon
     const auto peer = m_peers.value(id);
     if (!peer || peer->pc != pc)
         return;
+    log(QStringLiteral("ICE restart → ") + shown(id));
     peer->restarting = true;
     peer->lastIceRestartAt = m_ports.clock->now();
     pc->restartIce();
     Weak weak = weak_from_this();
     track([weak, id, pc]() -> QCoro::Task<void> {
-        co_await offerTo(weak, id, pc, QStringLiteral(" (ICE restart)"));
-        if (const auto self = weak.lock())
-            if (const auto record = self->m_peers.value(id); record && record->pc == pc)
-                record->restarting = false;
+        QString sdp;
+        QString failure;
+        try {
+            sdp = co_await makeOffer(weak, pc, true);
+        } catch (const std::exception& e) {
+            failure = describe(e);
+        }
+        const auto self = weak.lock();
+        if (!self)
+            co_return;
+        const auto record = self->m_peers.value(id);
+        const bool same = record && record->pc == pc;
+        if (!failure.isEmpty()) {
+            self->log(QStringLiteral("ICE restart с ") + shown(id) + QStringLiteral(" не удался: ") + failure);
+        } else if (same && self->m_active) {
+            record->awaitingAnswer = true;
+            self->sendSignal(id, CallSignal::offerData(sdp));
+        }
+        if (same)
+            record->restarting = false;
     });
 }
 
 void CallEngine::dropPeer(const QString& id, bool clearAttempts)
 {
+    m_early.drop(id);
     cancelWatchdog(id);
     if (clearAttempts)
         m_recoverAttempts.remove(id);
-    m_early.drop(id);
     const auto peer = removePeer(id);
-    if (!peer)
-        return;
-    if (peer->recoveryTimer)
-        peer->recoveryTimer->cancel();
-    stopMonitor(*peer);
-    peer->pc->close();
-    if (m_direct && m_peers.isEmpty() && m_active) {
+    if (peer) {
+        if (peer->recoveryTimer)
+            peer->recoveryTimer->cancel();
+        stopMonitor(*peer);
+        peer->pc->close();
+        log(QStringLiteral("соединение с ") + shown(id) + QStringLiteral(" снято"));
+    }
+    // The last peer gone from a call that had a link, or from a direct call, ends it.
+    if (clearAttempts && peer && m_active && m_peers.isEmpty() && (m_peerEverJoined || m_direct)) {
         m_systemEndReason = CallSystemEndReason::remote;
         leave();
         return;

@@ -10,21 +10,16 @@
 
 namespace qelt {
 
-namespace {
-
-// Peer and server text in log lines: one line each, and short.
-QString shown(const QString& text)
+QString CallEngine::shown(const QString& text)
 {
     constexpr qsizetype cap = 128;
     return text.size() > cap ? text.left(cap) + QStringLiteral("…") : text;
 }
 
-QString describe(const std::exception& e)
+QString CallEngine::describe(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
 }
-
-} // namespace
 
 void CallEngine::addPeer(std::shared_ptr<PeerConn> peer)
 {
@@ -314,6 +309,8 @@ void CallEngine::handleSignal(const QString& from, const JSONValue& data)
                 record->speaking = false;
             publishChange();
         }
+        if (!net->recovering)
+            peerLinkBack(from);
     } else if (const auto* hold = std::get_if<CallSignal::Hold>(&signal.value)) {
         if (!record) {
             m_early.setHold(hold->on, from);
@@ -365,7 +362,7 @@ QCoro::Task<void> CallEngine::acceptOffer(Weak weak, QString from, std::shared_p
                 self->m_peers.value(from)->awaitingAnswer = false;
                 self->cancelWatchdog(from);
                 self->m_recoverAttempts.insert(from, 1);
-                self->watchdogFired(from);
+                self->recoverPeer(from);
             }
             co_return;
         }

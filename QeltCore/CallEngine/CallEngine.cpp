@@ -629,6 +629,7 @@ SharedTask CallEngine::leave()
 
     m_active = false;
     m_peerEverJoined = false;
+    m_recoveringPeer = false;
     m_emptySince.reset();
     m_allDeadSince.reset();
     forgetServerState();

@@ -139,6 +139,7 @@ public:
     bool admittedOnce() const { return m_admittedOnce; }
     bool conferenceLatched116() const { return m_conferenceLatched116; }
     const std::optional<Date>& talkStartedAt() const { return m_talkStartedAt; }
+    bool recoveringPeer() const { return m_recoveringPeer; }
     const std::optional<WaitingCall>& waitingCall() const { return m_waitingCall; }
     quint64 joinGeneration() const { return m_joinGen; }
     qint64 inFlight() const { return m_inFlight; }
@@ -232,7 +233,15 @@ private:
                            CallConnectionState state);
     void armWatchdog(const QString& id, double seconds);
     void cancelWatchdog(const QString& id);
-    void watchdogFired(const QString& id);
+    // Peer and server text in log lines: one line each, and short.
+    static QString shown(const QString& text);
+    static QString describe(const std::exception& e);
+    void recoverPeer(const QString& id);
+    void recoveryStepFailed(const QString& id, int step, const QString& error);
+    void reportLinkLost(const QString& id);
+    void peerLinkFailed(const QString& id);
+    // The peer says its network is back: renegotiate at once unless a restart is fresh.
+    void peerLinkBack(const QString& id);
     void restartIce(const QString& id, const std::shared_ptr<CallPeerConnection>& pc);
     void dropPeer(const QString& id, bool clearAttempts);
     void stopMonitor(PeerConn& peer);
@@ -291,6 +300,8 @@ private:
     QHash<QString, QString> m_peerNames;
     QHash<QString, QString> m_peerAvatars;
     bool m_peerEverJoined = false;
+    // Some peer's link is under repair.
+    bool m_recoveringPeer = false;
     bool m_conferenceLatched116 = false;
     QSet<QString> m_liveConferenceUsers116;
 

@@ -1,4 +1,7 @@
 #include "CallEngine/CallEngineRig.h"
+#include "CallModel/CallSignal.h"
+#include "CallPorts/CallTexts.h"
+#include "CallPorts/CallTiming.h"
 
 #include <gtest/gtest.h>
 
@@ -641,9 +644,10 @@ TEST(CallEngineTests, DeadLinksAndAnEmptyRoomEndTheCall)
         r.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
     };
     const std::vector<Row> rows{
+        // u1 leads towards u0: its ladder rebuilds the connection, so a dead record stays.
         {"no link is up for 90 s",
          [&](EngineRig& r) {
-             joined(r, "u2");
+             joined(r, "u0");
              r.media->made[0]->reportState(CallConnectionState::connected);
              r.media->made[0]->reportState(CallConnectionState::disconnected);
          },
@@ -655,13 +659,16 @@ TEST(CallEngineTests, DeadLinksAndAnEmptyRoomEndTheCall)
              r.media->made[0]->reportState(CallConnectionState::connected);
          },
          0, std::nullopt},
-        {"everybody left after someone had connected: 50 s",
+        // u1 is polite towards u2: the rebuild step (8 s + 11 s) drops the record and asks
+        // u2 for an offer that never comes, so the room stays empty from then on.
+        {"the room empty for 50 s after someone had connected",
          [&](EngineRig& r) {
              joined(r, "u2");
              r.media->made[0]->reportState(CallConnectionState::connected);
-             r.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+             r.media->made[0]->reportState(CallConnectionState::disconnected);
          },
-         50, std::nullopt},
+         CallTiming::watchdogDisconnected + CallTiming::watchdogAfterSoft + 50,
+         QStringLiteral("Связь прервалась. Попробуйте перезвонить.")},
         {"nobody ever connected: the empty room waits for the ring timer", [](EngineRig&) {}, 0, std::nullopt},
     };
     for (const Row& row : rows) {
@@ -679,6 +686,144 @@ TEST(CallEngineTests, DeadLinksAndAnEmptyRoomEndTheCall)
         if (row.ends > 0) {
             EXPECT_EQ(rig.engine->lastError(), row.error);
             EXPECT_EQ(rig.engine->systemEndReason(), CallSystemEndReason::failed);
+        }
+    }
+}
+
+namespace {
+
+// u1 in a group call with one peer whose link came up once and then went down.
+struct LostLink {
+    EngineRig rig{QStringLiteral("u1")};
+    QString peer;
+    explicit LostLink(const QString& peerId) : peer(peerId)
+    {
+        rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        rig.roster(kGroup);
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", peer}}));
+        rig.media->made[0]->reportState(CallConnectionState::connected);
+        rig.media->made[0]->reportState(CallConnectionState::disconnected);
+    }
+    int signalsOf(const char* type) const
+    {
+        int n = 0;
+        for (const JSONValue& body : sentBodies(rig, QStringLiteral("call:signal")))
+            n += body[u"to"] == JSONValue(peer) && body[u"data"][u"type"] == JSONValue(type);
+        return n;
+    }
+    int logCount(const QString& text) const { return int(rig.lines->filter(text).size()); }
+};
+
+} // namespace
+
+TEST(CallEngineTests, TheRecoveryLadderRestartsRebuildsTellsAndStartsOver)
+{
+    struct Row {
+        const char* name;
+        const char* peer;
+        bool leads;
+    };
+    for (const Row& row : {Row{"leading side", "u0", true}, Row{"polite side", "u2", false}}) {
+        SCOPED_TRACE(row.name);
+        LostLink l(QString::fromLatin1(row.peer));
+        const QString id = l.peer;
+        l.rig.clock->advance(CallTiming::watchdogDisconnected);
+        EXPECT_EQ(l.logCount(QStringLiteral("сторож[") + id + QStringLiteral("] попытка 1")), 1);
+        EXPECT_TRUE(l.rig.engine->recoveringPeer());
+        EXPECT_EQ(l.rig.engine->phase(), CallPhase::recovering);
+        EXPECT_EQ(l.rig.media->made[0]->calls.contains(QStringLiteral("restartIce")), row.leads);
+        EXPECT_EQ(l.signalsOf("need-offer"), row.leads ? 0 : 1);
+
+        l.rig.clock->advance(CallTiming::watchdogAfterSoft);
+        EXPECT_TRUE(l.rig.logged(QStringLiteral("пересоздаём соединение с ") + id));
+        EXPECT_TRUE(l.rig.media->made[0]->closed);
+        EXPECT_EQ(l.rig.media->made.size(), row.leads ? 2u : 1u) << "only the leading side builds a new one";
+        EXPECT_EQ(l.rig.logged(QStringLiteral("offer → ") + id + QStringLiteral(" (после пересоздания)")), row.leads);
+        EXPECT_EQ(l.signalsOf("need-offer"), row.leads ? 0 : 2);
+        EXPECT_FALSE(l.rig.engine->lastError());
+
+        l.rig.clock->advance(CallTiming::watchdogAfterRecreate);
+        EXPECT_TRUE(l.rig.logged(QStringLiteral("сторож[") + id + QStringLiteral("] попытки исчерпаны")));
+        // The rebuilt connection never came up; without a record the call's own history counts.
+        EXPECT_EQ(l.rig.engine->lastError(), row.leads ? CallTexts::notEstablished : CallTexts::connectionLost);
+        EXPECT_TRUE(l.rig.engine->active()) << "the ladder itself never ends a call";
+
+        // The leading side keeps a record and starts a new pass; the polite side waits.
+        l.rig.clock->advance(CallTiming::watchdogAfterReport);
+        EXPECT_EQ(l.logCount(QStringLiteral("сторож[") + id + QStringLiteral("] попытка 1")), row.leads ? 2 : 1);
+    }
+}
+
+TEST(CallEngineTests, AFailedLinkIsRestartedAtOnceAndReportedAfterTwelveSeconds)
+{
+    LostLink l(QStringLiteral("u0"));
+    const auto& pc = l.rig.media->made[0];
+    pc->calls.clear();
+    pc->reportState(CallConnectionState::failed);
+    EXPECT_TRUE(l.rig.logged(QStringLiteral("связь с u0 разорвалась — пробуем восстановить")));
+    EXPECT_EQ(pc->calls.count(QStringLiteral("restartIce")), 1) << "the leading side restarts without waiting";
+    EXPECT_TRUE(l.rig.engine->recoveringPeer());
+    l.rig.clock->advance(CallTiming::recoveryDeadline - 0.5);
+    EXPECT_FALSE(l.rig.engine->lastError());
+    l.rig.clock->advance(0.5);
+    EXPECT_TRUE(l.rig.logged(QStringLiteral("восстановить связь с u0 пока не удалось — продолжаем попытки")));
+    EXPECT_EQ(l.rig.engine->lastError(), CallTexts::connectionLost);
+
+    // The link comes back: the message goes, recovery is over, no watchdog is left.
+    pc->reportState(CallConnectionState::connected);
+    EXPECT_FALSE(l.rig.engine->lastError());
+    EXPECT_FALSE(l.rig.engine->recoveringPeer());
+    const int steps = l.logCount(QStringLiteral("сторож[u0]"));
+    l.rig.clock->advance(60);
+    EXPECT_EQ(l.logCount(QStringLiteral("сторож[u0]")), steps);
+}
+
+TEST(CallEngineTests, APeerBackOnlineIsRenegotiatedUnlessARestartIsFresh)
+{
+    LostLink l(QStringLiteral("u2")); // polite towards u2: a peer back is renegotiated on either side
+    const auto& pc = l.rig.media->made[0];
+    auto back = [&] {
+        l.rig.push(QStringLiteral("call:signal"), JSONValue::object({{"room", kGroup},
+                                                                     {"from", "u2"},
+                                                                     {"data", CallSignal::netstateData(false)}}));
+    };
+    back();
+    EXPECT_EQ(pc->calls.count(QStringLiteral("restartIce")), 1);
+    EXPECT_TRUE(l.rig.logged(QStringLiteral("собеседник восстановился — пере-согласование сразу")));
+    l.rig.clock->advance(CallTiming::netstateRestartCalm);
+    back();
+    EXPECT_EQ(pc->calls.count(QStringLiteral("restartIce")), 1) << "a restart 3 s old is still fresh";
+    l.rig.clock->advance(0.5);
+    back();
+    EXPECT_EQ(pc->calls.count(QStringLiteral("restartIce")), 2);
+
+    // A connected link whose voice arrives (or is not known yet) is left alone.
+    pc->reportState(CallConnectionState::connected);
+    l.rig.clock->advance(CallTiming::netstateRestartCalm + 1);
+    back();
+    EXPECT_EQ(pc->calls.count(QStringLiteral("restartIce")), 2);
+}
+
+TEST(CallEngineTests, TheLastPeerLeavingEndsACallThatHadALink)
+{
+    struct Row {
+        const char* name;
+        bool connected;
+        bool ends;
+    };
+    for (const Row& row : {Row{"had a link", true, true}, Row{"nobody ever connected", false, false}}) {
+        SCOPED_TRACE(row.name);
+        EngineRig rig(QStringLiteral("u1"));
+        rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        rig.roster(kGroup);
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+        if (row.connected)
+            rig.media->made[0]->reportState(CallConnectionState::connected);
+        rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+        EXPECT_TRUE(rig.logged(QStringLiteral("соединение с u2 снято")));
+        EXPECT_EQ(rig.engine->active(), !row.ends);
+        if (row.ends) {
+            EXPECT_EQ(rig.engine->systemEndReason(), CallSystemEndReason::remote);
         }
     }
 }
