@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "CallModel/CallSignal.h"
+#include "CallPorts/CallPhaseRules.h"
 #include "CallPorts/CallRoles.h"
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
@@ -303,21 +304,21 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
     publishChange();
 }
 
+CallPhase CallEngine::derivePhase() const
+{
+    std::vector<CallPhasePeer> peers;
+    peers.reserve(m_peerList.size());
+    for (const auto& peer : m_peerList)
+        peers.push_back({peer->connectionState(), m_recoverAttempts.value(peer->id), peer->restarting});
+    return CallPhaseRules::compute(peers, serverAcked(), m_talkStartedAt.has_value(), m_ports.socket->isConnected(),
+                                   m_recoveringPeer);
+}
+
 void CallEngine::refreshPhase()
 {
     if (!m_active)
         return;
-    CallPhase next = m_phase;
-    const bool anyConnected =
-        std::any_of(m_peerList.begin(), m_peerList.end(), [](const auto& peer) { return peer->isConnected(); });
-    if (!serverAcked())
-        next = CallPhase::reaching;
-    else if (m_peers.isEmpty())
-        next = m_talkStartedAt ? CallPhase::recovering : CallPhase::ringing;
-    else if (anyConnected)
-        next = CallPhase::talking;
-    else
-        next = m_talkStartedAt ? CallPhase::recovering : CallPhase::connecting;
+    const CallPhase next = derivePhase();
     if (next == CallPhase::talking && !m_talkStartedAt)
         m_talkStartedAt = m_ports.clock->now();
     if (next != m_phase) {
@@ -326,12 +327,81 @@ void CallEngine::refreshPhase()
     }
 }
 
+NetTroubleCause CallEngine::netTroubleCause() const
+{
+    // The network watch is not wired yet: the network kind is unknown.
+    return CallPhaseRules::troubleCause(std::nullopt, std::nullopt, std::nullopt, m_ports.socket->isConnected(),
+                                        m_phaseAt, m_ports.clock->now());
+}
+
+QString CallEngine::phaseText() const
+{
+    return CallPhaseRules::text(m_phase, m_initiator);
+}
+
+QString CallEngine::statusText() const
+{
+    if (m_lastError)
+        return *m_lastError;
+    if (m_phase == CallPhase::talking && m_talkStartedAt)
+        return CallTexts::clock(secondsBetween(*m_talkStartedAt, m_ports.clock->now()));
+    return phaseText();
+}
+
+// An acknowledgement given before the socket went away says nothing of the room now.
+void CallEngine::expireStaleAck()
+{
+    if (!m_active || !m_serverAckAt
+        || !CallAckRules::shouldExpire(true, m_ports.socket->isConnected(), netTroubleCause()))
+        return;
+    m_serverAckAt.reset();
+    m_joinSentAt = m_ports.clock->now();
+    log(QStringLiteral("подтверждение сервера протухло — ждём нового"));
+    publishChange();
+}
+
+bool CallEngine::checkAckDeadline()
+{
+    if (!CallAckRules::deadlinePassed(m_talkStartedAt.has_value(), serverAcked(), m_joinSentAt,
+                                      m_ports.clock->now()))
+        return false;
+    m_lastError = CallAckRules::deadlineText(m_initiator, netTroubleCause());
+    m_systemEndReason = CallSystemEndReason::failed;
+    log(QStringLiteral("сервер не подтвердил вызов за ") + QString::number(int(CallTiming::ackDeadline))
+        + QStringLiteral(" с — прекращаем"));
+    leave();
+    return true;
+}
+
+void CallEngine::settleConnectedPeers()
+{
+    if (!m_active)
+        return;
+    bool changed = false;
+    bool anyConnected = false;
+    for (const auto& peer : m_peerList) {
+        if (!peer->isConnected())
+            continue;
+        anyConnected = true;
+        changed = changed || peer->remoteRecovering;
+        peer->remoteRecovering = false;
+    }
+    if (anyConnected && (m_lastError == CallTexts::notEstablished || m_lastError == CallTexts::connectionLost)) {
+        m_lastError.reset();
+        changed = true;
+    }
+    if (changed)
+        publishChange();
+}
+
 // Run by the phase timer, which holds the engine while it runs.
 void CallEngine::phaseTick()
 {
     const CallPhase before = m_phase;
+    expireStaleAck();
+    settleConnectedPeers();
     refreshPhase();
-    if (!m_active)
+    if (!m_active || checkAckDeadline())
         return;
     const Date now = m_ports.clock->now();
     auto since = [&](const std::optional<Date>& start) {

@@ -140,6 +140,10 @@ public:
     bool conferenceLatched116() const { return m_conferenceLatched116; }
     const std::optional<Date>& talkStartedAt() const { return m_talkStartedAt; }
     bool recoveringPeer() const { return m_recoveringPeer; }
+    // What the call screen shows: the error, else the talk clock, else the phase.
+    QString statusText() const;
+    QString phaseText() const;
+    NetTroubleCause netTroubleCause() const;
     const std::optional<WaitingCall>& waitingCall() const { return m_waitingCall; }
     quint64 joinGeneration() const { return m_joinGen; }
     qint64 inFlight() const { return m_inFlight; }
@@ -246,6 +250,10 @@ private:
     void dropPeer(const QString& id, bool clearAttempts);
     void stopMonitor(PeerConn& peer);
     void refreshPhase();
+    CallPhase derivePhase() const;
+    void expireStaleAck();
+    bool checkAckDeadline();
+    void settleConnectedPeers();
     void phaseTick();
 
     // Media.

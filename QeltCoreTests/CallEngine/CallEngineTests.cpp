@@ -106,14 +106,15 @@ TEST(CallEngineTests, JoinOutcomes)
     }
 }
 
-TEST(CallEngineTests, JoinIsRetriedFifteenTimesUntilSomeoneIsThere)
+TEST(CallEngineTests, JoinIsRetriedEveryTwoSecondsUntilSomeoneIsThere)
 {
     EngineRig rig(QStringLiteral("u1"));
     rig.settings->weak = false;
     rig.engine->join(kGroup, false, QStringLiteral("Я"), std::nullopt, std::nullopt, false, false, false, std::nullopt);
-    rig.clock->advance(40);
+    // Unacknowledged, the call lasts 10 s: the first join and four retries.
+    rig.clock->advance(CallTiming::ackDeadline - 1);
     auto joins = sentBodies(rig, QStringLiteral("call:join"));
-    ASSERT_EQ(joins.size(), 16u);
+    ASSERT_EQ(joins.size(), 5u);
     for (std::size_t i = 1; i < joins.size(); ++i)
         EXPECT_EQ(joins[i][u"initiator"], JSONValue(false));
     EXPECT_EQ(joins[0][u"name"], JSONValue("Я"));
@@ -140,7 +141,6 @@ TEST(CallEngineTests, RingTimeout)
     const std::vector<Row> rows{
         {"outgoing, acknowledged, nobody came", true, true, 60, QStringLiteral("Не отвечает"),
          CallSystemEndReason::unanswered},
-        {"outgoing, never acknowledged", true, false, 60, std::nullopt, CallSystemEndReason::failed},
         {"incoming never reached talking", false, true, 45, std::nullopt, CallSystemEndReason::unanswered},
     };
     for (const Row& row : rows) {
@@ -159,6 +159,68 @@ TEST(CallEngineTests, RingTimeout)
         EXPECT_TRUE(rig.logged(QStringLiteral("не дождались ответа — завершаем")));
         EXPECT_EQ(rig.clock->pending(), 0) << "no timer of the call outlives it";
     }
+}
+
+TEST(CallEngineTests, AnUnacknowledgedCallEndsAfterTenSeconds)
+{
+    struct Row {
+        const char* name;
+        bool initiator;
+        bool connected;
+        QString error;
+    };
+    const std::vector<Row> rows{
+        {"outgoing, server reachable", true, true, QStringLiteral("Вызов не отправлен: нет связи с нашим сервером. Попробуйте ещё раз")},
+        {"incoming, server reachable", false, true,
+         QStringLiteral("Не удалось подключиться к звонку: нет связи с нашим сервером. Попробуйте ещё раз")},
+        {"outgoing, socket gone", true, false, QStringLiteral("Вызов не отправлен: нет связи с нашим сервером. Попробуйте ещё раз")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EngineRig rig(QStringLiteral("u1"));
+        rig.socket->connected = row.connected;
+        rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, row.initiator, false, false,
+                         QStringLiteral("u2"));
+        EXPECT_EQ(rig.engine->phase(), CallPhase::reaching);
+        EXPECT_EQ(rig.engine->statusText(), row.initiator ? QStringLiteral("Отправляем вызов…")
+                                                          : QStringLiteral("Подключаемся к звонку…"));
+        rig.clock->advance(CallTiming::ackDeadline - 1);
+        EXPECT_TRUE(rig.engine->active());
+        rig.clock->advance(1.5);
+        EXPECT_FALSE(rig.engine->active());
+        EXPECT_EQ(rig.engine->lastError(), row.error);
+        EXPECT_EQ(rig.engine->statusText(), row.error) << "the reason stays shown after the call";
+        EXPECT_EQ(rig.engine->systemEndReason(), CallSystemEndReason::failed);
+        EXPECT_TRUE(rig.logged(QStringLiteral("сервер не подтвердил вызов за 10 с — прекращаем")));
+    }
+
+    // An acknowledgement lost with the socket starts the ten seconds again.
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, true, false, false, QStringLiteral("u2"));
+    rig.roster(kGroup);
+    rig.clock->advance(30);
+    ASSERT_TRUE(rig.engine->serverAcked());
+    rig.socket->connected = false;
+    rig.clock->advance(1);
+    EXPECT_FALSE(rig.engine->serverAcked());
+    EXPECT_TRUE(rig.logged(QStringLiteral("подтверждение сервера протухло — ждём нового")));
+    rig.clock->advance(CallTiming::ackDeadline - 1.5);
+    EXPECT_TRUE(rig.engine->active());
+    rig.clock->advance(2);
+    EXPECT_FALSE(rig.engine->active());
+}
+
+TEST(CallEngineTests, TheStatusShowsTheTalkClockOnceTalking)
+{
+    Pair pair;
+    auto& [server, clock, a, b] = pair;
+    a.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, true, false, false, std::nullopt);
+    server.deliver();
+    b.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    server.deliver();
+    ASSERT_EQ(a.engine->phase(), CallPhase::talking);
+    clock->advance(65);
+    EXPECT_EQ(a.engine->statusText(), CallTexts::clock(65));
 }
 
 TEST(CallEngineTests, RingbackOnlyWhileAnAcknowledgedOutgoingCallWaits)
