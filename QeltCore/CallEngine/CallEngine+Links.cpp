@@ -293,6 +293,7 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
         stopMonitor(*peer);
         peer->pc->close();
         log(QStringLiteral("соединение с ") + shown(id) + QStringLiteral(" снято"));
+        applyVideoLimits();
     }
     // The last peer gone from a call that had a link, or from a direct call, ends it.
     if (clearAttempts && peer && m_active && m_peers.isEmpty() && (m_peerEverJoined || m_direct)) {

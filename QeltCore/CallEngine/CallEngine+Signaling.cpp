@@ -103,6 +103,7 @@ std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, st
     peer->remoteHold = early.hold.value_or(false);
     pc->setRemoteAudioEnabled(m_transmissionAllowed && !m_onHold);
     addPeer(peer);
+    applyVideoLimits();
 
     Weak weak = weak_from_this();
     std::weak_ptr<CallPeerConnection> weakPc = pc;

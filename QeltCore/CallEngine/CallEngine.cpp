@@ -643,6 +643,7 @@ SharedTask CallEngine::leave()
     m_bluetoothOn = false;
     m_muted = false;
     m_cameraOff = false;
+    m_videoCapped = false;
     m_onHold = false;
     m_mutedBeforeHold.reset();
     m_waitingCall.reset();
@@ -685,12 +686,51 @@ void CallEngine::applyLocalTrackState()
 void CallEngine::toggleMute()
 {
     const auto keep = shared_from_this();
+    // On hold the flag holds the state to come back to.
+    if (m_onHold)
+        return;
     m_muted = !m_muted;
     if (m_muted)
         m_localSpeaking = false;
     applyLocalTrackState();
     sendMediaState();
     publishChange();
+}
+
+void CallEngine::toggleCamera()
+{
+    const auto keep = shared_from_this();
+    if (m_onHold)
+        return;
+    m_cameraOff = !m_cameraOff;
+    applyLocalTrackState();
+    sendMediaState();
+    publishChange();
+}
+
+void CallEngine::switchCamera()
+{
+    if (m_localStream)
+        m_localStream->switchCamera();
+}
+
+// Group calls send a small picture to each peer; a call back to one peer gets the full one.
+void CallEngine::applyVideoLimits()
+{
+    if (m_direct)
+        return;
+    const bool cap = CallVideoLimits::shouldCap(int(m_peerList.size()));
+    if (!cap && !m_videoCapped)
+        return;
+    const int bps = cap ? CallVideoLimits::groupBps : CallVideoLimits::soloBps;
+    const int fps = cap ? CallVideoLimits::groupFps : CallVideoLimits::soloFps;
+    const double scale =
+        cap ? CallVideoLimits::scaleDown(m_localStream ? m_localStream->captureWidth() : std::nullopt) : 1;
+    for (const auto& peer : m_peerList)
+        peer->pc->setVideoEncoding(bps, fps, scale);
+    if (cap != m_videoCapped)
+        log(cap ? QStringLiteral("видео зажато: 320x240, 15 к/с") : QStringLiteral("видео вернули в обычное качество"));
+    m_videoCapped = cap;
 }
 
 void CallEngine::setHold(bool on)

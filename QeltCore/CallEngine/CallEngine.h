@@ -82,6 +82,9 @@ public:
 
     // Media toggles.
     void toggleMute();
+    void toggleCamera();
+    void switchCamera();
+    bool videoCapped() const { return m_videoCapped; }
     // The user's hold; a hold the engine took itself for a waiting call is an auto hold.
     void setHold(bool on);
     void applyHold(bool on) { setHold(on); }
@@ -258,6 +261,7 @@ private:
 
     // Media.
     void applyLocalTrackState();
+    void applyVideoLimits();
     void holdChange(bool on, bool automatic);
     SharedTask setTransmission(bool allowed);
 
@@ -332,6 +336,7 @@ private:
     bool m_isVideo = true;
     bool m_muted = false;
     bool m_cameraOff = false;
+    bool m_videoCapped = false;
     bool m_speakerOn = false;
     bool m_bluetoothOn = false;
     bool m_localSpeaking = false;

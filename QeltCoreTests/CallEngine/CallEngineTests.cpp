@@ -889,3 +889,67 @@ TEST(CallEngineTests, TheLastPeerLeavingEndsACallThatHadALink)
         }
     }
 }
+
+TEST(CallEngineTests, GroupVideoIsCappedFromTwoPeersAndRestoredAtOne)
+{
+    auto joined = [](EngineRig& r, const char* id) {
+        r.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
+    };
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    joined(rig, "u2");
+    EXPECT_FALSE(rig.engine->videoCapped());
+    EXPECT_TRUE(rig.media->made[0]->calls.filter(QStringLiteral("video ")).isEmpty()) << "one peer: untouched";
+    joined(rig, "u3");
+    EXPECT_TRUE(rig.engine->videoCapped());
+    // The rig's camera is 640 wide: half of it is 320.
+    for (const auto& pc : rig.media->made)
+        EXPECT_EQ(pc->calls.filter(QStringLiteral("video ")).last(), QStringLiteral("video 180000 15 2"));
+    EXPECT_EQ(rig.lines->filter(QStringLiteral("видео зажато: 320x240, 15 к/с")).size(), 1);
+
+    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u3"}}));
+    EXPECT_FALSE(rig.engine->videoCapped());
+    EXPECT_EQ(rig.media->made[0]->calls.filter(QStringLiteral("video ")).last(), QStringLiteral("video 1200000 30 1"));
+    EXPECT_TRUE(rig.logged(QStringLiteral("видео вернули в обычное качество")));
+
+    // A direct call is never capped.
+    EngineRig direct(QStringLiteral("u1"));
+    direct.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, true, false, std::nullopt);
+    direct.roster(kGroup);
+    joined(direct, "u2");
+    joined(direct, "u3");
+    EXPECT_FALSE(direct.engine->videoCapped());
+    for (const auto& pc : direct.media->made)
+        EXPECT_TRUE(pc->calls.filter(QStringLiteral("video ")).isEmpty());
+}
+
+TEST(CallEngineTests, CameraAndMicrophoneTogglesTellThePeersButNotOnHold)
+{
+    Pair pair;
+    auto& [server, clock, a, b] = pair;
+    a.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, true, false, false, std::nullopt);
+    server.deliver();
+    b.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    server.deliver();
+    ASSERT_EQ(a.engine->phase(), CallPhase::talking);
+
+    a.engine->toggleCamera();
+    server.deliver();
+    EXPECT_TRUE(a.engine->cameraOff());
+    EXPECT_FALSE(a.media->streams[0]->videoEnabled);
+    EXPECT_TRUE(b.engine->peer(QStringLiteral("u1"))->remoteCameraOff);
+    a.engine->toggleCamera();
+    server.deliver();
+    EXPECT_TRUE(a.media->streams[0]->videoEnabled);
+    EXPECT_FALSE(b.engine->peer(QStringLiteral("u1"))->remoteCameraOff);
+
+    a.engine->setHold(true);
+    server.deliver();
+    const std::size_t sent = a.socket->sentNamed(QStringLiteral("call:signal")).size();
+    a.engine->toggleCamera();
+    a.engine->toggleMute();
+    EXPECT_FALSE(a.engine->cameraOff());
+    EXPECT_FALSE(a.engine->muted());
+    EXPECT_EQ(a.socket->sentNamed(QStringLiteral("call:signal")).size(), sent) << "nothing is sent on hold";
+}
