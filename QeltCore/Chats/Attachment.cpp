@@ -2,6 +2,7 @@
 
 #include "Chats/ChatRecordText.h"
 #include "Chats/StoredForm.h"
+#include "Media/MediaRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -242,9 +243,7 @@ QString Attachment::localPathOf(const QString& fileURL)
 
 std::optional<double> Attachment::bubbleRatio() const
 {
-    if (!width || !height || *width <= 0 || *height <= 0)
-        return std::nullopt;
-    return std::clamp(double(*width) / double(*height), 0.5, 2.5);
+    return MediaRules::bubbleRatio(width, height);
 }
 
 bool Attachment::isListenedByOtherThan(const QString& userId) const

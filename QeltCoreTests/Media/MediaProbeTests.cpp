@@ -5,8 +5,31 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QImageWriter>
 
 namespace qelt {
+
+TEST(MediaProbe, ImageSizeTurnsWithTheStoredOrientation)
+{
+    QTemporaryDir dir;
+    struct Row { QImageIOHandler::Transformation stored; std::pair<qint64, qint64> want; };
+    const Row rows[] = {
+        {QImageIOHandler::TransformationNone, {40, 30}},
+        {QImageIOHandler::TransformationRotate90, {30, 40}},   // orientation 6
+        {QImageIOHandler::TransformationRotate180, {40, 30}},  // orientation 3
+        {QImageIOHandler::TransformationFlipAndRotate90, {30, 40}}, // orientation 5
+    };
+    for (const Row& r : rows) {
+        const QString path = dir.filePath(QStringLiteral("photo%1.jpg").arg(int(r.stored)));
+        QImageWriter writer(path, "jpeg");
+        writer.setTransformation(r.stored);
+        QImage photo(40, 30, QImage::Format_RGB32);
+        photo.fill(Qt::gray);
+        ASSERT_TRUE(writer.write(photo));
+        EXPECT_EQ(MediaProbe::imageSize(path), r.want) << int(r.stored);
+    }
+    EXPECT_EQ(MediaProbe::imageSize(dir.filePath("missing.jpg")), std::nullopt);
+}
 
 TEST(MediaProbe, ThumbnailsKeepTheShapeWithinTheLargerSide)
 {

@@ -215,7 +215,7 @@ bool VideoTranscoder::run(const QString& input, const QString& output, MediaRule
 
     // The stored picture is scaled; its turn stays in the display matrix, and the short
     // side is the same either way.
-    const auto [outW, outH] = MediaRules::videoOutputSize(w, h, MediaRules::shortSide(quality));
+    const auto [outW, outH] = MediaRules::videoOutputSize(w, h, shortSide(quality));
     const double fps = MediaRules::effectiveFPS(frameRate(job.videoIn));
     job.R = std::max(1, int(std::lround(fps)));
     const qint64 bitrate = MediaRules::videoBitrate(outW, outH, fps);
