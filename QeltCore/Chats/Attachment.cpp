@@ -4,6 +4,8 @@
 #include "Chats/StoredForm.h"
 #include "Media/MediaRules.h"
 
+#include <QtCore/QUrl>
+
 #include <algorithm>
 #include <cmath>
 
@@ -244,6 +246,59 @@ QString Attachment::localPathOf(const QString& fileURL)
 std::optional<double> Attachment::bubbleRatio() const
 {
     return MediaRules::bubbleRatio(width, height);
+}
+
+namespace {
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// The text after the last dot of the last component, lower-cased; a name that only
+// begins with a dot has none.
+QString extensionOf(const QString& path)
+{
+    const QString name = lastComponent(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.mid(dot + 1).toLower() : QString();
+}
+
+} // namespace
+
+bool Attachment::isGIF116() const
+{
+    if (kind != u"image" && kind != u"file")
+        return false;
+    if (mime) {
+        const QStringList pieces = mime->split(u';', Qt::SkipEmptyParts);
+        if (!pieces.isEmpty()) {
+            QStringView first(pieces.front());
+            while (!first.isEmpty() && (first.front() == u' ' || first.front() == u'\t'))
+                first = first.mid(1);
+            while (!first.isEmpty() && (first.back() == u' ' || first.back() == u'\t'))
+                first.chop(1);
+            if (first.compare(u"image/gif", Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    const QUrl address(url);
+    if (address.isValid() && extensionOf(address.path()) == u"gif")
+        return true;
+    return name && extensionOf(*name) == u"gif";
+}
+
+bool Attachment::isLocalSticker116() const
+{
+    if (kind != u"image")
+        return false;
+    QString fileName;
+    if (name) {
+        fileName = *name;
+    } else if (const QUrl address(url); address.isValid()) {
+        fileName = lastComponent(address.path());
+    }
+    return fileName.startsWith(localStickerPrefix116);
 }
 
 bool Attachment::isListenedByOtherThan(const QString& userId) const

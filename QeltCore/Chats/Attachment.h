@@ -15,6 +15,8 @@ namespace qelt {
 
 struct Attachment {
     static inline const QString localFilePrefix = QStringLiteral("file://");
+    // The built-in sticker images are written under names that begin so.
+    static inline const QString localStickerPrefix116 = QStringLiteral("vamo-sticker116-");
     static constexpr qint64 maxDimension = 100000; // largest accepted width or height
 
     QString kind = QStringLiteral("file"); // "image", "video", "audio" (voice) or "file"
@@ -58,6 +60,10 @@ struct Attachment {
     static QString localPathOf(const QString& fileURL);
     // width / height within 0.5...2.5, when both are above 0.
     std::optional<double> bubbleRatio() const;
+    // An "image" or "file" whose mime, address or name says GIF.
+    bool isGIF116() const;
+    // An "image" whose file name begins with localStickerPrefix116.
+    bool isLocalSticker116() const;
     bool isListenedByOtherThan(const QString& userId) const;
     std::optional<ContactCard110> contactCard110() const;
 

@@ -322,3 +322,37 @@ TEST(AttachmentStored, FailuresNameTheMember)
     // Null is absent for an optional member.
     EXPECT_FALSE(Attachment::fromStored(parse(R"({"kind": "file", "url": "", "name": null})")).name.has_value());
 }
+
+TEST(Attachment, GIFAndLocalStickerRecognition)
+{
+    struct Row {
+        const char* kind;
+        const char* url;
+        std::optional<QString> name;
+        std::optional<QString> mime;
+        bool gif;
+        bool sticker;
+    };
+    const Row rows[] = {
+        {"image", "https://h/uploads/a", std::nullopt, QStringLiteral("IMAGE/GIF; charset=x"), true, false},
+        {"image", "https://h/uploads/a", std::nullopt, QStringLiteral(" \timage/gif"), true, false},
+        {"image", "https://h/uploads/a", std::nullopt, QStringLiteral(";image/gif"), true, false},
+        {"video", "https://h/uploads/a.gif", std::nullopt, QStringLiteral("image/gif"), false, false},
+        {"file", "https://h/uploads/a", QStringLiteral("Funny.GIF"), std::nullopt, true, false},
+        {"file", "https://h/uploads/a.Gif?x=1", std::nullopt, std::nullopt, true, false},
+        {"image", "https://h/uploads/a.png", QStringLiteral("gif"), QStringLiteral("image/png"), false, false},
+        {"image", "file:///tmp/s/vamo-sticker116-cat.png", std::nullopt, std::nullopt, false, true},
+        {"file", "file:///tmp/s/vamo-sticker116-cat.png", std::nullopt, std::nullopt, false, false},
+        {"image", "file:///tmp/s/vamo-sticker116-cat.png", QStringLiteral("cat.png"), std::nullopt, false, false},
+        {"image", "https://h/uploads/x", QStringLiteral("VAMO-sticker116-cat.png"), std::nullopt, false, false},
+    };
+    for (const Row& r : rows) {
+        Attachment a;
+        a.kind = QString::fromLatin1(r.kind);
+        a.url = QString::fromLatin1(r.url);
+        a.name = r.name;
+        a.mime = r.mime;
+        EXPECT_EQ(a.isGIF116(), r.gif) << r.kind << " " << r.url;
+        EXPECT_EQ(a.isLocalSticker116(), r.sticker) << r.kind << " " << r.url;
+    }
+}

@@ -5,6 +5,7 @@
 // A sticker file is recognised by more than its name: this process remembers the files
 // it wrote, so a user's file that merely carries the sticker prefix is an ordinary file.
 
+#include "Chats/Attachment.h"
 #include "Media/ProcessedImage.h"
 #include "Values/EnumCases.h"
 
@@ -28,7 +29,7 @@ template <>
 std::optional<ChatSticker116> fromRawValue<ChatSticker116>(QStringView raw);
 
 struct ChatStickers116 {
-    static inline const QString filePrefix = QStringLiteral("vamo-sticker116-");
+    static inline const QString filePrefix = Attachment::localStickerPrefix116;
     static constexpr int side = 256;
 
     // 256 x 256 pixels, transparent where nothing is drawn. Safe on any thread.

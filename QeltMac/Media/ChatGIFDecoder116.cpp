@@ -122,19 +122,16 @@ int ChatGIFDecoder116::frameBudgetSide(int frameCount)
 
 double ChatGIFDecoder116::frameDelay(int milliseconds)
 {
-    const double seconds = milliseconds / 1000.0;
-    if (!std::isfinite(seconds) || seconds < 0.02)
-        return 0.1;
-    return std::min(seconds, 10.0);
+    return ChatAnimation116::delay(milliseconds / 1000.0);
 }
 
 std::optional<int> ChatGIFDecoder116::repetitions(int loopCount)
 {
-    if (loopCount < 0)
-        return std::nullopt;
-    if (loopCount == 0)
-        return 1;
-    return std::min(loopCount, 65535) + 1;
+    // The reader answers -1 for the file's "endless" 0 and 0 when there is no loop block.
+    const std::optional<qint64> gifLoopCount =
+        loopCount < 0 ? std::optional<qint64>(0) : loopCount == 0 ? std::nullopt : std::optional<qint64>(loopCount);
+    const std::optional<qint64> plays = ChatAnimation116::repetitions(gifLoopCount);
+    return plays ? std::optional<int>(int(*plays)) : std::nullopt;
 }
 
 ChatGIFDecoded116 ChatGIFDecoder116::decode(const QByteArray& data, bool sticker, const std::function<bool()>& cancelled)

@@ -4,6 +4,7 @@
 // limit is checked before the frames are decoded, and the decoded size once more.
 // No state; safe on any thread.
 
+#include "Media/ChatAnimation116.h"
 #include "Support/Error.h"
 
 #include <QtCore/QByteArray>
@@ -41,10 +42,10 @@ public:
         friend bool operator==(const Error& a, const Error& b) { return a.failure == b.failure; }
     };
 
-    static constexpr qint64 maxInputBytes = 8'388'608;
-    static constexpr int maxSide = 2048;
-    static constexpr int maxFrames = 120;
-    static constexpr qint64 maxDecodedBytes = 8'388'608;
+    static constexpr qint64 maxInputBytes = ChatAnimation116::maximumFileBytes;
+    static constexpr int maxSide = int(ChatAnimation116::maximumSide);
+    static constexpr int maxFrames = int(ChatAnimation116::maximumFrames);
+    static constexpr qint64 maxDecodedBytes = ChatAnimation116::maximumDecodedBytes;
     static constexpr int maxScaledSide = 480;
 
     // Reads a local file of at most 8 MiB. The file is opened without following a

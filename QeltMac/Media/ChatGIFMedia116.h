@@ -5,6 +5,7 @@
 // the loads' file and decoding work, which runs on two worker threads.
 
 #include "Api/APIRequestSession.h"
+#include "Media/ChatAnimation116.h"
 #include "Media/ChatGIFDecoder116.h"
 
 #include <QtCore/QHash>
@@ -49,7 +50,7 @@ public:
     static constexpr int maxEntries = 12;
     static constexpr int maxLeases = 8;
     static constexpr int maxInFlight = 2;
-    static constexpr qint64 memoryBudget = 33'554'432;
+    static constexpr qint64 memoryBudget = ChatAnimation116::maximumCacheBytes;
     static constexpr int downloadTimeoutMs = 60'000;
 
     // Without a fetch, the default download over `network` is used. Downloads pass
