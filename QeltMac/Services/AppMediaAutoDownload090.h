@@ -9,6 +9,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
+#include "Media/MediaAutoDownload090.h"
 #include "SocketRouting/RoutedEvent.h"
 
 #include <QtCore/QObject>
@@ -23,16 +24,6 @@ namespace qelt {
 class APIClient;
 class AuthSession;
 class SocketEventRouter;
-
-struct MediaAutoDownloadContext090 {
-    bool connected = false;
-    bool physical = false;
-    bool metered = false;
-    bool constrained = false;
-    bool roaming = false;
-    bool vpn = false;
-    friend bool operator==(const MediaAutoDownloadContext090&, const MediaAutoDownloadContext090&) = default;
-};
 
 // Who the downloads belong to: built only for a non-empty user id that is the
 // session's own, while that session is current.
