@@ -2,6 +2,8 @@
 // The photos of one send draft while the user reviews them: each staged photo with its
 // edits and caption, the photo being edited and the quality switch. Main thread only.
 
+#include "Media/PhotoQuality.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace qelt {
-
-enum class PhotoQuality { standard, hd };
 
 // What the photo editor changed; the editor fills it.
 struct PhotoEdits {
@@ -44,7 +44,7 @@ public:
     int nextId() const { return m_nextId; }
     bool hd() const { return m_hd; }
     void setHD(bool on);
-    PhotoQuality quality() const { return m_hd ? PhotoQuality::hd : PhotoQuality::standard; }
+    PhotoQuality quality() const { return photoQualityOf(m_hd); }
 
     // New photos with fresh ids, in order; the first becomes current.
     std::vector<EditorPhoto> add(const std::vector<QUrl>& sources);
