@@ -1,5 +1,7 @@
 #include "ChatInfo/ChatGallery.h"
 
+#include "Dates/RuDateFormat.h"
+
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -59,6 +61,36 @@ qsizetype ChatGallery::index(const std::vector<ChatGalleryItem>& items, const QS
             return qsizetype(i);
     }
     return 0;
+}
+
+QString ChatGallery::fileName(const ChatGalleryItem& item, const QTimeZone& zone)
+{
+    const QString path = item.attachment.url.section(u'?', 0, 0);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    QString extension = dot > slash ? path.mid(dot + 1).toLower() : QString();
+    const bool plain = extension.size() >= 1 && extension.size() <= 5
+        && std::all_of(extension.cbegin(), extension.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    if (!plain)
+        extension = item.isVideo() ? QStringLiteral("mp4") : QStringLiteral("jpg");
+    return QStringLiteral("VAMO_") + RuDateFormat::format(item.message.createdAt, u"yyyy-MM-dd_HH-mm", zone)
+        + u'.' + extension;
+}
+
+QString ChatGallery::author(const ChatMessage& message, const std::optional<QString>& myId)
+{
+    if (myId && *myId == message.senderId)
+        return Texts::you;
+    const QString name = message.senderName.trimmed();
+    return name.isEmpty() ? Texts::unknownAuthor : name;
+}
+
+std::optional<QString> ChatGallery::caption(const ChatMessage& message)
+{
+    const QString text = message.text.value_or(QString()).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
 }
 
 } // namespace qelt

@@ -6,6 +6,7 @@
 #include "Chats/ChatMessage.h"
 
 #include <QtCore/QString>
+#include <QtCore/QTimeZone>
 
 #include <optional>
 #include <vector>
@@ -59,6 +60,13 @@ struct ChatGallery {
     // The item of that message and file; else the message's first item; else 0.
     static qsizetype index(const std::vector<ChatGalleryItem>& items, const QString& messageId,
                            const std::optional<QString>& url);
+    // "VAMO_2024-03-05_14-30.jpg": the message's time in `zone` and the address's own
+    // extension (1-5 letters or digits, before any "?"), else "mp4" for a video, "jpg" otherwise.
+    static QString fileName(const ChatGalleryItem& item, const QTimeZone& zone);
+    // "Вы" for the user's own message, else the sender's name, "Участник" when it is blank.
+    static QString author(const ChatMessage& message, const std::optional<QString>& myId);
+    // The message's text trimmed; none when nothing is left.
+    static std::optional<QString> caption(const ChatMessage& message);
 };
 
 } // namespace qelt

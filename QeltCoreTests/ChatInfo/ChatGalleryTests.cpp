@@ -64,4 +64,45 @@ TEST(ChatGallery, OpensAtTheFileThenTheMessageThenTheStart)
     EXPECT_FALSE(items[1].isVideo());
 }
 
+
+TEST(ChatGallery, FileNamesTakeTheLocalTimeAndAPlainExtensionOnly)
+{
+    const QTimeZone moscow("Europe/Moscow");
+    struct Row {
+        const char* kind;
+        const char* url;
+        const char* expected;
+    } rows[] = {
+        {"image", "/uploads/a.JPEG", "VAMO_2024-03-05_17-30.jpeg"},
+        {"image", "/uploads/a.png?v=2.x", "VAMO_2024-03-05_17-30.png"},
+        {"video", "/uploads/clip", "VAMO_2024-03-05_17-30.mp4"},
+        {"image", "/uploads.d/clip", "VAMO_2024-03-05_17-30.jpg"},
+        {"video", "/uploads/a.toolong", "VAMO_2024-03-05_17-30.mp4"},
+        {"image", "/uploads/a.t-f", "VAMO_2024-03-05_17-30.jpg"},
+    };
+    for (const Row& row : rows) {
+        ChatGalleryItem item{infoMessage(u"m"_qs, utcAt(2024, 3, 5, 14, 30), {}), file(QString::fromLatin1(row.kind), QString::fromLatin1(row.url))};
+        EXPECT_EQ(ChatGallery::fileName(item, moscow), QString::fromLatin1(row.expected)) << row.url;
+    }
+}
+
+TEST(ChatGallery, AuthorAndCaption)
+{
+    ChatMessage message = infoMessage(u"m"_qs, utcAt(2024, 3, 5), {});
+    message.senderId = u"u1"_qs;
+    message.senderName = u"  Алиса\n"_qs;
+    EXPECT_EQ(ChatGallery::author(message, u"u1"_qs), "Вы");
+    EXPECT_EQ(ChatGallery::author(message, u"u2"_qs), "Алиса");
+    EXPECT_EQ(ChatGallery::author(message, std::nullopt), "Алиса");
+    message.senderName = u" "_qs;
+    EXPECT_EQ(ChatGallery::author(message, std::nullopt), "Участник");
+
+    message.text = u" \n "_qs;
+    EXPECT_EQ(ChatGallery::caption(message), std::nullopt);
+    message.text = u"\n Море \n"_qs;
+    EXPECT_EQ(ChatGallery::caption(message), u"Море"_qs);
+    message.text.reset();
+    EXPECT_EQ(ChatGallery::caption(message), std::nullopt);
+}
+
 } // namespace qelt
