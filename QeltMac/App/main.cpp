@@ -166,7 +166,9 @@ int main(int argc, char** argv)
     mediaOptions.hosts = qelt::OrderedMediaURI076::allowedHosts();
     qelt::MediaFileService mediaFiles(imageNetwork, qelt::MediaFileService::defaultCache(),
                                       [&services] { return services.api().broker().loadAccess(); }, mediaOptions);
+    qelt::MediaDownloads mediaDownloads(mediaFiles, &defaults);
     qelt::MediaViewerWindow mediaViewer(mediaFiles);
+    mediaViewer.setDownloads(&mediaDownloads);
     qelt::MediaViewerWindow::setCurrent(&mediaViewer);
     qelt::ViewerFavorites viewerFavorites;
     viewerFavorites.load = [&services]() -> QCoro::Task<QSet<QString>> {
@@ -184,7 +186,7 @@ int main(int argc, char** argv)
         return store->toggleMediaFavorite(std::move(messageId));
     };
     mediaViewer.setFavorites(std::move(viewerFavorites));
-    mediaViewerLink.attach(&mediaViewer, &mediaFiles);
+    mediaViewerLink.attach(&mediaViewer, &mediaFiles, &mediaDownloads);
     qelt::mediaViewerHook() = [&mediaViewer](const std::vector<qelt::ChatGalleryItem>& items, qsizetype position) {
         std::vector<qelt::ViewerItem> shown;
         for (const qelt::ChatGalleryItem& item : items)

@@ -4,6 +4,7 @@
 #include "ChatInfo/MediaFavorites.h"
 #include "Chats/VoicePlayback.h"
 #include "MediaCache/MediaFiles.h"
+#include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
 #include "MediaViewer/ViewerButton.h"
@@ -11,11 +12,15 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QPropertyAnimation>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QPainter>
 #include <QtMultimedia/QAudioOutput>
 #include <QtMultimedia/QMediaPlayer>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QVBoxLayout>
 
@@ -24,6 +29,13 @@ namespace qelt {
 namespace {
 
 constexpr int topBarHeight = 56, arrowSide = 44, arrowInset = 16, controlsHeight = 44;
+constexpr int captionRoom = 44, captionMaxWidth = 720, captionLines = 3, fadeMs = 150;
+
+enum FileAction { copyAction, saveAction, revealAction };
+
+const QString copyText = QStringLiteral("Скопировать");
+const QString saveText = QStringLiteral("Сохранить как…");
+const QString revealText = QStringLiteral("Показать в папке");
 
 const QString photoFailedText = QStringLiteral("Не удалось загрузить фото");
 const QString videoFailedText = QStringLiteral("Не удалось загрузить видео");
@@ -44,17 +56,18 @@ QLabel* whiteLabel(QWidget* parent, qreal pointSize, int alpha = 255)
 
 } // namespace
 
-ViewerLayout ViewerLayout::of(QSize size, bool video)
+ViewerLayout ViewerLayout::of(QSize size, bool video, bool caption)
 {
     const int w = size.width(), h = size.height();
     ViewerLayout out;
     out.topBar = QRect(0, 0, w, topBarHeight);
-    const int bottom = video ? controlsHeight + 12 : 12;
+    const int bottom = (video ? controlsHeight + 12 : 12) + (caption ? captionRoom : 0);
     out.stage = QRect(0, topBarHeight, w, std::max(0, h - topBarHeight - bottom));
     const int arrowY = topBarHeight + (out.stage.height() - arrowSide) / 2;
     out.previous = QRect(arrowInset, arrowY, arrowSide, arrowSide);
     out.next = QRect(w - arrowInset - arrowSide, arrowY, arrowSide, arrowSide);
     out.controls = video ? QRect(12, h - controlsHeight - 6, std::max(0, w - 24), controlsHeight) : QRect();
+    out.captionBottom = video ? out.controls.top() - 6 : h - 12;
     return out;
 }
 
@@ -101,15 +114,36 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
         if (const ViewerItem* item = m_state.current(); item && item->message)
             toggleFavorite(item->message->id);
     });
-    m_closeButton = new ViewerButton(QStringLiteral("xmark"), QStringLiteral("Закрыть"), 15, false, m_topBar);
+    m_copy = new ViewerButton(QStringLiteral("doc.on.doc"), copyText, 15, false, m_topBar);
+    m_save = new ViewerButton(QStringLiteral("square.and.arrow.down"), saveText, 15, false, m_topBar);
+    m_reveal = new ViewerButton(QStringLiteral("folder"), revealText, 15, false, m_topBar);
+    bar->addWidget(m_copy);
+    bar->addWidget(m_save);
+    bar->addWidget(m_reveal);
+    connect(m_copy, &QAbstractButton::clicked, this, &MediaViewerView::copyCurrent);
+    connect(m_save, &QAbstractButton::clicked, this, &MediaViewerView::saveCurrent);
+    connect(m_reveal, &QAbstractButton::clicked, this, &MediaViewerView::revealCurrent);
+    m_closeButton = new ViewerButton(QStringLiteral("xmark"), ChatGallery::Texts::close + QStringLiteral(" (Esc)"), 15,
+                                     false, m_topBar);
     connect(m_closeButton, &QAbstractButton::clicked, this, [this] {
         if (m_close)
             m_close();
     });
     bar->addWidget(m_closeButton);
 
-    m_previous = new ViewerButton(QStringLiteral("chevron.left"), QStringLiteral("Предыдущее"), 17, true, this);
-    m_next = new ViewerButton(QStringLiteral("chevron.right"), QStringLiteral("Следующее"), 17, true, this);
+    m_previous = new ViewerButton(QStringLiteral("chevron.left"), QStringLiteral("Назад (←)"), 17, true, this);
+    m_next = new ViewerButton(QStringLiteral("chevron.right"), QStringLiteral("Вперёд (→)"), 17, true, this);
+    // Hidden until the pointer comes over the view.
+    const auto fade = [this](QWidget* arrow, QGraphicsOpacityEffect*& effect, QPropertyAnimation*& animation) {
+        effect = new QGraphicsOpacityEffect(arrow);
+        effect->setOpacity(0);
+        arrow->setGraphicsEffect(effect);
+        animation = new QPropertyAnimation(effect, "opacity", this);
+        animation->setDuration(fadeMs);
+        animation->setEasingCurve(QEasingCurve::InOutQuad);
+    };
+    fade(m_previous, m_previousFade, m_previousAnimation);
+    fade(m_next, m_nextFade, m_nextAnimation);
     connect(m_previous, &QAbstractButton::clicked, this, [this] { m_state.step(-1); });
     connect(m_next, &QAbstractButton::clicked, this, [this] { m_state.step(1); });
 
@@ -136,6 +170,13 @@ MediaViewerView::MediaViewerView(ViewerState& state, MediaFiles& files, std::fun
         m_status->setText(total > 0 ? QStringLiteral("Загрузка… %1%").arg(received * 100 / total)
                                     : QStringLiteral("Загрузка… %1 КБ").arg(received / 1024));
     });
+    m_caption = whiteLabel(this, 13);
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setWordWrap(true);
+    m_caption->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(0, 0, 0, 140); border-radius: 10px; padding: 8px 16px; color: white; }"));
     m_toast = new Toast(this);
     connect(&m_state, &ViewerState::toastChanged, this, [this] { m_toast->setMessage(m_state.toast()); });
     connect(m_toast, &Toast::messageChanged, this, [this](const std::optional<QString>& text) {
@@ -193,11 +234,15 @@ void MediaViewerView::showCurrent()
     refreshFavorite();
     if (!item) {
         m_shows = Shows::nothing;
+        m_caption->clear();
+        refreshFileButtons();
         m_author->clear();
         m_date->clear();
         place();
         return;
     }
+    m_caption->setText(item->message ? ChatGallery::caption(*item->message).value_or(QString()) : QString());
+    refreshFileButtons();
     if (item->message) {
         m_author->setText(item->message->senderName);
         const QDateTime at = item->message->createdAt.toUTCDateTime().toTimeZone(m_zone);
@@ -218,7 +263,7 @@ void MediaViewerView::refreshFavorite()
     m_favorite->setVisible(item && item->message && m_favorites.toggle && m_favorites.load);
     const bool starred = item && item->message && m_state.favoriteIDs().contains(item->message->id);
     m_favorite->setSymbol(starred ? QStringLiteral("star.fill") : QStringLiteral("star"),
-                          starred ? QStringLiteral("Убрать из избранного") : QStringLiteral("В избранное"));
+                          starred ? ChatGallery::Texts::favoriteRemove : ChatGallery::Texts::favoriteAdd);
 }
 
 QCoro::Task<void> MediaViewerView::reloadFavorites()
@@ -331,7 +376,8 @@ void MediaViewerView::refreshVideoControls()
 void MediaViewerView::place()
 {
     const bool video = m_shows == Shows::video;
-    const ViewerLayout layout = ViewerLayout::of(size(), video);
+    const bool captioned = !m_caption->text().isEmpty();
+    const ViewerLayout layout = ViewerLayout::of(size(), video, captioned);
     m_topBar->setGeometry(layout.topBar);
     m_picture->setGeometry(layout.stage);
     m_surface->setGeometry(layout.stage);
@@ -343,10 +389,154 @@ void MediaViewerView::place()
     m_surface->setVisible(video);
     m_controls->setVisible(video);
     m_status->setVisible(m_shows == Shows::loading || m_shows == Shows::failure);
+    m_caption->setVisible(captioned);
+    if (captioned) {
+        const int width = std::min(captionMaxWidth, std::max(0, this->width() - 48));
+        const int most = m_caption->fontMetrics().lineSpacing() * captionLines + 16;
+        const int natural = std::min(width, m_caption->fontMetrics().horizontalAdvance(m_caption->text()) + 34);
+        const int height = std::min(most, m_caption->heightForWidth(natural));
+        m_caption->setGeometry((this->width() - natural) / 2, layout.captionBottom - height, natural, height);
+        m_caption->raise();
+    }
     m_topBar->raise();
     m_previous->raise();
     m_next->raise();
     update();
+}
+
+QPalette MediaViewerView::viewerPalette()
+{
+    QPalette palette;
+    palette.setColor(QPalette::Window, Qt::black);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Base, QColor(28, 28, 30));
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::Button, QColor(44, 44, 46));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 90));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(255, 255, 255, 90));
+    return palette;
+}
+
+void MediaViewerView::setDownloads(MediaDownloads* downloads)
+{
+    m_downloads = downloads;
+    refreshFileButtons();
+}
+
+QString MediaViewerView::captionText() const { return m_caption->isVisibleTo(this) ? m_caption->text() : QString(); }
+
+void MediaViewerView::refreshFileButtons()
+{
+    const ViewerItem* item = m_state.current();
+    const bool files = item && m_downloads;
+    m_copy->setVisible(files && !isVideo(item->attachment));
+    m_save->setVisible(files);
+    m_reveal->setVisible(files);
+}
+
+void MediaViewerView::setHover(bool hover)
+{
+    const qreal target = hover ? 1.0 : 0.0;
+    if (target == m_arrowsOpacity)
+        return;
+    m_arrowsOpacity = target;
+    for (auto [effect, animation] : {std::pair{m_previousFade, m_previousAnimation}, std::pair{m_nextFade, m_nextAnimation}}) {
+        animation->stop();
+        animation->setStartValue(effect->opacity());
+        animation->setEndValue(target);
+        animation->start();
+    }
+}
+
+void MediaViewerView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    setHover(true);
+}
+
+void MediaViewerView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    setHover(false);
+}
+
+QMenu* MediaViewerView::makeMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setPalette(viewerPalette());
+    const ViewerItem* item = m_state.current();
+    if (!item)
+        return menu;
+    if (item->message && m_favorites.toggle && m_favorites.load) {
+        const QString id = item->message->id;
+        const bool starred = m_state.favoriteIDs().contains(id);
+        menu->addAction(starred ? ChatGallery::Texts::favoriteRemove : ChatGallery::Texts::favoriteAdd, this,
+                        [this, id] { toggleFavorite(id); });
+    }
+    if (m_downloads) {
+        if (!isVideo(item->attachment))
+            menu->addAction(copyText, this, &MediaViewerView::copyCurrent);
+        menu->addAction(saveText, this, &MediaViewerView::saveCurrent);
+        menu->addAction(revealText, this, &MediaViewerView::revealCurrent);
+    }
+    return menu;
+}
+
+void MediaViewerView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_state.current() || m_topBar->geometry().contains(event->pos()))
+        return QWidget::contextMenuEvent(event);
+    QMenu* menu = makeMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (menu->isEmpty()) {
+        menu->close();
+        return;
+    }
+    menu->popup(event->globalPos());
+}
+
+void MediaViewerView::copyCurrent()
+{
+    if (const ViewerItem* item = m_state.current())
+        runFileAction(copyAction, *item);
+}
+
+void MediaViewerView::saveCurrent()
+{
+    if (const ViewerItem* item = m_state.current())
+        runFileAction(saveAction, *item);
+}
+
+void MediaViewerView::revealCurrent()
+{
+    if (const ViewerItem* item = m_state.current())
+        runFileAction(revealAction, *item);
+}
+
+QCoro::Task<void> MediaViewerView::runFileAction(int action, ViewerItem item)
+{
+    QPointer<MediaDownloads> downloads = m_downloads;
+    if (!downloads)
+        co_return;
+    QPointer<MediaViewerView> self(this);
+    std::optional<QString> failure;
+    if (action == copyAction) {
+        auto copying = downloads->copy(std::move(item));
+        failure = co_await std::move(copying);
+        if (self && !failure)
+            m_state.setToast(QStringLiteral("Скопировано"));
+    } else if (action == saveAction) {
+        auto saving = downloads->saveAs(std::move(item), QPointer<QWidget>(window()));
+        failure = co_await std::move(saving);
+    } else {
+        auto revealing = downloads->showInFolder(std::move(item));
+        failure = co_await std::move(revealing);
+    }
+    if (self && failure)
+        m_state.setToast(*failure);
 }
 
 void MediaViewerView::resizeEvent(QResizeEvent* event)

@@ -10,18 +10,23 @@
 #include <QtCore/QRect>
 #include <QtCore/QTimeZone>
 #include <QtCore/QUrl>
+#include <QtGui/QPalette>
 #include <QCoro/QCoroTask>
 #include <QtWidgets/QWidget>
 
 #include <functional>
 
 class QAudioOutput;
+class QGraphicsOpacityEffect;
 class QLabel;
+class QMenu;
+class QPropertyAnimation;
 class QMediaPlayer;
 class QSlider;
 
 namespace qelt {
 
+class MediaDownloads;
 class Toast;
 class ViewerButton;
 class MediaFiles;
@@ -31,7 +36,9 @@ class ZoomImageView;
 // Where the screen's parts go in a view of `size`.
 struct ViewerLayout {
     QRect topBar, stage, previous, next, controls;
-    static ViewerLayout of(QSize size, bool video);
+    // The caption's lower edge: 12 above the window's, or above the video's controls.
+    int captionBottom = 0;
+    static ViewerLayout of(QSize size, bool video, bool caption = false);
     friend bool operator==(const ViewerLayout&, const ViewerLayout&) = default;
 };
 
@@ -49,6 +56,12 @@ public:
                     QWidget* parent = nullptr);
     ~MediaViewerView() override;
 
+    // The viewer is dark in either theme: its window and its menu take this.
+    static QPalette viewerPalette();
+
+    // Copy, save and show in folder; without it their buttons and menu items are hidden.
+    void setDownloads(MediaDownloads* downloads);
+
     Shows shows() const { return m_shows; }
     QString statusText() const;
     ZoomImageView* picture() const { return m_picture; }
@@ -64,8 +77,26 @@ public:
     QSlider* seekSlider() const { return m_seek; }
     QString authorText() const;
     QString positionText() const;
+    ViewerButton* copyButton() const { return m_copy; }
+    ViewerButton* saveButton() const { return m_save; }
+    ViewerButton* revealButton() const { return m_reveal; }
+    // Empty when the item's message has no text.
+    QString captionText() const;
+    QLabel* caption() const { return m_caption; }
+    // The arrows fade in while the pointer is over the view; where they are going.
+    qreal arrowsOpacity() const { return m_arrowsOpacity; }
+    // The menu of the shown item, for the view's context menu; the caller owns it.
+    QMenu* makeMenu();
+
+    // The file actions on the shown item; their outcome comes as the toast.
+    void copyCurrent();
+    void saveCurrent();
+    void revealCurrent();
 
 protected:
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -80,6 +111,9 @@ private:
     QMediaPlayer* ensurePlayer();
     void refreshVideoControls();
     QCoro::Task<void> load(quint64 generation, ViewerItem item);
+    QCoro::Task<void> runFileAction(int action, ViewerItem item);
+    void setHover(bool hover);
+    void refreshFileButtons();
 
     ViewerState& m_state;
     MediaFiles& m_files;
@@ -108,6 +142,16 @@ private:
     QLabel* m_time;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
+    QPointer<MediaDownloads> m_downloads;
+    ViewerButton* m_copy;
+    ViewerButton* m_save;
+    ViewerButton* m_reveal;
+    QLabel* m_caption;
+    QGraphicsOpacityEffect* m_previousFade;
+    QGraphicsOpacityEffect* m_nextFade;
+    QPropertyAnimation* m_previousAnimation;
+    QPropertyAnimation* m_nextAnimation;
+    qreal m_arrowsOpacity = 0;
 };
 
 } // namespace qelt

@@ -23,19 +23,6 @@ bool isTextField(const QWidget* widget)
            || qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
-QPalette darkPalette()
-{
-    QPalette palette;
-    palette.setColor(QPalette::Window, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    palette.setColor(QPalette::Base, QColor(28, 28, 30));
-    palette.setColor(QPalette::Text, Qt::white);
-    palette.setColor(QPalette::Button, QColor(44, 44, 46));
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    return palette;
-}
-
 MediaViewerWindow* g_current = nullptr;
 
 } // namespace
@@ -72,13 +59,14 @@ void MediaViewerWindow::show(std::vector<ViewerItem> items, int index)
         auto* window = new QWidget(nullptr, Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setWindowTitle(QStringLiteral("Просмотр"));
-        window->setPalette(darkPalette());
+        window->setPalette(MediaViewerView::viewerPalette());
         window->setAutoFillBackground(true);
         window->setMinimumSize(minimumWidth, minimumHeight);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         m_view = new MediaViewerView(m_state, m_files, [this] { close(); }, QTimeZone::systemTimeZone(), m_favorites,
                                      window);
+        m_view->setDownloads(m_downloads);
         layout->addWidget(m_view);
         QWidget* active = QApplication::activeWindow();
         QScreen* screen = active && active->screen() ? active->screen() : QGuiApplication::primaryScreen();

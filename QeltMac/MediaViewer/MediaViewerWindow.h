@@ -4,6 +4,7 @@
 // screen), by its button and at a sign-out. Left and Right step through the list while
 // the window has the keyboard and no text field of its own does.
 
+#include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/ViewerState.h"
 
@@ -31,6 +32,13 @@ public:
 
     // Where the favourite marks are read and written; none hides the star.
     void setFavorites(ViewerFavorites favorites) { m_favorites = std::move(favorites); }
+    // Copy, save and show in folder; none hides them.
+    void setDownloads(MediaDownloads* downloads)
+    {
+        m_downloads = downloads;
+        if (m_view)
+            m_view->setDownloads(downloads);
+    }
 
     // An empty list opens nothing.
     void show(std::vector<ViewerItem> items, int index);
@@ -54,6 +62,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<MediaViewerView> m_view;
     ViewerFavorites m_favorites;
+    QPointer<MediaDownloads> m_downloads;
 };
 
 } // namespace qelt

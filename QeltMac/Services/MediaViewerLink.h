@@ -1,9 +1,10 @@
 #pragma once
 // The media viewer and the media files as the container ends an account: the viewer
-// closes and running downloads write nothing. Both are made after the container, so
-// they are attached later.
+// closes, and running downloads and saves write nothing. All are made
+// after the container, so they are attached later.
 
 #include "MediaCache/MediaFileService.h"
+#include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/MediaViewerWindow.h"
 #include "Services/ServicePorts.h"
 
@@ -18,10 +19,11 @@ void openMediaOf(ChatFeedView& feed, MediaViewerWindow& viewer, QString myId);
 
 class MediaViewerLink final : public MediaViewerPort {
 public:
-    void attach(MediaViewerWindow* viewer, MediaFileService* files)
+    void attach(MediaViewerWindow* viewer, MediaFileService* files, MediaDownloads* downloads = nullptr)
     {
         m_viewer = viewer;
         m_files = files;
+        m_downloads = downloads;
     }
     void close() override
     {
@@ -29,11 +31,14 @@ public:
             m_viewer->close();
         if (m_files)
             m_files->endAccount();
+        if (m_downloads)
+            m_downloads->endAccount();
     }
 
 private:
     QPointer<MediaViewerWindow> m_viewer;
     QPointer<MediaFileService> m_files;
+    QPointer<MediaDownloads> m_downloads;
 };
 
 } // namespace qelt

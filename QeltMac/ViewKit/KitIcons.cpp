@@ -79,6 +79,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("chevron.down"), QStringLiteral("chevron-down")},
         {QStringLiteral("play.fill"), QStringLiteral("player-play-filled")},
         {QStringLiteral("pause.fill"), QStringLiteral("player-pause-filled")},
+        // The media viewer's file buttons.
+        {QStringLiteral("doc.on.doc"), QStringLiteral("qelt-copy")},
+        {QStringLiteral("square.and.arrow.down"), QStringLiteral("qelt-save")},
+        {QStringLiteral("folder"), QStringLiteral("qelt-folder")},
     };
     return names;
 }

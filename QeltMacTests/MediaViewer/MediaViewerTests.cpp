@@ -1,5 +1,6 @@
 #include "MediaCache/MediaAddress.h"
 #include "MediaCache/MediaFiles.h"
+#include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/MediaViewerWindow.h"
 #include "MediaViewer/ViewerState.h"
@@ -14,7 +15,11 @@
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtGui/QClipboard>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 
 #include <map>
 
@@ -377,6 +382,98 @@ TEST(MediaViewerWindowKeys, ArrowsStepEscapeLeavesFullScreenThenClosesAndTextFie
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.window() == nullptr; }, 2000));
     EXPECT_TRUE(viewer.state().items().empty());
+}
+
+namespace {
+
+QStringList menuTexts(MediaViewerView& view)
+{
+    std::unique_ptr<QMenu> menu(view.makeMenu());
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    return texts;
+}
+
+qreal opacityOf(QWidget* widget)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    return effect ? effect->opacity() : -1;
+}
+
+} // namespace
+
+struct ViewerFiles : ViewerScreen {
+    MediaDownloads downloads{files, nullptr, MediaDownloads::Hooks{}, QTimeZone::utc()};
+    ViewerFiles() { view.setDownloads(&downloads); }
+};
+
+TEST_F(ViewerFiles, OffersTheFileActionsThatFitTheItem)
+{
+    ViewerItem video = photo(QStringLiteral("/uploads/clip.mp4"));
+    video.attachment.kind = QStringLiteral("video");
+    ViewerItem bare = photo(QStringLiteral("/uploads/bare.jpg"));
+    bare.message.reset();
+    state.show({photo(QStringLiteral("/uploads/a.jpg")), video, bare}, 0);
+    EXPECT_EQ(menuTexts(view), (QStringList{u"Добавить в избранное"_qs, u"Скопировать"_qs, u"Сохранить как…"_qs,
+                                            u"Показать в папке"_qs}));
+    EXPECT_TRUE(view.copyButton()->isVisibleTo(&view));
+    state.step(1);
+    EXPECT_EQ(menuTexts(view), (QStringList{u"Добавить в избранное"_qs, u"Сохранить как…"_qs, u"Показать в папке"_qs}));
+    EXPECT_FALSE(view.copyButton()->isVisibleTo(&view));
+    EXPECT_TRUE(view.saveButton()->isVisibleTo(&view));
+    state.step(1);
+    EXPECT_EQ(menuTexts(view), (QStringList{u"Скопировать"_qs, u"Сохранить как…"_qs, u"Показать в папке"_qs}));
+    EXPECT_TRUE(view.revealButton()->isVisibleTo(&view));
+
+    view.setDownloads(nullptr);
+    EXPECT_TRUE(menuTexts(view).isEmpty());
+    EXPECT_FALSE(view.saveButton()->isVisibleTo(&view));
+}
+
+TEST_F(ViewerFiles, CopyEndsInItsToast)
+{
+    files.answers["/uploads/a.jpg"].image = solid(Qt::magenta, {20, 10});
+    state.show({photo(QStringLiteral("/uploads/a.jpg"))}, 0);
+    view.copyButton()->click();
+    ASSERT_TRUE(waitFor([&] { return state.toast() == u"Скопировано"_qs; }));
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(20, 10));
+
+    files.answers["/uploads/a.jpg"] = {std::nullopt, MediaFileError(MediaFileError::Case::notFound, 404), 0};
+    view.copyCurrent();
+    ASSERT_TRUE(waitFor([&] { return state.toast() != u"Скопировано"_qs; }));
+    EXPECT_EQ(state.toast(), u"Не удалось скопировать. Файла больше нет на сервере."_qs);
+}
+
+TEST_F(ViewerScreen, TheCaptionShowsTheMessagesTextAndLiftsThePicture)
+{
+    ViewerItem captioned = photo(QStringLiteral("/uploads/0.jpg"));
+    captioned.message->text = u"  Закат на море\n"_qs;
+    state.show({captioned, photo(QStringLiteral("/uploads/1.jpg"))}, 0);
+    EXPECT_EQ(view.captionText(), u"Закат на море"_qs);
+    EXPECT_TRUE(view.caption()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    EXPECT_EQ(view.picture()->geometry().bottom() + 1, 600 - 12 - 44);
+    EXPECT_LE(view.caption()->geometry().bottom() + 1, 600 - 12);
+    EXPECT_GT(view.caption()->geometry().top(), view.picture()->geometry().top());
+    state.step(1);
+    EXPECT_EQ(view.captionText(), "");
+    EXPECT_EQ(view.picture()->geometry().bottom() + 1, 600 - 12);
+}
+
+TEST_F(ViewerScreen, TheArrowsFadeInWithThePointerAndOut)
+{
+    state.show(photos(3), 1);
+    EXPECT_EQ(opacityOf(view.previousButton()), 0);
+    EXPECT_EQ(opacityOf(view.nextButton()), 0);
+    QEnterEvent enter(QPointF(500, 300), QPointF(500, 300), view.mapToGlobal(QPointF(500, 300)));
+    QApplication::sendEvent(&view, &enter);
+    EXPECT_EQ(view.arrowsOpacity(), 1);
+    ASSERT_TRUE(waitFor([&] { return opacityOf(view.previousButton()) == 1 && opacityOf(view.nextButton()) == 1; }));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&view, &leave);
+    ASSERT_TRUE(waitFor([&] { return opacityOf(view.previousButton()) == 0; }));
+    EXPECT_EQ(view.previousButton()->toolTip(), u"Назад (←)"_qs);
+    EXPECT_EQ(view.nextButton()->toolTip(), u"Вперёд (→)"_qs);
 }
 
 } // namespace qelt

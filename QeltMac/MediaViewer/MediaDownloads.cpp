@@ -1,0 +1,334 @@
+#include "MediaViewer/MediaDownloads.h"
+
+#include "ChatInfo/ChatGallery.h"
+#include "Media/TempMedia.h"
+#include "MediaCache/MediaFiles.h"
+#include "Settings/UserDefaults.h"
+#include "Support/Error.h"
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtWidgets/QFileDialog>
+#include <QCoro/QCoroSignal>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qelt {
+
+namespace {
+
+constexpr int copiedPictureSide = 8192;
+
+QString diskText(const QString& start, int error, const QString& where)
+{
+    return error == ENOSPC ? start + QStringLiteral(": на диске нет места.") : start + where;
+}
+
+bool writeAll(int fd, const char* data, ssize_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Moves `from` to `to` unless something is there already (EEXIST then).
+int placeWithoutReplacing(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a hard link fails on a taken name just the same.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    ::unlink(from.constData());
+    return 0;
+}
+
+} // namespace
+
+MediaDownloads::MediaDownloads(MediaFiles& files, UserDefaults* defaults, Hooks hooks, QTimeZone zone, QObject* parent)
+    : QObject(parent)
+    , m_files(files)
+    , m_defaults(defaults)
+    , m_hooks(std::move(hooks))
+    , m_zone(std::move(zone))
+    , m_disk(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.media-downloads")))
+{
+    if (m_hooks.downloadsFolder.isEmpty())
+        m_hooks.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+}
+
+MediaDownloads::~MediaDownloads() = default;
+
+QString MediaDownloads::suggestedName(const Attachment& attachment, const std::optional<ChatMessage>& message,
+                                      const QTimeZone& zone)
+{
+    const bool named = attachment.name && !attachment.name->trimmed().isEmpty();
+    const bool document = attachment.kind == QLatin1String("file") || attachment.kind == QLatin1String("audio");
+    if (named && (document || !message))
+        return stagingName(*attachment.name);
+    if (message)
+        return ChatGallery::fileName(ChatGalleryItem{*message, attachment}, zone);
+    const QString extension = QFileInfo(attachment.url.section(u'?', 0, 0)).suffix();
+    if (!extension.isEmpty())
+        return stagingName(QStringLiteral("VAMO.") + extension);
+    return attachment.kind == QLatin1String("video") ? QStringLiteral("VAMO.mp4") : QStringLiteral("VAMO.jpg");
+}
+
+int MediaDownloads::writeCopy(const QString& source, const QString& destination, bool keepOthers, QString* written)
+{
+    const QFileInfo target(destination);
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    QByteArray temporary = QFile::encodeName(target.absolutePath()) + "/.qelt-save-XXXXXX";
+    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    const auto fail = [&](int error) {
+        ::close(in);
+        ::close(out);
+        ::unlink(temporary.constData());
+        return error;
+    };
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errno);
+        if (n == 0)
+            break;
+        if (!writeAll(out, buffer, n))
+            return fail(errno ? errno : EIO);
+    }
+    // Readable like any file the user saves; never executable.
+    if (::fchmod(out, 0644) != 0 || ::fsync(out) != 0)
+        return fail(errno);
+    ::close(in);
+    if (::close(out) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return error;
+    }
+    if (!keepOthers) {
+        const QByteArray to = QFile::encodeName(target.absoluteFilePath());
+        if (::rename(temporary.constData(), to.constData()) != 0) {
+            const int error = errno;
+            ::unlink(temporary.constData());
+            return error;
+        }
+        if (written)
+            *written = target.absoluteFilePath();
+        return 0;
+    }
+    const QString folder = target.absolutePath() + QLatin1Char('/');
+    const QString base = target.completeBaseName(), suffix = target.suffix();
+    for (int n = 0; n < 10'000; ++n) {
+        const QString name = n == 0 ? target.fileName()
+                                    : base + QStringLiteral(" (%1)").arg(n)
+                + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+        const int error = placeWithoutReplacing(temporary, QFile::encodeName(folder + name));
+        if (error == 0) {
+            if (written)
+                *written = folder + name;
+            return 0;
+        }
+        if (error != EEXIST) {
+            ::unlink(temporary.constData());
+            return error;
+        }
+    }
+    ::unlink(temporary.constData());
+    return EEXIST;
+}
+
+QCoro::Task<QString> MediaDownloads::localFile(ViewerItem item, quint64 generation)
+{
+    if (item.localFile)
+        co_return QString(*item.localFile);
+    const std::optional<QUrl> address = m_files.address(item.attachment.url);
+    if (!address)
+        throw MediaFileError(MediaFileError::Case::refusedAddress);
+    QPointer<MediaDownloads> self(this);
+    auto fetching = m_files.file(*address);
+    QString path = co_await std::move(fetching);
+    if (!self || !current(generation))
+        throw CancellationError();
+    co_return path;
+}
+
+QCoro::Task<int> MediaDownloads::write(QString source, QString destination, bool keepOthers, QString* written)
+{
+    auto result = std::make_shared<QString>();
+    const QString folder = QFileInfo(destination).absolutePath();
+    auto writing = awaitWorkerJob<int>([disk = m_disk.get()](std::function<void()> run) { disk->submit(std::move(run)); },
+                                       [source, destination, keepOthers, folder, result]() -> int {
+                                           if (keepOthers && !QDir().mkpath(folder))
+                                               return EACCES;
+                                           return writeCopy(source, destination, keepOthers, result.get());
+                                       });
+    const int error = co_await std::move(writing);
+    if (written)
+        *written = *result;
+    co_return error;
+}
+
+QCoro::Task<std::optional<QString>> MediaDownloads::copy(ViewerItem item)
+{
+    const QString failed = QStringLiteral("Не удалось скопировать");
+    QPointer<MediaDownloads> self(this);
+    const quint64 generation = m_generation;
+    QImage image;
+    try {
+        std::optional<QUrl> address;
+        if (!item.localFile) {
+            address = m_files.address(item.attachment.url);
+            if (!address)
+                throw MediaFileError(MediaFileError::Case::refusedAddress);
+        }
+        auto loading = address ? m_files.image(*address, copiedPictureSide)
+                               : m_files.localImage(*item.localFile, copiedPictureSide);
+        image = co_await std::move(loading);
+    } catch (const MediaFileError& error) {
+        co_return failed + QStringLiteral(". ") + error.userMessage();
+    } catch (const CancellationError&) {
+        co_return std::nullopt;
+    }
+    if (!self || !current(generation))
+        co_return std::nullopt;
+    if (image.isNull())
+        co_return failed + QStringLiteral(": файл не открывается как изображение.");
+    QGuiApplication::clipboard()->setImage(image);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> MediaDownloads::saveAs(ViewerItem item, QPointer<QWidget> window)
+{
+    const QString failed = QStringLiteral("Не удалось сохранить");
+    QPointer<MediaDownloads> self(this);
+    const quint64 generation = m_generation;
+    const QString name = suggestedName(item.attachment, item.message, m_zone);
+    std::optional<QString> destination;
+    if (m_hooks.ask) {
+        auto asking = m_hooks.ask(window, name);
+        destination = co_await std::move(asking);
+    } else {
+        QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Сохранить как…"),
+                                                       QDir(m_hooks.downloadsFolder).filePath(name));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        dialog->open();
+        const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+        if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            destination = dialog->selectedFiles().constFirst();
+    }
+    if (!self || !current(generation) || !destination || destination->isEmpty())
+        co_return std::nullopt;
+    QString source;
+    try {
+        auto fetching = localFile(item, generation);
+        source = co_await std::move(fetching);
+    } catch (const MediaFileError& error) {
+        co_return failed + QStringLiteral(". ") + error.userMessage();
+    } catch (const CancellationError&) {
+        co_return std::nullopt;
+    }
+    auto writing = write(source, *destination, false, nullptr);
+    const int error = co_await std::move(writing);
+    if (error != 0)
+        co_return diskText(failed, error, QStringLiteral(": не удалось записать файл в выбранную папку."));
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> MediaDownloads::showInFolder(ViewerItem item)
+{
+    const QString failed = QStringLiteral("Не удалось подготовить файл");
+    QPointer<MediaDownloads> self(this);
+    const quint64 generation = m_generation;
+    const auto reveal = [this](QString file) {
+        return m_hooks.reveal ? m_hooks.reveal(std::move(file)) : FileReveal::show(std::move(file));
+    };
+    QString shown;
+    if (item.localFile) {
+        shown = *item.localFile;
+    } else {
+        const std::optional<QUrl> address = m_files.address(item.attachment.url);
+        if (!address)
+            co_return failed + QStringLiteral(". ") + MediaFileError(MediaFileError::Case::refusedAddress).userMessage();
+        const QString key = address->toString(QUrl::FullyEncoded);
+        const auto savedFiles = [this] {
+            const auto stored = m_defaults ? m_defaults->object(savedFilesKey) : std::nullopt;
+            const QVariantMap* map = stored ? std::get_if<QVariantMap>(&*stored) : nullptr;
+            return map ? *map : QVariantMap();
+        };
+        const QString remembered = savedFiles().value(key).toString();
+        if (!remembered.isEmpty()) {
+            auto checking = awaitWorkerJob<bool>(
+                [disk = m_disk.get()](std::function<void()> run) { disk->submit(std::move(run)); },
+                [remembered]() -> bool { return QFileInfo(remembered).isFile(); });
+            if (co_await std::move(checking))
+                shown = remembered;
+            if (!self || !current(generation))
+                co_return std::nullopt;
+        }
+        if (shown.isEmpty()) {
+            QString source;
+            try {
+                auto fetching = localFile(item, generation);
+                source = co_await std::move(fetching);
+            } catch (const MediaFileError& error) {
+                co_return failed + QStringLiteral(". ") + error.userMessage();
+            } catch (const CancellationError&) {
+                co_return std::nullopt;
+            }
+            const QString name = suggestedName(item.attachment, item.message, m_zone);
+            QString written;
+            auto writing = write(source, QDir(m_hooks.downloadsFolder).filePath(name), true, &written);
+            const int error = co_await std::move(writing);
+            if (!self || !current(generation))
+                co_return std::nullopt;
+            if (error != 0)
+                co_return diskText(failed, error, QStringLiteral(": не удалось записать его в папку «Загрузки»."));
+            if (m_defaults) {
+                // Read again: another action may have remembered its copy meanwhile.
+                QVariantMap map = savedFiles();
+                map.insert(key, written);
+                m_defaults->set(savedFilesKey, UserDefaults::Value(map));
+            }
+            shown = written;
+        }
+    }
+    auto revealing = reveal(shown);
+    const bool revealed = co_await std::move(revealing);
+    if (!self)
+        co_return std::nullopt;
+    if (!revealed)
+        co_return QStringLiteral("Не удалось открыть папку с файлом.");
+    co_return std::nullopt;
+}
+
+} // namespace qelt

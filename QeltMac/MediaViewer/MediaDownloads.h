@@ -1,0 +1,80 @@
+#pragma once
+// What the user does with a photo or a video outside the chat: copy the picture to the
+// clipboard, save the file where they choose, show it in the file manager (as a copy in
+// the Downloads folder, made once and found again while it exists). Files come through
+// the MediaFiles port; copies are written on a worker through a fresh file and one
+// rename, so a failure leaves what was there and a link is replaced, never written
+// through. A sign-out while a file is fetched ends the action without writing.
+// Main thread.
+
+#include "MediaViewer/ViewerState.h"
+#include "Shell/FileReveal.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QTimeZone>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace qelt {
+
+class MediaFiles;
+class SerialQueue;
+class UserDefaults;
+
+class MediaDownloads : public QObject {
+    Q_OBJECT
+public:
+    // Where the copies in Downloads are remembered: address to path.
+    static inline const QString savedFilesKey = QStringLiteral("qelt.mac.downloads");
+
+    struct Hooks {
+        // The save dialog over `window`: the chosen path, none when cancelled.
+        std::function<QCoro::Task<std::optional<QString>>(QPointer<QWidget> window, QString suggestedName)> ask;
+        // Shows a file in the file manager; FileReveal::show by default.
+        std::function<QCoro::Task<bool>(QString file)> reveal;
+        // The Downloads folder; the desktop's by default.
+        QString downloadsFolder;
+    };
+
+    // `defaults`: where the copies in Downloads are remembered; none remembers nothing.
+    MediaDownloads(MediaFiles& files, UserDefaults* defaults, Hooks hooks = {},
+                   QTimeZone zone = QTimeZone::systemTimeZone(), QObject* parent = nullptr);
+    ~MediaDownloads() override;
+
+    // Each answers none when done (a cancelled dialog and a sign-out too), else what to tell the user.
+    QCoro::Task<std::optional<QString>> copy(ViewerItem item);
+    QCoro::Task<std::optional<QString>> saveAs(ViewerItem item, QPointer<QWidget> window);
+    QCoro::Task<std::optional<QString>> showInFolder(ViewerItem item);
+
+    // The sign-in ended: actions still fetching write nothing.
+    void endAccount() { ++m_generation; }
+
+    // The name a saved copy gets: the sender's own name for documents and voice, the
+    // message's time for photos and videos ("VAMO_2024-03-05_14-30.jpg"), else "VAMO.jpg".
+    static QString suggestedName(const Attachment& attachment, const std::optional<ChatMessage>& message,
+                                 const QTimeZone& zone);
+    // Copies `source` to `destination` through a fresh file beside it and one rename;
+    // answers 0 or the errno. With `keepOthers` a taken name becomes "name (1).ext",
+    // "name (2).ext"..., and the path written is left in `written`. Blocking.
+    static int writeCopy(const QString& source, const QString& destination, bool keepOthers, QString* written);
+
+private:
+    QCoro::Task<QString> localFile(ViewerItem item, quint64 generation);
+    QCoro::Task<int> write(QString source, QString destination, bool keepOthers, QString* written);
+    bool current(quint64 generation) const { return generation == m_generation; }
+
+    MediaFiles& m_files;
+    UserDefaults* m_defaults;
+    Hooks m_hooks;
+    QTimeZone m_zone;
+    std::unique_ptr<SerialQueue> m_disk;
+    quint64 m_generation = 0;
+};
+
+} // namespace qelt
