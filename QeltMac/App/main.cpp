@@ -155,17 +155,17 @@ int main(int argc, char** argv)
     QNetworkAccessManager imageNetwork;
     qelt::NetworkImageSource images(imageNetwork, qelt::KitImageSource::kMaxSide, &qelt::AppConfig::mediaURL);
     qelt::KitImageSource::setCurrent(&images);
-    // Attachment pictures carry the bearer, and only to the server's origin.
-    qelt::MediaImageLoader attachmentPictures(imageNetwork, [&services] { return services.api().broker().loadAccess(); });
-    qelt::FeedPictureSource::setCurrent(&attachmentPictures);
-    qelt::AttachmentFileOpener receivedFiles(imageNetwork, [&services] { return services.api().broker().loadAccess(); });
-    qelt::AttachmentFileOpener::setCurrent(&receivedFiles);
-    // Media files of messages, kept on disk; the viewer reads through them.
+    // Media files of messages, kept on disk; the feed's pictures, the files it opens and
+    // the viewer read through them (the bearer only to the server's origin).
     qelt::MediaFileService::Options mediaOptions;
     mediaOptions.server = QUrl(qelt::AppConfig::apiBaseURL());
     mediaOptions.hosts = qelt::OrderedMediaURI076::allowedHosts();
     qelt::MediaFileService mediaFiles(imageNetwork, qelt::MediaFileService::defaultCache(),
                                       [&services] { return services.api().broker().loadAccess(); }, mediaOptions);
+    qelt::MediaImageLoader attachmentPictures(mediaFiles);
+    qelt::FeedPictureSource::setCurrent(&attachmentPictures);
+    qelt::AttachmentFileOpener receivedFiles(mediaFiles);
+    qelt::AttachmentFileOpener::setCurrent(&receivedFiles);
     qelt::MediaDownloads mediaDownloads(mediaFiles, &defaults);
     qelt::MediaViewerWindow mediaViewer(mediaFiles);
     mediaViewer.setDownloads(&mediaDownloads);
@@ -186,7 +186,7 @@ int main(int argc, char** argv)
         return store->toggleMediaFavorite(std::move(messageId));
     };
     mediaViewer.setFavorites(std::move(viewerFavorites));
-    mediaViewerLink.attach(&mediaViewer, &mediaFiles, &mediaDownloads);
+    mediaViewerLink.attach(&mediaViewer, &mediaFiles, &mediaDownloads, &receivedFiles);
     qelt::mediaViewerHook() = [&mediaViewer](const std::vector<qelt::ChatGalleryItem>& items, qsizetype position) {
         std::vector<qelt::ViewerItem> shown;
         for (const qelt::ChatGalleryItem& item : items)

@@ -1,24 +1,24 @@
 #include "Services/AttachmentFileOpener.h"
 
 #include "ChatFeed/ChatFeedView.h"
-#include "Api/AppConfig.h"
-#include "Api/SecureAddress.h"
 #include "Media/WorkerJob.h"
-#include "Services/MediaImageRequest.h"
-#include "Services/ServerMediaFetch.h"
+#include "MediaCache/MediaFiles.h"
+#include "MediaViewer/MediaDownloads.h"
 #include "Support/AppPaths.h"
+#include "Support/Error.h"
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
-#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QCoro/QCoroSignal>
+
+#include <cerrno>
 
 namespace qelt {
 
@@ -160,14 +160,11 @@ QCoro::Task<bool> askInWindow(QPointer<QWidget> parent, QString fileName)
 
 } // namespace
 
-AttachmentFileOpener::AttachmentFileOpener(QNetworkAccessManager& network, TokenSource token, Hooks hooks,
-                                           QString folder, std::optional<QUrl> server, QObject* parent)
+AttachmentFileOpener::AttachmentFileOpener(MediaFiles& files, Hooks hooks, QString folder, QObject* parent)
     : QObject(parent)
-    , m_network(network)
-    , m_token(std::move(token))
+    , m_files(files)
     , m_hooks(std::move(hooks))
     , m_folder(folder.isEmpty() ? AppPaths::cachesDirectory() + QStringLiteral("/received") : std::move(folder))
-    , m_server(server.value_or(QUrl(AppConfig::apiBaseURL())))
     , m_disk(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.received-files")))
 {
 }
@@ -204,9 +201,10 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
                                              std::function<void(QString)> toast)
 {
     QPointer<AttachmentFileOpener> self(this);
-    const auto fail = [&toast] {
+    const quint64 generation = m_generation;
+    const auto fail = [&toast](const QString& why) {
         if (toast)
-            toast(failedText);
+            toast(failedText + why);
         return false;
     };
     const QString name = sanitizedName(attachment);
@@ -219,69 +217,64 @@ QCoro::Task<bool> AttachmentFileOpener::open(ChatMessage message, Attachment att
             auto asked = askInWindow(m_dialogParent, name);
             agreed = co_await std::move(asked);
         }
-        if (!self || !agreed)
+        if (!self || !agreed || generation != m_generation)
             co_return false;
     }
     QString path;
     if (attachment.isLocal()) {
         path = attachment.localPath().value_or(QString());
     } else {
-        const auto address = AppConfig::mediaURL(attachment.url);
-        const QUrl url = address ? QUrl(*address) : QUrl();
-        // Files load from the server's origin only, like pictures.
-        if (!url.isValid() || !isServerMediaAddress(url, m_server) || !SecureAddress::allows(url))
-            co_return fail();
-        auto fetching = fetch(url);
-        std::optional<QByteArray> body = co_await std::move(fetching);
-        if (!self)
+        QString cached;
+        try {
+            const std::optional<QUrl> address = m_files.address(attachment.url);
+            if (!address)
+                throw MediaFileError(MediaFileError::Case::refusedAddress);
+            auto fetching = m_files.file(*address);
+            cached = co_await std::move(fetching);
+        } catch (const MediaFileError& error) {
+            if (!self)
+                co_return false;
+            co_return fail(QStringLiteral(". ") + error.userMessage());
+        } catch (const CancellationError&) {
             co_return false;
-        if (!body)
-            co_return fail();
-        auto saving = save(message.id + QLatin1Char('\n') + attachment.url, name, std::move(*body));
-        const std::optional<QString> saved = co_await std::move(saving);
-        if (!self)
+        }
+        if (!self || generation != m_generation)
             co_return false;
-        if (!saved)
-            co_return fail();
-        path = *saved;
+        auto saving = save(message.id + QLatin1Char('\n') + attachment.url, name, cached);
+        const std::variant<QString, int> saved = co_await std::move(saving);
+        if (!self || generation != m_generation)
+            co_return false;
+        if (const int* error = std::get_if<int>(&saved))
+            co_return fail(*error == ENOSPC ? QStringLiteral(": на диске нет места.")
+                                            : QStringLiteral(": не удалось сохранить его на этом компьютере."));
+        path = std::get<QString>(saved);
     }
     if (path.isEmpty())
-        co_return fail();
+        co_return fail(QStringLiteral("."));
     const QUrl file = QUrl::fromLocalFile(path);
     const bool launched = m_hooks.launch ? m_hooks.launch(file) : QDesktopServices::openUrl(file);
     if (!launched)
-        co_return fail();
+        co_return fail(QStringLiteral(": нет программы, которая его откроет."));
     co_return true;
 }
 
-QCoro::Task<std::optional<QByteArray>> AttachmentFileOpener::fetch(QUrl url)
-{
-    const ServerMediaFetch limits{ReceivedFiles::maxBytes, 5, lcReceivedFiles, "file not fetched, status"};
-    auto fetching = fetchServerMedia(m_network, url, m_token, m_server, limits, QPointer<QObject>(this));
-    co_return co_await std::move(fetching);
-}
-
-QCoro::Task<std::optional<QString>> AttachmentFileOpener::save(QString messageKey, QString name, QByteArray body)
+QCoro::Task<std::variant<QString, int>> AttachmentFileOpener::save(QString messageKey, QString name, QString source)
 {
     // One folder per message and address, so that two files of one name never meet.
     const QString folder = m_folder + QLatin1Char('/')
         + QString::fromLatin1(QCryptographicHash::hash(messageKey.toUtf8(), QCryptographicHash::Sha256).toHex().left(20));
     const QString root = m_folder;
     SerialQueue* disk = m_disk.get();
-    auto saving = awaitWorkerJob<std::optional<QString>>(
+    auto saving = awaitWorkerJob<std::variant<QString, int>>(
         [disk](std::function<void()> work) { disk->submit(std::move(work)); },
-        [root, folder, name, body = std::move(body)]() -> std::optional<QString> {
+        [root, folder, name, source]() -> std::variant<QString, int> {
             if (!AppPaths::makePrivateDirectory(root) || !AppPaths::makePrivateDirectory(folder))
-                return std::nullopt;
-            const QString path = folder + QLatin1Char('/') + name;
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
-                return std::nullopt;
-            // Never executable, whatever the umask or the sender wanted.
-            if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                                 | QFileDevice::ReadOther))
-                return std::nullopt;
-            return path;
+                return EACCES;
+            // Never executable, whatever the umask or the sender wanted; a link there is replaced.
+            QString written;
+            if (const int error = MediaDownloads::writeCopy(source, folder + QLatin1Char('/') + name, false, &written))
+                return error;
+            return written;
         });
     co_return co_await std::move(saving);
 }

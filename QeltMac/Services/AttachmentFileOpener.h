@@ -1,7 +1,7 @@
 #pragma once
-// Opening a file someone sent: fetched from the server's origin with the bearer, saved
-// under a cleaned name with mode 0644 in the caches folder (on a worker), then handed to
-// the desktop's default application. Kinds the desktop may run instead of showing
+// Opening a file someone sent: fetched into the media cache through the media files,
+// copied under a cleaned name with mode 0644 into the caches folder (on a worker), then
+// handed to the desktop's default application. Kinds the desktop may run instead of showing
 // (programs, scripts, desktop entries, packages) are opened only after the user agrees.
 
 #include "Chats/Attachment.h"
@@ -15,21 +15,22 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
-class QNetworkAccessManager;
 class QWidget;
 
 namespace qelt {
 
 class ChatFeedView;
+class MediaFiles;
 class SerialQueue;
 
 namespace ReceivedFiles {
 inline constexpr qsizetype maxNameLength = 120;
 inline constexpr qint64 maxBytes = 256LL * 1024 * 1024;
 inline const QString fallbackName = QStringLiteral("файл");
-inline const QString failedText =
-    QStringLiteral("Не удалось подготовить файл. Проверьте интернет и попробуйте ещё раз.");
+// Before what failed: the media files' own text, or the disk's.
+inline const QString failedText = QStringLiteral("Не удалось открыть файл");
 
 // One file name, never a path: the last segment of the name (else of the address),
 // without control or format characters, slashes, backslashes or leading dots, at most
@@ -44,7 +45,6 @@ QString confirmationText(const QString& fileName);
 class AttachmentFileOpener : public QObject {
     Q_OBJECT
 public:
-    using TokenSource = std::function<QCoro::Task<std::optional<QString>>()>;
     struct Hooks {
         // Asked before a file that may run is opened; by default a window-modal question.
         std::function<QCoro::Task<bool>(QString fileName)> confirm;
@@ -53,8 +53,7 @@ public:
     };
 
     // `folder`: where received files are kept (a private folder in the caches by default).
-    AttachmentFileOpener(QNetworkAccessManager& network, TokenSource token, Hooks hooks = {}, QString folder = {},
-                         std::optional<QUrl> server = std::nullopt, QObject* parent = nullptr);
+    AttachmentFileOpener(MediaFiles& files, Hooks hooks = {}, QString folder = {}, QObject* parent = nullptr);
     ~AttachmentFileOpener() override;
 
     // The window the question is asked over.
@@ -63,19 +62,21 @@ public:
     // True when the file was handed to the desktop; `toast` hears a failure.
     QCoro::Task<bool> open(ChatMessage message, Attachment attachment, std::function<void(QString)> toast);
 
+    // The sign-in ended: files still being fetched are neither copied nor opened.
+    void endAccount() { ++m_generation; }
+
     // The application's one opener (none in tests unless set).
     static AttachmentFileOpener* current();
     static void setCurrent(AttachmentFileOpener* opener);
 
 private:
-    QCoro::Task<std::optional<QByteArray>> fetch(QUrl url);
-    QCoro::Task<std::optional<QString>> save(QString messageKey, QString name, QByteArray body);
+    // The copy's path, or the errno.
+    QCoro::Task<std::variant<QString, int>> save(QString messageKey, QString name, QString source);
 
-    QNetworkAccessManager& m_network;
-    TokenSource m_token;
+    MediaFiles& m_files;
     Hooks m_hooks;
     QString m_folder;
-    QUrl m_server;
+    quint64 m_generation = 0;
     QPointer<QWidget> m_dialogParent;
     std::unique_ptr<SerialQueue> m_disk;
 };

@@ -3,12 +3,11 @@
 #include "Api/AppConfig.h"
 #include "Api/SameOriginAuthRedirectDelegate.h"
 #include "Api/SecureAddress.h"
-#include "Services/ServerMediaFetch.h"
-#include "Support/SerialQueue.h"
-#include "ViewKit/UserAvatar.h"
+#include "MediaCache/MediaFiles.h"
+#include "Support/Error.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
 
 namespace qelt {
 
@@ -73,14 +72,10 @@ QHash<QString, double>& localMediaRatios()
     return ratios;
 }
 
-MediaImageLoader::MediaImageLoader(QNetworkAccessManager& network, TokenSource token, ImageDataCached cached,
-                                   std::optional<QUrl> server, QObject* parent)
+MediaImageLoader::MediaImageLoader(MediaFiles& files, ImageDataCached cached, QObject* parent)
     : QObject(parent)
-    , m_network(network)
-    , m_token(std::move(token))
+    , m_files(files)
     , m_cached(std::move(cached))
-    , m_server(server.value_or(QUrl(AppConfig::apiBaseURL())))
-    , m_decoder(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.media-image-decode")))
     , m_images(48 * 1024 * 1024)
 {
 }
@@ -97,41 +92,22 @@ void MediaImageLoader::load(const QUrl& url, QObject* context, std::function<voi
     if (!m_images.wait(url, context, std::move(deliver)))
         return;
     ++m_requests;
-    if (url.isLocalFile()) {
-        decode(url, {}, url.toLocalFile());
-        return;
-    }
-    if (!isServerMediaAddress(url, m_server) || !SecureAddress::allows(url)) {
-        m_images.finish(url, QImage());
-        return;
-    }
     fetch(url);
 }
 
 QCoro::Task<void> MediaImageLoader::fetch(QUrl url)
 {
     QPointer<MediaImageLoader> self(this);
-    const ServerMediaFetch limits{maxBytes, maxRedirects, lcMediaImage, "picture not loaded, status"};
-    auto fetching = fetchServerMedia(m_network, url, m_token, m_server, limits, QPointer<QObject>(this));
-    std::optional<QByteArray> body = co_await std::move(fetching);
-    if (!self)
-        co_return;
-    if (!body) {
-        m_images.finish(url, QImage());
-        co_return;
+    QImage image;
+    try {
+        auto loading = url.isLocalFile() ? m_files.localImage(url.toLocalFile(), maxSide) : m_files.image(url, maxSide);
+        image = co_await std::move(loading);
+    } catch (const MediaFileError& error) {
+        qCDebug(lcMediaImage) << "picture not loaded:" << error.description();
+    } catch (const CancellationError&) {
     }
-    decode(url, std::move(*body), {});
-}
-
-void MediaImageLoader::decode(const QUrl& url, QByteArray body, QString path)
-{
-    const auto read = [body = std::move(body), path = std::move(path)] {
-        if (path.isEmpty())
-            return body;
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) && file.size() <= maxBytes ? file.read(maxBytes) : body;
-    };
-    decodeOnWorker(*m_decoder, maxSide, read, this, [this, url](const QImage& image) { m_images.finish(url, image); });
+    if (self)
+        m_images.finish(url, image);
 }
 
 } // namespace qelt

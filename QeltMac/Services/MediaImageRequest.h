@@ -20,11 +20,9 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace qelt {
 
-class SerialQueue;
+class MediaFiles;
 
 // Whether the image cache holds the data of an address on disk (a look-up that fetches nothing).
 using ImageDataCached = std::function<bool(const QUrl&)>;
@@ -45,20 +43,16 @@ std::optional<QByteArray> mediaAuthorization(const QUrl& url, const std::optiona
 // Width over height of "file://" pictures; main thread only, never saved.
 QHash<QString, double>& localMediaRatios();
 
-// The feed's pictures: the address from mediaImageRequest, the body fetched with the
-// bearer of mediaAuthorization (redirects followed by hand, so that a hop to another
-// origin goes without it), held to a byte limit, decoded on a worker to a bounded size
-// and kept in a memory cache. Local pictures are read on the worker.
+// The feed's pictures: the address from mediaImageRequest, fetched into the disk cache
+// and decoded to a bounded size through the media files (which hold the address,
+// bearer and redirect rules), then kept in a memory cache. Local pictures are read
+// through them too.
 class MediaImageLoader : public QObject, public FeedPictureSource {
     Q_OBJECT
 public:
-    using TokenSource = std::function<QCoro::Task<std::optional<QString>>()>;
-    static constexpr qint64 maxBytes = 16 * 1024 * 1024;
-    static constexpr int maxSide = 1280, maxRedirects = 5;
+    static constexpr int maxSide = 1280;
 
-    // `server`: the origin that gets the token (the API's by default; tests give their own).
-    MediaImageLoader(QNetworkAccessManager& network, TokenSource token, ImageDataCached cached = {},
-                     std::optional<QUrl> server = std::nullopt, QObject* parent = nullptr);
+    explicit MediaImageLoader(MediaFiles& files, ImageDataCached cached = {}, QObject* parent = nullptr);
     ~MediaImageLoader() override;
 
     std::optional<QUrl> address(const Attachment& attachment) const override;
@@ -68,13 +62,9 @@ public:
 
 private:
     QCoro::Task<void> fetch(QUrl url);
-    void decode(const QUrl& url, QByteArray body, QString path);
 
-    QNetworkAccessManager& m_network;
-    TokenSource m_token;
+    MediaFiles& m_files;
     ImageDataCached m_cached;
-    QUrl m_server;
-    std::unique_ptr<SerialQueue> m_decoder;
     DecodedImages m_images;
     int m_requests = 0;
 };

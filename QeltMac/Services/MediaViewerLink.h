@@ -1,10 +1,11 @@
 #pragma once
 // The media viewer and the media files as the container ends an account: the viewer
-// closes, and running downloads and saves write nothing. All are made
+// closes, and running downloads, saves and opened files write nothing. All are made
 // after the container, so they are attached later.
 
 #include "MediaCache/MediaFileService.h"
 #include "MediaViewer/MediaDownloads.h"
+#include "Services/AttachmentFileOpener.h"
 #include "MediaViewer/MediaViewerWindow.h"
 #include "Services/ServicePorts.h"
 
@@ -19,11 +20,13 @@ void openMediaOf(ChatFeedView& feed, MediaViewerWindow& viewer, QString myId);
 
 class MediaViewerLink final : public MediaViewerPort {
 public:
-    void attach(MediaViewerWindow* viewer, MediaFileService* files, MediaDownloads* downloads = nullptr)
+    void attach(MediaViewerWindow* viewer, MediaFileService* files, MediaDownloads* downloads = nullptr,
+                AttachmentFileOpener* opener = nullptr)
     {
         m_viewer = viewer;
         m_files = files;
         m_downloads = downloads;
+        m_opener = opener;
     }
     void close() override
     {
@@ -33,12 +36,15 @@ public:
             m_files->endAccount();
         if (m_downloads)
             m_downloads->endAccount();
+        if (m_opener)
+            m_opener->endAccount();
     }
 
 private:
     QPointer<MediaViewerWindow> m_viewer;
     QPointer<MediaFileService> m_files;
     QPointer<MediaDownloads> m_downloads;
+    QPointer<AttachmentFileOpener> m_opener;
 };
 
 } // namespace qelt

@@ -5,6 +5,8 @@
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "Harness/TestTask.h"
+#include "Media/MediaFileCache.h"
+#include "MediaCache/MediaFileService.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -55,6 +57,8 @@ public:
                             seen.host = value.left(value.indexOf(':'));
                     }
                     requests.push_back(seen);
+                    if (onRequest)
+                        onRequest(seen.path);
                     const Answer answer = routes.value(seen.path, Answer{"404 Not Found", {}, {}});
                     socket->write("HTTP/1.1 " + answer.status + "\r\n" + answer.headers + "Content-Length: "
                                   + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body);
@@ -73,6 +77,8 @@ public:
     }
     QHash<QByteArray, Answer> routes;
     std::vector<Seen> requests;
+    // Runs between a request and its answer.
+    std::function<void(const QByteArray& path)> onRequest;
 };
 
 QByteArray png()
@@ -91,10 +97,25 @@ QCoro::Task<std::optional<QString>> tokenTask()
     co_return QStringLiteral("secret-token");
 }
 
-MediaImageLoader::TokenSource token()
+MediaFileService::TokenSource token()
 {
     return [] { return tokenTask(); };
 }
+
+// The media files over a private cache, the bearer for `server`'s origin only.
+struct Files {
+    QTemporaryDir folder;
+    QNetworkAccessManager network;
+    std::unique_ptr<MediaFileService> service;
+    explicit Files(const QUrl& server)
+    {
+        MediaFileService::Options options;
+        options.server = server;
+        service = std::make_unique<MediaFileService>(
+            network, std::make_shared<MediaFileCache>(folder.filePath(QStringLiteral("cache")), 64 * 1024 * 1024),
+            token(), options);
+    }
+};
 
 } // namespace
 
@@ -154,8 +175,8 @@ TEST(MediaImageLoader, SendsTheBearerHomeAndNeverAlongARedirectToAnotherOrigin)
                          {"302 Found", "Location: " + server.elsewhere(u"/cdn/p.png"_qs).toEncoded() + "\r\n", {}});
     server.routes.insert("/uploads/hop.png", {"302 Found", "Location: /uploads/p.png\r\n", {}});
     server.routes.insert("/cdn/p.png", {"200 OK", "Content-Type: image/png\r\n", png()});
-    QNetworkAccessManager network;
-    MediaImageLoader loader(network, token(), {}, server.home());
+    Files files(server.home());
+    MediaImageLoader loader(*files.service);
     QObject context;
     QList<QImage> images;
     const auto deliver = [&](const QImage& image) { images << image; };
@@ -166,25 +187,34 @@ TEST(MediaImageLoader, SendsTheBearerHomeAndNeverAlongARedirectToAnotherOrigin)
     ASSERT_EQ(server.requests.size(), 1u);
     EXPECT_EQ(server.requests[0].authorization, QByteArray("Bearer secret-token"));
 
-    // A redirect at home keeps it; one to another origin drops it for good.
+    // A redirect at home keeps it; one to another origin (plain http, not a media host)
+    // is not followed, so nothing goes there.
     loader.load(server.at(u"/uploads/hop.png"_qs), &context, deliver);
     QTRY_COMPARE_WITH_TIMEOUT(images.size(), 2, 20000);
+    EXPECT_FALSE(images[1].isNull());
     loader.load(server.at(u"/uploads/moved.png"_qs), &context, deliver);
     QTRY_COMPARE_WITH_TIMEOUT(images.size(), 3, 20000);
-    EXPECT_FALSE(images[2].isNull());
-    ASSERT_EQ(server.requests.size(), 5u);
+    EXPECT_TRUE(images[2].isNull());
+    ASSERT_EQ(server.requests.size(), 4u);
     EXPECT_EQ(server.requests[1].authorization, QByteArray("Bearer secret-token"));
     EXPECT_EQ(server.requests[2].authorization, QByteArray("Bearer secret-token"));
     EXPECT_EQ(server.requests[3].path, QByteArray("/uploads/moved.png"));
-    EXPECT_EQ(server.requests[4].path, QByteArray("/cdn/p.png"));
-    EXPECT_EQ(server.requests[4].host, QByteArray("localhost"));
-    EXPECT_TRUE(server.requests[4].authorization.isEmpty());
+    for (const auto& seen : server.requests)
+        EXPECT_NE(seen.host, QByteArray("localhost"));
 
     // An address of another origin is not fetched at all.
     loader.load(server.elsewhere(u"/cdn/p.png"_qs), &context, deliver);
     QTRY_COMPARE_WITH_TIMEOUT(images.size(), 4, 20000);
     EXPECT_TRUE(images[3].isNull());
-    EXPECT_EQ(server.requests.size(), 5u);
+    EXPECT_EQ(server.requests.size(), 4u);
+
+    // A picture already on disk is decoded again without a request.
+    QObject other;
+    MediaImageLoader again(*files.service);
+    again.load(server.at(u"/uploads/p.png"_qs), &other, deliver);
+    QTRY_COMPARE_WITH_TIMEOUT(images.size(), 5, 20000);
+    EXPECT_EQ(images[4].size(), QSize(40, 30));
+    EXPECT_EQ(server.requests.size(), 4u);
 }
 
 TEST(ReceivedFiles, NamesAreOneCleanFileName)
@@ -239,7 +269,6 @@ TEST(AttachmentFileOpener, ConfirmsKindsThatMayRunAndSavesCleanNamesNeverExecuta
     server.routes.insert("/uploads/f/2", {"200 OK", {}, "%PDF-1.4"});
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    QNetworkAccessManager network;
     QStringList asked;
     bool agree = false;
     std::vector<QUrl> launched;
@@ -252,7 +281,8 @@ TEST(AttachmentFileOpener, ConfirmsKindsThatMayRunAndSavesCleanNamesNeverExecuta
         launched.push_back(file);
         return true;
     };
-    AttachmentFileOpener opener(network, token(), hooks, folder.path() + u"/received"_qs, server.home());
+    Files files(server.home());
+    AttachmentFileOpener opener(*files.service, hooks, folder.path() + u"/received"_qs);
     QStringList toasts;
     const auto toast = [&](QString text) { toasts << text; };
     ChatMessage message;
@@ -299,7 +329,8 @@ TEST(AttachmentFileOpener, ConfirmsKindsThatMayRunAndSavesCleanNamesNeverExecuta
     Attachment missing = pdf;
     missing.url = server.at(u"/uploads/none"_qs).toString();
     EXPECT_FALSE(test::runTask(opener.open(message, missing, toast)));
-    EXPECT_EQ(toasts, (QStringList{ReceivedFiles::failedText, ReceivedFiles::failedText}));
+    EXPECT_EQ(toasts, (QStringList{u"Не удалось открыть файл. Этот файл не загружается: его адрес не принадлежит серверу."_qs,
+                                   u"Не удалось открыть файл. Файла больше нет на сервере."_qs}));
     EXPECT_EQ(server.requests.size(), 3u);
     EXPECT_EQ(launched.size(), 2u);
 }
@@ -310,14 +341,14 @@ TEST(AttachmentFileOpener, TakesTheFilesAFeedAsksToOpen)
     ASSERT_TRUE(server.isListening());
     server.routes.insert("/uploads/f/2", {"200 OK", {}, "%PDF-1.4"});
     QTemporaryDir folder;
-    QNetworkAccessManager network;
     std::vector<QUrl> launched;
     AttachmentFileOpener::Hooks hooks;
     hooks.launch = [&](const QUrl& file) {
         launched.push_back(file);
         return true;
     };
-    AttachmentFileOpener opener(network, token(), hooks, folder.path(), server.home());
+    Files files(server.home());
+    AttachmentFileOpener opener(*files.service, hooks, folder.path());
     FixedChatRoom room;
     ChatMessage m;
     m.id = u"m"_qs;
@@ -337,6 +368,34 @@ TEST(AttachmentFileOpener, TakesTheFilesAFeedAsksToOpen)
     EXPECT_EQ(QFileInfo(launched[0].toLocalFile()).fileName(), u"a.pdf"_qs);
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_EQ(server.requests.size(), 1u);
+}
+
+TEST(AttachmentFileOpener, ASignOutBetweenTheRequestAndItsAnswerCopiesAndOpensNothing)
+{
+    RouteServer server;
+    ASSERT_TRUE(server.isListening());
+    server.routes.insert("/uploads/f/2", {"200 OK", {}, "%PDF-1.4"});
+    QTemporaryDir folder;
+    std::vector<QUrl> launched;
+    AttachmentFileOpener::Hooks hooks;
+    hooks.launch = [&](const QUrl& file) {
+        launched.push_back(file);
+        return true;
+    };
+    Files files(server.home());
+    AttachmentFileOpener opener(*files.service, hooks, folder.filePath(u"received"_qs));
+    server.onRequest = [&](const QByteArray&) { opener.endAccount(); };
+    ChatMessage message;
+    message.id = u"m1"_qs;
+    Attachment pdf;
+    pdf.url = server.at(u"/uploads/f/2"_qs).toString();
+    pdf.name = u"a.pdf"_qs;
+    QStringList toasts;
+    EXPECT_FALSE(test::runTask(opener.open(message, pdf, [&](QString t) { toasts << t; })));
+    EXPECT_EQ(server.requests.size(), 1u);
+    EXPECT_TRUE(launched.empty());
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"received"_qs)));
 }
 
 } // namespace qelt
