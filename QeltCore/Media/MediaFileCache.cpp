@@ -96,27 +96,35 @@ std::unique_ptr<MediaFileCache::Part> MediaFileCache::beginPart(const QUrl& url)
 
 bool MediaFileCache::store(const QString& source, const QUrl& url) const
 {
+    std::unique_ptr<Part> part = copyToPart(source, url);
+    return part && part->commit().has_value();
+}
+
+std::unique_ptr<MediaFileCache::Part> MediaFileCache::copyToPart(const QString& source, const QUrl& url) const
+{
     std::unique_ptr<Part> part = beginPart(url);
     if (!part)
-        return false;
+        return nullptr;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return nullptr;
     struct stat info {};
     if (::fstat(in.handle(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
+        return nullptr;
     static constexpr qint64 chunk = 1 << 20;
     QByteArray buffer(chunk, Qt::Uninitialized);
     for (;;) {
         const qint64 got = in.read(buffer.data(), chunk);
         if (got < 0)
-            return false;
+            return nullptr;
         if (got == 0)
             break;
         if (!part->write(buffer.constData(), got))
-            return false;
+            return nullptr;
     }
-    return part->commit().has_value();
+    if (part->size() == 0)
+        return nullptr;
+    return part;
 }
 
 void MediaFileCache::trim(const std::optional<QString>& keeping) const
@@ -179,7 +187,7 @@ bool MediaFileCache::Part::write(const char* data, qint64 size)
     return true;
 }
 
-std::optional<QString> MediaFileCache::Part::commit()
+std::optional<QString> MediaFileCache::Part::commit(bool trimAfter)
 {
     if (m_fd < 0)
         return std::nullopt;
@@ -193,7 +201,8 @@ std::optional<QString> MediaFileCache::Part::commit()
         return std::nullopt;
     }
     m_path.clear();
-    m_cache.trim(m_target);
+    if (trimAfter)
+        m_cache.trim(m_target);
     return m_target;
 }
 

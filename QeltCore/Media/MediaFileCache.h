@@ -27,10 +27,10 @@ public:
         qint64 size() const { return m_size; }
         // The errno of the first failed write, 0 when none failed.
         int error() const { return m_error; }
-        // Puts the part in place of the address's file and trims the cache around it.
-        // None (and the part removed) when a write failed, nothing was written or the
-        // rename failed.
-        std::optional<QString> commit();
+        // Puts the part in place of the address's file and, unless told not to, trims
+        // the cache around it. None (and the part removed) when a write failed, nothing
+        // was written or the rename failed.
+        std::optional<QString> commit(bool trimAfter = true);
 
     private:
         friend class MediaFileCache;
@@ -63,6 +63,9 @@ public:
     // Copies a finished local file in as the address's file, replacing an older one;
     // the source stays. False when it is empty, not a regular file or cannot be copied.
     bool store(const QString& source, const QUrl& url) const;
+    // The same copy left as a part, for a caller that commits it later; none when the
+    // source is empty, not a regular file or cannot be copied.
+    std::unique_ptr<Part> copyToPart(const QString& source, const QUrl& url) const;
     // A new private ".part" file beside the address's file; none when it cannot be made.
     std::unique_ptr<Part> beginPart(const QUrl& url) const;
     // Deletes the least recently used files until the folder fits the budget, never `keeping`.

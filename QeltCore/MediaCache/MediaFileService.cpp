@@ -327,6 +327,50 @@ QCoro::Task<bool> MediaFileService::store(QString file, QUrl address)
     co_return co_await std::move(storing);
 }
 
+QCoro::Task<bool> MediaFileService::seed(QString file, QList<QUrl> addresses, Admit admit)
+{
+    QPointer<MediaFileService> self(this);
+    const quint64 generation = m_generation;
+    auto cache = m_cache;
+    bool all = !addresses.isEmpty();
+    for (const QUrl& address : addresses) {
+        if (!MediaAddress::isAllowed(address, m_options.server, m_options.hosts)) {
+            all = false;
+            continue;
+        }
+        auto copying = awaitOnWorker(*m_files, [cache, file, address]() -> std::shared_ptr<MediaFileCache::Part> {
+            return cache->copyToPart(file, address);
+        });
+        std::shared_ptr<MediaFileCache::Part> part = co_await std::move(copying);
+        if (!self)
+            co_return false;
+        std::optional<QString> placed;
+        if (part && generation == m_generation) {
+            MediaFileCache::Part* copy = part.get();
+            try {
+                auto admitting = admit([copy, &placed] { placed = copy->commit(false); });
+                co_await std::move(admitting);
+            } catch (...) {
+                placed.reset();
+            }
+            if (!self)
+                co_return false;
+        }
+        all = all && placed.has_value();
+        // What was not placed goes with its part; the trim is a folder walk, so not here.
+        auto finishing = awaitOnWorker(*m_files, [cache, part = std::move(part), placed]() mutable {
+            part.reset();
+            if (placed)
+                cache->trim(placed);
+            return true;
+        });
+        co_await std::move(finishing);
+        if (!self)
+            co_return false;
+    }
+    co_return all;
+}
+
 void MediaFileService::prefetch(QUrl address)
 {
     auto run = [](QPointer<MediaFileService> self, QUrl address) -> QCoro::Task<void> {

@@ -47,6 +47,15 @@ public:
     QCoro::Task<bool> store(QString file, QUrl address) override;
     void prefetch(QUrl address) override;
 
+    // Runs the placing of a sent file when the send still belongs to the signed-in
+    // account, and says whether it ran.
+    using Admit = std::function<QCoro::Task<bool>(std::function<void()> place)>;
+    // A file the user just sent, placed under each of its server addresses so that it
+    // shows and plays without a download: copied on the worker first, then put in place
+    // by one rename inside `admit`. Refused, or after a sign-out meanwhile, it leaves
+    // nothing. True when every address got it.
+    QCoro::Task<bool> seed(QString file, QList<QUrl> addresses, Admit admit);
+
     // The sign-in changed: running downloads stop and write nothing, and what they
     // would have answered is a cancellation.
     void endAccount();

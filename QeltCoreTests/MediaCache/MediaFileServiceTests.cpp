@@ -285,6 +285,45 @@ TEST_F(MediaFileServiceTest, SentMediaAreStoredUnderTheirServerAddress)
     EXPECT_EQ(hits("/uploads/chat/f9.jpg"), 0);
 }
 
+TEST_F(MediaFileServiceTest, SentMediaAreSeededOnlyWhileTheSendIsAdmitted)
+{
+    const QString sent = writeFile(home.path() + QStringLiteral("/sent.jpg"), "just sent");
+    const QUrl full = at("/uploads/chat/s1.jpg"), thumb = at("/uploads/chat/s1-thumb.jpg");
+    int asked = 0;
+    const auto admitting = [&](bool admitted) {
+        return [&asked, admitted](std::function<void()> place) -> QCoro::Task<bool> {
+            ++asked;
+            if (admitted)
+                place();
+            co_return admitted;
+        };
+    };
+    // Refused: nothing placed, no part left.
+    EXPECT_FALSE(runTask(files->seed(sent, {full, thumb}, admitting(false))));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(u' ').toStdString();
+
+    EXPECT_TRUE(runTask(files->seed(sent, {full, thumb}, admitting(true))));
+    for (const QUrl& url : {full, thumb}) {
+        const auto cached = runTask(files->cachedFile(url));
+        ASSERT_TRUE(cached) << url.toString().toStdString();
+        QFile file(*cached);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "just sent");
+    }
+    EXPECT_EQ(leftInCache().size(), 2);
+
+    // A sign-out while the copy is made: the admission is not even asked.
+    const QUrl late = at("/uploads/chat/s2.mp4");
+    auto seeding = files->seed(sent, {late}, admitting(true));
+    files->endAccount();
+    EXPECT_FALSE(runTask(std::move(seeding)));
+    EXPECT_EQ(asked, 4);
+    EXPECT_FALSE(runTask(files->cachedFile(late)));
+    EXPECT_EQ(leftInCache().size(), 2);
+    EXPECT_FALSE(runTask(files->seed(sent, {QUrl("https://evil.example/uploads/x.jpg")}, admitting(true))));
+}
+
 TEST(MediaFileError, LocalFailuresSayWhatFailedNotTheInternet)
 {
     for (const MediaFileError& error : {MediaFileError(Case::disk, ENOSPC), MediaFileError(Case::disk, EACCES),

@@ -24,6 +24,8 @@
 #include "ViewKit/LinkifiedText.h"
 #include "Services/AttachmentFileOpener.h"
 #include "Services/MediaViewerLink.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "Services/SentMediaSeeding.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "MediaCache/MediaFileService.h"
 #include "MediaViewer/MediaViewerWindow.h"
@@ -162,6 +164,13 @@ int main(int argc, char** argv)
     mediaOptions.hosts = qelt::OrderedMediaURI076::allowedHosts();
     qelt::MediaFileService mediaFiles(imageNetwork, qelt::MediaFileService::defaultCache(),
                                       [&services] { return services.api().broker().loadAccess(); }, mediaOptions);
+    // What the user sends shows from their own copy, not downloaded back.
+    services.chatsAPI().frame.setScopedSentMediaHandler084(
+        [files = QPointer<qelt::MediaFileService>(&mediaFiles)](
+            const QString& path, const qelt::Attachment& uploaded, const qelt::SentMediaAdmission084& admission) {
+            if (files)
+                qelt::seedSentMedia(*files, path, uploaded, admission);
+        });
     qelt::MediaImageLoader attachmentPictures(mediaFiles);
     qelt::FeedPictureSource::setCurrent(&attachmentPictures);
     qelt::AttachmentFileOpener receivedFiles(mediaFiles);
