@@ -14,6 +14,19 @@ qreal scale(QSize picture, qreal zoom)
     return shorter > 0 ? squarePoints / shorter * std::max<qreal>(zoom, 1e-6) : 0;
 }
 
+QPointF offsetLimit(QSize picture, qreal zoom)
+{
+    const qreal s = scale(picture, zoom);
+    return QPointF(std::max<qreal>(0, (picture.width() * s - squarePoints) / 2),
+                   std::max<qreal>(0, (picture.height() * s - squarePoints) / 2));
+}
+
+QPointF clampOffset(QSize picture, qreal zoom, QPointF offset)
+{
+    const QPointF limit = offsetLimit(picture, zoom);
+    return QPointF(std::clamp(offset.x(), -limit.x(), limit.x()), std::clamp(offset.y(), -limit.y(), limit.y()));
+}
+
 QRect cropRect(QSize picture, qreal zoom, QPointF offset)
 {
     const int w = picture.width(), h = picture.height();

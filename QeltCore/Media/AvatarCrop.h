@@ -18,6 +18,14 @@ inline constexpr int jpegQuality = 85;
 
 // Points of the square per picture pixel.
 qreal scale(QSize picture, qreal zoom);
+inline constexpr qreal minZoom = 1, maxZoom = 4;
+// The longest side a chosen picture is decoded to.
+inline constexpr int maxPictureSide = 3000;
+
+// How far the picture may move from the centre on each axis, so that it still covers the square.
+QPointF offsetLimit(QSize picture, qreal zoom);
+// The offset held within offsetLimit.
+QPointF clampOffset(QSize picture, qreal zoom, QPointF offset);
 // The square in picture pixels; empty for an empty picture.
 QRect cropRect(QSize picture, qreal zoom, QPointF offset);
 // The cut picture, n x n with n = min(side, 1000), without alpha; null when nothing is left.

@@ -54,4 +54,25 @@ TEST(AvatarCrop, ALargePhotoBecomesASquareJPEGOfAtMostAThousandPixelsWithNoBlack
     EXPECT_TRUE(AvatarCrop::render(QImage(), 1, {}).isNull());
 }
 
+TEST(AvatarCrop, TheOffsetKeepsThePictureOverTheWholeSquare)
+{
+    // A 4000 x 3000 photo decoded to 3000 x 2250.
+    const QSize picture(3000, 2250);
+    const QPointF limit = AvatarCrop::offsetLimit(picture, 1);
+    EXPECT_NEAR(limit.x(), 53.33, 0.01);
+    EXPECT_EQ(limit.y(), 0);
+    EXPECT_NEAR(AvatarCrop::offsetLimit(picture, 4).y(), 480, 0.01);
+    EXPECT_NEAR(AvatarCrop::offsetLimit(picture, 4).x(), 693.33, 0.01);
+    // Far past an edge stops at the limit; a lower zoom pulls it back in.
+    const QPointF far = AvatarCrop::clampOffset(picture, 4, {-5000, 5000});
+    EXPECT_NEAR(far.x(), -693.33, 0.01);
+    EXPECT_NEAR(far.y(), 480, 0.01);
+    const QPointF back = AvatarCrop::clampOffset(picture, 1, far);
+    EXPECT_NEAR(back.x(), -53.33, 0.01);
+    EXPECT_EQ(back.y(), 0);
+    // At the limit the cut touches the picture's edge.
+    EXPECT_EQ(AvatarCrop::cropRect(picture, 1, back).right(), 2999);
+    EXPECT_EQ(AvatarCrop::offsetLimit({}, 1), QPointF());
+}
+
 } // namespace qelt

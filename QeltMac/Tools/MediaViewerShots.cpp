@@ -1,13 +1,16 @@
-// Renders the media viewer to PNG files: a photo at fit, the same zoomed in, a picture
-// that could not be loaded, and a video frame on the video surface; and the camera
-// sheet (live, review and without a camera) light and dark: MediaViewerShots <folder>.
+// Renders the media viewer to PNG files: a photo at fit, the same zoomed in, one with its
+// caption, the arrows and the context menu, a picture that could not be loaded, and a
+// video frame on the video surface; and the camera sheet (live, review and without a
+// camera) and the avatar crop sheet, light and dark: MediaViewerShots <folder>.
 // The viewer is dark in either theme, so it has one set. Pictures are drawn
 // here, nothing is fetched. Runs under any platform; QT_QPA_PLATFORM=offscreen is set
 // when none is given.
 
+#include "Camera/AvatarCropSheet.h"
 #include "Camera/CameraCaptureSheet.h"
 #include "MediaCache/MediaAddress.h"
 #include "MediaCache/MediaFiles.h"
+#include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
@@ -21,6 +24,7 @@
 #include <QtMultimedia/QVideoSink>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 
 namespace {
 
@@ -129,6 +133,32 @@ int main(int argc, char** argv)
     QApplication::sendEvent(picture, &wheel);
     ok &= save(view, folder.dir, QStringLiteral("viewer-photo-zoomed"));
 
+    // With its caption, the file buttons, the arrows under the pointer and the menu open.
+    MediaDownloads downloads(files, nullptr);
+    view.setDownloads(&downloads);
+    ViewerItem captioned = item("image", "/uploads/c.jpg");
+    captioned.message->text = QStringLiteral("Закат над озером, последний вечер у бабушки. Завтра уезжаем, а пока "
+                                             "сидим на веранде и смотрим, как гаснет небо.");
+    state.show({item("image", "/uploads/a.jpg"), captioned, item("image", "/uploads/gone.jpg")}, 1);
+    QTest::qWaitFor([&] { return view.shows() == MediaViewerView::Shows::picture; }, 3000);
+    QEnterEvent enter(QPointF(550, 360), QPointF(550, 360), view.mapToGlobal(QPointF(550, 360)));
+    QApplication::sendEvent(&view, &enter);
+    QTest::qWait(250);
+    ok &= save(view, folder.dir, QStringLiteral("viewer-caption"));
+    {
+        std::unique_ptr<QMenu> menu(view.makeMenu());
+        menu->ensurePolished();
+        menu->adjustSize();
+        QTest::qWait(60);
+        QImage shot = view.grab().toImage();
+        QPainter painter(&shot);
+        painter.drawPixmap(QPoint(520, 300), menu->grab());
+        painter.end();
+        const QString path = folder.dir.filePath(QStringLiteral("viewer-menu.png"));
+        ok &= shot.save(path);
+        std::printf("%s\n", qPrintable(path));
+    }
+
     state.step(1);
     QTest::qWaitFor([&] { return view.shows() == MediaViewerView::Shows::failure; }, 3000);
     ok &= save(view, folder.dir, QStringLiteral("viewer-failure"));
@@ -156,6 +186,11 @@ int main(int argc, char** argv)
         CameraCaptureSheet none(camera, {}, [](QString) {}, [] {});
         none.show();
         ok &= save(none, folder.dir, QStringLiteral("camera-none-") + look);
+        AvatarCropSheet crop(drawn({3000, 2250}, 330), [](std::optional<QString>) {});
+        crop.show();
+        crop.setZoom(1.6);
+        crop.drag({40, -30});
+        ok &= save(crop, folder.dir, QStringLiteral("avatar-crop-") + look);
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,118 @@
+#include "Camera/AvatarCropSheet.h"
+#include "Media/TempMedia.h"
+
+#include "Harness/TempHome.h"
+#include "Harness/TestTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtGui/QImageReader>
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QSlider>
+
+namespace qelt {
+
+namespace {
+
+struct AvatarSheet : ::testing::Test {
+    test::TempHome home;
+    std::vector<std::optional<QString>> results;
+    std::unique_ptr<AvatarCropSheet> sheet;
+
+    void open(QImage picture)
+    {
+        sheet = std::make_unique<AvatarCropSheet>(std::move(picture),
+                                                  [this](std::optional<QString> file) { results.push_back(file); });
+        sheet->show();
+    }
+};
+
+QImage halves(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width() / 2; ++x)
+            image.setPixelColor(x, y, Qt::red);
+    return image;
+}
+
+} // namespace
+
+TEST_F(AvatarSheet, ALargePhotoBecomesASquareJPEGOfAThousandPixelsOnReturn)
+{
+    const QString path = QDir(home.path()).filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(halves({4000, 3000}).save(path));
+    const std::optional<QImage> picture = test::runTask(loadAvatarPicture(path));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(3000, 2250));
+    EXPECT_FALSE(test::runTask(loadAvatarPicture(QDir(home.path()).filePath(QStringLiteral("none.png")))));
+
+    open(*picture);
+    // As far right as it goes: the cut starts at the picture's left edge.
+    sheet->drag({5000, 0});
+    QTest::keyClick(sheet.get(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.empty(); }, 10000));
+    ASSERT_TRUE(results[0]);
+    EXPECT_TRUE(isInsideTempMedia(*results[0])) << results[0]->toStdString();
+    const QImage cut(*results[0]);
+    EXPECT_EQ(cut.size(), QSize(1000, 1000));
+    EXPECT_EQ(QImageReader(*results[0]).format(), "jpeg");
+    EXPECT_GT(cut.pixelColor(5, 500).red(), 200);
+    EXPECT_GT(cut.pixelColor(995, 500).blue(), 200);
+    EXPECT_LT(cut.pixelColor(600, 500).blue(), 60); // 1500 of 2250 is still red
+}
+
+TEST_F(AvatarSheet, DragsAndZoomKeepThePictureOverTheSquare)
+{
+    open(halves({3000, 2250}));
+    sheet->drag({-5000, 40});
+    EXPECT_NEAR(sheet->offset().x(), -53.33, 0.01);
+    EXPECT_EQ(sheet->offset().y(), 0);
+    sheet->endDrag();
+    // A new drag starts where the last one left the picture.
+    sheet->drag({20, 0});
+    EXPECT_NEAR(sheet->offset().x(), -33.33, 0.01);
+    sheet->endDrag();
+
+    sheet->setZoom(4);
+    EXPECT_EQ(sheet->zoomSlider()->value(), sheet->zoomSlider()->maximum());
+    sheet->drag({-5000, -5000});
+    EXPECT_NEAR(sheet->offset().y(), -480, 0.01);
+    sheet->endDrag();
+    sheet->zoomSlider()->setValue(sheet->zoomSlider()->minimum());
+    EXPECT_EQ(sheet->zoom(), 1);
+    EXPECT_NEAR(sheet->offset().x(), -53.33, 0.01);
+    EXPECT_EQ(sheet->offset().y(), 0);
+
+    // A mouse that moves less than 10 points moves nothing.
+    const QPointF before = sheet->offset();
+    QWidget* area = sheet->area();
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(160, 160));
+    QTest::mouseMove(area, QPoint(166, 160));
+    EXPECT_EQ(sheet->offset(), before);
+    QTest::mouseMove(area, QPoint(190, 160));
+    EXPECT_NEAR(sheet->offset().x(), before.x() + 30, 0.01);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(190, 160));
+}
+
+TEST_F(AvatarSheet, EscapeAndCancelHandNothingAndTheSheetStaysForItsPresenter)
+{
+    open(halves({800, 600}));
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    sheet->cancelButton()->click();
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[0]);
+    EXPECT_FALSE(results[1]);
+    EXPECT_TRUE(sheet->isVisible());
+
+    // A small picture is never enlarged.
+    sheet->doneButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 3; }, 10000));
+    ASSERT_TRUE(results[2]);
+    EXPECT_EQ(QImage(*results[2]).size(), QSize(600, 600));
+}
+
+} // namespace qelt
