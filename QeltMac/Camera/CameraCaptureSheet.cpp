@@ -1,8 +1,12 @@
 #include "Camera/CameraCaptureSheet.h"
 
+#include "Media/TempMedia.h"
 #include "MediaViewer/VideoSurface.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
+#include <QtMultimedia/QMediaPlayer>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -67,7 +71,15 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     m_review->setAlignment(Qt::AlignCenter);
     m_review->setFixedHeight(pictureHeight);
     reviewColumn->addWidget(m_review);
+    m_reviewVideo = new VideoSurface(review);
+    m_reviewVideo->setCornerRadius(16);
+    m_reviewVideo->setFixedHeight(pictureHeight);
+    m_reviewVideo->setAccessibleName(QStringLiteral("Записанное видео"));
+    reviewColumn->addWidget(m_reviewVideo);
     auto* reviewButtons = new QHBoxLayout;
+    m_play = new QPushButton(QStringLiteral("Воспроизвести"), review);
+    m_play->setAutoDefault(false);
+    reviewButtons->addWidget(m_play);
     m_retake = new QPushButton(QStringLiteral("Переснять"), review);
     m_use = new QPushButton(QStringLiteral("Использовать"), review);
     m_use->setDefault(true);
@@ -92,6 +104,14 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     connect(m_photo, &QPushButton::clicked, &m_capture, &CameraCapture::takePhoto);
     connect(m_record, &QPushButton::clicked, &m_capture, &CameraCapture::toggleRecording);
     connect(m_retake, &QPushButton::clicked, &m_capture, &CameraCapture::retake);
+    connect(m_play, &QPushButton::clicked, this, [this] {
+        if (!m_player)
+            return;
+        if (m_player->playbackState() == QMediaPlayer::PlayingState)
+            m_player->pause();
+        else
+            m_player->play();
+    });
     connect(m_use, &QPushButton::clicked, this, [this] {
         if (m_capture.captured() && m_accept)
             m_accept(*m_capture.captured());
@@ -119,16 +139,39 @@ void CameraCaptureSheet::refresh()
     m_record->setText(m_capture.recording() ? QStringLiteral("Остановить запись") : QStringLiteral("Записать видео"));
     const std::optional<QString>& captured = m_capture.captured();
     m_pages->setCurrentIndex(captured ? 1 : 0);
-    if (captured) {
+    const bool movie = captured && captured->endsWith(QLatin1String(".mov"));
+    // The take is deleted on retake and when the sheet goes: the player lets go of it first.
+    if (m_player && (!movie || m_player->source() != QUrl::fromLocalFile(*captured))) {
+        m_player->stop();
+        m_player->setSource({});
+        m_reviewVideo->clear();
+    }
+    m_review->setVisible(captured && !movie);
+    m_reviewVideo->setVisible(movie);
+    m_play->setVisible(movie);
+    if (movie) {
+        if (!m_player) {
+            // Made with the first movie: a photo never starts the media backend.
+            m_player = new QMediaPlayer(this);
+            m_player->setVideoSink(m_reviewVideo->sink());
+            connect(m_player, &QMediaPlayer::playbackStateChanged, this, &CameraCaptureSheet::refreshPlayButton);
+        }
+        if (m_player->source().isEmpty())
+            m_player->setSource(QUrl::fromLocalFile(*captured));
+        refreshPlayButton();
+    } else if (captured) {
         const QImage& photo = m_capture.capturedPhoto();
-        if (photo.isNull())
-            m_review->setText(QStringLiteral("Видео записано"));
-        else
-            m_review->setPixmap(QPixmap::fromImage(
-                photo.scaled(width - 40, pictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        m_review->setPixmap(QPixmap::fromImage(
+            photo.scaled(width - 40, pictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
     m_error->setText(m_capture.error().value_or(QString()));
     m_error->setVisible(m_capture.error().has_value());
+}
+
+void CameraCaptureSheet::refreshPlayButton()
+{
+    const bool playing = m_player && m_player->playbackState() == QMediaPlayer::PlayingState;
+    m_play->setText(playing ? QStringLiteral("Пауза") : QStringLiteral("Воспроизвести"));
 }
 
 void CameraCaptureSheet::reject()
@@ -145,8 +188,60 @@ void CameraCaptureSheet::showEvent(QShowEvent* event)
 
 void CameraCaptureSheet::hideEvent(QHideEvent* event)
 {
+    if (m_player) {
+        m_player->stop();
+        m_player->setSource({});
+    }
     m_capture.close();
     QDialog::hideEvent(event);
+}
+
+namespace {
+
+// Hiding deletes the takes; a close would ask reject(), which is the presenter's.
+void endSheet(CameraCaptureSheet* sheet)
+{
+    sheet->hide();
+    sheet->deleteLater();
+}
+
+QCoro::Task<void> useTake(QPointer<CameraCaptureSheet> sheet, QString take, std::function<void(QString)> use)
+{
+    auto staging = onChatMediaWorker<std::optional<QUrl>>(
+        [take]() -> std::optional<QUrl> { return stageCopy(QUrl::fromLocalFile(take)); });
+    const std::optional<QUrl> staged = co_await std::move(staging);
+    // Without a copy the sheet stays, with the take, for another try.
+    if (!staged || !sheet)
+        co_return;
+    endSheet(sheet);
+    if (use)
+        use(staged->toLocalFile());
+}
+
+} // namespace
+
+CameraCaptureSheet* presentCameraSheet(QWidget* over, std::unique_ptr<CameraBackend> backend,
+                                       std::function<bool()> callInProgress, std::function<void(QString)> use)
+{
+    CameraBackend* camera = backend.get();
+    auto sheet = std::make_shared<QPointer<CameraCaptureSheet>>();
+    auto* made = new CameraCaptureSheet(
+        *camera, std::move(callInProgress),
+        [sheet, use = std::move(use)](QString take) {
+            if (*sheet)
+                useTake(*sheet, std::move(take), use);
+        },
+        [sheet] {
+            if (*sheet)
+                endSheet(*sheet);
+        },
+        over);
+    *sheet = made;
+    // The backend outlives the capture that drives it.
+    backend.release()->setParent(nullptr);
+    QObject::connect(made, &QObject::destroyed, camera, &QObject::deleteLater);
+    made->show();
+    return made;
 }
 
 } // namespace qelt

@@ -9,8 +9,10 @@
 #include <QtWidgets/QDialog>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
+class QMediaPlayer;
 class QPushButton;
 class QStackedWidget;
 
@@ -30,6 +32,11 @@ public:
     CameraCapture& capture() { return m_capture; }
     VideoSurface* preview() const { return m_preview; }
     QLabel* review() const { return m_review; }
+    // A recorded movie's review: its picture and the player, made with the first movie;
+    // it waits for "Воспроизвести".
+    VideoSurface* reviewVideo() const { return m_reviewVideo; }
+    QMediaPlayer* reviewPlayer() const { return m_player; }
+    QPushButton* playButton() const { return m_play; }
     QLabel* errorLabel() const { return m_error; }
     QPushButton* photoButton() const { return m_photo; }
     QPushButton* recordButton() const { return m_record; }
@@ -46,6 +53,7 @@ protected:
 
 private:
     void refresh();
+    void refreshPlayButton();
 
     CameraCapture m_capture;
     std::function<void(QString)> m_accept;
@@ -53,6 +61,9 @@ private:
     QStackedWidget* m_pages;
     VideoSurface* m_preview;
     QLabel* m_review;
+    VideoSurface* m_reviewVideo;
+    QPushButton* m_play;
+    QMediaPlayer* m_player = nullptr;
     QLabel* m_error;
     QPushButton* m_switch;
     QPushButton* m_photo;
@@ -60,5 +71,12 @@ private:
     QPushButton* m_retake;
     QPushButton* m_use;
 };
+
+// The composer's presenter: shows the sheet over `over` with `backend`, which goes with
+// the sheet. "Использовать" copies the take into a staging folder of the temporary media
+// folder on the media worker, closes the sheet (which deletes its takes) and hands the
+// copy to `use`; "Закрыть" and Escape close it.
+CameraCaptureSheet* presentCameraSheet(QWidget* over, std::unique_ptr<CameraBackend> backend,
+                                       std::function<bool()> callInProgress, std::function<void(QString file)> use);
 
 } // namespace qelt

@@ -8,6 +8,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtMultimedia/QMediaPlayer>
 #include <QtMultimedia/QVideoFrame>
 #include <QtMultimedia/QVideoSink>
 #include <QtTest/QTest>
@@ -17,6 +19,13 @@
 namespace qelt {
 
 namespace {
+
+// The test machine's GStreamer lacks elements its player needs; the FFmpeg backend plays.
+const bool mediaBackendChosen = [] {
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+    return true;
+}();
 
 QImage drawn(QColor colour)
 {
@@ -95,6 +104,8 @@ TEST_F(CameraSheet, ShowsTheCameraTakesAPhotoReviewsItAndHandsTheFileOver)
     EXPECT_TRUE(file.endsWith(QLatin1String(".jpg")));
     EXPECT_EQ(QImage(file).pixelColor(10, 10).red(), 255);
     EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(sheet->reviewPlayer(), nullptr);
+    EXPECT_FALSE(sheet->reviewVideo()->isVisibleTo(sheet.get()));
 
     // Retaking goes back to the live picture; the first take stays until the sheet goes.
     QTest::mouseClick(sheet->retakeButton(), Qt::LeftButton);
@@ -122,8 +133,19 @@ TEST_F(CameraSheet, RecordsAMovieAndStopsWithTheSameButton)
     EXPECT_TRUE(sheet->recordButton()->isEnabled());
     QTest::mouseClick(sheet->recordButton(), Qt::LeftButton);
     ASSERT_TRUE(sheet->showsReview());
-    EXPECT_TRUE(sheet->capture().captured()->endsWith(QLatin1String(".mov")));
-    EXPECT_EQ(sheet->review()->text(), "Видео записано");
+    const QString movie = *sheet->capture().captured();
+    EXPECT_TRUE(movie.endsWith(QLatin1String(".mov")));
+    // The movie waits in its player for "Воспроизвести".
+    EXPECT_TRUE(sheet->reviewVideo()->isVisibleTo(sheet.get()));
+    EXPECT_FALSE(sheet->review()->isVisibleTo(sheet.get()));
+    ASSERT_NE(sheet->reviewPlayer(), nullptr);
+    EXPECT_EQ(sheet->reviewPlayer()->source(), QUrl::fromLocalFile(movie));
+    EXPECT_NE(sheet->reviewPlayer()->playbackState(), QMediaPlayer::PlayingState);
+    EXPECT_EQ(sheet->playButton()->text(), "Воспроизвести");
+    // Taking it again lets go of the file, which goes with the sheet.
+    QTest::mouseClick(sheet->retakeButton(), Qt::LeftButton);
+    EXPECT_FALSE(sheet->showsReview());
+    EXPECT_TRUE(sheet->reviewPlayer()->source().isEmpty());
 }
 
 TEST_F(CameraSheet, SaysWhyTheCameraIsNotThereAndKeepsItsButtonsOff)
@@ -170,6 +192,32 @@ TEST_F(CameraSheet, APhotoThatArrivesAfterTheSheetWentLeavesNoFile)
     QTest::qWait(100);
     EXPECT_TRUE(tempFiles().isEmpty());
     EXPECT_FALSE(sheet->capture().captured());
+}
+
+TEST(CameraPresenter, UseHandsOverACopyAndEndsTheSheetWithItsTakes)
+{
+    test::TempHome home;
+    QStringList used;
+    QPointer<CameraCaptureSheet> sheet = presentCameraSheet(
+        nullptr, std::make_unique<FakeCamera>(), [] { return false; }, [&](QString file) { used << file; });
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->capture().ready(); }, 5000));
+    QTest::mouseClick(sheet->photoButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsReview(); }, 5000));
+    const QString take = *sheet->capture().captured();
+    QTest::mouseClick(sheet->useButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    ASSERT_EQ(used.size(), 1);
+    EXPECT_NE(used[0], take);
+    EXPECT_TRUE(isInsideTempMedia(used[0]));
+    EXPECT_EQ(QImage(used[0]).pixelColor(10, 10).red(), 255);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(take); }, 5000));
+
+    // Escape ends it with nothing handed over.
+    sheet = presentCameraSheet(nullptr, std::make_unique<FakeCamera>(), {}, [&](QString file) { used << file; });
+    QTest::keyClick(sheet.data(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    EXPECT_EQ(used.size(), 1);
 }
 
 } // namespace qelt
