@@ -125,6 +125,7 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
         media->setClosed(true);
         media->cancelRecording();
     };
+    m_mediaLinks = links;
     m_bar->setMediaLinks(std::move(links));
     m_bar->setRecordingBar(new VoiceRecordingBar(*m_media));
     connect(m_media, &ChatMediaController::recordingChanged, m_bar,
@@ -216,6 +217,18 @@ void ChatPane::setLinks(ChatPaneLinks links)
 {
     m_links = std::move(links);
     m_header->setCallsAvailable(bool(m_links.call));
+    m_mediaLinks.openCamera = nullptr;
+    if (m_links.openCamera) {
+        // A take joins the draft like a picked photo or video.
+        m_mediaLinks.openCamera = [this, media = QPointer(m_media)] {
+            if (m_links.openCamera)
+                m_links.openCamera(window(), [media](QString file) {
+                    if (media)
+                        media->add({QUrl::fromLocalFile(file)}, false);
+                });
+        };
+    }
+    m_bar->setMediaLinks(m_mediaLinks);
 }
 
 void ChatPane::searchChanged()

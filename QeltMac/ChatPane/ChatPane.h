@@ -10,6 +10,7 @@
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatRoom/ChatMessageMenu.h"
 #include "Chats/ChatRoute.h"
+#include "ComposerBar/ComposerBar.h"
 #include "ComposerBar/ComposerTextView.h"
 
 #include <QtCore/QHash>
@@ -63,6 +64,9 @@ struct ChatPaneLinks {
     // Creating an event, an announcement or a poll from a message.
     std::function<void(ChatMessageAction::Kind, const ChatMessage&)> propose;
     std::function<void(qint64 bytes)> fileTooLarge;
+    // The composer's camera: shows the camera over the window and hands the file to keep
+    // (a copy the pane may send); without it the composer offers no camera.
+    std::function<void(QWidget* over, std::function<void(QString file)> use)> openCamera;
 };
 
 // The confirmations and the forwarding sheet a message action opens.
@@ -151,6 +155,7 @@ private:
     QPointer<ChatPaneRoom> m_room;
     std::function<void()> m_onClose;
     ChatPaneLinks m_links;
+    ComposerMediaLinks m_mediaLinks;
     ChatPaneDialogs m_dialogs;
     ChatDrafts* m_drafts = nullptr;
     QString m_draftKey;

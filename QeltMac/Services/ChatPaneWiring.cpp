@@ -1,6 +1,8 @@
 #include "Services/ChatPaneWiring.h"
 
 #include "Services/AppServices.h"
+#include "Camera/CameraCaptureSheet.h"
+#include "Camera/QtCameraBackend.h"
 #include "Services/AttachmentFileOpener.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
@@ -176,6 +178,11 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
                 start(route, video);
         };
     }
+    QPointer<AppServices> container(&services);
+    links.openCamera = [container](QWidget* over, std::function<void(QString)> use) {
+        presentCameraSheet(over, std::make_unique<QtCameraBackend>(), [container] { return callActive(container); },
+                           std::move(use));
+    };
     ChatPanels* panels = pane.panels();
     QObject::connect(panels, &ChatPanels::userCardChanged, &pane, [panels] {
         const auto& request = panels->userCard();
