@@ -1,7 +1,10 @@
 #include "MediaViewer/ZoomImageView.h"
 
 #include "MediaViewer/ZoomGeometry.h"
+#include "Support/SerialQueue.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QMouseEvent>
@@ -9,6 +12,27 @@
 #include <QtGui/QWheelEvent>
 
 namespace qelt {
+
+namespace {
+
+SerialQueue& pyramidWorker()
+{
+    static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.media-pyramid"));
+    return worker;
+}
+
+std::vector<QImage> halves(QImage image)
+{
+    std::vector<QImage> out;
+    while (std::max(image.width(), image.height()) > ZoomImageView::smallestLevelSide) {
+        image = image.scaled(std::max(1, image.width() / 2), std::max(1, image.height() / 2), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation);
+        out.push_back(image);
+    }
+    return out;
+}
+
+} // namespace
 
 ZoomImageView::ZoomImageView(QWidget* parent)
     : QWidget(parent)
@@ -42,8 +66,37 @@ void ZoomImageView::setImage(const QImage& image)
     m_animation->stop();
     m_image = image;
     m_imageKey = image.cacheKey();
+    m_levels.clear();
     m_atFit = true;
     relayout();
+    if (std::max(image.width(), image.height()) <= smallestLevelSide)
+        return;
+    QPointer<ZoomImageView> self(this);
+    const qint64 key = m_imageKey;
+    pyramidWorker().submit([self, key, image] {
+        std::vector<QImage> levels = halves(image);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, key, levels = std::move(levels)]() mutable {
+                // A picture replaced meanwhile keeps its own.
+                if (!self || self->m_imageKey != key)
+                    return;
+                self->m_levels = std::move(levels);
+                self->m_drawnFor = {};
+                self->update();
+                Q_EMIT self->levelsChanged();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+const QImage& ZoomImageView::source(qreal shownWidth) const
+{
+    for (auto level = m_levels.rbegin(); level != m_levels.rend(); ++level) {
+        if (level->width() >= shownWidth)
+            return *level;
+    }
+    return m_image;
 }
 
 QSizeF ZoomImageView::pointSize() const
@@ -110,15 +163,17 @@ void ZoomImageView::draw(QPainter& painter, bool smooth) const
     painter.fillRect(rect(), Qt::black);
     if (m_image.isNull() || m_magnification <= 0)
         return;
+    const qreal shownWidth = pointSize().width() * m_magnification;
+    const QImage& picture = source(shownWidth * painter.device()->devicePixelRatioF());
     // Picture pixels per view pixel, and the visible part of the picture only.
-    const qreal scale = qreal(m_image.width()) / (pointSize().width() * m_magnification);
+    const qreal scale = qreal(picture.width()) / shownWidth;
     const QRectF target = QRectF(m_offset, pointSize() * m_magnification).intersected(QRectF(rect()));
     if (target.isEmpty())
         return;
-    const QRectF source((target.topLeft() - m_offset) * scale, target.size() * scale);
+    const QRectF part((target.topLeft() - m_offset) * scale, target.size() * scale);
     // Smooth while shrinking or enlarging a little; deep zoom shows the pixels themselves.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth && m_magnification < 4.0);
-    painter.drawImage(target, m_image, source);
+    painter.drawImage(target, picture, part);
 }
 
 void ZoomImageView::paintEvent(QPaintEvent* event)

@@ -1,13 +1,17 @@
 #pragma once
 // A picture to look at closely: it opens fitted into the view, zooms with the wheel
 // (Ctrl with a touchpad) about the pointer and with a double-click, and pans by
-// dragging or with a touchpad. Only the visible part of the picture is drawn, from the
-// picture itself: zooming never rescales it in memory. While it moves it paints fast;
-// at rest it paints smoothly once and repaints from that.
+// dragging or with a touchpad. Only the visible part of the picture is drawn: from the
+// picture, or from its half-size copies (made once on a worker for a large picture),
+// the smallest one still as large as what is shown. While it moves it paints fast; at
+// rest it paints smoothly once and repaints from that.
 
 #include <QtCore/QPointF>
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
+
+#include <optional>
+#include <vector>
 
 class QPainter;
 class QTimer;
@@ -36,6 +40,14 @@ public:
 
     void toggleZoom(QPointF at);
 
+    // A picture with a side over this gets its half-size copies, down to one under it.
+    static constexpr int smallestLevelSide = 1024;
+    // The half-size copies of the shown picture, largest first; empty until they are made.
+    const std::vector<QImage>& levels() const { return m_levels; }
+
+Q_SIGNALS:
+    void levelsChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -53,9 +65,12 @@ private:
     // Moving or zooming: paint fast now, smoothly once the picture settles.
     void moving();
     void draw(QPainter& painter, bool smooth) const;
+    // The smallest copy at least `shownWidth` pixels wide, else the picture.
+    const QImage& source(qreal shownWidth) const;
 
     QImage m_image;
     qint64 m_imageKey = 0;
+    std::vector<QImage> m_levels;
     qreal m_magnification = 1;
     QPointF m_offset;
     bool m_atFit = true;

@@ -74,6 +74,9 @@ void setUp(ZoomImageView& view)
     view.resize(1200, 800);
     view.show();
     view.setImage(twelveMegapixels());
+    // Its half-size copies are made on a worker once it is shown; a viewer has them long before the first wheel step.
+    while (view.levels().empty())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
 }
 

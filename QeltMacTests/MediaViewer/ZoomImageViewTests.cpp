@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 
@@ -178,6 +179,31 @@ TEST_F(ZoomView, PaintsThePictureWhereItLies)
     const QImage shot = view.grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(50, 300)), QColor(Qt::black));  // the margin left of the centred picture
     EXPECT_EQ(QColor(shot.pixel(500, 300)), QColor(Qt::red));
+}
+
+TEST_F(ZoomView, ALargePictureGetsHalfSizeCopiesAndIsDrawnFromTheNearestLarger)
+{
+    // Left half red, right half blue, so that a copy drawn in the wrong place shows.
+    QImage halves(4000, 3000, QImage::Format_RGB32);
+    halves.fill(Qt::blue);
+    QPainter(&halves).fillRect(0, 0, 2000, 3000, Qt::red);
+    view.setImage(halves);
+    EXPECT_TRUE(view.levels().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.levels().empty(); }, 10000));
+    ASSERT_EQ(view.levels().size(), 2u);
+    EXPECT_EQ(view.levels()[0].size(), QSize(2000, 1500));
+    EXPECT_EQ(view.levels()[1].size(), QSize(1000, 750));
+    // 800 pixels shown here, drawn from the 1000-pixel copy where the picture lies.
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(120, 300)), QColor(Qt::red));
+    EXPECT_EQ(QColor(shot.pixel(880, 300)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(shot.pixel(50, 300)), QColor(Qt::black));
+
+    // A picture replaced before its copies are made keeps none of the old ones.
+    view.setImage(picture(3000, 2000));
+    view.setImage(picture(800, 600));
+    QTest::qWait(300);
+    EXPECT_TRUE(view.levels().empty());
 }
 
 } // namespace qelt
