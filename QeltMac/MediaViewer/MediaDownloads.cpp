@@ -164,19 +164,34 @@ int MediaDownloads::writeCopy(const QString& source, const QString& destination,
     return EEXIST;
 }
 
-QCoro::Task<QString> MediaDownloads::localFile(ViewerItem item, quint64 generation)
+std::optional<QUrl> MediaDownloads::remoteAddress(const MediaFiles& files, const ViewerItem& item)
 {
     if (item.localFile)
-        co_return QString(*item.localFile);
-    const std::optional<QUrl> address = m_files.address(item.attachment.url);
+        return std::nullopt;
+    std::optional<QUrl> address = files.address(item.attachment.url);
     if (!address)
         throw MediaFileError(MediaFileError::Case::refusedAddress);
+    return address;
+}
+
+QCoro::Task<MediaDownloads::Fetched> MediaDownloads::localFile(ViewerItem item, quint64 generation, QString failed)
+{
+    if (item.localFile)
+        co_return Fetched{QString(*item.localFile), std::nullopt};
     QPointer<MediaDownloads> self(this);
-    auto fetching = m_files.file(*address);
-    QString path = co_await std::move(fetching);
+    QString path;
+    try {
+        const std::optional<QUrl> address = remoteAddress(m_files, item);
+        auto fetching = m_files.file(*address);
+        path = co_await std::move(fetching);
+    } catch (const MediaFileError& error) {
+        co_return Fetched{std::nullopt, failed + QStringLiteral(". ") + error.userMessage()};
+    } catch (const CancellationError&) {
+        co_return Fetched{};
+    }
     if (!self || !current(generation))
-        throw CancellationError();
-    co_return path;
+        co_return Fetched{};
+    co_return Fetched{path, std::nullopt};
 }
 
 QCoro::Task<int> MediaDownloads::write(QString source, QString destination, bool keepOthers, QString* written)
@@ -202,12 +217,7 @@ QCoro::Task<std::optional<QString>> MediaDownloads::copy(ViewerItem item)
     const quint64 generation = m_generation;
     QImage image;
     try {
-        std::optional<QUrl> address;
-        if (!item.localFile) {
-            address = m_files.address(item.attachment.url);
-            if (!address)
-                throw MediaFileError(MediaFileError::Case::refusedAddress);
-        }
+        const std::optional<QUrl> address = remoteAddress(m_files, item);
         auto loading = address ? m_files.image(*address, copiedPictureSide)
                                : m_files.localImage(*item.localFile, copiedPictureSide);
         image = co_await std::move(loading);
@@ -248,16 +258,11 @@ QCoro::Task<std::optional<QString>> MediaDownloads::saveAs(ViewerItem item, QPoi
     }
     if (!self || !current(generation) || !destination || destination->isEmpty())
         co_return std::nullopt;
-    QString source;
-    try {
-        auto fetching = localFile(item, generation);
-        source = co_await std::move(fetching);
-    } catch (const MediaFileError& error) {
-        co_return failed + QStringLiteral(". ") + error.userMessage();
-    } catch (const CancellationError&) {
-        co_return std::nullopt;
-    }
-    auto writing = write(source, *destination, false, nullptr);
+    auto fetching = localFile(item, generation, failed);
+    const Fetched fetched = co_await std::move(fetching);
+    if (!fetched.path)
+        co_return fetched.answer;
+    auto writing = write(*fetched.path, *destination, false, nullptr);
     const int error = co_await std::move(writing);
     if (error != 0)
         co_return diskText(failed, error, QStringLiteral(": не удалось записать файл в выбранную папку."));
@@ -296,18 +301,13 @@ QCoro::Task<std::optional<QString>> MediaDownloads::showInFolder(ViewerItem item
                 co_return std::nullopt;
         }
         if (shown.isEmpty()) {
-            QString source;
-            try {
-                auto fetching = localFile(item, generation);
-                source = co_await std::move(fetching);
-            } catch (const MediaFileError& error) {
-                co_return failed + QStringLiteral(". ") + error.userMessage();
-            } catch (const CancellationError&) {
-                co_return std::nullopt;
-            }
+            auto fetching = localFile(item, generation, failed);
+            const Fetched fetched = co_await std::move(fetching);
+            if (!fetched.path)
+                co_return fetched.answer;
             const QString name = suggestedName(item.attachment, item.message, m_zone);
             QString written;
-            auto writing = write(source, QDir(m_hooks.downloadsFolder).filePath(name), true, &written);
+            auto writing = write(*fetched.path, QDir(m_hooks.downloadsFolder).filePath(name), true, &written);
             const int error = co_await std::move(writing);
             if (!self || !current(generation))
                 co_return std::nullopt;

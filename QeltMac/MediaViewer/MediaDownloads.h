@@ -63,9 +63,18 @@ public:
     // answers 0 or the errno. With `keepOthers` a taken name becomes "name (1).ext",
     // "name (2).ext"..., and the path written is left in `written`. Blocking.
     static int writeCopy(const QString& source, const QString& destination, bool keepOthers, QString* written);
+    // The server address of an item, none for the user's own local file; a refused
+    // address throws MediaFileError.
+    static std::optional<QUrl> remoteAddress(const MediaFiles& files, const ViewerItem& item);
 
 private:
-    QCoro::Task<QString> localFile(ViewerItem item, quint64 generation);
+    // The item's local file, or what the action answers instead: `failed` and what
+    // went wrong, or none after a sign-out.
+    struct Fetched {
+        std::optional<QString> path;
+        std::optional<QString> answer;
+    };
+    QCoro::Task<Fetched> localFile(ViewerItem item, quint64 generation, QString failed);
     QCoro::Task<int> write(QString source, QString destination, bool keepOthers, QString* written);
     bool current(quint64 generation) const { return generation == m_generation; }
 

@@ -313,13 +313,9 @@ QCoro::Task<void> MediaViewerView::load(quint64 generation, ViewerItem item)
     QImage image;
     QString path, failure;
     try {
-        std::optional<QUrl> address;
-        if (!item.localFile) {
-            address = m_files.address(item.attachment.url);
-            if (!address)
-                throw MediaFileError(MediaFileError::Case::refusedAddress);
+        const std::optional<QUrl> address = MediaDownloads::remoteAddress(m_files, item);
+        if (address)
             m_loading = *address;
-        }
         if (video && address) {
             auto loading = m_files.file(*address);
             path = co_await std::move(loading);

@@ -117,7 +117,7 @@ struct Downloads : ::testing::Test {
         MediaDownloads::Hooks hooks;
         hooks.ask = [this](QPointer<QWidget>, QString) -> QCoro::Task<std::optional<QString>> {
             ++asked;
-            co_return chosen;
+            co_return std::optional<QString>(chosen);
         };
         hooks.reveal = [this](QString file) -> QCoro::Task<bool> {
             revealed << file;

@@ -335,20 +335,28 @@ TEST(AttachmentFileOpener, ConfirmsKindsThatMayRunAndSavesCleanNamesNeverExecuta
     EXPECT_EQ(launched.size(), 2u);
 }
 
-TEST(AttachmentFileOpener, TakesTheFilesAFeedAsksToOpen)
-{
+// A server with one document and an opener that records what it would launch.
+struct ReceivedFileOpening : ::testing::Test {
     RouteServer server;
-    ASSERT_TRUE(server.isListening());
-    server.routes.insert("/uploads/f/2", {"200 OK", {}, "%PDF-1.4"});
     QTemporaryDir folder;
     std::vector<QUrl> launched;
     AttachmentFileOpener::Hooks hooks;
-    hooks.launch = [&](const QUrl& file) {
-        launched.push_back(file);
-        return true;
-    };
-    Files files(server.home());
-    AttachmentFileOpener opener(*files.service, hooks, folder.path());
+    std::unique_ptr<Files> files;
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isListening());
+        server.routes.insert("/uploads/f/2", {"200 OK", {}, "%PDF-1.4"});
+        hooks.launch = [this](const QUrl& file) {
+            launched.push_back(file);
+            return true;
+        };
+        files = std::make_unique<Files>(server.home());
+    }
+};
+
+TEST_F(ReceivedFileOpening, TakesTheFilesAFeedAsksToOpen)
+{
+    AttachmentFileOpener opener(*files->service, hooks, folder.path());
     FixedChatRoom room;
     ChatMessage m;
     m.id = u"m"_qs;
@@ -370,20 +378,9 @@ TEST(AttachmentFileOpener, TakesTheFilesAFeedAsksToOpen)
     EXPECT_EQ(server.requests.size(), 1u);
 }
 
-TEST(AttachmentFileOpener, ASignOutBetweenTheRequestAndItsAnswerCopiesAndOpensNothing)
+TEST_F(ReceivedFileOpening, ASignOutBetweenTheRequestAndItsAnswerCopiesAndOpensNothing)
 {
-    RouteServer server;
-    ASSERT_TRUE(server.isListening());
-    server.routes.insert("/uploads/f/2", {"200 OK", {}, "%PDF-1.4"});
-    QTemporaryDir folder;
-    std::vector<QUrl> launched;
-    AttachmentFileOpener::Hooks hooks;
-    hooks.launch = [&](const QUrl& file) {
-        launched.push_back(file);
-        return true;
-    };
-    Files files(server.home());
-    AttachmentFileOpener opener(*files.service, hooks, folder.filePath(u"received"_qs));
+    AttachmentFileOpener opener(*files->service, hooks, folder.filePath(u"received"_qs));
     server.onRequest = [&](const QByteArray&) { opener.endAccount(); };
     ChatMessage message;
     message.id = u"m1"_qs;
