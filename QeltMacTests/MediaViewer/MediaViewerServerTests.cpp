@@ -1,7 +1,9 @@
 #include "Media/MediaFileCache.h"
 #include "MediaCache/MediaFileService.h"
+#include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/MediaViewerWindow.h"
+#include "MediaViewer/ViewerButton.h"
 #include "MediaViewer/ZoomImageView.h"
 
 #include "Harness/TempHome.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtGui/QWheelEvent>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtTest/QTest>
@@ -101,6 +105,48 @@ TEST(MediaViewerAgainstTheServer, PhotosOpenWalkZoomAndCloseWithEscape)
 
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.window() == nullptr; }, 3000));
+}
+
+TEST(MediaViewerAgainstTheServer, SaveAsWritesTheServersFileUnderItsCleanName)
+{
+    test::TempHome home;
+    test::TestServer server;
+    const QByteArray bytes = png({64, 48}, Qt::green);
+    server.control("POST", QStringLiteral("/api/__media/files"),
+                   {{"path", "/uploads/chat/3.png"},
+                    {"base64", QString::fromLatin1(bytes.toBase64())},
+                    {"contentType", "image/png"}});
+    QNetworkAccessManager network;
+    MediaFileService::Options options;
+    options.server = server.url(QStringLiteral("/"));
+    MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 26),
+                           []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("t"); }, options);
+    QString suggested;
+    MediaDownloads::Hooks hooks;
+    const QString folder = QDir(home.path()).filePath(QStringLiteral("Картинки"));
+    QDir().mkpath(folder);
+    hooks.ask = [&](QPointer<QWidget>, QString name) -> QCoro::Task<std::optional<QString>> {
+        suggested = name;
+        co_return std::optional<QString>(QDir(folder).filePath(name));
+    };
+    MediaDownloads downloads(files, nullptr, hooks, QTimeZone::utc());
+    MediaViewerWindow viewer(files);
+    viewer.setDownloads(&downloads);
+    ViewerItem item = photoAt("/uploads/chat/3.png");
+    item.message->createdAt = Date::fromMilliseconds(1'709'649'000'000); // 2024-03-05 14:30 UTC
+    viewer.show({item}, 0);
+    MediaViewerView* view = viewer.view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->shows() == MediaViewerView::Shows::picture; }, 10000));
+    view->saveButton()->click();
+    const QString saved = QDir(folder).filePath(QStringLiteral("VAMO_2024-03-05_14-30.png"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(saved); }, 10000)) << suggested.toStdString();
+    EXPECT_EQ(suggested, u"VAMO_2024-03-05_14-30.png"_qs);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    // The picture shown was already in the cache: saving fetched nothing more.
+    EXPECT_EQ(server.control("GET", QStringLiteral("/api/__media/hits")).value("/uploads/chat/3.png").toInt(), 1);
+    EXPECT_FALSE(viewer.state().toast().has_value());
 }
 
 } // namespace qelt
