@@ -1,6 +1,6 @@
 #include "PushJournal/NormalLoginEpoch077.h"
 
-#include "Push/PrivateFile.h"
+#include "Support/PrivateFile.h"
 #include "Push/ProtectItem.h"
 #include "Push/StrictJSON077.h"
 #include "Support/AppPaths.h"

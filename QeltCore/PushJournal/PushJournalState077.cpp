@@ -1,6 +1,6 @@
 #include "PushJournal/PushJournalState077.h"
 
-#include "Push/PrivateFile.h"
+#include "Support/PrivateFile.h"
 #include "Push/ProtectItem.h"
 #include "Push/StoredReader077.h"
 #include "Push/StrictJSON077.h"

@@ -1,6 +1,6 @@
 #include "PushJournal/PushRegistrationJournal077.h"
 
-#include "Push/PrivateFile.h"
+#include "Support/PrivateFile.h"
 #include "Push/StrictJSON077.h"
 
 #include <QtCore/QCryptographicHash>

@@ -4,7 +4,7 @@
 #include "RuntimeClient/RuntimeClient071.h"
 
 #include "Api/APIError.h"
-#include "Push/PrivateFile.h"
+#include "Support/PrivateFile.h"
 #include "Support/Error.h"
 
 #include <QtCore/QDir>

@@ -7,7 +7,7 @@
 #include "Api/APIError.h"
 #include "Api/APIPath.h"
 #include "ChatsApi/MultipartFile.h"
-#include "Push/PrivateFile.h"
+#include "Support/PrivateFile.h"
 #include "Support/AwaitOnWorker.h"
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"

@@ -3,7 +3,7 @@
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
 #include "ChatsApi/FileUploadAPI.h"
-#include "Push/PrivateFile.h"
+#include "Support/PrivateFile.h"
 #include "Support/AwaitOnWorker.h"
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"

@@ -1,7 +1,8 @@
 #include "Support/PrivateFiles.h"
 
+#include "Support/PrivateFile.h"
+
 #include <QtCore/QFile>
-#include <QtCore/QUuid>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -13,8 +14,6 @@ namespace qelt {
 namespace {
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
-
-QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
 
 struct Descriptor {
     int fd = -1;
@@ -52,23 +51,15 @@ bool isPrivateFolder(const QString& path)
 
 bool writePrivateFile(const QString& path, const QByteArray& bytes)
 {
-    const QString temporary = path + QStringLiteral(".part-") + newUuid().left(8);
-    Descriptor out;
-    out.fd = ::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out.fd < 0)
-        return false;
-    const bool written = ::fchmod(out.fd, 0600) == 0 && writeAll(out.fd, bytes.constData(), bytes.size())
-                         && ::fsync(out.fd) == 0;
-    ::close(out.fd);
-    out.fd = -1;
-    struct stat existing {};
-    // rename() would replace what is there; a new file is wanted.
-    const bool free = ::lstat(native(path).constData(), &existing) != 0 && errno == ENOENT;
-    if (!written || !free || ::rename(native(temporary).constData(), native(path).constData()) != 0) {
-        ::unlink(native(temporary).constData());
+    try {
+        // A new file is wanted: whatever is there, a link included, stays as it is.
+        if (PrivateFile::status(path))
+            return false;
+        PrivateFile::write(path, bytes, PrivateFile::Sync::atomicOnly);
+        return true;
+    } catch (const PrivateFileError&) {
         return false;
     }
-    return true;
 }
 
 bool copyPrivateFile(const QString& source, const QString& target)

@@ -10,8 +10,8 @@ namespace qelt {
 
 // A real folder (not a link) of this user's that nobody else can enter.
 bool isPrivateFolder(const QString& path);
-// Writes a new file with mode 0600 atomically (a temporary beside it, then a rename);
-// an existing file or a symbolic link at the path is never written through.
+// Writes a new file with mode 0600 atomically (PrivateFile::write without its syncs);
+// false when anything, a symbolic link included, is already at the path.
 bool writePrivateFile(const QString& path, const QByteArray& bytes);
 // Copies a regular file into a new file of mode 0600; a partial copy is removed.
 bool copyPrivateFile(const QString& source, const QString& target);

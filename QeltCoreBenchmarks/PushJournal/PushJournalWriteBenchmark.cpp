@@ -4,7 +4,7 @@
 // the same bytes, measured in the same run. The ratio of the medians is reported
 // (the bound is 2).
 
-#include "Push/PrivateFile.h"
+#include "Support/PrivateFile.h"
 #include "PushJournal/PushJournalState077.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 #include "PushJournal/InstallationContainer077.h"
 
 #include "Harness/TestTask.h"
-#include "Push/PrivateFile.h"
+#include "Support/PrivateFile.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -1,4 +1,4 @@
-#include "Push/PrivateFile.h"
+#include "Support/PrivateFile.h"
 
 #include "Support/AppPaths.h"
 
