@@ -3,6 +3,7 @@
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -30,12 +31,12 @@ std::optional<QString> present(const JSONValue& payload, QStringView key)
 
 } // namespace
 
-DeliveryReporter::DeliveryReporter(ChatsAPI& api, SocketEventSource& events, std::function<void()> onMissing,
+DeliveryReporter::DeliveryReporter(ChatsAPI& api, SocketEventRouter& events, std::function<void()> onMissing,
                                    QObject* parent)
     : QObject(parent), m_api(api), m_onMissing(std::move(onMissing))
 {
-    events.subscribeEvents(this, [this](const SocketEvent& event) {
-        if (event.name != u"message:new")
+    events.subscribeMessages(this, [this](const SocketEvent& event, const MessageEvent& value) {
+        if (!std::holds_alternative<MessageEvent::Created>(value.value))
             return;
         // A frame of a connection opened for an earlier sign-in marks nothing.
         if (event.originalSession084 && !m_api.frame.api().isCurrent(*event.originalSession084))
@@ -43,7 +44,7 @@ DeliveryReporter::DeliveryReporter(ChatsAPI& api, SocketEventSource& events, std
         const std::optional<QString> me = m_myId();
         if (!me)
             return;
-        if (const std::optional<Target> target = fromSocket(event.data, me))
+        if (const std::optional<Target> target = fromRouted(value, event.data, me))
             report(target->chatId, target->messageId);
     });
 }
@@ -70,6 +71,21 @@ QCoro::Task<void> DeliveryReporter::report(QString chatId, std::optional<QString
             self->m_onMissing();
     } catch (...) {
     }
+}
+
+std::optional<DeliveryReporter::Target> DeliveryReporter::fromRouted(const MessageEvent& event, const JSONValue& data,
+                                                                     const std::optional<QString>& myId)
+{
+    const auto* created = std::get_if<MessageEvent::Created>(&event.value);
+    if (!created)
+        return std::nullopt;
+    // The strict decoder wants a sender id; a message without one is still marked.
+    if (!created->message)
+        return fromSocket(data, myId);
+    const ChatMessage& message = *created->message;
+    if (myId && message.senderId == *myId)
+        return std::nullopt;
+    return Target{message.chatId, message.id};
 }
 
 std::optional<DeliveryReporter::Target> DeliveryReporter::fromSocket(const JSONValue& data,

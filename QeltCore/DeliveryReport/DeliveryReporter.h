@@ -7,7 +7,7 @@
 //
 // Main thread. Nothing is marked while nobody is signed in (myId answers none).
 
-#include "Realtime/RealtimePorts.h"
+#include "SocketRouting/RoutedEvent.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QObject>
@@ -22,6 +22,7 @@
 namespace qelt {
 
 class ChatsAPI;
+class SocketEventRouter;
 
 class DeliveryReporter final : public QObject {
     Q_OBJECT
@@ -32,7 +33,7 @@ public:
         friend bool operator==(const Target&, const Target&) = default;
     };
 
-    DeliveryReporter(ChatsAPI& api, SocketEventSource& events, std::function<void()> onMissing,
+    DeliveryReporter(ChatsAPI& api, SocketEventRouter& events, std::function<void()> onMissing,
                      QObject* parent = nullptr);
 
     void setMyId(std::function<std::optional<QString>()> myId) { m_myId = std::move(myId); }
@@ -41,7 +42,11 @@ public:
     // Never fails towards its caller.
     QCoro::Task<void> report(QString chatId, std::optional<QString> messageId);
 
-    // A socket message of somebody else: both ids present.
+    // A new socket message of somebody else, from the router's decoded message; one that
+    // did not decode is read leniently from its payload (data).
+    static std::optional<Target> fromRouted(const MessageEvent& event, const JSONValue& data,
+                                            const std::optional<QString>& myId);
+    // The lenient read of a socket message of somebody else: both ids present.
     static std::optional<Target> fromSocket(const JSONValue& data, const std::optional<QString>& myId);
     // A message push: the chat, and the message when it names one.
     static std::optional<Target> fromPush(const JSONValue& payload);

@@ -3,6 +3,7 @@
 
 #include "ChatsApi/ChatsFixture.h"
 #include "DeliveryReport/DeliveryReporter.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 using namespace qelt;
 using namespace qelt::test;
@@ -16,11 +17,12 @@ public:
     {
         return connect(this, &FakeEvents::event, context, std::move(handler));
     }
-    void send(const QString& name, const char* json)
+    void send(const QString& name, const char* json, std::optional<APIRequestSession> session = std::nullopt)
     {
         SocketEvent e;
         e.name = name;
         e.data = JSONValue::fromData(QByteArray(json));
+        e.originalSession084 = session;
         Q_EMIT event(e);
     }
 Q_SIGNALS:
@@ -77,8 +79,9 @@ TEST_F(DeliveryReport, OthersSocketMessagesAreMarkedAndAnUnknownChatReloadsTheLi
 {
     const QString chat = makeGroup();
     FakeEvents events;
+    SocketEventRouter router(events);
     int missing = 0;
-    DeliveryReporter reporter(alice->chats, events, [&] { ++missing; });
+    DeliveryReporter reporter(alice->chats, router, [&] { ++missing; });
     const QString path = QStringLiteral("/api/chats/%1/delivered").arg(chat);
     const auto marks = [&] { return int(server->requests(path).size()); };
     const QByteArray other = QStringLiteral(R"({"chatId":"%1","id":"m1","senderId":"u2"})").arg(chat).toUtf8();
@@ -103,6 +106,69 @@ TEST_F(DeliveryReport, OthersSocketMessagesAreMarkedAndAnUnknownChatReloadsTheLi
     server->force(QStringLiteral("/api/chats/gone/delivered"), TestServer::Answer(500, R"({"message":"oops"})"));
     runTask(reporter.report(QStringLiteral("gone"), std::nullopt));
     EXPECT_EQ(missing, 1);
+}
+
+// What reaches the reporter is the router's decoded message; a payload the strict decoder
+// refuses but the lenient read accepts is marked all the same, and a frame of a connection
+// opened for an earlier sign-in marks nothing.
+TEST_F(DeliveryReport, EveryMessageTheLenientReadAcceptsIsMarkedThroughTheRouter)
+{
+    const QString chat = makeGroup();
+    FakeEvents events;
+    SocketEventRouter router(events);
+    DeliveryReporter reporter(alice->chats, router, [] {});
+    reporter.setMyId([] { return std::optional<QString>(QStringLiteral("u1")); });
+    const APIRequestSession current = alice->client.requestSession();
+    APIRequestSession earlier = current;
+    earlier.scope.generation += 1;
+
+    struct Case {
+        const char* payload; // %1 is the chat
+        std::optional<APIRequestSession> session;
+        bool marked;
+    };
+    const std::vector<Case> cases{
+        {R"({"chatId":"%1","id":"a","senderId":"u2","text":"привет"})", current, true},
+        {R"({"chatId":"%1","id":"b","senderId":7})", std::nullopt, true},
+        {R"({"chatId":"%1","id":"c","sender":{"id":"u2"}})", current, true},
+        {R"({"chatId":"%1","id":"d"})", current, true},
+        {R"({"chatId":"%1","id":"e","senderId":"","sender":{"id":"u1"}})", current, true},
+        {R"({"chatId":"%1","id":"f","senderId":"u1"})", current, false},
+        {R"({"chatId":"%1","id":"g","sender":{"id":"u1"}})", current, false},
+        {R"({"chatId":"%1","senderId":"u2"})", current, false},
+        {R"({"chatId":"%1","id":"h","senderId":"u2"})", earlier, false},
+    };
+    const QString path = QStringLiteral("/api/chats/%1/delivered").arg(chat);
+    const auto marked = [&] {
+        QStringList ids;
+        for (const QJsonValue& entry : server->control("GET", QStringLiteral("/api/__chats/log"))["log"].toArray()) {
+            if (entry[QStringLiteral("path")].toString() != path)
+                continue;
+            const QJsonObject body = QJsonDocument::fromJson(entry[QStringLiteral("body")].toString().toUtf8()).object();
+            ids << body[QStringLiteral("messageId")].toString();
+        }
+        return ids;
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const QByteArray json = QString::fromUtf8(c.payload).arg(chat).toUtf8();
+        const QString id = JSONValue::fromData(json)["id"].stringValue().value_or(QString());
+        events.send(QStringLiteral("message:new"), json.constData(), c.session);
+        if (c.marked)
+            expected << id;
+        for (int i = 0; i < 200 && marked().size() < expected.size(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // A mark that should not be there was sent before the probe; were it late, the
+        // next case's comparison finds it.
+        runTask(reporter.report(chat, QStringLiteral("probe")));
+        expected << QStringLiteral("probe");
+        QStringList seen = marked();
+        seen.sort();
+        QStringList wanted = expected;
+        wanted.sort();
+        EXPECT_EQ(seen.join(u',').toStdString(), wanted.join(u',').toStdString());
+    }
 }
 
 #include "DeliveryReporterTests.moc"

@@ -86,7 +86,7 @@ AppServices::AppServices(Options options, QObject* parent)
         // Made once the chats API and the socket exist, when the container first
         // hands it the signed-in user's id.
         m_n.delivery = std::make_unique<ReporterDelivery>([this] {
-            return std::make_unique<DeliveryReporter>(*m_chatsAPI, *m_socket, [this] {
+            return std::make_unique<DeliveryReporter>(*m_chatsAPI, *m_events, [this] {
                 if (ChatListPort* list = chatList())
                     list->refreshSoon();
             });
