@@ -201,20 +201,16 @@ QCoro::Task<InstallationTransportResult077> InstallationAPI077::report(Installat
     co_return Result::http(response->status(), {}, response->retryAfter());
 }
 
-std::shared_ptr<PushGenerationTransport077> InstallationAPI077::pushGenerationTransport(
-    std::shared_ptr<PushRegistrationJournal077> journal, PushGenerationTransport077::Ports ports) const
+QCoro::Task<PushGenerationCredentials077> InstallationAPI077::pushCredentials(
+    std::optional<InstallationSession077> expected, TaskContext ctx) const
 {
-    APIClient* client = &m_api;
-    return std::make_shared<PushGenerationTransport077>(
-        std::move(journal), std::move(ports),
-        [client](std::optional<InstallationSession077> expected, TaskContext ctx) {
-            return pushCredentials(client, std::move(expected), std::move(ctx));
-        },
-        [client](APIRequest request, PushGenerationCredentials077 credentials, bool ignoresSessionChange,
-                 TaskContext ctx) {
-            return pushPerform(client, std::move(request), std::move(credentials), ignoresSessionChange,
-                               std::move(ctx));
-        });
+    return qelt::pushCredentials(&m_api, std::move(expected), std::move(ctx));
+}
+
+QCoro::Task<APIResponse> InstallationAPI077::pushPerform(APIRequest request, PushGenerationCredentials077 credentials,
+                                                         bool ignoresSessionChange, TaskContext ctx) const
+{
+    return qelt::pushPerform(&m_api, std::move(request), std::move(credentials), ignoresSessionChange, std::move(ctx));
 }
 
 } // namespace qelt

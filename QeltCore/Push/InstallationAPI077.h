@@ -2,19 +2,21 @@
 // Installation registration over the API client: the installation session
 // (owner, server-side sign-in session read from the access token, and the two
 // generations), the installation metadata report, and the push-generation
-// transport's two operations. Nothing here refreshes, remembers or ends anything.
+// transport's two client-bound operations. Nothing here refreshes, remembers or ends
+// anything.
 
 #include "Api/APIClient.h"
+#include "Api/APIRequest.h"
+#include "Api/APIRequestSession.h"
+#include "Api/APIResponse.h"
 #include "Push/InstallationRequest077.h"
 #include "Push/InstallationSession077.h"
-#include "Push/PushGenerationTransport077.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 #include <QCoro/QCoroTask>
 
-#include <memory>
 #include <optional>
 
 namespace qelt {
@@ -23,6 +25,14 @@ struct InstallationCredentials077 {
     InstallationSession077 session;
     QString bearer;
     friend bool operator==(const InstallationCredentials077&, const InstallationCredentials077&) = default;
+};
+
+struct PushGenerationCredentials077 {
+    InstallationSession077 session;
+    QString bearer;
+    // The API client's request session when the credentials were taken.
+    APIRequestSession context;
+    friend bool operator==(const PushGenerationCredentials077&, const PushGenerationCredentials077&) = default;
 };
 
 // The "sid" claim of a three-segment access token whose "sub" is the owner; the
@@ -50,9 +60,16 @@ public:
     // never throws.
     QCoro::Task<InstallationTransportResult077> report(InstallationRequest077 request, TaskContext ctx = {}) const;
 
-    // A new transport whose credentials and perform are bound to the client.
-    std::shared_ptr<PushGenerationTransport077> pushGenerationTransport(
-        std::shared_ptr<PushRegistrationJournal077> journal, PushGenerationTransport077::Ports ports) const;
+    // The push-generation transport's credentials: those of `credentials`, with the
+    // request session they were taken under; CancellationError once it moved.
+    QCoro::Task<PushGenerationCredentials077> pushCredentials(std::optional<InstallationSession077> expected,
+                                                              TaskContext ctx = {}) const;
+    // Sends one request with the credentials' bearer, "no-store", redirects refused
+    // (the registration path keeps its Retry-After strictly). CancellationError before
+    // sending when cancelled or, unless ignoresSessionChange, when the client's request
+    // session is no longer the credentials' one.
+    QCoro::Task<APIResponse> pushPerform(APIRequest request, PushGenerationCredentials077 credentials,
+                                         bool ignoresSessionChange, TaskContext ctx = {}) const;
 
 private:
     APIClient& m_api;

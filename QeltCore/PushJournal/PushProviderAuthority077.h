@@ -13,7 +13,7 @@
 
 #include "Api/CancelToken.h"
 #include "Push/PushGenerationRecords077.h"
-#include "Push/PushGenerationTransport077.h"
+#include "PushJournal/PushGenerationTransport077.h"
 #include "PushJournal/PushJournalState077.h"
 
 #include <memory>

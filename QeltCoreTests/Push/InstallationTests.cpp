@@ -282,12 +282,8 @@ TEST_F(InstallationTest, AnswersAreClassified)
 TEST_F(InstallationTest, PushGenerationTransportOperations)
 {
     const InstallationSession077 s = signInWithSession();
-    const auto transport = InstallationAPI077(*client).pushGenerationTransport(nullptr, {});
-    EXPECT_EQ(transport->epoch, 0u);
-    EXPECT_FALSE(transport->readiness);
-    EXPECT_NE(transport->id, InstallationAPI077(*client).pushGenerationTransport(nullptr, {})->id);
-
-    const PushGenerationCredentials077 credentials = runTask(transport->credentials(s, {}));
+    const InstallationAPI077 transport(*client);
+    const PushGenerationCredentials077 credentials = runTask(transport.pushCredentials(s, {}));
     EXPECT_EQ(credentials.session, s);
     EXPECT_EQ(credentials.context, client->requestSession());
     EXPECT_EQ(credentials.bearer, tokens.accessToken());
@@ -295,25 +291,25 @@ TEST_F(InstallationTest, PushGenerationTransportOperations)
     // The request session moves on (a new sign-in save), the credentials stay.
     tokens.save(credentials.bearer, QStringLiteral("refresh-again"));
     const APIRequest request(HTTPMethod::Get, QStringLiteral("/echo/push"));
-    const APIResponse sent = runTask(transport->perform(request, credentials, true, {}));
+    const APIResponse sent = runTask(transport.pushPerform(request, credentials, true, {}));
     EXPECT_EQ(sent.status(), 200);
     EXPECT_EQ(JSONValue::fromData(sent.data())[u"headers"][u"authorization"].stringValue(),
               std::optional<QString>("Bearer " + credentials.bearer));
     EXPECT_EQ(JSONValue::fromData(sent.data())[u"headers"][u"cache-control"].stringValue(),
               std::optional<QString>("no-store"));
-    const auto refused = runTask(settle(transport->perform(request, credentials, false, {})));
+    const auto refused = runTask(settle(transport.pushPerform(request, credentials, false, {})));
     EXPECT_TRUE(refused.cancelled());
 
     InstallationSession077 other = s;
     other.ownershipRevision += 1;
-    EXPECT_TRUE(runTask(settle(transport->credentials(other, {}))).cancelled());
+    EXPECT_TRUE(runTask(settle(transport.pushCredentials(other, {}))).cancelled());
 }
 
 TEST_F(InstallationTest, RegistrationAnswersKeepTheirRetryAfterStrictly)
 {
     const InstallationSession077 s = signInWithSession();
-    const auto transport = InstallationAPI077(*client).pushGenerationTransport(nullptr, {});
-    const PushGenerationCredentials077 credentials = runTask(transport->credentials(s, {}));
+    const InstallationAPI077 transport(*client);
+    const PushGenerationCredentials077 credentials = runTask(transport.pushCredentials(s, {}));
     struct Case {
         QString path;
         QString header;
@@ -328,7 +324,7 @@ TEST_F(InstallationTest, RegistrationAnswersKeepTheirRetryAfterStrictly)
         SCOPED_TRACE(c.path.toStdString());
         server->force("/api" + c.path, TestServer::Answer(429, QByteArray(), {{"Retry-After", c.header}}));
         const APIResponse answer =
-            runTask(transport->perform(APIRequest(HTTPMethod::Post, c.path), credentials, false, {}));
+            runTask(transport.pushPerform(APIRequest(HTTPMethod::Post, c.path), credentials, false, {}));
         EXPECT_EQ(answer.status(), 429);
         EXPECT_EQ(answer.retryAfter(), c.kept);
     }
