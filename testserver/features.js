@@ -9,7 +9,7 @@
 // What it saw is kept in state.features.log; GET /api/__features/log answers it
 // and DELETE clears it.
 'use strict';
-const { parseJSON } = require('./auth');
+const { parseJSON, tokenUser: bearerUser } = require('./auth');
 
 const crypto = require('crypto');
 
@@ -38,28 +38,6 @@ const STORY_HEADERS = { 'Cache-Control': 'private, no-store', Vary: 'Authorizati
 
 function storyReply(res, status, body, headers = {}) {
   reply(res, status, body, { ...STORY_HEADERS, ...headers });
-}
-
-function base64url(text) {
-  return Buffer.from(text.replace(/-/g, '+').replace(/_/g, '/'), 'base64').toString('utf8');
-}
-
-// The signed-in user of the bearer: a token the server issued, or a three-part
-// token whose payload names a known user (the fake never checks signatures).
-function bearerUser(req, state) {
-  const auth = req.headers.authorization || '';
-  if (!auth.startsWith('Bearer ')) return null;
-  const token = auth.slice(7);
-  const entry = state.access.get(token);
-  if (entry) return entry.expired ? null : state.users.get(entry.userId) || null;
-  const parts = token.split('.');
-  if (parts.length !== 3) return null;
-  try {
-    const payload = JSON.parse(base64url(parts[1]));
-    return state.users.get(payload.sub) || null;
-  } catch {
-    return null;
-  }
 }
 
 function storyRequestProblem(req, write) {

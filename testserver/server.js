@@ -314,6 +314,7 @@ async function api(req, res, url, body, server) {
   if (require('./chats')(req, res, url, state, body)) return;
   if (require('./runtime')(req, res, url, state, body)) return;
   if (require('./devicelink')(req, res, url, state, body)) return;
+  if (require('./installations')(req, res, url, state, body)) return;
   return send(res, 404, { message: 'Not found' });
 }
 
