@@ -13,8 +13,38 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
 
 namespace qelt {
+
+namespace {
+
+QString rawValue(RuntimeSample071::Kind kind)
+{
+    switch (kind) {
+    case RuntimeSample071::Kind::http: return QStringLiteral("http");
+    case RuntimeSample071::Kind::upload: return QStringLiteral("upload");
+    case RuntimeSample071::Kind::sync: return QStringLiteral("sync");
+    case RuntimeSample071::Kind::crash: return QStringLiteral("crash");
+    }
+    return QStringLiteral("http");
+}
+
+QString rawValue(RuntimeSample071::Outcome outcome)
+{
+    switch (outcome) {
+    case RuntimeSample071::Outcome::ok: return QStringLiteral("ok");
+    case RuntimeSample071::Outcome::network: return QStringLiteral("network");
+    case RuntimeSample071::Outcome::cancelled: return QStringLiteral("cancelled");
+    case RuntimeSample071::Outcome::client: return QStringLiteral("4xx");
+    case RuntimeSample071::Outcome::server: return QStringLiteral("5xx");
+    }
+    return QStringLiteral("network");
+}
+
+} // namespace
 
 Q_LOGGING_CATEGORY(lcRuntime, "ru.soluvan.qelt.runtime")
 
@@ -152,6 +182,8 @@ void RuntimeClient071::setAccount(std::optional<QString> account)
     m_flags = {};
     m_featureFetch.reset();
     cancelAll();
+    cancelFlush();
+    m_lastFlush.reset();
     if (!m_samples.empty()) {
         m_samples.clear();
         Q_EMIT samplesChanged();
@@ -237,9 +269,12 @@ QCoro::Task<RuntimeFlags071> RuntimeClient071::refreshFeatures()
     if (self->m_featureFetch == fetch)
         self->m_featureFetch.reset();
     self->m_flags = flags;
-    if (!flags.diagnostics && !self->m_samples.empty()) {
-        self->m_samples.clear();
-        Q_EMIT self->samplesChanged();
+    if (!flags.diagnostics) {
+        self->cancelFlush();
+        if (!self->m_samples.empty()) {
+            self->m_samples.clear();
+            Q_EMIT self->samplesChanged();
+        }
     }
     co_return flags;
 }
@@ -247,14 +282,88 @@ QCoro::Task<RuntimeFlags071> RuntimeClient071::refreshFeatures()
 void RuntimeClient071::record(const RuntimeSample071& sample, const std::optional<QString>& owner,
                               std::optional<quint64> ownershipRevision)
 {
-    if (!m_flags.diagnostics || !owner || !m_account || *owner != *m_account)
+    // Nothing measured under one account or sign-in is reported under another.
+    if (!owner || !m_account || *owner != *m_account || m_ports.owner() != owner || !m_flags.diagnostics)
+        return;
+    if (m_accountRevision != m_ports.ownershipRevision())
         return;
     if (ownershipRevision && *ownershipRevision != m_accountRevision)
         return;
-    m_samples.push_back(sample);
-    while (int(m_samples.size()) > maxSamples)
+    while (int(m_samples.size()) >= maxSamples)
         m_samples.pop_front();
+    m_samples.push_back(sample);
     Q_EMIT samplesChanged();
+    scheduleFlush();
+}
+
+void RuntimeClient071::scheduleFlush()
+{
+    if (m_flushTask)
+        return;
+    const double delay = m_lastFlush ? std::max(0.0, *m_lastFlush + flushSpacing - m_now()) : 0.0;
+    CancelToken cancel;
+    m_flushTask = cancel;
+    runFlush(QPointer<RuntimeClient071>(this), m_ports.wait, delay, m_generation, cancel);
+}
+
+void RuntimeClient071::cancelFlush()
+{
+    if (m_flushTask)
+        m_flushTask->cancel();
+    m_flushTask.reset();
+}
+
+QCoro::Task<void> RuntimeClient071::runFlush(QPointer<RuntimeClient071> self,
+                                             std::function<QCoro::Task<void>(double)> wait, double delay,
+                                             qint64 generation, CancelToken cancel)
+{
+    // Always after a turn of the event loop, never inside the caller's record().
+    if (wait) {
+        auto waiting = wait(delay);
+        co_await std::move(waiting);
+    } else {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(qint64(delay * 1000)));
+    }
+    if (cancel.isCancelled() || !self)
+        co_return;
+    auto flushing = self->flush(generation);
+    co_await std::move(flushing);
+}
+
+QCoro::Task<void> RuntimeClient071::flush(qint64 generation)
+{
+    QPointer<RuntimeClient071> self(this);
+    const std::optional<QString> account = m_account;
+    if (!account || m_ports.owner() != account || m_generation != generation
+        || m_accountRevision != m_ports.ownershipRevision() || !m_flags.diagnostics)
+        co_return;
+    m_lastFlush = m_now();
+    JSONArray batch;
+    while (!m_samples.empty() && int(batch.size()) < batchSize) {
+        const RuntimeSample071& s = m_samples.front();
+        batch.push_back(JSONValue::object({{QStringLiteral("kind"), rawValue(s.kind)},
+                                           {QStringLiteral("durationMs"), s.durationMs},
+                                           {QStringLiteral("outcome"), rawValue(s.outcome)}}));
+        m_samples.pop_front();
+    }
+    Q_EMIT samplesChanged();
+    const JSONValue body = JSONValue::object({{QStringLiteral("platform"), QStringLiteral("ios")},
+                                              {QStringLiteral("build"), m_build},
+                                              {QStringLiteral("samples"), JSONValue(std::move(batch))}});
+    APIRequest request(HTTPMethod::Post, QStringLiteral("/runtime/diagnostics"), {}, APIRequest::Body::json(body),
+                       true, std::nullopt, 5);
+    try {
+        // Under the signed-in session only; the answer is not read and a lost batch stays lost.
+        auto sending = m_ports.optional(std::move(request));
+        co_await std::move(sending);
+    } catch (...) {
+    }
+    // A sign-in that moved on meanwhile has its own buffer and schedule.
+    if (!self || !self->isCurrent(*account, generation))
+        co_return;
+    self->m_flushTask.reset();
+    if (!self->m_samples.empty())
+        self->scheduleFlush();
 }
 
 void RuntimeClient071::sample(RuntimeSample071::Outcome outcome, double startedAt, const QString& owner)

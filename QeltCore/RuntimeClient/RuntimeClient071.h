@@ -21,6 +21,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QPromise>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -57,6 +58,9 @@ public:
     // Records are a few hundred bytes; anything larger in the spool is not one.
     static constexpr qint64 maxRecordBytes = 65536;
     static constexpr int maxSamples = 100;
+    static constexpr int batchSize = 20;
+    // Between the starts of two diagnostics flushes.
+    static constexpr double flushSpacing = 60;
 
     struct Ports {
         std::function<std::optional<QString>()> owner;
@@ -70,6 +74,9 @@ public:
                                              std::optional<QString> mime, APIRequest::Progress progress,
                                              TaskContext ctx)>
             legacy;
+        // Waits that many seconds on the event loop (QCoro::sleepFor when unset); the
+        // pending diagnostics flush waits here.
+        std::function<QCoro::Task<void>(double seconds)> wait;
     };
 
     struct Record {
@@ -110,9 +117,16 @@ public:
     qint64 generation() const { return m_generation; }
     QCoro::Task<RuntimeFlags071> refreshFeatures();
 
+    // Keeps a sample of the bound account and sign-in while diagnostics are on (the
+    // oldest goes beyond 100) and schedules a flush; anything else is dropped silently.
     void record(const RuntimeSample071& sample, const std::optional<QString>& owner,
                 std::optional<quint64> ownershipRevision) override;
     const std::deque<RuntimeSample071>& bufferedSamples() const { return m_samples; }
+    bool isFlushPending() const { return m_flushTask.has_value(); }
+    // Sends the oldest 20 samples to "/runtime/diagnostics" for the sign-in of that
+    // generation; the batch is gone whatever the answer. The next flush, when samples
+    // remain, starts 60 seconds after this one started.
+    QCoro::Task<void> flush(qint64 generation);
 
     // Chat and status media: resumable when the server allows it (or a record of the
     // file is left), else one request. Result: the server's object with its "url".
@@ -167,6 +181,11 @@ private:
     QCoro::Task<void> saveRecord(Record record, QString key);
     void sample(RuntimeSample071::Outcome outcome, double startedAt, const QString& owner);
     void cancelAll();
+    // Starts the delayed flush unless one is pending.
+    void scheduleFlush();
+    void cancelFlush();
+    static QCoro::Task<void> runFlush(QPointer<RuntimeClient071> self, std::function<QCoro::Task<void>(double)> wait,
+                                      double delay, qint64 generation, CancelToken cancel);
 
     Ports m_ports;
     std::optional<QString> m_directory;
@@ -186,6 +205,9 @@ private:
     std::shared_ptr<FeatureFetch> m_featureFetch;
     std::map<QString, std::shared_ptr<Flight>> m_uploads;
     std::deque<RuntimeSample071> m_samples;
+    // The pending flush (its cancellation) and the start of the last one on the `now` clock.
+    std::optional<CancelToken> m_flushTask;
+    std::optional<double> m_lastFlush;
 };
 
 } // namespace qelt

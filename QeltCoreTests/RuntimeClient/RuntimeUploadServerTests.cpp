@@ -108,9 +108,17 @@ TEST_F(RuntimeUpload, WithoutTheServersFlagAFileGoesInOneRequestAndLeavesNoRecor
     EXPECT_EQ(count(QStringLiteral("/chats/upload"), QStringLiteral("POST")), 1);
     EXPECT_EQ(count(QStringLiteral("/runtime/uploads"), QStringLiteral("POST")), 0);
     EXPECT_TRUE(spoolFiles().isEmpty());
-    ASSERT_EQ(runtime->bufferedSamples().size(), 1u);
-    EXPECT_EQ(runtime->bufferedSamples()[0].kind, RuntimeSample071::Kind::upload);
-    EXPECT_EQ(runtime->bufferedSamples()[0].outcome, RuntimeSample071::Outcome::ok);
+    // The upload's sample is the first of this sign-in: it goes out on the next turn.
+    QJsonArray batches;
+    for (int i = 0; i < 200 && batches.isEmpty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        batches = runtimeLog()[QStringLiteral("samples")].toArray();
+    }
+    ASSERT_EQ(batches.size(), 1);
+    const QJsonArray samples = batches[0][QStringLiteral("samples")].toArray();
+    ASSERT_EQ(samples.size(), 1);
+    EXPECT_EQ(samples[0][QStringLiteral("kind")].toString(), QStringLiteral("upload"));
+    EXPECT_EQ(samples[0][QStringLiteral("outcome")].toString(), QStringLiteral("ok"));
 }
 
 TEST_F(RuntimeUpload, EmptyAndOversizedFilesAreRefusedBeforeAnyRequest)
