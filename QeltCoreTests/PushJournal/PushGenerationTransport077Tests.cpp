@@ -430,11 +430,14 @@ TEST_F(PushGenerationTransportTest, RetirementAnswersAndTheCapturedBearer)
         EXPECT_TRUE(proof()) << "the journal keeps the proof until the server confirms";
     }
 
-    // Another transport's capture sends nothing.
+    // Another transport's capture, or a registration id that is no identifier, sends nothing.
     sent.clear();
     PushGenerationCleanupCapture077 foreign = capture;
     foreign.adapter = QUuid::createUuid();
     EXPECT_EQ(test::runTask(transport->retire(foreign)), Cleanup::notAdmitted);
+    PushGenerationCleanupCapture077 malformed = capture;
+    malformed.proof.ack.registrationID = QStringLiteral("../devices");
+    EXPECT_EQ(test::runTask(transport->retire(malformed)), Cleanup::unavailable);
     EXPECT_TRUE(sent.empty());
 
     // After the sign-out the retirement still goes out, with the bearer it was captured with.
