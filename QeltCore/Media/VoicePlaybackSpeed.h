@@ -3,6 +3,8 @@
 
 #include "Values/EnumCases.h"
 
+#include <QtCore/QString>
+
 #include <optional>
 
 namespace qelt {
@@ -36,6 +38,28 @@ inline std::optional<VoicePlaybackSpeed> fromRawValue<VoicePlaybackSpeed>(double
             return value;
     }
     return std::nullopt;
+}
+
+// "1×", "1,5×" (a comma and the multiplication sign), "2×".
+inline QString title(VoicePlaybackSpeed speed)
+{
+    switch (speed) {
+    case VoicePlaybackSpeed::normal: break;
+    case VoicePlaybackSpeed::oneAndHalf: return QStringLiteral("1,5×");
+    case VoicePlaybackSpeed::doubleSpeed: return QStringLiteral("2×");
+    }
+    return QStringLiteral("1×");
+}
+
+// normal → 1.5 → 2 → normal.
+constexpr VoicePlaybackSpeed nextSpeed(VoicePlaybackSpeed speed)
+{
+    switch (speed) {
+    case VoicePlaybackSpeed::normal: return VoicePlaybackSpeed::oneAndHalf;
+    case VoicePlaybackSpeed::oneAndHalf: return VoicePlaybackSpeed::doubleSpeed;
+    case VoicePlaybackSpeed::doubleSpeed: break;
+    }
+    return VoicePlaybackSpeed::normal;
 }
 
 } // namespace qelt

@@ -32,25 +32,9 @@ bool GlobalVoiceBar::shows(const std::optional<VoicePlaybackOrigin069>& origin,
     return section != MainState::Section::chats;
 }
 
-QString GlobalVoiceBar::speedTitle(VoicePlaybackSpeed speed)
-{
-    switch (speed) {
-    case VoicePlaybackSpeed::normal: break;
-    case VoicePlaybackSpeed::oneAndHalf: return QStringLiteral("1,5×");
-    case VoicePlaybackSpeed::doubleSpeed: return QStringLiteral("2×");
-    }
-    return QStringLiteral("1×");
-}
+QString GlobalVoiceBar::speedTitle(VoicePlaybackSpeed speed) { return title(speed); }
 
-VoicePlaybackSpeed GlobalVoiceBar::nextSpeed(VoicePlaybackSpeed speed)
-{
-    switch (speed) {
-    case VoicePlaybackSpeed::normal: return VoicePlaybackSpeed::oneAndHalf;
-    case VoicePlaybackSpeed::oneAndHalf: return VoicePlaybackSpeed::doubleSpeed;
-    case VoicePlaybackSpeed::doubleSpeed: break;
-    }
-    return VoicePlaybackSpeed::normal;
-}
+VoicePlaybackSpeed GlobalVoiceBar::nextSpeed(VoicePlaybackSpeed speed) { return qelt::nextSpeed(speed); }
 
 qint64 GlobalVoiceBar::progressTotal(const std::optional<qint64>& durationMs)
 {
