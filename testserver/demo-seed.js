@@ -52,6 +52,12 @@ const DEMO_PHOTOS = [
   { path: '/uploads/demo/dacha-garden.png', name: 'сад.png', width: 1200, height: 1600, from: [120, 200, 110], to: [30, 90, 60] },
 ];
 
+// Two voice messages from Сергей, one after the other: a hummed tone of three seconds
+// (AAC in M4A, mono 24 kHz, as the client records them).
+const DEMO_VOICE = { path: '/uploads/demo/sergey-voice.m4a', durationMs: 3000 };
+const DEMO_WAVEFORM = [0.3, 0.5, 0.8, 0.9, 0.6, 0.3, 0.4, 0.7, 1, 0.8, 0.5, 0.3, 0.5, 0.8, 0.9, 0.7, 0.4, 0.3,
+  0.6, 0.9, 1, 0.7, 0.4, 0.3, 0.5, 0.8, 0.9, 0.6, 0.4, 0.2];
+
 // The demo's media files, in memory: placed at every start, with or without a state file.
 function placeMedia(state) {
   const media = require('./media');
@@ -59,6 +65,8 @@ function placeMedia(state) {
     const body = media.gradientPNG(p.width, p.height, p.from, p.to);
     media.place(state, { path: p.path, base64: body.toString('base64'), contentType: 'image/png' });
   }
+  const voice = require('fs').readFileSync(require('path').join(__dirname, 'demo-voice.m4a'));
+  media.place(state, { path: DEMO_VOICE.path, base64: voice.toString('base64'), contentType: 'audio/mp4' });
 }
 
 function populate(state) {
@@ -89,6 +97,15 @@ function populate(state) {
     attachments: DEMO_PHOTOS.map((p) => ({ kind: 'image', url: p.path, name: p.name, mime: 'image/png',
       width: p.width, height: p.height, size: 0 })),
   });
+  for (const minutesAgo of [36, 35]) {
+    db.seq += 1;
+    db.messages.get('dm-sergey').push({
+      id: `dm${db.seq}`, chatId: 'dm-sergey', senderId: 'd2', sender: { id: 'd2', firstName: 'Сергей', avatarUrl: null },
+      text: '', createdAt: new Date(now - minutesAgo * 60000).toISOString(), reactions: {}, type: 'text',
+      attachments: [{ kind: 'audio', url: DEMO_VOICE.path, name: 'voice.m4a', mime: 'audio/mp4', size: 0,
+        durationMs: DEMO_VOICE.durationMs, waveform: DEMO_WAVEFORM, listenedBy: [] }],
+    });
+  }
   for (const list of db.messages.values()) list.sort((a, b) => (a.createdAt < b.createdAt ? -1 : 1));
   // Anna has read everything older than an hour.
   const readAt = new Date(now - 60 * 60000).toISOString();

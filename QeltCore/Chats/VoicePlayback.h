@@ -3,6 +3,7 @@
 // message, from which chat, and how far it has got.
 
 #include "Chats/ChatRoute.h"
+#include "Media/VoicePlaybackSpeed.h"
 
 #include <QtCore/QString>
 
@@ -37,6 +38,26 @@ struct VoiceNowPlaying {
     qint64 positionMs = 0;
     std::optional<qint64> durationMs;
     friend bool operator==(const VoiceNowPlaying&, const VoiceNowPlaying&) = default;
+};
+
+// What a voice bubble shows of the one player for its message.
+struct VoicePlaybackState {
+    bool current = false; // the player's item
+    bool isPlaying = false;
+    bool isBuffering = false;
+    qint64 positionMs = 0;
+    qint64 durationMs = 0; // 0 when unknown
+    bool failed = false;
+    VoicePlaybackSpeed speed = VoicePlaybackSpeed::normal;
+    // Position over duration, 0...1; 0 without a duration.
+    double progress() const
+    {
+        if (durationMs < 1)
+            return 0;
+        const double f = double(positionMs) / double(durationMs);
+        return f > 1 ? 1 : (f > 0 ? f : 0);
+    }
+    friend bool operator==(const VoicePlaybackState&, const VoicePlaybackState&) = default;
 };
 
 // "0:00" below a millisecond or without a value, else whole minutes and two-digit

@@ -1,0 +1,65 @@
+#pragma once
+// Where the voice player's sound goes: decoded samples in, at a speed that keeps the
+// pitch, with reports of the first sound, the position and the end. The application's
+// output plays to the system's default sink; tests use a fake one.
+
+#include "Media/VoiceTempo.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+
+#include <memory>
+#include <vector>
+
+class QAudioSink;
+
+namespace qelt {
+
+class VoiceOutput : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Replaces what played and starts at `startMs` of the samples.
+    virtual void play(std::shared_ptr<const std::vector<float>> samples, int sampleRate, qint64 startMs,
+                      double speed) = 0;
+    // Keeps the samples and the position.
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual void setSpeed(double speed) = 0;
+    virtual void seek(qint64 ms) = 0;
+
+Q_SIGNALS:
+    void started();
+    // Milliseconds of the message, whatever the speed.
+    void progressed(qint64 positionMs);
+    void finished();
+    void failed();
+};
+
+class SinkVoiceOutput final : public VoiceOutput {
+    Q_OBJECT
+public:
+    explicit SinkVoiceOutput(QObject* parent = nullptr);
+    ~SinkVoiceOutput() override;
+
+    void play(std::shared_ptr<const std::vector<float>> samples, int sampleRate, qint64 startMs,
+              double speed) override;
+    void pause() override;
+    void stop() override;
+    void setSpeed(double speed) override;
+    void seek(qint64 ms) override;
+
+private:
+    class Stream;
+    void tick();
+    void teardown();
+
+    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<Stream> m_stream;
+    QTimer m_ticks;
+    int m_rate = 0;
+    bool m_started = false;
+};
+
+} // namespace qelt
