@@ -135,6 +135,13 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     // application's active window instead.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &ChatFeedView::refreshWindowVisible);
 
+    if (m_options.voice)
+        connect(m_options.voice, &FeedVoicePlayer::changed, this, [this] {
+            // Voice bubbles keep their height: new contents, no new stack.
+            ++m_generation;
+            viewport()->update();
+        });
+
     const QFontMetricsF metrics(m_style.body);
     m_charWidth = std::max(1.0, metrics.averageCharWidth());
     m_lineHeight = feedLineHeight(m_style.body);
@@ -425,6 +432,18 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m) const
             in.attachmentPictures.push_back(AttachmentRules::isVisual(a) ? pictureFor(a) : QImage());
         if (const Attachment* quoted = ReplyQuote::previewed(m))
             in.quotePicture = pictureFor(*quoted);
+        if (m_options.voice) {
+            in.voices.resize(m.attachments.size());
+            for (std::size_t i = 0; i < m.attachments.size(); ++i) {
+                const Attachment& a = m.attachments[i];
+                if (a.kind != QLatin1String("audio"))
+                    continue;
+                const auto identity = AttachmentRules::voiceIdentity(m, i, m_facts.myId);
+                in.voices[i].playback = m_options.voice->state(AttachmentRules::voiceKey(m, i, m_facts.myId), a.durationMs);
+                in.voices[i].listened = AttachmentRules::voiceListened(
+                    m, i, m_facts.myId, identity && m_options.voice->startedHere(*identity));
+            }
+        }
     }
     return in;
 }
@@ -447,6 +466,11 @@ quint64 ChatFeedView::contentKey(const MessageRowInput& in) const
     for (const QImage& picture : in.attachmentPictures)
         h = qHashMulti(h, picture.cacheKey());
     h = qHashMulti(h, in.quotePicture.cacheKey(), m.replyAttachment.has_value());
+    for (const VoiceTileState& v : in.voices) {
+        const VoicePlaybackState& p = v.playback;
+        h = qHashMulti(h, p.current, p.isPlaying, p.isBuffering, p.positionMs, p.durationMs, p.failed, int(p.speed),
+                       v.listened);
+    }
     if (m.call)
         {
         const ChatCallRecord record = ChatCallRecord::fromJSON(m.call);
@@ -1267,6 +1291,17 @@ void ChatFeedView::mousePressEvent(QMouseEvent* event)
             Q_EMIT linkActivated(*url);
             return;
         }
+        if (const auto voice = m_options.voice ? layout->voiceHitAt(local, m_style) : std::nullopt;
+            voice && !selectionMode() && !(m_options.isReported && m_options.isReported(id))) {
+            clearSelectionOverlay();
+            const ChatMessage copy = *msg;
+            switch (voice->part) {
+            case VoiceHit::Part::play: m_options.voice->toggle(copy, voice->index); break;
+            case VoiceHit::Part::bars: m_options.voice->seek(copy, voice->index, voice->fraction); break;
+            case VoiceHit::Part::speed: m_options.voice->cycleSpeed(); break;
+            }
+            return;
+        }
         if (const auto attachment = layout->attachmentAt(local); attachment && !selectionMode()) {
             clearSelectionOverlay();
             openAttachment(id, int(*attachment));
@@ -1401,7 +1436,12 @@ void ChatFeedView::openAttachment(const QString& messageId, int index)
     const ChatMessage copy = *msg;
     switch (AttachmentRules::openingOf(copy.attachments[std::size_t(index)])) {
     case AttachmentOpening::viewer: Q_EMIT mediaOpenRequested(copy, index); break;
-    case AttachmentOpening::voice: Q_EMIT voicePlayRequested(copy, index); break;
+    case AttachmentOpening::voice:
+        if (m_options.voice)
+            m_options.voice->toggle(copy, std::size_t(index));
+        else
+            Q_EMIT voicePlayRequested(copy, index);
+        break;
     case AttachmentOpening::file: Q_EMIT fileOpenRequested(copy, index); break;
     case AttachmentOpening::none: break;
     }

@@ -11,6 +11,7 @@
 #include "ChatCompanions/ChatSeries.h"
 #include "ChatFeed/FeedAccessibility.h"
 #include "ChatFeed/FeedStyle.h"
+#include "ChatFeed/FeedVoicePlayer.h"
 #include "ChatFeed/MessageRow.h"
 #include "ChatRoom/ChatPaneRoom.h"
 
@@ -71,6 +72,8 @@ struct ChatFeedOptions {
     FeedPictureSource* pictures = FeedPictureSource::current();
     std::function<void(int ms, QObject* context, std::function<void()> run)> schedule;
     bool animateScrolls = true;
+    // The voice player the bubbles show and drive; without one a click asks by signal.
+    QPointer<FeedVoicePlayer> voice;
 };
 
 class ChatFeedView : public QAbstractScrollArea {

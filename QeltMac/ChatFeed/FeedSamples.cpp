@@ -2,6 +2,7 @@
 
 #include "Values/JSONValue.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qelt::FeedSamples {
@@ -113,6 +114,17 @@ std::vector<ChatMessage> media(Date now)
     v.waveform = levels;
     voice.attachments.push_back(v);
     out.push_back(voice);
+    // The user's answer by voice, already listened to by the peer.
+    ChatMessage reply = text("p4b", me, QString(), minus(now, 148));
+    reply.text.reset();
+    Attachment r = v;
+    r.url = QStringLiteral("/uploads/voice/2.m4a");
+    r.durationMs = 6'000;
+    r.listenedBy = QStringList{peer};
+    std::reverse(levels.begin(), levels.end());
+    r.waveform = levels;
+    reply.attachments.push_back(r);
+    out.push_back(reply);
     ChatMessage docs = text("p5", me, QStringLiteral("Договор и смета, посмотри до вечера"), minus(now, 140));
     Attachment pdf;
     pdf.kind = QStringLiteral("file");

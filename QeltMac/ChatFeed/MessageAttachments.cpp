@@ -6,6 +6,9 @@
 
 #include "ChatFeed/FeedText.h"
 #include "Chats/ContactCard110.h"
+#include "Chats/TickColors.h"
+#include "Chats/VoiceChain.h"
+#include "Chats/VoiceListeningStore.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
@@ -204,13 +207,60 @@ QString pendingRowTitle(const Attachment& a)
     return fileTitleOf(a);
 }
 
+std::optional<VoiceIdentity> voiceIdentity(const ChatMessage& message, std::size_t attachment,
+                                           const std::optional<QString>& myId)
+{
+    if (attachment >= message.attachments.size() || !myId || myId->isEmpty()
+        || message.status != ChatMessage::Status::sent || message.id.startsWith(QStringLiteral("local_")))
+        return std::nullopt;
+    return VoiceIdentity{*myId, message.chatId, message.id, message.attachments[attachment].url};
+}
+
+QString voiceKey(const ChatMessage& message, std::size_t attachment, const std::optional<QString>& myId)
+{
+    if (const auto identity = voiceIdentity(message, attachment, myId))
+        return playbackKey(*identity);
+    return attachment < message.attachments.size() ? message.attachments[attachment].url : QString();
+}
+
+bool voiceListened(const ChatMessage& message, std::size_t attachment, const std::optional<QString>& myId,
+                   bool startedHere)
+{
+    if (attachment >= message.attachments.size())
+        return false;
+    const std::optional<QStringList>& by = message.attachments[attachment].listenedBy;
+    const bool mine = myId && message.senderId == *myId;
+    if (mine)
+        return by && std::any_of(by->begin(), by->end(), [&](const QString& id) { return id != message.senderId; });
+    return VoiceListeningRules::incomingListened(false, myId, by, startedHere);
+}
+
 } // namespace AttachmentRules
 
 using namespace AttachmentRules;
 
+VoiceTileParts VoiceTileParts::of(const QRectF& r, const VoiceTileState& state, const QString& timeText,
+                                  const FeedStyle& style)
+{
+    VoiceTileParts parts;
+    parts.play = QRectF(r.left(), r.center().y() - playSide / 2, playSide, playSide);
+    double right = r.right();
+    if (state.playback.current) {
+        const double w = feedTextWidth(title(state.playback.speed), style.captionSemibold) + 10;
+        parts.speed = QRectF(right - w, r.top(), w, r.height());
+        right -= w + 2;
+    }
+    const double timeWidth = feedTextWidth(timeText, style.caption) + 2 + (state.playback.failed ? 14 : 0);
+    parts.time = QRectF(right - timeWidth, r.top(), timeWidth, r.height());
+    const double barsLeft = parts.play.right() + 8;
+    parts.bars = QRectF(barsLeft, r.center().y() - WaveformBars::nominalHeight / 2,
+                        std::max(20.0, parts.time.left() - barsLeft - 6), WaveformBars::nominalHeight);
+    return parts;
+}
+
 MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>& attachments,
                                                    const std::vector<QImage>& pictures, const FeedStyle& style,
-                                                   double width)
+                                                   double width, const std::vector<VoiceTileState>& voices)
 {
     const auto pictureOf = [&](std::size_t i) { return i < pictures.size() ? pictures[i] : QImage(); };
     std::vector<std::size_t> visual;
@@ -261,9 +311,15 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
         if (a.kind == QLatin1String("audio")) {
             t.kind = AttachmentTile::Kind::voice;
             t.title = voiceTitle;
-            t.detail = AttachmentRules::durationText(a.durationMs).value_or(QStringLiteral("0:00"));
+            if (i < voices.size())
+                t.voice = voices[i];
+            // The player's item shows how far it has got, every other its length.
+            const VoicePlaybackState& playing = t.voice.playback;
+            t.detail = playing.current
+                ? qelt::durationText(playing.positionMs)
+                : AttachmentRules::durationText(a.durationMs).value_or(QStringLiteral("0:00"));
             t.bars = waveformBars(a.waveform, voiceBars);
-            t.rect = QRectF(0, y, std::min(width, 240.0), voiceHeight);
+            t.rect = QRectF(0, y, std::min(width, 260.0), voiceHeight);
         } else if (const auto card = a.contactCard110()) {
             t.kind = AttachmentTile::Kind::contact;
             t.title = card->name.isEmpty() ? contactTitle : card->name;
@@ -293,7 +349,46 @@ std::optional<std::size_t> MessageAttachmentsLayout::attachmentAt(const QPointF&
     return std::nullopt;
 }
 
+std::optional<VoiceHit> MessageAttachmentsLayout::voiceHitAt(const QPointF& point, const FeedStyle& style) const
+{
+    for (const AttachmentTile& t : m_tiles) {
+        if (t.kind != AttachmentTile::Kind::voice || !t.rect.contains(point))
+            continue;
+        const VoiceTileParts parts = VoiceTileParts::of(t.rect, t.voice, t.detail, style);
+        if (parts.speed && parts.speed->contains(point))
+            return VoiceHit{t.index, VoiceHit::Part::speed, 0};
+        if (parts.bars.adjusted(0, -6, 0, 6).contains(point)) {
+            const auto fraction = WaveformBars::seekFraction(point.x() - parts.bars.left(), parts.bars.width());
+            return VoiceHit{t.index, VoiceHit::Part::bars, fraction.value_or(0)};
+        }
+        return VoiceHit{t.index, VoiceHit::Part::play, 0};
+    }
+    return std::nullopt;
+}
+
 namespace {
+
+void pauseMark(QPainter& p, const QRectF& circle, const QColor& disc, const QColor& mark)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(circle);
+    p.setBrush(mark);
+    const double h = circle.height() * 0.36, w = circle.width() * 0.1;
+    const QPointF c = circle.center();
+    p.drawRoundedRect(QRectF(c.x() - w * 1.6, c.y() - h / 2, w, h), 1, 1);
+    p.drawRoundedRect(QRectF(c.x() + w * 0.6, c.y() - h / 2, w, h), 1, 1);
+}
+
+// A quarter ring round the button while the message loads.
+void bufferingArc(QPainter& p, const QRectF& circle, const QColor& colour)
+{
+    p.save();
+    p.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(circle.adjusted(3, 3, -3, -3), 90 * 16, -100 * 16);
+    p.restore();
+}
 
 void playMark(QPainter& p, const QRectF& circle, const QColor& disc, const QColor& mark)
 {
@@ -367,18 +462,42 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             break;
         }
         case AttachmentTile::Kind::voice: {
-            const QRectF play(r.left(), r.center().y() - playSide / 2, playSide, playSide);
-            playMark(p, play, accent, fill);
-            const double barsLeft = play.right() + 8;
-            const double durationWidth = feedTextWidth(t.detail, style.caption) + 2;
-            const double barsWidth = std::max(20.0, r.right() - barsLeft - durationWidth - 6);
-            const WaveformBars bars{t.bars, 0, accent, {}};
-            bars.paint(p, QRectF(barsLeft, r.center().y() - WaveformBars::nominalHeight / 2, barsWidth,
-                                 WaveformBars::nominalHeight));
-            p.setPen(withOpacity(ink, 0.7));
+            const VoicePlaybackState& playing = t.voice.playback;
+            const VoiceTileParts parts = VoiceTileParts::of(r, t.voice, t.detail, style);
+            if (playing.isPlaying)
+                pauseMark(p, parts.play, accent, fill);
+            else
+                playMark(p, parts.play, accent, fill);
+            if (playing.isBuffering)
+                bufferingArc(p, parts.play, fill);
+            // Listened messages draw their bars and mark in the read ticks' blue.
+            const QColor barColor = t.voice.listened
+                ? kitColor(TickColors::read(style.colors.palette,
+                                            RGBAColor{fill.redF(), fill.greenF(), fill.blueF(), 1}))
+                : ink;
+            const WaveformBars bars{t.bars, playing.progress(), barColor, {}};
+            bars.paint(p, parts.bars);
+            p.setPen(withOpacity(ink, 0.8));
             p.setFont(style.caption);
-            p.drawText(QRectF(r.right() - durationWidth, r.top(), durationWidth, r.height()),
-                       Qt::AlignRight | Qt::AlignVCenter, t.detail);
+            QRectF time = parts.time;
+            if (playing.failed) {
+                // "Не удалось воспроизвести": a small ring with a stroke, after the time.
+                const QRectF mark(time.right() - 11, time.center().y() - 5.5, 11, 11);
+                p.save();
+                p.setPen(QPen(withOpacity(ink, 0.8), 1.2));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(mark.adjusted(0.6, 0.6, -0.6, -0.6));
+                p.drawLine(QPointF(mark.center().x(), mark.top() + 2.8), QPointF(mark.center().x(), mark.center().y() + 1));
+                p.drawPoint(QPointF(mark.center().x(), mark.bottom() - 2.6));
+                p.restore();
+                time.setRight(mark.left() - 3);
+            }
+            p.drawText(time, Qt::AlignRight | Qt::AlignVCenter, t.detail);
+            if (parts.speed) {
+                p.setPen(accent);
+                p.setFont(style.captionSemibold);
+                p.drawText(*parts.speed, Qt::AlignRight | Qt::AlignVCenter, title(playing.speed));
+            }
             break;
         }
         case AttachmentTile::Kind::file:

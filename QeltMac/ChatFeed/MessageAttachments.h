@@ -6,6 +6,8 @@
 
 #include "ChatFeed/FeedStyle.h"
 #include "Chats/Attachment.h"
+#include "Chats/ChatMessage.h"
+#include "Chats/VoicePlayback.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QRectF>
@@ -81,7 +83,33 @@ QString attachmentMenuTitle(const Attachment& attachment, int index);
 // The row of an attachment still being uploaded: "Фото", "Видео", "Голосовое 1:05", else
 // as in the menu.
 QString pendingRowTitle(const Attachment& attachment);
+// The voice message a bubble plays: none while the message is not on the server yet.
+std::optional<VoiceIdentity> voiceIdentity(const ChatMessage& message, std::size_t attachment,
+                                           const std::optional<QString>& myId);
+// The player's key of a voice attachment: its identity's, else the address as stored.
+QString voiceKey(const ChatMessage& message, std::size_t attachment, const std::optional<QString>& myId);
+// The mark turns the read colour: for the user's own message once somebody else has
+// listened, for another's once the user has (here or on another device).
+bool voiceListened(const ChatMessage& message, std::size_t attachment, const std::optional<QString>& myId,
+                   bool startedHere);
 } // namespace AttachmentRules
+
+// What a voice bubble shows besides its attachment.
+struct VoiceTileState {
+    VoicePlaybackState playback;
+    bool listened = false;
+    friend bool operator==(const VoiceTileState&, const VoiceTileState&) = default;
+};
+
+// The parts of a voice bubble a click can hit.
+struct VoiceTileParts {
+    QRectF play;
+    QRectF bars;
+    QRectF time;
+    std::optional<QRectF> speed; // only while the message is the player's item
+    static VoiceTileParts of(const QRectF& tile, const VoiceTileState& state, const QString& timeText,
+                             const FeedStyle& style);
+};
 
 struct AttachmentTile {
     enum class Kind { photo, video, voice, file, contact };
@@ -93,20 +121,32 @@ struct AttachmentTile {
     QString badge;         // the extension on a file's tile; "+N" on the last grid tile
     std::vector<double> bars;
     QImage picture;
+    VoiceTileState voice;
+};
+
+struct VoiceHit {
+    enum class Part { play, bars, speed };
+    std::size_t index = 0;
+    Part part = Part::play;
+    double fraction = 0; // along the bars
+    friend bool operator==(const VoiceHit&, const VoiceHit&) = default;
 };
 
 class MessageAttachmentsLayout {
 public:
     MessageAttachmentsLayout() = default;
     // `pictures` holds one image per attachment (null where none has arrived).
+    // `voices` holds one state per attachment (only voice attachments read theirs).
     MessageAttachmentsLayout(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,
-                             const FeedStyle& style, double width);
+                             const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices = {});
 
     QSizeF size() const { return m_size; }
     bool isEmpty() const { return m_tiles.empty(); }
     const std::vector<AttachmentTile>& tiles() const { return m_tiles; }
     // The attachment under a point relative to the block's top left.
     std::optional<std::size_t> attachmentAt(const QPointF& point) const;
+    // Which part of a voice bubble lies under the point.
+    std::optional<VoiceHit> voiceHitAt(const QPointF& point, const FeedStyle& style) const;
     // `ink` and `fill` are the bubble's; `accent` tints file tiles and play marks.
     void paint(QPainter& painter, const QPointF& topLeft, const QColor& ink, const QColor& fill, const QColor& accent,
                const FeedStyle& style) const;

@@ -298,7 +298,7 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
         items.push_back({Child::quote, m_quote->size(), true});
     }
     if (!m.attachments.empty()) {
-        m_attachments = MessageAttachmentsLayout(m.attachments, input.attachmentPictures, style, w);
+        m_attachments = MessageAttachmentsLayout(m.attachments, input.attachmentPictures, style, w, input.voices);
         items.push_back({Child::attachments, m_attachments.size()});
     }
     if (!text.isEmpty()) {
@@ -412,6 +412,13 @@ std::optional<std::size_t> MessageRowLayout::attachmentAt(const QPointF& point) 
     if (!m_attachmentsRect || !m_attachmentsRect->contains(point))
         return std::nullopt;
     return m_attachments.attachmentAt(point - m_attachmentsRect->topLeft());
+}
+
+std::optional<VoiceHit> MessageRowLayout::voiceHitAt(const QPointF& point, const FeedStyle& style) const
+{
+    if (!m_attachmentsRect || !m_attachmentsRect->contains(point))
+        return std::nullopt;
+    return m_attachments.voiceHitAt(point - m_attachmentsRect->topLeft(), style);
 }
 
 int MessageRowLayout::textCursorAt(const QPointF& point) const

@@ -93,6 +93,8 @@ struct MessageRowInput {
     // One per attachment, null until its picture arrives; and the quoted attachment's.
     std::vector<QImage> attachmentPictures;
     QImage quotePicture;
+    // One per attachment while a voice player is there; empty otherwise.
+    std::vector<VoiceTileState> voices;
 };
 
 struct MessageRowState {
@@ -132,6 +134,7 @@ public:
     const std::vector<QRectF>& attachmentRects() const { return m_attachmentRects; }
     const MessageAttachmentsLayout& attachments() const { return m_attachments; }
     std::optional<std::size_t> attachmentAt(const QPointF& point) const;
+    std::optional<VoiceHit> voiceHitAt(const QPointF& point, const FeedStyle& style) const;
     // The text between two character positions of the message text, and the
     // character under a point (for drag selection); -1 outside the text.
     int textCursorAt(const QPointF& point) const;

@@ -6,6 +6,7 @@
 
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/FeedSamples.h"
+#include "ChatFeed/FeedVoicePlayer.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
@@ -65,6 +66,28 @@ public:
 
 // The feed of the samples: a fixed clock, no scroll animation, the last message of mine
 // delivered and the others read.
+// The voice player as the feed shows it mid-play: Анна's voice message at 0:05 of 0:14,
+// one and a half times as fast; every other voice message at rest.
+class PlayingVoice final : public qelt::FeedVoicePlayer {
+public:
+    qelt::VoicePlaybackState state(const QString& key, std::optional<qint64> knownMs) const override
+    {
+        qelt::VoicePlaybackState state;
+        state.speed = qelt::VoicePlaybackSpeed::oneAndHalf;
+        state.durationMs = knownMs.value_or(0);
+        if (key.contains(QStringLiteral("\"p4\""))) {
+            state.current = true;
+            state.isPlaying = true;
+            state.positionMs = 5'000;
+        }
+        return state;
+    }
+    bool startedHere(const qelt::VoiceIdentity&) const override { return false; }
+    void toggle(const qelt::ChatMessage&, std::size_t) override {}
+    void seek(const qelt::ChatMessage&, std::size_t, double) override {}
+    void cycleSpeed() override {}
+};
+
 qelt::ChatFeedOptions sampleSetup(qelt::Date now, qelt::FeedPictureSource& pictures, qelt::FixedChatRoom& room)
 {
     using namespace qelt;
@@ -251,7 +274,10 @@ int main(int argc, char** argv)
         room.setHasMoreOlder(false);
         if (!shot.media)
             room.setTypers({ChatTyper::make(FeedSamples::peer, QStringLiteral("Анна"))});
-        const ChatFeedOptions setup = sampleSetup(now, pictures, room);
+        ChatFeedOptions setup = sampleSetup(now, pictures, room);
+        PlayingVoice voice;
+        if (shot.media)
+            setup.voice = &voice;
         ChatFeedView feed(&room, setup);
         feed.resize(720, shot.media ? 1400 : 900);
         feed.show();

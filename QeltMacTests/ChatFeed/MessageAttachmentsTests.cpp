@@ -4,6 +4,7 @@
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatFeed/MessageAttachments.h"
 #include "ChatFeed/MessageRow.h"
+#include "Chats/VoiceListeningStore.h"
 #include "FeedTestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -112,7 +113,7 @@ TEST(AttachmentRules, DurationsSizesExtensionsAndColumns)
         {std::nullopt, std::nullopt}, {-5, std::nullopt},      {0, u"0:00"_qs},        {7'400, u"0:07"_qs},
         {59'600, u"1:00"_qs},         {750'000, u"12:30"_qs}, {3'723'000, u"1:02:03"_qs}};
     for (const auto& [ms, expected] : durations)
-        EXPECT_EQ(durationText(ms), expected) << (ms ? *ms : -1);
+        EXPECT_EQ(AttachmentRules::durationText(ms), expected) << (ms ? *ms : -1);
 
     const std::vector<std::pair<qint64, QString>> sizes{{-1, u"0 Б"_qs},
                                                         {532, u"532 Б"_qs},
@@ -656,6 +657,137 @@ TEST(ChatFeedView, PagingBackThroughFiveHundredMessagesKeepsTheVisibleRowInPlace
     }
     EXPECT_EQ(pages, 9);
     EXPECT_EQ(feed.room.messages().size(), 500u);
+}
+
+namespace {
+
+// The voice player as a bubble sees it: one message playing, every click recorded.
+struct FakeVoice final : FeedVoicePlayer {
+    QString playingKey;
+    qint64 positionMs = 0;
+    bool failedPlaying = false;
+    VoicePlaybackSpeed speed = VoicePlaybackSpeed::normal;
+    QSet<QString> started;
+    QStringList calls;
+
+    VoicePlaybackState state(const QString& key, std::optional<qint64> knownMs) const override
+    {
+        VoicePlaybackState s;
+        s.speed = speed;
+        s.durationMs = knownMs.value_or(0);
+        if (key == playingKey) {
+            s.current = true;
+            s.isPlaying = true;
+            s.positionMs = positionMs;
+            s.failed = failedPlaying;
+        }
+        return s;
+    }
+    bool startedHere(const VoiceIdentity& identity) const override { return started.contains(identity.messageId); }
+    void toggle(const ChatMessage& m, std::size_t i) override { calls << QStringLiteral("toggle %1 %2").arg(m.id).arg(i); }
+    void seek(const ChatMessage& m, std::size_t i, double f) override
+    {
+        calls << QStringLiteral("seek %1 %2 %3").arg(m.id).arg(i).arg(f, 0, 'f', 1);
+    }
+    void cycleSpeed() override { calls << QStringLiteral("speed"); }
+    void publish() { Q_EMIT changed(); }
+};
+
+const AttachmentTile* voiceTile(const MessageRowLayout* row)
+{
+    if (!row)
+        return nullptr;
+    for (const AttachmentTile& t : row->attachments().tiles())
+        if (t.kind == AttachmentTile::Kind::voice)
+            return &t;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(VoiceBubble, FollowsThePlayerAndHandsItEveryClick)
+{
+    Attachment voice = make(u"audio"_qs, u"/u/v.m4a"_qs);
+    voice.durationMs = 10'000;
+    FakeVoice player;
+    Feed feed({withAttachments(u"m"_qs, {voice})}, nullptr, [&](test::FeedSetup& setup) { setup.view.voice = &player; });
+    const MessageRowLayout* row = feed.view->rowLayout(u"m"_qs);
+    const AttachmentTile* tile = voiceTile(row);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->detail, u"0:10"_qs); // at rest: its length, no speed button
+    EXPECT_FALSE(tile->voice.playback.current);
+
+    // The player starts it: the bubble shows the position and the speed without a rebuild.
+    player.playingKey = AttachmentRules::voiceKey(feed.room.messages()[0], 0, FeedSamples::me);
+    player.positionMs = 4'200;
+    player.speed = VoicePlaybackSpeed::oneAndHalf;
+    player.publish();
+    feed.view->viewport()->repaint();
+    row = feed.view->rowLayout(u"m"_qs);
+    tile = voiceTile(row);
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->detail, u"0:04"_qs);
+    EXPECT_TRUE(tile->voice.playback.isPlaying);
+
+    ASSERT_EQ(row->attachmentRects().size(), 1u);
+    // From the block's coordinates to the viewport's: the tile's place in the row, the
+    // row's top and the feed's padding.
+    const QPointF block = row->attachmentRects()[0].topLeft() - tile->rect.topLeft()
+        + QPointF(ChatFeedView::horizontalPadding, feed.view->rowRect(u"m"_qs)->top());
+    const VoiceTileParts parts = VoiceTileParts::of(tile->rect, tile->voice, tile->detail, feed.view->style());
+    ASSERT_TRUE(parts.speed);
+    auto click = [&](const QPointF& at) {
+        QTest::mouseClick(feed.view->viewport(), Qt::LeftButton, Qt::NoModifier, (block + at).toPoint());
+        settle();
+    };
+    click(parts.play.center());
+    click(QPointF(parts.bars.left() + parts.bars.width() * 0.75, parts.bars.center().y()));
+    click(parts.speed->center());
+    EXPECT_EQ(player.calls, (QStringList{u"toggle m 0"_qs, u"seek m 0 0.8"_qs, u"speed"_qs}));
+}
+
+TEST(AttachmentRules, VoiceIdentityKeyAndListenedMark)
+{
+    using namespace AttachmentRules;
+    const std::optional<QString> me = FeedSamples::me;
+    ChatMessage theirs = withAttachments(u"m1"_qs, {make(u"audio"_qs, u"/u/a.m4a"_qs)});
+    ASSERT_TRUE(voiceIdentity(theirs, 0, me));
+    EXPECT_EQ(voiceKey(theirs, 0, me), playbackKey(*voiceIdentity(theirs, 0, me)));
+    EXPECT_FALSE(voiceIdentity(theirs, 1, me));
+    EXPECT_FALSE(voiceIdentity(theirs, 0, std::nullopt));
+
+    // Not on the server yet: the address is the key, and two such bubbles share it.
+    ChatMessage sending = theirs;
+    sending.status = ChatMessage::Status::sending;
+    EXPECT_FALSE(voiceIdentity(sending, 0, me));
+    EXPECT_EQ(voiceKey(sending, 0, me), u"/u/a.m4a"_qs);
+    ChatMessage local = theirs;
+    local.id = u"local_1"_qs;
+    EXPECT_FALSE(voiceIdentity(local, 0, me));
+
+    struct Case {
+        const char* name;
+        bool mine;
+        std::optional<QStringList> listenedBy;
+        bool startedHere;
+        bool listened;
+    };
+    const std::vector<Case> cases{
+        {"theirs, nobody", false, std::nullopt, false, false},
+        {"theirs, by me elsewhere", false, QStringList{*me}, false, true},
+        {"theirs, started here", false, std::nullopt, true, true},
+        {"theirs, by someone else", false, QStringList{u"x"_qs}, false, false},
+        {"mine, by the peer", true, QStringList{FeedSamples::peer}, false, true},
+        {"mine, only by me", true, QStringList{*me}, false, false},
+        {"mine, started here", true, std::nullopt, true, false},
+    };
+    for (const Case& c : cases) {
+        ChatMessage m = theirs;
+        if (c.mine)
+            m.senderId = *me;
+        m.attachments[0].listenedBy = c.listenedBy;
+        EXPECT_EQ(voiceListened(m, 0, me, c.startedHere), c.listened) << c.name;
+    }
 }
 
 } // namespace qelt
