@@ -1,4 +1,5 @@
 #include "Services/AppServices.h"
+#include "Services/AppVoicePlayer.h"
 #include "Services/ChannelLinkRouting.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
@@ -145,6 +146,9 @@ int main(int argc, char** argv)
     auto viewerLink = std::make_unique<qelt::MediaViewerLink>();
     qelt::MediaViewerLink& mediaViewerLink = *viewerLink;
     options.neighbours.mediaViewer = std::move(viewerLink);
+    auto voicePlayer = std::make_unique<qelt::AppVoicePlayer>(defaults);
+    qelt::AppVoicePlayer& voice = *voicePlayer;
+    options.neighbours.voicePlayer = std::move(voicePlayer);
     qelt::AppServices services(std::move(options));
     mainState.followSession(services.auth());
     // The database opens and the keychain is read while the window is built.
@@ -176,6 +180,18 @@ int main(int argc, char** argv)
     qelt::AttachmentFileOpener receivedFiles(mediaFiles);
     qelt::AttachmentFileOpener::setCurrent(&receivedFiles);
     qelt::MediaDownloads mediaDownloads(mediaFiles, &defaults);
+    // Voice messages are read through the media files too; the link goes before they do.
+    voice.player().setFileSource([&mediaFiles](QString text) -> QCoro::Task<QString> {
+        const std::optional<QUrl> address = mediaFiles.address(text);
+        if (!address)
+            throw qelt::MediaFileError(qelt::MediaFileError::Case::refusedAddress);
+        auto fetching = mediaFiles.file(*address);
+        co_return co_await std::move(fetching);
+    });
+    struct VoiceFilesLink {
+        qelt::AppVoicePlayer& voice;
+        ~VoiceFilesLink() { voice.player().setFileSource({}); }
+    } voiceFilesLink{voice};
     qelt::MediaViewerWindow mediaViewer(mediaFiles);
     mediaViewer.setDownloads(&mediaDownloads);
     qelt::MediaViewerWindow::setCurrent(&mediaViewer);

@@ -158,6 +158,7 @@ public:
     MainStatePort& mainState() const { return *m_n.mainState; }
     LauncherBadgePort& badge() const { return *m_n.badge; }
     DesktopNotifierPort& notifier() const { return *m_n.notifier; }
+    VoicePlayerPort& voicePlayer() const { return *m_n.voicePlayer; }
     const BuildInfo& build() const { return m_build; }
     const QString& userAgent() const { return m_userAgent; }
     // Null until open() has finished.

@@ -263,7 +263,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // Deleted after the model, so that nothing the model ends with finds the list gone.
         new Keeper(list, model);
         // The pane reaches the room through its port: the chat's facts, state and operations.
-        auto* pane = new ChatPane(route, model);
+        ChatFeedOptions feed;
+        feed.voice = container->voicePlayer().feedPlayer(route, *model);
+        auto* pane = new ChatPane(route, model, std::move(feed));
         model->setParent(pane);
         pane->setLinks(paneLinks(*pane, mainState, *container));
         if (MediaViewerWindow* viewer = MediaViewerWindow::current())

@@ -13,6 +13,7 @@
 #include "ChatPane/ChatPane.h"
 #include "ChatListPane/ChatListPaneServices.h"
 #include "Login/LoginView.h"
+#include "MainView/GlobalVoiceBar.h"
 #include "MainView/MainView.h"
 #include "ViewKit/CentredColumn.h"
 #include "ViewKit/NetStatusLine.h"
@@ -260,7 +261,18 @@ QWidget* RootView::buildMain()
                 panes->paneState().setInArchive(false);
         });
     }
-    auto* provider = new NetStatusProvider(main, m_stack);
+    QWidget* content = main;
+    // The voice bar across the top, over every section.
+    if (GlobalVoicePlayer* voice = m_services.voicePlayer().bar()) {
+        content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* bar = new GlobalVoiceBar(*voice, m_state, content);
+        column->addWidget(bar);
+        column->addWidget(main, 1);
+    }
+    auto* provider = new NetStatusProvider(content, m_stack);
     // The core's verdict, followed from now on.
     ConnectivityStatus& connectivity = m_services.connectivity();
     provider->setStatus(connectivity.status());

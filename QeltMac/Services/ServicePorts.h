@@ -20,6 +20,9 @@
 namespace qelt {
 
 class ChatInboxSync120;
+class ChatPaneRoom;
+class FeedVoicePlayer;
+class GlobalVoicePlayer;
 
 // The chat list store, as the container drives it (StoreChatList); tests give a spy.
 class ChatListPort : public QObject, public ChatOutboxListPort {
@@ -79,6 +82,10 @@ public:
     // Each voice message listened through, while the context lives.
     virtual QMetaObject::Connection subscribeListened(QObject* context,
                                                       std::function<void(const VoiceIdentity&)> handler) = 0;
+    // What the voice bar follows; none without a player.
+    virtual GlobalVoicePlayer* bar() { return nullptr; }
+    // A chat pane's voice bubbles over the player, owned by the room; none without one.
+    virtual FeedVoicePlayer* feedPlayer(const ChatRoute&, ChatPaneRoom&) { return nullptr; }
 };
 
 // The desktop notifier: the launch attaches it, a sign-out unregisters this

@@ -1,0 +1,135 @@
+// The demo's voice messages through the application's container: a click on the first
+// bubble plays it, the next one follows on its own, each is marked listened on the
+// server, and the voice bar stands in for the chat once another one is open.
+
+#include "ChatPaneServerFixture.h"
+
+#include "Api/APIClient.h"
+#include "ChatFeed/ChatFeedView.h"
+#include "ChatsApi/ChatsAPI.h"
+#include "ChatFeed/MessageAttachments.h"
+#include "ChatFeed/MessageRow.h"
+#include "Harness/DemoServer.h"
+#include "Harness/TempHome.h"
+#include "Media/MediaFileCache.h"
+#include "MediaCache/MediaFileService.h"
+#include "MainView/GlobalVoiceBar.h"
+#include "Services/AppVoicePlayer.h"
+
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+constexpr auto patience = SignedInApp::patience;
+
+// Hears what it is given and reports as a sink would, when the test says so.
+class HeldOutput final : public VoiceOutput {
+public:
+    std::vector<std::size_t> plays;
+    void play(std::shared_ptr<const std::vector<float>> samples, int, qint64, double) override
+    {
+        plays.push_back(samples->size());
+    }
+    void pause() override {}
+    void stop() override {}
+    void setSpeed(double) override {}
+    void seek(qint64) override {}
+    void sound() { Q_EMIT started(); }
+    void end() { Q_EMIT finished(); }
+};
+
+bool isVoice(const ChatMessage& m)
+{
+    return !m.attachments.empty() && m.attachments[0].kind == QLatin1String("audio");
+}
+
+} // namespace
+
+TEST(VoiceDemo, TheVoiceMessagesPlayOneAfterTheOtherAndReachTheServerAsListened)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    UserDefaults voiceDefaults(UserDefaults::inMemory);
+    HeldOutput* output = new HeldOutput;
+    AppVoicePlayer* voice = nullptr;
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path(), [&](AppServices::Options& options, MainState&) {
+        auto player = std::make_unique<AppVoicePlayer>(voiceDefaults, std::unique_ptr<VoiceOutput>(output));
+        voice = player.get();
+        options.neighbours.voicePlayer = std::move(player);
+    });
+    ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
+    QNetworkAccessManager network;
+    MediaFileService::Options fileOptions;
+    fileOptions.server = QUrl(server.base()).resolved(QUrl(QStringLiteral("/")));
+    AppServices* services = app->services.get();
+    MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24),
+                           [services] { return services->api().broker().loadAccess(); }, fileOptions);
+    voice->player().setFileSource([&files](QString text) -> QCoro::Task<QString> {
+        const std::optional<QUrl> address = files.address(text);
+        if (!address)
+            throw MediaFileError(MediaFileError::Case::refusedAddress);
+        auto fetching = files.file(*address);
+        co_return co_await std::move(fetching);
+    });
+
+    ChatPane* pane = app->openChat(ChatRoute::make(QStringLiteral("dm-sergey"), QStringLiteral("Сергей"),
+                                                   QStringLiteral("d2"), QStringLiteral("direct")));
+    ASSERT_TRUE(pane);
+    QPointer<ChatRoomModel> room = liveRoom(pane);
+    ASSERT_TRUE(waitUntil([&] {
+        return room && std::count_if(room->messages().begin(), room->messages().end(), isVoice) == 2;
+    }, patience));
+    std::vector<ChatMessage> voices;
+    std::copy_if(room->messages().begin(), room->messages().end(), std::back_inserter(voices), isVoice);
+
+    // A click on the first bubble's button.
+    ChatFeedView* feed = pane->feed();
+    const MessageRowLayout* row = feed->rowLayout(voices[0].id);
+    ASSERT_TRUE(row && feed->rowRect(voices[0].id));
+    ASSERT_EQ(row->attachmentRects().size(), 1u);
+    const QRectF tile = row->attachmentRects()[0];
+    const QPoint button = (QPointF(ChatFeedView::horizontalPadding + tile.left() + AttachmentRules::playSide / 2,
+                                   feed->rowRect(voices[0].id)->top() + tile.center().y()))
+                              .toPoint();
+    QTest::mouseClick(feed->viewport(), Qt::LeftButton, Qt::NoModifier, button);
+    // Downloaded and decoded: three seconds at 24 kHz.
+    ASSERT_TRUE(waitUntil([&] { return output->plays.size() == 1; }, patience));
+    EXPECT_NEAR(double(output->plays[0]), 72'000, 2'400);
+    output->sound();
+    ASSERT_TRUE(voice->nowPlaying());
+    EXPECT_TRUE(voice->nowPlaying()->isPlaying);
+    EXPECT_EQ(voice->origin()->senderName, QStringLiteral("Сергей"));
+    output->end();
+    // The second follows without a click; the same file needs no second download.
+    ASSERT_TRUE(waitUntil([&] { return output->plays.size() == 2; }, patience));
+    EXPECT_EQ(voice->nowPlaying()->key, AttachmentRules::voiceKey(voices[1], 0, QStringLiteral("d1")));
+    output->sound();
+
+    // Another chat open: the bar shows the message and closes the player.
+    GlobalVoiceBar* bar = app->view->findChild<GlobalVoiceBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisibleTo(app->view.get()));
+    app->state.setOpenChat(ChatRoute::make(QStringLiteral("dm-mama"), QStringLiteral("Мама"), QStringLiteral("d3"),
+                                           QStringLiteral("direct")));
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisibleTo(app->view.get()); }, patience));
+    bar->close();
+    EXPECT_FALSE(voice->nowPlaying());
+
+    // Both starts reached the server.
+    ChatsAPI& api = services->chatsAPI();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<ChatMessage> now = runTask(api.messages.messages(QStringLiteral("dm-sergey")));
+        return std::count_if(now.begin(), now.end(), [](const ChatMessage& m) {
+                   return isVoice(m) && m.attachments[0].listenedBy
+                       && m.attachments[0].listenedBy->contains(QStringLiteral("d1"));
+               }) == 2;
+    }, patience));
+    app.reset();
+    EXPECT_TRUE(server.stop());
+}
