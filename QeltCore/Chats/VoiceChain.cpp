@@ -30,16 +30,6 @@ void sortInChainOrder(std::vector<ChatMessage>& rows)
     });
 }
 
-std::vector<ChatMessage> rowsOfChat(const std::vector<ChatMessage>& messages, const QString& chatId)
-{
-    std::vector<ChatMessage> rows;
-    for (const ChatMessage& message : messages) {
-        if (message.chatId == chatId)
-            rows.push_back(message);
-    }
-    return rows;
-}
-
 ChatMessage placeholderOf(const ChatMessage& gone)
 {
     ChatMessage row;
@@ -58,6 +48,16 @@ QString urlOf(const VoiceIdentity& identity)
 }
 
 } // namespace
+
+std::vector<ChatMessage> VoiceChain::rowsOfChat(const std::vector<ChatMessage>& messages, const QString& chatId)
+{
+    std::vector<ChatMessage> rows;
+    for (const ChatMessage& message : messages) {
+        if (message.chatId == chatId)
+            rows.push_back(message);
+    }
+    return rows;
+}
 
 std::optional<VoiceChain::Item> VoiceChain::begin(const VoiceIdentity& identity, const std::vector<ChatMessage>& messages)
 {

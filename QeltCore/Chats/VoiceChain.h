@@ -39,6 +39,9 @@ public:
     };
     using Advance = std::variant<Play, Unavailable, End>;
 
+    // The messages of one chat, in the given order.
+    static std::vector<ChatMessage> rowsOfChat(const std::vector<ChatMessage>& messages, const QString& chatId);
+
     const std::optional<Item>& current() const { return m_current; }
     qint64 token() const { return m_token; }
     const std::vector<ChatMessage>& rows() const { return m_rows; }

@@ -46,16 +46,6 @@ namespace {
 
 const QString audioKind = QStringLiteral("audio");
 
-std::vector<ChatMessage> rowsOfChat(const std::vector<ChatMessage>& messages, const QString& chatId)
-{
-    std::vector<ChatMessage> rows;
-    for (const ChatMessage& message : messages) {
-        if (message.chatId == chatId)
-            rows.push_back(message);
-    }
-    return rows;
-}
-
 } // namespace
 
 VoicePlaybackCoordinator069::VoicePlaybackCoordinator069(VoicePlaybackSpeed speed, VoiceListeningStore* listeningStore)
@@ -140,7 +130,7 @@ std::optional<VoicePlaybackItem069> VoicePlaybackCoordinator069::begin(const Voi
         return std::nullopt;
 
     m_sourceRoute = route;
-    m_rows = rowsOfChat(messages, identity.chatId);
+    m_rows = VoiceChain::rowsOfChat(messages, identity.chatId);
     m_hasChain = m_chain.begin(identity, m_rows).has_value();
     Item item = itemOf(identity, chosen, route, found);
     m_currentStarted = false;
@@ -159,7 +149,7 @@ void VoicePlaybackCoordinator069::refresh(const QString& accountId, const QStrin
     if (!accountIs(accountId) || !m_snapshot || m_snapshot->item.identity.chatId != chatId)
         return;
     m_chain.refresh(messages);
-    std::vector<ChatMessage> rows = rowsOfChat(messages, chatId);
+    std::vector<ChatMessage> rows = VoiceChain::rowsOfChat(messages, chatId);
     QSet<QString> fresh;
     for (const ChatMessage& row : rows)
         fresh.insert(row.id);
