@@ -49,6 +49,8 @@ struct VoicePlaybackState {
     qint64 durationMs = 0; // 0 when unknown
     bool failed = false;
     VoicePlaybackSpeed speed = VoicePlaybackSpeed::normal;
+    // While its file downloads: the share received, when the size is known.
+    std::optional<double> loadFraction;
     // Position over duration, 0...1; 0 without a duration.
     double progress() const
     {

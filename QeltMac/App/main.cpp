@@ -181,16 +181,10 @@ int main(int argc, char** argv)
     qelt::AttachmentFileOpener::setCurrent(&receivedFiles);
     qelt::MediaDownloads mediaDownloads(mediaFiles, &defaults);
     // Voice messages are read through the media files too; the link goes before they do.
-    voice.player().setFileSource([&mediaFiles](QString text) -> QCoro::Task<QString> {
-        const std::optional<QUrl> address = mediaFiles.address(text);
-        if (!address)
-            throw qelt::MediaFileError(qelt::MediaFileError::Case::refusedAddress);
-        auto fetching = mediaFiles.file(*address);
-        co_return co_await std::move(fetching);
-    });
+    voice.player().setMediaFiles(&mediaFiles);
     struct VoiceFilesLink {
         qelt::AppVoicePlayer& voice;
-        ~VoiceFilesLink() { voice.player().setFileSource({}); }
+        ~VoiceFilesLink() { voice.player().setMediaFiles(nullptr); }
     } voiceFilesLink{voice};
     qelt::MediaViewerWindow mediaViewer(mediaFiles);
     mediaViewer.setDownloads(&mediaDownloads);

@@ -469,7 +469,7 @@ quint64 ChatFeedView::contentKey(const MessageRowInput& in) const
     for (const VoiceTileState& v : in.voices) {
         const VoicePlaybackState& p = v.playback;
         h = qHashMulti(h, p.current, p.isPlaying, p.isBuffering, p.positionMs, p.durationMs, p.failed, int(p.speed),
-                       v.listened);
+                       v.listened, p.loadFraction ? int(std::floor(*p.loadFraction * 100)) : -1);
     }
     if (m.call)
         {

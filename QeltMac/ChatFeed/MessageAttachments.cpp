@@ -380,13 +380,15 @@ void pauseMark(QPainter& p, const QRectF& circle, const QColor& disc, const QCol
     p.drawRoundedRect(QRectF(c.x() + w * 0.6, c.y() - h / 2, w, h), 1, 1);
 }
 
-// A quarter ring round the button while the message loads.
-void bufferingArc(QPainter& p, const QRectF& circle, const QColor& colour)
+// A ring round the button while the message loads: as far as its download has got,
+// else a short arc.
+void bufferingArc(QPainter& p, const QRectF& circle, const QColor& colour, std::optional<double> fraction)
 {
     p.save();
     p.setPen(QPen(colour, 2.0, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
-    p.drawArc(circle.adjusted(3, 3, -3, -3), 90 * 16, -100 * 16);
+    const int span = fraction ? -int(std::lround(std::clamp(*fraction, 0.02, 1.0) * 360 * 16)) : -100 * 16;
+    p.drawArc(circle.adjusted(3, 3, -3, -3), 90 * 16, span);
     p.restore();
 }
 
@@ -469,7 +471,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             else
                 playMark(p, parts.play, accent, fill);
             if (playing.isBuffering)
-                bufferingArc(p, parts.play, fill);
+                bufferingArc(p, parts.play, fill, playing.loadFraction);
             // Listened messages draw their bars and mark in the read ticks' blue.
             const QColor barColor = t.voice.listened
                 ? kitColor(TickColors::read(style.colors.palette,

@@ -1,12 +1,17 @@
 #include "Media/VoicePlayer.h"
 
 #include "Chats/VoiceListeningStore.h"
+#include "MediaCache/MediaFiles.h"
 #include "Media/VoiceOutput.h"
 #include "Media/WorkerJob.h"
 #include "Support/Error.h"
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QPointer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qelt {
 
@@ -57,6 +62,37 @@ VoicePlayer::~VoicePlayer()
     *m_alive = false;
     m_coordinator.onChange = nullptr;
     m_coordinator.onActualStart = nullptr;
+}
+
+void VoicePlayer::setMediaFiles(MediaFiles* files)
+{
+    disconnect(m_filesProgress);
+    m_loading.reset();
+    m_loadFraction.reset();
+    m_loadingAddress = nullptr;
+    if (!files) {
+        m_files = nullptr;
+        return;
+    }
+    QPointer<MediaFiles> guarded(files);
+    m_files = [guarded](QString text) -> QCoro::Task<QString> {
+        const std::optional<QUrl> address = guarded ? guarded->address(text) : std::nullopt;
+        if (!address)
+            throw MediaFileError(MediaFileError::Case::refusedAddress);
+        auto fetching = guarded->file(*address);
+        co_return co_await std::move(fetching);
+    };
+    m_filesProgress = connect(files, &MediaFiles::progress, this, [this](const QUrl& address, qint64 received, qint64 total) {
+        if (!m_loading || address != *m_loading || total < 1)
+            return;
+        const double fraction = std::clamp(double(received) / double(total), 0.0, 1.0);
+        // A redraw per whole percent is plenty for a ring.
+        if (m_loadFraction && std::floor(*m_loadFraction * 100) == std::floor(fraction * 100))
+            return;
+        m_loadFraction = fraction;
+        Q_EMIT changed();
+    });
+    m_loadingAddress = [guarded](const QString& text) { return guarded ? guarded->address(text) : std::nullopt; };
 }
 
 void VoicePlayer::setAccount(const std::optional<QString>& accountId)
@@ -172,6 +208,8 @@ VoicePlayer::State VoicePlayer::state(const QString& key, std::optional<qint64> 
         state.isBuffering = now->isBuffering;
         state.positionMs = now->positionMs;
         state.durationMs = std::max<qint64>(now->durationMs.value_or(knownMs.value_or(0)), 0);
+        if (now->isBuffering)
+            state.loadFraction = m_loadFraction;
     } else {
         state.durationMs = knownMs && *knownMs >= 1 ? *knownMs : 0;
     }
@@ -186,6 +224,8 @@ void VoicePlayer::load(const VoicePlaybackItem069& item)
     const qint64 token = snapshot->token;
     m_outputToken.reset();
     m_output->stop();
+    m_loading.reset();
+    m_loadFraction.reset();
     if (m_decoded && m_decodedURL == item.attachment.url) {
         m_outputToken = token;
         m_output->play(m_decoded, DecodedVoice::sampleRate, snapshot->positionMs, rawValue(speed()));
@@ -204,10 +244,14 @@ QCoro::Task<void> VoicePlayer::loadTask(VoicePlaybackItem069 item, qint64 token)
     try {
         if (!m_files)
             throw std::runtime_error("no media files");
+        m_loading = m_loadingAddress ? m_loadingAddress(item.attachment.url) : std::nullopt;
+        m_loadFraction.reset();
         auto fetching = m_files(item.attachment.url);
         const QString path = co_await std::move(fetching);
         if (!current())
             co_return;
+        m_loading.reset();
+        m_loadFraction.reset();
         auto decoding = m_decode(path);
         DecodedVoice voice = co_await std::move(decoding);
         if (!current())

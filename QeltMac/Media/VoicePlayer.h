@@ -20,6 +20,7 @@
 
 namespace qelt {
 
+class MediaFiles;
 class VoiceListeningStore;
 class VoiceOutput;
 
@@ -38,6 +39,8 @@ public:
     ~VoicePlayer() override;
 
     void setFileSource(FileSource files) { m_files = std::move(files); }
+    // Reads voice files through the media files and shows their downloads; none: no files.
+    void setMediaFiles(MediaFiles* files);
     void setDecode(Decode decode) { m_decode = std::move(decode); }
     // Called with the chosen speed to keep it for later messages.
     void setSpeedStore(std::function<void(VoicePlaybackSpeed)> store) { m_storeSpeed = std::move(store); }
@@ -87,6 +90,11 @@ private:
     std::shared_ptr<const std::vector<float>> m_decoded;
     std::optional<QString> m_failedKey;
     std::optional<double> m_pendingSeek;
+    QMetaObject::Connection m_filesProgress;
+    // The address being downloaded for the current attempt, and how far it has got.
+    std::function<std::optional<QUrl>(const QString&)> m_loadingAddress;
+    std::optional<QUrl> m_loading;
+    std::optional<double> m_loadFraction;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -252,3 +252,58 @@ TEST(VoicePlayer, AFailedDownloadMarksTheMessageAndEndsThePlayback)
     EXPECT_FALSE(f.player.failedKey());
     ASSERT_TRUE(f.waitPlays(1));
 }
+
+namespace {
+
+// Media files whose one download runs until the test ends it, reporting its bytes.
+class HeldFiles final : public MediaFiles {
+public:
+    bool done = false;
+    std::optional<QUrl> address(const QString& text) const override
+    {
+        return text.startsWith(u"/uploads/") ? std::optional(QUrl(QStringLiteral("https://media.test") + text))
+                                             : std::nullopt;
+    }
+    QCoro::Task<QString> file(QUrl address) override
+    {
+        QTimer poll;
+        poll.start(5);
+        while (!done)
+            co_await qCoro(&poll, &QTimer::timeout);
+        co_return QStringLiteral("/cache/") + address.fileName();
+    }
+    QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
+    QCoro::Task<QImage> image(QUrl, int) override { co_return QImage(); }
+    QCoro::Task<QImage> localImage(QString, int) override { co_return QImage(); }
+    QCoro::Task<bool> store(QString, QUrl) override { co_return false; }
+    void prefetch(QUrl) override {}
+    void report(const QString& path, qint64 received, qint64 total)
+    {
+        Q_EMIT progress(QUrl(QStringLiteral("https://media.test") + path), received, total);
+    }
+};
+
+} // namespace
+
+TEST(VoicePlayer, TheBubbleOfALoadingMessageShowsHowFarItsDownloadHasGot)
+{
+    Fixture f;
+    HeldFiles files;
+    f.player.setMediaFiles(&files);
+    f.player.toggle(voice("m1", first), chat, messages);
+    const QString key = playbackKey(voice("m1", first));
+    EXPECT_FALSE(f.player.state(key, 2'000).loadFraction);
+    int changes = 0;
+    QObject::connect(&f.player, &VoicePlayer::changed, [&] { ++changes; });
+    files.report(first, 10, -1); // no size yet: nothing to show
+    files.report(second, 50, 100); // another file
+    EXPECT_FALSE(f.player.state(key, 2'000).loadFraction);
+    files.report(first, 250, 1'000);
+    EXPECT_EQ(f.player.state(key, 2'000).loadFraction, 0.25);
+    files.report(first, 251, 1'000); // the same percent: no redraw
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(f.player.state(playbackKey(voice("m2", second)), 2'000).loadFraction);
+    files.done = true;
+    ASSERT_TRUE(f.waitPlays(1));
+    EXPECT_FALSE(f.player.state(key, 2'000).loadFraction);
+}

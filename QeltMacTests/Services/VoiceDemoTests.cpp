@@ -70,13 +70,7 @@ TEST(VoiceDemo, TheVoiceMessagesPlayOneAfterTheOtherAndReachTheServerAsListened)
     AppServices* services = app->services.get();
     MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24),
                            [services] { return services->api().broker().loadAccess(); }, fileOptions);
-    voice->player().setFileSource([&files](QString text) -> QCoro::Task<QString> {
-        const std::optional<QUrl> address = files.address(text);
-        if (!address)
-            throw MediaFileError(MediaFileError::Case::refusedAddress);
-        auto fetching = files.file(*address);
-        co_return co_await std::move(fetching);
-    });
+    voice->player().setMediaFiles(&files);
 
     ChatPane* pane = app->openChat(ChatRoute::make(QStringLiteral("dm-sergey"), QStringLiteral("Сергей"),
                                                    QStringLiteral("d2"), QStringLiteral("direct")));
