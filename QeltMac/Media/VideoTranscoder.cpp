@@ -3,9 +3,12 @@
 #include "Media/AVEncoding.h"
 #include "Media/MediaProbe.h"
 #include "Media/PrivateAVOutput.h"
+#include "Media/WorkerJob.h"
+#include "Support/SerialQueue.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtGui/QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -387,6 +390,69 @@ std::optional<MediaRules::VideoInfo> VideoTranscoder::probe(const QString& path)
     const QString ext = QFileInfo(path).suffix().toLower();
     info.isMP4 = ext == u"mp4" || ext == u"m4v";
     return info;
+}
+
+QImage VideoTranscoder::posterFrame(const QString& path, int side)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    Input in;
+    try {
+        in.open(path);
+    } catch (const std::exception&) {
+        return {};
+    }
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(in.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (index < 0 || !codec || side < 1)
+        return {};
+    const AVStream* stream = in.format->streams[index];
+    Codec decoder;
+    decoder.ctx = avcodec_alloc_context3(codec);
+    if (!decoder.ctx || avcodec_parameters_to_context(decoder.ctx, stream->codecpar) < 0
+        || avcodec_open2(decoder.ctx, codec, nullptr) < 0)
+        return {};
+    std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(), [](AVPacket* p) { av_packet_free(&p); });
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    bool got = false;
+    // A bounded number of packets: a stream that never yields a picture gives none.
+    for (int read = 0; !got && read < 600 && av_read_frame(in.format, packet.get()) >= 0; ++read) {
+        if (packet->stream_index == index && avcodec_send_packet(decoder.ctx, packet.get()) >= 0)
+            got = avcodec_receive_frame(decoder.ctx, frame.get()) >= 0;
+        av_packet_unref(packet.get());
+    }
+    if (!got) {
+        avcodec_send_packet(decoder.ctx, nullptr);
+        got = avcodec_receive_frame(decoder.ctx, frame.get()) >= 0;
+    }
+    if (!got || frame->width < 1 || frame->height < 1)
+        return {};
+    const double scale = std::min(1.0, double(side) / double(std::max(frame->width, frame->height)));
+    const int w = std::max(1, int(std::lround(frame->width * scale)));
+    const int h = std::max(1, int(std::lround(frame->height * scale)));
+    SwsContext* scaler = sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), w, h,
+                                        AV_PIX_FMT_RGB32, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler)
+        return {};
+    QImage picture(w, h, QImage::Format_RGB32);
+    uint8_t* planes[1] = {picture.bits()};
+    const int strides[1] = {int(picture.bytesPerLine())};
+    sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
+    sws_freeContext(scaler);
+    // The display matrix turns counter-clockwise; QTransform's positive angles turn
+    // clockwise on the screen's downward y.
+    const double degrees = rotationOf(stream);
+    if (std::abs(degrees) > 0.5)
+        picture = picture.transformed(QTransform().rotate(-degrees));
+    return picture;
+}
+
+QCoro::Task<QImage> VideoTranscoder::poster(QString path, int side)
+{
+    static SerialQueue worker(QStringLiteral("video-poster"));
+    auto hand = [](std::function<void()> run) { worker.submit(std::move(run)); };
+    std::function<QImage()> job = [path, side] { return posterFrame(path, side); };
+    auto making = awaitWorkerJob<QImage>(hand, std::move(job));
+    co_return co_await std::move(making);
 }
 
 } // namespace qelt

@@ -9,6 +9,8 @@
 #include "Media/MediaRules.h"
 
 #include <QtCore/QString>
+#include <QtGui/QImage>
+#include <QCoro/QCoroTask>
 
 #include <atomic>
 #include <optional>
@@ -36,6 +38,11 @@ public:
 
     // The video's facts, or none when the file has no readable video stream.
     static std::optional<MediaRules::VideoInfo> probe(const QString& path);
+    // The first picture, turned as the player shows it, its larger side at most `side`
+    // pixels; null when the file has no video that decodes.
+    static QImage posterFrame(const QString& path, int side);
+    // The same on the "video-poster" worker.
+    static QCoro::Task<QImage> poster(QString path, int side);
 
 private:
     std::atomic<bool> m_cancelled = false;

@@ -3,10 +3,12 @@
 #include "Api/AppConfig.h"
 #include "Api/SameOriginAuthRedirectDelegate.h"
 #include "Api/SecureAddress.h"
+#include "Media/VideoTranscoder.h"
 #include "MediaCache/MediaFiles.h"
 #include "Support/Error.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMimeDatabase>
 #include <QtCore/QPointer>
 
 namespace qelt {
@@ -100,8 +102,16 @@ QCoro::Task<void> MediaImageLoader::fetch(QUrl url)
     QPointer<MediaImageLoader> self(this);
     QImage image;
     try {
-        auto loading = url.isLocalFile() ? m_files.localImage(url.toLocalFile(), maxSide) : m_files.image(url, maxSide);
-        image = co_await std::move(loading);
+        const QString local = url.isLocalFile() ? url.toLocalFile() : QString();
+        // A video of the user's own, not yet sent, shows its first picture.
+        if (!local.isEmpty()
+            && QMimeDatabase().mimeTypeForFile(local, QMimeDatabase::MatchExtension).name().startsWith(u"video/")) {
+            auto making = VideoTranscoder::poster(local, maxSide);
+            image = co_await std::move(making);
+        } else {
+            auto loading = url.isLocalFile() ? m_files.localImage(local, maxSide) : m_files.image(url, maxSide);
+            image = co_await std::move(loading);
+        }
     } catch (const MediaFileError& error) {
         qCDebug(lcMediaImage) << "picture not loaded:" << error.description();
     } catch (const CancellationError&) {

@@ -145,3 +145,28 @@ TEST_F(VideoTranscoderTest, ACancelOrAnUnreadableSourceLeavesNoOutput)
 }
 
 } // namespace
+
+TEST_F(VideoTranscoderTest, ThePosterIsTheFirstPictureTurnedAsPlayedAndBounded)
+{
+    // The first picture darkens to the left; the stream asks for a quarter turn
+    // counter-clockwise, which puts the bright right side on top.
+    const QString turned = path("портрет.mp4");
+    makeTestVideo(turned, {256, 144, 30, 0.3, false, -90});
+    const QImage poster = VideoTranscoder::posterFrame(turned, 128);
+    ASSERT_FALSE(poster.isNull());
+    EXPECT_EQ(poster.size(), QSize(72, 128));
+    EXPECT_GT(qGray(poster.pixel(36, 4)), qGray(poster.pixel(36, 123)) + 60);
+
+    const QString plain = path("clip.mp4");
+    makeTestVideo(plain, {256, 144, 30, 0.3, true, 0});
+    const QImage small = VideoTranscoder::posterFrame(plain, 1000); // never enlarged
+    EXPECT_EQ(small.size(), QSize(256, 144));
+    EXPECT_LT(qGray(small.pixel(4, 72)) + 60, qGray(small.pixel(250, 72)));
+
+    QFile text(path("not a video.mp4"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("hello");
+    text.close();
+    EXPECT_TRUE(VideoTranscoder::posterFrame(text.fileName(), 128).isNull());
+    EXPECT_TRUE(VideoTranscoder::posterFrame(path("missing.mp4"), 128).isNull());
+}

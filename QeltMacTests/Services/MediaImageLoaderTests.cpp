@@ -7,6 +7,7 @@
 #include "Harness/TestTask.h"
 #include "Media/MediaFileCache.h"
 #include "MediaCache/MediaFileService.h"
+#include "../Media/VideoFixture.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -215,6 +216,28 @@ TEST(MediaImageLoader, SendsTheBearerHomeAndNeverAlongARedirectToAnotherOrigin)
     QTRY_COMPARE_WITH_TIMEOUT(images.size(), 5, 20000);
     EXPECT_EQ(images[4].size(), QSize(40, 30));
     EXPECT_EQ(server.requests.size(), 4u);
+}
+
+TEST(MediaImageLoader, AVideoNotYetSentShowsItsFirstPicture)
+{
+    QTemporaryDir folder;
+    const QString clip = folder.filePath(u"видео.mp4"_qs);
+    test::makeTestVideo(clip, {320, 180, 30, 0.3, false, 0});
+    Files files(QUrl(u"https://example.test"_qs));
+    MediaImageLoader loader(*files.service);
+    QObject context;
+    QList<QImage> images;
+    loader.load(QUrl::fromLocalFile(clip), &context, [&](const QImage& image) { images << image; });
+    QTRY_COMPARE_WITH_TIMEOUT(images.size(), 1, 20000);
+    EXPECT_EQ(images[0].size(), QSize(320, 180));
+    // A file named as a video that holds none gives the tile, not an error.
+    QFile fake(folder.filePath(u"пусто.mp4"_qs));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("no video here");
+    fake.close();
+    loader.load(QUrl::fromLocalFile(fake.fileName()), &context, [&](const QImage& image) { images << image; });
+    QTRY_COMPARE_WITH_TIMEOUT(images.size(), 2, 20000);
+    EXPECT_TRUE(images[1].isNull());
 }
 
 TEST(ReceivedFiles, NamesAreOneCleanFileName)
