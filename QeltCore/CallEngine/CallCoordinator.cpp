@@ -101,9 +101,11 @@ void CallCoordinator::engineChanged(const std::shared_ptr<CallEngine>& engine)
             dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, false);
         }
     } else {
-        if (engine == m_current) {
+        // While this user's call moves into another room, the parked call's errors stay.
+        if (engine == m_current && !m_callerMerge) {
             if (!m_selectedInvitation) {
                 m_waitingError.reset();
+                m_waitingErrorKey.reset();
                 if (m_invitation && !m_closing)
                     promoteInvitation();
             }
@@ -141,10 +143,19 @@ void CallCoordinator::handleSocketEvent(const SocketEvent& event)
         }
     } else if (event.name == SocketEvent::disconnected) {
         m_mergeProtocolVersion = 0;
+        if (m_callerMerge)
+            m_callerMergeAborted = true;
         if (m_waitingTransition == WaitingTransition::merging)
             finishCompletion(false, std::nullopt, std::nullopt);
     } else if (event.name == u"call:merge-result") {
-        mergeResultArrived(data);
+        if (m_callerMerge)
+            callerMergeResult(data);
+        else
+            mergeResultArrived(data);
+    } else if (event.name == u"call:merge-offer") {
+        mergeOfferArrived(data);
+    } else if (event.name == u"call:merge-commit") {
+        mergeCommitArrived(data);
     } else if (event.name == u"ready") {
         const JSONValue* merge = data.find(u"callMerge");
         m_mergeProtocolVersion = merge && merge->kind() == JSONValue::Kind::Int && merge->intValue() == 1 ? 1 : 0;
@@ -158,6 +169,10 @@ void CallCoordinator::cancelTransition()
     m_waitingTransition.reset();
     m_pendingIncoming.reset();
     m_mergeRequest.reset();
+    m_callerMerge.reset();
+    m_callerMergeGeneration.reset();
+    m_callerAwaitingCommit = false;
+    m_callerMergeAborted = false;
     // The waiting task resumes, sees the newer generation and stops.
     finishCompletion(false, std::nullopt, std::nullopt);
 }
@@ -202,8 +217,13 @@ SharedTask CallCoordinator::answer(const QString& room, bool video, const QStrin
                                    std::optional<WaitingCall> waiting, bool alreadyAccepted)
 {
     const auto keep = shared_from_this();
+    const QUuid attempt = freshAttempt();
     if (m_waitingTransition || (m_heldEngine && m_current->active())) {
-        m_waitingError = twoCallsText;
+        // Bound to the invitation only when it is the call refused, so its end clears the text.
+        std::optional<CallWaitingInvitation::Key> key;
+        if (waiting && m_invitation && m_invitation->key() == CallWaitingInvitation::keyOf(*waiting))
+            key = m_invitation->key();
+        showWaitingError(twoCallsText, key, attempt);
         publish();
         return SharedTask::finished();
     }
@@ -228,7 +248,6 @@ SharedTask CallCoordinator::answer(const QString& room, bool video, const QStrin
     if (!waiting)
         return SharedTask::finished();
     m_waitingTransition = WaitingTransition::answering;
-    m_waitingError.reset();
     ++m_generation;
     m_selectedInvitation = CallWaitingInvitation::keyOf(*waiting);
     m_pendingAnswer = waiting;
@@ -245,6 +264,7 @@ QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generati
         return self && self->m_generation == generation && !self->m_closing;
     };
     const std::shared_ptr<CallEngine> old = self->m_current;
+    const QUuid attempt = self->m_waitingActionAttempt;
     SharedTask parking = old->parkTransmission();
     self.reset();
     co_await parking;
@@ -272,18 +292,13 @@ QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generati
     self->m_pendingAnswer.reset();
     if (!admitted) {
         // Back to the call that was running.
-        self->m_waitingError = answerFailedText;
+        self->showWaitingError(answerFailedText, std::nullopt, attempt);
         fresh->leave();
         self->forget(fresh);
-        self->m_heldEngine.reset();
-        self->adopt(old);
-        SharedTask resuming = old->resumeTransmission();
         self.reset();
-        co_await resuming;
-        if (!current())
+        const bool back = co_await resumeHeld(weak, old, generation);
+        if (!back || !current())
             co_return;
-        if (old->roomId())
-            self->m_platform->voip().callHoldChanged(false, *old->roomId());
     }
     self->finishTransition();
 }
@@ -308,14 +323,26 @@ QCoro::Task<bool> CallCoordinator::awaitAdmission(Weak weak, std::shared_ptr<Cal
             if (!watched->active() || clock->now().microsecondsSinceEpoch >= deadline)
                 co_return false;
         }
+        // The wait is the pending completion, so that a transition's cancellation or a
+        // failed merge ends it with false.
         SharedTask step;
         QObject context;
+        const QUuid attempt = QUuid::createUuid();
+        const auto resolved = std::make_shared<bool>(false);
+        if (const auto self = weak.lock())
+            self->m_completion = Completion{step, resolved, generation, attempt, nullptr};
         if (const auto watched = weakEngine.lock())
             QObject::connect(watched.get(), &CallEngine::changed, &context, [step] { step.finish(); });
         const double left = double(deadline - clock->now().microsecondsSinceEpoch) / 1e6;
         const auto timer = clock->after(left, &context, [step] { step.finish(); });
         co_await step;
         timer->cancel();
+        const auto self = weak.lock();
+        if (!self)
+            co_return false;
+        if (!self->m_completion || self->m_completion->attempt != attempt)
+            co_return false; // resolved from outside
+        self->m_completion.reset();
     }
 }
 
@@ -340,6 +367,7 @@ void CallCoordinator::declineWaiting()
     if (!m_invitation)
         return;
     const WaitingCall call = m_invitation->call;
+    freshAttempt();
     m_ports.socket->send(QStringLiteral("call:decline"),
                          CallOutgoing::decline(call.roomId, true, call.callId.isEmpty() ? std::nullopt
                                                                                         : std::optional(call.callId)));
@@ -373,6 +401,7 @@ void CallCoordinator::offerInvitation(const WaitingCall& call, const std::shared
         return;
     if (m_invitation)
         dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
+    freshAttempt();
     const Date now = m_ports.clock->now();
     const Date wanted = Date::fromMicroseconds(now.microsecondsSinceEpoch
                                                + qint64(CallWaitingInvitation::ringSeconds * 1e6));
@@ -414,6 +443,10 @@ void CallCoordinator::dropInvitation(const QString& room, const QString& callId,
     }
     if (m_incomingCall && CallWaitingInvitation::keyOf(*m_incomingCall) == key)
         m_incomingCall.reset();
+    if (m_waitingErrorKey == key) {
+        m_waitingError.reset();
+        m_waitingErrorKey.reset();
+    }
     if (m_pendingIncoming == key) {
         cancelTransition();
         m_pendingIncoming.reset();
@@ -439,9 +472,9 @@ SharedTask CallCoordinator::mergeWaiting()
     if (m_waitingTransition || !m_current->waitingCall() || !m_current->roomId() || !m_current->active())
         return SharedTask::finished();
     const WaitingCall waiting = *m_current->waitingCall();
-    m_waitingError.reset();
-    auto refuse = [this](const QString& text) {
-        m_waitingError = text;
+    const QUuid attempt = freshAttempt();
+    auto refuse = [this, &waiting, attempt](const QString& text) {
+        showWaitingError(text, CallWaitingInvitation::keyOf(waiting), attempt);
         publish();
         return SharedTask::finished();
     };
@@ -458,14 +491,15 @@ SharedTask CallCoordinator::mergeWaiting()
                              *m_current->serverCallId(),
                              *waiting.callerId};
     m_mergeRequest = request;
+    m_mergeAttempt = attempt;
     m_waitingTransition = WaitingTransition::merging;
     ++m_generation;
     publish();
-    return SharedTask::run(mergeTask(weak_from_this(), m_generation, waiting, std::move(request)));
+    return SharedTask::run(mergeTask(weak_from_this(), m_generation, waiting, std::move(request), attempt));
 }
 
 QCoro::Task<void> CallCoordinator::mergeTask(Weak weak, quint64 generation, WaitingCall waiting,
-                                             CallMergeRequest request)
+                                             CallMergeRequest request, QUuid attempt)
 {
     std::shared_ptr<CallCoordinator> self = weak.lock();
     auto current = [&] {
@@ -474,11 +508,11 @@ QCoro::Task<void> CallCoordinator::mergeTask(Weak weak, quint64 generation, Wait
     };
     if (!current())
         co_return;
-    const QUuid attempt = QUuid::createUuid();
-    Completion completion{SharedTask(), std::make_shared<bool>(false), generation, attempt, nullptr};
-    completion.timer = self->m_ports.clock->after(mergeLimit, self.get(), [weak, generation, attempt] {
+    const QUuid completionAttempt = QUuid::createUuid();
+    Completion completion{SharedTask(), std::make_shared<bool>(false), generation, completionAttempt, nullptr};
+    completion.timer = self->m_ports.clock->after(mergeLimit, self.get(), [weak, generation, completionAttempt] {
         if (const auto self = weak.lock())
-            self->finishCompletion(false, generation, attempt);
+            self->finishCompletion(false, generation, completionAttempt);
     });
     const SharedTask done = completion.done;
     const std::shared_ptr<bool> ok = completion.ok;
@@ -497,8 +531,9 @@ QCoro::Task<void> CallCoordinator::mergeTask(Weak weak, quint64 generation, Wait
         co_await voip->cancelWaitingCall(waiting.roomId, waiting.callId);
         if (!current())
             co_return;
-    } else if (!self->m_waitingError) {
-        self->m_waitingError = mergeUnconfirmedText;
+    } else {
+        self->showWaitingError(self->m_waitingError.value_or(mergeUnconfirmedText), CallWaitingInvitation::keyOf(waiting),
+                               attempt);
     }
     self->m_mergeRequest.reset();
     self->finishTransition();
@@ -518,10 +553,230 @@ void CallCoordinator::mergeResultArrived(const JSONValue& data)
     if (verdict == u"committed") {
         finishCompletion(true, generation, attempt);
     } else if (verdict == u"failed") {
-        m_waitingError = mergeFailureText(data);
+        showWaitingError(mergeFailureText(data), CallWaitingInvitation::Key{m_mergeRequest->sourceRoom,
+                                                                           m_mergeRequest->sourceCallId},
+                         m_mergeAttempt);
         publish();
         finishCompletion(false, generation, attempt);
     }
+}
+
+QUuid CallCoordinator::freshAttempt()
+{
+    m_waitingActionAttempt = QUuid::createUuid();
+    m_waitingError.reset();
+    m_waitingErrorKey.reset();
+    return m_waitingActionAttempt;
+}
+
+void CallCoordinator::showWaitingError(const QString& text, const std::optional<CallWaitingInvitation::Key>& key,
+                                       std::optional<QUuid> attempt)
+{
+    if (attempt && *attempt != m_waitingActionAttempt)
+        return;
+    if (m_dismissedErrorAttempt == attempt.value_or(m_waitingActionAttempt))
+        return;
+    if (key && (!m_invitation || m_invitation->key() != *key || m_retired.contains(*key)))
+        return;
+    m_waitingErrorKey = key;
+    m_waitingError = text;
+}
+
+void CallCoordinator::dismissWaitingError()
+{
+    const auto keep = shared_from_this();
+    m_dismissedErrorAttempt = m_waitingActionAttempt;
+    m_waitingError.reset();
+    m_waitingErrorKey.reset();
+    publish();
+}
+
+void CallCoordinator::mergeOfferArrived(const JSONValue& data)
+{
+    if (m_mergeProtocolVersion != 1)
+        return;
+    const std::optional<CallMergeRequest> offer = CallMergeRequest::fromData(data);
+    if (!offer)
+        return;
+    // Only an offer for this user's own running call, with nothing else going on.
+    const std::shared_ptr<CallEngine>& engine = m_current;
+    if (!engine->myId() || *engine->myId() != offer->callerId || !engine->active()
+        || engine->roomId() != offer->sourceRoom || engine->serverCallId() != offer->sourceCallId || m_heldEngine
+        || m_waitingTransition || m_closing)
+        return;
+    const JSONValue* title = data.find(u"title");
+    const JSONValue* video = data.find(u"video");
+    const JSONValue* requester = data.find(u"requesterId");
+    const auto nonEmpty = [](const JSONValue* v) {
+        return v && v->kind() == JSONValue::Kind::String && !v->stringValue()->isEmpty();
+    };
+    if (!nonEmpty(title) || !video || video->kind() != JSONValue::Kind::Bool || !nonEmpty(requester)
+        || *requester->stringValue() == offer->callerId) {
+        m_waitingError = mergeIncompleteOfferText;
+        publish();
+        return;
+    }
+    receiveMergeOffer(*offer, *title->stringValue(), video->isTrue());
+}
+
+void CallCoordinator::receiveMergeOffer(const CallMergeRequest& offer, const QString& title, bool video)
+{
+    const QUuid attempt = freshAttempt();
+    m_callerMerge = offer;
+    m_callerMergeAborted = false;
+    m_waitingTransition = WaitingTransition::merging;
+    ++m_generation;
+    m_callerMergeGeneration = m_generation;
+    publish();
+    SharedTask::run(callerMergeTask(weak_from_this(), m_generation, m_current, offer, title, video, attempt));
+}
+
+QCoro::Task<void> CallCoordinator::callerMergeTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> old,
+                                                   CallMergeRequest offer, QString title, bool video, QUuid attempt)
+{
+    std::shared_ptr<CallCoordinator> self = weak.lock();
+    auto current = [&] {
+        self = weak.lock();
+        return self && self->m_generation == generation && !self->m_closing;
+    };
+    auto finish = [&] {
+        self->m_callerMerge.reset();
+        self->m_callerMergeGeneration.reset();
+        self->finishTransition();
+    };
+    if (!current())
+        co_return;
+    SharedTask parking = old->parkTransmission();
+    self.reset();
+    co_await parking;
+    if (!current())
+        co_return;
+    if (self->m_callerMergeAborted || !old->active()) {
+        self.reset();
+        if (co_await resumeHeld(weak, old, generation) && current())
+            finish();
+        co_return;
+    }
+
+    // Into the requester's room; the own call waits parked.
+    old->acceptsWaitingEvents = false;
+    self->m_heldEngine = old;
+    self->m_platform->voip().callHoldChanged(true, offer.sourceRoom);
+    const std::shared_ptr<CallEngine> fresh = self->spawnEngine();
+    self->adopt(fresh);
+    SharedTask joining =
+        fresh->join(offer.targetRoom, video, std::nullopt, std::nullopt, title, false, std::nullopt, false, std::nullopt);
+    self.reset();
+    co_await joining;
+    if (!current())
+        co_return;
+
+    bool committed = false;
+    if (!self->m_callerMergeAborted) {
+        self.reset();
+        const bool admitted = co_await awaitAdmission(weak, fresh, generation);
+        if (!current())
+            co_return;
+        if (admitted && !self->m_callerMergeAborted && fresh->serverCallId() == offer.targetCallId) {
+            const QUuid completionAttempt = QUuid::createUuid();
+            Completion completion{SharedTask(), std::make_shared<bool>(false), generation, completionAttempt, nullptr};
+            completion.timer = self->m_ports.clock->after(mergeLimit, self.get(), [weak, generation, completionAttempt] {
+                if (const auto self = weak.lock())
+                    self->finishCompletion(false, generation, completionAttempt);
+            });
+            const SharedTask done = completion.done;
+            const std::shared_ptr<bool> ok = completion.ok;
+            self->m_completion = std::move(completion);
+            self->m_callerAwaitingCommit = true;
+            self->m_ports.socket->send(QStringLiteral("call:merge-ready"), offer.data());
+            self.reset();
+            co_await done;
+            if (!current())
+                co_return;
+            self->m_callerAwaitingCommit = false;
+            committed = *ok && !self->m_callerMergeAborted && fresh->active();
+        }
+    }
+    self->m_callerAwaitingCommit = false;
+
+    if (committed) {
+        self->m_heldEngine.reset();
+        SharedTask leaving = old->leave();
+        self.reset();
+        co_await leaving;
+        if (!current())
+            co_return;
+        self->forget(old);
+        if (self->m_ports.app)
+            self->m_ports.app->openCallScreen(offer.targetRoom, video, title);
+        finish();
+        co_return;
+    }
+
+    // Given up: out of the requester's room and back to the own call.
+    SharedTask leaving = fresh->leave();
+    self.reset();
+    co_await leaving;
+    if (!current())
+        co_return;
+    self->forget(fresh);
+    self.reset();
+    if (!co_await resumeHeld(weak, old, generation) || !current())
+        co_return;
+    self->showWaitingError(self->m_waitingError.value_or(mergeAbandonedText), std::nullopt, attempt);
+    finish();
+}
+
+void CallCoordinator::callerMergeResult(const JSONValue& data)
+{
+    if (m_callerMergeGeneration != m_generation || !m_callerMerge->matches(data))
+        return;
+    const JSONValue* status = data.find(u"status");
+    if (!status || status->kind() != JSONValue::Kind::String || *status->stringValue() != u"failed")
+        return;
+    m_callerMergeAborted = true;
+    showWaitingError(mergeFailureText(data), std::nullopt, m_waitingActionAttempt);
+    publish();
+    // Ends the wait for admission or for the commit, whichever runs.
+    finishCompletion(false, std::nullopt, std::nullopt);
+}
+
+void CallCoordinator::mergeCommitArrived(const JSONValue& data)
+{
+    if (!m_callerMerge || m_callerMergeGeneration != m_generation || !m_callerAwaitingCommit
+        || !m_callerMerge->matches(data) || m_current->roomId() != m_callerMerge->targetRoom
+        || m_current->serverCallId() != m_callerMerge->targetCallId)
+        return;
+    finishCompletion(true, std::nullopt, std::nullopt);
+}
+
+QCoro::Task<bool> CallCoordinator::resumeHeld(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation)
+{
+    std::shared_ptr<CallCoordinator> self = weak.lock();
+    auto current = [&] {
+        self = weak.lock();
+        return self && self->m_generation == generation && !self->m_closing;
+    };
+    if (!current())
+        co_return false;
+    self->m_heldEngine.reset();
+    const std::shared_ptr<CallEngine> next =
+        engine->active() && self->owns(engine) ? engine : self->spawnEngine();
+    self->adopt(next);
+    if (!next->active())
+        co_return current();
+    SharedTask resuming = next->resumeTransmission();
+    self.reset();
+    co_await resuming;
+    if (!current() || self->m_current != next)
+        co_return false;
+    if (next->active() && self->owns(next)) {
+        if (next->roomId())
+            self->m_platform->voip().callHoldChanged(false, *next->roomId());
+        co_return current();
+    }
+    self->adopt(self->spawnEngine());
+    co_return true;
 }
 
 QString CallCoordinator::mergeFailureText(const JSONValue& payload)

@@ -37,6 +37,10 @@ public:
     static constexpr double mergeLimit = 20;
     static inline const QString mergeUnconfirmedText =
         QStringLiteral("Объединение не подтверждено. Текущий разговор продолжается.");
+    static inline const QString mergeIncompleteOfferText =
+        QStringLiteral("Сервер прислал неполное предложение объединения. Прежний разговор продолжается.");
+    static inline const QString mergeAbandonedText =
+        QStringLiteral("Объединение не состоялось. Прежний разговор сохранён.");
     // The text for a failed merge result.
     static QString mergeFailureText(const JSONValue& payload);
 
@@ -47,6 +51,10 @@ public:
     const std::shared_ptr<CallEngine>& heldEngine() const { return m_heldEngine; }
     std::optional<WaitingTransition> waitingTransition() const { return m_waitingTransition; }
     const std::optional<QString>& waitingError() const { return m_waitingError; }
+    // The invitation the waiting error is about; none for an error of no invitation.
+    const std::optional<CallWaitingInvitation::Key>& waitingErrorKey() const { return m_waitingErrorKey; }
+    // Hides the waiting error, and any later one of the same user action.
+    void dismissWaitingError();
     const std::optional<WaitingCall>& incomingCall() const { return m_incomingCall; }
     const std::optional<CallWaitingInvitation>& invitation() const { return m_invitation; }
     int mergeProtocolVersion() const { return m_mergeProtocolVersion; }
@@ -73,6 +81,9 @@ public:
     // Asks the server to move the current call's waiting caller into the current call.
     SharedTask mergeWaiting();
     const std::optional<CallMergeRequest>& mergeRequest() const { return m_mergeRequest; }
+    // The merge offer this user, the waiting caller, carries out.
+    const std::optional<CallMergeRequest>& callerMerge() const { return m_callerMerge; }
+    bool callerAwaitingCommit() const { return m_callerAwaitingCommit; }
     void setHold(bool hold);
     void systemHold(const QString& room, bool held);
 
@@ -105,7 +116,23 @@ private:
     };
     void finishCompletion(bool ok, std::optional<quint64> generation, std::optional<QUuid> attempt);
     void mergeResultArrived(const JSONValue& data);
-    static QCoro::Task<void> mergeTask(Weak weak, quint64 generation, WaitingCall waiting, CallMergeRequest request);
+    // Sets the waiting error unless a newer action began, the user dismissed this action's
+    // errors, or the invitation of the key is over. Does not publish.
+    void showWaitingError(const QString& text, const std::optional<CallWaitingInvitation::Key>& key,
+                          std::optional<QUuid> attempt);
+    QUuid freshAttempt();
+    // The waiting caller's side of a merge.
+    void mergeOfferArrived(const JSONValue& data);
+    void receiveMergeOffer(const CallMergeRequest& offer, const QString& title, bool video);
+    void callerMergeResult(const JSONValue& data);
+    void mergeCommitArrived(const JSONValue& data);
+    static QCoro::Task<void> callerMergeTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> old,
+                                             CallMergeRequest offer, QString title, bool video, QUuid attempt);
+    // Back to a parked call after a failed answer or merge: false when a newer operation
+    // took over meanwhile.
+    static QCoro::Task<bool> resumeHeld(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
+    static QCoro::Task<void> mergeTask(Weak weak, quint64 generation, WaitingCall waiting, CallMergeRequest request,
+                                       QUuid attempt);
     void finishTransition();
     void holdEngine(const std::shared_ptr<CallEngine>& engine, bool hold);
     SharedTask answerCurrentWaiting();
@@ -147,6 +174,14 @@ private:
     int m_mergeProtocolVersion = 0;
     std::optional<Completion> m_completion;
     std::optional<CallMergeRequest> m_mergeRequest;
+    QUuid m_mergeAttempt;
+    std::optional<CallMergeRequest> m_callerMerge;
+    std::optional<quint64> m_callerMergeGeneration;
+    bool m_callerAwaitingCommit = false;
+    bool m_callerMergeAborted = false;
+    std::optional<CallWaitingInvitation::Key> m_waitingErrorKey;
+    QUuid m_waitingActionAttempt = QUuid::createUuid();
+    std::optional<QUuid> m_dismissedErrorAttempt;
     QObject m_socketContext;
 };
 

@@ -323,7 +323,8 @@ TEST(CallCoordinatorTests, TheWaitingCallersCancellationEndsTheMerge)
     o.me.coordinator->callCancelled(QStringLiteral("dm-3"), QStringLiteral("c3"));
     EXPECT_TRUE(merge.isDone());
     EXPECT_FALSE(o.me.coordinator->invitation());
-    EXPECT_EQ(o.me.coordinator->waitingError(), CallCoordinator::mergeUnconfirmedText);
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+    EXPECT_FALSE(o.me.coordinator->waitingError()) << "no error about a call that is over";
 }
 
 TEST(CallCoordinatorTests, AMergeCommittedAfterTheRingTimeStillSucceeds)
@@ -354,4 +355,220 @@ TEST(CallCoordinatorTests, AMergeIsRefusedWithoutTheProtocolOrACallId)
     EXPECT_EQ(o.me.coordinator->waitingError(), QStringLiteral("Нет подтверждения текущего звонка. Попробуйте ещё раз."));
     EXPECT_FALSE(o.me.coordinator->waitingTransition());
     EXPECT_TRUE(o.me.socket->sentNamed(QStringLiteral("call:merge-request")).empty());
+}
+
+TEST(CallCoordinatorTests, ADismissedMergeErrorStaysHiddenAndANewAttemptShowsAgain)
+{
+    MergeOffice o;
+    const SharedTask merge = o.me.coordinator->mergeWaiting();
+    o.me.coordinator->dismissWaitingError();
+    o.answer(o.result(QStringLiteral("failed"), {{"reason", "timeout"}}));
+    EXPECT_TRUE(merge.isDone());
+    EXPECT_FALSE(o.me.coordinator->waitingError()) << "a late failure of the dismissed attempt";
+
+    const SharedTask again = o.me.coordinator->mergeWaiting();
+    o.answer(o.result(QStringLiteral("failed"), {{"reason", "timeout"}}));
+    EXPECT_TRUE(again.isDone());
+    EXPECT_EQ(o.me.coordinator->waitingError(),
+              QStringLiteral("Объединение не подтверждено вовремя. Прежний разговор продолжается."));
+    ASSERT_TRUE(o.me.coordinator->waitingErrorKey());
+    EXPECT_EQ(o.me.coordinator->waitingErrorKey()->room, QStringLiteral("dm-3"));
+
+    // The error belongs to the waiting call: it goes when that call ends.
+    o.me.coordinator->callCancelled(QStringLiteral("dm-3"), QStringLiteral("c3"));
+    EXPECT_FALSE(o.me.coordinator->waitingError());
+    EXPECT_FALSE(o.me.coordinator->waitingErrorKey());
+}
+
+namespace {
+
+// u3 calls u1, who talks to u2; the server offers u3 a move into u1's call.
+struct CallerOffice {
+    FakeCallServer server;
+    std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
+    CoordinatorRig caller{QStringLiteral("u3"), clock};
+    EngineRig one{QStringLiteral("u1"), clock};
+    EngineRig two{QStringLiteral("u2"), clock};
+    std::shared_ptr<CallEngine> own;
+
+    CallerOffice()
+    {
+        server.attach(QStringLiteral("u3"), caller);
+        server.attach(QStringLiteral("u1"), one);
+        server.attach(QStringLiteral("u2"), two);
+        one.media->prepare = two.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+        one.engine->join(QStringLiteral("dm-2"), false, std::nullopt, std::nullopt, std::nullopt, true, true, false,
+                         QStringLiteral("u2"));
+        two.engine->acceptIncoming(QStringLiteral("dm-2"), false, QStringLiteral("u1 name"));
+        server.deliver();
+        caller.coordinator->call(QStringLiteral("dm-3"), false, QStringLiteral("u1 name"));
+        server.post(QStringLiteral("u3"), QStringLiteral("ready"), JSONValue::object({{"callMerge", 1}}));
+        server.deliver();
+        own = caller.coordinator->current();
+    }
+    static JSONObject keys()
+    {
+        return JSONObject{{"requestId", "r-1"},      {"sourceRoom", "dm-3"}, {"sourceCallId", "dm-3-call"},
+                          {"targetRoom", "dm-2"},    {"targetCallId", "dm-2-call"}, {"callerId", "u3"}};
+    }
+    static JSONValue offer(JSONObject extra = {})
+    {
+        JSONObject body = keys();
+        body = body.setting(QStringLiteral("title"), QStringLiteral("Семья"))
+                   .setting(QStringLiteral("video"), false)
+                   .setting(QStringLiteral("requesterId"), QStringLiteral("u1"));
+        for (const auto& [key, value] : extra)
+            body = body.setting(key, value);
+        return JSONValue(std::move(body));
+    }
+    // Straight to the caller's socket, past the server (which may be silenced).
+    void tell(const QString& name, JSONValue data) { caller.push(name, std::move(data)); }
+    void backHome() const
+    {
+        EXPECT_EQ(caller.coordinator->current(), own);
+        EXPECT_FALSE(caller.coordinator->heldEngine());
+        EXPECT_FALSE(caller.coordinator->waitingTransition());
+        EXPECT_FALSE(caller.coordinator->callerMerge());
+        EXPECT_TRUE(own->active());
+        EXPECT_FALSE(own->onHold());
+        EXPECT_TRUE(own->transmissionAllowed());
+        EXPECT_FALSE(server.roomMembers(QStringLiteral("dm-2")).contains(QStringLiteral("u3")));
+    }
+};
+
+} // namespace
+
+TEST(CallCoordinatorTests, TheWaitingCallerMovesIntoTheRequestersCallOnCommit)
+{
+    CallerOffice o;
+    ASSERT_TRUE(o.own->active());
+    ASSERT_EQ(o.own->serverCallId(), QStringLiteral("dm-3-call"));
+    o.tell(QStringLiteral("call:merge-commit"), JSONValue(CallerOffice::keys())); // no offer yet: ignored
+    o.tell(QStringLiteral("call:merge-offer"), CallerOffice::offer());
+    o.server.deliver();
+
+    EXPECT_EQ(o.caller.coordinator->waitingTransition(), CallCoordinator::WaitingTransition::merging);
+    EXPECT_EQ(o.caller.coordinator->heldEngine(), o.own);
+    EXPECT_TRUE(o.own->onHold());
+    EXPECT_TRUE(o.caller.voip->calls.contains(QStringLiteral("hold 1 dm-3")));
+    const auto fresh = o.caller.coordinator->current();
+    ASSERT_NE(fresh, o.own);
+    EXPECT_EQ(fresh->roomId(), QStringLiteral("dm-2"));
+    const auto ready = o.caller.socket->sentNamed(QStringLiteral("call:merge-ready"));
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].data, JSONValue(CallerOffice::keys()));
+    EXPECT_TRUE(o.caller.coordinator->callerAwaitingCommit());
+
+    // A commit of another request changes nothing.
+    o.tell(QStringLiteral("call:merge-commit"),
+           JSONValue(CallerOffice::keys().setting(QStringLiteral("requestId"), QStringLiteral("r-2"))));
+    EXPECT_TRUE(o.caller.coordinator->waitingTransition());
+
+    o.tell(QStringLiteral("call:merge-commit"), JSONValue(CallerOffice::keys()));
+    o.server.deliver();
+    EXPECT_FALSE(o.caller.coordinator->waitingTransition());
+    EXPECT_FALSE(o.caller.coordinator->callerMerge());
+    EXPECT_FALSE(o.caller.coordinator->heldEngine());
+    EXPECT_EQ(o.caller.coordinator->current(), fresh);
+    EXPECT_TRUE(fresh->active());
+    EXPECT_FALSE(o.own->active()) << "the own call is left";
+    EXPECT_FALSE(o.caller.coordinator->owns(o.own));
+    EXPECT_FALSE(o.caller.coordinator->waitingError());
+    EXPECT_TRUE(o.caller.app->opened.contains(QStringLiteral("dm-2 Семья")));
+    EXPECT_TRUE(o.one.engine->peer(QStringLiteral("u3"))) << "the requester meets the caller in its room";
+    EXPECT_TRUE(o.two.engine->peer(QStringLiteral("u3")));
+}
+
+TEST(CallCoordinatorTests, AFailedCallerMergeReturnsToTheOwnCall)
+{
+    struct Row {
+        const char* name;
+        bool admitted; // the requester's room admits the caller
+        std::function<void(CallerOffice&)> fail;
+        QString text;
+    };
+    const QString timeoutText = QStringLiteral("Объединение не подтверждено вовремя. Прежний разговор продолжается.");
+    const std::vector<Row> rows{
+        {"failed while waiting for admission", false,
+         [](CallerOffice& o) {
+             o.tell(QStringLiteral("call:merge-result"),
+                    JSONValue(CallerOffice::keys().setting(QStringLiteral("status"), QStringLiteral("failed"))
+                                  .setting(QStringLiteral("reason"), QStringLiteral("timeout"))));
+         },
+         timeoutText},
+        {"never admitted", false, [](CallerOffice& o) { o.clock->advance(CallCoordinator::admissionLimit); },
+         CallCoordinator::mergeAbandonedText},
+        {"failed while waiting for the commit", true,
+         [](CallerOffice& o) {
+             o.tell(QStringLiteral("call:merge-result"),
+                    JSONValue(CallerOffice::keys().setting(QStringLiteral("status"), QStringLiteral("failed"))
+                                  .setting(QStringLiteral("reason"), QStringLiteral("timeout"))));
+         },
+         timeoutText},
+        {"no commit in time", true, [](CallerOffice& o) { o.clock->advance(CallCoordinator::mergeLimit); },
+         CallCoordinator::mergeAbandonedText},
+        {"lost connection", true,
+         [](CallerOffice& o) { o.tell(SocketEvent::disconnected, JSONValue::object({})); },
+         CallCoordinator::mergeAbandonedText},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallerOffice o;
+        if (!row.admitted)
+            o.server.silence(QStringLiteral("u3"), true);
+        o.tell(QStringLiteral("call:merge-offer"), CallerOffice::offer());
+        o.server.deliver();
+        ASSERT_EQ(o.caller.coordinator->heldEngine(), o.own);
+        EXPECT_EQ(o.caller.socket->sentNamed(QStringLiteral("call:merge-ready")).size(), row.admitted ? 1u : 0u);
+        if (!row.admitted) // a commit before the caller is ready is ignored
+            o.tell(QStringLiteral("call:merge-commit"), JSONValue(CallerOffice::keys()));
+        row.fail(o);
+        o.server.silence(QStringLiteral("u3"), false);
+        o.server.deliver();
+        o.backHome();
+        EXPECT_EQ(o.caller.coordinator->waitingError(), row.text);
+        EXPECT_FALSE(o.caller.coordinator->waitingErrorKey());
+        EXPECT_EQ(o.caller.coordinator->platform().ports.size(), 1) << "the room's engine is forgotten";
+    }
+}
+
+TEST(CallCoordinatorTests, AnOfferThatDoesNotFitTheOwnCallStartsNothing)
+{
+    struct Row {
+        const char* name;
+        JSONValue offer;
+        bool incomplete;
+    };
+    const std::vector<Row> rows{
+        {"another caller", JSONValue(CallerOffice::offer().object()->setting(QStringLiteral("callerId"),
+                                                                            QStringLiteral("u9"))),
+         false},
+        {"another call of the room",
+         JSONValue(CallerOffice::offer().object()->setting(QStringLiteral("sourceCallId"), QStringLiteral("old"))),
+         false},
+        {"one room for both", JSONValue(CallerOffice::offer().object()->setting(QStringLiteral("targetRoom"),
+                                                                               QStringLiteral("dm-3"))),
+         false},
+        {"the requester is the caller", CallerOffice::offer({{"requesterId", "u3"}}), true},
+        {"an empty title", CallerOffice::offer({{"title", ""}}), true},
+        {"video as text", CallerOffice::offer({{"video", "false"}}), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CallerOffice o;
+        o.tell(QStringLiteral("call:merge-offer"), row.offer);
+        o.server.deliver();
+        EXPECT_FALSE(o.caller.coordinator->waitingTransition());
+        EXPECT_EQ(o.caller.coordinator->current(), o.own);
+        EXPECT_FALSE(o.own->onHold());
+        EXPECT_EQ(o.caller.coordinator->waitingError(),
+                  row.incomplete ? std::optional(CallCoordinator::mergeIncompleteOfferText) : std::nullopt);
+        EXPECT_FALSE(o.server.roomMembers(QStringLiteral("dm-2")).contains(QStringLiteral("u3")));
+    }
+
+    // Without the protocol even a good offer is ignored.
+    CallerOffice o;
+    o.tell(SocketEvent::disconnected, JSONValue::object({}));
+    o.tell(QStringLiteral("call:merge-offer"), CallerOffice::offer());
+    EXPECT_FALSE(o.caller.coordinator->waitingTransition());
 }

@@ -188,7 +188,8 @@ struct RigVoIP : VoIPPort {
 struct RigApp : CallAppPort {
     std::optional<CallIdentity> user;
     bool isDirectRoom(const QString& room) const override { return room.startsWith(QStringLiteral("dm")); }
-    void openCallScreen(const QString&, bool, const QString&) override {}
+    QStringList opened;
+    void openCallScreen(const QString& room, bool, const QString& title) override { opened << room + u' ' + title; }
     std::optional<CallIdentity> myIdentity() const override { return user; }
 };
 
