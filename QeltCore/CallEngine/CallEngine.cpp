@@ -644,6 +644,10 @@ SharedTask CallEngine::leave()
     m_muted = false;
     m_cameraOff = false;
     m_videoCapped = false;
+    // A camera request of this call must not block the next one's.
+    m_videoPermissionTask.reset();
+    m_cameraSettingsGeneration070.reset();
+    m_cameraSendersPending070 = false;
     m_onHold = false;
     m_mutedBeforeHold.reset();
     m_waitingCall.reset();
@@ -677,10 +681,15 @@ SharedTask CallEngine::leave()
 
 void CallEngine::applyLocalTrackState()
 {
-    if (!m_localStream)
-        return;
-    m_localStream->setAudioEnabled(!m_muted && !m_onHold && m_transmissionAllowed);
-    m_localStream->setVideoEnabled(m_isVideo && !m_cameraOff && !m_onHold && m_transmissionAllowed);
+    const bool live = m_transmissionAllowed && !m_onHold;
+    if (m_localStream) {
+        m_localStream->setAudioEnabled(live && !m_muted);
+        m_localStream->setVideoEnabled(live && !m_cameraOff);
+    }
+    // A held or parked call neither sends nor plays sound.
+    const auto peers = m_peerList;
+    for (const auto& peer : peers)
+        peer->pc->setRemoteAudioEnabled(live);
 }
 
 void CallEngine::toggleMute()
@@ -752,12 +761,12 @@ void CallEngine::holdChange(bool on, bool automatic)
     } else if (m_mutedBeforeHold) {
         m_muted = *std::exchange(m_mutedBeforeHold, std::nullopt);
     }
-    const auto peers = m_peerList;
-    for (const auto& peer : peers)
-        peer->pc->setRemoteAudioEnabled(m_transmissionAllowed && !m_onHold);
     applyLocalTrackState();
     sendHoldState();
     publishChange();
+    // A camera started during the hold is sent now.
+    if (!on && m_transmissionAllowed && m_cameraSendersPending070)
+        enableVideo();
 }
 
 void CallEngine::autoHold(bool on)

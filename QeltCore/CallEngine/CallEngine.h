@@ -83,7 +83,14 @@ public:
     // Media toggles.
     void toggleMute();
     void toggleCamera();
+    // Video in a call that has none yet: camera access, the camera, a sender and a fresh
+    // offer for every peer. At most one runs; a second call answers the running task.
+    SharedTask enableVideo();
+    // A camera track is there.
+    bool hasLocalVideo() const;
     void switchCamera();
+    // The loudspeaker (true) or the earpiece; the task ends once the port has it.
+    SharedTask setSpeaker(bool on);
     bool videoCapped() const { return m_videoCapped; }
     // The user's hold; a hold the engine took itself for a waiting call is an auto hold.
     void setHold(bool on);
@@ -261,6 +268,11 @@ private:
 
     // Media.
     void applyLocalTrackState();
+    bool cameraPresent() const;
+    void cameraFailed(const QString& description);
+    static QCoro::Task<void> videoSequence(Weak weak, quint64 generation, std::shared_ptr<CallLocalStream> stream);
+    static QCoro::Task<bool> startCamera(Weak weak);
+    static QCoro::Task<void> renegotiate(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc);
     void applyVideoLimits();
     void holdChange(bool on, bool automatic);
     SharedTask setTransmission(bool allowed);
@@ -337,6 +349,11 @@ private:
     bool m_muted = false;
     bool m_cameraOff = false;
     bool m_videoCapped = false;
+    std::optional<SharedTask> m_videoPermissionTask;
+    // The join whose camera was found blocked, the privacy settings opened.
+    std::optional<quint64> m_cameraSettingsGeneration070;
+    // A camera track started but not yet sent to every peer.
+    bool m_cameraSendersPending070 = false;
     bool m_speakerOn = false;
     bool m_bluetoothOn = false;
     bool m_localSpeaking = false;

@@ -55,10 +55,18 @@ struct RigStream : CallLocalStream, CallScreenShareStream {
     std::optional<double> captureWidth() const override { return video ? std::optional<double>(640) : std::nullopt; }
     void setAudioEnabled(bool enabled) override { audioEnabled = enabled; }
     void setVideoEnabled(bool enabled) override { videoEnabled = enabled; }
+    // Holds startVideo open until finished.
+    std::optional<SharedTask> videoGate;
+    bool failVideo = false;
+    int videoStarts = 0;
     QCoro::Task<void> startVideo() override
     {
+        ++videoStarts;
+        if (videoGate)
+            co_await *videoGate;
+        if (failVideo)
+            throw std::runtime_error("камера занята");
         video = true;
-        co_return;
     }
     void switchCamera() override {}
     void stop() override { stopped = true; }
@@ -73,9 +81,20 @@ struct RigMedia : CallMediaPort {
     // Set by the rig: how each new connection is prepared (linking for two engines).
     std::function<void(FakeCallPeer&)> prepare;
 
+    CallCameraAccess camera = CallCameraAccess::granted;
+    // Holds the camera question open until finished.
+    std::optional<SharedTask> cameraGate;
+    int cameraAsks = 0;
+    int settingsOpened = 0;
     QCoro::Task<bool> requestMediaAccess(bool) override { co_return access; }
-    QCoro::Task<CallCameraAccess> requestCameraAccess() override { co_return CallCameraAccess{}; }
-    void openAccessSettings() override {}
+    QCoro::Task<CallCameraAccess> requestCameraAccess() override
+    {
+        ++cameraAsks;
+        if (cameraGate)
+            co_await *cameraGate;
+        co_return camera;
+    }
+    void openAccessSettings() override { ++settingsOpened; }
     QCoro::Task<std::shared_ptr<CallLocalStream>> makeLocalStream(bool video) override
     {
         if ((video && !cameraWorks) || !microphoneWorks)

@@ -953,3 +953,128 @@ TEST(CallEngineTests, CameraAndMicrophoneTogglesTellThePeersButNotOnHold)
     EXPECT_FALSE(a.engine->muted());
     EXPECT_EQ(a.socket->sentNamed(QStringLiteral("call:signal")).size(), sent) << "nothing is sent on hold";
 }
+
+namespace {
+
+// u1 and u2 talk without video.
+struct VoicePair : Pair {
+    VoicePair()
+    {
+        a.engine->join(kRoom, false, std::nullopt, std::nullopt, std::nullopt, true, true, false, QStringLiteral("u2"));
+        server.deliver();
+        b.engine->acceptIncoming(kRoom, false, QStringLiteral("u1 name"));
+        server.deliver();
+    }
+    RigStream& camera() const { return *a.media->streams[0]; }
+    FakeCallPeer& link() const { return *a.media->made.back(); }
+};
+
+} // namespace
+
+TEST(CallEngineTests, VideoTurnedOnInAVoiceCallReachesThePeerWithAFreshOffer)
+{
+    VoicePair p;
+    ASSERT_EQ(p.a.engine->phase(), CallPhase::talking);
+    ASSERT_FALSE(p.a.engine->hasLocalVideo());
+    const int offersBefore = p.link().offers;
+    p.a.media->cameraGate = SharedTask();
+    const SharedTask first = p.a.engine->enableVideo();
+    EXPECT_EQ(p.a.engine->enableVideo(), first) << "one camera request at a time";
+    EXPECT_EQ(p.a.engine->inFlight() > 0, true);
+    p.a.media->cameraGate->finish();
+    p.server.deliver();
+
+    EXPECT_TRUE(first.isDone());
+    EXPECT_EQ(p.a.media->cameraAsks, 1);
+    EXPECT_TRUE(p.a.engine->hasLocalVideo());
+    EXPECT_TRUE(p.a.engine->isVideo());
+    EXPECT_FALSE(p.a.engine->cameraOff());
+    EXPECT_TRUE(p.camera().videoEnabled);
+    EXPECT_TRUE(p.a.engine->speakerOn()) << "a call with video moves to the loudspeaker";
+    EXPECT_TRUE(p.a.audio->calls.contains(QStringLiteral("speaker 1")));
+    EXPECT_TRUE(p.link().calls.contains(QStringLiteral("attachLocalVideo")));
+    EXPECT_EQ(p.link().offers, offersBefore + 1);
+    EXPECT_FALSE(p.a.engine->peer(QStringLiteral("u2"))->awaitingAnswer) << "the peer answered the new offer";
+    EXPECT_FALSE(p.b.engine->peer(QStringLiteral("u1"))->remoteCameraOff);
+
+    // With a camera there, the call's video button only switches it.
+    p.a.engine->enableVideo();
+    EXPECT_TRUE(p.a.engine->cameraOff());
+    EXPECT_EQ(p.a.media->cameraAsks, 1);
+}
+
+TEST(CallEngineTests, ACameraThatCannotStartLeavesTheCallWithoutVideo)
+{
+    struct Row {
+        const char* name;
+        CallCameraAccess access;
+        bool failStart;
+        QString error;
+        int settingsOpened;
+    };
+    const std::vector<Row> rows{
+        {"denied", CallCameraAccess::denied, false, CallTexts::noPermissions, 0},
+        {"blocked", CallCameraAccess::blocked, false, CallTexts::noPermissions, 1},
+        {"camera busy", CallCameraAccess::granted, true, CallTexts::deviceFailed(QStringLiteral("камера занята")), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        VoicePair p;
+        p.a.media->camera = row.access;
+        p.camera().failVideo = row.failStart;
+        const int offersBefore = p.link().offers;
+        const SharedTask task = p.a.engine->enableVideo();
+        p.server.deliver();
+        EXPECT_TRUE(task.isDone());
+        EXPECT_EQ(p.a.engine->lastError(), row.error);
+        EXPECT_EQ(p.a.media->settingsOpened, row.settingsOpened);
+        EXPECT_FALSE(p.a.engine->hasLocalVideo());
+        EXPECT_FALSE(p.a.engine->isVideo());
+        EXPECT_EQ(p.link().offers, offersBefore) << "nothing to negotiate";
+        EXPECT_FALSE(p.link().calls.contains(QStringLiteral("attachLocalVideo")));
+        EXPECT_TRUE(p.a.engine->active()) << "the call goes on";
+    }
+}
+
+TEST(CallEngineTests, ACameraStartedWhileParkedIsSentOnlyOnResume)
+{
+    VoicePair p;
+    p.camera().videoGate = SharedTask();
+    p.a.engine->enableVideo();
+    p.a.engine->parkTransmission();
+    p.camera().videoGate->finish();
+    p.server.deliver();
+    EXPECT_TRUE(p.a.engine->hasLocalVideo());
+    EXPECT_FALSE(p.camera().videoEnabled) << "a parked call sends no picture";
+    EXPECT_EQ(p.link().calls.filter(QStringLiteral("remoteAudio")).last(), QStringLiteral("remoteAudio 0"));
+    EXPECT_FALSE(p.link().calls.contains(QStringLiteral("attachLocalVideo")));
+
+    p.camera().videoGate.reset();
+    p.a.engine->resumeTransmission();
+    p.server.deliver();
+    EXPECT_TRUE(p.link().calls.contains(QStringLiteral("attachLocalVideo")));
+    EXPECT_TRUE(p.camera().videoEnabled);
+    EXPECT_EQ(p.link().calls.filter(QStringLiteral("remoteAudio")).last(), QStringLiteral("remoteAudio 1"));
+    EXPECT_TRUE(p.a.engine->isVideo());
+}
+
+TEST(CallEngineTests, ACameraRequestOfAnEndedCallDoesNotBlockTheNextCall)
+{
+    VoicePair p;
+    p.a.media->cameraGate = SharedTask();
+    const SharedTask old = p.a.engine->enableVideo();
+    p.a.engine->leave();
+    p.server.deliver();
+    p.a.engine->join(kRoom, false, std::nullopt, std::nullopt, std::nullopt, true, true, false, QStringLiteral("u2"));
+    p.server.deliver();
+    p.a.media->cameraGate->finish();
+    p.a.media->cameraGate.reset();
+    EXPECT_TRUE(old.isDone());
+    ASSERT_TRUE(p.a.engine->active());
+
+    const SharedTask next = p.a.engine->enableVideo();
+    p.server.deliver();
+    EXPECT_NE(next, old);
+    EXPECT_EQ(p.a.media->cameraAsks, 2);
+    EXPECT_TRUE(p.a.engine->hasLocalVideo());
+}
