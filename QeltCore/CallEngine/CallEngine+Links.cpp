@@ -319,20 +319,120 @@ void CallEngine::refreshPhase()
 {
     if (!m_active)
         return;
+    updateLostBeep();
     const CallPhase next = derivePhase();
     if (next == CallPhase::talking && !m_talkStartedAt)
         m_talkStartedAt = m_ports.clock->now();
-    if (next != m_phase) {
-        m_phase = next;
-        m_phaseAt = m_ports.clock->now();
+    if (next == m_phase)
+        return;
+    // At most one visible change a second; the timer derives the phase again then.
+    const Date now = m_ports.clock->now();
+    if (const std::optional<double> wait = CallPhaseRules::phaseChangeDelay(m_phaseAt, now)) {
+        if (!m_phaseTimer) {
+            Weak weak = weak_from_this();
+            m_phaseTimer = m_ports.clock->after(*wait, this, [weak] {
+                if (const auto self = weak.lock()) {
+                    self->m_phaseTimer.reset();
+                    self->refreshPhase();
+                }
+            });
+        }
+        return;
     }
+    if (m_phaseTimer)
+        m_phaseTimer->cancel();
+    m_phaseTimer.reset();
+    m_phase = next;
+    m_phaseAt = now;
+    log(QStringLiteral("состояние: ") + rawValue(next));
+    updateLostBeep();
+    syncNetState();
+    publishChange();
+}
+
+void CallEngine::syncNetState()
+{
+    const bool recovering = m_phase == CallPhase::recovering || m_phase == CallPhase::netLost;
+    if (recovering == m_netStateSent)
+        return;
+    m_netStateSent = recovering;
+    sendNetState();
 }
 
 NetTroubleCause CallEngine::netTroubleCause() const
 {
-    // The network watch is not wired yet: the network kind is unknown.
-    return CallPhaseRules::troubleCause(std::nullopt, std::nullopt, std::nullopt, m_ports.socket->isConnected(),
-                                        m_phaseAt, m_ports.clock->now());
+    return CallPhaseRules::troubleCause(m_net.kind(), m_net.noneSince(), m_net.switchAt(),
+                                        m_ports.socket->isConnected(), m_phaseAt, m_ports.clock->now());
+}
+
+bool CallEngine::peerRecovering() const
+{
+    return std::any_of(m_peerList.begin(), m_peerList.end(),
+                       [](const auto& peer) { return peer->remoteRecovering && !peer->remoteHold; });
+}
+
+bool CallEngine::anyRemoteHold() const
+{
+    return std::any_of(m_peerList.begin(), m_peerList.end(), [](const auto& peer) { return peer->remoteHold; });
+}
+
+bool CallEngine::netTrouble() const
+{
+    if (m_onHold || anyRemoteHold())
+        return false;
+    return m_phase == CallPhase::recovering || m_phase == CallPhase::netLost || peerRecovering();
+}
+
+bool CallEngine::linkBroken(const PeerConn& peer)
+{
+    if (peer.remoteMuted || peer.remoteHold)
+        return false;
+    if (peer.serverLost)
+        return true;
+    const CallConnectionState state = peer.connectionState();
+    if (state == CallConnectionState::disconnected || state == CallConnectionState::failed
+        || state == CallConnectionState::closed)
+        return true;
+    // Unknown counts as arriving.
+    return peer.monitor && peer.monitor->probe().voiceArriving == false;
+}
+
+bool CallEngine::anyPeerBroken() const
+{
+    return std::any_of(m_peerList.begin(), m_peerList.end(), [](const auto& peer) { return linkBroken(*peer); });
+}
+
+std::optional<QString> CallEngine::netBannerText() const
+{
+    if (m_onHold || anyRemoteHold() || (m_phase != CallPhase::recovering && m_phase != CallPhase::netLost))
+        return std::nullopt;
+    switch (netTroubleCause()) {
+    case NetTroubleCause::noNetwork:
+        return QStringLiteral("Нет интернета на вашем телефоне");
+    case NetTroubleCause::switchingNetwork:
+        return QStringLiteral("Телефон меняет сеть — подождите");
+    case NetTroubleCause::noServer:
+        return QStringLiteral("Нет связи с сервером — восстанавливаем");
+    default:
+        return std::nullopt;
+    }
+}
+
+CallLinkReport CallEngine::linkReport() const
+{
+    std::vector<CallLinkReport::PeerInput> peers;
+    peers.reserve(m_peerList.size());
+    for (const auto& peer : m_peerList)
+        peers.push_back({peer->name, peer->connectionState(), peer->remoteMuted, peer->remoteHold,
+                         peer->remoteRecovering, peer->serverLost,
+                         peer->monitor ? std::optional<LinkProbe>(peer->probe()) : std::nullopt});
+    return CallLinkReport::build(netTroubleCause(), serverAcked(), m_net.kind(), m_onHold, m_poorLink, peers);
+}
+
+bool CallEngine::proximityWanted() const
+{
+    // The selected device is the route flags' until the device list is followed.
+    return m_active && !m_isVideo && !m_speakerOn && !m_bluetoothOn;
 }
 
 QString CallEngine::phaseText() const

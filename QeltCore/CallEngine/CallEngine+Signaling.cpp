@@ -74,7 +74,7 @@ void CallEngine::sendMediaState(std::optional<QString> to)
 
 void CallEngine::sendNetState(std::optional<QString> to)
 {
-    sendToPeers(CallSignal::netstateData(false), to);
+    sendToPeers(CallSignal::netstateData(m_netStateSent), to);
 }
 
 void CallEngine::sendHoldState(std::optional<QString> to)

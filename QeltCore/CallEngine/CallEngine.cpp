@@ -456,6 +456,7 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
         if (const auto engine = weak.lock())
             engine->phaseTick();
     });
+    self->startNetWatch();
     self->armRingTimeout();
 }
 
@@ -554,6 +555,7 @@ SharedTask CallEngine::leave()
     ++m_joinGen;
     resetModeration116(true);
     m_ports.sound->stopLostBeep();
+    m_lostBeepOn = false;
     const bool busy = std::exchange(m_endWithBusy, false);
     if (m_ringTimeout)
         m_ringTimeout->cancel();
@@ -587,6 +589,11 @@ SharedTask CallEngine::leave()
     if (m_phasePoll)
         m_phasePoll->cancel();
     m_phasePoll.reset();
+    if (m_phaseTimer)
+        m_phaseTimer->cancel();
+    m_phaseTimer.reset();
+    stopNetWatch();
+    m_netStateSent = false;
 
     if (isSessionCurrent116()) {
         if (m_serverAckAt) {
@@ -763,6 +770,7 @@ void CallEngine::holdChange(bool on, bool automatic)
     }
     applyLocalTrackState();
     sendHoldState();
+    updateLostBeep();
     publishChange();
     // A camera started during the hold is sent now.
     if (!on && m_transmissionAllowed && m_cameraSendersPending070)

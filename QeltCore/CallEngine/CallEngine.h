@@ -10,6 +10,7 @@
 // inside a change notification never frees it under a running method.
 
 #include "CallEngine/CallModeration116.h"
+#include "CallEngine/NetSwitchTracker.h"
 #include "CallEngine/PeerConn.h"
 #include "Support/SharedTask.h"
 #include "CallEngine/WeakNet.h"
@@ -19,6 +20,7 @@
 #include "CallModel/WaitingCall.h"
 #include "CallPorts/CallAppPort.h"
 #include "CallPorts/CallClock.h"
+#include "CallPorts/CallLinkReport.h"
 #include "CallPorts/CallMediaPorts.h"
 #include "CallPorts/CallPeerConnection.h"
 #include "CallPorts/CallSocketPort.h"
@@ -66,6 +68,9 @@ public:
         std::function<QCoro::Task<JSONValue>()> fetchIce;
         bool prefetchIce = false;
         std::function<APIRequestSession()> requestSession116;
+        // Hands every network kind of the device to the handler, the current one first,
+        // until the context is gone (NetWatch::subscribeKind); none: no network watch.
+        std::function<void(QObject*, std::function<void(std::optional<NetKind>)>)> netKinds;
     };
 
     static std::shared_ptr<CallEngine> create(Ports ports);
@@ -154,6 +159,19 @@ public:
     QString statusText() const;
     QString phaseText() const;
     NetTroubleCause netTroubleCause() const;
+    std::optional<NetKind> netKind() const { return m_net.kind(); }
+    // Some peer says it is repairing its own link.
+    bool peerRecovering() const;
+    // A link problem is to be shown.
+    bool netTrouble() const;
+    // An audible peer's link is down or carries no voice.
+    bool anyPeerBroken() const;
+    // The banner naming the cause of network trouble.
+    std::optional<QString> netBannerText() const;
+    CallLinkReport linkReport() const;
+    // The screen may go dark at the ear: a voice call on the earpiece.
+    bool proximityWanted() const;
+    bool lostBeepOn() const { return m_lostBeepOn; }
     const std::optional<WaitingCall>& waitingCall() const { return m_waitingCall; }
     quint64 joinGeneration() const { return m_joinGen; }
     qint64 inFlight() const { return m_inFlight; }
@@ -260,6 +278,16 @@ private:
     void dropPeer(const QString& id, bool clearAttempts);
     void stopMonitor(PeerConn& peer);
     void refreshPhase();
+    void syncNetState();
+    bool anyRemoteHold() const;
+    // An audible peer whose link is down or carries no voice.
+    static bool linkBroken(const PeerConn& peer);
+    // The device's network.
+    void startNetWatch();
+    void stopNetWatch();
+    void netKindChanged(NetKind kind);
+    void netSwitched();
+    void updateLostBeep();
     CallPhase derivePhase() const;
     void expireStaleAck();
     bool checkAckDeadline();
@@ -369,6 +397,13 @@ private:
     CallPhase m_phase = CallPhase::ringing;
     std::optional<Date> m_phaseAt;
     std::shared_ptr<CallTimer> m_phasePoll;
+    std::shared_ptr<CallTimer> m_phaseTimer;
+    // What the peers were told of this side's link: true while recovering.
+    bool m_netStateSent = false;
+    std::shared_ptr<QObject> m_netSub;
+    std::shared_ptr<CallTimer> m_netDebounce;
+    NetSwitchTracker m_net;
+    bool m_lostBeepOn = false;
     std::optional<Date> m_talkStartedAt;
     std::optional<Date> m_serverAckAt;
     std::optional<Date> m_joinSentAt;

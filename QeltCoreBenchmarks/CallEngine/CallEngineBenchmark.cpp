@@ -12,6 +12,7 @@
 #include "CallEngine/CallEngine.h"
 
 #include "CallEngine/CallEngineRig.h"
+#include "CallPorts/CallTiming.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +119,8 @@ std::unique_ptr<EngineRig> groupCall()
             pc->statsAnswers.push_back(batch);
         pc->reportState(CallConnectionState::connected);
     }
+    // The call shows its talking phase once its first second is over.
+    rig->clock->advance(CallTiming::phaseMinInterval);
     rig->lines->clear();
     return rig;
 }

@@ -1,6 +1,7 @@
 #include "CallEngine/CallCoordinator.h"
 
 #include "CallEngine/CallEngineRig.h"
+#include "CallPorts/CallTiming.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ struct Office {
         me.coordinator->call(QStringLiteral("dm-2"), false, QStringLiteral("u2 name"));
         two.engine->acceptIncoming(QStringLiteral("dm-2"), false, QStringLiteral("u1 name"));
         server.deliver();
+        clock->advance(CallTiming::phaseMinInterval); // a phase shows for a second at least
     }
 
     // u3 joins its own room and the server tells u1 that u3 calls.
@@ -96,6 +98,7 @@ TEST(CallCoordinatorTests, AWaitingCallIsHeldSwitchedAndEnded)
 
     o.me.coordinator->acceptWaiting();
     o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
     const auto second = o.me.coordinator->current();
     ASSERT_NE(second, first);
     EXPECT_EQ(o.me.coordinator->heldEngine(), first);

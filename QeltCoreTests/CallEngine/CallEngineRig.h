@@ -218,6 +218,20 @@ struct RigSettings : CallSettingsSource {
     AudioRoutePref callAudioRoutePref() const override { return AudioRoutePref::automatic; }
 };
 
+// The device's network kind, as the network watch hands it out.
+struct RigNet {
+    std::optional<NetKind> kind;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(std::optional<NetKind>)>>> subscribers;
+    void report(NetKind next)
+    {
+        kind = next;
+        const auto list = subscribers;
+        for (const auto& [context, handler] : list)
+            if (context)
+                handler(kind);
+    }
+};
+
 // The fake ports of one user, and the engine ports made of them.
 struct RigPorts {
     std::shared_ptr<FakeCallClock> clock;
@@ -229,6 +243,7 @@ struct RigPorts {
     std::shared_ptr<RigApp> app = std::make_shared<RigApp>();
     std::shared_ptr<RigSettings> settings = std::make_shared<RigSettings>();
     std::shared_ptr<QStringList> lines = std::make_shared<QStringList>();
+    std::shared_ptr<RigNet> net = std::make_shared<RigNet>();
     std::shared_ptr<APIRequestSession> session;
 
     RigPorts(const QString& me, std::shared_ptr<FakeCallClock> sharedClock, bool withSession)
@@ -253,6 +268,11 @@ struct RigPorts {
         ports.clock = clock;
         auto log = lines;
         ports.log = [log](const QString& line) { log->push_back(line); };
+        auto kinds = net;
+        ports.netKinds = [kinds](QObject* context, std::function<void(std::optional<NetKind>)> handler) {
+            kinds->subscribers.emplace_back(context, handler);
+            handler(kinds->kind);
+        };
         if (session) {
             auto current = session;
             ports.requestSession116 = [current] { return *current; };

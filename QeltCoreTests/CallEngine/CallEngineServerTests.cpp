@@ -5,6 +5,7 @@
 
 #include "CallEngine/CallEngineRig.h"
 #include "CallPorts/CallSocketPort.h"
+#include "CallPorts/CallTiming.h"
 
 #include "Realtime/RealtimeTestSupport.h"
 
@@ -86,11 +87,13 @@ TEST_F(CallEngineServerTest, ADirectCallConnectsHoldsAndEnds)
     engine(0).join(room, false, std::nullopt, std::nullopt, QStringLiteral("Борис"), true, true, false,
                    QStringLiteral("u2"));
     ASSERT_TRUE(waitUntil([&] { return engine(0).serverAcked(); }));
+    clock->advance(CallTiming::phaseMinInterval); // a phase shows for a second at least
     EXPECT_EQ(engine(0).phase(), CallPhase::ringing);
     EXPECT_EQ(engine(0).serverCallId(), QStringLiteral("call-dm-12"));
 
     engine(1).acceptIncoming(room, false, QStringLiteral("Алиса"));
     ASSERT_TRUE(waitUntil([&] {
+        clock->advance(0.1);
         return engine(0).phase() == CallPhase::talking && engine(1).phase() == CallPhase::talking;
     }));
     ASSERT_TRUE(engine(0).peer(QStringLiteral("u2")));
@@ -116,6 +119,7 @@ TEST_F(CallEngineServerTest, AModeratorMutesAndRemovesInAConference)
         ASSERT_TRUE(waitUntil([&] { return engine(i).admittedOnce(); }));
     }
     ASSERT_TRUE(waitUntil([&] {
+        clock->advance(0.1);
         for (int i = 0; i < 3; ++i)
             if (engine(i).peerCount() != 2 || engine(i).phase() != CallPhase::talking)
                 return false;

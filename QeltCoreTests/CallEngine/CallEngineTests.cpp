@@ -218,9 +218,10 @@ TEST(CallEngineTests, TheStatusShowsTheTalkClockOnceTalking)
     server.deliver();
     b.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
     server.deliver();
+    clock->advance(CallTiming::phaseMinInterval);
     ASSERT_EQ(a.engine->phase(), CallPhase::talking);
-    clock->advance(65);
-    EXPECT_EQ(a.engine->statusText(), CallTexts::clock(65));
+    clock->advance(65 - CallTiming::phaseMinInterval);
+    EXPECT_EQ(a.engine->statusText(), CallTexts::clock(65)) << "counted from the link, not from the phase";
 }
 
 TEST(CallEngineTests, RingbackOnlyWhileAnAcknowledgedOutgoingCallWaits)
@@ -284,6 +285,7 @@ TEST(CallEngineTests, AnAccountSwitchDuringACallEndsItAndSendsNothingAfter)
     joinOutgoing(a);
     b.engine->acceptIncoming(kRoom, false, QStringLiteral("u1 name"));
     server.deliver();
+    clock->advance(CallTiming::phaseMinInterval);
     ASSERT_EQ(a.engine->phase(), CallPhase::talking);
 
     a.app->user = CallIdentity{QStringLiteral("u7"), QStringLiteral("Другой")};
@@ -465,6 +467,7 @@ TEST(CallEngineTests, DirectCallThroughTheServer)
 
     joinOutgoing(a);
     server.deliver();
+    clock->advance(CallTiming::phaseMinInterval);
     EXPECT_EQ(a.engine->phase(), CallPhase::ringing);
     EXPECT_TRUE(a.sound->calls.contains(QStringLiteral("startRingback")));
 
@@ -472,6 +475,7 @@ TEST(CallEngineTests, DirectCallThroughTheServer)
     b.engine->acceptIncoming(kRoom, false, QStringLiteral("u1 name"));
     EXPECT_EQ(sentBodies(b, QStringLiteral("call:accepted")).size(), 1u);
     server.deliver();
+    clock->advance(CallTiming::phaseMinInterval);
     EXPECT_EQ(a.engine->phase(), CallPhase::talking);
     EXPECT_EQ(b.engine->phase(), CallPhase::talking);
     EXPECT_EQ(a.sound->calls.back(), QStringLiteral("stopRingback"));
@@ -529,6 +533,7 @@ TEST(CallEngineTests, GroupOfFourWithOneDroppingAndComingBack)
         rig->engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
         server.deliver();
     }
+    clock->advance(CallTiming::phaseMinInterval);
     for (auto& rig : rigs) {
         EXPECT_EQ(rig->engine->peerCount(), 3);
         EXPECT_EQ(rig->engine->phase(), CallPhase::talking);
@@ -932,6 +937,7 @@ TEST(CallEngineTests, CameraAndMicrophoneTogglesTellThePeersButNotOnHold)
     server.deliver();
     b.engine->join(kGroup, true, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
     server.deliver();
+    clock->advance(CallTiming::phaseMinInterval);
     ASSERT_EQ(a.engine->phase(), CallPhase::talking);
 
     a.engine->toggleCamera();
@@ -964,6 +970,7 @@ struct VoicePair : Pair {
         server.deliver();
         b.engine->acceptIncoming(kRoom, false, QStringLiteral("u1 name"));
         server.deliver();
+        clock->advance(CallTiming::phaseMinInterval); // a phase shows for a second at least
     }
     RigStream& camera() const { return *a.media->streams[0]; }
     FakeCallPeer& link() const { return *a.media->made.back(); }
@@ -1077,4 +1084,173 @@ TEST(CallEngineTests, ACameraRequestOfAnEndedCallDoesNotBlockTheNextCall)
     EXPECT_NE(next, old);
     EXPECT_EQ(p.a.media->cameraAsks, 2);
     EXPECT_TRUE(p.a.engine->hasLocalVideo());
+}
+
+TEST(CallEngineTests, APhaseShowsForASecondAtLeast)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig, kGroup);
+    rig.roster(kGroup);
+    EXPECT_EQ(rig.engine->phase(), CallPhase::reaching) << "the join's phase keeps its second";
+    rig.clock->advance(CallTiming::phaseMinInterval);
+    EXPECT_EQ(rig.engine->phase(), CallPhase::ringing);
+    EXPECT_TRUE(rig.logged(QStringLiteral("состояние: ringing")));
+
+    // A change undone within the second is never shown.
+    rig.clock->advance(0.2);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    ASSERT_EQ(rig.engine->peerCount(), 1);
+    EXPECT_EQ(rig.engine->phase(), CallPhase::ringing);
+    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    rig.clock->advance(CallTiming::phaseMinInterval);
+    EXPECT_EQ(rig.engine->phase(), CallPhase::ringing);
+    EXPECT_FALSE(rig.logged(QStringLiteral("состояние: connecting")));
+
+    // One that holds is shown when its second is over.
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    ASSERT_TRUE(rig.engine->active());
+    EXPECT_EQ(rig.engine->phase(), CallPhase::connecting) << "a second has passed since the last change";
+}
+
+namespace {
+
+// u1 in a group call with u2 (towards whom u1 is the polite side) and u0 (the other way).
+struct GroupOfThree : EngineRig {
+    GroupOfThree() : EngineRig(QStringLiteral("u1"))
+    {
+        engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        roster(kGroup);
+        for (const char* id : {"u2", "u0"})
+            push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
+    }
+    std::size_t rejoins() const
+    {
+        std::size_t n = 0;
+        for (const auto& sent : socket->sentNamed(QStringLiteral("call:join")))
+            n += sent.data[u"initiator"] == JSONValue(false) && sent.data[u"room"] == JSONValue(kGroup);
+        return n;
+    }
+};
+
+} // namespace
+
+TEST(CallEngineTests, OnlyASwitchToAnotherNetworkRejoinsAfterItHeldForAMoment)
+{
+    struct Step {
+        NetKind kind;
+        double after;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        std::size_t rejoins;
+        qsizetype lines;
+    };
+    const std::vector<Row> rows{
+        {"the same network twice", {{NetKind::wifi, 0}, {NetKind::wifi, 0}}, 0, 1},
+        {"a drop and back to the same", {{NetKind::wifi, 0}, {NetKind::none, 0}, {NetKind::wifi, 0}}, 0, 3},
+        {"a drop and back on another", {{NetKind::wifi, 0}, {NetKind::none, 0}, {NetKind::mobile, 0}}, 1, 3},
+        {"quick switches count once", {{NetKind::wifi, 0}, {NetKind::mobile, 0.5}, {NetKind::wifi, 0}}, 1, 3},
+        {"the first network of a call without one", {{NetKind::none, 0}, {NetKind::wifi, 0}}, 1, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        GroupOfThree rig;
+        const std::size_t before = rig.rejoins();
+        for (const Step& step : row.steps) {
+            rig.net->report(step.kind);
+            rig.clock->advance(step.after);
+        }
+        EXPECT_EQ(rig.lines->filter(QStringLiteral("сеть: ")).size(), row.lines);
+        EXPECT_TRUE(rig.logged(QStringLiteral("сеть: неизвестно → ")));
+        rig.clock->advance(CallTiming::netSwitchDebounce - 0.1);
+        EXPECT_EQ(rig.rejoins(), before) << "not before the switch held";
+        rig.clock->advance(0.1);
+        EXPECT_EQ(rig.rejoins(), before + row.rejoins);
+    }
+}
+
+TEST(CallEngineTests, ANetworkSwitchRenewsEveryLinkThatIsNotRestartingAlready)
+{
+    GroupOfThree rig;
+    rig.net->report(NetKind::wifi);
+    rig.net->report(NetKind::mobile);
+    FakeCallPeer& toU2 = *rig.media->made[0];
+    FakeCallPeer& toU0 = *rig.media->made[1];
+    const qsizetype restartsBefore = toU0.calls.count(QStringLiteral("restartIce"));
+    rig.clock->advance(CallTiming::netSwitchDebounce);
+    EXPECT_TRUE(rig.logged(QStringLiteral("сеть сменилась — перезапускаем ICE и входим в комнату заново")));
+    const auto signals = rig.socket->sentNamed(QStringLiteral("call:signal"));
+    const bool askedU2 = std::any_of(signals.begin(), signals.end(), [](const auto& s) {
+        return s.data[u"to"] == JSONValue("u2") && s.data[u"data"] == CallSignal::needOfferData(true);
+    });
+    EXPECT_TRUE(askedU2) << "the polite side asks for the offer";
+    EXPECT_FALSE(toU2.calls.contains(QStringLiteral("restartIce")));
+    EXPECT_EQ(toU0.calls.count(QStringLiteral("restartIce")), restartsBefore + 1) << "the other side restarts itself";
+
+    // A link under repair is left alone.
+    rig.engine->peer(QStringLiteral("u0"))->restarting = true;
+    rig.net->report(NetKind::wifi);
+    rig.clock->advance(CallTiming::netSwitchDebounce);
+    EXPECT_EQ(toU0.calls.count(QStringLiteral("restartIce")), restartsBefore + 1);
+    EXPECT_EQ(rig.rejoins(), 2u + 1u) << "the first join, then one per switch";
+}
+
+TEST(CallEngineTests, ALostLinkShowsItsCauseBeepsAndTellsThePeerUntilTheHold)
+{
+    VoicePair p;
+    auto& a = p.a;
+    EXPECT_TRUE(a.engine->proximityWanted()) << "a voice call at the ear";
+    a.net->report(NetKind::wifi);
+    EXPECT_EQ(a.engine->linkReport().net, NetKind::wifi);
+    EXPECT_FALSE(a.engine->netTrouble());
+    EXPECT_FALSE(a.engine->netBannerText());
+
+    // The peer says it repairs its own link.
+    a.push(QStringLiteral("call:signal"),
+           JSONValue::object({{"room", kRoom}, {"from", "u2"}, {"data", CallSignal::netstateData(true)}}));
+    EXPECT_TRUE(a.engine->peerRecovering());
+    EXPECT_TRUE(a.engine->netTrouble());
+    EXPECT_FALSE(a.engine->anyPeerBroken());
+    a.push(QStringLiteral("call:signal"),
+           JSONValue::object({{"room", kRoom}, {"from", "u2"}, {"data", CallSignal::netstateData(false)}}));
+    EXPECT_FALSE(a.sound->calls.contains(QStringLiteral("startLostBeep")));
+
+    // This side loses its network, its server and the link.
+    a.net->report(NetKind::none);
+    a.socket->connected = false;
+    p.link().reportState(CallConnectionState::disconnected);
+    a.push(SocketEvent::disconnected, JSONValue::object({}));
+    EXPECT_TRUE(a.engine->anyPeerBroken());
+    p.clock->advance(CallTiming::phaseMinInterval);
+    ASSERT_EQ(a.engine->phase(), CallPhase::netLost);
+    EXPECT_TRUE(a.engine->netTrouble());
+    EXPECT_TRUE(a.engine->lostBeepOn());
+    EXPECT_TRUE(a.sound->calls.contains(QStringLiteral("startLostBeep")));
+    p.server.deliver();
+    EXPECT_TRUE(p.b.engine->peer(QStringLiteral("u1"))->remoteRecovering) << "the peer is told";
+    p.clock->advance(CallTiming::noNetGrace);
+    EXPECT_EQ(a.engine->netTroubleCause(), NetTroubleCause::noNetwork);
+    EXPECT_EQ(a.engine->netBannerText(), QStringLiteral("Нет интернета на вашем телефоне"));
+
+    a.engine->setHold(true);
+    EXPECT_FALSE(a.engine->netBannerText());
+    EXPECT_FALSE(a.engine->netTrouble());
+    EXPECT_FALSE(a.engine->lostBeepOn());
+    EXPECT_EQ(a.sound->calls.filter(QStringLiteral("LostBeep")).last(), QStringLiteral("stopLostBeep"));
+}
+
+TEST(CallEngineTests, TheScreenMayDarkenOnlyInAVoiceCallAtTheEar)
+{
+    VoicePair p;
+    EXPECT_TRUE(p.a.engine->proximityWanted());
+    p.a.engine->setSpeaker(true);
+    EXPECT_FALSE(p.a.engine->proximityWanted());
+    p.a.engine->setSpeaker(false);
+    EXPECT_TRUE(p.a.engine->proximityWanted());
+    p.a.engine->enableVideo();
+    p.server.deliver();
+    EXPECT_FALSE(p.a.engine->proximityWanted()) << "a video call";
+    p.a.engine->leave();
+    EXPECT_FALSE(p.a.engine->proximityWanted());
 }

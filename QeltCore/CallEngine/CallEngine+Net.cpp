@@ -1,0 +1,123 @@
+// The device's network during a call: a real switch to another network, once it held
+// for a moment, sends the call into its room again and renews every peer's ICE paths;
+// and the beep that tells the user the call's link is broken.
+
+#include "CallEngine/CallEngine.h"
+
+#include "CallModel/CallSignal.h"
+#include "CallPorts/CallRoles.h"
+#include "CallPorts/CallTiming.h"
+
+namespace qelt {
+
+namespace {
+
+QString logName(std::optional<NetKind> kind)
+{
+    return kind ? rawValue(*kind) : QStringLiteral("неизвестно");
+}
+
+} // namespace
+
+void CallEngine::startNetWatch()
+{
+    m_netSub.reset();
+    m_net.reset();
+    if (!m_ports.netKinds)
+        return;
+    m_netSub = std::make_shared<QObject>();
+    Weak weak = weak_from_this();
+    m_ports.netKinds(m_netSub.get(), [weak](std::optional<NetKind> kind) {
+        if (const auto self = weak.lock(); self && kind)
+            self->netKindChanged(*kind);
+    });
+}
+
+void CallEngine::stopNetWatch()
+{
+    m_netSub.reset();
+    if (m_netDebounce)
+        m_netDebounce->cancel();
+    m_netDebounce.reset();
+    m_net.reset();
+}
+
+void CallEngine::netKindChanged(NetKind kind)
+{
+    const auto keep = shared_from_this();
+    if (!m_active)
+        return;
+    const std::optional<NetKind> old = m_net.kind();
+    const NetSwitchTracker::Reaction reaction = m_net.handle(kind, m_ports.clock->now());
+    if (reaction == NetSwitchTracker::Reaction::ignored)
+        return;
+    log(QStringLiteral("сеть: ") + logName(old) + QStringLiteral(" → ") + logName(kind));
+    publishChange();
+    if (reaction == NetSwitchTracker::Reaction::baseline)
+        return;
+    if (m_netDebounce)
+        m_netDebounce->cancel();
+    m_netDebounce.reset();
+    if (reaction == NetSwitchTracker::Reaction::settled)
+        return;
+    // Only the last of several quick switches counts.
+    Weak weak = weak_from_this();
+    m_netDebounce = m_ports.clock->after(CallTiming::netSwitchDebounce, this, [weak] {
+        if (const auto self = weak.lock())
+            self->netSwitched();
+    });
+}
+
+void CallEngine::netSwitched()
+{
+    const auto keep = shared_from_this();
+    m_netDebounce.reset();
+    if (!m_active || !m_roomId || m_peers.isEmpty())
+        return;
+    log(QStringLiteral("сеть сменилась — перезапускаем ICE и входим в комнату заново"));
+    m_recoverAttempts.clear();
+    resetModeration116(false);
+    send(QStringLiteral("call:join"), CallOutgoing::join(*m_roomId, m_myName, m_isVideo, false, true));
+    // The old addresses are gone: every link gets new paths, also one that still looks connected.
+    const auto peers = m_peerList;
+    for (const auto& peer : peers) {
+        if (peer->restarting || m_peers.value(peer->id) != peer)
+            continue;
+        if (CallRoles::isPolite(m_myId, peer->id)) {
+            sendSignal(peer->id, CallSignal::needOfferData(true));
+        } else {
+            restartIce(peer->id, peer->pc);
+        }
+        if (m_active)
+            armWatchdog(peer->id, CallTiming::watchdogAfterNetSwitch);
+    }
+    refreshPhase();
+}
+
+void CallEngine::updateLostBeep()
+{
+    // Runs with every phase check: one pass over the peers, and none when the answer is off anyway.
+    bool wanted = false;
+    if (!m_leaving && m_talkStartedAt && !m_onHold) {
+        bool remoteHold = false;
+        bool recovering = false;
+        bool broken = false;
+        for (const auto& peer : m_peerList) {
+            remoteHold = remoteHold || peer->remoteHold;
+            recovering = recovering || (peer->remoteRecovering && !peer->remoteHold);
+            broken = broken || linkBroken(*peer);
+        }
+        wanted = !remoteHold
+                 && (m_phase == CallPhase::recovering || m_phase == CallPhase::netLost || recovering || broken);
+    }
+    if (wanted == m_lostBeepOn)
+        return;
+    m_lostBeepOn = wanted;
+    log(wanted ? QStringLiteral("гудок потери связи: вкл") : QStringLiteral("гудок потери связи: выкл"));
+    if (wanted)
+        m_ports.sound->startLostBeep();
+    else
+        m_ports.sound->stopLostBeep();
+}
+
+} // namespace qelt
