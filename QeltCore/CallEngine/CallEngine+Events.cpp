@@ -102,12 +102,15 @@ void CallEngine::handleServerEvent(const SocketEvent& event)
     } else if (requiresRoomForMedia && event.name != u"call:ongoing" && event.name != u"call:cancelled") {
         return;
     }
+    expireInvitations116();
 
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, CallServerEvent::Peers>) {
                 handleRoster(e, data);
+            } else if constexpr (std::is_same_v<E, CallServerEvent::Invited>) {
+                markInvited(QList<InvitedPeer>(e.peers.begin(), e.peers.end()));
             } else if constexpr (std::is_same_v<E, CallServerEvent::PeerJoined>) {
                 if (e.userId)
                     peerJoined(*e.userId, e.name);
@@ -149,9 +152,15 @@ void CallEngine::handleServerEvent(const SocketEvent& event)
                 m_liveConferenceUsers116.remove(*e.userId);
                 if (m_moderationWire)
                     m_moderationWire->targetLeft(*e.userId);
+                endInvitation(*e.userId, false);
                 log(QStringLiteral("участник ") + *e.userId + QStringLiteral(" вышел"));
                 dropPeer(*e.userId, true);
             } else if constexpr (std::is_same_v<E, CallServerEvent::Declined>) {
+                // A decline of an earlier invitation of the person ends nothing.
+                if (!m_invitations.isFresh(e.by, data.find(u"inviteRevision")))
+                    return;
+                if (!e.by.isEmpty())
+                    endInvitation(e.by, true);
                 if (m_direct && m_peers.isEmpty()) {
                     log(QStringLiteral("собеседник отклонил вызов"));
                     m_endWithBusy = true;
@@ -175,6 +184,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event)
             } else if constexpr (std::is_same_v<E, CallServerEvent::InviteFailed>) {
                 if (!e.reason.isEmpty()) {
                     m_lastError = e.reason;
+                    m_inviteError = e.reason;
                     publishChange();
                 }
             } else if constexpr (std::is_same_v<E, CallServerEvent::Cancelled>) {
@@ -267,12 +277,17 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
     if (m_mineRetryTimer)
         m_mineRetryTimer->cancel();
     m_mineRetryTimer.reset();
+    if (roster.pick && !m_pickPeers) {
+        m_pickPeers = true;
+        publishChange();
+    }
     for (const CallPeerInfo& peer : roster.peers) {
         if (peer.name)
             m_peerNames.insert(peer.userId, *peer.name);
         if (peer.avatarUrl && !peer.avatarUrl->isEmpty())
             m_peerAvatars.insert(peer.userId, *peer.avatarUrl);
     }
+    markInvited(QList<InvitedPeer>(roster.pending.begin(), roster.pending.end()));
     publishChange();
 }
 

@@ -499,6 +499,7 @@ void CallEngine::settleConnectedPeers()
 void CallEngine::phaseTick()
 {
     const CallPhase before = m_phase;
+    expireInvitations116();
     expireStaleAck();
     settleConnectedPeers();
     refreshPhase();

@@ -84,6 +84,12 @@ void CallEngine::sendHoldState(std::optional<QString> to)
 
 std::shared_ptr<CallPeerConnection> CallEngine::ensurePeer(const QString& id, std::optional<QString> name)
 {
+    // Someone in the call is no longer invited.
+    expireInvitations116();
+    if (m_invitations.lifetimes.contains(id) || m_invitations.invited.contains(id)) {
+        removeInvited116(id);
+        publishChange();
+    }
     if (const auto existing = m_peers.value(id))
         return existing->pc;
     const QList<CallIceServer> servers = m_iceFromServer ? *m_iceFromServer : IceConfig::fallback();

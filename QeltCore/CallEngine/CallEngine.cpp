@@ -9,7 +9,6 @@ namespace qelt {
 
 namespace {
 
-const QString kSystemPeer = QStringLiteral("vamo-system");
 
 QString flag(bool value)
 {
@@ -245,7 +244,7 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     const auto keep = shared_from_this();
     if (initiator) {
         const std::optional<QString> callee = peerId ? peerId : (m_ports.app ? m_ports.app->callPeerID(room) : std::nullopt);
-        if (callee == kSystemPeer)
+        if (callee == systemPeerId)
             return SharedTask::finished();
     }
     if (m_active && m_roomId == room)
@@ -278,6 +277,9 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     m_weak = m_ports.settings && m_ports.settings->weakNetMode();
     m_initiator = initiator;
     m_phase = CallPhase::reaching;
+    m_inviteError.reset();
+    m_pickPeers = false;
+    m_picking = false;
     forgetServerState();
     m_phaseAt = m_ports.clock->now();
     m_talkStartedAt.reset();
@@ -655,6 +657,7 @@ SharedTask CallEngine::leave()
     m_videoPermissionTask.reset();
     m_cameraSettingsGeneration070.reset();
     m_cameraSendersPending070 = false;
+    m_invitations.clear();
     m_onHold = false;
     m_mutedBeforeHold.reset();
     m_waitingCall.reset();

@@ -9,6 +9,7 @@
 // task takes a strong reference first, so that an owner that lets go of the engine from
 // inside a change notification never frees it under a running method.
 
+#include "CallEngine/CallInvitations116.h"
 #include "CallEngine/CallModeration116.h"
 #include "CallEngine/NetSwitchTracker.h"
 #include "CallEngine/PeerConn.h"
@@ -84,6 +85,31 @@ public:
     void markDirectRoom();
     // Idle when it returns; the task ends when the system call and the audio session are released.
     SharedTask leave();
+
+    // People asked into the running call.
+    enum class InviteResult { sent, noRoom, notInCall };
+    // The system account, which no call reaches.
+    static inline const QString systemPeerId = QStringLiteral("vamo-system");
+    InviteResult invite(const QList<InvitedPeer>& people);
+    // Asks again someone who did not answer or declined.
+    InviteResult reinvite(const InvitedPeer& person);
+    // The server's list of invited people, merged by each invitation's revision.
+    void markInvited(const QList<InvitedPeer>& people);
+    void endInvitation(const QString& id, bool declined);
+    // The invitations in the order they began; past its deadline one reads as unanswered.
+    QList<InvitedPeer> orderedInvited() const;
+    const std::optional<QString>& inviteError() const { return m_inviteError; }
+    void clearInviteError() { m_inviteError.reset(); }
+    bool pickPeers() const { return m_pickPeers; }
+    void pickPeersShown() { m_pickPeers = false; }
+    bool picking() const { return m_picking; }
+    void beginPicking();
+    // A picker closed without inviting anybody ends a call with nobody in it.
+    void endPicking(bool invited);
+    bool screenOpen() const { return m_screenOpen; }
+    void setScreenOpen(bool open);
+    // Places left in the room, negative when it holds more.
+    int freeSlots() const { return kCallRoomMax - 1 - int(m_peers.size()); }
 
     // Media toggles.
     void toggleMute();
@@ -313,6 +339,11 @@ private:
     void teardownScreenShare();
     SharedTask restoreCamera(std::shared_ptr<CallLocalStream> stream, bool resume);
 
+    // Invitations.
+    void expireInvitations116();
+    void startInvitation116(const QString& id);
+    void removeInvited116(const QString& id);
+
     // Moderation.
     std::optional<CallModerationContext116> makeModerationContext116() const;
     std::optional<CallModerationCapabilities116> currentModerationCapabilities116() const;
@@ -356,6 +387,13 @@ private:
     bool m_recoveringPeer = false;
     bool m_conferenceLatched116 = false;
     QSet<QString> m_liveConferenceUsers116;
+
+    // Invitations.
+    CallInvitations116 m_invitations;
+    std::optional<QString> m_inviteError;
+    bool m_pickPeers = false;
+    bool m_picking = false;
+    bool m_screenOpen = false;
 
     // Moderation.
     QUuid m_moderationEpoch116 = QUuid::createUuid();

@@ -151,3 +151,36 @@ TEST_F(CallEngineServerTest, AModeratorMutesAndRemovesInAConference)
     EXPECT_TRUE(engine(0).active()) << "the conference goes on";
     EXPECT_TRUE(allVerdictsOk());
 }
+
+TEST_F(CallEngineServerTest, AnInvitationIntoARunningCallRingsUntilDeclinedOrJoined)
+{
+    const QString room = QStringLiteral("group-7");
+    for (int i : {0, 1}) {
+        engine(i).join(room, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return engine(i).admittedOnce(); }));
+    }
+    auto stateOf = [&](const QString& id) -> std::optional<InvitedPeer> {
+        for (const InvitedPeer& p : engine(0).orderedInvited())
+            if (p.id == id)
+                return p;
+        return std::nullopt;
+    };
+    const InvitedPeer vera{QStringLiteral("u3"), QStringLiteral("Вера"), std::nullopt, std::nullopt, std::nullopt,
+                           false, false};
+    ASSERT_EQ(engine(0).invite({vera}), CallEngine::InviteResult::sent);
+    ASSERT_TRUE(waitUntil([&] { return members[0]->fakes.logged(QStringLiteral("событие call:invited")); }));
+    ASSERT_TRUE(stateOf(QStringLiteral("u3")));
+    EXPECT_TRUE(stateOf(QStringLiteral("u3"))->isWaiting()) << "the server's first revision keeps it ringing";
+
+    // Vera declines from her device.
+    members[2]->port->send(QStringLiteral("call:decline"), JSONValue::object({{"room", room}, {"reason", "declined"}}));
+    ASSERT_TRUE(waitUntil([&] { return stateOf(QStringLiteral("u3")) && stateOf(QStringLiteral("u3"))->declined; }));
+
+    // Asked again, she comes in: she is in the call, no longer invited.
+    ASSERT_EQ(engine(0).reinvite(vera), CallEngine::InviteResult::sent);
+    ASSERT_TRUE(waitUntil([&] { return stateOf(QStringLiteral("u3")) && stateOf(QStringLiteral("u3"))->isWaiting(); }));
+    engine(2).join(room, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return engine(0).peer(QStringLiteral("u3")) != nullptr; }));
+    EXPECT_FALSE(stateOf(QStringLiteral("u3")));
+    EXPECT_TRUE(allVerdictsOk()) << "the invite has the server's shape";
+}

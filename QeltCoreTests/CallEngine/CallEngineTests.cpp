@@ -1254,3 +1254,165 @@ TEST(CallEngineTests, TheScreenMayDarkenOnlyInAVoiceCallAtTheEar)
     p.a.engine->leave();
     EXPECT_FALSE(p.a.engine->proximityWanted());
 }
+
+namespace {
+
+InvitedPeer person(const char* id)
+{
+    return InvitedPeer{QString::fromLatin1(id), QStringLiteral("Гость"), std::nullopt, std::nullopt, std::nullopt, false,
+                       false};
+}
+
+JSONValue invitedEntry(const char* id, std::optional<qint64> remainingMs, std::optional<qint64> revision)
+{
+    JSONObject body{{"userId", id}, {"name", "Гость"}};
+    if (remainingMs)
+        body = body.setting(QStringLiteral("remainingMs"), *remainingMs);
+    if (revision)
+        body = body.setting(QStringLiteral("inviteRevision"), *revision);
+    return JSONValue(std::move(body));
+}
+
+// u1 in a group call, talking to u2, with its invitations.
+struct Inviter : EngineRig {
+    explicit Inviter(bool withPeer = true) : EngineRig(QStringLiteral("u1"))
+    {
+        engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, true, false, false, std::nullopt);
+        roster(kGroup);
+        if (!withPeer)
+            return;
+        push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+        media->made.back()->reportState(CallConnectionState::connected);
+    }
+    void serverLists(std::initializer_list<JSONValue> entries)
+    {
+        push(QStringLiteral("call:invited"),
+             JSONValue::object({{"room", kGroup}, {"peers", JSONValue(JSONArray(std::vector<JSONValue>(entries)))}}));
+    }
+    // "ringing", "declined", "no answer" per person, in invitation order.
+    QStringList states() const
+    {
+        QStringList out;
+        for (const InvitedPeer& p : engine->orderedInvited())
+            out << p.id + u' '
+                       + (p.declined   ? QStringLiteral("declined")
+                          : p.noAnswer ? QStringLiteral("no answer")
+                                       : QStringLiteral("ringing"));
+        return out;
+    }
+    std::size_t invitesSent() const { return socket->sentNamed(QStringLiteral("call:invite-users")).size(); }
+};
+
+} // namespace
+
+TEST(CallEngineTests, InvitingAsksOnceForEachPersonNotRingingAlready)
+{
+    Inviter rig;
+    EXPECT_EQ(rig.engine->freeSlots(), 4);
+    EXPECT_EQ(rig.engine->invite({person("u5"), person("u5"), person("u1"), person("u2"), person("")}),
+              CallEngine::InviteResult::sent);
+    const auto sent = rig.socket->sentNamed(QStringLiteral("call:invite-users"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].data[u"room"], JSONValue(kGroup));
+    EXPECT_EQ(sent[0].data[u"userIds"], JSONValue::array({JSONValue("u5")})) << "once, nobody in the call, not me";
+    EXPECT_EQ(sent[0].data[u"name"], JSONValue("u1 name")) << "who invites";
+    EXPECT_EQ(sent[0].data[u"video"], JSONValue(false));
+    EXPECT_EQ(rig.states(), QStringList{QStringLiteral("u5 ringing")});
+
+    EXPECT_EQ(rig.engine->invite({person("u5")}), CallEngine::InviteResult::sent);
+    EXPECT_EQ(rig.invitesSent(), 1u) << "still ringing";
+
+    rig.clock->advance(CallTiming::inviteWait);
+    EXPECT_EQ(rig.states(), QStringList{QStringLiteral("u5 no answer")});
+    EXPECT_EQ(rig.engine->reinvite(person("u5")), CallEngine::InviteResult::sent);
+    EXPECT_EQ(rig.invitesSent(), 2u);
+    rig.clock->advance(CallTiming::inviteWait - 1);
+    EXPECT_EQ(rig.states(), QStringList{QStringLiteral("u5 ringing")}) << "a new invitation rings its full time";
+    rig.clock->advance(1 + 5);
+    EXPECT_TRUE(rig.states().isEmpty()) << "gone five seconds after no answer";
+
+    EXPECT_EQ(rig.engine->invite({person("u6"), InvitedPeer{CallEngine::systemPeerId, {}, {}, {}, {}, false, false}}),
+              CallEngine::InviteResult::notInCall);
+    for (const char* id : {"u3", "u4", "u5", "u6"})
+        rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", id}}));
+    EXPECT_EQ(rig.engine->freeSlots(), 0);
+    EXPECT_EQ(rig.engine->invite({person("u7")}), CallEngine::InviteResult::noRoom);
+    EXPECT_EQ(rig.invitesSent(), 2u);
+    rig.engine->leave();
+    EXPECT_EQ(rig.engine->invite({person("u7")}), CallEngine::InviteResult::notInCall);
+}
+
+TEST(CallEngineTests, ServerListsOnlyShortenAndNeverReviveAnEndedInvitation)
+{
+    Inviter rig;
+    rig.serverLists({invitedEntry("u6", 30000, 1)});
+    EXPECT_EQ(rig.states(), QStringList{QStringLiteral("u6 ringing")});
+    rig.serverLists({invitedEntry("u6", 40000, 1)}); // longer: no change
+    rig.serverLists({invitedEntry("u6", 2000, 1)});  // shorter: taken
+    rig.clock->advance(2);
+    EXPECT_EQ(rig.states(), QStringList{QStringLiteral("u6 no answer")});
+
+    // A decline ends a fresh invitation; its entry reads declined for five seconds.
+    rig.serverLists({invitedEntry("u8", std::nullopt, 4)});
+    rig.push(QStringLiteral("call:declined"), JSONValue::object({{"room", kGroup}, {"userId", "u8"}, {"inviteRevision", 3}}));
+    EXPECT_TRUE(rig.states().contains(QStringLiteral("u8 ringing"))) << "a decline of an older invitation";
+    rig.push(QStringLiteral("call:declined"), JSONValue::object({{"room", kGroup}, {"userId", "u8"}, {"inviteRevision", 4}}));
+    EXPECT_TRUE(rig.states().contains(QStringLiteral("u8 declined")));
+    rig.clock->advance(5);
+    EXPECT_TRUE(rig.states().isEmpty());
+
+    // The same revision does not bring it back; a newer one is a new invitation.
+    rig.serverLists({invitedEntry("u8", std::nullopt, 4)});
+    EXPECT_TRUE(rig.states().isEmpty());
+    rig.serverLists({invitedEntry("u8", std::nullopt, 5)});
+    EXPECT_EQ(rig.states(), QStringList{QStringLiteral("u8 ringing")});
+
+    // An invitation of our own adopts the server's first revision without restarting, and
+    // a stale listing of the person's earlier invitation is skipped.
+    rig.push(QStringLiteral("call:declined"), JSONValue::object({{"room", kGroup}, {"userId", "u8"}, {"inviteRevision", 5}}));
+    rig.clock->advance(5);
+    rig.engine->invite({person("u8")});
+    rig.serverLists({invitedEntry("u8", 1000, 5)});
+    rig.clock->advance(1);
+    EXPECT_EQ(rig.states(), QStringList{QStringLiteral("u8 ringing")}) << "the old revision's time is not ours";
+    rig.serverLists({invitedEntry("u8", 10000, 6)});
+    rig.clock->advance(10);
+    EXPECT_EQ(rig.states(), QStringList{QStringLiteral("u8 no answer")});
+
+    // Someone who joins is no longer invited, and one who leaves neither.
+    rig.engine->invite({person("u9")});
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u9"}}));
+    EXPECT_FALSE(rig.states().join(u',').contains(QStringLiteral("u9")));
+    rig.serverLists({invitedEntry("u10", std::nullopt, 1)});
+    rig.push(QStringLiteral("call:peer-left"), JSONValue::object({{"room", kGroup}, {"userId", "u10"}}));
+    EXPECT_FALSE(rig.states().join(u',').contains(QStringLiteral("u10")));
+}
+
+TEST(CallEngineTests, ThePickerHoldsTheRingAndAnEmptyCallEndsWhenNobodyWasPicked)
+{
+    Inviter rig(false);
+    rig.roster(kGroup, {{"pick", true}});
+    EXPECT_TRUE(rig.engine->pickPeers());
+    rig.engine->pickPeersShown();
+    EXPECT_FALSE(rig.engine->pickPeers());
+
+    rig.engine->beginPicking();
+    rig.clock->advance(CallTiming::ringTimeoutOutgoing + 1);
+    EXPECT_TRUE(rig.engine->active()) << "no ring time-out while the picker is open";
+    rig.engine->endPicking(true);
+    EXPECT_TRUE(rig.engine->active());
+    rig.clock->advance(CallTiming::ringTimeoutOutgoing);
+    EXPECT_FALSE(rig.engine->active()) << "the ring time runs again";
+
+    Inviter other(false);
+    other.engine->beginPicking();
+    other.engine->endPicking(false);
+    EXPECT_FALSE(other.engine->active());
+
+    Inviter failing;
+    failing.push(QStringLiteral("call:invite-failed"), JSONValue::object({{"room", kGroup}, {"reason", "Нельзя"}}));
+    EXPECT_EQ(failing.engine->inviteError(), QStringLiteral("Нельзя"));
+    EXPECT_EQ(failing.engine->lastError(), QStringLiteral("Нельзя"));
+    failing.engine->clearInviteError();
+    EXPECT_FALSE(failing.engine->inviteError());
+}
