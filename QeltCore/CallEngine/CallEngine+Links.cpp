@@ -54,6 +54,7 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         peer->recoveryTimer.reset();
         cancelWatchdog(id);
         m_recoverAttempts.remove(id);
+        reapplyAudioRoute();
         if (!peer->monitor) {
             Weak weak = weak_from_this();
             peer->monitor = std::make_shared<WeakNetMonitor>(
@@ -431,8 +432,10 @@ CallLinkReport CallEngine::linkReport() const
 
 bool CallEngine::proximityWanted() const
 {
-    // The selected device is the route flags' until the device list is followed.
-    return m_active && !m_isVideo && !m_speakerOn && !m_bluetoothOn;
+    if (!m_active || m_isVideo || m_speakerOn || m_bluetoothOn)
+        return false;
+    const std::optional<CallAudioDevice> device = selectedAudioDevice();
+    return !device || device->type == u"receiver";
 }
 
 QString CallEngine::phaseText() const
@@ -505,6 +508,8 @@ void CallEngine::phaseTick()
     refreshPhase();
     if (!m_active || checkAckDeadline())
         return;
+    updateRingback();
+    pollAudioDevices();
     const Date now = m_ports.clock->now();
     auto since = [&](const std::optional<Date>& start) {
         return double(now.microsecondsSinceEpoch - start->microsecondsSinceEpoch) / 1e6;

@@ -420,19 +420,32 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
     if (!current())
         co_return;
 
+    {
+        QCoro::Task<bool> reading = self->readAudioRoute();
+        self.reset();
+        const bool available = co_await std::move(reading);
+        if (!current())
+            co_return;
+        self->m_btAvailable = available;
+    }
     audio->beginRouteUpdates();
     audio->onRouteChanged = [weak](const AudioRouteInfo& route) {
-        if (const auto engine = weak.lock()) {
-            engine->m_bluetoothOn = route.bluetooth;
-            engine->publishChange();
-        }
+        if (const auto engine = weak.lock())
+            engine->routeReported(route);
     };
+    {
+        QCoro::Task<void> refreshing = self->refreshAudioDevices();
+        self.reset();
+        co_await std::move(refreshing);
+        if (!current())
+            co_return;
+    }
     const AudioRoutePref pref = self->m_ports.settings ? self->m_ports.settings->callAudioRoutePref()
                                                        : AudioRoutePref::automatic;
-    const bool speaker = pref == AudioRoutePref::speaker
-                         || ((pref == AudioRoutePref::automatic || pref == AudioRoutePref::bluetooth) && self->m_isVideo);
-    self->m_speakerOn = speaker;
-    SharedTask route = self->enqueuePlatform([audio, speaker]() -> QCoro::Task<void> { co_await audio->setSpeakerOn(speaker); });
+    SharedTask route = pref == AudioRoutePref::receiver ? self->setSpeaker(false)
+                       : pref == AudioRoutePref::speaker ? self->setSpeaker(true)
+                       : pref == AudioRoutePref::bluetooth && self->m_btAvailable ? self->setBluetooth()
+                                                                                  : self->setSpeaker(self->m_isVideo);
     self.reset();
     co_await route;
     if (!current())
@@ -648,8 +661,7 @@ SharedTask CallEngine::leave()
     m_phase = CallPhase::ringing;
     m_phaseAt.reset();
     m_roomId.reset();
-    m_speakerOn = false;
-    m_bluetoothOn = false;
+    forgetAudioRoute();
     m_muted = false;
     m_cameraOff = false;
     m_videoCapped = false;

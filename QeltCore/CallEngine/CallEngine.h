@@ -120,8 +120,23 @@ public:
     // A camera track is there.
     bool hasLocalVideo() const;
     void switchCamera();
-    // The loudspeaker (true) or the earpiece; the task ends once the port has it.
+    // Audio routes. Each command's task ends once the port has it.
+    // The loudspeaker (true) or the earpiece.
     SharedTask setSpeaker(bool on);
+    SharedTask setBluetooth();
+    void toggleSpeaker();
+    // Earpiece, loudspeaker, Bluetooth when there is one, earpiece again.
+    SharedTask cycleAudioRoute();
+    // By a route word or a device id; true when it was carried out.
+    QCoro::Task<bool> selectAudioDevice(QString id);
+    QCoro::Task<void> refreshAudioDevices();
+    const QList<CallAudioDevice>& audioDevices() const { return m_audioDevices; }
+    std::optional<CallAudioDevice> selectedAudioDevice() const;
+    int bluetoothDeviceCount() const;
+    bool needAudioDevicePicker() const { return bluetoothDeviceCount() > 1; }
+    QString audioRouteType() const;
+    QString audioRouteLabel() const;
+    bool btAvailable() const { return m_btAvailable; }
     bool videoCapped() const { return m_videoCapped; }
     // The user's hold; a hold the engine took itself for a waiting call is an auto hold.
     void setHold(bool on);
@@ -320,6 +335,17 @@ private:
     void settleConnectedPeers();
     void phaseTick();
 
+    // Audio routes.
+    void markDevice(const std::optional<QString>& id);
+    void markFirstOfType(const QString& type);
+    SharedTask routeCommand(bool speaker, bool bluetooth);
+    QCoro::Task<bool> readAudioRoute();
+    void routeReported(const AudioRouteInfo& route);
+    // The current choice sent to the port again, once a link comes up.
+    void reapplyAudioRoute();
+    void pollAudioDevices();
+    void forgetAudioRoute();
+
     // Media.
     void applyLocalTrackState();
     bool cameraPresent() const;
@@ -422,6 +448,11 @@ private:
     bool m_cameraSendersPending070 = false;
     bool m_speakerOn = false;
     bool m_bluetoothOn = false;
+    bool m_btAvailable = false;
+    QList<CallAudioDevice> m_audioDevices;
+    std::optional<QString> m_pickedDeviceId;
+    int m_audioPollTick = 0;
+    std::optional<Date> m_routeCommandAt;
     bool m_localSpeaking = false;
     bool m_screenSharing = false;
     std::optional<QUuid> m_screenShareSession;

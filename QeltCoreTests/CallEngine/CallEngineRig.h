@@ -119,10 +119,26 @@ struct RigAudio : CallAudioPort {
     // Holds the end of the call audio open until finished.
     std::optional<SharedTask> deactivateGate;
     void beginRouteUpdates() override { calls << QStringLiteral("beginRouteUpdates"); }
-    QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() override { co_return std::nullopt; }
-    QCoro::Task<QList<CallAudioDevice>> listAudioDevices() override { co_return QList<CallAudioDevice>{}; }
-    QCoro::Task<bool> selectDevice(QString) override { co_return false; }
-    QCoro::Task<void> routeToBluetooth() override { co_return; }
+    std::optional<AudioRouteInfo> route;
+    QList<CallAudioDevice> devices;
+    bool acceptsDevice = false;
+    int listed = 0;
+    QCoro::Task<std::optional<AudioRouteInfo>> currentRoute() override { co_return route; }
+    QCoro::Task<QList<CallAudioDevice>> listAudioDevices() override
+    {
+        ++listed;
+        co_return devices;
+    }
+    QCoro::Task<bool> selectDevice(QString id) override
+    {
+        calls << QStringLiteral("select ") + id;
+        co_return acceptsDevice;
+    }
+    QCoro::Task<void> routeToBluetooth() override
+    {
+        calls << QStringLiteral("bluetooth");
+        co_return;
+    }
     QCoro::Task<void> activateSession() override
     {
         calls << QStringLiteral("activateSession");
