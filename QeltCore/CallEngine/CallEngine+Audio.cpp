@@ -256,6 +256,9 @@ void CallEngine::pollAudioDevices()
     if (++m_audioPollTick < CallTiming::audioPollTicks)
         return;
     m_audioPollTick = 0;
+    // No task while the port still settles a command: the refresh would read nothing.
+    if (!m_active || (m_routeCommandAt && secondsBetween(*m_routeCommandAt, m_ports.clock->now()) < CallTiming::routeSettle))
+        return;
     Weak weak = weak_from_this();
     track([weak]() -> QCoro::Task<void> {
         if (const auto self = weak.lock())

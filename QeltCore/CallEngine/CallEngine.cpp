@@ -471,6 +471,7 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
         if (const auto engine = weak.lock())
             engine->phaseTick();
     });
+    self->startLevelTimer();
     self->startNetWatch();
     self->armRingTimeout();
 }
@@ -608,6 +609,7 @@ SharedTask CallEngine::leave()
         m_phaseTimer->cancel();
     m_phaseTimer.reset();
     stopNetWatch();
+    stopLevelTimer();
     m_netStateSent = false;
 
     if (isSessionCurrent116()) {
@@ -722,7 +724,7 @@ void CallEngine::toggleMute()
         return;
     m_muted = !m_muted;
     if (m_muted)
-        m_localSpeaking = false;
+        clearLocalSpeaking();
     applyLocalTrackState();
     sendMediaState();
     publishChange();
@@ -780,6 +782,7 @@ void CallEngine::holdChange(bool on, bool automatic)
     m_autoHeld = on && automatic;
     if (on) {
         m_mutedBeforeHold = m_muted;
+        clearLocalSpeaking();
     } else if (m_mutedBeforeHold) {
         m_muted = *std::exchange(m_mutedBeforeHold, std::nullopt);
     }

@@ -213,6 +213,9 @@ public:
     // The screen may go dark at the ear: a voice call on the earpiece.
     bool proximityWanted() const;
     bool lostBeepOn() const { return m_lostBeepOn; }
+    // Who speaks: this user, and the level of its meter (0 to 1).
+    bool localSpeaking() const { return m_localSpeaking; }
+    double localLevel() const { return m_localMeter.value(); }
     const std::optional<WaitingCall>& waitingCall() const { return m_waitingCall; }
     quint64 joinGeneration() const { return m_joinGen; }
     qint64 inFlight() const { return m_inFlight; }
@@ -334,6 +337,13 @@ private:
     bool checkAckDeadline();
     void settleConnectedPeers();
     void phaseTick();
+
+    // Speaking and levels.
+    void startLevelTimer();
+    void stopLevelTimer();
+    void clearLocalSpeaking();
+    void levelTimerFired();
+    void pollLevels(bool decide);
 
     // Audio routes.
     void markDevice(const std::optional<QString>& id);
@@ -459,6 +469,10 @@ private:
     std::optional<bool> m_cameraOffBeforeScreenShare;
     LevelProbe m_localProbe;
     VoiceMeter m_localMeter;
+    std::shared_ptr<CallTimer> m_levelTimer;
+    int m_levelTick = 0;
+    bool m_levelDecideOwed = false;
+    bool m_levelPolling = false;
 
     // Phase and timing.
     bool m_active = false;

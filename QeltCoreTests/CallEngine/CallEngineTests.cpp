@@ -448,7 +448,8 @@ TEST(CallEngineTests, WeakModeKeepsTheLadderStepAcrossRenegotiation)
     EXPECT_EQ(pc->bitrates, QList<int>{32000});
     EXPECT_TRUE(pc->local->sdp.contains(QStringLiteral("a=ptime:20")));
     pc->reportState(CallConnectionState::connected);
-    for (int i = 0; i < 4; ++i)
+    // Every second the link's monitor and the speaking check each read the statistics once.
+    for (int i = 0; i < 8; ++i)
         pc->statsAnswers.push_back(QList<CallStatsReport>{
             CallStatsReport{QStringLiteral("r"), QStringLiteral("remote-inbound-rtp"),
                             {{QStringLiteral("kind"), JSONValue("audio")}, {QStringLiteral("fractionLost"), JSONValue(0.2)}}}});
@@ -1491,4 +1492,66 @@ TEST(CallEngineTests, AudioDevicesFollowThePortAndTheUsersChoice)
     rig.audio->onRouteChanged(AudioRouteInfo{QStringLiteral("bt"), true, true});
     EXPECT_TRUE(rig.engine->bluetoothOn());
     EXPECT_FALSE(rig.engine->speakerOn());
+}
+
+namespace {
+
+// Cumulative audio counters of one second: the energy grows by rms² per second of samples.
+QList<CallStatsReport> levels(int second, double inRms, double srcRms)
+{
+    auto audio = [](const char* id, const char* type, double energy, int samples) {
+        return CallStatsReport{QString::fromLatin1(id), QString::fromLatin1(type),
+                               {{QStringLiteral("kind"), JSONValue("audio")},
+                                {QStringLiteral("totalAudioEnergy"), JSONValue(energy)},
+                                {QStringLiteral("totalSamplesDuration"), JSONValue(double(samples))}}};
+    };
+    return {audio("in", "inbound-rtp", inRms * inRms * second, second),
+            audio("src", "media-source", srcRms * srcRms * second, second)};
+}
+
+} // namespace
+
+TEST(CallEngineTests, SpeakingIsDecidedOnceASecondAndSilencedPeersNeverSpeak)
+{
+    VoicePair p;
+    FakeCallPeer& link = p.link();
+    const auto peer = p.a.engine->peer(QStringLiteral("u2"));
+    // The speaking check reads its own answers; the link monitor takes the rest.
+    link.statsGate.reset();
+    for (int s = 1; s <= 20; ++s)
+        link.statsAnswers.push_back(levels(s, 0.2, 0.3));
+    p.clock->advance(4);
+    EXPECT_TRUE(peer->speaking);
+    EXPECT_TRUE(p.a.engine->localSpeaking());
+    EXPECT_GT(p.a.engine->localLevel(), 0);
+
+    p.a.engine->toggleMute();
+    EXPECT_FALSE(p.a.engine->localSpeaking()) << "at once";
+    EXPECT_EQ(p.a.engine->localLevel(), 0);
+    p.clock->advance(2);
+    EXPECT_FALSE(p.a.engine->localSpeaking()) << "a muted user never speaks";
+
+    // The peer mutes itself: not speaking, its meter at zero, whatever its figures say.
+    p.a.push(QStringLiteral("call:signal"),
+             JSONValue::object({{"room", kRoom}, {"from", "u2"}, {"data", CallSignal::mediaData(true, false, false)}}));
+    p.clock->advance(1);
+    EXPECT_FALSE(peer->speaking);
+    EXPECT_EQ(peer->meter.value(), 0);
+}
+
+TEST(CallEngineTests, ALongStatisticsReadDefersTheDecisionInsteadOfPollingTwice)
+{
+    VoicePair p;
+    FakeCallPeer& link = p.link();
+    const int before = link.statsCalls;
+    link.statsGate = SharedTask();
+    p.clock->advance(3); // one poll starts and hangs; the monitor waits behind the same gate
+    const int during = link.statsCalls;
+    EXPECT_LE(during - before, 2) << "one speaking poll, whatever the ticks";
+    const SharedTask gate = *link.statsGate;
+    link.statsGate.reset();
+    gate.finish();
+    const int released = link.statsCalls;
+    p.clock->advance(CallTiming::levelTick);
+    EXPECT_GT(link.statsCalls, released) << "the owed decision runs at the next tick";
 }
