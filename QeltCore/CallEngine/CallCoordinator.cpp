@@ -192,6 +192,7 @@ void CallCoordinator::finishCompletion(bool ok, std::optional<quint64> generatio
 
 void CallCoordinator::finishTransition()
 {
+    releaseAnswerClaim();
     m_selectedInvitation.reset();
     m_waitingTransition.reset();
     publish();
@@ -246,6 +247,10 @@ SharedTask CallCoordinator::answer(const QString& room, bool video, const QStrin
         return m_current->acceptIncoming(room, video, title);
     }
     if (!waiting)
+        return SharedTask::finished();
+    // The platform may keep the waiting call for itself.
+    if (waiting->roomId == room && m_invitation && m_invitation->key() == CallWaitingInvitation::keyOf(*waiting)
+        && !claimAnswer(*m_invitation))
         return SharedTask::finished();
     m_waitingTransition = WaitingTransition::answering;
     ++m_generation;
@@ -406,48 +411,104 @@ void CallCoordinator::offerInvitation(const WaitingCall& call, const std::shared
     const Date wanted = Date::fromMicroseconds(now.microsecondsSinceEpoch
                                                + qint64(CallWaitingInvitation::ringSeconds * 1e6));
     const Date expiresAt = m_platform->voip().retainWaitingCall(call, wanted);
-    const QUuid token = QUuid::createUuid();
-    m_invitation = CallWaitingInvitation{call, expiresAt, token, from.get()};
+    m_invitation = CallWaitingInvitation{call, expiresAt, QUuid::createUuid(), from.get()};
+    armInvitationExpiry();
+    publish();
+}
+
+void CallCoordinator::armInvitationExpiry()
+{
+    if (!m_invitation || m_answerClaimToken == m_invitation->token)
+        return;
     if (m_invitationTimer)
         m_invitationTimer->cancel();
-    Weak weak = weak_from_this();
-    const double left = double(expiresAt.microsecondsSinceEpoch - now.microsecondsSinceEpoch) / 1e6;
-    m_invitationTimer = m_ports.clock->after(left, this, [weak, token] {
-        if (const auto self = weak.lock())
-            self->expireInvitation(token);
-    });
-    publish();
+    m_invitationTimer.reset();
+    const Date now = m_ports.clock->now();
+    if (m_invitation->expiresAt.microsecondsSinceEpoch > now.microsecondsSinceEpoch) {
+        Weak weak = weak_from_this();
+        const QUuid token = m_invitation->token;
+        const double left = double(m_invitation->expiresAt.microsecondsSinceEpoch - now.microsecondsSinceEpoch) / 1e6;
+        m_invitationTimer = m_ports.clock->after(left, this, [weak, token] {
+            if (const auto self = weak.lock())
+                self->expireInvitation(token);
+        });
+        return;
+    }
+    expireInvitation(m_invitation->token);
 }
 
 void CallCoordinator::expireInvitation(const QUuid& token)
 {
-    // A merge in flight outlives the invitation: the server may still commit the caller,
-    // so its verdict or the merge limit ends the wait, not the ring time.
-    if (m_invitation && m_invitation->token == token)
-        dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
+    // An answer holding the claim owns the invitation. A merge in flight outlives it: the
+    // server may still commit the caller, so its verdict or the merge limit ends the wait.
+    if (!m_invitation || m_invitation->token != token || m_answerClaimToken == token)
+        return;
+    dropInvitation(m_invitation->call.roomId, m_invitation->call.callId, true);
+    if (m_waitingTransition != WaitingTransition::merging)
+        finishCompletion(false, std::nullopt, std::nullopt);
 }
 
-void CallCoordinator::dropInvitation(const QString& room, const QString& callId, bool cancelOnPlatform)
+bool CallCoordinator::claimAnswer(const CallWaitingInvitation& invitation)
+{
+    if (!m_invitation || m_invitation->token != invitation.token
+        || invitation.expiresAt.microsecondsSinceEpoch <= m_ports.clock->now().microsecondsSinceEpoch) {
+        dropInvitation(invitation.call.roomId, invitation.call.callId, true);
+        return false;
+    }
+    if (!m_platform->voip().claimWaitingAnswer(invitation.call, invitation.expiresAt))
+        return false;
+    m_answerClaimToken = invitation.token;
+    if (m_invitationTimer)
+        m_invitationTimer->cancel();
+    m_invitationTimer.reset();
+    return true;
+}
+
+void CallCoordinator::releaseAnswerClaim()
+{
+    const std::optional<QUuid> claim = std::exchange(m_answerClaimToken, std::nullopt);
+    if (!claim || !m_invitation || m_invitation->token != *claim)
+        return;
+    m_platform->voip().releaseWaitingAnswerClaim(m_invitation->call);
+    // Back to waiting for the rest of its time, or gone when that is up.
+    armInvitationExpiry();
+}
+
+std::optional<Date> CallCoordinator::incomingCallExpiresAt() const
+{
+    if (!m_incomingCall || !m_invitation || m_invitation->key() != CallWaitingInvitation::keyOf(*m_incomingCall))
+        return std::nullopt;
+    return m_invitation->expiresAt;
+}
+
+void CallCoordinator::dropInvitation(QString room, QString callId, bool cancelOnPlatform)
 {
     const CallWaitingInvitation::Key key{room, callId};
     m_retired.retire(key);
     if (m_invitation && m_invitation->key() == key) {
-        m_invitation.reset();
+        const CallWaitingInvitation dropped = *std::exchange(m_invitation, std::nullopt);
         if (m_invitationTimer)
             m_invitationTimer->cancel();
         m_invitationTimer.reset();
+        if (m_answerClaimToken == dropped.token) {
+            m_answerClaimToken.reset();
+            m_platform->voip().releaseWaitingAnswerClaim(dropped.call);
+        }
     }
     if (cancelOnPlatform) {
         const std::shared_ptr<VoIPPort> voip = m_ports.voip;
         startDetached([voip, room, callId]() -> QCoro::Task<void> { co_await voip->cancelWaitingCall(room, callId); });
     }
-    if (m_incomingCall && CallWaitingInvitation::keyOf(*m_incomingCall) == key)
+    if (m_incomingCall && CallWaitingInvitation::keyOf(*m_incomingCall) == key) {
         m_incomingCall.reset();
+        m_incomingNeedsNativeUI = false;
+    }
     if (m_waitingErrorKey == key) {
         m_waitingError.reset();
         m_waitingErrorKey.reset();
     }
-    if (m_pendingIncoming == key) {
+    // A call that ended while being accepted; an accepted one drops without the platform.
+    if (cancelOnPlatform && m_pendingIncoming == key) {
         cancelTransition();
         m_pendingIncoming.reset();
     }
@@ -460,10 +521,113 @@ void CallCoordinator::dropInvitation(const QString& room, const QString& callId,
 
 void CallCoordinator::promoteInvitation()
 {
-    if (m_current->active() || !m_invitation || m_closing)
+    if (!m_invitation || m_closing || m_current->active() || (m_heldEngine && m_heldEngine->active())
+        || m_selectedInvitation || m_waitingTransition
+        || m_invitation->expiresAt.microsecondsSinceEpoch <= m_ports.clock->now().microsecondsSinceEpoch
+        || (m_incomingCall && CallWaitingInvitation::keyOf(*m_incomingCall) == m_invitation->key()))
         return;
     m_incomingCall = m_invitation->call;
+    m_incomingNeedsNativeUI = false;
     publish();
+    SharedTask::run(presentTask(weak_from_this(), m_generation, *m_invitation));
+}
+
+QCoro::Task<void> CallCoordinator::presentTask(Weak weak, quint64 generation, CallWaitingInvitation invitation)
+{
+    std::shared_ptr<VoIPPort> voip;
+    {
+        const auto self = weak.lock();
+        if (!self || self->m_generation != generation || !self->m_invitation
+            || self->m_invitation->token != invitation.token || self->m_incomingCall != invitation.call
+            || self->m_closing)
+            co_return;
+        voip = self->m_ports.voip;
+    }
+    const bool shown = co_await voip->presentWaitingAsIncoming(invitation.call, invitation.expiresAt);
+    const auto self = weak.lock();
+    if (!self || self->m_generation != generation || !self->m_invitation
+        || self->m_invitation->token != invitation.token
+        || invitation.expiresAt.microsecondsSinceEpoch <= self->m_ports.clock->now().microsecondsSinceEpoch
+        || self->m_closing)
+        co_return;
+    self->m_incomingNeedsNativeUI = !shown;
+    self->publish();
+}
+
+SharedTask CallCoordinator::acceptPromotedIncoming(const WaitingCall& call)
+{
+    const auto keep = shared_from_this();
+    const CallWaitingInvitation::Key key = CallWaitingInvitation::keyOf(call);
+    if (!m_incomingCall || CallWaitingInvitation::keyOf(*m_incomingCall) != key || !m_invitation
+        || m_invitation->key() != key
+        || m_invitation->expiresAt.microsecondsSinceEpoch <= m_ports.clock->now().microsecondsSinceEpoch
+        || m_current->active() || m_waitingTransition || m_closing)
+        return SharedTask::finished();
+    if (!claimAnswer(*m_invitation))
+        return SharedTask::finished();
+    freshAttempt();
+    ++m_generation;
+    m_pendingIncoming = key;
+    m_selectedInvitation = key;
+    m_waitingTransition = WaitingTransition::answering;
+    publish();
+    return SharedTask::run(
+        promotedAnswerTask(weak_from_this(), m_generation, m_current, *m_invitation, m_incomingNeedsNativeUI));
+}
+
+QCoro::Task<void> CallCoordinator::promotedAnswerTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> engine,
+                                                      CallWaitingInvitation invitation, bool nativeUI)
+{
+    std::shared_ptr<CallCoordinator> self = weak.lock();
+    auto current = [&] {
+        self = weak.lock();
+        return self && self->m_generation == generation && !self->m_closing;
+    };
+    const std::shared_ptr<VoIPPort> voip = self->m_ports.voip;
+    self.reset();
+    const bool answered = co_await voip->answerWaitingCall(invitation.call);
+    if (!current() || !self->m_invitation || self->m_invitation->token != invitation.token)
+        co_return;
+    const CallWaitingInvitation::Key key = invitation.key();
+    if (!answered && !nativeUI) {
+        // The system showed the call and did not take it: it waits again.
+        self->m_pendingIncoming.reset();
+        self->showWaitingError(systemAnswerFailedText, key, std::nullopt);
+        self->finishTransition();
+        co_return;
+    }
+    self->dropInvitation(key.room, key.callId, false);
+    if (const std::optional<SharedTask> teardown = engine->mediaTeardownTask()) {
+        self.reset();
+        co_await *teardown;
+        if (!current())
+            co_return;
+    }
+    if (self->m_pendingIncoming != key || self->m_current != engine)
+        co_return;
+    self->m_ports.socket->send(QStringLiteral("call:accepted"), JSONValue::object({{"room", key.room}}));
+    // Without the system's answer the call's audio is the engine's own.
+    SharedTask joining = engine->join(key.room, invitation.call.video, std::nullopt, std::nullopt,
+                                      invitation.call.callerName, false, std::nullopt, !answered, std::nullopt);
+    self.reset();
+    co_await joining;
+    if (!current())
+        co_return;
+    self->m_pendingIncoming.reset();
+    self->finishTransition();
+}
+
+void CallCoordinator::declinePromotedIncoming(const WaitingCall& call)
+{
+    const auto keep = shared_from_this();
+    const CallWaitingInvitation::Key key = CallWaitingInvitation::keyOf(call);
+    if (!m_incomingCall || CallWaitingInvitation::keyOf(*m_incomingCall) != key || !m_invitation
+        || m_invitation->key() != key || m_waitingTransition)
+        return;
+    m_ports.socket->send(QStringLiteral("call:decline"),
+                         CallOutgoing::decline(call.roomId, true, call.callId.isEmpty() ? std::nullopt
+                                                                                        : std::optional(call.callId)));
+    dropInvitation(key.room, key.callId, true);
 }
 
 SharedTask CallCoordinator::mergeWaiting()

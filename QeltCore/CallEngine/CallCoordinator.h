@@ -56,6 +56,12 @@ public:
     // Hides the waiting error, and any later one of the same user action.
     void dismissWaitingError();
     const std::optional<WaitingCall>& incomingCall() const { return m_incomingCall; }
+    // The platform did not show the promoted call itself: the application's window must.
+    bool incomingNeedsNativeUI() const { return m_incomingNeedsNativeUI; }
+    // When the promoted call stops ringing.
+    std::optional<Date> incomingCallExpiresAt() const;
+    static inline const QString systemAnswerFailedText =
+        QStringLiteral("Не удалось принять системный звонок. Попробуйте ещё раз.");
     const std::optional<CallWaitingInvitation>& invitation() const { return m_invitation; }
     int mergeProtocolVersion() const { return m_mergeProtocolVersion; }
     bool closing() const { return m_closing; }
@@ -76,6 +82,9 @@ public:
                       bool alreadyAccepted);
     SharedTask acceptWaiting();
     void declineWaiting();
+    // The waiting call shown as an ordinary incoming one once no call runs.
+    SharedTask acceptPromotedIncoming(const WaitingCall& call);
+    void declinePromotedIncoming(const WaitingCall& call);
     void callCancelled(const QString& room, const std::optional<QString>& callId);
     SharedTask switchHeldCall();
     // Asks the server to move the current call's waiting caller into the current call.
@@ -139,9 +148,17 @@ private:
 
     // The waiting invitation.
     void offerInvitation(const WaitingCall& call, const std::shared_ptr<CallEngine>& from);
-    void dropInvitation(const QString& room, const QString& callId, bool cancelOnPlatform);
+    // By value: callers pass the invitation's own strings, which the drop destroys.
+    void dropInvitation(QString room, QString callId, bool cancelOnPlatform);
     void promoteInvitation();
     void expireInvitation(const QUuid& token);
+    // An answer takes the invitation: it no longer runs out until the claim is given back.
+    bool claimAnswer(const CallWaitingInvitation& invitation);
+    void releaseAnswerClaim();
+    void armInvitationExpiry();
+    static QCoro::Task<void> presentTask(Weak weak, quint64 generation, CallWaitingInvitation invitation);
+    static QCoro::Task<void> promotedAnswerTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> engine,
+                                                CallWaitingInvitation invitation, bool nativeUI);
 
     static QCoro::Task<void> answerWaitingTask(Weak weak, quint64 generation, QString room, bool video, QString title,
                                                WaitingCall waiting);
@@ -180,6 +197,8 @@ private:
     bool m_callerAwaitingCommit = false;
     bool m_callerMergeAborted = false;
     std::optional<CallWaitingInvitation::Key> m_waitingErrorKey;
+    std::optional<QUuid> m_answerClaimToken;
+    bool m_incomingNeedsNativeUI = false;
     QUuid m_waitingActionAttempt = QUuid::createUuid();
     std::optional<QUuid> m_dismissedErrorAttempt;
     QObject m_socketContext;

@@ -575,3 +575,83 @@ TEST(CallCoordinatorTests, AnOfferThatDoesNotFitTheOwnCallStartsNothing)
     o.tell(QStringLiteral("call:merge-offer"), CallerOffice::offer());
     EXPECT_FALSE(o.caller.coordinator->waitingTransition());
 }
+
+TEST(CallCoordinatorTests, APromotedCallIsTakenThroughTheSystemOrTheOwnWindow)
+{
+    struct Row {
+        const char* name;
+        bool presents;
+        bool answers;
+        bool taken;
+        const char* session;
+    };
+    const std::vector<Row> rows{
+        {"the system answers", true, true, true, "adoptSystemSession"},
+        {"the own window, no system answer", false, false, true, "activateSession"},
+        {"the system shows it and does not answer", true, false, false, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CoordinatorRig rig(QStringLiteral("u1"));
+        rig.voip->presents = row.presents;
+        rig.voip->answers = row.answers;
+        rig.push(QStringLiteral("call:ongoing"), ongoing(QStringLiteral("dm-3"), QStringLiteral("u3"), QStringLiteral("c3")));
+        ASSERT_TRUE(rig.coordinator->incomingCall());
+        EXPECT_EQ(rig.coordinator->incomingNeedsNativeUI(), !row.presents);
+        EXPECT_EQ(rig.coordinator->incomingCallExpiresAt(), rig.coordinator->invitation()->expiresAt);
+        const WaitingCall call = *rig.coordinator->incomingCall();
+
+        rig.coordinator->acceptPromotedIncoming(call);
+        EXPECT_FALSE(rig.coordinator->waitingTransition());
+        const auto accepted = rig.socket->sentNamed(QStringLiteral("call:accepted"));
+        if (row.taken) {
+            ASSERT_EQ(accepted.size(), 1u);
+            EXPECT_EQ(accepted[0].data, JSONValue::object({{"room", "dm-3"}}));
+            EXPECT_EQ(rig.current().roomId(), QStringLiteral("dm-3"));
+            EXPECT_TRUE(rig.current().active());
+            EXPECT_TRUE(rig.audio->calls.contains(QString::fromLatin1(row.session)));
+            EXPECT_FALSE(rig.coordinator->incomingCall());
+            EXPECT_FALSE(rig.coordinator->invitation());
+            EXPECT_FALSE(rig.coordinator->waitingError());
+        } else {
+            EXPECT_TRUE(accepted.empty());
+            EXPECT_FALSE(rig.current().active());
+            EXPECT_EQ(rig.coordinator->waitingError(), CallCoordinator::systemAnswerFailedText);
+            EXPECT_TRUE(rig.coordinator->incomingCall()) << "it rings on";
+            EXPECT_TRUE(rig.voip->calls.contains(QStringLiteral("release dm-3"))) << "the claim is given back";
+            rig.clock->advance(CallWaitingInvitation::ringSeconds);
+            EXPECT_FALSE(rig.coordinator->invitation()) << "for the rest of its time";
+            EXPECT_FALSE(rig.coordinator->waitingError()) << "its error went with it";
+        }
+    }
+}
+
+TEST(CallCoordinatorTests, APromotedCallIsDeclinedOnlyAsItself)
+{
+    CoordinatorRig rig(QStringLiteral("u1"));
+    rig.push(QStringLiteral("call:ongoing"), ongoing(QStringLiteral("dm-3"), QStringLiteral("u3"), QStringLiteral("c3")));
+    ASSERT_TRUE(rig.coordinator->incomingCall());
+    rig.coordinator->declinePromotedIncoming(
+        WaitingCall::make(QStringLiteral("dm-3"), QStringLiteral("c-other"), QStringLiteral("u3"), false));
+    EXPECT_TRUE(rig.socket->sentNamed(QStringLiteral("call:decline")).empty()) << "another call of the room";
+    rig.coordinator->declinePromotedIncoming(*rig.coordinator->incomingCall());
+    const auto declines = rig.socket->sentNamed(QStringLiteral("call:decline"));
+    ASSERT_EQ(declines.size(), 1u);
+    EXPECT_EQ(declines[0].data[u"callId"], JSONValue("c3"));
+    EXPECT_FALSE(rig.coordinator->incomingCall());
+    EXPECT_TRUE(rig.voip->calls.contains(QStringLiteral("cancelWaitingCall dm-3 c3")));
+}
+
+TEST(CallCoordinatorTests, AWaitingCallTheSystemKeepsIsNotAnswered)
+{
+    Office o;
+    o.threeCalls();
+    const auto first = o.me.coordinator->current();
+    o.me.voip->claims = false;
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    EXPECT_EQ(o.me.coordinator->current(), first);
+    EXPECT_FALSE(o.me.coordinator->waitingTransition());
+    EXPECT_FALSE(first->onHold());
+    EXPECT_TRUE(o.me.coordinator->invitation()) << "it keeps waiting";
+}

@@ -218,6 +218,25 @@ struct RigVoIP : VoIPPort {
         calls << QStringLiteral("cancelWaitingCall ") + room + u' ' + callId;
         co_return;
     }
+    bool presents = true;
+    bool answers = true;
+    bool claims = true;
+    QCoro::Task<bool> presentWaitingAsIncoming(WaitingCall call, Date) override
+    {
+        calls << QStringLiteral("present ") + call.roomId;
+        co_return presents;
+    }
+    QCoro::Task<bool> answerWaitingCall(WaitingCall call) override
+    {
+        calls << QStringLiteral("answer ") + call.roomId;
+        co_return answers;
+    }
+    bool claimWaitingAnswer(const WaitingCall& call, Date) override
+    {
+        calls << QStringLiteral("claim ") + call.roomId;
+        return claims;
+    }
+    void releaseWaitingAnswerClaim(const WaitingCall& call) override { calls << QStringLiteral("release ") + call.roomId; }
 };
 
 struct RigApp : CallAppPort {
