@@ -308,8 +308,9 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
 
 CallPhase CallEngine::derivePhase() const
 {
-    std::vector<CallPhasePeer> peers;
-    peers.reserve(m_peerList.size());
+    // Runs with every phase check: the records go into one buffer that keeps its memory.
+    std::vector<CallPhasePeer>& peers = m_phasePeers;
+    peers.clear();
     for (const auto& peer : m_peerList)
         peers.push_back({peer->connectionState(), m_recoverAttempts.value(peer->id), peer->restarting});
     return CallPhaseRules::compute(peers, serverAcked(), m_talkStartedAt.has_value(), m_ports.socket->isConnected(),

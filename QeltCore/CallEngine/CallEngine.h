@@ -22,6 +22,7 @@
 #include "CallPorts/CallAppPort.h"
 #include "CallPorts/CallClock.h"
 #include "CallPorts/CallLinkReport.h"
+#include "CallPorts/CallPhaseRules.h"
 #include "CallPorts/CallMediaPorts.h"
 #include "CallPorts/CallPeerConnection.h"
 #include "CallPorts/CallSocketPort.h"
@@ -481,6 +482,7 @@ private:
     std::optional<Date> m_phaseAt;
     std::shared_ptr<CallTimer> m_phasePoll;
     std::shared_ptr<CallTimer> m_phaseTimer;
+    mutable std::vector<CallPhasePeer> m_phasePeers;
     // What the peers were told of this side's link: true while recovering.
     bool m_netStateSent = false;
     std::shared_ptr<QObject> m_netSub;
