@@ -38,6 +38,15 @@ qelt_build() {
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$QELT_ROOT}"
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
   cmake -S "$QELT_ROOT" -B "$QELT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QELT_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  # CMake 3.25's automoc misses a source newly added to an existing target: its
+  # depfile stamp knows nothing of the target's new file list. Drop the stamp of
+  # every target whose list changed in this configure, so that moc runs for it.
+  local info stamp
+  for info in "$QELT_BUILD"/*/CMakeFiles/*_autogen.dir/AutogenInfo.json; do
+    [ -f "$info" ] || continue
+    stamp="$(dirname "$(dirname "$(dirname "$info")")")/$(basename "$(dirname "$info")" .dir)/timestamp"
+    if [ -f "$stamp" ] && [ "$info" -nt "$stamp" ]; then rm -f "$stamp"; fi
+  done
   local targets=()
   [ "$#" -eq 0 ] || targets=(--target "$@")
   cmake --build "$QELT_BUILD" -j "${QELT_JOBS:-$(nproc)}" "${targets[@]}"
