@@ -27,4 +27,13 @@ void GroupAvatarRules::validateFile(const QString& path)
         refuse(413, QStringLiteral("Фото слишком большое. Максимум — 12 МБ"));
 }
 
+bool GroupAvatarRules::canChange(const ChatRoute& route, const std::optional<QString>& myRole)
+{
+    if (route.type != u"group" && route.type != u"private")
+        return false;
+    if (route.systemKey || route.familyId || route.peerId)
+        return false;
+    return myRole == u"owner" || myRole == u"admin";
+}
+
 } // namespace qelt

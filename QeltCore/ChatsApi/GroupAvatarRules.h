@@ -1,7 +1,11 @@
 #pragma once
 // What a group's new avatar file must be before it is uploaded.
 
+#include "Chats/ChatRoute.h"
+
 #include <QtCore/QString>
+
+#include <optional>
 
 namespace qelt {
 
@@ -11,6 +15,9 @@ struct GroupAvatarRules {
     // Throws APIError.http with a "message": 400 for an extension other than jpg,
     // jpeg, png, webp or gif and for an unreadable or empty file, 413 above maxBytes.
     static void validateFile(const QString& path);
+    // Only an owner or admin of a plain group or private chat (no peer, section or
+    // family) changes its photo.
+    static bool canChange(const ChatRoute& route, const std::optional<QString>& myRole);
 
     GroupAvatarRules() = delete;
 };

@@ -4,6 +4,7 @@
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatInfoValues.h"
 #include "ChatsApi/ChatMembershipAPI093.h"
+#include "ChatsApi/GroupAvatarRules.h"
 #include "ChatsApi/MultipartFile.h"
 #include "ChatsApi/PeerPresence.h"
 
@@ -236,6 +237,38 @@ TEST(ChatInfoValuesTest, CommonGroupsAreUsableAndOpenAsGroups)
     EXPECT_EQ(route.familyId, QStringLiteral("f"));
     EXPECT_EQ(route.peerId, std::nullopt);
     EXPECT_FALSE(route.readOnly);
+}
+
+TEST(GroupAvatarRulesTest, OnlyAnOwnerOrAdminOfAPlainGroupChangesThePhoto)
+{
+    const auto route = [](QString type) { return ChatRoute::make(u"c1"_qs, u"Чат"_qs, std::nullopt, type); };
+    ChatRoute withPeer = route(u"group"_qs);
+    withPeer.peerId = u"u2"_qs;
+    ChatRoute section = route(u"group"_qs);
+    section.systemKey = u"news"_qs;
+    ChatRoute family = route(u"group"_qs);
+    family.familyId = u"f1"_qs;
+    struct Case {
+        const char* name;
+        ChatRoute route;
+        std::optional<QString> role;
+        bool can;
+    };
+    const std::vector<Case> cases{
+        {"group owner", route(u"group"_qs), u"owner"_qs, true},
+        {"private admin", route(u"private"_qs), u"admin"_qs, true},
+        {"group member", route(u"group"_qs), u"member"_qs, false},
+        {"role unknown", route(u"group"_qs), std::nullopt, false},
+        {"family chat", route(u"family"_qs), u"owner"_qs, false},
+        {"direct", route(u"direct"_qs), u"owner"_qs, false},
+        {"a peer", withPeer, u"owner"_qs, false},
+        {"a section", section, u"owner"_qs, false},
+        {"a family's group", family, u"owner"_qs, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GroupAvatarRules::canChange(c.route, c.role), c.can);
+    }
 }
 
 TEST(ChatLeaveRulesTest, EligibilityAndFailureTexts)
