@@ -93,4 +93,15 @@ std::optional<QString> ChatGallery::caption(const ChatMessage& message)
     return text;
 }
 
+QString ChatGallery::dateTime(Date date, const QTimeZone& timeZone)
+{
+    return RuDateFormat::format(date, u"dd.MM.yyyy, HH:mm", timeZone);
+}
+
+QString ChatGallery::position(const ChatGalleryItem& item, qsizetype index, qsizetype total)
+{
+    return (item.isVideo() ? QStringLiteral("Видео ") : QStringLiteral("Фото ")) + QString::number(index + 1)
+        + QStringLiteral(" из ") + QString::number(total);
+}
+
 } // namespace qelt

@@ -67,6 +67,10 @@ struct ChatGallery {
     static QString author(const ChatMessage& message, const std::optional<QString>& myId);
     // The message's text trimmed; none when nothing is left.
     static std::optional<QString> caption(const ChatMessage& message);
+    // "05.03.2024, 09:07" in the zone.
+    static QString dateTime(Date date, const QTimeZone& timeZone);
+    // "Фото 3 из 12", "Видео 1 из 1".
+    static QString position(const ChatGalleryItem& item, qsizetype index, qsizetype total);
 };
 
 } // namespace qelt

@@ -105,4 +105,43 @@ TEST(ChatGallery, AuthorAndCaption)
     EXPECT_EQ(ChatGallery::caption(message), std::nullopt);
 }
 
+TEST(ChatGallery, DateLinesReadInTheZone)
+{
+    const Date at = utcAt(2024, 3, 5, 9, 7);
+    EXPECT_EQ(ChatGallery::dateTime(at, QTimeZone::utc()), u"05.03.2024, 09:07"_qs);
+    // Moscow is three hours ahead.
+    EXPECT_EQ(ChatGallery::dateTime(at, QTimeZone(3 * 3600)), u"05.03.2024, 12:07"_qs);
+}
+
+TEST(ChatGallery, SavedNamesIgnoreDotsOfFoldersQueriesAndLongExtensions)
+{
+    struct Case {
+        const char* kind;
+        const char* url;
+        const char* name;
+    };
+    const std::vector<Case> cases{
+        {"video", "/uploads/clip.quicktime", "VAMO_2024-03-05_09-07.mp4"},
+        {"image", "/uploads/file.a-b", "VAMO_2024-03-05_09-07.jpg"},
+        {"image", "/dir.d/noext", "VAMO_2024-03-05_09-07.jpg"},
+        {"image", "/x/../../etc/passwd.sh?x=/a.b", "VAMO_2024-03-05_09-07.sh"},
+        {"image", "?only=query", "VAMO_2024-03-05_09-07.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const ChatGalleryItem item{infoMessage(u"m"_qs, utcAt(2024, 3, 5, 9, 7)),
+                                   file(QString::fromLatin1(c.kind), QString::fromLatin1(c.url))};
+        EXPECT_EQ(ChatGallery::fileName(item, QTimeZone::utc()), QString::fromLatin1(c.name));
+    }
+}
+
+TEST(ChatGallery, PositionLines)
+{
+    const ChatGalleryItem photo{infoMessage(u"m"_qs, utcAt(2024, 3, 5)), file(u"image"_qs, u"/p.jpg"_qs)};
+    const ChatGalleryItem video{infoMessage(u"m"_qs, utcAt(2024, 3, 5)), file(u"video"_qs, u"/v.mp4"_qs)};
+    EXPECT_EQ(ChatGallery::position(photo, 0, 1), u"Фото 1 из 1"_qs);
+    EXPECT_EQ(ChatGallery::position(photo, 2, 12), u"Фото 3 из 12"_qs);
+    EXPECT_EQ(ChatGallery::position(video, 0, 3), u"Видео 1 из 3"_qs);
+}
+
 } // namespace qelt
