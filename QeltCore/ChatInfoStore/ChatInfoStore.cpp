@@ -1,12 +1,26 @@
 #include "ChatInfoStore/ChatInfoStore.h"
 
+#include "Account/ProfileAPI.h"
 #include "Api/APIClient.h"
+#include "ChatCompanions/ChatPresenceRules.h"
 #include "ChatInfo/ChatInfoRules.h"
+#include "ChatInfo/ChatExportFile.h"
+#include "ChatInfoStore/AddMembersStore.h"
 #include "ChatList/ChatListStore.h"
+#include "ChatListActions/ChatListActions.h"
+#include "ChatListActions/ChatListStoreActions084.h"
+#include "ChatListActions/ChatsAPIListActions084.h"
+#include "ChatSearch/DirectChatRequest.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "ChatsApi/GroupAvatarRules.h"
 
+#include "Api/APIError.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/Error.h"
+
+#include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 
 #include <algorithm>
@@ -17,17 +31,38 @@ ChatInfoDependencies ChatInfoDependencies::forClient(ChatStore& store, ChatsAPI&
                                                      QTimeZone timeZone)
 {
     const APIClient* client = &api.frame.api();
-    return {&store, [client, session = client->requestSession()] { return client->isCurrent(session); },
-            std::move(timeZone), &api, &chatList};
+    const APIRequestSession session = client->requestSession();
+    ChatInfoDependencies deps{&store, [client, session] { return client->isCurrent(session); }, std::move(timeZone),
+                              &api, &chatList};
+    deps.creationSession = session;
+    return deps;
 }
 
-ChatInfoStore::ChatInfoStore(ChatRoute route, ChatInfoDependencies deps, QObject* parent)
+namespace {
+
+// The store's requests stay bound to the sign-in it was made in; none: the current one.
+TaskContext boundTo(const std::optional<APIRequestSession>& session)
+{
+    return TaskContext(session, CancelToken());
+}
+
+} // namespace
+
+ChatInfoStore::ChatInfoStore(ChatRoute route, ChatInfoDependencies deps, std::optional<PeerPresence> presence,
+                             QObject* parent)
     : QObject(parent)
     , m_route(std::move(route))
     , m_deps(std::move(deps))
+    , m_presence(std::move(presence))
 {
+    if (m_route.peerId && live()) {
+        if (m_deps.profile)
+            m_card = m_deps.profile->savedPublicProfile(*m_route.peerId);
+        if (!m_presence && m_deps.api)
+            m_presence = m_deps.api->presence.rememberedPresence(*m_route.peerId, boundTo(m_deps.creationSession));
+    }
     if (m_deps.api && live() && hasMembers())
-        m_members = m_deps.api->members.rememberedMembers(m_route.chatId);
+        m_members = m_deps.api->members.rememberedMembers(m_route.chatId, boundTo(m_deps.creationSession));
     followChatList();
 }
 
@@ -80,7 +115,7 @@ void ChatInfoStore::takeAvatarUpdate()
             update = *it;
     }
     if (!update && m_deps.api && live())
-        update = m_deps.api->members.rememberedAvatar(m_route.chatId);
+        update = m_deps.api->members.rememberedAvatar(m_route.chatId, boundTo(m_deps.creationSession));
     if (update == m_avatarUpdate)
         return;
     m_avatarUpdate = std::move(update);
@@ -99,6 +134,158 @@ std::optional<QString> ChatInfoStore::avatarURL() const
 }
 
 ChatInfoStore::~ChatInfoStore() = default;
+
+InfoMenu ChatInfoStore::menu() const
+{
+    const std::optional<User> user = me();
+    return InfoMenu::of(m_route, inChatList(), m_members ? m_members->myRole : std::nullopt,
+                        user ? std::optional<QString>(user->id) : std::nullopt);
+}
+
+std::optional<User> ChatInfoStore::me() const
+{
+    return m_deps.me ? m_deps.me() : std::nullopt;
+}
+
+Date ChatInfoStore::now() const
+{
+    return m_deps.now ? m_deps.now() : Date::now();
+}
+
+std::optional<QString> ChatInfoStore::presenceText() const
+{
+    return ChatPresenceRules::label(m_presence, now(), m_deps.timeZone);
+}
+
+QString ChatInfoStore::avatarFirstName() const
+{
+    if (m_route.peerId && m_card && m_card->firstName && !m_card->firstName->isEmpty())
+        return *m_card->firstName;
+    return m_route.title;
+}
+
+std::optional<std::vector<CommonGroup>> ChatInfoStore::common() const
+{
+    if (!m_commonKnown)
+        return std::nullopt;
+    const std::vector<ChatSummary> none;
+    const std::vector<ChatSummary>& chats = m_chatList && m_chatList->chats() ? *m_chatList->chats() : none;
+    return ChatInfoRules::commonGroups(m_serverCommon, chats, m_hisChats);
+}
+
+bool ChatInfoStore::canChangeGroupAvatar() const
+{
+    ChatRoute route = m_route;
+    if (m_summary) {
+        route.type = m_summary->type;
+        if (m_summary->peerId)
+            route.peerId = m_summary->peerId;
+        if (m_summary->systemKey)
+            route.systemKey = m_summary->systemKey;
+        if (m_summary->familyId)
+            route.familyId = m_summary->familyId;
+    }
+    return GroupAvatarRules::canChange(route, m_members ? m_members->myRole : std::nullopt);
+}
+
+bool ChatInfoStore::isCreationCurrent084(const APIRequestSession& session) const
+{
+    if (m_closed || !m_deps.api || !m_deps.creationSession || session != *m_deps.creationSession)
+        return false;
+    return m_deps.api->frame.api().isCurrent(session);
+}
+
+QCoro::Task<void> ChatInfoStore::load()
+{
+    // Eager tasks: each runs to its first wait before the next starts, so all four
+    // requests are out at once.
+    auto presence = loadPresence();
+    auto card = loadCard();
+    auto common = loadCommon();
+    auto members = loadMembers();
+    co_await std::move(presence);
+    co_await std::move(card);
+    co_await std::move(common);
+    co_await std::move(members);
+}
+
+QCoro::Task<void> ChatInfoStore::loadPresence()
+{
+    if (!m_route.peerId || *m_route.peerId == SystemAccount066::peerID || !m_deps.api || !live())
+        co_return;
+    QPointer<ChatInfoStore> self(this);
+    std::optional<PeerPresence> answer;
+    try {
+        auto asking = m_deps.api->presence.presence(QString(*m_route.peerId), boundTo(m_deps.creationSession));
+        answer = co_await std::move(asking);
+    } catch (...) {
+        // The presence shown stays.
+    }
+    if (!self || !answer || !live() || answer == m_presence)
+        co_return;
+    m_presence = std::move(answer);
+    Q_EMIT presenceChanged();
+}
+
+QCoro::Task<void> ChatInfoStore::loadCard()
+{
+    if (!m_route.peerId || !m_deps.profile || !live())
+        co_return;
+    QPointer<ChatInfoStore> self(this);
+    m_cardLoading = !m_card;
+    if (m_cardLoading)
+        Q_EMIT cardChanged();
+    std::optional<PublicProfile> answer;
+    try {
+        auto asking = m_deps.profile->publicProfile(QString(*m_route.peerId), boundTo(m_deps.creationSession));
+        answer = co_await std::move(asking);
+    } catch (...) {
+        // The card shown stays.
+    }
+    if (!self)
+        co_return;
+    const bool wasLoading = std::exchange(m_cardLoading, false);
+    const bool publish = answer && live() && answer != m_card;
+    if (publish)
+        m_card = std::move(answer);
+    if (publish || wasLoading)
+        Q_EMIT cardChanged();
+}
+
+QCoro::Task<void> ChatInfoStore::loadCommon()
+{
+    if (!m_route.peerId || !m_deps.api || !live() || !menu().commonGroups)
+        co_return;
+    QPointer<ChatInfoStore> self(this);
+    const QString peerId = *m_route.peerId;
+    std::optional<std::vector<CommonGroup>> remembered =
+        m_deps.api->members.rememberedCommonGroups(peerId, boundTo(m_deps.creationSession));
+    // Reads every stored message: on the database's worker, awaited.
+    QSet<QString> hisChats;
+    if (m_deps.store) {
+        auto scanning = m_deps.store->chatsWithSender(QString(peerId));
+        hisChats = co_await std::move(scanning);
+        if (!self || !live())
+            co_return;
+    }
+    m_hisChats = std::move(hisChats);
+    m_commonKnown = remembered.has_value();
+    m_serverCommon = std::move(remembered);
+    Q_EMIT commonChanged();
+    std::optional<std::vector<CommonGroup>> answer;
+    try {
+        auto asking = m_deps.api->members.commonGroups(QString(peerId), boundTo(m_deps.creationSession));
+        answer = co_await std::move(asking);
+    } catch (...) {
+        // Settled all the same: the local estimate shows.
+    }
+    if (!self || !live())
+        co_return;
+    if (answer)
+        m_serverCommon = std::move(answer);
+    m_commonKnown = true;
+    Q_EMIT commonChanged();
+}
 
 bool ChatInfoStore::hasMembers() const
 {
@@ -197,7 +384,7 @@ QCoro::Task<void> ChatInfoStore::loadMembers()
         Q_EMIT membersChanged();
     std::optional<ChatMembers> answer;
     try {
-        auto asking = m_deps.api->members.members(QString(m_route.chatId));
+        auto asking = m_deps.api->members.members(QString(m_route.chatId), boundTo(m_deps.creationSession));
         answer = co_await std::move(asking);
     } catch (...) {
         // The list already shown stays.
@@ -219,6 +406,279 @@ void ChatInfoStore::setStarredIds(QSet<QString> ids)
         return;
     m_starredIds = std::move(ids);
     Q_EMIT starredIdsChanged();
+}
+
+// MARK: Operations
+
+void ChatInfoStore::setAvatarProgress(QUuid upload, double fraction)
+{
+    // A late report of an upload that ended, or of an older one, is dropped.
+    if (m_avatarUploadId != upload || m_avatarProgress == fraction)
+        return;
+    m_avatarProgress = fraction;
+    Q_EMIT avatarUploadChanged();
+}
+
+void ChatInfoStore::finishUpload()
+{
+    m_avatarUploadId.reset();
+    m_avatarProgress.reset();
+    Q_EMIT avatarUploadChanged();
+}
+
+QCoro::Task<std::optional<QString>> ChatInfoStore::uploadGroupAvatar(QString path)
+{
+    const std::optional<User> user = me();
+    if (!user || !m_deps.api || !live() || !canChangeGroupAvatar() || avatarUploading())
+        co_return std::nullopt;
+    QPointer<ChatInfoStore> self(this);
+    const QUuid upload = QUuid::createUuid();
+    m_avatarUploadId = upload;
+    m_avatarProgress.reset();
+    Q_EMIT avatarUploadChanged();
+
+    // Called on the upload's thread; the store is reached only on the main thread.
+    auto progress = [self, upload](qint64 sent, qint64 expected) {
+        if (expected < 1)
+            return;
+        const double fraction = std::clamp(double(sent) / double(expected), 0.0, 1.0);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, upload, fraction] {
+                if (self)
+                    self->setAvatarProgress(upload, fraction);
+            },
+            Qt::QueuedConnection);
+    };
+    std::optional<QString> address;
+    std::exception_ptr failure;
+    try {
+        auto uploading = m_deps.api->members.uploadGroupAvatar(QString(m_route.chatId), path, std::move(progress),
+                                                               boundTo(m_deps.creationSession));
+        address = co_await std::move(uploading);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    // Signed out, or someone else signed in, while the file went up: nothing is installed.
+    const std::optional<User> after = me();
+    if (!after || after->id != user->id || !live()) {
+        finishUpload();
+        co_return std::nullopt;
+    }
+    if (failure) {
+        bool forbidden = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const APIError& error) {
+            forbidden = error.status() == 403;
+        } catch (...) {
+        }
+        if (forbidden) {
+            // The role may have changed: ask who may change the photo now.
+            auto reloading = loadMembers();
+            co_await std::move(reloading);
+            if (!self)
+                co_return std::nullopt;
+        }
+        finishUpload();
+        co_return ChatsErrorText::text(failure);
+    }
+    ChatListStore* list = m_chatList;
+    if (list) {
+        auto installing = list->updateAvatar(QString(m_route.chatId), address);
+        co_await std::move(installing);
+        if (list)
+            list->refreshSoon();
+    }
+    if (!self)
+        co_return std::nullopt;
+    finishUpload();
+    co_return avatarUpdatedText;
+}
+
+namespace {
+
+enum class RowAction { mute, pin };
+
+QCoro::Task<std::optional<QString>> runRowAction(ChatsAPI* api, QPointer<ChatListStore> list, ChatSummary chat,
+                                                 RowAction action)
+{
+    ChatsAPIListActions084 network(*api);
+    ChatListStoreActions084 listSide(*list);
+    auto making = ChatListActions::make(network, listSide, nullptr);
+    std::unique_ptr<ChatListActions> actions = co_await std::move(making);
+    auto acting = action == RowAction::mute ? actions->toggleMute(std::move(chat)) : actions->togglePin(std::move(chat));
+    co_return co_await std::move(acting);
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> ChatInfoStore::setMuted(bool muted)
+{
+    if (!m_summary || !m_chatList || !m_deps.api || !live() || m_summary->muted == muted)
+        co_return std::nullopt;
+    // The actions take the list's sign-in when they are made and check it after every wait.
+    auto acting = runRowAction(m_deps.api, m_chatList, *m_summary, RowAction::mute);
+    co_return co_await std::move(acting);
+}
+
+QCoro::Task<std::optional<QString>> ChatInfoStore::setPinned(bool pinned)
+{
+    if (!m_summary || !m_chatList || !m_deps.api || !live() || m_summary->pinned() == pinned)
+        co_return std::nullopt;
+    auto acting = runRowAction(m_deps.api, m_chatList, *m_summary, RowAction::pin);
+    co_return co_await std::move(acting);
+}
+
+QCoro::Task<void> ChatInfoStore::setFavorite(bool favorite)
+{
+    if (!m_chatList || !live())
+        co_return;
+    auto marking = m_chatList->setFavorite({m_route.chatId}, favorite);
+    co_await std::move(marking);
+}
+
+QCoro::Task<ChatActionResult> ChatInfoStore::openDirect(ChatMember member,
+                                                        std::optional<APIRequestSession> expectedSession)
+{
+    const std::optional<APIRequestSession> session = expectedSession ? expectedSession : m_deps.creationSession;
+    const auto overtaken = [] { return ChatActionResult::failed(ChatsErrorText::network); };
+    if (!session || !isCreationCurrent084(*session))
+        co_return overtaken();
+    QPointer<ChatInfoStore> self(this);
+    ChatsAPI& api = *m_deps.api;
+    ChatRoute route;
+    try {
+        const DirectChatRequest request{api.frame.api(), api};
+        auto opening = request.open(member.id, member.name, *session);
+        route = co_await std::move(opening);
+    } catch (...) {
+        co_return ChatActionResult::failed(ChatsErrorText::text(std::current_exception()));
+    }
+    if (!self || !isCreationCurrent084(*session))
+        co_return overtaken();
+    route.avatarURL = member.avatarURL();
+    co_return ChatActionResult::opened(std::move(route));
+}
+
+namespace {
+
+bool refusesContacts(const ChatSummary& chat)
+{
+    return chat.readOnly || chat.peerId == SystemAccount066::peerID;
+}
+
+} // namespace
+
+std::vector<ChatSummary> ChatInfoStore::shareTargets() const
+{
+    std::vector<ChatSummary> targets;
+    if (!m_chatList || !m_chatList->chats())
+        return targets;
+    for (const ChatSummary& chat : *m_chatList->chats())
+        if (!chat.systemKey && chat.id != m_route.chatId && !refusesContacts(chat))
+            targets.push_back(chat);
+    return targets;
+}
+
+QCoro::Task<QString> ChatInfoStore::shareContact(ChatSummary target)
+{
+    if (refusesContacts(target))
+        co_return QString(noAccessText);
+    if (!m_deps.api || !live())
+        co_return QString(ChatsErrorText::network);
+    QPointer<ChatInfoStore> self(this);
+    std::vector<ChatSummary> known;
+    if (m_chatList && m_chatList->chats())
+        known = *m_chatList->chats();
+    if (m_deps.store) {
+        auto reading = m_deps.store->loadChats();
+        std::vector<ChatSummary> stored = co_await std::move(reading);
+        known.insert(known.end(), stored.begin(), stored.end());
+    }
+    if (!self)
+        co_return QString(ChatsErrorText::network);
+    for (const ChatSummary& chat : known)
+        if (chat.id == target.id && refusesContacts(chat))
+            co_return QString(noAccessText);
+    const QString text = ChatInfoRules::contactText(m_card, m_route.title);
+    const QString clientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    ChatsAPI& api = *m_deps.api;
+    QPointer<ChatListStore> list = m_chatList;
+    try {
+        // Bound to the store's sign-in: a contact is never sent on behalf of the next one.
+        auto sending = api.messages.send(target.id, text, std::nullopt, std::nullopt, std::nullopt, clientId,
+                                         boundTo(m_deps.creationSession));
+        co_await std::move(sending);
+    } catch (...) {
+        co_return ChatsErrorText::text(std::current_exception());
+    }
+    if (list)
+        list->refreshSoon();
+    const QString title = target.title && !target.title->isEmpty() ? *target.title : QStringLiteral("чат");
+    co_return contactSentPrefix + title;
+}
+
+void ChatInfoStore::setExporting(bool exporting)
+{
+    if (m_exporting == exporting)
+        return;
+    m_exporting = exporting;
+    Q_EMIT exportingChanged();
+}
+
+QCoro::Task<std::optional<QString>> ChatInfoStore::exportFile(QString directory)
+{
+    if (m_exporting || m_closed)
+        co_return std::nullopt;
+    setExporting(true);
+    QPointer<ChatInfoStore> self(this);
+    const std::optional<User> user = me();
+    const std::optional<QString> myId = user ? std::optional<QString>(user->id) : std::nullopt;
+    const std::optional<QString> myName =
+        user ? std::optional<QString>(User::composeFullName(user->lastName, user->firstName, std::nullopt, std::nullopt))
+             : std::nullopt;
+    const Date at = now();
+    QString text = ChatInfoRules::exportText(m_route.title, m_messages, myId, myName, m_deps.timeZone, at);
+    QString name = ChatInfoRules::exportFileName(m_route.title, at, m_deps.timeZone);
+    static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.chat-export"), SerialQueue::Priority::utility);
+    auto writing = awaitOnWorker(worker, [directory, name = std::move(name), text = std::move(text)] {
+        return ChatExportFile::write(directory, name, text);
+    });
+    std::optional<QString> file = co_await std::move(writing);
+    if (self)
+        self->setExporting(false);
+    co_return file;
+}
+
+namespace {
+
+// A coroutine of its own, not a lambda's: its arguments live in its frame.
+QCoro::Task<void> addMembers(ChatsAPI* api, QString chatId, QStringList ids, std::optional<APIRequestSession> session)
+{
+    if (!api)
+        throw CancellationError();
+    auto adding = api->members.addMembers(std::move(chatId), std::move(ids), boundTo(session));
+    co_await std::move(adding);
+}
+
+} // namespace
+
+std::unique_ptr<AddMembersStore> ChatInfoStore::makeAddMembers()
+{
+    QSet<QString> exclude;
+    if (m_members)
+        for (const ChatMember& member : m_members->members)
+            exclude.insert(member.id);
+    if (const std::optional<User> user = me())
+        exclude.insert(user->id);
+    AddMembersStore::Add add = [api = m_deps.api, session = m_deps.creationSession,
+                                chatId = m_route.chatId](QStringList ids) {
+        return addMembers(api, chatId, std::move(ids), session);
+    };
+    return std::make_unique<AddMembersStore>(std::move(exclude), m_deps.searchUsers, std::move(add));
 }
 
 } // namespace qelt

@@ -2,33 +2,47 @@
 // The model of one chat's info screen: the conversation's stored and live messages, what
 // they shared, the messages whose media the user starred (kept in the local chat
 // database), the chat's row in the chat list with its favourite mark and avatar changes
-// (followed live), and a group's member list with the user's own role. Main thread only.
+// (followed live), a group's member list with the user's own role, and for a one-to-one
+// chat the person's card, presence and the groups shared with them. Main thread only.
 
+#include "Account/PublicProfile.h"
+#include "Account/User.h"
+#include "Api/APIRequestSession.h"
 #include "ChatInfo/ChatInfoValues.h"
+#include "ChatListSync/ChatsErrorText.h"
+#include "ChatSearch/UserSearchResult.h"
 #include "Chats/ChatMessage.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ChatSummary.h"
 #include "ChatsApi/ChatInfoValues.h"
+#include "ChatsApi/PeerPresence.h"
+#include "Values/Date.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QTimeZone>
+#include <QtCore/QUuid>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace qelt {
 
 class APIClient;
+class AddMembersStore;
 class ChatListStore;
 class ChatStore;
 class ChatsAPI;
+struct ProfileAPI;
 
 struct ChatInfoDependencies {
+    using SearchUsers = std::function<QCoro::Task<std::vector<UserSearchResult>>(QString query)>;
+
     ChatStore* store = nullptr; // none: nothing stored, no favourites
     // Whether the sign-in the store was made under still holds; asked before and after
     // every wait. None holds always.
@@ -38,6 +52,16 @@ struct ChatInfoDependencies {
     ChatsAPI* api = nullptr;
     // None: the chat is in no list, never a favourite.
     ChatListStore* chatList = nullptr;
+    // None: no card is ever loaded.
+    ProfileAPI* profile = nullptr;
+    // The people search handed to the add-members sheet.
+    SearchUsers searchUsers {};
+    // The signed-in user, asked at every use; none: nobody.
+    std::function<std::optional<User>()> me {};
+    // None: the system clock.
+    std::function<Date()> now {};
+    // The request session the store is made in; none: chats are never created.
+    std::optional<APIRequestSession> creationSession {};
 
     // Bound to the client's request session of this moment.
     static ChatInfoDependencies forClient(ChatStore& store, ChatsAPI& api, ChatListStore& chatList, QTimeZone timeZone);
@@ -50,7 +74,10 @@ public:
     // The newest stored messages the index is built from.
     static constexpr int messageLimit = 1000;
 
-    ChatInfoStore(ChatRoute route, ChatInfoDependencies deps, QObject* parent = nullptr);
+    // `presence` is what the open chat knows of the peer; without it the session's
+    // remembered presence shows. Nothing is asked of the server here.
+    ChatInfoStore(ChatRoute route, ChatInfoDependencies deps, std::optional<PeerPresence> presence = std::nullopt,
+                  QObject* parent = nullptr);
     ~ChatInfoStore() override;
 
     const ChatRoute& route() const { return m_route; }
@@ -82,6 +109,68 @@ public:
     int membersCount() const;
     bool membersUnavailable() const { return !m_members && !m_membersLoading; }
 
+    // The screen's layout and entries, from the route, the row and the user's role.
+    InfoMenu menu() const;
+    InfoKind kind() const { return InfoMenu::kindOf(m_route); }
+    std::optional<User> me() const;
+    qsizetype mediaCount() const { return m_index.total(); }
+
+    // One-to-one chats: the peer's presence and its line ("в сети", "был вчера в 23:59").
+    const std::optional<PeerPresence>& presence() const { return m_presence; }
+    std::optional<QString> presenceText() const;
+    // The person's card; at first the one remembered for the session.
+    const std::optional<PublicProfile>& card() const { return m_card; }
+    // A card request runs and no card was known when it started.
+    bool cardLoading() const { return m_cardLoading; }
+    // The card's first name when it has one, else the route's title.
+    QString avatarFirstName() const;
+    // The groups shared with the person: absent until settled (remembered, answered, or
+    // failed); then the server's list with the user's own titles, else an estimate from
+    // the local chats where the person wrote.
+    std::optional<std::vector<CommonGroup>> common() const;
+    // An owner or admin of a plain group, the route brought up to date from the row.
+    bool canChangeGroupAvatar() const;
+
+    // Presence, card, common groups and members from the server, all at once; returns
+    // when all four are done. A failure keeps what is shown.
+    QCoro::Task<void> load();
+    // True while `session` is the one the store was made in, and the client still takes it.
+    bool isCreationCurrent084(const APIRequestSession& session) const;
+
+    static inline const QString avatarUpdatedText = QStringLiteral("Фото группы обновлено");
+    static inline const QString noAccessText = QStringLiteral("Нет доступа к этому чату.");
+    static inline const QString contactSentPrefix = QStringLiteral("Контакт отправлен: ");
+
+    // A group's photo upload is running, with its progress (0 to 1) once reported.
+    bool avatarUploading() const { return m_avatarUploadId.has_value(); }
+    const std::optional<double>& avatarProgress() const { return m_avatarProgress; }
+    bool exporting() const { return m_exporting; }
+
+    // Uploads a new group photo (one at a time, owners and admins only); the text to
+    // show, none when there is nothing to say (refused, or the sign-in or user changed
+    // meanwhile: then nothing is installed).
+    QCoro::Task<std::optional<QString>> uploadGroupAvatar(QString path);
+    // Through the chat list's actions; none when done or nothing was to be done, else the
+    // refusal or failure text.
+    QCoro::Task<std::optional<QString>> setMuted(bool muted);
+    QCoro::Task<std::optional<QString>> setPinned(bool pinned);
+    // On this device only; favorite() follows.
+    QCoro::Task<void> setFavorite(bool favorite);
+    // The one-to-one chat with a group's member, made under `expectedSession` (else the
+    // store's); fails without a request, or without opening, once that sign-in is not
+    // the current one.
+    QCoro::Task<ChatActionResult> openDirect(ChatMember member, std::optional<APIRequestSession> expectedSession);
+    // The chats the person's contact may be sent to, in the list's order.
+    std::vector<ChatSummary> shareTargets() const;
+    // Sends the person's name, phone and login as a text message; the text to show.
+    QCoro::Task<QString> shareContact(ChatSummary target);
+    // Writes the chat as a text file into the folder (this user's own; earlier exports
+    // there are removed), on a worker; the file, none when nothing was written or one
+    // export already runs.
+    QCoro::Task<std::optional<QString>> exportFile(QString directory);
+    // The add-members sheet's model: current members and the user are never offered.
+    std::unique_ptr<AddMembersStore> makeAddMembers();
+
     // The stored messages of the chat plus those of `extra` the database does not hold yet
     // (live ones), sorted by time; a later call supersedes an earlier one still reading.
     QCoro::Task<void> reloadMessages(std::vector<ChatMessage> extra);
@@ -108,6 +197,11 @@ Q_SIGNALS:
     void summaryChanged();
     void favoriteChanged();
     void avatarChanged();
+    void presenceChanged();
+    void cardChanged();
+    void commonChanged();
+    void avatarUploadChanged();
+    void exportingChanged();
 
 private:
     bool live() const;
@@ -117,6 +211,13 @@ private:
     void takeFavorite();
     void takeAvatarUpdate();
     void setStarredIds(QSet<QString> ids);
+    QCoro::Task<void> loadPresence();
+    QCoro::Task<void> loadCard();
+    QCoro::Task<void> loadCommon();
+    Date now() const;
+    void setAvatarProgress(QUuid upload, double fraction);
+    void finishUpload();
+    void setExporting(bool exporting);
 
     ChatRoute m_route;
     ChatInfoDependencies m_deps;
@@ -131,6 +232,15 @@ private:
     std::optional<ChatSummary> m_summary;
     bool m_favorite = false;
     std::optional<ChatAvatarUpdate> m_avatarUpdate;
+    std::optional<PeerPresence> m_presence;
+    std::optional<PublicProfile> m_card;
+    bool m_cardLoading = false;
+    std::optional<std::vector<CommonGroup>> m_serverCommon;
+    QSet<QString> m_hisChats;
+    bool m_commonKnown = false;
+    std::optional<QUuid> m_avatarUploadId;
+    std::optional<double> m_avatarProgress;
+    bool m_exporting = false;
     bool m_closed = false;
 };
 

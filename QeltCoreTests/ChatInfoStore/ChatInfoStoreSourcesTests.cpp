@@ -1,128 +1,10 @@
 // The info store's server and chat list sources over a fake transport, which can sign out
 // between a request and its answer.
 
-#include "ChatInfoStore/ChatInfoStore.h"
-
-#include "Api/FakeExchange.h"
-#include "Harness/TestTask.h"
-
-#include "Api/APIClient.h"
-#include "Cache/JSONDiskCache.h"
-#include "ChatList/ChatListStore.h"
-#include "ChatStore/ChatStore.h"
-#include "Chats/SystemAccount066.h"
-#include "ChatsApi/ChatsAPI.h"
-#include "ChatsApi/UploadProgress.h"
-#include "Secrets/InMemorySecureStore.h"
-#include "Secrets/TokenStore.h"
-#include "Settings/LocalSettings.h"
-#include "Settings/UserDefaults.h"
-#include "Values/JSONValue.h"
-
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
-#include <QtCore/QTemporaryDir>
-#include <QtTest/QSignalSpy>
-
-#include <gtest/gtest.h>
+#include "ChatInfoStoreSourcesFixture.h"
 
 using namespace qelt;
 using namespace qelt::test;
-
-namespace {
-
-const QByteArray twoMembers =
-    R"({"myRole": "owner", "members": [{"id": "u1", "firstName": "Анна"},
-                                                                {"id": "u2", "firstName": "Борис"}]})";
-
-// The list store's socket: nothing arrives.
-class QuietSocket final : public SocketEventSource {
-public:
-    QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override { return {}; }
-};
-
-class ChatInfoStoreSources : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache_json")));
-        exchange = std::make_shared<FakeExchange>([this](const APIRequest& request, const std::optional<QString>&) {
-            paths << request.path;
-            if (request.path == u"/chats"_qs)
-                return APIResponse(200, chatsBody);
-            if (onRequest)
-                onRequest();
-            return APIResponse(status, body);
-        });
-        client = std::make_unique<APIClient>(exchange, tokens, *cache);
-        chats = std::make_unique<ChatsAPI>(*client, progress);
-        db = runTask(ChatStore::open(folder.path()));
-        signIn();
-        list = std::make_unique<ChatListStore>(*chats, *db, socket);
-    }
-    void TearDown() override
-    {
-        list.reset();
-        db.reset();
-        chats.reset();
-        client.reset();
-        cache.reset();
-    }
-    void signIn()
-    {
-        tokens.save(QStringLiteral("a1"), QStringLiteral("r1"));
-        cache->setUser(QStringLiteral("u1"));
-        ASSERT_TRUE(runTask(client->didSaveTokens(QStringLiteral("a1"))));
-    }
-    // As the account session does it.
-    void signOut()
-    {
-        tokens.clear();
-        cache->setUser(std::nullopt);
-    }
-    ChatInfoDependencies deps()
-    {
-        const APIClient* c = client.get();
-        return {nullptr, [c, session = c->requestSession()] { return c->isCurrent(session); }, QTimeZone::utc(),
-                chats.get(), list.get()};
-    }
-    // The server's chat list, published by a refresh of the list store.
-    void publishList(const QList<QVariantMap>& rows)
-    {
-        QJsonArray array;
-        for (const QVariantMap& row : rows)
-            array.append(QJsonObject::fromVariantMap(row));
-        chatsBody = QJsonDocument(array).toJson();
-        if (!std::exchange(started, true))
-            runTask(list->start());
-        runTask(list->refresh());
-        paths.removeAll(u"/chats"_qs);
-    }
-    static ChatRoute group() { return ChatRoute::make(u"c1"_qs, u"Семья"_qs, std::nullopt, u"group"_qs); }
-
-    QTemporaryDir folder;
-    UserDefaults defaults {UserDefaults::inMemory};
-    LocalSettings settings {defaults};
-    InMemorySecureStore keychain;
-    TokenStore tokens {keychain, settings};
-    std::unique_ptr<JSONDiskCache> cache;
-    std::shared_ptr<FakeExchange> exchange;
-    std::unique_ptr<APIClient> client;
-    UploadProgress progress;
-    std::unique_ptr<ChatsAPI> chats;
-    std::function<void()> onRequest;
-    int status = 200;
-    QByteArray body = twoMembers;
-    QStringList paths;
-    QByteArray chatsBody = "[]";
-    bool started = false;
-    std::unique_ptr<ChatStore> db;
-    QuietSocket socket;
-    std::unique_ptr<ChatListStore> list;
-};
-
-} // namespace
 
 TEST_F(ChatInfoStoreSources, LoadsTheListAndANewStoreStartsFromTheRememberedOne)
 {
@@ -247,4 +129,156 @@ TEST_F(ChatInfoStoreSources, TheSystemAccountAlwaysWearsItsOwnPicture)
     ChatInfoStore store(ChatRoute::make(u"s1"_qs, u"VAMO"_qs, SystemAccount066::peerID, u"direct"_qs), deps());
     runTask(list->updateAvatar(u"s1"_qs, u"/later.png"_qs));
     EXPECT_EQ(store.avatarURL(), SystemAccount066::avatarPath);
+}
+
+namespace {
+
+ChatRoute directWith(const QString& peerId, const QString& title = u"Анна"_qs)
+{
+    return ChatRoute::make(u"d1"_qs, title, peerId, u"direct"_qs);
+}
+
+const QByteArray onlinePresence = R"({"online": true, "hidden": false, "lastSeenAt": null})";
+const QByteArray annaCard = R"({"id": "u2", "firstName": "Анна", "lastName": "Иванова"})";
+const QByteArray oneCommon = R"([{"id": "g1", "type": "group", "title": "Семья", "membersCount": 3}])";
+
+} // namespace
+
+TEST_F(ChatInfoStoreSources, LoadBringsThePeersPresenceCardAndCommonGroups)
+{
+    answers = {{u"/users/u2/presence"_qs, onlinePresence},
+               {u"/users/u2"_qs, annaCard},
+               {u"/chats/common/u2"_qs, oneCommon}};
+    ChatInfoStore store(directWith(u"u2"_qs, u"Контакт"_qs), deps());
+    EXPECT_FALSE(store.card());
+    EXPECT_FALSE(store.presence());
+    EXPECT_EQ(store.avatarFirstName(), u"Контакт"_qs);
+    // Nothing is settled before the load: no empty list shows as "no common groups".
+    EXPECT_FALSE(store.common());
+
+    bool cardLoadingWhileAsked = false;
+    onRequest = [&] { cardLoadingWhileAsked = cardLoadingWhileAsked || store.cardLoading(); };
+    runTask(store.load());
+    EXPECT_TRUE(cardLoadingWhileAsked);
+    EXPECT_FALSE(store.cardLoading());
+    ASSERT_TRUE(store.card());
+    EXPECT_EQ(store.avatarFirstName(), u"Анна"_qs);
+    EXPECT_EQ(store.presenceText(), u"в сети"_qs);
+    ASSERT_TRUE(store.common());
+    ASSERT_EQ(store.common()->size(), 1u);
+    EXPECT_EQ(store.common()->front().id, u"g1"_qs);
+    // A direct chat has no member list to ask for.
+    EXPECT_FALSE(paths.contains(u"/chats/d1/members"_qs));
+
+    // The next opening shows the session's card and presence before asking anything.
+    paths.clear();
+    ChatInfoStore next(directWith(u"u2"_qs), deps());
+    EXPECT_TRUE(next.card());
+    EXPECT_EQ(next.presenceText(), u"в сети"_qs);
+    EXPECT_TRUE(paths.isEmpty());
+
+    // A presence the open chat passes in wins over the remembered one.
+    PeerPresence away;
+    away.hidden = true;
+    ChatInfoStore passed(directWith(u"u2"_qs), deps(), away);
+    EXPECT_EQ(passed.presence(), away);
+}
+
+TEST_F(ChatInfoStoreSources, FailedRequestsKeepWhatIsShownAndCommonGroupsComeFromLocalChats)
+{
+    // The person wrote in a group of the user's list; the server then fails everything.
+    publishList({{{"id", "g2"}, {"type", "group"}, {"title", "Соседи"}},
+                 {{"id", "g3"}, {"type", "group"}, {"title", "Работа"}}});
+    storeMessageFrom(u"u2"_qs, u"g2"_qs);
+    storeMessageFrom(u"u9"_qs, u"g3"_qs);
+    PeerPresence seen;
+    seen.online = true;
+    ChatInfoStore store(directWith(u"u2"_qs), deps(), seen);
+    status = 500;
+    body = R"({"message": "сбой"})";
+    QSignalSpy cards(&store, &ChatInfoStore::cardChanged);
+    runTask(store.load());
+    EXPECT_EQ(store.presence(), seen);
+    EXPECT_FALSE(store.card());
+    EXPECT_FALSE(store.cardLoading());
+    EXPECT_GE(cards.count(), 2); // loading on, loading off
+    EXPECT_EQ(store.avatarFirstName(), u"Анна"_qs);
+    ASSERT_TRUE(store.common());
+    ASSERT_EQ(store.common()->size(), 1u);
+    EXPECT_EQ(store.common()->front().id, u"g2"_qs);
+}
+
+TEST_F(ChatInfoStoreSources, TheSystemAccountsPresenceIsNeverAsked)
+{
+    ChatInfoStore store(directWith(SystemAccount066::peerID, u"VAMO"_qs), deps());
+    runTask(store.load());
+    EXPECT_FALSE(paths.contains(u"/users/vamo-system/presence"_qs));
+}
+
+TEST_F(ChatInfoStoreSources, WithoutAProfileServiceNoCardIsAsked)
+{
+    ChatInfoDependencies d = deps();
+    d.profile = nullptr;
+    ChatInfoStore store(directWith(u"u2"_qs, u"Контакт"_qs), d);
+    runTask(store.load());
+    EXPECT_FALSE(store.card());
+    EXPECT_FALSE(store.cardLoading());
+    EXPECT_FALSE(paths.contains(u"/users/u2"_qs));
+    EXPECT_EQ(store.avatarFirstName(), u"Контакт"_qs);
+}
+
+TEST_F(ChatInfoStoreSources, AnswersAfterTheSignInEndedShowNothing)
+{
+    answers = {{u"/users/u2/presence"_qs, onlinePresence},
+               {u"/users/u2"_qs, annaCard},
+               {u"/chats/common/u2"_qs, oneCommon}};
+    ChatInfoStore store(directWith(u"u2"_qs), deps());
+    onRequest = [this] { signOut(); };
+    runTask(store.load());
+    EXPECT_FALSE(store.presence());
+    EXPECT_FALSE(store.card());
+    EXPECT_FALSE(store.cardLoading());
+    if (store.common()) {
+        EXPECT_TRUE(store.common()->empty());
+    }
+}
+
+TEST_F(ChatInfoStoreSources, TheCreationGuardHoldsOnlyForTheSignInTheStoreWasMadeIn)
+{
+    ChatInfoStore store(group(), deps());
+    const APIRequestSession made = client->requestSession();
+    EXPECT_TRUE(store.isCreationCurrent084(made));
+    APIRequestSession other = made;
+    other.authenticationRevision += 1;
+    EXPECT_FALSE(store.isCreationCurrent084(other));
+    signOut();
+    EXPECT_FALSE(store.isCreationCurrent084(made));
+    signIn();
+    EXPECT_FALSE(store.isCreationCurrent084(client->requestSession()));
+    EXPECT_FALSE(store.isCreationCurrent084(made));
+}
+
+TEST_F(ChatInfoStoreSources, DerivedValuesFollowTheRowTheRoleAndTheUser)
+{
+    me = User {};
+    me->id = u"u1"_qs;
+    ChatInfoStore store(group(), deps());
+    EXPECT_EQ(store.kind(), InfoKind::group);
+    EXPECT_FALSE(store.menu().chatSettings);
+    // The role is not known yet: no photo change.
+    EXPECT_FALSE(store.canChangeGroupAvatar());
+    runTask(store.loadMembers());
+    EXPECT_TRUE(store.canChangeGroupAvatar());
+    publishList({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}}});
+    EXPECT_TRUE(store.menu().chatSettings);
+    EXPECT_TRUE(store.canChangeGroupAvatar());
+    // The row says it is a family's chat now: the route's word is overruled.
+    publishList({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}, {"familyId", "f1"}}});
+    EXPECT_FALSE(store.canChangeGroupAvatar());
+
+    // Own contact route: no common groups, no group with oneself.
+    ChatInfoStore own(directWith(u"u1"_qs), deps());
+    EXPECT_FALSE(own.menu().commonGroups);
+    runTask(own.load());
+    EXPECT_FALSE(paths.contains(u"/chats/common/u1"_qs));
 }

@@ -103,7 +103,7 @@ void ChatInfoSide::setOpen(bool open)
     if (open == isOpen())
         return;
     if (open) {
-        m_store = new ChatInfoStore(m_route, m_dependencies ? m_dependencies() : ChatInfoDependencies{}, this);
+        m_store = new ChatInfoStore(m_route, m_dependencies ? m_dependencies() : ChatInfoDependencies{}, std::nullopt, this);
         m_store->reloadMessages(m_room ? m_room->messages() : std::vector<ChatMessage>{});
         m_store->reloadStarred();
         rebuildPanel();

@@ -1,0 +1,310 @@
+// What the user starts from a chat's info screen, over a fake transport that can sign out
+// between a request and its answer, a real chat list store and a chat database.
+
+#include "ChatInfoStoreSourcesFixture.h"
+
+#include "ChatInfo/ChatExportFile.h"
+#include "ChatInfoStore/AddMembersStore.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class ChatInfoStoreOperations : public ChatInfoStoreSources {
+protected:
+    void SetUp() override
+    {
+        ChatInfoStoreSources::SetUp();
+        me = User {};
+        me->id = u"u1"_qs;
+        me->firstName = u"Вера"_qs;
+        me->lastName = u"Петрова"_qs;
+        photo = folder.filePath(u"photo.jpg"_qs);
+        QFile file(photo);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(64, 'x'));
+    }
+    // A group the user owns, in the list.
+    std::unique_ptr<ChatInfoStore> ownedGroup()
+    {
+        publishList({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}, {"avatarUrl", "/old.png"}}});
+        auto store = std::make_unique<ChatInfoStore>(group(), deps());
+        runTask(store->loadMembers());
+        paths.clear();
+        return store;
+    }
+    QString photo;
+};
+
+} // namespace
+
+TEST_F(ChatInfoStoreOperations, AGroupPhotoUploadShowsItsProgressAndInstallsTheNewPhoto)
+{
+    auto store = ownedGroup();
+    answers[u"/chats/c1/avatar"_qs] = R"({"id": "c1", "avatarUrl": "/new.png"})";
+    std::optional<double> afterNothingSent = -1.0;
+    std::optional<double> afterTooMuch;
+    APIRequest::Progress late;
+    onSend = [&](const APIRequest& request) {
+        if (request.path != u"/chats/c1/avatar"_qs || !request.onProgress)
+            return;
+        EXPECT_TRUE(store->avatarUploading());
+        request.onProgress(0, 0);
+        QCoreApplication::processEvents();
+        afterNothingSent = store->avatarProgress();
+        request.onProgress(300, 100);
+        QCoreApplication::processEvents();
+        afterTooMuch = store->avatarProgress();
+        late = request.onProgress;
+    };
+    EXPECT_EQ(runTask(store->uploadGroupAvatar(photo)), ChatInfoStore::avatarUpdatedText);
+    EXPECT_EQ(afterNothingSent, std::nullopt);
+    EXPECT_EQ(afterTooMuch, 1.0);
+    EXPECT_FALSE(store->avatarUploading());
+    EXPECT_EQ(store->avatarURL(), u"/new.png"_qs);
+    // A report that comes after the upload ended changes nothing.
+    ASSERT_TRUE(late);
+    late(50, 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(store->avatarProgress(), std::nullopt);
+}
+
+TEST_F(ChatInfoStoreOperations, AnUploadIsRefusedWithoutTheRightOrAUser)
+{
+    auto store = ownedGroup();
+    me.reset();
+    EXPECT_EQ(runTask(store->uploadGroupAvatar(photo)), std::nullopt);
+    me = User {};
+    me->id = u"u1"_qs;
+    body = R"({"myRole": "member", "members": []})";
+    runTask(store->loadMembers());
+    paths.clear();
+    EXPECT_EQ(runTask(store->uploadGroupAvatar(photo)), std::nullopt);
+    EXPECT_TRUE(paths.isEmpty());
+    EXPECT_FALSE(store->avatarUploading());
+}
+
+TEST_F(ChatInfoStoreOperations, AnUploadThatEndsAfterASignOutOrAnotherUserInstallsNothing)
+{
+    for (const bool otherUser : {false, true}) {
+        SCOPED_TRACE(otherUser ? "another user" : "signed out");
+        auto store = ownedGroup();
+        answers[u"/chats/c1/avatar"_qs] = R"({"id": "c1", "avatarUrl": "/new.png"})";
+        onSend = [&](const APIRequest& request) {
+            if (request.path != u"/chats/c1/avatar"_qs)
+                return;
+            if (otherUser)
+                me->id = u"u7"_qs;
+            else
+                signOut();
+        };
+        EXPECT_EQ(runTask(store->uploadGroupAvatar(photo)), std::nullopt);
+        EXPECT_FALSE(store->avatarUploading());
+        EXPECT_EQ(store->avatarProgress(), std::nullopt);
+        EXPECT_NE(store->avatarURL(), u"/new.png"_qs);
+        const auto update = list->avatarUpdates().constFind(u"c1"_qs);
+        EXPECT_TRUE(update == list->avatarUpdates().cend() || update->avatarURL != u"/new.png"_qs);
+        onSend = nullptr;
+        me->id = u"u1"_qs;
+        signIn();
+    }
+}
+
+TEST_F(ChatInfoStoreOperations, ARefusedUploadAsksForTheRoleAgainBeforeSayingWhy)
+{
+    auto store = ownedGroup();
+    status = 403;
+    body = R"({"message": "Только администратор"})";
+    const auto text = runTask(store->uploadGroupAvatar(photo));
+    EXPECT_EQ(text, u"Ошибка: Только администратор"_qs);
+    EXPECT_EQ(paths, (QStringList {u"/chats/c1/avatar"_qs, u"/chats/c1/members"_qs}));
+    EXPECT_FALSE(store->avatarUploading());
+
+    status = 500;
+    paths.clear();
+    runTask(store->uploadGroupAvatar(photo));
+    EXPECT_EQ(paths, QStringList {u"/chats/c1/avatar"_qs});
+}
+
+TEST_F(ChatInfoStoreOperations, MuteAndPinSendOnlyWhatChanges)
+{
+    ChatInfoStore outside(group(), deps());
+    EXPECT_EQ(runTask(outside.setMuted(true)), std::nullopt);
+    EXPECT_TRUE(paths.isEmpty());
+
+    publishList({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}, {"muted", true}}});
+    ChatInfoStore store(group(), deps());
+    answers[u"/chats/c1/mute"_qs] = "{}";
+    answers[u"/chats/c1/pin"_qs] = "{}";
+    EXPECT_EQ(runTask(store.setMuted(true)), std::nullopt);
+    EXPECT_TRUE(paths.isEmpty());
+    EXPECT_EQ(runTask(store.setMuted(false)), std::nullopt);
+    EXPECT_EQ(paths.size(), 1);
+    EXPECT_FALSE(store.muted());
+
+    // Five chats already pinned: the sixth is refused.
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.push_back({{"id", QStringLiteral("p%1").arg(i)}, {"type", "group"}, {"pinnedAt", "2024-01-01T00:00:00.000Z"}});
+    rows.push_back({{"id", "c1"}, {"type", "group"}, {"title", "Семья"}});
+    publishList(rows);
+    // The server keeps the count and refuses the sixth.
+    paths.clear();
+    status = 400;
+    body = R"({"message": "limit"})";
+    EXPECT_EQ(runTask(store.setPinned(true)), u"Можно закрепить не более 5 чатов"_qs);
+    EXPECT_EQ(paths, QStringList {u"/chats/c1/pin"_qs});
+    EXPECT_FALSE(store.pinned());
+}
+
+TEST_F(ChatInfoStoreOperations, TheFavouriteMarkIsSetOnThisDevice)
+{
+    publishList({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}}});
+    ChatInfoStore store(group(), deps());
+    runTask(store.setFavorite(true));
+    EXPECT_TRUE(store.favorite());
+    EXPECT_TRUE(paths.isEmpty());
+    runTask(store.setFavorite(false));
+    EXPECT_FALSE(store.favorite());
+}
+
+TEST_F(ChatInfoStoreOperations, ADirectChatWithAMemberOpensOnlyForTheSignInThatAsked)
+{
+    ChatInfoStore store(group(), deps());
+    ChatMember anna;
+    anna.id = u"u2"_qs;
+    anna.name = u"Анна"_qs;
+    anna.avatarUrl = u"/a.png"_qs;
+    answers[u"/chats/direct"_qs] = R"({"id": "d7"})";
+
+    const auto opened = runTask(store.openDirect(anna, std::nullopt));
+    const auto* route = std::get_if<ChatActionResult::Opened>(&opened.value);
+    ASSERT_TRUE(route);
+    EXPECT_EQ(route->route.chatId, u"d7"_qs);
+    EXPECT_EQ(route->route.title, u"Анна"_qs);
+    EXPECT_EQ(route->route.peerId, u"u2"_qs);
+    EXPECT_EQ(route->route.type, u"direct"_qs);
+    EXPECT_TRUE(route->route.avatarURL);
+
+    // Another session: refused before anything is sent.
+    APIRequestSession other = client->requestSession();
+    other.authenticationRevision += 1;
+    paths.clear();
+    EXPECT_EQ(runTask(store.openDirect(anna, other)), ChatActionResult::failed(ChatsErrorText::network));
+    EXPECT_TRUE(paths.isEmpty());
+
+    // An answer without an id.
+    answers[u"/chats/direct"_qs] = R"({"id": ""})";
+    const auto noId = runTask(store.openDirect(anna, std::nullopt));
+    EXPECT_TRUE(std::holds_alternative<ChatActionResult::Failed>(noId.value));
+
+    // Signed out while the chat was made: nothing opens.
+    answers[u"/chats/direct"_qs] = R"({"id": "d7"})";
+    onRequest = [this] { signOut(); };
+    EXPECT_EQ(runTask(store.openDirect(anna, std::nullopt)), ChatActionResult::failed(ChatsErrorText::network));
+}
+
+TEST_F(ChatInfoStoreOperations, TheContactGoesOnlyToChatsThatTakeIt)
+{
+    publishList({{{"id", "c2"}, {"type", "group"}, {"title", "Соседи"}},
+                 {{"id", "d1"}, {"type", "direct"}, {"title", "Анна"}, {"peerId", "u2"}},
+                 {{"id", "ro"}, {"type", "group"}, {"title", "Новости"}, {"readOnly", true}},
+                 {{"id", "sec"}, {"type", "group"}, {"title", "Раздел"}, {"systemKey", "news"}},
+                 {{"id", "sys"}, {"type", "direct"}, {"title", "VAMO"}, {"peerId", "vamo-system"}},
+                 {{"id", "c3"}, {"type", "group"}},
+                 {{"id", "c5"}, {"type", "group"}, {"title", "Работа"}}});
+    ChatInfoStore store(ChatRoute::make(u"d1"_qs, u"Анна"_qs, u"u2"_qs, u"direct"_qs), deps());
+    QStringList targets;
+    for (const ChatSummary& chat : store.shareTargets())
+        targets << chat.id;
+    EXPECT_EQ(targets, (QStringList {u"c2"_qs, u"c3"_qs, u"c5"_qs}));
+
+    // The database knows the chat as read-only although the list does not.
+    ChatSummary stored = store.shareTargets().front();
+    stored.readOnly = true;
+    runTask(db->saveChats({stored}));
+    paths.clear();
+    EXPECT_EQ(runTask(store.shareContact(store.shareTargets().front())), ChatInfoStore::noAccessText);
+    EXPECT_FALSE(paths.contains(u"/chats/c2/messages"_qs));
+
+    answers[u"/chats/c2/messages"_qs] = R"({"id": "m1", "chatId": "c2", "senderId": "u1", "createdAt": "2024-01-01T00:00:00.000Z"})";
+    answers[u"/chats/c3/messages"_qs] = answers[u"/chats/c2/messages"_qs];
+    answers[u"/chats/c5/messages"_qs] = answers[u"/chats/c2/messages"_qs];
+    EXPECT_EQ(runTask(store.shareContact(store.shareTargets()[1])), u"Контакт отправлен: чат"_qs);
+    EXPECT_EQ(runTask(store.shareContact(store.shareTargets()[2])), u"Контакт отправлен: Работа"_qs);
+
+    status = 500;
+    body = R"({"message": "сбой"})";
+    EXPECT_EQ(runTask(store.shareContact(store.shareTargets().back())), u"Ошибка: сбой"_qs);
+}
+
+TEST_F(ChatInfoStoreOperations, TheExportKeepsOnlyTheNewestFileAndRunsOnce)
+{
+    storeMessageFrom(u"u1"_qs, u"c1"_qs);
+    ChatInfoStore store(group(), deps());
+    runTask(store.reloadMessages({}));
+    const QString dir = folder.filePath(u"export"_qs);
+    auto first = store.exportFile(dir);
+    EXPECT_TRUE(store.exporting());
+    EXPECT_EQ(runTask(store.exportFile(dir)), std::nullopt);
+    const std::optional<QString> file = runTask(std::move(first));
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(store.exporting());
+    QFile written(*file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(written.readAll()).contains(u"Семья"_qs));
+    written.close();
+
+    // A later export: the earlier export is gone; the user's own file is not.
+    QFile::rename(*file, dir + u"/VAMO — Семья — 2020-01-01.txt"_qs);
+    QFile own(dir + u"/notes.txt"_qs);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.close();
+    const auto second = runTask(store.exportFile(dir));
+    ASSERT_TRUE(second);
+    QStringList left = QDir(dir).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList {QFileInfo(*second).fileName(), u"notes.txt"_qs}));
+}
+
+TEST_F(ChatInfoStoreOperations, TheAddSheetNeverOffersMembersOrTheUser)
+{
+    ChatInfoStore unknown(group(), deps());
+    std::vector<UserSearchResult> found;
+    for (const char* id : {"u1", "u2", "u5"}) {
+        UserSearchResult person;
+        person.id = QString::fromLatin1(id);
+        found.push_back(person);
+    }
+    ChatInfoDependencies d = deps();
+    d.searchUsers = [&found](QString) -> QCoro::Task<std::vector<UserSearchResult>> {
+        co_return std::vector<UserSearchResult>(found); // a copy: GCC moves out of a named capture
+    };
+    ChatInfoStore store(group(), d);
+    auto beforeMembers = store.makeAddMembers();
+    runTask(store.loadMembers());
+    auto afterMembers = store.makeAddMembers();
+    beforeMembers->queryChanged(QString(), true);
+    afterMembers->queryChanged(QString(), true);
+    QCoreApplication::processEvents();
+    const auto ids = [](const AddMembersStore& s) {
+        QStringList out;
+        for (const UserSearchResult& p : s.results())
+            out << p.id;
+        return out;
+    };
+    EXPECT_EQ(ids(*beforeMembers), (QStringList {u"u2"_qs, u"u5"_qs}));
+    ASSERT_EQ(ids(*afterMembers), QStringList {u"u5"_qs});
+
+    // Confirming adds the picked people to this chat.
+    answers[u"/chats/c1/members"_qs] = "{}";
+    afterMembers->toggle(afterMembers->results().front());
+    paths.clear();
+    EXPECT_TRUE(runTask(afterMembers->confirm()));
+    EXPECT_EQ(paths, QStringList {u"/chats/c1/members"_qs});
+}
