@@ -27,17 +27,6 @@
 
 namespace qelt {
 
-ChatInfoDependencies ChatInfoDependencies::forClient(ChatStore& store, ChatsAPI& api, ChatListStore& chatList,
-                                                     QTimeZone timeZone)
-{
-    const APIClient* client = &api.frame.api();
-    const APIRequestSession session = client->requestSession();
-    ChatInfoDependencies deps{&store, [client, session] { return client->isCurrent(session); }, std::move(timeZone),
-                              &api, &chatList};
-    deps.creationSession = session;
-    return deps;
-}
-
 namespace {
 
 // The store's requests stay bound to the sign-in it was made in; none: the current one.
@@ -46,7 +35,30 @@ TaskContext boundTo(const std::optional<APIRequestSession>& session)
     return TaskContext(session, CancelToken());
 }
 
+// The handle lives in this frame, not in a temporary gone after the first wait.
+QCoro::Task<std::vector<UserSearchResult>> searchPeople(APIClient* client, QString query, APIRequestSession session)
+{
+    const UserSearchAPI people{*client};
+    auto searching = people.search(std::move(query), boundTo(session));
+    co_return co_await std::move(searching);
+}
+
 } // namespace
+
+ChatInfoDependencies ChatInfoDependencies::forClient(ChatStore& store, ChatsAPI& api, ChatListStore& chatList,
+                                                     QTimeZone timeZone, ProfileAPI* profile,
+                                                     std::function<std::optional<User>()> me)
+{
+    APIClient* client = &api.frame.api();
+    const APIRequestSession session = client->requestSession();
+    ChatInfoDependencies deps{&store, [client, session] { return client->isCurrent(session); }, std::move(timeZone),
+                              &api, &chatList};
+    deps.profile = profile;
+    deps.me = std::move(me);
+    deps.searchUsers = [client, session](QString query) { return searchPeople(client, std::move(query), session); };
+    deps.creationSession = session;
+    return deps;
+}
 
 ChatInfoStore::ChatInfoStore(ChatRoute route, ChatInfoDependencies deps, std::optional<PeerPresence> presence,
                              QObject* parent)

@@ -63,8 +63,10 @@ struct ChatInfoDependencies {
     // The request session the store is made in; none: chats are never created.
     std::optional<APIRequestSession> creationSession {};
 
-    // Bound to the client's request session of this moment.
-    static ChatInfoDependencies forClient(ChatStore& store, ChatsAPI& api, ChatListStore& chatList, QTimeZone timeZone);
+    // Bound to the client's request session of this moment, the people search too.
+    static ChatInfoDependencies forClient(ChatStore& store, ChatsAPI& api, ChatListStore& chatList, QTimeZone timeZone,
+                                          ProfileAPI* profile = nullptr,
+                                          std::function<std::optional<User>()> me = {});
 };
 
 class ChatInfoStore : public QObject {

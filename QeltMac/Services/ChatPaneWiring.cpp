@@ -9,6 +9,7 @@
 
 #include "Account/AuthSession.h"
 #include "Account/LocalSettingsStore.h"
+#include "Account/ProfileAPI.h"
 #include "Api/APIClient.h"
 #include "ChatList/ChatListStore.h"
 #include "ChatFeed/ChatFeedView.h"
@@ -292,8 +293,14 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                          [mainState] { mainState->send(MainState::Request::closeChat); });
         // The chat-info column, its media page for now, opened from the header.
         ChatsAPI* api = &container->chatsAPI();
+        // The card's source lives as long as the column that makes stores over it.
+        auto profiles = std::make_shared<ProfileAPI>(ProfileAPI{container->api()});
         auto* info = new ChatInfoSide(
-            route, [store, api, chatList, zone] { return ChatInfoDependencies::forClient(*store, *api, *chatList, zone); },
+            route,
+            [store, api, chatList, zone, profiles, auth] {
+                return ChatInfoDependencies::forClient(*store, *api, *chatList, zone, profiles.get(),
+                                                       [auth] { return auth->user(); });
+            },
             model, ChatInfoSide::seekInRoom(model), pane, header);
         // The pane's panels are the one truth of whether the column is open: the header's
         // title toggles them, and whatever closes the column tells them.
