@@ -11,6 +11,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QShowEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
@@ -284,16 +285,20 @@ QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<voi
 
 QRLoginPanel::~QRLoginPanel() = default;
 
+// Minimising the window hides the panel spontaneously and restoring shows it again: the
+// code on screen and its wait go on, only leaving the panel ends them.
 void QRLoginPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_model->start();
+    if (!event->spontaneous())
+        m_model->start();
 }
 
 void QRLoginPanel::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_model->cancel();
+    if (!event->spontaneous())
+        m_model->cancel();
 }
 
 void QRLoginPanel::refresh()

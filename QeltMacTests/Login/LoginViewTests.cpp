@@ -11,9 +11,12 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QSpontaneKeyEvent>
+
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -205,6 +208,31 @@ TEST_F(LoginViewTest, LeavingTheQRPanelCancelsItsWait)
                          JSONValue::object({{QStringLiteral("userId"), QStringLiteral("u1")}}), false));
     QTest::qWait(200);
     EXPECT_NE(session->status(), AuthSession::Status::authenticated);
+}
+
+TEST_F(LoginViewTest, MinimisingAndRestoringKeepsTheCodeAndItsWait)
+{
+    auto view = makeView();
+    view->setMode(LoginView::Mode::qr);
+    QRLinkModel& model = view->qrPanel()->model();
+    ASSERT_TRUE(waitFor([&] { return server->requests(QStringLiteral("/api/auth/link/link-1/wait")).size() == 1; }));
+    const QString code = model.phase().text;
+    ASSERT_TRUE(code.startsWith(QStringLiteral("vamo-link:link-1:")));
+    // What the window system sends on minimising and restoring (sendEvent would clear
+    // the spontaneous mark).
+    QHideEvent hidden;
+    QSpontaneKeyEvent::setSpontaneous(&hidden);
+    QApplication::instance()->notify(view->qrPanel(), &hidden);
+    QShowEvent shown;
+    QSpontaneKeyEvent::setSpontaneous(&shown);
+    QApplication::instance()->notify(view->qrPanel(), &shown);
+    QTest::qWait(300);
+    EXPECT_EQ(model.phase().text, code);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/auth/link/start")), 1);
+    // The code still signs in.
+    runTask(client->post(QStringLiteral("/__devicelink/confirm"),
+                         JSONValue::object({{QStringLiteral("userId"), QStringLiteral("u1")}}), false));
+    ASSERT_TRUE(waitFor([&] { return session->status() == AuthSession::Status::authenticated; }));
 }
 
 TEST_F(LoginViewTest, PaintsTheThemesBackgroundAroundTheCard)
