@@ -2,6 +2,7 @@
 
 #include "Api/AppConfig.h"
 #include "ChatInfo/ChatInfoRules.h"
+#include "ChatInfo/ChatGallery.h"
 #include "ChatInfoStore/ChatInfoStore.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatInfo/MediaFavorites.h"
@@ -282,7 +283,7 @@ std::optional<QUrl> ChatMediaPanel::documentURL(const Attachment& attachment)
 
 QString ChatMediaPanel::dateText(const ChatMessage& message, const QTimeZone& timeZone)
 {
-    return RuDateFormat::format(message.createdAt, datePattern, timeZone);
+    return ChatGallery::dateTime(message.createdAt, timeZone);
 }
 
 QString ChatMediaPanel::senderLine(const ChatMessage& message, const QTimeZone& timeZone)

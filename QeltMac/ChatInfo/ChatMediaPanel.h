@@ -43,7 +43,6 @@ public:
     static inline const QString copyLinkText = QStringLiteral("Скопировать ссылку");
     static inline const QString fileFallbackText = QStringLiteral("Файл");
     static inline const QString memberFallbackText = QStringLiteral("Участник");
-    static inline const QString datePattern = QStringLiteral("dd.MM.yyyy, HH:mm");
 
     using ShowInChat = std::function<void(const ChatGalleryItem&)>;
     using OpenURL = std::function<void(const QUrl&)>;
