@@ -160,11 +160,11 @@ void PrimaryButton::paintEvent(QPaintEvent*)
     painter.fillPath(path, m_destructive ? colors.danger : colors.primary);
     const QColor content = m_destructive ? colors.onDanger : colors.onPrimary;
     if (m_loading) {
-        // A small spinner of twelve spokes, in the content colour.
+        // A small spinner of twelve spokes, in the on-primary colour on either fill.
         const QPointF centre = QRectF(rect()).center();
         for (int i = 0; i < 12; ++i) {
             const double angle = (i * 30.0) * M_PI / 180.0;
-            QColor spoke = content;
+            QColor spoke = colors.onPrimary;
             spoke.setAlphaF(0.25 + 0.75 * double((i + 12 - m_spinStep) % 12) / 11.0);
             painter.setPen(QPen(spoke, 1.6, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(centre + QPointF(std::cos(angle), std::sin(angle)) * 3.5,

@@ -11,6 +11,7 @@
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QShowEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -74,9 +75,14 @@ protected:
         painter.fillPath(path, Qt::white);
         const QRLinkModel::Phase& phase = m_model.phase();
         if (phase.kind == QRLinkModel::Phase::Kind::showing) {
-            if (const std::optional<QImage> image = QRLoginPanel::qrImage(phase.text)) {
+            // Encoding takes far longer than drawing: once per code, not per spinner frame.
+            if (!m_image || m_imagePayload != phase.text) {
+                m_imagePayload = phase.text;
+                m_image = QRLoginPanel::qrImage(phase.text);
+            }
+            if (m_image) {
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-                painter.drawImage(QRectF(14, 14, width() - 28, height() - 28), *image);
+                painter.drawImage(QRectF(14, 14, width() - 28, height() - 28), *m_image);
             }
         } else if (phase.kind != QRLinkModel::Phase::Kind::failed) {
             // Progress: an arc that turns with every repaint of the spinner timer.
@@ -105,12 +111,22 @@ private:
     QRLinkModel& m_model;
     int m_spin = 0;
     int m_timer = 0;
+    QString m_imagePayload;
+    std::optional<QImage> m_image;
 };
 
 // The card round either sign-in method: card colour at 92 %, a divider stroke, radius 16.
 class LoginCard final : public QWidget {
 public:
     explicit LoginCard(QWidget* parent) : QWidget(parent) {}
+
+    // As wide as its cap where the window allows, narrower in a narrow window.
+    QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        hint.setWidth(std::max(hint.width(), maximumWidth()));
+        return hint;
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -143,6 +159,8 @@ PasswordLoginForm::PasswordLoginForm(AuthSession& auth, std::function<void()> sw
 
     m_identifier = new QLineEdit;
     m_identifier->setObjectName(QStringLiteral("identifier"));
+    // A login or phone number: no capitals or word guesses from an input method.
+    m_identifier->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     m_identifierField = new FormField(QStringLiteral("Телефон или логин"), QStringLiteral("person"), m_identifier, this);
     column->addWidget(m_identifierField);
     column->addSpacing(14);
@@ -175,6 +193,18 @@ PasswordLoginForm::PasswordLoginForm(AuthSession& auth, std::function<void()> sw
     connect(&auth, &AuthSession::loadingChanged, m_signIn, &PrimaryButton::setLoading);
     m_signIn->setLoading(auth.loading());
     m_toast = new Toast(this);
+}
+
+void PasswordLoginForm::keyPressEvent(QKeyEvent* event)
+{
+    // A line edit hands Return on after its own returnPressed: the fields decide there.
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (returnKey && !qobject_cast<QLineEdit*>(focusWidget())) {
+        submit();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PasswordLoginForm::showEvent(QShowEvent* event)
@@ -433,13 +463,11 @@ void LoginView::setMode(Mode mode)
         m_passwordForm = new PasswordLoginForm(m_auth, [this] { QMetaObject::invokeMethod(this, [this] { setMode(Mode::qr); }, Qt::QueuedConnection); }, m_card);
         m_card->layout()->addWidget(m_passwordForm);
         m_card->setMaximumWidth(440);
-        m_card->setMinimumWidth(440);
         m_passwordForm->show();
     } else {
         m_qrPanel = new QRLoginPanel(m_makeLink(), [this] { QMetaObject::invokeMethod(this, [this] { setMode(Mode::password); }, Qt::QueuedConnection); }, m_card);
         m_card->layout()->addWidget(m_qrPanel);
         m_card->setMaximumWidth(760);
-        m_card->setMinimumWidth(760);
         m_qrPanel->show();
     }
 }

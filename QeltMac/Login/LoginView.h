@@ -55,6 +55,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Return where no text field takes it signs in, as the window's default action.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     AuthSession& m_auth;

@@ -127,6 +127,50 @@ TEST_F(LoginViewTest, AWrongPasswordShowsTheServersTextAndTheRightOneSignsIn)
 
 // The server signs the user in but the keychain will not keep the tokens (locked, its
 // prompt dismissed): the form says so in Russian and keeps what was typed.
+TEST_F(LoginViewTest, ReturnSignsInWhereNoTextFieldTakesIt)
+{
+    auto view = makeView();
+    PasswordLoginForm* form = view->passwordForm();
+    EXPECT_TRUE(form->identifier()->inputMethodHints().testFlag(Qt::ImhNoAutoUppercase));
+    EXPECT_TRUE(form->identifier()->inputMethodHints().testFlag(Qt::ImhNoPredictiveText));
+    type(form->identifier(), QStringLiteral("alice"));
+    type(form->password(), QStringLiteral("alice-password"));
+    // In the login field Return only moves on.
+    QTest::keyClick(form->identifier(), Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_EQ(logins(), 0);
+    // On the link button, which takes no Return of its own, it signs in.
+    form->qrButton()->setFocus();
+    QTest::keyClick(form->qrButton(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return session->status() == AuthSession::Status::authenticated; }));
+    EXPECT_EQ(logins(), 1);
+}
+
+TEST_F(LoginViewTest, TheCardWidthIsACapThatANarrowWindowGoesBelow)
+{
+    auto view = makeView();
+    struct Case {
+        LoginView::Mode mode;
+        int windowWidth;
+        int widest;
+        int narrowest;
+    };
+    const std::vector<Case> cases{
+        {LoginView::Mode::password, 1000, 440, 440},
+        {LoginView::Mode::password, 380, 300, 200},
+        {LoginView::Mode::qr, 1400, 760, 760},
+        {LoginView::Mode::password, 1400, 440, 440},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowWidth);
+        view->setMode(c.mode);
+        view->resize(c.windowWidth, 760);
+        QTest::qWait(50);
+        EXPECT_LE(view->card()->width(), c.widest);
+        EXPECT_GE(view->card()->width(), c.narrowest);
+    }
+}
+
 TEST_F(LoginViewTest, TokensTheKeychainWillNotKeepAreToldAndTheFormStays)
 {
     auto view = makeView();
