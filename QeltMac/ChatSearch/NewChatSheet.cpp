@@ -1,7 +1,7 @@
 #include "ChatSearch/NewChatSheet.h"
 
 #include "ChatSearch/SearchRows.h"
-#include "Login/FormControls.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"

@@ -4,7 +4,7 @@
 #include "Account/LegalTexts.h"
 #include "Account/QRLinkModel.h"
 #include "Account/ServerSettingsStore.h"
-#include "Login/FormControls.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/BraskLogo.h"
 #include "ViewKit/HeritageBackground.h"
 #include "ViewKit/KitIcons.h"

@@ -4,7 +4,7 @@
 #include "ChatSearch/ConversationPicker.h"
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/SearchRows.h"
-#include "Login/FormControls.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 

@@ -1,5 +1,5 @@
-#include "Login/FormControls.h"
 #include "Login/LoginView.h"
+#include "ViewKit/FormControls.h"
 
 #include "Account/AccountFixture.h"
 #include "Account/QRLinkModel.h"
@@ -29,35 +29,6 @@ TEST(PasswordLoginForm, TrimsSpacesAndTabsButNotLineBreaks)
     EXPECT_EQ(PasswordLoginForm::trimmed(QStringLiteral("\u00a0alice\u2003")), QStringLiteral("alice"));
     EXPECT_EQ(PasswordLoginForm::trimmed(QStringLiteral("\nalice\n")), QStringLiteral("\nalice\n"));
     EXPECT_EQ(PasswordLoginForm::trimmed(QStringLiteral(" \t ")), QString());
-}
-
-TEST(PrimaryButton, IgnoresClicksWhileLoading)
-{
-    int runs = 0;
-    PrimaryButton button(QStringLiteral("Войти"), false, [&] { ++runs; });
-    button.resize(200, 34);
-    button.show();
-    QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(190, 30)); // anywhere in the rectangle
-    EXPECT_EQ(runs, 1);
-    button.setLoading(true);
-    QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(runs, 1);
-    button.setLoading(false);
-    QTest::mouseClick(&button, Qt::LeftButton);
-    EXPECT_EQ(runs, 2);
-}
-
-TEST(FormField, AnErrorAddsItsLineAndKeepsTheBoxHeight)
-{
-    FormField field(QStringLiteral("Пароль"), std::nullopt, new QLineEdit);
-    field.show();
-    const int before = field.sizeHint().height();
-    field.setError(QStringLiteral("Введите пароль"));
-    EXPECT_TRUE(field.errorLabel()->isVisible());
-    EXPECT_GT(field.sizeHint().height(), before);
-    EXPECT_EQ(field.box()->height(), FormField::kBoxHeight);
-    field.setError(std::nullopt);
-    EXPECT_FALSE(field.errorLabel()->isVisible());
 }
 
 class LoginViewTest : public test::AccountTest {

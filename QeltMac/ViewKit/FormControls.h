@@ -9,7 +9,6 @@
 #include <optional>
 
 class QLabel;
-class QLineEdit;
 
 namespace qelt {
 
@@ -18,12 +17,12 @@ class FormField final : public QWidget {
 public:
     static constexpr int kBoxHeight = 34;
 
-    // Takes the input (a line edit, masked or not) into its box.
-    FormField(const QString& title, std::optional<QString> systemImage, QLineEdit* input, QWidget* parent = nullptr);
+    // Takes the input (a line edit, masked or not, or any other editor) into its box.
+    FormField(const QString& title, std::optional<QString> systemImage, QWidget* input, QWidget* parent = nullptr);
 
     void setError(const std::optional<QString>& error);
     const std::optional<QString>& error() const { return m_error; }
-    QLineEdit* input() const { return m_input; }
+    QWidget* input() const { return m_input; }
     QWidget* box() const { return m_box; }
     QLabel* errorLabel() const { return m_errorLabel; }
 
@@ -34,7 +33,7 @@ private:
     std::optional<QString> m_error;
     QLabel* m_title = nullptr;
     QWidget* m_box = nullptr;
-    QLineEdit* m_input = nullptr;
+    QWidget* m_input = nullptr;
     QLabel* m_errorLabel = nullptr;
 };
 

@@ -1,4 +1,4 @@
-#include "Login/FormControls.h"
+#include "ViewKit/FormControls.h"
 
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
@@ -59,7 +59,7 @@ private:
 
 } // namespace
 
-FormField::FormField(const QString& title, std::optional<QString> systemImage, QLineEdit* input, QWidget* parent)
+FormField::FormField(const QString& title, std::optional<QString> systemImage, QWidget* input, QWidget* parent)
     : QWidget(parent), m_input(input)
 {
     // A symbol the icon set lacks takes no room.
@@ -76,9 +76,14 @@ FormField::FormField(const QString& title, std::optional<QString> systemImage, Q
     row->setContentsMargins(10 + (m_systemImage ? 18 + 8 : 0), 0, 10, 0);
     row->setSpacing(8);
     input->setParent(m_box);
-    input->setFrame(false);
     input->setAttribute(Qt::WA_MacShowFocusRect, false);
-    input->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    // The box draws the frame and the fill; a line edit draws neither of its own.
+    if (auto* line = qobject_cast<QLineEdit*>(input)) {
+        line->setFrame(false);
+        line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    } else {
+        input->setAutoFillBackground(false);
+    }
     row->addWidget(input);
     column->addWidget(m_box);
     m_errorLabel = new QLabel(this);
