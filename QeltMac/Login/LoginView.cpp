@@ -4,17 +4,21 @@
 #include "Account/LegalTexts.h"
 #include "Account/QRLinkModel.h"
 #include "Account/ServerSettingsStore.h"
-#include "ViewKit/FormControls.h"
 #include "ViewKit/BraskLogo.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/HeritageBackground.h"
+#include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QIcon>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPixmap>
 #include <QtGui/QShowEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -41,9 +45,50 @@ QLabel* label(const QString& text, KitTextStyle style, std::optional<QFont::Weig
 }
 
 // A borderless button that reads as a link, in the text colour.
-QPushButton* linkButton(const QString& text, QWidget* parent)
+// A symbol of the icon set as a button icon, in one colour.
+QIcon symbolIcon(const QString& systemImage, const QColor& color, int side)
+{
+    const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(side, side) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    KitIcons::paint(painter, systemImage, QRectF(0, 0, side, side), color);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+// A small symbol of the icon set, drawn in one colour.
+class SymbolMark final : public QWidget {
+public:
+    SymbolMark(QString systemImage, QColor color, int side, QWidget* parent)
+        : QWidget(parent), m_systemImage(std::move(systemImage)), m_color(color)
+    {
+        setFixedSize(side, side);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitIcons::paint(painter, m_systemImage, QRectF(rect()), m_color);
+    }
+
+private:
+    QString m_systemImage;
+    QColor m_color;
+};
+
+QPushButton* linkButton(const QString& text, const QString& systemImage, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
+    if (KitIcons::resourceFor(systemImage)) {
+        button->setIcon(symbolIcon(systemImage, ViewTheme::current().colors().text, 16));
+        button->setIconSize(QSize(16, 16));
+    }
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::Medium));
@@ -174,7 +219,7 @@ PasswordLoginForm::PasswordLoginForm(AuthSession& auth, std::function<void()> sw
     m_signIn->setObjectName(QStringLiteral("signIn"));
     column->addWidget(m_signIn);
     column->addSpacing(16);
-    m_qr = linkButton(QStringLiteral("Войти по QR-коду с телефона"), this);
+    m_qr = linkButton(QStringLiteral("Войти по QR-коду с телефона"), QStringLiteral("qrcode"), this);
     m_qr->setObjectName(QStringLiteral("toQR"));
     connect(m_qr, &QPushButton::clicked, this, [switchToQR = std::move(switchToQR)] {
         if (switchToQR)
@@ -280,7 +325,7 @@ QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<voi
     }
     steps->addStretch(1);
     steps->addSpacing(24);
-    m_password = linkButton(QStringLiteral("Войти по номеру телефона или логину"), this);
+    m_password = linkButton(QStringLiteral("Войти по номеру телефона или логину"), QStringLiteral("key"), this);
     m_password->setObjectName(QStringLiteral("toPassword"));
     connect(m_password, &QPushButton::clicked, this, [switchToPassword = std::move(switchToPassword)] {
         if (switchToPassword)
@@ -415,13 +460,13 @@ LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettin
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 12, 12, 12);
     bannerRow->setSpacing(10);
+    bannerRow->addWidget(new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.onPrimary, 18, m_banner));
     bannerRow->addWidget(label(LegalTexts::accountDeleted, KitTextStyle::body, QFont::DemiBold, colors.onPrimary, m_banner));
     bannerRow->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("✕"), m_banner);
+    auto* close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть"), 13, std::nullopt,
+                                 [this] { m_auth.dismissEndNotice(); }, m_banner);
     close->setObjectName(QStringLiteral("closeBanner"));
-    close->setFlat(true);
-    close->setToolTip(QStringLiteral("Закрыть"));
-    connect(close, &QPushButton::clicked, this, [this] { m_auth.dismissEndNotice(); });
+    close->setSymbolColor(colors.onPrimary);
     bannerRow->addWidget(close);
     m_banner->setStyleSheet(QStringLiteral("#accountDeletedBanner { background: %1; border-radius: 10px; } QLabel, QPushButton { color: %2; border: none; }")
                                 .arg(colors.primary.name(), colors.onPrimary.name()));

@@ -271,6 +271,16 @@ int main(int argc, char** argv)
             const QString file = folder.filePath(QStringLiteral("login-%1.png").arg(QLatin1String(name)));
             failures += !shoot(login, file);
             std::printf("%s\n", qPrintable(file));
+            // The narrowest window: the card narrows with it.
+            login.resize(380, 620);
+            const QString narrow = folder.filePath(QStringLiteral("login-narrow-%1.png").arg(QLatin1String(name)));
+            failures += !shoot(login, narrow);
+            std::printf("%s\n", qPrintable(narrow));
+            login.resize(1100, 740);
+            login.setMode(qelt::LoginView::Mode::qr);
+            const QString qr = folder.filePath(QStringLiteral("login-qr-%1.png").arg(QLatin1String(name)));
+            failures += !shoot(login, qr);
+            std::printf("%s\n", qPrintable(qr));
         }
         {
             qelt::MainState state;

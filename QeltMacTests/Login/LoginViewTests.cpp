@@ -170,7 +170,7 @@ TEST_F(LoginViewTest, TheDeletedAccountBannerStaysUntilClosed)
     view->setMode(LoginView::Mode::qr);
     EXPECT_TRUE(view->deletedBanner()->isVisible());
     view->setMode(LoginView::Mode::password);
-    QTest::mouseClick(view->deletedBanner()->findChild<QPushButton*>(QStringLiteral("closeBanner")), Qt::LeftButton);
+    QTest::mouseClick(view->deletedBanner()->findChild<QAbstractButton*>(QStringLiteral("closeBanner")), Qt::LeftButton);
     EXPECT_FALSE(view->deletedBanner()->isVisible());
     view->setMode(LoginView::Mode::qr);
     EXPECT_FALSE(view->deletedBanner()->isVisible());
