@@ -239,29 +239,43 @@ QCoro::Task<void> ChatInfoStore::loadPresence()
     Q_EMIT presenceChanged();
 }
 
+template<typename T, typename Fetch>
+QCoro::Task<void> ChatInfoStore::refresh(std::optional<T> ChatInfoStore::*field, bool ChatInfoStore::*loading,
+                                         void (ChatInfoStore::*changed)(), Fetch fetch)
+{
+    QPointer<ChatInfoStore> self(this);
+    // Loading only while nothing is shown yet.
+    this->*loading = !(this->*field);
+    if (this->*loading)
+        Q_EMIT(this->*changed)();
+    std::optional<T> answer;
+    try {
+        auto asking = fetch();
+        answer = co_await std::move(asking);
+    } catch (...) {
+        // What is shown stays.
+    }
+    if (!self)
+        co_return;
+    const bool wasLoading = std::exchange(this->*loading, false);
+    // The sign-in may have ended while the request ran: its answer is not this account's.
+    const bool publish = answer && live() && answer != this->*field;
+    if (publish)
+        this->*field = std::move(answer);
+    if (publish || wasLoading)
+        Q_EMIT(this->*changed)();
+}
+
 QCoro::Task<void> ChatInfoStore::loadCard()
 {
     if (!m_route.peerId || !m_deps.profile || !live())
         co_return;
-    QPointer<ChatInfoStore> self(this);
-    m_cardLoading = !m_card;
-    if (m_cardLoading)
-        Q_EMIT cardChanged();
-    std::optional<PublicProfile> answer;
-    try {
-        auto asking = m_deps.profile->publicProfile(QString(*m_route.peerId), boundTo(m_deps.creationSession));
-        answer = co_await std::move(asking);
-    } catch (...) {
-        // The card shown stays.
-    }
-    if (!self)
-        co_return;
-    const bool wasLoading = std::exchange(m_cardLoading, false);
-    const bool publish = answer && live() && answer != m_card;
-    if (publish)
-        m_card = std::move(answer);
-    if (publish || wasLoading)
-        Q_EMIT cardChanged();
+    auto fetch = [profile = m_deps.profile, id = *m_route.peerId, session = m_deps.creationSession] {
+        return profile->publicProfile(id, boundTo(session));
+    };
+    auto refreshing = refresh(&ChatInfoStore::m_card, &ChatInfoStore::m_cardLoading, &ChatInfoStore::cardChanged,
+                              std::move(fetch));
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<void> ChatInfoStore::loadCommon()
@@ -390,26 +404,12 @@ QCoro::Task<void> ChatInfoStore::loadMembers()
 {
     if (!m_deps.api || !live() || !hasMembers())
         co_return;
-    QPointer<ChatInfoStore> self(this);
-    m_membersLoading = !m_members;
-    if (m_membersLoading)
-        Q_EMIT membersChanged();
-    std::optional<ChatMembers> answer;
-    try {
-        auto asking = m_deps.api->members.members(QString(m_route.chatId), boundTo(m_deps.creationSession));
-        answer = co_await std::move(asking);
-    } catch (...) {
-        // The list already shown stays.
-    }
-    if (!self)
-        co_return;
-    const bool wasLoading = std::exchange(m_membersLoading, false);
-    // The sign-in may have ended while the request ran: its answer is not this account's.
-    const bool publish = answer && live() && answer != m_members;
-    if (publish)
-        m_members = std::move(answer);
-    if (publish || wasLoading)
-        Q_EMIT membersChanged();
+    auto fetch = [api = m_deps.api, id = m_route.chatId, session = m_deps.creationSession] {
+        return api->members.members(id, boundTo(session));
+    };
+    auto refreshing = refresh(&ChatInfoStore::m_members, &ChatInfoStore::m_membersLoading,
+                              &ChatInfoStore::membersChanged, std::move(fetch));
+    co_await std::move(refreshing);
 }
 
 void ChatInfoStore::setStarredIds(QSet<QString> ids)

@@ -213,6 +213,11 @@ private:
     void takeFavorite();
     void takeAvatarUpdate();
     void setStarredIds(QSet<QString> ids);
+    // Asks again for what `field` shows, `loading` set while nothing was shown; keeps
+    // what is shown on a failure and drops an answer that outlived the sign-in.
+    template<typename T, typename Fetch>
+    QCoro::Task<void> refresh(std::optional<T> ChatInfoStore::*field, bool ChatInfoStore::*loading,
+                              void (ChatInfoStore::*changed)(), Fetch fetch);
     QCoro::Task<void> loadPresence();
     QCoro::Task<void> loadCard();
     QCoro::Task<void> loadCommon();
