@@ -1,0 +1,393 @@
+#include "Profile/UserCardSheet.h"
+
+#include "Account/UserCardTexts.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QTimeZone>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QShowEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+struct RowLook {
+    const char* symbol;
+    const char* title;
+};
+
+RowLook rowLook(PublicProfileRow::Kind kind)
+{
+    switch (kind) {
+    case PublicProfileRow::Kind::secondName:
+        return {"person", "Второе имя"};
+    case PublicProfileRow::Kind::phone:
+        return {"phone", "Телефон"};
+    case PublicProfileRow::Kind::birthDate:
+        return {"gift", "Дата рождения"};
+    case PublicProfileRow::Kind::gender:
+        return {"person.crop.square", "Пол"};
+    case PublicProfileRow::Kind::maritalStatus:
+        return {"heart", "Семейный статус"};
+    case PublicProfileRow::Kind::bio:
+        return {"info.circle", "О себе"};
+    }
+    return {"info.circle", ""};
+}
+
+// A symbol of the icon set in one colour; nothing for a name the set lacks.
+class Symbol final : public QWidget {
+public:
+    Symbol(QString name, QColor color, int side, QWidget* parent)
+        : QWidget(parent), m_name(std::move(name)), m_color(color)
+    {
+        setFixedSize(side, side);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double side = KitIcons::boxFor(15);
+        KitIcons::paint(painter, m_name, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_color);
+    }
+
+private:
+    QString m_name;
+    QColor m_color;
+};
+
+QLabel* text(const QString& value, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
+             QWidget* parent)
+{
+    auto* label = new QLabel(value, parent);
+    label->setFont(ViewTheme::current().styleFont(style, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton* plainButton(const QString& title, const QColor& color, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::DemiBold));
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; color: %1; }"
+                                         "QPushButton:disabled { color: %2; }")
+                              .arg(color.name(), ViewTheme::current().colors().textSecondary.name()));
+    return button;
+}
+
+ChatRoute directRoute(const DirectChatTarget& target)
+{
+    return ChatRoute::make(target.chatId, target.title, target.peerId, QStringLiteral("direct"));
+}
+
+} // namespace
+
+UserCardSheet::Actions UserCardSheet::actions(bool isMe, bool blocked, bool writeBusy, bool blockBusy)
+{
+    Actions a;
+    if (isMe)
+        return a;
+    a.shown = true;
+    a.writeEnabled = !writeBusy;
+    a.callEnabled = !writeBusy && !blocked;
+    a.callHelp = blocked ? callsBlockedText : UserCardTexts::call;
+    a.toggleText = blocked ? unblockText : blockText;
+    a.toggleSymbol = blockBusy ? QString() : blocked ? QStringLiteral("hand.raised.slash") : QStringLiteral("hand.raised");
+    a.toggleEnabled = !blockBusy;
+    a.toggleInPrimary = blocked;
+    return a;
+}
+
+UserCardSheet::UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks links, std::function<void()> close,
+                             QWidget* parent)
+    : QWidget(parent), m_store(std::move(store)), m_links(std::move(links)), m_close(std::move(close))
+{
+    setObjectName(QStringLiteral("userCardSheet"));
+    setFixedSize(420, 520);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
+    setPalette(palette);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(14, 14, 14, 0);
+    header->addStretch(1);
+    m_done = new QPushButton(doneText, this);
+    connect(m_done, &QPushButton::clicked, this, [this] {
+        if (m_close)
+            m_close();
+    });
+    header->addWidget(m_done);
+    column->addLayout(header);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_content = new QWidget;
+    m_content->setAutoFillBackground(false);
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(24, 0, 24, 24);
+    m_column->setSpacing(0);
+    scroll->setWidget(m_content);
+    column->addWidget(scroll, 1);
+    m_toast = new Toast(this);
+    connect(m_store.get(), &UserCardStore::stateChanged, this, &UserCardSheet::rebuild);
+    rebuild();
+}
+
+UserCardSheet::~UserCardSheet() = default;
+
+void UserCardSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Escape is the sheet's cancel action, wherever the focus is.
+    if (event->key() == Qt::Key_Escape && m_close) {
+        event->accept();
+        m_close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void UserCardSheet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!std::exchange(m_loadStarted, true))
+        loadOnce();
+}
+
+QCoro::Task<void> UserCardSheet::loadOnce()
+{
+    QPointer<UserCardSheet> self(this);
+    auto loading = m_store->load();
+    co_await std::move(loading);
+    if (!self)
+        co_return;
+    // The local block list follows what the server says of the person.
+    const std::optional<PublicProfile> profile = m_store->state().value();
+    if (profile && profile->blockedByMe && m_links.noteBlocked)
+        m_links.noteBlocked(profile->id, *profile->blockedByMe, profile->name());
+}
+
+void UserCardSheet::refresh()
+{
+    rebuild();
+}
+
+void UserCardSheet::rebuild()
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_message = m_name = m_login = nullptr;
+    m_details = nullptr;
+    m_write = nullptr;
+    m_call = m_report = m_block = nullptr;
+
+    const FetchState<PublicProfile>& state = m_store->state();
+    const std::optional<PublicProfile> profile = state.value();
+    if (!profile) {
+        const std::optional<QString> failure = state.errorMessage();
+        m_message = text(failure.value_or(QStringLiteral("Загрузка…")), KitTextStyle::body, std::nullopt,
+                         failure ? colors.text : colors.textSecondary, m_content);
+        m_message->setAlignment(Qt::AlignCenter);
+        m_message->setWordWrap(true);
+        m_message->setMinimumHeight(200);
+        m_column->addWidget(m_message);
+        m_column->addStretch(1);
+        return;
+    }
+
+    UserAvatarInput avatar;
+    avatar.url = profile->avatarUrl;
+    avatar.firstName = profile->firstName;
+    avatar.lastName = profile->lastName;
+    avatar.radius = 44;
+    avatar.userID = profile->id;
+    m_column->addWidget(new UserAvatar(avatar, m_content), 0, Qt::AlignHCenter);
+    m_column->addSpacing(12);
+    std::optional<QString> shownName = m_links.contactName ? m_links.contactName(profile->id) : std::nullopt;
+    m_name = text(shownName.value_or(profile->name()), KitTextStyle::title3, QFont::Bold, colors.text, m_content);
+    m_name->setFont(ViewTheme::current().sizeFont(20, QFont::Bold));
+    m_name->setAlignment(Qt::AlignCenter);
+    m_name->setWordWrap(true);
+    m_column->addWidget(m_name);
+    m_column->addSpacing(2);
+    m_login = text(profile->loginLabel(), KitTextStyle::body, std::nullopt, colors.textSecondary, m_content);
+    m_login->setAlignment(Qt::AlignCenter);
+    m_column->addWidget(m_login);
+
+    const bool blocked = m_links.isBlocked && m_links.isBlocked(profile->id);
+    const bool blockBusy = m_links.blockBusy && m_links.blockBusy(profile->id);
+    const Actions a = actions(m_store->isMe(), blocked, m_busy, blockBusy);
+    if (a.shown) {
+        m_column->addSpacing(16);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addStretch(1);
+        m_write = new PrimaryButton(UserCardTexts::write, false, [this] { write(); }, m_content);
+        m_write->setMinimumWidth(140);
+        m_write->setLoading(m_busy);
+        m_write->setEnabled(a.writeEnabled);
+        row->addWidget(m_write);
+        m_call = new QPushButton(UserCardTexts::call, m_content);
+        m_call->setMinimumSize(140, 34);
+        m_call->setEnabled(a.callEnabled);
+        m_call->setToolTip(a.callHelp);
+        m_call->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %2; border-radius: 17px;"
+                                             " padding: 0 18px; background: transparent; }")
+                                  .arg(colors.text.name(), colors.primary.name()));
+        connect(m_call, &QPushButton::clicked, this, [this] { call(); });
+        row->addWidget(m_call);
+        row->addStretch(1);
+        m_column->addLayout(row);
+
+        m_column->addSpacing(8);
+        auto* safety = new QHBoxLayout;
+        safety->setSpacing(16);
+        safety->addStretch(1);
+        m_report = plainButton(reportText, colors.danger, m_content);
+        connect(m_report, &QPushButton::clicked, this, [this] { reportPerson(); });
+        safety->addWidget(m_report);
+        m_block = plainButton(a.toggleSymbol.isEmpty() ? a.toggleText + QStringLiteral(" …") : a.toggleText,
+                              a.toggleInPrimary ? colors.primary : colors.danger, m_content);
+        m_block->setEnabled(a.toggleEnabled);
+        connect(m_block, &QPushButton::clicked, this, [this] { toggleBlock(); });
+        safety->addWidget(m_block);
+        safety->addStretch(1);
+        m_column->addLayout(safety);
+    }
+
+    m_column->addSpacing(16);
+    const std::vector<PublicProfileRow> rows = profile->rows(QTimeZone::systemTimeZone());
+    m_details = new QWidget(m_content);
+    auto* details = new QVBoxLayout(m_details);
+    details->setContentsMargins(0, 0, 0, 0);
+    details->setSpacing(6);
+    if (rows.empty()) {
+        QLabel* none = text(UserCardTexts::noInfo, KitTextStyle::body, std::nullopt, colors.textSecondary, m_details);
+        none->setAlignment(Qt::AlignCenter);
+        none->setWordWrap(true);
+        details->addWidget(none);
+    }
+    for (const PublicProfileRow& r : rows) {
+        const RowLook look = rowLook(r.kind);
+        auto* line = new QHBoxLayout;
+        line->setContentsMargins(0, 4, 0, 4);
+        line->setSpacing(12);
+        line->addWidget(new Symbol(QString::fromLatin1(look.symbol), colors.textSecondary, 22, m_details), 0,
+                        Qt::AlignTop);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(text(QString::fromUtf8(look.title), KitTextStyle::footnote, std::nullopt,
+                              colors.textSecondary, m_details));
+        QLabel* value = text(r.value, KitTextStyle::body, std::nullopt, colors.text, m_details);
+        value->setWordWrap(true);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(value);
+        line->addLayout(texts, 1);
+        details->addLayout(line);
+    }
+    m_column->addWidget(m_details);
+    m_column->addStretch(1);
+}
+
+void UserCardSheet::write()
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    rebuild();
+    // Not tied to the sheet: a chat that opens after the sheet closed still opens.
+    auto run = [](QPointer<UserCardSheet> self, UserCardStore* store, std::function<void()> close,
+                  std::function<void(const ChatRoute&)> open) -> QCoro::Task<void> {
+        auto opening = store->openChat();
+        const DirectChatOutcome outcome = co_await std::move(opening);
+        if (self) {
+            self->m_busy = false;
+            self->rebuild();
+        }
+        if (const auto* failure = std::get_if<UserFacingError>(&outcome)) {
+            if (self)
+                self->m_toast->setMessage(failure->message());
+            co_return;
+        }
+        if (close)
+            close();
+        if (open)
+            open(directRoute(std::get<DirectChatTarget>(outcome)));
+    };
+    run(QPointer<UserCardSheet>(this), m_store.get(), m_close, m_links.openChat);
+}
+
+void UserCardSheet::call()
+{
+    if (!m_links.startCall) {
+        m_toast->setMessage(callsSoonText);
+        return;
+    }
+    auto run = [](QPointer<UserCardSheet> self, UserCardStore* store, std::function<void()> close,
+                  std::function<void(const ChatRoute&)> start) -> QCoro::Task<void> {
+        auto opening = store->openCall();
+        const DirectChatOutcome outcome = co_await std::move(opening);
+        if (const auto* failure = std::get_if<UserFacingError>(&outcome)) {
+            if (self)
+                self->m_toast->setMessage(failure->message());
+            co_return;
+        }
+        if (close)
+            close();
+        start(directRoute(std::get<DirectChatTarget>(outcome)));
+    };
+    run(QPointer<UserCardSheet>(this), m_store.get(), m_close, m_links.startCall);
+}
+
+void UserCardSheet::reportPerson()
+{
+    const std::optional<PublicProfile> profile = m_store->state().value();
+    if (!profile)
+        return;
+    const std::function<void(const ReportTarget&)> report = m_links.report;
+    if (m_close)
+        m_close();
+    if (report)
+        report(ReportTarget{ReportTargetType::user, profile->id, profile->id, profile->name()});
+}
+
+void UserCardSheet::toggleBlock()
+{
+    const std::optional<PublicProfile> profile = m_store->state().value();
+    if (!profile)
+        return;
+    // Reporting and blocking name the person as the server does, never the phone book.
+    if (m_links.isBlocked && m_links.isBlocked(profile->id)) {
+        if (m_links.unblock)
+            m_links.unblock(profile->id, profile->name());
+    } else if (m_links.confirmBlock) {
+        m_links.confirmBlock(BlockedUser{profile->id, profile->name(), profile->avatarUrl});
+    }
+}
+
+} // namespace qelt

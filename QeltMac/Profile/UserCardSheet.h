@@ -1,0 +1,123 @@
+#pragma once
+// Another person's card as a sheet: avatar, name and login, the details the person
+// opened to others, and "Написать", "Позвонить", "Пожаловаться" and the block toggle.
+// Loading and opening the chat are the card store's; blocking and reporting go to the
+// application's safety flows through `UserCardLinks`.
+
+#include "Account/UserCardStore.h"
+#include "ChatListActions/ChatListActionPorts084.h"
+#include "Chats/ChatRoute.h"
+#include "Chats/ReportTarget.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qelt {
+
+class PrimaryButton;
+class Toast;
+
+// What the sheet asks of the application. Empty members do nothing (an empty call
+// action says calls are not here yet).
+struct UserCardLinks {
+    std::function<bool(const QString& userId)> isBlocked;
+    // A block or unblock of the person is running.
+    std::function<bool(const QString& userId)> blockBusy;
+    // What the server said of the person, for the local block list.
+    std::function<void(const QString& userId, bool blocked, const QString& name)> noteBlocked;
+    // Asks first, then blocks.
+    std::function<void(const BlockedUser& user)> confirmBlock;
+    std::function<void(const QString& userId, const QString& name)> unblock;
+    std::function<void(const ReportTarget& target)> report;
+    std::function<void(const ChatRoute& route)> openChat;
+    std::function<void(const ChatRoute& route)> startCall;
+    // The phone book's name for the person, if any.
+    std::function<std::optional<QString>(const QString& userId)> contactName;
+};
+
+class UserCardSheet final : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString doneText = QStringLiteral("Готово");
+    static inline const QString reportText = QStringLiteral("Пожаловаться");
+    static inline const QString blockText = QStringLiteral("Заблокировать");
+    static inline const QString unblockText = QStringLiteral("Разблокировать");
+    static inline const QString callsBlockedText =
+        QStringLiteral("Вы заблокировали этого человека — звонки недоступны");
+    static inline const QString callsSoonText = QStringLiteral("Скоро в версии для Mac");
+
+    // What the action and safety rows offer for the person.
+    struct Actions {
+        bool shown = false; // the signed-in user's own card has none
+        bool writeEnabled = false;
+        bool callEnabled = false;
+        QString callHelp;
+        QString toggleText;
+        QString toggleSymbol; // empty while the block list is busy with the person
+        bool toggleEnabled = false;
+        bool toggleInPrimary = false; // else in the danger colour
+        friend bool operator==(const Actions&, const Actions&) = default;
+    };
+    static Actions actions(bool isMe, bool blocked, bool writeBusy, bool blockBusy);
+
+    // The sheet loads the card when first shown.
+    UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks links, std::function<void()> close,
+                  QWidget* parent = nullptr);
+    ~UserCardSheet() override;
+
+    UserCardStore& store() const { return *m_store; }
+    // The block list changed: the rows follow it.
+    void refresh();
+
+    QPushButton* doneButton() const { return m_done; }
+    PrimaryButton* writeButton() const { return m_write; }
+    QPushButton* callButton() const { return m_call; }
+    QPushButton* reportButton() const { return m_report; }
+    QPushButton* blockButton() const { return m_block; }
+    QLabel* nameLabel() const { return m_name; }
+    QLabel* loginLabel() const { return m_login; }
+    QLabel* messageLabel() const { return m_message; }
+    QWidget* detailsBox() const { return m_details; }
+    Toast* toast() const { return m_toast; }
+    bool isBusy() const { return m_busy; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rebuild();
+    void write();
+    void call();
+    void reportPerson();
+    void toggleBlock();
+    QCoro::Task<void> loadOnce();
+
+    std::unique_ptr<UserCardStore> m_store;
+    UserCardLinks m_links;
+    std::function<void()> m_close;
+    bool m_busy = false;
+    bool m_loadStarted = false;
+    QPushButton* m_done = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QLabel* m_message = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_login = nullptr;
+    QWidget* m_details = nullptr;
+    PrimaryButton* m_write = nullptr;
+    QPushButton* m_call = nullptr;
+    QPushButton* m_report = nullptr;
+    QPushButton* m_block = nullptr;
+    Toast* m_toast = nullptr;
+};
+
+} // namespace qelt

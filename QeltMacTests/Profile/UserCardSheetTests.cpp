@@ -1,0 +1,177 @@
+#include "Profile/UserCardSheet.h"
+
+#include "Account/ProfileFixture.h"
+#include "Account/ProfileStore.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/Toast.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+TEST(UserCardSheetRules, WhatTheRowsOffer)
+{
+    using A = UserCardSheet::Actions;
+    struct Case {
+        const char* name;
+        bool isMe, blocked, writeBusy, blockBusy;
+        A expected;
+    };
+    const QString call = QStringLiteral("Позвонить");
+    const std::vector<Case> cases{
+        {"own card", true, false, false, false, A {}},
+        {"someone", false, false, false, false,
+         A {true, true, true, call, UserCardSheet::blockText, QStringLiteral("hand.raised"), true, false}},
+        {"blocked", false, true, false, false,
+         A {true, true, false, UserCardSheet::callsBlockedText, UserCardSheet::unblockText,
+            QStringLiteral("hand.raised.slash"), true, true}},
+        {"writing", false, false, true, false,
+         A {true, false, false, call, UserCardSheet::blockText, QStringLiteral("hand.raised"), true, false}},
+        {"blocking", false, false, false, true,
+         A {true, true, true, call, UserCardSheet::blockText, QString(), false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UserCardSheet::actions(c.isMe, c.blocked, c.writeBusy, c.blockBusy), c.expected);
+    }
+}
+
+namespace {
+
+// Opens a chat only when the test lets it.
+class GatedOpener final : public DirectChatOpener {
+public:
+    explicit GatedOpener(APIClient& api) : m_api(api) {}
+    APIClient& client() const override { return m_api; }
+    QCoro::Task<DirectChatTarget> openDirect(QString userId, QString title, TaskContext) override
+    {
+        ++calls;
+        QFuture<void> future = gate.future();
+        co_await future;
+        co_return DirectChatTarget {QStringLiteral("chat-") + userId, title, userId};
+    }
+    int calls = 0;
+    QPromise<void> gate;
+
+private:
+    APIClient& m_api;
+};
+
+class UserCardSheetTest : public ProfileTest {
+protected:
+    void SetUp() override
+    {
+        ProfileTest::SetUp();
+        if (IsSkipped())
+            return;
+        updateUser(QStringLiteral("u2"), {{QStringLiteral("firstName"), QStringLiteral("Борис")},
+                                          {QStringLiteral("lastName"), QStringLiteral("Петров")},
+                                          {QStringLiteral("gender"), QStringLiteral("male")}});
+        links.isBlocked = [this](const QString& id) { return blocked.contains(id); };
+        links.noteBlocked = [this](const QString& id, bool on, const QString&) {
+            on ? (void)blocked.insert(id) : (void)blocked.remove(id);
+        };
+        links.confirmBlock = [this](const BlockedUser& user) { asked.push_back(user); };
+        links.unblock = [this](const QString& id, const QString&) { blocked.remove(id); };
+        links.openChat = [this](const ChatRoute& route) { opened.push_back(route); };
+    }
+    std::unique_ptr<UserCardSheet> sheet(const QString& userId)
+    {
+        auto s = std::make_unique<UserCardSheet>(profile.makeUserCard(userId), links, [this] { ++closes; });
+        s->show();
+        return s;
+    }
+    bool loaded(UserCardSheet& s)
+    {
+        return QTest::qWaitFor([&] { return s.store().state().value().has_value(); }, 10000);
+    }
+
+    GatedOpener chats {*client};
+    ProfileStore profile {*client, &chats, session};
+    UserCardLinks links;
+    QSet<QString> blocked;
+    std::vector<BlockedUser> asked;
+    std::vector<ChatRoute> opened;
+    int closes = 0;
+};
+
+} // namespace
+
+TEST_F(UserCardSheetTest, ShowsTheCardAndWritesOnceForTwoQuickClicks)
+{
+    auto s = sheet(QStringLiteral("u2"));
+    ASSERT_TRUE(loaded(*s));
+    EXPECT_EQ(s->nameLabel()->text(), QStringLiteral("Борис Петров"));
+    ASSERT_TRUE(s->writeButton());
+    chats.gate.start();
+    QTest::mouseClick(s->writeButton(), Qt::LeftButton);
+    EXPECT_TRUE(s->isBusy());
+    EXPECT_TRUE(s->writeButton()->isLoading());
+    EXPECT_FALSE(s->callButton()->isEnabled());
+    QTest::mouseClick(s->writeButton(), Qt::LeftButton);
+    chats.gate.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(chats.calls, 1);
+    EXPECT_EQ(opened.front().chatId, QStringLiteral("chat-u2"));
+    EXPECT_EQ(opened.front().type, QStringLiteral("direct"));
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(UserCardSheetTest, TheOwnCardHasNoActionsAndEscapeCloses)
+{
+    auto s = sheet(QStringLiteral("u1"));
+    ASSERT_TRUE(loaded(*s));
+    EXPECT_FALSE(s->writeButton());
+    EXPECT_FALSE(s->blockButton());
+    QTest::keyClick(s->doneButton(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(UserCardSheetTest, BlockAsksFirstAndUnblockGoesAtOnce)
+{
+    auto s = sheet(QStringLiteral("u2"));
+    ASSERT_TRUE(loaded(*s));
+    ASSERT_TRUE(s->blockButton());
+    EXPECT_EQ(s->blockButton()->text(), UserCardSheet::blockText);
+    QTest::mouseClick(s->blockButton(), Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().id, QStringLiteral("u2"));
+    EXPECT_EQ(closes, 0); // blocking leaves the sheet open
+
+    blocked.insert(QStringLiteral("u2"));
+    s->refresh();
+    EXPECT_EQ(s->blockButton()->text(), UserCardSheet::unblockText);
+    EXPECT_FALSE(s->callButton()->isEnabled());
+    EXPECT_EQ(s->callButton()->toolTip(), UserCardSheet::callsBlockedText);
+    QTest::mouseClick(s->blockButton(), Qt::LeftButton);
+    EXPECT_FALSE(blocked.contains(QStringLiteral("u2")));
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(UserCardSheetTest, WithoutACallActionCallsAreSaidToComeLater)
+{
+    auto s = sheet(QStringLiteral("u2"));
+    ASSERT_TRUE(loaded(*s));
+    QTest::mouseClick(s->callButton(), Qt::LeftButton);
+    EXPECT_EQ(s->toast()->message(), UserCardSheet::callsSoonText);
+    EXPECT_EQ(chats.calls, 0);
+}
+
+TEST_F(UserCardSheetTest, AFailedLoadSaysWhyAndChangesNoBlock)
+{
+    blocked.insert(QStringLiteral("nobody"));
+    auto s = sheet(QStringLiteral("nobody"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->store().state().errorMessage().has_value(); }, 10000));
+    ASSERT_TRUE(s->messageLabel());
+    EXPECT_TRUE(s->messageLabel()->text().startsWith(QStringLiteral("Ошибка")));
+    EXPECT_TRUE(blocked.contains(QStringLiteral("nobody")));
+}
