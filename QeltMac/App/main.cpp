@@ -9,6 +9,7 @@
 #include "Services/SettingsWindowHost.h"
 #include "Services/TrayMenu.h"
 #include "Services/UserCardHost.h"
+#include "Services/UserCardWiring.h"
 #include "Services/WakeWatcher.h"
 
 #include "Account/LegalStore.h"
@@ -300,7 +301,7 @@ int main(int argc, char** argv)
     });
 
     // The card of a user another page asks for, over the main window.
-    new qelt::UserCardHost(window, qelt::UserCardRouter::shared());
+    new qelt::UserCardHost(window, qelt::UserCardRouter::shared(), qelt::UserCardWiring::factory(services, mainState));
 
     qelt::TrayIcon tray(services);
     QObject::connect(&tray, &qelt::TrayIcon::openRequested, &window, [&window] { showMainWindow(window); });

@@ -370,10 +370,14 @@ void UserCardSheet::reportPerson()
     if (!profile)
         return;
     const std::function<void(const ReportTarget&)> report = m_links.report;
+    // Without the report flow the sheet says so rather than closing on nothing.
+    if (!report) {
+        m_toast->setMessage(callsSoonText);
+        return;
+    }
     if (m_close)
         m_close();
-    if (report)
-        report(ReportTarget{ReportTargetType::user, profile->id, profile->id, profile->name()});
+    report(ReportTarget{ReportTargetType::user, profile->id, profile->id, profile->name()});
 }
 
 void UserCardSheet::toggleBlock()

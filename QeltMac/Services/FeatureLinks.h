@@ -4,6 +4,7 @@
 // its hook at the moment of use and falls back to its own behaviour when it is empty
 // (a PendingScreen titled like the missing page, or a short notice).
 
+#include "Account/DirectChatOpener.h"
 #include "Chats/ChatRoute.h"
 
 #include <QtCore/QString>
@@ -13,12 +14,6 @@
 #include <optional>
 
 namespace qelt {
-
-struct DirectChatTarget {
-    QString chatId;
-    QString title;
-    std::optional<QString> peerId;
-};
 
 // The pane a view lives in, as the hooks see it: its page stack and the action that closes it.
 class FeaturePane {

@@ -47,6 +47,7 @@ void UserCardHost::follow()
     auto* layout = new QVBoxLayout(sheet);
     auto closeCard = [this] { close(); };
     if (m_makeCard) {
+        layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_makeCard(*id, closeCard, sheet));
     } else {
         layout->addWidget(new PendingScreen(QStringLiteral("Профиль"), sheet), 1);

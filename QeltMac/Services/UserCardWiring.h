@@ -1,0 +1,19 @@
+#pragma once
+// The person card sheet as the main window's card host shows it: the card store over
+// the client, the direct chats through the chats API, the main state for the chat to
+// open, and a small block list of the session over the REST block calls until the
+// safety flows own it.
+
+#include "Services/UserCardHost.h"
+
+namespace qelt {
+
+class AppServices;
+class MainState;
+
+namespace UserCardWiring {
+// The services and the state outlive every card the factory makes.
+UserCardHost::CardFactory factory(AppServices& services, MainState& state);
+} // namespace UserCardWiring
+
+} // namespace qelt
