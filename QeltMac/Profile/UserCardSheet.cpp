@@ -196,11 +196,19 @@ void UserCardSheet::refresh()
 void UserCardSheet::rebuild()
 {
     const KitColors& colors = ViewTheme::current().colors();
-    while (QLayoutItem* item = m_column->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+    // Later, not now: this may run inside a click of one of these buttons.
+    const auto retire = [](QLayoutItem* item, auto& self) -> void {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        } else if (QLayout* layout = item->layout()) {
+            while (QLayoutItem* child = layout->takeAt(0))
+                self(child, self);
+        }
         delete item;
-    }
+    };
+    while (QLayoutItem* item = m_column->takeAt(0))
+        retire(item, retire);
     m_message = m_name = m_login = nullptr;
     m_details = nullptr;
     m_write = nullptr;
@@ -254,11 +262,14 @@ void UserCardSheet::rebuild()
         row->addWidget(m_write);
         m_call = new QPushButton(UserCardTexts::call, m_content);
         m_call->setMinimumSize(140, 34);
+        m_call->setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
         m_call->setEnabled(a.callEnabled);
         m_call->setToolTip(a.callHelp);
         m_call->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1.5px solid %2; border-radius: 17px;"
-                                             " padding: 0 18px; background: transparent; }")
-                                  .arg(colors.text.name(), colors.primary.name()));
+                                             " padding: 0 18px; background: transparent; }"
+                                             "QPushButton:disabled { color: %3; border-color: %4; }")
+                                  .arg(colors.text.name(), colors.primary.name(), colors.textSecondary.name(),
+                                       colors.divider.name()));
         connect(m_call, &QPushButton::clicked, this, [this] { call(); });
         row->addWidget(m_call);
         row->addStretch(1);
