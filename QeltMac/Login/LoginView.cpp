@@ -9,6 +9,7 @@
 #include "ViewKit/HeritageBackground.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -58,29 +59,6 @@ QIcon symbolIcon(const QString& systemImage, const QColor& color, int side)
     painter.end();
     return QIcon(pixmap);
 }
-
-// A small symbol of the icon set, drawn in one colour.
-class SymbolMark final : public QWidget {
-public:
-    SymbolMark(QString systemImage, QColor color, int side, QWidget* parent)
-        : QWidget(parent), m_systemImage(std::move(systemImage)), m_color(color)
-    {
-        setFixedSize(side, side);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        KitIcons::paint(painter, m_systemImage, QRectF(rect()), m_color);
-    }
-
-private:
-    QString m_systemImage;
-    QColor m_color;
-};
 
 QPushButton* linkButton(const QString& text, const QString& systemImage, QWidget* parent)
 {
@@ -460,7 +438,7 @@ LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettin
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(12, 12, 12, 12);
     bannerRow->setSpacing(10);
-    bannerRow->addWidget(new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.onPrimary, 18, m_banner));
+    bannerRow->addWidget(new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.onPrimary, 18, 18, m_banner));
     bannerRow->addWidget(label(LegalTexts::accountDeleted, KitTextStyle::body, QFont::DemiBold, colors.onPrimary, m_banner));
     bannerRow->addStretch(1);
     auto* close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть"), 13, std::nullopt,

@@ -3,13 +3,13 @@
 #include "Account/UserCardTexts.h"
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimeZone>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QPainter>
 #include <QtGui/QShowEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -44,30 +44,6 @@ RowLook rowLook(PublicProfileRow::Kind kind)
     }
     return {"info.circle", ""};
 }
-
-// A symbol of the icon set in one colour; nothing for a name the set lacks.
-class Symbol final : public QWidget {
-public:
-    Symbol(QString name, QColor color, int side, QWidget* parent)
-        : QWidget(parent), m_name(std::move(name)), m_color(color)
-    {
-        setFixedSize(side, side);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double side = KitIcons::boxFor(15);
-        KitIcons::paint(painter, m_name, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_color);
-    }
-
-private:
-    QString m_name;
-    QColor m_color;
-};
 
 QLabel* text(const QString& value, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
              QWidget* parent)
@@ -308,8 +284,9 @@ void UserCardSheet::rebuild()
         auto* line = new QHBoxLayout;
         line->setContentsMargins(0, 4, 0, 4);
         line->setSpacing(12);
-        line->addWidget(new Symbol(QString::fromLatin1(look.symbol), colors.textSecondary, 22, m_details), 0,
-                        Qt::AlignTop);
+        auto* symbol = new SymbolMark(QString::fromLatin1(look.symbol), colors.textSecondary, 22, KitIcons::boxFor(15),
+                                      m_details);
+        line->addWidget(symbol, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(text(QString::fromUtf8(look.title), KitTextStyle::footnote, std::nullopt,
