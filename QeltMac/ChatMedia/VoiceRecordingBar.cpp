@@ -5,6 +5,7 @@
 #include "ViewKit/IconButton.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -66,6 +67,13 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     // Room for the red dot.
     m_time->setContentsMargins(10, 0, 0, 0);
     m_meter = new VoiceLevelMeter(this);
+    m_state = new QLabel(recordingText, this);
+    m_state->setTextFormat(Qt::PlainText);
+    QFont caption = m_state->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    m_state->setFont(caption);
+    m_pause = new IconButton(QStringLiteral("pause.fill"), pauseTip, 14, std::nullopt, [this] { togglePause(); },
+                             this);
     m_send = new IconButton(QStringLiteral("paperplane.fill"), sendTip, 16, std::nullopt, [this] {
         if (m_media)
             m_media->stopRecordingAndSend();
@@ -73,6 +81,8 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     row->addWidget(m_cancel);
     row->addWidget(m_time);
     row->addWidget(m_meter, 1);
+    row->addWidget(m_state);
+    row->addWidget(m_pause);
     row->addWidget(m_send);
     if (m_recorder) {
         connect(m_recorder, &VoiceRecorder::levelChanged, this, &VoiceRecordingBar::follow);
@@ -81,8 +91,42 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
                 m_meter->clear();
                 m_time->setText(timeText(0));
             }
+            showState();
         });
     }
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && isVisible() && m_recorder)
+            m_recorder->pause();
+    });
+    showState();
+}
+
+void VoiceRecordingBar::showState()
+{
+    const VoiceRecorder::State state = m_recorder ? m_recorder->state() : VoiceRecorder::State::idle;
+    const bool paused = state == VoiceRecorder::State::paused;
+    const KitColors& colors = ViewTheme::current().colors();
+    m_state->setText(paused ? pausedText : recordingText);
+    QPalette palette = m_state->palette();
+    palette.setColor(QPalette::WindowText, paused ? colors.textSecondary : colors.danger);
+    m_state->setPalette(palette);
+    m_pause->setSystemImage(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
+    m_pause->setToolTip(paused ? resumeTip : pauseTip);
+    m_pause->setAccessibleName(m_pause->toolTip());
+    m_pause->setEnabled(paused || state == VoiceRecorder::State::recording);
+    update();
+}
+
+void VoiceRecordingBar::togglePause()
+{
+    if (!m_recorder)
+        return;
+    if (m_recorder->state() != VoiceRecorder::State::paused) {
+        m_recorder->pause();
+        return;
+    }
+    if (!m_recorder->resume() && m_media)
+        m_media->setToast(resumeFailedToast);
 }
 
 QString VoiceRecordingBar::timeText(qint64 ms)
@@ -107,7 +151,8 @@ void VoiceRecordingBar::paintEvent(QPaintEvent*)
     const KitColors& colors = ViewTheme::current().colors();
     p.fillRect(rect(), colors.surface);
     p.setPen(Qt::NoPen);
-    p.setBrush(colors.danger);
+    p.setBrush(m_recorder && m_recorder->state() == VoiceRecorder::State::paused ? colors.textSecondary
+                                                                                  : colors.danger);
     const QRect at = m_time->geometry();
     p.drawEllipse(QPointF(at.left() + 4, at.center().y() + 0.5), 3.5, 3.5);
 }

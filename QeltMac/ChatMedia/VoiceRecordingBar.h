@@ -1,6 +1,8 @@
 #pragma once
 // Shown instead of the composer's input while the chat records a voice message: cancel,
-// the running time, a level meter that follows the microphone, and send. Built from the
+// the running time, a level meter that follows the microphone, the state, pause or
+// resume, and send. Leaving the application pauses the recording; coming back resumes
+// nothing. Built from the
 // chat's media controller alone; it follows the shared recorder itself.
 
 #include <QtCore/QPointer>
@@ -42,6 +44,11 @@ class VoiceRecordingBar final : public QWidget {
 public:
     static inline const QString cancelTip = QStringLiteral("Отменить запись");
     static inline const QString sendTip = QStringLiteral("Отправить");
+    static inline const QString pauseTip = QStringLiteral("Приостановить запись");
+    static inline const QString resumeTip = QStringLiteral("Продолжить запись");
+    static inline const QString recordingText = QStringLiteral("Запись");
+    static inline const QString pausedText = QStringLiteral("Пауза");
+    static inline const QString resumeFailedToast = QStringLiteral("Не удалось продолжить запись");
 
     explicit VoiceRecordingBar(ChatMediaController& media, QWidget* parent = nullptr);
 
@@ -50,6 +57,8 @@ public:
 
     IconButton* cancelButton() const { return m_cancel; }
     IconButton* sendButton() const { return m_send; }
+    IconButton* pauseButton() const { return m_pause; }
+    QLabel* stateLabel() const { return m_state; }
     QLabel* timeLabel() const { return m_time; }
     VoiceLevelMeter* meter() const { return m_meter; }
 
@@ -58,11 +67,15 @@ protected:
 
 private:
     void follow();
+    void showState();
+    void togglePause();
 
     QPointer<ChatMediaController> m_media;
     QPointer<VoiceRecorder> m_recorder;
     IconButton* m_cancel = nullptr;
     IconButton* m_send = nullptr;
+    IconButton* m_pause = nullptr;
+    QLabel* m_state = nullptr;
     QLabel* m_time = nullptr;
     VoiceLevelMeter* m_meter = nullptr;
 };

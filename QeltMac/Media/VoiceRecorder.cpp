@@ -220,9 +220,33 @@ QCoro::Task<VoiceRecorder::StartResult> VoiceRecorder::start(QString folder)
     co_return StartResult::started;
 }
 
-QCoro::Task<VoiceRecorder::StopResult> VoiceRecorder::stop()
+void VoiceRecorder::pause()
 {
     if (m_state != State::recording || !m_take)
+        return;
+    // What the microphone still holds is taken before the state changes; chunks after
+    // it are not part of the recording.
+    endInput();
+    setState(State::paused);
+}
+
+bool VoiceRecorder::resume()
+{
+    if (m_state != State::paused || !m_take)
+        return false;
+    if (!m_input->start())
+        return false;
+    if (m_input->sampleRate() != m_take->rate) {
+        m_input->stop();
+        return false;
+    }
+    setState(State::recording);
+    return true;
+}
+
+QCoro::Task<VoiceRecorder::StopResult> VoiceRecorder::stop()
+{
+    if ((m_state != State::recording && m_state != State::paused) || !m_take)
         co_return StopResult{};
     QPointer<VoiceRecorder> self(this);
     setState(State::finishing);

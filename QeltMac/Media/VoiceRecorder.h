@@ -58,9 +58,15 @@ public:
     // starting; failed when the file or the input could not be started.
     QCoro::Task<StartResult> start(QString folder);
     QCoro::Task<StopResult> stop();
-    // Ends a recording without a message: one still starting is marked, a running one is
-    // stopped and its file deleted. Nothing when idle.
+    // Ends a recording without a message: one still starting is marked, a running or
+    // paused one is stopped and its file deleted. Nothing when idle.
     QCoro::Task<void> cancel();
+    // A pause stops the microphone and the clock; the file stays open, so a resumed
+    // recording goes on in the same file as one continuous sound. Pause acts only while
+    // recording; resume only while paused, and answers whether it records again (the
+    // microphone may be gone, or now deliver another rate): otherwise it stays paused.
+    void pause();
+    bool resume();
 
     // The loudest level of each of `count` equal shares of `levels` (all of them when
     // fewer), rounded to three decimals.

@@ -1,6 +1,6 @@
 // Renders the composer bar to PNG files, light and dark: empty, with text, with the
 // reply strip, with the edit strip, with the mention chips and while a voice message is
-// recorded: ComposerShots <folder>.
+// recorded, running and paused: ComposerShots <folder>.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "ChatFeed/FixedChatRoom.h"
@@ -57,7 +57,7 @@ ChatMessage sample(const QString& id, const QString& sender, const QString& text
     return m;
 }
 
-enum class Look { empty, text, reply, edit, mentions, recording };
+enum class Look { empty, text, reply, edit, mentions, recording, recordingPaused };
 
 // A microphone that hands over a few seconds of a swelling tone.
 class ShotVoiceInput final : public VoiceAudioInput {
@@ -121,18 +121,22 @@ bool shoot(const QString& path, Look look)
         state.setSelection({10, 0});
         break;
     }
-    case Look::recording: break;
+    case Look::recording:
+    case Look::recordingPaused: break;
     }
     ChatMediaController media;
     auto* input = new ShotVoiceInput;
     VoiceRecorder recorder{std::unique_ptr<VoiceAudioInput>(input)};
     QTemporaryDir folder;
-    if (look == Look::recording) {
+    const bool recording = look == Look::recording || look == Look::recordingPaused;
+    if (recording) {
         media.setVoiceRecorder(&recorder);
         bar->setRecordingBar(new VoiceRecordingBar(media));
         if (QCoro::waitFor(recorder.start(folder.path())) != VoiceRecorder::StartResult::started)
             return false;
         input->play(7'400);
+        if (look == Look::recordingPaused)
+            recorder.pause();
         bar->setRecording(true);
     }
     frame.resize(640, 260);
@@ -140,7 +144,7 @@ bool shoot(const QString& path, Look look)
     for (int i = 0; i < 6; ++i)
         QCoreApplication::processEvents();
     const bool saved = frame.grab().save(path);
-    if (look == Look::recording)
+    if (recording)
         QCoro::waitFor(recorder.cancel());
     return saved;
 }
@@ -162,7 +166,8 @@ int main(int argc, char** argv)
                                                   {"reply", Look::reply},
                                                   {"edit", Look::edit},
                                                   {"mentions", Look::mentions},
-                                                  {"recording", Look::recording}};
+                                                  {"recording", Look::recording},
+                                                  {"recording-paused", Look::recordingPaused}};
     for (const bool dark : {false, true}) {
         theme.setDark(dark);
         for (const auto& [name, look] : looks) {

@@ -11,6 +11,7 @@
 #include "ViewKit/IconButton.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <gtest/gtest.h>
@@ -204,6 +205,52 @@ TEST_F(ChatMediaVoice, TheRecordingBarFollowsTheMicrophoneAndActsOnTheController
     bar.sendButton()->click();
     settle();
     EXPECT_EQ(room.voices.size(), 1u);
+}
+
+TEST_F(ChatMediaVoice, TheRecordingBarPausesAndResumesTheRecording)
+{
+    VoiceRecordingBar bar(media);
+    bar.show();
+    EXPECT_FALSE(bar.pauseButton()->isEnabled());
+    media.startRecording();
+    settle(VoiceRecorder::State::recording);
+    EXPECT_TRUE(bar.pauseButton()->isEnabled());
+    EXPECT_EQ(bar.stateLabel()->text(), VoiceRecordingBar::recordingText);
+    input->play(1200, 0.6);
+
+    bar.pauseButton()->click();
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::paused);
+    EXPECT_EQ(bar.stateLabel()->text(), VoiceRecordingBar::pausedText);
+    EXPECT_EQ(bar.pauseButton()->systemImage(), "play.fill");
+    EXPECT_EQ(bar.pauseButton()->toolTip(), VoiceRecordingBar::resumeTip);
+    EXPECT_EQ(bar.timeLabel()->text(), "0:01");
+
+    bar.pauseButton()->click();
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::recording);
+    EXPECT_EQ(bar.pauseButton()->systemImage(), "pause.fill");
+    EXPECT_EQ(bar.pauseButton()->toolTip(), VoiceRecordingBar::pauseTip);
+    // The meter and the clock go on where they stopped.
+    input->play(1000, 0.6);
+    EXPECT_EQ(bar.timeLabel()->text(), "0:02");
+    EXPECT_GT(bar.meter()->levels().back(), 0.7);
+
+    // Leaving the application pauses; coming back resumes nothing.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::paused);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::paused);
+
+    // The microphone is gone: the bar says so and stays paused.
+    input->opens = false;
+    bar.pauseButton()->click();
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::paused);
+    EXPECT_EQ(media.toast(), VoiceRecordingBar::resumeFailedToast);
+
+    // Sent from the pause: the message is the time recorded.
+    bar.sendButton()->click();
+    settle();
+    ASSERT_EQ(room.voices.size(), 1u);
+    EXPECT_EQ(room.voices.front().durationMs, 2200);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -225,6 +226,85 @@ TEST_F(VoiceRecorderTest, ACancelledRecordingLeavesNoFile)
     // Idle, a cancel does nothing.
     runTask(recorder.cancel());
     EXPECT_EQ(recorder.state(), VoiceRecorder::State::idle);
+}
+
+TEST_F(VoiceRecorderTest, APausedRecordingResumesInTheSameFileWithoutThePause)
+{
+    // Not recording: neither acts.
+    recorder.pause();
+    EXPECT_FALSE(recorder.resume());
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::idle);
+
+    ASSERT_EQ(start(), VoiceRecorder::StartResult::started);
+    EXPECT_FALSE(recorder.resume());
+    input->play(1000, 0.5);
+    recorder.pause();
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::paused);
+    EXPECT_FALSE(input->running);
+    EXPECT_EQ(recorder.level(), 0.0);
+    // A late chunk while paused is no part of the message.
+    input->play(1000, 0.9);
+    EXPECT_EQ(recorder.elapsedMs(), 1000);
+
+    ASSERT_TRUE(recorder.resume());
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::recording);
+    EXPECT_TRUE(input->running);
+    input->play(1000, 0.2);
+    EXPECT_GT(recorder.level(), 0.0);
+    EXPECT_EQ(recorder.elapsedMs(), 2000);
+    const VoiceRecorder::StopResult stopped = runTask(recorder.stop());
+    ASSERT_EQ(stopped.kind, VoiceRecorder::StopResult::Kind::recorded);
+    EXPECT_EQ(stopped.recording->durationMs, 2000);
+    ASSERT_EQ(filesIn(folder).size(), 1);
+
+    // One file, two seconds: the first part, then straight on the second.
+    const Probe read = probe(stopped.recording->url.toLocalFile());
+    EXPECT_TRUE(read.aac);
+    EXPECT_NEAR(read.seconds, 2.0, 0.1);
+    EXPECT_NEAR(double(read.samples.size()), 48'000, 2'400);
+    EXPECT_NEAR(read.rms(0.2, 0.8), 0.354, 0.04);
+    EXPECT_NEAR(read.rms(1.2, 1.8), 0.141, 0.03);
+
+    // The waveform goes on after the resume: one level per 50 ms recorded, loud then
+    // quiet, never the paused chunk.
+    const std::vector<double>& wave = stopped.recording->waveform;
+    ASSERT_EQ(wave.size(), 2000u / VoiceRecorder::windowMs);
+    EXPECT_NEAR(wave.front(), 0.5, 0.02);
+    EXPECT_NEAR(wave.back(), 0.2, 0.02);
+    EXPECT_LT(*std::max_element(wave.begin(), wave.end()), 0.55);
+}
+
+TEST_F(VoiceRecorderTest, AResumeThatCannotRecordStaysPausedAndKeepsTheRecording)
+{
+    ASSERT_EQ(start(), VoiceRecorder::StartResult::started);
+    input->play(1500, 0.4);
+    recorder.pause();
+    // The microphone is gone, then comes back at another rate than the file's.
+    input->opens = false;
+    EXPECT_FALSE(recorder.resume());
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::paused);
+    input->opens = true;
+    input->rate = 48'000;
+    EXPECT_FALSE(recorder.resume());
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::paused);
+    EXPECT_FALSE(input->running);
+
+    const VoiceRecorder::StopResult stopped = runTask(recorder.stop());
+    ASSERT_EQ(stopped.kind, VoiceRecorder::StopResult::Kind::recorded);
+    EXPECT_EQ(stopped.recording->durationMs, 1500);
+    EXPECT_NEAR(probe(stopped.recording->url.toLocalFile()).seconds, 1.5, 0.1);
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::idle);
+
+    // A paused recording cancelled leaves no file.
+    input->rate = 24'000;
+    for (const QString& name : filesIn(folder))
+        QFile::remove(folder + "/" + name);
+    ASSERT_EQ(start(), VoiceRecorder::StartResult::started);
+    input->play(1000, 0.4);
+    recorder.pause();
+    runTask(recorder.cancel());
+    EXPECT_EQ(recorder.state(), VoiceRecorder::State::idle);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
 }
 
 TEST(VoiceWaveform, TheLoudestLevelOfEachShareAtMostTheCount)
