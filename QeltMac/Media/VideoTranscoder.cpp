@@ -256,8 +256,9 @@ bool VideoTranscoder::run(const QString& input, const QString& output, MediaRule
     if (const double degrees = rotationOf(job.videoIn); std::abs(degrees) > 0.5) {
         auto* matrix = reinterpret_cast<int32_t*>(
             av_stream_new_side_data(job.videoOut, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        // Reading answers the counterclockwise turn, setting takes a clockwise one.
         if (matrix)
-            av_display_rotation_set(matrix, degrees);
+            av_display_rotation_set(matrix, -degrees);
     }
 
     if (job.audioIn) {

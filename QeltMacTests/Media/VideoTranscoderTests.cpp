@@ -112,6 +112,11 @@ TEST_F(VideoTranscoderTest, ATurnedVideoKeepsItsTurnAndIsProbedUpright)
     EXPECT_EQ(after->width, 360);
     EXPECT_EQ(after->height, 640);
     EXPECT_EQ(streams(output).audio, AV_CODEC_ID_NONE);
+    // Turned the same way, not the opposite: the stored left edge (black) stays at the bottom.
+    const QImage poster = VideoTranscoder::posterFrame(output, 320);
+    ASSERT_EQ(poster.size(), QSize(180, 320));
+    EXPECT_LT(qGray(poster.pixel(90, 318)), 40);
+    EXPECT_GT(qGray(poster.pixel(90, 2)), 80);
 }
 
 TEST_F(VideoTranscoderTest, ACancelOrAnUnreadableSourceLeavesNoOutput)
