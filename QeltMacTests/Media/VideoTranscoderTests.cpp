@@ -149,6 +149,32 @@ TEST_F(VideoTranscoderTest, ACancelOrAnUnreadableSourceLeavesNoOutput)
     EXPECT_EQ(taken.readAll(), "mine");
 }
 
+// Beyond a file that is no video at all: an empty one and one cut short.
+TEST_F(VideoTranscoderTest, AnEmptyOrCutFileHasNoPoster)
+{
+    const QString good = path("clip.mp4");
+    makeTestVideo(good, {320, 240, 30, 0.3, true, 0});
+    QFile whole(good);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const struct {
+        const char* name;
+        QByteArray content;
+    } cases[] = {
+        {"пусто.mp4", {}},
+        {"cut.mp4", bytes.left(600)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(path(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        EXPECT_TRUE(VideoTranscoder::posterFrame(file.fileName(), 320).isNull());
+    }
+    EXPECT_TRUE(VideoTranscoder::posterFrame(good, 0).isNull());
+}
+
 } // namespace
 
 TEST_F(VideoTranscoderTest, ThePosterIsTheFirstPictureTurnedAsPlayedAndBounded)
