@@ -5,6 +5,7 @@
 #include "ChatMedia/SendDraft.h"
 #include "Media/MediaProbe.h"
 #include "Media/TempMedia.h"
+#include "Media/VideoTranscoder.h"
 #include "ViewKit/IconButton.h"
 
 #include <QtGui/QKeyEvent>
@@ -51,6 +52,7 @@ SendPreviewStage::SendPreviewStage(QWidget* parent)
 void SendPreviewStage::showNothing()
 {
     m_image = {};
+    m_video = false;
     m_lines.clear();
     update();
 }
@@ -58,6 +60,7 @@ void SendPreviewStage::showNothing()
 void SendPreviewStage::showPhoto(const QImage& image, int quarterTurns, bool broken)
 {
     m_image = image;
+    m_video = false;
     m_turns = ((quarterTurns % 4) + 4) % 4;
     m_lines = broken ? QStringList{SendPreviewSheet::photoBrokenText} : QStringList{};
     update();
@@ -66,11 +69,23 @@ void SendPreviewStage::showPhoto(const QImage& image, int quarterTurns, bool bro
 void SendPreviewStage::showFile(const QString& name, const QString& size, const QString& warning)
 {
     m_image = {};
+    m_video = false;
     m_lines = {name};
     if (!size.isEmpty())
         m_lines << size;
     if (!warning.isEmpty())
         m_lines << warning;
+    update();
+}
+
+void SendPreviewStage::showVideo(const QImage& poster, const QString& name, const QString& size)
+{
+    m_image = poster;
+    m_turns = 0;
+    m_video = true;
+    m_lines = {name};
+    if (!size.isEmpty())
+        m_lines << size;
     update();
 }
 
@@ -89,6 +104,16 @@ void SendPreviewStage::paintEvent(QPaintEvent*)
         p.drawImage(QRectF(QPointF(-drawn.width() / 2, -drawn.height() / 2), drawn), m_image);
         p.restore();
     }
+    const bool poster = m_video && !m_image.isNull();
+    if (poster) {
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF c = QRectF(rect()).center();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 115));
+        p.drawEllipse(c, 32, 32);
+        p.setBrush(Qt::white);
+        p.drawPolygon(QPolygonF({c + QPointF(-10, -15), c + QPointF(17, 0), c + QPointF(-10, 15)}));
+    }
     if (m_lines.isEmpty())
         return;
     QFont font = this->font();
@@ -98,6 +123,11 @@ void SendPreviewStage::paintEvent(QPaintEvent*)
     const QRect box = rect().adjusted(24, 0, -24, 0);
     const int lineHeight = p.fontMetrics().height() + 6;
     int y = height() / 2 - lineHeight * int(m_lines.size()) / 2;
+    if (poster) {
+        // Along the bottom, on a shade, so that the picture stays in view.
+        y = height() - 16 - lineHeight * int(m_lines.size());
+        p.fillRect(QRect(0, y - 10, width(), height() - y + 10), QColor(0, 0, 0, 140));
+    }
     for (int i = 0; i < m_lines.size(); ++i) {
         p.setPen(i == 0 ? QColor(255, 255, 255, m_image.isNull() ? 255 : 204)
                         : (i == 2 ? QColor::fromRgbF(1, 0.55f, 0.5f) : QColor(255, 255, 255, 153)));
@@ -246,6 +276,10 @@ void SendPreviewSheet::rebuildStrip()
             for (const EditorPhoto& p : m_draft->session().photos())
                 if (p.id == photo->photoId)
                     loadPicture(p.id, p.source);
+        } else if (const auto* video = item.as<SendDraft::Video>()) {
+            if (const auto found = m_posters.find(video->file.url); found != m_posters.end())
+                row->setIcon(QIcon(QPixmap::fromImage(found->second.scaled(112, 112, Qt::KeepAspectRatio))));
+            loadPoster(video->file.url);
         }
     }
     m_rebuilding = false;
@@ -308,10 +342,33 @@ void SendPreviewSheet::updateStage()
     const auto* video = selected->as<SendDraft::Video>();
     const PickedFile& file = video ? video->file : selected->as<SendDraft::File>()->file;
     const QString size = file.size && *file.size > 0 ? AttachmentRules::sizeText(*file.size) : QString();
+    if (video) {
+        if (const auto found = m_posters.find(file.url); found != m_posters.end()) {
+            m_stage->showVideo(found->second, file.name, size);
+            return;
+        }
+    }
     const QString warning = !video && file.size && *file.size > fileWarningBytes
                                 ? ChatMediaController::fileTooLargeText(*file.size)
                                 : QString();
     m_stage->showFile(file.name, size, warning);
+}
+
+void SendPreviewSheet::loadPoster(const QUrl& video)
+{
+    // Asked once: a poster that does not decode leaves the plain tile for good.
+    if (!m_posterRequested.insert(video).second)
+        return;
+    auto decoding = [](QPointer<SendPreviewSheet> self, QUrl url) -> QCoro::Task<void> {
+        std::function<QImage()> job = [url] { return VideoTranscoder::posterFrame(url.toLocalFile(), stageSide); };
+        auto running = onChatMediaWorker(std::move(job));
+        const QImage image = co_await std::move(running);
+        if (!self || image.isNull())
+            co_return;
+        self->m_posters[url] = image;
+        self->rebuildStrip();
+    };
+    decoding(QPointer<SendPreviewSheet>(this), video);
 }
 
 void SendPreviewSheet::loadPicture(int photoId, const QUrl& source)

@@ -4,7 +4,8 @@
 // with "add more" and removal, the recipient, HD for photos, the photo's caption and
 // send. It never sends or closes itself: it hands the draft to the media controller's
 // send or discard, and the chat closes it when the controller lets the draft go.
-// Pictures are decoded on the media worker.
+// Pictures and video posters are decoded on the media worker; a video whose first
+// picture does not decode keeps its plain tile.
 
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
@@ -35,8 +36,11 @@ public:
     void showNothing();
     void showPhoto(const QImage& image, int quarterTurns, bool broken);
     void showFile(const QString& name, const QString& size, const QString& warning);
+    // The poster fitted with a play mark, the name and size along the bottom.
+    void showVideo(const QImage& poster, const QString& name, const QString& size);
     const QStringList& lines() const { return m_lines; }
     bool showsImage() const { return !m_image.isNull(); }
+    const QImage& image() const { return m_image; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +48,7 @@ protected:
 private:
     QImage m_image;
     int m_turns = 0;
+    bool m_video = false;
     QStringList m_lines;
 };
 
@@ -92,6 +97,7 @@ private:
     void followSelection();
     void updateStage();
     void loadPicture(int photoId, const QUrl& source);
+    void loadPoster(const QUrl& video);
     bool hasChanges() const;
     std::optional<int> currentPhotoId() const;
 
@@ -100,6 +106,9 @@ private:
     std::map<int, QImage> m_pictures;
     std::set<int> m_loading;
     std::set<int> m_broken;
+    // By the video's address: two items of one file share one poster and one decode.
+    std::map<QUrl, QImage> m_posters;
+    std::set<QUrl> m_posterRequested;
     bool m_rebuilding = false;
 
     QLabel* m_recipient = nullptr;

@@ -7,6 +7,7 @@
 #include "Harness/TempHome.h"
 #include "Media/TempMedia.h"
 #include "MediaSendFakes.h"
+#include "../Media/VideoFixture.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/Toast.h"
 
@@ -92,6 +93,41 @@ TEST_F(SendPreview, AVideoAloneHasNoPhotoControlsAndCtrlReturnSendsIt)
     EXPECT_FALSE(media.draft());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(sheet());
+}
+
+TEST_F(SendPreview, AVideoShowsItsPosterAndOneThatDoesNotDecodeItsPlainTile)
+{
+    PickedFile clip = file("clip.mp4", std::nullopt);
+    makeTestVideo(clip.url.toLocalFile(), {320, 240, 30, 0.3, false, 0});
+    clip.size = QFileInfo(clip.url.toLocalFile()).size();
+    PickedFile broken = file("broken.mp4", 5);
+    QFile bytes(broken.url.toLocalFile());
+    ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+    bytes.write("hello");
+    bytes.close();
+
+    media.stage({}, {clip, broken}, {});
+    ASSERT_TRUE(sheet());
+    // Decoded off the main thread: the plain tile first, then the poster.
+    EXPECT_FALSE(sheet()->stage()->showsImage());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->stage()->showsImage(); }, 5000));
+    EXPECT_EQ(sheet()->stage()->image().size(), QSize(320, 240));
+    EXPECT_EQ(sheet()->stage()->lines().value(0), "clip.mp4");
+    chatMediaWorker().drain();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sheet()->strip()->count(), 2);
+    EXPECT_FALSE(sheet()->strip()->item(0)->icon().isNull());
+    EXPECT_TRUE(sheet()->strip()->item(1)->icon().isNull());
+
+    // The broken one keeps the video's plain tile: its name and size, nothing pending.
+    sheet()->strip()->setCurrentRow(1);
+    EXPECT_FALSE(sheet()->stage()->showsImage());
+    EXPECT_EQ(sheet()->stage()->lines(), (QStringList{"broken.mp4", "5 Б"}));
+    chatMediaWorker().drain();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(sheet()->stage()->showsImage());
+    sheet()->strip()->setCurrentRow(0);
+    EXPECT_TRUE(sheet()->stage()->showsImage());
 }
 
 TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
