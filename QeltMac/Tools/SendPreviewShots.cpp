@@ -1,0 +1,84 @@
+// Renders the send preview to PNG files, light and dark: a video with its poster, and a
+// video whose poster did not decode: SendPreviewShots <folder>.
+// Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
+
+#include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/SendDraft.h"
+#include "ChatMedia/SendPreviewSheet.h"
+#include "Tools/ShotFolder.h"
+#include "Tools/ShotTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+
+namespace {
+
+using namespace qelt;
+
+// A summer evening over a field, as a first picture of a video would be.
+QImage drawnPoster()
+{
+    QImage image(1280, 720, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient sky(0, 0, 0, 460);
+    sky.setColorAt(0, QColor(70, 110, 190));
+    sky.setColorAt(1, QColor(245, 180, 120));
+    p.fillRect(0, 0, 1280, 460, sky);
+    p.fillRect(0, 460, 1280, 260, QColor(70, 120, 60));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 230, 150));
+    p.drawEllipse(QPointF(900, 400), 70, 70);
+    return image;
+}
+
+bool shoot(const QString& path, bool poster)
+{
+    ChatMediaController media;
+    SendDraft draft;
+    PickedFile video;
+    video.url = QUrl::fromLocalFile(QStringLiteral("/nonexistent/Дача, июль.mp4"));
+    video.name = QStringLiteral("Дача, июль.mp4");
+    video.size = 18'400'000;
+    draft.append({}, {video}, {});
+    SendPreviewSheet sheet(draft, QStringLiteral("Бабушка"), media);
+    sheet.resize(900, 700);
+    sheet.show();
+    for (int i = 0; i < 6; ++i)
+        QCoreApplication::processEvents();
+    if (poster) {
+        const QStringList lines = sheet.stage()->lines();
+        sheet.stage()->showVideo(drawnPoster(), lines.value(0), lines.value(1));
+    }
+    QCoreApplication::processEvents();
+    return sheet.grab().save(path);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace qelt;
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    const ShotFolder shots = shotFolder(argc, argv, "SendPreviewShots");
+    if (shots.exitCode != 0)
+        return shots.exitCode;
+    ShotTheme theme;
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        for (const bool poster : {true, false}) {
+            const QString path = shots.dir.filePath(QStringLiteral("send-preview-video-%1-%2.png")
+                                                        .arg(poster ? u"poster"_qs : u"plain"_qs,
+                                                             dark ? u"dark"_qs : u"light"_qs));
+            if (shoot(path, poster))
+                std::printf("%s\n", qPrintable(path));
+            else
+                ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
