@@ -1,0 +1,71 @@
+#include "CallMedia/WebRTCMedia.h"
+
+#include "CallMedia/CallCameraBackend.h"
+#include "CallMedia/WebRTCEngine.h"
+#include "CallMedia/WebRTCError.h"
+#include "CallMedia/WebRTCLocalStream.h"
+#include "CallMedia/WebRTCPeer.h"
+
+#include <QtCore/QLoggingCategory>
+
+#include <QCoro/QCoroTask>
+
+namespace qelt {
+
+Q_LOGGING_CATEGORY(lcCallMedia, "ru.soluvan.qelt.callmedia")
+
+const std::shared_ptr<WebRTCMedia>& WebRTCMedia::shared()
+{
+    static const std::shared_ptr<WebRTCMedia> media = std::make_shared<WebRTCMedia>(WebRTCEngine::create({}));
+    return media;
+}
+
+WebRTCMedia::WebRTCMedia(std::shared_ptr<WebRTCEngine> engine) : m_engine(std::move(engine)) {}
+
+WebRTCMedia::~WebRTCMedia() = default;
+
+CallCameraAccess WebRTCMedia::cameraAccess() const
+{
+    return m_engine->camera().devices().empty() ? CallCameraAccess::blocked : CallCameraAccess::granted;
+}
+
+QCoro::Task<bool> WebRTCMedia::requestMediaAccess(bool video)
+{
+    if (!video)
+        co_return true;
+    co_return cameraAccess() == CallCameraAccess::granted;
+}
+
+QCoro::Task<CallCameraAccess> WebRTCMedia::requestCameraAccess()
+{
+    co_return cameraAccess();
+}
+
+void WebRTCMedia::openAccessSettings()
+{
+    static bool told = false;
+    if (!std::exchange(told, true))
+        qCInfo(lcCallMedia) << "no capture privacy settings to open on this system";
+}
+
+QCoro::Task<std::shared_ptr<CallLocalStream>> WebRTCMedia::makeLocalStream(bool video)
+{
+    auto stream = WebRTCLocalStream::create(m_engine, cameraChoice);
+    if (video) {
+        try {
+            co_await stream->startVideo();
+        } catch (...) {
+            stream->stop();
+            throw;
+        }
+    }
+    m_current = stream;
+    co_return stream;
+}
+
+std::shared_ptr<CallPeerConnection> WebRTCMedia::makePeerConnection(const QList<CallIceServer>& iceServers)
+{
+    return std::make_shared<WebRTCPeer>(m_engine, iceServers);
+}
+
+} // namespace qelt

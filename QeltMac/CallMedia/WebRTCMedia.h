@@ -1,0 +1,47 @@
+#pragma once
+// The calls' media port over the WebRTC library: capture access, the local stream and one
+// peer connection per participant, all made from one factory of the process. This header
+// carries no WebRTC type, so the app includes it freely. Main thread.
+
+#include "CallPorts/CallPeerConnection.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qelt {
+
+class WebRTCEngine;
+class WebRTCLocalStream;
+
+class WebRTCMedia final : public CallMediaPort {
+public:
+    // The process's media, made on first use with the PulseAudio module and V4L2 cameras.
+    static const std::shared_ptr<WebRTCMedia>& shared();
+
+    explicit WebRTCMedia(std::shared_ptr<WebRTCEngine> engine);
+    ~WebRTCMedia() override;
+
+    WebRTCEngine& engine() const { return *m_engine; }
+    // The stream made last, while the call engine holds it.
+    std::shared_ptr<WebRTCLocalStream> current() const { return m_current.lock(); }
+    // The chosen camera's id, asked whenever a camera starts.
+    std::function<std::optional<std::string>()> cameraChoice;
+
+    // Linux has no per-application capture permission: the microphone may always be
+    // used, and a camera counts as allowed when one is connected.
+    QCoro::Task<bool> requestMediaAccess(bool video) override;
+    QCoro::Task<CallCameraAccess> requestCameraAccess() override;
+    // There is no privacy pane to open here.
+    void openAccessSettings() override;
+    QCoro::Task<std::shared_ptr<CallLocalStream>> makeLocalStream(bool video) override;
+    std::shared_ptr<CallPeerConnection> makePeerConnection(const QList<CallIceServer>& iceServers) override;
+
+private:
+    CallCameraAccess cameraAccess() const;
+
+    const std::shared_ptr<WebRTCEngine> m_engine;
+    std::weak_ptr<WebRTCLocalStream> m_current;
+};
+
+} // namespace qelt
