@@ -234,3 +234,48 @@ TEST(PulseAudioDeviceModuleAlone, WithoutAServerKeepsThePaceWithSilence)
     EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](int16_t s) { return s == 0; }));
     EXPECT_GT(adm->playedFrames(), 30u);
 }
+
+TEST_F(PulseDevices, ACallCarriesTheMicrophoneToTheFarSpeakerAndMuteSilencesIt)
+{
+    // A tone played into "qelt_feed" is what the microphone "qelt_feedmic" hears; the call
+    // plays on "qelt_speaker".
+    loadSink(QStringLiteral("qelt_feed"));
+    loadSink(QStringLiteral("qelt_speaker"));
+    modules.append(pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                          QStringLiteral("master=qelt_feed.monitor"), QStringLiteral("source_name=qelt_feedmic")}));
+    std::vector<int16_t> tone(48000 * 30);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = int16_t(12000 * std::sin(2 * pi * 440 * double(i) / 48000));
+    QProcess pacat;
+    pacat.start(QStringLiteral("pacat"), {QStringLiteral("--playback"), QStringLiteral("-d"), QStringLiteral("qelt_feed"),
+                                          QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+                                          QStringLiteral("--channels=1")});
+    ASSERT_TRUE(pacat.waitForStarted(3000));
+    pacat.write(reinterpret_cast<const char*>(tone.data()), qint64(tone.size() * 2));
+
+    WebRTCEngine::Options options;
+    options.camera = std::make_shared<SyntheticCamera>(std::vector<CallCameraDevice>{}, std::vector<CallCameraFormat>{});
+    options.loopbackOnly = true;
+    const auto engine = WebRTCEngine::create(options);
+    ASSERT_NE(engine->pulse(), nullptr);
+    engine->pulse()->setInputName("qelt_feedmic");
+    engine->pulse()->setOutputName("qelt_speaker");
+    WebRTCMedia media(engine);
+    auto streamA = runTask(media.makeLocalStream(false));
+    auto streamB = runTask(media.makeLocalStream(false));
+    PeerPair pair(media);
+    pair.a->attachLocalStream(*streamA);
+    pair.b->attachLocalStream(*streamB);
+    runTask(pair.negotiate());
+    ASSERT_TRUE(spinUntil([&] { return pair.connected(); }));
+    EXPECT_TRUE(hearsTone(listen(QStringLiteral("qelt_speaker"))));
+
+    streamA->setAudioEnabled(false);
+    streamB->setAudioEnabled(false);
+    spinUntil([] { return false; }, 500);
+    EXPECT_FALSE(hearsTone(listen(QStringLiteral("qelt_speaker"))));
+    pair.a->close();
+    pair.b->close();
+    pacat.kill();
+    pacat.waitForFinished(3000);
+}

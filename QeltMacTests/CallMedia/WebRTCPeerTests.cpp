@@ -118,6 +118,35 @@ TEST(WebRTCPeer, SyntheticCameraFramesReachTheFarPeer)
     EXPECT_EQ(videoOut, 1);
 }
 
+TEST(WebRTCPeer, RemoteAudioHeldOffStaysSilentUntilAllowedAgain)
+{
+    Harness harness;
+    auto streamA = runTask(harness.media->makeLocalStream(false));
+    auto streamB = runTask(harness.media->makeLocalStream(false));
+    PeerPair pair(*harness.media);
+    // Held before the tracks arrive: they arrive silenced.
+    pair.a->setRemoteAudioEnabled(false);
+    pair.b->setRemoteAudioEnabled(false);
+    pair.a->attachLocalStream(*streamA);
+    pair.b->attachLocalStream(*streamB);
+    runTask(pair.negotiate());
+    ASSERT_TRUE(spinUntil([&] { return pair.connected(); }));
+    spinUntil([] { return false; }, 1000);
+    EXPECT_LT(harness.heardPeak, 200) << "heard while held";
+
+    pair.a->setRemoteAudioEnabled(true);
+    pair.b->setRemoteAudioEnabled(true);
+    EXPECT_TRUE(spinUntil([&] { return harness.heardPeak > 2000; }, 5000)) << "peak " << harness.heardPeak;
+
+    // Held again mid-call.
+    pair.a->setRemoteAudioEnabled(false);
+    pair.b->setRemoteAudioEnabled(false);
+    spinUntil([] { return false; }, 500);
+    harness.heardPeak = 0;
+    spinUntil([] { return false; }, 800);
+    EXPECT_LT(harness.heardPeak, 200);
+}
+
 TEST(WebRTCPeer, AClosedPeerRefusesEveryCallAndHearsNothing)
 {
     Harness harness;
