@@ -50,7 +50,12 @@ void WebRTCMedia::openAccessSettings()
 
 QCoro::Task<std::shared_ptr<CallLocalStream>> WebRTCMedia::makeLocalStream(bool video)
 {
-    auto stream = WebRTCLocalStream::create(m_engine, cameraChoice);
+    // Asked at every camera start, so a choice made later still counts.
+    auto stream = WebRTCLocalStream::create(m_engine, [this] { return cameraChoice ? cameraChoice() : std::nullopt; });
+    stream->onCameraChosen = [this](const std::string& id) {
+        if (cameraChosen)
+            cameraChosen(id);
+    };
     if (video) {
         try {
             co_await stream->startVideo();

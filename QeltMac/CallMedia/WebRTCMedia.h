@@ -27,6 +27,8 @@ public:
     std::shared_ptr<WebRTCLocalStream> current() const { return m_current.lock(); }
     // The chosen camera's id, asked whenever a camera starts.
     std::function<std::optional<std::string>()> cameraChoice;
+    // A stream moved to the next camera: the new choice.
+    std::function<void(const std::string&)> cameraChosen;
 
     // Linux has no per-application capture permission: the microphone may always be
     // used, and a camera counts as allowed when one is connected.

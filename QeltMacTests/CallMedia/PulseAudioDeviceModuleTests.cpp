@@ -3,7 +3,9 @@
 
 #include "CallMediaHarness.h"
 
+#include "CallMedia/MacCallDevices.h"
 #include "CallMedia/PulseAudioDeviceModule.h"
+#include "Settings/UserDefaults.h"
 
 #include <QtCore/QProcess>
 
@@ -278,4 +280,33 @@ TEST_F(PulseDevices, ACallCarriesTheMicrophoneToTheFarSpeakerAndMuteSilencesIt)
     pair.b->close();
     pacat.kill();
     pacat.waitForFinished(3000);
+}
+
+TEST_F(PulseDevices, TheCallsDeviceListFollowsHotPlugAndKeepsAnUnpluggedChoice)
+{
+    WebRTCEngine::Options options;
+    options.camera = std::make_shared<SyntheticCamera>(std::vector<CallCameraDevice>{}, std::vector<CallCameraFormat>{});
+    options.loopbackOnly = true;
+    auto media = std::make_shared<WebRTCMedia>(WebRTCEngine::create(options));
+    UserDefaults defaults{UserDefaults::inMemory};
+    MacCallDevices devices(media, defaults);
+    devices.refresh();
+    const auto listedOutput = [&](const QString& id) {
+        return std::any_of(devices.outputs().begin(), devices.outputs().end(), [&](const auto& d) { return d.id == id; });
+    };
+    EXPECT_TRUE(listedOutput(QStringLiteral("qelt_test")));
+    const QString module = loadSink(QStringLiteral("qelt_usb"));
+    ASSERT_TRUE(spinUntil([&] { return listedOutput(QStringLiteral("qelt_usb")); }, 5000));
+
+    devices.setOutputId(QStringLiteral("qelt_usb"));
+    EXPECT_EQ(media->engine().pulse()->outputName(), "qelt_usb");
+    EXPECT_EQ(defaults.string(MacCallDevices::outputKey), QStringLiteral("qelt_usb"));
+    pactl({QStringLiteral("unload-module"), module});
+    modules.removeAll(module);
+    ASSERT_TRUE(spinUntil([&] { return !listedOutput(QStringLiteral("qelt_usb")); }, 5000));
+    EXPECT_EQ(devices.outputId(), QStringLiteral("qelt_usb"));
+    // Choosing it again stores and applies again.
+    media->engine().pulse()->setOutputName("");
+    devices.setOutputId(QStringLiteral("qelt_usb"));
+    EXPECT_EQ(media->engine().pulse()->outputName(), "qelt_usb");
 }

@@ -1,0 +1,145 @@
+#include "CallMedia/MacCallDevices.h"
+
+#include "CallMedia/CallCameraBackend.h"
+#include "CallMedia/PulseAudioDeviceModule.h"
+#include "CallMedia/WebRTCEngine.h"
+#include "CallMedia/WebRTCLocalStream.h"
+#include "CallMedia/WebRTCMedia.h"
+#include "Settings/UserDefaults.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+
+namespace qelt {
+
+namespace {
+
+QList<MacCallDevices::Device> listed(const std::vector<PulseAudioDevice>& devices)
+{
+    QList<MacCallDevices::Device> list;
+    for (const auto& device : devices)
+        list.append({QString::fromStdString(device.name), QString::fromStdString(device.description)});
+    return list;
+}
+
+} // namespace
+
+MacCallDevices::MacCallDevices(std::shared_ptr<WebRTCMedia> media, UserDefaults& defaults, QObject* parent)
+    : QObject(parent), m_media(std::move(media)), m_defaults(defaults)
+{
+    m_inputId = m_defaults.string(inputKey).value_or(QString());
+    m_outputId = m_defaults.string(outputKey).value_or(QString());
+    std::optional<QString> camera = m_defaults.string(cameraKey);
+    if (camera && camera->isEmpty())
+        camera.reset();
+    setCameraId(camera);
+    // The streams ask for the choice when a camera starts, and a switch is a new choice.
+    const QPointer<MacCallDevices> self(this);
+    m_media->cameraChoice = [self]() -> std::optional<std::string> {
+        if (!self || !self->m_cameraId)
+            return std::nullopt;
+        return self->m_cameraId->toStdString();
+    };
+    m_media->cameraChosen = [self](const std::string& id) {
+        if (self)
+            self->setCameraId(QString::fromStdString(id));
+    };
+}
+
+MacCallDevices::~MacCallDevices()
+{
+    if (auto* pulse = m_media->engine().pulse())
+        pulse->setDevicesChanged({});
+    m_media->cameraChoice = {};
+    m_media->cameraChosen = {};
+}
+
+void MacCallDevices::setInputId(const QString& id)
+{
+    m_inputId = id;
+    m_defaults.set(inputKey, id);
+    applyAudioDevices();
+    Q_EMIT choicesChanged();
+}
+
+void MacCallDevices::setOutputId(const QString& id)
+{
+    m_outputId = id;
+    m_defaults.set(outputKey, id);
+    applyAudioDevices();
+    Q_EMIT choicesChanged();
+}
+
+void MacCallDevices::setCameraId(const std::optional<QString>& id)
+{
+    const std::optional<QString> previous = m_cameraId;
+    m_cameraId = id;
+    if (id)
+        m_defaults.set(cameraKey, *id);
+    else
+        m_defaults.remove(cameraKey);
+    if (previous == id)
+        return;
+    Q_EMIT choicesChanged();
+    if (const auto stream = m_media->current())
+        stream->applyCameraChoice();
+}
+
+std::optional<QString> MacCallDevices::effectiveCameraId() const
+{
+    if (m_cameras.isEmpty())
+        return std::nullopt;
+    if (m_cameraId) {
+        for (const Device& camera : m_cameras) {
+            if (camera.id == *m_cameraId)
+                return camera.id;
+        }
+    }
+    return m_cameras.front().id;
+}
+
+std::optional<QString> MacCallDevices::preferredOutputId() const
+{
+    if (m_outputId.isEmpty())
+        return std::nullopt;
+    return m_outputId;
+}
+
+void MacCallDevices::refresh()
+{
+    WebRTCEngine& engine = m_media->engine();
+    PulseAudioDeviceModule* pulse = engine.pulse();
+    if (pulse && !pulse->Initialized())
+        pulse->Init();
+    m_inputs = pulse ? listed(pulse->inputs()) : QList<Device>();
+    m_outputs = pulse ? listed(pulse->outputs()) : QList<Device>();
+    m_cameras.clear();
+    for (const CallCameraDevice& camera : engine.camera().devices())
+        m_cameras.append({QString::fromStdString(camera.uniqueId), QString::fromStdString(camera.name)});
+    if (pulse && !m_listening) {
+        m_listening = true;
+        // From the PulseAudio thread: only a refresh posted to the main thread.
+        const QPointer<MacCallDevices> self(this);
+        pulse->setDevicesChanged([self] {
+            QMetaObject::invokeMethod(
+                qApp, [self] {
+                    if (self)
+                        self->refresh();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    Q_EMIT devicesChanged();
+}
+
+void MacCallDevices::applyAudioDevices()
+{
+    // A choice that is not connected falls to the default inside the module, and comes
+    // back when the device does.
+    if (PulseAudioDeviceModule* pulse = m_media->engine().pulse()) {
+        pulse->setInputName(m_inputId.toStdString());
+        pulse->setOutputName(m_outputId.toStdString());
+    }
+}
+
+} // namespace qelt

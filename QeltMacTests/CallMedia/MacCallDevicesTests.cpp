@@ -1,0 +1,68 @@
+#include "CallMediaHarness.h"
+
+#include "CallMedia/MacCallDevices.h"
+#include "CallMedia/WebRTCLocalStream.h"
+#include "Settings/UserDefaults.h"
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+TEST(MacCallDevices, AFreshInstallationFollowsTheSystemAndAnEmptyCameraIsNone)
+{
+    Harness harness;
+    UserDefaults defaults{UserDefaults::inMemory};
+    {
+        MacCallDevices devices(harness.media, defaults);
+        EXPECT_EQ(devices.inputId(), QString());
+        EXPECT_EQ(devices.outputId(), QString());
+        EXPECT_EQ(devices.cameraId(), std::nullopt);
+        EXPECT_EQ(devices.preferredOutputId(), std::nullopt);
+        EXPECT_EQ(devices.effectiveCameraId(), std::nullopt); // nothing listed yet
+    }
+    defaults.set(MacCallDevices::cameraKey, QString());
+    defaults.set(MacCallDevices::outputKey, QStringLiteral("qelt_headset"));
+    MacCallDevices devices(harness.media, defaults);
+    EXPECT_EQ(devices.cameraId(), std::nullopt);
+    EXPECT_FALSE(defaults.string(MacCallDevices::cameraKey).has_value());
+    EXPECT_EQ(devices.preferredOutputId(), QStringLiteral("qelt_headset"));
+}
+
+TEST(MacCallDevices, TheCameraShownIsTheChosenOneWhenListedElseTheFirst)
+{
+    Harness harness({{"cam-1", "Первая"}, {"cam-2", "Вторая"}});
+    UserDefaults defaults{UserDefaults::inMemory};
+    MacCallDevices devices(harness.media, defaults);
+    devices.refresh();
+    ASSERT_EQ(devices.cameras().size(), 2);
+    EXPECT_EQ(devices.cameras()[1], (MacCallDevices::Device{QStringLiteral("cam-2"), QStringLiteral("Вторая")}));
+    EXPECT_EQ(devices.effectiveCameraId(), QStringLiteral("cam-1"));
+    devices.setCameraId(QStringLiteral("cam-2"));
+    EXPECT_EQ(devices.effectiveCameraId(), QStringLiteral("cam-2"));
+    EXPECT_EQ(defaults.string(MacCallDevices::cameraKey), QStringLiteral("cam-2"));
+    devices.setCameraId(QStringLiteral("unplugged"));
+    EXPECT_EQ(devices.effectiveCameraId(), QStringLiteral("cam-1"));
+    devices.setCameraId(std::nullopt);
+    EXPECT_FALSE(defaults.string(MacCallDevices::cameraKey).has_value());
+}
+
+TEST(MacCallDevices, ANewCameraChoiceMovesTheRunningCameraAndTheSameOneDoesNot)
+{
+    Harness harness({{"cam-1", "Первая"}, {"cam-2", "Вторая"}});
+    UserDefaults defaults{UserDefaults::inMemory};
+    MacCallDevices devices(harness.media, defaults);
+    auto stream = std::static_pointer_cast<WebRTCLocalStream>(runTask(harness.media->makeLocalStream(true)));
+    EXPECT_EQ(stream->cameraId(), std::optional<std::string>("cam-1"));
+    devices.setCameraId(QStringLiteral("cam-2"));
+    ASSERT_TRUE(spinUntil([&] { return stream->cameraRunning() && stream->cameraId() == "cam-2"; }, 3000));
+    EXPECT_EQ(harness.camera->started, 2);
+    devices.setCameraId(QStringLiteral("cam-2"));
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(harness.camera->started, 2);
+    // A switch in the call is a new choice, remembered.
+    stream->switchCamera();
+    EXPECT_EQ(devices.cameraId(), QStringLiteral("cam-1"));
+    ASSERT_TRUE(spinUntil([&] { return stream->cameraRunning() && stream->cameraId() == "cam-1"; }, 3000));
+    EXPECT_EQ(harness.camera->running, 1);
+}
