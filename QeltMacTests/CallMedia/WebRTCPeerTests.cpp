@@ -1,6 +1,7 @@
 #include "CallMediaHarness.h"
 
 #include "CallMedia/WebRTCError.h"
+#include "CallMedia/VideoTrackView.h"
 #include "CallMedia/WebRTCLocalStream.h"
 
 #include "api/stats/rtc_stats.h"
@@ -107,6 +108,16 @@ TEST(WebRTCPeer, SyntheticCameraFramesReachTheFarPeer)
     EXPECT_NEAR(probe.left, SyntheticCamera::darkLuma, 20);
     EXPECT_NEAR(probe.right, SyntheticCamera::brightLuma, 20);
     harness.engine->signaling().BlockingCall([&] { track->RemoveSink(&probe); });
+
+    // And into the far side's tile.
+    VideoTrackView tile(harness.engine->signaling());
+    tile.resize(320, 240);
+    tile.setTrack(track);
+    ASSERT_TRUE(spinUntil([&] { return tile.frameReports() > 0; }));
+    const QImage shot = tile.grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(60, 120)), 70);
+    EXPECT_GT(qGray(shot.pixel(260, 120)), 170);
+    tile.setTrack(nullptr);
 
     // One video sender only, though the video was attached twice.
     const auto reports = runTask(pair.a->stats());

@@ -1,0 +1,214 @@
+#include "CallMedia/VideoTrackView.h"
+
+#include "api/media_stream_interface.h"
+#include "api/video/i420_buffer.h"
+#include "api/video/video_frame.h"
+#include "api/video/video_sink_interface.h"
+#include "rtc_base/thread.h"
+
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+
+namespace qelt {
+
+QRectF videoTrackRect(QSizeF frame, QSizeF bounds, bool fill)
+{
+    if (frame.width() <= 0 || frame.height() <= 0 || bounds.width() <= 0 || bounds.height() <= 0)
+        return QRectF(QPointF(0, 0), bounds);
+    const double sx = bounds.width() / frame.width();
+    const double sy = bounds.height() / frame.height();
+    const double scale = fill ? std::max(sx, sy) : std::min(sx, sy);
+    const QSizeF size = frame * scale;
+    return QRectF(QPointF((bounds.width() - size.width()) / 2, (bounds.height() - size.height()) / 2), size);
+}
+
+// The renderer: on the delivering thread it scales each frame to the drawn size and
+// converts it once; the view takes the latest when it paints.
+class VideoFrameSlot final : public rtc::VideoSinkInterface<webrtc::VideoFrame> {
+public:
+    explicit VideoFrameSlot(VideoTrackView* view) : m_view(view) {}
+
+    void OnFrame(const webrtc::VideoFrame& frame) override
+    {
+        const auto source = frame.video_frame_buffer()->ToI420();
+        if (!source)
+            return;
+        QSize frameSize(frame.width(), frame.height());
+        if (frame.rotation() == webrtc::kVideoRotation_90 || frame.rotation() == webrtc::kVideoRotation_270)
+            frameSize.transpose();
+        QSize bounds;
+        double ratio;
+        bool fill;
+        {
+            std::lock_guard lock(m_mutex);
+            bounds = m_bounds;
+            ratio = m_ratio;
+            fill = m_fill;
+        }
+        QImage image;
+        if (!bounds.isEmpty()) {
+            const QRectF target = videoTrackRect(frameSize, QSizeF(bounds) * ratio, fill);
+            const int w = std::max(2, int(std::lround(target.width())));
+            const int h = std::max(2, int(std::lround(target.height())));
+            rtc::scoped_refptr<webrtc::I420BufferInterface> scaled = source;
+            if (frame.rotation() != webrtc::kVideoRotation_0)
+                scaled = webrtc::I420Buffer::Rotate(*source, frame.rotation());
+            if (scaled->width() != w || scaled->height() != h) {
+                auto buffer = webrtc::I420Buffer::Create(w, h);
+                libyuv::I420Scale(scaled->DataY(), scaled->StrideY(), scaled->DataU(), scaled->StrideU(),
+                                  scaled->DataV(), scaled->StrideV(), scaled->width(), scaled->height(),
+                                  buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
+                                  buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(), w, h,
+                                  libyuv::kFilterBilinear);
+                scaled = buffer;
+            }
+            image = QImage(w, h, QImage::Format_RGB32);
+            libyuv::I420ToARGB(scaled->DataY(), scaled->StrideY(), scaled->DataU(), scaled->StrideU(),
+                               scaled->DataV(), scaled->StrideV(), image.bits(), int(image.bytesPerLine()), w, h);
+            image.setDevicePixelRatio(ratio);
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            // The latest wins: an older picture not yet drawn is dropped.
+            m_image = std::move(image);
+            m_frameSize = frameSize;
+        }
+        if (!m_posted.exchange(true)) {
+            QMetaObject::invokeMethod(
+                qApp, [view = m_view, this] {
+                    if (!view)
+                        return;
+                    m_posted = false;
+                    QSize size;
+                    {
+                        std::lock_guard lock(m_mutex);
+                        size = m_frameSize;
+                    }
+                    view->frameArrived(size);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    void setTarget(QSize bounds, double ratio, bool fill)
+    {
+        std::lock_guard lock(m_mutex);
+        m_bounds = bounds;
+        m_ratio = ratio;
+        m_fill = fill;
+    }
+
+    QImage take()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_image;
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_image = QImage();
+        m_frameSize = QSize();
+    }
+
+private:
+    // Made on the main thread, read there.
+    const QPointer<VideoTrackView> m_view;
+    std::mutex m_mutex;
+    QSize m_bounds;
+    double m_ratio = 1;
+    bool m_fill = true;
+    QImage m_image;
+    QSize m_frameSize;
+    std::atomic<bool> m_posted{false};
+};
+
+VideoTrackView::VideoTrackView(rtc::Thread& thread, QWidget* parent)
+    : QWidget(parent), m_thread(thread), m_slot(std::make_shared<VideoFrameSlot>(this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(QString());
+    updateTarget();
+}
+
+VideoTrackView::~VideoTrackView()
+{
+    setTrack(nullptr);
+}
+
+void VideoTrackView::setTrack(const rtc::scoped_refptr<webrtc::VideoTrackInterface>& track)
+{
+    if (track == m_track)
+        return;
+    // The old renderer goes before the new one comes; the slot lives until both ran.
+    if (m_track) {
+        m_thread.PostTask([track = m_track, slot = m_slot] { track->RemoveSink(slot.get()); });
+    }
+    m_track = track;
+    m_slot->clear();
+    m_frameSize = QSize();
+    if (m_track) {
+        m_thread.PostTask(
+            [track = m_track, slot = m_slot] { track->AddOrUpdateSink(slot.get(), rtc::VideoSinkWants()); });
+    }
+    update();
+}
+
+void VideoTrackView::setFill(bool fill)
+{
+    if (fill == m_fill)
+        return;
+    m_fill = fill;
+    updateTarget();
+    update();
+}
+
+void VideoTrackView::frameArrived(QSize frameSize)
+{
+    m_frameSize = frameSize;
+    ++m_reports;
+    update();
+}
+
+void VideoTrackView::updateTarget()
+{
+    m_slot->setTarget(size(), devicePixelRatioF(), m_fill);
+}
+
+void VideoTrackView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateTarget();
+}
+
+void VideoTrackView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!m_track)
+        return;
+    const QImage image = m_slot->take();
+    if (image.isNull())
+        return;
+    const QRectF target = videoTrackRect(m_frameSize, QSizeF(size()), m_fill);
+    // Converted at the drawn size, so this copies without scaling; a picture made for an
+    // older size (a resize not yet told) is scaled once and the next one fits.
+    if (std::abs(image.deviceIndependentSize().width() - target.width()) > 1
+        || std::abs(image.deviceIndependentSize().height() - target.height()) > 1)
+        updateTarget();
+    painter.drawImage(target, image);
+    m_lastPicture = image.size();
+    ++m_painted;
+}
+
+} // namespace qelt

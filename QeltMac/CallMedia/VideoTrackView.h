@@ -1,0 +1,66 @@
+#pragma once
+// One video track, local or remote, drawn with its aspect kept: filling the view (parts
+// cropped) or fitting into it (black bars). Frames are scaled and converted on the thread
+// that delivers them, to the size they are drawn at; the view keeps one pending picture,
+// the latest. Clicks pass through to what lies beneath. Main thread.
+
+#include "api/scoped_refptr.h"
+
+#include <QtCore/QRectF>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+namespace rtc {
+class Thread;
+}
+namespace webrtc {
+class VideoTrackInterface;
+}
+
+namespace qelt {
+
+class VideoFrameSlot;
+
+// Where the picture goes: scaled by the larger ratio to fill, the smaller to fit, and
+// centred; the whole bounds before the first frame or in an empty view.
+QRectF videoTrackRect(QSizeF frame, QSizeF bounds, bool fill);
+
+class VideoTrackView final : public QWidget {
+public:
+    // The track's sinks are changed on `thread`, the engine's signalling thread.
+    explicit VideoTrackView(rtc::Thread& thread, QWidget* parent = nullptr);
+    ~VideoTrackView() override;
+
+    // The same track again changes nothing; none leaves the view black.
+    void setTrack(const rtc::scoped_refptr<webrtc::VideoTrackInterface>& track);
+    void setFill(bool fill);
+    bool fill() const { return m_fill; }
+    // The size of the frames shown, 0x0 before the first.
+    QSize frameSize() const { return m_frameSize; }
+    // Frames drawn, and the times new frames were told to the view, for tests.
+    int paintedFrames() const { return m_painted; }
+    int frameReports() const { return m_reports; }
+    // The pixel size of the picture drawn last.
+    QSize lastPictureSize() const { return m_lastPicture; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class VideoFrameSlot;
+    void frameArrived(QSize frameSize);
+    void updateTarget();
+
+    rtc::Thread& m_thread;
+    std::shared_ptr<VideoFrameSlot> m_slot;
+    rtc::scoped_refptr<webrtc::VideoTrackInterface> m_track;
+    bool m_fill = true;
+    QSize m_frameSize;
+    int m_painted = 0;
+    int m_reports = 0;
+    QSize m_lastPicture;
+};
+
+} // namespace qelt

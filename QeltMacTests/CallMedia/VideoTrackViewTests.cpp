@@ -1,0 +1,150 @@
+#include "CallMediaHarness.h"
+
+#include "CallMedia/VideoTrackView.h"
+
+#include "api/video/i420_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+// A track whose frames the test hands over itself.
+class FakeTrack : public webrtc::VideoTrackInterface {
+public:
+    std::string kind() const override { return kVideoKind; }
+    std::string id() const override { return "fake"; }
+    bool enabled() const override { return true; }
+    bool set_enabled(bool) override { return true; }
+    TrackState state() const override { return kLive; }
+    void RegisterObserver(webrtc::ObserverInterface*) override {}
+    void UnregisterObserver(webrtc::ObserverInterface*) override {}
+    webrtc::VideoTrackSourceInterface* GetSource() const override { return nullptr; }
+    void AddOrUpdateSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink, const rtc::VideoSinkWants&) override
+    {
+        std::lock_guard lock(mutex);
+        ++added;
+        if (std::find(sinks.begin(), sinks.end(), sink) == sinks.end())
+            sinks.push_back(sink);
+    }
+    void RemoveSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink) override
+    {
+        std::lock_guard lock(mutex);
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    }
+    // A dark left and a bright right half.
+    void deliver(int width, int height)
+    {
+        auto buffer = webrtc::I420Buffer::Create(width, height);
+        for (int y = 0; y < height; ++y) {
+            std::memset(buffer->MutableDataY() + y * buffer->StrideY(), 40, size_t(width / 2));
+            std::memset(buffer->MutableDataY() + y * buffer->StrideY() + width / 2, 200, size_t(width - width / 2));
+        }
+        std::memset(buffer->MutableDataU(), 128, size_t(buffer->StrideU() * buffer->ChromaHeight()));
+        std::memset(buffer->MutableDataV(), 128, size_t(buffer->StrideV() * buffer->ChromaHeight()));
+        const auto frame = webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).build();
+        std::lock_guard lock(mutex);
+        for (auto* sink : sinks)
+            sink->OnFrame(frame);
+    }
+    size_t sinkCount()
+    {
+        std::lock_guard lock(mutex);
+        return sinks.size();
+    }
+
+    std::mutex mutex;
+    std::vector<rtc::VideoSinkInterface<webrtc::VideoFrame>*> sinks;
+    int added = 0;
+};
+
+struct ViewRig {
+    std::unique_ptr<rtc::Thread> thread = rtc::Thread::Create();
+    ViewRig() { thread->Start(); }
+    ~ViewRig() { thread->Stop(); }
+    void settle() { thread->BlockingCall([] {}); }
+};
+
+} // namespace
+
+TEST(VideoTrackLayout, FillCropsFitLeavesBarsAndNoFrameTakesTheWholeView)
+{
+    struct Row {
+        QSizeF frame, bounds;
+        bool fill;
+        QRectF expected;
+    };
+    const Row rows[] = {
+        {{640, 480}, {320, 320}, true, {-53.333333, 0, 426.666667, 320}},
+        {{640, 480}, {320, 320}, false, {0, 40, 320, 240}},
+        {{1280, 720}, {640, 360}, true, {0, 0, 640, 360}},
+        {{0, 0}, {320, 200}, true, {0, 0, 320, 200}},
+        {{640, 480}, {0, 200}, false, {0, 0, 0, 200}},
+    };
+    for (const Row& row : rows) {
+        const QRectF got = videoTrackRect(row.frame, row.bounds, row.fill);
+        EXPECT_NEAR(got.x(), row.expected.x(), 0.01);
+        EXPECT_NEAR(got.y(), row.expected.y(), 0.01);
+        EXPECT_NEAR(got.width(), row.expected.width(), 0.01);
+        EXPECT_NEAR(got.height(), row.expected.height(), 0.01);
+    }
+}
+
+TEST(VideoTrackView, DrawsTheLatestFrameAlreadyScaledAndTheSameTrackOnce)
+{
+    ViewRig rig;
+    auto track = rtc::make_ref_counted<FakeTrack>();
+    VideoTrackView view(*rig.thread);
+    view.resize(640, 360);
+    view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
+    view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
+    rig.settle();
+    EXPECT_EQ(track->added, 1);
+
+    // Many frames before the view gets to them: one report, the picture of the last.
+    for (int i = 0; i < 20; ++i)
+        track->deliver(1280, 720);
+    ASSERT_TRUE(spinUntil([&] { return view.frameReports() > 0; }, 3000));
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(view.frameReports(), 1);
+    EXPECT_EQ(view.frameSize(), QSize(1280, 720));
+
+    const QImage shot = view.grab().toImage();
+    EXPECT_LT(qGray(shot.pixel(100, 180)), 70);
+    EXPECT_GT(qGray(shot.pixel(540, 180)), 170);
+    EXPECT_GE(view.paintedFrames(), 1);
+    // Scaled before painting: the next picture comes at the view's own size.
+    track->deliver(1280, 720);
+    ASSERT_TRUE(spinUntil([&] { return view.frameReports() > 1; }, 3000));
+    view.grab();
+    EXPECT_EQ(view.lastPictureSize(), QSize(640, 360));
+
+    // None: the renderer leaves and the view is black.
+    view.setTrack(nullptr);
+    rig.settle();
+    EXPECT_EQ(track->sinkCount(), 0u);
+    const QImage black = view.grab().toImage();
+    EXPECT_EQ(qGray(black.pixel(540, 180)), 0);
+}
+
+TEST(VideoTrackView, FitLeavesBlackBarsAroundThePicture)
+{
+    ViewRig rig;
+    auto track = rtc::make_ref_counted<FakeTrack>();
+    VideoTrackView view(*rig.thread);
+    view.resize(320, 320);
+    view.setFill(false);
+    view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
+    rig.settle();
+    track->deliver(640, 480);
+    ASSERT_TRUE(spinUntil([&] { return view.frameReports() > 0; }, 3000));
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(qGray(shot.pixel(250, 20)), 0);   // the bar above
+    EXPECT_GT(qGray(shot.pixel(250, 160)), 170); // the picture
+    EXPECT_EQ(qGray(shot.pixel(250, 300)), 0);  // the bar below
+}
