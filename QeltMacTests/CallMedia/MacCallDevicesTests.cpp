@@ -1,5 +1,6 @@
 #include "CallMediaHarness.h"
 
+#include "CallMedia/MacCallAudio.h"
 #include "CallMedia/MacCallDevices.h"
 #include "CallMedia/WebRTCLocalStream.h"
 #include "Settings/UserDefaults.h"
@@ -65,4 +66,25 @@ TEST(MacCallDevices, ANewCameraChoiceMovesTheRunningCameraAndTheSameOneDoesNot)
     EXPECT_EQ(devices.cameraId(), QStringLiteral("cam-1"));
     ASSERT_TRUE(spinUntil([&] { return stream->cameraRunning() && stream->cameraId() == "cam-1"; }, 3000));
     EXPECT_EQ(harness.camera->running, 1);
+}
+
+TEST(MacCallAudio, TheDesktopHasNoRoutesAndNoSystemCalls)
+{
+    Harness harness;
+    UserDefaults defaults{UserDefaults::inMemory};
+    MacCallDevices devices(harness.media, defaults);
+    MacCallAudio audio(&devices);
+    EXPECT_EQ(runTask(audio.currentRoute()), std::nullopt);
+    EXPECT_TRUE(runTask(audio.listAudioDevices()).isEmpty());
+    EXPECT_FALSE(runTask(audio.selectDevice(QStringLiteral("qelt_test"))));
+
+    MacVoIP voip;
+    EXPECT_EQ(runTask(voip.startOutgoing(QUuid::createUuid(), QStringLiteral("dm-1"), false, QStringLiteral("Борис"))),
+              OutgoingCallStart::unmanaged);
+    const WaitingCall waiting = WaitingCall::make(QStringLiteral("dm-2"), QStringLiteral("c-2"), QStringLiteral("Вера"), false);
+    const Date expiry = Date::fromMilliseconds(1'700'000'045'000);
+    EXPECT_EQ(voip.retainWaitingCall(waiting, expiry), expiry);
+    EXPECT_TRUE(voip.claimWaitingAnswer(waiting, expiry));
+    EXPECT_TRUE(runTask(voip.presentWaitingAsIncoming(waiting, expiry)));
+    EXPECT_TRUE(runTask(voip.answerWaitingCall(waiting)));
 }

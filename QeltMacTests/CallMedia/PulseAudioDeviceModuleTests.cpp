@@ -3,6 +3,7 @@
 
 #include "CallMediaHarness.h"
 
+#include "CallMedia/MacCallAudio.h"
 #include "CallMedia/MacCallDevices.h"
 #include "CallMedia/PulseAudioDeviceModule.h"
 #include "Settings/UserDefaults.h"
@@ -309,4 +310,13 @@ TEST_F(PulseDevices, TheCallsDeviceListFollowsHotPlugAndKeepsAnUnpluggedChoice)
     media->engine().pulse()->setOutputName("");
     devices.setOutputId(QStringLiteral("qelt_usb"));
     EXPECT_EQ(media->engine().pulse()->outputName(), "qelt_usb");
+    // So does every start of a call's audio.
+    MacCallAudio audio(&devices);
+    for (const bool adopted : {false, true}) {
+        media->engine().pulse()->setOutputName("");
+        media->engine().pulse()->setInputName("elsewhere");
+        runTask(adopted ? audio.adoptSystemSession() : audio.activateSession());
+        EXPECT_EQ(media->engine().pulse()->outputName(), "qelt_usb") << adopted;
+        EXPECT_EQ(media->engine().pulse()->inputName(), "") << adopted;
+    }
 }
