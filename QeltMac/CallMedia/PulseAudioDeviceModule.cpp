@@ -457,6 +457,38 @@ int32_t PulseAudioDeviceModule::stop(Direction direction)
     return 0;
 }
 
+void PulseAudioDeviceModule::deliverCaptured(const int16_t* frame, uint32_t delayMs)
+{
+    webrtc::AudioTransport* transport;
+    {
+        std::lock_guard lock(m_mutex);
+        transport = m_transport;
+    }
+    if (transport) {
+        uint32_t newMicLevel = 0;
+        transport->RecordedDataIsAvailable(frame, frameSamples, sizeof(int16_t), 1, sampleRate, delayMs, 0, 0, false,
+                                           newMicLevel);
+    }
+    ++m_recordedFrames;
+}
+
+void PulseAudioDeviceModule::pullPlayout(int16_t* frame)
+{
+    webrtc::AudioTransport* transport;
+    {
+        std::lock_guard lock(m_mutex);
+        transport = m_transport;
+    }
+    size_t got = 0;
+    if (transport) {
+        int64_t elapsed = 0, ntp = 0;
+        transport->NeedMorePlayData(frameSamples, sizeof(int16_t), 1, sampleRate, frame, got, &elapsed, &ntp);
+    }
+    if (got < frameSamples)
+        std::fill(frame + got, frame + frameSamples, int16_t(0));
+    ++m_playedFrames;
+}
+
 void PulseAudioDeviceModule::captureLoop()
 {
     std::array<int16_t, frameSamples> frame{};
@@ -498,17 +530,7 @@ void PulseAudioDeviceModule::captureLoop()
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
         }
-        webrtc::AudioTransport* transport;
-        {
-            std::lock_guard lock(m_mutex);
-            transport = m_transport;
-        }
-        if (transport) {
-            uint32_t newMicLevel = 0;
-            transport->RecordedDataIsAvailable(frame.data(), frameSamples, sizeof(int16_t), 1, sampleRate, delayMs,
-                                               0, 0, false, newMicLevel);
-        }
-        ++m_recordedFrames;
+        deliverCaptured(frame.data(), delayMs);
     }
     if (stream)
         pa_simple_free(stream);
@@ -534,20 +556,7 @@ void PulseAudioDeviceModule::playoutLoop()
                 next = std::chrono::steady_clock::now();
             }
         }
-        webrtc::AudioTransport* transport;
-        {
-            std::lock_guard lock(m_mutex);
-            transport = m_transport;
-        }
-        size_t got = 0;
-        if (transport) {
-            int64_t elapsed = 0, ntp = 0;
-            transport->NeedMorePlayData(frameSamples, sizeof(int16_t), 1, sampleRate, frame.data(), got, &elapsed,
-                                        &ntp);
-        }
-        if (got < frameSamples)
-            std::fill(frame.begin() + static_cast<std::ptrdiff_t>(got), frame.end(), int16_t(0));
-        ++m_playedFrames;
+        pullPlayout(frame.data());
         if (stream) {
             int error = 0;
             if (pa_simple_write(stream, frame.data(), frameBytes, &error) < 0) {

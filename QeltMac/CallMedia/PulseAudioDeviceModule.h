@@ -52,6 +52,10 @@ public:
     // Frames handed over since start, for tests and diagnostics.
     uint64_t recordedFrames() const { return m_recordedFrames; }
     uint64_t playedFrames() const { return m_playedFrames; }
+    // One 10 ms frame handed to the engine, and one taken from it (silence when it has
+    // none): what the capture and playout threads do per frame.
+    void deliverCaptured(const int16_t* frame, uint32_t delayMs);
+    void pullPlayout(int16_t* frame);
 
     // webrtc::AudioDeviceModule
     int32_t ActiveAudioLayer(AudioLayer* audioLayer) const override;

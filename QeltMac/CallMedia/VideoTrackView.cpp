@@ -13,6 +13,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QRegion>
 
 #include <atomic>
 #include <cmath>
@@ -68,17 +69,26 @@ public:
                                   scaled->DataV(), scaled->StrideV(), scaled->width(), scaled->height(),
                                   buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
                                   buffer->StrideU(), buffer->MutableDataV(), buffer->StrideV(), w, h,
-                                  libyuv::kFilterBilinear);
+                                  libyuv::kFilterBox);
                 scaled = buffer;
             }
-            image = QImage(w, h, QImage::Format_RGB32);
+            // The picture not held by a painter any more is written again: no allocation per frame.
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_spare.width() == w && m_spare.height() == h && m_spare.isDetached())
+                    image = std::move(m_spare);
+                m_spare = QImage();
+            }
+            if (image.isNull())
+                image = QImage(w, h, QImage::Format_RGB32);
             libyuv::I420ToARGB(scaled->DataY(), scaled->StrideY(), scaled->DataU(), scaled->StrideU(),
                                scaled->DataV(), scaled->StrideV(), image.bits(), int(image.bytesPerLine()), w, h);
             image.setDevicePixelRatio(ratio);
         }
         {
             std::lock_guard lock(m_mutex);
-            // The latest wins: an older picture not yet drawn is dropped.
+            // The latest wins: an older picture not yet drawn is dropped, or kept for reuse.
+            m_spare = std::move(m_image);
             m_image = std::move(image);
             m_frameSize = frameSize;
         }
@@ -113,10 +123,21 @@ public:
         return m_image;
     }
 
+    // A drawn picture may be written again once the painter let it go.
+    void drawn(QImage&& image)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_image.constBits() == image.constBits())
+            return;
+        if (m_spare.isNull())
+            m_spare = std::move(image);
+    }
+
     void clear()
     {
         std::lock_guard lock(m_mutex);
         m_image = QImage();
+        m_spare = QImage();
         m_frameSize = QSize();
     }
 
@@ -127,7 +148,7 @@ private:
     QSize m_bounds;
     double m_ratio = 1;
     bool m_fill = true;
-    QImage m_image;
+    QImage m_image, m_spare;
     QSize m_frameSize;
     std::atomic<bool> m_posted{false};
 };
@@ -164,6 +185,11 @@ void VideoTrackView::setTrack(const rtc::scoped_refptr<webrtc::VideoTrackInterfa
     update();
 }
 
+rtc::VideoSinkInterface<webrtc::VideoFrame>& VideoTrackView::sink()
+{
+    return *m_slot;
+}
+
 void VideoTrackView::setFill(bool fill)
 {
     if (fill == m_fill)
@@ -194,13 +220,17 @@ void VideoTrackView::resizeEvent(QResizeEvent* event)
 void VideoTrackView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (!m_track)
+    // Without a track the slot holds nothing (setTrack clears it) unless fed directly.
+    QImage image = m_slot->take();
+    if (image.isNull()) {
+        painter.fillRect(rect(), Qt::black);
         return;
-    const QImage image = m_slot->take();
-    if (image.isNull())
-        return;
+    }
     const QRectF target = videoTrackRect(m_frameSize, QSizeF(size()), m_fill);
+    // Only the bars are filled; the picture covers the rest.
+    const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect());
+    for (const QRect& bar : bars)
+        painter.fillRect(bar, Qt::black);
     // Converted at the drawn size, so this copies without scaling; a picture made for an
     // older size (a resize not yet told) is scaled once and the next one fits.
     if (std::abs(image.deviceIndependentSize().width() - target.width()) > 1
@@ -209,6 +239,8 @@ void VideoTrackView::paintEvent(QPaintEvent*)
     painter.drawImage(target, image);
     m_lastPicture = image.size();
     ++m_painted;
+    painter.end();
+    m_slot->drawn(std::move(image));
 }
 
 } // namespace qelt

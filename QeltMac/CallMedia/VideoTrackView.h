@@ -5,6 +5,7 @@
 // the latest. Clicks pass through to what lies beneath. Main thread.
 
 #include "api/scoped_refptr.h"
+#include "api/video/video_sink_interface.h"
 
 #include <QtCore/QRectF>
 #include <QtWidgets/QWidget>
@@ -15,8 +16,9 @@ namespace rtc {
 class Thread;
 }
 namespace webrtc {
+class VideoFrame;
 class VideoTrackInterface;
-}
+} // namespace webrtc
 
 namespace qelt {
 
@@ -41,6 +43,8 @@ public:
     // Frames drawn, and the times new frames were told to the view, for tests.
     int paintedFrames() const { return m_painted; }
     int frameReports() const { return m_reports; }
+    // The renderer, for a source that is no track (a local preview, a benchmark).
+    rtc::VideoSinkInterface<webrtc::VideoFrame>& sink();
     // The pixel size of the picture drawn last.
     QSize lastPictureSize() const { return m_lastPicture; }
 

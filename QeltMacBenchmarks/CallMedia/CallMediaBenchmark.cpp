@@ -1,0 +1,174 @@
+// The call's media hot paths against bare baselines of the same run (medians of
+// per-iteration ratios, as the machine's load drifts):
+// - a remote 1280x720 frame into a 640x360 tile (scale, convert, draw) against a bare
+//   I420-to-ARGB conversion of a 640x360 frame (target: at most 2x);
+// - the device module's per-frame handover, both ways, against a bare copy of the frame
+//   plus the transport call (target: at most 1.5x);
+// - under scripts/audio-sink-test.sh, the capture frame interval on the null devices
+//   (target: p99 within 15 ms, 1.5x the 10 ms frame).
+
+#include "CallMedia/PulseAudioDeviceModule.h"
+#include "CallMedia/VideoTrackView.h"
+
+#include "../PairedTimes.h"
+
+#include "api/video/i420_buffer.h"
+#include "api/video/video_frame.h"
+#include "rtc_base/thread.h"
+
+#include <libyuv/convert_argb.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace qelt;
+using bench::Clock;
+using bench::median;
+using bench::seconds;
+
+rtc::scoped_refptr<webrtc::I420Buffer> pattern(int width, int height)
+{
+    auto buffer = webrtc::I420Buffer::Create(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            buffer->MutableDataY()[y * buffer->StrideY() + x] = uint8_t((x + y) & 0xFF);
+    std::memset(buffer->MutableDataU(), 100, size_t(buffer->StrideU() * buffer->ChromaHeight()));
+    std::memset(buffer->MutableDataV(), 160, size_t(buffer->StrideV() * buffer->ChromaHeight()));
+    return buffer;
+}
+
+void RemoteVideoIntoTile(benchmark::State& state)
+{
+    auto thread = rtc::Thread::Create();
+    thread->Start();
+    VideoTrackView view(*thread);
+    view.resize(640, 360);
+    view.show();
+    QCoreApplication::processEvents();
+    const auto frame = webrtc::VideoFrame::Builder().set_video_frame_buffer(pattern(1280, 720)).build();
+    const auto small = pattern(640, 360);
+    QImage canvas(640, 360, QImage::Format_RGB32);
+    QImage bare(640, 360, QImage::Format_RGB32);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        view.sink().OnFrame(frame);
+        QCoreApplication::processEvents();
+        view.render(&canvas);
+        const auto b = Clock::now();
+        libyuv::I420ToARGB(small->DataY(), small->StrideY(), small->DataU(), small->StrideU(), small->DataV(),
+                           small->StrideV(), bare.bits(), int(bare.bytesPerLine()), 640, 360);
+        benchmark::DoNotOptimize(bare.bits());
+        const auto c = Clock::now();
+        ratios.push_back(seconds(a, b) / seconds(b, c));
+    }
+    state.counters["ratio"] = median(ratios);
+    state.counters["picture_w"] = view.lastPictureSize().width();
+    thread->Stop();
+}
+BENCHMARK(RemoteVideoIntoTile)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// Counts what it is handed, as an engine would take it.
+struct CountingTransport final : webrtc::AudioTransport {
+    int32_t RecordedDataIsAvailable(const void* audio, size_t samples, size_t, size_t, uint32_t, uint32_t, int32_t,
+                                    uint32_t, bool, uint32_t& newMicLevel) override
+    {
+        newMicLevel = 0;
+        sum += static_cast<const int16_t*>(audio)[samples - 1];
+        ++frames;
+        const auto now = Clock::now();
+        if (stamps)
+            stamps->push_back(now);
+        return 0;
+    }
+    int32_t NeedMorePlayData(size_t samples, size_t, size_t, uint32_t, void* audio, size_t& out, int64_t*,
+                             int64_t*) override
+    {
+        std::memcpy(audio, source, samples * 2);
+        out = samples;
+        ++frames;
+        return 0;
+    }
+    void PullRenderData(int, int, size_t, size_t, void*, int64_t*, int64_t*) override {}
+    int16_t source[480] = {};
+    int64_t sum = 0;
+    uint64_t frames = 0;
+    std::vector<Clock::time_point>* stamps = nullptr;
+};
+
+void DeviceModuleFrameHandover(benchmark::State& state)
+{
+    auto adm = rtc::make_ref_counted<PulseAudioDeviceModule>();
+    CountingTransport transport;
+    adm->RegisterAudioCallback(&transport);
+    int16_t frame[480] = {};
+    int16_t copy[480];
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        for (int i = 0; i < 10000; ++i) {
+            adm->deliverCaptured(frame, 20);
+            adm->pullPlayout(frame);
+        }
+        const auto b = Clock::now();
+        for (int i = 0; i < 10000; ++i) {
+            std::memcpy(copy, frame, sizeof copy);
+            uint32_t level = 0;
+            transport.RecordedDataIsAvailable(copy, 480, 2, 1, 48000, 20, 0, 0, false, level);
+            size_t out = 0;
+            transport.NeedMorePlayData(480, 2, 1, 48000, copy, out, nullptr, nullptr);
+            benchmark::DoNotOptimize(copy);
+        }
+        const auto c = Clock::now();
+        ratios.push_back(seconds(a, b) / seconds(b, c));
+    }
+    state.counters["ratio"] = median(ratios);
+    adm->RegisterAudioCallback(nullptr);
+}
+BENCHMARK(DeviceModuleFrameHandover)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void CaptureFrameIntervalOnNullDevices(benchmark::State& state)
+{
+    if (qEnvironmentVariableIsEmpty("QELT_AUDIO_SINK")) {
+        state.SkipWithError("no private PulseAudio: run it through scripts/audio-sink-test.sh");
+        return;
+    }
+    for (auto _ : state) {
+        auto adm = rtc::make_ref_counted<PulseAudioDeviceModule>();
+        std::vector<Clock::time_point> stamps;
+        stamps.reserve(1000);
+        CountingTransport transport;
+        transport.stamps = &stamps;
+        adm->Init();
+        adm->RegisterAudioCallback(&transport);
+        adm->StartPlayout();
+        adm->StartRecording();
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        adm->StopRecording();
+        adm->StopPlayout();
+        // The stream's start is not the call: from the second second on.
+        std::vector<double> gaps;
+        for (size_t i = 101; i < stamps.size(); ++i)
+            gaps.push_back(seconds(stamps[i - 1], stamps[i]) * 1000);
+        std::sort(gaps.begin(), gaps.end());
+        state.counters["frames"] = double(stamps.size());
+        state.counters["p99_ms"] = gaps.empty() ? 0 : gaps[gaps.size() * 99 / 100];
+        state.counters["median_ms"] = gaps.empty() ? 0 : gaps[gaps.size() / 2];
+    }
+}
+BENCHMARK(CaptureFrameIntervalOnNullDevices)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return qelt::bench::runOffscreen(argc, argv);
+}
