@@ -129,6 +129,7 @@ void WebRTCLocalStream::startCamera(std::optional<CallCameraDevice> device)
     if (!capturer)
         throw WebRTCError(WebRTCError::Case::noCamera);
     m_width = format->width;
+    m_source->setScreencast(false);
     const int fps = cameraFrameRate(*format);
     m_source->adaptOutputFormat(format->width, format->height, fps);
     if (!capturer->start(*format, fps))
@@ -183,7 +184,7 @@ SharedTask WebRTCLocalStream::restartCamera(std::optional<CallCameraDevice> devi
         }
         const auto self = weak.lock();
         if (!self || self->m_stopped || self->m_captureSuspended || !self->m_desiredVideo || !self->m_videoTrack
-            || self->m_camera)
+            || self->m_camera || self->m_screen)
             co_return;
         try {
             self->startCamera(device);
@@ -197,7 +198,7 @@ void WebRTCLocalStream::setVideoEnabled(bool enabled)
 {
     m_desiredVideo = enabled;
     setTrackEnabled(m_videoTrack, enabled);
-    if (m_stopped || m_captureSuspended || !m_videoTrack)
+    if (m_stopped || m_captureSuspended || m_screen || !m_videoTrack)
         return;
     if (!enabled)
         stopCameraCapture();
@@ -214,7 +215,81 @@ QCoro::Task<void> WebRTCLocalStream::startVideo()
         throw WebRTCError(WebRTCError::Case::noCamera);
     if (m_videoTrack)
         co_return;
+    if (pendingScreen) {
+        const ScreenShareTarget target = *std::exchange(pendingScreen, std::nullopt);
+        if (!m_source)
+            m_source = rtc::make_ref_counted<CallVideoSource>();
+        m_cameraBeforeShare = false;
+        co_await startScreenCapture(target, target.pixelWidth, target.pixelHeight);
+        if (!m_videoTrack) {
+            m_videoTrack = m_engine->factory().CreateVideoTrack(freshId(), m_source.get());
+            m_stream->AddTrack(m_videoTrack);
+        }
+        co_return;
+    }
     startCameraVideo();
+}
+
+QCoro::Task<void> WebRTCLocalStream::startScreenCapture(ScreenShareTarget target, double width, double height)
+{
+    const auto self = shared_from_this();
+    auto capturer = std::make_shared<ScreenCapturer>(m_source.get());
+    capturer->onStop = [weak = weak_from_this(), raw = capturer.get()] {
+        const auto stream = weak.lock();
+        if (stream && stream->m_screen.get() == raw && stream->onScreenStopped)
+            stream->onScreenStopped();
+    };
+    const auto size = co_await capturer->start(target, width, height);
+    // The stream may have stopped or been parked while the capture started: then the
+    // capture must not outlive the wait, nor count as a share.
+    if (m_stopped || m_captureSuspended) {
+        capturer->stop();
+        throw WebRTCError(WebRTCError::Case::noCamera);
+    }
+    m_width = size.first;
+    m_source->setScreencast(true);
+    m_source->adaptOutputFormat(size.first, size.second, 15);
+    m_screen = std::move(capturer);
+}
+
+QCoro::Task<void> WebRTCLocalStream::startScreenShare(ScreenShareTarget target, double width, double height)
+{
+    const auto self = shared_from_this();
+    if (!m_source)
+        m_source = rtc::make_ref_counted<CallVideoSource>();
+    const bool cameraRan = m_camera != nullptr;
+    stopCameraCapture();
+    if (m_captureStopTask)
+        co_await SharedTask(*m_captureStopTask);
+    if (m_stopped || m_captureSuspended)
+        throw WebRTCError(WebRTCError::Case::noCamera);
+    try {
+        co_await startScreenCapture(target, width, height);
+    } catch (...) {
+        if (cameraRan) {
+            try {
+                startCamera(std::nullopt);
+            } catch (const WebRTCError&) {
+            }
+        }
+        throw;
+    }
+    m_cameraBeforeShare = cameraRan;
+}
+
+bool WebRTCLocalStream::stopScreenShare(bool restoreCamera)
+{
+    if (!m_screen)
+        return false;
+    std::exchange(m_screen, nullptr)->stop();
+    if (!restoreCamera)
+        return false;
+    try {
+        startCamera(std::nullopt);
+        return true;
+    } catch (const WebRTCError&) {
+        return false;
+    }
 }
 
 QCoro::Task<void> WebRTCLocalStream::setCaptureSuspended(bool suspended)
@@ -222,6 +297,8 @@ QCoro::Task<void> WebRTCLocalStream::setCaptureSuspended(bool suspended)
     const auto self = shared_from_this();
     if (suspended) {
         m_captureSuspended = true;
+        if (m_screen)
+            std::exchange(m_screen, nullptr)->stop();
         stopCameraCapture();
         if (m_captureStopTask)
             co_await SharedTask(*m_captureStopTask);
@@ -231,7 +308,7 @@ QCoro::Task<void> WebRTCLocalStream::setCaptureSuspended(bool suspended)
     if (m_captureStopTask)
         co_await SharedTask(*m_captureStopTask);
     // A resume while a camera still runs starts nothing more.
-    if (m_stopped || m_captureSuspended || !m_desiredVideo || !m_videoTrack || m_camera)
+    if (m_stopped || m_captureSuspended || !m_desiredVideo || !m_videoTrack || m_camera || m_screen)
         co_return;
     try {
         startCamera(std::nullopt);
@@ -241,7 +318,7 @@ QCoro::Task<void> WebRTCLocalStream::setCaptureSuspended(bool suspended)
 
 void WebRTCLocalStream::switchCamera()
 {
-    if (!m_videoTrack || !m_camera)
+    if (!m_videoTrack || !m_camera || m_screen)
         return;
     const auto devices = m_engine->camera().devices();
     if (devices.size() < 2)
@@ -261,7 +338,7 @@ void WebRTCLocalStream::switchCamera()
 
 void WebRTCLocalStream::applyCameraChoice()
 {
-    if (!m_videoTrack || !m_camera)
+    if (!m_videoTrack || !m_camera || m_screen)
         return;
     stopCameraCapture();
     restartCamera(std::nullopt);
@@ -272,6 +349,8 @@ void WebRTCLocalStream::stop()
     if (m_stopped)
         return;
     m_stopped = true;
+    if (m_screen)
+        std::exchange(m_screen, nullptr)->stop();
     stopCameraCapture();
     if (m_audioTrack) {
         setTrackEnabled(m_audioTrack, false);

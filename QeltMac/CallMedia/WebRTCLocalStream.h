@@ -4,6 +4,7 @@
 // that return at once. Include only inside the media area.
 
 #include "CallMedia/CallCameraBackend.h"
+#include "CallMedia/ScreenCapturer.h"
 #include "CallPorts/CallMediaPorts.h"
 #include "Support/SharedTask.h"
 
@@ -27,10 +28,14 @@ public:
     // Frames adapted to at most this size and rate.
     void adaptOutputFormat(int width, int height, int framesPerSecond);
 
-    bool is_screencast() const override { return false; }
+    bool is_screencast() const override { return m_screencast; }
+    void setScreencast(bool screencast) { m_screencast = screencast; }
     absl::optional<bool> needs_denoising() const override { return false; }
     SourceState state() const override { return kLive; }
     bool remote() const override { return false; }
+
+private:
+    std::atomic<bool> m_screencast{false};
 };
 
 class WebRTCLocalStream final : public CallLocalStream, public std::enable_shared_from_this<WebRTCLocalStream> {
@@ -57,6 +62,17 @@ public:
     // The chosen camera, told by switchCamera().
     std::function<void(const std::string&)> onCameraChosen;
 
+    // Sharing the screen in place of the camera, through the one video source. A share
+    // chosen before there is video waits here for startVideo().
+    std::optional<ScreenShareTarget> pendingScreen;
+    // Called when the running share ends by itself.
+    std::function<void()> onScreenStopped;
+    QCoro::Task<void> startScreenShare(ScreenShareTarget target, double width, double height);
+    // True only when the camera was started again.
+    bool stopScreenShare(bool restoreCamera);
+    bool isScreenSharing() const { return m_screen != nullptr; }
+    bool cameraBeforeShare() const { return m_cameraBeforeShare; }
+
     // For the peer connection and the local preview.
     const rtc::scoped_refptr<webrtc::MediaStreamInterface>& stream() const { return m_stream; }
     const std::string& streamId() const { return m_streamId; }
@@ -72,6 +88,7 @@ private:
     void startCameraVideo();
     void stopCameraCapture();
     SharedTask restartCamera(std::optional<CallCameraDevice> device);
+    QCoro::Task<void> startScreenCapture(ScreenShareTarget target, double width, double height);
     void setTrackEnabled(rtc::scoped_refptr<webrtc::MediaStreamTrackInterface> track, bool enabled);
 
     const std::shared_ptr<WebRTCEngine> m_engine;
@@ -88,6 +105,8 @@ private:
     bool m_desiredVideo = true;
     std::optional<SharedTask> m_captureStopTask;
     std::optional<int> m_width;
+    std::shared_ptr<ScreenCapturer> m_screen;
+    bool m_cameraBeforeShare = false;
 };
 
 } // namespace qelt

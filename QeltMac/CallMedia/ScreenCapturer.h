@@ -1,0 +1,92 @@
+#pragma once
+// Sharing a screen or a window: what can be shared (X11 displays and windows), what a share
+// captures, and the capturer that pulls frames at 15 per second on its own thread into a
+// call's video source. The X11 and capture headers stay in the .cpp (Xlib's macros clash
+// with Qt's). Main thread, except the capture thread.
+
+#include "api/video/video_frame.h"
+#include "api/video/video_sink_interface.h"
+
+#include <QCoro/QCoroTask>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace qelt {
+
+struct ScreenShareTarget {
+    enum class Kind { display, window };
+    Kind kind = Kind::display;
+    // The capture library's id of the display or the X window.
+    int64_t sourceId = 0;
+    double pixelWidth = 0;
+    double pixelHeight = 0;
+    // "экран", or "окно «" + application + "»".
+    std::string title;
+    friend bool operator==(const ScreenShareTarget&, const ScreenShareTarget&) = default;
+};
+
+struct ScreenSource {
+    // "d" or "w" and the id in decimal.
+    std::string id;
+    ScreenShareTarget::Kind kind = ScreenShareTarget::Kind::display;
+    std::string title;
+    std::optional<std::string> subtitle;
+    ScreenShareTarget target;
+    friend bool operator==(const ScreenSource&, const ScreenSource&) = default;
+};
+
+// Never larger than 1920x1080, sides even; 1280x720 for an unknown size.
+std::pair<int, int> fittedCaptureSize(double width, double height);
+
+// One X11 window as the source list judges it.
+struct ScreenWindowFacts {
+    int64_t id = 0;
+    std::string title;
+    std::string application;
+    int width = 0;
+    int height = 0;
+    // _NET_WM_PID, when the window tells.
+    std::optional<int64_t> pid;
+    bool mapped = true;
+};
+// Displays first ("Весь экран", or numbered when there are several), then the titled
+// windows of at least 120x80 of other processes.
+std::vector<ScreenSource> screenSources(const std::vector<std::pair<int64_t, std::pair<int, int>>>& displays,
+                                        const std::vector<ScreenWindowFacts>& windows, int64_t ownPid);
+// The same over the running X server; empty without one.
+std::vector<ScreenSource> loadShareableContent();
+
+class ScreenCapturer {
+public:
+    // Frames go to the sink from the capture thread.
+    explicit ScreenCapturer(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink);
+    ~ScreenCapturer();
+
+    // The size frames will have; fails when the source cannot be captured.
+    QCoro::Task<std::pair<int, int>> start(ScreenShareTarget target, double width, double height);
+    // No frame reaches the sink once it returns; any time after creation.
+    void stop();
+    // The capture ended by itself (the window closed); on the main thread.
+    std::function<void()> onStop;
+    uint64_t framesSent() const { return m_frames; }
+
+private:
+    struct Thread;
+    struct Life {
+        ScreenCapturer* owner;
+    };
+    rtc::VideoSinkInterface<webrtc::VideoFrame>* const m_sink;
+    const std::shared_ptr<Life> m_life;
+    std::shared_ptr<Thread> m_thread;
+    std::atomic<uint64_t> m_frames{0};
+};
+
+} // namespace qelt

@@ -1,0 +1,203 @@
+#include "CallMediaHarness.h"
+
+#include "CallMedia/ScreenCapturer.h"
+#include "CallMedia/WebRTCError.h"
+#include "CallMedia/WebRTCLocalStream.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+// Xlib last: its macros clash with what came before.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+// Frames of a source, with the luma in their middle.
+struct Probe final : rtc::VideoSinkInterface<webrtc::VideoFrame> {
+    void OnFrame(const webrtc::VideoFrame& frame) override
+    {
+        const auto i420 = frame.video_frame_buffer()->ToI420();
+        luma = i420->DataY()[(i420->height() / 2) * i420->StrideY() + i420->width() / 2];
+        width = frame.width();
+        ++frames;
+    }
+    std::atomic<int> frames{0}, luma{0}, width{0};
+};
+
+// Windows of the private X server, placed so the window manager maps them at once.
+class XWindows {
+public:
+    XWindows() : m_display(XOpenDisplay(nullptr)) {}
+    ~XWindows()
+    {
+        if (!m_display)
+            return;
+        for (Window w : m_windows)
+            XDestroyWindow(m_display, w);
+        XCloseDisplay(m_display);
+    }
+    bool open() const { return m_display != nullptr; }
+
+    Window make(const char* title, int width, int height, long pid, unsigned long colour)
+    {
+        const Window w = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 40, 40, unsigned(width),
+                                             unsigned(height), 0, 0, colour);
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize;
+        hints.x = 40;
+        hints.y = 40;
+        hints.width = width;
+        hints.height = height;
+        XClassHint klass{const_cast<char*>("qelt-test"), const_cast<char*>("QeltTest")};
+        Xutf8SetWMProperties(m_display, w, title, nullptr, nullptr, 0, &hints, nullptr, &klass);
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        XChangeProperty(m_display, w, pidAtom, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+        XMapWindow(m_display, w);
+        XSync(m_display, False);
+        m_windows.push_back(w);
+        return w;
+    }
+
+private:
+    Display* m_display;
+    std::vector<Window> m_windows;
+};
+
+class X11ScreenShare : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qgetenv("QELT_X11_SCREEN").isEmpty())
+            GTEST_SKIP() << "no private X server: run it through scripts/x11-screen-test.sh";
+        ASSERT_TRUE(windows.open());
+    }
+    std::optional<ScreenSource> find(const std::string& title)
+    {
+        for (const auto& source : loadShareableContent())
+            if (source.title == title)
+                return source;
+        return std::nullopt;
+    }
+    XWindows windows;
+};
+
+} // namespace
+
+TEST(ScreenCaptureSize, IsNeverLargerThanFullHDAndAlwaysEven)
+{
+    struct Row {
+        double w, h;
+        std::pair<int, int> expected;
+    };
+    const Row rows[] = {{3024, 1964, {1662, 1080}}, {1000, 700, {1000, 700}}, {1001, 701, {1000, 700}},
+                        {0, 0, {1280, 720}},        {-5, 600, {1280, 720}},   {1, 1, {2, 2}},
+                        {3840, 2160, {1920, 1080}}};
+    for (const Row& row : rows)
+        EXPECT_EQ(fittedCaptureSize(row.w, row.h), row.expected) << row.w << "x" << row.h;
+}
+
+TEST(ScreenSources, DisplaysFirstThenTheTitledWindowsOfOthers)
+{
+    const std::vector<ScreenWindowFacts> windows{
+        {11, "Документ", "Редактор", 800, 600, 4242, true},
+        {12, "", "Безымянное", 800, 600, 4242, true},
+        {13, "Крошка", "Мелочь", 119, 600, 4242, true},
+        {14, "Низкое", "Мелочь", 800, 79, 4242, true},
+        {15, "Наш звонок", "Qelt", 800, 600, 100, true},
+        {16, "Свёрнутое", "Редактор", 800, 600, 4242, false},
+        {17, "Без процесса", "", 120, 80, std::nullopt, true},
+    };
+    const auto one = screenSources({{0, {1512, 982}}}, windows, 100);
+    ASSERT_EQ(one.size(), 3u);
+    EXPECT_EQ(one[0].id, "d0");
+    EXPECT_EQ(one[0].title, "Весь экран");
+    EXPECT_EQ(one[0].subtitle, std::optional<std::string>("1512×982"));
+    EXPECT_EQ(one[0].target.title, "экран");
+    EXPECT_EQ(one[1].id, "w11");
+    EXPECT_EQ(one[1].subtitle, std::optional<std::string>("Редактор"));
+    EXPECT_EQ(one[1].target.title, "окно «Редактор»");
+    EXPECT_EQ(one[1].target.pixelWidth, 800);
+    EXPECT_EQ(one[2].id, "w17");
+    EXPECT_EQ(one[2].subtitle, std::nullopt);
+    EXPECT_EQ(one[2].target.title, "окно «»");
+
+    const auto two = screenSources({{1, {1920, 1080}}, {2, {1280, 1024}}}, {}, 100);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0].title, "Весь экран 1");
+    EXPECT_EQ(two[1].title, "Весь экран 2");
+}
+
+TEST_F(X11ScreenShare, ListsTheScreenAndTheWindowsOfOtherProgramsOnly)
+{
+    windows.make("Окно для показа", 400, 300, 424242, 0xFFFFFF);
+    windows.make("Маленькое", 100, 50, 424242, 0xFFFFFF);
+    windows.make("Наше окно", 400, 300, long(getpid()), 0xFFFFFF);
+    ASSERT_TRUE(spinUntil([&] { return find("Окно для показа").has_value(); }, 5000));
+    const auto sources = loadShareableContent();
+    ASSERT_FALSE(sources.empty());
+    EXPECT_EQ(sources.front().kind, ScreenShareTarget::Kind::display);
+    EXPECT_EQ(sources.front().title, "Весь экран");
+    EXPECT_EQ(sources.front().subtitle, std::optional<std::string>("1280×800"));
+    const auto window = find("Окно для показа");
+    EXPECT_EQ(window->subtitle, std::optional<std::string>("QeltTest"));
+    EXPECT_EQ(window->target.title, "окно «QeltTest»");
+    EXPECT_FALSE(find("Маленькое").has_value());
+    EXPECT_FALSE(find("Наше окно").has_value());
+}
+
+TEST_F(X11ScreenShare, AWindowTakesTheCamerasPlaceAndGivesItBack)
+{
+    windows.make("Белое окно", 400, 300, 424242, 0xFFFFFF);
+    ASSERT_TRUE(spinUntil([&] { return find("Белое окно").has_value(); }, 5000));
+    const ScreenSource source = *find("Белое окно");
+
+    Harness harness;
+    auto stream = std::static_pointer_cast<WebRTCLocalStream>(runTask(harness.media->makeLocalStream(true)));
+    Probe probe;
+    const auto track = stream->videoTrack();
+    harness.engine->signaling().BlockingCall([&] { track->AddOrUpdateSink(&probe, rtc::VideoSinkWants()); });
+    ASSERT_TRUE(spinUntil([&] { return probe.frames > 0; }, 3000));
+
+    runTask(stream->startScreenShare(source.target, source.target.pixelWidth, source.target.pixelHeight));
+    EXPECT_TRUE(stream->isScreenSharing());
+    EXPECT_TRUE(stream->cameraBeforeShare());
+    EXPECT_FALSE(stream->cameraRunning());
+    EXPECT_EQ(stream->captureWidth(), 400.0);
+    EXPECT_TRUE(spinUntil([&] { return harness.camera->running == 0; }, 3000));
+    // The window's white reaches the stream's one video track.
+    EXPECT_TRUE(spinUntil([&] { return probe.luma > 230 && probe.width == 400; }, 5000))
+        << "luma " << probe.luma << " width " << probe.width;
+
+    EXPECT_TRUE(stream->stopScreenShare(true));
+    EXPECT_FALSE(stream->isScreenSharing());
+    EXPECT_TRUE(stream->cameraRunning());
+    EXPECT_TRUE(spinUntil([&] { return probe.width == 640; }, 3000));
+    harness.engine->signaling().BlockingCall([&] { track->RemoveSink(&probe); });
+}
+
+TEST_F(X11ScreenShare, AStreamStoppedWhileTheShareStartsLeavesNothingCapturing)
+{
+    windows.make("Окно гонки", 400, 300, 424242, 0xFFFFFF);
+    ASSERT_TRUE(spinUntil([&] { return find("Окно гонки").has_value(); }, 5000));
+    const ScreenSource source = *find("Окно гонки");
+    Harness harness;
+    auto stream = std::static_pointer_cast<WebRTCLocalStream>(runTask(harness.media->makeLocalStream(false)));
+    stream->pendingScreen = source.target;
+    auto starting = stream->startVideo();
+    stream->stop();
+    try {
+        runTask(std::move(starting));
+        ADD_FAILURE() << "a share of a stopped stream counted as started";
+    } catch (const WebRTCError& error) {
+        EXPECT_EQ(error.which(), WebRTCError::Case::noCamera);
+    }
+    EXPECT_FALSE(stream->isScreenSharing());
+    EXPECT_FALSE(stream->hasVideo());
+}
