@@ -5,6 +5,8 @@
 
 #include "CallMedia/MacCallAudio.h"
 #include "CallMedia/MacCallDevices.h"
+#include "CallMedia/MacCallSound.h"
+#include "CallPorts/CallClock.h"
 #include "CallMedia/PulseAudioDeviceModule.h"
 #include "Settings/UserDefaults.h"
 
@@ -319,4 +321,23 @@ TEST_F(PulseDevices, TheCallsDeviceListFollowsHotPlugAndKeepsAnUnpluggedChoice)
         EXPECT_EQ(media->engine().pulse()->outputName(), "qelt_usb") << adopted;
         EXPECT_EQ(media->engine().pulse()->inputName(), "") << adopted;
     }
+}
+
+TEST_F(PulseDevices, TheRingbackIsHeardOnTheChosenCallOutput)
+{
+    loadSink(QStringLiteral("qelt_call_out"));
+    ASSERT_TRUE(spinUntil([&] { return names(adm->outputs(), "qelt_call_out"); }, 5000));
+    MacCallSound sound(makeQtCallTonePlayers(), std::make_shared<SystemCallClock>(),
+                       [] { return std::optional<QString>(QStringLiteral("qelt_call_out")); });
+    sound.startRingback();
+    // The 425 Hz ringback plays for a second out of every four.
+    std::vector<int16_t> heard;
+    spinUntil([&] {
+        const auto more = listen(QStringLiteral("qelt_call_out"));
+        heard.insert(heard.end(), more.begin(), more.end());
+        return goertzel(heard, 425) > 0.01 || heard.size() > 48000 * 6;
+    }, 15000);
+    EXPECT_GT(goertzel(heard, 425), 10 * goertzel(heard, 1000));
+    EXPECT_GT(goertzel(heard, 425), 0.005);
+    sound.stopRingback();
 }

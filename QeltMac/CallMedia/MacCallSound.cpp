@@ -1,0 +1,275 @@
+#include "CallMedia/MacCallSound.h"
+
+#include "CallSystem/CallTones.h"
+
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QUrl>
+#include <QtMultimedia/QAudioDevice>
+#include <QtMultimedia/QMediaDevices>
+#include <QtMultimedia/QSoundEffect>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+QByteArray MacCallSound::ringtoneWAV()
+{
+    static const QByteArray wav = [] {
+        constexpr double rate = 44100;
+        constexpr int note = 6615;
+        constexpr double notes[] = {659.25, 783.99, 987.77, 1318.51};
+        CallTones::Samples samples;
+        samples.reserve(134064);
+        for (int group = 0; group < 2; ++group) {
+            for (const double f : notes) {
+                for (int i = 0; i < note; ++i) {
+                    const double t = i / rate;
+                    const double attack = std::min(i / 220.0, 1.0);
+                    const double release = std::min((note - i) / 220.0, 1.0);
+                    const double decay = std::exp(-9 * t);
+                    const double value = (std::sin(2 * M_PI * f * t) + 0.35 * std::sin(4 * M_PI * f * t)) / 1.35
+                        * 0.33 * attack * decay * release;
+                    samples.push_back(qint16(std::clamp(value, -1.0, 1.0) * 32767));
+                }
+            }
+            samples.insert(samples.end(), 5292, 0);
+        }
+        samples.insert(samples.end(), 70560, 0);
+        return CallTones::wav(samples, rate);
+    }();
+    return wav;
+}
+
+MacCallSound::MacCallSound(std::shared_ptr<CallTonePlayers> players, std::shared_ptr<CallClock> clock,
+                           std::function<std::optional<QString>()> output, QObject* parent)
+    : QObject(parent), m_players(std::move(players)), m_clock(std::move(clock)), m_output(std::move(output))
+{
+}
+
+MacCallSound::~MacCallSound()
+{
+    for (auto* timer : {&m_ringGuard, &m_ringbackGuard, &m_lostBeepTimer, &m_lostBeepGuard})
+        if (*timer)
+            (*timer)->cancel();
+}
+
+namespace {
+
+void cancel(std::shared_ptr<CallTimer>& timer)
+{
+    if (timer)
+        std::exchange(timer, nullptr)->cancel();
+}
+
+void drop(std::unique_ptr<CallTonePlayer>& player)
+{
+    if (player)
+        std::exchange(player, nullptr)->stop();
+}
+
+} // namespace
+
+std::unique_ptr<CallTonePlayer> MacCallSound::loadTone(const QString& name, const std::optional<QByteArray>& fallback,
+                                                       bool loop)
+{
+    const std::optional<QString> output = m_output ? m_output() : std::nullopt;
+    if (const auto bundled = m_players->bundled(name)) {
+        if (auto player = m_players->make(*bundled, loop, output))
+            return player;
+    }
+    if (!fallback)
+        return nullptr;
+    return m_players->make(*fallback, loop, output);
+}
+
+void MacCallSound::startRingtone()
+{
+    if (m_ringtone && m_ringtone->isPlaying())
+        return;
+    // The ringtone is heard wherever the system plays, not only on the call's output.
+    auto player = m_players->make(ringtoneWAV(), true, std::nullopt);
+    if (!player)
+        return;
+    player->play();
+    m_ringtone = std::move(player);
+    cancel(m_ringGuard);
+    m_ringGuard = m_clock->after(ringtoneGuard, this, [this] { stopRingtone(); });
+}
+
+void MacCallSound::stopRingtone()
+{
+    cancel(m_ringGuard);
+    drop(m_ringtone);
+}
+
+void MacCallSound::startRingback()
+{
+    if (m_ringback && m_ringback->isPlaying())
+        return;
+    auto player = loadTone(QStringLiteral("call_ringback"), CallTones::ringbackWAV(), true);
+    if (!player)
+        return;
+    player->play();
+    m_ringback = std::move(player);
+    cancel(m_ringbackGuard);
+    m_ringbackGuard = m_clock->after(ringbackGuard, this, [this] { stopRingback(); });
+}
+
+void MacCallSound::stopRingback()
+{
+    cancel(m_ringbackGuard);
+    drop(m_ringback);
+}
+
+void MacCallSound::startLostBeep()
+{
+    if (m_lostBeepTimer)
+        return;
+    const std::optional<QString> output = m_output ? m_output() : std::nullopt;
+    auto player = m_players->make(CallTones::lostBeepWAV(), false, output);
+    if (!player)
+        return;
+    player->play();
+    m_lostBeep = std::move(player);
+    m_lostBeepTimer = m_clock->every(lostBeepRepeat, this, [this] {
+        if (m_lostBeep) {
+            m_lostBeep->stop();
+            m_lostBeep->play();
+        }
+    });
+    m_lostBeepGuard = m_clock->after(lostBeepGuard, this, [this] { stopLostBeep(); });
+}
+
+void MacCallSound::stopLostBeep()
+{
+    cancel(m_lostBeepTimer);
+    cancel(m_lostBeepGuard);
+    drop(m_lostBeep);
+}
+
+void MacCallSound::connectTone()
+{
+    stopRingback();
+    auto player = loadTone(QStringLiteral("call_connect"), std::nullopt, false);
+    if (player && player->play())
+        m_oneShot = std::move(player);
+}
+
+void MacCallSound::endTone(const QString& name)
+{
+    stopRingback();
+    stopLostBeep();
+    // One end or busy tone at a time: a second while one plays is not started.
+    if (m_hangupUntil && *m_hangupUntil > m_clock->now())
+        return;
+    auto player = loadTone(name, CallTones::hangupWAV(), false);
+    if (!player || !player->play())
+        return;
+    const double seconds = player->duration();
+    m_oneShot = std::move(player);
+    m_hangupUntil = Date::fromMicroseconds(m_clock->now().microsecondsSinceEpoch + qint64(seconds * 1e6));
+}
+
+void MacCallSound::hangupTone()
+{
+    endTone(QStringLiteral("call_end"));
+}
+
+void MacCallSound::busyTone()
+{
+    endTone(QStringLiteral("call_busy"));
+}
+
+void MacCallSound::stopTones()
+{
+    stopRingback();
+    stopLostBeep();
+}
+
+namespace {
+
+// WAV bytes have the length of their data after a 44-byte header.
+double wavSeconds(const QByteArray& wav)
+{
+    if (wav.size() < 44)
+        return 0;
+    const auto u32 = [&](int at) {
+        return quint32(quint8(wav[at])) | quint32(quint8(wav[at + 1])) << 8 | quint32(quint8(wav[at + 2])) << 16
+            | quint32(quint8(wav[at + 3])) << 24;
+    };
+    const quint32 byteRate = u32(28);
+    return byteRate ? double(wav.size() - 44) / byteRate : 0;
+}
+
+class QtTonePlayer final : public CallTonePlayer {
+public:
+    QtTonePlayer(const QString& file, double seconds, bool loop, const std::optional<QString>& output)
+        : m_seconds(seconds)
+    {
+        m_effect.setSource(QUrl::fromLocalFile(file));
+        m_effect.setLoopCount(loop ? QSoundEffect::Infinite : 1);
+        if (output) {
+            for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
+                if (QString::fromUtf8(device.id()) == *output)
+                    m_effect.setAudioDevice(device);
+            }
+        }
+    }
+    bool play() override
+    {
+        if (m_effect.status() == QSoundEffect::Error)
+            return false;
+        m_effect.play();
+        return true;
+    }
+    void stop() override { m_effect.stop(); }
+    bool isPlaying() const override { return m_effect.isPlaying() || m_effect.status() == QSoundEffect::Loading; }
+    double duration() const override { return m_seconds; }
+
+private:
+    QSoundEffect m_effect;
+    double m_seconds;
+};
+
+class QtTonePlayers final : public CallTonePlayers {
+public:
+    std::optional<QByteArray> bundled(const QString& name) override
+    {
+        QFile file(QStringLiteral(":/sounds/call/") + name + QStringLiteral(".wav"));
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    }
+
+    std::unique_ptr<CallTonePlayer> make(const QByteArray& wav, bool loop, const std::optional<QString>& output) override
+    {
+        // Qt plays sound effects from files: each tone is written once, named by its bytes.
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/call-tones");
+        if (!QDir().mkpath(folder))
+            return nullptr;
+        const QString path = folder + QLatin1Char('/')
+            + QString::fromLatin1(QCryptographicHash::hash(wav, QCryptographicHash::Sha1).toHex()) + QStringLiteral(".wav");
+        if (!QFile::exists(path)) {
+            QFile file(path + QStringLiteral(".part"));
+            if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
+                return nullptr;
+            file.close();
+            if (!QFile::rename(path + QStringLiteral(".part"), path))
+                return nullptr;
+        }
+        return std::make_unique<QtTonePlayer>(path, wavSeconds(wav), loop, output);
+    }
+};
+
+} // namespace
+
+std::shared_ptr<CallTonePlayers> makeQtCallTonePlayers()
+{
+    return std::make_shared<QtTonePlayers>();
+}
+
+} // namespace qelt
