@@ -439,10 +439,7 @@ int32_t PulseAudioDeviceModule::start(Direction direction)
     loop.running = true;
     loop.thread = std::thread([this, direction] {
         pthread_setname_np(pthread_self(), direction == Direction::capture ? "qelt-adm-capture" : "qelt-adm-playout");
-        if (direction == Direction::capture)
-            captureLoop();
-        else
-            playoutLoop();
+        run(direction);
     });
     return 0;
 }
@@ -489,30 +486,36 @@ void PulseAudioDeviceModule::pullPlayout(int16_t* frame)
     ++m_playedFrames;
 }
 
-void PulseAudioDeviceModule::captureLoop()
+void PulseAudioDeviceModule::run(Direction direction)
 {
+    const bool capture = direction == Direction::capture;
+    const Loop& loop = capture ? m_capture : m_playout;
     std::array<int16_t, frameSamples> frame{};
     pa_simple* stream = nullptr;
     std::string openName;
     uint64_t openGeneration = ~uint64_t(0);
     auto next = std::chrono::steady_clock::now();
     unsigned silentFrames = 0;
-    while (m_capture.running) {
+    while (loop.running) {
         if (m_generation != openGeneration) {
             openGeneration = m_generation;
-            const std::string wanted = effectiveName(Direction::capture);
+            const std::string wanted = effectiveName(direction);
             if (!stream || wanted != openName) {
                 if (stream)
                     pa_simple_free(stream);
                 openName = wanted;
-                stream = connected() ? openStream(PA_STREAM_RECORD, openName) : nullptr;
+                stream = connected() ? openStream(capture ? PA_STREAM_RECORD : PA_STREAM_PLAYBACK, openName) : nullptr;
                 next = std::chrono::steady_clock::now();
             }
         }
+        if (!capture)
+            pullPlayout(frame.data());
         uint32_t delayMs = m_playoutDelayMs;
         if (stream) {
             int error = 0;
-            if (pa_simple_read(stream, frame.data(), frameBytes, &error) < 0) {
+            const int moved = capture ? pa_simple_read(stream, frame.data(), frameBytes, &error)
+                                      : pa_simple_write(stream, frame.data(), frameBytes, &error);
+            if (moved < 0) {
                 // The device went away: open again (the default, when it is not listed).
                 pa_simple_free(stream);
                 stream = nullptr;
@@ -520,61 +523,24 @@ void PulseAudioDeviceModule::captureLoop()
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
             }
-            const pa_usec_t latency = pa_simple_get_latency(stream, &error);
-            delayMs += static_cast<uint32_t>(latency / 1000);
+            const auto latencyMs = static_cast<uint32_t>(pa_simple_get_latency(stream, &error) / 1000);
+            if (capture)
+                delayMs += latencyMs;
+            else
+                m_playoutDelayMs = latencyMs;
         } else {
             // Silence at the frame pace keeps the call going listen-only; a second a try.
-            frame.fill(0);
+            if (capture)
+                frame.fill(0);
+            else
+                m_playoutDelayMs = 0;
             if (++silentFrames % 100 == 0)
                 openGeneration = ~uint64_t(0);
             next += std::chrono::milliseconds(10);
             std::this_thread::sleep_until(next);
         }
-        deliverCaptured(frame.data(), delayMs);
-    }
-    if (stream)
-        pa_simple_free(stream);
-}
-
-void PulseAudioDeviceModule::playoutLoop()
-{
-    std::array<int16_t, frameSamples> frame{};
-    pa_simple* stream = nullptr;
-    std::string openName;
-    uint64_t openGeneration = ~uint64_t(0);
-    auto next = std::chrono::steady_clock::now();
-    unsigned silentFrames = 0;
-    while (m_playout.running) {
-        if (m_generation != openGeneration) {
-            openGeneration = m_generation;
-            const std::string wanted = effectiveName(Direction::playout);
-            if (!stream || wanted != openName) {
-                if (stream)
-                    pa_simple_free(stream);
-                openName = wanted;
-                stream = connected() ? openStream(PA_STREAM_PLAYBACK, openName) : nullptr;
-                next = std::chrono::steady_clock::now();
-            }
-        }
-        pullPlayout(frame.data());
-        if (stream) {
-            int error = 0;
-            if (pa_simple_write(stream, frame.data(), frameBytes, &error) < 0) {
-                pa_simple_free(stream);
-                stream = nullptr;
-                openGeneration = ~uint64_t(0);
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
-            }
-            const pa_usec_t latency = pa_simple_get_latency(stream, &error);
-            m_playoutDelayMs = static_cast<uint32_t>(latency / 1000);
-        } else {
-            m_playoutDelayMs = 0;
-            if (++silentFrames % 100 == 0)
-                openGeneration = ~uint64_t(0);
-            next += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(next);
-        }
+        if (capture)
+            deliverCaptured(frame.data(), delayMs);
     }
     if (stream)
         pa_simple_free(stream);

@@ -96,8 +96,8 @@ private:
     void refresh();
     void listsRead();
     std::string effectiveName(Direction direction) const;
-    void captureLoop();
-    void playoutLoop();
+    // The thread of one direction.
+    void run(Direction direction);
     int32_t start(Direction direction);
     int32_t stop(Direction direction);
 

@@ -74,16 +74,18 @@ private:
     MainThreadResult<CallSessionDescription> m_result;
 };
 
+void complete(const MainThreadResult<Done>& result, const webrtc::RTCError& error)
+{
+    if (error.ok())
+        result.resolve(Done{});
+    else
+        result.fail(engineError(error));
+}
+
 class SetLocalObserver : public webrtc::SetLocalDescriptionObserverInterface {
 public:
     explicit SetLocalObserver(MainThreadResult<Done> result) : m_result(std::move(result)) {}
-    void OnSetLocalDescriptionComplete(webrtc::RTCError error) override
-    {
-        if (error.ok())
-            m_result.resolve(Done{});
-        else
-            m_result.fail(engineError(error));
-    }
+    void OnSetLocalDescriptionComplete(webrtc::RTCError error) override { complete(m_result, error); }
 
 private:
     MainThreadResult<Done> m_result;
@@ -92,13 +94,7 @@ private:
 class SetRemoteObserver : public webrtc::SetRemoteDescriptionObserverInterface {
 public:
     explicit SetRemoteObserver(MainThreadResult<Done> result) : m_result(std::move(result)) {}
-    void OnSetRemoteDescriptionComplete(webrtc::RTCError error) override
-    {
-        if (error.ok())
-            m_result.resolve(Done{});
-        else
-            m_result.fail(engineError(error));
-    }
+    void OnSetRemoteDescriptionComplete(webrtc::RTCError error) override { complete(m_result, error); }
 
 private:
     MainThreadResult<Done> m_result;
@@ -461,12 +457,12 @@ QCoro::Task<CallSessionDescription> WebRTCPeer::createAnswer()
     return describe(false);
 }
 
-QCoro::Task<void> WebRTCPeer::setLocalDescription(CallSessionDescription description)
+QCoro::Task<void> WebRTCPeer::apply(CallSessionDescription description, bool local)
 {
     if (m_closed)
         throw WebRTCError(WebRTCError::Case::closed);
     MainThreadResult<Done> result;
-    onSignaling([result, type = engineType(description.type),
+    onSignaling([result, local, type = engineType(description.type),
                  sdp = description.sdp.toStdString()](webrtc::PeerConnectionInterface& pc) {
         webrtc::SdpParseError error;
         auto desc = webrtc::CreateSessionDescription(type, sdp, &error);
@@ -474,27 +470,22 @@ QCoro::Task<void> WebRTCPeer::setLocalDescription(CallSessionDescription descrip
             result.fail(std::make_exception_ptr(WebRTCEngineError(QString::fromStdString(error.description))));
             return;
         }
-        pc.SetLocalDescription(std::move(desc), rtc::make_ref_counted<SetLocalObserver>(result));
+        if (local)
+            pc.SetLocalDescription(std::move(desc), rtc::make_ref_counted<SetLocalObserver>(result));
+        else
+            pc.SetRemoteDescription(std::move(desc), rtc::make_ref_counted<SetRemoteObserver>(result));
     });
     co_await result;
 }
 
+QCoro::Task<void> WebRTCPeer::setLocalDescription(CallSessionDescription description)
+{
+    return apply(std::move(description), true);
+}
+
 QCoro::Task<void> WebRTCPeer::setRemoteDescription(CallSessionDescription description)
 {
-    if (m_closed)
-        throw WebRTCError(WebRTCError::Case::closed);
-    MainThreadResult<Done> result;
-    onSignaling([result, type = engineType(description.type),
-                 sdp = description.sdp.toStdString()](webrtc::PeerConnectionInterface& pc) {
-        webrtc::SdpParseError error;
-        auto desc = webrtc::CreateSessionDescription(type, sdp, &error);
-        if (!desc) {
-            result.fail(std::make_exception_ptr(WebRTCEngineError(QString::fromStdString(error.description))));
-            return;
-        }
-        pc.SetRemoteDescription(std::move(desc), rtc::make_ref_counted<SetRemoteObserver>(result));
-    });
-    co_await result;
+    return apply(std::move(description), false);
 }
 
 QCoro::Task<void> WebRTCPeer::addCandidate(CallIceCandidate candidate)
@@ -523,12 +514,7 @@ QCoro::Task<void> WebRTCPeer::addCandidate(CallIceCandidate candidate)
             result.fail(std::make_exception_ptr(WebRTCEngineError(QString::fromStdString(error.description))));
             return;
         }
-        pc.AddIceCandidate(std::move(ice), [result](webrtc::RTCError error) {
-            if (error.ok())
-                result.resolve(Done{});
-            else
-                result.fail(engineError(error));
-        });
+        pc.AddIceCandidate(std::move(ice), [result](webrtc::RTCError error) { complete(result, error); });
     });
     co_await result;
 }

@@ -59,6 +59,7 @@ private:
     using AudioTrack = rtc::scoped_refptr<webrtc::AudioTrackInterface>;
 
     QCoro::Task<CallSessionDescription> describe(bool offer);
+    QCoro::Task<void> apply(CallSessionDescription description, bool local);
     // Runs on the signalling thread after every call submitted before it.
     void onSignaling(std::function<void(webrtc::PeerConnectionInterface&)> work) const;
     // What an attachment refused, told by the next negotiation step (same order).

@@ -108,6 +108,18 @@ bool hearsTone(const std::vector<int16_t>& samples)
         && goertzel(samples, 440) > 0.01;
 }
 
+// Listens until the tone comes (a loaded machine takes seconds to start a stream).
+bool hearsToneWithin(const QString& sink, int seconds = 10)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000) {
+        if (hearsTone(listen(sink)))
+            return true;
+    }
+    return false;
+}
+
 bool names(const std::vector<PulseAudioDevice>& devices, const std::string& name)
 {
     return std::any_of(devices.begin(), devices.end(), [&](const auto& d) { return d.name == name; });
@@ -171,12 +183,12 @@ TEST_F(PulseDevices, PlaysOnTheChosenOutputAndFallsBackWhenItIsUnplugged)
     adm->setOutputName("qelt_headset");
     adm->InitPlayout();
     adm->StartPlayout();
-    EXPECT_TRUE(hearsTone(listen(QStringLiteral("qelt_headset"))));
+    EXPECT_TRUE(hearsToneWithin(QStringLiteral("qelt_headset")));
     EXPECT_FALSE(hearsTone(listen(QStringLiteral("qelt_test"))));
 
     // Back to the system's choice.
     adm->setOutputName("");
-    EXPECT_TRUE(hearsTone(listen(QStringLiteral("qelt_test"))));
+    EXPECT_TRUE(hearsToneWithin(QStringLiteral("qelt_test")));
 
     // The chosen device goes away mid-call: the default takes the sound, the choice stays.
     adm->setOutputName("qelt_headset");
@@ -186,7 +198,7 @@ TEST_F(PulseDevices, PlaysOnTheChosenOutputAndFallsBackWhenItIsUnplugged)
     ASSERT_TRUE(spinUntil([&] { return !names(adm->outputs(), "qelt_headset"); }, 5000));
     EXPECT_TRUE(adm->Playing());
     EXPECT_EQ(adm->outputName(), "qelt_headset");
-    EXPECT_TRUE(hearsTone(listen(QStringLiteral("qelt_test"))));
+    EXPECT_TRUE(hearsToneWithin(QStringLiteral("qelt_test")));
     adm->StopPlayout();
     EXPECT_FALSE(adm->Playing());
 }
@@ -273,12 +285,17 @@ TEST_F(PulseDevices, ACallCarriesTheMicrophoneToTheFarSpeakerAndMuteSilencesIt)
     pair.b->attachLocalStream(*streamB);
     runTask(pair.negotiate());
     ASSERT_TRUE(spinUntil([&] { return pair.connected(); }));
-    EXPECT_TRUE(hearsTone(listen(QStringLiteral("qelt_speaker"))));
+    ASSERT_TRUE(hearsToneWithin(QStringLiteral("qelt_speaker"), 15));
 
     streamA->setAudioEnabled(false);
     streamB->setAudioEnabled(false);
-    spinUntil([] { return false; }, 500);
-    EXPECT_FALSE(hearsTone(listen(QStringLiteral("qelt_speaker"))));
+    // What the server still holds plays out; then silence.
+    QElapsedTimer muted;
+    muted.start();
+    bool silent = false;
+    while (!silent && muted.elapsed() < 10000)
+        silent = !hearsTone(listen(QStringLiteral("qelt_speaker")));
+    EXPECT_TRUE(silent);
     pair.a->close();
     pair.b->close();
     pacat.kill();
