@@ -1,0 +1,133 @@
+#include "CallHistory/MissedCallsStore.h"
+
+#include "Api/APIClient.h"
+#include "Api/APIError.h"
+#include "Realtime/RealtimePorts.h"
+#include "Realtime/SocketEvent.h"
+#include "Support/Error.h"
+#include "Support/SharedTask.h"
+#include "Values/JSONValue.h"
+
+#include <QtCore/QPointer>
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+QCoro::Task<qint64> fetchMissed(APIClient* api, APIRequestSession session)
+{
+    APIRequest request(HTTPMethod::Get, QStringLiteral("/calls/missed"));
+    TaskContext ctx(session, CancelToken());
+    const APIResponse response = co_await api->send(std::move(request), ctx);
+    const JSONValue body = JSONValue::fromData(response.data());
+    co_return body[QStringLiteral("missedUnseen")].intValue().value_or(0);
+}
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (const APIError& api) {
+        const auto* transport = std::get_if<APIError::Transport>(&api.value());
+        return transport && transport->code == URLErrorCode::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+MissedCallsStore* MissedCallsStore::fromAPI(APIClient& api, QObject* parent)
+{
+    APIClient* client = &api;
+    return new MissedCallsStore(
+        [client](std::optional<APIRequestSession> expected) {
+            const APIRequestSession session = expected ? *expected : client->requestSession();
+            return RefreshRequest{[client, session]() { return fetchMissed(client, session); },
+                                  [client, session]() { return client->isCurrent(session); }};
+        },
+        parent);
+}
+
+MissedCallsStore* MissedCallsStore::fromFetch(std::function<QCoro::Task<qint64>()> fetch, QObject* parent)
+{
+    return new MissedCallsStore(
+        [fetch = std::move(fetch)](std::optional<APIRequestSession>) {
+            return RefreshRequest{fetch, [] { return true; }};
+        },
+        parent);
+}
+
+MissedCallsStore::MissedCallsStore(Prepare prepare, QObject* parent) : QObject(parent), m_prepare(std::move(prepare)) {}
+
+std::optional<QString> MissedCallsStore::badge() const
+{
+    if (m_count < 1)
+        return std::nullopt;
+    if (m_count >= 99)
+        return QStringLiteral("99+");
+    return QString::number(m_count);
+}
+
+MissedCallsStore::RefreshRequest
+MissedCallsStore::captureRefresh(const std::optional<APIRequestSession>& expectedSession) const
+{
+    return m_prepare(expectedSession);
+}
+
+QCoro::Task<void> MissedCallsStore::refresh(std::optional<RefreshRequest> given)
+{
+    const RefreshRequest request = given ? std::move(*given) : m_prepare(std::nullopt);
+    if (!request.isCurrent())
+        co_return;
+    const quint64 mine = ++m_generation;
+    QPointer<MissedCallsStore> self(this);
+
+    std::optional<qint64> value;
+    std::exception_ptr failure;
+    try {
+        value = co_await request.fetch();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The store may be gone, a newer refresh or a reset may have started, the sign-in
+    // may have changed during the wait.
+    if (!self || self->m_generation != mine || !request.isCurrent())
+        co_return;
+    if (failure && isCancellation(failure))
+        co_return;
+    self->setCount(value ? *value : 0);
+}
+
+void MissedCallsStore::reset()
+{
+    ++m_generation;
+    setCount(0);
+}
+
+void MissedCallsStore::refreshOnReconnect(SocketEventSource& socket)
+{
+    QObject::disconnect(m_reconnects);
+    m_reconnects = socket.subscribeEvents(this, [this](const SocketEvent& event) {
+        if (event.name == SocketEvent::connected)
+            startDetached([self = QPointer<MissedCallsStore>(this)]() -> QCoro::Task<void> {
+                if (self)
+                    co_await self->refresh();
+            });
+    });
+}
+
+void MissedCallsStore::setCount(qint64 value)
+{
+    const int next = int(std::clamp<qint64>(value, 0, std::numeric_limits<int>::max()));
+    if (next == m_count)
+        return;
+    m_count = next;
+    Q_EMIT countChanged(m_count);
+}
+
+} // namespace qelt
