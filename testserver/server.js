@@ -301,6 +301,7 @@ async function api(req, res, url, body, server) {
   }
   if (require('./media').control(req, res, url, state, body)) return;
   if (require('./features')(req, res, url, state, body)) return;
+  if (require('./callhistory')(req, res, url, state, body)) return;
   if (require('./profile')(req, res, url, state, body)) return;
   if (require('./themes')(req, res, url, state, body)) return;
   if (require('./outbox')(req, res, url, state, body)) return;
