@@ -3,6 +3,9 @@
 
 #include "Values/Date.h"
 
+#include "CallHistory/CallDisplayNames.h"
+#include "CallScreen/CallRoute.h"
+
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
 
@@ -12,6 +15,22 @@
 namespace qelt {
 
 class JSONValue;
+
+namespace CallUI {
+// The confirmation before calling back.
+struct RecallPrompt {
+    static inline const QString cancel = QStringLiteral("Отмена");
+    static inline const QString confirm = QStringLiteral("Позвонить");
+    static inline const QString noPermission = QStringLiteral("Нужен доступ к микрофону/камере");
+
+    QString title;
+    QString message;
+    bool video = false;
+
+    static RecallPrompt make(const std::optional<QString>& name, bool video);
+    friend bool operator==(const RecallPrompt&, const RecallPrompt&) = default;
+};
+} // namespace CallUI
 
 struct CallLogEntry {
     QString id;
@@ -45,6 +64,24 @@ struct CallLogEntry {
     bool callable() const { return !systemKey; }
     bool isDirect() const { return chatType == QStringLiteral("direct"); }
     bool isMissedIncoming() const { return missed && !outgoing; }
+
+    // The texts of the calls pane.
+    QString displayTitle() const;
+    QString kindLabel() const;
+    QString statusText() const;
+    static QString durationText(qint64 seconds);
+    std::optional<QString> callerLine() const;
+    struct NameParts {
+        std::optional<QString> first;
+        std::optional<QString> last;
+        friend bool operator==(const NameParts&, const NameParts&) = default;
+    };
+    NameParts avatarNameParts() const;
+    // None for a call in a system chat, which cannot be called back.
+    std::optional<CallUI::RecallPrompt> recallPrompt() const;
+    CallUI::Route recallRoute() const;
+    // With the names the user keeps for the peer and the caller.
+    CallLogEntry displayEntry(const CallDisplayNames::Names& names) const;
     friend bool operator==(const CallLogEntry&, const CallLogEntry&) = default;
 };
 
