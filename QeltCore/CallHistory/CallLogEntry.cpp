@@ -5,6 +5,17 @@
 
 namespace qelt {
 
+namespace {
+
+// The key's length is already known to match.
+template <std::size_t N>
+bool is(const QString& key, const char16_t (&name)[N])
+{
+    return std::char_traits<char16_t>::compare(reinterpret_cast<const char16_t*>(key.constData()), name, N - 1) == 0;
+}
+
+} // namespace
+
 CallLogEntry CallLogEntry::make(QString id, QString chatId, QString chatType, std::optional<QString> chatTitle,
                                 std::optional<QString> chatAvatarUrl, std::optional<QString> peerId,
                                 std::optional<QString> systemKey, bool outgoing, QString callerName,
@@ -20,31 +31,78 @@ CallLogEntry CallLogEntry::make(QString id, QString chatId, QString chatType, st
 
 std::optional<CallLogEntry> CallLogEntry::fromJSON(const JSONValue& json, Date now, const QTimeZone& zone)
 {
-    if (!json.object())
+    const JSONObject* object = json.object();
+    if (!object)
         return std::nullopt;
-    auto text = [&](const char* key) { return json[key].stringValue(); };
-    const auto id = text("id");
-    const auto chatId = text("chatId");
+    // One walk over the members: a history page holds hundreds of entries, and a lookup
+    // per key costs more than the reading itself.
+    CallLogEntry entry;
+    std::optional<QString> id, chatId, chatType, direction, callerName, status;
+    const JSONValue* createdAt = nullptr;
+    for (const auto& [key, value] : *object) {
+        switch (key.size()) {
+        case 2:
+            if (is(key, u"id"))
+                id = value.stringValue();
+            break;
+        case 5:
+            if (is(key, u"video"))
+                entry.video = value.boolValue().value_or(false);
+            break;
+        case 6:
+            if (is(key, u"chatId"))
+                chatId = value.stringValue();
+            else if (is(key, u"peerId"))
+                entry.peerId = value.stringValue();
+            else if (is(key, u"status"))
+                status = value.stringValue();
+            break;
+        case 8:
+            if (is(key, u"callerId"))
+                entry.callerId = value.stringValue();
+            else if (is(key, u"chatType"))
+                chatType = value.stringValue();
+            break;
+        case 9:
+            if (is(key, u"chatTitle"))
+                entry.chatTitle = value.stringValue();
+            else if (is(key, u"createdAt"))
+                createdAt = &value;
+            else if (is(key, u"direction"))
+                direction = value.stringValue();
+            else if (is(key, u"systemKey"))
+                entry.systemKey = value.stringValue();
+            break;
+        case 10:
+            if (is(key, u"callerName"))
+                callerName = value.stringValue();
+            break;
+        case 11:
+            if (is(key, u"durationSec"))
+                entry.durationSec = value.intValue().value_or(0);
+            break;
+        case 13:
+            if (is(key, u"chatAvatarUrl"))
+                entry.chatAvatarUrl = value.stringValue();
+            break;
+        case 15:
+            if (is(key, u"callerAvatarUrl"))
+                entry.callerAvatarUrl = value.stringValue();
+            break;
+        default:
+            break;
+        }
+    }
     if (!id || id->isEmpty() || !chatId || chatId->isEmpty())
         return std::nullopt;
-    CallLogEntry entry;
-    entry.id = *id;
-    entry.chatId = *chatId;
-    entry.chatType = text("chatType").value_or(QStringLiteral("group"));
-    entry.chatTitle = text("chatTitle");
-    entry.chatAvatarUrl = text("chatAvatarUrl");
-    entry.peerId = text("peerId");
-    entry.systemKey = text("systemKey");
-    entry.outgoing = text("direction") == QStringLiteral("outgoing");
-    entry.callerName = text("callerName").value_or(QString()).trimmed();
-    entry.callerId = text("callerId");
-    entry.callerAvatarUrl = text("callerAvatarUrl");
-    const QString status = text("status").value_or(QString());
-    entry.resultCode = status.isEmpty() ? QStringLiteral("unknown") : status;
-    entry.missed = entry.resultCode == QStringLiteral("missed");
-    entry.durationSec = json["durationSec"].intValue().value_or(0);
-    entry.video = json["video"].boolValue().value_or(false);
-    entry.createdAt = HumanDate::parseServerDate(json.find(u"createdAt"), zone).value_or(now);
+    entry.id = std::move(*id);
+    entry.chatId = std::move(*chatId);
+    entry.chatType = chatType ? std::move(*chatType) : QStringLiteral("group");
+    entry.outgoing = direction == u"outgoing";
+    entry.callerName = callerName ? callerName->trimmed() : QString();
+    entry.resultCode = !status || status->isEmpty() ? QStringLiteral("unknown") : std::move(*status);
+    entry.missed = entry.resultCode == u"missed";
+    entry.createdAt = HumanDate::parseServerDate(createdAt, zone).value_or(now);
     return entry;
 }
 
@@ -53,17 +111,17 @@ CallsLogPage CallsLogPage::fromJSON(const JSONValue& json, Date now, const QTime
     CallsLogPage page;
     if (!json.object())
         return page;
-    if (const JSONArray* items = json["items"].array()) {
+    if (const JSONArray* items = json[u"items"].array()) {
         page.items.reserve(items->size());
         for (const JSONValue& item : *items) {
             if (auto entry = CallLogEntry::fromJSON(item, now, zone))
                 page.items.push_back(std::move(*entry));
         }
     }
-    const auto cursor = json["nextBefore"].stringValue();
+    const auto cursor = json[u"nextBefore"].stringValue();
     if (cursor && !cursor->isEmpty())
         page.nextBefore = cursor;
-    page.missedUnseen = json["missedUnseen"].intValue();
+    page.missedUnseen = json[u"missedUnseen"].intValue();
     return page;
 }
 
