@@ -4,7 +4,7 @@
 #include "Values/Date.h"
 
 #include "CallHistory/CallDisplayNames.h"
-#include "CallScreen/CallRoute.h"
+#include "CallPorts/CallUI.h"
 
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>

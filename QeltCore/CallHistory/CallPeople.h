@@ -3,7 +3,7 @@
 // one-to-one room's picture and peer, and the list helpers that fill avatars in.
 
 #include "CallModel/CallServerEvent.h"
-#include "CallScreen/CallPeer.h"
+#include "CallPorts/CallUI.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>

@@ -3,7 +3,7 @@
 // the one-to-one layout, the join and leave notices and the fixed texts.
 
 #include "CallPorts/CallLinkReport.h"
-#include "CallScreen/CallPeer.h"
+#include "CallPorts/CallUI.h"
 
 #include <QtCore/QString>
 

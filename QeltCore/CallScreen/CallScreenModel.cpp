@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qelt::CallUI::CallScreen {
+namespace qelt::CallUI::ScreenModel {
 
 namespace {
 
@@ -189,12 +189,12 @@ RouteKind routeKindFromType(QStringView type)
     return kind.value_or(RouteKind::receiver);
 }
 
-} // namespace qelt::CallUI::CallScreen
+} // namespace qelt::CallUI::ScreenModel
 
 namespace qelt {
 template <>
-std::optional<CallUI::CallScreen::RouteKind> fromRawValue<CallUI::CallScreen::RouteKind>(QStringView raw)
+std::optional<CallUI::ScreenModel::RouteKind> fromRawValue<CallUI::ScreenModel::RouteKind>(QStringView raw)
 {
-    return caseWithRawValue<CallUI::CallScreen::RouteKind>(raw);
+    return caseWithRawValue<CallUI::ScreenModel::RouteKind>(raw);
 }
 } // namespace qelt

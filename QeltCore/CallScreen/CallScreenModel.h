@@ -1,10 +1,11 @@
 #pragma once
 // How the state of a call becomes the call screen: the top banner, one tile per
-// person, the focused tile and the grid and mini layouts.
+// person, the focused tile and the grid and mini layouts. Beside `CallUI::CallScreen`,
+// the controls' texts, which is a struct and cannot be reopened here.
 
 #include "CallModel/CallServerEvent.h"
 #include "CallModel/CallValues.h"
-#include "CallScreen/CallPeer.h"
+#include "CallPorts/CallUI.h"
 #include "Values/EnumCases.h"
 
 #include <QtCore/QString>
@@ -13,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-namespace qelt::CallUI::CallScreen {
+namespace qelt::CallUI::ScreenModel {
 
 inline constexpr double restoredVisibleFor = 3.0;
 inline constexpr int miniMax = 4;
@@ -106,13 +107,13 @@ QString rawValue(RouteKind kind);
 // Any device type other than the first three is the receiver.
 RouteKind routeKindFromType(QStringView type);
 
-} // namespace qelt::CallUI::CallScreen
+} // namespace qelt::CallUI::ScreenModel
 
 namespace qelt {
 template <>
-inline constexpr std::array<CallUI::CallScreen::RouteKind, 4> allCases<CallUI::CallScreen::RouteKind>{
-    CallUI::CallScreen::RouteKind::bluetooth, CallUI::CallScreen::RouteKind::speaker,
-    CallUI::CallScreen::RouteKind::wired, CallUI::CallScreen::RouteKind::receiver};
+inline constexpr std::array<CallUI::ScreenModel::RouteKind, 4> allCases<CallUI::ScreenModel::RouteKind>{
+    CallUI::ScreenModel::RouteKind::bluetooth, CallUI::ScreenModel::RouteKind::speaker,
+    CallUI::ScreenModel::RouteKind::wired, CallUI::ScreenModel::RouteKind::receiver};
 template <>
-std::optional<CallUI::CallScreen::RouteKind> fromRawValue<CallUI::CallScreen::RouteKind>(QStringView raw);
+std::optional<CallUI::ScreenModel::RouteKind> fromRawValue<CallUI::ScreenModel::RouteKind>(QStringView raw);
 } // namespace qelt

@@ -7,7 +7,7 @@
 
 using namespace qelt;
 using namespace qelt::CallUI;
-using namespace qelt::CallUI::CallScreen;
+using namespace qelt::CallUI::ScreenModel;
 
 namespace {
 
