@@ -5,6 +5,7 @@
 
 #include "CallEngine/CallEngineRig.h"
 #include "CallPorts/CallSocketPort.h"
+#include "CallPorts/CallTiming.h"
 
 #include "Realtime/RealtimeTestSupport.h"
 
@@ -72,6 +73,7 @@ TEST(CallEngineMedia, ADirectCallBetweenTwoSignedInClientsCarriesSound)
     ASSERT_TRUE(waitUntil([&] {
         return linked(*alice.engine, QStringLiteral("u2")) && linked(*boris.engine, QStringLiteral("u1"));
     }, std::chrono::seconds(20))) << "no connection between the two clients";
+    clock->advance(CallTiming::phaseMinInterval); // a phase shows for a second at least
     EXPECT_EQ(alice.engine->phase(), CallPhase::talking);
     ASSERT_TRUE(waitUntil([&] { return harness.heardPeak > 2000; })) << "peak " << harness.heardPeak;
 
