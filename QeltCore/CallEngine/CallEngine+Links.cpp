@@ -306,13 +306,19 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
     publishChange();
 }
 
-CallPhase CallEngine::derivePhase() const
+const std::vector<CallPhasePeer>& CallEngine::snapshotPeers()
 {
-    // Runs with every phase check: the records go into one buffer that keeps its memory.
     std::vector<CallPhasePeer>& peers = m_phasePeers;
     peers.clear();
+    // Most calls have no recovery under way: no lookup per peer then.
+    const bool attempts = !m_recoverAttempts.isEmpty();
     for (const auto& peer : m_peerList)
-        peers.push_back({peer->connectionState(), m_recoverAttempts.value(peer->id), peer->restarting});
+        peers.push_back({peer->connectionState(), attempts ? m_recoverAttempts.value(peer->id) : 0, peer->restarting});
+    return peers;
+}
+
+CallPhase CallEngine::derivePhase(const std::vector<CallPhasePeer>& peers) const
+{
     return CallPhaseRules::compute(peers, serverAcked(), m_talkStartedAt.has_value(), m_ports.socket->isConnected(),
                                    m_recoveringPeer);
 }
@@ -321,8 +327,15 @@ void CallEngine::refreshPhase()
 {
     if (!m_active)
         return;
-    updateLostBeep();
-    const CallPhase next = derivePhase();
+    refreshPhase(snapshotPeers());
+}
+
+void CallEngine::refreshPhase(const std::vector<CallPhasePeer>& peers)
+{
+    if (!m_active)
+        return;
+    updateLostBeep(peers);
+    const CallPhase next = derivePhase(peers);
     if (next == CallPhase::talking && !m_talkStartedAt)
         m_talkStartedAt = m_ports.clock->now();
     if (next == m_phase)
@@ -347,7 +360,7 @@ void CallEngine::refreshPhase()
     m_phase = next;
     m_phaseAt = now;
     log(QStringLiteral("состояние: ") + rawValue(next));
-    updateLostBeep();
+    updateLostBeep(peers);
     syncNetState();
     publishChange();
 }
@@ -387,11 +400,15 @@ bool CallEngine::netTrouble() const
 
 bool CallEngine::linkBroken(const PeerConn& peer)
 {
+    return linkBroken(peer, peer.connectionState());
+}
+
+bool CallEngine::linkBroken(const PeerConn& peer, CallConnectionState state)
+{
     if (peer.remoteMuted || peer.remoteHold)
         return false;
     if (peer.serverLost)
         return true;
-    const CallConnectionState state = peer.connectionState();
     if (state == CallConnectionState::disconnected || state == CallConnectionState::failed
         || state == CallConnectionState::closed)
         return true;
@@ -456,8 +473,11 @@ QString CallEngine::statusText() const
 // An acknowledgement given before the socket went away says nothing of the room now.
 void CallEngine::expireStaleAck()
 {
-    if (!m_active || !m_serverAckAt
-        || !CallAckRules::shouldExpire(true, m_ports.socket->isConnected(), netTroubleCause()))
+    if (!m_active || !m_serverAckAt)
+        return;
+    // The cause counts only while the socket is up; it is not worked out otherwise.
+    const bool socketUp = m_ports.socket->isConnected();
+    if (!CallAckRules::shouldExpire(true, socketUp, socketUp ? netTroubleCause() : NetTroubleCause::noServer))
         return;
     m_serverAckAt.reset();
     m_joinSentAt = m_ports.clock->now();
@@ -478,18 +498,19 @@ bool CallEngine::checkAckDeadline()
     return true;
 }
 
-void CallEngine::settleConnectedPeers()
+void CallEngine::settleConnectedPeers(const std::vector<CallPhasePeer>& peers)
 {
     if (!m_active)
         return;
     bool changed = false;
     bool anyConnected = false;
-    for (const auto& peer : m_peerList) {
-        if (!peer->isConnected())
+    for (std::size_t i = 0; i < m_peerList.size() && i < peers.size(); ++i) {
+        if (peers[i].state != CallConnectionState::connected)
             continue;
+        PeerConn& peer = *m_peerList[i];
         anyConnected = true;
-        changed = changed || peer->remoteRecovering;
-        peer->remoteRecovering = false;
+        changed = changed || peer.remoteRecovering;
+        peer.remoteRecovering = false;
     }
     if (anyConnected && (m_lastError == CallTexts::notEstablished || m_lastError == CallTexts::connectionLost)) {
         m_lastError.reset();
@@ -499,14 +520,24 @@ void CallEngine::settleConnectedPeers()
         publishChange();
 }
 
-// Run by the phase timer, which holds the engine while it runs.
+// Run by the phase timer, which holds the engine while it runs. The peers are read once a tick; a published
+// change may have let a listener move them, and then they are read again.
 void CallEngine::phaseTick()
 {
     const CallPhase before = m_phase;
     expireInvitations116();
     expireStaleAck();
-    settleConnectedPeers();
-    refreshPhase();
+    quint64 readAt = m_changeCount;
+    const std::vector<CallPhasePeer>* peers = &snapshotPeers();
+    auto current = [&]() -> const std::vector<CallPhasePeer>& {
+        if (readAt != m_changeCount || peers->size() != m_peerList.size()) {
+            readAt = m_changeCount;
+            peers = &snapshotPeers();
+        }
+        return *peers;
+    };
+    settleConnectedPeers(current());
+    refreshPhase(current());
     if (!m_active || checkAckDeadline())
         return;
     updateRingback();
@@ -515,8 +546,10 @@ void CallEngine::phaseTick()
     auto since = [&](const std::optional<Date>& start) {
         return double(now.microsecondsSinceEpoch - start->microsecondsSinceEpoch) / 1e6;
     };
-    const bool anyConnected =
-        std::any_of(m_peerList.begin(), m_peerList.end(), [](const auto& peer) { return peer->isConnected(); });
+    const std::vector<CallPhasePeer>& latest = current();
+    const bool anyConnected = std::any_of(latest.begin(), latest.end(), [](const CallPhasePeer& peer) {
+        return peer.state == CallConnectionState::connected;
+    });
     if (m_peerList.empty() || anyConnected) {
         m_allDeadSince.reset();
     } else {

@@ -96,16 +96,23 @@ void CallEngine::netSwitched()
 
 void CallEngine::updateLostBeep()
 {
+    const bool idle = m_leaving || !m_talkStartedAt || m_onHold;
+    updateLostBeep(idle ? m_phasePeers : snapshotPeers());
+}
+
+void CallEngine::updateLostBeep(const std::vector<CallPhasePeer>& peers)
+{
     // Runs with every phase check: one pass over the peers, and none when the answer is off anyway.
     bool wanted = false;
     if (!m_leaving && m_talkStartedAt && !m_onHold) {
-        bool remoteHold = false;
         bool recovering = false;
         bool broken = false;
-        for (const auto& peer : m_peerList) {
-            remoteHold = remoteHold || peer->remoteHold;
-            recovering = recovering || (peer->remoteRecovering && !peer->remoteHold);
-            broken = broken || linkBroken(*peer);
+        bool remoteHold = false;
+        for (std::size_t i = 0; i < m_peerList.size() && i < peers.size() && !remoteHold; ++i) {
+            const PeerConn& peer = *m_peerList[i];
+            remoteHold = peer.remoteHold;
+            recovering = recovering || peer.remoteRecovering;
+            broken = broken || linkBroken(peer, peers[i].state);
         }
         wanted = !remoteHold
                  && (m_phase == CallPhase::recovering || m_phase == CallPhase::netLost || recovering || broken);

@@ -144,6 +144,7 @@ QCoro::Task<void> CallEngine::runTracked(Weak weak, std::function<QCoro::Task<vo
 void CallEngine::publishChange()
 {
     const auto keep = shared_from_this();
+    ++m_changeCount;
     updateRingback();
     if (isSessionCurrent116()) {
         m_ports.voip->callMuteChanged(m_muted);

@@ -323,20 +323,25 @@ private:
     void dropPeer(const QString& id, bool clearAttempts);
     void stopMonitor(PeerConn& peer);
     void refreshPhase();
+    // The phase check over peers read once: snapshotPeers() reads m_peerList's states in its order.
+    void refreshPhase(const std::vector<CallPhasePeer>& peers);
+    const std::vector<CallPhasePeer>& snapshotPeers();
     void syncNetState();
     bool anyRemoteHold() const;
     // An audible peer whose link is down or carries no voice.
     static bool linkBroken(const PeerConn& peer);
+    static bool linkBroken(const PeerConn& peer, CallConnectionState state);
     // The device's network.
     void startNetWatch();
     void stopNetWatch();
     void netKindChanged(NetKind kind);
     void netSwitched();
     void updateLostBeep();
-    CallPhase derivePhase() const;
+    void updateLostBeep(const std::vector<CallPhasePeer>& peers);
+    CallPhase derivePhase(const std::vector<CallPhasePeer>& peers) const;
     void expireStaleAck();
     bool checkAckDeadline();
-    void settleConnectedPeers();
+    void settleConnectedPeers(const std::vector<CallPhasePeer>& peers);
     void phaseTick();
 
     // Speaking and levels.
@@ -482,7 +487,10 @@ private:
     std::optional<Date> m_phaseAt;
     std::shared_ptr<CallTimer> m_phasePoll;
     std::shared_ptr<CallTimer> m_phaseTimer;
-    mutable std::vector<CallPhasePeer> m_phasePeers;
+    // One reading of the peers a phase check works from; the buffer keeps its memory.
+    std::vector<CallPhasePeer> m_phasePeers;
+    // Counts published changes: a listener may have moved the peers since a snapshot.
+    quint64 m_changeCount = 0;
     // What the peers were told of this side's link: true while recovering.
     bool m_netStateSent = false;
     std::shared_ptr<QObject> m_netSub;
