@@ -3,11 +3,8 @@
 // moderation. Peer connections are fakes that link once an answer is applied; timers
 // run on a virtual clock that the tests never advance, so only the network is waited for.
 
-#include "CallEngine/CallEngineRig.h"
-#include "CallPorts/CallSocketPort.h"
+#include "CallEngine/CallEngineServerMember.h"
 #include "CallPorts/CallTiming.h"
-
-#include "Realtime/RealtimeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -25,26 +22,6 @@ QByteArray threeUsers()
         "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
 }
 
-// One signed-in user with an engine whose socket is the real one.
-struct Member {
-    SignedInSocket client;
-    RigPorts fakes;
-    std::shared_ptr<SocketServiceCallPort> port;
-    std::shared_ptr<CallEngine> engine;
-
-    Member(TestServer& server, const QString& id, std::shared_ptr<FakeCallClock> clock)
-        : client(server, id), fakes(id, std::move(clock), false),
-          port(std::make_shared<SocketServiceCallPort>(*client.service))
-    {
-        CallEngine::Ports ports = fakes.ports();
-        ports.socket = port;
-        FakeSessionSource* api = &client.api;
-        ports.requestSession116 = [api] { return *api->session; };
-        engine = CallEngine::create(std::move(ports));
-    }
-    ~Member() { engine->leave(); }
-};
-
 class CallEngineServerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,7 +30,7 @@ protected:
         qputenv("QELT_TEST_PING_TIMEOUT_MS", "20000");
         server = TestServer::withSeed(threeUsers());
         for (const char* id : {"u1", "u2", "u3"})
-            members.push_back(std::make_unique<Member>(*server, QString::fromLatin1(id), clock));
+            members.push_back(std::make_unique<ServerMember>(*server, QString::fromLatin1(id), clock));
         for (const auto& m : members)
             ASSERT_TRUE(waitConnected(*m->client.service));
         ASSERT_TRUE(waitUntil([&] {
@@ -76,7 +53,7 @@ protected:
 
     std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
     std::unique_ptr<TestServer> server;
-    std::vector<std::unique_ptr<Member>> members;
+    std::vector<std::unique_ptr<ServerMember>> members;
 };
 
 } // namespace

@@ -3,11 +3,8 @@
 
 #include "CallMediaHarness.h"
 
-#include "CallEngine/CallEngineRig.h"
-#include "CallPorts/CallSocketPort.h"
+#include "CallEngine/CallEngineServerMember.h"
 #include "CallPorts/CallTiming.h"
-
-#include "Realtime/RealtimeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +21,6 @@ QByteArray twoUsers()
         "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
 }
 
-struct Member {
-    SignedInSocket client;
-    RigPorts fakes;
-    std::shared_ptr<SocketServiceCallPort> port;
-    std::shared_ptr<CallEngine> engine;
-
-    Member(TestServer& server, const QString& id, std::shared_ptr<FakeCallClock> clock,
-           std::shared_ptr<CallMediaPort> media)
-        : client(server, id), fakes(id, std::move(clock), false),
-          port(std::make_shared<SocketServiceCallPort>(*client.service))
-    {
-        CallEngine::Ports ports = fakes.ports();
-        ports.socket = port;
-        ports.media = std::move(media);
-        FakeSessionSource* api = &client.api;
-        ports.requestSession116 = [api] { return *api->session; };
-        engine = CallEngine::create(std::move(ports));
-    }
-    ~Member() { engine->leave(); }
-};
-
 bool linked(const CallEngine& engine, const QString& peer)
 {
     const auto conn = engine.peer(peer);
@@ -60,8 +36,8 @@ TEST(CallEngineMedia, ADirectCallBetweenTwoSignedInClientsCarriesSound)
     Harness harness;
     auto server = TestServer::withSeed(twoUsers());
     const auto clock = std::make_shared<FakeCallClock>();
-    Member alice(*server, QStringLiteral("u1"), clock, harness.media);
-    Member boris(*server, QStringLiteral("u2"), clock, harness.media);
+    ServerMember alice(*server, QStringLiteral("u1"), clock, harness.media);
+    ServerMember boris(*server, QStringLiteral("u2"), clock, harness.media);
     ASSERT_TRUE(waitConnected(*alice.client.service));
     ASSERT_TRUE(waitConnected(*boris.client.service));
 
