@@ -2,18 +2,9 @@
 // through the API client (session checks, bearer, pipeline) against a plain
 // network-manager loop sending the same requests, in the same run.
 
-#include "Harness/TestServer.h"
-#include "Harness/TestTask.h"
+#include "Harness/SignedInClientWorld.h"
 
 #include "Api/APIClient.h"
-#include "Cache/JSONDiskCache.h"
-#include "Secrets/InMemorySecureStore.h"
-#include "Secrets/TokenStore.h"
-#include "Settings/LocalSettings.h"
-#include "Settings/UserDefaults.h"
-
-#include <QtCore/QCoreApplication>
-#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
@@ -29,31 +20,7 @@ namespace {
 
 constexpr int requestsPerRound = 1000;
 
-struct World {
-    int argc = 1;
-    char name[16] = "bench";
-    char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
-    QTemporaryDir folder;
-    test::TestServer server;
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    InMemorySecureStore keychain;
-    TokenStore tokens{keychain, settings};
-    JSONDiskCache cache{folder.filePath(QStringLiteral("cache_json"))};
-    std::unique_ptr<APIClient> client;
-    QString access;
-
-    World()
-    {
-        const auto pair = server.issueTokens(QStringLiteral("u1"));
-        access = pair.first;
-        tokens.save(pair.first, pair.second);
-        cache.setUser(QStringLiteral("u1"));
-        client = std::make_unique<APIClient>(server.baseURL(), tokens, nullptr, cache);
-        test::runTask(client->didSaveTokens(access));
-    }
-};
+using World = test::SignedInClientWorld;
 
 World& world()
 {

@@ -5,6 +5,8 @@
 // - a 1,000-theme answer read, decoded and grouped against the bare read of the same
 //   bytes into JSONValue.
 
+#include "Harness/ThreadClock.h"
+
 #include "Appearance/ServerTheme.h"
 #include "Appearance/ThemePairs.h"
 #include "Appearance/UserAvatarColor121.h"
@@ -14,16 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 namespace {
 
-double threadCPUms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using qelt::test::threadCPUms;
 
 QStringList userIds()
 {

@@ -9,14 +9,14 @@
 // BM_PhaseRefreshRatio: the once-a-second phase check with six peers against a plain
 // loop over the same peer records asking each whether it is connected; bound 3.
 
+#include "Harness/ThreadClock.h"
+
 #include "CallEngine/CallEngine.h"
 
 #include "CallEngine/CallEngineRig.h"
 #include "CallPorts/CallTiming.h"
 
 #include <benchmark/benchmark.h>
-
-#include <time.h>
 
 namespace qelt {
 // Reaches the engine's phase check, which only its own timer calls.
@@ -31,13 +31,6 @@ namespace {
 
 using namespace qelt;
 using namespace qelt::test;
-
-double threadCPUms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 const QString kRoom = QStringLiteral("group-1");
 

@@ -4,6 +4,8 @@
 // (JSON included) against reading the same bytes into JSONValue alone, and reports the
 // ratio.
 
+#include "Harness/ThreadClock.h"
+
 #include "CallHistory/CallHistoryGroup098.h"
 #include "Values/JSONValue.h"
 
@@ -13,18 +15,11 @@
 
 #include <random>
 
-#include <time.h>
-
 namespace {
 
-using namespace qelt;
+using qelt::test::threadCPUms;
 
-double threadCPUms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using namespace qelt;
 
 // Newest first, over a few weeks, runs of like calls mixed with one-off ones.
 const QByteArray& historyBody()

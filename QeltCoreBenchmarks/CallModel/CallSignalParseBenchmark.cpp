@@ -4,6 +4,8 @@
 // iterations and in the thread's CPU time, that typed read (JSON included) against
 // reading the same JSON texts into JSONValue alone, and reports the ratio.
 
+#include "Harness/ThreadClock.h"
+
 #include "CallModel/CallServerEvent.h"
 #include "CallModel/CallSignal.h"
 
@@ -12,18 +14,11 @@
 #include <random>
 #include <vector>
 
-#include <time.h>
-
 namespace {
 
-using namespace qelt;
+using qelt::test::threadCPUms;
 
-double threadCPUms()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using namespace qelt;
 
 QString sdpText(std::mt19937& random)
 {

@@ -14,6 +14,8 @@
 //   of storing them at all.
 // The database lives in memory; the answers come from an exchange in the process.
 
+#include "Harness/ThreadClock.h"
+
 #include "Api/APIClient.h"
 #include "Api/HTTPExchangePort.h"
 #include "Cache/JSONDiskCache.h"
@@ -44,15 +46,10 @@ using namespace qelt;
 
 namespace {
 
+using qelt::test::threadCPUms;
+
 using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-// The CPU time of the calling thread alone, in milliseconds.
-double threadMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // What the socket client does with one frame: the packet read and its event taken out.
 std::optional<std::pair<QString, JSONValue>> eventOf(const QByteArray& frame)
@@ -241,7 +238,7 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
     test::runTask(f.store->refresh());
     double apply = 0, events = 0, gui = 0, worker = 0, decode = 0, floor = 0;
     // The CPU time of the database's worker so far, read on the worker (outside the timings).
-    const auto workerMs = [&f] { return test::runTask(f.db->queue().access([](Database&) { return threadMs(); })); };
+    const auto workerMs = [&f] { return test::runTask(f.db->queue().access([](Database&) { return threadCPUms(); })); };
     int round = 0;
     for (auto _ : state) {
         // Engine.IO message frames, as the server sends them.
@@ -265,7 +262,7 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         f.settleDisk();
         const double workerStart = workerMs();
         auto start = Clock::now();
-        const double guiStart = threadMs();
+        const double guiStart = threadCPUms();
         for (const QByteArray& frame : frames)
             if (auto event = eventOf(frame))
                 Q_EMIT f.events.delivered(SocketEvent{event->first, event->second, session});
@@ -274,7 +271,7 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         events += msSince(start);
         f.waitIdle();
         apply += msSince(start);
-        gui += threadMs() - guiStart;
+        gui += threadCPUms() - guiStart;
         worker += workerMs() - workerStart;
 
         start = Clock::now();

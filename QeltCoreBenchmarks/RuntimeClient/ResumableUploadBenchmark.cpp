@@ -6,22 +6,14 @@
 // A second floor is the same bytes as 256 KiB POSTs, one after another, through the
 // bare manager: what the chunking itself costs on this transport.
 
-#include "Harness/TestServer.h"
-#include "Harness/TestTask.h"
+#include "Harness/SignedInClientWorld.h"
 
 #include "Api/APIClient.h"
-#include "Cache/JSONDiskCache.h"
 #include "RuntimeClient/RuntimeClient071.h"
-#include "Secrets/InMemorySecureStore.h"
-#include "Secrets/TokenStore.h"
-#include "Settings/LocalSettings.h"
-#include "Settings/UserDefaults.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -40,32 +32,13 @@ namespace {
 
 constexpr qint64 fileBytes = 64 * 1024 * 1024;
 
-struct World {
-    int argc = 1;
-    char name[16] = "bench";
-    char* argv[2] = {name, nullptr};
-    QCoreApplication app{argc, argv};
-    QTemporaryDir folder;
-    test::TestServer server;
-    UserDefaults defaults{UserDefaults::inMemory};
-    LocalSettings settings{defaults};
-    InMemorySecureStore keychain;
-    TokenStore tokens{keychain, settings};
-    JSONDiskCache cache{folder.filePath(QStringLiteral("cache_json"))};
-    std::unique_ptr<APIClient> client;
+struct World : test::SignedInClientWorld {
     std::unique_ptr<RuntimeClient071> runtime;
-    QString access;
     QString file;
     std::pair<qint64, QString> fingerprint;
 
     World()
     {
-        const auto pair = server.issueTokens(QStringLiteral("u1"));
-        access = pair.first;
-        tokens.save(pair.first, pair.second);
-        cache.setUser(QStringLiteral("u1"));
-        client = std::make_unique<APIClient>(server.baseURL(), tokens, nullptr, cache);
-        test::runTask(client->didSaveTokens(access));
         QElapsedTimer uptime;
         uptime.start();
         runtime = std::make_unique<RuntimeClient071>(RuntimeClient071::livePorts(*client),

@@ -2,6 +2,8 @@
 // bare simdjson pass (parse and visit every value, nothing allocated). BM_JSONValueRatio
 // times both in the same iterations, in the thread's CPU time, and reports the ratio.
 
+#include "Harness/ThreadClock.h"
+
 #include "Values/JSONValue.h"
 
 #include <QtCore/QJsonDocument>
@@ -12,9 +14,9 @@
 
 #include <random>
 
-#include <time.h>
-
 namespace {
+
+using qelt::test::threadCPUms;
 
 QByteArray chatListAnswer()
 {
@@ -151,13 +153,6 @@ void BM_RawSimdjson(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * data.size());
 }
 BENCHMARK(BM_RawSimdjson)->Unit(benchmark::kMicrosecond);
-
-double threadCPUms()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // JSONValue (read, then released apart) against the bare pass, in turn within each iteration.
 void BM_JSONValueRatio(benchmark::State& state)
