@@ -203,7 +203,8 @@ void CallEngine::endPicking(bool invited)
 
 void CallEngine::expireInvitations116()
 {
-    if (!m_active)
+    // Runs with every phase check; most calls ring nobody.
+    if (!m_active || m_invitations.lifetimes.isEmpty())
         return;
     const CallInvitations116::Expiry expiry = m_invitations.expire(m_ports.clock->now());
     for (const QString& id : expiry.rearm)
