@@ -2,10 +2,10 @@
 // The photos of one send draft while the user reviews them: each staged photo with its
 // edits and caption, the photo being edited and the quality switch. Main thread only.
 
+#include "Media/PhotoEdits.h"
 #include "Media/PhotoQuality.h"
 
 #include <QtCore/QObject>
-#include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -13,18 +13,6 @@
 #include <vector>
 
 namespace qelt {
-
-// What the photo editor changed; the editor fills it.
-struct PhotoEdits {
-    // Within the unit square of the photo.
-    std::optional<QRectF> crop;
-    int quarterTurns = 0;
-    QString filter;
-    int overlayCount = 0;
-
-    bool isEmpty() const { return !crop && quarterTurns % 4 == 0 && filter.isEmpty() && overlayCount == 0; }
-    friend bool operator==(const PhotoEdits&, const PhotoEdits&) = default;
-};
 
 struct EditorPhoto {
     int id = 0;

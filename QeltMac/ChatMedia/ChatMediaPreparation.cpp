@@ -1,6 +1,7 @@
 #include "ChatMedia/ChatMediaPreparation.h"
 
 #include "Media/MediaProbe.h"
+#include "Media/PhotoGeometry.h"
 #include "Media/TempMedia.h"
 
 #include <QtCore/QBuffer>
@@ -25,23 +26,20 @@ ProcessedImage ChatMediaPreparation::preparePhoto(const EditorPhoto& photo, Phot
     if (qint64(size.width()) * size.height() > pixelBudget)
         throw std::runtime_error("photo over the pixel budget");
     const int side = quality == PhotoQuality::hd ? hdSide : standardSide;
+    const EditGeometry& geometry = photo.edits.geometry;
+    const bool cropped = geometry.crop != NRect::full();
     // Decoded straight at the size it is sent at, when smaller.
-    if (!photo.edits.crop && (size.width() > side || size.height() > side))
+    if (!cropped && (size.width() > side || size.height() > side))
         reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull())
         throw std::runtime_error("photo undecodable");
-    if (photo.edits.crop) {
-        const QRectF unit = photo.edits.crop->intersected(QRectF(0, 0, 1, 1));
-        const QRect area = QRectF(unit.x() * image.width(), unit.y() * image.height(), unit.width() * image.width(),
-                                  unit.height() * image.height())
-                               .toAlignedRect()
-                               .intersected(image.rect());
-        if (!area.isEmpty())
-            image = image.copy(area);
-    }
-    if (const int turns = ((photo.edits.quarterTurns % 4) + 4) % 4)
+    // The crop is taken in the turned photo.
+    const PxRect area = PhotoGeometry::cropPixels(image.width(), image.height(), geometry);
+    if (const int turns = PhotoGeometry::turns(geometry.quarterTurns))
         image = image.transformed(QTransform().rotate(90.0 * turns));
+    if (cropped)
+        image = image.copy(QRect(int(area.left), int(area.top), int(area.width()), int(area.height())));
     if (image.width() > side || image.height() > side)
         image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 

@@ -330,7 +330,7 @@ void SendPreviewSheet::updateStage()
             if (m_caption->text() != p.caption)
                 m_caption->setText(p.caption);
             const auto found = m_pictures.find(p.id);
-            m_stage->showPhoto(found != m_pictures.end() ? found->second : QImage(), p.edits.quarterTurns,
+            m_stage->showPhoto(found != m_pictures.end() ? found->second : QImage(), p.edits.geometry.quarterTurns,
                                m_broken.count(p.id) > 0);
         }
         return;
