@@ -77,4 +77,34 @@ void PhotoEditorSession::setEdits(int id, const PhotoEdits& edits)
     }
 }
 
+void PhotoEditorSession::update(int id, const std::function<void(EditorPhoto&)>& change)
+{
+    const auto found = std::find_if(m_photos.begin(), m_photos.end(), [id](const EditorPhoto& p) { return p.id == id; });
+    if (found == m_photos.end())
+        return;
+    change(*found);
+    Q_EMIT photosChanged();
+}
+
+void PhotoEditorSession::edit(int id, const std::function<void(PhotoEdits&)>& change)
+{
+    update(id, [&](EditorPhoto& photo) { change(photo.edits); });
+}
+
+std::optional<EditorPhoto> PhotoEditorSession::current() const
+{
+    if (m_photos.empty())
+        return std::nullopt;
+    const auto found = std::find_if(m_photos.begin(), m_photos.end(),
+                                    [this](const EditorPhoto& p) { return m_currentId == p.id; });
+    return found != m_photos.end() ? *found : m_photos.front();
+}
+
+bool PhotoEditorSession::hasChanges() const
+{
+    return std::any_of(m_photos.begin(), m_photos.end(), [](const EditorPhoto& p) {
+        return !p.edits.isEmpty() || !qelt::trimmed(p.caption).isEmpty();
+    });
+}
+
 } // namespace qelt

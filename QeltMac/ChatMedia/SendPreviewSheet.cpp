@@ -399,10 +399,7 @@ bool SendPreviewSheet::hasChanges() const
 {
     if (!m_draft)
         return false;
-    for (const EditorPhoto& p : m_draft->session().photos())
-        if (!p.edits.isEmpty() || !p.caption.trimmed().isEmpty())
-            return true;
-    return false;
+    return m_draft->session().hasChanges();
 }
 
 void SendPreviewSheet::requestClose()
