@@ -1,0 +1,28 @@
+#include "CallScreen/CallReturnBarState.h"
+
+#include "CallPorts/CallPhaseRules.h"
+#include "Values/Trimming.h"
+
+namespace qelt {
+
+CallReturnBarState CallReturnBarState::make(const Input& input)
+{
+    CallReturnBarState bar;
+    bar.visible = input.active && input.roomId && !input.roomId->isEmpty() && !input.screenOpen
+        && !input.fullWindowShown;
+    const QString title = input.title ? trimmed(*input.title) : QString();
+    bar.title = title.isEmpty() ? fallbackTitle : title;
+    if (input.startedAt) {
+        const qint64 elapsed = (input.now.microsecondsSinceEpoch - input.startedAt->microsecondsSinceEpoch) / 1000000;
+        const QString clock = callClockText(elapsed);
+        bar.detail = input.held ? heldText + QStringLiteral(" · ") + clock : clock;
+    } else {
+        bar.detail = input.held ? heldText : CallPhaseRules::text(input.phase, input.initiator);
+    }
+    bar.held = input.held;
+    bar.muted = input.muted;
+    bar.microphoneEnabled = !input.ownHold;
+    return bar;
+}
+
+} // namespace qelt
