@@ -144,6 +144,16 @@ RGBAColor RGBAColor::blended(const RGBAColor& base) const
                 alpha);
 }
 
+RGBAColor RGBAColor::lerp(const RGBAColor& from, const RGBAColor& to, double t)
+{
+    t = std::isnan(t) ? 0 : std::clamp(t, 0.0, 1.0);
+    const auto channel = [t](double a, double b) {
+        const double value = a + (b - a) * t;
+        return std::isnan(value) ? 0 : std::clamp(value, 0.0, 1.0);
+    };
+    return {channel(from.r, to.r), channel(from.g, to.g), channel(from.b, to.b), channel(from.a, to.a)};
+}
+
 AccentHSL rgbToHSL(double r, double g, double b)
 {
     const double max = std::max({r, g, b});

@@ -46,6 +46,9 @@ struct RGBAColor {
     // This colour laid over the base (source-over); transparent black when neither
     // covers anything.
     RGBAColor blended(const RGBAColor& base) const;
+    // All four channels from `from` toward `to` by t within 0...1; a channel that is
+    // not a number becomes 0.
+    static RGBAColor lerp(const RGBAColor& from, const RGBAColor& to, double t);
 
     friend bool operator==(const RGBAColor&, const RGBAColor&) = default;
 };

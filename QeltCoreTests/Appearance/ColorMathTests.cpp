@@ -217,3 +217,17 @@ TEST(ContrastTone, AccentKeepsHueAndSaturationOverManyColours)
         }
     }
 }
+
+TEST(RGBAColor, LerpMovesAllFourChannelsWithinBounds)
+{
+    const RGBAColor from{0, 0.2, 1, 0};
+    const RGBAColor to{1, 0.6, 0, 1};
+    const RGBAColor half = RGBAColor::lerp(from, to, 0.5);
+    EXPECT_NEAR(half.r, 0.5, 1e-12);
+    EXPECT_NEAR(half.g, 0.4, 1e-12);
+    EXPECT_NEAR(half.b, 0.5, 1e-12);
+    EXPECT_NEAR(half.a, 0.5, 1e-12);
+    EXPECT_EQ(RGBAColor::lerp(from, to, 7), to);
+    EXPECT_EQ(RGBAColor::lerp(from, to, -1), from);
+    EXPECT_EQ(RGBAColor::lerp(from, to, std::numeric_limits<double>::quiet_NaN()), from);
+}
