@@ -1,6 +1,7 @@
 // The call history and missed count over the fake server's real HTTP.
 
 #include "CallHistory/CallsLogStore.h"
+#include "CallHistory/InviteCandidatesStore.h"
 #include "CallHistory/MissedCallsStore.h"
 
 #include "Api/ClientFixture.h"
@@ -95,4 +96,22 @@ TEST_F(CallHistoryServerTest, ASignOutDuringTheRequestLeavesTheStoreAlone)
     signOut();
     runTask(std::move(refresh));
     EXPECT_EQ(missed->count(), 1); // neither the other sign-in's 4 nor a cleared badge
+}
+
+TEST_F(CallHistoryServerTest, InviteCandidatesComeFromTheDirectoryAndDropAnswersAfterASignOut)
+{
+    seed(3, 0, 10);
+    InviteCandidatesStore store(InviteDirectory::fromAPI(*client));
+    runTask(store.load(QStringLiteral("u1")));
+    EXPECT_FALSE(store.loading());
+    for (const auto& candidate : store.all())
+        EXPECT_NE(candidate.id, QStringLiteral("u1"));
+
+    server->force(QStringLiteral("/api/users/search"), answer(200, R"([{"id":"x","login":"x"}])", 300));
+    InviteCandidatesStore late(InviteDirectory::fromAPI(*client));
+    auto load = late.load(QStringLiteral("u1"));
+    signOut();
+    runTask(std::move(load));
+    EXPECT_TRUE(late.all().empty());
+    EXPECT_TRUE(late.loading());
 }

@@ -1,0 +1,71 @@
+#pragma once
+// The data of the invite sheet: the user directory and the recent call partners,
+// fetched together, and whom the user has just invited from this sheet.
+
+#include "CallHistory/CallLogEntry.h"
+#include "CallHistory/InviteCandidate.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class APIClient;
+
+struct InviteDirectory {
+    static inline const QString searchPath = QStringLiteral("/users/search");
+    static constexpr int historyCount = 60;
+
+    std::function<QCoro::Task<std::vector<CallUI::InviteCandidate>>()> allUsers;
+    std::function<QCoro::Task<std::vector<CallLogEntry>>(int count)> history;
+    // A check, made now, of whether the sign-in of this moment is still the current one.
+    std::function<std::function<bool()>()> captureSignIn = [] { return [] { return true; }; };
+
+    struct Loaded {
+        std::vector<CallUI::InviteCandidate> all;
+        std::vector<CallUI::InviteCandidate> recent;
+    };
+
+    static InviteDirectory fromAPI(APIClient& api);
+    // Never fails: a failed fetch counts as an empty list.
+    QCoro::Task<Loaded> load(std::optional<QString> myId) const;
+};
+
+class InviteCandidatesStore final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+
+public:
+    explicit InviteCandidatesStore(InviteDirectory directory, QObject* parent = nullptr);
+
+    const std::vector<CallUI::InviteCandidate>& all() const { return m_all; }
+    const std::vector<CallUI::InviteCandidate>& recent() const { return m_recent; }
+    bool loading() const { return m_loading; }
+    const QSet<QString>& justInvited() const { return m_justInvited; }
+
+    // An answer that arrives under another sign-in than the one it was asked for is dropped.
+    QCoro::Task<void> load(std::optional<QString> myId);
+    void markInvited(const QString& id);
+    CallUI::InviteSections sections(const QString& query) const;
+
+Q_SIGNALS:
+    void allChanged();
+    void recentChanged();
+    void loadingChanged(bool loading);
+    void justInvitedChanged();
+
+private:
+    InviteDirectory m_directory;
+    std::vector<CallUI::InviteCandidate> m_all;
+    std::vector<CallUI::InviteCandidate> m_recent;
+    bool m_loading = true;
+    QSet<QString> m_justInvited;
+};
+
+} // namespace qelt
