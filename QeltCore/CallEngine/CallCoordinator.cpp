@@ -177,6 +177,20 @@ void CallCoordinator::cancelTransition()
     finishCompletion(false, std::nullopt, std::nullopt);
 }
 
+std::pair<SharedTask, std::shared_ptr<bool>> CallCoordinator::armCompletion(quint64 generation)
+{
+    const QUuid attempt = QUuid::createUuid();
+    Completion completion{SharedTask(), std::make_shared<bool>(false), generation, attempt, nullptr};
+    std::weak_ptr<CallCoordinator> weak = weak_from_this();
+    completion.timer = m_ports.clock->after(mergeLimit, this, [weak, generation, attempt] {
+        if (const auto self = weak.lock())
+            self->finishCompletion(false, generation, attempt);
+    });
+    std::pair<SharedTask, std::shared_ptr<bool>> awaited{completion.done, completion.ok};
+    m_completion = std::move(completion);
+    return awaited;
+}
+
 void CallCoordinator::finishCompletion(bool ok, std::optional<quint64> generation, std::optional<QUuid> attempt)
 {
     if (!m_completion || (generation && *generation != m_completion->generation)
@@ -672,15 +686,7 @@ QCoro::Task<void> CallCoordinator::mergeTask(Weak weak, quint64 generation, Wait
     };
     if (!current())
         co_return;
-    const QUuid completionAttempt = QUuid::createUuid();
-    Completion completion{SharedTask(), std::make_shared<bool>(false), generation, completionAttempt, nullptr};
-    completion.timer = self->m_ports.clock->after(mergeLimit, self.get(), [weak, generation, completionAttempt] {
-        if (const auto self = weak.lock())
-            self->finishCompletion(false, generation, completionAttempt);
-    });
-    const SharedTask done = completion.done;
-    const std::shared_ptr<bool> ok = completion.ok;
-    self->m_completion = std::move(completion);
+    const auto [done, ok] = self->armCompletion(generation);
     self->m_ports.socket->send(QStringLiteral("call:merge-request"), request.data());
     self.reset();
     co_await done;
@@ -842,15 +848,7 @@ QCoro::Task<void> CallCoordinator::callerMergeTask(Weak weak, quint64 generation
         if (!current())
             co_return;
         if (admitted && !self->m_callerMergeAborted && fresh->serverCallId() == offer.targetCallId) {
-            const QUuid completionAttempt = QUuid::createUuid();
-            Completion completion{SharedTask(), std::make_shared<bool>(false), generation, completionAttempt, nullptr};
-            completion.timer = self->m_ports.clock->after(mergeLimit, self.get(), [weak, generation, completionAttempt] {
-                if (const auto self = weak.lock())
-                    self->finishCompletion(false, generation, completionAttempt);
-            });
-            const SharedTask done = completion.done;
-            const std::shared_ptr<bool> ok = completion.ok;
-            self->m_completion = std::move(completion);
+            const auto [done, ok] = self->armCompletion(generation);
             self->m_callerAwaitingCommit = true;
             self->m_ports.socket->send(QStringLiteral("call:merge-ready"), offer.data());
             self.reset();

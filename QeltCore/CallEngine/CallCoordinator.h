@@ -124,6 +124,8 @@ private:
         std::shared_ptr<CallTimer> timer;
     };
     void finishCompletion(bool ok, std::optional<quint64> generation, std::optional<QUuid> attempt);
+    // Opens the one merge completion of this generation, failed at the merge limit; hands back what to await.
+    std::pair<SharedTask, std::shared_ptr<bool>> armCompletion(quint64 generation);
     void mergeResultArrived(const JSONValue& data);
     // Sets the waiting error unless a newer action began, the user dismissed this action's
     // errors, or the invitation of the key is over. Does not publish.
