@@ -3,10 +3,11 @@
 // Authorization header (the request log of server.js has them too).
 //
 //   POST /api/__media/files  {path, status?, base64?, bytes?, contentType?, noLength?,
-//        chunkBytes?, chunkMs?, location?}  places a file at `path` ("/uploads/..."):
+//        chunkBytes?, chunkMs?, location?, headers?}  places a file at `path` ("/uploads/..."):
 //        its body is `base64` decoded, or `bytes` bytes of a repeating pattern; sent in
 //        pieces of chunkBytes with chunkMs between them; `location` answers a redirect
-//        there with `status` (default 302); noLength leaves Content-Length out
+//        there with `status` (default 302); noLength leaves Content-Length out; headers are
+//        further answer headers
 //   POST /api/__media/reset   forgets every file
 //   GET  /api/__media/hits    {path: count}
 //   GET  /uploads/...         the file, 404 when none was placed
@@ -41,6 +42,7 @@ function place(state, json) {
     chunkBytes: Number(json.chunkBytes || 0),
     chunkMs: Number(json.chunkMs || 0),
     location: json.location ?? null,
+    headers: json.headers && typeof json.headers === 'object' ? json.headers : {},
   });
   return true;
 }
@@ -54,7 +56,7 @@ function serve(req, res, url, state) {
     res.writeHead(file.status, { Location: file.location, 'Content-Length': '0' });
     return res.end();
   }
-  const headers = { 'Content-Type': file.contentType };
+  const headers = { ...file.headers, 'Content-Type': file.contentType };
   if (!file.noLength) headers['Content-Length'] = String(file.body.length);
   res.writeHead(file.status, headers);
   if (req.method === 'HEAD' || !file.chunkBytes) return res.end(file.body);

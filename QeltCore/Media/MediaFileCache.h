@@ -25,6 +25,9 @@ public:
 
         bool write(const char* data, qint64 size);
         qint64 size() const { return m_size; }
+        // Where it is written; empty once committed or removed.
+        const QString& path() const { return m_path; }
+        const QString& target() const { return m_target; }
         // The errno of the first failed write, 0 when none failed.
         int error() const { return m_error; }
         // Puts the part in place of the address's file and, unless told not to, trims

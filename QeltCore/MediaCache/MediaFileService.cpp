@@ -160,6 +160,79 @@ QCoro::Task<QString> MediaFileService::file(QUrl address)
     co_return QString(flight->path);
 }
 
+QCoro::Task<MediaFileService::Answer> MediaFileService::get(QNetworkRequest request, QUrl address,
+                                                            std::shared_ptr<MediaFileCache::Part> part, qint64 limit,
+                                                            CancelToken cancel, bool wholeOnly)
+{
+    QPointer<MediaFileService> self(this);
+    SerialQueue& files = *m_files;
+    std::unique_ptr<QNetworkReply, LaterDeleter> reply(m_network.get(request));
+    QNetworkReply* raw = reply.get();
+    Answer answer;
+    bool accepted = false;
+    int lastPercent = -1;
+    qint64 lastAnnounced = 0;
+
+    const auto take = [&, raw] {
+        if (!raw->isOpen())
+            return;
+        const QByteArray chunk = raw->readAll();
+        if (!accepted || answer.tooLarge || chunk.isEmpty())
+            return;
+        if (answer.received + chunk.size() > limit) {
+            answer.received += chunk.size();
+            answer.tooLarge = true;
+            raw->abort();
+            return;
+        }
+        answer.received += chunk.size();
+        files.submit([part, chunk] { part->write(chunk.constData(), chunk.size()); });
+        const qint64 total = answer.total;
+        const int percent = total > 0 ? int(answer.received * 100 / total) : -1;
+        if (self && (percent != lastPercent || (total <= 0 && answer.received - lastAnnounced >= 262'144))) {
+            lastPercent = percent;
+            lastAnnounced = answer.received;
+            Q_EMIT self->progress(address, answer.received, total);
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&, raw] {
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status < 200 || status > 299)
+            return;
+        answer.ranged = status == 206 || raw->hasRawHeader("Content-Range");
+        if (wholeOnly && answer.ranged) {
+            raw->abort();
+            return;
+        }
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid()) {
+            answer.total = length.toLongLong();
+            if (answer.total > limit) {
+                answer.tooLarge = true;
+                raw->abort();
+                return;
+            }
+        }
+        accepted = true;
+    });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
+    // Queued: the reply must not finish inside the canceller's call.
+    const CancelToken::Registration stopping = cancel.onCancel([raw] {
+        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+    });
+    if (!raw->isFinished())
+        co_await qCoro(raw).waitForFinished();
+    if (!self)
+        throw CancellationError();
+    take();
+    raw->disconnect();
+    answer.status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    answer.error = raw->error();
+    answer.cancelled = cancel.isCancelled();
+    co_return answer;
+}
+
 QCoro::Task<QString> MediaFileService::download(QUrl address, quint64 generation)
 {
     QPointer<MediaFileService> self(this);
@@ -195,68 +268,21 @@ QCoro::Task<QString> MediaFileService::download(QUrl address, quint64 generation
         request.setTransferTimeout(m_options.transferTimeoutMs);
         if (accessToken && MediaAddress::isServerOrigin(hop, m_options.server))
             request.setRawHeader("Authorization", "Bearer " + accessToken->toUtf8());
-        std::unique_ptr<QNetworkReply, LaterDeleter> reply(m_network.get(request));
-        QNetworkReply* raw = reply.get();
-        const qint64 limit = m_options.maxDownloadBytes;
-        bool accepted = false, tooLarge = false;
-        qint64 received = 0, total = -1;
-        int lastPercent = -1;
-        qint64 lastAnnounced = 0;
-
-        const auto take = [&, raw] {
-            if (!raw->isOpen())
-                return;
-            const QByteArray chunk = raw->readAll();
-            if (!accepted || tooLarge || chunk.isEmpty())
-                return;
-            if (received + chunk.size() > limit) {
-                tooLarge = true;
-                raw->abort();
-                return;
-            }
-            received += chunk.size();
-            files.submit([part, chunk] { part->write(chunk.constData(), chunk.size()); });
-            const int percent = total > 0 ? int(received * 100 / total) : -1;
-            if (self && (percent != lastPercent || (total <= 0 && received - lastAnnounced >= 262'144))) {
-                lastPercent = percent;
-                lastAnnounced = received;
-                Q_EMIT self->progress(address, received, total);
-            }
-        };
-        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [&, raw] {
-            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (status < 200 || status > 299)
-                return;
-            const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid()) {
-                total = length.toLongLong();
-                if (total > limit) {
-                    tooLarge = true;
-                    raw->abort();
-                    return;
-                }
-            }
-            accepted = true;
-        });
-        QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
-        if (!raw->isFinished())
-            co_await qCoro(raw).waitForFinished();
+        auto getting = get(request, address, part, m_options.maxDownloadBytes, CancelToken(), false);
+        const Answer answer = co_await std::move(getting);
         if (!self)
             throw CancellationError(); // its worker has run every write; the part goes here
-        take();
-        raw->disconnect();
         if (generation != m_generation) {
             cancelled = true;
             break;
         }
-        if (tooLarge) {
-            failure = MediaFileError(Case::tooLarge, int(std::min<qint64>(limit, INT_MAX)));
+        if (answer.tooLarge) {
+            failure = MediaFileError(Case::tooLarge, int(std::min<qint64>(m_options.maxDownloadBytes, INT_MAX)));
             break;
         }
-        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QUrl location = raw->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-        if (status >= 300 && status < 400 && location.isValid()) {
-            const QUrl next = hop.resolved(location);
+        const int status = answer.status;
+        if (status >= 300 && status < 400 && answer.location.isValid()) {
+            const QUrl next = hop.resolved(answer.location);
             if (redirects >= m_options.maxRedirects || !SecureAddress::allowsRedirect(hop, next)
                 || !MediaAddress::isAllowed(next, m_options.server, m_options.hosts)) {
                 qCDebug(lcMediaFiles) << "redirect refused";
@@ -270,10 +296,10 @@ QCoro::Task<QString> MediaFileService::download(QUrl address, quint64 generation
             failure = MediaFileError(Case::notFound, status);
         else if (status != 0 && (status < 200 || status > 299))
             failure = MediaFileError(Case::httpStatus, status);
-        else if (raw->error() != QNetworkReply::NoError || status == 0) {
-            qCDebug(lcMediaFiles) << "download failed" << raw->error();
+        else if (answer.error != QNetworkReply::NoError || status == 0) {
+            qCDebug(lcMediaFiles) << "download failed" << answer.error;
             failure = MediaFileError(Case::network);
-        } else if (received == 0)
+        } else if (answer.received == 0)
             failure = MediaFileError(Case::empty);
         break;
     }
@@ -296,6 +322,122 @@ QCoro::Task<QString> MediaFileService::download(QUrl address, quint64 generation
     if (self)
         check(generation);
     co_return QString(*path);
+}
+
+QCoro::Task<MediaAutoDownloadTransfer090> MediaFileService::transfer(MediaAutoDownloadRequest090 request, qint64 cap,
+                                                                    CancelToken cancel)
+{
+    using Transfer = MediaAutoDownloadTransfer090;
+    using Failure = MediaAutoDownloadFailure090;
+    if (cap < 1 || cancel.isCancelled())
+        co_return Transfer::failed(Failure::cancelled, 0);
+    QPointer<MediaFileService> self(this);
+    const quint64 generation = m_generation;
+    const QUrl address = request.url;
+    auto cache = m_cache;
+    auto beginning = awaitOnWorker(*m_files, [cache, address]() -> std::shared_ptr<MediaFileCache::Part> {
+        return cache->beginPart(address);
+    });
+    std::shared_ptr<MediaFileCache::Part> part = co_await std::move(beginning);
+    if (!self)
+        co_return Transfer::failed(Failure::cancelled, 0);
+    if (!part)
+        co_return Transfer::failed(Failure::transport, 0);
+
+    QNetworkRequest asked = privateNetworkRequest(address);
+    asked.setTransferTimeout(MediaAutoDownloadRequest090::timeoutMs);
+    asked.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    asked.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    asked.setRawHeader("Authorization", "Bearer " + request.bearer.toUtf8());
+    Answer answer;
+    if (!cancel.isCancelled()) {
+        auto getting = get(asked, address, part, cap, cancel, true);
+        answer = co_await std::move(getting);
+    } else {
+        answer.cancelled = true;
+    }
+    if (!self)
+        co_return Transfer::failed(Failure::cancelled, answer.received);
+    // Every write has run once this answers; a failed one fails the transfer.
+    auto flushing = awaitOnWorker(*m_files, [part] { return part->error(); });
+    const int writeError = co_await std::move(flushing);
+
+    const int status = answer.status;
+    std::optional<Failure> failure;
+    if (answer.cancelled || generation != m_generation || !self)
+        failure = Failure::cancelled;
+    else if (answer.tooLarge)
+        failure = Failure::tooLarge;
+    else if (status == 200 && !answer.ranged)
+        failure = answer.error != QNetworkReply::NoError || writeError ? std::optional(Failure::transport)
+                  : answer.received == 0                               ? std::optional(Failure::invalidResponse)
+                                                                       : std::nullopt;
+    else if (status == 0 || status >= 500)
+        failure = Failure::transport;
+    else if (status == 401)
+        failure = Failure::unauthorized;
+    else if (status == 403 || status == 404)
+        failure = Failure::forbidden;
+    else // a redirect (never followed), a range or any other answer
+        failure = Failure::invalidResponse;
+
+    if (failure) {
+        auto discarding = awaitOnWorker(*m_files, [part = std::move(part)]() mutable { part.reset(); });
+        co_await std::move(discarding);
+        co_return Transfer::failed(*failure, answer.received);
+    }
+    const QString file = part->path();
+    m_staged.insert(file, Staged{address, std::move(part)});
+    co_return Transfer::downloaded(file, answer.received);
+}
+
+MediaAutoDownloadEngine090::Ports MediaFileService::autoDownloadPorts()
+{
+    using Kind = MediaAutoDownloadKind090;
+    QPointer<MediaFileService> self(this);
+    MediaAutoDownloadEngine090::Ports ports;
+    ports.cached = [self](QUrl url, Kind) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        auto lookUp = self->cachedFile(url);
+        const std::optional<QString> hit = co_await std::move(lookUp);
+        co_return hit.has_value();
+    };
+    ports.transfer = [self](MediaAutoDownloadRequest090 request, qint64 cap,
+                            CancelToken cancel) -> QCoro::Task<MediaAutoDownloadTransfer090> {
+        if (!self)
+            co_return MediaAutoDownloadTransfer090::failed(MediaAutoDownloadFailure090::cancelled, 0);
+        auto running = self->transfer(std::move(request), cap, std::move(cancel));
+        co_return co_await std::move(running);
+    };
+    // The part already lies beside its cache file: publishing it is one rename, where
+    // the feed, the viewer and the player look for the address's file.
+    ports.prepare = [self](QUrl url, Kind, QString file) -> QCoro::Task<std::optional<MediaAutoDownloadPrepared090>> {
+        if (!self)
+            co_return std::nullopt;
+        const auto staged = self->m_staged.constFind(file);
+        if (staged == self->m_staged.constEnd() || staged->address != url)
+            co_return std::nullopt;
+        std::shared_ptr<MediaFileCache::Part> part = staged->part;
+        MediaAutoDownloadPrepared090 prepared;
+        prepared.publish = [part] { return part->commit(false).has_value(); };
+        prepared.afterPublish = [self, part] {
+            if (!self)
+                return;
+            auto cache = self->m_cache;
+            self->m_files->submit([cache, kept = part->target()] { cache->trim(kept); });
+        };
+        prepared.discard = [] {};
+        co_return prepared;
+    };
+    ports.discard = [self](QString file) {
+        if (!self)
+            return;
+        Staged staged = self->m_staged.take(file);
+        if (staged.part)
+            self->m_files->submit([part = std::move(staged.part)]() mutable { part.reset(); });
+    };
+    return ports;
 }
 
 QCoro::Task<QImage> MediaFileService::image(QUrl address, int maxSide)

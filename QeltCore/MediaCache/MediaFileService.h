@@ -5,6 +5,8 @@
 // The body goes to a ".part" file on the "media-files" worker chunk by chunk; pictures
 // decode on the "media-decode" worker. Main thread.
 
+#include "Media/MediaFileCache.h"
+#include "MediaCache/MediaAutoDownloadEngine090.h"
 #include "MediaCache/MediaFiles.h"
 
 #include <QtCore/QHash>
@@ -14,10 +16,10 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace qelt {
 
-class MediaFileCache;
 class SerialQueue;
 
 class MediaFileService final : public MediaFiles {
@@ -56,6 +58,15 @@ public:
     // nothing. True when every address got it.
     QCoro::Task<bool> seed(QString file, QList<QUrl> addresses, Admit admit);
 
+    // Automatic download through the same path: one request as given (its own bearer,
+    // no redirect followed, nothing cached reused), at most `cap` bytes, into a part file
+    // beside the address's cache file, kept until it is prepared and published or
+    // discarded. The token ends it as cancelled.
+    QCoro::Task<MediaAutoDownloadTransfer090> transfer(MediaAutoDownloadRequest090 request, qint64 cap,
+                                                       CancelToken cancel);
+    // The download engine's four ports over this cache.
+    MediaAutoDownloadEngine090::Ports autoDownloadPorts();
+
     // The sign-in changed: running downloads stop and write nothing, and what they
     // would have answered is a cancellation.
     void endAccount();
@@ -65,6 +76,24 @@ public:
 
 private:
     struct Flight;
+    // One GET into the part: its answer, the body written on the worker while it is 2xx
+    // and within `limit` bytes (a part of the file, when only the whole will do, ends it).
+    struct Answer {
+        int status = 0;
+        QUrl location;
+        qint64 received = 0;
+        qint64 total = -1;
+        bool tooLarge = false;
+        bool ranged = false;
+        bool cancelled = false;
+        int error = 0;
+    };
+    struct Staged {
+        QUrl address;
+        std::shared_ptr<MediaFileCache::Part> part;
+    };
+    QCoro::Task<Answer> get(QNetworkRequest request, QUrl address, std::shared_ptr<MediaFileCache::Part> part,
+                            qint64 limit, CancelToken cancel, bool wholeOnly);
     QCoro::Task<QString> download(QUrl address, quint64 generation);
     void check(quint64 generation) const;
 
@@ -75,6 +104,7 @@ private:
     std::unique_ptr<SerialQueue> m_files;
     std::unique_ptr<SerialQueue> m_decoder;
     QHash<QString, std::shared_ptr<Flight>> m_flights;
+    QHash<QString, Staged> m_staged; // by the part's path
     quint64 m_generation = 0;
     int m_downloads = 0;
 };

@@ -324,6 +324,113 @@ TEST_F(MediaFileServiceTest, SentMediaAreSeededOnlyWhileTheSendIsAdmitted)
     EXPECT_FALSE(runTask(files->seed(sent, {QUrl("https://evil.example/uploads/x.jpg")}, admitting(true))));
 }
 
+TEST_F(MediaFileServiceTest, ACappedTransferMapsEveryAnswerAndLeavesNoFileOnFailure)
+{
+    using Failure = MediaAutoDownloadFailure090;
+    place("/uploads/t/unauthorized.jpg", {{"status", 401}, {"bytes", 10}});
+    place("/uploads/t/forbidden.jpg", {{"status", 403}, {"bytes", 10}});
+    place("/uploads/t/teapot.jpg", {{"status", 418}, {"bytes", 10}});
+    place("/uploads/t/busy.jpg", {{"status", 503}, {"bytes", 10}});
+    place("/uploads/t/partial.jpg", {{"status", 206}, {"bytes", 10}});
+    place("/uploads/t/ranged.jpg", {{"bytes", 10}, {"headers", QJsonObject{{"Content-Range", "bytes 0-9/10"}}}});
+    place("/uploads/t/empty.jpg", {{"status", 200}});
+    place("/uploads/t/declared.jpg", {{"bytes", 2000}});
+    place("/uploads/t/streamed.jpg", {{"bytes", 2000}, {"noLength", true}, {"chunkBytes", 700}, {"chunkMs", 5}});
+    place("/uploads/t/real.jpg", {{"bytes", 10}});
+    place("/uploads/t/moved.jpg", {{"location", "/uploads/t/real.jpg"}});
+    struct Row {
+        const char* path;
+        Failure failure;
+        qint64 bytes;
+    };
+    const Row rows[] = {
+        {"/uploads/t/missing.jpg", Failure::forbidden, 0},   {"/uploads/t/unauthorized.jpg", Failure::unauthorized, 0},
+        {"/uploads/t/forbidden.jpg", Failure::forbidden, 0}, {"/uploads/t/teapot.jpg", Failure::invalidResponse, 0},
+        {"/uploads/t/busy.jpg", Failure::transport, 0},      {"/uploads/t/partial.jpg", Failure::invalidResponse, 0},
+        {"/uploads/t/ranged.jpg", Failure::invalidResponse, 0}, {"/uploads/t/empty.jpg", Failure::invalidResponse, 0},
+        {"/uploads/t/declared.jpg", Failure::tooLarge, 0},
+        // The chunk that overflowed counts.
+        {"/uploads/t/streamed.jpg", Failure::tooLarge, 1400},
+        {"/uploads/t/moved.jpg", Failure::invalidResponse, 0},
+    };
+    for (const Row& row : rows) {
+        const auto outcome = runTask(files->transfer({at(QString::fromUtf8(row.path)), "auto-token"}, 1000, {}));
+        EXPECT_FALSE(outcome.isDownloaded()) << row.path;
+        EXPECT_EQ(outcome.failure, row.failure) << row.path;
+        EXPECT_EQ(outcome.bytes, row.bytes) << row.path;
+    }
+    EXPECT_EQ(hits("/uploads/t/real.jpg"), 0); // the redirect is never followed
+    EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(", ").toStdString();
+
+    // A cap below 1 and a cancelled token send nothing.
+    server.clearRequests();
+    CancelToken cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(runTask(files->transfer({at("/uploads/t/real.jpg"), "auto-token"}, 0, {})).failure, Failure::cancelled);
+    EXPECT_EQ(runTask(files->transfer({at("/uploads/t/real.jpg"), "auto-token"}, 100, cancelled)).failure,
+              Failure::cancelled);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(MediaFileServiceTest, AnAutomaticDownloadIsPublishedWhereTheFeedLooksAndOnlyThen)
+{
+    place("/uploads/chat/auto.jpg", {{"bytes", 900}});
+    const QUrl url = at("/uploads/chat/auto.jpg");
+    MediaAutoDownloadEngine090::Ports ports = files->autoDownloadPorts();
+    EXPECT_FALSE(runTask(ports.cached(url, MediaAutoDownloadKind090::photo)));
+    const auto outcome = runTask(ports.transfer({url, "auto-token"}, 1000, {}));
+    ASSERT_TRUE(outcome.isDownloaded());
+    EXPECT_EQ(outcome.bytes, 900);
+    const QJsonArray requests = server.requests(QStringLiteral("/uploads/chat/auto.jpg"));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].toObject()["headers"].toObject()["authorization"].toString(), "Bearer auto-token");
+    // Downloaded but not published: nobody sees it yet.
+    EXPECT_FALSE(runTask(files->cachedFile(url)));
+    EXPECT_FALSE(runTask(ports.prepare(at("/uploads/chat/other.jpg"), MediaAutoDownloadKind090::photo, *outcome.file)));
+    auto prepared = runTask(ports.prepare(url, MediaAutoDownloadKind090::photo, *outcome.file));
+    ASSERT_TRUE(prepared);
+    EXPECT_TRUE(prepared->publish());
+    prepared->afterPublish();
+    prepared->discard();
+    ports.discard(*outcome.file);
+    EXPECT_TRUE(runTask(ports.cached(url, MediaAutoDownloadKind090::photo)));
+    EXPECT_EQ(QFileInfo(runTask(files->file(url))).size(), 900);
+    EXPECT_EQ(hits("/uploads/chat/auto.jpg"), 1);
+
+    // Discarded without publishing: no file stays, nothing is cached.
+    place("/uploads/chat/dropped.jpg", {{"bytes", 300}});
+    const auto dropped = runTask(ports.transfer({at("/uploads/chat/dropped.jpg"), "auto-token"}, 1000, {}));
+    ASSERT_TRUE(dropped.isDownloaded());
+    ports.discard(*dropped.file);
+    runTask(files->cachedFile(url)); // the worker has run the removal once this answers
+    EXPECT_FALSE(QFileInfo::exists(*dropped.file));
+    EXPECT_EQ(leftInCache().size(), 1);
+}
+
+TEST_F(MediaFileServiceTest, ASignOutOrACancelDuringAnAutomaticDownloadLeavesNothing)
+{
+    place("/uploads/slow-auto.bin", {{"bytes", 100'000}, {"chunkBytes", 10'000}, {"chunkMs", 30}});
+    for (bool signOut : {true, false}) {
+        CancelToken cancel;
+        bool started = false;
+        auto connection = QObject::connect(files.get(), &MediaFiles::progress, [&] {
+            if (started)
+                return;
+            started = true; // the answer is arriving: end it now
+            if (signOut)
+                files->endAccount();
+            else
+                cancel.cancel();
+        });
+        const auto outcome = runTask(files->transfer({at("/uploads/slow-auto.bin"), "auto-token"}, 1'000'000, cancel));
+        QObject::disconnect(connection);
+        EXPECT_TRUE(started);
+        EXPECT_EQ(outcome.failure, MediaAutoDownloadFailure090::cancelled) << signOut;
+        EXPECT_FALSE(outcome.isDownloaded());
+        EXPECT_TRUE(leftInCache().isEmpty()) << leftInCache().join(", ").toStdString();
+    }
+}
+
 TEST(MediaFileError, LocalFailuresSayWhatFailedNotTheInternet)
 {
     for (const MediaFileError& error : {MediaFileError(Case::disk, ENOSPC), MediaFileError(Case::disk, EACCES),

@@ -6,16 +6,7 @@
 
 namespace qelt {
 
-std::optional<MediaAutoDownloadAuthority090> MediaAutoDownloadAuthority090::make(const QString& owner,
-                                                                                const APIRequestSession& session,
-                                                                                bool sessionIsCurrent)
-{
-    if (owner.isEmpty() || session.scope.user != owner || !sessionIsCurrent)
-        return std::nullopt;
-    return MediaAutoDownloadAuthority090{owner, session};
-}
-
-AppMediaAutoDownload090::AppMediaAutoDownload090(MediaAutoDownloadEngine090& engine,
+AppMediaAutoDownload090::AppMediaAutoDownload090(MediaAutoDownloadControl090& engine,
                                                  MediaAutoDownloadInputs090 inputs, QObject* parent)
     : QObject(parent), m_engine(engine), m_in(std::move(inputs))
 {
@@ -52,7 +43,7 @@ void AppMediaAutoDownload090::refreshOwner()
             return;
         }
         const APIRequestSession session = m_in.currentSession();
-        m_engine.setOwner(MediaAutoDownloadAuthority090::make(*user, session, m_in.isCurrent(session)));
+        m_engine.setOwner(MediaAutoDownloadAuthority090::make(*user, session, m_in.access));
     });
 }
 

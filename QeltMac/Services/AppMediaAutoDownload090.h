@@ -9,7 +9,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
-#include "Media/MediaAutoDownload090.h"
+#include "MediaCache/MediaAutoDownloadEngine090.h"
 #include "SocketRouting/RoutedEvent.h"
 
 #include <QtCore/QObject>
@@ -21,30 +21,8 @@
 
 namespace qelt {
 
-class APIClient;
 class AuthSession;
 class SocketEventRouter;
-
-// Who the downloads belong to: built only for a non-empty user id that is the
-// session's own, while that session is current.
-struct MediaAutoDownloadAuthority090 {
-    QString owner;
-    APIRequestSession session;
-    static std::optional<MediaAutoDownloadAuthority090> make(const QString& owner, const APIRequestSession& session,
-                                                             bool sessionIsCurrent);
-    friend bool operator==(const MediaAutoDownloadAuthority090&, const MediaAutoDownloadAuthority090&) = default;
-};
-
-// The download engine (not built yet), as this binding drives it.
-class MediaAutoDownloadEngine090 {
-public:
-    virtual ~MediaAutoDownloadEngine090() = default;
-    virtual void updateContext(const MediaAutoDownloadContext090& context) = 0;
-    virtual void setOwner(std::optional<MediaAutoDownloadAuthority090> owner) = 0;
-    virtual void setExecutionAllowed(bool allowed) = 0;
-    virtual void cancelPending() = 0;
-    virtual void enqueue(const std::vector<ChatMessage>& messages, const APIRequestSession& session) = 0;
-};
 
 // What the binding asks of the rest of the program.
 struct MediaAutoDownloadInputs090 {
@@ -55,6 +33,8 @@ struct MediaAutoDownloadInputs090 {
     std::function<bool(const QString& senderId)> hidesAuthor;
     std::function<bool(const QString& messageId)> isReportedMessage;
     std::function<bool()> applicationActive;
+    // The sign-in's checks an owner carries.
+    std::shared_ptr<const MediaAutoDownloadAuthority090::Access> access;
 };
 
 class AppMediaAutoDownload090 final : public QObject, public MediaDownloadsPort {
@@ -62,7 +42,7 @@ class AppMediaAutoDownload090 final : public QObject, public MediaDownloadsPort 
 public:
     static constexpr std::size_t maxOffered = 64;
 
-    AppMediaAutoDownload090(MediaAutoDownloadEngine090& engine, MediaAutoDownloadInputs090 inputs,
+    AppMediaAutoDownload090(MediaAutoDownloadControl090& engine, MediaAutoDownloadInputs090 inputs,
                             QObject* parent = nullptr);
 
     // Once; later calls do nothing.
@@ -85,7 +65,7 @@ public:
 private:
     bool sessionMatches(const APIRequestSession& session) const;
 
-    MediaAutoDownloadEngine090& m_engine;
+    MediaAutoDownloadControl090& m_engine;
     MediaAutoDownloadInputs090 m_in;
     bool m_started = false;
     bool m_foreground = false;

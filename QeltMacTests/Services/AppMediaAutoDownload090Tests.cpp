@@ -10,7 +10,7 @@ using namespace qelt;
 
 namespace {
 
-struct Engine final : MediaAutoDownloadEngine090 {
+struct Engine final : MediaAutoDownloadControl090 {
     std::vector<std::optional<MediaAutoDownloadAuthority090>> owners;
     std::vector<bool> allowed;
     int cancels = 0;
@@ -53,6 +53,9 @@ protected:
         in.hidesAuthor = [](const QString& sender) { return sender == QStringLiteral("blocked"); };
         in.isReportedMessage = [](const QString& id) { return id == QStringLiteral("m3"); };
         in.applicationActive = [this] { return active; };
+        auto access = std::make_shared<MediaAutoDownloadAuthority090::Access>();
+        access->isCurrent = in.isCurrent;
+        in.access = access;
         return std::make_unique<AppMediaAutoDownload090>(engine, in);
     }
     static void turn() { QCoreApplication::processEvents(); }
