@@ -1,3 +1,4 @@
+#include "Services/AppMediaAutoDownload090.h"
 #include "Services/AppServices.h"
 #include "Services/AppVoicePlayer.h"
 #include "Services/ChannelLinkRouting.h"
@@ -30,7 +31,10 @@
 #include "Services/SentMediaSeeding.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "MediaCache/MediaFileService.h"
+#include "MediaViewer/MediaDownloadSettings.h"
 #include "MediaViewer/MediaViewerWindow.h"
+#include "Realtime/NetWatch.h"
+#include "Settings/MediaAutoDownloadSettings090.h"
 #include "Push/OrderedItems076.h"
 #include "Services/MediaImageRequest.h"
 #include "ViewKit/NetworkImageSource.h"
@@ -43,6 +47,8 @@
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkInformation>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QMenuBar>
 
 #include <cstdio>
@@ -147,6 +153,10 @@ int main(int argc, char** argv)
     auto viewerLink = std::make_unique<qelt::MediaViewerLink>();
     qelt::MediaViewerLink& mediaViewerLink = *viewerLink;
     options.neighbours.mediaViewer = std::move(viewerLink);
+    // Automatic download runs over the media files, which are made after the container.
+    auto downloadsLink = std::make_unique<qelt::MediaDownloadsLink>();
+    qelt::MediaDownloadsLink& mediaDownloadsLink = *downloadsLink;
+    options.neighbours.mediaDownloads = std::move(downloadsLink);
     auto voicePlayer = std::make_unique<qelt::AppVoicePlayer>(defaults);
     qelt::AppVoicePlayer& voice = *voicePlayer;
     options.neighbours.voicePlayer = std::move(voicePlayer);
@@ -176,6 +186,44 @@ int main(int argc, char** argv)
             if (files)
                 qelt::seedSentMedia(*files, path, uploaded, admission);
         });
+    // Others' new photos and voice messages are fetched ahead into the same media files,
+    // for the signed-in account, only while the program is active.
+    qelt::MediaAutoDownloadSettings090 autoDownloadSettings(defaults);
+    qelt::MediaAutoDownloadEngine090 autoDownloadEngine(autoDownloadSettings, QUrl(qelt::AppConfig::apiBaseURL()),
+                                                        mediaFiles.autoDownloadPorts());
+    QSet<QString> blockedAuthors;
+    qelt::MediaAutoDownloadInputs090 autoDownloadInputs;
+    autoDownloadInputs.currentSession = [&services] { return services.api().requestSession(); };
+    autoDownloadInputs.isCurrent = [&services](const qelt::APIRequestSession& s) { return services.api().isCurrent(s); };
+    autoDownloadInputs.signedIn = [&services] {
+        return services.auth().status() == qelt::AuthSession::Status::authenticated;
+    };
+    autoDownloadInputs.userId = [&services]() -> std::optional<QString> {
+        if (const auto user = services.auth().user())
+            return user->id;
+        return std::nullopt;
+    };
+    autoDownloadInputs.hidesAuthor = [&blockedAuthors](const QString& sender) { return blockedAuthors.contains(sender); };
+    autoDownloadInputs.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    autoDownloadInputs.access = qelt::MediaAutoDownloadAuthority090::accessOf(services.api());
+    qelt::AppMediaAutoDownload090 autoDownload(autoDownloadEngine, std::move(autoDownloadInputs));
+    autoDownload.subscribe(services.events());
+    autoDownload.followNetwork(services.net(), [] {
+        const QNetworkInformation* info = QNetworkInformation::instance();
+        return info && info->isMetered();
+    });
+    QObject::connect(&services.auth(), &qelt::AuthSession::statusChanged, &autoDownload,
+                     [&autoDownload] { autoDownload.refreshOwner(); });
+    QObject::connect(&services.auth(), &qelt::AuthSession::userChanged, &autoDownload,
+                     [&autoDownload] { autoDownload.refreshOwner(); });
+    services.safety().subscribeIDs(&autoDownload,
+                                   [&blockedAuthors, &autoDownload, first = true](const QSet<QString>& ids) mutable {
+                                       blockedAuthors = ids;
+                                       if (!first)
+                                           autoDownload.listsChanged();
+                                       first = false;
+                                   });
+    mediaDownloadsLink.attach(&autoDownload);
     qelt::MediaImageLoader attachmentPictures(mediaFiles);
     qelt::FeedPictureSource::setCurrent(&attachmentPictures);
     qelt::AttachmentFileOpener receivedFiles(mediaFiles);
@@ -257,10 +305,13 @@ int main(int argc, char** argv)
     commands.attach(window, *window.menuBar());
     // The settings window: the pending page until the settings pages exist.
     // The settings window shows the notification settings until the other pages exist.
-    qelt::SettingsWindowHost settingsWindow([&desktopNotifier](QWidget* parent) -> QWidget* {
-        if (QWidget* page = desktopNotifier.settingsPage(parent))
-            return page;
-        return new qelt::PendingScreen(qelt::SettingsWindowHost::kTitle, parent);
+    qelt::SettingsWindowHost settingsWindow([&desktopNotifier, &autoDownloadSettings](QWidget* parent) -> QWidget* {
+        auto* pages = new QTabWidget(parent);
+        if (QWidget* page = desktopNotifier.settingsPage(pages))
+            pages->addTab(page, QStringLiteral("Уведомления"));
+        pages->addTab(new qelt::MediaDownloadSettings(autoDownloadSettings, pages),
+                      qelt::MediaDownloadSettings::kTitle);
+        return pages;
     });
     for (QAction* menu : window.menuBar()->actions()) {
         if (!menu->menu() || menu->text() != QStringLiteral("Правка"))

@@ -1,5 +1,6 @@
 #include "Services/AppMediaAutoDownload090.h"
 
+#include "Realtime/NetWatch.h"
 #include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QTimer>
@@ -112,6 +113,58 @@ void AppMediaAutoDownload090::listsChanged()
 void AppMediaAutoDownload090::networkChanged(const MediaAutoDownloadContext090& context)
 {
     m_engine.updateContext(context);
+}
+
+MediaAutoDownloadContext090 AppMediaAutoDownload090::contextOf(std::optional<NetKind> kind, bool metered)
+{
+    MediaAutoDownloadContext090 context;
+    if (!kind || *kind == NetKind::none)
+        return context;
+    context.connected = true;
+    context.metered = metered;
+    switch (*kind) {
+    case NetKind::wifi: context.physical = MediaAutoDownloadPhysical090::wifi; break;
+    case NetKind::mobile:
+        context.physical = MediaAutoDownloadPhysical090::cellular;
+        context.metered = true;
+        break;
+    case NetKind::vpn: context.vpn = true; break;
+    case NetKind::none:
+    case NetKind::other: break;
+    }
+    return context;
+}
+
+void AppMediaAutoDownload090::followNetwork(NetWatch& net, std::function<bool()> metered)
+{
+    net.subscribeKind(this, [this, metered = std::move(metered)](std::optional<NetKind> kind) {
+        networkChanged(contextOf(kind, metered && metered()));
+    });
+}
+
+void MediaDownloadsLink::attach(AppMediaAutoDownload090* binding)
+{
+    m_binding = binding;
+    if (!binding)
+        return;
+    if (m_started)
+        binding->start();
+    if (m_foreground)
+        binding->setForeground(*m_foreground);
+}
+
+void MediaDownloadsLink::start()
+{
+    m_started = true;
+    if (m_binding)
+        m_binding->start();
+}
+
+void MediaDownloadsLink::setForeground(bool foreground)
+{
+    m_foreground = foreground;
+    if (m_binding)
+        m_binding->setForeground(foreground);
 }
 
 } // namespace qelt

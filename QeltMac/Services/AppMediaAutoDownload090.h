@@ -10,6 +10,7 @@
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
 #include "MediaCache/MediaAutoDownloadEngine090.h"
+#include "Realtime/NetKind.h"
 #include "SocketRouting/RoutedEvent.h"
 
 #include <QtCore/QObject>
@@ -22,6 +23,7 @@
 namespace qelt {
 
 class AuthSession;
+class NetWatch;
 class SocketEventRouter;
 
 // What the binding asks of the rest of the program.
@@ -58,6 +60,12 @@ public:
     // Each value after the first (the block list, the reported-content list) drops queued work.
     void listsChanged();
     void networkChanged(const MediaAutoDownloadContext090& context);
+    // The network as the watcher tells it, with whether the link is paid for; the
+    // engine hears the first value at once and each change after it.
+    void followNetwork(NetWatch& net, std::function<bool()> metered);
+    // A path of another kind (wired, a tunnel) selects no profile: nothing is fetched
+    // there automatically. Roaming is never known here.
+    static MediaAutoDownloadContext090 contextOf(std::optional<NetKind> kind, bool metered);
 
     bool isStarted() const { return m_started; }
     bool foreground() const { return m_foreground; }
@@ -70,6 +78,20 @@ private:
     bool m_started = false;
     bool m_foreground = false;
     quint64 m_ownerTurn = 0;
+};
+
+// The container's port to the binding, which is made after it (with the media files):
+// what the container asked before is handed on when it is attached.
+class MediaDownloadsLink final : public MediaDownloadsPort {
+public:
+    void attach(AppMediaAutoDownload090* binding);
+    void start() override;
+    void setForeground(bool foreground) override;
+
+private:
+    QPointer<AppMediaAutoDownload090> m_binding;
+    bool m_started = false;
+    std::optional<bool> m_foreground;
 };
 
 } // namespace qelt

@@ -178,4 +178,49 @@ TEST_F(BindingTest, ANewMessageIsOfferedAsTheRouterDecodedIt)
     EXPECT_EQ(engine.cancels, 1);
 }
 
+TEST(AutoDownloadNetwork, OnlyAFreeWifiOrAKnownMobileLinkSelectsAProfile)
+{
+    struct Row {
+        std::optional<NetKind> kind;
+        bool metered;
+        bool connected;
+        std::optional<MediaAutoDownloadProfile090> profile;
+    };
+    const Row rows[] = {
+        {std::nullopt, false, false, std::nullopt},
+        {NetKind::none, false, false, std::nullopt},
+        {NetKind::wifi, false, true, MediaAutoDownloadProfile090::wifi},
+        // A paid Wi-Fi with roaming unknown: nothing until both rules allow it.
+        {NetKind::wifi, true, true, std::nullopt},
+        {NetKind::mobile, false, true, std::nullopt},
+        {NetKind::vpn, false, true, std::nullopt},
+        {NetKind::other, false, true, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        const MediaAutoDownloadContext090 context = AppMediaAutoDownload090::contextOf(row.kind, row.metered);
+        EXPECT_EQ(context.connected, row.connected) << int(row.kind.value_or(NetKind::none));
+        EXPECT_EQ(context.profile(), row.profile) << int(row.kind.value_or(NetKind::none));
+    }
+    EXPECT_TRUE(AppMediaAutoDownload090::contextOf(NetKind::mobile, false).metered);
+    EXPECT_TRUE(AppMediaAutoDownload090::contextOf(NetKind::vpn, false).vpn);
+}
+
+TEST_F(BindingTest, TheContainersLinkHandsOnWhatWasAskedBeforeTheBindingCame)
+{
+    active = true;
+    MediaDownloadsLink link;
+    link.start();
+    link.setForeground(false);
+    EXPECT_TRUE(engine.allowed.empty());
+    auto owned = binding();
+    link.attach(owned.get());
+    EXPECT_TRUE(owned->isStarted());
+    EXPECT_EQ(engine.allowed, (std::vector<bool>{true, false}));
+    link.setForeground(true);
+    EXPECT_EQ(engine.allowed.back(), true);
+    owned.reset();
+    link.setForeground(false); // the binding is gone: nothing reaches the engine
+    EXPECT_EQ(engine.allowed.size(), 3u);
+}
+
 } // namespace

@@ -1,0 +1,92 @@
+#include "MediaViewer/MediaDownloadSettings.h"
+
+#include "Settings/MediaAutoDownloadSettings090.h"
+#include "Settings/UserDefaults.h"
+#include "ViewKit/HubKit.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+using Kind = MediaAutoDownloadKind090;
+using Profile = MediaAutoDownloadProfile090;
+
+struct Page {
+    UserDefaults defaults{UserDefaults::inMemory};
+    MediaAutoDownloadSettings090 settings{defaults};
+    MediaDownloadSettings page{settings};
+
+    // The rows in page order: per profile "Автозагрузка", "Фото", "Голосовые сообщения".
+    QList<HubToggleRow*> toggles() const { return page.findChildren<HubToggleRow*>(); }
+    HubToggleRow* toggle(Profile profile, int row) const { return toggles().at(int(profile) * 3 + row); }
+    QComboBox* limit(Profile profile) const { return page.findChildren<QComboBox*>().at(int(profile)); }
+    static bool isOn(HubToggleRow* row) { return row->toggle()->isChecked(); }
+};
+
+TEST(MediaDownloadSettings, ShowsEachProfilesRuleWithTheFixedTexts)
+{
+    Page p;
+    ASSERT_EQ(p.toggles().size(), 9);
+    QStringList titles;
+    for (HubToggleRow* row : p.toggles())
+        titles << row->titleLabel()->text();
+    EXPECT_EQ(titles.mid(0, 3), (QStringList{"Автозагрузка", "Фото", "Голосовые сообщения"}));
+    QStringList headers;
+    for (HubSection* section : p.page.findChildren<HubSection*>())
+        headers << section->header()->text();
+    EXPECT_EQ(headers, (QStringList{"Wi-Fi", "Сотовая или платная сеть", "Роуминг"}));
+    QStringList options;
+    for (int i = 0; i < p.limit(Profile::wifi)->count(); ++i)
+        options << p.limit(Profile::wifi)->itemText(i);
+    EXPECT_EQ(options, (QStringList{"1 МиБ", "5 МиБ", "10 МиБ", "25 МиБ"}));
+    // The defaults: Wi-Fi and mobile on, roaming off; 10, 5 and 5 MiB.
+    EXPECT_TRUE(Page::isOn(p.toggle(Profile::wifi, 0)));
+    EXPECT_FALSE(Page::isOn(p.toggle(Profile::roaming, 0)));
+    EXPECT_EQ(p.limit(Profile::wifi)->currentText(), QStringLiteral("10 МиБ"));
+    EXPECT_EQ(p.limit(Profile::mobile)->currentText(), QStringLiteral("5 МиБ"));
+}
+
+TEST(MediaDownloadSettings, EachControlWritesOnlyItsFieldOfItsProfilesRule)
+{
+    Page p;
+    const MediaAutoDownloadPolicy090 before = p.settings.policy();
+    // Off and on again: the kinds and the limit stay.
+    p.toggle(Profile::wifi, 0)->toggle()->click();
+    EXPECT_FALSE(p.settings.policy().wifi.isEnabled);
+    EXPECT_EQ(p.settings.policy().wifi.kinds, before.wifi.kinds);
+    EXPECT_EQ(p.settings.policy().wifi.limitMiB, before.wifi.limitMiB);
+    p.toggle(Profile::wifi, 0)->toggle()->click();
+    EXPECT_EQ(p.settings.policy(), before);
+
+    p.toggle(Profile::roaming, 1)->toggle()->click();
+    EXPECT_EQ(p.settings.policy().roaming.kinds, (std::set<Kind>{Kind::voice}));
+    EXPECT_EQ(p.settings.policy().wifi, before.wifi);
+    EXPECT_EQ(p.settings.policy().mobile, before.mobile);
+    p.toggle(Profile::roaming, 1)->toggle()->click();
+    EXPECT_EQ(p.settings.policy(), before);
+
+    QComboBox* picker = p.limit(Profile::mobile);
+    picker->setCurrentIndex(3);
+    Q_EMIT picker->activated(3);
+    EXPECT_EQ(p.settings.policy().mobile.limitMiB, 25);
+    EXPECT_EQ(p.settings.policy().mobile.kinds, before.mobile.kinds);
+    EXPECT_EQ(p.settings.policy().roaming, before.roaming);
+}
+
+TEST(MediaDownloadSettings, AChangeMadeElsewhereShowsAtOnce)
+{
+    Page p;
+    p.settings.set(MediaAutoDownloadRule090{true, {Kind::photo}, 1}, Profile::roaming);
+    EXPECT_TRUE(Page::isOn(p.toggle(Profile::roaming, 0)));
+    EXPECT_TRUE(Page::isOn(p.toggle(Profile::roaming, 1)));
+    EXPECT_FALSE(Page::isOn(p.toggle(Profile::roaming, 2)));
+    EXPECT_EQ(p.limit(Profile::roaming)->currentText(), QStringLiteral("1 МиБ"));
+}
+
+} // namespace
