@@ -29,7 +29,7 @@ namespace qelt {
 namespace {
 
 constexpr int topBarHeight = 56, arrowSide = 44, arrowInset = 16, controlsHeight = 44;
-constexpr int captionRoom = 44, captionMaxWidth = 720, captionLines = 3, fadeMs = 150;
+constexpr int captionGap = 8, captionMaxWidth = 720, captionLines = 3, fadeMs = 150;
 
 enum FileAction { copyAction, saveAction, revealAction };
 
@@ -56,12 +56,12 @@ QLabel* whiteLabel(QWidget* parent, qreal pointSize, int alpha = 255)
 
 } // namespace
 
-ViewerLayout ViewerLayout::of(QSize size, bool video, bool caption)
+ViewerLayout ViewerLayout::of(QSize size, bool video, int captionHeight)
 {
     const int w = size.width(), h = size.height();
     ViewerLayout out;
     out.topBar = QRect(0, 0, w, topBarHeight);
-    const int bottom = (video ? controlsHeight + 12 : 12) + (caption ? captionRoom : 0);
+    const int bottom = (video ? controlsHeight + 12 : 12) + (captionHeight > 0 ? captionHeight + captionGap : 0);
     out.stage = QRect(0, topBarHeight, w, std::max(0, h - topBarHeight - bottom));
     const int arrowY = topBarHeight + (out.stage.height() - arrowSide) / 2;
     out.previous = QRect(arrowInset, arrowY, arrowSide, arrowSide);
@@ -373,7 +373,15 @@ void MediaViewerView::place()
 {
     const bool video = m_shows == Shows::video;
     const bool captioned = !m_caption->text().isEmpty();
-    const ViewerLayout layout = ViewerLayout::of(size(), video, captioned);
+    // The stage ends above the caption as laid out, however many lines it takes.
+    int captionWidth = 0, captionHeight = 0;
+    if (captioned) {
+        const int width = std::min(captionMaxWidth, std::max(0, this->width() - 48));
+        const int most = m_caption->fontMetrics().lineSpacing() * captionLines + 16;
+        captionWidth = std::min(width, m_caption->fontMetrics().horizontalAdvance(m_caption->text()) + 34);
+        captionHeight = std::min(most, m_caption->heightForWidth(captionWidth));
+    }
+    const ViewerLayout layout = ViewerLayout::of(size(), video, captionHeight);
     m_topBar->setGeometry(layout.topBar);
     m_picture->setGeometry(layout.stage);
     m_surface->setGeometry(layout.stage);
@@ -387,11 +395,8 @@ void MediaViewerView::place()
     m_status->setVisible(m_shows == Shows::loading || m_shows == Shows::failure);
     m_caption->setVisible(captioned);
     if (captioned) {
-        const int width = std::min(captionMaxWidth, std::max(0, this->width() - 48));
-        const int most = m_caption->fontMetrics().lineSpacing() * captionLines + 16;
-        const int natural = std::min(width, m_caption->fontMetrics().horizontalAdvance(m_caption->text()) + 34);
-        const int height = std::min(most, m_caption->heightForWidth(natural));
-        m_caption->setGeometry((this->width() - natural) / 2, layout.captionBottom - height, natural, height);
+        m_caption->setGeometry((this->width() - captionWidth) / 2, layout.captionBottom - captionHeight, captionWidth,
+                               captionHeight);
         m_caption->raise();
     }
     m_topBar->raise();

@@ -38,7 +38,8 @@ struct ViewerLayout {
     QRect topBar, stage, previous, next, controls;
     // The caption's lower edge: 12 above the window's, or above the video's controls.
     int captionBottom = 0;
-    static ViewerLayout of(QSize size, bool video, bool caption = false);
+    // With a caption of that height (0: none) the stage ends 8 above it.
+    static ViewerLayout of(QSize size, bool video, int captionHeight = 0);
     friend bool operator==(const ViewerLayout&, const ViewerLayout&) = default;
 };
 

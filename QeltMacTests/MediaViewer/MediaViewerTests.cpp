@@ -445,16 +445,24 @@ TEST_F(ViewerFiles, CopyEndsInItsToast)
     EXPECT_EQ(state.toast(), u"Не удалось скопировать. Файла больше нет на сервере."_qs);
 }
 
-TEST_F(ViewerScreen, TheCaptionShowsTheMessagesTextAndLiftsThePicture)
+TEST_F(ViewerScreen, TheCaptionShowsTheMessagesTextAndLiftsThePictureAboveItsLines)
 {
     ViewerItem captioned = photo(QStringLiteral("/uploads/0.jpg"));
     captioned.message->text = u"  Закат на море\n"_qs;
-    state.show({captioned, photo(QStringLiteral("/uploads/1.jpg"))}, 0);
+    ViewerItem long_ = photo(QStringLiteral("/uploads/1.jpg"));
+    long_.message->text = QStringLiteral("Вечером мы пошли к маяку, и солнце садилось прямо за старым причалом, ").repeated(3);
+    state.show({captioned, long_, photo(QStringLiteral("/uploads/2.jpg"))}, 0);
     EXPECT_EQ(view.captionText(), u"Закат на море"_qs);
     EXPECT_TRUE(view.caption()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
-    EXPECT_EQ(view.picture()->geometry().bottom() + 1, 600 - 12 - 44);
-    EXPECT_LE(view.caption()->geometry().bottom() + 1, 600 - 12);
-    EXPECT_GT(view.caption()->geometry().top(), view.picture()->geometry().top());
+    const int oneLine = view.caption()->height();
+    for (int step = 0; step < 2; ++step) {
+        // One line and several: the picture ends above the caption's first line.
+        EXPECT_LE(view.picture()->geometry().bottom() + 1 + 8, view.caption()->geometry().top()) << step;
+        EXPECT_LE(view.caption()->geometry().bottom() + 1, 600 - 12) << step;
+        state.step(1);
+    }
+    state.step(-1);
+    EXPECT_GT(view.caption()->height(), oneLine + 10); // the long one wraps
     state.step(1);
     EXPECT_EQ(view.captionText(), "");
     EXPECT_EQ(view.picture()->geometry().bottom() + 1, 600 - 12);
