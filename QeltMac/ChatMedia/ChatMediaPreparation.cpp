@@ -1,13 +1,12 @@
 #include "ChatMedia/ChatMediaPreparation.h"
 
 #include "Media/MediaProbe.h"
-#include "Media/PhotoGeometry.h"
+#include "Media/PhotoStage.h"
 #include "Media/TempMedia.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTimer>
 #include <QtGui/QImageReader>
-#include <QtGui/QTransform>
 #include <QCoro/QCoroTimer>
 
 #include <stdexcept>
@@ -25,23 +24,16 @@ ProcessedImage ChatMediaPreparation::preparePhoto(const EditorPhoto& photo, Phot
         throw std::runtime_error("photo unreadable");
     if (qint64(size.width()) * size.height() > pixelBudget)
         throw std::runtime_error("photo over the pixel budget");
+    // An edited photo is drawn anew: turned, cropped, filtered, with its strokes and stickers.
+    if (!photo.edits.isEmpty())
+        return PhotoStage::render(photo.source.toLocalFile(), photo.edits, quality);
     const int side = quality == PhotoQuality::hd ? hdSide : standardSide;
-    const EditGeometry& geometry = photo.edits.geometry;
-    const bool cropped = geometry.crop != NRect::full();
     // Decoded straight at the size it is sent at, when smaller.
-    if (!cropped && (size.width() > side || size.height() > side))
+    if (size.width() > side || size.height() > side)
         reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull())
         throw std::runtime_error("photo undecodable");
-    // The crop is taken in the turned photo.
-    const PxRect area = PhotoGeometry::cropPixels(image.width(), image.height(), geometry);
-    if (const int turns = PhotoGeometry::turns(geometry.quarterTurns))
-        image = image.transformed(QTransform().rotate(90.0 * turns));
-    if (cropped)
-        image = image.copy(QRect(int(area.left), int(area.top), int(area.width()), int(area.height())));
-    if (image.width() > side || image.height() > side)
-        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     const bool png = image.hasAlphaChannel();
     QByteArray bytes;

@@ -1,0 +1,243 @@
+#include "Media/PhotoStage.h"
+
+#include "Media/MediaProbe.h"
+#include "Media/MediaRules.h"
+#include "Media/PhotoEditorTexts.h"
+#include "Media/TempMedia.h"
+#include "Support/PrivateFiles.h"
+
+#include <QtCore/QBuffer>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+QString PhotoRenderError::description() const
+{
+    return which == Case::unreadable ? QStringLiteral("photo unreadable") : QStringLiteral("photo not encoded");
+}
+
+namespace {
+
+QColor colorOf(quint32 argb)
+{
+    return QColor::fromRgba(argb);
+}
+
+// Start, quadratic curves through the midpoints, a line to the end.
+void drawStroke(QPainter& painter, const std::vector<NPoint>& points, quint32 color, double width,
+                const StageFit& fit, double w, double h)
+{
+    if (points.empty())
+        return;
+    const double lineWidth = std::max(width * fit.unit, 1.0);
+    painter.save();
+    const QColor colour = colorOf(color);
+    if (points.size() == 1) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colour);
+        const QPointF c = fit.toView(points[0], w, h);
+        painter.drawEllipse(c, lineWidth / 2, lineWidth / 2);
+        painter.restore();
+        return;
+    }
+    QPainterPath path(fit.toView(points[0], w, h));
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        const QPointF p = fit.toView(points[i], w, h), next = fit.toView(points[i + 1], w, h);
+        path.quadTo(p, (p + next) / 2);
+    }
+    path.lineTo(fit.toView(points.back(), w, h));
+    QPen pen(colour, lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+// The transparent parts come out white, as a JPEG or WebP has no alpha.
+QImage canvas(int w, int h, const QColor& fill)
+{
+    QImage out(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    if (!out.isNull())
+        out.fill(fill);
+    return out;
+}
+
+} // namespace
+
+std::optional<QImage> PhotoStage::loadImage(const QString& path, int maxPixelSize)
+{
+    return MediaProbe::imageThumbnail(path, std::max(maxPixelSize, 1));
+}
+
+QImage PhotoStage::applyFilter(const QImage& image, PhotoFilter filter)
+{
+    const std::optional<ColorMatrix> m = matrix(filter);
+    if (!m || image.isNull())
+        return image;
+    QImage out = image.convertToFormat(QImage::Format_RGBA8888);
+    if (out.isNull())
+        return image;
+    const ColorMatrix& k = *m;
+    const auto channel = [](double v) { return uchar(std::clamp(std::lround(v), 0L, 255L)); };
+    for (int y = 0; y < out.height(); ++y) {
+        uchar* px = out.scanLine(y);
+        for (int x = 0; x < out.width(); ++x, px += 4) {
+            const double r = px[0], g = px[1], b = px[2], a = px[3];
+            px[0] = channel(k[0] * r + k[1] * g + k[2] * b + k[3] * a + k[4]);
+            px[1] = channel(k[5] * r + k[6] * g + k[7] * b + k[8] * a + k[9]);
+            px[2] = channel(k[10] * r + k[11] * g + k[12] * b + k[13] * a + k[14]);
+            px[3] = channel(k[15] * r + k[16] * g + k[17] * b + k[18] * a + k[19]);
+        }
+    }
+    return out;
+}
+
+void PhotoStage::drawSticker(QPainter& painter, const StickerOverlay& sticker, QPointF at, double fontSize,
+                             double degrees)
+{
+    const double size = std::max(fontSize, 1.0);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(std::max(1, int(std::lround(size))));
+    font.setBold(!sticker.emoji);
+    const QFontMetricsF metrics(font);
+    const double step = std::ceil(metrics.ascent() + metrics.descent() + metrics.leading());
+    const QStringList lines = sticker.text.split(QLatin1Char('\n'));
+    const double block = double(lines.size()) * step;
+
+    painter.save();
+    painter.translate(at);
+    painter.rotate(degrees);
+    QPainterPath text;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const double width = metrics.horizontalAdvance(lines[i]);
+        text.addText(QPointF(-width / 2, double(i) * step - block / 2 + metrics.ascent()), font, lines[i]);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!sticker.emoji) {
+        // A bright text gets a dark outline, a dark one a light outline.
+        const bool bright = PhotoEditorPalette::luminance(sticker.color) > PhotoEditorPalette::darkOutlineAbove;
+        QColor outline = bright ? QColor(0, 0, 0) : QColor(255, 255, 255);
+        outline.setAlphaF(bright ? 0.7 : 0.8);
+        painter.setPen(QPen(outline, size * 0.111, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(text);
+        painter.fillPath(text, colorOf(sticker.color));
+    } else {
+        painter.setPen(Qt::black);
+        painter.setFont(font);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const double width = metrics.horizontalAdvance(lines[i]);
+            painter.drawText(QPointF(-width / 2, double(i) * step - block / 2 + metrics.ascent()), lines[i]);
+        }
+    }
+    painter.restore();
+}
+
+void PhotoStage::drawOverlays(QPainter& painter, const PhotoEdits& edits, const StageFit& fit, double w, double h,
+                              const std::optional<LiveStroke>& live)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const PhotoOverlay& overlay : edits.overlays) {
+        if (const auto* stroke = std::get_if<StrokeOverlay>(&overlay.value)) {
+            drawStroke(painter, stroke->points, stroke->color, stroke->width, fit, w, h);
+        } else {
+            const auto& sticker = std::get<StickerOverlay>(overlay.value);
+            drawSticker(painter, sticker, fit.toView(sticker.center, w, h), sticker.size * fit.unit,
+                        PhotoGeometry::stickerAngle(sticker, edits.geometry.quarterTurns));
+        }
+    }
+    if (live)
+        drawStroke(painter, live->points, live->color, live->width, fit, w, h);
+    painter.restore();
+}
+
+std::optional<QImage> PhotoStage::renderSquareThumbnail(const QImage& image, const PhotoEdits& edits, int side)
+{
+    const int s = std::max(side, 1);
+    QImage out = canvas(s, s, QColor::fromRgbF(0.13, 0.13, 0.13));
+    if (out.isNull() || image.isNull())
+        return std::nullopt;
+    const StageFit fit =
+        PhotoGeometry::fit(image.width(), image.height(), edits.geometry, s, s, 1, 0, 0, /*cover=*/true);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(fit.transform);
+    painter.drawImage(QPointF(0, 0), applyFilter(image, edits.filter));
+    painter.resetTransform();
+    drawOverlays(painter, edits, fit, image.width(), image.height());
+    painter.end();
+    return out;
+}
+
+bool PhotoStage::canWriteWebP()
+{
+    return QImageWriter::supportedImageFormats().contains("webp");
+}
+
+ProcessedImage PhotoStage::render(const QString& path, const PhotoEdits& edits, PhotoQuality quality)
+{
+    using Case = PhotoRenderError::Case;
+    const auto size = MediaProbe::imageSize(path);
+    if (!size || size->first < 1 || size->second < 1)
+        throw PhotoRenderError(Case::unreadable);
+    const auto [width, height] = *size;
+    const EditGeometry& geometry = edits.geometry;
+    const PxRect wanted = PhotoGeometry::cropPixels(width, height, geometry);
+    const qint64 side = maxSide(quality);
+    // Decoded only as large as the crop needs to reach the output's size.
+    const auto target = MediaRules::fitLongSide(wanted.width(), wanted.height(), side);
+    const double ratio = std::min(double(target.first) / double(std::max<qint64>(wanted.width(), 1)), 1.0);
+    const int decode = int(std::ceil(double(std::max(width, height)) * ratio));
+    std::optional<QImage> loaded = loadImage(path, std::max(decode, 1));
+    if (!loaded || loaded->isNull())
+        throw PhotoRenderError(Case::unreadable);
+    // The filter works on the whole picture, before the turn and the crop.
+    const QImage source = applyFilter(*loaded, edits.filter);
+
+    const PxRect crop = PhotoGeometry::cropPixels(source.width(), source.height(), geometry);
+    auto [cw, ch] = MediaRules::fitLongSide(crop.width(), crop.height(), side);
+    cw = std::max<qint64>(cw, 1);
+    ch = std::max<qint64>(ch, 1);
+    const double scale = double(cw) / double(std::max<qint64>(crop.width(), 1));
+    StageFit fit;
+    fit.transform = PhotoGeometry::affine(source.width(), source.height(), geometry, scale, 0, 0);
+    fit.frame = QRectF(0, 0, double(cw), double(ch));
+    fit.unit = double(std::max(std::min(source.width(), source.height()), 1)) * scale;
+
+    QImage out = canvas(int(cw), int(ch), Qt::white);
+    if (out.isNull())
+        throw PhotoRenderError(Case::encodingFailed);
+    {
+        QPainter painter(&out);
+        painter.setClipRect(fit.frame);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setTransform(fit.transform);
+        painter.drawImage(QPointF(0, 0), source);
+        painter.resetTransform();
+        drawOverlays(painter, edits, fit, source.width(), source.height());
+    }
+
+    const bool webp = canWriteWebP();
+    const MediaRules::PhotoFormat format = webp ? MediaRules::PhotoFormat::webp : MediaRules::PhotoFormat::jpeg;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!out.save(&buffer, webp ? "WEBP" : "JPEG", int(std::lround(qelt::quality(quality, format) * 100))))
+        throw PhotoRenderError(Case::encodingFailed);
+    if (tempMediaDirectory().isEmpty())
+        throw PhotoRenderError(Case::encodingFailed);
+    const QUrl url = tempMediaURL(QStringLiteral("image"), webp ? QStringLiteral("webp") : QStringLiteral("jpg"));
+    if (!writePrivateFile(url.toLocalFile(), bytes))
+        throw PhotoRenderError(Case::encodingFailed);
+    return ProcessedImage{url, webp ? ImageFileFormat::webp : ImageFileFormat::jpeg, int(cw), int(ch), bytes.size()};
+}
+
+} // namespace qelt
