@@ -14,6 +14,7 @@
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qelt {
@@ -84,12 +85,15 @@ QImage PhotoStage::applyFilter(const QImage& image, PhotoFilter filter)
     QImage out = image.convertToFormat(QImage::Format_RGBA8888);
     if (out.isNull())
         return image;
-    const ColorMatrix& k = *m;
-    const auto channel = [](double v) { return uchar(std::clamp(std::lround(v), 0L, 255L)); };
+    // Fixed point, 12 bits of fraction: the same colours to within rounding, a few times faster.
+    std::array<qint32, 20> k{};
+    for (std::size_t i = 0; i < k.size(); ++i)
+        k[i] = qint32(std::lround((*m)[i] * 4096.0));
+    const auto channel = [](qint32 v) { return uchar(std::clamp((v + 2048) >> 12, 0, 255)); };
     for (int y = 0; y < out.height(); ++y) {
         uchar* px = out.scanLine(y);
         for (int x = 0; x < out.width(); ++x, px += 4) {
-            const double r = px[0], g = px[1], b = px[2], a = px[3];
+            const qint32 r = px[0], g = px[1], b = px[2], a = px[3];
             px[0] = channel(k[0] * r + k[1] * g + k[2] * b + k[3] * a + k[4]);
             px[1] = channel(k[5] * r + k[6] * g + k[7] * b + k[8] * a + k[9]);
             px[2] = channel(k[10] * r + k[11] * g + k[12] * b + k[13] * a + k[14]);
