@@ -2,7 +2,9 @@
 
 #include "ChatFeed/MessageAttachments.h"
 #include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/PhotoStageView.h"
 #include "ChatMedia/SendDraft.h"
+#include "ChatMedia/SendPreviewPhotoTools.h"
 #include "Media/MediaProbe.h"
 #include "Media/TempMedia.h"
 #include "Media/VideoTranscoder.h"
@@ -23,7 +25,7 @@ namespace qelt {
 
 namespace {
 
-// Decoded no larger than this for the stage; the strip scales it down.
+// A video's poster is decoded no larger than this.
 constexpr int stageSide = 1600;
 
 QString displayName(const SendDraft::Item& item, const SendDraft& draft)
@@ -44,30 +46,41 @@ QString displayName(const SendDraft::Item& item, const SendDraft& draft)
 
 SendPreviewStage::SendPreviewStage(QWidget* parent)
     : QWidget(parent)
+    , m_photo(new PhotoStageView(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setMinimumHeight(240);
+    m_photo->hide();
+}
+
+void SendPreviewStage::resizeEvent(QResizeEvent*)
+{
+    m_photo->setGeometry(rect());
 }
 
 void SendPreviewStage::showNothing()
 {
+    m_photo->hide();
     m_image = {};
     m_video = false;
     m_lines.clear();
     update();
 }
 
-void SendPreviewStage::showPhoto(const QImage& image, int quarterTurns, bool broken)
+void SendPreviewStage::showPhoto(const QImage& image, bool broken)
 {
     m_image = image;
     m_video = false;
-    m_turns = ((quarterTurns % 4) + 4) % 4;
     m_lines = broken ? QStringList{SendPreviewSheet::photoBrokenText} : QStringList{};
+    m_photo->setImage(image);
+    // The photo stage draws the photo; the words stay on this stage's own black.
+    m_photo->setVisible(!image.isNull());
     update();
 }
 
 void SendPreviewStage::showFile(const QString& name, const QString& size, const QString& warning)
 {
+    m_photo->hide();
     m_image = {};
     m_video = false;
     m_lines = {name};
@@ -80,8 +93,8 @@ void SendPreviewStage::showFile(const QString& name, const QString& size, const 
 
 void SendPreviewStage::showVideo(const QImage& poster, const QString& name, const QString& size)
 {
+    m_photo->hide();
     m_image = poster;
-    m_turns = 0;
     m_video = true;
     m_lines = {name};
     if (!size.isEmpty())
@@ -94,15 +107,10 @@ void SendPreviewStage::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!m_image.isNull()) {
-        const QSizeF turned = m_turns % 2 ? QSizeF(m_image.height(), m_image.width()) : QSizeF(m_image.size());
-        const QSizeF fitted = turned.scaled(QSizeF(size()) - QSizeF(32, 32), Qt::KeepAspectRatio);
-        p.save();
-        p.translate(rect().center());
-        p.rotate(90.0 * m_turns);
-        const QSizeF drawn = m_turns % 2 ? fitted.transposed() : fitted;
-        p.drawImage(QRectF(QPointF(-drawn.width() / 2, -drawn.height() / 2), drawn), m_image);
-        p.restore();
+    if (m_video && !m_image.isNull()) {
+        const QSizeF fitted = QSizeF(m_image.size()).scaled(QSizeF(size()) - QSizeF(32, 32), Qt::KeepAspectRatio);
+        p.drawImage(QRectF(QRectF(rect()).center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted),
+                    m_image);
     }
     const bool poster = m_video && !m_image.isNull();
     if (poster) {
@@ -179,6 +187,13 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
 
     m_stage = new SendPreviewStage(this);
     column->addWidget(m_stage, 1);
+    m_tools = new SendPreviewPhotoTools(draft.session(), *m_stage->photoStage(), [this] {
+        if (!m_draft)
+            return;
+        if (const std::optional<SendDraft::Item> item = m_draft->selectedItem(); item && item->as<SendDraft::Photo>())
+            m_draft->remove(*item);
+    }, this);
+    column->addWidget(m_tools);
 
     m_caption = new QLineEdit(this);
     m_caption->setPlaceholderText(captionPlaceholder);
@@ -187,7 +202,11 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
         if (const std::optional<int> id = currentPhotoId(); id && m_draft)
             m_draft->session().setCaption(*id, text);
     });
-    connect(m_caption, &QLineEdit::returnPressed, this, &SendPreviewSheet::send);
+    // Return finishes a drawing or a crop first; in view mode it sends.
+    connect(m_caption, &QLineEdit::returnPressed, this, [this] {
+        if (!m_tools->done())
+            send();
+    });
     column->addWidget(m_caption);
 
     auto* bottom = new QHBoxLayout;
@@ -242,7 +261,9 @@ SendPreviewSheet::SendPreviewSheet(SendDraft& draft, QString recipient, ChatMedi
         rebuildStrip();
     });
     connect(&draft, &SendDraft::selectedIdChanged, this, &SendPreviewSheet::followSelection);
-    connect(&draft.session(), &PhotoEditorSession::photosChanged, this, &SendPreviewSheet::updateStage);
+    connect(&draft.session(), &PhotoEditorSession::photosChanged, this, [this] {
+        rebuildStrip();
+    });
     connect(&draft.session(), &PhotoEditorSession::qualityChanged, this, &SendPreviewSheet::updateStage);
     rebuildStrip();
 }
@@ -271,11 +292,15 @@ void SendPreviewSheet::rebuildStrip()
         auto* row = new QListWidgetItem(displayName(item, *m_draft), m_strip);
         row->setData(Qt::UserRole, item.id());
         if (const auto* photo = item.as<SendDraft::Photo>()) {
-            if (const auto found = m_pictures.find(photo->photoId); found != m_pictures.end())
-                row->setIcon(QIcon(QPixmap::fromImage(found->second.scaled(112, 112, Qt::KeepAspectRatio))));
-            for (const EditorPhoto& p : m_draft->session().photos())
-                if (p.id == photo->photoId)
-                    loadPicture(p.id, p.source);
+            for (const EditorPhoto& p : m_draft->session().photos()) {
+                if (p.id != photo->photoId)
+                    continue;
+                // The tile shows the photo as it will be sent, edits and all.
+                if (const auto found = m_small.find(p.id); found != m_small.end())
+                    if (const auto tile = PhotoStage::renderSquareThumbnail(found->second, p.edits, 112))
+                        row->setIcon(QIcon(QPixmap::fromImage(*tile)));
+                loadPicture(p.id, p.source);
+            }
         } else if (const auto* video = item.as<SendDraft::Video>()) {
             if (const auto found = m_posters.find(video->file.url); found != m_posters.end())
                 row->setIcon(QIcon(QPixmap::fromImage(found->second.scaled(112, 112, Qt::KeepAspectRatio))));
@@ -319,6 +344,8 @@ void SendPreviewSheet::updateStage()
     const std::optional<SendDraft::Item> selected = m_draft->selectedItem();
     const std::optional<int> photoId = currentPhotoId();
     m_caption->setVisible(bool(photoId));
+    const auto small = photoId ? m_small.find(*photoId) : m_small.end();
+    m_tools->setPhoto(photoId, small != m_small.end() ? small->second : QImage());
     if (!selected) {
         m_stage->showNothing();
         return;
@@ -330,8 +357,7 @@ void SendPreviewSheet::updateStage()
             if (m_caption->text() != p.caption)
                 m_caption->setText(p.caption);
             const auto found = m_pictures.find(p.id);
-            m_stage->showPhoto(found != m_pictures.end() ? found->second : QImage(), p.edits.geometry.quarterTurns,
-                               m_broken.count(p.id) > 0);
+            m_stage->showPhoto(found != m_pictures.end() ? found->second : QImage(), m_broken.count(p.id) > 0);
         }
         return;
     }
@@ -378,18 +404,26 @@ void SendPreviewSheet::loadPicture(int photoId, const QUrl& source)
     m_loading.insert(photoId);
     QPointer<SendPreviewSheet> self(this);
     auto decoding = [](QPointer<SendPreviewSheet> self, int id, QUrl url) -> QCoro::Task<void> {
-        std::function<std::optional<QImage>()> job = [url] {
-            return MediaProbe::imageThumbnail(url.toLocalFile(), stageSide);
+        // The stage's preview and the tiles' small copy, both decoded on the worker.
+        using Pictures = std::optional<std::pair<QImage, QImage>>;
+        std::function<Pictures()> job = [url]() -> Pictures {
+            const std::optional<QImage> preview = PhotoStage::loadImage(url.toLocalFile(), PhotoStage::previewSide);
+            const std::optional<QImage> small = PhotoStage::loadImage(url.toLocalFile(), PhotoStage::thumbnailSide);
+            if (!preview || !small || preview->isNull() || small->isNull())
+                return std::nullopt;
+            return std::pair{*preview, *small};
         };
         auto running = onChatMediaWorker(std::move(job));
-        const std::optional<QImage> image = co_await std::move(running);
+        const Pictures pictures = co_await std::move(running);
         if (!self)
             co_return;
         self->m_loading.erase(id);
-        if (image && !image->isNull())
-            self->m_pictures[id] = *image;
-        else
+        if (pictures) {
+            self->m_pictures[id] = pictures->first;
+            self->m_small[id] = pictures->second;
+        } else {
             self->m_broken.insert(id);
+        }
         self->rebuildStrip();
     };
     decoding(self, photoId, source);

@@ -7,6 +7,8 @@
 // Pictures and video posters are decoded on the media worker; a video whose first
 // picture does not decode keeps its plain tile.
 
+#include "Media/PhotoEditorTexts.h"
+
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtWidgets/QDialog>
@@ -25,29 +27,33 @@ namespace qelt {
 
 class ChatMediaController;
 class IconButton;
+class PhotoStageView;
 class SendDraft;
+class SendPreviewPhotoTools;
 
-// The stage: black, with the selected photo fitted and turned by its edits, or a file's
-// name, size and warning.
+// The stage: black, with the selected photo on the photo stage (its edits drawn, the
+// editing tools' mode), or a file's name, size and warning.
 class SendPreviewStage final : public QWidget {
     Q_OBJECT
 public:
     explicit SendPreviewStage(QWidget* parent = nullptr);
     void showNothing();
-    void showPhoto(const QImage& image, int quarterTurns, bool broken);
+    void showPhoto(const QImage& image, bool broken);
     void showFile(const QString& name, const QString& size, const QString& warning);
     // The poster fitted with a play mark, the name and size along the bottom.
     void showVideo(const QImage& poster, const QString& name, const QString& size);
     const QStringList& lines() const { return m_lines; }
     bool showsImage() const { return !m_image.isNull(); }
     const QImage& image() const { return m_image; }
+    PhotoStageView* photoStage() const { return m_photo; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    PhotoStageView* m_photo = nullptr;
     QImage m_image;
-    int m_turns = 0;
     bool m_video = false;
     QStringList m_lines;
 };
@@ -55,19 +61,19 @@ private:
 class SendPreviewSheet final : public QDialog {
     Q_OBJECT
 public:
-    static inline const QString closeTip = QStringLiteral("Закрыть (Esc)");
-    static inline const QString hdText = QStringLiteral("Качество HD");
-    static inline const QString hdOnTip = QStringLiteral("Качество HD включено");
-    static inline const QString hdOffTip = QStringLiteral("Обычное качество");
-    static inline const QString captionPlaceholder = QStringLiteral("Добавить подпись…");
-    static inline const QString sendText = QStringLiteral("Отправить");
-    static inline const QString addMoreTip = QStringLiteral("Добавить ещё фото");
+    static inline const QString closeTip = PhotoEditorTexts::close + QStringLiteral(" (Esc)");
+    static inline const QString& hdText = PhotoEditorTexts::hd;
+    static inline const QString& hdOnTip = PhotoEditorTexts::hdOn;
+    static inline const QString& hdOffTip = PhotoEditorTexts::hdOff;
+    static inline const QString& captionPlaceholder = PhotoEditorTexts::caption;
+    static inline const QString& sendText = PhotoEditorTexts::send;
+    static inline const QString& addMoreTip = PhotoEditorTexts::addMore;
     static inline const QString removeTip = QStringLiteral("Убрать");
-    static inline const QString photoBrokenText = QStringLiteral("Не удалось открыть фото");
-    static inline const QString discardTitle = QStringLiteral("Отменить отправку?");
-    static inline const QString discardText = QStringLiteral("Правки и подписи не сохранятся.");
-    static inline const QString discardYes = QStringLiteral("Отменить отправку");
-    static inline const QString discardNo = QStringLiteral("Продолжить");
+    static inline const QString& photoBrokenText = PhotoEditorTexts::photoBroken;
+    static inline const QString& discardTitle = PhotoEditorTexts::discardTitle;
+    static inline const QString& discardText = PhotoEditorTexts::discardText;
+    static inline const QString& discardYes = PhotoEditorTexts::discardYes;
+    static inline const QString& discardNo = PhotoEditorTexts::discardNo;
     static constexpr qint64 fileWarningBytes = 24'117'248;
 
     SendPreviewSheet(SendDraft& draft, QString recipient, ChatMediaController& media, QWidget* parent = nullptr);
@@ -77,7 +83,7 @@ public:
     void requestClose();
     void send();
     void reject() override { requestClose(); }
-    static QString recipientText(const QString& title) { return QStringLiteral("Кому: ") + title; }
+    static QString recipientText(const QString& title) { return PhotoEditorTexts::recipient(title); }
 
     QLabel* recipientLabel() const { return m_recipient; }
     QCheckBox* hdSwitch() const { return m_hd; }
@@ -88,6 +94,7 @@ public:
     IconButton* addMoreButton() const { return m_addMore; }
     SendPreviewStage* stage() const { return m_stage; }
     QMessageBox* discardBox() const { return m_confirm; }
+    SendPreviewPhotoTools* photoTools() const { return m_tools; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -104,6 +111,8 @@ private:
     QPointer<SendDraft> m_draft;
     QPointer<ChatMediaController> m_media;
     std::map<int, QImage> m_pictures;
+    // A 256-pixel copy of each, for the strip's and the filters' tiles.
+    std::map<int, QImage> m_small;
     std::set<int> m_loading;
     std::set<int> m_broken;
     // By the video's address: two items of one file share one poster and one decode.
@@ -114,6 +123,7 @@ private:
     QLabel* m_recipient = nullptr;
     QCheckBox* m_hd = nullptr;
     SendPreviewStage* m_stage = nullptr;
+    SendPreviewPhotoTools* m_tools = nullptr;
     QLineEdit* m_caption = nullptr;
     QListWidget* m_strip = nullptr;
     IconButton* m_remove = nullptr;

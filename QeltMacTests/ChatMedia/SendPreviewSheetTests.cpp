@@ -3,7 +3,9 @@
 #include "ChatMedia/ChatMediaBinder.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "ChatMedia/DropZone.h"
+#include "ChatMedia/PhotoStageView.h"
 #include "ChatMedia/SendDraft.h"
+#include "ChatMedia/SendPreviewPhotoTools.h"
 #include "Harness/TempHome.h"
 #include "Media/TempMedia.h"
 #include "MediaSendFakes.h"
@@ -23,6 +25,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -188,6 +191,97 @@ TEST_F(SendPreview, ReturnInTheCaptionSendsTheAlbum)
     QTest::keyClicks(sheet()->captionField(), "Dacha");
     QTest::keyClick(sheet()->captionField(), Qt::Key_Return);
     EXPECT_FALSE(media.draft());
+}
+
+TEST_F(SendPreview, TheCropToolTurnsAndCropsOnlyWhenDoneAndReturnFinishesItInsteadOfSending)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    ASSERT_TRUE(tools->isVisible());
+    const auto edits = [&] { return media.draft()->session().photos().front().edits; };
+    tools->startCrop();
+    EXPECT_EQ(sheet()->stage()->photoStage()->mode(), StageMode::crop);
+    EXPECT_FALSE(tools->cropResetButton()->isEnabled());
+    tools->rotateCropLeft();
+    EXPECT_EQ(tools->cropGeometry().quarterTurns, 3);
+    EXPECT_TRUE(tools->cropResetButton()->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        tools->rotateCropLeft();
+    EXPECT_TRUE(tools->cropGeometry().isIdentity());
+    EXPECT_FALSE(tools->cropResetButton()->isEnabled());
+    // Cancel drops the crop being changed.
+    tools->rotateCropLeft();
+    tools->leaveTool();
+    EXPECT_TRUE(edits().isEmpty());
+    EXPECT_FALSE(tools->viewResetButton()->isVisible());
+
+    // Return in the caption while cropping stores the crop and sends nothing.
+    tools->startCrop();
+    tools->rotateCropLeft();
+    QTest::keyClick(sheet()->captionField(), Qt::Key_Return);
+    ASSERT_TRUE(media.draft());
+    EXPECT_EQ(edits().geometry.quarterTurns, 3);
+    EXPECT_EQ(tools->mode(), StageMode::view);
+    EXPECT_TRUE(tools->viewResetButton()->isVisible());
+    tools->viewResetButton()->click();
+    EXPECT_TRUE(edits().isEmpty());
+    EXPECT_FALSE(tools->viewResetButton()->isVisible());
+}
+
+TEST_F(SendPreview, StrokesDrawnOnTheStageLandOnTheirPhotoAndUndoTakesThemBackNewestFirst)
+{
+    media.stage({photo("a.png"), photo("b.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    PhotoStageView* stage = sheet()->stage()->photoStage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->stageFit().has_value(); }, 5000));
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->setBrushColor(PhotoEditorPalette::colors[5]);
+    tools->startDrawing();
+    EXPECT_FALSE(tools->undoButton()->isEnabled());
+    const QPoint middle = stage->stageFit()->frame.center().toPoint();
+    for (int i = 0; i < 2; ++i) {
+        QTest::mousePress(stage, Qt::LeftButton, {}, middle + QPoint(i * 10, 0));
+        QTest::mouseRelease(stage, Qt::LeftButton, {}, middle + QPoint(i * 10, 0));
+    }
+    const auto overlays = [&] { return media.draft()->session().photos().front().edits.overlays; };
+    ASSERT_EQ(overlays().size(), 2u);
+    const qint64 newest = overlays().back().id();
+    EXPECT_EQ(std::get<StrokeOverlay>(overlays()[0].value).color, PhotoEditorPalette::colors[5]);
+    EXPECT_TRUE(tools->undoButton()->isEnabled());
+    tools->undoButton()->click();
+    ASSERT_EQ(overlays().size(), 1u);
+    EXPECT_NE(overlays().front().id(), newest);
+    tools->undoButton()->click();
+    EXPECT_TRUE(overlays().empty());
+    EXPECT_FALSE(tools->undoButton()->isEnabled());
+    EXPECT_TRUE(tools->done());
+    EXPECT_EQ(tools->mode(), StageMode::view);
+    EXPECT_FALSE(tools->done());
+
+    // The second photo keeps the brush, and its edits stay its own.
+    sheet()->strip()->setCurrentRow(1);
+    EXPECT_EQ(tools->brushColor(), PhotoEditorPalette::colors[5]);
+    EXPECT_TRUE(media.draft()->session().photos()[1].edits.isEmpty());
+}
+
+TEST_F(SendPreview, AFilterTileSetsThePhotosFilterAndTheStripStaysOpen)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->toggleFilters();
+    ASSERT_TRUE(tools->filterStrip()->isVisible());
+    ASSERT_EQ(tools->filterTiles().size(), 7u);
+    tools->filterTiles()[4]->click();
+    EXPECT_EQ(media.draft()->session().photos().front().edits.filter, PhotoFilter::sepia);
+    tools->filterTiles()[4]->click();
+    EXPECT_EQ(media.draft()->session().photos().front().edits.filter, PhotoFilter::sepia);
+    EXPECT_TRUE(tools->filterStrip()->isVisible());
+    EXPECT_EQ(tools->filterTiles()[4]->toolTip(), u"Фильтр «Сепия», выбран"_qs);
+    EXPECT_EQ(sheet()->stage()->photoStage()->edits().filter, PhotoFilter::sepia);
+    tools->startDrawing();
+    EXPECT_FALSE(tools->filterStrip()->isVisible());
 }
 
 TEST_F(SendPreview, AFileOverTheLimitIsWarnedOfButStillSendable)

@@ -1,0 +1,361 @@
+#include "ChatMedia/SendPreviewPhotoTools.h"
+
+#include "Media/PhotoEditorSession.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+QPushButton* textButton(const QString& title, QWidget* parent, const QString& tip = {})
+{
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setToolTip(tip.isEmpty() ? title : tip);
+    return button;
+}
+
+QPushButton* doneButton(QWidget* parent)
+{
+    QPushButton* button = textButton(PhotoEditorTexts::done, parent);
+    button->setFlat(false);
+    button->setFixedHeight(32);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: #21C063; color: black; border-radius: 16px; "
+                                         "padding: 0 16px; font-weight: 600; }"));
+    return button;
+}
+
+// A filled circle of `diameter` inside a square of `side`, with an optional ring.
+QIcon circleIcon(const QColor& fill, double diameter, int side, std::optional<double> ring)
+{
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(QPointF((side - diameter) / 2, (side - diameter) / 2), QSizeF(diameter, diameter));
+    p.setPen(ring ? QPen(QColor(255, 255, 255, *ring >= 3 ? 255 : 128), *ring) : QPen(Qt::NoPen));
+    p.setBrush(fill);
+    p.drawEllipse(circle.adjusted(1.5, 1.5, -1.5, -1.5));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoStageView& stage,
+                                             std::function<void()> removePhoto, QWidget* parent)
+    : QWidget(parent), m_session(session), m_stage(stage), m_removePhoto(std::move(removePhoto))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_filterStrip = new QScrollArea(this);
+    auto* strip = static_cast<QScrollArea*>(m_filterStrip);
+    strip->setFixedHeight(100);
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* tiles = new QWidget(strip);
+    auto* tileRow = new QHBoxLayout(tiles);
+    tileRow->setContentsMargins(16, 8, 16, 8);
+    tileRow->setSpacing(10);
+    for (PhotoFilter filter : allCases<PhotoFilter>) {
+        auto* tile = new QToolButton(tiles);
+        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        tile->setIconSize(QSize(64, 64));
+        tile->setText(title(filter));
+        tile->setCheckable(true);
+        tile->setAutoRaise(true);
+        connect(tile, &QToolButton::clicked, this, [this, filter] { chooseFilter(filter); });
+        tileRow->addWidget(tile);
+        m_filterTiles.push_back(tile);
+    }
+    tileRow->addStretch(1);
+    strip->setWidget(tiles);
+    strip->setWidgetResizable(true);
+    strip->hide();
+    column->addWidget(m_filterStrip);
+
+    m_bars = new QStackedWidget(this);
+    m_bars->setFixedHeight(50);
+    const auto bar = [this]() {
+        auto* page = new QWidget(m_bars);
+        auto* row = new QHBoxLayout(page);
+        row->setContentsMargins(16, 0, 16, 0);
+        row->setSpacing(10);
+        m_bars->addWidget(page);
+        return row;
+    };
+
+    QHBoxLayout* view = bar();
+    QPushButton* crop = textButton(PhotoEditorTexts::crop, this);
+    QPushButton* draw = textButton(PhotoEditorTexts::draw, this);
+    m_filtersButton = textButton(PhotoEditorTexts::filters, this);
+    m_filtersButton->setCheckable(true);
+    m_viewReset = textButton(PhotoEditorTexts::reset, this);
+    QPushButton* remove = textButton(PhotoEditorTexts::removePhoto, this);
+    connect(crop, &QPushButton::clicked, this, &SendPreviewPhotoTools::startCrop);
+    connect(draw, &QPushButton::clicked, this, &SendPreviewPhotoTools::startDrawing);
+    connect(m_filtersButton, &QPushButton::clicked, this, &SendPreviewPhotoTools::toggleFilters);
+    connect(m_viewReset, &QPushButton::clicked, this, &SendPreviewPhotoTools::resetEdits);
+    connect(remove, &QPushButton::clicked, this, [this] {
+        if (m_removePhoto)
+            m_removePhoto();
+    });
+    for (QWidget* w : {static_cast<QWidget*>(crop), static_cast<QWidget*>(draw), static_cast<QWidget*>(m_filtersButton),
+                       static_cast<QWidget*>(m_viewReset)})
+        view->addWidget(w);
+    view->addStretch(1);
+    view->addWidget(remove);
+
+    QHBoxLayout* drawing = bar();
+    for (std::size_t i = 0; i < PhotoEditorPalette::colors.size(); ++i) {
+        const quint32 color = PhotoEditorPalette::colors[i];
+        auto* swatch = new QToolButton(this);
+        swatch->setAutoRaise(true);
+        swatch->setIconSize(QSize(28, 28));
+        swatch->setToolTip(PhotoEditorTexts::colorNames[i]);
+        connect(swatch, &QToolButton::clicked, this, [this, color] { setBrushColor(color); });
+        drawing->addWidget(swatch);
+        m_swatches.push_back(swatch);
+    }
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFixedHeight(22);
+    drawing->addWidget(divider);
+    for (std::size_t i = 0; i < PhotoEditorPalette::brushWidths.size(); ++i) {
+        const double width = PhotoEditorPalette::brushWidths[i];
+        auto* button = new QToolButton(this);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(30, 30));
+        button->setToolTip(PhotoEditorTexts::brushNames[i]);
+        connect(button, &QToolButton::clicked, this, [this, width] { setBrushWidth(width); });
+        drawing->addWidget(button);
+        m_widths.push_back(button);
+    }
+    m_undo = textButton(PhotoEditorTexts::undo, this);
+    connect(m_undo, &QPushButton::clicked, this, &SendPreviewPhotoTools::undo);
+    drawing->addWidget(m_undo);
+    drawing->addStretch(1);
+    QPushButton* drawDone = doneButton(this);
+    connect(drawDone, &QPushButton::clicked, this, &SendPreviewPhotoTools::leaveTool);
+    drawing->addWidget(drawDone);
+
+    QHBoxLayout* cropping = bar();
+    QPushButton* cancel = textButton(PhotoEditorTexts::cancel, this);
+    QPushButton* rotate = textButton(PhotoEditorTexts::rotate, this);
+    m_cropReset = textButton(PhotoEditorTexts::reset, this);
+    QPushButton* cropDone = doneButton(this);
+    connect(cancel, &QPushButton::clicked, this, &SendPreviewPhotoTools::leaveTool);
+    connect(rotate, &QPushButton::clicked, this, &SendPreviewPhotoTools::rotateCropLeft);
+    connect(m_cropReset, &QPushButton::clicked, this, &SendPreviewPhotoTools::resetCrop);
+    connect(cropDone, &QPushButton::clicked, this, &SendPreviewPhotoTools::applyCrop);
+    cropping->addWidget(cancel);
+    cropping->addStretch(1);
+    cropping->addWidget(rotate);
+    cropping->addWidget(m_cropReset);
+    cropping->addStretch(1);
+    cropping->addWidget(cropDone);
+    column->addWidget(m_bars);
+
+    m_stage.onStroke = [this](const StrokeOverlay& stroke) {
+        // Kept on the photo it was drawn on.
+        if (m_photo)
+            m_session.edit(*m_photo, [&stroke](PhotoEdits& e) { e.overlays.push_back(stroke); });
+    };
+    m_stage.onCropChange = [this](const EditGeometry& geometry) {
+        m_cropGeometry = geometry;
+        refresh();
+    };
+    refresh();
+}
+
+std::optional<PhotoEdits> SendPreviewPhotoTools::edits() const
+{
+    if (!m_photo)
+        return std::nullopt;
+    for (const EditorPhoto& photo : m_session.photos())
+        if (photo.id == *m_photo)
+            return photo.edits;
+    return std::nullopt;
+}
+
+void SendPreviewPhotoTools::setPhoto(std::optional<int> id, const QImage& small)
+{
+    if (id != m_photo) {
+        m_photo = id;
+        m_tilesFor.reset();
+        setMode(StageMode::view);
+    }
+    if (small.cacheKey() != m_small.cacheKey()) {
+        m_small = small;
+        m_tilesFor.reset();
+    }
+    refresh();
+}
+
+void SendPreviewPhotoTools::setMode(StageMode mode)
+{
+    m_mode = mode;
+    m_stage.setMode(mode);
+    m_bars->setCurrentIndex(int(mode));
+}
+
+void SendPreviewPhotoTools::refresh()
+{
+    const std::optional<PhotoEdits> current = edits();
+    setVisible(current.has_value());
+    present(current);
+}
+
+void SendPreviewPhotoTools::present(const std::optional<PhotoEdits>& current)
+{
+    if (current)
+        m_stage.setEdits(*current);
+    m_stage.setCropGeometry(m_cropGeometry);
+    m_stage.setBrush(m_brushColor, m_brushWidth);
+    m_viewReset->setVisible(current && !current->isEmpty());
+    m_undo->setEnabled(current && current->hasStrokes());
+    m_cropReset->setEnabled(!m_cropGeometry.isIdentity());
+    m_filtersButton->setChecked(m_showFilters);
+    m_filterStrip->setVisible(m_showFilters && current);
+    for (std::size_t i = 0; i < m_swatches.size(); ++i) {
+        const bool chosen = PhotoEditorPalette::colors[i] == m_brushColor;
+        m_swatches[i]->setIcon(circleIcon(QColor::fromRgba(PhotoEditorPalette::colors[i]), chosen ? 26 : 22, 28,
+                                          chosen ? 3.0 : 1.0));
+    }
+    for (std::size_t i = 0; i < m_widths.size(); ++i) {
+        const double w = PhotoEditorPalette::brushWidths[i];
+        m_widths[i]->setIcon(circleIcon(Qt::white, 4 + w, 30, std::nullopt));
+        m_widths[i]->setStyleSheet(w == m_brushWidth ? QStringLiteral("background: rgba(255,255,255,64); "
+                                                                      "border-radius: 15px;")
+                                                     : QString());
+    }
+    if (current) {
+        for (std::size_t i = 0; i < m_filterTiles.size(); ++i) {
+            const PhotoFilter filter = allCases<PhotoFilter>[i];
+            m_filterTiles[i]->setChecked(filter == current->filter);
+            m_filterTiles[i]->setToolTip(PhotoEditorTexts::filter(filter, filter == current->filter));
+        }
+        if (m_showFilters)
+            renderTiles(*current);
+    }
+}
+
+void SendPreviewPhotoTools::renderTiles(const PhotoEdits& current)
+{
+    // The tiles show the photo's turn and crop under each filter, without its drawings.
+    if (m_small.isNull() || m_tilesFor == current.geometry)
+        return;
+    m_tilesFor = current.geometry;
+    for (std::size_t i = 0; i < m_filterTiles.size(); ++i) {
+        PhotoEdits tile;
+        tile.geometry = current.geometry;
+        tile.filter = allCases<PhotoFilter>[i];
+        if (const auto image = PhotoStage::renderSquareThumbnail(m_small, tile, 128))
+            m_filterTiles[i]->setIcon(QIcon(QPixmap::fromImage(*image)));
+    }
+}
+
+void SendPreviewPhotoTools::startCrop()
+{
+    const std::optional<PhotoEdits> current = edits();
+    if (!current)
+        return;
+    m_cropGeometry = current->geometry;
+    m_showFilters = false;
+    setMode(StageMode::crop);
+    refresh();
+}
+
+void SendPreviewPhotoTools::startDrawing()
+{
+    m_showFilters = false;
+    setMode(StageMode::draw);
+    refresh();
+}
+
+void SendPreviewPhotoTools::toggleFilters()
+{
+    m_showFilters = !m_showFilters;
+    refresh();
+}
+
+void SendPreviewPhotoTools::resetEdits()
+{
+    if (m_photo)
+        m_session.edit(*m_photo, [](PhotoEdits& e) { e = PhotoEdits(); });
+}
+
+void SendPreviewPhotoTools::setBrushColor(quint32 color)
+{
+    m_brushColor = color;
+    refresh();
+}
+
+void SendPreviewPhotoTools::setBrushWidth(double width)
+{
+    m_brushWidth = width;
+    refresh();
+}
+
+void SendPreviewPhotoTools::undo()
+{
+    if (m_photo)
+        m_session.edit(*m_photo, [](PhotoEdits& e) { e.undoStroke(); });
+}
+
+void SendPreviewPhotoTools::leaveTool()
+{
+    setMode(StageMode::view);
+    refresh();
+}
+
+void SendPreviewPhotoTools::rotateCropLeft()
+{
+    m_cropGeometry = PhotoGeometry::rotateCcw(m_cropGeometry);
+    refresh();
+}
+
+void SendPreviewPhotoTools::resetCrop()
+{
+    m_cropGeometry = EditGeometry();
+    refresh();
+}
+
+void SendPreviewPhotoTools::applyCrop()
+{
+    const EditGeometry geometry = m_cropGeometry;
+    setMode(StageMode::view);
+    if (m_photo)
+        m_session.edit(*m_photo, [geometry](PhotoEdits& e) { e.geometry = geometry; });
+    refresh();
+}
+
+void SendPreviewPhotoTools::chooseFilter(PhotoFilter filter)
+{
+    if (m_photo)
+        m_session.edit(*m_photo, [filter](PhotoEdits& e) { e.filter = filter; });
+    refresh();
+}
+
+bool SendPreviewPhotoTools::done()
+{
+    switch (m_mode) {
+    case StageMode::view: return false;
+    case StageMode::draw: leaveTool(); return true;
+    case StageMode::crop: applyCrop(); return true;
+    }
+    return false;
+}
+
+} // namespace qelt
