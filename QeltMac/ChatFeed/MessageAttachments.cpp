@@ -11,7 +11,9 @@
 #include "Chats/VoiceListeningStore.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QLocale>
+#include <QtCore/QMimeDatabase>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -109,6 +111,32 @@ QSizeF singleVisualSize(const Attachment& a, double width)
 int gridColumns(int count)
 {
     return count <= 4 ? 2 : 3;
+}
+
+QString fileIconName(const std::optional<QString>& name)
+{
+    static const QString generic = QStringLiteral("application-octet-stream");
+    const QString extension = QFileInfo(name.value_or(QString())).suffix();
+    if (extension.isEmpty())
+        return generic;
+    const QList<QMimeType> types = QMimeDatabase().mimeTypesForFileName(QStringLiteral("x.") + extension);
+    if (types.isEmpty() || types.front().isDefault())
+        return generic;
+    return types.front().iconName();
+}
+
+QIcon fileIcon(const std::optional<QString>& name)
+{
+    // Rows repaint often; the type lookup runs once per extension.
+    static QHash<QString, QIcon> known;
+    const QString key = QFileInfo(name.value_or(QString())).suffix().toLower();
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
+    QIcon icon = QIcon::fromTheme(fileIconName(name));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("application-octet-stream"));
+    known.insert(key, icon);
+    return icon;
 }
 
 QString extensionLabel(const std::optional<QString>& name)
@@ -513,6 +541,8 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 p.setFont(f);
                 p.setPen(accent);
                 p.drawText(tile, Qt::AlignCenter, t.title.left(1).toUpper());
+            } else if (const QIcon icon = fileIcon(t.title); !icon.isNull()) {
+                icon.paint(&p, QRectF(tile.center() - QPointF(17, 17), QSizeF(34, 34)).toAlignedRect());
             } else {
                 p.drawRoundedRect(tile, 8, 8);
                 // A folded corner, then the extension.

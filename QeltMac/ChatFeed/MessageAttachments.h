@@ -12,6 +12,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QRectF>
 #include <QtCore/QUrl>
+#include <QtGui/QIcon>
 #include <QtGui/QImage>
 
 #include <functional>
@@ -69,6 +70,12 @@ QSizeF singleVisualSize(const Attachment& attachment, double width);
 int gridColumns(int count);
 // The upper-case extension shown on a file's tile, up to four characters; "" without one.
 QString extensionLabel(const std::optional<QString>& name);
+// The icon theme's name for a file's type, by its extension; the generic data type's
+// ("application-octet-stream") without a name, an extension or a type that claims it.
+QString fileIconName(const std::optional<QString>& name);
+// The theme's icon for the file's type, else the generic data type's; null when the
+// theme has neither (the row then paints its own tile). Kept per extension.
+QIcon fileIcon(const std::optional<QString>& name);
 // What a file's row says: its name (else "Файл"), and its size when known.
 QString fileName(const Attachment& attachment);
 // Photos and videos open in the viewer, voice messages play (when their address can

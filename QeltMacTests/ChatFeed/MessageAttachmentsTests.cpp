@@ -137,6 +137,20 @@ TEST(AttachmentRules, DurationsSizesExtensionsAndColumns)
     EXPECT_EQ(gridColumns(5), 3);
 }
 
+TEST(AttachmentRules, AFilesIconIsItsTypesByExtensionElseTheGenericDataTypes)
+{
+    using AttachmentRules::fileIconName;
+    const std::pair<std::optional<QString>, QString> rows[] = {
+        {u"Счёт за март.pdf"_qs, u"application-pdf"_qs},
+        {u"ФОТО.JPG"_qs, u"image-jpeg"_qs},
+        {u"Отчёт"_qs, u"application-octet-stream"_qs},          // no extension
+        {u"данные.zzqqxx"_qs, u"application-octet-stream"_qs},  // no type claims it
+        {std::nullopt, u"application-octet-stream"_qs},
+    };
+    for (const auto& [name, expected] : rows)
+        EXPECT_EQ(fileIconName(name), expected) << name.value_or(u"(none)"_qs).toStdString();
+}
+
 TEST(AttachmentRules, WaveformBarsFollowTheLoudestSampleOfEachShare)
 {
     using AttachmentRules::waveformBars;
