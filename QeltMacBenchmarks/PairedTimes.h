@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -26,6 +27,20 @@ inline double median(std::vector<double> v)
         return 0;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// A 12 MP picture of a soft gradient crossed by thin white lines.
+inline QImage twelveMegapixels()
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, 4000, 3000);
+    g.setColorAt(0, QColor(250, 180, 90));
+    g.setColorAt(1, QColor(60, 40, 150));
+    p.fillRect(image.rect(), g);
+    for (int i = 0; i < 3000; i += 37)
+        p.fillRect(0, i, 4000, 3, Qt::white);
+    return image;
 }
 
 inline int runOffscreen(int argc, char** argv)

@@ -131,16 +131,23 @@ void PhotoStageView::paintEvent(QPaintEvent*)
     const std::optional<StageFit> fit = stageFit();
     if (!fit)
         return;
-    painter.save();
-    painter.setClipRect(fit->frame);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setTransform(fit->transform);
-    painter.drawImage(QPointF(0, 0), *picture);
-    painter.resetTransform();
     std::optional<PhotoStage::LiveStroke> live;
     if (m_liveStroke)
         live = PhotoStage::LiveStroke{m_liveStroke->points, m_liveStroke->color, m_liveStroke->width};
-    PhotoStage::drawOverlays(painter, m_edits, *fit, picture->width(), picture->height(), live);
+    drawPicture(painter, *fit, *picture, m_edits, live);
+}
+
+void PhotoStageView::drawPicture(QPainter& painter, const StageFit& fit, const QImage& picture,
+                                 const PhotoEdits& edits, const std::optional<PhotoStage::LiveStroke>& live)
+{
+    // The overlays and the live stroke are clipped to the picture.
+    painter.save();
+    painter.setClipRect(fit.frame);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setTransform(fit.transform);
+    painter.drawImage(QPointF(0, 0), picture);
+    painter.resetTransform();
+    PhotoStage::drawOverlays(painter, edits, fit, picture.width(), picture.height(), live);
     painter.restore();
 }
 
@@ -149,16 +156,10 @@ void PhotoStageView::drawCropStage(QPainter& painter, const QImage& picture)
     const std::optional<StageFit> fit = cropFit();
     if (!fit)
         return;
-    painter.save();
-    painter.setClipRect(fit->frame);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setTransform(fit->transform);
-    painter.drawImage(QPointF(0, 0), picture);
-    painter.resetTransform();
+    // Stickers turn with the turn being chosen; the live stroke is not drawn here.
     PhotoEdits shown = m_edits;
     shown.geometry = EditGeometry{m_cropGeometry.quarterTurns, NRect::full()};
-    PhotoStage::drawOverlays(painter, shown, *fit, picture.width(), picture.height());
-    painter.restore();
+    drawPicture(painter, *fit, picture, shown, std::nullopt);
 
     const QRectF frame = fit->frame;
     const NRect& crop = m_cropGeometry.crop;

@@ -63,6 +63,8 @@ private:
     std::optional<StageFit> fitWithin(double margin, const EditGeometry& geometry) const;
     const QImage* filteredImage();
     void drawCropStage(QPainter& painter, const QImage& picture);
+    static void drawPicture(QPainter& painter, const StageFit& fit, const QImage& picture, const PhotoEdits& edits,
+                            const std::optional<PhotoStage::LiveStroke>& live);
     void redraw();
     void showCursor();
 

@@ -288,6 +288,10 @@ void SendPreviewSheet::rebuildStrip()
         return;
     m_rebuilding = true;
     m_strip->clear();
+    // Started after the rows are made: a decode that is already done answers at once and
+    // rebuilds the strip, which must not happen halfway through this loop.
+    std::vector<std::pair<int, QUrl>> pictures;
+    std::vector<QUrl> posters;
     for (const SendDraft::Item& item : m_draft->items()) {
         auto* row = new QListWidgetItem(displayName(item, *m_draft), m_strip);
         row->setData(Qt::UserRole, item.id());
@@ -299,15 +303,21 @@ void SendPreviewSheet::rebuildStrip()
                 if (const auto found = m_small.find(p.id); found != m_small.end())
                     if (const auto tile = PhotoStage::renderSquareThumbnail(found->second, p.edits, 112))
                         row->setIcon(QIcon(QPixmap::fromImage(*tile)));
-                loadPicture(p.id, p.source);
+                pictures.emplace_back(p.id, p.source);
             }
         } else if (const auto* video = item.as<SendDraft::Video>()) {
             if (const auto found = m_posters.find(video->file.url); found != m_posters.end())
                 row->setIcon(QIcon(QPixmap::fromImage(found->second.scaled(112, 112, Qt::KeepAspectRatio))));
-            loadPoster(video->file.url);
+            posters.push_back(video->file.url);
         }
     }
     m_rebuilding = false;
+    for (const auto& [id, source] : pictures)
+        loadPicture(id, source);
+    for (const QUrl& poster : posters)
+        loadPoster(poster);
+    if (!m_draft)
+        return;
     const int count = int(m_draft->items().size());
     m_send->setText(count >= 2 ? sendText + QStringLiteral("  %1").arg(count) : sendText);
     m_hd->setVisible(!m_draft->session().photos().empty());

@@ -3,7 +3,6 @@
 #include "PaneNavigation/PaneScaffold.h"
 #include "Settings/MediaAutoDownloadSettings090.h"
 #include "ViewKit/HubKit.h"
-#include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QSignalBlocker>
 #include <QtWidgets/QComboBox>
@@ -96,14 +95,7 @@ MediaDownloadSettings::MediaDownloadSettings(MediaAutoDownloadSettings090& setti
         m_toggles.insert(m_toggles.end(), {enabled, photos, voice});
         m_limits.push_back(picker);
     }
-    auto* note = new QLabel(kNote, page);
-    note->setWordWrap(true);
-    const ViewTheme& theme = ViewTheme::current();
-    note->setFont(theme.styleFont(KitTextStyle::caption));
-    QPalette palette = note->palette();
-    palette.setColor(QPalette::WindowText, theme.colors().secondary);
-    note->setPalette(palette);
-    page->addBlock(note);
+    page->addBlock(new HubFooter(kNote, page));
 
     auto* frame = new PaneScaffold(nullptr, kTitle, std::nullopt, nullptr, page, this);
     auto* layout = new QVBoxLayout(this);

@@ -16,7 +16,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageReader>
-#include <QtGui/QPainter>
 
 namespace {
 
@@ -27,17 +26,8 @@ using bench::seconds;
 
 QString writePhoto(const QString& folder)
 {
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 4000, 3000);
-    g.setColorAt(0, QColor(250, 180, 90));
-    g.setColorAt(1, QColor(60, 40, 150));
-    p.fillRect(image.rect(), g);
-    for (int i = 0; i < 3000; i += 41)
-        p.fillRect(0, i, 4000, 5, QColor(255, 255, 255, 120));
-    p.end();
     const QString path = folder + QStringLiteral("/photo.jpg");
-    image.save(path, "JPEG", 90);
+    bench::twelveMegapixels().save(path, "JPEG", 90);
     return path;
 }
 

@@ -20,18 +20,7 @@ using bench::Clock;
 using bench::median;
 using bench::seconds;
 
-QImage twelveMegapixels()
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    QPainter p(&image);
-    QLinearGradient g(0, 0, 4000, 3000);
-    g.setColorAt(0, QColor(250, 180, 90));
-    g.setColorAt(1, QColor(60, 40, 150));
-    p.fillRect(image.rect(), g);
-    for (int i = 0; i < 3000; i += 37)
-        p.fillRect(0, i, 4000, 3, Qt::white);
-    return image;
-}
+using bench::twelveMegapixels;
 
 // What the view shows, scaled beforehand: the baseline only draws it.
 QImage visibleRegion(const ZoomImageView& view)
