@@ -141,11 +141,19 @@ TEST_F(ChatInfoStoreOperations, MuteAndPinSendOnlyWhatChanges)
     ChatInfoStore store(group(), deps());
     answers[u"/chats/c1/mute"_qs] = "{}";
     answers[u"/chats/c1/pin"_qs] = "{}";
+    // The server's list once it has the change, for the list's reload after it.
+    onSend = [&](const APIRequest& request) {
+        if (request.path == u"/chats/c1/mute"_qs)
+            chatsBody = listBody({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}, {"muted", false}}});
+    };
     EXPECT_EQ(runTask(store.setMuted(true)), std::nullopt);
     EXPECT_TRUE(paths.isEmpty());
     EXPECT_EQ(runTask(store.setMuted(false)), std::nullopt);
-    EXPECT_EQ(paths.size(), 1);
+    // The reload the change starts, to its end: the row still reads unmuted after it.
+    runTask(list->refresh());
+    EXPECT_EQ(paths.count(u"/chats/c1/mute"_qs), 1);
     EXPECT_FALSE(store.muted());
+    onSend = nullptr;
 
     // Five chats already pinned: the sixth is refused.
     QList<QVariantMap> rows;

@@ -109,14 +109,19 @@ protected:
     // The server's chat list, published by a refresh of the list store.
     void publishList(const QList<QVariantMap>& rows)
     {
-        QJsonArray array;
-        for (const QVariantMap& row : rows)
-            array.append(QJsonObject::fromVariantMap(row));
-        chatsBody = QJsonDocument(array).toJson();
+        chatsBody = listBody(rows);
         if (!std::exchange(started, true))
             runTask(list->start());
         runTask(list->refresh());
         paths.removeAll(u"/chats"_qs);
+    }
+    // The server's answer to "/chats" with these rows.
+    static QByteArray listBody(const QList<QVariantMap>& rows)
+    {
+        QJsonArray array;
+        for (const QVariantMap& row : rows)
+            array.append(QJsonObject::fromVariantMap(row));
+        return QJsonDocument(array).toJson();
     }
     static ChatRoute group() { return ChatRoute::make(u"c1"_qs, u"Семья"_qs, std::nullopt, u"group"_qs); }
 
