@@ -18,13 +18,24 @@ namespace {
 SerialQueue& pyramidWorker()
 {
     static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.media-pyramid"));
+    // Smooth scaling runs on Qt's global thread pool, which does not outlive the
+    // application object: the application's end waits for the copy being made (one
+    // no longer wanted stops after its current level) instead of letting it run on
+    // into the pool's destruction.
+    static const bool drainedAtExit = [] {
+        qAddPostRoutine([] { pyramidWorker().drain(); });
+        return true;
+    }();
+    Q_UNUSED(drainedAtExit);
     return worker;
 }
 
-std::vector<QImage> halves(QImage image)
+std::vector<QImage> halves(QImage image, const std::atomic_bool& wanted)
 {
     std::vector<QImage> out;
     while (std::max(image.width(), image.height()) > ZoomImageView::smallestLevelSide) {
+        if (!wanted.load())
+            return {};
         image = image.scaled(std::max(1, image.width() / 2), std::max(1, image.height() / 2), Qt::IgnoreAspectRatio,
                              Qt::SmoothTransformation);
         out.push_back(image);
@@ -48,6 +59,12 @@ ZoomImageView::ZoomImageView(QWidget* parent)
     connect(m_settle, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
+ZoomImageView::~ZoomImageView()
+{
+    if (m_copiesWanted)
+        m_copiesWanted->store(false);
+}
+
 void ZoomImageView::moving()
 {
     m_settle->start();
@@ -67,14 +84,20 @@ void ZoomImageView::setImage(const QImage& image)
     m_image = image;
     m_imageKey = image.cacheKey();
     m_levels.clear();
+    if (m_copiesWanted)
+        m_copiesWanted->store(false);
+    m_copiesWanted.reset();
     m_atFit = true;
     relayout();
     if (std::max(image.width(), image.height()) <= smallestLevelSide)
         return;
     QPointer<ZoomImageView> self(this);
     const qint64 key = m_imageKey;
-    pyramidWorker().submit([self, key, image] {
-        std::vector<QImage> levels = halves(image);
+    m_copiesWanted = std::make_shared<std::atomic_bool>(true);
+    pyramidWorker().submit([self, key, image, wanted = m_copiesWanted] {
+        std::vector<QImage> levels = halves(image, *wanted);
+        if (levels.empty())
+            return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, key, levels = std::move(levels)]() mutable {

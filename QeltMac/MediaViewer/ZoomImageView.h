@@ -10,6 +10,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +25,7 @@ class ZoomImageView : public QWidget {
     Q_OBJECT
 public:
     explicit ZoomImageView(QWidget* parent = nullptr);
+    ~ZoomImageView() override;
 
     // The same picture again keeps the zoom; another one opens fitted.
     void setImage(const QImage& image);
@@ -71,6 +74,8 @@ private:
     QImage m_image;
     qint64 m_imageKey = 0;
     std::vector<QImage> m_levels;
+    // Cleared when the copies being made are no longer wanted (another picture, the view gone).
+    std::shared_ptr<std::atomic_bool> m_copiesWanted;
     qreal m_magnification = 1;
     QPointF m_offset;
     bool m_atFit = true;
