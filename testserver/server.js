@@ -337,6 +337,8 @@ async function handle(req, res, server) {
     headers: req.headers,
     bodyLength: body.length,
     port: server.address().port,
+    // The account the bearer signed in as when the request came, or null.
+    user: auth.bearerUserId(req, state),
   });
 
   const i = state.forced.findIndex((f) => f.path === url.pathname && (!f.method || f.method === req.method));

@@ -3,6 +3,7 @@
 // run one after another, each on the settings the previous one left behind.
 // Main thread only.
 
+#include "Api/TaskContext.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QString>
@@ -43,8 +44,9 @@ public:
     // CommunityError.notSignedIn without a user, the request's error, or the
     // decoding error of an answer that is not a user; the user then keeps the old
     // settings. An update asked for while nobody was signed in fails as not signed in,
-    // and one whose account signed out before its turn ends with CancellationError,
-    // so it never changes the settings of whoever signed in since.
+    // and one whose sign-in began to end before its turn, or while it waited for the
+    // reload or the answer, ends with CancellationError, so it never changes the
+    // settings of whoever signed in since, nor goes out during its own sign-out.
     QCoro::Task<void> update(bool fresh, Mutation mutate);
 
     APIClient& api;
@@ -53,8 +55,18 @@ public:
     std::shared_ptr<Link> tail;
 
 private:
+    // Who asked for an update: the user, the sign-in's generation and its request session.
+    struct Requester {
+        Requester(std::optional<QString> userId, quint64 generation, TaskContext context)
+            : userId(std::move(userId)), generation(generation), context(std::move(context))
+        {
+        }
+        std::optional<QString> userId;
+        quint64 generation = 0;
+        TaskContext context;
+    };
     QCoro::Task<void> run(std::shared_ptr<Link> previous, std::shared_ptr<Link> mine, bool fresh, Mutation mutate,
-                          std::optional<QString> requester);
+                          Requester requester);
 };
 
 } // namespace qelt

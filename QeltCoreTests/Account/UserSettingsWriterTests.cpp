@@ -3,6 +3,9 @@
 #include "Account/CommunityError.h"
 #include "Account/UserSettingsWriter.h"
 
+#include <QtCore/QTimer>
+#include <QCoro/QCoroSignal>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -112,6 +115,32 @@ TEST_F(UserSettingsWriterTest, AnUpdateNeverReachesTheAccountSignedInWhileItWait
     // Vera's own updates go through.
     runTask(writer.update(false, [](JSONObject& s) { s = s.setting(QStringLiteral("mine"), true); }));
     EXPECT_TRUE(setting(u"mine").isTrue());
+}
+
+TEST_F(UserSettingsWriterTest, AnUpdateWhoseReloadEndsWhileItsAccountSignsOutIsNeverSent)
+{
+    // Alice's sign-out is held before her tokens go, so she is still the user and her
+    // token still good when the update's reload fails.
+    QTimer signOutGoesOn;
+    signOutGoesOn.setSingleShot(true);
+    session->unregisterDevice = [&]() -> QCoro::Task<void> { co_await qCoro(&signOutGoesOn, &QTimer::timeout); };
+    server->force(QStringLiteral("/api/users/me"), answer(503, {}, QStringLiteral("GET")));
+    bool mutated = false;
+    auto alices = writer.update(true, [&](JSONObject& s) {
+        mutated = true;
+        s = s.setting(QStringLiteral("late"), true);
+    });
+    auto leaving = session->logout();
+    ASSERT_TRUE(session->user());
+
+    const std::exception_ptr failure = failureOf(std::move(alices));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_THROW(std::rethrow_exception(failure), CancellationError);
+    EXPECT_FALSE(mutated);
+    EXPECT_EQ(requestCount(QStringLiteral("/api/users/me/settings"), QStringLiteral("PATCH")), 0);
+    signOutGoesOn.start(0);
+    runTask(std::move(leaving));
+    EXPECT_FALSE(session->user());
 }
 
 TEST_F(UserSettingsWriterTest, WithoutASignedInUserItFailsAsNotSignedIn)

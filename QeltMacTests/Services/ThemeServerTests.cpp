@@ -48,6 +48,18 @@ protected:
 
     ThemeController& theme() { return services->theme(); }
 
+    // Each write of the user's settings the server saw, with the account its bearer was signed in as.
+    QStringList settingsWrites()
+    {
+        QStringList writes;
+        for (const QJsonValue& request : server->requests(QStringLiteral("/api/users/me/settings"))) {
+            const QJsonValue user = request[u"user"];
+            writes << request[u"method"].toString() + QStringLiteral(" as ")
+                    + (user.isString() ? user.toString() : QStringLiteral("nobody"));
+        }
+        return writes;
+    }
+
     TempHome home;
     std::unique_ptr<TestServer> server;
     UserDefaults defaults{UserDefaults::inMemory};
@@ -164,12 +176,15 @@ TEST_F(ThemeServerTest, AnEditInFlightAtTheSignOutNeverReachesTheNextAccount)
     theme().setSchedule(DayTime{22, 15}, DayTime{6, 0});
     ASSERT_TRUE(eventually([&] { return !server->requests(QStringLiteral("/api/users/me")).isEmpty(); }));
     runTask(services->auth().logout());
+    const QStringList beforeBoris = settingsWrites();
     ASSERT_TRUE(signIn("boris", "boris-password"));
     ASSERT_TRUE(eventually([&] { return theme().appearance().mode == ThemeMode::light; }));
 
     QDeadlineTimer answered(std::chrono::milliseconds(1500));
     while (!answered.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_TRUE(server->requests(QStringLiteral("/api/users/me/settings")).isEmpty());
+    // Neither during alice's sign-out nor into boris's account.
+    EXPECT_EQ(beforeBoris, QStringList());
+    EXPECT_EQ(settingsWrites(), QStringList());
     EXPECT_EQ(storedUser("u2")[u"settings"].toObject(), borisSettings);
 }
