@@ -166,11 +166,13 @@ TEST_F(PulseDevices, ListsMicrophonesAndOutputsAndFollowsHotPlug)
     EXPECT_EQ(adm->defaultInput(), "qelt_mic");
     EXPECT_EQ(adm->PlayoutDevices(), int16_t(adm->outputs().size()));
 
-    std::atomic<int> changes{0};
-    adm->setDevicesChanged([&] { ++changes; });
+    // Held by the handler: the PulseAudio thread may still call it after this test's body,
+    // until the module is terminated.
+    const auto changes = std::make_shared<std::atomic<int>>(0);
+    adm->setDevicesChanged([changes] { ++*changes; });
     const QString module = loadSink(QStringLiteral("qelt_plugged"));
     ASSERT_TRUE(spinUntil([&] { return names(adm->outputs(), "qelt_plugged"); }, 5000));
-    EXPECT_GT(changes, 0);
+    EXPECT_GT(changes->load(), 0);
     pactl({QStringLiteral("unload-module"), module});
     modules.removeAll(module);
     EXPECT_TRUE(spinUntil([&] { return !names(adm->outputs(), "qelt_plugged"); }, 5000));
