@@ -171,8 +171,10 @@ TEST_F(ThemeServerTest, AnEditInFlightAtTheSignOutNeverReachesTheNextAccount)
     ASSERT_TRUE(signIn("alice", "alice-password"));
     ASSERT_TRUE(eventually([&] { return services->socket().isConnected(); }));
     // The push's fresh reload of the user is slow; alice signs out and boris signs in meanwhile.
+    // Every reload is, so that another one of the sign-in (the user refreshed after the
+    // socket connects) cannot take the slow answer and leave the push's a fast one.
     server->clearRequests();
-    server->force(QStringLiteral("/api/users/me"), TestServer::Answer(503, {}, {}, 1000, QStringLiteral("GET")));
+    server->force(QStringLiteral("/api/users/me"), TestServer::Answer(503, {}, {}, 1000, QStringLiteral("GET"), 1000));
     theme().setSchedule(DayTime{22, 15}, DayTime{6, 0});
     ASSERT_TRUE(eventually([&] { return !server->requests(QStringLiteral("/api/users/me")).isEmpty(); }));
     runTask(services->auth().logout());
