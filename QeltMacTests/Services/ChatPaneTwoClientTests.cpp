@@ -391,7 +391,8 @@ TEST_F(ChatPaneTwoClientTest, AMessageInAChatOpenInAnInactiveWindowStaysUnreadEv
     other.show();
     other.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow(); }, patience));
-    EXPECT_FALSE(pane->feed()->windowActive());
+    // The feed learns it from the application's focus window, which may come a turn later.
+    ASSERT_TRUE(waitUntil([&] { return !pane->feed()->windowActive(); }, patience));
 
     const qsizetype marksBefore = readMarks();
     const QString text = QStringLiteral("Ты спишь?");
