@@ -9,14 +9,23 @@
 
 namespace qelt {
 
-VoiceRecorder& ChatMediaController::voiceRecorder()
+void ChatMediaController::setVoiceRecorder(VoiceRecorder* recorder)
 {
-    return m_recorder ? *m_recorder : VoiceRecorder::shared();
+    m_recorder = recorder;
+    m_recorderGiven = recorder != nullptr;
+    Q_EMIT voiceRecorderChanged();
+}
+
+VoiceRecorder* ChatMediaController::voiceRecorder()
+{
+    if (m_recorderGiven)
+        return m_recorder.data();
+    return &VoiceRecorder::shared();
 }
 
 void ChatMediaController::startRecording()
 {
-    if (m_recording || !m_model)
+    if (m_recording || !m_model || !voiceRecorder())
         return;
     setRecording(true);
     runStartRecording(m_model);
@@ -25,9 +34,9 @@ void ChatMediaController::startRecording()
 QCoro::Task<void> ChatMediaController::runStartRecording(QPointer<ChatPaneRoom> room)
 {
     QPointer<ChatMediaController> self(this);
-    QPointer<VoiceRecorder> recorder(&voiceRecorder());
+    QPointer<VoiceRecorder> recorder(voiceRecorder());
     const QString folder = room ? room->outboxDirectory() : QString();
-    if (folder.isEmpty()) {
+    if (folder.isEmpty() || !recorder) {
         setRecording(false);
         setToast(recordFailedText);
         co_return;
@@ -44,7 +53,7 @@ QCoro::Task<void> ChatMediaController::runStartRecording(QPointer<ChatPaneRoom> 
     }
     switch (result) {
     case VoiceRecorder::StartResult::started:
-        if (!m_recording || m_closed) {
+        if ((!m_recording || m_closed) && recorder) {
             auto cancelling = recorder->cancel();
             co_await std::move(cancelling);
         }
@@ -74,7 +83,9 @@ void ChatMediaController::stopRecordingAndSend()
 
 QCoro::Task<void> ChatMediaController::runStopRecording(QPointer<ChatPaneRoom> room)
 {
-    QPointer<VoiceRecorder> recorder(&voiceRecorder());
+    QPointer<VoiceRecorder> recorder(voiceRecorder());
+    if (!recorder)
+        co_return;
     auto stopping = recorder->stop();
     const VoiceRecorder::StopResult result = co_await std::move(stopping);
     if (result.kind != VoiceRecorder::StopResult::Kind::recorded || !result.recording || !room)
@@ -94,7 +105,7 @@ void ChatMediaController::cancelRecording()
             auto cancelling = recorder->cancel();
             co_await std::move(cancelling);
         }
-    }(&voiceRecorder());
+    }(voiceRecorder());
 }
 
 } // namespace qelt

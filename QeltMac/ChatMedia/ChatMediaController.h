@@ -102,9 +102,11 @@ public:
     void setClosed(bool closed) { m_closed = closed; }
     // Files are being staged or read: the chat shows that it is busy.
     bool busy() const { return m_busy > 0; }
-    // The recorder voice messages are recorded with; the application's shared one unless set.
-    void setVoiceRecorder(VoiceRecorder* recorder) { m_recorder = recorder; }
-    VoiceRecorder& voiceRecorder();
+    // The recorder voice messages are recorded with; the application's shared one unless
+    // one is given. Once a given one is gone (its account signed out) there is none:
+    // nothing is recorded, and never with another account's recorder.
+    void setVoiceRecorder(VoiceRecorder* recorder);
+    VoiceRecorder* voiceRecorder();
 
     // The common intake. Without bypass, pictures are copied into staging folders and
     // become photos, videos and other files are referenced in place; with it, every
@@ -165,6 +167,7 @@ Q_SIGNALS:
     void busyChanged();
     void videoJobChanged();
     void sendsFinished();
+    void voiceRecorderChanged();
 
 private:
     struct Snapshot {
@@ -194,6 +197,7 @@ private:
     bool m_closed = false;
     int m_busy = 0;
     QPointer<VoiceRecorder> m_recorder;
+    bool m_recorderGiven = false;
     std::shared_ptr<ChatMediaPreparation> m_preparation;
     int m_sending = 0;
 };

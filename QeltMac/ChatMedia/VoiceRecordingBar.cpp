@@ -52,7 +52,6 @@ void VoiceLevelMeter::paintEvent(QPaintEvent*)
 VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent)
     : QWidget(parent)
     , m_media(&media)
-    , m_recorder(&media.voiceRecorder())
 {
     setObjectName(QStringLiteral("voiceRecordingBar"));
     auto* row = new QHBoxLayout(this);
@@ -84,16 +83,8 @@ VoiceRecordingBar::VoiceRecordingBar(ChatMediaController& media, QWidget* parent
     row->addWidget(m_state);
     row->addWidget(m_pause);
     row->addWidget(m_send);
-    if (m_recorder) {
-        connect(m_recorder, &VoiceRecorder::levelChanged, this, &VoiceRecordingBar::follow);
-        connect(m_recorder, &VoiceRecorder::stateChanged, this, [this] {
-            if (m_recorder && m_recorder->state() == VoiceRecorder::State::starting) {
-                m_meter->clear();
-                m_time->setText(timeText(0));
-            }
-            showState();
-        });
-    }
+    followRecorder();
+    connect(&media, &ChatMediaController::voiceRecorderChanged, this, &VoiceRecordingBar::followRecorder);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive && isVisible() && m_recorder)
             m_recorder->pause();
@@ -133,6 +124,24 @@ QString VoiceRecordingBar::timeText(qint64 ms)
 {
     const qint64 seconds = std::max<qint64>(0, ms) / 1000;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void VoiceRecordingBar::followRecorder()
+{
+    if (m_recorder)
+        disconnect(m_recorder, nullptr, this, nullptr);
+    m_recorder = m_media ? m_media->voiceRecorder() : nullptr;
+    if (m_recorder) {
+        connect(m_recorder, &VoiceRecorder::levelChanged, this, &VoiceRecordingBar::follow);
+        connect(m_recorder, &VoiceRecorder::stateChanged, this, [this] {
+            if (m_recorder && m_recorder->state() == VoiceRecorder::State::starting) {
+                m_meter->clear();
+                m_time->setText(timeText(0));
+            }
+            showState();
+        });
+    }
+    showState();
 }
 
 void VoiceRecordingBar::follow()

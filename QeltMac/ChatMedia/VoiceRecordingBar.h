@@ -66,6 +66,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The recorder the media record with now; rebound whenever they are given another.
+    void followRecorder();
     void follow();
     void showState();
     void togglePause();

@@ -1,6 +1,6 @@
 #pragma once
-// The application's one voice recorder: the microphone, the recording file and its
-// waveform. A recording is written while it runs (AAC in M4A on the voice worker) into
+// A voice recorder: the microphone, the recording file and its waveform. Each signed-in
+// account has one, which its session owns and every chat of the account records with. A recording is written while it runs (AAC in M4A on the voice worker) into
 // the folder it is started in, as "voice_<milliseconds since 1970>.m4a". Main thread
 // only; nothing here waits for the disk or the encoder on the main thread.
 
@@ -43,7 +43,8 @@ public:
     // One level of the waveform per window of this length.
     static constexpr int windowMs = 50;
 
-    // Created on first use over the system's default audio input.
+    // Created on first use over the system's default audio input, for chats shown
+    // without an account's recorder.
     static VoiceRecorder& shared();
     explicit VoiceRecorder(std::unique_ptr<VoiceAudioInput> input, QObject* parent = nullptr);
     // A recording still running is dropped and its file deleted.

@@ -7,6 +7,8 @@
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatOutbox/ChatOutbox.h"
+#include "Media/VoiceAudioInput.h"
+#include "Media/VoiceRecorder.h"
 #include "Realtime/ConnectivityStatus.h"
 #include "Realtime/PresenceReporter.h"
 #include "Realtime/SocketService.h"
@@ -53,6 +55,9 @@ AccountSession::AccountSession(AppServices& services)
               shared(services, *m_list.list),
               [auth = services.m_auth.get()] { return auth->status() == AuthSession::Status::authenticated; }, {},
               [&services](const QString& name) { services.noteBuilt(name); })
+    , m_voiceRecorder(std::make_unique<VoiceRecorder>(services.m_options.voiceInput
+                                                          ? services.m_options.voiceInput()
+                                                          : std::make_unique<SystemVoiceAudioInput>()))
 {
     // The list warms and fetches through the account's prefetch; it is left once the scope is gone.
     m_list.list->setAccountInbox120(&m_scope.inbox());

@@ -17,6 +17,7 @@
 namespace qelt {
 
 class AppServices;
+class VoiceRecorder;
 
 class AccountSession final {
 public:
@@ -32,6 +33,9 @@ public:
     // that the views of the account's page, retired just before (accountEnding), go
     // first: they were bound to it. It has forgotten the account by then.
     void deferListEnd() { m_list.deferred = true; }
+    // The account's voice recorder: a recording still running when the account ends is
+    // dropped with it, and its file deleted.
+    VoiceRecorder& voiceRecorder() const { return *m_voiceRecorder; }
 
     // Switches the account-following services on and starts the account's tasks under
     // the scope's lifetime; called once, after the container holds the session, so that
@@ -63,6 +67,7 @@ private:
     AppServices& m_services;
     List m_list;
     AccountScope m_scope;
+    std::unique_ptr<VoiceRecorder> m_voiceRecorder;
 };
 
 } // namespace qelt

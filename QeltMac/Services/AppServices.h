@@ -56,6 +56,8 @@ class UserSettingsWriter;
 class TokenStore;
 class UploadProgress;
 class UserDefaults;
+class VoiceAudioInput;
+class VoiceRecorder;
 
 class AppServices final : public QObject {
     Q_OBJECT
@@ -111,6 +113,8 @@ public:
         std::function<bool()> isApplicationActive;
         // Answers REST requests in place of the network when it gives a reply (tests).
         ApiNetworkManager::Intercept transport;
+        // The microphone of each account's voice recorder; the system's default input when none.
+        std::function<std::unique_ptr<VoiceAudioInput>()> voiceInput;
         Neighbours neighbours;
     };
 
@@ -172,6 +176,10 @@ public:
     // chat hands its saves to it, so that the inbox prefetch, which waits for it, sees
     // them. Null while nobody is signed in.
     ChatPersistQueue* persistQueue() const { return m_account ? &m_account->scope().lane() : nullptr; }
+    // The signed-in account's voice recorder, which every chat of it records with; a
+    // recording still running at the sign-out is dropped with it. Null while nobody is
+    // signed in.
+    VoiceRecorder* voiceRecorder() const { return m_account ? &m_account->voiceRecorder() : nullptr; }
     // The decoded chat GIFs of the session, built on first use.
     ChatGIFMedia116& gifMedia();
 

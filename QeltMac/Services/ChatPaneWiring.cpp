@@ -12,6 +12,7 @@
 #include "Account/ProfileAPI.h"
 #include "Api/APIClient.h"
 #include "ChatList/ChatListStore.h"
+#include "ChatMedia/ChatMediaController.h"
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatInfo/MediaFavorites.h"
@@ -268,6 +269,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         feed.voice = container->voicePlayer().feedPlayer(route, *model);
         auto* pane = new ChatPane(route, model, std::move(feed));
         model->setParent(pane);
+        // The chat records with its account's recorder, which goes at the sign-out.
+        if (VoiceRecorder* recorder = container->voiceRecorder())
+            pane->media()->setVoiceRecorder(recorder);
         pane->setLinks(paneLinks(*pane, mainState, *container));
         if (MediaViewerWindow* viewer = MediaViewerWindow::current())
             openMediaOf(*pane->feed(), *viewer, me ? me->id : QString());

@@ -254,3 +254,33 @@ TEST_F(ChatMediaVoice, TheRecordingBarPausesAndResumesTheRecording)
 }
 
 } // namespace
+
+TEST(ChatMediaVoiceRecorder, TheBarFollowsARecorderGivenLaterAndAGoneOneRecordsNothing)
+{
+    TempHome home;
+    SendingRoom room;
+    room.outbox = home.path() + "/outbox";
+    ChatMediaController media;
+    media.setModel(&room);
+    // The pane builds its bar before its account's recorder is given.
+    VoiceRecordingBar bar(media);
+    auto* input = new FakeVoiceInput;
+    auto recorder = std::make_unique<VoiceRecorder>(std::unique_ptr<VoiceAudioInput>(input));
+    media.setVoiceRecorder(recorder.get());
+    media.startRecording();
+    ASSERT_TRUE(waitUntil(recorder.get(), &VoiceRecorder::stateChanged,
+                          [&] { return recorder->state() == VoiceRecorder::State::recording; }));
+    input->play(1500, 0.8);
+    EXPECT_EQ(bar.timeLabel()->text(), "0:01");
+    EXPECT_TRUE(bar.pauseButton()->isEnabled());
+
+    // The account signs out: its recorder goes, and the chat does not fall back to another.
+    recorder.reset();
+    media.cancelRecording();
+    EXPECT_EQ(media.voiceRecorder(), nullptr);
+    media.startRecording();
+    EXPECT_FALSE(media.recording());
+    EXPECT_EQ(VoiceRecorder::shared().state(), VoiceRecorder::State::idle);
+    VoiceRecorder::worker().drain();
+    EXPECT_TRUE(QDir(room.outbox).entryList(QDir::Files).isEmpty());
+}

@@ -18,6 +18,7 @@
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatStore/ChatStore.h"
 #include "Media/ChatGIFMedia116.h"
+#include "Media/VoiceRecorder.h"
 #include "Realtime/ConnectivityStatus.h"
 #include "Realtime/NetWatch.h"
 #include "Realtime/SocketService.h"
@@ -32,6 +33,7 @@
 #include "Harness/TestTask.h"
 
 #include "Eventually.h"
+#include "../Media/FakeVoiceInput.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -408,6 +410,34 @@ TEST_F(AppServicesTest, TheServicesAreSwitchedOnUnderTheScopeAndOffOnceItIsGone)
     ASSERT_TRUE(eventually([&] { return journal->contains("chatList.warmInbox"); }));
     runTask(services->auth().logout());
     EXPECT_EQ(seen, (QStringList{"scope", "none"}));
+}
+
+TEST_F(AppServicesTest, EachAccountRecordsWithItsOwnRecorderAndARecordingGoesWithItsSignOut)
+{
+    build([](AppServices::Options& options) {
+        options.voiceInput = [] { return std::make_unique<FakeVoiceInput>(); };
+    });
+    startSignedOut();
+    EXPECT_EQ(services->voiceRecorder(), nullptr);
+    ASSERT_TRUE(signIn());
+    QPointer<VoiceRecorder> alices(services->voiceRecorder());
+    ASSERT_TRUE(alices);
+    const QString folder = home.path() + QStringLiteral("/outbox");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(runTask(alices->start(folder)), VoiceRecorder::StartResult::started);
+    VoiceRecorder::worker().drain();
+    ASSERT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+
+    // The microphone stops with the account, and nothing of the recording is left.
+    runTask(services->auth().logout());
+    EXPECT_FALSE(alices);
+    EXPECT_EQ(services->voiceRecorder(), nullptr);
+    VoiceRecorder::worker().drain();
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+
+    ASSERT_TRUE(signIn());
+    ASSERT_NE(services->voiceRecorder(), nullptr);
+    EXPECT_EQ(services->voiceRecorder()->state(), VoiceRecorder::State::idle);
 }
 
 TEST_F(AppServicesTest, AListLoadStillRunningAtTheSignOutGoesNoFurther)
