@@ -32,7 +32,7 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_inbox = std::make_unique<ChatInboxPrefetch120>(m_inboxNetwork, m_inboxDatabase, m_inboxClock,
                                                      [list] { return list->myId(); });
     note(built, QStringLiteral("inbox"));
-    m_outbox = std::make_unique<ChatOutbox>(shared.api, shared.store, shared.chatList, shared.socket, m_registry,
+    m_outbox = std::make_unique<ChatOutbox>(shared.api, shared.store, shared.chatList, shared.events, m_registry,
                                             std::move(isAuthenticated), std::move(outboxTiming));
     OpenChatRegistry* registry = &m_registry;
     m_outbox->isChatOpen = [registry](const QString& chatId) { return registry->isOpen(chatId); };

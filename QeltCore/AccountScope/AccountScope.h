@@ -34,7 +34,7 @@ class ChatOutboxListPort;
 class ChatPersistQueue;
 class ChatStore;
 class ChatsAPI;
-class SocketEventSource;
+class SocketEventRouter;
 class ThemeLocalStore;
 class UserSettingsWriter;
 
@@ -43,16 +43,17 @@ class AccountScope final : public QObject {
 public:
     // What the scope's services use of the process; all of it outlives the scope.
     struct Shared {
-        Shared(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chatList, SocketEventSource& socket,
+        Shared(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chatList, SocketEventRouter& events,
                std::shared_ptr<ThemeLocalStore> themeStore, UserSettingsWriter& settingsWriter)
-            : api(api), store(store), chatList(chatList), socket(socket), themeStore(std::move(themeStore)),
+            : api(api), store(store), chatList(chatList), events(events), themeStore(std::move(themeStore)),
               settingsWriter(settingsWriter)
         {
         }
         ChatsAPI& api;
         ChatStore& store;
         ChatOutboxListPort& chatList;
-        SocketEventSource& socket;
+        // The socket's events, read once into their families.
+        SocketEventRouter& events;
         // The device's theme store, shared with the pushes still in flight at sign-out.
         std::shared_ptr<ThemeLocalStore> themeStore;
         UserSettingsWriter& settingsWriter;

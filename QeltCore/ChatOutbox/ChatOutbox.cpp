@@ -3,6 +3,7 @@
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "Chats/ChatSummary.h"
 #include "Chats/SystemAccount066.h"
+#include "SocketRouting/SocketEventRouter.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/OutboxNotes.h"
@@ -18,7 +19,7 @@ Q_LOGGING_CATEGORY(lcChatOutbox, "ru.soluvan.qelt.outbox")
 
 namespace qelt {
 
-ChatOutbox::ChatOutbox(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chatList, SocketEventSource& socket,
+ChatOutbox::ChatOutbox(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chatList, SocketEventRouter& events,
                        OpenChatRegistry& registry, std::function<bool()> isAuthenticated, Timing timing,
                        QObject* parent)
     : QObject(parent)
@@ -44,8 +45,8 @@ ChatOutbox::ChatOutbox(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chat
             if (self && self->m_isAuthenticated())
                 self->cleanAccepted(pending, session, generation);
         });
-    m_socketEvents = socket.subscribeEvents(this, [self](const SocketEvent& event) {
-        if (self && event.name == SocketEvent::connected)
+    m_socketEvents = events.subscribeConnection(this, [self](const SocketEvent&, const ConnectionEvent& connection) {
+        if (self && connection.kind == ConnectionEvent::Kind::connected)
             self->drain(false);
     });
 }

@@ -14,7 +14,6 @@
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
 #include "ChatOutbox/ChatOutboxPorts.h"
-#include "Realtime/RealtimePorts.h"
 #include "Values/Date.h"
 
 #include <QtCore/QObject>
@@ -32,6 +31,7 @@ namespace qelt {
 class ChatsAPI;
 class ChatStore;
 class OpenChatRegistry;
+class SocketEventRouter;
 
 // The clock of the outbox's throttle and its pause after start; tests give their
 // own. Empty members stand for the system clock and a timer.
@@ -84,9 +84,9 @@ public:
     static constexpr std::chrono::milliseconds startPause{2000};
     static constexpr qint64 throttleMicroseconds = 5'000'000;
 
-    // The list, the registry and the socket are subscribed to here; the socket is not
-    // kept. Everything given must outlive the outbox except the socket.
-    ChatOutbox(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chatList, SocketEventSource& socket,
+    // The list, the registry and the socket's connection events are subscribed to here;
+    // the router is not kept. Everything given must outlive the outbox except the router.
+    ChatOutbox(ChatsAPI& api, ChatStore& store, ChatOutboxListPort& chatList, SocketEventRouter& events,
                OpenChatRegistry& registry, std::function<bool()> isAuthenticated, Timing timing = {},
                QObject* parent = nullptr);
     ~ChatOutbox() override;

@@ -8,6 +8,7 @@
 #include "ChatInbox/ChatInboxPrefetch120.h"
 #include "ChatsApi/ChatsFixture.h"
 #include "Realtime/RealtimePorts.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
@@ -47,7 +48,7 @@ class AccountScopeTest : public ::testing::Test {
 protected:
     std::unique_ptr<AccountScope> makeScope()
     {
-        AccountScope::Shared shared(device.chats, *store, list, socket, themeStore, writer);
+        AccountScope::Shared shared(device.chats, *store, list, events, themeStore, writer);
         shared.endLane = endLane;
         ChatOutboxTiming timing;
         timing.pause = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
@@ -62,6 +63,7 @@ protected:
     std::function<void(std::shared_ptr<ChatPersistQueue>)> endLane;
     NoChatList list;
     HeldSocket socket;
+    SocketEventRouter events{socket};
     std::shared_ptr<ThemeLocalStore> themeStore = std::make_shared<ThemeLocalStore>(device.defaults);
     AuthSession auth{device.client, device.tokens};
     UserSettingsWriter writer{device.client, auth};

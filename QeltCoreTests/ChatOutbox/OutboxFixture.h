@@ -10,6 +10,7 @@
 
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatOutbox/ChatOutbox.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QUrlQuery>
 
@@ -44,7 +45,7 @@ protected:
             pauses.push_back(delay);
             co_return;
         };
-        outbox = std::make_unique<ChatOutbox>(alice->chats, *store, list, socket, registry,
+        outbox = std::make_unique<ChatOutbox>(alice->chats, *store, list, events, registry,
                                               [this] {
                                                   if (onIsAuthenticated)
                                                       onIsAuthenticated();
@@ -171,6 +172,7 @@ protected:
     OpenChatRegistry registry;
     QStringList drainRequests;
     FakeSocket socket;
+    SocketEventRouter events{socket};
     bool signedIn = false;
     std::function<void()> onIsAuthenticated;
     Date clock = Date::fromMilliseconds(1'700'000'000'000);

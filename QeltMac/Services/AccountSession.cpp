@@ -42,7 +42,7 @@ AccountSession::List::~List()
 
 AccountScope::Shared AccountSession::shared(AppServices& services, ChatListPort& list)
 {
-    AccountScope::Shared shared(*services.m_chatsAPI, *services.m_chatStore, list, *services.m_socket,
+    AccountScope::Shared shared(*services.m_chatsAPI, *services.m_chatStore, list, *services.m_events,
                                 services.m_themeStore, *services.m_settingsWriter);
     shared.endLane = [&services](std::shared_ptr<ChatPersistQueue> lane) { services.endLane(std::move(lane)); };
     return shared;

@@ -13,6 +13,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUrl>
@@ -65,7 +66,8 @@ QCoro::Task<int> drainAll(QStringList args)
     Inert ports;
     ports.me = user;
     OpenChatRegistry registry;
-    ChatOutbox outbox(chats, *store, ports, ports, registry, [] { return true; });
+    SocketEventRouter events(ports);
+    ChatOutbox outbox(chats, *store, ports, events, registry, [] { return true; });
     std::printf("draining\n");
     std::fflush(stdout);
     for (int pass = 0; pass < maxPasses; ++pass) {
