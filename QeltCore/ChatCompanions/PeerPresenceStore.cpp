@@ -5,6 +5,7 @@
 #include "ChatsApi/ChatsAPI.h"
 #include "Realtime/NetWatch.h"
 #include "Realtime/RealtimePorts.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QFuture>
 #include <QCoro/QCoroFuture>
@@ -36,7 +37,8 @@ PeerPresenceStore::~PeerPresenceStore()
         m_worker->cancel();
 }
 
-std::unique_ptr<PeerPresenceStore> PeerPresenceStore::make(ChatsAPI& api, PresenceSocket& socket, NetWatch& net,
+std::unique_ptr<PeerPresenceStore> PeerPresenceStore::make(ChatsAPI& api, PresenceSocket& socket,
+                                                           SocketEventRouter& events, NetWatch& net,
                                                            BlockListSource& blocks)
 {
     ChatsAPI* chats = &api;
@@ -45,12 +47,12 @@ std::unique_ptr<PeerPresenceStore> PeerPresenceStore::make(ChatsAPI& api, Presen
         auto fetching = chats->presence.freshPresence(std::move(peerId), std::move(ctx));
         co_return co_await std::move(fetching);
     };
-    return make(std::move(load), &Date::now, socket, net, blocks);
+    return make(std::move(load), &Date::now, socket, events, net, blocks);
 }
 
 std::unique_ptr<PeerPresenceStore> PeerPresenceStore::make(Load load, std::function<Date()> now,
-                                                           PresenceSocket& socket, NetWatch& net,
-                                                           BlockListSource& blocks, Sleep sleep)
+                                                           PresenceSocket& socket, SocketEventRouter& events,
+                                                           NetWatch& net, BlockListSource& blocks, Sleep sleep)
 {
     auto store = std::make_unique<PeerPresenceStore>(std::move(load), std::move(now), true, std::move(sleep));
     PeerPresenceStore* self = store.get();
@@ -60,15 +62,18 @@ std::unique_ptr<PeerPresenceStore> PeerPresenceStore::make(Load load, std::funct
     net.subscribeKind(self, [self](std::optional<NetKind> kind) {
         self->networkVerdict(kind && *kind != NetKind::none && self->m_socket && self->m_socket->isConnected());
     });
-    socket.subscribeEvents(self, [self](const SocketEvent& event) {
-        if (event.name == SocketEvent::disconnected) {
+    events.subscribeConnection(self, [self](const SocketEvent&, const ConnectionEvent& connection) {
+        if (connection.kind == ConnectionEvent::Kind::disconnected) {
             if (self->m_networkAvailable)
                 self->networkVerdict(false);
-        } else if (event.name == SocketEvent::connected) {
+        } else if (connection.kind == ConnectionEvent::Kind::connected) {
             self->networkVerdict(self->computeVerdict());
-        } else {
-            self->handle(event);
         }
+    });
+    events.subscribePresence(self, [self](const SocketEvent& event, const PresenceEvent&) { self->handlePresence(event); });
+    events.subscribeChats(self, [self](const SocketEvent&, const ChatEvent& chat) {
+        if (chat.kind == ChatEvent::Kind::blockUpdated)
+            self->blockListUpdated();
     });
     blocks.subscribeIDs(self, [self](const QSet<QString>& ids) { self->setBlockedPeerIDs(ids); });
     return store;
@@ -156,14 +161,15 @@ void PeerPresenceStore::rebuildPeers()
     invalidateWork();
 }
 
-void PeerPresenceStore::handle(const SocketEvent& event)
+void PeerPresenceStore::blockListUpdated()
 {
-    if (event.name == u"user:block-updated") {
-        resetPresence();
-        reconcile();
-        return;
-    }
-    if (event.name != u"presence:update" || !m_sessionID || !m_networkAvailable)
+    resetPresence();
+    reconcile();
+}
+
+void PeerPresenceStore::handlePresence(const SocketEvent& event)
+{
+    if (!m_sessionID || !m_networkAvailable)
         return;
     const JSONValue* user = event.data.find(u"userId");
     const std::optional<QString> peer = user ? user->stringValue() : std::nullopt;

@@ -43,6 +43,7 @@ class BlockListSource;
 class ChatsAPI;
 class NetWatch;
 class PresenceSocket;
+class SocketEventRouter;
 
 class PeerPresenceStore final : public QObject {
     Q_OBJECT
@@ -82,13 +83,15 @@ public:
     PeerPresenceStore(Load load, std::function<Date()> now, bool automaticRefresh, Sleep sleep = {},
                       QObject* parent = nullptr);
     // The application's store: fetches the fresh presence through the chats API and
-    // listens to the network watcher, the socket's events and the block list. The
-    // four must outlive the store.
-    static std::unique_ptr<PeerPresenceStore> make(ChatsAPI& api, PresenceSocket& socket, NetWatch& net,
-                                                   BlockListSource& blocks);
+    // listens to the network watcher, the router's connection, presence and chat
+    // families (a block update) and the block list; the socket answers whether it is
+    // connected. All must outlive the store.
+    static std::unique_ptr<PeerPresenceStore> make(ChatsAPI& api, PresenceSocket& socket, SocketEventRouter& events,
+                                                   NetWatch& net, BlockListSource& blocks);
     // The same over any fetch and clock, refreshing by itself.
     static std::unique_ptr<PeerPresenceStore> make(Load load, std::function<Date()> now, PresenceSocket& socket,
-                                                   NetWatch& net, BlockListSource& blocks, Sleep sleep = {});
+                                                   SocketEventRouter& events, NetWatch& net, BlockListSource& blocks,
+                                                   Sleep sleep = {});
     ~PeerPresenceStore() override;
 
     // Inputs.
@@ -98,7 +101,10 @@ public:
     void setBlockedPeerIDs(QSet<QString> ids);
     void track(QSet<QString> ids, QUuid consumer);
     void untrack(QUuid consumer);
-    void handle(const SocketEvent& event);
+    // A "presence:update" of the socket.
+    void handlePresence(const SocketEvent& event);
+    // The user's block list changed on the server ("user:block-updated").
+    void blockListUpdated();
 
     // Queries.
     const QSet<QString>& onlinePeerIDs() const { return m_onlinePeerIDs; }

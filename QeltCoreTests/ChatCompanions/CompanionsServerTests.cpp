@@ -11,6 +11,7 @@
 #include "ChatCompanions/CompanionFakes.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QTemporaryDir>
@@ -109,8 +110,9 @@ TEST_F(CompanionsServerTest, TheApplicationsPresenceStoreFetchesFreshPresence)
     NetWatch net(std::move(monitor));
     net.start();
     FakePresenceSocket socket;
+    SocketEventRouter events(socket);
     FakeBlockList blocks;
-    auto store = PeerPresenceStore::make(api, socket, net, blocks);
+    auto store = PeerPresenceStore::make(api, socket, events, net, blocks);
     path->report(NetKind::wifi);
     store->setSession(QStringLiteral("u1"));
     store->setActive(true);

@@ -5,6 +5,7 @@
 #include "Harness/TestTask.h"
 #include "Realtime/NetWatch.h"
 #include "Realtime/RealtimePorts.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFuture>
@@ -157,6 +158,28 @@ protected:
         loads.answerAtOnce.reset();
     }
 
+    // The application's store over a fake network path, socket (read through a router)
+    // and block list; nothing is reported by the path yet.
+    struct Wired {
+        FakePathMonitor* path = nullptr;
+        std::unique_ptr<NetWatch> net;
+        FakePresenceSocket socket;
+        SocketEventRouter events{socket};
+        FakeBlockList blocks;
+        std::unique_ptr<PeerPresenceStore> store;
+    };
+    std::unique_ptr<Wired> wired()
+    {
+        auto w = std::make_unique<Wired>();
+        auto monitor = std::make_unique<FakePathMonitor>();
+        w->path = monitor.get();
+        w->net = std::make_unique<NetWatch>(std::move(monitor));
+        w->net->start();
+        w->store = PeerPresenceStore::make(loads.load(), [this] { return Date{now}; }, w->socket, w->events, *w->net,
+                                           w->blocks, sleeps.sleep());
+        return w;
+    }
+
     qint64 now = 1'000 * second;
     Loads loads;
     Sleeps sleeps;
@@ -226,13 +249,11 @@ TEST_F(PresenceStoreTest, ConsumersShareTrackedPeers)
 
 TEST_F(PresenceStoreTest, SocketLossDropsSamplesAndReconnectRestoresOnlyTheVerdict)
 {
-    auto monitor = std::make_unique<FakePathMonitor>();
-    FakePathMonitor* path = monitor.get();
-    NetWatch net(std::move(monitor));
-    net.start();
-    FakePresenceSocket socket;
-    FakeBlockList blocks;
-    auto app = PeerPresenceStore::make(loads.load(), [this] { return Date{now}; }, socket, net, blocks, sleeps.sleep());
+    const auto w = wired();
+    FakePathMonitor* path = w->path;
+    FakePresenceSocket& socket = w->socket;
+    FakeBlockList& blocks = w->blocks;
+    PeerPresenceStore* app = w->store.get();
     EXPECT_FALSE(app->networkAvailable()) << "no path reported yet";
     path->report(NetKind::wifi);
     EXPECT_TRUE(app->networkAvailable());
@@ -262,13 +283,40 @@ TEST_F(PresenceStoreTest, SocketLossDropsSamplesAndReconnectRestoresOnlyTheVerdi
     EXPECT_FALSE(app->networkAvailable());
 }
 
+TEST_F(PresenceStoreTest, TheSocketsPresenceAndBlockUpdatesReachTheStoreThroughTheRouter)
+{
+    const auto w = wired();
+    FakePresenceSocket& socket = w->socket;
+    PeerPresenceStore* app = w->store.get();
+    w->path->report(NetKind::wifi);
+    app->setSession(QStringLiteral("me"));
+    app->setActive(true);
+    loads.answerAtOnce = Loads::Outcome{false, online(false)};
+    app->track({QStringLiteral("a")}, consumer);
+    ASSERT_EQ(sleeps.fire(PeerPresenceStore::settleDelay), 1);
+    ASSERT_TRUE(waitUntil([&] { return app->observation(QStringLiteral("a")).has_value(); }));
+    EXPECT_FALSE(app->isOnline(QStringLiteral("a")));
+
+    const JSONValue comesOnline = JSONValue(JSONObject{{QStringLiteral("userId"), JSONValue(QStringLiteral("a"))},
+                                                       {QStringLiteral("online"), JSONValue(true)}});
+    // An event of another family that carries the same fields changes nothing.
+    socket.deliver(QStringLiteral("chat:typing"), comesOnline);
+    EXPECT_FALSE(app->isOnline(QStringLiteral("a")));
+    socket.deliver(QStringLiteral("presence:update"), comesOnline);
+    EXPECT_TRUE(app->isOnline(QStringLiteral("a")));
+    // The server's block list changed: what was seen is dropped until it is fetched again.
+    socket.deliver(QStringLiteral("user:block-updated"));
+    EXPECT_FALSE(app->observation(QStringLiteral("a")));
+    EXPECT_FALSE(app->isOnline(QStringLiteral("a")));
+}
+
 TEST_F(PresenceStoreTest, PresenceEventsAdjustSamplesWithoutRenewingThem)
 {
     signIn();
     sample({QStringLiteral("a")}, online(false));
     const Date verified = store->observation(QStringLiteral("a"))->verifiedAt;
     now += 10 * second;
-    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
+    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
                                                                 {QStringLiteral("lastSeenAt"),
                                                                  JSONValue(QStringLiteral("2026-01-02T03:04:05Z"))}}));
     ASSERT_TRUE(store->observation(QStringLiteral("a")));
@@ -277,14 +325,14 @@ TEST_F(PresenceStoreTest, PresenceEventsAdjustSamplesWithoutRenewingThem)
     EXPECT_TRUE(store->observation(QStringLiteral("a"))->presence.lastSeenAt);
 
     // Without "online": a flag removes the sample, no flag changes nothing.
-    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("hidden"), JSONValue(false)}}));
+    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("hidden"), JSONValue(false)}}));
     EXPECT_TRUE(store->observation(QStringLiteral("a")));
-    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("blockedByMe"), JSONValue(true)}}));
+    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("blockedByMe"), JSONValue(true)}}));
     EXPECT_FALSE(store->observation(QStringLiteral("a")));
     EXPECT_TRUE(store->onlinePeerIDs().isEmpty());
 
     // A peer nobody tracks, samples or fetches.
-    store->handle(presenceEvent(QStringLiteral("z"), JSONObject{{QStringLiteral("online"), JSONValue(true)}}));
+    store->handlePresence(presenceEvent(QStringLiteral("z"), JSONObject{{QStringLiteral("online"), JSONValue(true)}}));
     EXPECT_FALSE(store->observation(QStringLiteral("z")));
 }
 
@@ -298,17 +346,17 @@ TEST_F(PresenceStoreTest, AnEventCanClearHiddenAndBlockedAsWellAsRaiseThem)
     EXPECT_FALSE(store->isOnline(QStringLiteral("a")));
 
     // Missing flags leave them as they were.
-    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)}}));
+    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)}}));
     EXPECT_TRUE(store->observation(QStringLiteral("a"))->presence.hidden);
 
-    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
+    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
                                                                 {QStringLiteral("hidden"), JSONValue(false)},
                                                                 {QStringLiteral("blockedByMe"), JSONValue(false)}}));
     EXPECT_FALSE(store->observation(QStringLiteral("a"))->presence.hidden);
     EXPECT_EQ(store->observation(QStringLiteral("a"))->presence.blockedByMe, false);
     EXPECT_TRUE(store->isOnline(QStringLiteral("a")));
 
-    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
+    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
                                                                 {QStringLiteral("hidden"), JSONValue(QStringLiteral("1"))}}));
     EXPECT_TRUE(store->observation(QStringLiteral("a"))->presence.hidden);
 }
@@ -319,7 +367,7 @@ TEST_F(PresenceStoreTest, AnEventSupersedesAFetchInFlight)
     store->track({QStringLiteral("a")}, consumer);
     auto refreshing = store->refresh();
     ASSERT_EQ(loads.waiting(), 1);
-    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(false)}}));
+    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(false)}}));
     loads.answer(QStringLiteral("a"), online());
     runTask(std::move(refreshing));
     EXPECT_FALSE(store->observation(QStringLiteral("a")));
@@ -351,7 +399,7 @@ TEST_F(PresenceStoreTest, HeaderPresence)
     EXPECT_TRUE(store->verifiedHeaderPresence(QStringLiteral("a"), QStringLiteral("me"))) << "no need to be tracked";
 
     store->track({QStringLiteral("a")}, consumer);
-    store->handle(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
+    store->handlePresence(presenceEvent(QStringLiteral("a"), JSONObject{{QStringLiteral("online"), JSONValue(true)},
                                                                 {QStringLiteral("hidden"), JSONValue(true)}}));
     const auto shown = store->verifiedHeaderPresence(QStringLiteral("a"), QStringLiteral("me"));
     ASSERT_TRUE(shown);

@@ -207,7 +207,7 @@ AppServices::AppServices(Options options, QObject* parent)
     m_textScale = std::make_unique<TextScaleSetting>(*m_defaults);
     noteBuilt(QStringLiteral("textScale"));
     noteBuilt(QStringLiteral("safety"));
-    m_peerPresence = PeerPresenceStore::make(*m_chatsAPI, *m_socket, *m_net, *m_n.safety);
+    m_peerPresence = PeerPresenceStore::make(*m_chatsAPI, *m_socket, *m_events, *m_net, *m_n.safety);
     noteBuilt(QStringLiteral("peerPresence"));
     noteBuilt(QStringLiteral("community"));
 
