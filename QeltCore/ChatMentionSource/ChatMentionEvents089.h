@@ -5,8 +5,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "ChatMentionSource/ChatMentionSource089.h"
-#include "Realtime/RealtimePorts.h"
-#include "Realtime/SocketEvent.h"
+#include "SocketRouting/RoutedEvent.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -16,15 +15,15 @@
 
 namespace qelt {
 
+class SocketEventRouter;
+
 struct ChatMentionEvents089 {
     enum class Reaction { none, invalidate, refresh, invalidateThenRefresh };
 
-    static inline const QString memberPrefix = QStringLiteral("chat:member");
-    static inline const QString memberRemoved = QStringLiteral("chat:member:removed");
-
     // `session` is the request session taken when the source was made; `sessionCurrent`
-    // whether the API client still holds it.
-    static Reaction reaction(const SocketEvent& event, const QString& chatID, const APIRequestSession& session,
+    // whether the API client still holds it. The connection family and the chat
+    // family's member events steer; nothing else does.
+    static Reaction reaction(const RoutedEvent& routed, const QString& chatID, const APIRequestSession& session,
                              bool sessionCurrent);
     static void apply(Reaction reaction, ChatMentionSource089& source);
 
@@ -38,10 +37,12 @@ class ChatMentionSourceBinding089 : public QObject {
 public:
     using IsCurrent = std::function<bool(const APIRequestSession&)>;
 
-    ChatMentionSourceBinding089(ChatMentionSource089& source, SocketEventSource& events, APIRequestSession session,
+    ChatMentionSourceBinding089(ChatMentionSource089& source, SocketEventRouter& events, APIRequestSession session,
                                 IsCurrent isCurrent, QObject* parent = nullptr);
 
 private:
+    void react(const RoutedEvent& routed);
+
     QPointer<ChatMentionSource089> m_source;
     APIRequestSession m_session;
     IsCurrent m_isCurrent;

@@ -1,5 +1,6 @@
 #include "ChatMentionSource/ChatMentionEvents089.h"
 #include "ChatMentionSource/ChatMentionSource089.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include "Harness/TestTask.h"
 
@@ -284,6 +285,8 @@ TEST(ChatMentionEvents, EachEventOfTheSignInSteersOnlyItsOwnChat)
         {"member updated elsewhere", event(QStringLiteral("chat:member-updated"), there, mine), true, R::none},
         {"member removed elsewhere", event(QStringLiteral("chat:member:removed"), there, mine), true, R::none},
         {"other event", event(QStringLiteral("message:new"), here, mine), true, R::none},
+        {"other chat event here", event(QStringLiteral("chat:updated"), here, mine), true, R::none},
+        {"refused connection", event(SocketEvent::refused, nullptr, mine), true, R::none},
         {"no session", event(SocketEvent::connected, nullptr, std::nullopt), true, R::none},
         {"other user", event(SocketEvent::connected, nullptr, sessionOf("u2")), true, R::none},
         {"later sign-in", event(SocketEvent::connected, nullptr, sessionOf("u1", 2)), true, R::none},
@@ -291,26 +294,28 @@ TEST(ChatMentionEvents, EachEventOfTheSignInSteersOnlyItsOwnChat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ChatMentionEvents089::reaction(c.event, QStringLiteral("c1"), mine, c.current), c.expected);
+        EXPECT_EQ(ChatMentionEvents089::reaction(RoutedEvent::parse(c.event), QStringLiteral("c1"), mine, c.current),
+                  c.expected);
     }
 }
 
 TEST_F(MentionSourceTest, MemberEventsOfOtherChatsNeitherReloadNorBlankTheRoster)
 {
-    FakeEvents events;
+    FakeEvents socket;
+    SocketEventRouter events(socket);
     const APIRequestSession mine = sessionOf("u1");
     ChatMentionSourceBinding089 binding(*source, events, mine, [](const APIRequestSession&) { return true; });
     source->refresh();
     finish(0, roster({"me"}));
     changes = 0;
 
-    events.send(event(QStringLiteral("chat:member:removed"), JSONValue::object({{"chatId", "c9"}}), mine));
-    events.send(event(QStringLiteral("chat:member-updated"), JSONValue::object({{"chatId", "c9"}}), mine));
+    socket.send(event(QStringLiteral("chat:member:removed"), JSONValue::object({{"chatId", "c9"}}), mine));
+    socket.send(event(QStringLiteral("chat:member-updated"), JSONValue::object({{"chatId", "c9"}}), mine));
     EXPECT_EQ(loads.size(), 1u);
     EXPECT_TRUE(source->currentContext());
     EXPECT_EQ(changes, 0);
 
-    events.send(event(QStringLiteral("chat:member:removed"), JSONValue::object({{"chatId", "c1"}}), mine));
+    socket.send(event(QStringLiteral("chat:member:removed"), JSONValue::object({{"chatId", "c1"}}), mine));
     EXPECT_EQ(loads.size(), 2u);
     EXPECT_FALSE(source->currentContext());
     EXPECT_EQ(changes, 2); // emptied by the invalidation, then by the refresh
@@ -318,15 +323,16 @@ TEST_F(MentionSourceTest, MemberEventsOfOtherChatsNeitherReloadNorBlankTheRoster
 
 TEST_F(MentionSourceTest, ABindingIgnoresEventsOnceItsSignInIsGone)
 {
-    FakeEvents events;
+    FakeEvents socket;
+    SocketEventRouter events(socket);
     bool current = true;
     const APIRequestSession mine = sessionOf("u1");
     ChatMentionSourceBinding089 binding(*source, events, mine, [&](const APIRequestSession&) { return current; });
-    events.send(event(SocketEvent::connected, nullptr, mine));
+    socket.send(event(SocketEvent::connected, nullptr, mine));
     ASSERT_EQ(loads.size(), 1u);
     current = false;
-    events.send(event(SocketEvent::connected, nullptr, mine));
-    events.send(event(SocketEvent::disconnected, nullptr, mine));
+    socket.send(event(SocketEvent::connected, nullptr, mine));
+    socket.send(event(SocketEvent::disconnected, nullptr, mine));
     EXPECT_EQ(loads.size(), 1u);
     EXPECT_TRUE(source->hasTask());
 }

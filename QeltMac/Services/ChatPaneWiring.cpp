@@ -107,7 +107,7 @@ QCoro::Task<std::optional<ChatMembers>> loadMembers(ChatsAPI* api, QString chatI
 void installMentionSources(AppServices& services)
 {
     ChatsAPI* api = &services.chatsAPI();
-    SocketEventSource* events = &services.socket();
+    SocketEventRouter* events = &services.events();
     BlockListSource* blocks = &services.safety();
     MacMentions089::setSourceMaker(
         [api, events, blocks](ChatPaneRoom& room, const QString& viewer, QObject* parent) -> ChatMentionSource089* {
