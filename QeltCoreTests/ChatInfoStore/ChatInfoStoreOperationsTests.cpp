@@ -53,6 +53,8 @@ TEST_F(ChatInfoStoreOperations, AGroupPhotoUploadShowsItsProgressAndInstallsTheN
     onSend = [&](const APIRequest& request) {
         if (request.path != u"/chats/c1/avatar"_qs || !request.onProgress)
             return;
+        // The server's list once it has the photo, for the list's reload after it.
+        chatsBody = listBody({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}, {"avatarUrl", "/new.png"}}});
         EXPECT_TRUE(store->avatarUploading());
         request.onProgress(0, 0);
         QCoreApplication::processEvents();
@@ -66,6 +68,8 @@ TEST_F(ChatInfoStoreOperations, AGroupPhotoUploadShowsItsProgressAndInstallsTheN
     EXPECT_EQ(afterNothingSent, std::nullopt);
     EXPECT_EQ(afterTooMuch, 1.0);
     EXPECT_FALSE(store->avatarUploading());
+    // The reload the new photo starts, to its end: the photo stays.
+    runTask(list->refresh());
     EXPECT_EQ(store->avatarURL(), u"/new.png"_qs);
     // A report that comes after the upload ended changes nothing.
     ASSERT_TRUE(late);
