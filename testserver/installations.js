@@ -8,7 +8,8 @@
 //          keys sorted, compact, schemaVersion 1); 200 {ok, schemaVersion, registrationId,
 //          acceptedSequence, messageSound}. The same registration sent again is answered
 //          the same and counted as a resend, never as a second registration; a reused id
-//          or an old sequence is a 409 {ok:false, schemaVersion:1, code}.
+//          or a sequence not above the account's active registration on the installation
+//          is a 409 {ok:false, schemaVersion:1, code}.
 //   DELETE /api/devices/installation-registration   {"registrationId","schemaVersion":1}
 //          by the account that registered it; 200 {ok:true, schemaVersion:1}.
 //
@@ -111,8 +112,9 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     if (known.retired) { conflict(res, 'retired_provider_registration'); return true; }
     entry.resend = true;
   } else {
+    // A retired registration ends its stream: the account's next sign-in starts a new one.
     for (const other of s.registrations.values()) {
-      if (other.installationId === json.installationId && other.user === user.id
+      if (other.installationId === json.installationId && other.user === user.id && !other.retired
         && other.sequence >= json.registrationSequence) { conflict(res, 'generation_sequence_conflict'); return true; }
     }
     r = { registrationId: json.registrationId, installationId: json.installationId, user: user.id,

@@ -40,6 +40,11 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_appearanceSync = std::make_unique<AppearanceSync>(
         shared.themeStore, AppearanceSync::writerSave(shared.settingsWriter), m_accountId);
     note(built, QStringLiteral("appearanceSync"));
+    if (shared.installation) {
+        m_installation = InstallationServices::make(shared.api.frame.api(), std::move(*shared.installation));
+        if (m_installation)
+            note(built, QStringLiteral("installation"));
+    }
 }
 
 AccountScope::~AccountScope()
@@ -47,6 +52,10 @@ AccountScope::~AccountScope()
     // Tasks that resume from here on see the account gone, even those the services'
     // destruction wakes.
     m_alive.reset();
+    // Its tasks still running send and write nothing more for this account.
+    if (m_installation)
+        m_installation->end();
+    m_installation.reset();
     m_appearanceSync.reset();
     m_outbox.reset();
     // Cancels its jobs; they end without writing.

@@ -2,8 +2,8 @@
 // One signed-in account: made when the account signs in and destroyed when it signs
 // out or another account takes its place, with the services that hold that account's
 // state: the open-chat registry, the write lane of its chats, the inbox prefetch with
-// its ports, the outbox and the appearance sync (the feature stores of an account go
-// here too). What it owns is
+// its ports, the outbox, the appearance sync and the installation's binding to the
+// account (the feature stores of an account go here too). What it owns is
 // destroyed with it, newest first, after its lifetime has ended, so a task started for
 // the account that holds lifetime() ends at its next resumption instead of re-checking
 // the sign-in. Guards of a stored file or a server write (the database's account
@@ -18,6 +18,7 @@
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatInbox/ChatInboxPorts120.h"
 #include "ChatOutbox/ChatOutbox.h"
+#include "PushJournal/InstallationServices.h"
 #include "Themes/AppearanceSync.h"
 
 #include <QtCore/QObject>
@@ -61,6 +62,9 @@ public:
         // in it, so that they run without the main thread waiting for them; without it
         // the lane is destroyed with the scope, which waits.
         std::function<void(std::shared_ptr<ChatPersistQueue>)> endLane;
+        // The installation's binding to the account over the chats API's client; none:
+        // the scope makes none.
+        std::optional<InstallationServices::Config> installation;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.
@@ -90,6 +94,9 @@ public:
     ChatOutbox& outbox() const { return *m_outbox; }
     // The account's appearance in its server-side settings.
     AppearanceSync& appearanceSync() const { return *m_appearanceSync; }
+    // The installation's report, login epoch and push registration of this account;
+    // null when the scope was made without them. Ended with the scope.
+    InstallationServices* installation() const { return m_installation.get(); }
 
 private:
     std::optional<QString> m_accountId;
@@ -104,6 +111,7 @@ private:
     std::unique_ptr<ChatInboxPrefetch120> m_inbox;
     std::unique_ptr<ChatOutbox> m_outbox;
     std::unique_ptr<AppearanceSync> m_appearanceSync;
+    std::shared_ptr<InstallationServices> m_installation;
 };
 
 } // namespace qelt

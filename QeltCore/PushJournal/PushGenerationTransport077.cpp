@@ -287,6 +287,31 @@ QCoro::Task<std::optional<PushGenerationCleanupCapture077>> PushGenerationTransp
     co_return PushGenerationCleanupCapture077{std::move(proof), c1, id};
 }
 
+QCoro::Task<std::optional<PushGenerationCleanupCapture077>> PushGenerationTransport077::captureEarlier(
+    PushGenerationProof077 proof, InstallationSession077 session, CancelToken cancel)
+{
+    const std::shared_ptr<PushGenerationTransport077> self = shared_from_this();
+    const quint64 epoch = m_epoch;
+    if (!m_readiness || cancel.isCancelled())
+        co_return std::nullopt;
+    try {
+        const PushJournalDomain077 own =
+            PushJournalDomain077::make(session, proof.domain.loginEpoch, proof.domain.installationID);
+        if (own.ownerHash != proof.domain.ownerHash)
+            co_return std::nullopt;
+        auto reading = journal->storedProof();
+        if (co_await std::move(reading) != std::optional(proof) || !isGateOpen(epoch, cancel))
+            co_return std::nullopt;
+        auto taking = credentials(session, contextOf(cancel));
+        PushGenerationCredentials077 c = co_await std::move(taking);
+        if (c.session != session || !isGateOpen(epoch, cancel))
+            co_return std::nullopt;
+        co_return PushGenerationCleanupCapture077{std::move(proof), std::move(c), id};
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<PushGenerationCleanupOutcome077> PushGenerationTransport077::retire(PushGenerationCleanupCapture077 capture,
                                                                                 CancelToken cancel)
 {

@@ -111,6 +111,12 @@ public:
     QCoro::Task<std::optional<PushGenerationCleanupCapture077>> captureCleanup(PushGenerationProof077 proof,
                                                                                 InstallationSession077 session,
                                                                                 CancelToken cancel = CancelToken());
+    // A capture for a proof the journal still holds from an earlier sign-in of the
+    // session's own account (the server lets the account retire its registrations with
+    // any of its bearers); none for another account's proof.
+    QCoro::Task<std::optional<PushGenerationCleanupCapture077>> captureEarlier(PushGenerationProof077 proof,
+                                                                                InstallationSession077 session,
+                                                                                CancelToken cancel = CancelToken());
     // Deletes the registration with the captured bearer, also after a sign-out; never throws.
     QCoro::Task<PushGenerationCleanupOutcome077> retire(PushGenerationCleanupCapture077 capture,
                                                         CancelToken cancel = CancelToken());

@@ -23,6 +23,12 @@ bool belongs(const std::optional<State>& state, const PushJournalDomain077& doma
     return state && state->domain == domain;
 }
 
+// A registration the server may still hold: replacing the state would forget it.
+bool holdsRegistration(const State& state)
+{
+    return state.proof || (state.entry && state.entry->phase == State::Phase::accepted);
+}
+
 bool tokensValid(const PushGenerationProvider077& provider)
 {
     return isValidProviderToken077(provider.fcmToken)
@@ -128,6 +134,9 @@ QCoro::Task<PushJournalStatus077> PushRegistrationJournal077::reconcile(std::opt
             if (state && state->domain.ownerHash == d.ownerHash && state->domain.bindingHash == d.bindingHash
                 && state->domain.installationID == d.installationID && state->domain.loginEpoch != d.loginEpoch)
                 return Status::waitingDomain;
+            // Another account's registration that was not retired stays until it is.
+            if (state && !belongs(state, d) && holdsRegistration(*state))
+                return Status::waitingDomain;
             if (!belongs(state, d)) {
                 state = State();
                 state->domain = d;
@@ -192,6 +201,30 @@ QCoro::Task<std::optional<PushGenerationProof077>> PushRegistrationJournal077::c
         return locked([&](const QString& path) -> std::optional<PushGenerationProof077> {
             const std::optional<State> state = m_disk.read(path);
             return belongs(state, d) ? state->proof : std::nullopt;
+        });
+    };
+    auto running = onWorker<std::optional<PushGenerationProof077>>(std::move(work));
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<std::optional<PushJournalDomain077>> PushRegistrationJournal077::storedDomain()
+{
+    auto work = [this] {
+        return locked([&](const QString& path) -> std::optional<PushJournalDomain077> {
+            const std::optional<State> state = m_disk.read(path);
+            return state ? std::optional(state->domain) : std::nullopt;
+        });
+    };
+    auto running = onWorker<std::optional<PushJournalDomain077>>(std::move(work));
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<std::optional<PushGenerationProof077>> PushRegistrationJournal077::storedProof()
+{
+    auto work = [this] {
+        return locked([&](const QString& path) -> std::optional<PushGenerationProof077> {
+            const std::optional<State> state = m_disk.read(path);
+            return state ? state->proof : std::nullopt;
         });
     };
     auto running = onWorker<std::optional<PushGenerationProof077>>(std::move(work));

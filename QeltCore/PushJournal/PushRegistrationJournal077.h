@@ -41,12 +41,17 @@ public:
     void setReadiness(std::optional<PushLinkageReadiness077> readiness);
 
     // Sets the journal up for the domain: keeps a state of it, waits while only the
-    // login epoch differs, replaces the state of another owner, binding or installation.
+    // login epoch differs or while a state of another owner, binding or installation
+    // still holds an accepted registration, and replaces such a state otherwise.
     QCoro::Task<PushJournalStatus077> reconcile(std::optional<PushJournalDomain077> domain,
                                                 std::optional<PushAcknowledgedBinding077> binding);
     QCoro::Task<PushJournalStatus077> reserve(PushJournalDomain077 domain, PushAcknowledgedBinding077 binding,
                                               PushGenerationProvider077 provider);
     QCoro::Task<std::optional<PushGenerationProof077>> currentProof(PushJournalDomain077 domain);
+    // What the file holds, whichever domain it belongs to (the owner retires and clears
+    // an earlier one); none without a file. They run while disabled too.
+    QCoro::Task<std::optional<PushJournalDomain077>> storedDomain();
+    QCoro::Task<std::optional<PushGenerationProof077>> storedProof();
     // True when the stored proof was exactly this one and is now gone.
     QCoro::Task<bool> cleanupAcknowledged(PushGenerationProof077 proof);
     // Deletes the journal file when it belongs to the domain; runs while disabled too.

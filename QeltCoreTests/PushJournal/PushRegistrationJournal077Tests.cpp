@@ -131,15 +131,24 @@ TEST_F(PushRegistrationJournalTest, ANewLoginWaitsForTheOldOneToBeCleared)
     EXPECT_FALSE(stored()->entry);
 }
 
-TEST_F(PushRegistrationJournalTest, AnotherOwnerReplacesTheRecordAndItsProof)
+// An accepted registration of another owner is not forgotten: the server would go on
+// pushing that account's messages here. Once retired, the state gives way.
+TEST_F(PushRegistrationJournalTest, AnotherOwnerWaitsForTheRecordsRegistrationToBeRetired)
 {
     reconcile(domain);
     reserve(provider(1));
-    accept();
+    const PushGenerationProof077 proof = accept();
     const InstallationSession077 bob = InstallationSession077::sessionKey(QStringLiteral("bob"), QStringLiteral("s2"), 1, 1);
     binding = PushAcknowledgedBinding077{bob, installation};
     const PushJournalDomain077 other = PushJournalDomain077::make(bob, firstEpoch, installation);
+    EXPECT_EQ(reconcile(other), Status::waitingDomain);
+    EXPECT_EQ(stored()->proof, proof);
+    EXPECT_EQ(test::runTask(journal.storedDomain()), domain);
+    EXPECT_EQ(test::runTask(journal.storedProof()), proof);
+
+    ASSERT_TRUE(test::runTask(journal.cleanupAcknowledged(proof)));
     EXPECT_EQ(reconcile(other), Status::noReservation);
+    EXPECT_EQ(stored()->domain, other);
     EXPECT_FALSE(stored()->proof);
     EXPECT_EQ(stored()->nextSequence, 1);
 }

@@ -45,6 +45,14 @@ AccountScope::Shared AccountSession::shared(AppServices& services, ChatListPort&
     AccountScope::Shared shared(*services.m_chatsAPI, *services.m_chatStore, list, *services.m_events,
                                 services.m_themeStore, *services.m_settingsWriter);
     shared.endLane = [&services](std::shared_ptr<ChatPersistQueue> lane) { services.endLane(std::move(lane)); };
+    // The installation's folders are the application's; this desktop has no push
+    // provider tokens, so its journal registers nothing of its own.
+    InstallationServices::Config installation;
+    const BuildInfo build = services.m_build;
+    installation.snapshot = [build] {
+        return InstallationServices::desktopSnapshot(build.version, build.build.toLongLong());
+    };
+    shared.installation = std::move(installation);
     return shared;
 }
 
@@ -97,6 +105,13 @@ void AccountSession::switchOn()
         auto warming = account.guard(list->warmInbox());
         co_await std::move(warming);
     }(&s, m_list.list.get(), account);
+    // The installation's report and binding, and what an earlier sign-in of the account
+    // left registered.
+    if (InstallationServices* installation = m_scope.installation())
+        [](InstallationServices* installation, AccountLifetime account) -> QCoro::Task<void> {
+            auto starting = account.guard(installation->start());
+            co_await std::move(starting);
+        }(installation, account);
     s.connectRealtime(s.m_auth->generation());
     s.m_presence->setActive(s.m_appIsActive);
     m_scope.outbox().start();

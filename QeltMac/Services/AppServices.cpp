@@ -384,7 +384,15 @@ void AppServices::subscribe()
         m_lastCacheUser = id;
         m_cache->setUser(id);
     });
+    // While the sign-in's tokens are still stored: its push registration is retired
+    // (within a bound; what cannot go now stays for the account's next sign-in).
     m_auth->unregisterDevice = [self = QPointer<AppServices>(this)]() -> QCoro::Task<void> {
+        if (self && self->m_account) {
+            if (InstallationServices* installation = self->m_account->scope().installation()) {
+                auto retiring = installation->retireAtSignOut();
+                co_await std::move(retiring);
+            }
+        }
         if (self)
             co_await self->m_n.notifier->unregisterPushDevice();
     };

@@ -339,7 +339,8 @@ TEST_F(AppServicesTest, EachSignInHasItsOwnAccountScopeThatTheSignOutEnds)
         ASSERT_TRUE(signIn());
         // The account's services are built at its sign-in, after everything they use.
         EXPECT_EQ(built.mid(from),
-                  (QStringList{"chatList", "accountScope", "openChats", "lane", "inbox", "outbox", "appearanceSync"}));
+                  (QStringList{"chatList", "accountScope", "openChats", "lane", "inbox", "outbox", "appearanceSync",
+                               "installation"}));
         AccountScope* scope = services->accountScope();
         ASSERT_NE(scope, nullptr);
         EXPECT_EQ(scope->accountId(), std::optional<QString>(QStringLiteral("u1")));
