@@ -334,7 +334,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                 std::optional<JSONValue> state;
                 std::exception_ptr chunkError;
                 try {
-                    auto sending = send(std::move(chunk));
+                    auto sending = m_ports.chunk ? m_ports.chunk(std::move(chunk)) : send(std::move(chunk));
                     state = co_await std::move(sending);
                 } catch (...) {
                     chunkError = std::current_exception();

@@ -2,6 +2,9 @@
 
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
+#include "Api/SecureAddress.h"
+#include "RuntimeClient/LowDelayExchange.h"
+#include "Session/AccountBlockRules.h"
 #include "ChatsApi/FileUploadAPI.h"
 #include "Support/PrivateFile.h"
 #include "Support/AwaitOnWorker.h"
@@ -16,6 +19,7 @@
 #include <QCoro/QCoroTimer>
 
 #include <chrono>
+#include <cmath>
 
 namespace qelt {
 
@@ -128,6 +132,78 @@ RuntimeClient071::~RuntimeClient071()
     cancelAll();
 }
 
+namespace {
+
+JSONValue jsonOrNull(const QByteArray& data)
+{
+    try {
+        return JSONValue::fromData(data);
+    } catch (const JSONParseError&) {
+        return JSONValue();
+    }
+}
+
+QCoro::Task<JSONValue> sendThroughClient(APIClient& api, APIRequest request)
+{
+    const APIResponse response = co_await api.send(std::move(request));
+    co_return jsonOrNull(response.data());
+}
+
+bool breaksLines(const QByteArray& value)
+{
+    return value.contains('\r') || value.contains('\n') || value.contains('\0');
+}
+
+// A chunk over a low-delay connection of our own, with the signed-in session's bearer,
+// checked against that session before and after every wait as the client does. Where
+// the client's own rules would do more (a proxy, a missing or refused token, a ban, an
+// address it refuses) the chunk goes through the client after all; nothing of it was
+// stored then.
+QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request)
+{
+    const std::optional<QUrl> url = api.transport().address(request);
+    const auto* data = request.body.as<APIRequest::Body::Data>();
+    const std::shared_ptr<HTTPSession> http = api.transport().session;
+    if (!url || !data || !request.authorized || !http || !SecureAddress::allows(*url)
+        || !lowDelayAllowed(*url, http->manager()) || breaksLines(data->contentType.toUtf8())) {
+        auto sending = sendThroughClient(api, std::move(request));
+        co_return co_await std::move(sending);
+    }
+    const APIRequestSession session = api.requestSession();
+    const TaskContext ctx(session, CancelToken());
+    api.checkpoint(session, ctx);
+    auto loading = api.broker().loadAccess();
+    const std::optional<QString> token = co_await std::move(loading);
+    api.checkpoint(session, ctx);
+    if (!token || breaksLines(token->toUtf8())) {
+        auto sending = sendThroughClient(api, std::move(request));
+        co_return co_await std::move(sending);
+    }
+    LowDelayRequest direct;
+    direct.url = *url;
+    direct.method = rawValue(request.method).toLatin1();
+    direct.headers = {{"Accept", "application/json"},
+                      {"Authorization", "Bearer " + token->toUtf8()},
+                      {"Content-Type", data->contentType.toUtf8()}};
+    direct.body = data->bytes;
+    if (request.timeout > 0 && std::isfinite(request.timeout))
+        direct.idleTimeout = std::chrono::milliseconds(qint64(std::min(request.timeout * 1000.0, 2147483647.0)));
+    direct.wholeTimeout = http->configuration().resourceTimeout;
+    auto exchanging = lowDelayExchange(std::move(direct));
+    const LowDelayAnswer answer = co_await std::move(exchanging);
+    api.checkpoint(session, ctx);
+    JSONValue body = jsonOrNull(answer.body);
+    if (answer.status >= 200 && answer.status < 300)
+        co_return body;
+    if (answer.status == 401 || AccountBlockRules::classify(answer.status, body)) {
+        auto sending = sendThroughClient(api, std::move(request));
+        co_return co_await std::move(sending);
+    }
+    throw APIError::http(answer.status, std::move(body));
+}
+
+} // namespace
+
 RuntimeClient071::Ports RuntimeClient071::livePorts(APIClient& api)
 {
     Ports ports;
@@ -153,6 +229,7 @@ RuntimeClient071::Ports RuntimeClient071::livePorts(APIClient& api)
             co_return JSONValue();
         }
     };
+    ports.chunk = [&api](APIRequest request) { return sendChunk(api, std::move(request)); };
     ports.legacy = [&api](QString path, QString file, std::optional<QString> fileName, std::optional<QString> mime,
                           APIRequest::Progress progress, TaskContext ctx) -> QCoro::Task<JSONValue> {
         JSONValue answer = co_await FileUploadAPI(api).uploadWhole(std::move(path), std::move(file),

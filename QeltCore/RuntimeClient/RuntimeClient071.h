@@ -74,6 +74,8 @@ public:
                                              std::optional<QString> mime, APIRequest::Progress progress,
                                              TaskContext ctx)>
             legacy;
+        // One chunk post of an upload; `request` when unset.
+        std::function<QCoro::Task<JSONValue>(APIRequest)> chunk;
         // Waits that many seconds on the event loop (QCoro::sleepFor when unset); the
         // pending diagnostics flush waits here.
         std::function<QCoro::Task<void>(double seconds)> wait;

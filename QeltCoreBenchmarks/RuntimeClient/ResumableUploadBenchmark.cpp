@@ -1,10 +1,11 @@
-// A resumable upload of 64 MB to the fake server on loopback (256 KiB chunks through
-// the API client, each acknowledged and recorded in the spool, then completed)
+// A resumable upload of 64 MB to the fake server on loopback (256 KiB chunks over the
+// runtime client's low-delay connection, each acknowledged and recorded in the spool,
+// then completed)
 // against its floor measured in the same run: one plain POST of the same bytes
 // from the same file through a bare network manager. Rounds alternate so that both
 // meet the same load; the ratio of the medians is reported (the bound is 1.3).
-// A second floor is the same bytes as 256 KiB POSTs, one after another, through the
-// bare manager: what the chunking itself costs on this transport.
+// A second figure is the same bytes as 256 KiB POSTs, one after another, through the
+// bare manager: what chunks cost over Qt's HTTP stack, which keeps Nagle's delay.
 
 #include "Harness/SignedInClientWorld.h"
 

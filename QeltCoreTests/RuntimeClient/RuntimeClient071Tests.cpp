@@ -206,13 +206,16 @@ protected:
     void wrap(std::function<void(const APIRequest&)> beforeAnswer)
     {
         RuntimeClient071::Ports ports = RuntimeClient071::livePorts(*client);
-        auto live = ports.request;
-        ports.request = [live, beforeAnswer](APIRequest request) -> QCoro::Task<JSONValue> {
-            const APIRequest seen = request;
-            JSONValue answer = co_await live(std::move(request));
-            beforeAnswer(seen);
-            co_return answer;
+        const auto watched = [beforeAnswer](auto live) {
+            return [live, beforeAnswer](APIRequest request) -> QCoro::Task<JSONValue> {
+                const APIRequest seen = request;
+                JSONValue answer = co_await live(std::move(request));
+                beforeAnswer(seen);
+                co_return answer;
+            };
         };
+        ports.request = watched(ports.request);
+        ports.chunk = watched(ports.chunk);
         runtime = std::make_unique<RuntimeClient071>(ports, spool, 7, [this] { return clock; });
         runtime->setAccount(QStringLiteral("u1"));
     }
