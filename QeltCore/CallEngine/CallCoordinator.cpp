@@ -289,13 +289,8 @@ QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generati
     co_await parking;
     if (!current())
         co_return;
-    // The answered call is no longer a waiting one.
-    self->m_retired.retire(CallWaitingInvitation::keyOf(waiting));
-    if (self->m_invitation && self->m_invitation->key() == CallWaitingInvitation::keyOf(waiting)) {
-        self->m_invitation.reset();
-        if (self->m_invitationTimer)
-            self->m_invitationTimer->cancel();
-    }
+    // The answered call is no longer a waiting one, and the platform's claim on it ends.
+    self->dropInvitation(waiting.roomId, waiting.callId, false);
     old->setWaitingCall(std::nullopt);
     old->acceptsWaitingEvents = false;
     self->m_heldEngine = old;

@@ -156,6 +156,28 @@ TEST(CallCoordinatorTests, AnAnswerThatIsNeverAdmittedRollsBack)
     EXPECT_FALSE(o.me.coordinator->waitingTransition());
 }
 
+// The platform's claim on the answer of a waiting call ends once that call was taken
+// off the waiting list, whether the answer is then admitted or rolled back.
+TEST(CallCoordinatorTests, AWaitingCallAnsweredThroughTheParkGivesItsClaimBack)
+{
+    for (const bool admitted : {true, false}) {
+        SCOPED_TRACE(admitted ? "admitted" : "never admitted");
+        Office o;
+        o.threeCalls();
+        o.server.silence(QStringLiteral("u1"), !admitted);
+        o.me.coordinator->acceptWaiting();
+        o.server.deliver();
+        o.clock->advance(admitted ? CallTiming::phaseMinInterval : CallCoordinator::admissionLimit);
+        o.server.silence(QStringLiteral("u1"), false);
+        EXPECT_FALSE(o.me.coordinator->waitingTransition());
+        EXPECT_FALSE(o.me.coordinator->invitation());
+        const QStringList& calls = o.me.voip->calls;
+        ASSERT_EQ(calls.count(QStringLiteral("claim dm-3")), 1);
+        EXPECT_EQ(calls.count(QStringLiteral("release dm-3")), 1) << "the claim is given back once";
+        EXPECT_LT(calls.indexOf(QStringLiteral("claim dm-3")), calls.indexOf(QStringLiteral("release dm-3")));
+    }
+}
+
 TEST(CallCoordinatorTests, TheWaitingInvitationExpiresOnceAndIsNotOfferedAgain)
 {
     Office o;
