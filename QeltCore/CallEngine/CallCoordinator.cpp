@@ -289,6 +289,9 @@ QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generati
     co_await parking;
     if (!current())
         co_return;
+    if (!co_await prepareHold(weak, old, generation))
+        co_return;
+    self = weak.lock();
     // The answered call is no longer a waiting one, and the platform's claim on it ends.
     self->dropInvitation(waiting.roomId, waiting.callId, false);
     old->setWaitingCall(std::nullopt);
@@ -315,6 +318,18 @@ QCoro::Task<void> CallCoordinator::answerWaitingTask(Weak weak, quint64 generati
             co_return;
     }
     self->finishTransition();
+}
+
+QCoro::Task<bool> CallCoordinator::prepareHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation)
+{
+    std::optional<SharedTask> preparing;
+    if (const auto self = weak.lock(); self && self->prepareForHold)
+        preparing = self->prepareForHold(engine);
+    engine.reset();
+    if (preparing)
+        co_await *preparing;
+    const auto self = weak.lock();
+    co_return self && self->m_generation == generation && !self->m_closing;
 }
 
 QCoro::Task<bool> CallCoordinator::awaitAdmission(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation)
@@ -816,6 +831,9 @@ QCoro::Task<void> CallCoordinator::callerMergeTask(Weak weak, quint64 generation
     co_await parking;
     if (!current())
         co_return;
+    if (!co_await prepareHold(weak, old, generation))
+        co_return;
+    self = weak.lock();
     if (self->m_callerMergeAborted || !old->active()) {
         self.reset();
         if (co_await resumeHeld(weak, old, generation) && current())
@@ -1002,6 +1020,9 @@ QCoro::Task<void> CallCoordinator::switchTask(Weak weak, quint64 generation)
     co_await parking;
     if (!current())
         co_return;
+    if (!co_await prepareHold(weak, old, generation))
+        co_return;
+    self = weak.lock();
     if (!held->active() || !self->owns(held)) {
         self->finishTransition();
         co_return;

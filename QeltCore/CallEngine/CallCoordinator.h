@@ -95,6 +95,9 @@ public:
     bool callerAwaitingCommit() const { return m_callerAwaitingCommit; }
     void setHold(bool hold);
     void systemHold(const QString& room, bool held);
+    // Run with the current call's engine once it is parked for a switch, an answer or a
+    // merge, and awaited before the other call goes on.
+    std::function<SharedTask(std::shared_ptr<CallEngine>)> prepareForHold;
 
     SharedTask leave();
     void end(const QString& room);
@@ -139,6 +142,8 @@ private:
     void mergeCommitArrived(const JSONValue& data);
     static QCoro::Task<void> callerMergeTask(Weak weak, quint64 generation, std::shared_ptr<CallEngine> old,
                                              CallMergeRequest offer, QString title, bool video, QUuid attempt);
+    // The hold preparation of a parked engine; false when a newer operation took over meanwhile.
+    static QCoro::Task<bool> prepareHold(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);
     // Back to a parked call after a failed answer or merge: false when a newer operation
     // took over meanwhile.
     static QCoro::Task<bool> resumeHeld(Weak weak, std::shared_ptr<CallEngine> engine, quint64 generation);

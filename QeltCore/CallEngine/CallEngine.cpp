@@ -838,11 +838,29 @@ SharedTask CallEngine::setTransmission(bool allowed)
     applyLocalTrackState();
     publishChange();
     const std::shared_ptr<CallLocalStream> stream = m_localStream;
-    if (!stream)
+    if (allowed) {
+        if (!stream)
+            return SharedTask::finished();
+        return SharedTask::run([](std::shared_ptr<CallLocalStream> stream) -> QCoro::Task<void> {
+            co_await stream->setCaptureSuspended(false);
+        }(stream));
+    }
+    const std::function<SharedTask()> prepare = prepareForHold;
+    if (!prepare && !stream)
         return SharedTask::finished();
-    return SharedTask::run([](std::shared_ptr<CallLocalStream> stream, bool suspended) -> QCoro::Task<void> {
-        co_await stream->setCaptureSuspended(suspended);
-    }(stream, !allowed));
+    // The capture stops after the hold preparation, unless a later park or resume, or
+    // the call's end, came first.
+    return SharedTask::run([](Weak weak, std::function<SharedTask()> prepare, quint64 revision) -> QCoro::Task<void> {
+        if (prepare) {
+            const SharedTask preparing = prepare();
+            co_await preparing;
+        }
+        std::shared_ptr<CallLocalStream> stream;
+        if (const auto self = weak.lock(); self && self->m_active && self->m_transmissionRevision == revision)
+            stream = self->m_localStream;
+        if (stream)
+            co_await stream->setCaptureSuspended(true);
+    }(weak_from_this(), prepare, m_transmissionRevision));
 }
 
 void CallEngine::setWaitingCall(std::optional<WaitingCall> call)

@@ -154,6 +154,8 @@ public:
     void setWaitingCall(std::optional<WaitingCall> call);
     // Asked when the user answers the waiting call.
     std::function<SharedTask()> onWaitingAnswer;
+    // Awaited by a park once the call's media is off and before its capture is suspended.
+    std::function<SharedTask()> prepareForHold;
     std::optional<SharedTask> mediaTeardownTask() const { return m_mediaTeardownTask; }
     void setTransmissionAllowed(bool allowed) { m_transmissionAllowed = allowed; }
     // A push says the caller withdrew a call: the waiting one, or this one while nobody answered.

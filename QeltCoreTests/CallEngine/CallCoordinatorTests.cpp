@@ -178,6 +178,40 @@ TEST(CallCoordinatorTests, AWaitingCallAnsweredThroughTheParkGivesItsClaimBack)
     }
 }
 
+// The application's hold preparation gets the parked call before the other one goes on,
+// for an answer and for a switch alike; the switch waits for it.
+TEST(CallCoordinatorTests, TheHoldPreparationRunsWithTheParkedCallBeforeTheOtherGoesOn)
+{
+    Office o;
+    const auto first = o.me.coordinator->current();
+    std::vector<std::shared_ptr<CallEngine>> prepared;
+    std::optional<SharedTask> gate;
+    o.me.coordinator->prepareForHold = [&](std::shared_ptr<CallEngine> engine) {
+        EXPECT_FALSE(engine->transmissionAllowed()) << "parked first";
+        EXPECT_EQ(o.me.coordinator->current(), engine) << "still the current call";
+        prepared.push_back(engine);
+        return gate ? *gate : SharedTask::finished();
+    };
+    o.threeCalls();
+    o.me.coordinator->acceptWaiting();
+    o.server.deliver();
+    o.clock->advance(CallTiming::phaseMinInterval);
+    ASSERT_EQ(prepared, std::vector<std::shared_ptr<CallEngine>>{first});
+    const auto second = o.me.coordinator->current();
+    ASSERT_NE(second, first);
+
+    gate = SharedTask();
+    o.me.coordinator->switchHeldCall();
+    o.server.deliver();
+    ASSERT_EQ(prepared.size(), 2u);
+    EXPECT_EQ(prepared[1], second);
+    EXPECT_EQ(o.me.coordinator->current(), second) << "the switch waits for the preparation";
+    gate->finish();
+    o.server.deliver();
+    EXPECT_EQ(o.me.coordinator->current(), first);
+    EXPECT_EQ(o.me.coordinator->heldEngine(), second);
+}
+
 TEST(CallCoordinatorTests, TheWaitingInvitationExpiresOnceAndIsNotOfferedAgain)
 {
     Office o;

@@ -70,6 +70,13 @@ struct RigStream : CallLocalStream, CallScreenShareStream {
     }
     void switchCamera() override {}
     void stop() override { stopped = true; }
+    // Every capture suspension asked for, in order.
+    QList<bool> captureSuspensions;
+    QCoro::Task<void> setCaptureSuspended(bool suspended) override
+    {
+        captureSuspensions << suspended;
+        co_return;
+    }
 };
 
 struct RigMedia : CallMediaPort {

@@ -1066,6 +1066,36 @@ TEST(CallEngineTests, ACameraStartedWhileParkedIsSentOnlyOnResume)
     EXPECT_TRUE(p.a.engine->isVideo());
 }
 
+// The hold preparation runs once the parked call sends and plays nothing, and the
+// capture stops only after it, unless a resume came first.
+TEST(CallEngineTests, AParkSuspendsTheCaptureAfterTheHoldPreparation)
+{
+    VoicePair p;
+    const SharedTask gate;
+    bool silentWhenPrepared = false;
+    p.a.engine->prepareForHold = [&] {
+        silentWhenPrepared = !p.camera().audioEnabled
+            && p.link().calls.filter(QStringLiteral("remoteAudio")).last() == QStringLiteral("remoteAudio 0");
+        return gate;
+    };
+    const SharedTask parked = p.a.engine->parkTransmission();
+    EXPECT_TRUE(silentWhenPrepared);
+    EXPECT_TRUE(p.camera().captureSuspensions.isEmpty()) << "the capture waits for the preparation";
+    gate.finish();
+    EXPECT_TRUE(parked.isDone());
+    EXPECT_EQ(p.camera().captureSuspensions, QList<bool>{true});
+
+    // A resume that overtakes the preparation keeps the capture running.
+    p.a.engine->resumeTransmission();
+    const SharedTask slow;
+    p.a.engine->prepareForHold = [&] { return slow; };
+    p.a.engine->parkTransmission();
+    p.a.engine->resumeTransmission();
+    slow.finish();
+    EXPECT_EQ(p.camera().captureSuspensions, (QList<bool>{true, false, false}));
+    EXPECT_TRUE(p.a.engine->transmissionAllowed());
+}
+
 TEST(CallEngineTests, ACameraRequestOfAnEndedCallDoesNotBlockTheNextCall)
 {
     VoicePair p;
