@@ -34,11 +34,14 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// The foreground media of a call as the capture side sees it; its members are not
-// settled yet.
+// What a media port may also say about capturing now: whether the application is in
+// front of the user, and whether a camera can be opened. A video call starts its camera
+// only when both hold, and a camera refused for being blocked is retried only then.
 class CallForegroundMediaPort070 {
 public:
     virtual ~CallForegroundMediaPort070() = default;
+    virtual bool isApplicationActive070() const = 0;
+    virtual bool isCameraAvailable070() const = 0;
 };
 
 } // namespace qelt

@@ -3,6 +3,7 @@
 
 #include "CallEngine/CallEngine.h"
 
+#include "CallCaptureReadiness070/CallCaptureReadiness070.h"
 #include "CallPorts/CallTexts.h"
 
 namespace qelt {
@@ -52,6 +53,18 @@ SharedTask CallEngine::enableVideo()
         done.finish();
     });
     return done;
+}
+
+SharedTask CallEngine::resumeCameraPermission070()
+{
+    const auto keep = shared_from_this();
+    const auto* foreground = dynamic_cast<const CallForegroundMediaPort070*>(m_ports.media.get());
+    if (!m_cameraSettingsGeneration070 || !isJoinCurrent(*m_cameraSettingsGeneration070) || m_onHold
+        || !m_transmissionAllowed || !foreground || !foreground->isApplicationActive070()
+        || !foreground->isCameraAvailable070())
+        return SharedTask::finished();
+    m_cameraSettingsGeneration070.reset();
+    return enableVideo();
 }
 
 QCoro::Task<void> CallEngine::videoSequence(Weak weak, quint64 generation, std::shared_ptr<CallLocalStream> stream)

@@ -1,5 +1,7 @@
 #include "CallEngine/CallEngine.h"
 
+#include "CallCaptureReadiness070/CallCaptureReadiness070.h"
+
 #include "CallEngine/IceConfig.h"
 #include "CallModel/CallSignal.h"
 #include "CallPorts/CallTexts.h"
@@ -363,12 +365,16 @@ QCoro::Task<void> CallEngine::joinSequence(Weak weak, quint64 generation, QStrin
         self->m_outgoingManaged = start == OutgoingCallStart::managed;
     }
 
-    // A video call whose camera cannot start goes on with the microphone alone.
+    // A video call whose camera cannot start goes on with the microphone alone. A media
+    // port that knows the application is in the background or has no camera starts none.
+    bool withVideo = video;
+    if (const auto* foreground = dynamic_cast<const CallForegroundMediaPort070*>(media.get()); foreground && video)
+        withVideo = foreground->isApplicationActive070() && foreground->isCameraAvailable070();
     self.reset();
     std::shared_ptr<CallLocalStream> stream;
     QString firstError;
     try {
-        stream = co_await media->makeLocalStream(video);
+        stream = co_await media->makeLocalStream(withVideo);
     } catch (const std::exception& e) {
         firstError = QString::fromUtf8(e.what());
     }

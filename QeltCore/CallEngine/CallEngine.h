@@ -118,6 +118,9 @@ public:
     // Video in a call that has none yet: camera access, the camera, a sender and a fresh
     // offer for every peer. At most one runs; a second call answers the running task.
     SharedTask enableVideo();
+    // Back from where a blocked camera is allowed: turns video on again for the same join,
+    // when the media port says the application is active and a camera available.
+    SharedTask resumeCameraPermission070();
     // A camera track is there.
     bool hasLocalVideo() const;
     void switchCamera();

@@ -3,6 +3,7 @@
 // between several of them the way the real one does: rooms, rosters, signals with their
 // sender, and departures.
 
+#include "CallCaptureReadiness070/CallCaptureReadiness070.h"
 #include "CallEngine/CallEngine.h"
 
 #include "CallEngine/FakeCallClock.h"
@@ -339,13 +340,31 @@ struct RigPorts {
     }
 };
 
+// A media port that also says whether capturing may start now.
+struct ForegroundRigMedia : RigMedia, CallForegroundMediaPort070 {
+    bool applicationActive = true;
+    bool cameraAvailable = true;
+    bool isApplicationActive070() const override { return applicationActive; }
+    bool isCameraAvailable070() const override { return cameraAvailable; }
+};
+
 struct EngineRig : RigPorts {
     std::shared_ptr<CallEngine> engine;
 
-    explicit EngineRig(const QString& me, std::shared_ptr<FakeCallClock> sharedClock = nullptr, bool withSession = true)
-        : RigPorts(me, std::move(sharedClock), withSession), engine(CallEngine::create(ports()))
+    // With ownMedia the engine uses that media port instead of the plain one.
+    explicit EngineRig(const QString& me, std::shared_ptr<FakeCallClock> sharedClock = nullptr, bool withSession = true,
+                       std::shared_ptr<RigMedia> ownMedia = nullptr)
+        : RigPorts(me, std::move(sharedClock), withSession), engine(CallEngine::create(portsWith(std::move(ownMedia))))
     {
         media->prepare = {};
+    }
+
+private:
+    CallEngine::Ports portsWith(std::shared_ptr<RigMedia> ownMedia)
+    {
+        if (ownMedia)
+            media = std::move(ownMedia);
+        return ports();
     }
 };
 

@@ -31,9 +31,10 @@ std::vector<JSONValue> sentBodies(const EngineRig& rig, const QString& name)
 struct Pair {
     FakeCallServer server;
     std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
-    EngineRig a{QStringLiteral("u1"), clock};
+    EngineRig a;
     EngineRig b{QStringLiteral("u2"), clock};
-    Pair()
+    // aMedia: the media port of u1's engine, when not the plain one.
+    explicit Pair(std::shared_ptr<RigMedia> aMedia = nullptr) : a(QStringLiteral("u1"), clock, true, std::move(aMedia))
     {
         server.attach(QStringLiteral("u1"), a);
         server.attach(QStringLiteral("u2"), b);
@@ -965,7 +966,7 @@ namespace {
 
 // u1 and u2 talk without video.
 struct VoicePair : Pair {
-    VoicePair()
+    explicit VoicePair(std::shared_ptr<RigMedia> aMedia = nullptr) : Pair(std::move(aMedia))
     {
         a.engine->join(kRoom, false, std::nullopt, std::nullopt, std::nullopt, true, true, false, QStringLiteral("u2"));
         server.deliver();
@@ -1094,6 +1095,88 @@ TEST(CallEngineTests, AParkSuspendsTheCaptureAfterTheHoldPreparation)
     slow.finish();
     EXPECT_EQ(p.camera().captureSuspensions, (QList<bool>{true, false, false}));
     EXPECT_TRUE(p.a.engine->transmissionAllowed());
+}
+
+// A camera refused as blocked is tried again when asked, but only for the same join,
+// outside a hold and once the media port says the application is active and a camera is there.
+TEST(CallEngineTests, ABlockedCameraIsRetriedWhenTheMediaPortAllowsIt)
+{
+    const auto media = std::make_shared<ForegroundRigMedia>();
+    VoicePair p(media);
+    media->camera = CallCameraAccess::blocked;
+    p.a.engine->enableVideo();
+    p.server.deliver();
+    ASSERT_EQ(p.a.engine->lastError(), CallTexts::noPermissions);
+    ASSERT_EQ(media->cameraAsks, 1);
+
+    media->camera = CallCameraAccess::granted;
+    for (const auto& [active, camera] : {std::pair{false, true}, std::pair{true, false}}) {
+        media->applicationActive = active;
+        media->cameraAvailable = camera;
+        EXPECT_TRUE(p.a.engine->resumeCameraPermission070().isDone());
+    }
+    media->applicationActive = media->cameraAvailable = true;
+    p.a.engine->setHold(true);
+    p.a.engine->resumeCameraPermission070();
+    p.a.engine->setHold(false);
+    p.server.deliver();
+    EXPECT_EQ(media->cameraAsks, 1) << "not while the port says no, nor on hold";
+    EXPECT_FALSE(p.a.engine->hasLocalVideo());
+
+    p.a.engine->resumeCameraPermission070();
+    p.server.deliver();
+    EXPECT_EQ(media->cameraAsks, 2);
+    EXPECT_TRUE(p.a.engine->hasLocalVideo());
+    EXPECT_TRUE(p.a.engine->isVideo());
+    p.a.engine->resumeCameraPermission070();
+    p.server.deliver();
+    EXPECT_EQ(media->cameraAsks, 2) << "once per refusal";
+}
+
+TEST(CallEngineTests, ABlockedCameraOfAnEarlierJoinOrWithoutTheMediaPortIsNotRetried)
+{
+    {
+        SCOPED_TRACE("a plain media port");
+        VoicePair p;
+        p.a.media->camera = CallCameraAccess::blocked;
+        p.a.engine->enableVideo();
+        p.server.deliver();
+        p.a.media->camera = CallCameraAccess::granted;
+        p.a.engine->resumeCameraPermission070();
+        p.server.deliver();
+        EXPECT_EQ(p.a.media->cameraAsks, 1);
+    }
+    {
+        SCOPED_TRACE("a new join");
+        const auto media = std::make_shared<ForegroundRigMedia>();
+        VoicePair p(media);
+        media->camera = CallCameraAccess::blocked;
+        p.a.engine->enableVideo();
+        p.server.deliver();
+        p.a.engine->leave();
+        p.server.deliver();
+        p.a.engine->join(kRoom, false, std::nullopt, std::nullopt, std::nullopt, true, true, false, QStringLiteral("u2"));
+        p.server.deliver();
+        media->camera = CallCameraAccess::granted;
+        p.a.engine->resumeCameraPermission070();
+        p.server.deliver();
+        EXPECT_EQ(media->cameraAsks, 1);
+    }
+}
+
+// A video call started while the port says the application is in the background, or
+// without a camera, makes its stream without one.
+TEST(CallEngineTests, AVideoCallStartsItsCameraOnlyWhenTheMediaPortAllows)
+{
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        const auto media = std::make_shared<ForegroundRigMedia>();
+        media->cameraAvailable = allowed;
+        EngineRig rig(QStringLiteral("u1"), nullptr, true, media);
+        rig.engine->join(kRoom, true, std::nullopt, std::nullopt, std::nullopt, true, true, false, QStringLiteral("u2"));
+        ASSERT_EQ(media->streams.size(), 1u);
+        EXPECT_EQ(media->streams[0]->video, allowed);
+    }
 }
 
 TEST(CallEngineTests, ACameraRequestOfAnEndedCallDoesNotBlockTheNextCall)

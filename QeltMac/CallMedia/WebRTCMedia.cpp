@@ -7,6 +7,7 @@
 #include "CallMedia/WebRTCPeer.h"
 
 #include <QtCore/QLoggingCategory>
+#include <QtGui/QGuiApplication>
 
 #include <QCoro/QCoroTask>
 
@@ -46,6 +47,18 @@ void WebRTCMedia::openAccessSettings()
     static bool told = false;
     if (!std::exchange(told, true))
         qCInfo(lcCallMedia) << "no capture privacy settings to open on this system";
+}
+
+bool WebRTCMedia::isApplicationActive070() const
+{
+    if (applicationActive)
+        return applicationActive();
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+bool WebRTCMedia::isCameraAvailable070() const
+{
+    return cameraAccess() == CallCameraAccess::granted;
 }
 
 QCoro::Task<std::shared_ptr<CallLocalStream>> WebRTCMedia::makeLocalStream(bool video)

@@ -3,8 +3,10 @@
 // peer connection per participant, all made from one factory of the process. This header
 // carries no WebRTC type, so the app includes it freely. Main thread.
 
+#include "CallCaptureReadiness070/CallCaptureReadiness070.h"
 #include "CallPorts/CallPeerConnection.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +16,7 @@ namespace qelt {
 class WebRTCEngine;
 class WebRTCLocalStream;
 
-class WebRTCMedia final : public CallMediaPort {
+class WebRTCMedia final : public CallMediaPort, public CallForegroundMediaPort070 {
 public:
     // The process's media, made on first use with the PulseAudio module and V4L2 cameras.
     static const std::shared_ptr<WebRTCMedia>& shared();
@@ -36,6 +38,11 @@ public:
     QCoro::Task<CallCameraAccess> requestCameraAccess() override;
     // There is no privacy pane to open here.
     void openAccessSettings() override;
+    // Whether the application is in front of the user; the GUI application's state when unset.
+    std::function<bool()> applicationActive;
+    bool isApplicationActive070() const override;
+    // A camera is connected: what "blocked" waits for on this system.
+    bool isCameraAvailable070() const override;
     QCoro::Task<std::shared_ptr<CallLocalStream>> makeLocalStream(bool video) override;
     std::shared_ptr<CallPeerConnection> makePeerConnection(const QList<CallIceServer>& iceServers) override;
 

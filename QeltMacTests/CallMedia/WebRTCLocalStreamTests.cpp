@@ -101,6 +101,20 @@ TEST(WebRTCMediaAccess, TheMicrophoneIsAlwaysAllowedAndACameraWhenOneIsConnected
     without.media->openAccessSettings();
 }
 
+// The engine starts a camera, and retries a blocked one, only when both say yes.
+TEST(WebRTCMediaAccess, CaptureNowNeedsTheApplicationInFrontAndAConnectedCamera)
+{
+    for (const auto& [active, cameras, camera] :
+         {std::tuple{true, true, true}, std::tuple{false, true, true}, std::tuple{true, false, false}}) {
+        SCOPED_TRACE(testing::Message() << active << cameras);
+        Harness harness(cameras ? std::vector<CallCameraDevice>{{"cam-1", "Камера 1"}} : std::vector<CallCameraDevice>{});
+        harness.media->applicationActive = [active = active] { return active; };
+        const CallForegroundMediaPort070& port = *harness.media;
+        EXPECT_EQ(port.isApplicationActive070(), active);
+        EXPECT_EQ(port.isCameraAvailable070(), camera);
+    }
+}
+
 TEST(WebRTCMediaStreams, VideoWithoutACameraFailsAndLeavesTheCurrentStream)
 {
     Harness harness(std::vector<CallCameraDevice>{});
