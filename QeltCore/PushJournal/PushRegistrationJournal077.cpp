@@ -207,28 +207,25 @@ QCoro::Task<std::optional<PushGenerationProof077>> PushRegistrationJournal077::c
     co_return co_await std::move(running);
 }
 
+QCoro::Task<std::optional<PushJournalState077>> PushRegistrationJournal077::storedState()
+{
+    auto work = [this] { return locked([&](const QString& path) { return m_disk.read(path); }); };
+    auto running = onWorker<std::optional<State>>(std::move(work));
+    co_return co_await std::move(running);
+}
+
 QCoro::Task<std::optional<PushJournalDomain077>> PushRegistrationJournal077::storedDomain()
 {
-    auto work = [this] {
-        return locked([&](const QString& path) -> std::optional<PushJournalDomain077> {
-            const std::optional<State> state = m_disk.read(path);
-            return state ? std::optional(state->domain) : std::nullopt;
-        });
-    };
-    auto running = onWorker<std::optional<PushJournalDomain077>>(std::move(work));
-    co_return co_await std::move(running);
+    auto reading = storedState();
+    const std::optional<State> state = co_await std::move(reading);
+    co_return state ? std::optional(state->domain) : std::nullopt;
 }
 
 QCoro::Task<std::optional<PushGenerationProof077>> PushRegistrationJournal077::storedProof()
 {
-    auto work = [this] {
-        return locked([&](const QString& path) -> std::optional<PushGenerationProof077> {
-            const std::optional<State> state = m_disk.read(path);
-            return state ? state->proof : std::nullopt;
-        });
-    };
-    auto running = onWorker<std::optional<PushGenerationProof077>>(std::move(work));
-    co_return co_await std::move(running);
+    auto reading = storedState();
+    const std::optional<State> state = co_await std::move(reading);
+    co_return state ? state->proof : std::nullopt;
 }
 
 QCoro::Task<bool> PushRegistrationJournal077::cleanupAcknowledged(PushGenerationProof077 proof)

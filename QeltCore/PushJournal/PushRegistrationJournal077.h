@@ -103,6 +103,7 @@ public:
         PushVerifiedProviderReservation077 reservation);
 
 private:
+    QCoro::Task<std::optional<PushJournalState077>> storedState();
     // The guard of readback and markTransportStarted: enabled, this journal's attempt
     // under the same gate epoch, domain, binding and revision, not cancelled.
     bool holdsAttempt(const PushGenerationAttempt077& attempt, const PushJournalDomain077& domain,

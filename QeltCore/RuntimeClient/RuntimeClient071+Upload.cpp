@@ -313,18 +313,42 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
         check();
         report();
 
+        // The next chunk is read while the current one travels, and a chunk's record is
+        // saved while the next one goes; the worker keeps them in order. A save's failure
+        // surfaces before the next save or the completion.
+        const auto readAt = [this, file = record.path, size = record.size](qint64 from) {
+            const qint64 length = std::min(size - from, chunkSize);
+            return awaitOnWorker(*m_files, [file, from, length] { return readChunk(file, from, length); });
+        };
+        std::optional<QCoro::Task<QByteArray>> nextRead;
+        qint64 nextFrom = -1;
+        std::optional<QCoro::Task<void>> pendingSave;
+        const auto settleSave = [&pendingSave]() -> QCoro::Task<void> {
+            if (!pendingSave)
+                co_return;
+            auto saved = std::move(*pendingSave);
+            pendingSave.reset();
+            co_await std::move(saved);
+        };
         while (!record.result) {
+            if (record.offset >= record.size) {
+                auto settling = settleSave();
+                co_await std::move(settling);
+            }
             if (record.offset < record.size) {
                 check();
                 if (!record.id)
                     protocolFault("upload id");
                 const qint64 from = record.offset;
                 const qint64 length = std::min(record.size - from, chunkSize);
-                auto reading = awaitOnWorker(*m_files, [file = record.path, from, length] {
-                    return readChunk(file, from, length);
-                });
+                QCoro::Task<QByteArray> reading = nextRead && nextFrom == from ? std::move(*nextRead) : readAt(from);
+                nextRead.reset();
                 const QByteArray bytes = co_await std::move(reading);
                 check();
+                if (from + length < record.size) {
+                    nextFrom = from + length;
+                    nextRead = readAt(nextFrom);
+                }
                 const QString boundary = QStringLiteral("qelt-") + freshKey();
                 APIRequest chunk(HTTPMethod::Post, uploadPath(*record.id, u"chunk"),
                                  {{QStringLiteral("offset"), QString::number(from)}},
@@ -349,6 +373,9 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                     state = co_await std::move(asking);
                     check();
                     applySessionAnswer(*state, record);
+                    auto settling = settleSave();
+                    co_await std::move(settling);
+                    check();
                     auto saving = saveRecord(record, key);
                     co_await std::move(saving);
                     check();
@@ -361,9 +388,10 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                 applySessionAnswer(*state, record);
                 if (record.offset <= from && !record.result)
                     protocolFault("upload ack");
-                auto saving = saveRecord(record, key);
-                co_await std::move(saving);
+                auto settling = settleSave();
+                co_await std::move(settling);
                 check();
+                pendingSave = saveRecord(record, key);
                 report();
                 continue;
             }
@@ -397,6 +425,10 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
             }
         }
 
+        {
+            auto settling = settleSave();
+            co_await std::move(settling);
+        }
         if (!(*record.result)[u"url"].nonEmptyString())
             protocolFault("upload result");
         {

@@ -5,6 +5,7 @@
 // nothing over it until its own account comes back and retires it.
 
 #include "Push/EndpointFixture.h"
+#include "PushJournal/InstallationsLog.h"
 
 #include "PushJournal/InstallationServices.h"
 #include "PushJournal/InstallationSnapshots.h"
@@ -83,20 +84,8 @@ protected:
         signOut();
         return outcome;
     }
-    QJsonObject installations()
-    {
-        const APIRequest request(HTTPMethod::Get, QStringLiteral("/__installations/log"), {}, APIRequest::Body::none(),
-                                 false);
-        return QJsonDocument::fromJson(runTask(client->transport().send(request)).data()).object();
-    }
-    QList<QJsonObject> entries(const QString& kind)
-    {
-        QList<QJsonObject> out;
-        for (const QJsonValue& e : installations()[QStringLiteral("log")].toArray())
-            if (e[QStringLiteral("kind")].toString() == kind)
-                out.append(e.toObject());
-        return out;
-    }
+    QJsonObject installations() { return installationsLog(*client); }
+    QJsonArray entries(const QString& kind) { return installationEntries(*client, kind); }
     QJsonObject registrationOf(const QString& user)
     {
         for (const QJsonValue& r : installations()[QStringLiteral("registrations")].toArray())
@@ -131,7 +120,7 @@ TEST_F(InstallationServicesServerTest, ASignOutRetiresTheRegistrationOfItsSignIn
     EXPECT_EQ(featureLog(QStringLiteral("installation")).size(), 1) << "the metadata was reported";
 
     EXPECT_EQ(signOutWithin(InstallationServices::signOutBound), Retirement::retired);
-    const QList<QJsonObject> retires = entries(QStringLiteral("retire"));
+    const QJsonArray retires = entries(QStringLiteral("retire"));
     ASSERT_EQ(retires.size(), 1);
     EXPECT_EQ(retires[0][QStringLiteral("user")].toString(), QStringLiteral("u1"));
     EXPECT_EQ(retires[0][QStringLiteral("registrationId")].toString(), id);
@@ -162,18 +151,18 @@ TEST_F(InstallationServicesServerTest, AnUnansweredSignOutKeepsTheProofUntilItsA
 
     const QString secondToken = tokenFor(QStringLiteral("u2"), QStringLiteral("sess-2"));
     EXPECT_EQ(signIn(QStringLiteral("u2"), QStringLiteral("sess-2")), Start::waiting);
-    for (const QJsonObject& r : entries(QStringLiteral("register")))
+    for (const QJsonValue& r : entries(QStringLiteral("register")))
         EXPECT_NE(r[QStringLiteral("user")].toString(), QStringLiteral("u2")) << "nothing registered over u1's";
     EXPECT_EQ(storedProof(), kept);
     signOutWithin(0.5);
 
     const QString thirdToken = tokenFor(QStringLiteral("u1"), QStringLiteral("sess-3"));
     EXPECT_EQ(signIn(QStringLiteral("u1"), QStringLiteral("sess-3")), Start::registered);
-    const QList<QJsonObject> retires = entries(QStringLiteral("retire"));
+    const QJsonArray retires = entries(QStringLiteral("retire"));
     ASSERT_EQ(retires.size(), 1) << "the held retirement never reached the route";
     EXPECT_EQ(retires[0][QStringLiteral("registrationId")].toString(), firstID);
     EXPECT_EQ(retires[0][QStringLiteral("user")].toString(), QStringLiteral("u1"));
-    const QList<QJsonObject> registers = entries(QStringLiteral("register"));
+    const QJsonArray registers = entries(QStringLiteral("register"));
     ASSERT_EQ(registers.size(), 2);
     EXPECT_NE(registers[1][QStringLiteral("registrationId")].toString(), firstID);
 

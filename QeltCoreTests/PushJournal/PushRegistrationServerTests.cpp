@@ -6,6 +6,7 @@
 // registration on the next start.
 
 #include "Push/EndpointFixture.h"
+#include "PushJournal/InstallationsLog.h"
 
 #include "Push/InstallationAPI077.h"
 #include "PushJournal/InstallationReporter077.h"
@@ -118,20 +119,8 @@ protected:
         const auto* b = std::get_if<Admission::Blocked>(&a.value);
         return b ? std::optional(b->status) : std::nullopt;
     }
-    QJsonObject installations()
-    {
-        const APIRequest request(HTTPMethod::Get, QStringLiteral("/__installations/log"), {}, APIRequest::Body::none(),
-                                 false);
-        return QJsonDocument::fromJson(runTask(client->transport().send(request)).data()).object();
-    }
-    QJsonArray entries(const QString& kind)
-    {
-        QJsonArray out;
-        for (const QJsonValue& e : installations()[QStringLiteral("log")].toArray())
-            if (e[QStringLiteral("kind")].toString() == kind)
-                out.append(e);
-        return out;
-    }
+    QJsonObject installations() { return installationsLog(*client); }
+    QJsonArray entries(const QString& kind) { return installationEntries(*client, kind); }
     // The registration the server holds under the id; an empty object when none.
     QJsonObject registration(const QString& id)
     {
