@@ -157,9 +157,7 @@ int main(int argc, char** argv)
     auto downloadsLink = std::make_unique<qelt::MediaDownloadsLink>();
     qelt::MediaDownloadsLink& mediaDownloadsLink = *downloadsLink;
     options.neighbours.mediaDownloads = std::move(downloadsLink);
-    auto voicePlayer = std::make_unique<qelt::AppVoicePlayer>(defaults);
-    qelt::AppVoicePlayer& voice = *voicePlayer;
-    options.neighbours.voicePlayer = std::move(voicePlayer);
+    options.neighbours.makeVoicePlayer = [&defaults] { return std::make_unique<qelt::AppVoicePlayer>(defaults); };
     qelt::AppServices services(std::move(options));
     mainState.followSession(services.auth());
     // The database opens and the keychain is read while the window is built.
@@ -230,11 +228,11 @@ int main(int argc, char** argv)
     qelt::AttachmentFileOpener::setCurrent(&receivedFiles);
     qelt::MediaDownloads mediaDownloads(mediaFiles, &defaults);
     // Voice messages are read through the media files too; the link goes before they do.
-    voice.player().setMediaFiles(&mediaFiles);
+    services.setVoiceMediaFiles(&mediaFiles);
     struct VoiceFilesLink {
-        qelt::AppVoicePlayer& voice;
-        ~VoiceFilesLink() { voice.player().setMediaFiles(nullptr); }
-    } voiceFilesLink{voice};
+        qelt::AppServices& services;
+        ~VoiceFilesLink() { services.setVoiceMediaFiles(nullptr); }
+    } voiceFilesLink{services};
     qelt::MediaViewerWindow mediaViewer(mediaFiles);
     mediaViewer.setDownloads(&mediaDownloads);
     qelt::MediaViewerWindow::setCurrent(&mediaViewer);

@@ -40,6 +40,16 @@ AccountSession::List::~List()
         services.endList(std::move(list));
 }
 
+AccountSession::Voice::Voice(AppServices& services) : player(services.makeVoicePlayer()), services(services) {}
+
+AccountSession::Voice::~Voice()
+{
+    player->setAccount(std::nullopt);
+    player->setMediaFiles(nullptr);
+    if (deferred)
+        services.endVoicePlayer(std::move(player));
+}
+
 AccountScope::Shared AccountSession::shared(AppServices& services, ChatListPort& list)
 {
     AccountScope::Shared shared(*services.m_chatsAPI, *services.m_chatStore, list, *services.m_events,
@@ -66,6 +76,7 @@ AccountSession::AccountSession(AppServices& services)
     , m_voiceRecorder(std::make_unique<VoiceRecorder>(services.m_options.voiceInput
                                                           ? services.m_options.voiceInput()
                                                           : std::make_unique<SystemVoiceAudioInput>()))
+    , m_voice(services)
 {
     // The list warms and fetches through the account's prefetch; it is left once the scope is gone.
     m_list.list->setAccountInbox120(&m_scope.inbox());
@@ -81,7 +92,7 @@ void AccountSession::switchOn()
     QPointer<AppServices> self(&s);
     const AccountLifetime account = m_scope.lifetime();
     const auto userId = m_scope.accountId();
-    s.m_n.voicePlayer->setAccount(userId);
+    m_voice.player->setAccount(userId);
     s.m_n.discovery->setUser(userId);
     s.m_n.discovery->refreshSoon();
     s.m_peerPresence->setSession(userId);
@@ -140,7 +151,6 @@ void AccountSession::switchOff(AppServices& s)
     if (s.m_n.callCenter->hasActiveCall())
         s.m_n.callCenter->leaveAll();
     s.m_n.callCenter->closeAllWindows();
-    s.m_n.voicePlayer->setAccount(std::nullopt);
     s.m_n.discovery->setUser(std::nullopt);
     s.m_n.channels->reset();
     s.m_peerPresence->setSession(std::nullopt);

@@ -29,13 +29,20 @@ public:
     AccountScope& scope() { return m_scope; }
     // The account's chat list, made before the scope and destroyed after it.
     ChatListPort& chatList() const { return *m_list.list; }
-    // At a sign-out the list outlives the session until the event loop's next turn, so
-    // that the views of the account's page, retired just before (accountEnding), go
-    // first: they were bound to it. It has forgotten the account by then.
-    void deferListEnd() { m_list.deferred = true; }
+    // At a sign-out the list and the voice player outlive the session until the event
+    // loop's next turn, so that the views of the account's page, retired just before
+    // (accountEnding), go first: they were bound to them. Both have forgotten the
+    // account by then, and the player has stopped.
+    void deferEnd()
+    {
+        m_list.deferred = true;
+        m_voice.deferred = true;
+    }
     // The account's voice recorder: a recording still running when the account ends is
     // dropped with it, and its file deleted.
     VoiceRecorder& voiceRecorder() const { return *m_voiceRecorder; }
+    // The account's voice player, which the account's voice bar and panes play with.
+    VoicePlayerPort& voicePlayer() const { return *m_voice.player; }
 
     // Switches the account-following services on and starts the account's tasks under
     // the scope's lifetime; called once, after the container holds the session, so that
@@ -62,12 +69,24 @@ private:
         List& operator=(const List&) = delete;
     };
 
+    // Stops what plays when the account ends and forgets it.
+    struct Voice {
+        std::unique_ptr<VoicePlayerPort> player;
+        AppServices& services;
+        bool deferred = false;
+        explicit Voice(AppServices& services);
+        ~Voice();
+        Voice(const Voice&) = delete;
+        Voice& operator=(const Voice&) = delete;
+    };
+
     static AccountScope::Shared shared(AppServices& services, ChatListPort& list);
 
     AppServices& m_services;
     List m_list;
     AccountScope m_scope;
     std::unique_ptr<VoiceRecorder> m_voiceRecorder;
+    Voice m_voice;
 };
 
 } // namespace qelt

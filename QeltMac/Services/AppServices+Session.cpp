@@ -1,6 +1,7 @@
 #include "Services/AppServices.h"
 
 #include "Services/AccountSession.h"
+#include "Services/PlaceholderServices.h"
 
 #include "Account/LegalStore.h"
 #include "Api/APIClient.h"
@@ -71,8 +72,52 @@ void AppServices::endAccount()
         return;
     // The views of the account retire before its list goes.
     Q_EMIT accountEnding();
-    m_account->deferListEnd();
+    m_account->deferEnd();
     m_account.reset();
+}
+
+namespace {
+
+// Holds an ended account's voice player for its deferred end.
+class EndingVoicePlayer final : public QObject {
+public:
+    explicit EndingVoicePlayer(std::unique_ptr<VoicePlayerPort> player) : player(std::move(player)) {}
+    std::unique_ptr<VoicePlayerPort> player;
+};
+
+} // namespace
+
+void AppServices::endVoicePlayer(std::unique_ptr<VoicePlayerPort> player)
+{
+    std::erase_if(m_endingVoicePlayers, [](const QPointer<QObject>& gone) { return gone.isNull(); });
+    auto* ending = new EndingVoicePlayer(std::move(player));
+    m_endingVoicePlayers.emplace_back(ending);
+    ending->deleteLater();
+}
+
+std::unique_ptr<VoicePlayerPort> AppServices::makeVoicePlayer()
+{
+    std::unique_ptr<VoicePlayerPort> player;
+    if (m_n.makeVoicePlayer)
+        player = m_n.makeVoicePlayer();
+    if (!player)
+        player = std::make_unique<PlaceholderVoicePlayer>();
+    player->setMediaFiles(m_voiceFiles);
+    player->subscribeListened(this, [this](const VoiceIdentity& voice) { reportVoiceListened(voice); });
+    return player;
+}
+
+VoicePlayerPort& AppServices::voicePlayer() const
+{
+    return m_account ? m_account->voicePlayer() : *m_noVoicePlayer;
+}
+
+void AppServices::setVoiceMediaFiles(MediaFiles* files)
+{
+    m_voiceFiles = files;
+    if (m_account)
+        m_account->voicePlayer().setMediaFiles(files);
+    // An ended account's player reads nothing any more.
 }
 
 void AppServices::endList(std::unique_ptr<ChatListPort> list)

@@ -94,7 +94,7 @@ AppServices::AppServices(Options options, QObject* parent)
     }
     fill<SafetyPort, PlaceholderSafety>(m_n.safety);
     fill<CommunityPort, PlaceholderCommunity>(m_n.community);
-    fill<VoicePlayerPort, PlaceholderVoicePlayer>(m_n.voicePlayer);
+    m_noVoicePlayer = std::make_unique<PlaceholderVoicePlayer>();
     fill<DesktopNotifierPort, PlaceholderNotifier>(m_n.notifier);
     fill<CallCenterPort, PlaceholderCallCenter>(m_n.callCenter);
     fill<ContactsPort, PlaceholderContacts>(m_n.contacts);
@@ -229,6 +229,8 @@ AppServices::~AppServices()
     m_account.reset();
     for (const QPointer<ChatListPort>& list : m_endingLists)
         delete list.data();
+    for (const QPointer<QObject>& player : m_endingVoicePlayers)
+        delete player.data();
     m_endingLanes.clear();
     m_chatStore.reset();
     if (g_shared == this)
@@ -341,7 +343,6 @@ QCoro::Task<void> AppServices::start()
         co_return;
 
     m_n.contacts->start();
-    m_n.voicePlayer->subscribeListened(this, [this](const VoiceIdentity& voice) { reportVoiceListened(voice); });
     m_localSettings->reload();
     // Before the session's first keychain read: the watcher's GLib backend and the
     // Secret Service client register the same GLib types, and doing that on two

@@ -71,7 +71,8 @@ public:
         std::unique_ptr<DeliveryPort> delivery;
         std::unique_ptr<SafetyPort> safety;
         std::unique_ptr<CommunityPort> community;
-        std::unique_ptr<VoicePlayerPort> voicePlayer;
+        // Called at each sign-in: the account's voice player; nothing plays without one.
+        std::function<std::unique_ptr<VoicePlayerPort>()> makeVoicePlayer;
         std::unique_ptr<DesktopNotifierPort> notifier;
         std::unique_ptr<CallCenterPort> callCenter;
         std::unique_ptr<ContactsPort> contacts;
@@ -162,7 +163,10 @@ public:
     MainStatePort& mainState() const { return *m_n.mainState; }
     LauncherBadgePort& badge() const { return *m_n.badge; }
     DesktopNotifierPort& notifier() const { return *m_n.notifier; }
-    VoicePlayerPort& voicePlayer() const { return *m_n.voicePlayer; }
+    // The signed-in account's voice player; one that plays nothing while nobody is.
+    VoicePlayerPort& voicePlayer() const;
+    // Where every account's player reads voice messages from, until set to none.
+    void setVoiceMediaFiles(MediaFiles* files);
     const BuildInfo& build() const { return m_build; }
     const QString& userAgent() const { return m_userAgent; }
     // Null until open() has finished.
@@ -256,6 +260,10 @@ private:
     // Frees an ended account's list on the event loop's next turn, or at the
     // container's end if that comes first.
     void endList(std::unique_ptr<ChatListPort> list);
+    // The same for its voice player, which the retired page's panes still refer to.
+    void endVoicePlayer(std::unique_ptr<VoicePlayerPort> player);
+    // A new voice player for an account: the neighbour's, else one that plays nothing.
+    std::unique_ptr<VoicePlayerPort> makeVoicePlayer();
     // Keeps an ended account's lane until its queued writes have run, then lets it go
     // without the main thread waiting for its worker.
     QCoro::Task<void> endLane(std::shared_ptr<ChatPersistQueue> lane);
@@ -310,6 +318,10 @@ private:
     std::vector<std::shared_ptr<ChatPersistQueue>> m_endingLanes;
     // The lists of accounts that signed out, until their turn to go.
     std::vector<QPointer<ChatListPort>> m_endingLists;
+    // The same for their voice players.
+    std::vector<QPointer<QObject>> m_endingVoicePlayers;
+    std::unique_ptr<VoicePlayerPort> m_noVoicePlayer;
+    MediaFiles* m_voiceFiles = nullptr;
     // Made at sign-in with the account's chat list and scope, destroyed at sign-out,
     // before the database and the lane they use.
     std::unique_ptr<AccountSession> m_account;

@@ -1,7 +1,8 @@
 #pragma once
-// The application's voice player as the container and the views reach it: the sign-in
-// follows the session, the listened marks go to the server, the voice bar and each chat
-// pane's voice bubbles read it and drive it. The speed is kept in the local settings.
+// One account's voice player as the container and the views reach it: made at the
+// sign-in, ended with the account, the listened marks going to the server, the voice bar
+// and each chat pane's voice bubbles reading it and driving it. The speed is kept in the
+// local settings.
 
 #include "MainView/GlobalVoiceBar.h"
 #include "Media/VoiceOutput.h"
@@ -34,6 +35,7 @@ public:
     QMetaObject::Connection subscribeListened(QObject* context, std::function<void(const VoiceIdentity&)> handler) override;
     GlobalVoicePlayer* bar() override { return this; }
     FeedVoicePlayer* feedPlayer(const ChatRoute& route, ChatPaneRoom& room) override;
+    void setMediaFiles(MediaFiles* files) override { m_player->setMediaFiles(files); }
 
     // GlobalVoicePlayer
     std::optional<VoiceNowPlaying> nowPlaying() const override { return m_player->nowPlaying(); }

@@ -23,6 +23,7 @@ class ChatInboxSync120;
 class ChatPaneRoom;
 class FeedVoicePlayer;
 class GlobalVoicePlayer;
+class MediaFiles;
 
 // The chat list store, as the container drives it (StoreChatList); tests give a spy.
 class ChatListPort : public QObject, public ChatOutboxListPort {
@@ -86,6 +87,8 @@ public:
     virtual GlobalVoicePlayer* bar() { return nullptr; }
     // A chat pane's voice bubbles over the player, owned by the room; none without one.
     virtual FeedVoicePlayer* feedPlayer(const ChatRoute&, ChatPaneRoom&) { return nullptr; }
+    // Where voice messages are read from; none stops what loads and reads nothing.
+    virtual void setMediaFiles(MediaFiles*) {}
 };
 
 // The desktop notifier: the launch attaches it, a sign-out unregisters this

@@ -131,20 +131,26 @@ struct SpyCommunity final : CommunityPort {
     void start() override { *j << QStringLiteral("community.start"); }
     void reset() override { *j << QStringLiteral("community.reset"); }
 };
+// One per sign-in; what it is told outlives it.
 struct SpyVoice final : VoicePlayerPort {
     Journal j;
-    std::function<void(const VoiceIdentity&)> listened;
-    std::function<void()> onSetAccount;
+    std::shared_ptr<std::function<void(const VoiceIdentity&)>> listened;
+    std::shared_ptr<std::function<void()>> onSetAccount;
+    ~SpyVoice() override { *j << QStringLiteral("voice.gone"); }
     void setAccount(std::optional<QString> id) override
     {
         *j << QStringLiteral("voice.setAccount ") + idText(id);
-        if (onSetAccount)
-            onSetAccount();
+        if (*onSetAccount)
+            (*onSetAccount)();
     }
     QMetaObject::Connection subscribeListened(QObject*, std::function<void(const VoiceIdentity&)> handler) override
     {
-        listened = std::move(handler);
+        *listened = std::move(handler);
         return {};
+    }
+    void setMediaFiles(MediaFiles* files) override
+    {
+        *j << (files ? QStringLiteral("voice.files") : QStringLiteral("voice.files none"));
     }
 };
 struct SpyNotifier final : DesktopNotifierPort {
@@ -256,9 +262,13 @@ protected:
         n.channels = spy<SpyChannels>(journal);
         n.safety = spy<SpySafety>(journal);
         n.community = spy<SpyCommunity>(journal);
-        auto voiceSpy = spy<SpyVoice>(journal);
-        voice = voiceSpy.get();
-        n.voicePlayer = std::move(voiceSpy);
+        n.makeVoicePlayer = [this]() -> std::unique_ptr<VoicePlayerPort> {
+            auto voice = spy<SpyVoice>(journal);
+            voice->listened = voiceListened;
+            voice->onSetAccount = onVoiceAccount;
+            ++voicesMade;
+            return voice;
+        };
         n.notifier = spy<SpyNotifier>(journal);
         n.contacts = spy<SpyContacts>(journal);
         auto callSpy = spy<SpyCalls>(journal);
@@ -302,7 +312,11 @@ protected:
     // The signed-in account's list, made at its sign-in.
     QPointer<SpyChatList> chatList;
     SpyCalls* calls = nullptr;
-    SpyVoice* voice = nullptr;
+    // The latest voice player's listened handler, and what runs as any player is told its account.
+    std::shared_ptr<std::function<void(const VoiceIdentity&)>> voiceListened =
+        std::make_shared<std::function<void(const VoiceIdentity&)>>();
+    std::shared_ptr<std::function<void()>> onVoiceAccount = std::make_shared<std::function<void()>>();
+    int voicesMade = 0;
     std::unique_ptr<AppServices> services;
 };
 
@@ -400,11 +414,11 @@ TEST_F(AppServicesTest, TheServicesAreSwitchedOnUnderTheScopeAndOffOnceItIsGone)
     build();
     const auto from = journal->size();
     startSignedOut();
-    // A start with nobody signed in switches them off too.
-    EXPECT_TRUE(since(from).contains("voice.setAccount none")) << since(from).join(", ").toStdString();
+    // A start with nobody signed in switches them off too, and makes no voice player.
     EXPECT_TRUE(since(from).contains("badge 0"));
+    EXPECT_EQ(voicesMade, 0);
     QStringList seen;
-    voice->onSetAccount = [&] {
+    *onVoiceAccount = [&] {
         seen << (services->accountScope() ? QStringLiteral("scope") : QStringLiteral("none"));
     };
     ASSERT_TRUE(signIn());
@@ -439,6 +453,34 @@ TEST_F(AppServicesTest, EachAccountRecordsWithItsOwnRecorderAndARecordingGoesWit
     ASSERT_TRUE(signIn());
     ASSERT_NE(services->voiceRecorder(), nullptr);
     EXPECT_EQ(services->voiceRecorder()->state(), VoiceRecorder::State::idle);
+}
+
+TEST_F(AppServicesTest, EachAccountPlaysWithItsOwnVoicePlayerWhichOutlivesItsSignOutByATurn)
+{
+    build();
+    startSignedOut();
+    MediaFiles* const files = reinterpret_cast<MediaFiles*>(this); // never read by the spy
+    services->setVoiceMediaFiles(files);
+    EXPECT_FALSE(services->voicePlayer().bar());
+    ASSERT_TRUE(signIn());
+    ASSERT_EQ(voicesMade, 1);
+    VoicePlayerPort* alices = &services->voicePlayer();
+    EXPECT_EQ(journal->count("voice.files"), 1);
+
+    const auto from = journal->size();
+    runTask(services->auth().logout());
+    // Stopped and cut off from the media files at once, freed on a later turn: the
+    // retired page's panes still refer to it until then.
+    EXPECT_TRUE(since(from).contains("voice.setAccount none")) << since(from).join(", ").toStdString();
+    EXPECT_TRUE(since(from).contains("voice.files none"));
+    EXPECT_FALSE(since(from).contains("voice.gone"));
+    EXPECT_NE(&services->voicePlayer(), alices);
+    EXPECT_TRUE(eventually([&] { return journal->contains("voice.gone"); }));
+
+    ASSERT_TRUE(signIn());
+    EXPECT_EQ(voicesMade, 2);
+    EXPECT_EQ(journal->count("voice.files"), 2);
+    EXPECT_EQ(journal->count("voice.setAccount u1"), 2);
 }
 
 TEST_F(AppServicesTest, AListLoadStillRunningAtTheSignOutGoesNoFurther)
@@ -632,11 +674,10 @@ TEST_F(AppServicesTest, AListenedVoiceMessageIsMarkedOnlyForTheSignedInAccount)
 {
     build();
     startSignedOut();
-    ASSERT_NE(voice, nullptr);
-    ASSERT_TRUE(voice->listened);
     const QString path = QStringLiteral("/api/chats/c1/messages/%1/listened");
-    voice->listened({QStringLiteral("u1"), QStringLiteral("c1"), QStringLiteral("before"), std::nullopt});
     ASSERT_TRUE(signIn());
+    ASSERT_TRUE(*voiceListened);
+    const auto listened = *voiceListened;
     struct Case {
         const char* name;
         const char* account;
@@ -644,14 +685,17 @@ TEST_F(AppServicesTest, AListenedVoiceMessageIsMarkedOnlyForTheSignedInAccount)
     };
     for (const Case& c : {Case{"another account", "u2", "v2"}, Case{"the signed-in account", "u1", "v1"}}) {
         SCOPED_TRACE(c.name);
-        voice->listened({QString::fromLatin1(c.account), QStringLiteral("c1"), QString::fromLatin1(c.message),
-                         std::nullopt});
+        listened({QString::fromLatin1(c.account), QStringLiteral("c1"), QString::fromLatin1(c.message), std::nullopt});
     }
     ASSERT_TRUE(eventually([&] { return !server.requests(path.arg("v1")).isEmpty(); }));
     EXPECT_EQ(server.requests(path.arg("v1"))[0].toObject()["method"].toString(), QStringLiteral("POST"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.requests(path.arg("v2")).isEmpty());
-    EXPECT_TRUE(server.requests(path.arg("before")).isEmpty());
+    // A mark heard only after the account has signed out stays unsent.
+    runTask(services->auth().logout());
+    listened({QStringLiteral("u1"), QStringLiteral("c1"), QStringLiteral("after"), std::nullopt});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(server.requests(path.arg("after")).isEmpty());
 }
 
 TEST_F(AppServicesTest, TheSectionCountersAreRefreshedAfterTheThemeListAtSignIn)

@@ -31,12 +31,14 @@ constexpr auto patience = SignedInApp::patience;
 class HeldOutput final : public VoiceOutput {
 public:
     std::vector<std::size_t> plays;
+    // Outlives the output, which goes with its player.
+    std::shared_ptr<int> stops = std::make_shared<int>(0);
     void play(std::shared_ptr<const std::vector<float>> samples, int, qint64, double) override
     {
         plays.push_back(samples->size());
     }
     void pause() override {}
-    void stop() override {}
+    void stop() override { ++*stops; }
     void setSpeed(double) override {}
     void seek(qint64) override {}
     void sound() { Q_EMIT started(); }
@@ -47,6 +49,37 @@ bool isVoice(const ChatMessage& m)
 {
     return !m.attachments.empty() && m.attachments[0].kind == QLatin1String("audio");
 }
+
+// The voice messages of the pane's chat, once its room has both.
+std::vector<ChatMessage> voicesOf(ChatPane* pane)
+{
+    std::vector<ChatMessage> voices;
+    QPointer<ChatRoomModel> room = liveRoom(pane);
+    if (!waitUntil([&] {
+            return room && std::count_if(room->messages().begin(), room->messages().end(), isVoice) == 2;
+        }, patience))
+        return voices;
+    std::copy_if(room->messages().begin(), room->messages().end(), std::back_inserter(voices), isVoice);
+    return voices;
+}
+
+// A click on the play button of the message's bubble; false when the bubble is not shown.
+bool clickPlay(ChatPane* pane, const ChatMessage& message)
+{
+    ChatFeedView* feed = pane->feed();
+    const MessageRowLayout* row = feed->rowLayout(message.id);
+    if (!row || !feed->rowRect(message.id) || row->attachmentRects().size() != 1u)
+        return false;
+    const QRectF tile = row->attachmentRects()[0];
+    const QPoint button = (QPointF(ChatFeedView::horizontalPadding + tile.left() + AttachmentRules::playSide / 2,
+                                   feed->rowRect(message.id)->top() + tile.center().y()))
+                              .toPoint();
+    QTest::mouseClick(feed->viewport(), Qt::LeftButton, Qt::NoModifier, button);
+    return true;
+}
+
+const ChatRoute sergey = ChatRoute::make(QStringLiteral("dm-sergey"), QStringLiteral("Сергей"), QStringLiteral("d2"),
+                                         QStringLiteral("direct"));
 
 } // namespace
 
@@ -59,9 +92,11 @@ TEST(VoiceDemo, TheVoiceMessagesPlayOneAfterTheOtherAndReachTheServerAsListened)
     HeldOutput* output = new HeldOutput;
     AppVoicePlayer* voice = nullptr;
     auto app = std::make_unique<SignedInApp>(server.base(), home.path(), [&](AppServices::Options& options, MainState&) {
-        auto player = std::make_unique<AppVoicePlayer>(voiceDefaults, std::unique_ptr<VoiceOutput>(output));
-        voice = player.get();
-        options.neighbours.voicePlayer = std::move(player);
+        options.neighbours.makeVoicePlayer = [&] {
+            auto player = std::make_unique<AppVoicePlayer>(voiceDefaults, std::unique_ptr<VoiceOutput>(output));
+            voice = player.get();
+            return player;
+        };
     });
     ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
     QNetworkAccessManager network;
@@ -70,28 +105,15 @@ TEST(VoiceDemo, TheVoiceMessagesPlayOneAfterTheOtherAndReachTheServerAsListened)
     AppServices* services = app->services.get();
     MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24),
                            [services] { return services->api().broker().loadAccess(); }, fileOptions);
-    voice->player().setMediaFiles(&files);
+    services->setVoiceMediaFiles(&files);
 
-    ChatPane* pane = app->openChat(ChatRoute::make(QStringLiteral("dm-sergey"), QStringLiteral("Сергей"),
-                                                   QStringLiteral("d2"), QStringLiteral("direct")));
+    ChatPane* pane = app->openChat(sergey);
     ASSERT_TRUE(pane);
-    QPointer<ChatRoomModel> room = liveRoom(pane);
-    ASSERT_TRUE(waitUntil([&] {
-        return room && std::count_if(room->messages().begin(), room->messages().end(), isVoice) == 2;
-    }, patience));
-    std::vector<ChatMessage> voices;
-    std::copy_if(room->messages().begin(), room->messages().end(), std::back_inserter(voices), isVoice);
+    const std::vector<ChatMessage> voices = voicesOf(pane);
+    ASSERT_EQ(voices.size(), 2u);
 
     // A click on the first bubble's button.
-    ChatFeedView* feed = pane->feed();
-    const MessageRowLayout* row = feed->rowLayout(voices[0].id);
-    ASSERT_TRUE(row && feed->rowRect(voices[0].id));
-    ASSERT_EQ(row->attachmentRects().size(), 1u);
-    const QRectF tile = row->attachmentRects()[0];
-    const QPoint button = (QPointF(ChatFeedView::horizontalPadding + tile.left() + AttachmentRules::playSide / 2,
-                                   feed->rowRect(voices[0].id)->top() + tile.center().y()))
-                              .toPoint();
-    QTest::mouseClick(feed->viewport(), Qt::LeftButton, Qt::NoModifier, button);
+    ASSERT_TRUE(clickPlay(pane, voices[0]));
     // Downloaded and decoded: three seconds at 24 kHz.
     ASSERT_TRUE(waitUntil([&] { return output->plays.size() == 1; }, patience));
     EXPECT_NEAR(double(output->plays[0]), 72'000, 2'400);
@@ -124,6 +146,75 @@ TEST(VoiceDemo, TheVoiceMessagesPlayOneAfterTheOtherAndReachTheServerAsListened)
                        && m.attachments[0].listenedBy->contains(QStringLiteral("d1"));
                }) == 2;
     }, patience));
+    services->setVoiceMediaFiles(nullptr);
+    app.reset();
+    EXPECT_TRUE(server.stop());
+}
+
+TEST(VoiceDemo, AVoicePlayingAtTheSignOutStopsAndTheNextSignInPlaysWithItsOwnPlayer)
+{
+    TempHome home;
+    DemoServer server;
+    ASSERT_FALSE(server.base().isEmpty()) << server.error();
+    UserDefaults voiceDefaults(UserDefaults::inMemory);
+    std::vector<HeldOutput*> outputs;
+    std::vector<QPointer<AppVoicePlayer>> players;
+    auto app = std::make_unique<SignedInApp>(server.base(), home.path(), [&](AppServices::Options& options, MainState&) {
+        options.neighbours.makeVoicePlayer = [&] {
+            outputs.push_back(new HeldOutput);
+            auto player = std::make_unique<AppVoicePlayer>(voiceDefaults, std::unique_ptr<VoiceOutput>(outputs.back()));
+            players.emplace_back(player.get());
+            return player;
+        };
+    });
+    AppServices* services = app->services.get();
+    QNetworkAccessManager network;
+    MediaFileService::Options fileOptions;
+    fileOptions.server = QUrl(server.base()).resolved(QUrl(QStringLiteral("/")));
+    MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24),
+                           [services] { return services->api().broker().loadAccess(); }, fileOptions);
+    services->setVoiceMediaFiles(&files);
+    ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
+    ASSERT_EQ(players.size(), 1u);
+    ChatPane* pane = app->openChat(sergey);
+    ASSERT_TRUE(pane);
+    std::vector<ChatMessage> voices = voicesOf(pane);
+    ASSERT_EQ(voices.size(), 2u);
+    ASSERT_TRUE(clickPlay(pane, voices[0]));
+    ASSERT_TRUE(waitUntil([&] { return outputs[0]->plays.size() == 1; }, patience));
+    outputs[0]->sound();
+    ASSERT_TRUE(players[0]->nowPlaying() && players[0]->nowPlaying()->isPlaying);
+    const std::shared_ptr<int> firstStops = outputs[0]->stops;
+    const int stopsBefore = *firstStops;
+
+    // The sign-out stops the sound at once; the player goes on the next turn, with the
+    // page whose panes were bound to it.
+    runTask(services->auth().logout());
+    EXPECT_GT(*firstStops, stopsBefore);
+    ASSERT_TRUE(players[0]);
+    EXPECT_FALSE(players[0]->nowPlaying());
+    EXPECT_TRUE(waitUntil([&] { return players[0].isNull(); }, patience));
+
+    ASSERT_TRUE(app->signIn(QStringLiteral("anna"), QStringLiteral("demo-parol")));
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(&services->voicePlayer(), static_cast<VoicePlayerPort*>(players[1].data()));
+    pane = app->openChat(sergey);
+    ASSERT_TRUE(pane);
+    voices = voicesOf(pane);
+    ASSERT_EQ(voices.size(), 2u);
+    ASSERT_TRUE(clickPlay(pane, voices[0]));
+    ASSERT_TRUE(waitUntil([&] { return outputs[1]->plays.size() == 1; }, patience));
+    outputs[1]->sound();
+    ASSERT_TRUE(players[1]->nowPlaying());
+    // The new page's voice bar follows the new player.
+    GlobalVoiceBar* bar = app->view->findChild<GlobalVoiceBar*>();
+    ASSERT_TRUE(bar);
+    app->state.setOpenChat(ChatRoute::make(QStringLiteral("dm-mama"), QStringLiteral("Мама"), QStringLiteral("d3"),
+                                           QStringLiteral("direct")));
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisibleTo(app->view.get()); }, patience));
+    bar->close();
+    EXPECT_FALSE(players[1]->nowPlaying());
+    services->setVoiceMediaFiles(nullptr);
     app.reset();
     EXPECT_TRUE(server.stop());
 }
