@@ -2,8 +2,7 @@
 
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
-#include "Realtime/RealtimePorts.h"
-#include "Realtime/SocketEvent.h"
+#include "SocketRouting/SocketEventRouter.h"
 #include "Support/Error.h"
 #include "Support/SharedTask.h"
 #include "Values/JSONValue.h"
@@ -109,11 +108,11 @@ void MissedCallsStore::reset()
     setCount(0);
 }
 
-void MissedCallsStore::refreshOnReconnect(SocketEventSource& socket)
+void MissedCallsStore::refreshOnReconnect(SocketEventRouter& events)
 {
     QObject::disconnect(m_reconnects);
-    m_reconnects = socket.subscribeEvents(this, [this](const SocketEvent& event) {
-        if (event.name == SocketEvent::connected)
+    m_reconnects = events.subscribeConnection(this, [this](const SocketEvent&, const ConnectionEvent& connection) {
+        if (connection.kind == ConnectionEvent::Kind::connected)
             startDetached([self = QPointer<MissedCallsStore>(this)]() -> QCoro::Task<void> {
                 if (self)
                     co_await self->refresh();

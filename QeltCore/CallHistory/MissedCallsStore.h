@@ -15,7 +15,7 @@
 namespace qelt {
 
 class APIClient;
-class SocketEventSource;
+class SocketEventRouter;
 
 class MissedCallsStore final : public QObject {
     Q_OBJECT
@@ -46,7 +46,7 @@ public:
 
     // Refreshes again whenever the socket connects: a failed refresh clears the badge,
     // and a reconnect is when the count can be read again.
-    void refreshOnReconnect(SocketEventSource& socket);
+    void refreshOnReconnect(SocketEventRouter& events);
 
 Q_SIGNALS:
     void countChanged(int count);

@@ -4,6 +4,7 @@
 #include "Harness/TestTask.h"
 #include "Realtime/RealtimePorts.h"
 #include "Realtime/SocketEvent.h"
+#include "SocketRouting/SocketEventRouter.h"
 #include "Support/Error.h"
 #include "Support/SharedTask.h"
 
@@ -178,7 +179,8 @@ TEST(MissedCallsStore, TheBadgeComesBackAfterAReconnect)
     FakeServer server;
     auto store = std::make_unique<MissedCallsStore>(server.prepare());
     Socket socket;
-    store->refreshOnReconnect(socket);
+    SocketEventRouter events(socket);
+    store->refreshOnReconnect(events);
 
     auto blip = store->refresh();
     server.fail(0, std::make_exception_ptr(APIError::transport(URLErrorCode::timedOut, QStringLiteral("lost"))));
