@@ -280,16 +280,19 @@ void DesktopNotifier::attach()
     s->events().subscribeChats(this, [this](const SocketEvent&, const ChatEvent& value) { m_notifier->handleChat(value); });
     s->safety().subscribeIDs(this, [this](const QSet<QString>& ids) { m_blocked = ids; });
     connect(&m_mainState, &MainState::openChatChanged, this, [this] { m_notifier->openChatChanged(openChatId()); });
-    auto listen = [this, s] {
-        if (s->chatList())
-            connect(s->chatList(), &ChatListPort::chatsChanged, this, &DesktopNotifier::indexChats,
-                    Qt::UniqueConnection);
+    // The chats of each account's own list, which is made at its sign-in; none once it ends.
+    auto follow = [this, s] {
+        if (ChatListPort* list = s->chatList())
+            connect(list, &ChatListPort::chatsChanged, this, &DesktopNotifier::indexChats, Qt::UniqueConnection);
         indexChats();
     };
-    if (s->isOpen())
-        listen();
-    else
-        connect(s, &AppServices::opened, this, listen);
+    connect(s, &AppServices::accountStarted, this, follow);
+    connect(s, &AppServices::accountEnding, this, [this] {
+        m_chats.clear();
+        m_chatIndex.clear();
+        m_notifier->chatsChanged(m_chats);
+    });
+    follow();
 
     // The session as it is now, then each change; notices of an earlier process that
     // belong to no one signed in now are closed by their recorded ids.

@@ -111,6 +111,28 @@ TEST_F(DesktopNoticesServerTest, AClickRaisesTheWindowWithTheDesktopsTokenAndOpe
     EXPECT_TRUE(waitUntil([&] { return notices.open().empty(); }, patience));
 }
 
+TEST_F(DesktopNoticesServerTest, AGroupsNoticeIsTitledFromTheListOfTheAccountSignedInNow)
+{
+    server->control("POST", QStringLiteral("/api/__chats/chat"),
+                    QJsonObject{{"id", "c2"}, {"type", "group"}, {"title", "Семья"}, {"members", QJsonArray{"u1", "u2"}}});
+    // The group is in the list of the next sign-in, which the notices take their chats from.
+    runTask(app->services->auth().logout());
+    ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    ASSERT_TRUE(waitUntil([&] {
+        ChatListPort* list = app->services->chatList();
+        if (!list)
+            return false;
+        const std::vector<ChatSummary> chats = list->chats();
+        return std::any_of(chats.begin(), chats.end(), [](const ChatSummary& c) { return c.id == "c2"; });
+    }, patience));
+    boris->open(QStringLiteral("c2"), QStringLiteral("u1"));
+    ASSERT_TRUE(boris->room->sendText(QStringLiteral("Ужин в семь")));
+    ASSERT_TRUE(waitUntil([&] { return !notices.shown.empty(); }, patience));
+    const FakeNotificationServer::Shown shown = notices.shown.back();
+    EXPECT_EQ(shown.summary, QStringLiteral("Семья"));
+    EXPECT_TRUE(shown.body.startsWith(QStringLiteral("Борис: "))) << shown.body.toStdString();
+}
+
 // Inside a sandbox the portal shows the notices; "Отметить прочитанным" marks the
 // chat read on the server.
 class DesktopNoticesPortalTest : public DesktopNoticesServerTest {
