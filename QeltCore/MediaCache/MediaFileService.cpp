@@ -100,6 +100,8 @@ void MediaFileService::check(quint64 generation) const
 void MediaFileService::endAccount()
 {
     ++m_generation;
+    // The ended account's downloads answer a cancellation; the next one starts its own.
+    m_flights.clear();
 }
 
 std::optional<QUrl> MediaFileService::address(const QString& text) const

@@ -68,7 +68,7 @@ public:
     MediaAutoDownloadEngine090::Ports autoDownloadPorts();
 
     // The sign-in changed: running downloads stop and write nothing, and what they
-    // would have answered is a cancellation.
+    // would have answered is a cancellation; a file asked for again is fetched anew.
     void endAccount();
 
     int downloadsStarted() const { return m_downloads; }

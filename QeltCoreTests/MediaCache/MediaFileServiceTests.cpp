@@ -261,6 +261,21 @@ TEST_F(MediaFileServiceTest, ADownloadOfAnAccountThatSignedOutWritesNothing)
     EXPECT_FALSE(runTask(files->cachedFile(at("/uploads/slow.bin"))));
 }
 
+TEST_F(MediaFileServiceTest, TheNextAccountDownloadsAFileAnEndedAccountWasStillFetching)
+{
+    // Slow enough that the first download is still on its way when its account ends.
+    place("/uploads/shared.bin", {{"bytes", 100'000}, {"chunkBytes", 10'000}, {"chunkMs", 300}});
+    auto first = files->file(at("/uploads/shared.bin"));
+    ASSERT_TRUE(qelt::test::waitUntil([&] { return hits("/uploads/shared.bin") == 1; }));
+    files->endAccount();
+    // Not joined to the ended account's download, which answers a cancellation.
+    auto second = files->file(at("/uploads/shared.bin"));
+    EXPECT_THROW(runTask(std::move(first)), CancellationError);
+    const QString path = runTask(std::move(second));
+    EXPECT_EQ(QFileInfo(path).size(), 100'000);
+    EXPECT_EQ(hits("/uploads/shared.bin"), 2);
+}
+
 TEST_F(MediaFileServiceTest, PicturesDecodeToTheirBoundAndAnythingElseIsTold)
 {
     place("/uploads/p.png", {{"base64", QString::fromLatin1(pngBytes(800, 400).toBase64())}, {"contentType", "image/png"}});
