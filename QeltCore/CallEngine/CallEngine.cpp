@@ -878,6 +878,28 @@ void CallEngine::setWaitingCall(std::optional<WaitingCall> call)
     publishChange();
 }
 
+SharedTask CallEngine::acceptWaiting()
+{
+    const auto keep = shared_from_this();
+    if (onWaitingAnswer)
+        return onWaitingAnswer();
+    m_lastError = QStringLiteral("Ответ на второй звонок пока недоступен. Текущий разговор продолжается.");
+    publishChange();
+    return SharedTask::finished();
+}
+
+void CallEngine::declineWaiting()
+{
+    const auto keep = shared_from_this();
+    if (!m_waitingCall)
+        return;
+    const WaitingCall call = *std::exchange(m_waitingCall, std::nullopt);
+    send(QStringLiteral("call:decline"),
+         CallOutgoing::decline(call.roomId, true, call.callId.isEmpty() ? std::nullopt : std::optional(call.callId)));
+    log(QStringLiteral("ожидающий вызов отклонён"));
+    publishChange();
+}
+
 void CallEngine::pushCallCancelled(const QString& roomId, const std::optional<QString>& callId)
 {
     const auto keep = shared_from_this();

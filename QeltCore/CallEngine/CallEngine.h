@@ -159,6 +159,10 @@ public:
     std::function<SharedTask()> onWaitingAnswer;
     // Awaited by a park once the call's media is off and before its capture is suspended.
     std::function<SharedTask()> prepareForHold;
+    // The answer through onWaitingAnswer; without it, an error and a task that does nothing.
+    SharedTask acceptWaiting();
+    // Declines the waiting call towards the server.
+    void declineWaiting();
     std::optional<SharedTask> mediaTeardownTask() const { return m_mediaTeardownTask; }
     void setTransmissionAllowed(bool allowed) { m_transmissionAllowed = allowed; }
     // A push says the caller withdrew a call: the waiting one, or this one while nobody answered.
@@ -202,6 +206,10 @@ public:
     bool conferenceLatched116() const { return m_conferenceLatched116; }
     const std::optional<Date>& talkStartedAt() const { return m_talkStartedAt; }
     bool recoveringPeer() const { return m_recoveringPeer; }
+    // The call may go on without its screen: it was answered, or somebody is in it.
+    bool canMinimize() const { return m_talkStartedAt.has_value() || !m_peers.isEmpty(); }
+    // Some peer holds the call.
+    bool heldByPeer() const { return anyRemoteHold(); }
     // What the call screen shows: the error, else the talk clock, else the phase.
     QString statusText() const;
     QString phaseText() const;

@@ -1668,3 +1668,30 @@ TEST(CallEngineTests, ALongStatisticsReadDefersTheDecisionInsteadOfPollingTwice)
     p.clock->advance(CallTiming::levelTick);
     EXPECT_GT(link.statsCalls, released) << "the owed decision runs at the next tick";
 }
+
+TEST(CallEngineTests, TheWaitingCallIsDeclinedByHandOrAnsweredOnlyThroughTheHook)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    joinOutgoing(rig);
+    rig.engine->declineWaiting();
+    EXPECT_TRUE(sentBodies(rig, QStringLiteral("call:decline")).empty()) << "nothing waits";
+
+    rig.engine->setWaitingCall(WaitingCall::make(QStringLiteral("dm-3"), QStringLiteral("c3"), QStringLiteral("Оля"), false));
+    rig.engine->acceptWaiting();
+    EXPECT_EQ(rig.engine->lastError(),
+              QStringLiteral("Ответ на второй звонок пока недоступен. Текущий разговор продолжается."));
+    int answers = 0;
+    rig.engine->onWaitingAnswer = [&] {
+        ++answers;
+        return SharedTask::finished();
+    };
+    rig.engine->acceptWaiting();
+    EXPECT_EQ(answers, 1);
+
+    rig.engine->declineWaiting();
+    EXPECT_FALSE(rig.engine->waitingCall());
+    const auto declines = sentBodies(rig, QStringLiteral("call:decline"));
+    ASSERT_EQ(declines.size(), 1u);
+    EXPECT_EQ(declines[0], CallOutgoing::decline(QStringLiteral("dm-3"), true, QStringLiteral("c3")));
+    EXPECT_TRUE(rig.logged(QStringLiteral("ожидающий вызов отклонён")));
+}

@@ -4,6 +4,8 @@
 // call's video source. The X11 and capture headers stay in the .cpp (Xlib's macros clash
 // with Qt's). Main thread, except the capture thread.
 
+#include "CallMedia/ScreenShareTarget.h"
+
 #include "api/video/video_frame.h"
 #include "api/video/video_sink_interface.h"
 
@@ -20,28 +22,6 @@
 #include <vector>
 
 namespace qelt {
-
-struct ScreenShareTarget {
-    enum class Kind { display, window };
-    Kind kind = Kind::display;
-    // The capture library's id of the display or the X window.
-    int64_t sourceId = 0;
-    double pixelWidth = 0;
-    double pixelHeight = 0;
-    // "экран", or "окно «" + application + "»".
-    std::string title;
-    friend bool operator==(const ScreenShareTarget&, const ScreenShareTarget&) = default;
-};
-
-struct ScreenSource {
-    // "d" or "w" and the id in decimal.
-    std::string id;
-    ScreenShareTarget::Kind kind = ScreenShareTarget::Kind::display;
-    std::string title;
-    std::optional<std::string> subtitle;
-    ScreenShareTarget target;
-    friend bool operator==(const ScreenSource&, const ScreenSource&) = default;
-};
 
 // Never larger than 1920x1080, sides even; 1280x720 for an unknown size.
 std::pair<int, int> fittedCaptureSize(double width, double height);
@@ -61,8 +41,6 @@ struct ScreenWindowFacts {
 // windows of at least 120x80 of other processes.
 std::vector<ScreenSource> screenSources(const std::vector<std::pair<int64_t, std::pair<int, int>>>& displays,
                                         const std::vector<ScreenWindowFacts>& windows, int64_t ownPid);
-// The same over the running X server; empty without one.
-std::vector<ScreenSource> loadShareableContent();
 
 class ScreenCapturer {
 public:

@@ -46,8 +46,9 @@ public:
     QCoro::Task<std::shared_ptr<CallLocalStream>> makeLocalStream(bool video) override;
     std::shared_ptr<CallPeerConnection> makePeerConnection(const QList<CallIceServer>& iceServers) override;
 
-private:
     CallCameraAccess cameraAccess() const;
+
+private:
 
     const std::shared_ptr<WebRTCEngine> m_engine;
     std::weak_ptr<WebRTCLocalStream> m_current;

@@ -1,4 +1,4 @@
-#include "CallMediaHarness.h"
+#include "CallScreenStateRig.h"
 
 #include "CallMedia/ScreenCapturer.h"
 #include "CallMedia/WebRTCError.h"
@@ -200,4 +200,65 @@ TEST_F(X11ScreenShare, AStreamStoppedWhileTheShareStartsLeavesNothingCapturing)
     }
     EXPECT_FALSE(stream->isScreenSharing());
     EXPECT_FALSE(stream->hasVideo());
+}
+
+TEST_F(X11ScreenShare, TheCallStateSharesAWindowAndKeepsTheCameraFlagInStep)
+{
+    windows.make("Окно для звонка", 400, 300, 424242, 0xFFFFFF);
+    ASSERT_TRUE(spinUntil([&] { return find("Окно для звонка").has_value(); }, 5000));
+    const ScreenSource source = *find("Окно для звонка");
+    MediaCall call(true);
+    ASSERT_TRUE(call.ready());
+    ASSERT_TRUE(spinUntil([&] { return call.stream()->cameraRunning(); }, 5000));
+    EngineCallState state(call.engine, call.log.media());
+
+    struct Row {
+        const char* name;
+        bool cameraBefore;
+        bool turnCameraOn;
+        bool granted;
+        bool cameraAfter;
+    };
+    const Row rows[] = {
+        {"camera off, stopped", false, false, true, false},
+        {"camera off, camera asked for", false, true, true, true},
+        {"camera on, stopped", true, false, true, true},
+        {"camera asked for without access", false, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        call.log.lines.clear();
+        call.log.granted = row.granted;
+        if (call.engine->cameraOff() == row.cameraBefore)
+            call.engine->toggleCamera();
+        ASSERT_TRUE(spinUntil([&] { return call.stream()->cameraRunning() == row.cameraBefore; }, 5000));
+
+        ASSERT_TRUE(runTask(state.startScreenShare(source.target)));
+        EXPECT_TRUE(state.isScreenSharing());
+        EXPECT_FALSE(call.engine->cameraOff()) << "the share is sent as the call's video";
+        EXPECT_EQ(call.stream()->cameraBeforeShare(), row.cameraBefore);
+
+        state.stopScreenShare(row.turnCameraOn);
+        EXPECT_FALSE(state.isScreenSharing());
+        EXPECT_EQ(call.stream()->cameraRunning(), row.cameraAfter);
+        EXPECT_EQ(call.engine->cameraOff(), !row.cameraAfter) << "the flag says what is sent";
+        EXPECT_EQ(call.log.lines,
+                  (QStringList{QStringLiteral("показ экрана: окно «QeltTest»"), QStringLiteral("показ экрана остановлен")}));
+    }
+}
+
+TEST_F(X11ScreenShare, AShareWhoseCallEndsWhileItStartsLeavesNothingCapturing)
+{
+    windows.make("Окно ухода", 400, 300, 424242, 0xFFFFFF);
+    ASSERT_TRUE(spinUntil([&] { return find("Окно ухода").has_value(); }, 5000));
+    const ScreenSource source = *find("Окно ухода");
+    MediaCall call(true);
+    ASSERT_TRUE(call.ready());
+    const auto stream = call.stream();
+    EngineCallState state(call.engine, call.log.media());
+
+    auto starting = state.startScreenShare(source.target);
+    call.engine->leave();
+    EXPECT_FALSE(runTask(std::move(starting)));
+    EXPECT_FALSE(stream->isScreenSharing()) << "the capture outlived its call";
 }
