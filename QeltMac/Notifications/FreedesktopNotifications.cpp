@@ -231,10 +231,13 @@ QString FreedesktopNotifications::bodyText(const QString& body, const QStringLis
     return out;
 }
 
-QStringList FreedesktopNotifications::actions(const QStringList& capabilities)
+QStringList FreedesktopNotifications::actions(const DesktopNotice& notice, const QStringList& capabilities)
 {
     if (!capabilities.contains(QStringLiteral("actions")))
         return {};
+    // A click brings the call's panel forward; answering stays on the panel.
+    if (notice.incomingCall)
+        return {openAction, QStringLiteral("Открыть")};
     QStringList out{openAction, QStringLiteral("Открыть"), replyAction, QStringLiteral("Ответить"), markReadAction,
                     QStringLiteral("Отметить прочитанным")};
     if (capabilities.contains(QStringLiteral("inline-reply")))
@@ -244,9 +247,10 @@ QStringList FreedesktopNotifications::actions(const QStringList& capabilities)
 
 QVariantMap FreedesktopNotifications::hints(const DesktopNotice& notice, const QStringList& capabilities)
 {
-    QVariantMap out{{QStringLiteral("category"), QStringLiteral("im.received")},
+    QVariantMap out{{QStringLiteral("category"),
+                     notice.incomingCall ? QStringLiteral("call.incoming") : QStringLiteral("im.received")},
                     {QStringLiteral("desktop-entry"), QStringLiteral("qelt")},
-                    {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))},
+                    {QStringLiteral("urgency"), QVariant::fromValue(uchar(notice.incomingCall ? 2 : 1))},
                     // The program plays the chosen sound itself, once per message.
                     {QStringLiteral("suppress-sound"), true}};
     if (capabilities.contains(QStringLiteral("inline-reply"))) {
@@ -267,7 +271,7 @@ QCoro::Task<bool> FreedesktopNotifications::post(DesktopNotice notice)
     const uint replaces = known != m_entries.cend() && known->server == m_owner ? known->serverId : 0;
     QDBusMessage call = QDBusMessage::createMethodCall(m_service, objectPath, interfaceName, QStringLiteral("Notify"));
     call << QStringLiteral("Qelt") << replaces << QStringLiteral("qelt") << notice.title
-         << bodyText(notice.body, m_capabilities) << actions(m_capabilities) << hints(notice, m_capabilities)
+         << bodyText(notice.body, m_capabilities) << actions(notice, m_capabilities) << hints(notice, m_capabilities)
          << int(-1);
     const QString server = m_owner;
     const QDBusMessage reply = co_await m_bus.asyncCall(call, 5000);

@@ -57,7 +57,7 @@ public:
 
     // The body as the service reads it: escaped where it reads markup.
     static QString bodyText(const QString& body, const QStringList& capabilities);
-    static QStringList actions(const QStringList& capabilities);
+    static QStringList actions(const DesktopNotice& notice, const QStringList& capabilities);
     static QVariantMap hints(const DesktopNotice& notice, const QStringList& capabilities);
 
     static QString ledgerFilePath(); // $XDG_RUNTIME_DIR/qelt/notices.json

@@ -24,6 +24,8 @@ struct DesktopNotice {
     QString title;
     QString body;
     QImage avatar; // already decoded and bounded; null for none
+    // A ringing call: urgent, and a click is its only action.
+    bool incomingCall = false;
 };
 
 // A notice the service may still show.

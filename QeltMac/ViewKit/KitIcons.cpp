@@ -55,6 +55,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("mic.fill"), QStringLiteral("microphone-filled")},
         {QStringLiteral("doc.fill"), QStringLiteral("file-filled")},
         {QStringLiteral("phone.fill"), QStringLiteral("phone-filled")},
+        {QStringLiteral("phone.down.fill"), QStringLiteral("phone-off")},
+        {QStringLiteral("mic.slash.fill"), QStringLiteral("microphone-off")},
         {QStringLiteral("phone.arrow.down.left"), QStringLiteral("phone-incoming")},
         {QStringLiteral("phone.arrow.up.right"), QStringLiteral("phone-outgoing")},
         {QStringLiteral("heart.fill"), QStringLiteral("heart-filled")},

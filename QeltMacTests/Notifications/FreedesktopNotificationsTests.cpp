@@ -95,6 +95,19 @@ TEST(FreedesktopNotifications, ActionsAndBodyFollowTheCapabilities)
     }
 }
 
+TEST(FreedesktopNotifications, ARingingCallIsUrgentAndOnlyOpens)
+{
+    Adapter a({QStringLiteral("actions"), QStringLiteral("inline-reply")});
+    DesktopNotice n = notice(QStringLiteral("call-c1"), QStringLiteral("dm-7"), QString());
+    n.incomingCall = true;
+    ASSERT_TRUE(runTask(a.centre->post(n)));
+    const FakeNotificationServer::Shown& s = a.server.shown.at(0);
+    EXPECT_EQ(s.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Открыть")}))
+        << "no reply or read mark for a call";
+    EXPECT_EQ(s.hints.value(QStringLiteral("category")).toString(), QStringLiteral("call.incoming"));
+    EXPECT_EQ(s.hints.value(QStringLiteral("urgency")).toInt(), 2);
+}
+
 TEST(FreedesktopNotifications, AvatarGoesAsImageDataWithinTheBound)
 {
     Adapter a;

@@ -1,0 +1,75 @@
+#pragma once
+// A ringing call while the program is in the background: the window system is asked for
+// the user's attention (the taskbar entry flashes) and a desktop notice is posted; both go
+// when the incoming panel goes. A click on the notice brings the panel forward. Main
+// thread only.
+
+#include "CallEngine/IncomingCallGate.h"
+#include "Notifications/NotificationCenterPort.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace qelt {
+
+// The window system's attention request.
+class CallAttentionPort {
+public:
+    virtual ~CallAttentionPort() = default;
+    virtual void request() = 0;
+    virtual void cancel() = 0;
+};
+
+// The main window's urgency: set until the window is activated or the request cancelled.
+class WindowAttention final : public CallAttentionPort {
+public:
+    explicit WindowAttention(std::function<QWidget*()> window) : m_window(std::move(window)) {}
+    void request() override;
+    void cancel() override;
+
+private:
+    std::function<QWidget*()> m_window;
+};
+
+class IncomingCallAlert final : public QObject {
+    Q_OBJECT
+public:
+    struct Ports {
+        std::function<bool()> appActive;
+        std::shared_ptr<CallAttentionPort> attention;
+        // None: no notice is posted.
+        QPointer<NotificationCenterPort> notices;
+        // The notice was clicked: bring the incoming panel and the program forward.
+        std::function<void()> bringForward;
+    };
+
+    static inline const QString answerHint = QStringLiteral("Нажмите, чтобы ответить");
+
+    explicit IncomingCallAlert(Ports ports, QObject* parent = nullptr);
+    ~IncomingCallAlert() override;
+
+    void startIncomingCallAlert(const IncomingCallInfo& call);
+    // Safe when nothing is up.
+    void stopIncomingCallAlert();
+
+    // "call-" and the call id, or the room id when the call has none.
+    static QString noticeId(const IncomingCallInfo& call);
+    static DesktopNotice notice(const IncomingCallInfo& call);
+    bool attentionRequested() const { return m_attention; }
+    const std::optional<QString>& currentNotice() const { return m_noticeId; }
+
+private:
+    void post(DesktopNotice notice);
+
+    Ports m_ports;
+    bool m_attention = false;
+    std::optional<QString> m_noticeId;
+};
+
+} // namespace qelt

@@ -1,0 +1,387 @@
+#include "CallWindows/MiniCallView.h"
+
+#include "Account/LocalSettingsStore.h"
+#include "CallMedia/VideoTrackView.h"
+#include "CallPorts/CallLinkReport.h"
+#include "CallPorts/CallTexts.h"
+#include "CallScreen/CallColors.h"
+#include "CallWindows/CallReturnState.h"
+#include "CallWindows/CallWindow.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include "api/media_stream_interface.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+namespace Colors = CallUI::CallColors;
+
+const QColor kHeldBackground(90, 51, 16);
+
+// A button drawn by its children; pressing dims them.
+class PlainButton final : public QAbstractButton {
+public:
+    explicit PlainButton(QWidget* parent = nullptr) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        connect(this, &QAbstractButton::pressed, this, [this] { setWindowOpacity(0.6); });
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(10, 10); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+QLabel* passiveLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+// Up to two initials on a circle, where no picture is shown.
+class InitialsCircle final : public QWidget {
+public:
+    InitialsCircle(QString letters, QWidget* parent) : QWidget(parent), m_letters(std::move(letters))
+    {
+        setFixedSize(40, 40);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kitColor(Colors::incomingAvatar));
+        painter.drawEllipse(rect());
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(15);
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.drawText(rect(), Qt::AlignCenter, m_letters);
+    }
+
+private:
+    QString m_letters;
+};
+
+// The video's frame: a click there returns to the call.
+class VideoFrame final : public QWidget {
+public:
+    VideoFrame(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
+    {
+        setFixedSize(MiniCallView::videoSize);
+        setToolTip(MiniCallView::returnHelp);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_onClick)
+            m_onClick();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        // The placeholder until a picture covers it.
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, QColor(0x2A, 0x27, 0x38));
+        gradient.setColorAt(1, QColor(0x12, 0x11, 0x18));
+        painter.fillRect(rect(), gradient);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+} // namespace
+
+CallRoundButton::CallRoundButton(QString symbol, std::optional<QColor> tint, const QString& text, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(std::move(symbol)), m_tint(tint)
+{
+    setToolTip(text);
+    setAccessibleName(text);
+    setFixedSize(34, 34);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void CallRoundButton::setActive(bool active)
+{
+    if (std::exchange(m_active, active) != active)
+        update();
+}
+
+QColor CallRoundButton::fillColor() const
+{
+    if (m_tint)
+        return *m_tint;
+    return kitColor(m_active ? Colors::controlActive : Colors::controlInactive);
+}
+
+QColor CallRoundButton::symbolColor() const
+{
+    return !m_tint && m_active ? kitColor(Colors::controlIconOnActive) : QColor(Qt::white);
+}
+
+void CallRoundButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isDown() ? 0.6 : 1.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColor());
+    painter.drawEllipse(rect());
+    const double box = KitIcons::boxFor(14);
+    KitIcons::paint(painter, m_symbol, QRectF((width() - box) / 2, (height() - box) / 2, box, box), symbolColor());
+}
+
+MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarUrl,
+                           std::function<std::optional<QString>()> videoPeer, std::function<void()> onReturn,
+                           std::function<void()> onEnd, rtc::Thread* videoThread, QWidget* parent)
+    : QWidget(parent), m_call(call), m_avatarUrl(std::move(avatarUrl)), m_videoPeer(std::move(videoPeer)),
+      m_onReturn(std::move(onReturn)), m_videoThread(videoThread)
+{
+    setFixedWidth(300);
+    setAccessibleName(CallUI::CallScreen::returnButtonLabel);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    // Behind everything: dragging the background moves the panel.
+    auto* drag = new WindowDragArea(this);
+    drag->lower();
+
+    m_video = new VideoFrame(m_onReturn, this);
+    if (m_videoThread) {
+        m_trackView = new VideoTrackView(*m_videoThread, m_video);
+        m_video->layout()->addWidget(m_trackView);
+    }
+    stack->addWidget(m_video);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    m_return = new PlainButton(this);
+    m_return->setToolTip(returnHelp);
+    connect(m_return, &QAbstractButton::clicked, this, [this] {
+        if (m_onReturn)
+            m_onReturn();
+    });
+    auto* label = new QHBoxLayout(m_return);
+    label->setContentsMargins(0, 0, 0, 0);
+    label->setSpacing(10);
+    m_avatar = new InitialsCircle(initialsOf(call.roomTitle().value_or(QString())).left(2), m_return);
+    label->addWidget(m_avatar);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    m_title = passiveLabel(m_return);
+    m_state = passiveLabel(m_return);
+    column->addWidget(m_title);
+    column->addWidget(m_state);
+    label->addLayout(column);
+    label->addStretch(1);
+    row->addWidget(m_return, 1);
+
+    m_mic = new CallRoundButton(QStringLiteral("mic.slash.fill"), std::nullopt, CallUI::CallScreen::muteSpoken, this);
+    connect(m_mic, &QAbstractButton::clicked, this, [this] { m_call.toggleMute(); });
+    row->addWidget(m_mic);
+    m_end = new CallRoundButton(QStringLiteral("phone.down.fill"), kitColor(Colors::end), CallUI::CallScreen::endLabel,
+                                this);
+    connect(m_end, &QAbstractButton::clicked, this, [onEnd = std::move(onEnd)] {
+        if (onEnd)
+            onEnd();
+    });
+    row->addWidget(m_end);
+    stack->addLayout(row);
+
+    connect(&call, &CallScreenState::objectWillChange, this, &MiniCallView::refresh);
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &MiniCallView::refreshState);
+    m_tick.start();
+    refresh();
+}
+
+bool MiniCallView::held() const { return m_call.onHold() || m_call.heldByPeer(); }
+
+QString MiniCallView::titleText() const { return m_call.roomTitle().value_or(CallTexts::defaultTitle); }
+
+QString MiniCallView::stateText() const
+{
+    return held() ? CallUI::CallScreen::holdingLabel : m_call.statusText();
+}
+
+bool MiniCallView::showsVideo() const { return !m_video->isHidden(); }
+
+QColor MiniCallView::backgroundColor() const { return held() ? kHeldBackground : kitColor(Colors::background()); }
+
+QColor MiniCallView::borderColor() const { return kitColor(held() ? Colors::holdBannerBorder : Colors::pipBorder); }
+
+void MiniCallView::refresh()
+{
+    const std::optional<QString> peer = m_videoPeer ? m_videoPeer() : std::nullopt;
+    m_video->setHidden(!peer);
+    m_avatar->setHidden(peer.has_value());
+    if (m_trackView)
+        m_trackView->setTrack(peer ? m_call.remoteVideoTrack(*peer) : CallVideoTrack());
+    QFont titleFont = ViewTheme::current().sizeFont(14, QFont::DemiBold);
+    m_title->setFont(titleFont);
+    m_title->setText(titleText());
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    m_mic->setActive(m_call.muted());
+    refreshState();
+    adjustSize();
+    update();
+}
+
+void MiniCallView::refreshState()
+{
+    m_state->setFont(ViewTheme::current().sizeFont(12));
+    m_state->setText(stateText());
+    m_state->setStyleSheet(QStringLiteral("color: %1;").arg(
+        kitColor(held() ? Colors::holdText : Colors::textSecondary).name(QColor::HexArgb)));
+}
+
+void MiniCallView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    painter.fillPath(shape, backgroundColor());
+    painter.setPen(QPen(borderColor(), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawPath(shape);
+}
+
+CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsStore& settings, std::function<Date()> now,
+                             QWidget* parent)
+    : QWidget(parent), m_state(state), m_settings(settings), m_now(std::move(now))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(8);
+    auto command = [this](void (CallMenuTarget::*operation)()) {
+        return [this, operation] {
+            if (CallMenuTarget* target = m_state.target())
+                (target->*operation)();
+        };
+    };
+    m_mic = new PlainButton(this);
+    m_mic->setFixedSize(36, 32);
+    connect(m_mic, &QAbstractButton::clicked, this, command(&CallMenuTarget::toggleMicrophone));
+    row->addWidget(m_mic);
+
+    m_return = new PlainButton(this);
+    m_return->setToolTip(CallUI::CallScreen::returnButtonLabel);
+    m_return->setFixedHeight(30);
+    auto* label = new QHBoxLayout(m_return);
+    // Room on the left for the phone or pause symbol.
+    label->setContentsMargins(30, 0, 10, 0);
+    label->setSpacing(8);
+    m_label = passiveLabel(m_return);
+    m_titleLabel = passiveLabel(m_return);
+    m_elapsed = passiveLabel(m_return);
+    label->addWidget(m_label);
+    label->addWidget(m_titleLabel, 1);
+    label->addWidget(m_elapsed);
+    connect(m_return, &QAbstractButton::clicked, this, command(&CallMenuTarget::returnToCall));
+    row->addWidget(m_return, 1);
+
+    m_end = new PlainButton(this);
+    m_end->setFixedSize(36, 32);
+    m_end->setToolTip(endHelp);
+    connect(m_end, &QAbstractButton::clicked, this, command(&CallMenuTarget::endCall));
+    row->addWidget(m_end);
+
+    for (auto signal : {&CallReturnState::activeChanged, &CallReturnState::minimizedChanged,
+                        &CallReturnState::titleChanged, &CallReturnState::onHoldChanged,
+                        &CallReturnState::talkStartedAtChanged, &CallReturnState::mutedChanged})
+        connect(&state, signal, this, &CallReturnBar::refresh);
+    connect(&settings, &LocalSettingsStore::callReturnStyleChanged, this, &CallReturnBar::refresh);
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &CallReturnBar::refreshElapsed);
+    refresh();
+}
+
+bool CallReturnBar::shown() const
+{
+    return m_state.minimized() && m_settings.callReturnStyle() == CallReturnStyle::banner;
+}
+
+QString CallReturnBar::returnLabel() const { return m_state.onHold() ? heldReturnText : returnText; }
+QString CallReturnBar::titleLabel() const { return QStringLiteral("· ") + m_state.title(); }
+
+QString CallReturnBar::elapsedLabel() const
+{
+    const std::optional<Date>& start = m_state.talkStartedAt();
+    if (!start)
+        return {};
+    return CallTexts::clock(double(m_now().microsecondsSinceEpoch - start->microsecondsSinceEpoch) / 1e6);
+}
+
+void CallReturnBar::refresh()
+{
+    setVisible(shown());
+    m_mic->setToolTip(m_state.muted() ? QStringLiteral("Включить микрофон") : QStringLiteral("Выключить микрофон"));
+    m_label->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::DemiBold));
+    m_label->setText(returnLabel());
+    m_titleLabel->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+    m_titleLabel->setText(titleLabel());
+    for (QLabel* l : {m_label, m_titleLabel, m_elapsed})
+        l->setStyleSheet(QStringLiteral("color: white;"));
+    if (shown() && m_state.talkStartedAt())
+        m_tick.start();
+    else
+        m_tick.stop();
+    refreshElapsed();
+    update();
+}
+
+void CallReturnBar::refreshElapsed()
+{
+    // Digits of equal width, so the clock does not jitter.
+    m_elapsed->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+    m_elapsed->setMinimumWidth(m_elapsed->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")));
+    m_elapsed->setText(elapsedLabel());
+    m_elapsed->setHidden(elapsedLabel().isEmpty());
+}
+
+void CallReturnBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool held = m_state.onHold();
+    // The system orange, or its green at 80 %.
+    painter.fillRect(rect(), held ? QColor(255, 149, 0) : QColor(52, 199, 89, 204));
+    const QRectF label = m_return->geometry();
+    QPainterPath plate;
+    plate.addRoundedRect(label, 8, 8);
+    painter.fillPath(plate, held ? QColor(194, 94, 12) : kitColor(CallUI::CallColors::returnButton));
+    const double box = KitIcons::boxFor(16);
+    auto icon = [&](QAbstractButton* button, const QString& symbol, const QColor& color) {
+        const QRectF at = button->geometry();
+        KitIcons::paint(painter, symbol,
+                        QRectF(at.center().x() - box / 2, at.center().y() - box / 2, box, box), color);
+    };
+    icon(m_mic, m_state.muted() ? QStringLiteral("mic.slash.fill") : QStringLiteral("mic.fill"), Qt::white);
+    icon(m_end, QStringLiteral("phone.down.fill"), QColor(255, 59, 48));
+    const double small = KitIcons::boxFor(12);
+    KitIcons::paint(painter, held ? QStringLiteral("pause.fill") : QStringLiteral("phone.fill"),
+                    QRectF(label.x() + 10, label.center().y() - small / 2, small, small), Qt::white);
+}
+
+} // namespace qelt

@@ -1,0 +1,128 @@
+#include "CallWindows/IncomingCallAlert.h"
+
+#include "Harness/TestTask.h"
+#include "Support/SharedTask.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+struct FakeNotices final : NotificationCenterPort {
+    std::vector<DesktopNotice> posted;
+    QStringList shown;
+    QStringList withdrawn;
+    // Holds post() open until finished.
+    std::optional<SharedTask> gate;
+    bool available() const override { return true; }
+    QCoro::Task<bool> post(DesktopNotice notice) override
+    {
+        posted.push_back(notice);
+        if (gate)
+            co_await SharedTask(*gate);
+        shown << notice.messageId;
+        co_return true;
+    }
+    void withdraw(const QStringList& ids) override
+    {
+        withdrawn << ids;
+        for (const QString& id : ids)
+            shown.removeAll(id);
+    }
+    void withdrawAll() override {}
+    std::vector<DeliveredNotice> delivered() const override { return {}; }
+};
+
+struct FakeAttention final : CallAttentionPort {
+    int requests = 0, cancels = 0;
+    void request() override { ++requests; }
+    void cancel() override { ++cancels; }
+};
+
+struct AlertRig {
+    bool active = false;
+    int forward = 0;
+    FakeNotices notices;
+    std::shared_ptr<FakeAttention> attention = std::make_shared<FakeAttention>();
+    IncomingCallAlert alert{{[this] { return active; }, attention, &notices, [this] { ++forward; }}};
+};
+
+IncomingCallInfo call(const QString& callId, bool video)
+{
+    return {QStringLiteral("dm-7"), callId, QStringLiteral("Бабушка"), QStringLiteral("u7"), std::nullopt, video};
+}
+
+} // namespace
+
+TEST(IncomingCallAlert, InTheForegroundNothingIsAsked)
+{
+    AlertRig rig;
+    rig.active = true;
+    rig.alert.startIncomingCallAlert(call(QStringLiteral("c1"), false));
+    EXPECT_EQ(rig.attention->requests, 0);
+    EXPECT_TRUE(rig.notices.posted.empty());
+    rig.alert.stopIncomingCallAlert();
+    EXPECT_EQ(rig.attention->cancels, 0);
+}
+
+TEST(IncomingCallAlert, InTheBackgroundItAsksForAttentionAndPostsANoticeUntilStopped)
+{
+    struct Row {
+        const char* name;
+        QString callId;
+        bool video;
+        QString id;
+        QString firstLine;
+    };
+    const Row rows[] = {
+        {"a call id", QStringLiteral("c1"), false, QStringLiteral("call-c1"), QStringLiteral("Входящий звонок")},
+        {"no call id", QString(), true, QStringLiteral("call-dm-7"), QStringLiteral("Входящий видеозвонок")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AlertRig rig;
+        rig.alert.startIncomingCallAlert(call(row.callId, row.video));
+        EXPECT_EQ(rig.attention->requests, 1);
+        ASSERT_EQ(rig.notices.posted.size(), 1u);
+        const DesktopNotice& notice = rig.notices.posted.front();
+        EXPECT_EQ(notice.messageId, row.id);
+        EXPECT_EQ(notice.title, QStringLiteral("Бабушка"));
+        EXPECT_EQ(notice.body, row.firstLine + QStringLiteral("\nНажмите, чтобы ответить"));
+        EXPECT_TRUE(notice.incomingCall);
+
+        rig.alert.stopIncomingCallAlert();
+        EXPECT_EQ(rig.attention->cancels, 1);
+        EXPECT_EQ(rig.notices.withdrawn, QStringList{row.id});
+        rig.alert.stopIncomingCallAlert();
+        EXPECT_EQ(rig.attention->cancels, 1) << "a second stop does nothing";
+        EXPECT_EQ(rig.notices.withdrawn.size(), 1);
+    }
+}
+
+TEST(IncomingCallAlert, AClickOnTheNoticeBringsThePanelForward)
+{
+    AlertRig rig;
+    rig.alert.startIncomingCallAlert(call(QStringLiteral("c1"), false));
+    Q_EMIT rig.notices.activated(QStringLiteral("call-c9"), NotificationCenterPort::openAction, {});
+    EXPECT_EQ(rig.forward, 0) << "another notice";
+    Q_EMIT rig.notices.activated(QStringLiteral("call-c1"), NotificationCenterPort::openAction, {});
+    EXPECT_EQ(rig.forward, 1);
+    rig.alert.stopIncomingCallAlert();
+    Q_EMIT rig.notices.activated(QStringLiteral("call-c1"), NotificationCenterPort::openAction, {});
+    EXPECT_EQ(rig.forward, 1) << "a stale notice of an ended call";
+}
+
+TEST(IncomingCallAlert, ANoticeTheServiceTakesAfterTheStopIsWithdrawn)
+{
+    AlertRig rig;
+    const SharedTask gate;
+    rig.notices.gate = gate;
+    rig.alert.startIncomingCallAlert(call(QStringLiteral("c1"), false));
+    rig.alert.stopIncomingCallAlert();
+    gate.finish();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(rig.notices.shown.isEmpty()) << "the notice of a call that stopped ringing stayed";
+}

@@ -1,0 +1,157 @@
+#include "CallWindows/CallReturnState.h"
+#include "CallWindows/MiniCallView.h"
+
+#include "Account/LocalSettingsStore.h"
+#include "CallEngine/CallEngineRig.h"
+#include "CallScreen/CallColors.h"
+#include "Settings/UserDefaults.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+struct MiniRig {
+    FakeCallServer server;
+    EngineRig one{QStringLiteral("u1")};
+    EngineRig two{QStringLiteral("u2"), one.clock};
+    std::unique_ptr<EngineCallState> state;
+    std::optional<QString> videoPeer;
+    int returns = 0, ends = 0;
+    std::unique_ptr<MiniCallView> view;
+
+    explicit MiniRig(std::optional<QString> title)
+    {
+        server.attach(QStringLiteral("u1"), one);
+        server.attach(QStringLiteral("u2"), two);
+        one.media->prepare = two.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+        one.engine->join(QStringLiteral("dm-2"), false, std::nullopt, std::nullopt, title, true, true, false,
+                         QStringLiteral("u2"));
+        two.engine->acceptIncoming(QStringLiteral("dm-2"), false, QStringLiteral("u1 name"));
+        server.deliver();
+        state = std::make_unique<EngineCallState>(one.engine, CallScreenMedia{[] { return true; }, [](const QString&) {}});
+        view = std::make_unique<MiniCallView>(
+            *state, std::nullopt, [this] { return videoPeer; }, [this] { ++returns; }, [this] { ++ends; });
+    }
+};
+
+} // namespace
+
+TEST(MiniCallView, AHoldOnEitherSideChangesItsColoursAndStateLine)
+{
+    MiniRig rig(QStringLiteral("Мама"));
+    EXPECT_EQ(rig.view->width(), 300);
+    EXPECT_EQ(rig.view->titleText(), QStringLiteral("Мама"));
+    EXPECT_EQ(rig.view->backgroundColor(), kitColor(CallUI::CallColors::background()));
+    EXPECT_EQ(rig.view->borderColor(), kitColor(CallUI::CallColors::pipBorder));
+    EXPECT_EQ(rig.view->stateText(), rig.state->statusText());
+
+    struct Row {
+        const char* name;
+        std::function<void(bool)> hold;
+    };
+    const Row rows[] = {
+        {"this side", [&](bool on) { rig.one.engine->setHold(on); }},
+        {"the peer", [&](bool on) {
+             rig.two.engine->setHold(on);
+             rig.server.deliver();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.hold(true);
+        ASSERT_TRUE(rig.view->held());
+        EXPECT_EQ(rig.view->backgroundColor(), QColor(90, 51, 16));
+        EXPECT_EQ(rig.view->borderColor(), kitColor(CallUI::CallColors::holdBannerBorder));
+        EXPECT_EQ(rig.view->stateText(), QStringLiteral("Удержание"));
+        row.hold(false);
+        EXPECT_FALSE(rig.view->held());
+    }
+}
+
+TEST(MiniCallView, AVideoAboveTheControlsReturnsToTheCallWhenClicked)
+{
+    MiniRig rig(std::nullopt);
+    EXPECT_EQ(rig.view->titleText(), QStringLiteral("Звонок")) << "a call without a title";
+    EXPECT_FALSE(rig.view->showsVideo());
+
+    rig.videoPeer = QStringLiteral("u2");
+    rig.one.engine->toggleMute(); // any announcement redraws
+    ASSERT_TRUE(rig.view->showsVideo());
+    EXPECT_EQ(rig.view->videoSurface()->size(), MiniCallView::videoSize);
+    QTest::mouseClick(rig.view->videoSurface(), Qt::LeftButton);
+    EXPECT_EQ(rig.returns, 1);
+
+    EXPECT_TRUE(rig.view->micButton()->active()) << "the microphone shows muted";
+    rig.view->micButton()->click();
+    EXPECT_FALSE(rig.one.engine->muted());
+    rig.view->endButton()->click();
+    EXPECT_EQ(rig.ends, 1);
+    rig.view->returnButton()->click();
+    EXPECT_EQ(rig.returns, 2);
+}
+
+namespace {
+
+struct MenuTarget final : CallMenuTarget {
+    QStringList calls;
+    void returnToCall() override { calls << QStringLiteral("return"); }
+    void toggleMicrophone() override { calls << QStringLiteral("mic"); }
+    void toggleCamera() override { calls << QStringLiteral("camera"); }
+    void toggleScreenShare() override { calls << QStringLiteral("share"); }
+    void endCall() override { calls << QStringLiteral("end"); }
+};
+
+} // namespace
+
+TEST(CallReturnBar, ShowsOnlyForAMinimisedCallUnderTheBannerStyle)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    LocalSettings settings{defaults};
+    LocalSettingsStore store(settings);
+    CallReturnState state;
+    Date now{10'000'000'000};
+    CallReturnBar bar(state, store, [&] { return now; });
+
+    struct Row {
+        bool minimized;
+        CallReturnStyle style;
+        bool shown;
+    };
+    const Row rows[] = {{false, CallReturnStyle::banner, false},
+                        {true, CallReturnStyle::banner, true},
+                        {true, CallReturnStyle::floating, false},
+                        {false, CallReturnStyle::floating, false}};
+    for (const Row& row : rows) {
+        state.setMinimized(row.minimized);
+        store.setCallReturnStyle(row.style);
+        EXPECT_EQ(bar.shown(), row.shown) << row.minimized << int(row.style);
+        EXPECT_EQ(!bar.isHidden(), row.shown);
+    }
+
+    state.setMinimized(true);
+    store.setCallReturnStyle(CallReturnStyle::banner);
+    state.setTitle(QStringLiteral("Папа"));
+    EXPECT_EQ(bar.titleLabel(), QStringLiteral("· Папа"));
+    EXPECT_EQ(bar.returnLabel(), QStringLiteral("Идёт звонок — вернуться"));
+    EXPECT_TRUE(bar.elapsedLabel().isEmpty()) << "no elapsed time before the talk";
+    state.setTalkStartedAt(Date{now.microsecondsSinceEpoch - 75'000'000});
+    EXPECT_EQ(bar.elapsedLabel(), QStringLiteral("01:15"));
+    state.setOnHold(true);
+    EXPECT_EQ(bar.returnLabel(), QStringLiteral("Звонок на удержании — вернуться"));
+
+    bar.micButton()->click(); // no target: nothing
+    auto target = std::make_unique<MenuTarget>();
+    state.setTarget(target.get());
+    bar.micButton()->click();
+    bar.returnButton()->click();
+    bar.endButton()->click();
+    EXPECT_EQ(target->calls, (QStringList{QStringLiteral("mic"), QStringLiteral("return"), QStringLiteral("end")}));
+    target.reset();
+    bar.endButton()->click();
+}
