@@ -1,0 +1,193 @@
+#include "CallWindows/CallSnapshot.h"
+
+#include "CallEngine/CallEngineRig.h"
+#include "ChatFeed/FixedChatRoom.h"
+#include "Harness/TestTask.h"
+#include "Media/OutgoingMedia.h"
+#include "Media/TempMedia.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+ChatMessage message(const QString& id, std::optional<QString> attachment = std::nullopt)
+{
+    ChatMessage m;
+    m.id = id;
+    m.chatId = QStringLiteral("dm-2");
+    if (attachment) {
+        Attachment a;
+        a.kind = QStringLiteral("image");
+        a.name = attachment;
+        m.attachments.push_back(a);
+    }
+    return m;
+}
+
+// A chat whose send either queues the picture or is refused while older messages arrive.
+class SnapshotRoom final : public FixedChatRoom {
+public:
+    explicit SnapshotRoom(bool takes) : m_takes(takes) {}
+    QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media) override
+    {
+        sentFiles.push_back(media.front().files.front().path);
+        std::vector<ChatMessage> now{message(QStringLiteral("older-1")), message(QStringLiteral("older-2"))};
+        if (m_takes)
+            now.push_back(message(QStringLiteral("local-1"), media.front().files.front().name));
+        setMessages(std::move(now));
+        co_return;
+    }
+    std::vector<QString> sentFiles;
+
+private:
+    bool m_takes;
+};
+
+struct SnapshotRig {
+    FakeCallServer server;
+    EngineRig one{QStringLiteral("u1")};
+    EngineRig two{QStringLiteral("u2"), one.clock};
+    std::shared_ptr<EngineCallState> call;
+    APIRequestSession session{JSONDiskCache::Scope{QStringLiteral("u1"), 1}, 1};
+    bool signedIn = true;
+    QStringList toasts;
+    std::optional<QString> savePath;
+    std::optional<QString> asked;
+    bool roomTakes = true;
+    std::vector<ChatSummary> chats;
+    SharedTask settled = SharedTask::finished();
+    int mainShown = 0;
+    QLabel window{QStringLiteral("звонок")};
+    std::unique_ptr<CallSnapshots> snapshots;
+
+    SnapshotRig()
+    {
+        server.attach(QStringLiteral("u1"), one);
+        server.attach(QStringLiteral("u2"), two);
+        one.media->prepare = two.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
+        one.engine->join(QStringLiteral("dm-2"), false, std::nullopt, std::nullopt, QStringLiteral("Маша"), true, true,
+                         false, QStringLiteral("u2"));
+        two.engine->acceptIncoming(QStringLiteral("dm-2"), false, QStringLiteral("u1 name"));
+        server.deliver();
+        call = std::make_shared<EngineCallState>(one.engine, CallScreenMedia{[] { return true; }, [](const QString&) {}});
+        ChatSummary chat;
+        chat.id = QStringLiteral("dm-2");
+        chat.type = QStringLiteral("direct");
+        chats.push_back(chat);
+        window.resize(300, 200);
+        window.show();
+
+        CallSnapshots::Ports ports;
+        ports.session = [this] { return std::optional<APIRequestSession>(session); };
+        ports.isCurrent = [this](const APIRequestSession& s) { return signedIn && s == session; };
+        ports.chats = [this] { return chats; };
+        ports.openRoom = [this](const ChatSummary&) { return std::make_unique<SnapshotRoom>(roomTakes); };
+        ports.toast = [this](const QString& text) { toasts << text; };
+        ports.askSavePath = [this](QString proposed) -> QCoro::Task<std::optional<QString>> {
+            asked = proposed;
+            co_return std::optional<QString>(savePath); // a copy: co_return would move the member
+        };
+        ports.showMainWindow = [this] { ++mainShown; };
+        ports.settle = [this]() -> QCoro::Task<void> { co_await SharedTask(settled); };
+        ports.now = [] { return Date::fromMilliseconds(1797427519000); }; // 2026-12-16 13:25:19 UTC
+        snapshots = std::make_unique<CallSnapshots>(std::move(ports));
+    }
+    QCoro::Task<void> take(bool toChat) { return snapshots->captureCallSnapshot(call, {&window}, toChat); }
+};
+
+} // namespace
+
+TEST(CallSnapshot, TheNameHasNoColonsAndTheBadgeStaysInside)
+{
+    EXPECT_EQ(CallSnapshots::fileName(Date::fromMilliseconds(1797427519000)),
+              QStringLiteral("VAMO-2026-12-16T13-25-19Z.png"));
+    struct Row {
+        QSizeF size;
+        QRectF badge;
+    };
+    const Row rows[] = {{{900, 640}, {792, 598, 96, 30}}, {{100, 200}, {8, 158, 96, 30}}, {{116, 80}, {8, 38, 96, 30}}};
+    for (const Row& row : rows)
+        EXPECT_EQ(CallSnapshots::badgeRect(row.size), row.badge) << row.size.width();
+}
+
+TEST(CallSnapshot, TwoQuickRequestsTakeOnePictureAndTheNextWorksAgain)
+{
+    SnapshotRig rig;
+    QTemporaryDir folder;
+    rig.savePath = folder.filePath(QStringLiteral("снимок.png"));
+    rig.settled = SharedTask();
+    auto first = rig.take(false);
+    runTask(rig.take(false));
+    EXPECT_TRUE(rig.snapshots->inProgress());
+    rig.settled.finish();
+    runTask(std::move(first));
+    EXPECT_EQ(rig.toasts, QStringList{CallSnapshots::savedText});
+    EXPECT_TRUE(rig.asked->endsWith(QStringLiteral("/VAMO-2026-12-16T13-25-19Z.png")));
+    const QImage saved(*rig.savePath, "PNG");
+    EXPECT_EQ(saved.size(), rig.window.grab().size()) << rig.savePath->toStdString() << " " << QFile::exists(*rig.savePath);
+    EXPECT_FALSE(rig.snapshots->inProgress());
+
+    rig.toasts.clear();
+    runTask(rig.take(false));
+    EXPECT_EQ(rig.toasts, QStringList{CallSnapshots::savedText}) << "a click after the first ended works";
+}
+
+TEST(CallSnapshot, AHangUpOrASignOutDuringTheWaitLeavesNothing)
+{
+    for (const bool signOut : {false, true}) {
+        SnapshotRig rig;
+        QTemporaryDir folder;
+        rig.savePath = folder.filePath(QStringLiteral("снимок.png"));
+        rig.settled = SharedTask();
+        auto taking = rig.take(signOut);
+        if (signOut)
+            rig.signedIn = false;
+        else
+            rig.one.engine->leave();
+        rig.settled.finish();
+        runTask(std::move(taking));
+        EXPECT_TRUE(rig.toasts.isEmpty()) << signOut;
+        EXPECT_FALSE(rig.asked) << signOut;
+        EXPECT_FALSE(QFile::exists(*rig.savePath)) << signOut;
+        EXPECT_FALSE(rig.snapshots->inProgress());
+    }
+}
+
+TEST(CallSnapshot, ThePictureCountsAsQueuedOnlyWhenItsOwnMessageIsThere)
+{
+    for (const bool takes : {true, false}) {
+        SCOPED_TRACE(takes ? "queued" : "refused while the first page arrived");
+        SnapshotRig rig;
+        rig.roomTakes = takes;
+        runTask(rig.take(true));
+        EXPECT_EQ(rig.toasts, QStringList{takes ? CallSnapshots::queuedText : CallSnapshots::queueFailedText});
+        const QStringList left = QDir(tempMediaDirectory()).entryList({QStringLiteral("vamo-call_*.png")});
+        EXPECT_EQ(left.isEmpty(), takes) << "a queued picture's file goes, a failed one is left to the clean-up";
+        for (const QString& name : left)
+            QFile::remove(QDir(tempMediaDirectory()).filePath(name));
+    }
+}
+
+TEST(CallSnapshot, AChatThatMayNotTakeItGoesToThePicker)
+{
+    SnapshotRig rig;
+    rig.chats.front().systemKey = QStringLiteral("news");
+    CallCaptureRecipients::shared().setRequest(std::nullopt);
+    runTask(rig.take(true));
+    EXPECT_TRUE(rig.toasts.isEmpty());
+    EXPECT_EQ(rig.mainShown, 1);
+    const auto& request = CallCaptureRecipients::shared().request();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->session, rig.session);
+    EXPECT_TRUE(QFile::exists(request->url.toLocalFile())) << "the picker owns the file now";
+    QFile::remove(request->url.toLocalFile());
+    CallCaptureRecipients::shared().setRequest(std::nullopt);
+}
