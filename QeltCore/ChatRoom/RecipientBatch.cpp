@@ -12,14 +12,34 @@ namespace qelt {
 RecipientBatch::RecipientBatch(std::vector<ChatMessage> items, MaySend maySend, MaySendTo maySendTo, Send send)
     : m_maySend(std::move(maySend))
     , m_maySendTo(std::move(maySendTo))
-    , m_send(std::move(send))
 {
     QSet<QString> seen;
     for (ChatMessage& item : items) {
         if (seen.contains(item.id))
             continue;
         seen.insert(item.id);
+        m_ids << item.id;
         m_items.push_back(std::move(item));
+    }
+    auto byId = std::make_shared<QHash<QString, ChatMessage>>();
+    for (const ChatMessage& item : m_items)
+        byId->insert(item.id, item);
+    m_send = [byId, send = std::move(send)](QString chatId, QString itemId, QString clientId) {
+        return send(std::move(chatId), byId->value(itemId), std::move(clientId));
+    };
+}
+
+RecipientBatch::RecipientBatch(QStringList itemIds, MaySend maySend, MaySendTo maySendTo, SendItem send)
+    : m_maySend(std::move(maySend))
+    , m_maySendTo(std::move(maySendTo))
+    , m_send(std::move(send))
+{
+    QSet<QString> seen;
+    for (const QString& id : std::as_const(itemIds)) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        m_ids << id;
     }
 }
 
@@ -57,7 +77,7 @@ QString RecipientBatch::clientId(const QString& chatId, const QString& itemId)
 
 QCoro::Task<bool> RecipientBatch::run(QStringList targets)
 {
-    if (m_sending || m_items.empty())
+    if (m_sending || m_ids.isEmpty())
         co_return false;
     const std::shared_ptr<bool> cancelled = m_cancelled;
     if (!m_maySend || !m_maySend() || *cancelled) {
@@ -67,7 +87,7 @@ QCoro::Task<bool> RecipientBatch::run(QStringList targets)
     m_sending = true;
     m_error.reset();
     m_sent = 0;
-    m_total = int(targets.size()) * int(m_items.size());
+    m_total = int(targets.size()) * int(m_ids.size());
     bool allSent = true;
     // A refusal just before a send ends the run as a failure, so that a sign-out
     // between two sends never reads as everything delivered.
@@ -81,20 +101,20 @@ QCoro::Task<bool> RecipientBatch::run(QStringList targets)
             allSent = false;
             continue;
         }
-        for (const ChatMessage& item : m_items) {
+        for (const QString& itemId : std::as_const(m_ids)) {
             if (*cancelled)
                 break;
             if (!m_maySend()) {
                 refused = true;
                 break;
             }
-            const QString key = target + QLatin1Char('|') + item.id;
+            const QString key = target + QLatin1Char('|') + itemId;
             if (m_done.contains(key)) {
                 ++m_sent;
                 continue;
             }
             try {
-                auto sending = m_send(target, item, clientId(target, item.id));
+                auto sending = m_send(target, itemId, clientId(target, itemId));
                 co_await std::move(sending);
                 if (*cancelled)
                     break;

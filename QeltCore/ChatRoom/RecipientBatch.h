@@ -1,7 +1,8 @@
 #pragma once
-// Sends a set of messages to the chats a recipients picker chose: each message to
-// each chosen chat, one send at a time, with a client id per pair that a second run
-// reuses, so a pair the server already took is not posted twice.
+// Sends a set of items (messages, or anything with an id and a way to send it) to the
+// chats a recipients picker chose: each item to each chosen chat, one send at a time,
+// with a client id per pair that a second run reuses, so a pair the server already
+// took is not posted twice.
 
 #include "Api/APIRequestSession.h"
 #include "Chats/ChatMessage.h"
@@ -28,9 +29,12 @@ public:
     using MaySend = std::function<bool()>;
     using MaySendTo = std::function<QCoro::Task<bool>(QString chatId)>;
     using Send = std::function<QCoro::Task<void>(QString chatId, ChatMessage item, QString clientId)>;
+    using SendItem = std::function<QCoro::Task<void>(QString chatId, QString itemId, QString clientId)>;
 
     // Keeps the first of equal message ids, in the given order.
     RecipientBatch(std::vector<ChatMessage> items, MaySend maySend, MaySendTo maySendTo, Send send);
+    // Items known by their ids only (the first of equal ids kept), each sent by `send`.
+    RecipientBatch(QStringList itemIds, MaySend maySend, MaySendTo maySendTo, SendItem send);
     // Posts each message's text and attachments anew, forwarded from its first author,
     // under the given request session; nothing goes out once that session is stale.
     static std::unique_ptr<RecipientBatch> ofMessages(std::vector<ChatMessage> messages, ChatsAPI& api,
@@ -42,7 +46,9 @@ public:
     QCoro::Task<bool> run(QStringList targets);
     void cancel() { *m_cancelled = true; }
 
+    // The messages of a batch of messages; empty for other items.
     const std::vector<ChatMessage>& items() const { return m_items; }
+    const QStringList& itemIds() const { return m_ids; }
     bool isSending() const { return m_sending; }
     const std::optional<QString>& error() const { return m_error; }
     int sent() const { return m_sent; }
@@ -52,9 +58,10 @@ public:
 
 private:
     std::vector<ChatMessage> m_items;
+    QStringList m_ids;
     MaySend m_maySend;
     MaySendTo m_maySendTo;
-    Send m_send;
+    SendItem m_send;
     QHash<QString, QString> m_clientIds;
     QSet<QString> m_done;
     bool m_sending = false;

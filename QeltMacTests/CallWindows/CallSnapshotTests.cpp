@@ -1,3 +1,4 @@
+#include "CallWindows/CallCaptureRecipientHost.h"
 #include "CallWindows/CallSnapshot.h"
 
 #include "CallEngine/CallEngineRig.h"
@@ -35,10 +36,12 @@ ChatMessage message(const QString& id, std::optional<QString> attachment = std::
 // A chat whose send either queues the picture or is refused while older messages arrive.
 class SnapshotRoom final : public FixedChatRoom {
 public:
-    explicit SnapshotRoom(bool takes) : m_takes(takes) {}
+    SnapshotRoom(bool takes, std::optional<SharedTask> gate) : m_takes(takes), m_gate(std::move(gate)) {}
     QCoro::Task<void> sendMedia(std::vector<OutgoingMedia> media) override
     {
         sentFiles.push_back(media.front().files.front().path);
+        if (m_gate)
+            co_await SharedTask(*m_gate);
         std::vector<ChatMessage> now{message(QStringLiteral("older-1")), message(QStringLiteral("older-2"))};
         if (m_takes)
             now.push_back(message(QStringLiteral("local-1"), media.front().files.front().name));
@@ -49,6 +52,7 @@ public:
 
 private:
     bool m_takes;
+    std::optional<SharedTask> m_gate;
 };
 
 struct SnapshotRig {
@@ -62,6 +66,8 @@ struct SnapshotRig {
     std::optional<QString> savePath;
     std::optional<QString> asked;
     bool roomTakes = true;
+    std::optional<SharedTask> roomGate;
+    int roomsOpened = 0;
     std::vector<ChatSummary> chats;
     SharedTask settled = SharedTask::finished();
     int mainShown = 0;
@@ -89,7 +95,10 @@ struct SnapshotRig {
         ports.session = [this] { return std::optional<APIRequestSession>(session); };
         ports.isCurrent = [this](const APIRequestSession& s) { return signedIn && s == session; };
         ports.chats = [this] { return chats; };
-        ports.openRoom = [this](const ChatSummary&) { return std::make_unique<SnapshotRoom>(roomTakes); };
+        ports.openRoom = [this](const ChatSummary&) {
+            ++roomsOpened;
+            return std::make_unique<SnapshotRoom>(roomTakes, roomGate);
+        };
         ports.toast = [this](const QString& text) { toasts << text; };
         ports.askSavePath = [this](QString proposed) -> QCoro::Task<std::optional<QString>> {
             asked = proposed;
@@ -190,4 +199,90 @@ TEST(CallSnapshot, AChatThatMayNotTakeItGoesToThePicker)
     EXPECT_TRUE(QFile::exists(request->url.toLocalFile())) << "the picker owns the file now";
     QFile::remove(request->url.toLocalFile());
     CallCaptureRecipients::shared().setRequest(std::nullopt);
+}
+
+namespace {
+
+// A snapshot file as the picker gets it.
+QUrl pictureFile()
+{
+    const QUrl url = tempMediaURL(QStringLiteral("vamo-call"), QStringLiteral("png"));
+    tempMediaDirectory();
+    QFile file(url.toLocalFile());
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    return url;
+}
+
+bool gone(const QUrl& url)
+{
+    return waitUntil([&] { return !QFile::exists(url.toLocalFile()); });
+}
+
+} // namespace
+
+TEST(CallCaptureRecipients, ClosingTheSheetOrReplacingItDeletesItsPicture)
+{
+    SnapshotRig rig;
+    CallCaptureRecipients router;
+    QWidget main;
+    CallCaptureRecipientHost host(router, *rig.snapshots, [&] { return rig.chats; },
+                                  [&](const APIRequestSession& s) { return rig.signedIn && s == rig.session; }, &main);
+    const QUrl first = pictureFile();
+    router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), first, rig.session});
+    ASSERT_TRUE(host.sheet());
+    QPointer<ForwardSheet> firstSheet = host.sheet();
+    const QUrl second = pictureFile();
+    router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), second, rig.session});
+    EXPECT_NE(host.sheet(), firstSheet.data()) << "a new request replaces the sheet";
+    EXPECT_TRUE(gone(first)) << "the replaced sheet's picture";
+    EXPECT_TRUE(QFile::exists(second.toLocalFile()));
+
+    host.sheet()->reject();
+    EXPECT_FALSE(router.request()) << "closing the sheet clears the request";
+    EXPECT_TRUE(gone(second)) << "closed without picking anything";
+}
+
+TEST(CallCaptureRecipients, APictureBeingSentOutlivesItsSheet)
+{
+    SnapshotRig rig;
+    rig.roomGate = SharedTask();
+    CallCaptureRecipients router;
+    QWidget main;
+    CallCaptureRecipientHost host(router, *rig.snapshots, [&] { return rig.chats; },
+                                  [&](const APIRequestSession& s) { return rig.signedIn && s == rig.session; }, &main);
+    const QUrl url = pictureFile();
+    router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), url, rig.session});
+    ForwardSheet* sheet = host.sheet();
+    ASSERT_TRUE(sheet);
+    sheet->toggle(QStringLiteral("dm-2"));
+    sheet->send();
+    ASSERT_TRUE(waitUntil([&] { return rig.roomsOpened == 1; }));
+    router.setRequest(std::nullopt); // the sheet goes while the outbox still reads the file
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto drained = std::make_shared<std::atomic<bool>>(false);
+    chatMediaWorker().submit([drained] { *drained = true; });
+    ASSERT_TRUE(waitUntil([&] { return drained->load(); })) << "the media worker ran what was queued";
+    EXPECT_TRUE(QFile::exists(url.toLocalFile())) << "deleted under a running send";
+    rig.roomGate->finish();
+    EXPECT_TRUE(gone(url)) << "once the send has ended";
+}
+
+TEST(CallCaptureRecipients, NothingIsSentForAnotherAccount)
+{
+    SnapshotRig rig;
+    CallCaptureRecipients router;
+    QWidget main;
+    CallCaptureRecipientHost host(router, *rig.snapshots, [&] { return rig.chats; },
+                                  [&](const APIRequestSession& s) { return rig.signedIn && s == rig.session; }, &main);
+    const QUrl url = pictureFile();
+    router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), url, rig.session});
+    rig.session.authenticationRevision += 1; // signed out and in again
+    host.sheet()->toggle(QStringLiteral("dm-2"));
+    host.sheet()->send();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.roomsOpened, 0);
+    EXPECT_EQ(host.sheet()->batch()->error(), RecipientBatch::unavailableText);
+    router.setRequest(std::nullopt);
 }
