@@ -1,10 +1,14 @@
 #include "CallMedia/MacCallSound.h"
 
+#include "Support/SerialQueue.h"
+
 #include "CallSystem/CallTones.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QSet>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtMultimedia/QAudioDevice>
@@ -207,10 +211,13 @@ double wavSeconds(const QByteArray& wav)
 
 class QtTonePlayer final : public CallTonePlayer {
 public:
-    QtTonePlayer(const QString& file, double seconds, bool loop, const std::optional<QString>& output)
-        : m_seconds(seconds)
+    // Where a player hears that its file is written; cleared when the player goes.
+    struct Life {
+        QtTonePlayer* owner;
+    };
+
+    QtTonePlayer(double seconds, bool loop, const std::optional<QString>& output) : m_seconds(seconds)
     {
-        m_effect.setSource(QUrl::fromLocalFile(file));
         m_effect.setLoopCount(loop ? QSoundEffect::Infinite : 1);
         if (output) {
             for (const QAudioDevice& device : QMediaDevices::audioOutputs()) {
@@ -219,24 +226,78 @@ public:
             }
         }
     }
+    ~QtTonePlayer() override { m_life->owner = nullptr; }
+
+    const std::shared_ptr<Life>& life() const { return m_life; }
+    // The tone's file is there (or could not be written).
+    void fileWritten(const std::optional<QString>& path)
+    {
+        if (!path) {
+            m_failed = true;
+            m_wanted = false;
+            return;
+        }
+        m_effect.setSource(QUrl::fromLocalFile(*path));
+        m_ready = true;
+        if (std::exchange(m_wanted, false))
+            m_effect.play();
+    }
+
     bool play() override
     {
-        if (m_effect.status() == QSoundEffect::Error)
+        if (m_failed || m_effect.status() == QSoundEffect::Error)
             return false;
+        // A tone heard for the first time plays once its file is written.
+        if (!m_ready) {
+            m_wanted = true;
+            return true;
+        }
         m_effect.play();
         return true;
     }
-    void stop() override { m_effect.stop(); }
-    bool isPlaying() const override { return m_effect.isPlaying() || m_effect.status() == QSoundEffect::Loading; }
+    void stop() override
+    {
+        m_wanted = false;
+        m_effect.stop();
+    }
+    bool isPlaying() const override
+    {
+        return m_wanted || m_effect.isPlaying() || m_effect.status() == QSoundEffect::Loading;
+    }
     double duration() const override { return m_seconds; }
 
 private:
     QSoundEffect m_effect;
     double m_seconds;
+    bool m_ready = false;
+    bool m_wanted = false;
+    bool m_failed = false;
+    const std::shared_ptr<Life> m_life = std::make_shared<Life>(Life{this});
 };
+
+// Writes the tone once, named by its bytes; none when it cannot be written. On the worker.
+std::optional<QString> writeTone(const QString& folder, const QString& path, const QByteArray& wav)
+{
+    if (QFile::exists(path))
+        return path;
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    QFile file(path + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
+        return std::nullopt;
+    file.close();
+    if (!QFile::rename(path + QStringLiteral(".part"), path) && !QFile::exists(path))
+        return std::nullopt;
+    return path;
+}
 
 class QtTonePlayers final : public CallTonePlayers {
 public:
+    explicit QtTonePlayers(std::shared_ptr<SerialQueue> worker)
+        : m_worker(worker ? std::move(worker) : std::make_shared<SerialQueue>(QStringLiteral("ru.soluvan.qelt.call-tones")))
+    {
+    }
+
     std::optional<QByteArray> bundled(const QString& name) override
     {
         QFile file(QStringLiteral(":/sounds/call/") + name + QStringLiteral(".wav"));
@@ -247,29 +308,43 @@ public:
 
     std::unique_ptr<CallTonePlayer> make(const QByteArray& wav, bool loop, const std::optional<QString>& output) override
     {
-        // Qt plays sound effects from files: each tone is written once, named by its bytes.
+        // Qt plays sound effects from files: each tone is written once, on the worker.
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/call-tones");
-        if (!QDir().mkpath(folder))
-            return nullptr;
         const QString path = folder + QLatin1Char('/')
             + QString::fromLatin1(QCryptographicHash::hash(wav, QCryptographicHash::Sha1).toHex()) + QStringLiteral(".wav");
-        if (!QFile::exists(path)) {
-            QFile file(path + QStringLiteral(".part"));
-            if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
-                return nullptr;
-            file.close();
-            if (!QFile::rename(path + QStringLiteral(".part"), path))
-                return nullptr;
+        auto player = std::make_unique<QtTonePlayer>(wavSeconds(wav), loop, output);
+        if (m_written->contains(path)) {
+            player->fileWritten(path);
+            return player;
         }
-        return std::make_unique<QtTonePlayer>(path, wavSeconds(wav), loop, output);
+        std::weak_ptr<QtTonePlayer::Life> life = player->life();
+        std::weak_ptr<QSet<QString>> written = m_written;
+        m_worker->submit([folder, path, wav, life, written] {
+            const std::optional<QString> done = writeTone(folder, path, wav);
+            QMetaObject::invokeMethod(
+                qApp,
+                [done, life, written] {
+                    if (const auto known = written.lock(); known && done)
+                        known->insert(*done);
+                    if (const auto alive = life.lock(); alive && alive->owner)
+                        alive->owner->fileWritten(done);
+                },
+                Qt::QueuedConnection);
+        });
+        return player;
     }
+
+private:
+    const std::shared_ptr<SerialQueue> m_worker;
+    // Main thread only.
+    const std::shared_ptr<QSet<QString>> m_written = std::make_shared<QSet<QString>>();
 };
 
 } // namespace
 
-std::shared_ptr<CallTonePlayers> makeQtCallTonePlayers()
+std::shared_ptr<CallTonePlayers> makeQtCallTonePlayers(std::shared_ptr<SerialQueue> worker)
 {
-    return std::make_shared<QtTonePlayers>();
+    return std::make_shared<QtTonePlayers>(std::move(worker));
 }
 
 } // namespace qelt

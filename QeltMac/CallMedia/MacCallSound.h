@@ -40,8 +40,12 @@ public:
     virtual std::unique_ptr<CallTonePlayer> make(const QByteArray& wav, bool loop, const std::optional<QString>& output) = 0;
 };
 
-// Qt's sound effects, the tones written once to the cache folder.
-std::shared_ptr<CallTonePlayers> makeQtCallTonePlayers();
+class SerialQueue;
+
+// Qt's sound effects; each tone is written once to the cache folder on `worker` (its own
+// when none is given), never on the main thread, and a tone asked for before its file
+// is there plays once it is.
+std::shared_ptr<CallTonePlayers> makeQtCallTonePlayers(std::shared_ptr<SerialQueue> worker = nullptr);
 
 class MacCallSound final : public QObject, public CallSoundPort {
 public:

@@ -2,6 +2,12 @@
 
 #include "CallEngine/FakeCallClock.h"
 #include "CallSystem/CallTones.h"
+#include "Harness/TestTask.h"
+#include "Harness/WorkerHold.h"
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -138,4 +144,29 @@ TEST(MacCallSound, BundledTonesWinAndWithoutThemTheConnectToneIsSilent)
     EXPECT_EQ(rig.players->made[0]->wav, QByteArrayLiteral("connect"));
     EXPECT_EQ(rig.players->made[1]->wav, QByteArrayLiteral("busy"));
     EXPECT_EQ(rig.players->made[1]->output, std::nullopt);
+}
+
+TEST(MacCallSound, ATonesFileIsWrittenOnTheWorkerNotOnTheMainThread)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/call-tones");
+    QDir(folder).removeRecursively();
+    auto worker = std::make_shared<SerialQueue>(QStringLiteral("test-call-tones"));
+    WorkerHold hold;
+    worker->submit(hold.hook());
+    hold.waitUntilHeld();
+
+    const auto players = makeQtCallTonePlayers(worker);
+    const QByteArray wav = CallTones::hangupWAV();
+    auto player = players->make(wav, false, std::nullopt);
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->play()) << "asked for before its file is there";
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(QDir(folder).isEmpty()) << "written on the main thread";
+    EXPECT_TRUE(hold.release()) << "make() waited for the worker";
+
+    EXPECT_TRUE(waitUntil([&] { return QDir(folder).entryList({QStringLiteral("*.wav")}).size() == 1; }));
+    EXPECT_GT(player->duration(), 0);
+    // The same tone again needs no second write.
+    auto again = players->make(wav, false, std::nullopt);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
