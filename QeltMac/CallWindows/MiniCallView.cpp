@@ -42,10 +42,42 @@ protected:
     void paintEvent(QPaintEvent*) override {}
 };
 
-QLabel* passiveLabel(QWidget* parent)
+// One line, cut with "…" where it does not fit.
+class LineLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setLine(const QString& text)
+    {
+        m_full = text;
+        setToolTip(text);
+        fit();
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
+    QString m_full;
+};
+
+QLabel* plainLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+LineLabel* passiveLabel(QWidget* parent)
+{
+    auto* label = new LineLabel(parent);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -193,8 +225,7 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
     m_state = passiveLabel(m_return);
     column->addWidget(m_title);
     column->addWidget(m_state);
-    label->addLayout(column);
-    label->addStretch(1);
+    label->addLayout(column, 1);
     row->addWidget(m_return, 1);
 
     m_mic = new CallRoundButton(QStringLiteral("mic.slash.fill"), std::nullopt, CallUI::CallScreen::muteSpoken, this);
@@ -240,7 +271,7 @@ void MiniCallView::refresh()
         m_trackView->setTrack(peer ? m_call.remoteVideoTrack(*peer) : CallVideoTrack());
     QFont titleFont = ViewTheme::current().sizeFont(14, QFont::DemiBold);
     m_title->setFont(titleFont);
-    m_title->setText(titleText());
+    static_cast<LineLabel*>(m_title)->setLine(titleText());
     m_title->setStyleSheet(QStringLiteral("color: white;"));
     m_mic->setActive(m_call.muted());
     refreshState();
@@ -251,9 +282,18 @@ void MiniCallView::refresh()
 void MiniCallView::refreshState()
 {
     m_state->setFont(ViewTheme::current().sizeFont(12));
-    m_state->setText(stateText());
+    static_cast<LineLabel*>(m_state)->setLine(stateText());
     m_state->setStyleSheet(QStringLiteral("color: %1;").arg(
         kitColor(held() ? Colors::holdText : Colors::textSecondary).name(QColor::HexArgb)));
+}
+
+void MiniCallView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The video and the background end at the rounded corners.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 14, 14);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void MiniCallView::paintEvent(QPaintEvent*)
@@ -292,9 +332,9 @@ CallReturnBar::CallReturnBar(CallReturnState& state, LocalSettingsStore& setting
     // Room on the left for the phone or pause symbol.
     label->setContentsMargins(30, 0, 10, 0);
     label->setSpacing(8);
-    m_label = passiveLabel(m_return);
+    m_label = plainLabel(m_return);
     m_titleLabel = passiveLabel(m_return);
-    m_elapsed = passiveLabel(m_return);
+    m_elapsed = plainLabel(m_return);
     label->addWidget(m_label);
     label->addWidget(m_titleLabel, 1);
     label->addWidget(m_elapsed);
@@ -340,7 +380,7 @@ void CallReturnBar::refresh()
     m_label->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline, QFont::DemiBold));
     m_label->setText(returnLabel());
     m_titleLabel->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
-    m_titleLabel->setText(titleLabel());
+    static_cast<LineLabel*>(m_titleLabel)->setLine(titleLabel());
     for (QLabel* l : {m_label, m_titleLabel, m_elapsed})
         l->setStyleSheet(QStringLiteral("color: white;"));
     if (shown() && m_state.talkStartedAt())
