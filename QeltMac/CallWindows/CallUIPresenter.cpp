@@ -48,6 +48,7 @@ CallUIPresenter::CallUIPresenter(std::shared_ptr<CallScreenState> call, Dependen
 
 CallUIPresenter::~CallUIPresenter()
 {
+    saveFrame();
     finishCallPrompt(false);
     if (m_controller)
         std::exchange(m_controller, nullptr)->close();
@@ -131,6 +132,20 @@ CallWindow* CallUIPresenter::makeCallWindow(bool video)
         frame.moveCenter(screen->availableGeometry().center());
         window->move(frame.topLeft());
     }
+    // A frame kept from an earlier call replaces the centred one.
+    m_frameKey = video ? videoFrameKey : frameKey;
+    if (const std::optional<QString> kept = m_deps.defaults ? m_deps.defaults->string(m_frameKey) : std::nullopt) {
+        const QStringList parts = kept->split(u' ');
+        bool ok = parts.size() == 4;
+        int values[4] = {};
+        for (int i = 0; ok && i < 4; ++i)
+            values[i] = parts[i].toInt(&ok);
+        if (ok && values[2] >= minimumWindowSize.width() && values[3] >= minimumWindowSize.height()) {
+            const QSize size(values[2], values[3]);
+            window->resize(size);
+            window->move(clampedOrigin(QPoint(values[0], values[1]), size));
+        }
+    }
     QPointer<CallUIPresenter> self(this);
     window->onClose = [self] {
         if (!self)
@@ -161,10 +176,23 @@ void CallUIPresenter::returnToCall()
         present(CallUI::CallScreen::returnRoute(*room, m_call->roomTitle(), m_call->isVideo()));
 }
 
+void CallUIPresenter::saveFrame()
+{
+    if (!m_callWindow || !m_deps.defaults || m_frameKey.isEmpty())
+        return;
+    const QRect frame = m_callWindow->geometry();
+    m_deps.defaults->set(m_frameKey, QStringLiteral("%1 %2 %3 %4")
+                                         .arg(frame.x())
+                                         .arg(frame.y())
+                                         .arg(frame.width())
+                                         .arg(frame.height()));
+}
+
 void CallUIPresenter::hideCallWindow()
 {
     if (!m_callWindow)
         return;
+    saveFrame();
     finishCallPrompt(false);
     m_callWindow->hide();
     delete m_callWindow->layout();

@@ -113,6 +113,9 @@ public:
     static constexpr QSize videoWindowSize{900, 640};
     static constexpr QSize audioWindowSize{480, 720};
     static constexpr QSize minimumWindowSize{400, 560};
+    // Where the call window's frame is kept between launches, for video and voice calls.
+    static inline const QString videoFrameKey = QStringLiteral("QeltCallVideoFrame");
+    static inline const QString frameKey = QStringLiteral("QeltCallFrame");
 
     void present(const CallUI::Route& route);
     void raise();
@@ -156,6 +159,7 @@ public:
 private:
     void callChanged();
     CallWindow* makeCallWindow(bool video);
+    void saveFrame();
     void showMini();
     bool screenHosted() const;
     CallReturnState& returnState() const;
@@ -163,6 +167,7 @@ private:
     const std::shared_ptr<CallScreenState> m_call;
     const Dependencies m_deps;
     QPointer<CallWindow> m_callWindow;
+    QString m_frameKey;
     std::unique_ptr<CallScreenControllerPort> m_controller;
     std::unique_ptr<IncomingCallPanelModel> m_incoming;
     QPointer<QWidget> m_incomingPanel;

@@ -1,7 +1,7 @@
 #include "CallWindows/CallCaptureRecipientHost.h"
 #include "CallWindows/CallSnapshot.h"
 
-#include "CallEngine/CallEngineRig.h"
+#include "TwoPartyCall.h"
 #include "ChatFeed/FixedChatRoom.h"
 #include "Harness/TestTask.h"
 #include "Media/OutgoingMedia.h"
@@ -55,10 +55,7 @@ private:
     std::optional<SharedTask> m_gate;
 };
 
-struct SnapshotRig {
-    FakeCallServer server;
-    EngineRig one{QStringLiteral("u1")};
-    EngineRig two{QStringLiteral("u2"), one.clock};
+struct SnapshotRig : TwoPartyCall {
     std::shared_ptr<EngineCallState> call;
     APIRequestSession session{JSONDiskCache::Scope{QStringLiteral("u1"), 1}, 1};
     bool signedIn = true;
@@ -76,14 +73,7 @@ struct SnapshotRig {
 
     SnapshotRig()
     {
-        server.attach(QStringLiteral("u1"), one);
-        server.attach(QStringLiteral("u2"), two);
-        one.media->prepare = two.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
-        one.engine->join(QStringLiteral("dm-2"), false, std::nullopt, std::nullopt, QStringLiteral("Маша"), true, true,
-                         false, QStringLiteral("u2"));
-        two.engine->acceptIncoming(QStringLiteral("dm-2"), false, QStringLiteral("u1 name"));
-        server.deliver();
-        call = std::make_shared<EngineCallState>(one.engine, CallScreenMedia{[] { return true; }, [](const QString&) {}});
+        call = std::make_shared<EngineCallState>(one.engine, quietMedia());
         ChatSummary chat;
         chat.id = QStringLiteral("dm-2");
         chat.type = QStringLiteral("direct");
@@ -110,6 +100,13 @@ struct SnapshotRig {
         snapshots = std::make_unique<CallSnapshots>(std::move(ports));
     }
     QCoro::Task<void> take(bool toChat) { return snapshots->captureCallSnapshot(call, {&window}, toChat); }
+    // The recipients sheet over a main window, as the container sets it up.
+    std::unique_ptr<CallCaptureRecipientHost> host(CallCaptureRecipients& router, QWidget& main)
+    {
+        return std::make_unique<CallCaptureRecipientHost>(
+            router, *snapshots, [this] { return chats; },
+            [this](const APIRequestSession& s) { return signedIn && s == session; }, &main);
+    }
 };
 
 } // namespace
@@ -226,8 +223,8 @@ TEST(CallCaptureRecipients, ClosingTheSheetOrReplacingItDeletesItsPicture)
     SnapshotRig rig;
     CallCaptureRecipients router;
     QWidget main;
-    CallCaptureRecipientHost host(router, *rig.snapshots, [&] { return rig.chats; },
-                                  [&](const APIRequestSession& s) { return rig.signedIn && s == rig.session; }, &main);
+    const auto owned = rig.host(router, main);
+    CallCaptureRecipientHost& host = *owned;
     const QUrl first = pictureFile();
     router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), first, rig.session});
     ASSERT_TRUE(host.sheet());
@@ -249,8 +246,8 @@ TEST(CallCaptureRecipients, APictureBeingSentOutlivesItsSheet)
     rig.roomGate = SharedTask();
     CallCaptureRecipients router;
     QWidget main;
-    CallCaptureRecipientHost host(router, *rig.snapshots, [&] { return rig.chats; },
-                                  [&](const APIRequestSession& s) { return rig.signedIn && s == rig.session; }, &main);
+    const auto owned = rig.host(router, main);
+    CallCaptureRecipientHost& host = *owned;
     const QUrl url = pictureFile();
     router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), url, rig.session});
     ForwardSheet* sheet = host.sheet();
@@ -274,8 +271,8 @@ TEST(CallCaptureRecipients, NothingIsSentForAnotherAccount)
     SnapshotRig rig;
     CallCaptureRecipients router;
     QWidget main;
-    CallCaptureRecipientHost host(router, *rig.snapshots, [&] { return rig.chats; },
-                                  [&](const APIRequestSession& s) { return rig.signedIn && s == rig.session; }, &main);
+    const auto owned = rig.host(router, main);
+    CallCaptureRecipientHost& host = *owned;
     const QUrl url = pictureFile();
     router.setRequest(CallCaptureRecipients::Request{QUuid::createUuid(), url, rig.session});
     rig.session.authenticationRevision += 1; // signed out and in again

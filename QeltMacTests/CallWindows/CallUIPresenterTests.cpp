@@ -1,7 +1,7 @@
 #include "CallWindows/CallUIPresenter.h"
 
 #include "Account/LocalSettingsStore.h"
-#include "CallEngine/CallEngineRig.h"
+#include "TwoPartyCall.h"
 #include "CallWindows/CallWindow.h"
 #include "Harness/TestTask.h"
 #include "Settings/UserDefaults.h"
@@ -23,7 +23,7 @@ namespace {
 class TestCallState final : public EngineBackedCallState {
 public:
     explicit TestCallState(std::shared_ptr<CallEngine> engine)
-        : EngineBackedCallState(CallScreenMedia{[] { return true; }, [](const QString&) {}}), m_engine(std::move(engine))
+        : EngineBackedCallState(TwoPartyCall::quietMedia()), m_engine(std::move(engine))
     {
         connect(m_engine.get(), &CallEngine::changed, this, &CallScreenState::objectWillChange);
     }
@@ -81,10 +81,7 @@ struct FakeIncoming final : IncomingCallPanelModel {
 
 void settle() { QCoreApplication::processEvents(); }
 
-struct PresenterRig {
-    FakeCallServer server;
-    EngineRig one{QStringLiteral("u1")};
-    EngineRig two{QStringLiteral("u2"), one.clock};
+struct PresenterRig : TwoPartyCall {
     std::shared_ptr<TestCallState> call;
     UserDefaults defaults{UserDefaults::inMemory};
     LocalSettings settings{defaults};
@@ -99,13 +96,6 @@ struct PresenterRig {
     explicit PresenterRig(CallReturnStyle style = CallReturnStyle::floating)
     {
         store.setCallReturnStyle(style);
-        server.attach(QStringLiteral("u1"), one);
-        server.attach(QStringLiteral("u2"), two);
-        one.media->prepare = two.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
-        one.engine->join(QStringLiteral("dm-2"), false, std::nullopt, std::nullopt, QStringLiteral("Маша"), true, true,
-                         false, QStringLiteral("u2"));
-        two.engine->acceptIncoming(QStringLiteral("dm-2"), false, QStringLiteral("u1 name"));
-        server.deliver();
         call = std::make_shared<TestCallState>(one.engine);
 
         CallUIPresenter::Dependencies deps;
@@ -196,6 +186,36 @@ TEST(CallUIPresenter, TheWindowIsSizedByItsFirstRouteAndThenKept)
         EXPECT_EQ(rig.presenter->callWindow()->size(), row.size) << row.name;
         rig.presenter->present(rig.route(QStringLiteral("dm-8"), !row.video, true));
         EXPECT_EQ(rig.presenter->callWindow()->size(), row.size) << row.name << ": a reused window keeps its size";
+    }
+}
+
+TEST(CallUIPresenter, TheWindowsFrameIsKeptForTheNextLaunchPerKindOfCall)
+{
+    UserDefaults defaults{UserDefaults::inMemory};
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect moved(area.x() + 10, area.y() + 5, CallUIPresenter::minimumWindowSize.width() + 20,
+                      CallUIPresenter::minimumWindowSize.height() + 1);
+    {
+        PresenterRig rig;
+        rig.presenter = nullptr;
+        // A presenter over these defaults, as the next launch makes it.
+        CallUIPresenter::Dependencies deps;
+        deps.defaults = &defaults;
+        deps.makeController = [&rig](CallScreenState& c, const CallUI::Route& route, CallScreenHost host) {
+            return std::unique_ptr<CallScreenControllerPort>(
+                std::make_unique<FakeController>(c, route, std::move(host), rig.log));
+        };
+        CallUIPresenter first(rig.call, deps);
+        first.present(rig.route(QStringLiteral("dm-2"), true));
+        first.callWindow()->setGeometry(moved);
+        first.hideCallWindow();
+
+        CallUIPresenter next(rig.call, deps);
+        next.present(rig.route(QStringLiteral("dm-2"), true));
+        EXPECT_EQ(next.callWindow()->geometry(), moved) << "the video window comes back where it was";
+        CallUIPresenter voice(rig.call, deps);
+        voice.present(rig.route(QStringLiteral("dm-2"), false));
+        EXPECT_EQ(voice.callWindow()->size(), CallUIPresenter::audioWindowSize) << "voice calls keep their own frame";
     }
 }
 

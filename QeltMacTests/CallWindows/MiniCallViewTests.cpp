@@ -2,7 +2,7 @@
 #include "CallWindows/MiniCallView.h"
 
 #include "Account/LocalSettingsStore.h"
-#include "CallEngine/CallEngineRig.h"
+#include "TwoPartyCall.h"
 #include "CallScreen/CallColors.h"
 #include "Settings/UserDefaults.h"
 #include "ViewKit/ViewTheme.h"
@@ -16,25 +16,15 @@ using namespace qelt::test;
 
 namespace {
 
-struct MiniRig {
-    FakeCallServer server;
-    EngineRig one{QStringLiteral("u1")};
-    EngineRig two{QStringLiteral("u2"), one.clock};
+struct MiniRig : TwoPartyCall {
     std::unique_ptr<EngineCallState> state;
     std::optional<QString> videoPeer;
     int returns = 0, ends = 0;
     std::unique_ptr<MiniCallView> view;
 
-    explicit MiniRig(std::optional<QString> title)
+    explicit MiniRig(std::optional<QString> title) : TwoPartyCall(std::move(title))
     {
-        server.attach(QStringLiteral("u1"), one);
-        server.attach(QStringLiteral("u2"), two);
-        one.media->prepare = two.media->prepare = [](FakeCallPeer& p) { p.linked = true; };
-        one.engine->join(QStringLiteral("dm-2"), false, std::nullopt, std::nullopt, title, true, true, false,
-                         QStringLiteral("u2"));
-        two.engine->acceptIncoming(QStringLiteral("dm-2"), false, QStringLiteral("u1 name"));
-        server.deliver();
-        state = std::make_unique<EngineCallState>(one.engine, CallScreenMedia{[] { return true; }, [](const QString&) {}});
+        state = std::make_unique<EngineCallState>(one.engine, quietMedia());
         view = std::make_unique<MiniCallView>(
             *state, std::nullopt, [this] { return videoPeer; }, [this] { ++returns; }, [this] { ++ends; });
     }
