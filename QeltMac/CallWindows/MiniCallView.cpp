@@ -195,8 +195,8 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
     stack->setSpacing(0);
 
     // Behind everything: dragging the background moves the panel.
-    auto* drag = new WindowDragArea(this);
-    drag->lower();
+    m_drag = new WindowDragArea(this);
+    m_drag->lower();
 
     m_video = new VideoFrame(m_onReturn, this);
     if (m_videoThread) {
@@ -276,6 +276,7 @@ void MiniCallView::refresh()
     m_mic->setActive(m_call.muted());
     refreshState();
     adjustSize();
+    m_drag->setGeometry(rect());
     update();
 }
 
@@ -290,6 +291,7 @@ void MiniCallView::refreshState()
 void MiniCallView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    m_drag->setGeometry(rect());
     // The video and the background end at the rounded corners.
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 14, 14);

@@ -61,6 +61,7 @@ public:
     QString stateText() const;
     bool showsVideo() const;
     QWidget* videoSurface() const { return m_video; }
+    QWidget* dragArea() const { return m_drag; }
     CallRoundButton* micButton() const { return m_mic; }
     CallRoundButton* endButton() const { return m_end; }
     QAbstractButton* returnButton() const { return m_return; }
@@ -80,6 +81,7 @@ private:
     const std::function<std::optional<QString>()> m_videoPeer;
     const std::function<void()> m_onReturn;
     rtc::Thread* const m_videoThread;
+    QWidget* m_drag = nullptr;
     QWidget* m_video = nullptr;
     VideoTrackView* m_trackView = nullptr;
     QWidget* m_avatar = nullptr;

@@ -36,6 +36,7 @@ TEST(MiniCallView, AHoldOnEitherSideChangesItsColoursAndStateLine)
 {
     MiniRig rig(QStringLiteral("Мама"));
     EXPECT_EQ(rig.view->width(), 300);
+    EXPECT_EQ(rig.view->dragArea()->geometry(), rig.view->rect()) << "the whole background drags the panel";
     EXPECT_EQ(rig.view->titleText(), QStringLiteral("Мама"));
     EXPECT_EQ(rig.view->backgroundColor(), kitColor(CallUI::CallColors::background()));
     EXPECT_EQ(rig.view->borderColor(), kitColor(CallUI::CallColors::pipBorder));
