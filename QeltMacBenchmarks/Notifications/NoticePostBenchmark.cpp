@@ -49,7 +49,7 @@ void NoticeWithAvatar(benchmark::State& state)
     DesktopNotice notice{QStringLiteral("m"), QStringLiteral("c1"), QStringLiteral("Семья"), QStringLiteral("u1"),
                          QStringLiteral("Семья"), QStringLiteral("Аня: привет"), avatar};
     const QVariantMap hints = FreedesktopNotifications::hints(notice, centre.capabilities());
-    const QStringList actions = FreedesktopNotifications::actions(centre.capabilities());
+    const QStringList actions = FreedesktopNotifications::actions(notice, centre.capabilities());
 
     std::vector<double> ratios;
     int n = 0;
