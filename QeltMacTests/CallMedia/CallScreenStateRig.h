@@ -31,6 +31,8 @@ struct MediaCall {
     explicit MediaCall(bool video)
     {
         CallEngine::Ports ports = rig.ports();
+        // The program is in front of the user: a video call starts its camera.
+        harness.media->applicationActive = [] { return true; };
         ports.media = harness.media;
         engine = CallEngine::create(ports);
         server.attach(QStringLiteral("u1"), rig);
