@@ -5,9 +5,11 @@
 //        -> {items: [...], nextBefore: <cursor>|null, missedUnseen}; reading the first page marks
 //           the user's missed calls seen (after the answer's count)
 //   GET  /api/calls/missed -> {missedUnseen}
+//   GET  /api/calls/ice -> {iceServers: [...]}: the STUN and TURN servers of a call, none unless seeded
 // Control endpoints:
 //   POST /api/__calls/history {userId, items: [entry...], pageSize?}: replaces the user's history
 //        (entries as the server sends them, newest first; "unseen": true marks a missed one unseen)
+//   POST /api/__calls/ice {iceServers}: replaces the ICE server list
 'use strict';
 
 const { parseJSON, bearerUser } = require('./auth');
@@ -43,12 +45,26 @@ module.exports = function handler(req, res, url, state, body = Buffer.alloc(0)) 
     send(res, 200, { ok: true });
     return true;
   }
+  if (url.pathname === '/api/__calls/ice' && m === 'POST') {
+    const json = parseJSON(body) || {};
+    if (!Array.isArray(json.iceServers)) {
+      send(res, 400, { message: 'iceServers is required' });
+      return true;
+    }
+    state.iceServers = json.iceServers;
+    send(res, 200, { ok: true });
+    return true;
+  }
   const path = url.pathname.startsWith('/api/') ? url.pathname.slice('/api'.length) : null;
-  if (m !== 'GET' || (path !== '/calls/history' && path !== '/calls/missed')) return false;
+  if (m !== 'GET' || (path !== '/calls/history' && path !== '/calls/missed' && path !== '/calls/ice')) return false;
 
   const user = bearerUser(req, state);
   if (!user) {
     send(res, 401, { message: 'Unauthorized' });
+    return true;
+  }
+  if (path === '/calls/ice') {
+    send(res, 200, { iceServers: state.iceServers || [] });
     return true;
   }
   const history = historyOf(state, user.id);

@@ -6,8 +6,11 @@
 //
 // Client events and what they bring about:
 //   call:join {room, name|null, video, initiator, conferenceControls?:1}
-//        -> call:peers to the joiner (the ack of the join), call:peer-joined to the room
-//   call:leave {room|null}                   -> call:peer-left to the room
+//        -> call:peers to the joiner (the ack of the join), call:peer-joined to the room; the first
+//           initiator of a room that is a chat rings its other members (call:ongoing to each)
+//   call:leave {room|null}                   -> call:peer-left to the room (also when a user's last
+//        connection closes); the last one out of a
+//        room whose members still ring cancels their call (call:cancelled {roomId, chatId, callId})
 //   call:signal {room|null, to, data}        -> call:signal {room, from, data} to "to"
 //   call:accepted {room}                     -> nothing
 //   call:invite-users {room, userIds, name, video}
@@ -119,6 +122,7 @@ function attachCalls(io, getState) {
   const calls = {
     verdicts: [],
     rooms: new Map(), // room -> Set of user ids
+    ringing: new Map(), // room -> Set of the chat members its call rings
     config: { denied: false, mine: false, pick: false, pending: [], numericIds: false, moderators: [] },
   };
   const callIdOf = (room) => `call-${room}`;
@@ -145,6 +149,20 @@ function attachCalls(io, getState) {
       if (member !== except) io.to(`user:${member}`).emit(event, data);
     }
   }
+  // The chat's other members hear the call that starts in it.
+  function ring(room, caller, video) {
+    const state = getState() || {};
+    const chat = state.chats && state.chats.chats && state.chats.chats.get(room);
+    if (!chat || !Array.isArray(chat.members)) return;
+    const rung = new Set(chat.members.filter((m) => m !== caller));
+    if (rung.size === 0) return;
+    calls.ringing.set(room, rung);
+    for (const u of rung) {
+      io.to(`user:${u}`).emit('call:ongoing', {
+        chatId: room, by: id(caller), name: nameOf(caller) || '', video: !!video, callId: callIdOf(room), waiting: false,
+      });
+    }
+  }
   function mergeIds(body) {
     const out = {};
     for (const k of MERGE_KEYS) out[k] = id(body[k]);
@@ -162,6 +180,15 @@ function attachCalls(io, getState) {
         react(socket, userId, event, body);
       });
     }
+    // A user whose last connection goes leaves every call, as the server does.
+    socket.on('disconnect', () => {
+      if (!userId) return;
+      const left = io.sockets.adapter.rooms.get(`user:${userId}`);
+      if (left && left.size > 0) return;
+      for (const [room, members] of calls.rooms) {
+        if (members.has(userId)) react(socket, userId, 'call:leave', { room });
+      }
+    });
   });
 
   function react(socket, userId, event, body) {
@@ -170,10 +197,14 @@ function attachCalls(io, getState) {
         const members = calls.rooms.get(body.room) || new Set();
         const others = [...members].filter((m) => m !== userId);
         const full = !members.has(userId) && members.size >= ROOM_MAX;
+        const starts = members.size === 0;
         if (!full && !calls.config.denied) {
           members.add(userId);
           calls.rooms.set(body.room, members);
         }
+        const ringing = calls.ringing.get(body.room);
+        if (ringing) ringing.delete(userId);
+        if (starts && body.initiator && !full && !calls.config.denied) ring(body.room, userId, body.video);
         socket.emit('call:peers', {
           room: body.room,
           callId: callIdOf(body.room),
@@ -195,6 +226,14 @@ function attachCalls(io, getState) {
         const members = calls.rooms.get(body.room);
         if (!members || !members.delete(userId)) return;
         toRoom(body.room, userId, 'call:peer-left', { room: body.room, userId: id(userId) });
+        if (members.size === 0) {
+          calls.rooms.delete(body.room);
+          const ringing = calls.ringing.get(body.room) || new Set();
+          calls.ringing.delete(body.room);
+          for (const u of ringing) {
+            io.to(`user:${u}`).emit('call:cancelled', { roomId: body.room, chatId: body.room, callId: callIdOf(body.room) });
+          }
+        }
         return;
       }
       case 'call:signal':
@@ -214,9 +253,12 @@ function attachCalls(io, getState) {
           });
         }
         return;
-      case 'call:decline':
+      case 'call:decline': {
+        const ringing = calls.ringing.get(body.room);
+        if (ringing) ringing.delete(userId);
         toRoom(body.room, userId, 'call:declined', { room: body.room, userId: id(userId) });
         return;
+      }
       case 'call:merge-request':
         socket.emit('call:merge-offer', mergeIds(body));
         return;
