@@ -2,6 +2,8 @@
 #include "Services/AppServices.h"
 #include "Services/AppVoicePlayer.h"
 #include "Services/ChannelLinkRouting.h"
+#include "Services/DesktopCallMedia.h"
+#include "Services/DesktopCallWindows.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 #include "Services/LauncherBadge.h"
@@ -158,6 +160,13 @@ int main(int argc, char** argv)
     qelt::MediaDownloadsLink& mediaDownloadsLink = *downloadsLink;
     options.neighbours.mediaDownloads = std::move(downloadsLink);
     options.neighbours.makeVoicePlayer = [&defaults] { return std::make_unique<qelt::AppVoicePlayer>(defaults); };
+    // Each sign-in's calls: a media of its own over the process's WebRTC engine, and the call windows.
+    options.neighbours.callMedia = [&defaults] { return qelt::desktopCallMedia(defaults); };
+    options.neighbours.callWindows = qelt::desktopCallWindows();
+    options.neighbours.showMainWindow = [&mainWindow] {
+        if (mainWindow)
+            showMainWindow(*mainWindow);
+    };
     qelt::AppServices services(std::move(options));
     mainState.followSession(services.auth());
     // The database opens and the keychain is read while the window is built.
@@ -373,10 +382,10 @@ int main(int argc, char** argv)
 
     // When launching has finished: the feature hooks, the updater, the desktop notifier,
     // the container (whose session, read meanwhile, may be restored at once), then the
-    // wake observer. No call centre exists yet, so the call hooks stay empty.
+    // wake observer. The call hooks start calls in the signed-in account's call center.
     std::unique_ptr<qelt::WakeWatcher> wake;
     QTimer::singleShot(0, &services, [&] {
-        qelt::FeatureWiring::install(qelt::FeatureLinks::shared(), nullptr);
+        qelt::FeatureWiring::install(qelt::FeatureLinks::shared(), &services.callStarter());
         updater.start();
         services.notifier().attach();
         services.start();

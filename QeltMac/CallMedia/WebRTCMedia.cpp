@@ -15,11 +15,24 @@ namespace qelt {
 
 Q_LOGGING_CATEGORY(lcCallMedia, "ru.soluvan.qelt.callmedia")
 
+namespace {
+
+// One factory with its threads for the process: the library keeps them for its whole run.
+const std::shared_ptr<WebRTCEngine>& sharedEngine()
+{
+    static const std::shared_ptr<WebRTCEngine> engine = WebRTCEngine::create({});
+    return engine;
+}
+
+} // namespace
+
 const std::shared_ptr<WebRTCMedia>& WebRTCMedia::shared()
 {
-    static const std::shared_ptr<WebRTCMedia> media = std::make_shared<WebRTCMedia>(WebRTCEngine::create({}));
+    static const std::shared_ptr<WebRTCMedia> media = std::make_shared<WebRTCMedia>(sharedEngine());
     return media;
 }
+
+std::shared_ptr<WebRTCMedia> WebRTCMedia::overSharedEngine() { return std::make_shared<WebRTCMedia>(sharedEngine()); }
 
 WebRTCMedia::WebRTCMedia(std::shared_ptr<WebRTCEngine> engine) : m_engine(std::move(engine)) {}
 

@@ -20,6 +20,9 @@ class WebRTCMedia final : public CallMediaPort, public CallForegroundMediaPort07
 public:
     // The process's media, made on first use with the PulseAudio module and V4L2 cameras.
     static const std::shared_ptr<WebRTCMedia>& shared();
+    // A media of its own (its stream, its camera choice) over the process's engine, whose
+    // threads and devices every media shares.
+    static std::shared_ptr<WebRTCMedia> overSharedEngine();
 
     explicit WebRTCMedia(std::shared_ptr<WebRTCEngine> engine);
     ~WebRTCMedia() override;

@@ -1,6 +1,7 @@
 #include "Services/AccountSession.h"
 
 #include "Services/AppServices.h"
+#include "Services/CallCenter.h"
 
 #include "Account/LegalStore.h"
 #include "Account/SectionUnreadStore.h"
@@ -80,6 +81,9 @@ AccountSession::AccountSession(AppServices& services)
 {
     // The list warms and fetches through the account's prefetch; it is left once the scope is gone.
     m_list.list->setAccountInbox120(&m_scope.inbox());
+    if (services.m_n.callMedia)
+        m_calls = std::make_unique<CallCenter>(services, *m_list.list, m_scope.lifetime(), services.m_n.callMedia(),
+                                               services.m_n.callWindows);
 }
 
 // The scope ends its lifetime first, then destroys its services; the theme controller

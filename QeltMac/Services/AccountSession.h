@@ -18,6 +18,7 @@ namespace qelt {
 
 class AppServices;
 class VoiceRecorder;
+class CallCenter;
 
 class AccountSession final {
 public:
@@ -27,6 +28,8 @@ public:
     AccountSession& operator=(const AccountSession&) = delete;
 
     AccountScope& scope() { return m_scope; }
+    // The account's calls; none when the container has no call media.
+    CallCenter* callCenter() const { return m_calls.get(); }
     // The account's chat list, made before the scope and destroyed after it.
     ChatListPort& chatList() const { return *m_list.list; }
     // At a sign-out the list and the voice player outlive the session until the event
@@ -87,6 +90,9 @@ private:
     AccountScope m_scope;
     std::unique_ptr<VoiceRecorder> m_voiceRecorder;
     Voice m_voice;
+    // Destroyed first: its calls leave and its windows close while the account's list
+    // and socket are still there.
+    std::unique_ptr<CallCenter> m_calls;
 };
 
 } // namespace qelt

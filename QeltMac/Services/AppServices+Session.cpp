@@ -66,6 +66,19 @@ void AppServices::signedIn()
     Q_EMIT accountStarted();
 }
 
+CallCenterPort& AppServices::callCenter() const
+{
+    if (CallCenter* calls = accountCallCenter())
+        return *calls;
+    return *m_n.callCenter;
+}
+
+void AppServices::AccountCallStarter::startCall(const QString& chatId, bool video, const QString& title, bool direct)
+{
+    if (CallCenter* calls = m_services.accountCallCenter())
+        calls->startCall(chatId, video, title.isEmpty() ? std::nullopt : std::optional<QString>(title), direct);
+}
+
 void AppServices::endAccount()
 {
     if (!m_account)

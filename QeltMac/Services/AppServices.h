@@ -11,6 +11,8 @@
 
 #include "Services/ClientIdentity.h"
 #include "Services/AccountSession.h"
+#include "Services/CallCenter.h"
+#include "Services/FeatureLinks.h"
 #include "Services/ServicePorts.h"
 
 #include "Account/AuthSession.h"
@@ -84,6 +86,13 @@ public:
         std::unique_ptr<GifCachePort> gifCache;
         // The server's theme list; the REST theme client when none is given.
         std::unique_ptr<ThemeAPI> themeAPI;
+        // The desktop's call ports, made for each sign-in; none: the account has no
+        // call center and callCenter() is the port above.
+        std::function<CallCenterMedia()> callMedia;
+        // The call windows over an account's calls; none: calls run without windows.
+        CallCenter::MakePresenter callWindows;
+        // Brings the main window to the front.
+        std::function<void()> showMainWindow;
     };
 
     struct Options {
@@ -154,7 +163,17 @@ public:
     ThemeAPI& themes() const { return *m_n.themeAPI; }
     TextScaleSetting& textScale() const { return *m_textScale; }
     SafetyPort& safety() const { return *m_n.safety; }
-    CallCenterPort& callCenter() const { return *m_n.callCenter; }
+    // The signed-in account's call center, else the neighbour's port.
+    CallCenterPort& callCenter() const;
+    // Null while nobody is signed in or the account has no calls.
+    CallCenter* accountCallCenter() const { return m_account ? m_account->callCenter() : nullptr; }
+    // Starts calls in the account's call center; nothing while there is none.
+    CallStarter& callStarter() { return m_callStarter; }
+    void showMainWindow() const
+    {
+        if (m_n.showMainWindow)
+            m_n.showMainWindow();
+    }
     PeerPresenceStore& peerPresence() const { return *m_peerPresence; }
     CommunityPort& community() const { return *m_n.community; }
     RuntimeClientPort& runtime() const { return *m_n.runtime; }
@@ -251,6 +270,15 @@ private:
         AppServices& m_services;
     };
 
+    class AccountCallStarter final : public CallStarter {
+    public:
+        explicit AccountCallStarter(AppServices& services) : m_services(services) {}
+        void startCall(const QString& chatId, bool video, const QString& title, bool direct) override;
+
+    private:
+        AppServices& m_services;
+    };
+
     void noteBuilt(const QString& name) const;
     void subscribe();
     void handleAuthStatus(AuthSession::Status status);
@@ -327,6 +355,7 @@ private:
     std::unique_ptr<AccountSession> m_account;
     std::unique_ptr<ChatGIFMedia116> m_gifMedia;
     std::unique_ptr<EarlyOpen> m_earlyOpen;
+    AccountCallStarter m_callStarter{*this};
 
     bool m_closing = false;
     bool m_opening = false;

@@ -12,6 +12,7 @@ public:
     // The state outlives the container.
     explicit MainStateLink(MainState& state) : m_state(state) {}
     void reset() override { m_state.reset(); }
+    void open(const ChatRoute& route) override { m_state.open(route); }
 
 private:
     MainState& m_state;

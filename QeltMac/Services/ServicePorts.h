@@ -80,6 +80,8 @@ class VoicePlayerPort {
 public:
     virtual ~VoicePlayerPort() = default;
     virtual void setAccount(std::optional<QString> userId) = 0;
+    // A call began: playback pauses.
+    virtual void pause() {}
     // Each voice message listened through, while the context lives.
     virtual QMetaObject::Connection subscribeListened(QObject* context,
                                                       std::function<void(const VoiceIdentity&)> handler) = 0;
@@ -130,6 +132,8 @@ class MainStatePort {
 public:
     virtual ~MainStatePort() = default;
     virtual void reset() = 0;
+    // Opens the chat in the chats section.
+    virtual void open(const ChatRoute&) {}
 };
 
 class MediaViewerPort {

@@ -1,0 +1,308 @@
+#include "Services/CallCenter.h"
+
+#include "Services/AppServices.h"
+#include "Services/FeatureLinks.h"
+
+#include "Account/AuthSession.h"
+#include "Account/ProfileAPI.h"
+#include "Api/APIClient.h"
+#include "CallHistory/CallPeopleSource.h"
+#include "CallHistory/MissedCallsStore.h"
+#include "CallLog/CallLog.h"
+#include "CallModel/CallServerEvent.h"
+#include "CallPorts/CallSocketPort.h"
+#include "CallPorts/CallTexts.h"
+#include "CallScreen/CallChrome.h"
+#include "ChatSearch/DirectChatRequest.h"
+#include "Chats/ChatRoute.h"
+#include "Chats/SystemAccount066.h"
+#include "Realtime/NetWatch.h"
+#include "Realtime/SocketService.h"
+#include "Services/SystemRecipient066.h"
+#include "Settings/LocalSettings.h"
+#include "Support/Error.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
+
+namespace qelt {
+
+namespace {
+
+std::optional<ChatSummary> firstChat(const ChatListPort& list, const QString& id)
+{
+    for (ChatSummary& chat : list.chats())
+        if (chat.id == id)
+            return std::move(chat);
+    return std::nullopt;
+}
+
+// Lets the calls of an ended account finish leaving, with their ports, before they go.
+QCoro::Task<void> outliveTheLeave(SharedTask leaving, std::shared_ptr<CallCoordinator> coordinator,
+                                  CallCenterMedia media)
+{
+    co_await leaving;
+    coordinator.reset();
+    media = {};
+}
+
+} // namespace
+
+CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLifetime account, CallCenterMedia media,
+                       const MakePresenter& makePresenter)
+    : m_services(services), m_chatList(chatList), m_account(std::move(account)), m_media(std::move(media))
+{
+    if (!m_media.clock)
+        m_media.clock = std::make_shared<SystemCallClock>();
+    m_gate = std::make_shared<IncomingCallGateBox>(m_media.clock);
+    m_bridge = std::make_shared<MacCallBridge>(chatList, services.auth());
+
+    CallCoordinator::Ports ports;
+    ports.socket = std::make_shared<SocketServiceCallPort>(services.socket());
+    ports.media = m_media.media;
+    ports.audio = m_media.audio;
+    ports.sound = m_media.sound;
+    ports.voip = m_media.voip;
+    // The container's settings outlive every account.
+    ports.settings = std::shared_ptr<CallSettingsSource>(&services.settings(), [](CallSettingsSource*) {});
+    ports.app = m_bridge;
+    ports.clock = m_media.clock;
+    ports.log = m_media.log ? m_media.log : [](const QString& line) { CallLog::shared().add(line); };
+    APIClient* api = &services.api();
+    ports.fetchIce = [api]() -> QCoro::Task<JSONValue> { return api->get(QStringLiteral("/calls/ice")); };
+    ports.prefetchIce = true;
+    ports.requestSession116 = [api] { return api->requestSession(); };
+    NetWatch* net = &services.net();
+    ports.netKinds = [net](QObject* context, std::function<void(std::optional<NetKind>)> handler) {
+        net->subscribeKind(context, std::move(handler));
+    };
+    m_coordinator = CallCoordinator::create(std::move(ports));
+
+    m_missed = MissedCallsStore::fromAPI(services.api(), this);
+    m_missed->refreshOnReconnect(services.events());
+
+    AuthSession* auth = &services.auth();
+    ChatListPort* list = &chatList;
+    m_profile = std::make_unique<ProfileAPI>(ProfileAPI{services.api()});
+    m_people = std::make_shared<AppCallPeopleSource>(
+        *m_profile,
+        [auth]() -> std::optional<QString> {
+            const auto user = auth->user();
+            return user ? user->avatarUrl : std::nullopt;
+        },
+        [list](const QString& chatId) { return firstChat(*list, chatId); },
+        [](const QString&) -> std::optional<QString> { return std::nullopt; });
+    if (makePresenter)
+        m_presenter = makePresenter(*m_coordinator, presenterDependencies());
+
+    QPointer<CallCenter> self(this);
+    m_bridge->onOpenCallScreen = [self](const QString& roomId, bool video, const QString& title) {
+        if (self)
+            self->openIncomingScreen(roomId, video, title);
+    };
+    services.socket().subscribeEvents(this, [this](const SocketEvent& event) { handleSocketEvent(event); });
+    connect(m_coordinator.get(), &CallCoordinator::changed, this, [this] {
+        const bool active = hasActiveCall();
+        if (active == std::exchange(m_wasActive, active))
+            return;
+        // Voice messages stop when a call begins.
+        if (active)
+            m_services.voicePlayer().pause();
+    });
+    // Made at the sign-in: its count is read now.
+    [](QPointer<CallCenter> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_missed->refresh();
+    }(self);
+}
+
+CallCenter::~CallCenter()
+{
+    m_bridge->detach();
+    if (m_presenter)
+        m_presenter->closeAll();
+    m_presenter.reset();
+    disconnect(m_coordinator.get(), nullptr, this, nullptr);
+    if (hasActiveCall()) {
+        // The peers are told now, while the socket is up; the ports go when the leave is done.
+        outliveTheLeave(m_coordinator->leaveAll(), m_coordinator, m_media);
+    }
+}
+
+bool CallCenter::authenticated() const { return m_services.auth().status() == AuthSession::Status::authenticated; }
+
+std::optional<QString> CallCenter::myId() const
+{
+    const auto user = m_services.auth().user();
+    return user ? std::optional<QString>(user->id) : std::nullopt;
+}
+
+bool CallCenter::hasActiveCall() const
+{
+    const auto& held = m_coordinator->heldEngine();
+    return m_coordinator->current()->active() || (held && held->active());
+}
+
+void CallCenter::leaveAll() { m_coordinator->leaveAll(); }
+
+void CallCenter::closeAllWindows()
+{
+    if (m_presenter)
+        m_presenter->closeAll();
+}
+
+void CallCenter::handleSocketEvent(const SocketEvent& event)
+{
+    if (event.name != QStringLiteral("call:cancelled") && event.name != QStringLiteral("call:ongoing"))
+        return;
+    const CallServerEvent parsed = CallServerEvent::parse(event.name, event.data);
+    if (std::holds_alternative<CallServerEvent::Ongoing>(parsed.value)) {
+        if (!authenticated() || hasActiveCall())
+            return;
+        const auto info = CallOngoingRoute::route(parsed, myId(), false, false);
+        if (!info)
+            return;
+        const auto decision = m_gate->gate.decide(*info, false, m_gate->now());
+        if (std::holds_alternative<IncomingCallGate::Show>(decision) && m_presenter)
+            m_presenter->showIncoming(*info);
+    } else if (const auto* cancelled = std::get_if<CallServerEvent::Cancelled>(&parsed.value)) {
+        m_gate->markCancelled(IncomingCallGate::callKey(cancelled->callId, cancelled->roomId));
+    }
+}
+
+void CallCenter::openIncomingScreen(const QString& roomId, bool video, const QString& title)
+{
+    if (!authenticated() || !m_presenter)
+        return;
+    m_presenter->open(CallUI::Route{roomId, title.isEmpty() ? CallTexts::defaultTitle : title, video, true,
+                                    std::nullopt});
+}
+
+void CallCenter::startCall(const QString& chatId, bool video, const std::optional<QString>& title,
+                           std::optional<bool> direct)
+{
+    if (!authenticated())
+        return;
+    const auto chat = firstChat(m_chatList, chatId);
+    const auto me = myId();
+    if (chat) {
+        if (chat->peerId == SystemRecipient066::feedbackId)
+            return;
+        if (chat->peerId && me && *chat->peerId == *me)
+            return;
+        if (!SystemAccount066::canCall(ChatRoute::fromChat(*chat)))
+            return;
+    }
+    if (!m_presenter)
+        return;
+    QString shown = CallTexts::defaultTitle;
+    if (title)
+        shown = *title;
+    else if (chat && chat->title && !chat->title->isEmpty())
+        shown = *chat->title;
+    m_presenter->open(CallUI::Route{chatId, shown, video, false, direct});
+}
+
+void CallCenter::openChat(const QString& chatId, const QString& title)
+{
+    const auto chat = firstChat(m_chatList, chatId);
+    m_services.showMainWindow();
+    m_services.mainState().open(chat ? ChatRoute::fromChat(*chat)
+                                     : ChatRoute::make(chatId, title, std::nullopt, QStringLiteral("group")));
+}
+
+void CallCenter::writeTo(const QString& userId, const QString& name)
+{
+    [](QPointer<CallCenter> self, AccountLifetime account, QString userId, QString name) -> QCoro::Task<void> {
+        APIClient& api = self->m_services.api();
+        const DirectChatRequest request{api, self->m_services.chatsAPI()};
+        try {
+            auto opening = account.guard(request.open(userId, name, api.requestSession()));
+            const ChatRoute route = co_await std::move(opening);
+            if (self)
+                self->openChat(route.chatId, route.title);
+        } catch (const CancellationError&) {
+        } catch (const std::exception& error) {
+            if (self && self->m_presenter)
+                self->m_presenter->showToast(CallUI::Chrome::chatFailed(error));
+        }
+    }(this, m_account, userId, name);
+}
+
+void CallCenter::showProfile(const QString& userId)
+{
+    m_services.showMainWindow();
+    UserCardRouter::shared().setUserId(userId);
+}
+
+IncomingCallActions CallCenter::incomingActions()
+{
+    IncomingCallActions actions;
+    SocketService* socket = &m_services.socket();
+    actions.emit = [socket](const QString& name, const JSONValue& payload) { socket->emitEvent(name, payload); };
+    std::weak_ptr<CallSoundPort> sound = m_media.sound;
+    actions.startRingtone = [sound] {
+        if (const auto port = sound.lock())
+            port->startRingtone();
+    };
+    actions.stopRingtone = [sound] {
+        if (const auto port = sound.lock())
+            port->stopRingtone();
+    };
+    actions.socketEvents = [socket](QObject* context, std::function<void(const SocketEvent&)> handler) {
+        return socket->subscribeEvents(context, std::move(handler));
+    };
+    std::weak_ptr<IncomingCallGateBox> gate = m_gate;
+    actions.wasCancelled = [gate](const QString& key) {
+        const auto box = gate.lock();
+        return box && box->wasCancelled(key);
+    };
+    actions.markCancelled = [gate](const QString& key) {
+        if (const auto box = gate.lock())
+            box->markCancelled(key);
+    };
+    QPointer<CallCenter> self(this);
+    actions.refreshMissed = [self] {
+        if (self)
+            self->refreshMissedLater();
+    };
+    actions.clock = m_media.clock;
+    return actions;
+}
+
+void CallCenter::refreshMissedLater()
+{
+    // The server counts the call as missed a moment after the panel closes.
+    QTimer::singleShot(3000, this, [this] { m_missed->refresh(); });
+}
+
+CallPresenterDependencies CallCenter::presenterDependencies()
+{
+    CallPresenterDependencies deps;
+    deps.textScale = &m_services.textScale();
+    deps.theme = &m_services.theme();
+    deps.inviteDirectory = InviteDirectory::fromAPI(m_services.api());
+    QPointer<CallCenter> self(this);
+    deps.myId = [self] { return self ? self->myId() : std::nullopt; };
+    deps.chatAvatar = [self](const QString& chatId) -> std::optional<QString> {
+        const auto chat = self ? firstChat(self->m_chatList, chatId) : std::nullopt;
+        return chat ? chat->avatarURL : std::nullopt;
+    };
+    deps.people = m_people;
+    deps.incomingActions = incomingActions();
+    deps.openChat = [self](const QString& chatId, const QString& title) {
+        if (self)
+            self->openChat(chatId, title);
+    };
+    deps.writeTo = [self](const QString& userId, const QString& name) {
+        if (self)
+            self->writeTo(userId, name);
+    };
+    deps.showProfile = [self](const QString& userId) {
+        if (self)
+            self->showProfile(userId);
+    };
+    return deps;
+}
+
+} // namespace qelt

@@ -1,0 +1,142 @@
+#pragma once
+// The owner of one signed-in account's calls: the coordinator with the desktop's media,
+// audio, sound and system-call ports and its application port (the bridge), the call
+// windows' presenter, the incoming-call gate that decides whether the socket's
+// "call:ongoing" shows the incoming panel, and outgoing calls from chats, person cards
+// and the calls log. Made with the account's session and destroyed with it: the
+// destruction closes the call windows and leaves every call. Main thread only.
+
+#include "Services/MacCallBridge.h"
+#include "Services/ServicePorts.h"
+
+#include "AccountScope/AccountLifetime.h"
+#include "CallEngine/CallCoordinator.h"
+#include "CallEngine/IncomingCallGate.h"
+#include "CallHistory/IncomingCallModel.h"
+#include "CallHistory/InviteCandidatesStore.h"
+#include "CallPorts/CallUI.h"
+
+#include <QtCore/QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qelt {
+
+class AppServices;
+class CallPeopleSource;
+class MissedCallsStore;
+struct ProfileAPI;
+class TextScaleSetting;
+class ThemeController;
+
+// The gate the call center and the incoming panels share, on the call clock.
+class IncomingCallGateBox {
+public:
+    explicit IncomingCallGateBox(std::shared_ptr<CallClock> clock) : m_clock(std::move(clock)) {}
+    IncomingCallGate gate;
+    bool wasCancelled(const QString& key) const { return gate.wasCancelled(key, m_clock->now()); }
+    void markCancelled(const QString& key) { gate.markCancelled(key, m_clock->now()); }
+    Date now() const { return m_clock->now(); }
+
+private:
+    std::shared_ptr<CallClock> m_clock;
+};
+
+// What the call windows need of the rest of the application.
+struct CallPresenterDependencies {
+    TextScaleSetting* textScale = nullptr;
+    ThemeController* theme = nullptr;
+    InviteDirectory inviteDirectory;
+    std::function<std::optional<QString>()> myId;
+    std::function<std::optional<QString>(const QString& chatId)> chatAvatar;
+    std::shared_ptr<CallPeopleSource> people;
+    IncomingCallActions incomingActions;
+    std::function<void(const QString& chatId, const QString& title)> openChat;
+    std::function<void(const QString& userId, const QString& name)> writeTo;
+    std::function<void(const QString& userId)> showProfile;
+};
+
+// The call windows as the call center drives them: the call window, the incoming panel,
+// toasts. The presenter of the application's windows implements it.
+class CallWindowPresenter {
+public:
+    virtual ~CallWindowPresenter() = default;
+    // Opens or raises the call window for the route.
+    virtual void open(const CallUI::Route& route) = 0;
+    virtual void showIncoming(const IncomingCallInfo& info) = 0;
+    // The sign-out's end: every call window and panel closes.
+    virtual void closeAll() = 0;
+    virtual void showToast(const QString& text) = 0;
+};
+
+// The desktop's call ports of one account, and whatever they need kept alive beside them.
+struct CallCenterMedia {
+    std::shared_ptr<CallMediaPort> media;
+    std::shared_ptr<CallAudioPort> audio;
+    std::shared_ptr<CallSoundPort> sound;
+    std::shared_ptr<VoIPPort> voip;
+    // None: the system's.
+    std::shared_ptr<CallClock> clock;
+    // None: the call log.
+    std::function<void(const QString&)> log;
+    // Destroyed with the call center, after the coordinator.
+    std::shared_ptr<void> keep;
+};
+
+class CallCenter final : public QObject, public CallCenterPort {
+    Q_OBJECT
+public:
+    using MakePresenter =
+        std::function<std::unique_ptr<CallWindowPresenter>(CallCoordinator&, CallPresenterDependencies)>;
+
+    // The container and the account's list outlive the call center.
+    CallCenter(AppServices& services, ChatListPort& chatList, AccountLifetime account, CallCenterMedia media,
+               const MakePresenter& makePresenter);
+    ~CallCenter() override;
+
+    CallCoordinator& coordinator() const { return *m_coordinator; }
+    const std::shared_ptr<CallCoordinator>& sharedCoordinator() const { return m_coordinator; }
+    MacCallBridge& bridge() const { return *m_bridge; }
+    CallWindowPresenter* presenter() const { return m_presenter.get(); }
+    MissedCallsStore& missedCalls() const { return *m_missed; }
+    IncomingCallGateBox& gate() const { return *m_gate; }
+
+    // Opens the call window for a call into the chat; refused silently for the feedback
+    // account, the user's own chat and chats the system account rules keep from calls.
+    void startCall(const QString& chatId, bool video, const std::optional<QString>& title,
+                   std::optional<bool> direct);
+    void openChat(const QString& chatId, const QString& title);
+    void writeTo(const QString& userId, const QString& name);
+    void showProfile(const QString& userId);
+
+    // The current or the held call is in progress.
+    bool hasActiveCall() const override;
+    void leaveAll() override;
+    void closeAllWindows() override;
+
+private:
+    bool authenticated() const;
+    std::optional<QString> myId() const;
+    void handleSocketEvent(const SocketEvent& event);
+    void openIncomingScreen(const QString& roomId, bool video, const QString& title);
+    IncomingCallActions incomingActions();
+    CallPresenterDependencies presenterDependencies();
+    void refreshMissedLater();
+
+    AppServices& m_services;
+    ChatListPort& m_chatList;
+    const AccountLifetime m_account;
+    CallCenterMedia m_media;
+    std::shared_ptr<IncomingCallGateBox> m_gate;
+    std::shared_ptr<MacCallBridge> m_bridge;
+    std::shared_ptr<CallCoordinator> m_coordinator;
+    MissedCallsStore* m_missed = nullptr;
+    std::unique_ptr<ProfileAPI> m_profile;
+    std::shared_ptr<CallPeopleSource> m_people;
+    std::unique_ptr<CallWindowPresenter> m_presenter;
+    bool m_wasActive = false;
+};
+
+} // namespace qelt

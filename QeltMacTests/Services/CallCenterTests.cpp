@@ -1,0 +1,276 @@
+// The account's call center in the application's real container over the fake server:
+// the bridge's answers, the incoming panel a call in one of the user's chats rings, the
+// refused and the opened outgoing calls, and a sign-out during a call. The media are the
+// call rig's fakes (peer connections that link once an answer is applied) on a virtual
+// clock.
+
+#include "ChatPaneServerFixture.h"
+
+#include "Services/CallCenter.h"
+#include "Services/DesktopCallWindows.h"
+#include "Services/MacCallBridge.h"
+#include "Services/PlaceholderServices.h"
+
+#include "Account/CurrentUserSource.h"
+#include "CallEngine/CallEngineServerMember.h"
+#include "CallPorts/CallTiming.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+struct FixedUser final : CurrentUserSource {
+    std::optional<User> current;
+    std::optional<User> user() const override { return current; }
+    void setUser(const User& user) override { current = user; }
+};
+
+class FixedChats final : public ChatListPort {
+public:
+    std::vector<ChatSummary> rows;
+    void setMyIdSource(std::function<std::optional<QString>()>) override {}
+    std::optional<QString> myId() const override { return std::nullopt; }
+    void refreshSoon() override {}
+    QMetaObject::Connection subscribeInboxAccepted120(QObject*, InboxAccepted) override { return {}; }
+    QCoro::Task<void> start() override { co_return; }
+    QCoro::Task<void> warmInbox() override { co_return; }
+    QCoro::Task<void> refresh() override { co_return; }
+    void reset() override {}
+    std::vector<ChatSummary> chats() const override { return rows; }
+    std::optional<qint64> appBadgeCount() const override { return std::nullopt; }
+};
+
+ChatSummary chat(const char* id, std::optional<QString> peer)
+{
+    ChatSummary row;
+    row.id = QString::fromLatin1(id);
+    row.peerId = std::move(peer);
+    return row;
+}
+
+} // namespace
+
+TEST(MacCallBridge, AnswersFromTheChatListAndTheSession)
+{
+    FixedChats chats;
+    chats.rows = {chat("c1", QStringLiteral("u2")), chat("g1", std::nullopt),
+                  chat("sys", QStringLiteral("vamo-system")), chat("fb", QStringLiteral("vamo-feedback"))};
+    FixedUser me;
+    MacCallBridge bridge(chats, me);
+    QStringList opened;
+    bridge.onOpenCallScreen = [&](const QString& room, bool, const QString&) { opened << room; };
+
+    EXPECT_TRUE(bridge.isDirectRoom(QStringLiteral("c1")));
+    EXPECT_FALSE(bridge.isDirectRoom(QStringLiteral("g1")));
+    EXPECT_FALSE(bridge.isDirectRoom(QStringLiteral("nowhere")));
+    EXPECT_EQ(bridge.callPeerID(QStringLiteral("vamo-system")), QStringLiteral("vamo-system")) << "with no chat of it";
+    EXPECT_EQ(bridge.callPeerID(QStringLiteral("sys")), QStringLiteral("vamo-system"));
+    EXPECT_EQ(bridge.callPeerID(QStringLiteral("c1")), QStringLiteral("u2"));
+    EXPECT_EQ(bridge.callPeerID(QStringLiteral("g1")), std::nullopt);
+    EXPECT_EQ(bridge.callPeerID(QStringLiteral("nowhere")), std::nullopt);
+    EXPECT_EQ(bridge.myIdentity(), std::nullopt) << "signed out";
+
+    User user;
+    user.id = QStringLiteral("u1");
+    user.firstName = QStringLiteral("Алиса");
+    me.current = user;
+    ASSERT_TRUE(bridge.myIdentity());
+    EXPECT_EQ(bridge.myIdentity()->id, QStringLiteral("u1"));
+    EXPECT_EQ(bridge.myIdentity()->name, user.fullName());
+
+    for (const char* room : {"fb", "sys", "vamo-feedback", "vamo-system", "c1", "nowhere"})
+        bridge.openCallScreen(QString::fromLatin1(room), false, QStringLiteral("Звонок"));
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("c1"), QStringLiteral("nowhere")}));
+
+    bridge.detach();
+    EXPECT_EQ(bridge.myIdentity(), std::nullopt) << "an ended account answers nothing";
+    EXPECT_EQ(bridge.callPeerID(QStringLiteral("c1")), std::nullopt);
+}
+
+namespace {
+
+// The shipped presenter, with what the call center asked of it written down.
+class RecordingPresenter final : public CallWindowPresenter {
+public:
+    RecordingPresenter(CallCoordinator& coordinator, CallPresenterDependencies deps, QStringList& journal,
+                       bool windows)
+        : m_journal(journal)
+    {
+        if (windows)
+            desktop = std::make_unique<DesktopCallPresenter>(coordinator, std::move(deps));
+    }
+    void open(const CallUI::Route& route) override
+    {
+        m_journal << QStringLiteral("open %1 %2 %3").arg(route.roomId, route.title, route.incoming ? "in" : "out");
+        if (desktop)
+            desktop->open(route);
+    }
+    void showIncoming(const IncomingCallInfo& info) override
+    {
+        m_journal << QStringLiteral("incoming %1 %2 %3").arg(info.roomId, info.callId, info.callerName);
+        if (desktop)
+            desktop->showIncoming(info);
+    }
+    void closeAll() override
+    {
+        m_journal << QStringLiteral("closeAll");
+        if (desktop)
+            desktop->closeAll();
+    }
+    void showToast(const QString& text) override { m_journal << QStringLiteral("toast ") + text; }
+
+    std::unique_ptr<DesktopCallPresenter> desktop;
+
+private:
+    QStringList& m_journal;
+};
+
+// Alice in the real container with a call center over the rig's media; Boris a call
+// engine of his own on the same server.
+class CallCenterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("QELT_TEST_PING_INTERVAL_MS", "300");
+        qputenv("QELT_TEST_PING_TIMEOUT_MS", "20000");
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
+        addChat("c1", "direct", "Борис", {"u1", "u2"}, QStringLiteral("u2"));
+        addChat("c-fb", "direct", "Обратная связь", {"u1", "vamo-feedback"}, QStringLiteral("vamo-feedback"));
+        app = std::make_unique<SignedInApp>(
+            server->baseURL().toString().chopped(4), home.path(), [this](AppServices::Options& options, MainState&) {
+                options.neighbours.callMedia = [this] {
+                    CallCenterMedia media;
+                    media.media = rig.media;
+                    media.audio = rig.audio;
+                    media.sound = rig.sound;
+                    media.voip = rig.voip;
+                    media.clock = clock;
+                    media.log = [](const QString&) {};
+                    return media;
+                };
+                options.neighbours.callWindows = [this](CallCoordinator& coordinator, CallPresenterDependencies deps) {
+                    auto presenter = std::make_unique<RecordingPresenter>(coordinator, std::move(deps), journal,
+                                                                          withWindows);
+                    presenter_ = presenter.get();
+                    return presenter;
+                };
+            });
+        ASSERT_TRUE(app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+        ASSERT_TRUE(app->services->accountCallCenter());
+        ASSERT_TRUE(waitUntil([&] {
+        int listed = 0;
+        for (const ChatSummary& row : app->services->chatList()->chats())
+            listed += (row.id == QStringLiteral("c1") || row.id == QStringLiteral("c-fb")) && row.peerId ? 1 : 0;
+        return listed == 2;
+    }, SignedInApp::patience));
+        boris = std::make_unique<ServerMember>(*server, QStringLiteral("u2"), clock);
+        ASSERT_TRUE(waitConnected(*boris->client.service));
+    }
+
+    void addChat(const char* id, const char* type, const char* title, const QStringList& members,
+                 const QString& peer)
+    {
+        server->control("POST", QStringLiteral("/api/__chats/chat"),
+                        QJsonObject{{"id", id}, {"type", type}, {"title", QString::fromUtf8(title)},
+                                    {"members", QJsonArray::fromStringList(members)}, {"peerId", peer}});
+    }
+
+    CallCenter& center() { return *app->services->accountCallCenter(); }
+
+    TempHome home;
+    std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
+    RigPorts rig{QStringLiteral("u1"), clock, false};
+    QStringList journal;
+    bool withWindows = false;
+    RecordingPresenter* presenter_ = nullptr;
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<SignedInApp> app;
+    std::unique_ptr<ServerMember> boris;
+};
+
+} // namespace
+
+TEST_F(CallCenterTest, ACallInOneOfTheUsersChatsRingsTheIncomingPanelUntilItIsCancelled)
+{
+    boris->engine->join(QStringLiteral("c1"), false, QStringLiteral("Борис"), QStringLiteral("u2"),
+                        QStringLiteral("Алиса"), true, true, false, QStringLiteral("u1"));
+    ASSERT_TRUE(waitUntil([&] { return journal.contains(QStringLiteral("incoming c1 call-c1 Борис")); }))
+        << journal.join(u'\n').toStdString();
+    EXPECT_FALSE(center().gate().wasCancelled(QStringLiteral("call-c1")));
+
+    boris->engine->leave();
+    ASSERT_TRUE(waitUntil([&] { return center().gate().wasCancelled(QStringLiteral("call-c1")); }));
+    EXPECT_EQ(journal.filter(QStringLiteral("incoming")).size(), 1);
+}
+
+TEST_F(CallCenterTest, OutgoingCallsAreRefusedForTheFeedbackAccountAndTitledAfterTheChat)
+{
+    struct Row {
+        const char* chat;
+        std::optional<QString> title;
+        std::optional<QString> opened;
+    };
+    const std::vector<Row> table = {
+        {"c-fb", std::nullopt, std::nullopt},
+        {"c1", std::nullopt, QStringLiteral("open c1 Борис out")},
+        {"c1", QStringLiteral("Боря"), QStringLiteral("open c1 Боря out")},
+        {"nowhere", QStringLiteral("Гости"), QStringLiteral("open nowhere Гости out")},
+        {"nowhere", std::nullopt, QStringLiteral("open nowhere Звонок out")},
+    };
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.chat);
+        journal.clear();
+        center().startCall(QString::fromLatin1(row.chat), false, row.title, std::nullopt);
+        EXPECT_EQ(journal, row.opened ? QStringList{*row.opened} : QStringList{});
+    }
+}
+
+TEST_F(CallCenterTest, AnsweringThePanelConnectsBothAndASignOutEndsTheCallAndItsWindow)
+{
+    withWindows = true;
+    // A new sign-in builds a new call center with the windows.
+    runTask(app->services->auth().logout());
+    ASSERT_TRUE(waitUntil([&] { return !app->services->accountCallCenter(); }));
+    ASSERT_TRUE(runTask(app->services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
+    ASSERT_TRUE(waitUntil([&] { return app->services->accountCallCenter() && app->services->socket().isConnected(); },
+                          SignedInApp::patience));
+    ASSERT_TRUE(presenter_ && presenter_->desktop);
+
+    boris->engine->join(QStringLiteral("c1"), false, QStringLiteral("Борис"), QStringLiteral("u2"),
+                        QStringLiteral("Алиса"), true, true, false, QStringLiteral("u1"));
+    ASSERT_TRUE(waitUntil([&] { return presenter_->desktop->incoming().model() != nullptr; }));
+    IncomingCallModel& model = *presenter_->desktop->incoming().model();
+    EXPECT_TRUE(model.ringing());
+    EXPECT_EQ(rig.sound->calls.count(QStringLiteral("startRingtone")), 1);
+    QPushButton* accept = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("incomingCallPanel") && w->isVisible())
+            accept = w->findChild<QPushButton*>(QStringLiteral("accept"));
+    ASSERT_TRUE(accept) << "the panel shows";
+    // Keystrokes stay with the window the user types in (the test platform activates
+    // every window, so the panel's own refusal is what can be read).
+    EXPECT_TRUE(accept->window()->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(accept->window()->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    accept->click();
+
+    CallEngine& alice = *center().coordinator().current();
+    ASSERT_TRUE(waitUntil([&] {
+        clock->advance(0.1);
+        return alice.phase() == CallPhase::talking && boris->engine->phase() == CallPhase::talking;
+    })) << "phases " << int(alice.phase()) << " " << int(boris->engine->phase());
+    ASSERT_TRUE(presenter_->desktop->window()) << "the call window opened";
+    EXPECT_FALSE(presenter_->desktop->incoming().model()) << "the panel went";
+    QPointer<CallStatusWindow> window = presenter_->desktop->window();
+
+    journal.clear();
+    runTask(app->services->auth().logout());
+    EXPECT_EQ(journal, QStringList{QStringLiteral("closeAll")});
+    EXPECT_FALSE(window) << "the call window closed";
+    EXPECT_TRUE(waitUntil([&] { return !boris->engine->active(); })) << "the peer saw the call end";
+}
