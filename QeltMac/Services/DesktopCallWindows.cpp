@@ -9,6 +9,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
@@ -37,11 +38,17 @@ public:
             m_panel->close();
         m_panel = nullptr;
     }
-    // The launcher marks the program; the panel itself is the notice.
+    // The launcher marks the main window while the program is in the background; the
+    // panel itself is the notice.
     void requestAttention(const IncomingCallInfo&) override
     {
-        if (QWidget* window = QApplication::activeWindow() ? nullptr : QApplication::topLevelWidgets().value(0))
-            QApplication::alert(window);
+        if (QApplication::activeWindow())
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow*>(window)) {
+                QApplication::alert(window);
+                return;
+            }
     }
     void cancelAttention() override {}
 
