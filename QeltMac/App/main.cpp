@@ -3,7 +3,7 @@
 #include "Services/AppVoicePlayer.h"
 #include "Services/ChannelLinkRouting.h"
 #include "Services/DesktopCallMedia.h"
-#include "Services/DesktopCallWindows.h"
+#include "Services/AppCallWindows.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 #include "Services/LauncherBadge.h"
@@ -162,7 +162,7 @@ int main(int argc, char** argv)
     options.neighbours.makeVoicePlayer = [&defaults] { return std::make_unique<qelt::AppVoicePlayer>(defaults); };
     // Each sign-in's calls: a media of its own over the process's WebRTC engine, and the call windows.
     options.neighbours.callMedia = [&defaults] { return qelt::desktopCallMedia(defaults); };
-    options.neighbours.callWindows = qelt::desktopCallWindows();
+    options.neighbours.callWindows = qelt::appCallWindows([&mainWindow]() -> QWidget* { return mainWindow.data(); });
     options.neighbours.showMainWindow = [&mainWindow] {
         if (mainWindow)
             showMainWindow(*mainWindow);

@@ -93,7 +93,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLif
         [list](const QString& chatId) { return firstChat(*list, chatId); },
         [](const QString&) -> std::optional<QString> { return std::nullopt; });
     if (makePresenter)
-        m_presenter = makePresenter(*m_coordinator, presenterDependencies());
+        m_presenter = makePresenter(*m_coordinator, presenterDependencies(), m_media.media);
 
     QPointer<CallCenter> self(this);
     m_bridge->onOpenCallScreen = [self](const QString& roomId, bool video, const QString& title) {

@@ -88,8 +88,9 @@ struct CallCenterMedia {
 class CallCenter final : public QObject, public CallCenterPort {
     Q_OBJECT
 public:
-    using MakePresenter =
-        std::function<std::unique_ptr<CallWindowPresenter>(CallCoordinator&, CallPresenterDependencies)>;
+    // Over the coordinator and the account's media port.
+    using MakePresenter = std::function<std::unique_ptr<CallWindowPresenter>(
+        CallCoordinator&, CallPresenterDependencies, const std::shared_ptr<CallMediaPort>&)>;
 
     // The container and the account's list outlive the call center.
     CallCenter(AppServices& services, ChatListPort& chatList, AccountLifetime account, CallCenterMedia media,

@@ -90,8 +90,9 @@ void CallScreenController::closeWindow()
     if (m_popped || m_stopped)
         return;
     m_popped = true;
-    if (m_host.close)
-        m_host.close();
+    // A copy: closing frees the controller.
+    if (const auto close = m_host.close)
+        close();
 }
 
 void CallScreenController::callDidChange()
@@ -214,8 +215,10 @@ QCoro::Task<void> CallScreenController::hangUp()
     QPointer<CallScreenController> self(this);
     const SharedTask leaving = m_call.leave();
     co_await leaving;
-    if (self && !self->m_stopped && self->m_host.close)
-        self->m_host.close();
+    if (!self || self->m_stopped)
+        co_return;
+    if (const auto close = self->m_host.close)
+        close();
 }
 
 void CallScreenController::closeScreen()
@@ -225,8 +228,8 @@ void CallScreenController::closeScreen()
     if (m_call.canMinimize()) {
         m_popped = true;
         m_call.setScreenOpen(false);
-        if (m_host.close)
-            m_host.close();
+        if (const auto close = m_host.close)
+            close();
         return;
     }
     SharedTask::run(hangUp());

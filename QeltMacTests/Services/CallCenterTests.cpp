@@ -7,7 +7,7 @@
 #include "ChatPaneServerFixture.h"
 
 #include "Services/CallCenter.h"
-#include "Services/DesktopCallWindows.h"
+#include "Services/AppCallWindows.h"
 #include "Services/MacCallBridge.h"
 #include "Services/PlaceholderServices.h"
 
@@ -103,7 +103,8 @@ public:
         : m_journal(journal)
     {
         if (windows)
-            desktop = std::make_unique<DesktopCallPresenter>(coordinator, std::move(deps));
+            desktop = std::make_unique<AppCallWindows>(
+                coordinator, std::move(deps), CallScreenMedia{[] { return true; }, [](const QString&) {}});
     }
     void open(const CallUI::Route& route) override
     {
@@ -125,7 +126,7 @@ public:
     }
     void showToast(const QString& text) override { m_journal << QStringLiteral("toast ") + text; }
 
-    std::unique_ptr<DesktopCallPresenter> desktop;
+    std::unique_ptr<AppCallWindows> desktop;
 
 private:
     QStringList& m_journal;
@@ -154,7 +155,8 @@ protected:
                     media.log = [](const QString&) {};
                     return media;
                 };
-                options.neighbours.callWindows = [this](CallCoordinator& coordinator, CallPresenterDependencies deps) {
+                options.neighbours.callWindows = [this](CallCoordinator& coordinator, CallPresenterDependencies deps,
+                                                        const std::shared_ptr<CallMediaPort>&) {
                     auto presenter = std::make_unique<RecordingPresenter>(coordinator, std::move(deps), journal,
                                                                           withWindows);
                     presenter_ = presenter.get();
@@ -264,13 +266,14 @@ TEST_F(CallCenterTest, AnsweringThePanelConnectsBothAndASignOutEndsTheCallAndIts
         clock->advance(0.1);
         return alice.phase() == CallPhase::talking && boris->engine->phase() == CallPhase::talking;
     })) << "phases " << int(alice.phase()) << " " << int(boris->engine->phase());
-    ASSERT_TRUE(presenter_->desktop->window()) << "the call window opened";
+    ASSERT_TRUE(presenter_->desktop->callWindow() && presenter_->desktop->callWindow()->isVisible())
+        << "the call window opened";
     EXPECT_FALSE(presenter_->desktop->incoming().model()) << "the panel went";
-    QPointer<CallStatusWindow> window = presenter_->desktop->window();
+    QPointer<CallWindow> window = presenter_->desktop->callWindow();
 
     journal.clear();
     runTask(app->services->auth().logout());
     EXPECT_EQ(journal, QStringList{QStringLiteral("closeAll")});
-    EXPECT_FALSE(window) << "the call window closed";
+    EXPECT_TRUE(!window || !window->isVisible()) << "the call window closed";
     EXPECT_TRUE(waitUntil([&] { return !boris->engine->active(); })) << "the peer saw the call end";
 }

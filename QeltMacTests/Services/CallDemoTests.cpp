@@ -8,9 +8,10 @@
 #include "../CallMedia/CallMediaHarness.h"
 
 #include "Services/CallCenter.h"
-#include "Services/DesktopCallWindows.h"
+#include "Services/AppCallWindows.h"
 
 #include "CallEngine/CallEngineRig.h"
+#include "CallMedia/CallScreenState.h"
 #include "CallPorts/CallTiming.h"
 
 #include <QtCore/QJsonArray>
@@ -27,7 +28,7 @@ namespace {
 struct CallingUser {
     TempHome home;
     std::shared_ptr<RigSound> sound = std::make_shared<RigSound>();
-    DesktopCallPresenter* presenter = nullptr;
+    AppCallWindows* presenter = nullptr;
     std::unique_ptr<SignedInApp> app;
 
     CallingUser(TestServer& server, std::shared_ptr<WebRTCMedia> media, std::shared_ptr<FakeCallClock> clock)
@@ -45,9 +46,12 @@ struct CallingUser {
                     ports.log = [](const QString&) {};
                     return ports;
                 };
-                options.neighbours.callWindows = [this](CallCoordinator& coordinator, CallPresenterDependencies deps)
+                options.neighbours.callWindows = [this](CallCoordinator& coordinator, CallPresenterDependencies deps,
+                                                        const std::shared_ptr<CallMediaPort>& media)
                     -> std::unique_ptr<CallWindowPresenter> {
-                    auto made = std::make_unique<DesktopCallPresenter>(coordinator, std::move(deps));
+                    auto made = std::make_unique<AppCallWindows>(
+                        coordinator, std::move(deps),
+                        CallScreenMedia::over(std::dynamic_pointer_cast<WebRTCMedia>(media)));
                     presenter = made.get();
                     return made;
                 };
@@ -91,7 +95,7 @@ TEST(CallDemo, TwoUsersCallRingAnswerTalkAndHangUp)
 
     // The chat's call button.
     alice.app->services->callStarter().startCall(QStringLiteral("c1"), false, QString(), true);
-    ASSERT_TRUE(alice.presenter && alice.presenter->window()) << "the caller's call window opened";
+    ASSERT_TRUE(alice.presenter && alice.presenter->callWindow()) << "the caller's call window opened";
 
     ASSERT_TRUE(waitUntil([&] { return boris.presenter && boris.presenter->incoming().model(); },
                           SignedInApp::patience)) << "the callee's panel did not come";
@@ -103,7 +107,7 @@ TEST(CallDemo, TwoUsersCallRingAnswerTalkAndHangUp)
     QPushButton* accept = shownButton(QStringLiteral("incomingCallPanel"), QStringLiteral("accept"));
     ASSERT_TRUE(accept);
     accept->click();
-    ASSERT_TRUE(boris.presenter->window()) << "the callee's call window opened";
+    ASSERT_TRUE(boris.presenter->callWindow()) << "the callee's call window opened";
 
     ASSERT_TRUE(waitUntil([&] {
         clock->advance(0.05);
@@ -113,8 +117,8 @@ TEST(CallDemo, TwoUsersCallRingAnswerTalkAndHangUp)
     ASSERT_TRUE(waitUntil([&] { return harness.heardPeak > 2000; })) << "peak " << harness.heardPeak;
     EXPECT_TRUE(boris.sound->calls.contains(QStringLiteral("stopRingtone")));
 
-    QPointer<CallStatusWindow> aliceWindow = alice.presenter->window();
-    QPointer<CallStatusWindow> borisWindow = boris.presenter->window();
+    QPointer<CallWindow> aliceWindow = alice.presenter->callWindow();
+    QPointer<CallWindow> borisWindow = boris.presenter->callWindow();
     QPushButton* end = aliceWindow->findChild<QPushButton*>(QStringLiteral("end"));
     ASSERT_TRUE(end);
     end->click();

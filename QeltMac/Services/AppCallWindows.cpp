@@ -1,0 +1,273 @@
+#include "Services/AppCallWindows.h"
+
+#include "Services/CallScreenController.h"
+
+#include "CallMedia/CallScreenState.h"
+#include "CallMedia/WebRTCMedia.h"
+
+#include "CallHistory/InviteCandidate.h"
+
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMainWindow>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+// The panel that shows the incoming call: above every window, never the keyboard's.
+// The presenter's slot of the incoming model: it stops or closes the model as the
+// presenter's windows come and go.
+class PanelModelSlot final : public IncomingCallPanelModel {
+public:
+    explicit PanelModelSlot(IncomingCallModel& model) : m_model(&model) {}
+    void stop() override
+    {
+        if (m_model)
+            m_model->stop();
+    }
+    bool isClosed() const override { return !m_model || m_model->closed(); }
+    void closeAsCancelled() override
+    {
+        if (m_model)
+            m_model->close();
+    }
+
+private:
+    QPointer<IncomingCallModel> m_model;
+};
+
+class IncomingPanelWindow final : public IncomingCallPanelPort {
+public:
+    explicit IncomingPanelWindow(CallUIPresenter& presenter) : m_presenter(&presenter) {}
+    void show(IncomingCallModel& model) override
+    {
+        hide();
+        m_panel = new IncomingCallPanel(model);
+        m_panel->adjustSize();
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            m_panel->move(area.right() - m_panel->width() - 16, area.top() + 12);
+        }
+        m_panel->show();
+        if (m_presenter)
+            m_presenter->setIncoming(std::make_unique<PanelModelSlot>(model), m_panel);
+    }
+    void hide() override
+    {
+        // The presenter's slot goes with the panel.
+        if (m_presenter && m_presenter->incomingPanel() == m_panel.data())
+            m_presenter->closeIncoming();
+        else if (m_panel)
+            m_panel->deleteLater();
+        m_panel = nullptr;
+    }
+    // The launcher marks the main window while the program is in the background; the
+    // panel itself is the notice.
+    void requestAttention(const IncomingCallInfo&) override
+    {
+        if (QApplication::activeWindow())
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow*>(window)) {
+                QApplication::alert(window);
+                return;
+            }
+    }
+    void cancelAttention() override {}
+
+private:
+    QPointer<CallUIPresenter> m_presenter;
+    QPointer<IncomingCallPanel> m_panel;
+};
+
+QPushButton* button(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setToolTip(text);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+IncomingCallPanel::IncomingCallPanel(IncomingCallModel& model, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      m_model(&model)
+{
+    setObjectName(QStringLiteral("incomingCallPanel"));
+    // Keystrokes stay with the window the user types in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedWidth(380);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    auto* name = new QLabel(model.info().callerName, this);
+    name->setObjectName(QStringLiteral("callerName"));
+    name->setWordWrap(true);
+    QFont font = name->font();
+    font.setBold(true);
+    name->setFont(font);
+    auto* kind = new QLabel(CallUI::Incoming::kindText(model.info().video), this);
+    kind->setObjectName(QStringLiteral("callKind"));
+    column->addWidget(name);
+    column->addWidget(kind);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    QPointer<IncomingCallModel> target(&model);
+    auto* decline = button(CallUI::Incoming::declineLabel, QStringLiteral("decline"), this);
+    connect(decline, &QPushButton::clicked, this, [target] {
+        if (target)
+            target->decline();
+    });
+    row->addWidget(decline);
+    if (model.info().video) {
+        auto* audio = button(QStringLiteral("Без видео"), QStringLiteral("acceptAudio"), this);
+        connect(audio, &QPushButton::clicked, this, [target] {
+            if (target)
+                target->acceptWithoutVideo();
+        });
+        row->addWidget(audio);
+        auto* video = button(QStringLiteral("С видео"), QStringLiteral("accept"), this);
+        connect(video, &QPushButton::clicked, this, [target] {
+            if (target)
+                target->accept();
+        });
+        row->addWidget(video);
+    } else {
+        auto* accept = button(CallUI::Incoming::acceptLabel, QStringLiteral("accept"), this);
+        connect(accept, &QPushButton::clicked, this, [target] {
+            if (target)
+                target->accept();
+        });
+        row->addWidget(accept);
+    }
+    column->addLayout(row);
+}
+
+CallStatusScreen::CallStatusScreen(CallScreenState& call, CallScreenController& controller, QWidget* parent)
+    : QWidget(parent), m_call(&call), m_controller(&controller)
+{
+    setObjectName(QStringLiteral("callScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("title"));
+    QFont font = m_title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    m_title->setFont(font);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
+    column->addStretch();
+    column->addWidget(m_title, 0, Qt::AlignHCenter);
+    column->addWidget(m_status, 0, Qt::AlignHCenter);
+    column->addStretch();
+    auto* row = new QHBoxLayout;
+    m_mute = button(CallUI::CallScreen::muteLabel, QStringLiteral("mute"), this);
+    m_mute->setCheckable(true);
+    auto* end = button(CallUI::CallScreen::endLabel, QStringLiteral("end"), this);
+    row->addWidget(m_mute);
+    row->addWidget(end);
+    column->addLayout(row);
+    connect(m_mute, &QPushButton::clicked, this, [this] {
+        if (m_call)
+            m_call->toggleMute();
+    });
+    connect(end, &QPushButton::clicked, this, [this] {
+        if (m_controller)
+            SharedTask::run(m_controller->hangUp());
+    });
+    connect(&call, &CallScreenState::objectWillChange, this, &CallStatusScreen::refresh, Qt::QueuedConnection);
+    connect(&controller, &CallScreenController::changed, this, &CallStatusScreen::refresh);
+    refresh();
+}
+
+void CallStatusScreen::refresh()
+{
+    if (!m_call || !m_controller)
+        return;
+    m_title->setText(m_controller->callTitle());
+    m_status->setText(m_call->statusText());
+    m_mute->setChecked(m_call->muted());
+}
+
+AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDependencies deps, CallScreenMedia media,
+                               std::function<QWidget*()> mainWindow)
+    : m_state(std::make_shared<CoordinatorCallState>(coordinator.shared_from_this(), std::move(media)))
+{
+    CallUIPresenter::Dependencies windows;
+    windows.myId = deps.myId;
+    windows.chatAvatar = deps.chatAvatar;
+    windows.people = deps.people;
+    windows.openChat = deps.openChat;
+    windows.writeTo = deps.writeTo;
+    windows.showProfile = deps.showProfile;
+    windows.mainWindow = std::move(mainWindow);
+    std::function<bool()> granted = media.cameraGranted;
+    windows.makeController = [granted](CallScreenState& call, const CallUI::Route& route, CallScreenHost host)
+        -> std::unique_ptr<CallScreenControllerPort> {
+        CallScreenController::CameraAccess access;
+        if (granted)
+            access = [granted]() -> QCoro::Task<bool> { co_return granted(); };
+        return std::make_unique<CallScreenController>(call, route, std::move(host), nullptr, std::move(access));
+    };
+    std::weak_ptr<CoordinatorCallState> state = m_state;
+    windows.makeScreen = [state](CallScreenControllerPort& port) -> QWidget* {
+        const auto call = state.lock();
+        auto* controller = dynamic_cast<CallScreenController*>(&port);
+        if (!call || !controller)
+            return new QWidget;
+        return new CallStatusScreen(*call, *controller);
+    };
+    m_presenter = std::make_unique<CallUIPresenter>(m_state, std::move(windows));
+
+    IncomingCallPresenter::Links links;
+    links.open = [this](const CallUI::Route& route) { open(route); };
+    links.screenOpen = [this] { return m_presenter->controller() != nullptr; };
+    m_incoming = std::make_unique<IncomingCallPresenter>(coordinator, std::move(deps), std::move(links),
+                                                         std::make_unique<IncomingPanelWindow>(*m_presenter));
+}
+
+AppCallWindows::~AppCallWindows()
+{
+    // The panel's slot first, then the windows.
+    m_incoming.reset();
+    m_presenter.reset();
+}
+
+void AppCallWindows::open(const CallUI::Route& route)
+{
+    m_incoming->dismiss();
+    m_presenter->present(route);
+}
+
+void AppCallWindows::showIncoming(const IncomingCallInfo& info) { m_incoming->showIncoming(info); }
+
+void AppCallWindows::closeAll()
+{
+    m_incoming->closeAll();
+    m_presenter->endSession();
+}
+
+void AppCallWindows::showToast(const QString& text) { m_presenter->showToast(text); }
+
+CallCenter::MakePresenter appCallWindows(std::function<QWidget*()> mainWindow)
+{
+    return [mainWindow](CallCoordinator& coordinator, CallPresenterDependencies deps,
+                        const std::shared_ptr<CallMediaPort>& media) -> std::unique_ptr<CallWindowPresenter> {
+        const auto webrtc = std::dynamic_pointer_cast<WebRTCMedia>(media);
+        CallScreenMedia screen = webrtc ? CallScreenMedia::over(webrtc)
+                                        : CallScreenMedia{[] { return true; }, [](const QString&) {}};
+        return std::make_unique<AppCallWindows>(coordinator, std::move(deps), std::move(screen), mainWindow);
+    };
+}
+
+} // namespace qelt

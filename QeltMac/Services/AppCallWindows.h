@@ -1,0 +1,79 @@
+#pragma once
+// The call windows of the desktop over the call window presenter: each call screen is a
+// CallScreenController with a small screen (the call's title and status, the microphone
+// and the hang-up) until the full call screen views take its place, and the incoming-call
+// panel (caller, kind, decline and answer; shown above the other windows without taking
+// the keyboard) is handed to the presenter's slots. Main thread only.
+
+#include "Services/CallCenter.h"
+#include "Services/IncomingCallPresenter.h"
+
+#include "CallWindows/CallWindow.h"
+#include "CallWindows/CallUIPresenter.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+class QLabel;
+class QPushButton;
+
+namespace qelt {
+
+class CallScreenController;
+class CoordinatorCallState;
+
+class IncomingCallPanel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit IncomingCallPanel(IncomingCallModel& model, QWidget* parent = nullptr);
+
+private:
+    QPointer<IncomingCallModel> m_model;
+};
+
+// The call screen until the full one exists: title, status, microphone, hang-up.
+class CallStatusScreen final : public QWidget {
+    Q_OBJECT
+public:
+    CallStatusScreen(CallScreenState& call, CallScreenController& controller, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    QPointer<CallScreenState> m_call;
+    QPointer<CallScreenController> m_controller;
+    QLabel* m_title = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_mute = nullptr;
+};
+
+class AppCallWindows final : public QObject, public CallWindowPresenter {
+    Q_OBJECT
+public:
+    // The media's camera access and log lines, when they are the WebRTC media.
+    AppCallWindows(CallCoordinator& coordinator, CallPresenterDependencies deps, CallScreenMedia media,
+                   std::function<QWidget*()> mainWindow = {});
+    ~AppCallWindows() override;
+
+    void open(const CallUI::Route& route) override;
+    void showIncoming(const IncomingCallInfo& info) override;
+    void closeAll() override;
+    void showToast(const QString& text) override;
+
+    IncomingCallPresenter& incoming() const { return *m_incoming; }
+    CallUIPresenter& presenter() const { return *m_presenter; }
+    CallWindow* callWindow() const { return m_presenter->callWindow(); }
+
+private:
+    std::shared_ptr<CoordinatorCallState> m_state;
+    std::unique_ptr<CallUIPresenter> m_presenter;
+    std::unique_ptr<IncomingCallPresenter> m_incoming;
+};
+
+// The presenter maker the container is given; the main window carries the toasts while
+// no call window is up.
+CallCenter::MakePresenter appCallWindows(std::function<QWidget*()> mainWindow = {});
+
+} // namespace qelt
