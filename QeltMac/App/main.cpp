@@ -4,6 +4,8 @@
 #include "Services/ChannelLinkRouting.h"
 #include "Services/DesktopCallMedia.h"
 #include "Services/AppCallWindows.h"
+#include "Services/CallCommands.h"
+#include "CallWindows/CallReturnState.h"
 #include "Services/DesktopNotifier.h"
 #include "Services/FeatureLinks.h"
 #include "Services/LauncherBadge.h"
@@ -310,6 +312,8 @@ int main(int argc, char** argv)
     });
     qelt::QeltCommands commands(mainState, services.auth(), [&services] { return services.legal().links(); });
     commands.attach(window, *window.menuBar());
+    qelt::CallCommands callCommands(qelt::CallReturnState::shared());
+    callCommands.attach(window, *window.menuBar());
     // The settings window: the pending page until the settings pages exist.
     // The settings window shows the notification settings until the other pages exist.
     qelt::SettingsWindowHost settingsWindow([&desktopNotifier, &autoDownloadSettings](QWidget* parent) -> QWidget* {
