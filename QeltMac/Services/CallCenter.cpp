@@ -83,15 +83,28 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLif
 
     AuthSession* auth = &services.auth();
     ChatListPort* list = &chatList;
-    m_profile = std::make_unique<ProfileAPI>(ProfileAPI{services.api()});
-    m_people = std::make_shared<AppCallPeopleSource>(
-        *m_profile,
-        [auth]() -> std::optional<QString> {
-            const auto user = auth->user();
-            return user ? user->avatarUrl : std::nullopt;
-        },
-        [list](const QString& chatId) { return firstChat(*list, chatId); },
-        [](const QString&) -> std::optional<QString> { return std::nullopt; });
+    // The profile API lives as long as whoever still holds the source (a lookup a window
+    // started); the account's list is read only while the account lasts.
+    struct People {
+        ProfileAPI profile;
+        AppCallPeopleSource source;
+        People(APIClient& api, AuthSession* auth, ChatListPort* list, AccountLifetime account)
+            : profile{api},
+              source(
+                  profile,
+                  [auth]() -> std::optional<QString> {
+                      const auto user = auth->user();
+                      return user ? user->avatarUrl : std::nullopt;
+                  },
+                  [list, account](const QString& chatId) -> std::optional<ChatSummary> {
+                      return account.alive() ? firstChat(*list, chatId) : std::nullopt;
+                  },
+                  [](const QString&) -> std::optional<QString> { return std::nullopt; })
+        {
+        }
+    };
+    const auto people = std::make_shared<People>(services.api(), auth, list, m_account);
+    m_people = std::shared_ptr<CallPeopleSource>(people, &people->source);
     if (makePresenter)
         m_presenter = makePresenter(*m_coordinator, presenterDependencies(), m_media.media);
 

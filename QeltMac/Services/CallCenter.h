@@ -27,7 +27,6 @@ namespace qelt {
 class AppServices;
 class CallPeopleSource;
 class MissedCallsStore;
-struct ProfileAPI;
 class TextScaleSetting;
 class ThemeController;
 
@@ -134,7 +133,6 @@ private:
     std::shared_ptr<MacCallBridge> m_bridge;
     std::shared_ptr<CallCoordinator> m_coordinator;
     MissedCallsStore* m_missed = nullptr;
-    std::unique_ptr<ProfileAPI> m_profile;
     std::shared_ptr<CallPeopleSource> m_people;
     std::unique_ptr<CallWindowPresenter> m_presenter;
     bool m_wasActive = false;
