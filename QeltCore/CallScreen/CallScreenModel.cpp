@@ -101,12 +101,11 @@ std::vector<Tile> tiles(bool localMuted, bool localSpeaking, bool cameraOff, con
                            peer.remoteMuted, live, peer.remoteCameraOff || peer.remoteHold, std::nullopt,
                            peer.avatarUrl, live && !peer.remoteMuted ? peer.level : 0});
     }
-    QSet<QString> present;
-    present.reserve(qsizetype(out.size()));
-    for (const Tile& tile : out)
-        present.insert(tile.id);
+    // A room holds a handful of people: a scan beats a hash made at every level update.
+    const auto present = out.size();
     for (const InvitedPeer& person : invited) {
-        if (present.contains(person.id))
+        if (std::any_of(out.begin(), out.begin() + std::ptrdiff_t(present),
+                        [&](const Tile& tile) { return tile.id == person.id; }))
             continue;
         out.push_back(Tile{person.id, person.name, false, false, false, true, person, person.avatarUrl, 0});
     }
