@@ -18,6 +18,7 @@
 #include "Chats/SystemAccount066.h"
 #include "Realtime/NetWatch.h"
 #include "Realtime/SocketService.h"
+#include "SocketRouting/SocketEventRouter.h"
 #include "Services/SystemRecipient066.h"
 #include "Settings/LocalSettings.h"
 #include "Support/Error.h"
@@ -113,7 +114,9 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLif
         if (self)
             self->openIncomingScreen(roomId, video, title);
     };
-    services.socket().subscribeEvents(this, [this](const SocketEvent& event) { handleSocketEvent(event); });
+    // The router's call family: "call:ongoing" and "call:cancelled".
+    services.events().subscribeCalls(this,
+                                     [this](const SocketEvent& event, const CallEvent&) { handleSocketEvent(event); });
     connect(m_coordinator.get(), &CallCoordinator::changed, this, [this] {
         const bool active = hasActiveCall();
         if (active == std::exchange(m_wasActive, active))
@@ -166,8 +169,6 @@ void CallCenter::closeAllWindows()
 
 void CallCenter::handleSocketEvent(const SocketEvent& event)
 {
-    if (event.name != QStringLiteral("call:cancelled") && event.name != QStringLiteral("call:ongoing"))
-        return;
     const CallServerEvent parsed = CallServerEvent::parse(event.name, event.data);
     if (std::holds_alternative<CallServerEvent::Ongoing>(parsed.value)) {
         if (!authenticated() || hasActiveCall())
@@ -262,8 +263,11 @@ IncomingCallActions CallCenter::incomingActions()
         if (const auto port = sound.lock())
             port->stopRingtone();
     };
-    actions.socketEvents = [socket](QObject* context, std::function<void(const SocketEvent&)> handler) {
-        return socket->subscribeEvents(context, std::move(handler));
+    // A panel closes only on a cancellation: the call family is all it needs to see.
+    SocketEventRouter* events = &m_services.events();
+    actions.socketEvents = [events](QObject* context, std::function<void(const SocketEvent&)> handler) {
+        return events->subscribeCalls(context, [handler = std::move(handler)](const SocketEvent& event,
+                                                                              const CallEvent&) { handler(event); });
     };
     std::weak_ptr<IncomingCallGateBox> gate = m_gate;
     actions.wasCancelled = [gate](const QString& key) {
