@@ -9,6 +9,8 @@
 #include "CallHistory/CallPeopleSource.h"
 #include "CallHistory/MissedCallsStore.h"
 #include "CallLog/CallLog.h"
+#include "CallMedia/CallScreenState.h"
+#include "CallMedia/WebRTCMedia.h"
 #include "CallModel/CallServerEvent.h"
 #include "CallPorts/CallSocketPort.h"
 #include "CallPorts/CallTexts.h"
@@ -78,6 +80,13 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLif
         net->subscribeKind(context, std::move(handler));
     };
     m_coordinator = CallCoordinator::create(std::move(ports));
+    // A call that goes on hold stops sharing the screen; the camera comes back only when
+    // it ran before the share and may be used.
+    m_coordinator->prepareForHold = [media = m_media.media](std::shared_ptr<CallEngine> engine) {
+        if (const auto webrtc = std::dynamic_pointer_cast<WebRTCMedia>(media); webrtc && engine)
+            EngineCallState(std::move(engine), CallScreenMedia::over(webrtc)).stopScreenShare(false);
+        return SharedTask::finished();
+    };
 
     m_missed = MissedCallsStore::fromAPI(services.api(), this);
     m_missed->refreshOnReconnect(services.events());
