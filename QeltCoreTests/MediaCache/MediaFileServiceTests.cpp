@@ -16,6 +16,10 @@
 #include <QtGui/QImage>
 #include <QtNetwork/QNetworkAccessManager>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qelt {
 
 using test::runTask;
@@ -328,10 +332,19 @@ TEST_F(MediaFileServiceTest, SentMediaAreSeededOnlyWhileTheSendIsAdmitted)
     }
     EXPECT_EQ(leftInCache().size(), 2);
 
-    // A sign-out while the copy is made: the admission is not even asked.
+    // A sign-out while the copy is made: the admission is not even asked. A seed of a pipe
+    // holds the service's one file worker until the sign-out is done, so the copy cannot
+    // finish before it (a copy already done when awaited would go on at once).
+    const QString pipe = home.path() + QStringLiteral("/held.pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    auto holding = files->seed(pipe, {at("/uploads/chat/held.jpg")}, admitting(true));
     const QUrl late = at("/uploads/chat/s2.mp4");
     auto seeding = files->seed(sent, {late}, admitting(true));
     files->endAccount();
+    const int writer = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ::close(writer);
+    EXPECT_FALSE(runTask(std::move(holding)));
     EXPECT_FALSE(runTask(std::move(seeding)));
     EXPECT_EQ(asked, 4);
     EXPECT_FALSE(runTask(files->cachedFile(late)));
