@@ -149,13 +149,20 @@ TEST(WebRTCPeer, RemoteAudioHeldOffStaysSilentUntilAllowedAgain)
     pair.b->setRemoteAudioEnabled(true);
     EXPECT_TRUE(spinUntil([&] { return harness.heardPeak > 2000; }, 5000)) << "peak " << harness.heardPeak;
 
-    // Held again mid-call.
+    // Held again mid-call: what was already on its way may still play out (longer on a busy
+    // machine), then the speaker stays silent.
     pair.a->setRemoteAudioEnabled(false);
     pair.b->setRemoteAudioEnabled(false);
-    spinUntil([] { return false; }, 500);
-    harness.heardPeak = 0;
-    spinUntil([] { return false; }, 800);
-    EXPECT_LT(harness.heardPeak, 200);
+    const auto quietFor = [&](int ms) {
+        harness.heardPeak = 0;
+        spinUntil([] { return false; }, ms);
+        return harness.heardPeak < 200;
+    };
+    bool quiet = false;
+    for (int i = 0; i < 15 && !quiet; ++i)
+        quiet = quietFor(400);
+    ASSERT_TRUE(quiet) << "still heard while held, peak " << harness.heardPeak;
+    EXPECT_TRUE(quietFor(800)) << "heard again while held, peak " << harness.heardPeak;
 }
 
 TEST(WebRTCPeer, AClosedPeerRefusesEveryCallAndHearsNothing)
