@@ -79,4 +79,18 @@ protected:
     RecordingUserSource session;
 };
 
+// The person card's tests: Boris (u2) has his names and gender on the server.
+class UserCardTest : public ProfileTest {
+protected:
+    void SetUp() override
+    {
+        ProfileTest::SetUp();
+        if (IsSkipped())
+            return;
+        updateUser(QStringLiteral("u2"), {{QStringLiteral("firstName"), QStringLiteral("Борис")},
+                                          {QStringLiteral("lastName"), QStringLiteral("Петров")},
+                                          {QStringLiteral("gender"), QStringLiteral("male")}});
+    }
+};
+
 } // namespace qelt::test

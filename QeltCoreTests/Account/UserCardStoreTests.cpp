@@ -8,17 +8,8 @@ using namespace qelt::test;
 
 namespace {
 
-class UserCardStoreTest : public ProfileTest {
+class UserCardStoreTest : public UserCardTest {
 protected:
-    void SetUp() override
-    {
-        ProfileTest::SetUp();
-        if (IsSkipped())
-            return;
-        updateUser(QStringLiteral("u2"), {{QStringLiteral("firstName"), QStringLiteral("Борис")},
-                                          {QStringLiteral("lastName"), QStringLiteral("Петров")},
-                                          {QStringLiteral("gender"), QStringLiteral("male")}});
-    }
     FakeChatOpener chats{*client};
     ProfileStore profile{*client, &chats, session};
 };

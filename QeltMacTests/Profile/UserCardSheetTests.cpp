@@ -65,16 +65,13 @@ private:
     APIClient& m_api;
 };
 
-class UserCardSheetTest : public ProfileTest {
+class UserCardSheetTest : public UserCardTest {
 protected:
     void SetUp() override
     {
-        ProfileTest::SetUp();
+        UserCardTest::SetUp();
         if (IsSkipped())
             return;
-        updateUser(QStringLiteral("u2"), {{QStringLiteral("firstName"), QStringLiteral("Борис")},
-                                          {QStringLiteral("lastName"), QStringLiteral("Петров")},
-                                          {QStringLiteral("gender"), QStringLiteral("male")}});
         links.isBlocked = [this](const QString& id) { return blocked.contains(id); };
         links.noteBlocked = [this](const QString& id, bool on, const QString&) {
             on ? (void)blocked.insert(id) : (void)blocked.remove(id);
