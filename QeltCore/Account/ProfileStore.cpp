@@ -5,6 +5,8 @@
 #include "Account/SecurityStore.h"
 #include "Account/UserCardStore.h"
 #include "Account/UserFlagsStore.h"
+#include "Api/APIClient.h"
+#include "Support/Error.h"
 
 #include <QtCore/QPointer>
 
@@ -21,15 +23,32 @@ QCoro::Task<std::optional<QString>> ProfileStore::uploadAvatar(QString path)
         co_return std::nullopt;
     QPointer<ProfileStore> self(this);
     CurrentUserSource& session = m_session; // outlives the store
+    APIClient& client = m_api.api;          // outlives the store
+    // The sign-in the upload belongs to: an answer that comes back after it ended is
+    // no photo of the account now signed in.
+    const APIRequestSession signIn = client.requestSession();
+    const std::optional<User> uploader = session.user();
     setUploadingAvatar(true);
     std::exception_ptr failure;
+    bool dropped = false;
     try {
-        session.setUser(co_await m_api.uploadAvatar(std::move(path)));
+        ProfileAPI profiles{client};
+        auto upload = profiles.uploadAvatar(std::move(path), TaskContext(signIn, {}));
+        const User user = co_await std::move(upload);
+        const std::optional<User> now = session.user();
+        if (client.isCurrent(signIn) && now && uploader && now->id == uploader->id && user.id == now->id)
+            session.setUser(user);
+        else
+            dropped = true;
+    } catch (const CancellationError&) {
+        dropped = true;
     } catch (...) {
         failure = std::current_exception();
     }
     if (self)
         setUploadingAvatar(false);
+    if (dropped)
+        co_return std::nullopt;
     if (failure)
         co_return QStringLiteral("Не удалось загрузить фото: ") + AccountErrorText::of(failure);
     co_return QStringLiteral("Фото профиля обновлено");

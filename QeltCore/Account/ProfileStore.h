@@ -35,7 +35,9 @@ public:
     CurrentUserSource& session() const { return m_session; }
 
     // Uploads the photo at the path as the avatar; the text to show, none while an
-    // upload runs. Never fails.
+    // upload runs. Never fails. The new record is installed only while the sign-in
+    // that started the upload holds and names the same person; otherwise nothing is
+    // installed and there is nothing to show.
     QCoro::Task<std::optional<QString>> uploadAvatar(QString path);
 
     // Each call makes a new store.

@@ -3,6 +3,8 @@
 #include "Account/ProfileAPI.h"
 #include "Account/ProfileStore.h"
 
+#include <QtTest/QTest>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -113,6 +115,53 @@ TEST_F(ProfileAPITest, UploadsTheAvatarAndHandsTheUserToTheSession)
     EXPECT_EQ(runTask(profile.uploadAvatar(folder.filePath(QStringLiteral("missing.jpg")))),
               QStringLiteral("Не удалось загрузить фото: Ошибка сети. Проверьте подключение."));
     EXPECT_FALSE(profile.isUploadingAvatar());
+}
+
+// An upload that ends after its sign-in, or answers with someone else's record, must
+// not put that record into the account now signed in, nor say anything.
+TEST_F(ProfileAPITest, AnAvatarAnswerOutsideItsSignInIsNotInstalled)
+{
+    const QString photo = folder.filePath(QStringLiteral("photo.jpg"));
+    {
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+    }
+    struct Case {
+        const char* name;
+        QByteArray answer;
+        bool switchAccount;
+    };
+    const std::vector<Case> cases{
+        {"the account switched meanwhile", R"({"id": "u1", "login": "alice", "avatarUrl": "/uploads/avatars/u1-9.jpg"})",
+         true},
+        {"another person's record", R"({"id": "u2", "login": "boris", "avatarUrl": "/uploads/avatars/u2-9.jpg"})",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        signIn(QStringLiteral("u1"));
+        session.current = runTask(client->get(QStringLiteral("/users/me"))).decode<User>();
+        session.installed.clear();
+        server->clearRequests();
+        server->force(QStringLiteral("/api/users/me/avatar"), answer(200, c.answer, c.switchAccount ? 10000 : 0));
+        ProfileStore profile(*client, nullptr, session);
+        std::optional<std::optional<QString>> shown;
+        auto upload = [&]() -> QCoro::Task<void> { shown = co_await profile.uploadAvatar(photo); };
+        auto running = upload();
+        if (c.switchAccount) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return requestCount(QStringLiteral("/api/users/me/avatar")) == 1; },
+                                        15000));
+            signOut();
+            signIn(QStringLiteral("u2"));
+            session.current = runTask(client->get(QStringLiteral("/users/me"))).decode<User>();
+        }
+        runTask(std::move(running), std::chrono::seconds(30));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(*shown, std::nullopt);
+        EXPECT_TRUE(session.installed.empty());
+        EXPECT_FALSE(profile.isUploadingAvatar());
+    }
 }
 
 TEST_F(ProfileAPITest, AStaleSessionSendsNoAvatar)

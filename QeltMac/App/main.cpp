@@ -1,5 +1,7 @@
 #include "Services/AppMediaAutoDownload090.h"
 #include "Services/AppServices.h"
+#include "Account/SettingsTexts.h"
+#include "Profile/MyProfileSheet.h"
 #include "Services/AppVoicePlayer.h"
 #include "Services/ChannelLinkRouting.h"
 #include "Services/DesktopCallMedia.h"
@@ -15,6 +17,7 @@
 #include "Services/TrayMenu.h"
 #include "Services/UserCardHost.h"
 #include "Services/UserCardWiring.h"
+#include "Services/ProfileWiring.h"
 #include "Services/WakeWatcher.h"
 
 #include "Account/LegalStore.h"
@@ -49,10 +52,10 @@
 #include <QtWidgets/QAbstractItemView>
 #include <QtCore/QTimer>
 #include <QtGui/QDesktopServices>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkInformation>
-#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QMenuBar>
 
 #include <cstdio>
@@ -314,16 +317,20 @@ int main(int argc, char** argv)
     commands.attach(window, *window.menuBar());
     qelt::CallCommands callCommands(qelt::CallReturnState::shared());
     callCommands.attach(window, *window.menuBar());
-    // The settings window: the pending page until the settings pages exist.
-    // The settings window shows the notification settings until the other pages exist.
-    qelt::SettingsWindowHost settingsWindow([&desktopNotifier, &autoDownloadSettings](QWidget* parent) -> QWidget* {
-        auto* pages = new QTabWidget(parent);
-        if (QWidget* page = desktopNotifier.settingsPage(pages))
-            pages->addTab(page, QStringLiteral("Уведомления"));
-        pages->addTab(new qelt::MediaDownloadSettings(autoDownloadSettings, pages),
-                      qelt::MediaDownloadSettings::kTitle);
-        return pages;
-    });
+    // The settings window: the profile, the notifications and the media downloads, each on its page.
+    qelt::SettingsWindowHost settingsWindow(
+        [&desktopNotifier, &autoDownloadSettings, &services, &mainState](QWidget* parent) -> QWidget* {
+            auto* pages = new QTabWidget(parent);
+            pages->addTab(qelt::makeProfileSettingsPage(
+                              [&services, &mainState] { return qelt::ProfileWiring::context(services, mainState); },
+                              pages),
+                          qelt::SettingsTexts::profile);
+            if (QWidget* page = desktopNotifier.settingsPage(pages))
+                pages->addTab(page, QStringLiteral("Уведомления"));
+            pages->addTab(new qelt::MediaDownloadSettings(autoDownloadSettings, pages),
+                          qelt::MediaDownloadSettings::kTitle);
+            return pages;
+        });
     for (QAction* menu : window.menuBar()->actions()) {
         if (!menu->menu() || menu->text() != QStringLiteral("Правка"))
             continue;
@@ -364,6 +371,9 @@ int main(int argc, char** argv)
 
     // The card of a user another page asks for, over the main window.
     new qelt::UserCardHost(window, qelt::UserCardRouter::shared(), qelt::UserCardWiring::factory(services, mainState));
+    // The own profile, over the main window while the router is open.
+    new qelt::MyProfileSheetHost(window, qelt::ProfileRouter::shared(),
+                                 [&services, &mainState] { return qelt::ProfileWiring::context(services, mainState); });
 
     qelt::TrayIcon tray(services);
     QObject::connect(&tray, &qelt::TrayIcon::openRequested, &window, [&window] { showMainWindow(window); });

@@ -6,6 +6,7 @@
 #include "Services/StoreChatList.h"
 #include "ChatsApi/StrictMessageReaders.h"
 
+#include "Account/ProfileStore.h"
 #include "Account/LegalStore.h"
 #include "Account/LocalSettingsStore.h"
 #include "Account/SectionUnreadStore.h"
@@ -180,6 +181,7 @@ AppServices::AppServices(Options options, QObject* parent)
     if (!m_n.gifCache)
         m_n.gifCache = std::make_unique<GifMediaLink>(*this);
     m_legal = std::make_unique<LegalStore>(*m_api, *m_auth);
+    m_profile = std::make_unique<ProfileStore>(*m_api, nullptr, *m_auth);
     noteBuilt(QStringLiteral("legal"));
     m_serverSettings = std::make_unique<ServerSettingsStore>(*m_api, m_socket.get());
     noteBuilt(QStringLiteral("serverSettings"));

@@ -32,6 +32,7 @@
 namespace qelt {
 
 class APIClient;
+class ProfileStore;
 class APIClientSocketSessionSource;
 class ChatPersistQueue;
 class PushMessageReaders076;
@@ -154,6 +155,8 @@ public:
     ConnectivityStatus& connectivity() const { return *m_connectivity; }
     AuthSession& auth() const { return *m_auth; }
     LegalStore& legal() const { return *m_legal; }
+    // The own profile's avatar upload, for every profile sheet.
+    ProfileStore& profile() const { return *m_profile; }
     ServerSettingsStore& serverSettings() const { return *m_serverSettings; }
     SectionUnreadStore& sectionUnread() const { return *m_sectionUnread; }
     ChatsAPI& chatsAPI() const { return *m_chatsAPI; }
@@ -329,6 +332,7 @@ private:
     std::unique_ptr<ConnectivityStatus> m_connectivity;
     std::unique_ptr<AuthSession> m_auth;
     std::unique_ptr<LegalStore> m_legal;
+    std::unique_ptr<ProfileStore> m_profile;
     std::unique_ptr<ServerSettingsStore> m_serverSettings;
     std::unique_ptr<SectionUnreadStore> m_sectionUnread;
     std::unique_ptr<UploadProgress> m_progress;

@@ -1,5 +1,8 @@
 #include "Services/RootView.h"
 
+#include "MainView/SectionRail.h"
+#include "Profile/ProfileRouter.h"
+
 #include "Services/AppServices.h"
 #include "Services/ChatPaneWiring.h"
 #include "Services/ChatSearchWiring.h"
@@ -249,6 +252,15 @@ QWidget* RootView::buildStartProblem()
 QWidget* RootView::buildMain()
 {
     auto* main = new MainView(m_state);
+    // The rail's avatar shows who is signed in and opens the own profile.
+    {
+        SectionRail* rail = main->rail();
+        AuthSession& auth = m_services.auth();
+        rail->setUser(auth.user());
+        connect(&auth, &AuthSession::userChanged, rail, [rail, &auth] { rail->setUser(auth.user()); });
+        rail->setProfileAvailable(true);
+        connect(rail, &SectionRail::profileRequested, rail, [] { ProfileRouter::shared().setOpen(true); });
+    }
     // The real chat list once the list store runs; the view's fallback page otherwise.
     if (auto* list = dynamic_cast<StoreChatList*>(m_services.chatList())) {
         auto* panes = new ChatListPaneServices(list->store(), m_services.chatsAPI(), ProfileAPI{m_services.api()},

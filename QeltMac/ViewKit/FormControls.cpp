@@ -155,6 +155,19 @@ void PrimaryButton::timerEvent(QTimerEvent* event)
     }
 }
 
+void paintSpinner(QPainter& painter, const QPointF& centre, double inner, double outer, double width, int step,
+                  const QColor& color)
+{
+    for (int i = 0; i < 12; ++i) {
+        const double angle = (i * 30.0) * M_PI / 180.0;
+        QColor spoke = color;
+        spoke.setAlphaF(0.25 + 0.75 * double((i + 12 - step) % 12) / 11.0);
+        painter.setPen(QPen(spoke, width, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(centre + QPointF(std::cos(angle), std::sin(angle)) * inner,
+                         centre + QPointF(std::cos(angle), std::sin(angle)) * outer);
+    }
+}
+
 void PrimaryButton::paintEvent(QPaintEvent*)
 {
     const KitColors& colors = ViewTheme::current().colors();
@@ -166,15 +179,7 @@ void PrimaryButton::paintEvent(QPaintEvent*)
     const QColor content = m_destructive ? colors.onDanger : colors.onPrimary;
     if (m_loading) {
         // A small spinner of twelve spokes, in the on-primary colour on either fill.
-        const QPointF centre = QRectF(rect()).center();
-        for (int i = 0; i < 12; ++i) {
-            const double angle = (i * 30.0) * M_PI / 180.0;
-            QColor spoke = colors.onPrimary;
-            spoke.setAlphaF(0.25 + 0.75 * double((i + 12 - m_spinStep) % 12) / 11.0);
-            painter.setPen(QPen(spoke, 1.6, Qt::SolidLine, Qt::RoundCap));
-            painter.drawLine(centre + QPointF(std::cos(angle), std::sin(angle)) * 3.5,
-                             centre + QPointF(std::cos(angle), std::sin(angle)) * 7);
-        }
+        paintSpinner(painter, QRectF(rect()).center(), 3.5, 7, 1.6, m_spinStep, colors.onPrimary);
         return;
     }
     painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));

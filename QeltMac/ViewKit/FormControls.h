@@ -9,8 +9,16 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
+class QPointF;
+class QColor;
 
 namespace qelt {
+
+// Twelve spokes from `inner` to `outer` around the centre, the one at `step` (0-11) the
+// most opaque; a timer steps it to spin.
+void paintSpinner(QPainter& painter, const QPointF& centre, double inner, double outer, double width, int step,
+                  const QColor& color);
 
 class FormField final : public QWidget {
     Q_OBJECT

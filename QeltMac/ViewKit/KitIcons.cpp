@@ -85,6 +85,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("doc.on.doc"), QStringLiteral("qelt-copy")},
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("qelt-save")},
         {QStringLiteral("folder"), QStringLiteral("qelt-folder")},
+        // The own profile page.
+        {QStringLiteral("photo"), QStringLiteral("qelt-photo")},
+        {QStringLiteral("gift"), QStringLiteral("qelt-gift")},
+        {QStringLiteral("person.3"), QStringLiteral("users")},
     };
     return names;
 }

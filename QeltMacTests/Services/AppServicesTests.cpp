@@ -2,6 +2,11 @@
 #include "Services/MainStateLink.h"
 #include "Services/PlaceholderServices.h"
 #include "Services/RootView.h"
+#include "Services/ProfileWiring.h"
+#include "Profile/MyProfileSheet.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/UserAvatar.h"
+#include "MainView/SectionRail.h"
 #include "Services/TermsGate.h"
 #include "ChatSearch/ConversationPicker.h"
 #include "ChatSearch/GlobalSearchDialog.h"
@@ -40,6 +45,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
+#include <QtCore/QMimeData>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
@@ -973,6 +979,55 @@ TEST_F(AppServicesTest, TheRootViewShowsTheLoginViewSignedOutAndTheMainViewSigne
     EXPECT_EQ(view.page(), RootPage::signIn);
     EXPECT_EQ(state.section(), MainState::Section::chats);
     EXPECT_TRUE(form->password()->text().isEmpty());
+}
+
+// The rail's avatar opens the own profile; a photo changed there shows in the rail.
+TEST_F(AppServicesTest, TheRailOpensTheProfileWhoseNewPhotoShowsInTheRail)
+{
+    MainState state;
+    build([&state](AppServices::Options& o) { o.neighbours.mainState = std::make_unique<MainStateLink>(state); });
+    RootView view(*services, state);
+    view.resize(900, 700);
+    view.show();
+    ProfileRouter& router = ProfileRouter::shared();
+    MyProfileSheetHost host(view, router, [&] { return ProfileWiring::context(*services, state); });
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    ASSERT_TRUE(eventually([&] { return view.page() == RootPage::main; }));
+    auto* main = view.findChild<MainView*>();
+    ASSERT_NE(main, nullptr);
+    QAbstractButton* avatar = main->rail()->avatarButton();
+    EXPECT_TRUE(avatar->isEnabled());
+    EXPECT_EQ(avatar->toolTip(), QStringLiteral("Профиль"));
+    const auto railPhoto = [&] {
+        auto* shown = avatar->findChild<UserAvatar*>();
+        return shown ? shown->input().url : std::nullopt;
+    };
+    EXPECT_EQ(railPhoto(), std::nullopt);
+
+    avatar->click();
+    ASSERT_TRUE(host.sheet());
+    MyProfileView* page = host.sheet()->root();
+    EXPECT_EQ(page->loginLabel()->text(), QStringLiteral("@alice"));
+
+    const QString picture = home.path() + QStringLiteral("/face.png");
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    ASSERT_TRUE(image.save(picture, "PNG"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(picture)});
+    page->handleDrop(data);
+    ASSERT_TRUE(eventually([&] { return page->cropSheet() != nullptr; }));
+    page->cropSheet()->doneButton()->click();
+    ASSERT_TRUE(eventually([&] { return page->toast()->message() == QStringLiteral("Фото профиля обновлено"); }));
+    ASSERT_TRUE(railPhoto());
+    EXPECT_TRUE(railPhoto()->startsWith(QStringLiteral("/uploads/avatars/u1-")));
+    EXPECT_EQ(page->picker()->avatar()->input().url, railPhoto());
+
+    // "Фамилии и древо" leaves the sheet for the main window's section.
+    page->rows()[2]->click();
+    EXPECT_FALSE(router.isOpen());
+    EXPECT_EQ(state.section(), MainState::Section::families);
 }
 
 TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)

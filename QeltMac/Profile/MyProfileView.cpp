@@ -1,0 +1,456 @@
+#include "Profile/MyProfileView.h"
+
+#include "Account/ProfileStore.h"
+#include "Account/ProfileTexts.h"
+#include "Account/SecurityTexts.h"
+#include "Account/SettingsTexts.h"
+#include "Camera/AvatarCropSheet.h"
+#include "Media/TempMedia.h"
+#include "ViewKit/FormControls.h"
+#include "ViewKit/HubKit.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/SymbolMark.h"
+#include "ViewKit/Toast.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QMimeData>
+#include <QtCore/QTimer>
+#include <QtCore/QUrl>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+QLabel* styledLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// The first local file a drop offers.
+std::optional<QString> droppedFile(const QMimeData& data)
+{
+    if (!data.hasUrls())
+        return std::nullopt;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            return url.toLocalFile();
+    return std::nullopt;
+}
+
+// Takes file drops for the view, outside the avatar button so that it stays a target
+// while the button is disabled.
+class AvatarDropTarget final : public QWidget {
+public:
+    AvatarDropTarget(MyProfileView& view, QWidget* parent) : QWidget(parent), m_view(view) { setAcceptDrops(true); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->mimeData() && droppedFile(*event->mimeData()))
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (event->mimeData() && m_view.handleDrop(*event->mimeData()))
+            event->acceptProposedAction();
+    }
+
+private:
+    MyProfileView& m_view;
+};
+
+} // namespace
+
+// The picker's dim disc, spinner and camera badge, over the avatar.
+class PickerOverlay final : public QWidget {
+public:
+    explicit PickerOverlay(ProfileAvatarPicker& picker) : QWidget(&picker), m_picker(picker)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        const double r = m_picker.radius();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_picker.isBusy()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(0, 0, 0, int(std::lround(0.45 * 255))));
+            painter.drawEllipse(QRectF(0, 0, 2 * r, 2 * r));
+            paintSpinner(painter, QPointF(r, r), 5, 10, 2, m_picker.m_angle, Qt::white);
+        }
+        const double symbol = ProfileAvatarPicker::badgeSymbolSize(r);
+        const double side = symbol + 2 * ProfileAvatarPicker::badgePadding(r);
+        const QRectF badge(2 * r - side, 2 * r - side, side, side);
+        painter.setPen(QPen(colors.surface, 2));
+        painter.setBrush(colors.primary);
+        painter.drawEllipse(badge.adjusted(1, 1, -1, -1));
+        const double box = KitIcons::boxFor(symbol);
+        KitIcons::paint(painter, QStringLiteral("camera.fill"),
+                        QRectF(badge.center().x() - box / 2, badge.center().y() - box / 2, box, box), colors.onPrimary);
+    }
+
+private:
+    ProfileAvatarPicker& m_picker;
+};
+
+ProfileLinkRow::ProfileLinkRow(const QString& symbol, const QString& title, const QString& hint, int symbolFrame,
+                               int spacing, QWidget* parent)
+    : QAbstractButton(parent)
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(title);
+    setAccessibleDescription(hint);
+    setText(title);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->setSpacing(spacing);
+    row->addWidget(new SymbolMark(symbol, colors.primary, symbolFrame, KitIcons::boxFor(17), this), 0,
+                   Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_title = styledLabel(title, theme.styleFont(KitTextStyle::body), colors.text, this);
+    m_hint = styledLabel(hint, theme.styleFont(KitTextStyle::footnote), colors.textSecondary, this);
+    for (QLabel* label : {m_title, m_hint}) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(label);
+    }
+    row->addLayout(texts, 1);
+    row->addWidget(new SymbolMark(QStringLiteral("chevron.right"), colors.textSecondary, 14, KitIcons::boxFor(11), this),
+                   0, Qt::AlignVCenter);
+}
+
+QSize ProfileLinkRow::sizeHint() const { return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint(); }
+
+void ProfileLinkRow::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter painter(this);
+    if (isDown() || underMouse())
+        painter.fillRect(rect(), colors.hover);
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colors.primary, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+}
+
+ProfileAvatarPicker::ProfileAvatarPicker(double radius, QWidget* parent) : QAbstractButton(parent), m_radius(radius)
+{
+    const int side = int(std::ceil(2 * radius));
+    setFixedSize(side, side);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(helpText);
+    setAccessibleName(helpText);
+    m_overlay = new PickerOverlay(*this);
+    m_overlay->setGeometry(0, 0, side, side);
+    m_spin = new QTimer(this);
+    m_spin->setInterval(80);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 1) % 12;
+        m_overlay->update();
+    });
+    setUser(std::nullopt);
+}
+
+double ProfileAvatarPicker::badgeSymbolSize(double radius) { return std::max(0.28 * radius, 12.0); }
+double ProfileAvatarPicker::badgePadding(double radius) { return std::max(0.13 * radius, 6.0); }
+
+QSize ProfileAvatarPicker::sizeHint() const { return size(); }
+
+void ProfileAvatarPicker::setUser(const std::optional<User>& user)
+{
+    UserAvatarInput input;
+    if (user) {
+        input.url = user->avatarUrl;
+        input.firstName = user->firstName;
+        input.lastName = user->lastName;
+    }
+    input.radius = m_radius;
+    input.background = withOpacity(ViewTheme::current().colors().primary, 0.2);
+    // No user id: the own photo here wears no presence glow and no story ring.
+    if (m_avatar && m_avatar->input().url == input.url && m_avatar->input().firstName == input.firstName
+        && m_avatar->input().lastName == input.lastName)
+        return;
+    delete m_avatar;
+    m_avatar = new UserAvatar(input, this);
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_avatar->setGeometry(0, 0, width(), height());
+    m_avatar->show();
+    m_overlay->raise();
+}
+
+void ProfileAvatarPicker::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    setEnabled(!busy);
+    busy ? m_spin->start() : m_spin->stop();
+    m_overlay->update();
+}
+
+void ProfileAvatarPicker::paintEvent(QPaintEvent*)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ViewTheme::current().colors().primary, 2));
+    painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+}
+
+MyProfileView::MyProfileView(MyProfileContext context, std::function<void(ProfileScreen)> open, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)), m_open(std::move(open))
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, colors.background);
+    setPalette(palette);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(scroll);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(18);
+    scroll->setWidget(content);
+
+    // The header.
+    auto* header = new QVBoxLayout;
+    header->setSpacing(0);
+    header->setContentsMargins(0, 8, 0, 0);
+    m_dropTarget = new AvatarDropTarget(*this, content);
+    m_picker = new ProfileAvatarPicker(avatarRadius, m_dropTarget);
+    auto* dropLayout = new QHBoxLayout(m_dropTarget);
+    dropLayout->setContentsMargins(0, 0, 0, 0);
+    dropLayout->addWidget(m_picker);
+    connect(m_picker, &QAbstractButton::clicked, this, &MyProfileView::pickPhoto);
+    header->addWidget(m_dropTarget, 0, Qt::AlignHCenter);
+    const auto centred = [](QLabel* label) {
+        label->setAlignment(Qt::AlignHCenter);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return label;
+    };
+    m_name = centred(styledLabel(QString(), theme.sizeFont(22, QFont::Bold), colors.text, content));
+    header->addSpacing(14);
+    header->addWidget(m_name);
+    m_login = centred(styledLabel(QString(), theme.styleFont(KitTextStyle::body), colors.textSecondary, content));
+    header->addSpacing(3);
+    header->addWidget(m_login);
+    m_birth = new QWidget(content);
+    auto* birth = new QHBoxLayout(m_birth);
+    birth->setContentsMargins(0, 8, 0, 0);
+    birth->setSpacing(6);
+    birth->addStretch(1);
+    birth->addWidget(new SymbolMark(QStringLiteral("gift"), colors.textSecondary, 16, KitIcons::boxFor(13), m_birth));
+    m_birthText = styledLabel(QString(), theme.styleFont(KitTextStyle::callout), colors.textSecondary, m_birth);
+    birth->addWidget(m_birthText);
+    birth->addStretch(1);
+    header->addWidget(m_birth);
+    m_bio = centred(styledLabel(QString(), theme.styleFont(KitTextStyle::body), colors.text, content));
+    m_bio->setMaximumWidth(420);
+    header->addSpacing(8);
+    header->addWidget(m_bio, 0, Qt::AlignHCenter);
+    column->addLayout(header);
+
+    // The sections.
+    auto* sections = new HubSection(ProfileTexts::title, std::nullopt, content);
+    struct Row {
+        const char* symbol;
+        QString title;
+        QString hint;
+        std::function<void()> click;
+    };
+    const auto go = [this](ProfileScreen screen) {
+        return [this, screen] {
+            if (m_open)
+                m_open(screen);
+        };
+    };
+    const std::vector<Row> rows{
+        {"square.and.pencil", ProfileTexts::personalData, ProfileTexts::personalDataHint, go(ProfileScreen::personal)},
+        {"photo", photoTitle, photoHint, [this] { pickPhoto(); }},
+        {"house", familiesTitle, familiesHint, go(ProfileScreen::families)},
+        {"person.3", ProfileTexts::familyAndRelatives, ProfileTexts::familyAndRelativesHint,
+         go(ProfileScreen::relatives)},
+        {"lock", SecurityTexts::title, SettingsTexts::securityHint, go(ProfileScreen::security)},
+    };
+    for (const Row& row : rows) {
+        if (!m_rows.empty())
+            sections->addRow(new HubDivider(50, sections->card()));
+        auto* button = new ProfileLinkRow(QString::fromLatin1(row.symbol), row.title, row.hint, 22, 12, sections->card());
+        connect(button, &QAbstractButton::clicked, this, row.click);
+        sections->addRow(button);
+        m_rows.push_back(button);
+    }
+    column->addWidget(sections);
+    column->addStretch(1);
+
+    m_toast = new Toast(this);
+    if (m_context.profile)
+        connect(m_context.profile, &ProfileStore::isUploadingAvatarChanged, this, [this] {
+            refreshBusy();
+            showUser();
+        });
+    if (m_context.followUser)
+        m_context.followUser(this, [this] { showUser(); });
+    showUser();
+    refreshBusy();
+    setTabOrder(m_picker, m_rows.front());
+    for (std::size_t i = 1; i < m_rows.size(); ++i)
+        setTabOrder(m_rows[i - 1], m_rows[i]);
+}
+
+MyProfileView::~MyProfileView()
+{
+    if (m_crop)
+        m_crop->deleteLater();
+}
+
+void MyProfileView::showUser()
+{
+    const std::optional<User> user = m_context.profile ? m_context.profile->session().user() : std::nullopt;
+    m_picker->setUser(user);
+    m_name->setText(user ? user->fullName() : QStringLiteral("—"));
+    m_login->setText(QStringLiteral("@") + (user ? user->login : QString()));
+    const bool hasBirth = user && user->birthDate;
+    m_birthText->setText(hasBirth ? User::formatBirth(user->birthDate, user->birthYearOnly) : QString());
+    m_birth->setVisible(hasBirth);
+    const bool hasBio = user && user->bio && !user->bio->isEmpty();
+    m_bio->setText(hasBio ? *user->bio : QString());
+    m_bio->setVisible(hasBio);
+}
+
+void MyProfileView::refreshBusy()
+{
+    m_picker->setBusy(m_context.profile && m_context.profile->isUploadingAvatar());
+}
+
+void MyProfileView::pickPhoto()
+{
+    // A picture chosen now would be refused by the store: say so before the user picks.
+    if (m_picker->isBusy()) {
+        m_toast->setMessage(uploadingText);
+        return;
+    }
+    QPointer<MyProfileView> self(this);
+    auto chosen = [self](std::optional<QString> path) {
+        if (self && path)
+            self->openPicture(*path);
+    };
+    if (m_context.choosePhoto) {
+        m_context.choosePhoto(this, std::move(chosen));
+        return;
+    }
+    auto* dialog = new QFileDialog(window(), photoTitle);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setMimeTypeFilters({QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/webp"),
+                                QStringLiteral("image/gif"), QStringLiteral("image/heic")});
+    connect(dialog, &QFileDialog::fileSelected, this, [chosen](const QString& file) { chosen(file); });
+    dialog->open();
+}
+
+bool MyProfileView::handleDrop(const QMimeData& data)
+{
+    const std::optional<QString> file = droppedFile(data);
+    if (!file)
+        return true;
+    if (m_picker->isBusy()) {
+        m_toast->setMessage(uploadingText);
+        return true;
+    }
+    openPicture(*file);
+    return true;
+}
+
+QCoro::Task<void> MyProfileView::openPicture(QString path)
+{
+    QPointer<MyProfileView> self(this);
+    auto loading = loadAvatarPicture(std::move(path));
+    const std::optional<QImage> picture = co_await std::move(loading);
+    if (!self || !picture || m_crop)
+        co_return;
+    m_crop = new AvatarCropSheet(*picture, [self](std::optional<QString> file) {
+        if (self)
+            self->cropFinished(std::move(file));
+        else if (file)
+            discardCroppedFile(*file);
+    }, this);
+    m_crop->setWindowModality(Qt::WindowModal);
+    m_crop->open();
+}
+
+void MyProfileView::cropFinished(std::optional<QString> file)
+{
+    if (m_crop) {
+        m_crop->hide();
+        m_crop->deleteLater();
+        m_crop = nullptr;
+    }
+    if (!file)
+        return;
+    if (m_picker->isBusy() || !m_context.profile) {
+        m_toast->setMessage(uploadingText);
+        discardCroppedFile(*file);
+        return;
+    }
+    upload(*file);
+}
+
+QCoro::Task<void> MyProfileView::upload(QString file)
+{
+    // The upload is not the page's: closing the sheet lets it finish.
+    QPointer<MyProfileView> self(this);
+    ProfileStore* profile = m_context.profile;
+    auto uploading = profile->uploadAvatar(file);
+    const std::optional<QString> message = co_await std::move(uploading);
+    if (self && message)
+        self->m_toast->setMessage(*message);
+    discardCroppedFile(file);
+}
+
+void discardCroppedFile(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    chatMediaWorker().submit([url] { removeTempMedia(url); });
+}
+
+} // namespace qelt

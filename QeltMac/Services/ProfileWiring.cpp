@@ -1,0 +1,29 @@
+#include "Services/ProfileWiring.h"
+
+#include "Services/AppServices.h"
+#include "Services/FeatureLinks.h"
+
+#include "Account/AuthSession.h"
+#include "MainState/MainState.h"
+#include "Profile/MyProfileSheet.h"
+
+namespace qelt {
+
+MyProfileContext ProfileWiring::context(AppServices& services, MainState& state)
+{
+    MyProfileContext context;
+    context.profile = &services.profile();
+    AuthSession* auth = &services.auth();
+    context.followUser = [auth](QObject* receiver, std::function<void()> changed) {
+        QObject::connect(auth, &AuthSession::userChanged, receiver, std::move(changed));
+    };
+    // The editor, the security page and the relatives tree are later screens.
+    context.page = [](ProfileScreen screen, std::function<void()>, QWidget* parent) -> QWidget* {
+        return new PendingScreen(MyProfileSheet::title(screen), parent);
+    };
+    MainState* main = &state;
+    context.showFamilies = [main] { main->setSection(MainState::Section::families); };
+    return context;
+}
+
+} // namespace qelt
