@@ -17,6 +17,7 @@
 #include "Services/TrayMenu.h"
 #include "Services/UserCardHost.h"
 #include "Services/UserCardWiring.h"
+#include "Services/PresenceAvatarDecorations.h"
 #include "Services/ProfileWiring.h"
 #include "Services/WakeWatcher.h"
 
@@ -184,6 +185,9 @@ int main(int argc, char** argv)
     QNetworkAccessManager imageNetwork;
     qelt::NetworkImageSource images(imageNetwork, qelt::KitImageSource::kMaxSide, &qelt::AppConfig::mediaURL);
     qelt::KitImageSource::setCurrent(&images);
+    // People's avatars glow while they are online; those on screen are kept current.
+    qelt::PresenceAvatarDecorations decorations(services.peerPresence());
+    qelt::AvatarDecorationSource::setCurrent(&decorations);
     // Media files of messages, kept on disk; the feed's pictures, the files it opens and
     // the viewer read through them (the bearer only to the server's origin).
     qelt::MediaFileService::Options mediaOptions;
@@ -409,6 +413,7 @@ int main(int argc, char** argv)
 
     const int status = QApplication::exec();
     qelt::KitImageSource::setCurrent(nullptr);
+    qelt::AvatarDecorationSource::setCurrent(nullptr);
     qelt::FeedPictureSource::setCurrent(nullptr);
     qelt::AttachmentFileOpener::setCurrent(nullptr);
     qelt::mediaViewerHook() = nullptr;

@@ -9,6 +9,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTextBoundaryFinder>
 #include <QtGui/QImageReader>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -103,6 +105,7 @@ UserAvatar::UserAvatar(UserAvatarInput input, QWidget* parent)
     : QWidget(parent)
     , m_input(std::move(input))
 {
+    m_decorated = m_input.userID && !m_input.userID->isEmpty() && AvatarDecorationSource::current();
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
@@ -115,53 +118,180 @@ UserAvatar::UserAvatar(UserAvatarInput input, QWidget* parent)
             self->update();
         });
     }
+    if (m_decorated) {
+        connect(AvatarDecorationSource::current(), &AvatarDecorationSource::changed, this, &UserAvatar::readDecoration);
+        SparkleClock& clock = SparkleClock::shared();
+        connect(&clock, &SparkleClock::ticked, this, [this] {
+            // Only the sparkles' band changes.
+            update();
+        });
+        connect(&clock, &SparkleClock::motionChanged, this, [this] {
+            followSparkles();
+            update();
+        });
+        readDecoration();
+    }
+}
+
+UserAvatar::~UserAvatar()
+{
+    if (!m_decorated)
+        return;
+    SparkleClock::shared().listen(this, false);
+    if (m_onScreen)
+        AvatarViewportRegistry::shared().setVisible(m_token, std::nullopt);
 }
 
 QSize UserAvatar::sizeHint() const
 {
-    const int side = int(std::ceil(2 * m_input.radius));
+    const double outset = m_decorated ? AvatarDecorationPainter::outset : 0;
+    const int side = int(std::ceil(2 * m_input.radius + 2 * outset));
     return {side, side};
+}
+
+QPointF UserAvatar::circleOrigin() const
+{
+    const double outset = m_decorated ? AvatarDecorationPainter::outset : 0;
+    return {outset, outset};
+}
+
+void UserAvatar::readDecoration()
+{
+    AvatarDecorationSource* source = AvatarDecorationSource::current();
+    const AvatarDecorationState state = source ? source->state(*m_input.userID) : AvatarDecorationState{};
+    if (state == m_decoration)
+        return;
+    const bool ringChanged = state.ring != m_decoration.ring;
+    m_decoration = state;
+    if (ringChanged) {
+        const bool ring = state.ring != AvatarStoryState115::none;
+        setToolTip(ring ? ringHelp : QString());
+        setCursor(ring ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        setFocusPolicy(ring ? Qt::TabFocus : Qt::NoFocus);
+        setAccessibleDescription(state.ring == AvatarStoryState115::unseen   ? QStringLiteral("Есть новые истории")
+                                 : state.ring == AvatarStoryState115::viewed ? QStringLiteral("Истории просмотрены")
+                                                                             : QString());
+        followSparkles();
+    }
+    update();
+}
+
+void UserAvatar::followSparkles()
+{
+    const bool sparkling = m_onScreen && m_decoration.ring == AvatarStoryState115::unseen
+                           && !SparkleClock::shared().reduceMotion();
+    SparkleClock::shared().listen(this, sparkling);
+}
+
+void UserAvatar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_decorated || event->spontaneous() || m_onScreen)
+        return;
+    m_onScreen = true;
+    AvatarViewportRegistry::shared().setVisible(m_token, m_input.userID);
+    followSparkles();
+}
+
+void UserAvatar::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!m_decorated || event->spontaneous() || !m_onScreen)
+        return;
+    m_onScreen = false;
+    AvatarViewportRegistry::shared().setVisible(m_token, std::nullopt);
+    followSparkles();
+}
+
+void UserAvatar::mousePressEvent(QMouseEvent* event)
+{
+    if (m_decorated && m_decoration.ring != AvatarStoryState115::none && event->button() == Qt::LeftButton) {
+        const QPointF centre = circleOrigin() + QPointF(m_input.radius, m_input.radius);
+        if (AvatarDecorationPainter::hitsRing(event->position() - centre, m_input.radius)) {
+            event->accept();
+            Q_EMIT ringActivated(m_decoration.ring);
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void UserAvatar::keyPressEvent(QKeyEvent* event)
+{
+    const bool activates = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return
+                           || event->key() == Qt::Key_Enter;
+    if (m_decorated && m_decoration.ring != AvatarStoryState115::none && activates) {
+        event->accept();
+        Q_EMIT ringActivated(m_decoration.ring);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void UserAvatar::paintEvent(QPaintEvent*)
 {
-    const double d = 2 * m_input.radius;
-    const QRectF box(0, 0, d, d);
     QPainter painter(this);
-    // Cut by the circle once per photo and look: a clip path costs more than the rest.
-    if (!m_photo.isNull()) {
-        m_face.draw(painter, QPointF(0, 0), box.size(), Face{m_photo.cacheKey(), 0, 0}, [&](QPainter& p) {
-            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-            QPainterPath circle;
-            circle.addEllipse(box);
-            p.setClipPath(circle);
-            // Scaled to fill, the overflow cut by the circle.
-            const QSizeF fitted = QSizeF(m_photo.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-            p.drawImage(QRectF((d - fitted.width()) / 2, (d - fitted.height()) / 2, fitted.width(), fitted.height()),
-                        m_photo);
-        });
+    const double d = 2 * m_input.radius;
+    std::optional<AvatarLook> look;
+    if (m_photo.isNull()) {
+        const Palette& palette = ViewTheme::current().colors().palette;
+        if (!m_look || m_look->first != palette)
+            m_look.emplace(palette, UserAvatar::look(m_input, palette));
+        look = m_look->second;
+    }
+    Face face{m_photo.isNull() ? 0 : m_photo.cacheKey(), look ? look->disc.rgba() : 0, look ? look->glyph.rgba() : 0, 0};
+    if (!m_decorated) {
+        // Cut by the circle once per photo and look: a clip path costs more than the rest.
+        m_face.draw(painter, QPointF(0, 0), QSizeF(d, d), face, [&](QPainter& p) { paintCircle(p, look); });
         return;
     }
-    const Palette& palette = ViewTheme::current().colors().palette;
-    if (!m_look || m_look->first != palette)
-        m_look.emplace(palette, UserAvatar::look(m_input, palette));
-    const AvatarLook& look = m_look->second;
-    m_face.draw(painter, QPointF(0, 0), box.size(), Face{0, look.disc.rgba(), look.glyph.rgba()}, [&](QPainter& q) {
-        q.setRenderHints(QPainter::Antialiasing);
-        QPainterPath circle;
-        circle.addEllipse(box);
-        q.fillPath(circle, look.disc);
-        if (look.symbol) {
-            const double side = KitIcons::boxFor(look.glyphSize);
-            KitIcons::paint(q, *look.symbol, QRectF((d - side) / 2, (d - side) / 2, side, side), look.glyph);
-            return;
-        }
-        q.setClipPath(circle);
-        // Fixed sizes: the text scale does not reach avatar glyphs.
-        q.setFont(KitFonts::font(look.glyphSize, QFont::Bold));
-        q.setPen(look.glyph);
-        q.drawText(box, Qt::AlignCenter, look.initials);
+    // The glow, the circle and the ring in one kept picture; only the sparkles are live.
+    const SparkleClock& clock = SparkleClock::shared();
+    const double r = m_input.radius;
+    const QPointF centre = circleOrigin() + QPointF(r, r);
+    face.decoration = 1 + int(m_decoration.online) + 2 * int(m_decoration.ring) + 8 * int(clock.reduceMotion());
+    m_face.draw(painter, QPointF(0, 0), QSizeF(width(), height()), face, [&](QPainter& p) {
+        AvatarDecorationPainter::paintBehind(p, centre, r, m_decoration);
+        p.save();
+        p.translate(circleOrigin());
+        paintCircle(p, look);
+        p.restore();
+        AvatarDecorationPainter::paintFront(p, centre, r, m_decoration, clock.reduceMotion(), std::nullopt);
     });
+    if (m_decoration.ring == AvatarStoryState115::unseen && !clock.reduceMotion())
+        AvatarDecorationPainter::paintSparkles(painter, centre, r, clock.phase());
+}
+
+void UserAvatar::paintCircle(QPainter& p, const std::optional<AvatarLook>& look) const
+{
+    const double d = 2 * m_input.radius;
+    const QRectF box(0, 0, d, d);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(box);
+    if (!look) {
+        p.save();
+        p.setClipPath(circle);
+        // Scaled to fill, the overflow cut by the circle.
+        const QSizeF fitted = QSizeF(m_photo.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF((d - fitted.width()) / 2, (d - fitted.height()) / 2, fitted.width(), fitted.height()),
+                    m_photo);
+        p.restore();
+        return;
+    }
+    p.fillPath(circle, look->disc);
+    if (look->symbol) {
+        const double side = KitIcons::boxFor(look->glyphSize);
+        KitIcons::paint(p, *look->symbol, QRectF((d - side) / 2, (d - side) / 2, side, side), look->glyph);
+        return;
+    }
+    p.save();
+    p.setClipPath(circle);
+    // Fixed sizes: the text scale does not reach avatar glyphs.
+    p.setFont(KitFonts::font(look->glyphSize, QFont::Bold));
+    p.setPen(look->glyph);
+    p.drawText(box, Qt::AlignCenter, look->initials);
+    p.restore();
 }
 
 UserAvatarInput chatAvatarInput(const ChatAvatarInput& chat)

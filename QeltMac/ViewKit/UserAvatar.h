@@ -3,6 +3,7 @@
 // and of a chat, which is one such avatar made from the chat's names and kind.
 
 #include "Appearance/Palette.h"
+#include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/PaintCache.h"
 #include "Appearance/UserAvatarColor121.h"
 
@@ -59,10 +60,16 @@ struct AvatarLook {
     double glyphSize = 0;
 };
 
+// With a person (`userID`) and a decoration source, the avatar wears its decoration:
+// the widget grows by the decoration's outset on every side, the circle centred, and it
+// tells the viewport registry while it is on screen.
 class UserAvatar : public QWidget {
     Q_OBJECT
 public:
+    static inline const QString ringHelp = QStringLiteral("Посмотреть истории");
+
     explicit UserAvatar(UserAvatarInput input, QWidget* parent = nullptr);
+    ~UserAvatar() override;
 
     // Last name's first character, then the first name's, in full upper case; "?" for none.
     static QString initials(const std::optional<QString>& firstName, const std::optional<QString>& lastName);
@@ -73,22 +80,43 @@ public:
 
     const UserAvatarInput& input() const { return m_input; }
     bool showsPhoto() const { return !m_photo.isNull(); }
+    bool isDecorated() const { return m_decorated; }
+    const AvatarDecorationState& decoration() const { return m_decoration; }
+    // The circle's top-left corner in the widget.
+    QPointF circleOrigin() const;
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The ring was clicked (or activated by key), with its state then.
+    void ringActivated(qelt::AvatarStoryState115 ring);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void readDecoration();
+    void followSparkles();
+    void paintCircle(QPainter& painter, const std::optional<AvatarLook>& look) const;
+
     UserAvatarInput m_input;
+    bool m_decorated = false;
+    bool m_onScreen = false;
+    QUuid m_token = QUuid::createUuid();
+    AvatarDecorationState m_decoration;
     QImage m_photo;
     // The look last worked out, with the palette it was for: colours cost a few
     // contrast searches, and a repaint rarely changes them.
     mutable std::optional<std::pair<Palette, AvatarLook>> m_look;
-    // The photo's, else the look's colours: the rest of the look follows the input,
-    // which does not change.
+    // The photo's, else the look's colours, and the decoration: the rest of the look
+    // follows the input, which does not change.
     struct Face {
         qint64 photo;
         QRgb disc, glyph;
+        int decoration; // 0 bare, else the decoration's state
         friend bool operator==(const Face&, const Face&) = default;
     };
     PaintCache::Kept<Face> m_face;

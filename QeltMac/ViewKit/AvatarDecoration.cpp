@@ -1,0 +1,217 @@
+#include "ViewKit/AvatarDecoration.h"
+
+#include "ViewKit/PaintCache.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QTimeZone>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QRadialGradient>
+
+#include <cmath>
+
+namespace qelt {
+
+namespace {
+
+AvatarDecorationSource* g_source = nullptr;
+
+// The decoration's square (side 2r + 2 x outset) around the centre, drawn once per key
+// and pixel ratio.
+void drawCentred(QPainter& painter, QPointF centre, double radius, const QString& kind, int variant,
+                 const std::function<void(QPainter&, QPointF centre)>& draw)
+{
+    const double half = radius + AvatarDecorationPainter::outset;
+    const QString key = QStringLiteral("avatar-%1-%2-%3").arg(kind).arg(qRound(radius * 100)).arg(variant);
+    PaintCache::draw(painter, centre - QPointF(half, half), key, QSizeF(2 * half, 2 * half), [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p, QPointF(half, half));
+    });
+}
+
+} // namespace
+
+AvatarDecorationSource* AvatarDecorationSource::current() { return g_source; }
+void AvatarDecorationSource::setCurrent(AvatarDecorationSource* source) { g_source = source; }
+
+namespace AvatarDecorationPainter {
+
+void paintBehind(QPainter& painter, QPointF centre, double radius, const AvatarDecorationState& state)
+{
+    if (!state.online)
+        return;
+    drawCentred(painter, centre, radius, QStringLiteral("glow"), 0, [radius](QPainter& p, QPointF c) {
+        // From green at 0.5 just inside the avatar's edge to nothing 8 points beyond it.
+        const double outer = radius + outset;
+        QRadialGradient gradient(c, outer);
+        QColor strong = green();
+        strong.setAlphaF(0.5);
+        QColor clear = green();
+        clear.setAlphaF(0);
+        gradient.setColorAt(std::max(0.0, (radius - 1) / outer), strong);
+        gradient.setColorAt(1, clear);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawEllipse(c, outer, outer);
+    });
+}
+
+void paintFront(QPainter& painter, QPointF centre, double radius, const AvatarDecorationState& state,
+                bool reduceMotion, std::optional<double> sparklePhase)
+{
+    if (state.ring == AvatarStoryState115::none)
+        return;
+    const bool unseen = state.ring == AvatarStoryState115::unseen;
+    const bool glowing = unseen && !reduceMotion;
+    const int variant = unseen ? (glowing ? 2 : 1) : 0;
+    drawCentred(painter, centre, radius, QStringLiteral("ring"), variant, [radius, unseen, glowing](QPainter& p,
+                                                                                                     QPointF c) {
+        const double r = radius + ringGap;
+        if (glowing) {
+            // The ring's glow: a soft green halo about 3 points wide, under the stroke.
+            for (int k = 3; k >= 1; --k) {
+                QColor halo = green();
+                halo.setAlphaF(0.35 / 3);
+                p.setPen(QPen(halo, ringWidth + 2 * k, Qt::SolidLine, Qt::FlatCap));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(c, r, r);
+            }
+        }
+        QPen pen(unseen ? green() : grey(), ringWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        if (unseen)
+            pen.setDashPattern({10 / ringWidth, 2 / ringWidth}); // 10 on, 2 off, in pen widths
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c, r, r);
+    });
+    if (unseen && !reduceMotion && sparklePhase)
+        paintSparkles(painter, centre, radius, *sparklePhase);
+}
+
+void paintSparkles(QPainter& painter, QPointF centre, double radius, double phase)
+{
+    const double d = 2 * radius;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, int(std::lround(0.85 * 255))));
+    for (const QPointF& p : AvatarStorySparkles115::offsets(d, d, phase)) {
+        const QPointF c = centre + p;
+        const QPointF diamond[4] = {c + QPointF(0, -3), c + QPointF(2, 0), c + QPointF(0, 3), c + QPointF(-2, 0)};
+        painter.drawPolygon(diamond, 4);
+    }
+    painter.restore();
+}
+
+bool hitsRing(QPointF offset, double radius)
+{
+    const double reach = radius + ringGap + ringWidth / 2;
+    return offset.x() * offset.x() + offset.y() * offset.y() <= reach * reach;
+}
+
+} // namespace AvatarDecorationPainter
+
+AvatarViewportRegistry& AvatarViewportRegistry::shared()
+{
+    static auto* registry = new AvatarViewportRegistry;
+    return *registry;
+}
+
+AvatarViewportRegistry::AvatarViewportRegistry(QObject* parent) : QObject(parent)
+{
+    m_push.setSingleShot(true);
+    m_push.setInterval(0);
+    connect(&m_push, &QTimer::timeout, this, &AvatarViewportRegistry::push);
+}
+
+void AvatarViewportRegistry::setVisible(QUuid token, std::optional<QString> userID)
+{
+    if (userID)
+        m_visible.insert(token, *userID);
+    else
+        m_visible.remove(token);
+    // Every change of this pass ends in the one push of the next.
+    m_push.start();
+}
+
+QSet<QString> AvatarViewportRegistry::visiblePeople() const
+{
+    QSet<QString> people;
+    for (const QString& id : m_visible)
+        people.insert(id);
+    return people;
+}
+
+void AvatarViewportRegistry::push()
+{
+    if (AvatarDecorationSource* source = AvatarDecorationSource::current())
+        source->track(visiblePeople(), m_consumer);
+}
+
+SparkleClock& SparkleClock::shared()
+{
+    static auto* clock = new SparkleClock;
+    return *clock;
+}
+
+SparkleClock::SparkleClock(std::function<double()> now, QObject* parent) : QObject(parent), m_now(std::move(now))
+{
+    if (!m_now) {
+        m_now = [] {
+            static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+            return double(reference.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
+        };
+    }
+    m_timer.setInterval(tickMs);
+    connect(&m_timer, &QTimer::timeout, this, &SparkleClock::ticked);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        m_active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+        connect(app, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { setActive(state == Qt::ApplicationActive); });
+    }
+}
+
+double SparkleClock::phase() const { return isPaused() ? 0 : m_now() * radiansPerSecond; }
+
+void SparkleClock::setActive(bool active)
+{
+    if (std::exchange(m_active, active) == active)
+        return;
+    refresh();
+    Q_EMIT motionChanged();
+}
+
+void SparkleClock::setPowerSaving(bool saving)
+{
+    if (std::exchange(m_powerSaving, saving) == saving)
+        return;
+    refresh();
+    Q_EMIT motionChanged();
+}
+
+void SparkleClock::setReduceMotion(bool reduce)
+{
+    if (std::exchange(m_reduceMotion, reduce) == reduce)
+        return;
+    refresh();
+    Q_EMIT motionChanged();
+}
+
+void SparkleClock::listen(const QObject* listener, bool on)
+{
+    on ? (void)m_listeners.insert(listener) : (void)m_listeners.remove(listener);
+    refresh();
+}
+
+void SparkleClock::refresh()
+{
+    const bool run = !m_listeners.isEmpty() && !isPaused() && !m_reduceMotion;
+    if (run && !m_timer.isActive())
+        m_timer.start();
+    else if (!run)
+        m_timer.stop();
+}
+
+} // namespace qelt

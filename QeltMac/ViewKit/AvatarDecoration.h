@@ -1,0 +1,136 @@
+#pragma once
+// What decorates a person's round avatar: a soft green glow while the person is online,
+// a ring while the person has live statuses (green and dashed while one is unseen, grey
+// once all are seen) and three white sparkles circling an unseen ring. The kit paints;
+// what a person has comes from the application through `AvatarDecorationSource`.
+//
+// Also here: the registry of the people whose avatars are on screen (the source keeps
+// exactly their presence current) and the clock that turns the sparkles.
+
+#include "Presentation/AvatarStory115.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+#include <QtCore/QUuid>
+#include <QtGui/QColor>
+
+#include <functional>
+#include <optional>
+
+class QPainter;
+
+namespace qelt {
+
+struct AvatarDecorationState {
+    bool online = false;
+    AvatarStoryState115 ring = AvatarStoryState115::none;
+    friend bool operator==(const AvatarDecorationState&, const AvatarDecorationState&) = default;
+};
+
+// The application's knowledge of people for their avatars. Main thread only.
+class AvatarDecorationSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual AvatarDecorationState state(const QString& userID) const = 0;
+    // Keep the presence of exactly these people current for the consumer.
+    virtual void track(QSet<QString> userIDs, QUuid consumer) = 0;
+    // The ring's actions: the person's statuses, and the profile photo viewer's address.
+    virtual void openStatuses(const QString& userID) { Q_UNUSED(userID); }
+
+    // None by default: avatars are drawn bare and track nobody.
+    static AvatarDecorationSource* current();
+    static void setCurrent(AvatarDecorationSource* source);
+
+Q_SIGNALS:
+    // Someone's online state or statuses changed.
+    void changed();
+};
+
+namespace AvatarDecorationPainter {
+
+// How far the decoration reaches beyond the avatar's circle on every side.
+inline constexpr double outset = 8;
+inline constexpr double ringWidth = 2;
+inline constexpr double ringGap = 3; // the ring's circle is the avatar's grown by this
+inline QColor green() { return QColor(52, 199, 89); }
+inline QColor grey() { return QColor(142, 142, 147); }
+
+// The glow, behind the avatar; nothing while offline. Drawn from a cached picture.
+void paintBehind(QPainter& painter, QPointF centre, double radius, const AvatarDecorationState& state);
+// The ring and, for an unseen ring without reduced motion, the sparkles at the phase.
+void paintFront(QPainter& painter, QPointF centre, double radius, const AvatarDecorationState& state,
+                bool reduceMotion, std::optional<double> sparklePhase);
+// The three diamonds alone, white at 0.85.
+void paintSparkles(QPainter& painter, QPointF centre, double radius, double phase);
+// Whether a point (relative to the centre) hits the ring's circle.
+bool hitsRing(QPointF offset, double radius);
+
+} // namespace AvatarDecorationPainter
+
+// Who is on screen, pushed to the source once per pass of the event loop: avatars that
+// appear and go in one pass give one `track` call with the final set. Main thread only.
+class AvatarViewportRegistry final : public QObject {
+    Q_OBJECT
+public:
+    static AvatarViewportRegistry& shared();
+    explicit AvatarViewportRegistry(QObject* parent = nullptr);
+
+    // The avatar with the token shows the person now; none: it shows nobody or is gone.
+    void setVisible(QUuid token, std::optional<QString> userID);
+    QSet<QString> visiblePeople() const;
+    QUuid consumer() const { return m_consumer; }
+    bool hasPendingPush() const { return m_push.isActive(); }
+
+private:
+    void push();
+
+    QUuid m_consumer = QUuid::createUuid();
+    QHash<QUuid, QString> m_visible;
+    QTimer m_push;
+};
+
+// The sparkles' turn: 0.9 radians a second from 1 January 2001 UTC, ticking at most 30
+// times a second while some sparkling avatar is shown; stopped (phase 0) while the
+// application is inactive or saves power, and without listeners.
+class SparkleClock final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int tickMs = 33;
+    static constexpr double radiansPerSecond = 0.9;
+
+    static SparkleClock& shared();
+    // `now` answers seconds since 1 January 2001 UTC; none: the system clock.
+    explicit SparkleClock(std::function<double()> now = {}, QObject* parent = nullptr);
+
+    double phase() const;
+    bool isRunning() const { return m_timer.isActive(); }
+    bool isPaused() const { return !m_active || m_powerSaving; }
+    void setActive(bool active);
+    void setPowerSaving(bool saving);
+    bool reduceMotion() const { return m_reduceMotion; }
+    void setReduceMotion(bool reduce);
+    // A listener is shown and sparkling (or no longer).
+    void listen(const QObject* listener, bool on);
+
+Q_SIGNALS:
+    void ticked();
+    // Reduce motion or a pause changed.
+    void motionChanged();
+
+private:
+    void refresh();
+
+    std::function<double()> m_now;
+    QTimer m_timer;
+    QSet<const QObject*> m_listeners;
+    bool m_active = true;
+    bool m_powerSaving = false;
+    bool m_reduceMotion = false;
+};
+
+} // namespace qelt

@@ -1,0 +1,95 @@
+// Sixty decorated avatars (radius 17, online with an unseen story ring) painted into a
+// frame, against the same sixty bare avatars, at pixel ratios 1 and 2: the median of
+// per-iteration ratios, each pair timed back to back in the same run. "sparkles" keeps
+// them turning; "still" paints the same glow and ring without sparkles (reduced motion).
+// Bounds: at most 5x with sparkles, 2x without. Offscreen.
+
+#include "ViewKit/AvatarDecoration.h"
+#include "ViewKit/UserAvatar.h"
+
+#include "../PairedTimes.h"
+
+#include <QtGui/QImage>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QWidget>
+
+#include <memory>
+
+using namespace qelt;
+using bench::Clock;
+using bench::median;
+using bench::seconds;
+
+namespace {
+
+constexpr int kAvatars = 60;
+
+class Everyone final : public AvatarDecorationSource {
+public:
+    AvatarDecorationState state(const QString&) const override { return {true, AvatarStoryState115::unseen}; }
+    void track(QSet<QString>, QUuid) override {}
+};
+
+// A 10 x 6 grid of avatars; with people when decorated.
+std::unique_ptr<QWidget> grid(bool people)
+{
+    auto frame = std::make_unique<QWidget>();
+    auto* layout = new QGridLayout(frame.get());
+    layout->setSpacing(4);
+    for (int i = 0; i < kAvatars; ++i) {
+        UserAvatarInput input;
+        input.firstName = QStringLiteral("Анна");
+        input.lastName = QStringLiteral("Иванова");
+        input.radius = 17;
+        if (people)
+            input.userID = QStringLiteral("u%1").arg(i);
+        layout->addWidget(new UserAvatar(input, frame.get()), i / 10, i % 10);
+    }
+    frame->setAttribute(Qt::WA_DontShowOnScreen);
+    frame->show();
+    QApplication::processEvents();
+    return frame;
+}
+
+void paired(benchmark::State& state, bool sparkles)
+{
+    const double dpr = double(state.range(0));
+    Everyone everyone;
+    AvatarDecorationSource::setCurrent(&everyone);
+    SparkleClock::shared().setReduceMotion(!sparkles);
+    const std::unique_ptr<QWidget> decorated = grid(true);
+    AvatarDecorationSource::setCurrent(nullptr);
+    const std::unique_ptr<QWidget> bare = grid(false);
+    const QSize size = decorated->size().expandedTo(bare->size());
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    std::vector<double> ratios, decoratedTimes, bareTimes;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        image.fill(Qt::transparent);
+        decorated->render(&image);
+        const auto b = Clock::now();
+        image.fill(Qt::transparent);
+        bare->render(&image);
+        const auto c = Clock::now();
+        benchmark::DoNotOptimize(image.constBits());
+        ratios.push_back(seconds(a, b) / seconds(b, c));
+        decoratedTimes.push_back(seconds(a, b) * 1e6);
+        bareTimes.push_back(seconds(b, c) * 1e6);
+    }
+    state.counters["ratio"] = median(ratios);
+    state.counters["decorated_us"] = median(decoratedTimes);
+    state.counters["bare_us"] = median(bareTimes);
+    state.counters["bound"] = sparkles ? 5 : 2;
+    SparkleClock::shared().setReduceMotion(false);
+}
+
+void DecoratedAvatarsSparkling(benchmark::State& state) { paired(state, true); }
+void DecoratedAvatarsStill(benchmark::State& state) { paired(state, false); }
+
+BENCHMARK(DecoratedAvatarsSparkling)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DecoratedAvatarsStill)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return bench::runOffscreen(argc, argv); }

@@ -1,0 +1,267 @@
+#include "ViewKit/AvatarDecoration.h"
+#include "ViewKit/UserAvatar.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using namespace qelt;
+
+namespace {
+
+class FakeDecorations final : public AvatarDecorationSource {
+public:
+    AvatarDecorationState state(const QString& userID) const override { return states.value(userID); }
+    void track(QSet<QString> userIDs, QUuid consumer) override
+    {
+        tracked.push_back(std::move(userIDs));
+        consumers.insert(consumer);
+    }
+    QHash<QString, AvatarDecorationState> states;
+    std::vector<QSet<QString>> tracked;
+    QSet<QUuid> consumers;
+};
+
+class AvatarDecorationTest : public ::testing::Test {
+protected:
+    AvatarDecorationTest() { AvatarDecorationSource::setCurrent(&source); }
+    ~AvatarDecorationTest() override
+    {
+        avatars.clear();
+        settle();
+        AvatarDecorationSource::setCurrent(nullptr);
+        SparkleClock::shared().setReduceMotion(false);
+    }
+    UserAvatar* avatar(std::optional<QString> userID, double radius = 17)
+    {
+        UserAvatarInput input;
+        input.firstName = QStringLiteral("Анна");
+        input.radius = radius;
+        input.userID = std::move(userID);
+        avatars.push_back(std::make_unique<UserAvatar>(input, &host));
+        return avatars.back().get();
+    }
+    // The registry's push of this pass has happened.
+    static void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([] { return !AvatarViewportRegistry::shared().hasPendingPush(); }, 10000));
+    }
+    FakeDecorations source;
+    QWidget host;
+    std::vector<std::unique_ptr<UserAvatar>> avatars;
+};
+
+QSet<QString> people(std::initializer_list<const char*> ids)
+{
+    QSet<QString> out;
+    for (const char* id : ids)
+        out.insert(QString::fromLatin1(id));
+    return out;
+}
+
+} // namespace
+
+TEST_F(AvatarDecorationTest, AvatarsShownInOnePassAreTrackedInOnePush)
+{
+    host.show();
+    settle();
+    source.tracked.clear();
+    for (int i = 0; i < 20; ++i)
+        avatar(QStringLiteral("p%1").arg(i % 15))->show(); // five people shown twice
+    avatar(std::nullopt)->show();                            // nobody: never tracked
+    settle();
+    ASSERT_EQ(source.tracked.size(), 1u);
+    EXPECT_EQ(source.tracked[0].size(), 15);
+    EXPECT_EQ(source.consumers, QSet<QUuid>{AvatarViewportRegistry::shared().consumer()});
+}
+
+TEST_F(AvatarDecorationTest, APersonStaysTrackedUntilTheLastAvatarGoes)
+{
+    host.show();
+    UserAvatar* first = avatar(QStringLiteral("anna"));
+    UserAvatar* second = avatar(QStringLiteral("anna"));
+    avatar(QStringLiteral("boris"));
+    for (auto& a : avatars)
+        a->show();
+    settle();
+    EXPECT_EQ(source.tracked.back(), people({"anna", "boris"}));
+
+    first->hide();
+    settle();
+    EXPECT_EQ(source.tracked.back(), people({"anna", "boris"}));
+    // Gone, not hidden: its destructor tells the registry.
+    avatars.erase(std::find_if(avatars.begin(), avatars.end(), [&](auto& a) { return a.get() == second; }));
+    settle();
+    EXPECT_EQ(source.tracked.back(), people({"boris"}));
+    host.hide(); // the window going hides every avatar in it
+    settle();
+    EXPECT_TRUE(source.tracked.back().isEmpty());
+}
+
+TEST_F(AvatarDecorationTest, AnAvatarThatChangesItsPersonIsReplacedInOnePush)
+{
+    AvatarViewportRegistry registry;
+    const QUuid token = QUuid::createUuid();
+    registry.setVisible(token, QStringLiteral("anna"));
+    registry.setVisible(token, QStringLiteral("boris"));
+    registry.setVisible(QUuid::createUuid(), std::nullopt); // nobody: removes nothing, adds nothing
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !registry.hasPendingPush(); }, 10000));
+    ASSERT_EQ(source.tracked.size(), 1u);
+    EXPECT_EQ(source.tracked[0], people({"boris"}));
+    EXPECT_TRUE(source.consumers.contains(registry.consumer()));
+}
+
+TEST_F(AvatarDecorationTest, OnlyAPersonsAvatarWithASourceIsDecorated)
+{
+    EXPECT_TRUE(avatar(QStringLiteral("anna"))->isDecorated());
+    EXPECT_EQ(avatars.back()->size(), QSize(34 + 16, 34 + 16));
+    EXPECT_FALSE(avatar(std::nullopt)->isDecorated());
+    EXPECT_EQ(avatars.back()->size(), QSize(34, 34));
+    AvatarDecorationSource::setCurrent(nullptr);
+    EXPECT_FALSE(avatar(QStringLiteral("anna"))->isDecorated());
+    AvatarDecorationSource::setCurrent(&source);
+}
+
+namespace {
+
+// The decoration of one state, painted at dpr 1 around a 34-point avatar centred in a
+// 60-point image; the avatar itself is left out so that only the decoration shows.
+QImage decoration(const AvatarDecorationState& state, bool reduceMotion, std::optional<double> phase)
+{
+    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QPointF centre(30, 30);
+    AvatarDecorationPainter::paintBehind(painter, centre, 17, state);
+    AvatarDecorationPainter::paintFront(painter, centre, 17, state, reduceMotion, phase);
+    return image;
+}
+
+QColor at(const QImage& image, double radius, double degrees)
+{
+    const double a = degrees * M_PI / 180;
+    return image.pixelColor(int(std::floor(30 + radius * std::cos(a))), int(std::floor(30 + radius * std::sin(a))));
+}
+
+} // namespace
+
+TEST(AvatarDecorationPainter, LayersFollowTheState)
+{
+    using S = AvatarStoryState115;
+    struct Case {
+        const char* name;
+        AvatarDecorationState state;
+        bool reduceMotion;
+        bool glow, ring, greenRing, halo;
+    };
+    const std::vector<Case> cases{
+        {"offline, no statuses", {false, S::none}, false, false, false, false, false},
+        {"online", {true, S::none}, false, true, false, false, false},
+        {"unseen", {false, S::unseen}, false, false, true, true, true},
+        {"unseen, reduced motion", {false, S::unseen}, true, false, true, true, false},
+        {"viewed", {false, S::viewed}, false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = decoration(c.state, c.reduceMotion, std::nullopt);
+        // The glow 4 points beyond the avatar's edge, between the ring and the glow's end.
+        const QColor glow = at(image, 17 + 6.5, 60);
+        EXPECT_EQ(glow.alpha() > 10, c.glow || c.halo) << glow.alpha();
+        if (c.glow) {
+            EXPECT_GT(glow.green(), glow.red());
+        }
+        // The ring on its circle (r + 3), at an angle inside a dash.
+        const QColor ring = at(image, 17 + 3, 1);
+        EXPECT_EQ(ring.alpha() > 200, c.ring) << ring.alpha();
+        if (c.ring) {
+            EXPECT_EQ(ring.green() > ring.red() + 60, c.greenRing) << ring.name().toStdString();
+        }
+        // Nothing is drawn inside the avatar: its own circle covers it.
+        EXPECT_EQ(at(image, 10, 45).alpha() > 0, c.glow);
+    }
+}
+
+TEST(AvatarDecorationPainter, SparklesSitOutsideTheCircleAt120DegreeSteps)
+{
+    const std::vector<QPointF> points = AvatarStorySparkles115::offsets(34, 34, 0);
+    ASSERT_EQ(points.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const double a = k * 2 * M_PI / 3;
+        EXPECT_NEAR(points[k].x(), 18 * std::cos(a), 1e-9);
+        EXPECT_NEAR(points[k].y(), 18 * std::sin(a), 1e-9);
+    }
+    EXPECT_TRUE(AvatarStorySparkles115::offsets(0, 34, 0).empty());
+    EXPECT_TRUE(AvatarStorySparkles115::offsets(34, 34, std::nan("")).empty());
+
+    // A white diamond at 0 degrees, only for an unseen ring without reduced motion.
+    const auto sparkle = [](const AvatarDecorationState& state, bool reduceMotion) {
+        const QColor c = decoration(state, reduceMotion, 0.0).pixelColor(30 + 18, 30);
+        return c.alpha() > 150 && c.red() > 200 && c.blue() > 200;
+    };
+    EXPECT_TRUE(sparkle({false, AvatarStoryState115::unseen}, false));
+    EXPECT_FALSE(sparkle({false, AvatarStoryState115::unseen}, true));
+    EXPECT_FALSE(sparkle({false, AvatarStoryState115::viewed}, false));
+}
+
+TEST(SparkleClock, TurnsOnlyWhileActiveAwakeAndWatched)
+{
+    double now = 100;
+    SparkleClock clock([&] { return now; });
+    clock.setActive(true);
+    EXPECT_DOUBLE_EQ(clock.phase(), 90);
+    EXPECT_FALSE(clock.isRunning()); // nobody sparkles
+    QObject listener;
+    clock.listen(&listener, true);
+    EXPECT_TRUE(clock.isRunning());
+    struct Case {
+        const char* name;
+        bool active, powerSaving, reduceMotion;
+        bool running;
+        double phase;
+    };
+    const std::vector<Case> cases{
+        {"inactive", false, false, false, false, 0},
+        {"power saving", true, true, false, false, 0},
+        {"reduced motion", true, false, true, false, 90},
+        {"all well", true, false, false, true, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.setActive(c.active);
+        clock.setPowerSaving(c.powerSaving);
+        clock.setReduceMotion(c.reduceMotion);
+        EXPECT_EQ(clock.isRunning(), c.running);
+        EXPECT_DOUBLE_EQ(clock.phase(), c.phase);
+    }
+    clock.listen(&listener, false);
+    EXPECT_FALSE(clock.isRunning());
+}
+
+TEST_F(AvatarDecorationTest, TheRingTakesClicksAndKeysOnlyWhileShown)
+{
+    source.states.insert(QStringLiteral("anna"), {true, AvatarStoryState115::viewed});
+    UserAvatar* a = avatar(QStringLiteral("anna"));
+    host.show();
+    std::vector<AvatarStoryState115> activated;
+    QObject::connect(a, &UserAvatar::ringActivated, [&](AvatarStoryState115 s) { activated.push_back(s); });
+    EXPECT_EQ(a->toolTip(), UserAvatar::ringHelp);
+    const QPoint centre(25, 25);
+    QTest::mouseClick(a, Qt::LeftButton, {}, centre);       // the avatar beneath the ring counts
+    QTest::mouseClick(a, Qt::LeftButton, {}, QPoint(1, 1)); // the corner is outside the ring
+    QTest::keyClick(a, Qt::Key_Space);
+    EXPECT_EQ(activated, (std::vector<AvatarStoryState115>{AvatarStoryState115::viewed, AvatarStoryState115::viewed}));
+
+    source.states.insert(QStringLiteral("anna"), {true, AvatarStoryState115::none});
+    Q_EMIT source.changed();
+    EXPECT_EQ(a->decoration().ring, AvatarStoryState115::none);
+    EXPECT_TRUE(a->toolTip().isEmpty());
+    QTest::mouseClick(a, Qt::LeftButton, {}, centre);
+    EXPECT_EQ(activated.size(), 2u);
+}
