@@ -19,6 +19,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
@@ -73,6 +74,28 @@ protected:
 
 private:
     MyProfileView& m_view;
+};
+
+// Keeps a box's content at most `width` wide, centred, by its side margins.
+class CappedWidth final : public QObject {
+public:
+    CappedWidth(int width, QWidget* box) : QObject(box), m_width(width) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            auto* box = static_cast<QWidget*>(watched);
+            const int side = std::max(0, (box->width() - m_width) / 2);
+            const QMargins margins = box->layout()->contentsMargins();
+            if (margins.left() != side)
+                box->layout()->setContentsMargins(side, margins.top(), side, margins.bottom());
+        }
+        return false;
+    }
+
+private:
+    int m_width;
 };
 
 } // namespace
@@ -135,6 +158,7 @@ ProfileLinkRow::ProfileLinkRow(const QString& symbol, const QString& title, cons
     m_hint = styledLabel(hint, theme.styleFont(KitTextStyle::footnote), colors.textSecondary, this);
     for (QLabel* label : {m_title, m_hint}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setWordWrap(true);
         texts->addWidget(label);
     }
     row->addLayout(texts, 1);
@@ -214,6 +238,18 @@ void ProfileAvatarPicker::setBusy(bool busy)
     m_overlay->update();
 }
 
+void ProfileLinkRow::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+void ProfileAvatarPicker::keyPressEvent(QKeyEvent* event)
+{
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
 void ProfileAvatarPicker::paintEvent(QPaintEvent*)
 {
     if (!hasFocus())
@@ -241,6 +277,8 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // Tab goes from control to control; the area scrolls to the focused one.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -282,10 +320,14 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     birth->addWidget(m_birthText);
     birth->addStretch(1);
     header->addWidget(m_birth);
-    m_bio = centred(styledLabel(QString(), theme.styleFont(KitTextStyle::body), colors.text, content));
-    m_bio->setMaximumWidth(420);
-    header->addSpacing(8);
-    header->addWidget(m_bio, 0, Qt::AlignHCenter);
+    // The bio wraps within 420 points, centred: its box's side margins take the rest.
+    auto* bioBox = new QWidget(content);
+    auto* bioColumn = new QVBoxLayout(bioBox);
+    bioColumn->setContentsMargins(0, 8, 0, 0);
+    m_bio = centred(styledLabel(QString(), theme.styleFont(KitTextStyle::body), colors.text, bioBox));
+    bioColumn->addWidget(m_bio);
+    bioBox->installEventFilter(new CappedWidth(420, bioBox));
+    header->addWidget(bioBox);
     column->addLayout(header);
 
     // The sections.
@@ -354,6 +396,7 @@ void MyProfileView::showUser()
     const bool hasBio = user && user->bio && !user->bio->isEmpty();
     m_bio->setText(hasBio ? *user->bio : QString());
     m_bio->setVisible(hasBio);
+    m_bio->parentWidget()->setVisible(hasBio);
 }
 
 void MyProfileView::refreshBusy()

@@ -119,6 +119,8 @@ UserCardSheet::UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // Tab goes from "Готово" straight to the card's actions.
+    scroll->setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);

@@ -4,6 +4,7 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QTimerEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -153,6 +154,23 @@ void PrimaryButton::timerEvent(QTimerEvent* event)
         m_spinStep = (m_spinStep + 1) % 12;
         update();
     }
+}
+
+bool clickOnReturn(QAbstractButton& button, QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || event->modifiers() != Qt::NoModifier || !button.isEnabled())
+        return false;
+    event->accept();
+    button.click();
+    return true;
+}
+
+void PrimaryButton::keyPressEvent(QKeyEvent* event)
+{
+    // Without this a sheet's default button would take the Return meant for this one.
+    if (!clickOnReturn(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void paintSpinner(QPainter& painter, const QPointF& centre, double inner, double outer, double width, int step,

@@ -8,12 +8,17 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QPainter;
 class QPointF;
 class QColor;
 
 namespace qelt {
+
+// Return or Enter on a focused, enabled painted button clicks it, as Space does; true
+// when the key was taken. Buttons that are not push buttons call it from keyPressEvent.
+bool clickOnReturn(QAbstractButton& button, QKeyEvent* event);
 
 // Twelve spokes from `inner` to `outer` around the centre, the one at `step` (0-11) the
 // most opaque; a timer steps it to spin.
@@ -61,6 +66,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool m_destructive;

@@ -89,6 +89,10 @@ const QHash<QString, QString>& table()
         {QStringLiteral("photo"), QStringLiteral("qelt-photo")},
         {QStringLiteral("gift"), QStringLiteral("qelt-gift")},
         {QStringLiteral("person.3"), QStringLiteral("users")},
+        // The person card's details.
+        {QStringLiteral("person.crop.square"), QStringLiteral("user")},
+        {QStringLiteral("heart"), QStringLiteral("qelt-heart")},
+        {QStringLiteral("info.circle"), QStringLiteral("qelt-info")},
     };
     return names;
 }

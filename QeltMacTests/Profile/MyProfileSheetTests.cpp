@@ -351,3 +351,35 @@ TEST_F(MyProfileUploadTest, TheHeaderShowsWhatTheUserHas)
         EXPECT_FALSE(view.picker()->avatar()->input().userID); // no glow, no ring on the own photo
     }
 }
+
+// Keyboard only: Tab reaches the avatar and every row in order, Return opens the focused
+// row, Escape goes back and then closes.
+TEST(MyProfileSheet, WorksFromTheKeyboardAlone)
+{
+    Pages pages;
+    int closes = 0;
+    MyProfileSheet sheet(pages.context(), [&] { ++closes; });
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    sheet.closeButton()->setFocus();
+    std::vector<QWidget*> order;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget());
+    }
+    const std::vector<ProfileLinkRow*>& rows = sheet.root()->rows();
+    std::vector<QWidget*> expected{sheet.root()->picker()};
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    ASSERT_GE(order.size(), expected.size());
+    EXPECT_EQ(std::vector<QWidget*>(order.begin(), order.begin() + std::ptrdiff_t(expected.size())), expected);
+
+    rows[4]->setFocus();
+    QTest::keyClick(rows[4], Qt::Key_Return);
+    EXPECT_EQ(sheet.path(), std::vector<ProfileScreen>{ProfileScreen::security});
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &sheet, Qt::Key_Escape);
+    EXPECT_TRUE(sheet.path().empty());
+    EXPECT_EQ(closes, 0);
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+}

@@ -10,7 +10,10 @@
 #include <QCoro/QCoroFuture>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -171,4 +174,36 @@ TEST_F(UserCardSheetTest, AFailedLoadSaysWhyAndChangesNoBlock)
     ASSERT_TRUE(s->messageLabel());
     EXPECT_TRUE(s->messageLabel()->text().startsWith(QStringLiteral("Ошибка")));
     EXPECT_TRUE(blocked.contains(QStringLiteral("nobody")));
+}
+
+// Keyboard only, inside the host's dialog: Tab walks the actions in reading order, and
+// Return on a focused action runs that action, not the dialog's default "Готово".
+TEST_F(UserCardSheetTest, WorksFromTheKeyboardAloneInsideItsDialog)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* s = new UserCardSheet(profile.makeUserCard(QStringLiteral("u2")), links, [this] { ++closes; }, &dialog);
+    layout->addWidget(s);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(loaded(*s));
+    // The loaded card's controls are shown on the next turn of the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->writeButton() && s->writeButton()->isVisible(); }, 10000));
+    s->doneButton()->setFocus();
+    std::vector<QWidget*> order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*>{s->writeButton(), s->callButton(), s->reportButton(), s->blockButton()}));
+
+    chats.gate.start();
+    s->writeButton()->setFocus();
+    QTest::keyClick(s->writeButton(), Qt::Key_Return);
+    EXPECT_EQ(chats.calls, 1);
+    EXPECT_EQ(closes, 0);
+    chats.gate.finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closes == 1; }, 10000)); // the chat opened, the card closed
+    EXPECT_EQ(opened.size(), 1u);
 }
