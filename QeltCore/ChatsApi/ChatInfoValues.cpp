@@ -5,6 +5,7 @@
 #include "Chats/ChatRecordText.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace qelt {
 
@@ -121,19 +122,89 @@ ChatRoute CommonGroup::route() const
 MessageInfo MessageInfo::fromJSON(const JSONValue& json)
 {
     MessageInfo info;
-    info.direct = json[u"direct"].kind() == JSONValue::Kind::Bool && *json[u"direct"].boolValue();
-    info.exact = json[u"exact"].kind() == JSONValue::Kind::Bool && *json[u"exact"].boolValue();
+    info.direct = json[u"direct"].isTrue();
+    info.exact = true;
     if (const JSONArray* list = json[u"members"].array()) {
         for (const JSONValue& item : *list) {
             const auto userId = nonEmptyText(item, u"userId");
             if (!item.object() || !userId)
                 continue;
-            info.members.push_back(Member{*userId, item[u"name"].stringValue().value_or(QString()),
-                                          nonEmptyText(item, u"avatarUrl"), isoDate(item, u"deliveredAt"),
-                                          isoDate(item, u"readAt")});
+            const std::optional<Date> readAt = isoDate(item, u"readAt");
+            const std::optional<Date> deliveredAt = isoDate(item, u"deliveredAt");
+            info.members.push_back(Member{*userId, item[u"name"].stringValue().value_or(QString()).trimmed(),
+                                          nonEmptyText(item, u"avatarUrl"), deliveredAt ? deliveredAt : readAt,
+                                          readAt});
         }
     }
     return info;
+}
+
+MessageInfo MessageInfo::fallback(Date createdAt, const std::optional<ChatReadState>& state, bool direct,
+                                  const QString& peerName, const std::optional<QString>& peerAvatar)
+{
+    MessageInfo info;
+    info.direct = direct;
+    info.exact = false;
+    if (!direct)
+        return info;
+    // A time before the message is about earlier messages.
+    const auto reached = [&](const std::optional<Date>& at) -> std::optional<Date> {
+        if (state && at && createdAt <= *at)
+            return at;
+        return std::nullopt;
+    };
+    const std::optional<Date> readAt = reached(state ? state->readAt : std::nullopt);
+    const std::optional<Date> deliveredAt = reached(state ? state->deliveredAt : std::nullopt);
+    info.members.push_back(
+        Member{QStringLiteral("peer"), peerName, peerAvatar, deliveredAt ? deliveredAt : readAt, readAt});
+    return info;
+}
+
+namespace {
+
+using Members = std::vector<MessageInfo::Member>;
+
+Members sortedBy(Members members, std::optional<Date> MessageInfo::Member::*time)
+{
+    std::stable_sort(members.begin(), members.end(),
+                     [time](const MessageInfo::Member& a, const MessageInfo::Member& b) { return *(a.*time) < *(b.*time); });
+    return members;
+}
+
+} // namespace
+
+std::vector<MessageInfo::Member> MessageInfo::read() const
+{
+    Members out;
+    std::copy_if(members.begin(), members.end(), std::back_inserter(out), [](const Member& m) { return m.readAt; });
+    return sortedBy(std::move(out), &Member::readAt);
+}
+
+std::vector<MessageInfo::Member> MessageInfo::deliveredOnly() const
+{
+    Members out;
+    std::copy_if(members.begin(), members.end(), std::back_inserter(out),
+                 [](const Member& m) { return !m.readAt && m.deliveredAt; });
+    return sortedBy(std::move(out), &Member::deliveredAt);
+}
+
+std::vector<MessageInfo::Member> MessageInfo::pending() const
+{
+    Members out;
+    std::copy_if(members.begin(), members.end(), std::back_inserter(out),
+                 [](const Member& m) { return !m.readAt && !m.deliveredAt; });
+    return out;
+}
+
+ChatDelivery MessageInfo::delivery() const
+{
+    if (members.empty())
+        return ChatDelivery::sent;
+    if (std::all_of(members.begin(), members.end(), [](const Member& m) { return m.readAt.has_value(); }))
+        return ChatDelivery::read;
+    if (std::any_of(members.begin(), members.end(), [](const Member& m) { return !m.deliveredAt; }))
+        return ChatDelivery::sent;
+    return ChatDelivery::delivered;
 }
 
 } // namespace qelt

@@ -3,6 +3,8 @@
 // server's answers: avatar updates, members, common groups and per-member
 // delivery of one message.
 
+#include "Chats/ChatDelivery.h"
+#include "Chats/ChatReadState.h"
 #include "Chats/ChatRoute.h"
 #include "Values/Date.h"
 #include "Values/JSONValue.h"
@@ -90,8 +92,23 @@ struct MessageInfo {
     std::vector<Member> members;
     bool exact = false;
 
-    // Never fails; "members" that is not a list counts as empty.
+    // The server's per-member answer; `exact`. Never fails: "members" that is not a list
+    // counts as empty, a member without a user id is skipped, a missing delivery time
+    // is the read time, names are trimmed and an empty avatar is none.
     static MessageInfo fromJSON(const JSONValue& json);
+    // What the chat's read state tells of a message created at `createdAt`, not exact:
+    // no members for a group; for a one-to-one chat the one member "peer", with the
+    // state's times that are not before the message.
+    static MessageInfo fallback(Date createdAt, const std::optional<ChatReadState>& state, bool direct,
+                                const QString& peerName, const std::optional<QString>& peerAvatar);
+
+    // The members who read it, earliest first; who got it but has not read it, earliest
+    // first; and who has not got it, in the answer's order. Together: every member once.
+    std::vector<Member> read() const;
+    std::vector<Member> deliveredOnly() const;
+    std::vector<Member> pending() const;
+    // sent without members or while anyone lacks it; read when all read; else delivered.
+    ChatDelivery delivery() const;
 
     friend bool operator==(const MessageInfo&, const MessageInfo&) = default;
 };
