@@ -393,7 +393,7 @@ bool ChatPane::canPerform(ChatMessageAction::Kind kind) const
     case Kind::forward: return bool(m_dialogs.forward);
     case Kind::remove: return bool(m_dialogs.confirmDelete);
     case Kind::pin: return bool(m_dialogs.confirmPin);
-    case Kind::info: return m_panels->messageInfoShown();
+    case Kind::info: return bool(m_dialogs.messageInfo) || m_panels->messageInfoShown();
     }
     return false;
 }
@@ -462,7 +462,10 @@ void ChatPane::handleAction(const ChatMessageAction& action, const ChatMessage& 
             m_room->requestUnpin(message);
         break;
     case Kind::info:
-        m_panels->setMessageInfo(message);
+        if (m_dialogs.messageInfo)
+            m_dialogs.messageInfo(message);
+        else
+            m_panels->setMessageInfo(message);
         break;
     case Kind::report:
         call(m_links.report);

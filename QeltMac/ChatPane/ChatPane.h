@@ -74,6 +74,8 @@ struct ChatPaneDialogs {
     std::function<void(const ChatMessage&)> confirmDelete;
     std::function<void(const ChatMessage&)> confirmPin;
     std::function<void(const ChatMessage&)> forward;
+    // Who got and read one of the user's messages; without it "Данные" is not offered.
+    std::function<void(const ChatMessage&)> messageInfo;
 };
 
 class ChatPane final : public QWidget {

@@ -1,5 +1,9 @@
 #include "Services/ChatPaneWiring.h"
 
+#include "ChatPane/MessageInfoSheet.h"
+#include "MessageInfo/MessageInfoStore.h"
+#include "SocketRouting/SocketEventRouter.h"
+
 #include "Services/AppServices.h"
 #include "Camera/CameraCaptureSheet.h"
 #include "Camera/QtCameraBackend.h"
@@ -286,9 +290,24 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         auto* commands = new ChatPaneCommands(*pane);
         commands->follow(*mainState);
         ChatMessageDialogs* dialogs = commands->dialogs();
+        SocketEventRouter* events = &container->events();
+        ChatMessagesAPI* messages = &container->chatsAPI().messages;
+        const bool direct = MessageInfoSheet::isDirect(route);
+        QPointer<ChatPane> infoOver(pane);
         pane->setDialogs({[dialogs](const ChatMessage& m) { dialogs->confirmDelete(m); },
                           [dialogs](const ChatMessage& m) { dialogs->choosePin(m); },
-                          [dialogs](const ChatMessage& m) { dialogs->forward(m); }});
+                          [dialogs](const ChatMessage& m) { dialogs->forward(m); },
+                          [infoOver, model, messages, events, direct, route](const ChatMessage& m) {
+                              if (!infoOver)
+                                  return;
+                              auto store = std::make_unique<MessageInfoStore>(
+                                  MessageInfoStore::Requests::over(*messages), m, direct, route.title, route.avatarURL,
+                                  events);
+                              auto* sheet = new MessageInfoSheet(std::move(store), model->delivery(m), infoOver);
+                              sheet->setWindowModality(Qt::WindowModal);
+                              sheet->setAttribute(Qt::WA_DeleteOnClose);
+                              sheet->open();
+                          }});
         ChatHeader* header = pane->header();
         header->setSinglePane(singlePane);
         if (names)

@@ -1,0 +1,166 @@
+#include "ChatPane/MessageInfoSheet.h"
+
+#include "Api/APIError.h"
+#include "MessageInfo/MessageInfoTexts.h"
+#include "Realtime/RealtimePorts.h"
+#include "SocketRouting/SocketEventRouter.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+class NoEvents final : public SocketEventSource {
+public:
+    QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override { return {}; }
+};
+
+// Out of line: inlined, GCC 12 warns of an uninitialised copy in the error's body.
+[[gnu::noinline]] APIError notFound() { return APIError::http(404, JSONValue::fromData("{}")); }
+
+Date at(const char* iso) { return *JSONValue::parseISODate(QString::fromLatin1(iso)); }
+
+// The answers of one sheet: the message-info request's JSON, or a failure.
+struct Server {
+    std::optional<QByteArray> answer;
+    int calls = 0;
+    MessageInfoStore::Requests requests()
+    {
+        MessageInfoStore::Requests r;
+        r.info = [this](QString, QString) -> QCoro::Task<MessageInfo> {
+            ++calls;
+            if (!answer)
+                throw APIError::transport(-1, QStringLiteral("down"));
+            co_return MessageInfo::fromJSON(JSONValue::fromData(*answer));
+        };
+        r.readState = [](QString) -> QCoro::Task<ChatReadState> { co_return ChatReadState{}; };
+        return r;
+    }
+};
+
+class MessageInfoSheetTest : public ::testing::Test {
+protected:
+    std::unique_ptr<MessageInfoSheet> sheet(bool direct, ChatDelivery fallback = ChatDelivery::delivered)
+    {
+        ChatMessage message;
+        message.id = QStringLiteral("m1");
+        message.chatId = QStringLiteral("c1");
+        message.text = QStringLiteral("Встречаемся в семь");
+        message.createdAt = at("2024-03-10T09:00:00Z");
+        auto store = std::make_unique<MessageInfoStore>(server.requests(), message, direct, QStringLiteral("Борис"),
+                                                        std::nullopt, &router, std::chrono::milliseconds(1));
+        return std::make_unique<MessageInfoSheet>(std::move(store), fallback, nullptr, QTimeZone::utc(),
+                                                  [] { return at("2024-03-10T12:00:00Z"); });
+    }
+    // Shows the sheet and waits for its first load.
+    void open(MessageInfoSheet& s)
+    {
+        s.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.store().info() || s.store().failed(); }, 10000));
+    }
+    Server server;
+    NoEvents source;
+    SocketEventRouter router{source};
+};
+
+} // namespace
+
+TEST(MessageInfoSheetRules, WhatTheBubbleShowsAndWhichChatsAreDirect)
+{
+    MessageInfo allRead;
+    allRead.exact = true;
+    allRead.members = {{QStringLiteral("u2"), QString(), std::nullopt, at("2024-03-10T10:00:00Z"), at("2024-03-10T10:00:00Z")}};
+    MessageInfo approximate = allRead;
+    approximate.exact = false;
+    EXPECT_EQ(MessageInfoSheet::displayedDelivery(allRead, ChatDelivery::delivered), ChatDelivery::read);
+    EXPECT_EQ(MessageInfoSheet::displayedDelivery(approximate, ChatDelivery::delivered), ChatDelivery::delivered);
+    EXPECT_EQ(MessageInfoSheet::displayedDelivery(std::nullopt, ChatDelivery::sent), ChatDelivery::sent);
+
+    EXPECT_TRUE(MessageInfoSheet::isDirect(ChatRoute::make(QStringLiteral("c"), QStringLiteral("t"), std::nullopt, QStringLiteral("direct"))));
+    EXPECT_TRUE(MessageInfoSheet::isDirect(ChatRoute::make(QStringLiteral("c"), QStringLiteral("t"), QStringLiteral("u2"), QStringLiteral("group"))));
+    EXPECT_FALSE(MessageInfoSheet::isDirect(ChatRoute::make(QStringLiteral("c"), QStringLiteral("t"), std::nullopt, QStringLiteral("group"))));
+}
+
+TEST_F(MessageInfoSheetTest, AGroupListsReadDeliveredAndPendingMembers)
+{
+    server.answer = R"({"members": [
+        {"userId": "u4"},
+        {"userId": "u3", "name": "Вера", "deliveredAt": "2024-03-10T09:30:00Z"},
+        {"userId": "u2", "name": "", "readAt": "2024-03-10T10:05:00Z"}
+    ]})";
+    auto s = sheet(false);
+    EXPECT_TRUE(s->spinner()); // until the first answer
+    EXPECT_EQ(s->bubbleDelivery(), ChatDelivery::delivered);
+    open(*s);
+    EXPECT_FALSE(s->spinner());
+    EXPECT_EQ(s->sectionTitles(), (QStringList{QStringLiteral("Прочитано"), QStringLiteral("Доставлено"),
+                                               QStringLiteral("Ещё не доставлено")}));
+    using Row = std::pair<QString, QString>;
+    EXPECT_EQ(s->rows(), (QList<Row>{{QStringLiteral("Участник"), QStringLiteral("Сегодня, 10:05")},
+                                     {QStringLiteral("Вера"), QStringLiteral("Сегодня, 09:30")},
+                                     {QStringLiteral("Участник"), QString()}}));
+    EXPECT_TRUE(s->notes().isEmpty());
+    EXPECT_EQ(s->bubbleDelivery(), ChatDelivery::sent); // exact, and someone lacks it
+
+    // Nobody read, nobody pending: two sections and their notes.
+    server.answer = R"({"members": [{"userId": "u3", "deliveredAt": "2024-03-10T09:30:00Z"}]})";
+    s->store().load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->sectionTitles().size() == 2; }, 10000));
+    EXPECT_EQ(s->sectionTitles(), (QStringList{QStringLiteral("Прочитано"), QStringLiteral("Доставлено")}));
+    EXPECT_EQ(s->notes(), QStringList{MessageInfoTexts::nobodyRead});
+}
+
+TEST_F(MessageInfoSheetTest, AOneToOneChatShowsItsCardAndSaysWhenTimesAreApproximate)
+{
+    server.answer = R"({"direct": true, "members": [{"userId": "u2", "deliveredAt": "2024-03-09T20:15:00Z"}]})";
+    auto s = sheet(true);
+    open(*s);
+    using Row = std::pair<QString, QString>;
+    EXPECT_EQ(s->rows(), (QList<Row>{{QStringLiteral("Прочитано"), QStringLiteral("—")},
+                                     {QStringLiteral("Доставлено"), QStringLiteral("Вчера, 20:15")}}));
+    EXPECT_TRUE(s->notes().isEmpty());
+
+    // A server without per-member answers: the chat's read state, approximate.
+    MessageInfoStore::Requests requests;
+    requests.info = [](QString, QString) -> QCoro::Task<MessageInfo> {
+        throw notFound();
+        co_return MessageInfo{};
+    };
+    requests.readState = [](QString) -> QCoro::Task<ChatReadState> {
+        co_return ChatReadState{at("2024-03-10T09:10:00Z"), at("2024-03-10T09:20:00Z")};
+    };
+    ChatMessage message = s->store().message();
+    MessageInfoSheet approximate(std::make_unique<MessageInfoStore>(requests, message, true, QStringLiteral("Борис"),
+                                                                    std::nullopt, &router),
+                                 ChatDelivery::read, nullptr, QTimeZone::utc(), [] { return at("2024-03-10T12:00:00Z"); });
+    open(approximate);
+    EXPECT_EQ(approximate.rows(), (QList<Row>{{QStringLiteral("Прочитано"), QStringLiteral("Сегодня, 09:20")},
+                                              {QStringLiteral("Доставлено"), QStringLiteral("Сегодня, 09:10")}}));
+    EXPECT_EQ(approximate.notes(), QStringList{MessageInfoTexts::approximate});
+    EXPECT_EQ(approximate.bubbleDelivery(), ChatDelivery::read); // the chat's own state
+}
+
+TEST_F(MessageInfoSheetTest, OfflineItSaysSoAndClosedItFollowsNoMoreEvents)
+{
+    auto s = sheet(true);
+    open(*s);
+    EXPECT_EQ(s->notes(), QStringList{MessageInfoTexts::offline});
+    EXPECT_FALSE(s->spinner());
+
+    // A read event while open reloads; Escape closes, and later events reload nothing.
+    server.answer = R"({"direct": true, "members": [{"userId": "u2", "readAt": "2024-03-10T11:00:00Z"}]})";
+    router.route(SocketEvent{QStringLiteral("chat:read"), JSONValue::fromData(R"({"chatId": "c1"})"), {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s->store().info().has_value(); }, 10000));
+    EXPECT_EQ(s->bubbleDelivery(), ChatDelivery::read);
+    const int calls = server.calls;
+    QTest::keyClick(s.get(), Qt::Key_Escape);
+    EXPECT_FALSE(s->isVisible());
+    router.route(SocketEvent{QStringLiteral("chat:read"), JSONValue::fromData(R"({"chatId": "c1"})"), {}});
+    EXPECT_FALSE(s->store().reloadPending());
+    EXPECT_EQ(server.calls, calls);
+}
