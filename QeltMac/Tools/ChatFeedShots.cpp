@@ -13,6 +13,9 @@
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatPane/ChatSearchBar.h"
 #include "ChatPane/ChatSearchModel.h"
+#include "ChatPane/MessageInfoSheet.h"
+#include "Realtime/RealtimePorts.h"
+#include "SocketRouting/SocketEventRouter.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
 #include "Tools/ShotFolder.h"
@@ -242,6 +245,50 @@ bool shootMenu(const QString& path)
     return shot.save(path);
 }
 
+// No events: the sheet's router is only there to be listened to.
+class NoEvents final : public qelt::SocketEventSource {
+public:
+    QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const qelt::SocketEvent&)>) override
+    {
+        return {};
+    }
+};
+
+// The message info sheet of one message, over a made-up answer: a group's three lists,
+// or a one-to-one chat's card with approximate times.
+bool shootMessageInfo(const QString& path, qelt::Date now, bool direct)
+{
+    using namespace qelt;
+    NoEvents source;
+    SocketEventRouter router(source);
+    const QByteArray answer = direct ? QByteArray(R"({"direct": true, "members": [
+        {"userId": "u2", "name": "Анна", "deliveredAt": "2026-03-10T14:02:00Z", "readAt": "2026-03-10T14:20:00Z"}]})")
+                                     : QByteArray(R"({"members": [
+        {"userId": "u2", "name": "Анна", "deliveredAt": "2026-03-10T14:02:00Z", "readAt": "2026-03-10T14:20:00Z"},
+        {"userId": "u3", "name": "Пётр Сидоров", "readAt": "2026-03-09T21:40:00Z"},
+        {"userId": "u4", "name": "Вера", "deliveredAt": "2026-03-10T14:05:00Z"},
+        {"userId": "u5", "name": ""}]})");
+    MessageInfoStore::Requests requests;
+    requests.info = [answer, direct](QString, QString) -> QCoro::Task<MessageInfo> {
+        MessageInfo info = MessageInfo::fromJSON(JSONValue::fromData(answer));
+        info.exact = !direct;
+        co_return info;
+    };
+    requests.readState = [](QString) -> QCoro::Task<ChatReadState> { co_return ChatReadState{}; };
+    ChatMessage message;
+    message.id = QStringLiteral("m-1");
+    message.chatId = QStringLiteral("c-1");
+    message.text = QStringLiteral("Завтра собираемся у бабушки в шесть, не опаздывайте!");
+    message.createdAt = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(14, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+    MessageInfoSheet sheet(std::make_unique<MessageInfoStore>(requests, message, direct, QStringLiteral("Анна"),
+                                                              std::nullopt, &router),
+                           ChatDelivery::delivered, nullptr, QTimeZone::utc(), [now] { return now; });
+    sheet.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    return sheet.grab().save(path);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -315,6 +362,18 @@ int main(int argc, char** argv)
             std::printf("%s\n", qPrintable(path));
         else
             ++failures;
+    }
+    for (const bool direct : {false, true}) {
+        for (const bool dark : {false, true}) {
+            theme.setDark(dark);
+            const QString path = folder.filePath(QStringLiteral("message-info-%1-%2.png")
+                                                     .arg(direct ? QStringLiteral("direct") : QStringLiteral("group"),
+                                                          dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            if (shootMessageInfo(path, now, direct))
+                std::printf("%s\n", qPrintable(path));
+            else
+                ++failures;
+        }
     }
     return failures == 0 ? 0 : 1;
 }
