@@ -22,17 +22,6 @@ namespace qelt {
 
 namespace {
 
-QLabel* label(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
-              QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(ViewTheme::current().styleFont(style, weight));
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
-}
-
 // One or two ticks, a clock or a failure mark, in one colour.
 class DeliveryMark final : public QWidget {
 public:
@@ -122,7 +111,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 8, 12, 8);
         column->setSpacing(4);
-        m_text = label(text, KitTextStyle::body, std::nullopt, kitColor(content), this);
+        m_text = kitLabel(text, KitTextStyle::body, std::nullopt, kitColor(content), this);
         m_text->setWordWrap(true);
         // At most eight lines.
         m_text->setMaximumHeight(8 * m_text->fontMetrics().lineSpacing());
@@ -130,7 +119,7 @@ public:
         auto* meta_row = new QHBoxLayout;
         meta_row->setSpacing(4);
         meta_row->addStretch(1);
-        meta_row->addWidget(label(time, KitTextStyle::caption, std::nullopt, kitColor(meta), this));
+        meta_row->addWidget(kitLabel(time, KitTextStyle::caption, std::nullopt, kitColor(meta), this));
         meta_row->addWidget(new DeliveryMark(delivery, kitColor(tick), 9, this));
         column->addLayout(meta_row);
     }
@@ -189,16 +178,13 @@ MessageInfoSheet::MessageInfoSheet(std::unique_ptr<MessageInfoStore> store, Chat
     const KitColors& colors = ViewTheme::current().colors();
     setWindowTitle(MessageInfoTexts::title);
     setFixedSize(width, height);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.background);
-    setPalette(palette);
+    fillWithBackground(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
-    header->addWidget(label(MessageInfoTexts::title, KitTextStyle::title3, QFont::DemiBold, colors.text, this));
+    header->addWidget(kitLabel(MessageInfoTexts::title, KitTextStyle::title3, QFont::DemiBold, colors.text, this));
     header->addStretch(1);
     m_done = new QPushButton(doneText, this);
     m_done->setAutoDefault(false);
@@ -206,12 +192,7 @@ MessageInfoSheet::MessageInfoSheet(std::unique_ptr<MessageInfoStore> store, Chat
     header->addWidget(m_done);
     column->addLayout(header);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = plainScrollArea(this);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* body = new QVBoxLayout(content);
@@ -288,7 +269,7 @@ void MessageInfoSheet::rebuild()
     m_detailsColumn->addLayout(bubbleRow);
 
     const auto note = [&](const QString& text) {
-        auto* l = label(text, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, m_details);
+        auto* l = kitLabel(text, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, m_details);
         l->setWordWrap(true);
         l->setContentsMargins(28, 8, 28, 8);
         m_detailsColumn->addWidget(l);
@@ -341,8 +322,8 @@ void MessageInfoSheet::rebuild()
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             const QString value = worded(at);
-            texts->addWidget(label(title, KitTextStyle::headline, std::nullopt, colors.text, row));
-            texts->addWidget(label(value, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, row));
+            texts->addWidget(kitLabel(title, KitTextStyle::headline, std::nullopt, colors.text, row));
+            texts->addWidget(kitLabel(value, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, row));
             line->addLayout(texts, 1);
             c->column()->addWidget(row);
             m_rows << std::pair{title, value};
@@ -360,7 +341,7 @@ void MessageInfoSheet::rebuild()
         row->setSpacing(8);
         if (read)
             row->addWidget(new DeliveryMark(ChatDelivery::delivered, tickColor(*read, palette.background), 9, m_details));
-        row->addWidget(label(title, KitTextStyle::subheadline, QFont::DemiBold, colors.textSecondary, m_details));
+        row->addWidget(kitLabel(title, KitTextStyle::subheadline, QFont::DemiBold, colors.textSecondary, m_details));
         row->addStretch(1);
         m_detailsColumn->addLayout(row);
         m_sections << title;
@@ -386,13 +367,13 @@ void MessageInfoSheet::rebuild()
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             const QString name = m.name.isEmpty() ? MessageInfoTexts::unnamed : m.name;
-            auto* nameLabel = label(name, KitTextStyle::body, std::nullopt, colors.text, row);
+            auto* nameLabel = kitLabel(name, KitTextStyle::body, std::nullopt, colors.text, row);
             nameLabel->setTextFormat(Qt::PlainText);
             texts->addWidget(nameLabel);
             QString value;
             if (time && m.*time) {
                 value = worded(m.*time);
-                texts->addWidget(label(value, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, row));
+                texts->addWidget(kitLabel(value, KitTextStyle::subheadline, std::nullopt, colors.textSecondary, row));
             }
             line->addLayout(texts, 1);
             c->column()->addWidget(row);

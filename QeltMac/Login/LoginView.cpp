@@ -34,17 +34,6 @@ namespace qelt {
 
 namespace {
 
-QLabel* label(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
-              QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setFont(ViewTheme::current().styleFont(style, weight));
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, color);
-    l->setPalette(palette);
-    return l;
-}
-
 // A borderless button that reads as a link, in the text colour.
 // A symbol of the icon set as a button icon, in one colour.
 QIcon symbolIcon(const QString& systemImage, const QColor& color, int side)
@@ -205,7 +194,7 @@ PasswordLoginForm::PasswordLoginForm(AuthSession& auth, std::function<void()> sw
     });
     column->addWidget(m_qr, 0, Qt::AlignHCenter);
     column->addSpacing(12);
-    QLabel* hint = label(QStringLiteral("Нет аккаунта? Зарегистрируйтесь в приложении VAMO на телефоне."),
+    QLabel* hint = kitLabel(QStringLiteral("Нет аккаунта? Зарегистрируйтесь в приложении VAMO на телефоне."),
                          KitTextStyle::footnote, std::nullopt, colors.textSecondary, this);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignCenter);
@@ -283,7 +272,7 @@ QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<voi
 
     auto* steps = new QVBoxLayout;
     steps->setSpacing(0);
-    steps->addWidget(label(QStringLiteral("Вход в VAMO на компьютере"), KitTextStyle::title2, QFont::DemiBold,
+    steps->addWidget(kitLabel(QStringLiteral("Вход в VAMO на компьютере"), KitTextStyle::title2, QFont::DemiBold,
                            colors.text, this));
     steps->addSpacing(20);
     const QStringList texts{QStringLiteral("Откройте VAMO на телефоне"),
@@ -293,9 +282,9 @@ QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<voi
     for (qsizetype i = 0; i < texts.size(); ++i) {
         auto* step = new QHBoxLayout;
         step->setSpacing(10);
-        step->addWidget(label(QString::number(i + 1) + u'.', KitTextStyle::body, QFont::DemiBold, colors.textSecondary, this),
+        step->addWidget(kitLabel(QString::number(i + 1) + u'.', KitTextStyle::body, QFont::DemiBold, colors.textSecondary, this),
                         0, Qt::AlignTop);
-        QLabel* text = label(texts[i], KitTextStyle::body, QFont::Normal, colors.text, this);
+        QLabel* text = kitLabel(texts[i], KitTextStyle::body, QFont::Normal, colors.text, this);
         text->setWordWrap(true);
         step->addWidget(text, 1);
         steps->addLayout(step);
@@ -439,7 +428,7 @@ LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettin
     bannerRow->setContentsMargins(12, 12, 12, 12);
     bannerRow->setSpacing(10);
     bannerRow->addWidget(new SymbolMark(QStringLiteral("checkmark.circle.fill"), colors.onPrimary, 18, 18, m_banner));
-    bannerRow->addWidget(label(LegalTexts::accountDeleted, KitTextStyle::body, QFont::DemiBold, colors.onPrimary, m_banner));
+    bannerRow->addWidget(kitLabel(LegalTexts::accountDeleted, KitTextStyle::body, QFont::DemiBold, colors.onPrimary, m_banner));
     bannerRow->addStretch(1);
     auto* close = new IconButton(QStringLiteral("xmark"), QStringLiteral("Закрыть"), 13, std::nullopt,
                                  [this] { m_auth.dismissEndNotice(); }, m_banner);

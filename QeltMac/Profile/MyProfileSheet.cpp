@@ -27,10 +27,7 @@ MyProfileSheet::MyProfileSheet(MyProfileContext context, std::function<void()> c
     setObjectName(QStringLiteral("myProfileSheet"));
     setWindowTitle(ProfileTexts::title);
     setFixedSize(width, height);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.background);
-    setPalette(palette);
+    fillWithBackground(*this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

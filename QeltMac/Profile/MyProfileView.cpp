@@ -33,16 +33,6 @@ namespace qelt {
 
 namespace {
 
-QLabel* styledLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 // The first local file a drop offers.
 std::optional<QString> droppedFile(const QMimeData& data)
 {
@@ -154,8 +144,8 @@ ProfileLinkRow::ProfileLinkRow(const QString& symbol, const QString& title, cons
                    Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    m_title = styledLabel(title, theme.styleFont(KitTextStyle::body), colors.text, this);
-    m_hint = styledLabel(hint, theme.styleFont(KitTextStyle::footnote), colors.textSecondary, this);
+    m_title = kitLabel(title, theme.styleFont(KitTextStyle::body), colors.text, this);
+    m_hint = kitLabel(hint, theme.styleFont(KitTextStyle::footnote), colors.textSecondary, this);
     for (QLabel* label : {m_title, m_hint}) {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setWordWrap(true);
@@ -265,20 +255,11 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
 {
     const ViewTheme& theme = ViewTheme::current();
     const KitColors& colors = theme.colors();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, colors.background);
-    setPalette(palette);
+    fillWithBackground(*this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    // Tab goes from control to control; the area scrolls to the focused one.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    QScrollArea* scroll = plainScrollArea(this);
     outer->addWidget(scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -304,10 +285,10 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         return label;
     };
-    m_name = centred(styledLabel(QString(), theme.sizeFont(22, QFont::Bold), colors.text, content));
+    m_name = centred(kitLabel(QString(), theme.sizeFont(22, QFont::Bold), colors.text, content));
     header->addSpacing(14);
     header->addWidget(m_name);
-    m_login = centred(styledLabel(QString(), theme.styleFont(KitTextStyle::body), colors.textSecondary, content));
+    m_login = centred(kitLabel(QString(), theme.styleFont(KitTextStyle::body), colors.textSecondary, content));
     header->addSpacing(3);
     header->addWidget(m_login);
     m_birth = new QWidget(content);
@@ -316,7 +297,7 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     birth->setSpacing(6);
     birth->addStretch(1);
     birth->addWidget(new SymbolMark(QStringLiteral("gift"), colors.textSecondary, 16, KitIcons::boxFor(13), m_birth));
-    m_birthText = styledLabel(QString(), theme.styleFont(KitTextStyle::callout), colors.textSecondary, m_birth);
+    m_birthText = kitLabel(QString(), theme.styleFont(KitTextStyle::callout), colors.textSecondary, m_birth);
     birth->addWidget(m_birthText);
     birth->addStretch(1);
     header->addWidget(m_birth);
@@ -324,7 +305,7 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     auto* bioBox = new QWidget(content);
     auto* bioColumn = new QVBoxLayout(bioBox);
     bioColumn->setContentsMargins(0, 8, 0, 0);
-    m_bio = centred(styledLabel(QString(), theme.styleFont(KitTextStyle::body), colors.text, bioBox));
+    m_bio = centred(kitLabel(QString(), theme.styleFont(KitTextStyle::body), colors.text, bioBox));
     bioColumn->addWidget(m_bio);
     bioBox->installEventFilter(new CappedWidth(420, bioBox));
     header->addWidget(bioBox);

@@ -45,17 +45,6 @@ RowLook rowLook(PublicProfileRow::Kind kind)
     return {"info.circle", ""};
 }
 
-QLabel* text(const QString& value, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
-             QWidget* parent)
-{
-    auto* label = new QLabel(value, parent);
-    label->setFont(ViewTheme::current().styleFont(style, weight));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
 QPushButton* plainButton(const QString& title, const QColor& color, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
@@ -97,10 +86,7 @@ UserCardSheet::UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks
 {
     setObjectName(QStringLiteral("userCardSheet"));
     setFixedSize(420, 520);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
-    setPalette(palette);
+    fillWithBackground(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -114,13 +100,8 @@ UserCardSheet::UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks
     });
     header->addWidget(m_done);
     column->addLayout(header);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     // Tab goes from "Готово" straight to the card's actions.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    QScrollArea* scroll = plainScrollArea(this);
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(m_content);
@@ -196,7 +177,7 @@ void UserCardSheet::rebuild()
     const std::optional<PublicProfile> profile = state.value();
     if (!profile) {
         const std::optional<QString> failure = state.errorMessage();
-        m_message = text(failure.value_or(QStringLiteral("Загрузка…")), KitTextStyle::body, std::nullopt,
+        m_message = kitLabel(failure.value_or(QStringLiteral("Загрузка…")), KitTextStyle::body, std::nullopt,
                          failure ? colors.text : colors.textSecondary, m_content);
         m_message->setAlignment(Qt::AlignCenter);
         m_message->setWordWrap(true);
@@ -215,13 +196,13 @@ void UserCardSheet::rebuild()
     m_column->addWidget(new UserAvatar(avatar, m_content), 0, Qt::AlignHCenter);
     m_column->addSpacing(12);
     std::optional<QString> shownName = m_links.contactName ? m_links.contactName(profile->id) : std::nullopt;
-    m_name = text(shownName.value_or(profile->name()), KitTextStyle::title3, QFont::Bold, colors.text, m_content);
+    m_name = kitLabel(shownName.value_or(profile->name()), KitTextStyle::title3, QFont::Bold, colors.text, m_content);
     m_name->setFont(ViewTheme::current().sizeFont(20, QFont::Bold));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
     m_column->addWidget(m_name);
     m_column->addSpacing(2);
-    m_login = text(profile->loginLabel(), KitTextStyle::body, std::nullopt, colors.textSecondary, m_content);
+    m_login = kitLabel(profile->loginLabel(), KitTextStyle::body, std::nullopt, colors.textSecondary, m_content);
     m_login->setAlignment(Qt::AlignCenter);
     m_column->addWidget(m_login);
 
@@ -276,7 +257,7 @@ void UserCardSheet::rebuild()
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(6);
     if (rows.empty()) {
-        QLabel* none = text(UserCardTexts::noInfo, KitTextStyle::body, std::nullopt, colors.textSecondary, m_details);
+        QLabel* none = kitLabel(UserCardTexts::noInfo, KitTextStyle::body, std::nullopt, colors.textSecondary, m_details);
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);
         details->addWidget(none);
@@ -291,9 +272,9 @@ void UserCardSheet::rebuild()
         line->addWidget(symbol, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(text(QString::fromUtf8(look.title), KitTextStyle::footnote, std::nullopt,
+        texts->addWidget(kitLabel(QString::fromUtf8(look.title), KitTextStyle::footnote, std::nullopt,
                               colors.textSecondary, m_details));
-        QLabel* value = text(r.value, KitTextStyle::body, std::nullopt, colors.text, m_details);
+        QLabel* value = kitLabel(r.value, KitTextStyle::body, std::nullopt, colors.text, m_details);
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(value);

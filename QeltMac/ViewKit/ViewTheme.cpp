@@ -4,6 +4,8 @@
 #include "Shell/ThemeBridge.h"
 
 #include <QtCore/QtMath>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 
 namespace qelt {
 
@@ -126,6 +128,41 @@ QFont ViewTheme::styleFont(KitTextStyle style, std::optional<QFont::Weight> weig
 QFont ViewTheme::sizeFont(double size, QFont::Weight weight) const
 {
     return KitFonts::font(size * m_textScale, weight);
+}
+
+QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* kitLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
+                 QWidget* parent)
+{
+    return kitLabel(text, ViewTheme::current().styleFont(style, weight), color, parent);
+}
+
+void fillWithBackground(QWidget& widget)
+{
+    widget.setAutoFillBackground(true);
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
+    widget.setPalette(palette);
+}
+
+QScrollArea* plainScrollArea(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
 }
 
 } // namespace qelt

@@ -12,6 +12,10 @@
 
 #include <optional>
 
+class QLabel;
+class QScrollArea;
+class QWidget;
+
 namespace qelt {
 
 struct QeltColors;
@@ -86,5 +90,15 @@ private:
     KitColors m_colors;
     double m_textScale;
 };
+
+// A label in a style (or font) of the current theme and a colour.
+QLabel* kitLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
+                 QWidget* parent);
+QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// Paints the widget's own background in the theme's background colour.
+void fillWithBackground(QWidget& widget);
+// A frameless area that scrolls its content vertically at the area's width, shows the
+// parent's background and takes no Tab stop of its own (it scrolls to the focused child).
+QScrollArea* plainScrollArea(QWidget* parent);
 
 } // namespace qelt
