@@ -4,6 +4,7 @@
 #include "api/video/i420_buffer.h"
 #include "api/video/video_frame.h"
 #include "api/video/video_sink_interface.h"
+#include "common_video/include/video_frame_buffer_pool.h"
 #include "rtc_base/thread.h"
 
 #include <libyuv/convert_argb.h>
@@ -64,7 +65,10 @@ public:
             if (frame.rotation() != webrtc::kVideoRotation_0)
                 scaled = webrtc::I420Buffer::Rotate(*source, frame.rotation());
             if (scaled->width() != w || scaled->height() != h) {
-                auto buffer = webrtc::I420Buffer::Create(w, h);
+                // Reused while the size holds; a buffer someone still holds is never handed out.
+                auto buffer = m_scaledPool.CreateI420Buffer(w, h);
+                if (!buffer)
+                    buffer = webrtc::I420Buffer::Create(w, h);
                 libyuv::I420Scale(scaled->DataY(), scaled->StrideY(), scaled->DataU(), scaled->StrideU(),
                                   scaled->DataV(), scaled->StrideV(), scaled->width(), scaled->height(),
                                   buffer->MutableDataY(), buffer->StrideY(), buffer->MutableDataU(),
@@ -150,6 +154,8 @@ private:
     bool m_fill = true;
     QImage m_image, m_spare;
     QSize m_frameSize;
+    // The delivering thread's alone.
+    webrtc::VideoFrameBufferPool m_scaledPool{false, 2};
     std::atomic<bool> m_posted{false};
 };
 

@@ -51,7 +51,8 @@ void RemoteVideoIntoTile(benchmark::State& state)
     thread->Start();
     VideoTrackView view(*thread);
     view.resize(640, 360);
-    view.show();
+    // Not shown: render() below is its one paint per frame, as on screen (a shown view
+    // would also repaint itself for some frames and count two paints).
     QCoreApplication::processEvents();
     const auto frame = webrtc::VideoFrame::Builder().set_video_frame_buffer(pattern(1280, 720)).build();
     const auto small = pattern(640, 360);
@@ -72,6 +73,7 @@ void RemoteVideoIntoTile(benchmark::State& state)
     }
     state.counters["ratio"] = median(ratios);
     state.counters["picture_w"] = view.lastPictureSize().width();
+    state.counters["paints"] = view.paintedFrames();
     thread->Stop();
 }
 BENCHMARK(RemoteVideoIntoTile)->Iterations(300)->Unit(benchmark::kMicrosecond);

@@ -148,3 +148,29 @@ TEST(VideoTrackView, FitLeavesBlackBarsAroundThePicture)
     EXPECT_GT(qGray(shot.pixel(250, 160)), 170); // the picture
     EXPECT_EQ(qGray(shot.pixel(250, 300)), 0);  // the bar below
 }
+
+TEST(VideoTrackView, AResizeGivesPicturesOfTheNewSizeAndBackAgain)
+{
+    ViewRig rig;
+    auto track = rtc::make_ref_counted<FakeTrack>();
+    VideoTrackView view(*rig.thread);
+    view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
+    rig.settle();
+    // Scaled buffers are reused while the size holds: each size change must still give
+    // a whole picture of the new size, dark on the left and bright on the right.
+    const QSize sizes[] = {{640, 360}, {320, 180}, {640, 360}, {480, 270}};
+    for (const QSize& size : sizes) {
+        view.resize(size);
+        for (int pass = 0; pass < 2; ++pass) {
+            const int reports = view.frameReports();
+            track->deliver(1280, 720);
+            ASSERT_TRUE(spinUntil([&] { return view.frameReports() > reports; }, 3000));
+            const QImage shot = view.grab().toImage();
+            if (pass == 1) {
+                EXPECT_EQ(view.lastPictureSize(), size);
+                EXPECT_LT(qGray(shot.pixel(size.width() / 4, size.height() / 2)), 70);
+                EXPECT_GT(qGray(shot.pixel(size.width() * 3 / 4, size.height() - 1)), 170);
+            }
+        }
+    }
+}
