@@ -70,6 +70,16 @@ void ZoomImageView::moving()
     m_settle->start();
 }
 
+void ZoomImageView::setRestDelay(int ms)
+{
+    m_settle->setInterval(ms);
+}
+
+bool ZoomImageView::isMoving() const
+{
+    return m_settle->isActive() || m_animation->state() == QAbstractAnimation::Running;
+}
+
 void ZoomImageView::setDeviceScale(qreal scale)
 {
     m_deviceScale = scale;
@@ -203,7 +213,7 @@ void ZoomImageView::paintEvent(QPaintEvent* event)
 {
     const qreal ratio = devicePixelRatioF();
     const Drawn now{m_imageKey, m_magnification, m_offset, size(), ratio};
-    const bool atRest = !m_settle->isActive() && m_animation->state() != QAbstractAnimation::Running;
+    const bool atRest = !isMoving();
     if (atRest && (m_drawnFor != now || m_drawn.isNull())) {
         m_drawn = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
         m_drawn.setDevicePixelRatio(ratio);
@@ -216,8 +226,18 @@ void ZoomImageView::paintEvent(QPaintEvent* event)
         painter.drawImage(QPointF(0, 0), m_drawn);
         return;
     }
+    // Moving: drawn at half the resolution, a quarter of the pixels to fill, and
+    // enlarged; the smooth frame at rest replaces it.
+    const QSize low = (QSizeF(size()) * ratio / 2).toSize().expandedTo(QSize(1, 1));
+    if (m_moving.size() != low)
+        m_moving = QImage(low, QImage::Format_RGB32);
+    m_moving.setDevicePixelRatio(ratio / 2);
+    {
+        QPainter into(&m_moving);
+        draw(into, false);
+    }
     painter.setClipRect(event->rect());
-    draw(painter, false);
+    painter.drawImage(QRectF(rect()), m_moving);
 }
 
 void ZoomImageView::resizeEvent(QResizeEvent* event)

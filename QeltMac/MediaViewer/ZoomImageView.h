@@ -3,8 +3,8 @@
 // (Ctrl with a touchpad) about the pointer and with a double-click, and pans by
 // dragging or with a touchpad. Only the visible part of the picture is drawn: from the
 // picture, or from its half-size copies (made once on a worker for a large picture),
-// the smallest one still as large as what is shown. While it moves it paints fast; at
-// rest it paints smoothly once and repaints from that.
+// the smallest one still as large as what is shown. While it moves it paints fast, at
+// half resolution; at rest it paints smoothly once and repaints from that.
 
 #include <QtCore/QPointF>
 #include <QtGui/QImage>
@@ -42,6 +42,11 @@ public:
     void setDeviceScale(qreal scale);
 
     void toggleZoom(QPointF at);
+    // How long after the last move the picture counts as at rest (120 ms); a change
+    // restarts a rest being waited for.
+    void setRestDelay(int ms);
+    // Zoomed or panned within the last moments: painted fast, at half resolution.
+    bool isMoving() const;
 
     // A picture with a side over this gets its half-size copies, down to one under it.
     static constexpr int smallestLevelSide = 1024;
@@ -95,6 +100,7 @@ private:
     };
     QImage m_drawn;
     Drawn m_drawnFor;
+    QImage m_moving; // the last frame painted while moving, at half resolution
 };
 
 } // namespace qelt

@@ -206,4 +206,40 @@ TEST_F(ZoomView, ALargePictureGetsHalfSizeCopiesAndIsDrawnFromTheNearestLarger)
     EXPECT_TRUE(view.levels().empty());
 }
 
+TEST(ZoomViewFrames, MovingFramesAreCoarseAndTheFrameAtRestIsSmooth)
+{
+    // One-pixel black and white columns, shrunk: smooth scaling greys them, a fast
+    // unsmoothed fill keeps pure black and white.
+    QImage stripes(1000, 800, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+        QPainter(&stripes).fillRect(x, 0, 1, stripes.height(), x % 2 ? Qt::white : Qt::black);
+    ZoomImageView view;
+    view.setDeviceScale(1);
+    view.setAnimationDuration(0);
+    view.setRestDelay(3'600'000); // still moving when it is grabbed, however loaded the machine
+    view.resize(500, 400);
+    view.show();
+    view.setImage(stripes);
+    wheel(view, {250, 200}, {0, 120});
+    ASSERT_TRUE(view.isMoving());
+    const QImage moving = view.grab().toImage();
+    const auto grey = [](QRgb pixel) { return qGray(pixel) > 40 && qGray(pixel) < 215; };
+    int pure = 0, pairsAlike = 0;
+    for (int x = 100; x < 400; x += 2) {
+        pure += grey(moving.pixel(x, 200)) ? 0 : 1;
+        pairsAlike += moving.pixel(x, 200) == moving.pixel(x + 1, 200) ? 1 : 0;
+    }
+    EXPECT_EQ(pure, 150);       // unsmoothed
+    EXPECT_EQ(pairsAlike, 150); // at half resolution
+
+    view.setRestDelay(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isMoving(); }, 10000));
+    const QImage rest = view.grab().toImage();
+    // Smooth sampling greys most columns (those falling on a source pixel's centre stay pure).
+    int greyAtRest = 0;
+    for (int x = 100; x < 400; ++x)
+        greyAtRest += grey(rest.pixel(x, 200)) ? 1 : 0;
+    EXPECT_GT(greyAtRest, 200);
+}
+
 } // namespace qelt
