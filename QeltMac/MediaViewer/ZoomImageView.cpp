@@ -11,6 +11,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 
+#include <cstring>
+
 namespace qelt {
 
 namespace {
@@ -41,6 +43,26 @@ std::vector<QImage> halves(QImage image, const std::atomic_bool& wanted)
         out.push_back(image);
     }
     return out;
+}
+
+// Each pixel of `low` as two by two in `full` (a row or column left over repeats the last).
+void doubled(const QImage& low, QImage& full)
+{
+    const int lw = low.width(), lh = low.height();
+    const int fw = full.width();
+    for (int y = 0; y < full.height(); ++y) {
+        auto* out = reinterpret_cast<quint32*>(full.scanLine(y));
+        if (y % 2 == 1 && y / 2 < lh) {
+            std::memcpy(out, full.constScanLine(y - 1), std::size_t(fw) * 4);
+            continue;
+        }
+        const auto* in = reinterpret_cast<const quint32*>(low.constScanLine(std::min(y / 2, lh - 1)));
+        const int pairs = std::min(fw / 2, lw);
+        for (int x = 0; x < pairs; ++x)
+            out[2 * x] = out[2 * x + 1] = in[x];
+        for (int x = 2 * pairs; x < fw; ++x)
+            out[x] = in[std::min(x / 2, lw - 1)];
+    }
 }
 
 } // namespace
@@ -226,18 +248,23 @@ void ZoomImageView::paintEvent(QPaintEvent* event)
         painter.drawImage(QPointF(0, 0), m_drawn);
         return;
     }
-    // Moving: drawn at half the resolution, a quarter of the pixels to fill, and
-    // enlarged; the smooth frame at rest replaces it.
-    const QSize low = (QSizeF(size()) * ratio / 2).toSize().expandedTo(QSize(1, 1));
+    // Moving: drawn at half the resolution, a quarter of the pixels to fill, and each
+    // pixel doubled (far quicker than a scaled draw); the smooth frame at rest replaces it.
+    const QSize full = (QSizeF(size()) * ratio).toSize();
+    const QSize low = (full / 2).expandedTo(QSize(1, 1));
     if (m_moving.size() != low)
         m_moving = QImage(low, QImage::Format_RGB32);
-    m_moving.setDevicePixelRatio(ratio / 2);
+    m_moving.setDevicePixelRatio(qreal(low.width()) / width());
     {
         QPainter into(&m_moving);
         draw(into, false);
     }
+    if (m_movingFull.size() != full)
+        m_movingFull = QImage(full, QImage::Format_RGB32);
+    m_movingFull.setDevicePixelRatio(ratio);
+    doubled(m_moving, m_movingFull);
     painter.setClipRect(event->rect());
-    painter.drawImage(QRectF(rect()), m_moving);
+    painter.drawImage(QPointF(0, 0), m_movingFull);
 }
 
 void ZoomImageView::resizeEvent(QResizeEvent* event)

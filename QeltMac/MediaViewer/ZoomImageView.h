@@ -100,7 +100,8 @@ private:
     };
     QImage m_drawn;
     Drawn m_drawnFor;
-    QImage m_moving; // the last frame painted while moving, at half resolution
+    // The last frame painted while moving, at half resolution and doubled to the view's.
+    QImage m_moving, m_movingFull;
 };
 
 } // namespace qelt
