@@ -242,4 +242,24 @@ TEST(ZoomViewFrames, MovingFramesAreCoarseAndTheFrameAtRestIsSmooth)
     EXPECT_GT(greyAtRest, 200);
 }
 
+TEST(ZoomViewFrames, AMovingFrameOfAnOddSizeCoversTheWholeView)
+{
+    QImage red(1000, 800, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ZoomImageView view;
+    view.setDeviceScale(1);
+    view.setAnimationDuration(0);
+    view.setRestDelay(3'600'000);
+    view.resize(301, 201);
+    view.show();
+    view.setImage(red);
+    wheel(view, {150, 100}, {0, 240}); // zoomed in until the picture covers the view
+    ASSERT_TRUE(view.isMoving());
+    const QImage moving = view.grab().toImage();
+    for (int x = 0; x < 301; ++x)
+        ASSERT_EQ(QColor(moving.pixel(x, 200)), QColor(Qt::red)) << x;
+    for (int y = 0; y < 201; ++y)
+        ASSERT_EQ(QColor(moving.pixel(300, y)), QColor(Qt::red)) << y;
+}
+
 } // namespace qelt
