@@ -1,4 +1,5 @@
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatFeed/UploadRing.h"
 
 #include "ChatFeed/TileSizing.h"
 
@@ -169,6 +170,18 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
         viewport()->update(0, 0, viewport()->width(), int(olderRowHeight) + 4);
     });
 
+    m_ringTimer = new QTimer(this);
+    m_ringTimer->setInterval(33);
+    connect(m_ringTimer, &QTimer::timeout, this, [this] {
+        // Only rings on screen keep the timer going; one scrolled back in starts it again.
+        bool moving = false;
+        for (auto it = m_rings.cbegin(); it != m_rings.cend(); ++it)
+            if (it.value()->isMoving())
+                moving = updateRings(it.key()) || moving;
+        if (!moving)
+            m_ringTimer->stop();
+    });
+
     // "Сегодня" becomes "Вчера" at midnight of the feed's zone, with nothing else changing.
     m_midnight = new QTimer(this);
     m_midnight->setSingleShot(true);
@@ -225,6 +238,7 @@ void ChatFeedView::detach()
     m_detached = true;
     m_spinnerTimer->stop();
     m_midnight->stop();
+    m_ringTimer->stop();
     if (m_room) {
         disconnect(m_room, nullptr, this, nullptr);
         disconnect(m_room, nullptr, viewport(), nullptr);
@@ -295,8 +309,57 @@ void ChatFeedView::rebuild()
     if (showsTyping())
         m_items.push_back({ItemKind::typing, {}, 0});
     m_items.push_back({ItemKind::bottom, {}, 0});
+    dropFinishedRings();
 
     applyGeometry(anchor);
+}
+
+UploadRingProgress* ChatFeedView::ringFor(const QString& id)
+{
+    if (UploadRingProgress* ring = m_rings.value(id))
+        return ring;
+    if (!m_options.uploads)
+        return nullptr;
+    auto* ring = new UploadRingProgress(*m_options.uploads, id, this);
+    connect(ring, &UploadRingProgress::changed, this, [this, id] {
+        updateRings(id);
+        if (!m_ringTimer->isActive())
+            m_ringTimer->start();
+    });
+    m_rings.insert(id, ring);
+    return ring;
+}
+
+bool ChatFeedView::updateRings(const QString& id)
+{
+    const auto idx = indexOfMessage(id);
+    const auto layout = m_layouts.constFind(id);
+    if (!idx || layout == m_layouts.constEnd() || !layout->layout)
+        return false;
+    const QPointF origin(horizontalPadding, itemTop(*idx) - verticalScrollBar()->value());
+    bool shown = false;
+    for (const QRectF& r : layout->layout->uploadRingRects()) {
+        const QRect area = r.translated(origin).toAlignedRect().adjusted(-1, -1, 1, 1);
+        if (!area.intersects(viewport()->rect()))
+            continue;
+        viewport()->update(area);
+        shown = true;
+    }
+    return shown;
+}
+
+void ChatFeedView::dropFinishedRings()
+{
+    // A message that was sent, failed or left the list shows no ring any more.
+    for (auto it = m_rings.begin(); it != m_rings.end();) {
+        const ChatMessage* m = message(it.key());
+        if (m && m->status == ChatMessage::Status::sending && MessageAttachmentsLayout::isPending(m->attachments)) {
+            ++it;
+            continue;
+        }
+        delete it.value();
+        it = m_rings.erase(it);
+    }
 }
 
 ChatFeedView::ScrollAnchor ChatFeedView::captureAnchor() const
@@ -462,7 +525,10 @@ quint64 ChatFeedView::contentKey(const MessageRowInput& in) const
     h = qHashMulti(h, in.avatarPhoto.cacheKey());
     for (const Attachment& a : m.attachments)
         h = qHashMulti(h, a.kind, a.name.value_or(QString()), a.width.value_or(0), a.height.value_or(0),
-                       a.size.value_or(-1), a.durationMs.value_or(-1), a.waveform ? a.waveform->size() : 0);
+                       a.size.value_or(-1), a.durationMs.value_or(-1), a.waveform ? a.waveform->size() : 0,
+                       a.isLocal());
+    // A message being sent carries rings; once sent or failed it does not.
+    h = qHashMulti(h, int(m.status));
     for (const QImage& picture : in.attachmentPictures)
         h = qHashMulti(h, picture.cacheKey());
     h = qHashMulti(h, in.quotePicture.cacheKey(), m.replyAttachment.has_value());
@@ -1173,6 +1239,13 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                 state.selected = m_room->selected().contains(it.messageId);
                 const bool reported = m_options.isReported && m_options.isReported(it.messageId);
                 state.hoverButton = MessageRowRules::showsHoverButton(m_hovered == it.messageId, selectionMode(), reported);
+                if (layout->uploadKey())
+                    if (const UploadRingProgress* ring = ringFor(*layout->uploadKey())) {
+                        state.uploadFraction = ring->shown();
+                        state.uploadMs = ring->msShown();
+                        if (ring->isMoving() && !m_ringTimer->isActive())
+                            m_ringTimer->start();
+                    }
                 layout->paintCached(p, row.topLeft(), state, m_style, viewport()->devicePixelRatioF(), m_paintedOnce);
                 if (m_textSelection && m_textSelection->messageId == it.messageId && layout->textRect()) {
                     const int a = std::min(m_textSelection->anchor, m_textSelection->cursor);

@@ -38,6 +38,8 @@ namespace qelt {
 
 class ChatOpeningAnchor;
 class FeedBubbleOverlay;
+class UploadProgress;
+class UploadRingProgress;
 
 // The viewport's view of the stack of rows, in the viewport's coordinates (0 is its top).
 struct ChatFeedViewport {
@@ -74,6 +76,9 @@ struct ChatFeedOptions {
     bool animateScrolls = true;
     // The voice player the bubbles show and drive; without one a click asks by signal.
     QPointer<FeedVoicePlayer> voice;
+    // The progress of uploads, keyed by the message being sent; without it the rings of a
+    // message being sent turn without progress.
+    UploadProgress* uploads = nullptr;
 };
 
 class ChatFeedView : public QAbstractScrollArea {
@@ -145,6 +150,8 @@ public:
     // its copy to the clipboard (Ctrl+C, or the menu's copying of the whole message).
     QString selectedText() const;
     bool copySelection();
+    // What the upload ring of a message being sent follows; none while none is shown.
+    const UploadRingProgress* uploadRing(const QString& messageId) const { return m_rings.value(messageId); }
     // Opens one attachment of a message as its kind says.
     void openAttachment(const QString& messageId, int attachment);
     // What a reported message shows in its row.
@@ -284,6 +291,14 @@ private:
     QImage pictureFor(const Attachment& attachment) const;
     void askForPictures(const ChatMessage& message);
     void askForPicture(const Attachment& attachment);
+    // One follower per message whose rings were painted, while it is being sent; a step
+    // repaints only its rings, and the timer turns the rings that are moving.
+    QHash<QString, UploadRingProgress*> m_rings;
+    QTimer* m_ringTimer = nullptr;
+    UploadRingProgress* ringFor(const QString& messageId);
+    // Repaints the message's rings on screen; false when none is.
+    bool updateRings(const QString& messageId);
+    void dropFinishedRings();
     quint64 m_useClock = 0;
     // Raised whenever what a row shows may have changed (the list, the search, the theme).
     quint64 m_generation = 0;

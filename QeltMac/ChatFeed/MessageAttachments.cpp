@@ -1,6 +1,7 @@
 #include "ChatFeed/MessageAttachments.h"
 
 #include "ChatFeed/TileSizing.h"
+#include "ChatFeed/UploadRing.h"
 #include "ChatFeed/WaveformBars.h"
 #include "Chats/VoicePlayback.h"
 
@@ -286,30 +287,84 @@ VoiceTileParts VoiceTileParts::of(const QRectF& r, const VoiceTileState& state, 
     return parts;
 }
 
+namespace {
+
+// A voice message, a contact card or a file, as a row of the block at `y`.
+AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedStyle& style, double width,
+                       const std::vector<VoiceTileState>& voices)
+{
+    AttachmentTile t;
+    t.index = i;
+    if (a.kind == QLatin1String("audio")) {
+        t.kind = AttachmentTile::Kind::voice;
+        t.title = voiceTitle;
+        if (i < voices.size())
+            t.voice = voices[i];
+        // The player's item shows how far it has got, every other its length.
+        const VoicePlaybackState& playing = t.voice.playback;
+        t.detail = playing.current ? qelt::durationText(playing.positionMs)
+                                   : AttachmentRules::durationText(a.durationMs).value_or(QStringLiteral("0:00"));
+        t.bars = waveformBars(a.waveform, voiceBars);
+        t.rect = QRectF(0, y, std::min(width, 260.0), voiceHeight);
+    } else if (const auto card = a.contactCard110()) {
+        t.kind = AttachmentTile::Kind::contact;
+        t.title = card->name.isEmpty() ? contactTitle : card->name;
+        t.detail = card->phones.isEmpty() ? QString() : card->phones.front();
+        t.rect = QRectF(0, y, std::min(width, 240.0), fileHeight);
+    } else {
+        t.kind = AttachmentTile::Kind::file;
+        t.title = fileName(a);
+        t.detail = a.size ? sizeText(*a.size) : QString();
+        t.badge = extensionLabel(a.name);
+        const double text = std::max(feedTextWidth(t.title, style.footnote), feedTextWidth(t.detail, style.caption));
+        const double widest = std::min(width, 260.0);
+        t.rect = QRectF(0, y, std::clamp(fileTile + 10 + text + 4, std::min(140.0, widest), widest), fileHeight);
+    }
+    return t;
+}
+
+AttachmentTile visualTile(const Attachment& a, std::size_t i, const QRectF& rect, const QImage& picture)
+{
+    AttachmentTile t;
+    t.kind = a.kind == QLatin1String("video") ? AttachmentTile::Kind::video : AttachmentTile::Kind::photo;
+    t.index = i;
+    t.rect = rect;
+    if (t.kind == AttachmentTile::Kind::video)
+        t.detail = AttachmentRules::durationText(a.durationMs).value_or(QString());
+    t.picture = picture;
+    return t;
+}
+
+QRectF centredSquare(const QRectF& r, double side)
+{
+    return QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+}
+
+} // namespace
+
+bool MessageAttachmentsLayout::isPending(const std::vector<Attachment>& attachments)
+{
+    return std::any_of(attachments.begin(), attachments.end(), [](const Attachment& a) { return a.isLocal(); });
+}
+
 MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>& attachments,
                                                    const std::vector<QImage>& pictures, const FeedStyle& style,
-                                                   double width, const std::vector<VoiceTileState>& voices)
+                                                   double width, const std::vector<VoiceTileState>& voices,
+                                                   bool uploading)
 {
+    if (isPending(attachments)) {
+        layOutPending(attachments, pictures, style, width, voices, uploading);
+        return;
+    }
     const auto pictureOf = [&](std::size_t i) { return i < pictures.size() ? pictures[i] : QImage(); };
     std::vector<std::size_t> visual;
     for (std::size_t i = 0; i < attachments.size(); ++i)
         if (isVisual(attachments[i]))
             visual.push_back(i);
     double y = 0, w = 0;
-    const auto visualTile = [&](std::size_t i, const QRectF& rect) {
-        const Attachment& a = attachments[i];
-        AttachmentTile t;
-        t.kind = a.kind == QLatin1String("video") ? AttachmentTile::Kind::video : AttachmentTile::Kind::photo;
-        t.index = i;
-        t.rect = rect;
-        if (t.kind == AttachmentTile::Kind::video)
-            t.detail = AttachmentRules::durationText(a.durationMs).value_or(QString());
-        t.picture = pictureOf(i);
-        return t;
-    };
     if (visual.size() == 1) {
         const QSizeF s = singleVisualSize(attachments[visual[0]], width);
-        m_tiles.push_back(visualTile(visual[0], QRectF(QPointF(0, 0), s)));
+        m_tiles.push_back(visualTile(attachments[visual[0]], visual[0], QRectF(QPointF(0, 0), s), pictureOf(visual[0])));
         y = s.height();
         w = s.width();
     } else if (visual.size() > 1) {
@@ -319,7 +374,8 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
         const double cell = std::floor((gridWidth - (columns - 1) * gridGap) / columns);
         for (int k = 0; k < shown; ++k) {
             const QRectF r((k % columns) * (cell + gridGap), (k / columns) * (cell + gridGap), cell, cell);
-            AttachmentTile t = visualTile(visual[std::size_t(k)], r);
+            const std::size_t i = visual[std::size_t(k)];
+            AttachmentTile t = visualTile(attachments[i], i, r, pictureOf(i));
             if (k == shown - 1 && int(visual.size()) > shown)
                 t.badge = QStringLiteral("+%1").arg(int(visual.size()) - shown + 1);
             m_tiles.push_back(std::move(t));
@@ -334,39 +390,74 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
             continue;
         if (!m_tiles.empty())
             y += blockSpacing;
+        AttachmentTile t = rowTile(a, i, y, style, width, voices);
+        y += t.rect.height();
+        w = std::max(w, t.rect.width());
+        m_tiles.push_back(std::move(t));
+    }
+    m_size = QSizeF(std::min(w, width), y);
+}
+
+void MessageAttachmentsLayout::layOutPending(const std::vector<Attachment>& attachments,
+                                             const std::vector<QImage>& pictures, const FeedStyle& style, double width,
+                                             const std::vector<VoiceTileState>& voices, bool uploading)
+{
+    m_pending = true;
+    double y = 0, w = 0;
+    for (std::size_t i = 0; i < attachments.size(); ++i) {
+        const Attachment& a = attachments[i];
+        if (!m_tiles.empty())
+            y += blockSpacing;
         AttachmentTile t;
-        t.index = i;
-        if (a.kind == QLatin1String("audio")) {
-            t.kind = AttachmentTile::Kind::voice;
-            t.title = voiceTitle;
-            if (i < voices.size())
-                t.voice = voices[i];
-            // The player's item shows how far it has got, every other its length.
-            const VoicePlaybackState& playing = t.voice.playback;
-            t.detail = playing.current
-                ? qelt::durationText(playing.positionMs)
-                : AttachmentRules::durationText(a.durationMs).value_or(QStringLiteral("0:00"));
-            t.bars = waveformBars(a.waveform, voiceBars);
-            t.rect = QRectF(0, y, std::min(width, 260.0), voiceHeight);
-        } else if (const auto card = a.contactCard110()) {
-            t.kind = AttachmentTile::Kind::contact;
-            t.title = card->name.isEmpty() ? contactTitle : card->name;
-            t.detail = card->phones.isEmpty() ? QString() : card->phones.front();
-            t.rect = QRectF(0, y, std::min(width, 240.0), fileHeight);
+        if (a.contactCard110()) {
+            t = rowTile(a, i, y, style, width, voices);
+        } else if (a.isGIF116() || a.isLocalSticker116()) {
+            // Animations play once sent; until then their first picture stands still.
+            t = visualTile(a, i, QRectF(QPointF(0, y), singleVisualSize(a, width)),
+                           i < pictures.size() ? pictures[i] : QImage());
+            t.kind = AttachmentTile::Kind::photo;
+            t.local = a.isLocal();
+        } else if (isVisual(a) && a.localPath()) {
+            t = visualTile(a, i, QRectF(QPointF(0, y), singleVisualSize(a, width)),
+                           i < pictures.size() ? pictures[i] : QImage());
+            t.local = true;
+            t.detail.clear();
+            if (uploading)
+                t.ring = centredSquare(t.rect, std::min({mediaRingSide, t.rect.width() - 8, t.rect.height() - 8}));
+        } else if (a.kind == QLatin1String("audio")) {
+            // Not on the server yet: nobody can have listened to it.
+            t = rowTile(a, i, y, style, width, voices);
+            t.voice.listened = false;
         } else {
-            t.kind = AttachmentTile::Kind::file;
-            t.title = fileName(a);
-            t.detail = a.size ? sizeText(*a.size) : QString();
-            t.badge = extensionLabel(a.name);
-            const double text = std::max(feedTextWidth(t.title, style.footnote), feedTextWidth(t.detail, style.caption));
-            const double widest = std::min(width, 260.0);
-            t.rect = QRectF(0, y, std::clamp(fileTile + 10 + text + 4, std::min(140.0, widest), widest), fileHeight);
+            t.kind = AttachmentTile::Kind::pending;
+            t.index = i;
+            t.title = pendingRowTitle(a);
+            const double line = feedLineHeight(style.callout);
+            const double text = feedTextWidth(t.title, style.callout);
+            const double h = std::max(rowRingSide, line) + 2 * pendingRowPadding;
+            t.rect = QRectF(0, y, std::min(width, rowRingSide + pendingRowSpacing + text + 2), h);
+            const QRectF mark(0, y + (h - rowRingSide) / 2, rowRingSide, rowRingSide);
+            if (uploading)
+                t.ring = mark;
+            else
+                t.symbol = a.kind == QLatin1String("video") ? QStringLiteral("video.fill")
+                    : a.kind == QLatin1String("image")      ? QStringLiteral("photo")
+                                                            : QStringLiteral("doc");
         }
         y += t.rect.height();
         w = std::max(w, t.rect.width());
         m_tiles.push_back(std::move(t));
     }
     m_size = QSizeF(std::min(w, width), y);
+}
+
+std::vector<QRectF> MessageAttachmentsLayout::ringRects() const
+{
+    std::vector<QRectF> rects;
+    for (const AttachmentTile& t : m_tiles)
+        if (t.ring)
+            rects.push_back(*t.ring);
+    return rects;
 }
 
 std::optional<std::size_t> MessageAttachmentsLayout::attachmentAt(const QPointF& point) const
@@ -435,6 +526,46 @@ void playMark(QPainter& p, const QRectF& circle, const QColor& disc, const QColo
     p.fillPath(tri, mark);
 }
 
+// The kind marks of a pending row that has no ring: a photo's frame with a hill, a page
+// with a folded corner; videos use the feed's camera.
+void kindSymbol(QPainter& p, const QRectF& box, const QString& symbol, const QColor& ink)
+{
+    const QRectF b = centredSquare(box, 15);
+    if (symbol == QLatin1String("video.fill")) {
+        FeedGlyphs::videoCamera(p, b, ink);
+        return;
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    if (symbol == QLatin1String("photo")) {
+        const QRectF frame = b.adjusted(0.5, 2, -0.5, -2);
+        p.drawRoundedRect(frame, 2, 2);
+        QPainterPath hill;
+        hill.moveTo(frame.left() + 2, frame.bottom() - 2);
+        hill.lineTo(frame.left() + frame.width() * 0.4, frame.top() + frame.height() * 0.45);
+        hill.lineTo(frame.left() + frame.width() * 0.6, frame.top() + frame.height() * 0.7);
+        hill.lineTo(frame.left() + frame.width() * 0.72, frame.top() + frame.height() * 0.55);
+        hill.lineTo(frame.right() - 2, frame.bottom() - 2);
+        p.drawPath(hill);
+        p.drawEllipse(QPointF(frame.right() - 3.5, frame.top() + 3.2), 1.2, 1.2);
+    } else {
+        const QRectF page = b.adjusted(2.5, 0.5, -2.5, -0.5);
+        QPainterPath outline;
+        outline.moveTo(page.topLeft());
+        outline.lineTo(page.right() - 4, page.top());
+        outline.lineTo(page.right(), page.top() + 4);
+        outline.lineTo(page.bottomRight());
+        outline.lineTo(page.bottomLeft());
+        outline.closeSubpath();
+        p.drawPath(outline);
+        p.drawLine(QPointF(page.right() - 4, page.top()), QPointF(page.right() - 4, page.top() + 4));
+        p.drawLine(QPointF(page.right() - 4, page.top() + 4), QPointF(page.right(), page.top() + 4));
+    }
+    p.restore();
+}
+
 void capsuleText(QPainter& p, const QPointF& at, const QString& text, const QFont& font)
 {
     const double tw = feedTextWidth(text, font), th = feedLineHeight(font);
@@ -482,7 +613,8 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 p.drawText(r, Qt::AlignCenter, t.badge);
             }
             p.restore();
-            if (t.kind == AttachmentTile::Kind::video) {
+            // A local video under its upload ring shows only the ring.
+            if (t.kind == AttachmentTile::Kind::video && !t.ring) {
                 const double side = std::min({playSide, r.width() - 8, r.height() - 8});
                 playMark(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), QColor(0, 0, 0, 115),
                          Qt::white);
@@ -530,6 +662,18 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             }
             break;
         }
+        case AttachmentTile::Kind::pending: {
+            const QRectF mark(r.left(), r.center().y() - rowRingSide / 2, rowRingSide, rowRingSide);
+            if (!t.ring)
+                kindSymbol(p, mark, t.symbol, ink);
+            const QRectF text(mark.right() + pendingRowSpacing, r.top(), r.right() - mark.right() - pendingRowSpacing,
+                              r.height());
+            p.setPen(ink);
+            p.setFont(style.callout);
+            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetricsF(style.callout).elidedText(t.title, Qt::ElideMiddle, text.width()));
+            break;
+        }
         case AttachmentTile::Kind::file:
         case AttachmentTile::Kind::contact: {
             const QRectF tile(r.left(), r.center().y() - fileTile / 2, fileTile, fileTile);
@@ -575,6 +719,19 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
         }
     }
     p.restore();
+}
+
+void MessageAttachmentsLayout::paintRings(QPainter& p, const QPointF& topLeft, const QColor& ink,
+                                          std::optional<double> fraction, qint64 msShown) const
+{
+    for (const AttachmentTile& t : m_tiles) {
+        if (!t.ring)
+            continue;
+        const bool overMedia = t.kind != AttachmentTile::Kind::pending;
+        const UploadRing ring{QString(), overMedia ? QColor(Qt::white) : ink, overMedia,
+                              overMedia ? mediaRingLine : rowRingLine};
+        ring.paint(p, t.ring->translated(topLeft), fraction, msShown);
+    }
 }
 
 } // namespace qelt

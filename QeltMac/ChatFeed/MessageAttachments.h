@@ -2,7 +2,10 @@
 // The attachments block inside a bubble, painted: photos and videos (one picture, or a
 // grid for an album), voice messages with their waveform, files with an icon tile, a
 // name and a size, and contact cards. Pictures come from a source the application
-// provides; until one arrives, a tinted tile stands in for it.
+// provides; until one arrives, a tinted tile stands in for it. While a message still
+// names files on this computer, each attachment stands alone in the message's order: its
+// photos and videos as tiles of their own, other files as one-line rows, with an upload
+// ring over them while the message is being sent.
 
 #include "ChatFeed/FeedStyle.h"
 #include "Chats/Attachment.h"
@@ -119,7 +122,7 @@ struct VoiceTileParts {
 };
 
 struct AttachmentTile {
-    enum class Kind { photo, video, voice, file, contact };
+    enum class Kind { photo, video, voice, file, contact, pending };
     Kind kind = Kind::file;
     std::size_t index = 0; // in the message's attachments
     QRectF rect;           // relative to the block's top left
@@ -129,6 +132,9 @@ struct AttachmentTile {
     std::vector<double> bars;
     QImage picture;
     VoiceTileState voice;
+    QString symbol;             // a pending row's kind mark without a ring: "video.fill", "photo", "doc"
+    bool local = false;         // a photo or video shown from this computer's file
+    std::optional<QRectF> ring; // where the upload ring goes, while the message is being sent
 };
 
 struct VoiceHit {
@@ -142,10 +148,21 @@ struct VoiceHit {
 class MessageAttachmentsLayout {
 public:
     MessageAttachmentsLayout() = default;
+    static constexpr double mediaRingSide = 48, rowRingSide = 20, mediaRingLine = 3.5, rowRingLine = 2.5,
+                            pendingRowPadding = 2, pendingRowSpacing = 6;
+
     // `pictures` holds one image per attachment (null where none has arrived).
     // `voices` holds one state per attachment (only voice attachments read theirs).
+    // `uploading`: the message is being sent, so its local files carry upload rings.
     MessageAttachmentsLayout(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,
-                             const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices = {});
+                             const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices = {},
+                             bool uploading = false);
+
+    // Some attachment is still a file on this computer: the message shows what it sends.
+    static bool isPending(const std::vector<Attachment>& attachments);
+    bool pending() const { return m_pending; }
+    // The upload rings' frames relative to the block's top left, in the message's order.
+    std::vector<QRectF> ringRects() const;
 
     QSizeF size() const { return m_size; }
     bool isEmpty() const { return m_tiles.empty(); }
@@ -157,10 +174,17 @@ public:
     // `ink` and `fill` are the bubble's; `accent` tints file tiles and play marks.
     void paint(QPainter& painter, const QPointF& topLeft, const QColor& ink, const QColor& fill, const QColor& accent,
                const FeedStyle& style) const;
+    // The upload rings alone, drawn over what `paint` drew (they move while the rest stays).
+    void paintRings(QPainter& painter, const QPointF& topLeft, const QColor& ink, std::optional<double> fraction,
+                    qint64 msShown) const;
 
 private:
+    void layOutPending(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,
+                       const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices, bool uploading);
+
     std::vector<AttachmentTile> m_tiles;
     QSizeF m_size;
+    bool m_pending = false;
 };
 
 } // namespace qelt

@@ -298,7 +298,11 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
         items.push_back({Child::quote, m_quote->size(), true});
     }
     if (!m.attachments.empty()) {
-        m_attachments = MessageAttachmentsLayout(m.attachments, input.attachmentPictures, style, w, input.voices);
+        const bool uploading = m.status == ChatMessage::Status::sending;
+        m_attachments =
+            MessageAttachmentsLayout(m.attachments, input.attachmentPictures, style, w, input.voices, uploading);
+        if (uploading && !m_attachments.ringRects().empty())
+            m_uploadKey = m.id;
         items.push_back({Child::attachments, m_attachments.size()});
     }
     if (!text.isEmpty()) {
@@ -511,15 +515,29 @@ void MessageRowLayout::paintCached(QPainter& painter, const QPointF& origin, con
     painter.resetTransform();
     painter.drawPixmap(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), m_picture);
     painter.restore();
-    if (state.hoverButton) {
+    if (state.hoverButton || m_uploadKey) {
         painter.setRenderHint(QPainter::Antialiasing);
         paintOverlay(painter, state, style);
     }
     painter.restore();
 }
 
+std::vector<QRectF> MessageRowLayout::uploadRingRects() const
+{
+    std::vector<QRectF> rects;
+    if (!m_uploadKey || !m_attachmentsRect)
+        return rects;
+    for (const QRectF& r : m_attachments.ringRects())
+        rects.push_back(r.translated(m_attachmentsRect->topLeft()));
+    return rects;
+}
+
 void MessageRowLayout::paintOverlay(QPainter& painter, const MessageRowState& state, const FeedStyle& style) const
 {
+    // The rings move on their own; the rest of the row stays in its picture.
+    if (m_uploadKey && m_attachmentsRect)
+        m_attachments.paintRings(painter, m_attachmentsRect->topLeft(), m_colors.ink, state.uploadFraction,
+                                 state.uploadMs);
     if (!state.hoverButton)
         return;
     const KitColors& c = style.colors;

@@ -101,6 +101,10 @@ struct MessageRowState {
     bool highlighted = false;
     bool selected = false;
     bool hoverButton = false;
+    // How far the message's uploads have got (none: not known yet, the ring turns), and
+    // how long its ring has been shown.
+    std::optional<double> uploadFraction;
+    qint64 uploadMs = 0;
 };
 
 class MessageRowLayout {
@@ -133,6 +137,10 @@ public:
     // One rectangle per drawn tile (an album's hidden pictures have none).
     const std::vector<QRectF>& attachmentRects() const { return m_attachmentRects; }
     const MessageAttachmentsLayout& attachments() const { return m_attachments; }
+    // The key the row's upload rings follow (the message's id while it is being sent and
+    // shows files from this computer), and the rings' frames relative to the row.
+    const std::optional<QString>& uploadKey() const { return m_uploadKey; }
+    std::vector<QRectF> uploadRingRects() const;
     std::optional<std::size_t> attachmentAt(const QPointF& point) const;
     std::optional<VoiceHit> voiceHitAt(const QPointF& point, const FeedStyle& style) const;
     // The text between two character positions of the message text, and the
@@ -195,6 +203,7 @@ private:
     QPointF m_chipsOrigin;
     std::optional<QRectF> m_deliveryWordRect;
     QString m_deliveryWord;
+    std::optional<QString> m_uploadKey;
     mutable QPixmap m_picture;
     mutable QRectF m_pictureRect;
 };

@@ -77,6 +77,11 @@ UploadRingProgress::UploadRingProgress(UploadProgress& progress, QString key, QO
     });
 }
 
+bool UploadRingProgress::isMoving() const
+{
+    return !m_fraction || (m_from != *m_fraction && m_changed.elapsed() < UploadRing::easeMs);
+}
+
 std::optional<double> UploadRingProgress::shown() const
 {
     if (!m_fraction)

@@ -52,6 +52,8 @@ public:
     // The fraction to draw now, eased from the one shown before the last change.
     std::optional<double> shown() const;
     qint64 msShown() const { return m_shown.elapsed(); }
+    // Turning (no progress known) or still easing towards the last change.
+    bool isMoving() const;
 
 Q_SIGNALS:
     void changed();

@@ -160,6 +160,8 @@ public:
     ServerSettingsStore& serverSettings() const { return *m_serverSettings; }
     SectionUnreadStore& sectionUnread() const { return *m_sectionUnread; }
     ChatsAPI& chatsAPI() const { return *m_chatsAPI; }
+    // What the outbox's uploads have sent so far, keyed by the message being sent.
+    UploadProgress& uploadProgress() const { return *m_progress; }
     ChannelDiscoveryPort& discovery() const { return *m_n.discovery; }
     ChannelsPort& channels() const { return *m_n.channels; }
     ThemeController& theme() const { return *m_theme; }

@@ -271,6 +271,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // The pane reaches the room through its port: the chat's facts, state and operations.
         ChatFeedOptions feed;
         feed.voice = container->voicePlayer().feedPlayer(route, *model);
+        feed.uploads = &container->uploadProgress();
         auto* pane = new ChatPane(route, model, std::move(feed));
         model->setParent(pane);
         // The chat records with its account's recorder, which goes at the sign-out.

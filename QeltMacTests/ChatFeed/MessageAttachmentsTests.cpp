@@ -5,6 +5,8 @@
 #include "ChatFeed/MessageAttachments.h"
 #include "ChatFeed/MessageRow.h"
 #include "Chats/VoiceListeningStore.h"
+#include "ChatFeed/UploadRing.h"
+#include "ChatsApi/UploadProgress.h"
 #include "FeedTestSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -12,6 +14,8 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPaintEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -277,6 +281,192 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
         EXPECT_EQ(t[i].rect.top(), t[i - 1].rect.bottom() + AttachmentRules::blockSpacing);
     EXPECT_EQ(mixed.attachmentAt(t[2].rect.center()), std::optional<std::size_t>(2));
     EXPECT_EQ(mixed.attachmentAt(QPointF(-1, -1)), std::nullopt);
+}
+
+namespace {
+
+MessageRowInput sendingRow(std::vector<Attachment> attachments, ChatMessage::Status status)
+{
+    MessageRowInput in;
+    in.message = withAttachments(u"m"_qs, std::move(attachments));
+    in.message.senderId = FeedSamples::me;
+    in.message.status = status;
+    in.mine = true;
+    in.myId = FeedSamples::me;
+    in.timeText = u"12:00"_qs;
+    return in;
+}
+
+const QString localPhoto = u"file:///tmp/send/photo.jpg"_qs;
+
+} // namespace
+
+TEST(MessageAttachmentsLayout, AMessageStillOnThisComputerShowsEachFileInOrderWithRingsWhileSending)
+{
+    using K = AttachmentTile::Kind;
+    const FeedStyle style = FeedStyle::light();
+    Attachment voice = make(u"audio"_qs, u"file:///tmp/send/voice.m4a"_qs);
+    voice.durationMs = 65'400;
+    voice.listenedBy = QStringList{u"someone"_qs};
+    struct Tile {
+        K kind;
+        std::size_t index;
+        bool ring;
+        QString symbol;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Attachment> attachments;
+        ChatMessage::Status status;
+        std::vector<Tile> tiles;
+    };
+    const std::vector<Case> cases = {
+        {"a local photo and document being sent: a tile and a row, both with rings",
+         {make(u"image"_qs, localPhoto), make(u"file"_qs, u"file:///tmp/send/Договор.pdf"_qs, u"Договор.pdf"_qs)},
+         ChatMessage::Status::sending,
+         {{K::photo, 0, true, {}}, {K::pending, 1, true, {}}}},
+        {"the same after a failure: no rings, the row shows its kind",
+         {make(u"image"_qs, localPhoto), make(u"file"_qs, u"file:///tmp/send/Договор.pdf"_qs, u"Договор.pdf"_qs)},
+         ChatMessage::Status::failed,
+         {{K::photo, 0, false, {}}, {K::pending, 1, false, u"doc"_qs}}},
+        {"a local voice message makes a remote picture a pending row",
+         {voice, make(u"image"_qs, u"https://media.test/p.jpg"_qs)},
+         ChatMessage::Status::sending,
+         {{K::voice, 0, false, {}}, {K::pending, 1, true, {}}}},
+        {"failed: the remote picture's row is marked as a photo",
+         {voice, make(u"image"_qs, u"https://media.test/p.jpg"_qs)},
+         ChatMessage::Status::failed,
+         {{K::voice, 0, false, {}}, {K::pending, 1, false, u"photo"_qs}}},
+        {"a video before a photo keeps the message's order, each a tile of its own",
+         {make(u"video"_qs, u"file:///tmp/send/clip.mp4"_qs), make(u"image"_qs, localPhoto)},
+         ChatMessage::Status::sending,
+         {{K::video, 0, true, {}}, {K::photo, 1, true, {}}}},
+        {"sent with server addresses: the normal album, no rings",
+         {make(u"video"_qs, u"https://media.test/clip.mp4"_qs), make(u"image"_qs, u"https://media.test/p.jpg"_qs)},
+         ChatMessage::Status::sent,
+         {{K::video, 0, false, {}}, {K::photo, 1, false, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MessageRowLayout row(sendingRow(c.attachments, c.status), style, 600);
+        const std::vector<AttachmentTile>& tiles = row.attachments().tiles();
+        ASSERT_EQ(tiles.size(), c.tiles.size());
+        std::size_t rings = 0;
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            EXPECT_EQ(tiles[i].kind, c.tiles[i].kind) << i;
+            EXPECT_EQ(tiles[i].index, c.tiles[i].index) << i;
+            EXPECT_EQ(tiles[i].ring.has_value(), c.tiles[i].ring) << i;
+            EXPECT_EQ(tiles[i].symbol, c.tiles[i].symbol) << i;
+            rings += c.tiles[i].ring ? 1 : 0;
+        }
+        // The rings follow the message's id only while it is being sent.
+        EXPECT_EQ(row.uploadKey(), rings ? std::optional<QString>(u"m"_qs) : std::nullopt);
+        EXPECT_EQ(row.uploadRingRects().size(), rings);
+    }
+
+    const MessageRowLayout voiceRow(sendingRow({voice, make(u"image"_qs, u"https://media.test/p.jpg"_qs)},
+                                               ChatMessage::Status::sending),
+                                    style, 600);
+    const std::vector<AttachmentTile>& t = voiceRow.attachments().tiles();
+    EXPECT_FALSE(t[0].voice.listened); // not on the server yet: nobody has listened
+    EXPECT_EQ(t[1].title, u"Фото"_qs);
+    // A photo's ring is 48 across at the tile's centre; a row's is 20 at its leading edge.
+    const MessageRowLayout photoRow(
+        sendingRow({make(u"image"_qs, localPhoto), make(u"file"_qs, u"file:///tmp/d"_qs, u"d.txt"_qs)},
+                   ChatMessage::Status::sending),
+        style, 600);
+    const auto& p = photoRow.attachments().tiles();
+    EXPECT_EQ(p[0].ring->size(), QSizeF(48, 48));
+    EXPECT_EQ(p[0].ring->center(), p[0].rect.center());
+    EXPECT_EQ(p[1].ring->size(), QSizeF(20, 20));
+    EXPECT_EQ(p[1].ring->left(), p[1].rect.left());
+}
+
+TEST(MessageAttachmentsLayout, TheRingIsDrawnOverTheRowsPictureAndMovesWithoutANewOne)
+{
+    const FeedStyle style = FeedStyle::light();
+    const MessageRowLayout row(sendingRow({make(u"image"_qs, localPhoto)}, ChatMessage::Status::sending), style, 600);
+    ASSERT_EQ(row.uploadRingRects().size(), 1u);
+    const QRectF ring = row.uploadRingRects()[0];
+    // Six o'clock on the arc: drawn only once the upload is past half.
+    const QPoint bottom = QPointF(ring.center().x(), ring.bottom() - 4 - MessageAttachmentsLayout::mediaRingLine / 2)
+                              .toPoint();
+    const auto shot = [&](std::optional<double> fraction) {
+        QImage image(700, int(row.height()) + 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        MessageRowState state;
+        state.uploadFraction = fraction;
+        row.paintCached(p, QPointF(0, 0), state, style, 1.0);
+        return image.pixelColor(bottom);
+    };
+    const QColor early = shot(0.1);
+    ASSERT_TRUE(row.hasCachedPicture());
+    const QColor late = shot(1.0);
+    EXPECT_GT(late.lightness(), early.lightness() + 60) << early.name().toStdString() << " " << late.name().toStdString();
+
+    // A failed message draws no ring at all.
+    const MessageRowLayout failed(sendingRow({make(u"image"_qs, localPhoto)}, ChatMessage::Status::failed), style, 600);
+    EXPECT_FALSE(failed.uploadKey());
+}
+
+TEST(ChatFeedAttachments, AnUploadStepRepaintsOnlyItsOwnRingAndASentMessageDropsIt)
+{
+    UploadProgress progress;
+    progress.set(u"m1"_qs, 0.2);
+    progress.set(u"m2"_qs, 0.2);
+    const auto sending = [](const QString& id, Attachment a) {
+        ChatMessage m = withAttachments(id, {std::move(a)});
+        m.senderId = FeedSamples::me;
+        m.status = ChatMessage::Status::sending;
+        return m;
+    };
+    std::vector<ChatMessage> messages{
+        sending(u"m1"_qs, make(u"file"_qs, u"file:///tmp/send/a.pdf"_qs, u"a.pdf"_qs)),
+        sending(u"m2"_qs, make(u"image"_qs, localPhoto)),
+    };
+    Feed feed(messages, nullptr, [&](test::FeedSetup& s) { s.view.uploads = &progress; });
+    ASSERT_TRUE(feed.view->uploadRing(u"m1"_qs) && feed.view->uploadRing(u"m2"_qs));
+    EXPECT_EQ(feed.view->uploadRing(u"m2"_qs)->fraction(), std::optional<double>(0.2));
+
+    struct Paints : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } paints;
+    feed.view->viewport()->installEventFilter(&paints);
+    settle();
+    paints.painted = QRegion();
+    const MessageRowLayout* before = feed.view->rowLayout(u"m2"_qs);
+
+    progress.set(u"m2"_qs, 0.6);
+    EXPECT_EQ(feed.view->uploadRing(u"m2"_qs)->fraction(), std::optional<double>(0.6));
+    EXPECT_EQ(feed.view->uploadRing(u"m1"_qs)->fraction(), std::optional<double>(0.2));
+    // The ring eases towards the new step, then rests.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !feed.view->uploadRing(u"m2"_qs)->isMoving(); }, 10'000));
+    settle();
+    const QRect own = feed.view->rowRect(u"m2"_qs)->toAlignedRect();
+    const QRect other = feed.view->rowRect(u"m1"_qs)->toAlignedRect();
+    ASSERT_FALSE(paints.painted.isEmpty());
+    EXPECT_TRUE(QRegion(own).contains(paints.painted.boundingRect())) << "painted outside the row";
+    EXPECT_FALSE(paints.painted.intersects(other));
+    EXPECT_EQ(feed.view->rowLayout(u"m2"_qs), before); // no new layout for a step
+
+    // The server's copy arrives: the ring gives way to the sent message's tile.
+    ChatMessage sent = messages[1];
+    sent.status = ChatMessage::Status::sent;
+    sent.attachments[0].url = u"https://media.test/p.jpg"_qs;
+    feed.room.setMessages({messages[0], sent});
+    settle();
+    EXPECT_EQ(feed.view->uploadRing(u"m2"_qs), nullptr);
+    EXPECT_FALSE(feed.view->rowLayout(u"m2"_qs)->uploadKey());
+    EXPECT_TRUE(feed.view->uploadRing(u"m1"_qs));
+    feed.view->viewport()->removeEventFilter(&paints);
+    feed.view->detach();
 }
 
 TEST(ReplyQuote, PreviewsAQuotedPhotoOrVideoAtItsTrailingEnd)
