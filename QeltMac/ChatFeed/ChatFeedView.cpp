@@ -1,6 +1,8 @@
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/UploadRing.h"
 
+#include <QtWidgets/QToolTip>
+
 #include "ChatFeed/TileSizing.h"
 
 #include "ChatCompanions/ChatCallRecord.h"
@@ -1281,6 +1283,39 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
         p.drawEllipse(circle);
         FeedGlyphs::spinner(p, circle.adjusted(8, 8, -8, -8), m_style.colors.textSecondary, m_spinnerPhase);
     }
+}
+
+QString ChatFeedView::toolTipAt(const QPointF& point)
+{
+    const auto index = itemAt(point.y() + verticalScrollBar()->value());
+    if (!index || m_items[*index].kind != ItemKind::message)
+        return {};
+    const MessageRowLayout* layout = layoutFor(*index);
+    if (!layout)
+        return {};
+    const QPointF local = point - QPointF(horizontalPadding, itemTop(*index) - verticalScrollBar()->value());
+    const std::vector<AttachmentTile>& tiles = layout->attachments().tiles();
+    const std::vector<QRectF>& rects = layout->attachmentRects();
+    const ChatMessage* m = message(m_items[*index].messageId);
+    const int visual = m ? int(std::count_if(m->attachments.begin(), m->attachments.end(), AttachmentRules::isVisual)) : 0;
+    for (std::size_t k = 0; k < rects.size() && k < tiles.size(); ++k)
+        if (rects[k].contains(local))
+            return AttachmentRules::tileToolTip(tiles[k], visual);
+    return {};
+}
+
+bool ChatFeedView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 // --- input ---

@@ -152,6 +152,8 @@ public:
     bool copySelection();
     // What the upload ring of a message being sent follows; none while none is shown.
     const UploadRingProgress* uploadRing(const QString& messageId) const { return m_rings.value(messageId); }
+    // What hovering over a point of the viewport says: an attachment tile's tooltip.
+    QString toolTipAt(const QPointF& viewportPoint);
     // Opens one attachment of a message as its kind says.
     void openAttachment(const QString& messageId, int attachment);
     // What a reported message shows in its row.
@@ -174,6 +176,7 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -109,9 +109,30 @@ QSizeF singleVisualSize(const Attachment& a, double width)
     return tile;
 }
 
-int gridColumns(int count)
+QString videoCaption(const Attachment& a)
 {
-    return count <= 4 ? 2 : 3;
+    if (const auto duration = AttachmentRules::durationText(a.durationMs))
+        return *duration;
+    return a.name && !a.name->isEmpty() ? *a.name : videoTitle;
+}
+
+QString tileToolTip(const AttachmentTile& t, int albumCount)
+{
+    switch (t.kind) {
+    case AttachmentTile::Kind::photo:
+        if (t.albumPosition >= 0 && !t.local)
+            return QStringLiteral("Фото %1 из %2").arg(t.albumPosition + 1).arg(albumCount);
+        return t.local ? QString() : QStringLiteral("Открыть фото");
+    case AttachmentTile::Kind::video:
+        if (t.albumPosition >= 0 && !t.local)
+            return QStringLiteral("Фото %1 из %2").arg(t.albumPosition + 1).arg(albumCount);
+        return t.local ? QString() : QStringLiteral("Смотреть видео");
+    case AttachmentTile::Kind::file: return QStringLiteral("Скачать и открыть");
+    case AttachmentTile::Kind::voice:
+    case AttachmentTile::Kind::contact:
+    case AttachmentTile::Kind::pending: return {};
+    }
+    return {};
 }
 
 QString fileIconName(const std::optional<QString>& name)
@@ -316,9 +337,8 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
         t.title = fileName(a);
         t.detail = a.size ? sizeText(*a.size) : QString();
         t.badge = extensionLabel(a.name);
-        const double text = std::max(feedTextWidth(t.title, style.footnote), feedTextWidth(t.detail, style.caption));
-        const double widest = std::min(width, 260.0);
-        t.rect = QRectF(0, y, std::clamp(fileTile + 10 + text + 4, std::min(140.0, widest), widest), fileHeight);
+        // One width for every file row, so a column of files reads as one list.
+        t.rect = QRectF(0, y, std::min(width, fileRowWidth), fileHeight);
     }
     return t;
 }
@@ -330,7 +350,7 @@ AttachmentTile visualTile(const Attachment& a, std::size_t i, const QRectF& rect
     t.index = i;
     t.rect = rect;
     if (t.kind == AttachmentTile::Kind::video)
-        t.detail = AttachmentRules::durationText(a.durationMs).value_or(QString());
+        t.detail = videoCaption(a);
     t.picture = picture;
     return t;
 }
@@ -368,16 +388,18 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
         y = s.height();
         w = s.width();
     } else if (visual.size() > 1) {
+        // The first four in two columns; the last shown says how many more there are.
         const int shown = std::min<int>(int(visual.size()), maxGridTiles);
-        const int columns = gridColumns(shown);
+        const int columns = gridColumns;
         const double gridWidth = std::min(width, gridMaxWidth);
         const double cell = std::floor((gridWidth - (columns - 1) * gridGap) / columns);
         for (int k = 0; k < shown; ++k) {
             const QRectF r((k % columns) * (cell + gridGap), (k / columns) * (cell + gridGap), cell, cell);
             const std::size_t i = visual[std::size_t(k)];
             AttachmentTile t = visualTile(attachments[i], i, r, pictureOf(i));
+            t.albumPosition = k;
             if (k == shown - 1 && int(visual.size()) > shown)
-                t.badge = QStringLiteral("+%1").arg(int(visual.size()) - shown + 1);
+                t.badge = QStringLiteral("+%1").arg(int(visual.size()) - shown);
             m_tiles.push_back(std::move(t));
         }
         const int rows = (shown + columns - 1) / columns;
@@ -605,9 +627,10 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 p.drawImage(target, t.picture);
             }
             if (!t.badge.isEmpty()) {
-                p.fillRect(r, QColor(0, 0, 0, 110));
+                p.fillRect(r, QColor(0, 0, 0, int(std::lround(255 * badgeOpacity))));
                 QFont f = style.bodyMedium;
-                f.setPointSizeF(f.pointSizeF() * 1.4);
+                f.setPointSizeF(badgePointSize);
+                f.setWeight(QFont::Bold);
                 p.setFont(f);
                 p.setPen(Qt::white);
                 p.drawText(r, Qt::AlignCenter, t.badge);
@@ -619,7 +642,9 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                 playMark(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), QColor(0, 0, 0, 115),
                          Qt::white);
                 if (!t.detail.isEmpty())
-                    capsuleText(p, r.bottomLeft() + QPointF(6, -6), t.detail, style.caption2);
+                    capsuleText(p, r.bottomLeft() + QPointF(6, -6),
+                                QFontMetricsF(style.caption2).elidedText(t.detail, Qt::ElideMiddle, r.width() - 24),
+                                style.caption2);
             }
             break;
         }
@@ -676,6 +701,24 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
         }
         case AttachmentTile::Kind::file:
         case AttachmentTile::Kind::contact: {
+            QRectF r = t.rect;
+            if (t.kind == AttachmentTile::Kind::file) {
+                // A soft card in the bubble's ink with the download mark at its end.
+                QPainterPath card;
+                card.addRoundedRect(r, 8, 8);
+                p.fillPath(card, withOpacity(ink, 0.08));
+                const QRectF mark(r.right() - 8 - 20, r.center().y() - 10, 20, 20);
+                p.save();
+                p.setPen(QPen(withOpacity(ink, 0.55), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.setBrush(Qt::NoBrush);
+                p.drawEllipse(mark.adjusted(1, 1, -1, -1));
+                const QPointF c = mark.center();
+                p.drawLine(QPointF(c.x(), c.y() - 4.5), QPointF(c.x(), c.y() + 4));
+                p.drawPolyline(QPolygonF{QPointF(c.x() - 3.5, c.y() + 0.5), QPointF(c.x(), c.y() + 4),
+                                         QPointF(c.x() + 3.5, c.y() + 0.5)});
+                p.restore();
+                r.adjust(4, 0, -(8 + 20 + 4), 0);
+            }
             const QRectF tile(r.left(), r.center().y() - fileTile / 2, fileTile, fileTile);
             p.setPen(Qt::NoPen);
             p.setBrush(feedOver(withOpacity(accent, 0.16), fill));

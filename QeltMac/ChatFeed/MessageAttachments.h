@@ -49,11 +49,15 @@ struct AttachmentMenuItem {
     friend bool operator==(const AttachmentMenuItem&, const AttachmentMenuItem&) = default;
 };
 
+struct AttachmentTile;
+
 namespace AttachmentRules {
 inline constexpr double gridGap = 2,
-                        gridMaxWidth = 280, voiceHeight = 40, fileHeight = 44, fileTile = 40, playSide = 36,
+                        gridMaxWidth = 300, voiceHeight = 40, fileHeight = 44, fileTile = 40, playSide = 36,
                         blockSpacing = 4;
-inline constexpr int maxGridTiles = 9, voiceBars = 30;
+inline constexpr int maxGridTiles = 4, gridColumns = 2, voiceBars = 30;
+inline constexpr double badgeOpacity = 0.54, badgePointSize = 22, fileRowWidth = 280;
+inline const QString videoTitle = QStringLiteral("Видео");
 inline const QString voiceTitle = QStringLiteral("Голосовое сообщение");
 inline const QString fileTitle = QStringLiteral("Файл");
 inline const QString contactTitle = QStringLiteral("Контакт");
@@ -69,8 +73,11 @@ std::vector<double> waveformBars(const std::optional<std::vector<double>>& sampl
 // The picture of a single photo or video: the tile size of its ratio, shrunk as a
 // whole to fit a narrower `width`.
 QSizeF singleVisualSize(const Attachment& attachment, double width);
-// Columns of an album grid: 2 for up to four pictures, else 3.
-int gridColumns(int count);
+// The caption of a video's tile: its duration, else its name, else "Видео".
+QString videoCaption(const Attachment& attachment);
+// What hovering over a tile says: "Открыть фото", "Фото 2 из 7" in an album (its place
+// counted from 1 among all the album's pictures), "Смотреть видео", "Скачать и открыть".
+QString tileToolTip(const AttachmentTile& tile, int albumCount);
 // The upper-case extension shown on a file's tile, up to four characters; "" without one.
 QString extensionLabel(const std::optional<QString>& name);
 // The icon theme's name for a file's type, by its extension; the generic data type's
@@ -134,6 +141,7 @@ struct AttachmentTile {
     VoiceTileState voice;
     QString symbol;             // a pending row's kind mark without a ring: "video.fill", "photo", "doc"
     bool local = false;         // a photo or video shown from this computer's file
+    int albumPosition = -1;     // the place in an album's grid, from 0
     std::optional<QRectF> ring; // where the upload ring goes, while the message is being sent
 };
 

@@ -136,9 +136,14 @@ TEST(AttachmentRules, DurationsSizesExtensionsAndColumns)
     EXPECT_EQ(extensionLabel(u"a.verylongext"_qs), QString());
     EXPECT_EQ(extensionLabel(std::nullopt), QString());
 
-    EXPECT_EQ(gridColumns(2), 2);
-    EXPECT_EQ(gridColumns(4), 2);
-    EXPECT_EQ(gridColumns(5), 3);
+    // A video's caption: its duration, else its name, else the word.
+    Attachment video;
+    video.kind = u"video"_qs;
+    EXPECT_EQ(videoCaption(video), u"Видео"_qs);
+    video.name = u"Дача.mp4"_qs;
+    EXPECT_EQ(videoCaption(video), u"Дача.mp4"_qs);
+    video.durationMs = 90'000;
+    EXPECT_EQ(videoCaption(video), u"1:30"_qs);
 }
 
 TEST(AttachmentRules, AFilesIconIsItsTypesByExtensionElseTheGenericDataTypes)
@@ -243,17 +248,34 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     EXPECT_EQ(MessageAttachmentsLayout({tall}, {}, style, 500).size(), QSizeF(190, 380));
     EXPECT_EQ(MessageAttachmentsLayout({wide}, {}, style, 200).size(), QSizeF(200, 100)); // shrunk whole
 
-    std::vector<Attachment> twelve(12, make(u"image"_qs, u"/p.jpg"_qs));
-    twelve[1].kind = u"video"_qs;
-    twelve[1].durationMs = 65'000;
-    const MessageAttachmentsLayout album(twelve, {}, style, 500);
-    ASSERT_EQ(album.tiles().size(), 9u); // three rows of three
-    EXPECT_EQ(album.tiles()[1].kind, AttachmentTile::Kind::video);
-    EXPECT_EQ(album.tiles()[1].detail, u"1:05"_qs);
-    EXPECT_EQ(album.tiles()[8].badge, u"+4"_qs); // the 9th stands for the last four
-    EXPECT_EQ(album.tiles()[3].rect.top(), album.tiles()[0].rect.bottom() + AttachmentRules::gridGap);
-    EXPECT_NEAR(album.size().width(), 280, 2);
-    EXPECT_EQ(album.size().height(), album.tiles()[8].rect.bottom());
+    // Albums: the first four in two columns of 149-point cells, the fourth telling how
+    // many more there are.
+    struct Album {
+        int pictures;
+        std::size_t tiles;
+        QSizeF size;
+        QString badge;
+    };
+    for (const Album& c : {Album{2, 2, {300, 149}, {}}, Album{3, 3, {300, 300}, {}}, Album{4, 4, {300, 300}, {}},
+                           Album{7, 4, {300, 300}, u"+3"_qs}}) {
+        std::vector<Attachment> pictures(std::size_t(c.pictures), make(u"image"_qs, u"/p.jpg"_qs));
+        pictures[1].kind = u"video"_qs;
+        pictures[1].durationMs = 65'000;
+        const MessageAttachmentsLayout album(pictures, {}, style, 500);
+        SCOPED_TRACE(c.pictures);
+        ASSERT_EQ(album.tiles().size(), c.tiles);
+        EXPECT_EQ(album.size(), c.size);
+        EXPECT_EQ(album.tiles()[0].rect, QRectF(0, 0, 149, 149));
+        EXPECT_EQ(album.tiles()[1].kind, AttachmentTile::Kind::video);
+        EXPECT_EQ(album.tiles()[1].detail, u"1:05"_qs);
+        EXPECT_EQ(album.tiles().back().badge, c.badge);
+        for (std::size_t k = 0; k < album.tiles().size(); ++k)
+            EXPECT_EQ(AttachmentRules::tileToolTip(album.tiles()[k], c.pictures), QStringLiteral("Фото %1 из %2").arg(k + 1).arg(c.pictures));
+    }
+    // Three: the second row holds one picture and an empty space that opens nothing.
+    const MessageAttachmentsLayout three(std::vector<Attachment>(3, make(u"image"_qs, u"/p.jpg"_qs)), {}, style, 500);
+    EXPECT_EQ(three.attachmentAt(QPointF(225, 225)), std::nullopt);
+    EXPECT_EQ(three.attachmentAt(QPointF(75, 225)), std::optional<std::size_t>(2));
 
     Attachment voice = make(u"audio"_qs, u"/v.m4a"_qs);
     voice.durationMs = 7'000;
@@ -274,6 +296,9 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
     EXPECT_EQ(t[2].title, u"Договор.pdf"_qs);
     EXPECT_EQ(t[2].detail, u"1,2 КБ"_qs);
     EXPECT_EQ(t[2].badge, u"PDF"_qs);
+    EXPECT_EQ(t[2].rect.width(), 280); // every file row alike, whatever its name
+    EXPECT_EQ(AttachmentRules::tileToolTip(t[2], 1), u"Скачать и открыть"_qs);
+    EXPECT_EQ(AttachmentRules::tileToolTip(t[0], 1), u"Открыть фото"_qs);
     EXPECT_EQ(t[3].kind, AttachmentTile::Kind::contact);
     EXPECT_EQ(t[3].title, u"Иван Петров"_qs);
     EXPECT_EQ(t[3].detail, u"+7 900 000-00-00"_qs);
