@@ -1573,12 +1573,24 @@ std::unique_ptr<QMenu> ChatFeedView::makeMenu(const QString& messageId)
     for (const MessageMenuEntry& entry : MessageRowRules::menuEntries(*plan, copy, false, true)) {
         switch (entry.kind) {
         case MessageMenuEntry::Kind::attachments:
-            for (const AttachmentMenuItem& item : AttachmentRules::menuItems(copy.attachments)) {
-                QString title = item.title;
-                title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-                const int index = item.attachment;
-                connect(menu->addAction(title), &QAction::triggered, this,
-                        [this, messageId, index] { openAttachment(messageId, index); });
+            for (const AttachmentMenuGroup& group : AttachmentRules::menuGroups(copy.attachments)) {
+                QMenu* target = menu.get();
+                if (!group.title.isEmpty()) {
+                    QString title = group.title;
+                    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+                    target = menu->addMenu(title);
+                }
+                const int index = group.attachment;
+                for (const AttachmentCommand command : group.commands) {
+                    QAction* item = target->addAction(AttachmentRules::commandTitle(command));
+                    if (command == AttachmentCommand::open)
+                        connect(item, &QAction::triggered, this,
+                                [this, messageId, index] { openAttachment(messageId, index); });
+                    else
+                        connect(item, &QAction::triggered, this, [this, command, copy, index] {
+                            Q_EMIT attachmentCommandChosen(command, copy, index);
+                        });
+                }
             }
             break;
         case MessageMenuEntry::Kind::divider: menu->addSeparator(); break;

@@ -172,6 +172,8 @@ Q_SIGNALS:
     void mediaOpenRequested(const qelt::ChatMessage& message, int attachment);
     void voicePlayRequested(const qelt::ChatMessage& message, int attachment);
     void fileOpenRequested(const qelt::ChatMessage& message, int attachment);
+    // Copying, saving or showing in the folder, chosen in the message's menu.
+    void attachmentCommandChosen(qelt::AttachmentCommand command, const qelt::ChatMessage& message, int attachment);
     void atBottomChanged(bool atBottom);
 
 protected:

@@ -196,34 +196,43 @@ AttachmentOpening openingOf(const Attachment& a)
     return a.url.isEmpty() ? AttachmentOpening::none : AttachmentOpening::file;
 }
 
-std::vector<AttachmentMenuItem> menuItems(const std::vector<Attachment>& attachments)
+QString commandTitle(AttachmentCommand command)
 {
-    std::vector<AttachmentMenuItem> items;
-    int files = 0;
-    for (const Attachment& a : attachments)
-        files += openingOf(a) == AttachmentOpening::file ? 1 : 0;
-    for (std::size_t i = 0; i < attachments.size() && items.size() < 10; ++i) {
-        const Attachment& a = attachments[i];
-        QString title;
-        switch (openingOf(a)) {
-        case AttachmentOpening::viewer:
-            title = a.kind == QLatin1String("video") ? QStringLiteral("Открыть видео") : QStringLiteral("Открыть фото");
-            break;
-        case AttachmentOpening::voice: title = QStringLiteral("Воспроизвести"); break;
-        case AttachmentOpening::file:
-            title = files > 1 ? QStringLiteral("Открыть «%1»").arg(fileName(a).left(40)) : QStringLiteral("Открыть файл");
-            break;
-        case AttachmentOpening::none: continue;
-        }
-        // One item opens a whole album in the viewer.
-        if (openingOf(a) == AttachmentOpening::viewer
-            && std::any_of(items.begin(), items.end(), [&](const AttachmentMenuItem& it) {
-                   return openingOf(attachments[std::size_t(it.attachment)]) == AttachmentOpening::viewer;
-               }))
-            continue;
-        items.push_back({title, int(i)});
+    switch (command) {
+    case AttachmentCommand::open: return QStringLiteral("Открыть");
+    case AttachmentCommand::copy: return QStringLiteral("Скопировать");
+    case AttachmentCommand::saveAs: return QStringLiteral("Сохранить как…");
+    case AttachmentCommand::reveal: return QStringLiteral("Показать в папке");
     }
-    return items;
+    return {};
+}
+
+std::vector<AttachmentCommand> commandsOf(const Attachment& a)
+{
+    std::vector<AttachmentCommand> commands;
+    if (a.kind != QLatin1String("audio"))
+        commands.push_back(AttachmentCommand::open);
+    if (a.kind == QLatin1String("image"))
+        commands.push_back(AttachmentCommand::copy);
+    commands.push_back(AttachmentCommand::saveAs);
+    if (!a.isLocal())
+        commands.push_back(AttachmentCommand::reveal);
+    return commands;
+}
+
+std::vector<AttachmentMenuGroup> menuGroups(const std::vector<Attachment>& attachments)
+{
+    std::vector<int> candidates;
+    for (std::size_t i = 0; i < attachments.size(); ++i)
+        if (!attachments[i].url.isEmpty())
+            candidates.push_back(int(i));
+    std::vector<AttachmentMenuGroup> groups;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        const Attachment& a = attachments[std::size_t(candidates[k])];
+        groups.push_back({candidates.size() == 1 ? QString() : attachmentMenuTitle(a, int(k)), candidates[k],
+                          commandsOf(a)});
+    }
+    return groups;
 }
 
 namespace {

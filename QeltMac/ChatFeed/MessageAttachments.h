@@ -43,10 +43,16 @@ public:
 
 enum class AttachmentOpening { viewer, voice, file, none };
 
-struct AttachmentMenuItem {
+// What a message's menu offers for one attachment.
+enum class AttachmentCommand { open, copy, saveAs, reveal };
+
+// The commands of one attachment, under a submenu titled `title` when the message offers
+// several (empty: the commands stand in the menu itself).
+struct AttachmentMenuGroup {
     QString title;
-    int attachment = 0;
-    friend bool operator==(const AttachmentMenuItem&, const AttachmentMenuItem&) = default;
+    int attachment = 0; // in the message's attachments
+    std::vector<AttachmentCommand> commands;
+    friend bool operator==(const AttachmentMenuGroup&, const AttachmentMenuGroup&) = default;
 };
 
 struct AttachmentTile;
@@ -91,9 +97,14 @@ QString fileName(const Attachment& attachment);
 // Photos and videos open in the viewer, voice messages play (when their address can
 // be played), everything else is a file.
 AttachmentOpening openingOf(const Attachment& attachment);
-// The message menu's items for its attachments: one opening item each, named by kind,
-// with the file's name where there are several files.
-std::vector<AttachmentMenuItem> menuItems(const std::vector<Attachment>& attachments);
+// "Открыть", "Скопировать", "Сохранить как…", "Показать в папке".
+QString commandTitle(AttachmentCommand command);
+// Open (not for voice messages), copy (pictures only), save as, and show in the folder
+// (only for what is on the server), in that order.
+std::vector<AttachmentCommand> commandsOf(const Attachment& attachment);
+// The attachments that have an address: one untitled group for a single one, else one
+// submenu each, titled by `attachmentMenuTitle` with its place among them.
+std::vector<AttachmentMenuGroup> menuGroups(const std::vector<Attachment>& attachments);
 // An attachment named in words, by its exact kind: "Фото 2" (by its zero-based `index`),
 // "Видео", "Голосовое", else the file's name or "Файл".
 QString attachmentMenuTitle(const Attachment& attachment, int index);

@@ -40,6 +40,8 @@ public:
             m_view->setDownloads(downloads);
     }
 
+    MediaDownloads* downloads() const { return m_downloads; }
+
     // An empty list opens nothing.
     void show(std::vector<ViewerItem> items, int index);
     void close();

@@ -16,26 +16,34 @@ std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attac
     if (attachment < 0 || attachment >= int(message.attachments.size())
         || !visual(message.attachments[size_t(attachment)]))
         return std::nullopt;
-    const bool ownUnsent = message.id.startsWith(ChatMessage::localIdPrefix) && !myId.isEmpty()
-                           && message.senderId == myId;
     ViewerOpening out;
     for (int i = 0; i < int(message.attachments.size()); ++i) {
-        const Attachment& a = message.attachments[size_t(i)];
-        if (!visual(a))
+        if (!visual(message.attachments[size_t(i)]))
             continue;
         if (i == attachment)
             out.index = int(out.items.size());
-        ViewerItem item{message.id + u'|' + a.url, message, a, std::nullopt};
-        if (a.isLocal() && ownUnsent) {
-            const std::optional<QString> path = a.localPath();
-            // By the text alone: no disk access here, and ".." cannot climb out of it.
-            const QString folder = tempMediaPath();
-            if (path && !folder.isEmpty() && QDir::cleanPath(*path).startsWith(folder + u'/'))
-                item.localFile = *path;
-        }
-        out.items.push_back(std::move(item));
+        out.items.push_back(*viewerItem(message, i, myId));
     }
     return out;
+}
+
+std::optional<ViewerItem> viewerItem(const ChatMessage& message, int attachment, const QString& myId)
+{
+    if (attachment < 0 || attachment >= int(message.attachments.size())
+        || message.attachments[size_t(attachment)].url.isEmpty())
+        return std::nullopt;
+    const Attachment& a = message.attachments[size_t(attachment)];
+    const bool ownUnsent = message.id.startsWith(ChatMessage::localIdPrefix) && !myId.isEmpty()
+                           && message.senderId == myId;
+    ViewerItem item{message.id + u'|' + a.url, message, a, std::nullopt};
+    if (a.isLocal() && ownUnsent) {
+        const std::optional<QString> path = a.localPath();
+        // By the text alone: no disk access here, and ".." cannot climb out of it.
+        const QString folder = tempMediaPath();
+        if (path && !folder.isEmpty() && QDir::cleanPath(*path).startsWith(folder + u'/'))
+            item.localFile = *path;
+    }
+    return item;
 }
 
 const ViewerItem* ViewerState::current() const

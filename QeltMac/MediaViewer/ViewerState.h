@@ -36,6 +36,9 @@ struct ViewerOpening {
     int index = 0;
 };
 std::optional<ViewerOpening> viewerOpening(const ChatMessage& message, int attachment, const QString& myId);
+// One attachment of any kind as a viewer item, by the same rule for "file:" addresses;
+// none for a place the message does not have or an attachment without an address.
+std::optional<ViewerItem> viewerItem(const ChatMessage& message, int attachment, const QString& myId);
 
 // The media favourites as the viewer reaches them: the starred message ids and the toggle
 // of one (the chat store's, given by the container).

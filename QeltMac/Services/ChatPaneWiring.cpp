@@ -278,8 +278,16 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         if (VoiceRecorder* recorder = container->voiceRecorder())
             pane->media()->setVoiceRecorder(recorder);
         pane->setLinks(paneLinks(*pane, mainState, *container));
-        if (MediaViewerWindow* viewer = MediaViewerWindow::current())
+        if (MediaViewerWindow* viewer = MediaViewerWindow::current()) {
             openMediaOf(*pane->feed(), *viewer, me ? me->id : QString());
+            if (MediaDownloads* downloads = viewer->downloads()) {
+                QPointer<ChatPane> shown(pane);
+                fileCommandsOf(*pane->feed(), *downloads, me ? me->id : QString(), [shown](const QString& text) {
+                    if (shown)
+                        shown->toast()->setMessage(text);
+                });
+            }
+        }
         if (AttachmentFileOpener* opener = AttachmentFileOpener::current()) {
             QPointer<ChatPane> shown(pane);
             openFilesOf(*pane->feed(), *opener, [shown](const QString& text) {

@@ -1,6 +1,7 @@
 #include "Services/MediaViewerLink.h"
 
 #include "ChatFeed/ChatFeedView.h"
+#include "ChatInfo/ChatGallery.h"
 
 namespace qelt {
 
@@ -13,6 +14,44 @@ void openMediaOf(ChatFeedView& feed, MediaViewerWindow& viewer, QString myId)
                              return;
                          if (std::optional<ViewerOpening> opening = viewerOpening(message, attachment, myId))
                              target->show(std::move(opening->items), opening->index);
+                     });
+}
+
+namespace {
+
+QCoro::Task<void> runCommand(QPointer<MediaDownloads> downloads, AttachmentCommand command, ViewerItem item,
+                             std::function<void(QString)> toast)
+{
+    if (!downloads)
+        co_return;
+    std::optional<QString> failure;
+    if (command == AttachmentCommand::copy) {
+        auto copying = downloads->copy(std::move(item));
+        failure = co_await std::move(copying);
+    } else if (command == AttachmentCommand::saveAs) {
+        auto saving = downloads->saveAs(std::move(item), QPointer<QWidget>());
+        failure = co_await std::move(saving);
+    } else {
+        auto revealing = downloads->showInFolder(std::move(item));
+        failure = co_await std::move(revealing);
+    }
+    // A cancelled dialog and a sign-out answer none and show nothing.
+    if (failure && toast)
+        toast(command == AttachmentCommand::saveAs ? ChatGallery::Texts::saveFailed : ChatGallery::Texts::shareFailed);
+}
+
+} // namespace
+
+void fileCommandsOf(ChatFeedView& feed, MediaDownloads& downloads, QString myId, std::function<void(QString)> toast)
+{
+    QPointer<MediaDownloads> target(&downloads);
+    QObject::connect(&feed, &ChatFeedView::attachmentCommandChosen, &feed,
+                     [target, myId, toast](AttachmentCommand command, const ChatMessage& message, int attachment) {
+                         if (command == AttachmentCommand::open)
+                             return;
+                         if (std::optional<ViewerItem> item = viewerItem(message, attachment, myId))
+                             // Runs to its end whatever happens to the menu or the bubble.
+                             runCommand(target, command, std::move(*item), toast);
                      });
 }
 

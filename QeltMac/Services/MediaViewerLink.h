@@ -17,6 +17,9 @@ class ChatFeedView;
 
 // A photo or a video the feed asks to open shows in the viewer with its message's others.
 void openMediaOf(ChatFeedView& feed, MediaViewerWindow& viewer, QString myId);
+// Copying, saving and showing in the folder from a message's menu go to the downloads;
+// `toast` hears "could not prepare" or "could not save" when one fails.
+void fileCommandsOf(ChatFeedView& feed, MediaDownloads& downloads, QString myId, std::function<void(QString)> toast);
 
 class MediaViewerLink final : public MediaViewerPort {
 public:

@@ -179,7 +179,7 @@ TEST(AttachmentRules, WaveformBarsFollowTheLoudestSampleOfEachShare)
 
 TEST(AttachmentRules, OpeningAndMenuItemsGoByKind)
 {
-    using AttachmentRules::menuItems;
+    using AttachmentRules::menuGroups;
     using AttachmentRules::openingOf;
     EXPECT_EQ(openingOf(make(u"image"_qs, u"/u/a.jpg"_qs)), AttachmentOpening::viewer);
     EXPECT_EQ(openingOf(make(u"video"_qs, u"/u/a.mp4"_qs)), AttachmentOpening::viewer);
@@ -190,15 +190,30 @@ TEST(AttachmentRules, OpeningAndMenuItemsGoByKind)
     EXPECT_EQ(openingOf(make(u"file"_qs, u"/u/doc.pdf"_qs)), AttachmentOpening::file);
     EXPECT_EQ(openingOf(make(u"file"_qs, u""_qs)), AttachmentOpening::none);
 
-    const std::vector<Attachment> album{make(u"image"_qs, u"/1"_qs), make(u"video"_qs, u"/2"_qs),
-                                        make(u"file"_qs, u"/3"_qs, u"a.pdf"_qs), make(u"file"_qs, u"/4"_qs, u"b.txt"_qs),
-                                        make(u"audio"_qs, u"/5"_qs)};
-    EXPECT_EQ(menuItems(album), (std::vector<AttachmentMenuItem>{{u"Открыть фото"_qs, 0},
-                                                                  {u"Открыть «a.pdf»"_qs, 2},
-                                                                  {u"Открыть «b.txt»"_qs, 3},
-                                                                  {u"Воспроизвести"_qs, 4}}));
-    EXPECT_EQ(menuItems({make(u"file"_qs, u"/3"_qs, u"a.pdf"_qs)}),
-              (std::vector<AttachmentMenuItem>{{u"Открыть файл"_qs, 0}}));
+    // The commands of one attachment by kind and place.
+    using C = AttachmentCommand;
+    struct Commands {
+        Attachment attachment;
+        std::vector<C> commands;
+    };
+    for (const Commands& c : {Commands{make(u"image"_qs, u"/1"_qs), {C::open, C::copy, C::saveAs, C::reveal}},
+                              Commands{make(u"image"_qs, u"file:///tmp/p.jpg"_qs), {C::open, C::copy, C::saveAs}},
+                              Commands{make(u"audio"_qs, u"/5"_qs), {C::saveAs, C::reveal}},
+                              Commands{make(u"audio"_qs, u"file:///tmp/v.m4a"_qs), {C::saveAs}},
+                              Commands{make(u"video"_qs, u"/2"_qs), {C::open, C::saveAs, C::reveal}},
+                              Commands{make(u"file"_qs, u"file:///tmp/a.pdf"_qs), {C::open, C::saveAs}}})
+        EXPECT_EQ(AttachmentRules::commandsOf(c.attachment), c.commands) << c.attachment.url.toStdString();
+
+    // One attachment with an address: its commands stand in the menu; several: a submenu
+    // each, titled by its place among those with an address.
+    const std::vector<Attachment> mixed{make(u"image"_qs, u"/1"_qs), make(u"image"_qs, u""_qs),
+                                        make(u"image"_qs, u"/2"_qs), make(u"file"_qs, u"/3"_qs, u"a.pdf"_qs)};
+    EXPECT_EQ(menuGroups(mixed), (std::vector<AttachmentMenuGroup>{{u"Фото 1"_qs, 0, {C::open, C::copy, C::saveAs, C::reveal}},
+                                                                  {u"Фото 2"_qs, 2, {C::open, C::copy, C::saveAs, C::reveal}},
+                                                                  {u"a.pdf"_qs, 3, {C::open, C::saveAs, C::reveal}}}));
+    EXPECT_EQ(menuGroups({make(u"image"_qs, u"/1"_qs), make(u"file"_qs, u""_qs)}),
+              (std::vector<AttachmentMenuGroup>{{QString(), 0, {C::open, C::copy, C::saveAs, C::reveal}}}));
+    EXPECT_TRUE(menuGroups({make(u"file"_qs, u""_qs)}).empty());
 }
 
 TEST(AttachmentRules, AttachmentsAreNamedInWordsByTheirExactKind)
@@ -637,15 +652,34 @@ TEST(ChatFeedAttachments, TheMenuOffersTheAttachmentsFirst)
         };
     });
     QSignalSpy files(feed.view.get(), &ChatFeedView::fileOpenRequested);
+    QSignalSpy commands(feed.view.get(), &ChatFeedView::attachmentCommandChosen);
     std::unique_ptr<QMenu> menu = feed.view->makeMenu(u"m"_qs);
     ASSERT_TRUE(menu);
     const auto actions = menu->actions();
-    ASSERT_GE(actions.size(), 3);
-    EXPECT_EQ(actions[0]->text(), u"Открыть файл"_qs);
-    EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->text(), u"Реакция"_qs);
+    ASSERT_GE(actions.size(), 5);
+    EXPECT_EQ(actions[0]->text(), u"Открыть"_qs);
+    EXPECT_EQ(actions[1]->text(), u"Сохранить как…"_qs);
+    EXPECT_EQ(actions[2]->text(), u"Показать в папке"_qs);
+    EXPECT_TRUE(actions[3]->isSeparator());
+    EXPECT_EQ(actions[4]->text(), u"Реакция"_qs);
     actions[0]->trigger();
     EXPECT_EQ(files.count(), 1);
+    actions[1]->trigger();
+    ASSERT_EQ(commands.count(), 1);
+    EXPECT_EQ(commands[0][0].value<AttachmentCommand>(), AttachmentCommand::saveAs);
+    EXPECT_EQ(commands[0][2].toInt(), 0);
+
+    // Two attachments: a submenu each, in the message's order.
+    Feed two({withAttachments(u"m"_qs, {make(u"image"_qs, u"/u/p.jpg"_qs), file})}, nullptr, [](test::FeedSetup& s) {
+        s.room.menu = [](const ChatMessage&) { return std::optional<ChatMessageMenu>(ChatMessageMenu{}); };
+    });
+    std::unique_ptr<QMenu> both = two.view->makeMenu(u"m"_qs);
+    ASSERT_TRUE(both);
+    ASSERT_GE(both->actions().size(), 2);
+    ASSERT_TRUE(both->actions()[0]->menu() && both->actions()[1]->menu());
+    EXPECT_EQ(both->actions()[0]->text(), u"Фото 1"_qs);
+    EXPECT_EQ(both->actions()[1]->text(), u"d.pdf"_qs);
+    EXPECT_EQ(both->actions()[0]->menu()->actions().size(), 4);
 }
 
 TEST(ChatFeedView, TellsTheRoomWhichReplySourcesItShowsAndStopsWhenClosed)

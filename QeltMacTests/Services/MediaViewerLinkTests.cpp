@@ -6,8 +6,11 @@
 #include "Harness/TestServer.h"
 #include "Media/MediaFileCache.h"
 #include "MediaViewer/ZoomImageView.h"
+#include "Settings/UserDefaults.h"
 
 #include <QtCore/QBuffer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -58,6 +61,69 @@ TEST(MediaViewerLink, APhotoTheFeedOpensShowsInTheViewerAndTheSignOutClosesIt)
     link.attach(&viewer, &files);
     link.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.window() == nullptr; }, 3000));
+}
+
+TEST(MediaViewerLink, TheMenusFileCommandsRunOnTheDownloadsAndAFailureSaysSo)
+{
+    test::TempHome home;
+    test::TestServer server;
+    server.control("POST", QStringLiteral("/api/__media/files"),
+                   {{"path", "/uploads/chat/a.pdf"}, {"base64", QString::fromLatin1(QByteArray("%PDF-1.4").toBase64())}});
+    QNetworkAccessManager network;
+    MediaFileService::Options options;
+    options.server = server.url(QStringLiteral("/"));
+    MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24), {},
+                           options);
+    QTemporaryDir target;
+    std::optional<QString> chosen;
+    QStringList revealed;
+    MediaDownloads::Hooks hooks;
+    hooks.ask = [&chosen](QPointer<QWidget>, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return std::optional<QString>(chosen);
+    };
+    hooks.reveal = [&revealed](QString file) -> QCoro::Task<bool> {
+        revealed << file;
+        co_return true;
+    };
+    hooks.downloadsFolder = target.filePath(QStringLiteral("Загрузки"));
+    UserDefaults defaults{UserDefaults::inMemory};
+    MediaDownloads downloads(files, &defaults, hooks);
+
+    FixedChatRoom room;
+    ChatMessage m;
+    m.id = QStringLiteral("m");
+    m.chatId = QStringLiteral("c");
+    m.senderId = QStringLiteral("peer");
+    Attachment there, missing;
+    there.url = QStringLiteral("/uploads/chat/a.pdf");
+    there.name = QStringLiteral("a.pdf");
+    missing.url = QStringLiteral("/uploads/chat/missing.pdf");
+    missing.name = QStringLiteral("missing.pdf");
+    m.attachments = {there, missing};
+    room.setMessages({m});
+    ChatFeedView feed(&room);
+    QStringList toasts;
+    fileCommandsOf(feed, downloads, QStringLiteral("me"), [&toasts](const QString& text) { toasts << text; });
+
+    chosen = target.filePath(QStringLiteral("a.pdf"));
+    Q_EMIT feed.attachmentCommandChosen(AttachmentCommand::saveAs, m, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*chosen); }, 10000));
+    Q_EMIT feed.attachmentCommandChosen(AttachmentCommand::reveal, m, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return revealed.size() == 1; }, 10000));
+
+    Q_EMIT feed.attachmentCommandChosen(AttachmentCommand::saveAs, m, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() == 1; }, 10000));
+    EXPECT_EQ(toasts.back(), u"Не удалось сохранить. Проверьте интернет и попробуйте ещё раз."_qs);
+    Q_EMIT feed.attachmentCommandChosen(AttachmentCommand::reveal, m, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() == 2; }, 10000));
+    EXPECT_EQ(toasts.back(), u"Не удалось подготовить файл. Проверьте интернет и попробуйте ещё раз."_qs);
+
+    // A cancelled save panel is no failure.
+    chosen.reset();
+    Q_EMIT feed.attachmentCommandChosen(AttachmentCommand::saveAs, m, 0);
+    Q_EMIT feed.attachmentCommandChosen(AttachmentCommand::reveal, m, 0); // runs after it: a marker
+    ASSERT_TRUE(QTest::qWaitFor([&] { return revealed.size() == 2; }, 10000));
+    EXPECT_EQ(toasts.size(), 2);
 }
 
 } // namespace qelt
