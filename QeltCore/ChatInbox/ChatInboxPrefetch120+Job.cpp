@@ -234,6 +234,10 @@ QCoro::Task<ChatInboxPrefetch120::JobEnd> ChatInboxPrefetch120::run(Request requ
         Q_EMIT committed(chatId);
         if (!admissible())
             co_return JobEnd::finished;
+        if (!page.empty())
+            Q_EMIT committedMedia090(page, request.session);
+        if (!self || !admissible())
+            co_return JobEnd::finished;
 
         if (pageIndex == 0 && !page.empty())
             newestAt = page.back().createdAt;

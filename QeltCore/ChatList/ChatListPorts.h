@@ -7,6 +7,7 @@
 
 #include "Api/APIRequestSession.h"
 #include "ChatListSync/ListTyping.h"
+#include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "Values/Date.h"
 #include "Values/JSONValue.h"
@@ -70,6 +71,8 @@ public:
 
 Q_SIGNALS:
     void chatSettled(const QString& chatId);
+    // A page of messages was stored under that request session (for automatic media download).
+    void committedMedia090(const std::vector<qelt::ChatMessage>& messages, const qelt::APIRequestSession& session);
 };
 
 using PushTargetSyncFactory076 = std::function<std::unique_ptr<PushTargetSync076>(ChatListOwner owner)>;

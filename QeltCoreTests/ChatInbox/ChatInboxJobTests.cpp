@@ -21,6 +21,31 @@ TEST_F(ChatInboxJob, AChatWithoutAGapTakesOnePageAndIsCompletedReady)
     EXPECT_EQ(database.flushes, 1);
 }
 
+TEST_F(ChatInboxJob, EachStoredPageIsOfferedWithItsSessionAndNothingAfterASignOut)
+{
+    std::vector<std::pair<std::size_t, APIRequestSession>> offered;
+    QObject::connect(prefetch.get(), &ChatInboxSync120::committedMedia090,
+                     [&](const std::vector<ChatMessage>& messages, const APIRequestSession& session) {
+                         offered.emplace_back(messages.size(), session);
+                     });
+    answer(QStringLiteral("a"), page(QStringLiteral("m"), 40, 100));
+    ASSERT_TRUE(target(QStringLiteral("a")));
+    settle();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0].first, 40u);
+    EXPECT_EQ(offered[0].second, network.session);
+
+    offered.clear();
+    auto gate = hold(QStringLiteral("b"), page(QStringLiteral("n"), 40, 0));
+    ASSERT_TRUE(target(QStringLiteral("b")));
+    spin();
+    network.current = false;
+    owner.reset();
+    open(gate);
+    settle();
+    EXPECT_TRUE(offered.empty());
+}
+
 struct PagingCase {
     const char* name;
     std::optional<qint64> boundary;

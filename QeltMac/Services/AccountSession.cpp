@@ -84,6 +84,11 @@ AccountSession::AccountSession(AppServices& services)
     if (services.m_n.callMedia)
         m_calls = std::make_unique<CallCenter>(services, *m_list.list, m_scope.lifetime(), services.m_n.callMedia(),
                                                services.m_n.callWindows);
+    // What the prefetch stores is offered to automatic download, under its own session.
+    QObject::connect(&m_scope.inbox(), &ChatInboxSync120::committedMedia090, &m_scope.inbox(),
+                     [&services](const std::vector<ChatMessage>& messages, const APIRequestSession& session) {
+                         services.m_n.mediaDownloads->handleIncoming(messages, session);
+                     });
 }
 
 // The scope ends its lifetime first, then destroys its services; the theme controller

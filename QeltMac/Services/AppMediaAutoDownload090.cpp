@@ -160,6 +160,12 @@ void MediaDownloadsLink::start()
         m_binding->start();
 }
 
+void MediaDownloadsLink::handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session)
+{
+    if (m_binding)
+        m_binding->handleIncoming(std::move(messages), session);
+}
+
 void MediaDownloadsLink::setForeground(bool foreground)
 {
     m_foreground = foreground;

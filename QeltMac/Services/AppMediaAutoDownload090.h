@@ -52,7 +52,7 @@ public:
     void setForeground(bool foreground) override;
     // The owner from the sign-in state when the scheduled turn runs; the latest wins.
     void refreshOwner();
-    void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session);
+    void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session) override;
     // Follows the connection, message and chat events of the router.
     void subscribe(SocketEventRouter& events);
     // One event as the router read it: a new message is taken as decoded there.
@@ -87,6 +87,8 @@ public:
     void attach(AppMediaAutoDownload090* binding);
     void start() override;
     void setForeground(bool foreground) override;
+    // Before the binding is attached nothing is offered: no owner could take it yet.
+    void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session) override;
 
 private:
     QPointer<AppMediaAutoDownload090> m_binding;

@@ -269,6 +269,12 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         // Deleted after the model, so that nothing the model ends with finds the list gone.
         new Keeper(list, model);
         // The pane reaches the room through its port: the chat's facts, state and operations.
+        // The pages the chat stores are offered to automatic download, as the list's are.
+        MediaDownloadsPort* downloads = &container->mediaDownloads();
+        QObject::connect(model, &ChatRoomModel::committedMedia090, model,
+                         [downloads](const std::vector<ChatMessage>& messages, const APIRequestSession& session) {
+                             downloads->handleIncoming(messages, session);
+                         });
         ChatFeedOptions feed;
         feed.voice = container->voicePlayer().feedPlayer(route, *model);
         feed.uploads = &container->uploadProgress();

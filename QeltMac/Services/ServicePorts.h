@@ -6,6 +6,7 @@
 #include "Api/APIRequestSession.h"
 #include "ChatCompanions/BlockListSource.h"
 #include "ChatOutbox/ChatOutboxPorts.h"
+#include "Chats/ChatMessage.h"
 #include "Chats/ChatSummary.h"
 #include "Chats/VoicePlayback.h"
 
@@ -156,6 +157,9 @@ public:
     virtual ~MediaDownloadsPort() = default;
     virtual void start() = 0;
     virtual void setForeground(bool foreground) = 0;
+    // Messages just stored under that session (a chat's pages, the inbox prefetch's),
+    // offered to automatic download.
+    virtual void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession& session) = 0;
 };
 
 // The chat GIF cache, as the container drives it.

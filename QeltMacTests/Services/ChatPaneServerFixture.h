@@ -148,7 +148,7 @@ public:
     ChatPane* pane = nullptr;
     QPointer<ChatRoomModel> room;
 
-private:
+    // The fake server seeded with the list pane's chats.
     static std::unique_ptr<TestServer> seeded()
     {
         auto server = TestServer::withSeed(TestServer::twoUsersSeed());

@@ -1,6 +1,7 @@
 // The main view over the application's real container, signed in to the fake server:
 // opening a chat shows a pane over a live room model that sends what is typed.
 
+#include "Api/APIClient.h"
 #include "ChatPane/ChatHeader.h"
 #include "ComposerBar/ComposerBar.h"
 
@@ -68,4 +69,51 @@ TEST(ChatPaneWiring, TheComposerOffersTheChatsMembersFromTheServerAfterAnAt)
     bar->mentionChips()[0]->click();
     EXPECT_EQ(chat.pane->textField()->text(), QStringLiteral("Привет, @boris "));
     EXPECT_FALSE(bar->mentionRow()->isVisible());
+}
+
+namespace {
+
+// What automatic download is offered, batch by batch.
+struct OfferedDownloads final : MediaDownloadsPort {
+    std::shared_ptr<std::vector<std::vector<QString>>> batches = std::make_shared<std::vector<std::vector<QString>>>();
+    void start() override {}
+    void setForeground(bool) override {}
+    void handleIncoming(std::vector<ChatMessage> messages, const APIRequestSession&) override
+    {
+        std::vector<QString> ids;
+        for (const ChatMessage& m : messages)
+            ids.push_back(m.id);
+        batches->push_back(std::move(ids));
+    }
+};
+
+} // namespace
+
+TEST(ChatPaneWiring, WhatTheListsPrefetchAndAnOpenChatStoreIsOfferedToAutomaticDownload)
+{
+    test::TempHome home;
+    std::unique_ptr<test::TestServer> server = ChatWithBob::seeded();
+    auto downloads = std::make_unique<OfferedDownloads>();
+    const auto batches = downloads->batches;
+    SignedInApp app(server->baseURL().toString().chopped(4), home.path(),
+                    [&downloads](AppServices::Options& options, MainState&) {
+                        options.neighbours.mediaDownloads = std::move(downloads);
+                    });
+    ASSERT_TRUE(app.signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    // The list warms its newest chats through the prefetch: each stored page is offered.
+    ASSERT_TRUE(eventually([&] { return !batches->empty(); }));
+    const std::size_t fromList = batches->size();
+
+    ChatPane* pane = app.openChat(ChatRoute::make(QStringLiteral("lp-peer"), QStringLiteral("Боб"),
+                                                  QStringLiteral("u2"), QStringLiteral("direct")));
+    QPointer<ChatRoomModel> room = liveRoom(pane);
+    ASSERT_TRUE(room);
+    ChatMessage marker;
+    marker.id = QStringLiteral("stored-by-the-pane");
+    Q_EMIT room->committedMedia090({marker}, app.services->api().requestSession());
+    ASSERT_TRUE(eventually([&] {
+        return std::any_of(batches->begin() + qsizetype(fromList), batches->end(), [](const std::vector<QString>& b) {
+            return std::find(b.begin(), b.end(), QStringLiteral("stored-by-the-pane")) != b.end();
+        });
+    }));
 }
