@@ -155,6 +155,31 @@ void MediaFileCache::trim(const std::optional<QString>& keeping) const
         ::unlink(native(victim.key).constData());
 }
 
+int MediaFileCache::sweepParts(const QDateTime& before) const
+{
+    if (!usable())
+        return 0;
+    DIR* folder = ::opendir(native(m_root).constData());
+    if (!folder)
+        return 0;
+    const qint64 beforeMs = before.toMSecsSinceEpoch();
+    int removed = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!isPart(name))
+            continue;
+        const QString path = m_root + QLatin1Char('/') + name;
+        struct stat info {};
+        if (::lstat(native(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        const qint64 writtenMs = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000;
+        if (writtenMs < beforeMs && ::unlink(native(path).constData()) == 0)
+            ++removed;
+    }
+    ::closedir(folder);
+    return removed;
+}
+
 MediaFileCache::Part::Part(const MediaFileCache& cache, QString path, QString target, int fd)
     : m_cache(cache)
     , m_path(std::move(path))

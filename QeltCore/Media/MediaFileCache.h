@@ -6,6 +6,7 @@
 // counted or deleted, and nothing is written through a link. Blocking: call from a
 // worker. Safe from several threads at once: a file appears only by a rename.
 
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -73,6 +74,10 @@ public:
     std::unique_ptr<Part> beginPart(const QUrl& url) const;
     // Deletes the least recently used files until the folder fits the budget, never `keeping`.
     void trim(const std::optional<QString>& keeping = std::nullopt) const;
+    // Deletes the ".part" files last written before `before` (a run that ended without
+    // committing or removing them); answers how many. Never a folder or a link, and never
+    // a part written since, which may be in flight.
+    int sweepParts(const QDateTime& before) const;
 
 private:
     bool usable() const;

@@ -87,6 +87,10 @@ MediaFileService::MediaFileService(QNetworkAccessManager& network, std::shared_p
     , m_files(std::make_unique<SerialQueue>(QStringLiteral("media-files"), SerialQueue::Priority::utility))
     , m_decoder(std::make_unique<SerialQueue>(QStringLiteral("media-decode"), SerialQueue::Priority::utility))
 {
+    // Parts a crash left behind go first on the worker every part is begun on, and only
+    // those written before now, so that none of this run's is touched.
+    if (m_cache)
+        m_files->submit([cache = m_cache, started = QDateTime::currentDateTimeUtc()] { cache->sweepParts(started); });
 }
 
 MediaFileService::~MediaFileService() = default;

@@ -210,6 +210,34 @@ TEST_F(MediaFileCacheTest, PartsBeingWrittenAndFoldersAreNeverCountedNorDeleted)
     EXPECT_TRUE(QFile::exists(newer)); // the part's 1000 bytes count for nothing
 }
 
+TEST_F(MediaFileCacheTest, ASweepRemovesOnlyPartsLeftFromBeforeAndNeverFoldersOrLinks)
+{
+    MediaFileCache cache(root(), 1 << 20);
+    const QString left = cache.filePath(remote("a.bin")) + QStringLiteral(".0C1D.part");
+    writeFile(left, QByteArray(100, 'l'));
+    age(left, 60);
+    auto inFlight = cache.beginPart(remote("b.bin")); // written since the start
+    ASSERT_TRUE(inFlight && inFlight->write("abc", 3));
+    const QString kept = place(cache, remote("c.bin"), "kept", 60);
+    const QString folder = root() + QStringLiteral("/transfers.part");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    age(folder, 60);
+    const QString outside = dir.path() + QStringLiteral("/the-users-file.part");
+    writeFile(outside, "mine");
+    age(outside, 60);
+    const QString link = root() + QStringLiteral("/link.part");
+    ASSERT_TRUE(QFile::link(outside, link));
+
+    EXPECT_EQ(cache.sweepParts(QDateTime::currentDateTimeUtc().addSecs(-10)), 1);
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(inFlight->path()));
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(outside), "mine");
+    EXPECT_EQ(cache.sweepParts(QDateTime::currentDateTimeUtc().addSecs(-10)), 0);
+}
+
 TEST_F(MediaFileCacheTest, APartIsRemovedUnlessCommittedAndAnEmptyPartCommitsNothing)
 {
     MediaFileCache cache(root(), 1 << 20);

@@ -137,6 +137,25 @@ protected:
 
 } // namespace
 
+TEST_F(MediaFileServiceTest, PartsACrashLeftAreSweptWhenTheServiceStarts)
+{
+    files.reset();
+    ASSERT_TRUE(QDir().mkpath(root));
+    const QString left = root + QStringLiteral("/0123456789abcdef0123456789abcdef01234567.jpg.0C1D.part");
+    {
+        QFile f(left);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half a picture");
+        f.flush();
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120), QFileDevice::FileModificationTime));
+    }
+    files = make({});
+    // The next look-up runs after the sweep on the same worker.
+    EXPECT_EQ(runTask(files->cachedFile(at(QStringLiteral("/uploads/none.jpg")))), std::nullopt);
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(leftInCache().isEmpty());
+}
+
 TEST_F(MediaFileServiceTest, ADownloadLandsInTheCacheOnceWithTheBearerToTheServerOnly)
 {
     place("/uploads/chat/a.ogg", {{"base64", QString::fromLatin1(QByteArray("voice-bytes").toBase64())}});
