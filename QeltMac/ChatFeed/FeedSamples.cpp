@@ -156,6 +156,23 @@ std::vector<ChatMessage> media(Date now)
     answer.replyAttachment = quoted;
     out.push_back(answer);
     out.push_back(text("p8", peer, QStringLiteral("Это у озера, вот ролик: https://youtu.be/dQw4w9WgXcQ"), minus(now, 110)));
+    // Still on its way: a photo and a document from this computer, with their rings;
+    // and one whose sending failed, with the kind marks instead.
+    ChatMessage sending = text("p9", me, QString(), minus(now, 2));
+    sending.text.reset();
+    sending.status = ChatMessage::Status::sending;
+    Attachment local = picture(QStringLiteral("image"), 300, 1200, 900);
+    local.url = QStringLiteral("file:///tmp/qelt-samples/photo.jpg");
+    Attachment localDoc = pdf;
+    localDoc.url = QStringLiteral("file:///tmp/qelt-samples/Отчёт за квартал.pdf");
+    localDoc.name = QStringLiteral("Отчёт за квартал.pdf");
+    sending.attachments = {local, localDoc};
+    out.push_back(sending);
+    ChatMessage failed = text("p10", me, QString(), minus(now, 1));
+    failed.text.reset();
+    failed.status = ChatMessage::Status::failed;
+    failed.attachments = {localDoc};
+    out.push_back(failed);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FeedVoicePlayer.h"
 #include "ChatFeed/FixedChatRoom.h"
+#include "ChatsApi/UploadProgress.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatSafetyFlows.h"
@@ -323,10 +324,14 @@ int main(int argc, char** argv)
             room.setTypers({ChatTyper::make(FeedSamples::peer, QStringLiteral("Анна"))});
         ChatFeedOptions setup = sampleSetup(now, pictures, room);
         PlayingVoice voice;
-        if (shot.media)
+        UploadProgress uploads;
+        if (shot.media) {
             setup.voice = &voice;
+            uploads.set(QStringLiteral("p9"), 0.42);
+            setup.uploads = &uploads;
+        }
         ChatFeedView feed(&room, setup);
-        feed.resize(720, shot.media ? 1400 : 900);
+        feed.resize(720, shot.media ? 1700 : 900);
         feed.show();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
