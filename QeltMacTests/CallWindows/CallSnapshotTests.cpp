@@ -3,6 +3,7 @@
 
 #include "TwoPartyCall.h"
 #include "ChatFeed/FixedChatRoom.h"
+#include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
 #include "Media/OutgoingMedia.h"
 #include "Media/TempMedia.h"
@@ -55,7 +56,13 @@ private:
     std::optional<SharedTask> m_gate;
 };
 
-struct SnapshotRig : TwoPartyCall {
+// Test processes run side by side: each rig gets folders of its own, so that one test's
+// pictures in the shared temporary folder are never counted or removed by another.
+struct PrivateFolders {
+    TempHome home;
+};
+
+struct SnapshotRig : PrivateFolders, TwoPartyCall {
     std::shared_ptr<EngineCallState> call;
     APIRequestSession session{JSONDiskCache::Scope{QStringLiteral("u1"), 1}, 1};
     bool signedIn = true;
