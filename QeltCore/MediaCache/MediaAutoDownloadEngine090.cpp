@@ -166,7 +166,6 @@ void MediaAutoDownloadEngine090::rollWindow()
     ++m_window;
     m_windowStart = m_clock();
     m_available = m_limits.bytesPerWindow;
-    m_seen.clear();
     m_offered = 0;
 }
 
