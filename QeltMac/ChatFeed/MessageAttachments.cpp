@@ -648,8 +648,7 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             // A local video under its upload ring shows only the ring.
             if (t.kind == AttachmentTile::Kind::video && !t.ring) {
                 const double side = std::min({playSide, r.width() - 8, r.height() - 8});
-                playMark(p, QRectF(r.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), QColor(0, 0, 0, 115),
-                         Qt::white);
+                playMark(p, centredSquare(r, side), QColor(0, 0, 0, 115), Qt::white);
                 if (!t.detail.isEmpty())
                     capsuleText(p, r.bottomLeft() + QPointF(6, -6),
                                 QFontMetricsF(style.caption2).elidedText(t.detail, Qt::ElideMiddle, r.width() - 24),
