@@ -176,6 +176,7 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
         m_cropGeometry = geometry;
         refresh();
     };
+    showBrush();
     refresh();
 }
 
@@ -228,6 +229,20 @@ void SendPreviewPhotoTools::present(const std::optional<PhotoEdits>& current)
     m_cropReset->setEnabled(!m_cropGeometry.isIdentity());
     m_filtersButton->setChecked(m_showFilters);
     m_filterStrip->setVisible(m_showFilters && current);
+    if (current) {
+        for (std::size_t i = 0; i < m_filterTiles.size(); ++i) {
+            const PhotoFilter filter = allCases<PhotoFilter>[i];
+            m_filterTiles[i]->setChecked(filter == current->filter);
+            m_filterTiles[i]->setToolTip(PhotoEditorTexts::filter(filter, filter == current->filter));
+        }
+        if (m_showFilters)
+            renderTiles(*current);
+    }
+}
+
+void SendPreviewPhotoTools::showBrush()
+{
+    // Only a brush change repaints these: a refresh comes with every step of a crop drag.
     for (std::size_t i = 0; i < m_swatches.size(); ++i) {
         const bool chosen = PhotoEditorPalette::colors[i] == m_brushColor;
         m_swatches[i]->setIcon(circleIcon(QColor::fromRgba(PhotoEditorPalette::colors[i]), chosen ? 26 : 22, 28,
@@ -239,15 +254,6 @@ void SendPreviewPhotoTools::present(const std::optional<PhotoEdits>& current)
         m_widths[i]->setStyleSheet(w == m_brushWidth ? QStringLiteral("background: rgba(255,255,255,64); "
                                                                       "border-radius: 15px;")
                                                      : QString());
-    }
-    if (current) {
-        for (std::size_t i = 0; i < m_filterTiles.size(); ++i) {
-            const PhotoFilter filter = allCases<PhotoFilter>[i];
-            m_filterTiles[i]->setChecked(filter == current->filter);
-            m_filterTiles[i]->setToolTip(PhotoEditorTexts::filter(filter, filter == current->filter));
-        }
-        if (m_showFilters)
-            renderTiles(*current);
     }
 }
 
@@ -299,12 +305,14 @@ void SendPreviewPhotoTools::resetEdits()
 void SendPreviewPhotoTools::setBrushColor(quint32 color)
 {
     m_brushColor = color;
+    showBrush();
     refresh();
 }
 
 void SendPreviewPhotoTools::setBrushWidth(double width)
 {
     m_brushWidth = width;
+    showBrush();
     refresh();
 }
 

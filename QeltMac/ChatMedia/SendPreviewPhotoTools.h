@@ -69,6 +69,7 @@ private:
     std::optional<PhotoEdits> edits() const;
     void setMode(StageMode mode);
     void present(const std::optional<PhotoEdits>& edits);
+    void showBrush();
     void renderTiles(const PhotoEdits& edits);
 
     PhotoEditorSession& m_session;

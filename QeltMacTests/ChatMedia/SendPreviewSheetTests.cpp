@@ -229,6 +229,41 @@ TEST_F(SendPreview, TheCropToolTurnsAndCropsOnlyWhenDoneAndReturnFinishesItInste
     EXPECT_FALSE(tools->viewResetButton()->isVisible());
 }
 
+TEST_F(SendPreview, ACropDragRepaintsNoBrushButtonAndABrushChangeRepaintsThem)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    PhotoStageView* stage = sheet()->stage()->photoStage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->cropFit().has_value(); }, 5000));
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    // The palette's swatches and the widths, by their tooltips.
+    QStringList names(PhotoEditorTexts::colorNames.begin(), PhotoEditorTexts::colorNames.end());
+    names.append(QStringList(PhotoEditorTexts::brushNames.begin(), PhotoEditorTexts::brushNames.end()));
+    const auto icons = [&] {
+        std::vector<qint64> keys;
+        for (QToolButton* b : tools->findChildren<QToolButton*>())
+            if (names.contains(b->toolTip()))
+                keys.push_back(b->icon().cacheKey());
+        return keys;
+    };
+    const std::vector<qint64> before = icons();
+    ASSERT_EQ(before.size(), std::size_t(names.size()));
+
+    tools->startCrop();
+    const QPoint corner = stage->cropFit()->frame.topLeft().toPoint();
+    QTest::mousePress(stage, Qt::LeftButton, {}, corner);
+    for (int step = 1; step <= 3; ++step)
+        QTest::mouseMove(stage, corner + QPoint(step * 4, step * 3));
+    QTest::mouseRelease(stage, Qt::LeftButton, {}, corner + QPoint(12, 9));
+    ASSERT_FALSE(tools->cropGeometry().isIdentity());
+    EXPECT_EQ(icons(), before);
+
+    tools->setBrushColor(PhotoEditorPalette::colors[0]);
+    const std::vector<qint64> after = icons();
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_NE(after[i], before[i]) << i;
+}
+
 TEST_F(SendPreview, StrokesDrawnOnTheStageLandOnTheirPhotoAndUndoTakesThemBackNewestFirst)
 {
     media.stage({photo("a.png"), photo("b.png")}, {}, {});
