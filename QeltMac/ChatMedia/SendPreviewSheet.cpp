@@ -300,9 +300,8 @@ void SendPreviewSheet::rebuildStrip()
                 if (p.id != photo->photoId)
                     continue;
                 // The tile shows the photo as it will be sent, edits and all.
-                if (const auto found = m_small.find(p.id); found != m_small.end())
-                    if (const auto tile = PhotoStage::renderSquareThumbnail(found->second, p.edits, 112))
-                        row->setIcon(QIcon(QPixmap::fromImage(*tile)));
+                if (const QIcon tile = stripTile(p.id, p.edits); !tile.isNull())
+                    row->setIcon(tile);
                 pictures.emplace_back(p.id, p.source);
             }
         } else if (const auto* video = item.as<SendDraft::Video>()) {
@@ -322,6 +321,19 @@ void SendPreviewSheet::rebuildStrip()
     m_send->setText(count >= 2 ? sendText + QStringLiteral("  %1").arg(count) : sendText);
     m_hd->setVisible(!m_draft->session().photos().empty());
     followSelection();
+}
+
+QIcon SendPreviewSheet::stripTile(int photoId, const PhotoEdits& edits)
+{
+    const auto small = m_small.find(photoId);
+    if (small == m_small.end())
+        return {};
+    StripTile& tile = m_tiles[photoId];
+    if (tile.icon.isNull() || tile.picture != small->second.cacheKey() || tile.edits != edits) {
+        const std::optional<QImage> drawn = PhotoStage::renderSquareThumbnail(small->second, edits, 112);
+        tile = {small->second.cacheKey(), edits, drawn ? QIcon(QPixmap::fromImage(*drawn)) : QIcon()};
+    }
+    return tile.icon;
 }
 
 void SendPreviewSheet::followSelection()

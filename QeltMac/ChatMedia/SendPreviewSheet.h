@@ -8,8 +8,10 @@
 // picture does not decode keeps its plain tile.
 
 #include "Media/PhotoEditorTexts.h"
+#include "Media/PhotoEdits.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
@@ -107,12 +109,21 @@ private:
     void loadPoster(const QUrl& video);
     bool hasChanges() const;
     std::optional<int> currentPhotoId() const;
+    QIcon stripTile(int photoId, const PhotoEdits& edits);
 
     QPointer<SendDraft> m_draft;
     QPointer<ChatMediaController> m_media;
     std::map<int, QImage> m_pictures;
     // A 256-pixel copy of each, for the strip's and the filters' tiles.
     std::map<int, QImage> m_small;
+    // Each photo's strip tile and what it was drawn from: the strip is rebuilt on every
+    // change to a photo, a caption's keystrokes too, and redraws only what changed.
+    struct StripTile {
+        qint64 picture = 0;
+        PhotoEdits edits;
+        QIcon icon;
+    };
+    std::map<int, StripTile> m_tiles;
     std::set<int> m_loading;
     std::set<int> m_broken;
     // By the video's address: two items of one file share one poster and one decode.

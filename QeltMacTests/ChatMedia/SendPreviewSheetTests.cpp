@@ -153,6 +153,32 @@ TEST_F(SendPreview, ManyItemsShowTheirCountAndTheStripFollowsTheDraft)
     EXPECT_FALSE(media.draft());
 }
 
+TEST_F(SendPreview, ACaptionTypedRedrawsNoStripTileAndAnEditRedrawsOnlyItsPhotos)
+{
+    media.stage({photo("a.png"), photo("b.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    QListWidget* strip = sheet()->strip();
+    const auto tiles = [&] {
+        std::vector<qint64> keys;
+        for (int i = 0; i < strip->count(); ++i)
+            keys.push_back(strip->item(i)->icon().cacheKey());
+        return keys;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return strip->count() == 2 && !strip->item(0)->icon().isNull() && !strip->item(1)->icon().isNull();
+    }, 5000));
+    const std::vector<qint64> before = tiles();
+
+    QTest::keyClicks(sheet()->captionField(), "More");
+    EXPECT_EQ(media.draft()->session().photos().front().caption, "More");
+    EXPECT_EQ(tiles(), before);
+
+    sheet()->photoTools()->chooseFilter(PhotoFilter::sepia);
+    const std::vector<qint64> after = tiles();
+    EXPECT_NE(after[0], before[0]);
+    EXPECT_EQ(after[1], before[1]);
+}
+
 TEST_F(SendPreview, ClosingAsksOnlyWhenAPhotoCarriesACaptionOrEdits)
 {
     const QUrl staged = photo("море.png");
