@@ -1,7 +1,8 @@
 // Renders the media viewer to PNG files: a photo at fit, the same zoomed in, one with its
 // caption, the arrows and the context menu, a picture that could not be loaded, and a
 // video frame on the video surface; and the camera sheet (live, review and without a
-// camera) and the avatar crop sheet, light and dark: MediaViewerShots <folder>.
+// camera), the avatar crop sheet and the storage settings page (narrow and wide), light
+// and dark: MediaViewerShots <folder>.
 // The viewer is dark in either theme, so it has one set. Pictures are drawn
 // here, nothing is fetched. Runs under any platform; QT_QPA_PLATFORM=offscreen is set
 // when none is given.
@@ -10,10 +11,13 @@
 #include "Camera/CameraCaptureSheet.h"
 #include "MediaCache/MediaAddress.h"
 #include "MediaCache/MediaFiles.h"
+#include "MediaViewer/MediaDownloadSettings.h"
 #include "MediaViewer/MediaDownloads.h"
 #include "MediaViewer/MediaViewerView.h"
 #include "MediaViewer/VideoSurface.h"
 #include "MediaViewer/ZoomImageView.h"
+#include "Settings/MediaAutoDownloadSettings090.h"
+#include "Settings/UserDefaults.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
@@ -191,6 +195,15 @@ int main(int argc, char** argv)
         crop.setZoom(1.6);
         crop.drag({40, -30});
         ok &= save(crop, folder.dir, QStringLiteral("avatar-crop-") + look);
+        UserDefaults defaults(UserDefaults::inMemory);
+        MediaAutoDownloadSettings090 downloadSettings(defaults);
+        MediaDownloadSettings storage(downloadSettings);
+        for (const auto& [width, name] : {std::pair{380, QStringLiteral("narrow")}, std::pair{720, QStringLiteral("wide")}}) {
+            storage.resize(width, 900);
+            storage.show();
+            QTest::qWait(30);
+            ok &= save(storage, folder.dir, QStringLiteral("storage-settings-%1-%2").arg(name, look));
+        }
     }
     return ok ? 0 : 1;
 }
