@@ -1,14 +1,19 @@
-// Renders the send preview to PNG files, light and dark: a video with its poster, and a
-// video whose poster did not decode: SendPreviewShots <folder>.
+// Renders the send preview to PNG files, light and dark: a video with its poster, a
+// video whose poster did not decode, and a photo with its editing tools (viewing,
+// filters, drawing, cropping; narrow and wide): SendPreviewShots <folder>.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "ChatMedia/ChatMediaController.h"
+#include "ChatMedia/PhotoStageView.h"
+#include "ChatMedia/SendPreviewPhotoTools.h"
 #include "ChatMedia/SendDraft.h"
 #include "ChatMedia/SendPreviewSheet.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -56,6 +61,45 @@ bool shoot(const QString& path, bool poster)
     return sheet.grab().save(path);
 }
 
+// The photo's sheet in each of its tools, at one size; false when a shot was not saved.
+bool shootPhoto(const QDir& folder, const QString& photo, QSize size, const QString& suffix)
+{
+    ChatMediaController media;
+    SendDraft draft;
+    draft.append({QUrl::fromLocalFile(photo)}, {}, {});
+    SendPreviewSheet sheet(draft, QStringLiteral("Бабушка"), media);
+    sheet.resize(size);
+    sheet.show();
+    PhotoStageView* stage = sheet.stage()->photoStage();
+    QTest::qWaitFor([&] { return stage->stageFit().has_value(); }, 5000);
+    SendPreviewPhotoTools* tools = sheet.photoTools();
+    bool ok = true;
+    const auto save = [&](const QString& name) {
+        QCoreApplication::processEvents();
+        const QString path = folder.filePath(QStringLiteral("send-preview-photo-%1-%2.png").arg(name, suffix));
+        const bool saved = sheet.grab().save(path);
+        if (saved)
+            std::printf("%s\n", qPrintable(path));
+        ok &= saved;
+    };
+    save(QStringLiteral("view"));
+    tools->toggleFilters();
+    tools->chooseFilter(PhotoFilter::sepia);
+    save(QStringLiteral("filters"));
+    tools->startDrawing();
+    const QRectF frame = stage->stageFit()->frame;
+    QTest::mousePress(stage, Qt::LeftButton, {}, frame.center().toPoint());
+    for (int step = 1; step <= 8; ++step)
+        QTest::mouseMove(stage, (frame.center() + QPointF(step * 12, step * step * 2)).toPoint());
+    QTest::mouseRelease(stage, Qt::LeftButton, {}, (frame.center() + QPointF(96, 128)).toPoint());
+    save(QStringLiteral("draw"));
+    tools->leaveTool();
+    tools->startCrop();
+    tools->rotateCropLeft();
+    save(QStringLiteral("crop"));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +123,17 @@ int main(int argc, char** argv)
             else
                 ++failures;
         }
+    }
+    QTemporaryDir pictures;
+    const QString photo = pictures.filePath(QStringLiteral("Поле.jpg"));
+    if (!pictures.isValid() || !drawnPoster().save(photo, "JPG"))
+        return 1;
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        const QString look = dark ? u"dark"_qs : u"light"_qs;
+        if (!shootPhoto(shots.dir, photo, {900, 700}, u"wide-"_qs + look)
+            || !shootPhoto(shots.dir, photo, {560, 620}, u"narrow-"_qs + look))
+            ++failures;
     }
     return failures == 0 ? 0 : 1;
 }
