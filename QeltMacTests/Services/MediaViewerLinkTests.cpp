@@ -17,35 +17,65 @@
 
 namespace qelt {
 
-TEST(MediaViewerLink, APhotoTheFeedOpensShowsInTheViewerAndTheSignOutClosesIt)
-{
+namespace {
+
+// The test server holding one file at `path`, and the media files over it.
+struct ServedMedia {
+    ServedMedia(const QString& path, const QByteArray& bytes)
+    {
+        server.control("POST", QStringLiteral("/api/__media/files"),
+                       {{"path", path}, {"base64", QString::fromLatin1(bytes.toBase64())}});
+    }
+    MediaFileService::Options options() const
+    {
+        MediaFileService::Options out;
+        out.server = server.url(QStringLiteral("/"));
+        return out;
+    }
+
     test::TempHome home;
     test::TestServer server;
+    QNetworkAccessManager network;
+    MediaFileService files{network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24), {},
+                           options()};
+};
+
+// A peer's message "m" in chat "c".
+ChatMessage peerMessage(std::vector<Attachment> attachments)
+{
+    ChatMessage m;
+    m.id = QStringLiteral("m");
+    m.chatId = QStringLiteral("c");
+    m.senderId = QStringLiteral("peer");
+    m.attachments = std::move(attachments);
+    return m;
+}
+
+QByteArray greenPNG()
+{
     QImage image(640, 480, QImage::Format_RGB32);
     image.fill(Qt::green);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    server.control("POST", QStringLiteral("/api/__media/files"),
-                   {{"path", "/uploads/chat/p.png"}, {"base64", QString::fromLatin1(bytes.toBase64())}});
-    QNetworkAccessManager network;
-    MediaFileService::Options options;
-    options.server = server.url(QStringLiteral("/"));
-    MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24), {},
-                           options);
+    return bytes;
+}
+
+} // namespace
+
+TEST(MediaViewerLink, APhotoTheFeedOpensShowsInTheViewerAndTheSignOutClosesIt)
+{
+    ServedMedia served(QStringLiteral("/uploads/chat/p.png"), greenPNG());
+    MediaFileService& files = served.files;
     MediaViewerWindow viewer(files);
 
     FixedChatRoom room;
-    ChatMessage m;
-    m.id = QStringLiteral("m");
-    m.chatId = QStringLiteral("c");
-    m.senderId = QStringLiteral("peer");
     Attachment file, photo;
     file.url = QStringLiteral("/uploads/chat/a.pdf");
     photo.kind = QStringLiteral("image");
     photo.url = QStringLiteral("/uploads/chat/p.png");
-    m.attachments = {file, photo};
+    const ChatMessage m = peerMessage({file, photo});
     room.setMessages({m});
     ChatFeedView feed(&room);
     openMediaOf(feed, viewer, QStringLiteral("me"));
@@ -65,15 +95,8 @@ TEST(MediaViewerLink, APhotoTheFeedOpensShowsInTheViewerAndTheSignOutClosesIt)
 
 TEST(MediaViewerLink, TheMenusFileCommandsRunOnTheDownloadsAndAFailureSaysSo)
 {
-    test::TempHome home;
-    test::TestServer server;
-    server.control("POST", QStringLiteral("/api/__media/files"),
-                   {{"path", "/uploads/chat/a.pdf"}, {"base64", QString::fromLatin1(QByteArray("%PDF-1.4").toBase64())}});
-    QNetworkAccessManager network;
-    MediaFileService::Options options;
-    options.server = server.url(QStringLiteral("/"));
-    MediaFileService files(network, std::make_shared<MediaFileCache>(home.cacheHome() + "/media", 1 << 24), {},
-                           options);
+    ServedMedia served(QStringLiteral("/uploads/chat/a.pdf"), QByteArray("%PDF-1.4"));
+    MediaFileService& files = served.files;
     QTemporaryDir target;
     std::optional<QString> chosen;
     QStringList revealed;
@@ -90,16 +113,12 @@ TEST(MediaViewerLink, TheMenusFileCommandsRunOnTheDownloadsAndAFailureSaysSo)
     MediaDownloads downloads(files, &defaults, hooks);
 
     FixedChatRoom room;
-    ChatMessage m;
-    m.id = QStringLiteral("m");
-    m.chatId = QStringLiteral("c");
-    m.senderId = QStringLiteral("peer");
     Attachment there, missing;
     there.url = QStringLiteral("/uploads/chat/a.pdf");
     there.name = QStringLiteral("a.pdf");
     missing.url = QStringLiteral("/uploads/chat/missing.pdf");
     missing.name = QStringLiteral("missing.pdf");
-    m.attachments = {there, missing};
+    const ChatMessage m = peerMessage({there, missing});
     room.setMessages({m});
     ChatFeedView feed(&room);
     QStringList toasts;
