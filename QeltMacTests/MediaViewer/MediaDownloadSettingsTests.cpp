@@ -4,7 +4,9 @@
 #include "Settings/UserDefaults.h"
 #include "ViewKit/HubKit.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 
@@ -87,6 +89,35 @@ TEST(MediaDownloadSettings, AChangeMadeElsewhereShowsAtOnce)
     EXPECT_TRUE(Page::isOn(p.toggle(Profile::roaming, 1)));
     EXPECT_FALSE(Page::isOn(p.toggle(Profile::roaming, 2)));
     EXPECT_EQ(p.limit(Profile::roaming)->currentText(), QStringLiteral("1 МиБ"));
+}
+
+TEST(MediaDownloadSettings, TabWalksEveryControlInPageOrderAndTheKeysChangeTheRule)
+{
+    Page p;
+    p.page.resize(420, 900);
+    p.page.show();
+    p.page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p.page));
+    std::vector<QWidget*> expected;
+    for (Profile profile : allCases<Profile>) {
+        for (int row = 0; row < 3; ++row)
+            expected.push_back(p.toggle(profile, row)->toggle());
+        expected.push_back(p.limit(profile));
+    }
+    expected.front()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> visited;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        visited.push_back(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, expected);
+
+    const MediaAutoDownloadPolicy090 before = p.settings.policy();
+    QTest::keyClick(p.toggle(Profile::wifi, 1)->toggle(), Qt::Key_Space);
+    EXPECT_EQ(p.settings.policy().wifi.kinds, (std::set<Kind>{Kind::voice}));
+    QTest::keyClick(p.limit(Profile::mobile), Qt::Key_Down);
+    EXPECT_EQ(p.settings.policy().mobile.limitMiB, 10);
+    EXPECT_EQ(p.settings.policy().roaming, before.roaming);
 }
 
 } // namespace
