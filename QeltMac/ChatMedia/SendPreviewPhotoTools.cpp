@@ -34,6 +34,11 @@ QPushButton* doneButton(QWidget* parent)
     return button;
 }
 
+// The style's own checked panel is near white under the sheet's dark palette, and so is the
+// label on it; a style sheet drops that palette, so the label's white is given again.
+const QString chosenLook = QStringLiteral("* { color: white; } "
+                                          "*:checked { background: rgba(255,255,255,64); border-radius: 6px; }");
+
 // A filled circle of `diameter` inside a square of `side`, with an optional ring.
 QIcon circleIcon(const QColor& fill, double diameter, int side, std::optional<double> ring)
 {
@@ -75,6 +80,7 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
         tile->setText(title(filter));
         tile->setCheckable(true);
         tile->setAutoRaise(true);
+        tile->setStyleSheet(chosenLook);
         connect(tile, &QToolButton::clicked, this, [this, filter] { chooseFilter(filter); });
         tileRow->addWidget(tile);
         m_filterTiles.push_back(tile);
@@ -101,6 +107,7 @@ SendPreviewPhotoTools::SendPreviewPhotoTools(PhotoEditorSession& session, PhotoS
     QPushButton* draw = textButton(PhotoEditorTexts::draw, this);
     m_filtersButton = textButton(PhotoEditorTexts::filters, this);
     m_filtersButton->setCheckable(true);
+    m_filtersButton->setStyleSheet(chosenLook);
     m_viewReset = textButton(PhotoEditorTexts::reset, this);
     QPushButton* remove = textButton(PhotoEditorTexts::removePhoto, this);
     connect(crop, &QPushButton::clicked, this, &SendPreviewPhotoTools::startCrop);

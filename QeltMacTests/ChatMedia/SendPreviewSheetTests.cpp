@@ -345,6 +345,43 @@ TEST_F(SendPreview, AFilterTileSetsThePhotosFilterAndTheStripStaysOpen)
     EXPECT_FALSE(tools->filterStrip()->isVisible());
 }
 
+TEST_F(SendPreview, TheChosenFilterAndTheOpenFiltersButtonStayDarkUnderTheirWhiteLabels)
+{
+    media.stage({photo("a.png")}, {}, {});
+    ASSERT_TRUE(sheet());
+    SendPreviewPhotoTools* tools = sheet()->photoTools();
+    tools->toggleFilters();
+    tools->chooseFilter(PhotoFilter::sepia);
+    QPushButton* filtersButton = nullptr;
+    for (QPushButton* b : tools->findChildren<QPushButton*>())
+        if (b->text() == PhotoEditorTexts::filters)
+            filtersButton = b;
+    ASSERT_TRUE(filtersButton);
+    ASSERT_TRUE(filtersButton->isChecked());
+    ASSERT_TRUE(tools->filterTiles()[4]->isChecked());
+    // The whole sheet, as its panels are translucent over the sheet's own dark ground.
+    const QImage shot = sheet()->grab().toImage();
+    for (QWidget* chosen : std::initializer_list<QWidget*>{tools->filterTiles()[4], filtersButton}) {
+        // The panel's left edge, clear of the label and of the rounded corners.
+        for (int y = chosen->height() / 3; y < chosen->height() * 2 / 3; ++y)
+            EXPECT_LT(qGray(shot.pixel(chosen->mapTo(sheet(), QPoint(5, y)))), 160)
+                << chosen->metaObject()->className() << " row " << y;
+    }
+    // And a label off its panel is still white on the dark.
+    // The rows between `from` and `to` hold the label: a tile's name is under its picture, a button's in its middle.
+    const auto brightest = [&](QWidget* w, const QImage& image, double from, double to) {
+        int most = 0;
+        for (int y = int(w->height() * from); y < int(w->height() * to); ++y)
+            for (int x = 0; x < w->width(); ++x)
+                most = std::max(most, qGray(image.pixel(w->mapTo(sheet(), QPoint(x, y)))));
+        return most;
+    };
+    EXPECT_GT(brightest(tools->filterTiles()[0], shot, 2 / 3.0, 1), 200);
+    tools->toggleFilters();
+    ASSERT_FALSE(filtersButton->isChecked());
+    EXPECT_GT(brightest(filtersButton, sheet()->grab().toImage(), 1 / 3.0, 2 / 3.0), 200);
+}
+
 TEST_F(SendPreview, AFileOverTheLimitIsWarnedOfButStillSendable)
 {
     const struct {
