@@ -209,25 +209,14 @@ RuntimeClient071::Ports RuntimeClient071::livePorts(APIClient& api)
     Ports ports;
     ports.owner = [&api]() { return api.cache().scope().user; };
     ports.ownershipRevision = [&api]() { return api.cache().scope().generation; };
-    ports.request = [&api](APIRequest request) -> QCoro::Task<JSONValue> {
-        const APIResponse response = co_await api.send(std::move(request));
-        try {
-            co_return JSONValue::fromData(response.data());
-        } catch (const JSONParseError&) {
-            co_return JSONValue();
-        }
-    };
+    ports.request = [&api](APIRequest request) { return sendThroughClient(api, std::move(request)); };
     ports.optional = [&api](APIRequest request) -> QCoro::Task<JSONValue> {
         // Only under a signed-in session: the client checks it before and after.
         const APIRequestSession session = api.requestSession();
         if (!session.scope.user)
             throw CancellationError();
         const APIResponse response = co_await api.send(std::move(request), TaskContext(session, CancelToken()));
-        try {
-            co_return JSONValue::fromData(response.data());
-        } catch (const JSONParseError&) {
-            co_return JSONValue();
-        }
+        co_return jsonOrNull(response.data());
     };
     ports.chunk = [&api](APIRequest request) { return sendChunk(api, std::move(request)); };
     ports.legacy = [&api](QString path, QString file, std::optional<QString> fileName, std::optional<QString> mime,
