@@ -201,7 +201,8 @@ void CallStatusScreen::refresh()
 
 AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDependencies deps, CallScreenMedia media,
                                std::function<QWidget*()> mainWindow)
-    : m_state(std::make_shared<CoordinatorCallState>(coordinator.shared_from_this(), std::move(media)))
+    // A copy: the camera check below reads the media too.
+    : m_state(std::make_shared<CoordinatorCallState>(coordinator.shared_from_this(), media))
 {
     CallUIPresenter::Dependencies windows;
     windows.myId = deps.myId;
