@@ -17,7 +17,6 @@
 #include "CallScreen/CallChrome.h"
 #include "ChatSearch/DirectChatRequest.h"
 #include "Chats/ChatRoute.h"
-#include "Chats/SystemAccount066.h"
 #include "Realtime/NetWatch.h"
 #include "Realtime/SocketService.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -206,18 +205,9 @@ void CallCenter::startCall(const QString& chatId, bool video, const std::optiona
 {
     if (!authenticated())
         return;
-    const auto chat = firstChat(m_chatList, chatId);
-    const auto me = myId();
-    if (chat) {
-        if (chat->peerId == SystemRecipient066::feedbackId)
-            return;
-        if (chat->peerId && me && *chat->peerId == *me)
-            return;
-        if (!SystemAccount066::canCall(ChatRoute::fromChat(*chat)))
-            return;
-    }
-    if (!m_presenter)
+    if (!SystemRecipient066::canCall(chatId, std::nullopt, m_chatList.chats(), myId()) || !m_presenter)
         return;
+    const auto chat = firstChat(m_chatList, chatId);
     QString shown = CallTexts::defaultTitle;
     if (title)
         shown = *title;

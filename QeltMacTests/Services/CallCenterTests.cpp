@@ -220,6 +220,9 @@ TEST_F(CallCenterTest, OutgoingCallsAreRefusedForTheFeedbackAccountAndTitledAfte
     };
     const std::vector<Row> table = {
         {"c-fb", std::nullopt, std::nullopt},
+        // The feedback and system accounts by their own ids, with no chat of them listed.
+        {"vamo-feedback", QStringLiteral("Обратная связь"), std::nullopt},
+        {"vamo-system", QStringLiteral("Вамо"), std::nullopt},
         {"c1", std::nullopt, QStringLiteral("open c1 Борис out")},
         {"c1", QStringLiteral("Боря"), QStringLiteral("open c1 Боря out")},
         {"nowhere", QStringLiteral("Гости"), QStringLiteral("open nowhere Гости out")},
