@@ -1,6 +1,7 @@
 // The low-delay exchange against a scripted local server: the answer forms it must
 // read, a kept connection reused and one the server closed replaced, failures and
-// cancellation, and the proxy check that sends a request the usual way instead.
+// cancellation, a certificate nobody trusts, and the proxy check that sends a request
+// the usual way instead.
 
 #include "Harness/TestTask.h"
 #include "RuntimeClient/LowDelayExchange.h"
@@ -10,6 +11,9 @@
 
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkProxy>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslKey>
+#include <QtNetwork/QSslSocket>
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 
@@ -113,6 +117,52 @@ qint64 transportCode(const std::function<void()>& run)
     return 0;
 }
 
+// A TLS server whose certificate nobody trusts (self-signed for 127.0.0.1); it would
+// answer any request that reached it through the encryption.
+const char untrustedKey[] =
+    "-----BEGIN PRIVATE KEY-----\n"
+    "MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgx7/Z/hopsHMX1yiS\n"
+    "EiWlS0GwFsm/eE9NSUz08/NoL2ihRANCAATLEpfGpYFtiHueYfCkB8XHlaaLBRYr\n"
+    "tA/HzBO2t8BzgHlPdALMoqytgud+Qg9PeUZzSHz8/0zCsHqn0QVigCsh\n"
+    "-----END PRIVATE KEY-----\n";
+const char untrustedCertificate[] =
+    "-----BEGIN CERTIFICATE-----\n"
+    "MIIBmjCCAUGgAwIBAgIUdiTIXizsK8+3MDBYq8UL3GyrElwwCgYIKoZIzj0EAwIw\n"
+    "FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIyODA1MzY1MFoYDzIxMjYxMjA0\n"
+    "MDUzNjUwWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO\n"
+    "PQMBBwNCAATLEpfGpYFtiHueYfCkB8XHlaaLBRYrtA/HzBO2t8BzgHlPdALMoqyt\n"
+    "gud+Qg9PeUZzSHz8/0zCsHqn0QVigCsho28wbTAdBgNVHQ4EFgQUoJaPL5UVF014\n"
+    "b93T4vOiGeOvgNkwHwYDVR0jBBgwFoAUoJaPL5UVF014b93T4vOiGeOvgNkwDwYD\n"
+    "VR0TAQH/BAUwAwEB/zAaBgNVHREEEzARhwR/AAABgglsb2NhbGhvc3QwCgYIKoZI\n"
+    "zj0EAwIDRwAwRAIgJj+K+ZPpmonCEzhAJVizdG+QnT/+x9PalTgGrftEf5oCIF3G\n"
+    "nqw2Wa9rt/cYdeTrZ8OB61YFhLC1zKJ98vBvlYZi\n"
+    "-----END CERTIFICATE-----\n";
+
+class UntrustedTLSServer final : public QTcpServer {
+public:
+    UntrustedTLSServer() { EXPECT_TRUE(listen(QHostAddress::LocalHost)); }
+    QUrl url() const { return QUrl(QStringLiteral("https://127.0.0.1:%1/api/x").arg(serverPort())); }
+    const QByteArray& received() const { return m_received; }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setPrivateKey(QSslKey(QByteArray(untrustedKey), QSsl::Ec));
+        socket->setLocalCertificate(QSslCertificate(QByteArray(untrustedCertificate)));
+        QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket] {
+            m_received += socket->readAll();
+            if (m_received.contains("\r\n\r\n"))
+                socket->write(ok("{}"));
+        });
+        socket->startServerEncryption();
+    }
+
+private:
+    QByteArray m_received;
+};
+
 struct AnswerCase {
     const char* name;
     QByteArray raw;
@@ -207,6 +257,19 @@ TEST(LowDelayExchange, FailuresAndCancellationEndTheExchange)
                   }),
                   URLErrorCode::cannotConnectToHost);
     }
+}
+
+// The peer's certificate is verified as the network manager does: one that is not
+// trusted ends the exchange before the request, its bearer included, is written.
+TEST(LowDelayExchange, AnUntrustedCertificateIsRefusedBeforeAnythingIsSent)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    UntrustedTLSServer server;
+    LowDelayRequest request = post(server.url());
+    request.headers.push_back({"Authorization", "Bearer secret-token"});
+    EXPECT_EQ(transportCode([&] { runTask(lowDelayExchange(request)); }), URLErrorCode::secureConnectionFailed);
+    EXPECT_FALSE(server.received().contains("secret-token"));
 }
 
 // A configured proxy is never bypassed: such a request goes the network manager's way.
