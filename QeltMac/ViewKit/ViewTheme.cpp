@@ -132,7 +132,10 @@ QFont ViewTheme::sizeFont(double size, QFont::Weight weight) const
 
 QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // Names, bios and message texts come from people: a "<b>" in them is text, not markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setFont(font);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);

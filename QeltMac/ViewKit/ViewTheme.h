@@ -91,7 +91,7 @@ private:
     double m_textScale;
 };
 
-// A label in a style (or font) of the current theme and a colour.
+// A plain-text label in a style (or font) of the current theme and a colour.
 QLabel* kitLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
                  QWidget* parent);
 QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);

@@ -7,6 +7,7 @@
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
 #include "Windows/MainWindow.h"
 
 #include "Harness/TextFit.h"
@@ -22,6 +23,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace qelt {
 
@@ -44,6 +47,21 @@ QColor pixelAt(QWidget& widget, QPoint at)
 }
 
 } // namespace
+
+// What people typed is shown as typed: markup in a name or a message is not applied.
+TEST(KitLabel, ShowsMarkupAsText)
+{
+    const QString name = QStringLiteral("Борис");
+    for (const QString& typed : {QStringLiteral("<b>Борис</b>"), QStringLiteral("<i>Борис</i>")}) {
+        SCOPED_TRACE(typed.toStdString());
+        std::unique_ptr<QLabel> shown(kitLabel(typed, KitTextStyle::body, std::nullopt, Qt::black, nullptr));
+        std::unique_ptr<QLabel> bare(kitLabel(name, KitTextStyle::body, std::nullopt, Qt::black, nullptr));
+        EXPECT_EQ(shown->text(), typed);
+        const QFontMetrics metrics(shown->font());
+        EXPECT_GE(shown->sizeHint().width(),
+                  bare->sizeHint().width() + metrics.horizontalAdvance(QString(typed).remove(name)) - 2);
+    }
+}
 
 TEST(IconButton, ClickOnATransparentCornerRunsTheActionOnce)
 {
