@@ -3,6 +3,7 @@
 #include "Chats/TickColors.h"
 #include "Dates/RuDateFormat.h"
 #include "MessageInfo/MessageInfoTexts.h"
+#include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/TicksShape.h"
 #include "ViewKit/UserAvatar.h"
@@ -79,21 +80,6 @@ protected:
         p.setBrush(colors.card);
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     }
-};
-
-class InsetDivider final : public QWidget {
-public:
-    InsetDivider(int inset, QWidget* parent) : QWidget(parent), m_inset(inset) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(QRect(m_inset, 0, width() - m_inset, 1), ViewTheme::current().colors().divider);
-    }
-
-private:
-    int m_inset;
 };
 
 // The bubble of the message, filled with the primary colour.
@@ -329,7 +315,7 @@ void MessageInfoSheet::rebuild()
             m_rows << std::pair{title, value};
         };
         directRow(MessageInfoTexts::read, peer ? peer->readAt : std::nullopt, true);
-        c->column()->addWidget(new InsetDivider(52, c));
+        c->column()->addWidget(new HubDivider(52, c));
         directRow(MessageInfoTexts::delivered, peer ? peer->deliveredAt : std::nullopt, false);
         if (!info->exact)
             note(MessageInfoTexts::approximate);
@@ -352,7 +338,7 @@ void MessageInfoSheet::rebuild()
         bool first = true;
         for (const MessageInfo::Member& m : members) {
             if (!std::exchange(first, false))
-                c->column()->addWidget(new InsetDivider(60, c));
+                c->column()->addWidget(new HubDivider(60, c));
             auto* row = new QWidget(c);
             row->setMinimumHeight(52);
             auto* line = new QHBoxLayout(row);
