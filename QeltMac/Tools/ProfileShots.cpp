@@ -177,10 +177,7 @@ int main(int argc, char** argv)
         AvatarDecorationSource::setCurrent(&decorations);
         {
             QWidget row;
-            row.setAutoFillBackground(true);
-            QPalette palette = row.palette();
-            palette.setColor(QPalette::Window, ViewTheme::current().colors().background);
-            row.setPalette(palette);
+            fillWithBackground(row);
             auto* layout = new QHBoxLayout(&row);
             layout->setSpacing(12);
             for (int i = 0; i < 5; ++i) {
