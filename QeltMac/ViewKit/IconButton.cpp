@@ -172,6 +172,12 @@ void IconButton::paintEvent(QPaintEvent*)
     const double box = KitIcons::boxFor(m_size);
     KitIcons::paint(p, m_systemImage, QRectF((kSide - box) / 2, (kSide - box) / 2, box, box),
                     withOpacity(m_symbolColor.value_or(colors.text), 0.85));
+    // Reached by Tab: a ring says where the keys go; a click shows none, as Qt's styles do.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        p.setPen(QPen(colors.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(1, 1, kSide - 2, kSide - 2), 7, 7);
+    }
 }
 
 void IconButton::setSymbolColor(std::optional<QColor> color)

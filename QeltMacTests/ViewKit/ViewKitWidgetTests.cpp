@@ -79,6 +79,30 @@ TEST(IconButton, ClickOnATransparentCornerRunsTheActionOnce)
     EXPECT_EQ(button->badge(), nullptr);
 }
 
+TEST(IconButton, ShowsAFocusRingOnlyWhenReachedByTheKeyboard)
+{
+    QWidget host;
+    auto* before = new QLineEdit(&host);
+    auto* button = new IconButton(u"xmark"_qs, u"Закрыть"_qs, 13, std::nullopt, {}, &host);
+    button->move(0, 40);
+    host.resize(200, 80);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const QColor primary = ViewTheme::current().colors().primary;
+    // The ring's left edge, halfway down, away from the symbol.
+    const QPoint edge(1, IconButton::kSide / 2);
+
+    button->setFocus(Qt::MouseFocusReason);
+    host.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    EXPECT_NE(pixelAt(*button, edge).rgba(), primary.rgba());
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(pixelAt(*button, edge).rgba(), primary.rgba());
+}
+
 TEST(IconButton, HoverShowsAndClearsTheHighlightAtOnce)
 {
     IconButton button(u"xmark"_qs, u"Закрыть"_qs, 14, std::nullopt, {});
