@@ -4,16 +4,11 @@
 #include "Account/SecurityTexts.h"
 #include "Account/SettingsTexts.h"
 #include "ViewKit/HubKit.h"
-#include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QCloseEvent>
-#include <QtGui/QIcon>
-#include <QtGui/QPainter>
-#include <QtGui/QPixmap>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QVBoxLayout>
 
@@ -23,7 +18,6 @@ MyProfileSheet::MyProfileSheet(MyProfileContext context, std::function<void()> c
     : QDialog(parent), m_context(std::move(context)), m_close(std::move(close))
 {
     const ViewTheme& theme = ViewTheme::current();
-    const KitColors& colors = theme.colors();
     setObjectName(QStringLiteral("myProfileSheet"));
     setWindowTitle(ProfileTexts::title);
     setFixedSize(width, height);
@@ -34,30 +28,18 @@ MyProfileSheet::MyProfileSheet(MyProfileContext context, std::function<void()> c
     column->setSpacing(0);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(12, 10, 12, 6);
-    m_backButton = new QPushButton(backText, this);
-    {
-        QPixmap chevron(32, 32);
-        chevron.fill(Qt::transparent);
-        QPainter painter(&chevron);
-        painter.setRenderHint(QPainter::Antialiasing);
-        KitIcons::paint(painter, QStringLiteral("chevron.left"), QRectF(4, 4, 24, 24), colors.primary);
-        painter.end();
-        m_backButton->setIcon(QIcon(chevron));
-    }
-    m_backButton->setToolTip(backText + QStringLiteral(" (Esc)"));
-    connect(m_backButton, &QPushButton::clicked, this, &MyProfileSheet::pop);
+    // The kit's header buttons, as on the panes: back on an inner page, close on the root.
+    m_backButton = new IconButton(QStringLiteral("chevron.left"), backText + QStringLiteral(" (Esc)"), 16,
+                                  std::nullopt, [this] { pop(); }, this);
     m_title = new QLabel(this);
     m_title->setFont(theme.styleFont(KitTextStyle::headline));
     m_title->setAlignment(Qt::AlignCenter);
-    m_closeButton = new QPushButton(closeText, this);
-    m_closeButton->setToolTip(closeText + QStringLiteral(" (Esc)"));
-    connect(m_closeButton, &QPushButton::clicked, this, [this] {
-        if (m_close)
-            m_close();
-    });
-    // Neither button is the sheet's default: Return belongs to the focused control.
-    for (QPushButton* button : {m_backButton, m_closeButton})
-        button->setAutoDefault(false);
+    m_closeButton = new IconButton(QStringLiteral("xmark"), closeText + QStringLiteral(" (Esc)"), 13, std::nullopt,
+                                   [this] {
+                                       if (m_close)
+                                           m_close();
+                                   },
+                                   this);
     bar->addWidget(m_backButton);
     bar->addWidget(m_title, 1);
     bar->addWidget(m_closeButton);

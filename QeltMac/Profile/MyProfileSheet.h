@@ -7,6 +7,7 @@
 
 #include "Profile/MyProfileView.h"
 #include "Profile/ProfileRouter.h"
+#include "ViewKit/IconButton.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -16,7 +17,6 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QStackedWidget;
 
 namespace qelt {
@@ -44,8 +44,8 @@ public:
 
     MyProfileView* root() const { return m_root; }
     QWidget* currentPage() const;
-    QPushButton* closeButton() const { return m_closeButton; }
-    QPushButton* backButton() const { return m_backButton; }
+    IconButton* closeButton() const { return m_closeButton; }
+    IconButton* backButton() const { return m_backButton; }
     QLabel* titleLabel() const { return m_title; }
 
     // Escape: back on an inner page, the presenter's close on the root page.
@@ -62,8 +62,8 @@ private:
     std::vector<ProfileScreen> m_path;
     QStackedWidget* m_stack = nullptr;
     MyProfileView* m_root = nullptr;
-    QPushButton* m_closeButton = nullptr;
-    QPushButton* m_backButton = nullptr;
+    IconButton* m_closeButton = nullptr;
+    IconButton* m_backButton = nullptr;
     QLabel* m_title = nullptr;
 };
 
