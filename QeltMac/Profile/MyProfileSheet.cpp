@@ -40,6 +40,12 @@ MyProfileSheet::MyProfileSheet(MyProfileContext context, std::function<void()> c
                                            m_close();
                                    },
                                    this);
+    // A hidden button keeps its place, so that the title stays centred on every page.
+    for (IconButton* button : {m_backButton, m_closeButton}) {
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+    }
     bar->addWidget(m_backButton);
     bar->addWidget(m_title, 1);
     bar->addWidget(m_closeButton);

@@ -13,7 +13,10 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +65,15 @@ TEST(MyProfileSheet, PushesPagesGoesBackOnEscapeAndClosesAtTheRoot)
     EXPECT_EQ(qobject_cast<QLabel*>(sheet.currentPage())->text(), QStringLiteral("Безопасность"));
     EXPECT_EQ(sheet.titleLabel()->text(), QStringLiteral("Безопасность"));
     EXPECT_TRUE(sheet.closeButton()->isHidden());
+    // The title keeps to the middle whichever header button is hidden.
+    const auto titleMiddle = [&] {
+        sheet.layout()->activate();
+        return sheet.titleLabel()->mapTo(&sheet, sheet.titleLabel()->rect().center()).x();
+    };
+    EXPECT_NEAR(titleMiddle(), MyProfileSheet::width / 2, 1);
+    sheet.pop();
+    EXPECT_NEAR(titleMiddle(), MyProfileSheet::width / 2, 1);
+    sheet.open(ProfileScreen::security);
     pressEscape(&sheet); // back, not closed
     EXPECT_TRUE(sheet.path().empty());
     EXPECT_EQ(closes, 0);
