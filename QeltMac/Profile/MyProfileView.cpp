@@ -263,15 +263,20 @@ MyProfileView::MyProfileView(MyProfileContext context, std::function<void(Profil
     outer->addWidget(scroll);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
+    // Wrapped labels claim their narrowest, tallest shape as the minimum; any explicit
+    // minimum makes the scroll area size the page by its height at its width instead,
+    // so it scrolls only when the rows really overflow.
+    content->setMinimumHeight(1);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
+    // At the default text size the whole page fits the sheet without scrolling.
+    column->setContentsMargins(24, 12, 24, 16);
     column->setSpacing(18);
     scroll->setWidget(content);
 
     // The header.
     auto* header = new QVBoxLayout;
     header->setSpacing(0);
-    header->setContentsMargins(0, 8, 0, 0);
+    header->setContentsMargins(0, 0, 0, 0);
     m_dropTarget = new AvatarDropTarget(*this, content);
     m_picker = new ProfileAvatarPicker(avatarRadius, m_dropTarget);
     auto* dropLayout = new QHBoxLayout(m_dropTarget);

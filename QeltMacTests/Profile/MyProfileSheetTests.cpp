@@ -364,6 +364,40 @@ TEST_F(MyProfileUploadTest, TheHeaderShowsWhatTheUserHas)
     }
 }
 
+// A user with everything filled in: the root page fits the sheet and shows no scroll bar,
+// while a page too short for its rows still scrolls.
+TEST_F(MyProfileUploadTest, TheRootPageScrollsOnlyWhenItsRowsOverflow)
+{
+    User full;
+    full.id = QStringLiteral("u1");
+    full.login = QStringLiteral("alice");
+    full.firstName = QStringLiteral("Алиса");
+    full.lastName = QStringLiteral("Иванова");
+    full.bio = QStringLiteral("Веду наше семейное древо с 2019 года.");
+    full.birthDate = BirthDay{1990, 3, 5};
+    session.current = full;
+    MyProfileSheet sheet(context, [] {});
+    sheet.show();
+    MyProfileView shortView(context, {});
+    shortView.resize(MyProfileSheet::width, 300);
+    shortView.show();
+    struct Case {
+        const char* name;
+        MyProfileView* view;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{"the sheet", sheet.root(), false}, Case{"a short page", &shortView, true}}) {
+        SCOPED_TRACE(c.name);
+        auto* scroll = c.view->findChild<QScrollArea*>();
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_TRUE(waitFor([&] { return scroll->widget()->height() > 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(c.view->bioLabel()->isHidden());
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, c.scrolls);
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), c.scrolls);
+    }
+}
+
 // Keyboard only: Tab reaches the avatar and every row in order, Return opens the focused
 // row, Escape goes back and then closes.
 TEST(MyProfileSheet, WorksFromTheKeyboardAlone)
