@@ -283,7 +283,9 @@ bool shootMessageInfo(const QString& path, qelt::Date now, bool direct)
     message.createdAt = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(14, 0), QTimeZone::utc()).toMSecsSinceEpoch());
     MessageInfoSheet sheet(std::make_unique<MessageInfoStore>(requests, message, direct, QStringLiteral("Анна"),
                                                               std::nullopt, &router),
-                           ChatDelivery::delivered, nullptr, QTimeZone::utc(), [now] { return now; });
+                           // The chat's own state, shown for the approximate answer: Анна read it.
+                           direct ? ChatDelivery::read : ChatDelivery::delivered, nullptr, QTimeZone::utc(),
+                           [now] { return now; });
     sheet.show();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
