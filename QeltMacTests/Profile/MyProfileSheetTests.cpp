@@ -248,6 +248,18 @@ protected:
         QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &dropped);
     }
+    // A user with every header field filled in.
+    static User alice()
+    {
+        User user;
+        user.id = QStringLiteral("u1");
+        user.login = QStringLiteral("alice");
+        user.firstName = QStringLiteral("Алиса");
+        user.lastName = QStringLiteral("Иванова");
+        user.bio = QStringLiteral("Люблю походы");
+        user.birthDate = BirthDay{1990, 3, 5};
+        return user;
+    }
     static int croppedFiles()
     {
         return int(QDir(tempMediaPath()).entryList({QStringLiteral("avatar_*")}, QDir::Files).size());
@@ -328,13 +340,7 @@ TEST_F(MyProfileUploadTest, TheHeaderShowsWhatTheUserHas)
         QString nameText, login;
         std::optional<QString> birth, bio;
     };
-    User full;
-    full.id = QStringLiteral("u1");
-    full.login = QStringLiteral("alice");
-    full.firstName = QStringLiteral("Алиса");
-    full.lastName = QStringLiteral("Иванова");
-    full.bio = QStringLiteral("Люблю походы");
-    full.birthDate = BirthDay{1990, 3, 5};
+    const User full = alice();
     User yearOnly = full;
     yearOnly.birthYearOnly = true;
     yearOnly.bio = QString();
@@ -368,14 +374,7 @@ TEST_F(MyProfileUploadTest, TheHeaderShowsWhatTheUserHas)
 // while a page too short for its rows still scrolls.
 TEST_F(MyProfileUploadTest, TheRootPageScrollsOnlyWhenItsRowsOverflow)
 {
-    User full;
-    full.id = QStringLiteral("u1");
-    full.login = QStringLiteral("alice");
-    full.firstName = QStringLiteral("Алиса");
-    full.lastName = QStringLiteral("Иванова");
-    full.bio = QStringLiteral("Веду наше семейное древо с 2019 года.");
-    full.birthDate = BirthDay{1990, 3, 5};
-    session.current = full;
+    session.current = alice();
     MyProfileSheet sheet(context, [] {});
     sheet.show();
     MyProfileView shortView(context, {});
