@@ -45,7 +45,8 @@ public:
     virtual std::vector<CallCameraFormat> formats(const std::string& uniqueId) = 0;
     // The pixel format a tie between two equal sizes goes to.
     virtual int preferredPixelFormat() const = 0;
-    // Frames go to the sink from the capturer's own thread.
+    // Frames go to the sink from the capturer's own thread. A capturer may outlive its backend
+    // (a stream that goes stops it later, on a worker): it keeps what it uses.
     virtual std::unique_ptr<CallCameraCapturer> makeCapturer(const std::string& uniqueId,
                                                              rtc::VideoSinkInterface<webrtc::VideoFrame>* sink) = 0;
 };

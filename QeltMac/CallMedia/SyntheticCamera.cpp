@@ -16,8 +16,9 @@ namespace {
 
 class SyntheticCapturer final : public CallCameraCapturer {
 public:
-    SyntheticCapturer(SyntheticCamera& camera, std::string id, rtc::VideoSinkInterface<webrtc::VideoFrame>* sink)
-        : m_camera(camera), m_id(std::move(id)), m_sink(sink)
+    SyntheticCapturer(std::shared_ptr<SyntheticCamera> camera, std::string id,
+                      rtc::VideoSinkInterface<webrtc::VideoFrame>* sink)
+        : m_camera(std::move(camera)), m_id(std::move(id)), m_sink(sink)
     {
     }
     ~SyntheticCapturer() override { stop(); }
@@ -27,9 +28,9 @@ public:
         if (m_thread.joinable() || format.width <= 0 || format.height <= 0)
             return false;
         m_running = true;
-        ++m_camera.running;
-        ++m_camera.started;
-        m_camera.lastStartedId = m_id;
+        ++m_camera->running;
+        ++m_camera->started;
+        m_camera->lastStartedId = m_id;
         m_thread = std::thread([this, format, framesPerSecond] { run(format, std::max(1, framesPerSecond)); });
         return true;
     }
@@ -40,7 +41,7 @@ public:
             return;
         m_running = false;
         m_thread.join();
-        --m_camera.running;
+        --m_camera->running;
     }
 
 private:
@@ -63,13 +64,14 @@ private:
                                 .set_video_frame_buffer(buffer)
                                 .set_timestamp_us(rtc::TimeMicros())
                                 .build());
-            ++m_camera.frames;
+            ++m_camera->frames;
             next += period;
             std::this_thread::sleep_until(next);
         }
     }
 
-    SyntheticCamera& m_camera;
+    // Kept: the counters are written until the capturer stops, maybe after the engine went.
+    const std::shared_ptr<SyntheticCamera> m_camera;
     std::string m_id;
     rtc::VideoSinkInterface<webrtc::VideoFrame>* m_sink;
     std::atomic<bool> m_running{false};
@@ -93,7 +95,7 @@ std::vector<CallCameraFormat> SyntheticCamera::formats(const std::string& unique
 std::unique_ptr<CallCameraCapturer> SyntheticCamera::makeCapturer(const std::string& uniqueId,
                                                                   rtc::VideoSinkInterface<webrtc::VideoFrame>* sink)
 {
-    return std::make_unique<SyntheticCapturer>(*this, uniqueId, sink);
+    return std::make_unique<SyntheticCapturer>(shared_from_this(), uniqueId, sink);
 }
 
 } // namespace qelt

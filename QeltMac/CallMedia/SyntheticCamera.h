@@ -1,15 +1,16 @@
 #pragma once
 // A camera that draws its frames: the left half dark, the right half bright, so a far
 // side can tell a picture of it from any other. For tests and machines without a camera
-// where one is wanted.
+// where one is wanted. Owned by a shared pointer: its capturers keep it until they are gone.
 
 #include "CallMedia/CallCameraBackend.h"
 
 #include <atomic>
+#include <memory>
 
 namespace qelt {
 
-class SyntheticCamera final : public CallCameraBackend {
+class SyntheticCamera final : public CallCameraBackend, public std::enable_shared_from_this<SyntheticCamera> {
 public:
     static constexpr int darkLuma = 40;
     static constexpr int brightLuma = 200;
