@@ -1,0 +1,35 @@
+#include "CallScreen/CallScreenPaint.h"
+
+#include "CallScreen/CallColors.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPen>
+
+namespace qelt {
+
+QFont callFont(double points, QFont::Weight weight)
+{
+    return ViewTheme::current().sizeFont(points, weight);
+}
+
+QColor callPrimary()
+{
+    return kitColor(CallUI::CallColors::text);
+}
+
+QColor callSecondary()
+{
+    return kitColor(CallUI::CallColors::textSecondary);
+}
+
+void paintCallFocusRing(QPainter& painter, const QRectF& rect, double radius)
+{
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(withOpacity(callPrimary(), 0.8), 2));
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
+} // namespace qelt

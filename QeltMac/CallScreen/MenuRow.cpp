@@ -1,0 +1,83 @@
+#include "CallScreen/MenuRow.h"
+
+#include "CallScreen/CallScreenPaint.h"
+#include "ViewKit/KitIcons.h"
+
+#include <QtGui/QPainter>
+
+namespace qelt {
+
+namespace {
+constexpr double outerPadding = 6;
+constexpr double innerPadding = 16;
+constexpr double symbolWidth = 26;
+constexpr double symbolPoints = 18;
+constexpr double spacing = 14;
+constexpr double textPoints = 15;
+constexpr int minHeight = 40;
+} // namespace
+
+MenuRow::MenuRow(QString symbol, const QString& text, bool enabled, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(std::move(symbol)), m_action(std::move(action))
+{
+    setText(text);
+    setEnabled(enabled);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setAccessibleName(text);
+    setFont(callFont(textPoints));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_action)
+            m_action();
+    });
+}
+
+QSize MenuRow::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    const double width = 2 * outerPadding + 2 * innerPadding + symbolWidth + spacing + metrics.horizontalAdvance(text());
+    return {int(std::ceil(width)), std::max(minHeight, int(std::ceil(metrics.height())) + 12)};
+}
+
+void MenuRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : dimmedOpacity);
+    const QRectF area = QRectF(rect()).adjusted(outerPadding, 0, -outerPadding, 0);
+    if (highlighted()) {
+        QColor fill = callPrimary();
+        fill.setAlphaF(0.08);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(area, 6, 6);
+    }
+    const double box = KitIcons::boxFor(symbolPoints);
+    const QRectF symbolRect(area.left() + innerPadding + (symbolWidth - box) / 2, area.center().y() - box / 2, box, box);
+    KitIcons::paint(painter, m_symbol, symbolRect, callPrimary());
+    const double textLeft = area.left() + innerPadding + symbolWidth + spacing;
+    const QRectF textRect(textLeft, area.top(), area.right() - innerPadding - textLeft, area.height());
+    painter.setFont(font());
+    painter.setPen(callPrimary());
+    const QString shown = QFontMetricsF(font()).elidedText(text(), Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
+    if (hasFocus())
+        paintCallFocusRing(painter, area);
+}
+
+void MenuRow::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void MenuRow::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace qelt

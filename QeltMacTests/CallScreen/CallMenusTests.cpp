@@ -1,0 +1,368 @@
+#include "FakeCallScreenControls.h"
+
+#include "CallScreen/CallDevicesView.h"
+#include "CallScreen/CallMoreMenu.h"
+#include "CallScreen/MenuRow.h"
+#include "CallScreen/ScreenSharePrompts.h"
+#include "CallScreen/ScreenSourcePicker.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+QStringList texts(const QList<MenuRow*>& rows)
+{
+    QStringList list;
+    for (const MenuRow* row : rows)
+        list << row->text();
+    return list;
+}
+
+QStringList items(const QComboBox& box)
+{
+    QStringList list;
+    for (int i = 0; i < box.count(); ++i)
+        list << box.itemText(i) + QLatin1Char('=') + box.itemData(i).toString();
+    return list;
+}
+
+const QList<CallDeviceChoices::Device> twoCameras{{QStringLiteral("cam-1"), QStringLiteral("Встроенная")},
+                                                  {QStringLiteral("cam-2"), QStringLiteral("USB")}};
+
+} // namespace
+
+TEST(CallMoreMenu, TheShareRowAndTheCameraRowFollowTheCall)
+{
+    struct Case {
+        const char* name;
+        bool talking, onHold, sharing, video, cameraOff;
+        int cameras;
+        QString shareText;
+        bool shareEnabled;
+        int rows;
+    };
+    const QString start = QStringLiteral("Поделиться экраном"), stop = QStringLiteral("Остановить показ");
+    const Case cases[] = {
+        {"before the talk", false, false, false, false, false, 2, start, false, 6},
+        {"talking", true, false, false, false, false, 2, start, true, 6},
+        {"on hold", true, true, false, false, false, 2, start, false, 6},
+        {"sharing on hold", true, true, true, false, false, 2, stop, true, 6},
+        {"camera on, two cameras", true, false, false, true, false, 2, start, true, 7},
+        {"camera on, one camera", true, false, false, true, false, 1, start, true, 6},
+        {"camera switched off", true, false, false, true, true, 2, start, true, 6},
+        {"sharing with the camera running", true, false, true, true, false, 2, stop, true, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCallScreenControls controls;
+        FakeDeviceChoices devices;
+        devices.cameraList = twoCameras.mid(0, c.cameras);
+        controls.deviceChoices = &devices;
+        if (c.talking)
+            controls.state.values.talkStartedAt = Date::fromMilliseconds(1000000);
+        controls.state.values.onHold = c.onHold;
+        controls.state.values.screenSharing = c.sharing;
+        controls.state.values.hasLocalVideo = c.video;
+        controls.state.values.cameraOff = c.cameraOff;
+        CallMoreMenu menu(controls);
+        EXPECT_EQ(menu.row(CallMoreMenu::share)->text(), c.shareText);
+        EXPECT_EQ(menu.row(CallMoreMenu::share)->isEnabled(), c.shareEnabled);
+        EXPECT_EQ(menu.shownRows().size(), c.rows);
+        EXPECT_EQ(menu.shownRows().contains(menu.row(CallMoreMenu::switchCamera)), c.rows == 7);
+    }
+}
+
+TEST(CallMoreMenu, TheRowsAreInOrderAndFollowAChangeOfTheCallInPlace)
+{
+    FakeCallScreenControls controls;
+    CallMoreMenu menu(controls);
+    EXPECT_EQ(texts(menu.shownRows()),
+              (QStringList{QStringLiteral("Поделиться экраном"), QStringLiteral("Добавить участника"),
+                           QStringLiteral("Микрофон, динамик и камера"), QStringLiteral("Скриншот — сохранить…"),
+                           QStringLiteral("Скриншот — в чат"), QStringLiteral("Качество связи")}));
+    MenuRow* share = menu.row(CallMoreMenu::share);
+    EXPECT_FALSE(share->isEnabled());
+    controls.state.values.talkStartedAt = Date::fromMilliseconds(1000000);
+    controls.state.changed();
+    EXPECT_EQ(menu.row(CallMoreMenu::share), share);
+    EXPECT_TRUE(share->isEnabled());
+}
+
+TEST(CallMoreMenu, ARowRunsItsActionOnlyOnceTheMenuHasClosed)
+{
+    struct Case {
+        CallMoreMenu::Row row;
+        QStringList actions;
+    };
+    const Case cases[] = {
+        {CallMoreMenu::share, {QStringLiteral("toggleScreenShare")}},
+        {CallMoreMenu::addPerson, {QStringLiteral("addParticipant")}},
+        {CallMoreMenu::devices, {QStringLiteral("openDevicePicker")}},
+        {CallMoreMenu::saveSnapshot, {QStringLiteral("snapshot toChat=0")}},
+        {CallMoreMenu::snapshotToChat, {QStringLiteral("snapshot toChat=1")}},
+        {CallMoreMenu::link, {QStringLiteral("diagram=1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.row));
+        FakeCallScreenControls controls;
+        controls.state.values.talkStartedAt = Date::fromMilliseconds(1000000);
+        CallMoreMenu menu(controls);
+        menu.show();
+        controls.more = true;
+        QStringList seenWhileOpen;
+        // What the controller was asked while the menu still showed.
+        QObject::connect(&controls, &CallScreenControls::changed, [&] {
+            if (controls.more)
+                seenWhileOpen = controls.actions;
+        });
+        QTest::mouseClick(menu.row(c.row), Qt::LeftButton);
+        EXPECT_FALSE(controls.more);
+        EXPECT_TRUE(seenWhileOpen.isEmpty());
+        EXPECT_EQ(controls.actions, c.actions);
+    }
+}
+
+TEST(CallMoreMenu, TheCameraRowSwitchesTheCallsCamera)
+{
+    FakeCallScreenControls controls;
+    FakeDeviceChoices devices;
+    devices.cameraList = twoCameras;
+    controls.deviceChoices = &devices;
+    controls.state.values.hasLocalVideo = true;
+    controls.more = true;
+    CallMoreMenu menu(controls);
+    menu.show();
+    QTest::mouseClick(menu.row(CallMoreMenu::switchCamera), Qt::LeftButton);
+    EXPECT_EQ(controls.state.actions, QStringList{QStringLiteral("switchCamera")});
+}
+
+TEST(CallMoreMenu, ADisabledRowNeitherReactsNorLightsUnderThePointer)
+{
+    FakeCallScreenControls controls;
+    controls.more = true;
+    CallMoreMenu menu(controls);
+    menu.show();
+    MenuRow* share = menu.row(CallMoreMenu::share);
+    ASSERT_FALSE(share->isEnabled());
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QCoreApplication::sendEvent(share, &enter);
+    EXPECT_FALSE(share->highlighted());
+    QTest::mouseClick(share, Qt::LeftButton);
+    EXPECT_TRUE(controls.more);
+    EXPECT_TRUE(controls.actions.isEmpty());
+    MenuRow* add = menu.row(CallMoreMenu::addPerson);
+    QCoreApplication::sendEvent(add, &enter);
+    EXPECT_TRUE(add->highlighted());
+}
+
+TEST(CallMoreMenu, DismissingTheMenuRunsNothing)
+{
+    FakeCallScreenControls controls;
+    controls.more = true;
+    CallMoreMenu menu(controls);
+    controls.setMoreOpen(false);
+    EXPECT_TRUE(controls.actions.isEmpty());
+    EXPECT_FALSE(controls.afterMore);
+}
+
+TEST(CallMoreMenu, ShowingItListsTheCamerasAnew)
+{
+    FakeCallScreenControls controls;
+    FakeDeviceChoices devices;
+    devices.cameraList = twoCameras.mid(0, 1);
+    devices.camerasAfterRefresh = twoCameras;
+    controls.deviceChoices = &devices;
+    controls.state.values.hasLocalVideo = true;
+    CallMoreMenu menu(controls);
+    EXPECT_EQ(menu.shownRows().size(), 6);
+    menu.menuShown();
+    EXPECT_EQ(devices.refreshes, 1);
+    EXPECT_EQ(menu.shownRows().size(), 7);
+}
+
+TEST(CallDevicesView, TheMicrophoneAndSpeakerListsStartWithTheSystemsDevice)
+{
+    FakeDeviceChoices devices;
+    devices.inputList = {{QStringLiteral("mic-usb"), QStringLiteral("USB-микрофон")}};
+    devices.outputList = {{QStringLiteral("spk"), QStringLiteral("Колонки")},
+                          {QStringLiteral("head"), QStringLiteral("Наушники")}};
+    devices.output = QStringLiteral("head");
+    devices.input = QStringLiteral("unplugged");
+    CallDevicesView view(&devices, true);
+    EXPECT_EQ(items(*view.inputPicker()),
+              (QStringList{QStringLiteral("Как в системе="), QStringLiteral("USB-микрофон=mic-usb")}));
+    EXPECT_EQ(items(*view.outputPicker()), (QStringList{QStringLiteral("Как в системе="), QStringLiteral("Колонки=spk"),
+                                                        QStringLiteral("Наушники=head")}));
+    EXPECT_EQ(view.outputPicker()->currentText(), QStringLiteral("Наушники"));
+    // A chosen microphone that is gone shows the system's device until it is back.
+    EXPECT_EQ(view.inputPicker()->currentIndex(), 0);
+    EXPECT_EQ(devices.input, QStringLiteral("unplugged"));
+
+    view.inputPicker()->activated(1);
+    view.outputPicker()->activated(0);
+    EXPECT_EQ(devices.writes, (QStringList{QStringLiteral("input=mic-usb"), QStringLiteral("output=")}));
+}
+
+TEST(CallDevicesView, TheCameraSectionShowsTheCameraInUseOrSaysThereIsNone)
+{
+    FakeDeviceChoices devices;
+    {
+        CallDevicesView view(&devices, true);
+        view.show();
+        EXPECT_TRUE(view.noCameraLabel()->isVisible());
+        EXPECT_EQ(view.noCameraLabel()->text(), QStringLiteral("Камеры нет"));
+        EXPECT_FALSE(view.cameraPicker()->isVisible());
+    }
+    {
+        CallDevicesView view(&devices, false);
+        EXPECT_EQ(view.cameraPicker(), nullptr);
+        EXPECT_EQ(view.noCameraLabel(), nullptr);
+    }
+    devices.cameraList = twoCameras;
+    devices.camera = QStringLiteral("unplugged");
+    CallDevicesView view(&devices, true);
+    view.show();
+    EXPECT_FALSE(view.noCameraLabel()->isVisible());
+    EXPECT_EQ(items(*view.cameraPicker()),
+              (QStringList{QStringLiteral("Встроенная=cam-1"), QStringLiteral("USB=cam-2")}));
+    EXPECT_EQ(view.cameraPicker()->currentData().toString(), QStringLiteral("cam-1"));
+    view.cameraPicker()->activated(1);
+    EXPECT_EQ(devices.writes, QStringList{QStringLiteral("camera=cam-2")});
+    EXPECT_EQ(view.cameraPicker()->currentData().toString(), QStringLiteral("cam-2"));
+}
+
+TEST(CallDevicesView, ShowingItListsTheDevicesPresentNow)
+{
+    FakeDeviceChoices devices;
+    devices.camerasAfterRefresh = twoCameras;
+    CallDevicesView view(&devices, true);
+    EXPECT_EQ(view.cameraPicker()->count(), 0);
+    view.refreshDevices();
+    EXPECT_EQ(devices.refreshes, 1);
+    EXPECT_EQ(view.cameraPicker()->count(), 2);
+}
+
+namespace {
+
+ScreenSource source(const char* id, ScreenShareTarget::Kind kind, const char* title,
+                    std::optional<std::string> subtitle = std::nullopt)
+{
+    ScreenSource s;
+    s.id = id;
+    s.kind = kind;
+    s.title = title;
+    s.subtitle = std::move(subtitle);
+    return s;
+}
+
+QStringList shown(const ScreenSourcePicker& picker)
+{
+    QStringList list;
+    for (QObject* child : picker.list()->widget()->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || !widget->parent())
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            list << QStringLiteral("# ") + label->text();
+        else if (auto* row = qobject_cast<MenuRow*>(widget))
+            list << row->symbol() + QLatin1Char(' ') + row->text();
+    }
+    return list;
+}
+
+using Kind = ScreenShareTarget::Kind;
+
+} // namespace
+
+TEST(ScreenSourcePicker, ScreensComeFirstAndTheWindowsSectionOnlyWithAWindow)
+{
+    struct Case {
+        const char* name;
+        std::vector<ScreenSource> sources;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"screens only",
+         {source("d1", Kind::display, "Весь экран")},
+         {QStringLiteral("# Экраны"), QStringLiteral("display Весь экран")}},
+        {"windows only",
+         {source("w7", Kind::window, "Firefox", "Почта")},
+         {QStringLiteral("# Экраны"), QStringLiteral("# Окна"), QStringLiteral("macwindow Firefox — Почта")}},
+        {"both, in the list's order",
+         {source("w7", Kind::window, "Терминал"), source("d1", Kind::display, "Экран 1"),
+          source("w8", Kind::window, "Заметки", "список"), source("d2", Kind::display, "Экран 2")},
+         {QStringLiteral("# Экраны"), QStringLiteral("display Экран 1"), QStringLiteral("display Экран 2"),
+          QStringLiteral("# Окна"), QStringLiteral("macwindow Терминал"), QStringLiteral("macwindow Заметки — список")}},
+        {"nothing", {}, {QStringLiteral("# Экраны")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCallScreenControls controls;
+        controls.sourceList = c.sources;
+        ScreenSourcePicker picker(controls);
+        EXPECT_EQ(shown(picker), c.shown);
+    }
+}
+
+TEST(ScreenSourcePicker, AClickSharesThatSourceAndANewListIsShownAtOnce)
+{
+    FakeCallScreenControls controls;
+    controls.sourceList = {source("d1", Kind::display, "Экран 1"), source("w9", Kind::window, "Почта")};
+    controls.sourcePicker = true;
+    ScreenSourcePicker picker(controls);
+    picker.show();
+    ASSERT_EQ(picker.rows().size(), 2);
+    QTest::mouseClick(picker.rows()[1], Qt::LeftButton);
+    EXPECT_EQ(controls.actions, QStringList{QStringLiteral("share w9")});
+    EXPECT_FALSE(controls.sourcePicker);
+
+    controls.sourceList = {source("d1", Kind::display, "Экран 1"), source("d2", Kind::display, "Экран 2")};
+    controls.publish();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(shown(picker), (QStringList{QStringLiteral("# Экраны"), QStringLiteral("display Экран 1"),
+                                          QStringLiteral("display Экран 2")}));
+}
+
+TEST(ScreenSourcePicker, ManySourcesScrollUnderAFixedTitle)
+{
+    FakeCallScreenControls controls;
+    for (int i = 0; i < 30; ++i)
+        controls.sourceList.push_back(source(("w" + std::to_string(i)).c_str(), Kind::window, "Окно"));
+    ScreenSourcePicker picker(controls);
+    EXPECT_EQ(picker.list()->height(), ScreenSourcePicker::maxListHeight);
+    EXPECT_GT(picker.list()->widget()->sizeHint().height(), ScreenSourcePicker::maxListHeight);
+    EXPECT_EQ(picker.width(), 360);
+}
+
+TEST(ScreenSharePrompts, ReturnTakesTheProminentButtonAndEscapeTheCancel)
+{
+    struct Case {
+        Qt::Key key;
+        QString result;
+    };
+    for (const Case& c : {Case{Qt::Key_Return, QStringLiteral("continue")}, Case{Qt::Key_Escape, QStringLiteral("cancel")}}) {
+        QString result;
+        ScreenSharePromptView prompt([&] { result += QStringLiteral("continue"); },
+                                     [&] { result += QStringLiteral("cancel"); });
+        prompt.show();
+        QTest::keyClick(&prompt, c.key);
+        EXPECT_EQ(result, c.result);
+        EXPECT_FALSE(prompt.isVisible());
+    }
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        int closed = 0;
+        ScreenShareDeniedView denied([&] { ++closed; });
+        denied.show();
+        QTest::keyClick(&denied, key);
+        EXPECT_EQ(closed, 1);
+    }
+}

@@ -1,0 +1,154 @@
+#pragma once
+// A call screen controller whose values the test sets and whose operations record their
+// names, over a FixedCallState; and a device store with lists the test sets.
+
+#include "CallScreen/CallDevicesView.h"
+#include "CallScreen/CallScreenControls.h"
+#include "CallWindows/FixedCallState.h"
+
+#include <QtCore/QStringList>
+
+namespace qelt::test {
+
+class FakeDeviceChoices final : public CallDeviceChoices {
+public:
+    QList<Device> inputList, outputList, cameraList;
+    QString input, output;
+    std::optional<QString> camera;
+    int refreshes = 0;
+    QStringList writes;
+    // What the next refresh lists (the devices plugged in since).
+    std::optional<QList<Device>> camerasAfterRefresh;
+
+    QList<Device> inputs() const override { return inputList; }
+    QList<Device> outputs() const override { return outputList; }
+    QList<Device> cameras() const override { return cameraList; }
+    QString inputId() const override { return input; }
+    QString outputId() const override { return output; }
+    std::optional<QString> cameraId() const override { return camera; }
+    std::optional<QString> effectiveCameraId() const override
+    {
+        if (cameraList.isEmpty())
+            return std::nullopt;
+        for (const auto& device : cameraList) {
+            if (camera && device.id == *camera)
+                return device.id;
+        }
+        return cameraList.front().id;
+    }
+    void setInputId(const QString& id) override
+    {
+        input = id;
+        writes << QStringLiteral("input=") + id;
+        Q_EMIT changed();
+    }
+    void setOutputId(const QString& id) override
+    {
+        output = id;
+        writes << QStringLiteral("output=") + id;
+        Q_EMIT changed();
+    }
+    void setCameraId(const std::optional<QString>& id) override
+    {
+        writes << QStringLiteral("camera=") + id.value_or(QStringLiteral("none"));
+        camera = id;
+        Q_EMIT changed();
+    }
+    void refresh() override
+    {
+        ++refreshes;
+        if (camerasAfterRefresh)
+            cameraList = *std::exchange(camerasAfterRefresh, std::nullopt);
+        Q_EMIT changed();
+    }
+};
+
+class FakeCallScreenControls final : public CallScreenControls {
+public:
+    FixedCallState state;
+    FakeDeviceChoices* deviceChoices = nullptr;
+    QStringList actions;
+    std::function<void()> afterMore;
+    std::vector<ScreenSource> sourceList;
+    bool more = false, devicePicker = false, sourcePicker = false, sharePrompt = false, shareDenied = false,
+         diagram = false;
+    bool chrome = true, hint = false, oneToOne = false, directVideo = false;
+    double bottomInset = -1;
+
+    void publish() { Q_EMIT changed(); }
+
+    CallScreenState& call() const override { return const_cast<FixedCallState&>(state); }
+    CallDeviceChoices* devices() const override { return deviceChoices; }
+    bool moreOpen() const override { return more; }
+    void setMoreOpen(bool open) override
+    {
+        const bool closing = more && !open;
+        more = open;
+        publish();
+        // The controller runs it a moment later; the test runs it at once.
+        if (closing && afterMore)
+            std::exchange(afterMore, nullptr)();
+    }
+    bool devicePickerOpen() const override { return devicePicker; }
+    void setDevicePickerOpen(bool open) override { devicePicker = open, publish(); }
+    bool sourcePickerOpen() const override { return sourcePicker; }
+    void setSourcePickerOpen(bool open) override { sourcePicker = open, publish(); }
+    bool sharePromptOpen() const override { return sharePrompt; }
+    void setSharePromptOpen(bool open) override { sharePrompt = open, publish(); }
+    bool shareDeniedOpen() const override { return shareDenied; }
+    void setShareDeniedOpen(bool open) override { shareDenied = open, publish(); }
+    bool diagramOpen() const override { return diagram; }
+    void setDiagramOpen(bool open) override
+    {
+        actions << QStringLiteral("diagram=%1").arg(open);
+        diagram = open, publish();
+    }
+    std::vector<ScreenSource> sources() const override { return sourceList; }
+
+    void toggleCamera() override { actions << QStringLiteral("toggleCamera"); }
+    void openDevicePicker() override
+    {
+        actions << QStringLiteral("openDevicePicker");
+        if (deviceChoices)
+            deviceChoices->refresh();
+        devicePicker = true;
+        publish();
+    }
+    void toggleHold() override { actions << QStringLiteral("toggleHold"); }
+    void closeMore(std::function<void()> then) override
+    {
+        afterMore = std::move(then);
+        setMoreOpen(false);
+    }
+    void toggleScreenShare() override { actions << QStringLiteral("toggleScreenShare"); }
+    QCoro::Task<bool> addParticipant() override
+    {
+        actions << QStringLiteral("addParticipant");
+        co_return true;
+    }
+    void shareSource(const ScreenSource& source) override
+    {
+        actions << QStringLiteral("share ") + QString::fromStdString(source.id);
+        sourcePicker = false;
+        publish();
+    }
+    void confirmScreenShare() override { actions << QStringLiteral("confirmScreenShare"); }
+    void openScreenRecordingSettings() override { actions << QStringLiteral("openScreenRecordingSettings"); }
+    QCoro::Task<void> awaitPendingTask() override
+    {
+        actions << QStringLiteral("end");
+        co_return;
+    }
+    void captureSnapshot(bool toChat) override { actions << QStringLiteral("snapshot toChat=%1").arg(toChat); }
+    bool chromeVisible() const override { return chrome; }
+    bool hintVisible() const override { return hint; }
+    void pointerMoved() override { actions << QStringLiteral("pointerMoved"); }
+    void showChrome() override { actions << QStringLiteral("showChrome"); }
+    void hideChromeOnTap() override { actions << QStringLiteral("hideChromeOnTap"); }
+    void requestClose() override { actions << QStringLiteral("requestClose"); }
+    bool isDirectOneToOne() const override { return oneToOne; }
+    bool directShowsVideo() const override { return directVideo; }
+    void reportBottomInset(double inset) override { bottomInset = inset; }
+};
+
+} // namespace qelt::test
