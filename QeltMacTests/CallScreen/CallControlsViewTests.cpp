@@ -1,0 +1,263 @@
+#include "FakeCallScreenControls.h"
+
+#include "CallScreen/CallColors.h"
+#include "CallScreen/CallControlsView.h"
+#include "CallScreen/CallDevicesView.h"
+#include "CallScreen/CallMoreMenu.h"
+#include "CallScreen/CallPopover.h"
+#include "CallScreen/MenuRow.h"
+#include "CallScreen/ScreenSourcePicker.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+using Look = CallControlButton::Look;
+
+struct Shown {
+    QString symbol, label, value;
+    bool active, dimmed, enabled;
+    friend bool operator==(const Shown&, const Shown&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Shown& s)
+    {
+        return out << s.symbol.toStdString() << " " << s.label.toStdString() << " [" << s.value.toStdString()
+                   << "] active=" << s.active << " dimmed=" << s.dimmed << " enabled=" << s.enabled;
+    }
+};
+
+Shown shown(const CallControlButton& button)
+{
+    return {button.look().symbol, button.text(), button.accessibleDescription(), button.isChecked(),
+            button.look().dimmed, button.isEnabled()};
+}
+
+} // namespace
+
+TEST(CallControlsView, TheSixButtonsShowTheCallsState)
+{
+    struct Case {
+        const char* name;
+        bool talking, onHold, muted, video, sharing;
+        Shown camera, microphone, hold;
+    };
+    const QString pause = QStringLiteral("pause.fill"), play = QStringLiteral("play.fill");
+    const QString holdText = QStringLiteral("Удержание"), resume = QStringLiteral("Продолжить");
+    const QString video = QStringLiteral("video.fill"), mic = QStringLiteral("mic.slash.fill");
+    const QString on = QStringLiteral("включено"), off = QStringLiteral("выключено");
+    const QString micOn = QStringLiteral("микрофон включён"), micOff = QStringLiteral("микрофон выключен");
+    const QString videoLabel = QStringLiteral("Видео"), micLabel = QStringLiteral("Микрофон");
+    const Case cases[] = {
+        {"before the talk", false, false, false, false, false,
+         {video, videoLabel, off, false, false, true}, {mic, micLabel, micOn, false, false, true},
+         {pause, holdText, QString(), false, true, false}},
+        {"talking", true, false, false, false, false,
+         {video, videoLabel, off, false, false, true}, {mic, micLabel, micOn, false, false, true},
+         {pause, holdText, QString(), false, false, true}},
+        {"on hold", true, true, false, false, false,
+         {video, videoLabel, off, false, true, true}, {mic, micLabel, micOn, false, true, true},
+         {play, resume, QString(), true, false, true}},
+        {"on hold before the talk", false, true, false, false, false,
+         {video, videoLabel, off, false, true, true}, {mic, micLabel, micOn, false, true, true},
+         {play, resume, QString(), true, false, true}},
+        {"muted with the camera on", true, false, true, true, false,
+         {video, videoLabel, on, true, false, true}, {mic, micLabel, micOff, true, false, true},
+         {pause, holdText, QString(), false, false, true}},
+        {"sharing with the camera running", true, false, false, true, true,
+         {video, videoLabel, off, false, false, true}, {mic, micLabel, micOn, false, false, true},
+         {pause, holdText, QString(), false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCallScreenControls controls;
+        auto& values = controls.state.values;
+        if (c.talking)
+            values.talkStartedAt = Date::fromMilliseconds(1000000);
+        values.onHold = c.onHold;
+        values.muted = c.muted;
+        values.hasLocalVideo = c.video;
+        values.screenSharing = c.sharing;
+        CallControlsView bar(controls);
+        EXPECT_EQ(shown(*bar.button(CallControlsView::camera)), c.camera);
+        EXPECT_EQ(shown(*bar.button(CallControlsView::microphone)), c.microphone);
+        EXPECT_EQ(shown(*bar.button(CallControlsView::hold)), c.hold);
+        // The same in every call.
+        EXPECT_EQ(shown(*bar.button(CallControlsView::sound)),
+                  (Shown{QStringLiteral("speaker.wave.2.fill"), QStringLiteral("Звук"), QString(), false, false, true}));
+        EXPECT_EQ(shown(*bar.button(CallControlsView::more)),
+                  (Shown{QStringLiteral("ellipsis"), QStringLiteral("Ещё"), QString(), false, false, true}));
+        const CallControlButton& end = *bar.button(CallControlsView::end);
+        EXPECT_EQ(shown(end), (Shown{QStringLiteral("phone.down.fill"), QStringLiteral("Завершить"), QString(), false,
+                                     false, true}));
+        EXPECT_EQ(end.circleColor(), kitColor(CallUI::CallColors::end));
+    }
+}
+
+TEST(CallControlsView, TooltipsAndSpokenNamesFallBackToTheCaption)
+{
+    FakeCallScreenControls controls;
+    CallControlsView bar(controls);
+    const auto* sound = bar.button(CallControlsView::sound);
+    EXPECT_EQ(sound->toolTip(), QStringLiteral("Микрофон, динамик и камера"));
+    EXPECT_EQ(sound->accessibleName(), QStringLiteral("Микрофон, динамик и камера"));
+    EXPECT_EQ(bar.button(CallControlsView::more)->toolTip(), QStringLiteral("Ещё"));
+    EXPECT_EQ(bar.button(CallControlsView::more)->accessibleName(), QStringLiteral("Ещё"));
+    EXPECT_EQ(bar.button(CallControlsView::microphone)->toolTip(), QStringLiteral("Отключить звук (Ctrl+Shift+M)"));
+    EXPECT_EQ(bar.button(CallControlsView::microphone)->accessibleName(), QStringLiteral("Отключить звук"));
+    EXPECT_EQ(bar.button(CallControlsView::camera)->toolTip(), QStringLiteral("Камера (Ctrl+Shift+V)"));
+    EXPECT_EQ(bar.button(CallControlsView::end)->toolTip(), QStringLiteral("Завершить (Ctrl+Shift+E)"));
+}
+
+TEST(CallControlsView, EachClickGoesToTheCallOrTheController)
+{
+    FakeCallScreenControls controls;
+    controls.state.values.talkStartedAt = Date::fromMilliseconds(1000000);
+    CallControlsView bar(controls);
+    bar.resize(600, bar.sizeHint().height());
+    bar.show();
+    for (int i = 0; i < CallControlsView::buttonCount; ++i)
+        QTest::mouseClick(bar.button(CallControlsView::Button(i)), Qt::LeftButton);
+    EXPECT_EQ(controls.actions, (QStringList{QStringLiteral("toggleCamera"), QStringLiteral("openDevicePicker"),
+                                             QStringLiteral("toggleHold"), QStringLiteral("end")}));
+    EXPECT_EQ(controls.state.actions, QStringList{QStringLiteral("toggleMute")});
+    EXPECT_TRUE(controls.more);
+    // Lit after the call: the fake's microphone is muted now.
+    EXPECT_TRUE(bar.button(CallControlsView::microphone)->isChecked());
+    // A click lights nothing by itself.
+    QTest::mouseClick(bar.button(CallControlsView::more), Qt::LeftButton);
+    EXPECT_FALSE(bar.button(CallControlsView::more)->isChecked());
+}
+
+TEST(CallControlsView, HoldIsDeafBeforeTheTalkAndTheDimmedCameraAndMicrophoneStillReact)
+{
+    FakeCallScreenControls controls;
+    CallControlsView bar(controls);
+    bar.show();
+    QTest::mouseClick(bar.button(CallControlsView::hold), Qt::LeftButton);
+    EXPECT_TRUE(controls.actions.isEmpty());
+    controls.state.values.talkStartedAt = Date::fromMilliseconds(1000000);
+    controls.state.values.onHold = true;
+    controls.state.changed();
+    QTest::mouseClick(bar.button(CallControlsView::hold), Qt::LeftButton);
+    QTest::mouseClick(bar.button(CallControlsView::camera), Qt::LeftButton);
+    QTest::mouseClick(bar.button(CallControlsView::microphone), Qt::LeftButton);
+    EXPECT_EQ(controls.actions, (QStringList{QStringLiteral("toggleHold"), QStringLiteral("toggleCamera")}));
+    EXPECT_EQ(controls.state.actions, QStringList{QStringLiteral("toggleMute")});
+}
+
+TEST(CallControlsView, ThePanelIsCappedByTheScreensWidth)
+{
+    struct Case {
+        double screen, panel;
+    };
+    for (const Case& c : {Case{599.5, 420}, Case{600, 640}, Case{1400, 640}, Case{320, 420}}) {
+        SCOPED_TRACE(c.screen);
+        EXPECT_EQ(CallControlsView::maxPanelWidth(c.screen), c.panel);
+        FakeCallScreenControls controls;
+        CallControlsView bar(controls);
+        bar.setScreenWidth(c.screen);
+        EXPECT_EQ(bar.maximumWidth(), int(c.panel + 2 * CallControlsView::outerSide));
+    }
+}
+
+TEST(CallControlsView, CaptionsFollowTheTextScaleAndShrinkOnlySoFar)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    theme.setTextScale(1.5);
+    {
+        FakeCallScreenControls controls;
+        CallControlsView bar(controls);
+        CallControlButton* hold = bar.button(CallControlsView::hold);
+        EXPECT_DOUBLE_EQ(hold->captionSize(), 19.5);
+        hold->resize(1000, hold->sizeHint().height());
+        EXPECT_DOUBLE_EQ(hold->drawnCaptionSize(), 19.5);
+        const double advance = QFontMetricsF(hold->captionFont()).horizontalAdvance(hold->text());
+        hold->resize(int(advance * 0.8), hold->height());
+        EXPECT_NEAR(hold->drawnCaptionSize(), 19.5 * hold->width() / advance, 0.01);
+        hold->resize(10, hold->height());
+        EXPECT_DOUBLE_EQ(hold->drawnCaptionSize(), 19.5 * 0.7);
+    }
+    theme.setTextScale(before);
+}
+
+TEST(CallControlsView, ThePopoversOpenWithTheirFlagsAndWriteThemBackWhenClosed)
+{
+    FakeCallScreenControls controls;
+    FakeDeviceChoices devices;
+    devices.inputList = {{QStringLiteral("mic-usb"), QStringLiteral("USB-микрофон")}};
+    devices.camerasAfterRefresh = QList<CallDeviceChoices::Device>{{QStringLiteral("cam-1"), QStringLiteral("Встроенная")}};
+    controls.deviceChoices = &devices;
+    ScreenSource screen;
+    screen.id = "d1";
+    screen.title = "Весь экран";
+    controls.sourceList = {screen};
+    CallControlsView bar(controls);
+    bar.resize(700, bar.sizeHint().height());
+    bar.show();
+
+    QTest::mouseClick(bar.button(CallControlsView::sound), Qt::LeftButton);
+    ASSERT_TRUE(bar.devicePopover()->isVisible());
+    auto* devicesView = qobject_cast<CallDevicesView*>(bar.devicePopover()->content());
+    ASSERT_NE(devicesView, nullptr);
+    EXPECT_EQ(devicesView->inputPicker()->itemText(1), QStringLiteral("USB-микрофон"));
+    // Listed anew when it opened: the camera plugged in since is there.
+    EXPECT_EQ(devicesView->cameraPicker()->itemText(0), QStringLiteral("Встроенная"));
+    bar.devicePopover()->hide(); // a click outside, or Escape
+    EXPECT_FALSE(controls.devicePicker);
+
+    QTest::mouseClick(bar.button(CallControlsView::more), Qt::LeftButton);
+    ASSERT_TRUE(bar.morePopover()->isVisible());
+    auto* menu = qobject_cast<CallMoreMenu*>(bar.morePopover()->content());
+    ASSERT_NE(menu, nullptr);
+    // Its devices row closes it, then opens the device menu at the sound button.
+    QTest::mouseClick(menu->row(CallMoreMenu::devices), Qt::LeftButton);
+    EXPECT_FALSE(bar.morePopover()->isVisible());
+    EXPECT_FALSE(controls.more);
+    EXPECT_TRUE(bar.devicePopover()->isVisible());
+    controls.setDevicePickerOpen(false);
+    EXPECT_FALSE(bar.devicePopover()->isVisible());
+
+    controls.setSourcePickerOpen(true);
+    ASSERT_TRUE(bar.sourcePopover()->isVisible());
+    auto* picker = qobject_cast<ScreenSourcePicker*>(bar.sourcePopover()->content());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->rows().size(), 1);
+    QTest::mouseClick(picker->rows().front(), Qt::LeftButton);
+    EXPECT_TRUE(controls.actions.contains(QStringLiteral("share d1")));
+    EXPECT_FALSE(bar.sourcePopover()->isVisible());
+}
+
+TEST(CallControlsView, AChangeOfTheCallRepaintsOnlyTheButtonsThatChanged)
+{
+    FakeCallScreenControls controls;
+    CallControlsView bar(controls);
+    bar.show();
+    QCoreApplication::processEvents();
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    std::array<Counter, CallControlsView::buttonCount> counters;
+    for (int i = 0; i < CallControlsView::buttonCount; ++i)
+        bar.button(CallControlsView::Button(i))->installEventFilter(&counters[i]);
+    CallControlButton* microphone = bar.button(CallControlsView::microphone);
+    controls.state.values.muted = true;
+    controls.state.changed();
+    controls.state.changed();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar.button(CallControlsView::microphone), microphone);
+    EXPECT_GE(counters[CallControlsView::microphone].paints, 1);
+    EXPECT_EQ(counters[CallControlsView::camera].paints, 0);
+    EXPECT_EQ(counters[CallControlsView::end].paints, 0);
+}
