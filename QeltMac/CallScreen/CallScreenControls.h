@@ -6,6 +6,8 @@
 
 #include "CallMedia/CallScreenState.h"
 #include "CallMedia/ScreenShareTarget.h"
+#include "CallScreen/CallChrome.h"
+#include "CallScreen/CallScreenModel.h"
 
 #include <QtCore/QObject>
 
@@ -70,6 +72,12 @@ public:
 
     virtual bool isDirectOneToOne() const = 0;
     virtual bool directShowsVideo() const = 0;
+    // One tile per person of the call, the user first, as the people book completes them.
+    virtual std::vector<CallUI::ScreenModel::Tile> tiles() const = 0;
+    virtual std::optional<QString> focusedId() const = 0;
+    virtual std::optional<CallUI::ScreenModel::Banner> banner() const = 0;
+    virtual std::optional<CallUI::Chrome::PeerNotice> peerNotice() const = 0;
+    virtual void dismissNotice() = 0;
     // The room the bar and the notices take at the bottom of the screen.
     virtual void reportBottomInset(double inset) = 0;
 

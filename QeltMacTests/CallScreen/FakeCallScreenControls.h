@@ -74,6 +74,11 @@ public:
          diagram = false;
     bool chrome = true, hint = false, oneToOne = false, directVideo = false;
     double bottomInset = -1;
+    std::vector<CallUI::ScreenModel::Tile> tileList;
+    std::optional<QString> focused;
+    std::optional<CallUI::ScreenModel::Banner> shownBanner;
+    std::optional<CallUI::Chrome::PeerNotice> notice;
+    QList<double> insets;
 
     void publish() { Q_EMIT changed(); }
 
@@ -148,7 +153,21 @@ public:
     void requestClose() override { actions << QStringLiteral("requestClose"); }
     bool isDirectOneToOne() const override { return oneToOne; }
     bool directShowsVideo() const override { return directVideo; }
-    void reportBottomInset(double inset) override { bottomInset = inset; }
+    std::vector<CallUI::ScreenModel::Tile> tiles() const override { return tileList; }
+    std::optional<QString> focusedId() const override { return focused; }
+    std::optional<CallUI::ScreenModel::Banner> banner() const override { return shownBanner; }
+    std::optional<CallUI::Chrome::PeerNotice> peerNotice() const override { return notice; }
+    void dismissNotice() override
+    {
+        actions << QStringLiteral("dismissNotice");
+        notice.reset();
+        publish();
+    }
+    void reportBottomInset(double inset) override
+    {
+        bottomInset = inset;
+        insets << inset;
+    }
 };
 
 } // namespace qelt::test
