@@ -1,0 +1,163 @@
+#include "CallViews/CallAvatar.h"
+
+#include "Api/AppConfig.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QAccessible>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+class RecordingImages final : public KitImageSource {
+public:
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        urls << url;
+        pending = std::move(deliver);
+    }
+    QList<QUrl> urls;
+    std::function<void(const QImage&)> pending;
+};
+
+struct ImagesRig {
+    RecordingImages images;
+    KitImageSource* previous = KitImageSource::current();
+    ImagesRig() { KitImageSource::setCurrent(&images); }
+    ~ImagesRig() { KitImageSource::setCurrent(previous); }
+};
+
+CallAvatar avatar(std::optional<QString> url, QString name = QStringLiteral("Анна Петрова"))
+{
+    return {std::move(url), std::move(name), 30, QColor(159, 143, 214), 2};
+}
+
+QImage shot(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+TEST(CallAvatar, InitialsWithOneOrTwoLetters)
+{
+    struct Row {
+        const char* name;
+        int letters;
+        const char* initials;
+    };
+    const Row rows[] = {
+        {"Анна Петрова", 2, "АП"},
+        {"Анна Петрова", 1, "А"},
+        {"Анна Петрова Сидорова", 2, "АП"},
+        {"анна", 0, "А"},
+        {"   ", 2, "?"},
+        {" \n\t ", 1, "?"},
+        {"", 1, "?"},
+        {"\n  ёлка палка", 1, "Ё"},
+        // A whole character, not half of it: a letter outside the basic plane, an accent.
+        {"𝔄bc", 1, "𝔄"},
+        {"e\u0301va", 1, "E\u0301"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(CallAvatar::initials(QString::fromUtf8(row.name), row.letters), QString::fromUtf8(row.initials))
+            << row.name << " " << row.letters;
+}
+
+TEST(CallAvatar, PicturesComeFromTheServerOnlyAndNoAddressLoadsNothing)
+{
+    const QString base = AppConfig::apiBaseURL();
+    struct Row {
+        std::optional<QString> url;
+        std::optional<QString> loaded;
+    };
+    const Row rows[] = {
+        {base + "/uploads/a.jpg", base + "/uploads/a.jpg"},
+        {QStringLiteral("/uploads/b.jpg"), base + "/uploads/b.jpg"},
+        {std::nullopt, std::nullopt},
+        {QString(), std::nullopt},
+        // Another host is never asked: the caller chose the address.
+        {QStringLiteral("https://tracker.example.net/pixel.png"), std::nullopt},
+        {QStringLiteral("file:///etc/passwd"), std::nullopt},
+        {QStringLiteral("//tracker.example.net/pixel.png"), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.url.value_or("<none>").toStdString());
+        ImagesRig rig;
+        CallAvatarWidget widget(avatar(row.url));
+        if (row.loaded) {
+            ASSERT_EQ(rig.images.urls.size(), 1);
+            EXPECT_EQ(rig.images.urls.first(), QUrl(*row.loaded));
+        } else {
+            EXPECT_TRUE(rig.images.urls.isEmpty());
+        }
+        EXPECT_FALSE(widget.showsPicture());
+    }
+}
+
+TEST(CallAvatar, AnAddressLearntLaterSwapsTheInitialsForThePictureAndAFailureKeepsThem)
+{
+    ImagesRig rig;
+    CallAvatarWidget widget(avatar(std::nullopt));
+    EXPECT_EQ(widget.size(), QSize(60, 60));
+    const QImage initials = shot(widget);
+    EXPECT_EQ(QColor(initials.pixel(6, 30)).rgb(), QColor(159, 143, 214).rgb()) << "the disc";
+    EXPECT_EQ(qAlpha(initials.pixel(1, 1)), 0) << "outside the circle";
+
+    widget.setURL(QStringLiteral("/uploads/late.jpg"));
+    ASSERT_EQ(rig.images.urls.size(), 1);
+    EXPECT_EQ(shot(widget), initials) << "the placeholder stays while it loads";
+    QImage red(80, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    rig.images.pending(red);
+    ASSERT_TRUE(widget.showsPicture());
+    const QImage picture = shot(widget);
+    EXPECT_EQ(QColor(picture.pixel(30, 3)).rgb(), QColor(Qt::red).rgb()) << "scaled to fill the square";
+    EXPECT_EQ(qAlpha(picture.pixel(1, 1)), 0) << "clipped to the circle";
+
+    widget.setURL(QStringLiteral("/uploads/broken.jpg"));
+    rig.images.pending(QImage());
+    EXPECT_FALSE(widget.showsPicture());
+    EXPECT_EQ(shot(widget), initials);
+
+    // An answer for an address given up since does not land.
+    widget.setURL(QStringLiteral("/uploads/first.jpg"));
+    auto first = rig.images.pending;
+    widget.setURL(std::nullopt);
+    first(red);
+    EXPECT_FALSE(widget.showsPicture());
+}
+
+TEST(CallAvatar, InitialsAreFittedIntoTheInsetBoxAndTheAvatarIsNoElement)
+{
+    CallAvatar two = avatar(std::nullopt);
+    EXPECT_DOUBLE_EQ(two.letterPixelSize(), 21.6) << "radius 30, two letters";
+    CallAvatar one = two;
+    one.letters = 1;
+    one.name = QStringLiteral("И");
+    EXPECT_DOUBLE_EQ(one.letterPixelSize(), 30);
+
+    CallAvatar wide = two;
+    wide.name = QStringLiteral("Ш Щ");
+    wide.radius = 10;
+    wide.letters = 2;
+    const double size = wide.letterPixelSize();
+    EXPECT_LE(size, 7.2);
+    EXPECT_GE(size, 3.6);
+    if (size > 3.6) {
+        EXPECT_LE(QFontMetricsF(KitFonts::font(size, QFont::DemiBold)).horizontalAdvance(QStringLiteral("ШЩ")), 14.0);
+    }
+
+    CallAvatarWidget widget(two);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&widget);
+    ASSERT_NE(element, nullptr);
+    EXPECT_TRUE(element->state().invisible);
+}
