@@ -5,6 +5,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
+#include "CallViews/CallViewColors.h"
 
 #include <QtGui/QPainter>
 
@@ -13,12 +14,11 @@
 namespace qelt {
 
 namespace {
-constexpr double pressedOpacity = 0.6;
 constexpr double tintOpacity = 0.55;
 } // namespace
 
 CallControlButton::CallControlButton(std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), m_action(std::move(action))
+    : PressDimButton(parent), m_action(std::move(action))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
@@ -53,13 +53,14 @@ QColor CallControlButton::circleColor() const
 {
     if (m_look.fill)
         return *m_look.fill;
-    return kitColor(m_look.active ? CallUI::CallColors::controlActive : CallUI::CallColors::controlInactive);
+    const CallViewColors& colors = CallViewColors::shared();
+    return m_look.active ? colors.controlActive : colors.controlInactive;
 }
 
 QColor CallControlButton::symbolColor() const
 {
     if (!m_look.fill && m_look.active)
-        return kitColor(CallUI::CallColors::controlIconOnActive);
+        return CallViewColors::shared().controlIconOnActive;
     return Qt::white;
 }
 
@@ -100,14 +101,10 @@ bool CallControlButton::hitButton(const QPoint& pos) const
     return rect().contains(pos);
 }
 
-void CallControlButton::paintEvent(QPaintEvent*)
+void CallControlButton::paintLabel(QPainter& painter)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    double opacity = m_look.dimmed ? dimmedOpacity : 1.0;
-    if (isDown())
-        opacity *= pressedOpacity;
-    painter.setOpacity(opacity);
+    if (m_look.dimmed)
+        painter.setOpacity(painter.opacity() * dimmedOpacity);
 
     const double size = m_look.size;
     const QRectF circle((width() - size) / 2, 0, size, size);
@@ -139,7 +136,7 @@ void CallControlButton::paintEvent(QPaintEvent*)
     QFont font = captionFont();
     font.setPointSizeF(font.pointSizeF() * drawnCaptionSize() / captionSize());
     painter.setFont(font);
-    painter.setPen(kitColor(CallUI::CallColors::text));
+    painter.setPen(CallViewColors::shared().text);
     const QRectF caption(0, size + spacing, width(), height() - size - spacing);
     painter.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
                      QFontMetricsF(font).elidedText(m_look.label, Qt::ElideRight, width()));
@@ -149,14 +146,14 @@ void CallControlButton::enterEvent(QEnterEvent* event)
 {
     m_hover = true;
     update();
-    QAbstractButton::enterEvent(event);
+    PressDimButton::enterEvent(event);
 }
 
 void CallControlButton::leaveEvent(QEvent* event)
 {
     m_hover = false;
     update();
-    QAbstractButton::leaveEvent(event);
+    PressDimButton::leaveEvent(event);
 }
 
 } // namespace qelt

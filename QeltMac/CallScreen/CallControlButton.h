@@ -3,15 +3,16 @@
 // values: the symbol, the texts, the lit and faint states and an optional fixed colour.
 // It decides nothing about the call; its look is set again on every change. Main thread.
 
+#include "CallViews/PressDimStyle.h"
+
 #include <QtGui/QColor>
-#include <QtWidgets/QAbstractButton>
 
 #include <functional>
 #include <optional>
 
 namespace qelt {
 
-class CallControlButton final : public QAbstractButton {
+class CallControlButton final : public PressDimButton {
     Q_OBJECT
 public:
     struct Look {
@@ -58,7 +59,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintLabel(QPainter& painter) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;

@@ -9,6 +9,7 @@
 #include "CallScreen/ScreenSourcePicker.h"
 #include "Support/SharedTask.h"
 #include "ViewKit/ViewTheme.h"
+#include "CallViews/CallViewColors.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QPainter>
@@ -68,7 +69,7 @@ std::array<CallControlButton::Look, CallControlsView::buttonCount> CallControlsV
     endLook.symbol = QStringLiteral("phone.down.fill");
     endLook.label = CallUI::CallScreen::endLabel;
     endLook.help = CallUI::CallScreen::endLabel + QStringLiteral(" (Ctrl+Shift+E)");
-    endLook.fill = kitColor(CallUI::CallColors::end);
+    endLook.fill = CallViewColors::shared().end;
     return looks;
 }
 

@@ -2,6 +2,7 @@
 
 #include "CallScreen/CallColors.h"
 #include "ViewKit/ViewTheme.h"
+#include "CallViews/CallViewColors.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -26,8 +27,8 @@ CallPopover::CallPopover(QWidget* content, QWidget* anchor, Binding binding)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kitColor(CallUI::CallColors::sheet));
-    palette.setColor(QPalette::WindowText, kitColor(CallUI::CallColors::text));
+    palette.setColor(QPalette::Window, CallViewColors::shared().sheet);
+    palette.setColor(QPalette::WindowText, CallViewColors::shared().text);
     setPalette(palette);
 }
 
@@ -73,8 +74,8 @@ void CallPopover::paintEvent(QPaintEvent*)
     arrow.lineTo(tip + arrowHalf, body.top() + 1);
     arrow.closeSubpath();
     path = path.united(arrow);
-    painter.setPen(QPen(kitColor(CallUI::CallColors::diagramBorder), 1));
-    painter.setBrush(kitColor(CallUI::CallColors::sheet));
+    painter.setPen(QPen(CallViewColors::shared().diagramBorder, 1));
+    painter.setBrush(CallViewColors::shared().sheet);
     painter.drawPath(path);
 }
 

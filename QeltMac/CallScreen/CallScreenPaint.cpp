@@ -2,6 +2,7 @@
 
 #include "CallScreen/CallColors.h"
 #include "ViewKit/ViewTheme.h"
+#include "CallViews/CallViewColors.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
@@ -15,12 +16,12 @@ QFont callFont(double points, QFont::Weight weight)
 
 QColor callPrimary()
 {
-    return kitColor(CallUI::CallColors::text);
+    return CallViewColors::shared().text;
 }
 
 QColor callSecondary()
 {
-    return kitColor(CallUI::CallColors::textSecondary);
+    return CallViewColors::shared().textSecondary;
 }
 
 void paintCallFocusRing(QPainter& painter, const QRectF& rect, double radius)
