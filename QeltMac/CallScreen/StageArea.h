@@ -76,7 +76,7 @@ public:
     // The controls outlive it.
     StageArea(CallScreenControls& controls, Layers layers, QWidget* parent = nullptr);
 
-    const StageGeometry& geometry() const { return m_geometry; }
+    const StageGeometry& shares() const { return m_geometry; }
     double panelHeight() const { return m_panelHeight; }
     double cardsHeight() const { return m_cardsHeight; }
     // The width of the whole call screen, which caps the bar.
@@ -98,7 +98,7 @@ public:
     void refresh();
 
 Q_SIGNALS:
-    // The shares changed; the participants read `geometry()` again.
+    // The shares changed; the participants read `shares()` again.
     void geometryChanged();
 
 protected:

@@ -188,7 +188,7 @@ TEST(StageArea, HiddenControlsKeepTheBarsHeightAndReportTheNewInset)
     controls.chrome = false;
     controls.publish();
     EXPECT_FALSE(area.controlBar()->isVisible());
-    EXPECT_EQ(area.geometry().panelReserve, StageGeometry::hiddenPanelReserve);
+    EXPECT_EQ(area.shares().panelReserve, StageGeometry::hiddenPanelReserve);
     EXPECT_EQ(area.panelHeight(), bar);
     EXPECT_EQ(controls.bottomInset, 84 + 8);
 
@@ -249,10 +249,10 @@ TEST(StageArea, TheBannersKeepClearOfTheStripOfSmallTilesWhenATileIsFocused)
     controls.focused = QStringLiteral("u2");
     controls.publish();
     EXPECT_EQ(changes, 1);
-    ASSERT_TRUE(area.geometry().hasFocus);
-    EXPECT_NEAR(area.bannerLayer()->geometry().right() + 1, 900 - area.geometry().miniWidth - 20, 1);
+    ASSERT_TRUE(area.shares().hasFocus);
+    EXPECT_NEAR(area.bannerLayer()->geometry().right() + 1, 900 - area.shares().miniWidth - 20, 1);
     // A focus naming nobody of the call is none.
     controls.focused = QStringLiteral("gone");
     controls.publish();
-    EXPECT_FALSE(area.geometry().hasFocus);
+    EXPECT_FALSE(area.shares().hasFocus);
 }

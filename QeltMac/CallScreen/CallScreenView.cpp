@@ -1,0 +1,241 @@
+#include "CallScreen/CallScreenView.h"
+
+#include "CallMedia/CallScreenState.h"
+#include "CallScreen/CallScreenControls.h"
+#include "CallScreen/ScreenSharePrompts.h"
+#include "CallViews/CallViewColors.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QLinearGradient>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+
+namespace qelt {
+
+namespace {
+
+// A colour over everything under it, deaf to the pointer.
+class TintLayer final : public QWidget {
+public:
+    TintLayer(std::function<RGBAColor()> color, QWidget* parent) : QWidget(parent), m_color(std::move(color))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), kitColor(m_color()));
+    }
+
+private:
+    const std::function<RGBAColor()> m_color;
+};
+
+// The shade that keeps the header legible over video.
+class ShadeLayer final : public QWidget {
+public:
+    explicit ShadeLayer(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, CallViewColors::shared().headerShade);
+        gradient.setColorAt(1, Qt::transparent);
+        QPainter(this).fillRect(rect(), gradient);
+    }
+};
+
+// In front of everything but the hidden controls' bar while the controls are hidden: a
+// click anywhere brings them back and reaches nothing behind.
+class HiddenChromeLayer final : public QWidget {
+public:
+    HiddenChromeLayer(std::function<void()> onClick, QWidget* parent) : QWidget(parent), m_onClick(std::move(onClick))
+    {
+        setMouseTracking(true);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onClick)
+            m_onClick();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override { event->ignore(); }
+
+private:
+    const std::function<void()> m_onClick;
+};
+
+} // namespace
+
+std::vector<CallUI::ScreenModel::Tile> screenTiles(const CallScreenControls& controls)
+{
+    std::vector<CallUI::ScreenModel::Tile> tiles = controls.tiles();
+    if (controls.call().isScreenSharing()) {
+        for (auto& tile : tiles) {
+            if (tile.isLocal())
+                tile.mirror = false;
+        }
+    }
+    return tiles;
+}
+
+CallScreenView::CallScreenView(CallScreenControls& controls, Makers makers, QWidget* parent)
+    : QWidget(parent), m_controls(controls), m_scrim(std::move(makers.scrim))
+{
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    const auto make = [this](const Maker& maker) -> QWidget* {
+        QWidget* layer = maker ? maker(*this) : nullptr;
+        if (layer)
+            layer->setParent(this);
+        return layer;
+    };
+    m_background = make(makers.background);
+    if (m_scrim)
+        m_tint = new TintLayer(m_scrim, this);
+    // A click on the picture lands on the stage in front of it, which hides the controls.
+    m_directVideo = make(makers.directVideo);
+    m_shade = new ShadeLayer(this);
+    m_header = make(makers.header);
+    m_stage = new StageArea(controls, std::move(makers.stage), this);
+    m_hiddenLayer = new HiddenChromeLayer(
+        [this] {
+            m_controls.showChrome();
+        },
+        this);
+    m_hiddenLayer->setAccessibleName(QString());
+    m_hiddenBar = make(makers.hiddenChromeBar);
+
+    // Moves of the pointer over any layer, those a layer without tracking drops included.
+    qApp->installEventFilter(this);
+
+    connect(&controls, &CallScreenControls::changed, this, &CallScreenView::refresh);
+    connect(&controls.call(), &CallScreenState::objectWillChange, this, &CallScreenView::refresh);
+    refresh();
+}
+
+CallScreenView::~CallScreenView()
+{
+    delete m_prompt;
+    delete m_denied;
+}
+
+bool CallScreenView::headerShown() const
+{
+    return !(m_controls.directShowsVideo() && m_controls.isDirectOneToOne() && !m_controls.chromeVisible());
+}
+
+void CallScreenView::refresh()
+{
+    const bool directVideo = m_controls.directShowsVideo();
+    const bool header = headerShown();
+    const bool chrome = m_controls.chromeVisible();
+    const auto setShown = [](QWidget* layer, bool shown) {
+        if (layer && layer->isHidden() == shown)
+            layer->setVisible(shown);
+    };
+    setShown(m_directVideo, directVideo);
+    setShown(m_shade, directVideo && header);
+    setShown(m_header, header);
+    setShown(m_hiddenLayer, !chrome);
+    setShown(m_hiddenBar, !chrome);
+    relayout();
+    syncSheets();
+}
+
+void CallScreenView::relayout()
+{
+    const QRect all = rect();
+    if (m_background)
+        m_background->setGeometry(all);
+    if (m_tint)
+        m_tint->setGeometry(all);
+    if (m_directVideo)
+        m_directVideo->setGeometry(all);
+    m_shade->setGeometry(0, 0, width(), int(shadeHeight));
+    int top = 0;
+    if (m_header && !m_header->isHidden()) {
+        const int height = m_header->hasHeightForWidth() ? m_header->heightForWidth(width()) : m_header->sizeHint().height();
+        m_header->setGeometry(0, 0, width(), std::max(0, height));
+        top = m_header->height();
+    }
+    m_stage->setScreenWidth(width());
+    m_stage->setGeometry(0, top, width(), std::max(0, height() - top));
+    m_hiddenLayer->setGeometry(all);
+    if (m_hiddenBar) {
+        const QSize hint = m_hiddenBar->sizeHint();
+        const int w = std::min(width(), hint.width() > 0 ? hint.width() : width());
+        const int h = std::max(0, hint.height());
+        m_hiddenBar->setGeometry((width() - w) / 2, height() - h, w, h);
+    }
+    // Back to front, as the layers are listed.
+    for (QWidget* layer : {m_background, m_tint, m_directVideo, m_shade, m_header, static_cast<QWidget*>(m_stage),
+                           m_hiddenLayer, m_hiddenBar}) {
+        if (layer)
+            layer->raise();
+    }
+}
+
+void CallScreenView::syncSheets()
+{
+    // Each sheet shows while its flag is up; its own close writes the flag back.
+    if (m_controls.sharePromptOpen() && !m_prompt) {
+        m_prompt = new ScreenSharePromptView([this] { m_controls.confirmScreenShare(); },
+                                             [this] { m_controls.setSharePromptOpen(false); }, this);
+        connect(m_prompt, &QDialog::finished, m_prompt, &QObject::deleteLater);
+        m_prompt->open();
+    } else if (!m_controls.sharePromptOpen() && m_prompt && m_prompt->isVisible()) {
+        m_prompt->reject();
+    }
+    if (m_controls.shareDeniedOpen() && !m_denied) {
+        m_denied = new ScreenShareDeniedView([this] { m_controls.setShareDeniedOpen(false); }, this);
+        connect(m_denied, &QDialog::finished, m_denied, &QObject::deleteLater);
+        m_denied->open();
+    } else if (!m_controls.shareDeniedOpen() && m_denied && m_denied->isVisible()) {
+        m_denied->reject();
+    }
+}
+
+void CallScreenView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void CallScreenView::paintEvent(QPaintEvent*)
+{
+    if (!m_background)
+        QPainter(this).fillRect(rect(), CallViewColors::shared().background);
+}
+
+void CallScreenView::keyPressEvent(QKeyEvent* event)
+{
+    // What no layer took: Escape closes the screen.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_controls.requestClose();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool CallScreenView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        // A move reaches each widget it passes on its way up; the controller takes it as
+        // often as it comes.
+        if (widget == this || isAncestorOf(widget))
+            m_controls.pointerMoved();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace qelt

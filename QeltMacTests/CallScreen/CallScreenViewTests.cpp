@@ -1,0 +1,213 @@
+#include "FakeCallScreenControls.h"
+
+#include "CallScreen/CallControlsView.h"
+#include "CallScreen/CallScreenView.h"
+#include "CallScreen/ScreenSharePrompts.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class Block final : public QWidget {
+public:
+    explicit Block(int height) : m_height(height) {}
+    QSize sizeHint() const override { return {300, m_height}; }
+
+private:
+    const int m_height;
+};
+
+// What a click reached.
+class Target final : public QWidget {
+public:
+    int clicks = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent*) override { ++clicks; }
+};
+
+CallScreenView::Makers makers(Target** participants = nullptr)
+{
+    CallScreenView::Makers makers;
+    makers.background = [](CallScreenView&) { return new QWidget; };
+    makers.scrim = [] { return RGBAColor::fromBytes(0, 0, 0, 0.3); };
+    makers.directVideo = [](CallScreenView&) { return new QWidget; };
+    makers.header = [](CallScreenView&) { return new Block(64); };
+    makers.hiddenChromeBar = [](CallScreenView&) { return new Block(44); };
+    makers.stage.participants = [participants](StageArea&) {
+        auto* target = new Target;
+        if (participants)
+            *participants = target;
+        return target;
+    };
+    return makers;
+}
+
+} // namespace
+
+TEST(CallScreenView, TheHeaderAndTheShadeHideOnlyInAOneToOneVideoCallWithHiddenControls)
+{
+    struct Case {
+        const char* name;
+        bool oneToOne, video, chrome;
+        bool fullVideo, header, shade, hiddenLayer;
+    };
+    const Case cases[] = {
+        {"one-to-one video, controls hidden", true, true, false, true, false, false, true},
+        {"one-to-one video, controls shown", true, true, true, true, true, true, false},
+        {"one-to-one audio, controls hidden", true, false, false, false, true, false, true},
+        {"group, controls shown", false, false, true, false, true, false, false},
+        {"group, controls hidden", false, false, false, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCallScreenControls controls;
+        controls.oneToOne = c.oneToOne;
+        controls.directVideo = c.video;
+        controls.chrome = c.chrome;
+        CallScreenView screen(controls, makers());
+        screen.resize(900, 640);
+        screen.show();
+        EXPECT_EQ(screen.directVideo()->isVisible(), c.fullVideo);
+        EXPECT_EQ(screen.header()->isVisible(), c.header);
+        EXPECT_EQ(screen.shade()->isVisible(), c.shade);
+        EXPECT_EQ(screen.hiddenLayer()->isVisible(), c.hiddenLayer);
+        EXPECT_EQ(screen.hiddenChromeBar()->isVisible(), c.hiddenLayer);
+        EXPECT_EQ(screen.stage()->controlBar()->isVisible(), c.chrome);
+        // The stage takes what the header leaves.
+        EXPECT_EQ(screen.stage()->geometry().top(), c.header ? 64 : 0);
+        EXPECT_EQ(screen.stage()->geometry().bottom() + 1, 640);
+    }
+}
+
+TEST(CallScreenView, ShowingTheControlsAgainBringsTheHeaderBack)
+{
+    FakeCallScreenControls controls;
+    controls.oneToOne = true;
+    controls.directVideo = true;
+    controls.chrome = false;
+    CallScreenView screen(controls, makers());
+    screen.resize(900, 640);
+    screen.show();
+    ASSERT_FALSE(screen.header()->isVisible());
+    controls.chrome = true;
+    controls.publish();
+    EXPECT_TRUE(screen.header()->isVisible());
+    EXPECT_TRUE(screen.shade()->isVisible());
+    EXPECT_EQ(screen.shade()->height(), 200);
+    EXPECT_FALSE(screen.hiddenLayer()->isVisible());
+}
+
+TEST(CallScreenView, WithHiddenControlsAClickAnywhereShowsThemAndReachesNothingBehind)
+{
+    FakeCallScreenControls controls;
+    controls.chrome = false;
+    Target* participants = nullptr;
+    CallScreenView screen(controls, makers(&participants));
+    screen.resize(900, 640);
+    screen.show();
+    ASSERT_NE(participants, nullptr);
+    QTest::mouseClick(screen.hiddenLayer(), Qt::LeftButton, {}, QPoint(450, 300));
+    EXPECT_EQ(controls.actions, QStringList{QStringLiteral("showChrome")});
+    EXPECT_EQ(participants->clicks, 0);
+    // The hidden controls' bar lies in front of the layer.
+    EXPECT_EQ(screen.childAt(450, 630), screen.hiddenChromeBar());
+}
+
+TEST(CallScreenView, MovingThePointerOverAnyLayerBringsTheControlsBack)
+{
+    FakeCallScreenControls controls;
+    controls.tileList = {};
+    CallScreenView screen(controls, makers());
+    screen.resize(900, 640);
+    screen.show();
+    const auto moveOver = [&](QWidget* over) {
+        controls.actions.clear();
+        QMouseEvent move(QEvent::MouseMove, QPointF(20, 20), over->mapToGlobal(QPointF(20, 20)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(over, &move);
+        return controls.actions.contains(QStringLiteral("pointerMoved"));
+    };
+    // The header's layer does not track the pointer itself.
+    EXPECT_FALSE(screen.header()->hasMouseTracking());
+    EXPECT_TRUE(moveOver(screen.header()));
+    EXPECT_TRUE(moveOver(screen.stage()));
+    EXPECT_TRUE(moveOver(screen.stage()->controlBar()->button(CallControlsView::end)));
+    controls.chrome = false;
+    controls.publish();
+    EXPECT_TRUE(moveOver(screen.hiddenLayer()));
+    // Leaving the window, or moving elsewhere, is no move over the screen.
+    controls.actions.clear();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&screen, &leave);
+    QWidget elsewhere;
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&elsewhere, &move);
+    EXPECT_TRUE(controls.actions.isEmpty());
+}
+
+TEST(CallScreenView, EscapeAsksTheControllerToClose)
+{
+    FakeCallScreenControls controls;
+    CallScreenView screen(controls, makers());
+    screen.show();
+    // From a focused control of the bar, which does not take Escape itself.
+    QTest::keyClick(screen.stage()->controlBar()->button(CallControlsView::more), Qt::Key_Escape);
+    EXPECT_EQ(controls.actions, QStringList{QStringLiteral("requestClose")});
+}
+
+TEST(CallScreenView, TheOwnTileIsNeverMirroredWhileTheScreenIsShared)
+{
+    FakeCallScreenControls controls;
+    CallUI::ScreenModel::Tile own;
+    own.id = CallUI::ScreenModel::Tile::localId;
+    own.mirror = true;
+    CallUI::ScreenModel::Tile other = own;
+    other.id = QStringLiteral("u1");
+    controls.tileList = {own, other};
+    EXPECT_TRUE(screenTiles(controls)[0].mirror);
+    controls.state.values.screenSharing = true;
+    const auto tiles = screenTiles(controls);
+    EXPECT_FALSE(tiles[0].mirror);
+    EXPECT_TRUE(tiles[1].mirror);
+}
+
+TEST(CallScreenView, TheShareSheetsFollowTheirFlags)
+{
+    FakeCallScreenControls controls;
+    CallScreenView screen(controls, makers());
+    screen.show();
+    EXPECT_EQ(screen.sharePrompt(), nullptr);
+    controls.setSharePromptOpen(true);
+    auto* prompt = qobject_cast<ScreenSharePromptView*>(screen.sharePrompt());
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(prompt->isVisible());
+    prompt->cancelButton()->click();
+    EXPECT_FALSE(controls.sharePrompt);
+    EXPECT_TRUE(controls.actions.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(screen.sharePrompt(), nullptr);
+
+    controls.setSharePromptOpen(true);
+    prompt = qobject_cast<ScreenSharePromptView*>(screen.sharePrompt());
+    ASSERT_NE(prompt, nullptr);
+    prompt->continueButton()->click();
+    EXPECT_EQ(controls.actions, QStringList{QStringLiteral("confirmScreenShare")});
+
+    controls.setShareDeniedOpen(true);
+    auto* denied = qobject_cast<ScreenShareDeniedView*>(screen.shareDenied());
+    ASSERT_NE(denied, nullptr);
+    EXPECT_TRUE(denied->isVisible());
+    // Closed from outside: the sheet goes and nothing runs.
+    controls.setShareDeniedOpen(false);
+    EXPECT_FALSE(denied->isVisible());
+    EXPECT_EQ(controls.actions, QStringList{QStringLiteral("confirmScreenShare")});
+}
