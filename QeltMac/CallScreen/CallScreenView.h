@@ -10,12 +10,12 @@
 #include "CallScreen/StageArea.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
 #include <functional>
 #include <vector>
 
-class QDialog;
 
 namespace qelt {
 

@@ -1,9 +1,10 @@
 #pragma once
 // The call windows of the desktop over the call window presenter: each call screen is a
-// CallScreenController with a small screen (the call's title and status, the microphone
-// and the hang-up) until the full call screen views take its place, and the incoming-call
-// panel (caller, kind, decline and answer; shown above the other windows without taking
-// the keyboard) is handed to the presenter's slots. Main thread only.
+// CallScreenController shown by the call screen's frame, stage and control bar (a plain
+// header and a plain list of the people stand in for the header and the participant
+// stage), and the incoming-call panel (caller, kind, decline and answer; shown above the
+// other windows without taking the keyboard) is handed to the presenter's slots. Main
+// thread only.
 
 #include "Services/CallCenter.h"
 #include "Services/IncomingCallPresenter.h"
@@ -21,7 +22,6 @@ class QPushButton;
 
 namespace qelt {
 
-class CallScreenController;
 class CoordinatorCallState;
 
 class IncomingCallPanel final : public QWidget {
@@ -31,22 +31,6 @@ public:
 
 private:
     QPointer<IncomingCallModel> m_model;
-};
-
-// The call screen until the full one exists: title, status, microphone, hang-up.
-class CallStatusScreen final : public QWidget {
-    Q_OBJECT
-public:
-    CallStatusScreen(CallScreenState& call, CallScreenController& controller, QWidget* parent = nullptr);
-
-private:
-    void refresh();
-
-    QPointer<CallScreenState> m_call;
-    QPointer<CallScreenController> m_controller;
-    QLabel* m_title = nullptr;
-    QLabel* m_status = nullptr;
-    QPushButton* m_mute = nullptr;
 };
 
 class AppCallWindows final : public QObject, public CallWindowPresenter {

@@ -305,6 +305,7 @@ CallPresenterDependencies CallCenter::presenterDependencies()
         return chat ? chat->avatarURL : std::nullopt;
     };
     deps.people = m_people;
+    deps.devices = m_media.devices;
     deps.incomingActions = incomingActions();
     deps.openChat = [self](const QString& chatId, const QString& title) {
         if (self)

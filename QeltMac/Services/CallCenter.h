@@ -25,6 +25,7 @@
 namespace qelt {
 
 class AppServices;
+class MacCallDevices;
 class CallPeopleSource;
 class MissedCallsStore;
 class TextScaleSetting;
@@ -55,6 +56,8 @@ struct CallPresenterDependencies {
     std::function<void(const QString& chatId, const QString& title)> openChat;
     std::function<void(const QString& userId, const QString& name)> writeTo;
     std::function<void(const QString& userId)> showProfile;
+    // The account's microphones, outputs and cameras; none lists nothing.
+    std::shared_ptr<MacCallDevices> devices;
 };
 
 // The call windows as the call center drives them: the call window, the incoming panel,
@@ -80,6 +83,8 @@ struct CallCenterMedia {
     std::shared_ptr<CallClock> clock;
     // None: the call log.
     std::function<void(const QString&)> log;
+    // The device choices the call screen's device menu shows; none lists nothing.
+    std::shared_ptr<MacCallDevices> devices;
     // Destroyed with the call center, after the coordinator.
     std::shared_ptr<void> keep;
 };

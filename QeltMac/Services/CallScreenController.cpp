@@ -1,7 +1,10 @@
 #include "Services/CallScreenController.h"
 
+#include "CallScreen/CallScreenControls.h"
+
 #include "CallHistory/CallPeopleSource.h"
 #include "CallPorts/CallUI.h"
+#include "Support/SerialQueue.h"
 
 #include <QtCore/QPointer>
 
@@ -26,7 +29,13 @@ CallScreenController::CallScreenController(CallScreenState& call, CallUI::Route 
     };
 }
 
-CallScreenController::~CallScreenController() { QObject::disconnect(m_changes); }
+CallScreenController::~CallScreenController()
+{
+    QObject::disconnect(m_changes);
+    // The views' port goes first; a running source listing ends with its worker.
+    m_screenControls.reset();
+    m_sourcesWorker.reset();
+}
 
 QString CallScreenController::callTitle() const
 {
@@ -202,8 +211,21 @@ QCoro::Task<void> CallScreenController::cameraTask(QPointer<CallScreenController
 
 void CallScreenController::toggleScreenShare()
 {
-    if (m_call.isScreenSharing())
+    if (m_call.isScreenSharing()) {
         m_call.stopScreenShare(false);
+        return;
+    }
+    if (m_shareStarting || m_stopped || !m_call.active())
+        return;
+    if (!m_call.talkStartedAt() && m_call.peers().isEmpty())
+        return;
+    if (m_call.onHold()) {
+        if (m_host.showMessage)
+            m_host.showMessage(shareOnHoldText);
+        return;
+    }
+    // X11 asks for no permission: the sources are listed at once.
+    loadSources();
 }
 
 QCoro::Task<void> CallScreenController::awaitPendingTask() { return hangUp(); }

@@ -10,6 +10,9 @@
 #include "CallWindows/CallUIPresenter.h"
 #include "CallWindows/CallWindow.h"
 
+#include "CallMedia/ScreenShareTarget.h"
+#include "CallScreen/CallScreenModel.h"
+
 #include "CallHistory/CallPeopleBook.h"
 #include "CallPorts/CallClock.h"
 
@@ -20,6 +23,10 @@
 #include <optional>
 
 namespace qelt {
+
+class CallDeviceChoices;
+class CallScreenControls;
+class SerialQueue;
 
 class CallScreenController final : public QObject, public CallScreenControllerPort {
     Q_OBJECT
@@ -76,6 +83,47 @@ public:
     void setMoreOpen(bool open);
     void closeMore(std::function<void()> then);
 
+    // What the call screen's views show and ask: the device menu, the share's sources
+    // and sheets, the link diagram. Each flag announces its change.
+    static inline const QString shareOnHoldText = QStringLiteral("Разговор на удержании — показ экрана недоступен");
+    static inline const QString nothingToShareText =
+        QStringLiteral("Нечего показать — откройте нужное окно и попробуйте снова");
+    static inline const QString sharingText = QStringLiteral("Собеседники видят ваш экран");
+    static inline const QString shareFailedText = QStringLiteral("Не удалось показать экран");
+    // The screens and windows that may be shared now; run on a worker.
+    using LoadSources = std::function<std::vector<ScreenSource>()>;
+    // The views' port over this controller, made on first use and freed with it.
+    CallScreenControls& screenControls();
+    // The device store the device menu shows; it outlives the controller.
+    void setDevices(CallDeviceChoices* devices) { m_devices = devices; }
+    CallDeviceChoices* devices() const { return m_devices; }
+    void setLoadSources(LoadSources load) { m_loadSources = std::move(load); }
+    // Takes a snapshot of the call window, to save or into the call's chat; none takes none.
+    void setSnapshot(std::function<void(bool toChat)> snapshot) { m_snapshot = std::move(snapshot); }
+    void captureSnapshot(bool toChat);
+    void openDevicePicker();
+    void shareSource(const ScreenSource& source);
+    void confirmScreenShare();
+    void openScreenRecordingSettings();
+    bool devicePickerOpen() const { return m_devicePickerOpen; }
+    void setDevicePickerOpen(bool open) { setFlag(m_devicePickerOpen, open); }
+    bool sourcePickerOpen() const { return m_sourcePickerOpen; }
+    void setSourcePickerOpen(bool open) { setFlag(m_sourcePickerOpen, open); }
+    bool sharePromptOpen() const { return m_sharePromptOpen; }
+    void setSharePromptOpen(bool open) { setFlag(m_sharePromptOpen, open); }
+    bool shareDeniedOpen() const { return m_shareDeniedOpen; }
+    void setShareDeniedOpen(bool open) { setFlag(m_shareDeniedOpen, open); }
+    bool diagramOpen() const { return m_diagramOpen; }
+    void setDiagramOpen(bool open) { setFlag(m_diagramOpen, open); }
+    bool shareStarting() const { return m_shareStarting; }
+    const std::vector<ScreenSource>& sources() const { return m_sources; }
+    bool isDirectOneToOne() const;
+    bool directShowsVideo() const;
+    // The call's people completed by the people book, the user first.
+    std::vector<CallUI::ScreenModel::Tile> tiles() const;
+    std::optional<CallUI::ScreenModel::Banner> banner() const;
+    void reportBottomInset(double inset);
+
     Date now() const { return m_now; }
     const std::optional<QString>& focusedId() const { return m_focusedId; }
     const std::optional<QString>& participantId() const { return m_participantId; }
@@ -99,6 +147,10 @@ private:
     void track();
     static QCoro::Task<void> joinTask(QPointer<CallScreenController> self, SharedTask joining);
     static QCoro::Task<void> cameraTask(QPointer<CallScreenController> self, CameraAccess access);
+    static QCoro::Task<void> sourcesTask(QPointer<CallScreenController> self);
+    static QCoro::Task<void> shareTask(QPointer<CallScreenController> self, ScreenShareTarget target);
+    void setFlag(bool& flag, bool value);
+    void loadSources();
 
     CallScreenState& m_call;
     const CallUI::Route m_route;
@@ -125,6 +177,21 @@ private:
     std::shared_ptr<CallTimer> m_tick;
     std::shared_ptr<CallTimer> m_afterMoreTimer;
     QMetaObject::Connection m_changes;
+
+    std::unique_ptr<CallScreenControls> m_screenControls;
+    CallDeviceChoices* m_devices = nullptr;
+    LoadSources m_loadSources = [] { return loadShareableContent(); };
+    std::unique_ptr<SerialQueue> m_sourcesWorker;
+    std::function<void(bool)> m_snapshot;
+    std::vector<ScreenSource> m_sources;
+    bool m_devicePickerOpen = false;
+    bool m_sourcePickerOpen = false;
+    bool m_sharePromptOpen = false;
+    bool m_shareDeniedOpen = false;
+    bool m_diagramOpen = false;
+    bool m_shareStarting = false;
+    bool m_loadingSources = false;
+    std::optional<double> m_noticeClearance;
 };
 
 } // namespace qelt

@@ -23,7 +23,7 @@ CallCenterMedia desktopCallMedia(UserDefaults& defaults)
     ports.sound = std::make_shared<MacCallSound>(makeQtCallTonePlayers(), ports.clock, [chosen] {
         return chosen ? chosen->preferredOutputId() : std::nullopt;
     });
-    ports.keep = devices;
+    ports.devices = devices;
     return ports;
 }
 

@@ -12,6 +12,8 @@
 
 #include "CallEngine/CallEngineRig.h"
 #include "CallMedia/CallScreenState.h"
+#include "CallScreen/CallControlsView.h"
+#include "CallScreen/CallScreenView.h"
 #include "CallPorts/CallTiming.h"
 
 #include <QtCore/QJsonArray>
@@ -119,9 +121,23 @@ TEST(CallDemo, TwoUsersCallRingAnswerTalkAndHangUp)
 
     QPointer<CallWindow> aliceWindow = alice.presenter->callWindow();
     QPointer<CallWindow> borisWindow = boris.presenter->callWindow();
-    QPushButton* end = aliceWindow->findChild<QPushButton*>(QStringLiteral("end"));
-    ASSERT_TRUE(end);
-    end->click();
+    // Each side's screen shows the other, and its control bar drives the call.
+    auto* aliceScreen = aliceWindow->findChild<CallScreenView*>();
+    auto* borisScreen = borisWindow->findChild<CallScreenView*>();
+    ASSERT_TRUE(aliceScreen && borisScreen);
+    const auto names = [](const CallScreenView& screen) {
+        QStringList ids;
+        for (const auto& tile : screenTiles(screen.controls()))
+            ids << tile.id;
+        return ids;
+    };
+    EXPECT_TRUE(names(*aliceScreen).contains(QStringLiteral("u2"))) << names(*aliceScreen).join(u',').toStdString();
+    EXPECT_TRUE(names(*borisScreen).contains(QStringLiteral("u1"))) << names(*borisScreen).join(u',').toStdString();
+    CallControlsView* aliceBar = aliceScreen->stage()->controlBar();
+    aliceBar->button(CallControlsView::microphone)->click();
+    EXPECT_TRUE(alice.call().muted());
+    EXPECT_TRUE(waitUntil([&] { return aliceBar->button(CallControlsView::microphone)->isChecked(); }));
+    aliceBar->button(CallControlsView::end)->click();
     EXPECT_TRUE(waitUntil([&] {
         clock->advance(0.05);
         return !alice.call().active() && !boris.call().active();

@@ -6,6 +6,10 @@
 
 #include "CallEngine/CallCoordinatorRig.h"
 #include "CallMedia/CallScreenState.h"
+#include "CallScreen/CallDevicesView.h"
+#include "CallScreen/CallScreenControls.h"
+#include "CallWindows/FixedCallState.h"
+#include "Harness/TestTask.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +180,154 @@ TEST(CallScreenController, AnActionOfTheOverflowMenuRunsAMomentAfterItClosed)
     s.controller->setMoreOpen(false);
     s.clock->advance(1);
     EXPECT_EQ(ran, 1) << "closed without an action";
+}
+
+namespace {
+
+// A controller over a call whose values the test sets, with sources it lists itself.
+struct ShareScreen {
+    FixedCallState call;
+    std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
+    QStringList host;
+    std::vector<ScreenSource> listed;
+    int listings = 0;
+    std::unique_ptr<CallScreenController> controller;
+
+    ShareScreen()
+    {
+        call.values.talkStartedAt = Date::fromMilliseconds(1000000);
+        CallScreenHost h;
+        h.showMessage = [this](const QString& text) { host << text; };
+        h.close = [this] { host << QStringLiteral("close"); };
+        controller = std::make_unique<CallScreenController>(call, CallUI::Route{QStringLiteral("dm-1"), QStringLiteral("Оля"), false, false, true},
+                                                            h, clock);
+        controller->setLoadSources([this] {
+            ++listings;
+            return listed;
+        });
+    }
+
+    static ScreenSource source(const char* id, ScreenShareTarget::Kind kind, int64_t nativeId)
+    {
+        ScreenSource s;
+        s.id = id;
+        s.kind = kind;
+        s.title = id;
+        s.target.kind = kind;
+        s.target.sourceId = nativeId;
+        return s;
+    }
+};
+
+} // namespace
+
+TEST(CallScreenControllerShare, TheShareAsksForNothingWhereTheCallCannotShow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FixedCallState::Values&)> set;
+        QStringList host;
+    };
+    const Case cases[] = {
+        {"not active", [](FixedCallState::Values& v) { v.active = false; }, {}},
+        {"before the talk with nobody there", [](FixedCallState::Values& v) { v.talkStartedAt.reset(); }, {}},
+        {"on hold", [](FixedCallState::Values& v) { v.onHold = true; }, {CallScreenController::shareOnHoldText}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShareScreen s;
+        s.listed = {ShareScreen::source("d1", ScreenShareTarget::Kind::display, 1)};
+        c.set(s.call.values);
+        s.controller->toggleScreenShare();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(s.listings, 0);
+        EXPECT_FALSE(s.controller->sourcePickerOpen());
+        EXPECT_EQ(s.host, c.host);
+    }
+}
+
+TEST(CallScreenControllerShare, TheSourcesComeFromAWorkerWithoutTheOwnCallWindows)
+{
+    ShareScreen s;
+    s.controller->setOwnWindowNumbers([] { return QList<quintptr>{77}; });
+    s.listed = {ShareScreen::source("d1", ScreenShareTarget::Kind::display, 77),
+                ShareScreen::source("w77", ScreenShareTarget::Kind::window, 77),
+                ShareScreen::source("w78", ScreenShareTarget::Kind::window, 78)};
+    s.controller->toggleScreenShare();
+    // A second ask while listing lists once.
+    s.controller->toggleScreenShare();
+    ASSERT_TRUE(test::waitUntil([&] { return s.controller->sourcePickerOpen(); }));
+    EXPECT_EQ(s.listings, 1);
+    QStringList ids;
+    for (const ScreenSource& source : s.controller->screenControls().sources())
+        ids << QString::fromStdString(source.id);
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("d1"), QStringLiteral("w78")}));
+
+    // Nothing left to show says so, and opens nothing.
+    s.controller->setSourcePickerOpen(false);
+    s.listed = {ShareScreen::source("w77", ScreenShareTarget::Kind::window, 77)};
+    s.controller->toggleScreenShare();
+    ASSERT_TRUE(test::waitUntil([&] { return !s.host.isEmpty(); }));
+    EXPECT_EQ(s.host, QStringList{CallScreenController::nothingToShareText});
+    EXPECT_FALSE(s.controller->sourcePickerOpen());
+}
+
+TEST(CallScreenControllerShare, AChosenSourceClosesThePickerAndAFailedShareSaysSo)
+{
+    ShareScreen s;
+    s.controller->setSourcePickerOpen(true);
+    s.controller->shareSource(ShareScreen::source("w9", ScreenShareTarget::Kind::window, 9));
+    EXPECT_FALSE(s.controller->sourcePickerOpen());
+    ASSERT_TRUE(test::waitUntil([&] { return !s.controller->shareStarting(); }));
+    EXPECT_EQ(s.call.actions, QStringList{QStringLiteral("startScreenShare")});
+    EXPECT_EQ(s.host, QStringList{CallScreenController::shareFailedText});
+    // A running share stops with the same button, the camera left as it was.
+    s.call.values.screenSharing = true;
+    s.controller->toggleScreenShare();
+    EXPECT_EQ(s.call.actions.last(), QStringLiteral("stopScreenShare 0"));
+}
+
+TEST(CallScreenControllerShare, TheDeviceMenuListsTheDevicesAnewWhenItOpens)
+{
+    struct Devices final : CallDeviceChoices {
+        int refreshes = 0;
+        QList<Device> inputs() const override { return {}; }
+        QList<Device> outputs() const override { return {}; }
+        QList<Device> cameras() const override { return {}; }
+        QString inputId() const override { return {}; }
+        QString outputId() const override { return {}; }
+        std::optional<QString> cameraId() const override { return {}; }
+        std::optional<QString> effectiveCameraId() const override { return {}; }
+        void setInputId(const QString&) override {}
+        void setOutputId(const QString&) override {}
+        void setCameraId(const std::optional<QString>&) override {}
+        void refresh() override { ++refreshes; }
+    } devices;
+    ShareScreen s;
+    s.controller->setDevices(&devices);
+    int changes = 0;
+    QObject::connect(&s.controller->screenControls(), &CallScreenControls::changed, [&] { ++changes; });
+    s.controller->openDevicePicker();
+    EXPECT_EQ(devices.refreshes, 1);
+    EXPECT_TRUE(s.controller->screenControls().devicePickerOpen());
+    EXPECT_EQ(changes, 1);
+    s.controller->screenControls().setDiagramOpen(true);
+    EXPECT_TRUE(s.controller->diagramOpen());
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(CallScreenControllerShare, TheBottomInsetReachesTheToastsOncePerChangeAndNotWhileEnding)
+{
+    ShareScreen s;
+    QList<std::optional<double>> clearances;
+    CallScreenHost h;
+    h.setNoticeClearance = [&](std::optional<double> value) { clearances << value; };
+    CallScreenController controller(s.call, CallUI::Route{QStringLiteral("dm-1"), QStringLiteral("Оля"), false, false, true}, h, s.clock);
+    controller.reportBottomInset(128);
+    controller.reportBottomInset(128);
+    controller.reportBottomInset(196);
+    EXPECT_EQ(clearances, (QList<std::optional<double>>{128.0, 196.0}));
+    SharedTask::run(controller.hangUp());
+    controller.reportBottomInset(92);
+    EXPECT_EQ(clearances.size(), 2);
 }

@@ -1,0 +1,232 @@
+// The call screen's views over the controller: the device menu, the screen share's
+// sources and sheets, the link diagram, and what the stage reads of the call.
+
+#include "Services/CallScreenController.h"
+
+#include "CallScreen/CallDevicesView.h"
+#include "CallScreen/CallScreenControls.h"
+
+#include "CallHistory/CallPeople.h"
+#include "CallScreen/CallChrome.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
+
+#include <QtCore/QPointer>
+
+#include <algorithm>
+
+namespace qelt {
+
+namespace {
+
+// The port the views read; every value and action is the controller's.
+class ControllerScreenControls final : public CallScreenControls {
+public:
+    ControllerScreenControls(CallScreenController& controller, CallScreenState& call)
+        : m_controller(controller), m_call(call)
+    {
+        connect(&controller, &CallScreenController::changed, this, &CallScreenControls::changed);
+    }
+
+    CallScreenState& call() const override { return m_call; }
+    CallDeviceChoices* devices() const override { return m_controller.devices(); }
+    bool moreOpen() const override { return m_controller.moreOpen(); }
+    void setMoreOpen(bool open) override { m_controller.setMoreOpen(open); }
+    bool devicePickerOpen() const override { return m_controller.devicePickerOpen(); }
+    void setDevicePickerOpen(bool open) override { m_controller.setDevicePickerOpen(open); }
+    bool sourcePickerOpen() const override { return m_controller.sourcePickerOpen(); }
+    void setSourcePickerOpen(bool open) override { m_controller.setSourcePickerOpen(open); }
+    bool sharePromptOpen() const override { return m_controller.sharePromptOpen(); }
+    void setSharePromptOpen(bool open) override { m_controller.setSharePromptOpen(open); }
+    bool shareDeniedOpen() const override { return m_controller.shareDeniedOpen(); }
+    void setShareDeniedOpen(bool open) override { m_controller.setShareDeniedOpen(open); }
+    bool diagramOpen() const override { return m_controller.diagramOpen(); }
+    void setDiagramOpen(bool open) override { m_controller.setDiagramOpen(open); }
+    std::vector<ScreenSource> sources() const override { return m_controller.sources(); }
+    void toggleCamera() override { m_controller.toggleCamera(); }
+    void openDevicePicker() override { m_controller.openDevicePicker(); }
+    void toggleHold() override { m_controller.toggleHold(); }
+    void closeMore(std::function<void()> then) override { m_controller.closeMore(std::move(then)); }
+    void toggleScreenShare() override { m_controller.toggleScreenShare(); }
+    QCoro::Task<bool> addParticipant() override { return m_controller.addParticipant(); }
+    void shareSource(const ScreenSource& source) override { m_controller.shareSource(source); }
+    void confirmScreenShare() override { m_controller.confirmScreenShare(); }
+    void openScreenRecordingSettings() override { m_controller.openScreenRecordingSettings(); }
+    QCoro::Task<void> awaitPendingTask() override { return m_controller.awaitPendingTask(); }
+    void captureSnapshot(bool toChat) override { m_controller.captureSnapshot(toChat); }
+    // The controls stay shown until the screen hides them on its own.
+    bool chromeVisible() const override { return true; }
+    bool hintVisible() const override { return false; }
+    void pointerMoved() override {}
+    void showChrome() override {}
+    void hideChromeOnTap() override {}
+    void requestClose() override { m_controller.requestClose(); }
+    bool isDirectOneToOne() const override { return m_controller.isDirectOneToOne(); }
+    bool directShowsVideo() const override { return m_controller.directShowsVideo(); }
+    std::vector<CallUI::ScreenModel::Tile> tiles() const override { return m_controller.tiles(); }
+    std::optional<QString> focusedId() const override { return m_controller.focusedId(); }
+    std::optional<CallUI::ScreenModel::Banner> banner() const override { return m_controller.banner(); }
+    std::optional<CallUI::Chrome::PeerNotice> peerNotice() const override { return std::nullopt; }
+    void dismissNotice() override {}
+    void reportBottomInset(double inset) override { m_controller.reportBottomInset(inset); }
+
+private:
+    CallScreenController& m_controller;
+    CallScreenState& m_call;
+};
+
+ScreenShareTarget targetOf(const ScreenSource& source)
+{
+    ScreenShareTarget target = source.target;
+    target.kind = source.kind;
+    return target;
+}
+
+} // namespace
+
+CallScreenControls& CallScreenController::screenControls()
+{
+    if (!m_screenControls)
+        m_screenControls = std::make_unique<ControllerScreenControls>(*this, m_call);
+    return *m_screenControls;
+}
+
+void CallScreenController::setFlag(bool& flag, bool value)
+{
+    if (flag == value)
+        return;
+    flag = value;
+    Q_EMIT changed();
+}
+
+void CallScreenController::openDevicePicker()
+{
+    if (m_devices)
+        m_devices->refresh();
+    setFlag(m_devicePickerOpen, true);
+}
+
+void CallScreenController::captureSnapshot(bool toChat)
+{
+    if (m_snapshot && !m_stopped)
+        m_snapshot(toChat);
+}
+
+void CallScreenController::loadSources()
+{
+    if (m_loadingSources)
+        return;
+    m_loadingSources = true;
+    sourcesTask(this);
+}
+
+QCoro::Task<void> CallScreenController::sourcesTask(QPointer<CallScreenController> self)
+{
+    if (!self->m_sourcesWorker)
+        self->m_sourcesWorker = std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.mac.screen-sources"));
+    // The own call windows are never offered.
+    const QList<quintptr> own = self->m_ownWindowNumbers ? self->m_ownWindowNumbers() : QList<quintptr>();
+    auto listing = awaitOnWorker(*self->m_sourcesWorker, self->m_loadSources);
+    std::vector<ScreenSource> sources = co_await std::move(listing);
+    if (!self)
+        co_return;
+    self->m_loadingSources = false;
+    if (self->m_stopped)
+        co_return;
+    std::erase_if(sources, [&](const ScreenSource& source) {
+        return source.kind == ScreenShareTarget::Kind::window && own.contains(quintptr(source.target.sourceId));
+    });
+    if (sources.empty()) {
+        if (self->m_host.showMessage)
+            self->m_host.showMessage(nothingToShareText);
+        co_return;
+    }
+    self->m_sources = std::move(sources);
+    self->m_sourcePickerOpen = true;
+    Q_EMIT self->changed();
+}
+
+void CallScreenController::shareSource(const ScreenSource& source)
+{
+    m_sourcePickerOpen = false;
+    m_shareStarting = true;
+    Q_EMIT changed();
+    shareTask(this, targetOf(source));
+}
+
+QCoro::Task<void> CallScreenController::shareTask(QPointer<CallScreenController> self, ScreenShareTarget target)
+{
+    QPointer<CallScreenState> call(&self->m_call);
+    auto sharing = call->startScreenShare(std::move(target));
+    const bool shared = co_await std::move(sharing);
+    if (!self)
+        co_return;
+    self->m_shareStarting = false;
+    Q_EMIT self->changed();
+    if (self->m_stopped || !self->m_host.showMessage)
+        co_return;
+    self->m_host.showMessage(shared ? sharingText : shareFailedText);
+}
+
+void CallScreenController::confirmScreenShare()
+{
+    setFlag(m_sharePromptOpen, false);
+    // Nothing to grant here: the share goes on to its sources.
+    if (!m_stopped && !m_call.isScreenSharing())
+        loadSources();
+}
+
+void CallScreenController::openScreenRecordingSettings()
+{
+    // No settings page grants a share on this desktop: the sheet only closes.
+    setFlag(m_shareDeniedOpen, false);
+}
+
+bool CallScreenController::isDirectOneToOne() const
+{
+    return CallUI::Chrome::isDirectView(m_call.active(), m_call.direct(), m_route.direct, int(m_call.peers().size()),
+                                        int(m_call.orderedInvited().size()));
+}
+
+bool CallScreenController::directShowsVideo() const
+{
+    if (!isDirectOneToOne())
+        return false;
+    if (m_call.hasLocalVideo() && !m_call.cameraOff())
+        return true;
+    const QList<CallUI::Peer> peers = m_call.peers();
+    if (peers.isEmpty())
+        return false;
+    const CallUI::Peer& first = peers.front();
+    return !first.remoteCameraOff && !first.remoteHold && m_call.hasRemoteVideo(first.id);
+}
+
+std::vector<CallUI::ScreenModel::Tile> CallScreenController::tiles() const
+{
+    const QList<CallUI::Peer> peers = m_call.peers();
+    const QList<InvitedPeer> invited = m_call.orderedInvited();
+    const auto& people = m_people->people();
+    return CallUI::ScreenModel::tiles(m_call.muted(), m_call.localSpeaking(), m_call.cameraOff(),
+                                      CallUI::People::withPeople(std::vector<CallUI::Peer>(peers.cbegin(), peers.cend()), people),
+                                      CallUI::People::withPeople(std::vector<InvitedPeer>(invited.cbegin(), invited.cend()), people),
+                                      m_call.localLevel(), m_people->myAvatarUrl());
+}
+
+std::optional<CallUI::ScreenModel::Banner> CallScreenController::banner() const
+{
+    const bool held = m_call.onHold() || m_call.heldByPeer();
+    const std::optional<NetTroubleCause> cause =
+        m_call.netTrouble() ? std::optional<NetTroubleCause>(m_call.netTroubleCause()) : std::nullopt;
+    return CallUI::ScreenModel::banner(held, cause, false);
+}
+
+void CallScreenController::reportBottomInset(double inset)
+{
+    if (m_ending || m_stopped || m_noticeClearance == inset)
+        return;
+    m_noticeClearance = inset;
+    if (m_host.setNoticeClearance)
+        m_host.setNoticeClearance(inset);
+}
+
+} // namespace qelt
