@@ -103,6 +103,9 @@ CallDevicesView::CallDevicesView(CallDeviceChoices* devices, bool showsCamera, Q
     column->setSpacing(14);
     auto* heading = new QLabel(title, this);
     heading->setFont(callFont(16, QFont::DemiBold));
+    QPalette palette = heading->palette();
+    palette.setColor(QPalette::WindowText, callPrimary());
+    heading->setPalette(palette);
     column->addWidget(heading);
 
     const auto picker = [this](QVBoxLayout* box) {

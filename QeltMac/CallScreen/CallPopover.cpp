@@ -26,16 +26,16 @@ CallPopover::CallPopover(QWidget* content, QWidget* anchor, Binding binding)
     layout->setContentsMargins(0, arrowHeight, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, CallViewColors::shared().sheet);
-    palette.setColor(QPalette::WindowText, CallViewColors::shared().text);
-    setPalette(palette);
 }
 
 void CallPopover::sync()
 {
     const bool open = m_binding.isOpen && m_binding.isOpen();
     if (open && !isVisible()) {
+        // A window of its own: it takes the call window's dark colours from its anchor.
+        QPalette palette = m_anchor->palette();
+        palette.setColor(QPalette::Window, CallViewColors::shared().sheet);
+        setPalette(palette);
         if (onShown)
             onShown();
         place();

@@ -190,6 +190,8 @@ void CallScreenView::syncSheets()
         m_prompt = new ScreenSharePromptView([this] { m_controls.confirmScreenShare(); },
                                              [this] { m_controls.setSharePromptOpen(false); }, this);
         connect(m_prompt, &QDialog::finished, m_prompt, &QObject::deleteLater);
+        // A window of its own: the call window's dark colours do not reach it by themselves.
+        m_prompt->setPalette(palette());
         m_prompt->open();
     } else if (!m_controls.sharePromptOpen() && m_prompt && m_prompt->isVisible()) {
         m_prompt->reject();
@@ -197,6 +199,7 @@ void CallScreenView::syncSheets()
     if (m_controls.shareDeniedOpen() && !m_denied) {
         m_denied = new ScreenShareDeniedView([this] { m_controls.setShareDeniedOpen(false); }, this);
         connect(m_denied, &QDialog::finished, m_denied, &QObject::deleteLater);
+        m_denied->setPalette(palette());
         m_denied->open();
     } else if (!m_controls.shareDeniedOpen() && m_denied && m_denied->isVisible()) {
         m_denied->reject();

@@ -17,10 +17,15 @@ ScreenSourcePicker::ScreenSourcePicker(CallScreenControls& controls, QWidget* pa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    auto* headingRow = new QVBoxLayout();
+    headingRow->setContentsMargins(16, 16, 16, 16);
     auto* heading = new QLabel(title, this);
     heading->setFont(callFont(16, QFont::DemiBold));
-    heading->setContentsMargins(16, 16, 16, 16);
-    column->addWidget(heading);
+    QPalette palette = heading->palette();
+    palette.setColor(QPalette::WindowText, callPrimary());
+    heading->setPalette(palette);
+    headingRow->addWidget(heading);
+    column->addLayout(headingRow);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -8,14 +8,12 @@
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallScreenView.h"
-#include "CallViews/CallAvatar.h"
-#include "CallViews/CallViewColors.h"
-#include "ViewKit/ViewTheme.h"
+#include "CallScreen/PlainCallHeader.h"
+#include "CallScreen/PlainParticipants.h"
 
 #include "CallHistory/InviteCandidate.h"
 
 #include <QtGui/QGuiApplication>
-#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -92,94 +90,6 @@ public:
 private:
     QPointer<CallUIPresenter> m_presenter;
     QPointer<IncomingCallPanel> m_panel;
-};
-
-// Stands for the call screen's header: the title and the status line.
-class HeaderStandIn final : public QWidget {
-public:
-    HeaderStandIn(CallScreenState& call, CallScreenController& controller, QWidget* parent = nullptr)
-        : QWidget(parent), m_call(&call), m_controller(&controller)
-    {
-        setObjectName(QStringLiteral("callHeader"));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 16, 24, 8);
-        column->setSpacing(2);
-        m_title = new QLabel(this);
-        m_title->setObjectName(QStringLiteral("title"));
-        m_title->setFont(ViewTheme::current().sizeFont(21, QFont::DemiBold));
-        m_status = new QLabel(this);
-        m_status->setObjectName(QStringLiteral("status"));
-        m_status->setFont(ViewTheme::current().sizeFont(14));
-        for (QLabel* label : {m_title, m_status}) {
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, CallViewColors::shared().text);
-            label->setPalette(palette);
-            column->addWidget(label, 0, Qt::AlignHCenter);
-        }
-        connect(&call, &CallScreenState::objectWillChange, this, &HeaderStandIn::refresh, Qt::QueuedConnection);
-        connect(&controller, &CallScreenController::changed, this, &HeaderStandIn::refresh);
-        refresh();
-    }
-
-private:
-    void refresh()
-    {
-        if (!m_call || !m_controller)
-            return;
-        m_title->setText(m_controller->callTitle());
-        m_status->setText(m_call->statusText());
-    }
-    QPointer<CallScreenState> m_call;
-    QPointer<CallScreenController> m_controller;
-    QLabel* m_title = nullptr;
-    QLabel* m_status = nullptr;
-};
-
-// Stands for the participant stage: each person's avatar and name in the call's grid.
-class PeopleStandIn final : public QWidget {
-public:
-    PeopleStandIn(CallScreenControls& controls, StageArea& area) : m_controls(&controls), m_area(&area)
-    {
-        setObjectName(QStringLiteral("callPeople"));
-        connect(&controls, &CallScreenControls::changed, this, qOverload<>(&QWidget::update));
-        connect(&controls.call(), &CallScreenState::objectWillChange, this, qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!m_controls || !m_area)
-            return;
-        const auto tiles = screenTiles(*m_controls);
-        const double reserve = m_area->shares().panelReserve;
-        const QRectF free(0, 0, width(), std::max(0.0, height() - reserve));
-        const auto grid = CallUI::ScreenModel::gridLayout(int(tiles.size()), free.width(), free.height());
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const CallViewColors& colors = CallViewColors::shared();
-        const double left = (free.width() - grid.columns * grid.tileWidth - (grid.columns - 1) * 8) / 2;
-        const double top = (free.height() - grid.rows * grid.tileHeight - (grid.rows - 1) * 8) / 2;
-        for (size_t i = 0; i < tiles.size(); ++i) {
-            const int column = int(i) % grid.columns, row = int(i) / grid.columns;
-            const QRectF cell(left + column * (grid.tileWidth + 8), std::max(8.0, top) + row * (grid.tileHeight + 8),
-                              grid.tileWidth, grid.tileHeight);
-            painter.setPen(tiles[i].speaking ? QPen(colors.speaking, 3) : Qt::NoPen);
-            painter.setBrush(colors.tile);
-            painter.drawRoundedRect(cell.adjusted(1.5, 1.5, -1.5, -1.5), 14, 14);
-            const double side = std::min(cell.width(), cell.height()) * 0.45;
-            CallAvatar avatar{tiles[i].avatarUrl, tiles[i].name, side / 2, colors.avatar, 2};
-            paintCallAvatar(painter, QRectF(cell.center().x() - side / 2, cell.center().y() - side / 2 - 10, side, side),
-                            QImage(), avatar);
-            painter.setPen(colors.text);
-            painter.setFont(ViewTheme::current().sizeFont(14, QFont::Medium));
-            painter.drawText(QRectF(cell.left() + 8, cell.bottom() - 34, cell.width() - 16, 24), Qt::AlignCenter,
-                             tiles[i].isLocal() ? QStringLiteral("Вы") : tiles[i].name);
-        }
-    }
-
-private:
-    QPointer<CallScreenControls> m_controls;
-    QPointer<StageArea> m_area;
 };
 
 QPushButton* button(const QString& text, const QString& name, QWidget* parent)
@@ -281,11 +191,14 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
             controller->setDevices(new MacCallDeviceChoices(*devices, controller));
         CallScreenControls& controls = controller->screenControls();
         CallScreenView::Makers makers;
-        makers.header = [call, controller](CallScreenView&) -> QWidget* {
-            return new HeaderStandIn(*call, *controller);
+        const QPointer<CallScreenController> titled(controller);
+        makers.header = [call, titled](CallScreenView&) -> QWidget* {
+            auto* header = new PlainCallHeader(*call, [titled] { return titled ? titled->callTitle() : QString(); });
+            QObject::connect(titled, &CallScreenController::changed, header, &PlainCallHeader::refresh);
+            return header;
         };
         makers.stage.participants = [&controls](StageArea& area) -> QWidget* {
-            return new PeopleStandIn(controls, area);
+            return new PlainParticipants(controls, area);
         };
         auto* screen = new CallScreenView(controls, std::move(makers));
         screen->setObjectName(QStringLiteral("callScreen"));

@@ -1,4 +1,4 @@
-#include "FakeCallScreenControls.h"
+#include "CallScreen/FixedCallScreenControls.h"
 
 #include "CallScreen/CallColors.h"
 #include "CallScreen/CallControlsView.h"
@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 using namespace qelt;
-using namespace qelt::test;
 
 namespace {
 
@@ -75,7 +74,7 @@ TEST(CallControlsView, TheSixButtonsShowTheCallsState)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeCallScreenControls controls;
+        FixedCallScreenControls controls;
         auto& values = controls.state.values;
         if (c.talking)
             values.talkStartedAt = Date::fromMilliseconds(1000000);
@@ -101,7 +100,7 @@ TEST(CallControlsView, TheSixButtonsShowTheCallsState)
 
 TEST(CallControlsView, TooltipsAndSpokenNamesFallBackToTheCaption)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     CallControlsView bar(controls);
     const auto* sound = bar.button(CallControlsView::sound);
     EXPECT_EQ(sound->toolTip(), QStringLiteral("Микрофон, динамик и камера"));
@@ -116,7 +115,7 @@ TEST(CallControlsView, TooltipsAndSpokenNamesFallBackToTheCaption)
 
 TEST(CallControlsView, EachClickGoesToTheCallOrTheController)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.state.values.talkStartedAt = Date::fromMilliseconds(1000000);
     CallControlsView bar(controls);
     bar.resize(600, bar.sizeHint().height());
@@ -136,7 +135,7 @@ TEST(CallControlsView, EachClickGoesToTheCallOrTheController)
 
 TEST(CallControlsView, HoldIsDeafBeforeTheTalkAndTheDimmedCameraAndMicrophoneStillReact)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     CallControlsView bar(controls);
     bar.show();
     QTest::mouseClick(bar.button(CallControlsView::hold), Qt::LeftButton);
@@ -159,7 +158,7 @@ TEST(CallControlsView, ThePanelIsCappedByTheScreensWidth)
     for (const Case& c : {Case{599.5, 420}, Case{600, 640}, Case{1400, 640}, Case{320, 420}}) {
         SCOPED_TRACE(c.screen);
         EXPECT_EQ(CallControlsView::maxPanelWidth(c.screen), c.panel);
-        FakeCallScreenControls controls;
+        FixedCallScreenControls controls;
         CallControlsView bar(controls);
         bar.setScreenWidth(c.screen);
         EXPECT_EQ(bar.maximumWidth(), int(c.panel + 2 * CallControlsView::outerSide));
@@ -172,7 +171,7 @@ TEST(CallControlsView, CaptionsFollowTheTextScaleAndShrinkOnlySoFar)
     const double before = theme.textScale();
     theme.setTextScale(1.5);
     {
-        FakeCallScreenControls controls;
+        FixedCallScreenControls controls;
         CallControlsView bar(controls);
         CallControlButton* hold = bar.button(CallControlsView::hold);
         EXPECT_DOUBLE_EQ(hold->captionSize(), 19.5);
@@ -189,8 +188,8 @@ TEST(CallControlsView, CaptionsFollowTheTextScaleAndShrinkOnlySoFar)
 
 TEST(CallControlsView, ThePopoversOpenWithTheirFlagsAndWriteThemBackWhenClosed)
 {
-    FakeCallScreenControls controls;
-    FakeDeviceChoices devices;
+    FixedCallScreenControls controls;
+    FixedDeviceChoices devices;
     devices.inputList = {{QStringLiteral("mic-usb"), QStringLiteral("USB-микрофон")}};
     devices.camerasAfterRefresh = QList<CallDeviceChoices::Device>{{QStringLiteral("cam-1"), QStringLiteral("Встроенная")}};
     controls.deviceChoices = &devices;
@@ -236,7 +235,7 @@ TEST(CallControlsView, ThePopoversOpenWithTheirFlagsAndWriteThemBackWhenClosed)
 
 TEST(CallControlsView, AChangeOfTheCallRepaintsOnlyTheButtonsThatChanged)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     CallControlsView bar(controls);
     bar.show();
     QCoreApplication::processEvents();

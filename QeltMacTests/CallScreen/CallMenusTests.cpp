@@ -1,4 +1,4 @@
-#include "FakeCallScreenControls.h"
+#include "CallScreen/FixedCallScreenControls.h"
 
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallMoreMenu.h"
@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 using namespace qelt;
-using namespace qelt::test;
 
 namespace {
 
@@ -63,8 +62,8 @@ TEST(CallMoreMenu, TheShareRowAndTheCameraRowFollowTheCall)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeCallScreenControls controls;
-        FakeDeviceChoices devices;
+        FixedCallScreenControls controls;
+        FixedDeviceChoices devices;
         devices.cameraList = twoCameras.mid(0, c.cameras);
         controls.deviceChoices = &devices;
         if (c.talking)
@@ -83,7 +82,7 @@ TEST(CallMoreMenu, TheShareRowAndTheCameraRowFollowTheCall)
 
 TEST(CallMoreMenu, TheRowsAreInOrderAndFollowAChangeOfTheCallInPlace)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     CallMoreMenu menu(controls);
     EXPECT_EQ(texts(menu.shownRows()),
               (QStringList{QStringLiteral("Поделиться экраном"), QStringLiteral("Добавить участника"),
@@ -113,7 +112,7 @@ TEST(CallMoreMenu, ARowRunsItsActionOnlyOnceTheMenuHasClosed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.row));
-        FakeCallScreenControls controls;
+        FixedCallScreenControls controls;
         controls.state.values.talkStartedAt = Date::fromMilliseconds(1000000);
         CallMoreMenu menu(controls);
         menu.show();
@@ -133,8 +132,8 @@ TEST(CallMoreMenu, ARowRunsItsActionOnlyOnceTheMenuHasClosed)
 
 TEST(CallMoreMenu, TheCameraRowSwitchesTheCallsCamera)
 {
-    FakeCallScreenControls controls;
-    FakeDeviceChoices devices;
+    FixedCallScreenControls controls;
+    FixedDeviceChoices devices;
     devices.cameraList = twoCameras;
     controls.deviceChoices = &devices;
     controls.state.values.hasLocalVideo = true;
@@ -147,7 +146,7 @@ TEST(CallMoreMenu, TheCameraRowSwitchesTheCallsCamera)
 
 TEST(CallMoreMenu, ADisabledRowNeitherReactsNorLightsUnderThePointer)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.more = true;
     CallMoreMenu menu(controls);
     menu.show();
@@ -166,7 +165,7 @@ TEST(CallMoreMenu, ADisabledRowNeitherReactsNorLightsUnderThePointer)
 
 TEST(CallMoreMenu, DismissingTheMenuRunsNothing)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.more = true;
     CallMoreMenu menu(controls);
     controls.setMoreOpen(false);
@@ -176,8 +175,8 @@ TEST(CallMoreMenu, DismissingTheMenuRunsNothing)
 
 TEST(CallMoreMenu, ShowingItListsTheCamerasAnew)
 {
-    FakeCallScreenControls controls;
-    FakeDeviceChoices devices;
+    FixedCallScreenControls controls;
+    FixedDeviceChoices devices;
     devices.cameraList = twoCameras.mid(0, 1);
     devices.camerasAfterRefresh = twoCameras;
     controls.deviceChoices = &devices;
@@ -191,7 +190,7 @@ TEST(CallMoreMenu, ShowingItListsTheCamerasAnew)
 
 TEST(CallDevicesView, TheMicrophoneAndSpeakerListsStartWithTheSystemsDevice)
 {
-    FakeDeviceChoices devices;
+    FixedDeviceChoices devices;
     devices.inputList = {{QStringLiteral("mic-usb"), QStringLiteral("USB-микрофон")}};
     devices.outputList = {{QStringLiteral("spk"), QStringLiteral("Колонки")},
                           {QStringLiteral("head"), QStringLiteral("Наушники")}};
@@ -214,7 +213,7 @@ TEST(CallDevicesView, TheMicrophoneAndSpeakerListsStartWithTheSystemsDevice)
 
 TEST(CallDevicesView, TheCameraSectionShowsTheCameraInUseOrSaysThereIsNone)
 {
-    FakeDeviceChoices devices;
+    FixedDeviceChoices devices;
     {
         CallDevicesView view(&devices, true);
         view.show();
@@ -242,7 +241,7 @@ TEST(CallDevicesView, TheCameraSectionShowsTheCameraInUseOrSaysThereIsNone)
 
 TEST(CallDevicesView, ShowingItListsTheDevicesPresentNow)
 {
-    FakeDeviceChoices devices;
+    FixedDeviceChoices devices;
     devices.camerasAfterRefresh = twoCameras;
     CallDevicesView view(&devices, true);
     EXPECT_EQ(view.cameraPicker()->count(), 0);
@@ -306,7 +305,7 @@ TEST(ScreenSourcePicker, ScreensComeFirstAndTheWindowsSectionOnlyWithAWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeCallScreenControls controls;
+        FixedCallScreenControls controls;
         controls.sourceList = c.sources;
         ScreenSourcePicker picker(controls);
         EXPECT_EQ(shown(picker), c.shown);
@@ -315,7 +314,7 @@ TEST(ScreenSourcePicker, ScreensComeFirstAndTheWindowsSectionOnlyWithAWindow)
 
 TEST(ScreenSourcePicker, AClickSharesThatSourceAndANewListIsShownAtOnce)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.sourceList = {source("d1", Kind::display, "Экран 1"), source("w9", Kind::window, "Почта")};
     controls.sourcePicker = true;
     ScreenSourcePicker picker(controls);
@@ -334,7 +333,7 @@ TEST(ScreenSourcePicker, AClickSharesThatSourceAndANewListIsShownAtOnce)
 
 TEST(ScreenSourcePicker, ManySourcesScrollUnderAFixedTitle)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     for (int i = 0; i < 30; ++i)
         controls.sourceList.push_back(source(("w" + std::to_string(i)).c_str(), Kind::window, "Окно"));
     ScreenSourcePicker picker(controls);

@@ -1,4 +1,4 @@
-#include "FakeCallScreenControls.h"
+#include "CallScreen/FixedCallScreenControls.h"
 
 #include "CallScreen/CallControlsView.h"
 #include "CallScreen/CallScreenView.h"
@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 using namespace qelt;
-using namespace qelt::test;
 
 namespace {
 
@@ -69,7 +68,7 @@ TEST(CallScreenView, TheHeaderAndTheShadeHideOnlyInAOneToOneVideoCallWithHiddenC
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeCallScreenControls controls;
+        FixedCallScreenControls controls;
         controls.oneToOne = c.oneToOne;
         controls.directVideo = c.video;
         controls.chrome = c.chrome;
@@ -90,7 +89,7 @@ TEST(CallScreenView, TheHeaderAndTheShadeHideOnlyInAOneToOneVideoCallWithHiddenC
 
 TEST(CallScreenView, ShowingTheControlsAgainBringsTheHeaderBack)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.oneToOne = true;
     controls.directVideo = true;
     controls.chrome = false;
@@ -108,7 +107,7 @@ TEST(CallScreenView, ShowingTheControlsAgainBringsTheHeaderBack)
 
 TEST(CallScreenView, WithHiddenControlsAClickAnywhereShowsThemAndReachesNothingBehind)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.chrome = false;
     Target* participants = nullptr;
     CallScreenView screen(controls, makers(&participants));
@@ -124,7 +123,7 @@ TEST(CallScreenView, WithHiddenControlsAClickAnywhereShowsThemAndReachesNothingB
 
 TEST(CallScreenView, MovingThePointerOverAnyLayerBringsTheControlsBack)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.tileList = {};
     CallScreenView screen(controls, makers());
     screen.resize(900, 640);
@@ -156,7 +155,7 @@ TEST(CallScreenView, MovingThePointerOverAnyLayerBringsTheControlsBack)
 
 TEST(CallScreenView, EscapeAsksTheControllerToClose)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     CallScreenView screen(controls, makers());
     screen.show();
     // From a focused control of the bar, which does not take Escape itself.
@@ -166,7 +165,7 @@ TEST(CallScreenView, EscapeAsksTheControllerToClose)
 
 TEST(CallScreenView, TheOwnTileIsNeverMirroredWhileTheScreenIsShared)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     CallUI::ScreenModel::Tile own;
     own.id = CallUI::ScreenModel::Tile::localId;
     own.mirror = true;
@@ -182,7 +181,7 @@ TEST(CallScreenView, TheOwnTileIsNeverMirroredWhileTheScreenIsShared)
 
 TEST(CallScreenView, TheShareSheetsFollowTheirFlags)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     CallScreenView screen(controls, makers());
     screen.show();
     EXPECT_EQ(screen.sharePrompt(), nullptr);

@@ -1,4 +1,4 @@
-#include "FakeCallScreenControls.h"
+#include "CallScreen/FixedCallScreenControls.h"
 
 #include "CallScreen/CallControlsView.h"
 #include "CallScreen/StageArea.h"
@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace qelt;
-using namespace qelt::test;
 
 namespace {
 
@@ -131,7 +130,7 @@ TEST(StageGeometry, TheReserveTheInsetAndTheDiagramsLimit)
 
 TEST(StageArea, EachLayerIsThereOnlyUnderItsCondition)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.tileList = tilesOf(3);
     StageArea area(controls, allLayers());
     area.resize(900, 700);
@@ -176,7 +175,7 @@ TEST(StageArea, EachLayerIsThereOnlyUnderItsCondition)
 
 TEST(StageArea, HiddenControlsKeepTheBarsHeightAndReportTheNewInset)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.tileList = tilesOf(2);
     StageArea area(controls, allLayers());
     area.resize(900, 700);
@@ -209,7 +208,7 @@ TEST(StageArea, AClickOnTheEmptyStageHidesTheControlsExceptInAOneToOneAudioCall)
     };
     for (const Case& c : {Case{false, false, true}, Case{true, true, true}, Case{true, false, false}}) {
         SCOPED_TRACE(testing::Message() << c.oneToOne << c.video);
-        FakeCallScreenControls controls;
+        FixedCallScreenControls controls;
         controls.oneToOne = c.oneToOne;
         controls.directVideo = c.video;
         StageArea area(controls, allLayers());
@@ -222,7 +221,7 @@ TEST(StageArea, AClickOnTheEmptyStageHidesTheControlsExceptInAOneToOneAudioCall)
 
 TEST(StageArea, AHeldGroupFadesItsParticipantsAndAHeldOneToOneDoesNot)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.tileList = tilesOf(3);
     StageArea area(controls, allLayers());
     controls.state.values.onHold = true;
@@ -237,7 +236,7 @@ TEST(StageArea, AHeldGroupFadesItsParticipantsAndAHeldOneToOneDoesNot)
 
 TEST(StageArea, TheBannersKeepClearOfTheStripOfSmallTilesWhenATileIsFocused)
 {
-    FakeCallScreenControls controls;
+    FixedCallScreenControls controls;
     controls.tileList = tilesOf(4);
     controls.shownBanner = CallUI::ScreenModel::Banner::restored();
     StageArea area(controls, allLayers());

@@ -1,6 +1,8 @@
 #pragma once
-// A call screen controller whose values the test sets and whose operations record their
-// names, over a FixedCallState; and a device store with lists the test sets.
+// A call screen controller whose values are set from outside and whose operations record
+// their names, over a FixedCallState; and a device store with lists set from outside.
+// The screenshot program and the view tests show the call screen with them. A closed
+// more menu runs its action at once. Main thread only.
 
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallScreenControls.h"
@@ -8,9 +10,9 @@
 
 #include <QtCore/QStringList>
 
-namespace qelt::test {
+namespace qelt {
 
-class FakeDeviceChoices final : public CallDeviceChoices {
+class FixedDeviceChoices final : public CallDeviceChoices {
 public:
     QList<Device> inputList, outputList, cameraList;
     QString input, output;
@@ -63,10 +65,10 @@ public:
     }
 };
 
-class FakeCallScreenControls final : public CallScreenControls {
+class FixedCallScreenControls final : public CallScreenControls {
 public:
     FixedCallState state;
-    FakeDeviceChoices* deviceChoices = nullptr;
+    FixedDeviceChoices* deviceChoices = nullptr;
     QStringList actions;
     std::function<void()> afterMore;
     std::vector<ScreenSource> sourceList;
@@ -90,7 +92,7 @@ public:
         const bool closing = more && !open;
         more = open;
         publish();
-        // The controller runs it a moment later; the test runs it at once.
+        // The controller runs it a moment later; here it runs at once.
         if (closing && afterMore)
             std::exchange(afterMore, nullptr)();
     }
@@ -170,4 +172,4 @@ public:
     }
 };
 
-} // namespace qelt::test
+} // namespace qelt

@@ -1,0 +1,234 @@
+// Renders the call screen to PNG files, light and dark system scheme, narrow and wide: a
+// direct audio call, a direct video call with the own picture in a corner, a group of
+// six, a held call with a waiting call, and the control bar's menus and the share sheets:
+// CallScreenShots <folder>. Views not given here (the full header, the participant
+// stage, the overlays) are plain stand-ins. Runs under any platform;
+// QT_QPA_PLATFORM=offscreen is set when none is given.
+
+#include "CallScreen/CallDevicesView.h"
+#include "CallScreen/CallMoreMenu.h"
+#include "CallScreen/CallPopover.h"
+#include "CallScreen/CallScreenView.h"
+#include "CallScreen/FixedCallScreenControls.h"
+#include "CallScreen/PlainCallHeader.h"
+#include "CallScreen/PlainParticipants.h"
+#include "CallScreen/ScreenSharePrompts.h"
+#include "CallScreen/ScreenSourcePicker.h"
+#include "CallViews/CallViewColors.h"
+#include "CallWindows/CallWindow.h"
+#include "Tools/ShotFolder.h"
+#include "Tools/ShotTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cstdio>
+
+namespace {
+
+using namespace qelt;
+
+bool saved(QWidget& widget, const QString& path)
+{
+    if (!widget.grab().save(path))
+        return false;
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// A card standing for a view this program is not given.
+QWidget* standIn(const QString& text, QColor fill)
+{
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setContentsMargins(14, 12, 14, 12);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, fill);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->setMaximumWidth(520);
+    return label;
+}
+
+// The remote picture of a video call, and the own one in the top right corner.
+class VideoStandIn final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(0x3B, 0x4A, 0x5E));
+        gradient.setColorAt(1, QColor(0x1C, 0x22, 0x2E));
+        painter.fillRect(rect(), gradient);
+        const QRectF pip(width() - 16 - 96, 80, 96, 136);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(CallViewColors::shared().pipBorder, 1));
+        painter.setBrush(QColor(0x5C, 0x4B, 0x3A));
+        painter.drawRoundedRect(pip, 12, 12);
+        painter.setPen(Qt::white);
+        painter.drawText(pip, Qt::AlignCenter, QStringLiteral("Ваша\nкамера"));
+    }
+};
+
+CallUI::Peer peer(const char* id, const char* name, bool speaking = false)
+{
+    CallUI::Peer p;
+    p.id = QString::fromLatin1(id);
+    p.name = QString::fromUtf8(name);
+    p.speaking = speaking;
+    return p;
+}
+
+std::vector<CallUI::ScreenModel::Tile> tilesOf(const FixedCallState& call)
+{
+    std::vector<CallUI::Peer> peers(call.values.peers.cbegin(), call.values.peers.cend());
+    return CallUI::ScreenModel::tiles(call.values.muted, call.values.localSpeaking, call.values.cameraOff, peers, {}, 0,
+                                      std::nullopt);
+}
+
+struct Scene {
+    const char* name;
+    std::function<void(FixedCallScreenControls&)> set;
+};
+
+CallScreenView* screenOf(FixedCallScreenControls& controls, const QString& title)
+{
+    CallScreenView::Makers makers;
+    makers.header = [&controls, title](CallScreenView&) {
+        return new PlainCallHeader(controls.state, [title] { return title; });
+    };
+    makers.stage.participants = [&controls](StageArea& area) { return new PlainParticipants(controls, area); };
+    makers.directVideo = [](CallScreenView&) { return new VideoStandIn; };
+    makers.stage.holdBanner = [](StageArea&) {
+        return standIn(QStringLiteral("Звонок на удержании — собеседник вас не слышит"),
+                       CallViewColors::shared().holdBanner);
+    };
+    makers.stage.waitingCard = [](StageArea&) {
+        return standIn(QStringLiteral("Второй звонок: Бабушка\nОтветить · Отклонить"), CallViewColors::shared().waitingCard);
+    };
+    return new CallScreenView(controls, std::move(makers));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    const ShotFolder shots = shotFolder(argc, argv, "CallScreenShots");
+    if (shots.exitCode != 0)
+        return shots.exitCode;
+    ShotTheme theme;
+    int failures = 0;
+
+    const Date talking = Date::fromMilliseconds(1797427519000);
+    const Scene scenes[] = {
+        {"direct-audio",
+         [&](FixedCallScreenControls& c) {
+             c.state.values.peers = {peer("u2", "Мама", true)};
+             c.state.values.statusText = QStringLiteral("04:12");
+             c.state.values.talkStartedAt = talking;
+             c.oneToOne = true;
+         }},
+        {"direct-video",
+         [&](FixedCallScreenControls& c) {
+             c.state.values.peers = {peer("u2", "Мама")};
+             c.state.values.statusText = QStringLiteral("00:47");
+             c.state.values.talkStartedAt = talking;
+             c.state.values.isVideo = c.state.values.hasLocalVideo = true;
+             c.oneToOne = c.directVideo = true;
+         }},
+        {"group-6",
+         [&](FixedCallScreenControls& c) {
+             c.state.values.peers = {peer("u2", "Мама", true), peer("u3", "Папа"), peer("u4", "Бабушка Валентина"),
+                                     peer("u5", "Оля"), peer("u6", "Дядя Коля", true)};
+             c.state.values.direct = false;
+             c.state.values.statusText = QStringLiteral("12:03");
+             c.state.values.talkStartedAt = talking;
+             c.state.values.muted = true;
+         }},
+        {"held-waiting",
+         [&](FixedCallScreenControls& c) {
+             c.state.values.peers = {peer("u2", "Мама")};
+             c.state.values.statusText = QStringLiteral("На удержании");
+             c.state.values.talkStartedAt = talking;
+             c.state.values.onHold = true;
+             c.state.values.waitingCall = WaitingCall::make(QStringLiteral("dm-9"), QStringLiteral("c9"),
+                                                            QStringLiteral("Бабушка"), false);
+             c.oneToOne = true;
+         }},
+    };
+
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        const auto path = [&](const QString& name) {
+            return shots.dir.filePath(name + u'-' + look + QStringLiteral(".png"));
+        };
+        for (const Scene& scene : scenes) {
+            for (const QSize size : {QSize(480, 720), QSize(1100, 720)}) {
+                FixedCallScreenControls controls;
+                scene.set(controls);
+                controls.tileList = tilesOf(controls.state);
+                CallWindow window;
+                window.resize(size);
+                auto* layout = new QVBoxLayout(&window);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->addWidget(new CallWindowRoot(screenOf(controls, QStringLiteral("Семья")), ViewTheme::current()));
+                window.show();
+                QCoreApplication::processEvents();
+                failures += !saved(window, path(QStringLiteral("%1-%2").arg(QString::fromLatin1(scene.name)).arg(size.width())));
+            }
+        }
+
+        // The bar's popovers and the share sheets, each on its own.
+        FixedCallScreenControls controls;
+        FixedDeviceChoices devices;
+        devices.inputList = {{QStringLiteral("mic"), QStringLiteral("Встроенный микрофон")},
+                             {QStringLiteral("usb"), QStringLiteral("USB-гарнитура")}};
+        devices.outputList = {{QStringLiteral("spk"), QStringLiteral("Колонки")},
+                              {QStringLiteral("head"), QStringLiteral("Наушники")}};
+        devices.output = QStringLiteral("head");
+        devices.cameraList = {{QStringLiteral("cam"), QStringLiteral("Встроенная камера")},
+                              {QStringLiteral("cam2"), QStringLiteral("USB-камера")}};
+        controls.deviceChoices = &devices;
+        controls.state.values.talkStartedAt = talking;
+        controls.state.values.hasLocalVideo = true;
+        for (const char* id : {"d1", "d2", "w1", "w2", "w3"}) {
+            ScreenSource source;
+            source.id = id;
+            source.kind = id[0] == 'd' ? ScreenShareTarget::Kind::display : ScreenShareTarget::Kind::window;
+            source.title = id[0] == 'd' ? std::string("Экран ") + id[1] : std::string("Firefox");
+            if (id[0] == 'w')
+                source.subtitle = std::string("Окно ") + id[1];
+            controls.sourceList.push_back(source);
+        }
+        // The popovers and sheets take the call window's colours, as over a call window.
+        auto* anchor = new QWidget;
+        CallWindowRoot root(anchor, ViewTheme::current());
+        root.resize(60, 60);
+        const auto popover = [&](QWidget* content, const QString& name) {
+            CallPopover shown(content, anchor, {[] { return true; }, {}});
+            shown.sync();
+            shown.adjustSize();
+            failures += !saved(shown, path(name));
+            shown.hide();
+        };
+        popover(new CallMoreMenu(controls), QStringLiteral("menu-more"));
+        popover(new CallDevicesView(&devices, true), QStringLiteral("menu-devices"));
+        popover(new ScreenSourcePicker(controls), QStringLiteral("menu-sources"));
+        ScreenSharePromptView prompt({}, {});
+        prompt.setPalette(root.palette());
+        prompt.adjustSize();
+        failures += !saved(prompt, path(QStringLiteral("sheet-share-prompt")));
+        ScreenShareDeniedView denied({});
+        denied.setPalette(root.palette());
+        denied.adjustSize();
+        failures += !saved(denied, path(QStringLiteral("sheet-share-denied")));
+    }
+    return failures == 0 ? 0 : 1;
+}
