@@ -14,11 +14,14 @@
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QRegion>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <utility>
 
 namespace qelt {
 
@@ -223,11 +226,65 @@ void VideoTrackView::resizeEvent(QResizeEvent* event)
     updateTarget();
 }
 
+void VideoTrackView::setMirror(bool mirror)
+{
+    if (std::exchange(m_mirror, mirror) != mirror)
+        update();
+}
+
+void VideoTrackView::setCornerRadius(double radius)
+{
+    radius = std::max(0.0, radius);
+    if (std::exchange(m_cornerRadius, radius) == radius)
+        return;
+    setAttribute(Qt::WA_OpaquePaintEvent, radius == 0);
+    update();
+}
+
+void VideoTrackView::paintShaped(QPainter& painter, QImage image)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_mirror) {
+        painter.translate(width(), 0);
+        painter.scale(-1, 1);
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+    painter.setPen(Qt::NoPen);
+    if (image.isNull()) {
+        painter.fillPath(shape, Qt::black);
+        return;
+    }
+    const QRectF target = videoTrackRect(m_frameSize, QSizeF(size()), m_fill);
+    if (!target.contains(QRectF(rect())))
+        painter.fillPath(shape, Qt::black);
+    if (std::abs(image.deviceIndependentSize().width() - target.width()) > 1
+        || std::abs(image.deviceIndependentSize().height() - target.height()) > 1)
+        updateTarget();
+    // The picture as the brush of the rounded shape: its edge is antialiased.
+    QImage texture = image;
+    texture.setDevicePixelRatio(1);
+    QBrush brush(texture);
+    brush.setTransform(QTransform(target.width() / texture.width(), 0, 0, target.height() / texture.height(),
+                                  target.x(), target.y()));
+    QPainterPath picture;
+    picture.addRect(target);
+    painter.fillPath(m_cornerRadius > 0 ? shape.intersected(picture) : picture, brush);
+    m_lastPicture = image.size();
+    ++m_painted;
+    painter.end();
+    m_slot->drawn(std::move(image));
+}
+
 void VideoTrackView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     // Without a track the slot holds nothing (setTrack clears it) unless fed directly.
     QImage image = m_slot->take();
+    if (m_mirror || m_cornerRadius > 0) {
+        paintShaped(painter, std::move(image));
+        return;
+    }
     if (image.isNull()) {
         painter.fillRect(rect(), Qt::black);
         return;

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class QPainter;
+
 namespace rtc {
 class Thread;
 }
@@ -38,6 +40,12 @@ public:
     void setTrack(const rtc::scoped_refptr<webrtc::VideoTrackInterface>& track);
     void setFill(bool fill);
     bool fill() const { return m_fill; }
+    // Drawn flipped left to right (a local camera, as a mirror shows it).
+    void setMirror(bool mirror);
+    bool mirror() const { return m_mirror; }
+    // Rounded corners, antialiased (a mask would not be); what lies beneath shows in them.
+    void setCornerRadius(double radius);
+    double cornerRadius() const { return m_cornerRadius; }
     // The size of the frames shown, 0x0 before the first.
     QSize frameSize() const { return m_frameSize; }
     // Frames drawn, and the times new frames were told to the view, for tests.
@@ -55,12 +63,15 @@ protected:
 private:
     friend class VideoFrameSlot;
     void frameArrived(QSize frameSize);
+    void paintShaped(QPainter& painter, QImage image);
     void updateTarget();
 
     rtc::Thread& m_thread;
     std::shared_ptr<VideoFrameSlot> m_slot;
     rtc::scoped_refptr<webrtc::VideoTrackInterface> m_track;
     bool m_fill = true;
+    bool m_mirror = false;
+    double m_cornerRadius = 0;
     QSize m_frameSize;
     int m_painted = 0;
     int m_reports = 0;

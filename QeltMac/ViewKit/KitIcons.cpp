@@ -105,6 +105,9 @@ const QHash<QString, QString>& table()
         {QStringLiteral("person.crop.square"), QStringLiteral("user")},
         {QStringLiteral("heart"), QStringLiteral("qelt-heart")},
         {QStringLiteral("info.circle"), QStringLiteral("qelt-info")},
+        // The participant tile's buttons.
+        {QStringLiteral("camera.rotate"), QStringLiteral("camera-rotate")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("rotate-clockwise")},
     };
     return names;
 }

@@ -174,3 +174,39 @@ TEST(VideoTrackView, AResizeGivesPicturesOfTheNewSizeAndBackAgain)
         }
     }
 }
+
+TEST(VideoTrackView, AMirroredViewSwapsTheSidesAndRoundedCornersShowWhatLiesBeneath)
+{
+    ViewRig rig;
+    auto track = rtc::make_ref_counted<FakeTrack>();
+    VideoTrackView view(*rig.thread);
+    view.resize(160, 120);
+    view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
+    rig.settle();
+    track->deliver(640, 480);
+    ASSERT_TRUE(spinUntil([&] { return view.frameReports() > 0; }, 3000));
+    const auto shot = [&] {
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        view.render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    QImage plain = shot();
+    EXPECT_LT(qGray(plain.pixel(20, 60)), 60);
+    EXPECT_GT(qGray(plain.pixel(140, 60)), 170);
+    EXPECT_EQ(qAlpha(plain.pixel(0, 0)), 255);
+
+    view.setMirror(true);
+    QImage mirrored = shot();
+    EXPECT_GT(qGray(mirrored.pixel(20, 60)), 170) << "the bright half is on the left";
+    EXPECT_LT(qGray(mirrored.pixel(140, 60)), 60);
+
+    view.setMirror(false);
+    view.setCornerRadius(14);
+    QImage rounded = shot();
+    EXPECT_EQ(qAlpha(rounded.pixel(0, 0)), 0) << "the corner is cut";
+    EXPECT_EQ(qAlpha(rounded.pixel(159, 119)), 0);
+    EXPECT_EQ(qAlpha(rounded.pixel(14, 14)), 255);
+    EXPECT_GT(qGray(rounded.pixel(140, 60)), 170) << "the picture still fills the rest";
+    EXPECT_LT(qGray(rounded.pixel(20, 60)), 60);
+}

@@ -1,0 +1,96 @@
+#include "CallViews/CallAnimationClock.h"
+
+#include "ViewKit/AvatarDecoration.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QTimeZone>
+#include <QtWidgets/QWidget>
+
+#include <utility>
+
+namespace qelt {
+
+namespace {
+CallAnimationClock* g_current = nullptr;
+}
+
+CallAnimationClock::CallAnimationClock(std::function<double()> now, QObject* parent)
+    : QObject(parent), m_now(std::move(now))
+{
+    if (!m_now) {
+        m_now = [] {
+            static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
+            return double(reference.msecsTo(QDateTime::currentDateTimeUtc())) / 1000.0;
+        };
+    }
+    m_timer.setInterval(tickMs);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &CallAnimationClock::tick);
+}
+
+CallAnimationClock& CallAnimationClock::shared()
+{
+    static auto* clock = [] {
+        auto* made = new CallAnimationClock;
+        SparkleClock& kit = SparkleClock::shared();
+        made->setReduceMotion(kit.reduceMotion());
+        connect(&kit, &SparkleClock::motionChanged, made, [made, &kit] { made->setReduceMotion(kit.reduceMotion()); });
+        return made;
+    }();
+    return *clock;
+}
+
+CallAnimationClock& CallAnimationClock::current()
+{
+    return g_current ? *g_current : shared();
+}
+
+void CallAnimationClock::setCurrent(CallAnimationClock* clock)
+{
+    g_current = clock;
+}
+
+void CallAnimationClock::setReduceMotion(bool reduce)
+{
+    if (std::exchange(m_reduceMotion, reduce) == reduce)
+        return;
+    refresh();
+    Q_EMIT reduceMotionChanged(reduce);
+}
+
+void CallAnimationClock::subscribe(QWidget* widget, QRect rect)
+{
+    m_subscribers.insert(widget, {QPointer<QWidget>(widget), rect});
+    refresh();
+}
+
+void CallAnimationClock::unsubscribe(QWidget* widget)
+{
+    if (m_subscribers.remove(widget))
+        refresh();
+}
+
+void CallAnimationClock::tick()
+{
+    for (auto it = m_subscribers.begin(); it != m_subscribers.end();) {
+        if (!it->first) {
+            it = m_subscribers.erase(it);
+            continue;
+        }
+        const QRect rect = it->second;
+        rect.isEmpty() ? it->first->update() : it->first->update(rect);
+        ++it;
+    }
+    refresh();
+}
+
+void CallAnimationClock::refresh()
+{
+    const bool run = !m_subscribers.isEmpty() && !m_reduceMotion;
+    if (run && !m_timer.isActive())
+        m_timer.start();
+    else if (!run && m_timer.isActive())
+        m_timer.stop();
+}
+
+} // namespace qelt

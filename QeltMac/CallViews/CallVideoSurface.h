@@ -1,0 +1,44 @@
+#pragma once
+// Where a participant's video goes: a `VideoTrackView` filling the surface, mirrored and
+// with rounded corners as asked; without one, a grey-green gradient. Takes no clicks and
+// is no element for screen readers.
+
+#include <QtWidgets/QWidget>
+
+namespace qelt {
+
+class VideoTrackView;
+
+class CallVideoSurface final : public QWidget {
+    Q_OBJECT
+public:
+    explicit CallVideoSurface(QWidget* parent = nullptr);
+
+    // Takes the view as a child (the one before is deleted); null shows the placeholder.
+    void setVideo(VideoTrackView* view);
+    VideoTrackView* video() const { return m_video; }
+    bool showsPlaceholder() const { return m_video == nullptr; }
+    void setMirror(bool mirror);
+    bool mirror() const { return m_mirror; }
+    void setFill(bool fill);
+    bool fill() const { return m_fill; }
+    void setCornerRadius(double radius);
+
+    // The placeholder's two colours, top to bottom.
+    static QColor placeholderTop();
+    static QColor placeholderBottom();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void apply();
+
+    VideoTrackView* m_video = nullptr;
+    bool m_mirror = false;
+    bool m_fill = true;
+    double m_radius = 0;
+};
+
+} // namespace qelt

@@ -1,0 +1,141 @@
+#include "CallViews/VoiceWave.h"
+
+#include "CallEngine/VoiceMeter.h"
+#include "CallViews/CallAnimationClock.h"
+#include "CallViews/CallViewColors.h"
+#include "ViewKit/KitIcons.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+VoiceWave::VoiceWave(double level, QColor color, QWidget* parent)
+    : QWidget(parent), m_level(level), m_color(std::move(color))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(frame);
+    connect(&CallAnimationClock::current(), &CallAnimationClock::reduceMotionChanged, this, [this] {
+        follow();
+        update();
+    });
+}
+
+double VoiceWave::displayedLevel(double now) const
+{
+    if (!m_from || !m_to)
+        return m_level;
+    const double p = std::clamp((now - m_since) / glide, 0.0, 1.0);
+    return *m_from + (*m_to - *m_from) * p;
+}
+
+void VoiceWave::setLevel(double level)
+{
+    if (level == m_level)
+        return;
+    const double now = CallAnimationClock::current().now();
+    m_level = level;
+    m_from = displayedLevel(now);
+    m_to = level;
+    m_since = now;
+    if (CallAnimationClock::current().reduceMotion())
+        update();
+}
+
+void VoiceWave::restart(double level)
+{
+    m_level = level;
+    m_from.reset();
+    m_to.reset();
+    m_since = -1e300;
+    update();
+}
+
+std::array<double, 5> VoiceWave::bars(double now) const
+{
+    const bool still = CallAnimationClock::current().reduceMotion();
+    const double level = still ? m_level : displayedLevel(now);
+    const double phase = std::fmod(now, swingPeriod) / swingPeriod;
+    std::array<double, 5> out{};
+    for (int i = 0; i < int(out.size()); ++i) {
+        double whole = 0;
+        const double swing = still ? 1.0 : std::abs(std::sin(2 * M_PI * std::modf(i * 0.19 + phase, &whole)));
+        out[std::size_t(i)] = VoiceLevels::waveBar(i, level, swing);
+    }
+    return out;
+}
+
+void VoiceWave::paintEvent(QPaintEvent*)
+{
+    constexpr int n = int(VoiceLevels::waveShape.size());
+    if (n == 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color);
+    const double w = width(), h = height(), slot = w / (2 * n);
+    const auto heights = bars(CallAnimationClock::current().now());
+    for (int i = 0; i < n; ++i) {
+        const double bar = heights[std::size_t(i)] * h;
+        painter.drawRoundedRect(QRectF(2 * i * slot + slot / 2, (h - bar) / 2, slot, bar), slot / 2, slot / 2);
+    }
+}
+
+void VoiceWave::showEvent(QShowEvent*)
+{
+    follow();
+}
+
+void VoiceWave::hideEvent(QHideEvent*)
+{
+    CallAnimationClock::current().unsubscribe(this);
+}
+
+void VoiceWave::follow()
+{
+    CallAnimationClock& clock = CallAnimationClock::current();
+    if (isVisible() && !clock.reduceMotion())
+        clock.subscribe(this);
+    else
+        clock.unsubscribe(this);
+}
+
+QuietLine::QuietLine(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedHeight(2);
+}
+
+void QuietLine::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QPen pen(CallViewColors::shared().quietLine, 2, Qt::CustomDashLine, Qt::FlatCap);
+    // Qt counts dashes in pen widths: 2 on and 3.2 off at width 2.
+    pen.setDashPattern({1.0, 1.6});
+    painter.setPen(pen);
+    painter.drawLine(QPointF(0, 1), QPointF(width(), 1));
+}
+
+MutedIcon::MutedIcon(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFixedSize(side, side);
+}
+
+void MutedIcon::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(CallViewColors::shared().labelScrim);
+    painter.drawEllipse(QRectF(rect()));
+    const double box = KitIcons::boxFor(14);
+    KitIcons::paint(painter, QStringLiteral("mic.slash.fill"),
+                    QRectF((side - box) / 2, (side - box) / 2, box, box), Qt::white);
+}
+
+} // namespace qelt

@@ -1,0 +1,140 @@
+// Renders the call views to PNG files, with the system scheme light and dark: participant
+// tiles in every state (talking, muted, large, the local video's place with its camera
+// button, invited and ringing, declined, not answered, compact, mini): CallViewShots <folder>.
+// Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
+
+#include "CallViews/CallAnimationClock.h"
+#include "CallViews/CallTileView.h"
+#include "CallViews/CallViewColors.h"
+#include "Tools/ShotFolder.h"
+#include "Tools/ShotTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+
+namespace {
+
+using namespace qelt;
+using Tile = CallTileView::Tile;
+
+bool save(QWidget& widget, const QString& path)
+{
+    widget.show();
+    QCoreApplication::processEvents();
+    if (!widget.grab().save(path))
+        return false;
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+// The call screen's dark background behind the tiles.
+class Stage final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), CallViewColors::shared().background); }
+};
+
+Tile tile(QString id, QString name)
+{
+    Tile t;
+    t.id = std::move(id);
+    t.name = std::move(name);
+    return t;
+}
+
+InvitedPeer invited(QString name, bool declined, bool noAnswer)
+{
+    InvitedPeer peer;
+    peer.id = QStringLiteral("u9");
+    peer.name = std::move(name);
+    peer.declined = declined;
+    peer.noAnswer = noAnswer;
+    return peer;
+}
+
+struct TileShot {
+    Tile tile;
+    QSize size;
+    bool video = false;
+    bool big = false;
+    bool mini = false;
+};
+
+int tiles(const QString& path)
+{
+    std::vector<TileShot> shots;
+    Tile talking = tile(QStringLiteral("u1"), QStringLiteral("Анна Петрова"));
+    talking.speaking = true;
+    talking.level = 0.7;
+    shots.push_back({talking, {240, 170}});
+    Tile muted = tile(QStringLiteral("u2"), QStringLiteral("Борис Сергеевич Длиннофамильный"));
+    muted.muted = true;
+    muted.speaking = true;
+    shots.push_back({muted, {240, 170}});
+    shots.push_back({tile(QStringLiteral("u3"), QStringLiteral("Вера")), {240, 170}, false, true});
+    Tile me = tile(Tile::localId, QStringLiteral("Вы"));
+    me.speaking = true;
+    me.level = 0.3;
+    shots.push_back({me, {240, 170}, true});
+    Tile ringing = tile(QStringLiteral("u9"), QStringLiteral("Галина"));
+    ringing.pending = invited(ringing.name, false, false);
+    shots.push_back({ringing, {240, 170}});
+    Tile declined = ringing;
+    declined.pending = invited(ringing.name, true, false);
+    shots.push_back({declined, {240, 170}});
+    Tile unanswered = ringing;
+    unanswered.pending = invited(ringing.name, false, true);
+    shots.push_back({unanswered, {240, 140}});
+    shots.push_back({ringing, {240, 140}});
+    Tile miniMuted = tile(QStringLiteral("u4"), QStringLiteral("Дмитрий"));
+    miniMuted.muted = true;
+    shots.push_back({miniMuted, {104, 148}, false, false, true});
+
+    Stage stage;
+    stage.resize(3 * 248 + 8, 3 * 178 + 8);
+    int x = 8, y = 8, rowHeight = 0;
+    for (const TileShot& shot : shots) {
+        if (x + shot.size.width() > stage.width()) {
+            x = 8;
+            y += rowHeight + 8;
+            rowHeight = 0;
+        }
+        auto* view = new CallTileView(&stage);
+        view->setTile(shot.tile);
+        view->setShowsVideo(shot.video);
+        view->setBig(shot.big);
+        view->setMini(shot.mini);
+        view->setOnReinvite([](const InvitedPeer&) {});
+        if (shot.tile.isLocal())
+            view->setOnSwitchCamera([] {});
+        view->setGeometry(QRect(QPoint(x, y), shot.size));
+        x += shot.size.width() + 8;
+        rowHeight = std::max(rowHeight, shot.size.height());
+    }
+    return save(stage, path) ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    const ShotFolder shots = shotFolder(argc, argv, "CallViewShots");
+    if (shots.exitCode != 0)
+        return shots.exitCode;
+    // A fixed moment, so that the waves and halos look the same on every run.
+    CallAnimationClock clock([] { return 0.3; });
+    CallAnimationClock::setCurrent(&clock);
+    ShotTheme theme;
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        auto path = [&](const QString& name) { return shots.dir.filePath(name + u'-' + look + QStringLiteral(".png")); };
+        failures += tiles(path(QStringLiteral("tiles")));
+    }
+    CallAnimationClock::setCurrent(nullptr);
+    return failures == 0 ? 0 : 1;
+}
