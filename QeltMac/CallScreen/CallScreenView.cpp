@@ -91,6 +91,7 @@ CallScreenView::CallScreenView(CallScreenControls& controls, Makers makers, QWid
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // Made back to front: the order of making is the order of stacking.
     const auto make = [this](const Maker& maker) -> QWidget* {
         QWidget* layer = maker ? maker(*this) : nullptr;
         if (layer)
@@ -174,12 +175,6 @@ void CallScreenView::relayout()
         const int w = std::min(width(), hint.width() > 0 ? hint.width() : width());
         const int h = std::max(0, hint.height());
         m_hiddenBar->setGeometry((width() - w) / 2, height() - h, w, h);
-    }
-    // Back to front, as the layers are listed.
-    for (QWidget* layer : {m_background, m_tint, m_directVideo, m_shade, m_header, static_cast<QWidget*>(m_stage),
-                           m_hiddenLayer, m_hiddenBar}) {
-        if (layer)
-            layer->raise();
     }
 }
 

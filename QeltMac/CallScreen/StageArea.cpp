@@ -88,6 +88,7 @@ StageArea::StageArea(CallScreenControls& controls, Layers layers, QWidget* paren
         }
         return layer;
     };
+    // Made back to front: the order of making is the order of stacking.
     m_participants = make(layers.participants);
     if (m_participants)
         m_participants->show();
@@ -259,7 +260,6 @@ void StageArea::relayout()
         const double w = std::min(bannerWidth, double(layer->maximumWidth()));
         const double h = std::min(heightIn(*layer, w), double(layer->maximumHeight()));
         layer->setGeometry(QRectF(bannerLeft + (bannerWidth - w) / 2, top, w, h).toRect());
-        layer->raise();
         top += h + columnSpacing;
     }
 
@@ -267,14 +267,12 @@ void StageArea::relayout()
     for (const auto& [layer, h] : notices) {
         const double w = std::min(noticeWidth, double(layer->maximumWidth()));
         layer->setGeometry(QRectF(side + (noticeWidth - w) / 2, y, w, h).toRect());
-        layer->raise();
         y += h + columnSpacing;
     }
 
     if (chrome) {
         const double w = std::min(width, double(m_bar->maximumWidth()));
         m_bar->setGeometry(QRectF((width - w) / 2, height - barHeight, w, barHeight).toRect());
-        m_bar->raise();
     }
 
     const bool changed = geometry != m_geometry;
