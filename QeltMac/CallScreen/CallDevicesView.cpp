@@ -1,6 +1,5 @@
 #include "CallScreen/CallDevicesView.h"
 
-#include "CallMedia/MacCallDevices.h"
 #include "CallScreen/CallScreenPaint.h"
 #include "ViewKit/KitIcons.h"
 
@@ -13,15 +12,6 @@
 namespace qelt {
 
 namespace {
-
-QList<CallDeviceChoices::Device> copied(const QList<MacCallDevices::Device>& devices)
-{
-    QList<CallDeviceChoices::Device> list;
-    list.reserve(devices.size());
-    for (const auto& device : devices)
-        list.append({device.id, device.name});
-    return list;
-}
 
 // A section's caption: a small symbol and a secondary text.
 class SectionLabel final : public QWidget {
@@ -83,9 +73,9 @@ MacCallDeviceChoices::MacCallDeviceChoices(MacCallDevices& devices, QObject* par
     connect(&devices, &MacCallDevices::choicesChanged, this, &CallDeviceChoices::changed);
 }
 
-QList<CallDeviceChoices::Device> MacCallDeviceChoices::inputs() const { return copied(m_devices.inputs()); }
-QList<CallDeviceChoices::Device> MacCallDeviceChoices::outputs() const { return copied(m_devices.outputs()); }
-QList<CallDeviceChoices::Device> MacCallDeviceChoices::cameras() const { return copied(m_devices.cameras()); }
+QList<CallDeviceChoices::Device> MacCallDeviceChoices::inputs() const { return m_devices.inputs(); }
+QList<CallDeviceChoices::Device> MacCallDeviceChoices::outputs() const { return m_devices.outputs(); }
+QList<CallDeviceChoices::Device> MacCallDeviceChoices::cameras() const { return m_devices.cameras(); }
 QString MacCallDeviceChoices::inputId() const { return m_devices.inputId(); }
 QString MacCallDeviceChoices::outputId() const { return m_devices.outputId(); }
 std::optional<QString> MacCallDeviceChoices::cameraId() const { return m_devices.cameraId(); }

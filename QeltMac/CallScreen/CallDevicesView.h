@@ -3,6 +3,8 @@
 // each a pick list over the device store. It lists the devices present when it shows;
 // a choice goes straight to the store, which stores and applies it. Main thread only.
 
+#include "CallMedia/MacCallDevices.h"
+
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtWidgets/QWidget>
@@ -14,17 +16,11 @@ class QLabel;
 
 namespace qelt {
 
-class MacCallDevices;
-
 // What the device menu reads and writes of the device store.
 class CallDeviceChoices : public QObject {
     Q_OBJECT
 public:
-    struct Device {
-        QString id;
-        QString name;
-        friend bool operator==(const Device&, const Device&) = default;
-    };
+    using Device = MacCallDevices::Device;
     explicit CallDeviceChoices(QObject* parent = nullptr) : QObject(parent) {}
     ~CallDeviceChoices() override = default;
 

@@ -3,6 +3,7 @@
 #include "CallScreen/CallControlsView.h"
 #include "CallScreen/CallScreenView.h"
 #include "CallScreen/ScreenSharePrompts.h"
+#include "LayerBlock.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
@@ -13,15 +14,6 @@
 using namespace qelt;
 
 namespace {
-
-class Block final : public QWidget {
-public:
-    explicit Block(int height) : m_height(height) {}
-    QSize sizeHint() const override { return {300, m_height}; }
-
-private:
-    const int m_height;
-};
 
 // What a click reached.
 class Target final : public QWidget {
@@ -39,8 +31,8 @@ CallScreenView::Makers makers(Target** participants = nullptr)
     makers.background = [](CallScreenView&) { return new QWidget; };
     makers.scrim = [] { return RGBAColor::fromBytes(0, 0, 0, 0.3); };
     makers.directVideo = [](CallScreenView&) { return new QWidget; };
-    makers.header = [](CallScreenView&) { return new Block(64); };
-    makers.hiddenChromeBar = [](CallScreenView&) { return new Block(44); };
+    makers.header = [](CallScreenView&) { return new LayerBlock(64); };
+    makers.hiddenChromeBar = [](CallScreenView&) { return new LayerBlock(44); };
     makers.stage.participants = [participants](StageArea&) {
         auto* target = new Target;
         if (participants)

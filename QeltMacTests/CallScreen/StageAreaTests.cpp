@@ -2,6 +2,7 @@
 
 #include "CallScreen/CallControlsView.h"
 #include "CallScreen/StageArea.h"
+#include "LayerBlock.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -27,21 +28,9 @@ std::vector<Tile> tilesOf(int count)
     return tiles;
 }
 
-// A layer that asks for a height, as the other views' layers do.
-class Block final : public QWidget {
-public:
-    explicit Block(int height) : m_height(height) {}
-    QSize sizeHint() const override { return {300, m_height}; }
-
-private:
-    const int m_height;
-};
-
 QWidget* block(int height, const QString& name)
 {
-    auto* widget = new Block(height);
-    widget->setObjectName(name);
-    return widget;
+    return new LayerBlock(height, name);
 }
 
 CallUI::Chrome::PeerNotice notice(qint64 id)
