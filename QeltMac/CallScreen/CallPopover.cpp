@@ -1,6 +1,7 @@
 #include "CallScreen/CallPopover.h"
 
 #include "CallScreen/CallColors.h"
+#include "CallScreen/CallScreenPaint.h"
 #include "ViewKit/ViewTheme.h"
 #include "CallViews/CallViewColors.h"
 
@@ -33,7 +34,7 @@ void CallPopover::sync()
     const bool open = m_binding.isOpen && m_binding.isOpen();
     if (open && !isVisible()) {
         // A window of its own: it takes the call window's dark colours from its anchor.
-        QPalette palette = m_anchor->palette();
+        QPalette palette = paletteOf(*m_anchor);
         palette.setColor(QPalette::Window, CallViewColors::shared().sheet);
         setPalette(palette);
         if (onShown)

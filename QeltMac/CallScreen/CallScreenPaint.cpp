@@ -6,6 +6,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
+#include <QtWidgets/QWidget>
 
 namespace qelt {
 
@@ -22,6 +23,20 @@ QColor callPrimary()
 QColor callSecondary()
 {
     return CallViewColors::shared().textSecondary;
+}
+
+QPalette paletteOf(const QWidget& widget)
+{
+    const QPalette source = widget.palette();
+    QPalette palette;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = QPalette::ColorGroup(group);
+            const auto r = QPalette::ColorRole(role);
+            palette.setBrush(g, r, source.brush(g, r));
+        }
+    }
+    return palette;
 }
 
 void paintCallFocusRing(QPainter& painter, const QRectF& rect, double radius)

@@ -2,6 +2,7 @@
 
 #include "CallMedia/CallScreenState.h"
 #include "CallScreen/CallScreenControls.h"
+#include "CallScreen/CallScreenPaint.h"
 #include "CallScreen/ScreenSharePrompts.h"
 #include "CallViews/CallViewColors.h"
 #include "ViewKit/ViewTheme.h"
@@ -10,6 +11,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
 
 namespace qelt {
@@ -114,6 +116,11 @@ CallScreenView::CallScreenView(CallScreenControls& controls, Makers makers, QWid
     m_hiddenLayer->setAccessibleName(QString());
     m_hiddenBar = make(makers.hiddenChromeBar);
 
+    // Escape anywhere in the active call window, and from its controls when it is not
+    // active (the key then reaches the screen itself).
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { m_controls.requestClose(); });
     // Moves of the pointer over any layer, those a layer without tracking drops included.
     qApp->installEventFilter(this);
 
@@ -186,7 +193,7 @@ void CallScreenView::syncSheets()
                                              [this] { m_controls.setSharePromptOpen(false); }, this);
         connect(m_prompt, &QDialog::finished, m_prompt, &QObject::deleteLater);
         // A window of its own: the call window's dark colours do not reach it by themselves.
-        m_prompt->setPalette(palette());
+        m_prompt->setPalette(paletteOf(*this));
         m_prompt->open();
     } else if (!m_controls.sharePromptOpen() && m_prompt && m_prompt->isVisible()) {
         m_prompt->reject();
@@ -194,7 +201,7 @@ void CallScreenView::syncSheets()
     if (m_controls.shareDeniedOpen() && !m_denied) {
         m_denied = new ScreenShareDeniedView([this] { m_controls.setShareDeniedOpen(false); }, this);
         connect(m_denied, &QDialog::finished, m_denied, &QObject::deleteLater);
-        m_denied->setPalette(palette());
+        m_denied->setPalette(paletteOf(*this));
         m_denied->open();
     } else if (!m_controls.shareDeniedOpen() && m_denied && m_denied->isVisible()) {
         m_denied->reject();

@@ -5,6 +5,7 @@
 #include "CallScreen/MenuRow.h"
 #include "CallScreen/ScreenSharePrompts.h"
 #include "CallScreen/ScreenSourcePicker.h"
+#include "ViewKit/ViewTheme.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -364,4 +365,20 @@ TEST(ScreenSharePrompts, ReturnTakesTheProminentButtonAndEscapeTheCancel)
         QTest::keyClick(&denied, key);
         EXPECT_EQ(closed, 1);
     }
+}
+
+TEST(CallMoreMenu, AWideRowWidensTheMenuInsteadOfBeingCut)
+{
+    FixedCallScreenControls controls;
+    ViewTheme& theme = ViewTheme::current();
+    const double before = theme.textScale();
+    for (const double scale : {1.0, 1.6}) {
+        theme.setTextScale(scale);
+        CallMoreMenu menu(controls);
+        menu.adjustSize();
+        EXPECT_GE(menu.width(), 300);
+        for (MenuRow* row : menu.shownRows())
+            EXPECT_GE(menu.width(), row->sizeHint().width()) << row->text().toStdString();
+    }
+    theme.setTextScale(before);
 }

@@ -1,13 +1,16 @@
 #include "CallScreen/FixedCallScreenControls.h"
 
 #include "CallScreen/CallControlsView.h"
+#include "CallScreen/CallPopover.h"
 #include "CallScreen/CallScreenView.h"
 #include "CallScreen/ScreenSharePrompts.h"
+#include "CallViews/CallViewColors.h"
 #include "LayerBlock.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +204,56 @@ TEST(CallScreenView, TheShareSheetsFollowTheirFlags)
     controls.setShareDeniedOpen(false);
     EXPECT_FALSE(denied->isVisible());
     EXPECT_EQ(controls.actions, QStringList{QStringLiteral("confirmScreenShare")});
+}
+
+TEST(CallScreenView, AChangeOfTheCallRepaintsNothingThatShowsNoChange)
+{
+    FixedCallScreenControls controls;
+    CallScreenView screen(controls, makers());
+    screen.resize(900, 640);
+    screen.show();
+    QCoreApplication::processEvents();
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    for (int i = 0; i < CallControlsView::buttonCount; ++i)
+        screen.stage()->controlBar()->button(CallControlsView::Button(i))->installEventFilter(&counter);
+    screen.header()->installEventFilter(&counter);
+    // Voice levels move; nothing the header or the bar shows does.
+    for (int i = 0; i < 5; ++i) {
+        controls.state.values.localLevel = i / 5.0;
+        controls.state.changed();
+        controls.publish();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+}
+
+TEST(CallScreenView, ItsSheetsAndTheBarsPopoversTakeTheCallWindowsDarkColours)
+{
+    FixedCallScreenControls controls;
+    // As in the call window: the dark colours are the root's, the screen inherits them.
+    QWidget root;
+    QPalette dark = root.palette();
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Button, QColor(0x30, 0x30, 0x38));
+    root.setPalette(dark);
+    auto* layout = new QVBoxLayout(&root);
+    auto* screenWidget = new CallScreenView(controls, makers());
+    layout->addWidget(screenWidget);
+    CallScreenView& screen = *screenWidget;
+    root.show();
+    controls.setSharePromptOpen(true);
+    ASSERT_NE(screen.sharePrompt(), nullptr);
+    EXPECT_EQ(screen.sharePrompt()->palette().color(QPalette::WindowText), QColor(0xEE, 0xEE, 0xEE));
+    controls.setMoreOpen(true);
+    CallPopover* more = screen.stage()->controlBar()->morePopover();
+    ASSERT_TRUE(more->isVisible());
+    EXPECT_EQ(more->palette().color(QPalette::Button), QColor(0x30, 0x30, 0x38));
+    EXPECT_EQ(more->palette().color(QPalette::Window), CallViewColors::shared().sheet);
 }
