@@ -12,6 +12,7 @@
 #include "Support/SerialQueue.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 
 #include <algorithm>
 
@@ -54,12 +55,11 @@ public:
     void openScreenRecordingSettings() override { m_controller.openScreenRecordingSettings(); }
     QCoro::Task<void> awaitPendingTask() override { return m_controller.awaitPendingTask(); }
     void captureSnapshot(bool toChat) override { m_controller.captureSnapshot(toChat); }
-    // The controls stay shown until the screen hides them on its own.
-    bool chromeVisible() const override { return true; }
-    bool hintVisible() const override { return false; }
-    void pointerMoved() override {}
-    void showChrome() override {}
-    void hideChromeOnTap() override {}
+    bool chromeVisible() const override { return m_controller.chromeVisible(); }
+    bool hintVisible() const override { return m_controller.hintVisible(); }
+    void pointerMoved() override { m_controller.userActivity(); }
+    void showChrome() override { m_controller.showChrome(); }
+    void hideChromeOnTap() override { m_controller.hideChromeNow(); }
     void requestClose() override { m_controller.requestClose(); }
     bool isDirectOneToOne() const override { return m_controller.isDirectOneToOne(); }
     bool directShowsVideo() const override { return m_controller.directShowsVideo(); }
@@ -96,7 +96,93 @@ void CallScreenController::setFlag(bool& flag, bool value)
     if (flag == value)
         return;
     flag = value;
+    // An open menu or sheet keeps the controls up.
+    updateChrome();
     Q_EMIT changed();
+}
+
+bool CallScreenController::canAutoHideChrome() const
+{
+    CallUI::Chrome::Inputs inputs;
+    inputs.direct = isDirectOneToOne();
+    inputs.video = directShowsVideo();
+    inputs.answered = m_call.talkStartedAt().has_value();
+    inputs.overlayOpen = m_moreOpen || m_participantId || m_diagramOpen || m_devicePickerOpen || m_sharePromptOpen ||
+                         m_shareDeniedOpen || m_sourcePickerOpen;
+    inputs.banner = banner().has_value();
+    inputs.held = m_call.onHold() || m_call.heldByPeer();
+    inputs.waiting = m_call.waitingCall().has_value();
+    inputs.voiceOver = m_screenReader ? m_screenReader() : QAccessible::isActive();
+    return CallUI::Chrome::canHide(inputs);
+}
+
+void CallScreenController::updateChrome()
+{
+    if (!m_started || m_stopped)
+        return;
+    if (canAutoHideChrome()) {
+        if (m_chromeShown && !m_hideTask)
+            armHide();
+        return;
+    }
+    if (const auto hide = std::exchange(m_hideTask, nullptr))
+        hide->cancel();
+    if (!m_chromeShown) {
+        m_chromeShown = true;
+        Q_EMIT changed();
+    }
+}
+
+void CallScreenController::armHide()
+{
+    if (m_hideTask)
+        m_hideTask->cancel();
+    m_lastArm = m_clock->now();
+    m_hideTask = m_clock->after(CallUI::Chrome::hideAfter, this, [this] {
+        m_hideTask = nullptr;
+        hideChromeIfAllowed();
+    });
+}
+
+void CallScreenController::hideChromeIfAllowed()
+{
+    if (m_stopped || !m_chromeShown || !canAutoHideChrome())
+        return;
+    m_chromeShown = false;
+    m_chromeHint = m_host.hintCounter.take();
+    Q_EMIT changed();
+}
+
+void CallScreenController::userActivity()
+{
+    if (!m_chromeShown) {
+        showChrome();
+        return;
+    }
+    // Moving the pointer keeps the controls up, restarting the timer at most every 0.3 s.
+    constexpr qint64 rearmGap = 300'000;
+    if (m_hideTask && m_clock->now().microsecondsSinceEpoch - m_lastArm.microsecondsSinceEpoch > rearmGap)
+        armHide();
+}
+
+void CallScreenController::showChrome()
+{
+    if (const auto hide = std::exchange(m_hideTask, nullptr))
+        hide->cancel();
+    if (!m_chromeShown) {
+        m_chromeShown = true;
+        Q_EMIT changed();
+    }
+    updateChrome();
+}
+
+void CallScreenController::hideChromeNow()
+{
+    if (!m_chromeShown || !canAutoHideChrome())
+        return;
+    if (const auto hide = std::exchange(m_hideTask, nullptr))
+        hide->cancel();
+    hideChromeIfAllowed();
 }
 
 void CallScreenController::openDevicePicker()

@@ -49,6 +49,7 @@ void CallScreenController::start()
         return;
     m_tick = m_clock->every(1, this, [this] {
         m_now = m_clock->now();
+        updateChrome();
         Q_EMIT changed();
     });
     // Queued: each delivery reads the call as the change left it.
@@ -56,6 +57,7 @@ void CallScreenController::start()
                         Qt::QueuedConnection);
     m_call.setScreenOpen(true);
     track();
+    updateChrome();
     joinTask(this, m_call.join(m_route));
 }
 
@@ -135,6 +137,7 @@ void CallScreenController::callDidChange()
         m_pickShown = true;
         runPickFlow();
     }
+    updateChrome();
 }
 
 void CallScreenController::peopleDidChange(const QString&)
@@ -167,6 +170,8 @@ void CallScreenController::stop()
         tick->cancel();
     if (const auto after = std::exchange(m_afterMoreTimer, nullptr))
         after->cancel();
+    if (const auto hide = std::exchange(m_hideTask, nullptr))
+        hide->cancel();
     QObject::disconnect(m_changes);
     m_call.setScreenOpen(false);
     if (m_host.setNoticeClearance)
@@ -337,6 +342,7 @@ void CallScreenController::setParticipantId(std::optional<QString> id)
     if (m_participantId == id)
         return;
     m_participantId = std::move(id);
+    updateChrome();
     Q_EMIT changed();
 }
 
@@ -357,6 +363,7 @@ void CallScreenController::setMoreOpen(bool open)
     if (m_moreOpen == open)
         return;
     m_moreOpen = open;
+    updateChrome();
     Q_EMIT changed();
     if (open)
         return;

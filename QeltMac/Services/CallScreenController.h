@@ -124,6 +124,21 @@ public:
     std::optional<CallUI::ScreenModel::Banner> banner() const;
     void reportBottomInset(double inset);
 
+    // The call controls (header and bar) hide 4 s after the last pointer activity while
+    // the call allows it, and come back on activity, a click or whatever forbids hiding.
+    bool chromeVisible() const { return m_chromeShown; }
+    // The hint that hidden controls come back, raised on the first two hides ever.
+    bool hintVisible() const { return m_chromeHint; }
+    bool canAutoHideChrome() const;
+    // Pointer activity over the call window.
+    void userActivity();
+    void showChrome();
+    // A click on the picture: hides the controls at once when they may hide.
+    void hideChromeNow();
+    void updateChrome();
+    // Whether a screen reader runs; none: the accessibility system's answer.
+    void setScreenReader(std::function<bool()> running) { m_screenReader = std::move(running); }
+
     Date now() const { return m_now; }
     const std::optional<QString>& focusedId() const { return m_focusedId; }
     const std::optional<QString>& participantId() const { return m_participantId; }
@@ -151,6 +166,8 @@ private:
     static QCoro::Task<void> shareTask(QPointer<CallScreenController> self, ScreenShareTarget target);
     void setFlag(bool& flag, bool value);
     void loadSources();
+    void armHide();
+    void hideChromeIfAllowed();
 
     CallScreenState& m_call;
     const CallUI::Route m_route;
@@ -192,6 +209,11 @@ private:
     bool m_shareStarting = false;
     bool m_loadingSources = false;
     std::optional<double> m_noticeClearance;
+    bool m_chromeShown = true;
+    bool m_chromeHint = false;
+    std::shared_ptr<CallTimer> m_hideTask;
+    Date m_lastArm;
+    std::function<bool()> m_screenReader;
 };
 
 } // namespace qelt

@@ -331,3 +331,87 @@ TEST(CallScreenControllerShare, TheBottomInsetReachesTheToastsOncePerChangeAndNo
     controller.reportBottomInset(92);
     EXPECT_EQ(clearances.size(), 2);
 }
+
+TEST(CallScreenControllerChrome, TheControlsHideFourSecondsAfterTheLastActivityWhereTheCallAllowsIt)
+{
+    ShareScreen s;
+    s.call.values.direct = false;
+    s.controller->setScreenReader([] { return false; });
+    s.controller->start();
+    EXPECT_TRUE(s.controller->chromeVisible());
+    s.clock->advance(3.9);
+    EXPECT_TRUE(s.controller->chromeVisible());
+    // Activity re-arms the timer, but not more often than every 0.3 s.
+    s.controller->userActivity();
+    s.clock->advance(3.9);
+    EXPECT_TRUE(s.controller->chromeVisible());
+    s.clock->advance(0.2);
+    EXPECT_FALSE(s.controller->chromeVisible());
+    // Activity while hidden brings them back, and they hide again after 4 s.
+    s.controller->userActivity();
+    EXPECT_TRUE(s.controller->chromeVisible());
+    s.clock->advance(0.1);
+    s.controller->userActivity();
+    s.clock->advance(3.95);
+    EXPECT_FALSE(s.controller->chromeVisible()) << "activity within 0.3 s of arming does not re-arm";
+}
+
+TEST(CallScreenControllerChrome, WhatForbidsHidingKeepsTheControlsOrBringsThemBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ShareScreen&)> set;
+    };
+    const Case cases[] = {
+        {"not answered", [](ShareScreen& s) { s.call.values.talkStartedAt.reset(); }},
+        {"one-to-one without video", [](ShareScreen& s) { s.call.values.direct = true; }},
+        {"on hold", [](ShareScreen& s) { s.call.values.onHold = true; }},
+        {"a waiting call", [](ShareScreen& s) { s.call.values.waitingCall = WaitingCall{}; }},
+        {"the more menu", [](ShareScreen& s) { s.controller->setMoreOpen(true); }},
+        {"the device menu", [](ShareScreen& s) { s.controller->setDevicePickerOpen(true); }},
+        {"the link diagram", [](ShareScreen& s) { s.controller->setDiagramOpen(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            ShareScreen s;
+            s.call.values.direct = false;
+            s.controller->setScreenReader([] { return false; });
+            c.set(s);
+            s.controller->start();
+            s.clock->advance(10);
+            EXPECT_TRUE(s.controller->chromeVisible());
+            s.controller->hideChromeNow();
+            EXPECT_TRUE(s.controller->chromeVisible()) << "a click does not hide them either";
+        }
+        ShareScreen s;
+        s.call.values.direct = false;
+        s.controller->setScreenReader([] { return false; });
+        s.controller->start();
+        s.controller->hideChromeNow();
+        ASSERT_FALSE(s.controller->chromeVisible());
+        c.set(s);
+        s.call.changed();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(s.controller->chromeVisible()) << "shown again as soon as hiding is forbidden";
+    }
+}
+
+TEST(CallScreenControllerChrome, AScreenReaderKeepsTheControlsAndAOneToOneVideoCallHidesThem)
+{
+    ShareScreen reading;
+    reading.call.values.direct = false;
+    reading.controller->setScreenReader([] { return true; });
+    reading.controller->start();
+    reading.clock->advance(10);
+    EXPECT_TRUE(reading.controller->chromeVisible());
+
+    ShareScreen video;
+    video.call.values.hasLocalVideo = true;
+    video.controller->setScreenReader([] { return false; });
+    video.controller->start();
+    ASSERT_TRUE(video.controller->isDirectOneToOne());
+    video.clock->advance(4.1);
+    EXPECT_FALSE(video.controller->chromeVisible());
+    EXPECT_TRUE(video.controller->hintVisible()) << "the first hides raise the hint";
+}
