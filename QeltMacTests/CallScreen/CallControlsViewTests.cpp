@@ -8,6 +8,7 @@
 #include "CallScreen/MenuRow.h"
 #include "CallScreen/ScreenSourcePicker.h"
 #include "ViewKit/ViewTheme.h"
+#include "ScreenTestParts.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
@@ -239,15 +240,7 @@ TEST(CallControlsView, AChangeOfTheCallRepaintsOnlyTheButtonsThatChanged)
     CallControlsView bar(controls);
     bar.show();
     QCoreApplication::processEvents();
-    struct Counter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    };
-    std::array<Counter, CallControlsView::buttonCount> counters;
+    std::array<PaintCounter, CallControlsView::buttonCount> counters;
     for (int i = 0; i < CallControlsView::buttonCount; ++i)
         bar.button(CallControlsView::Button(i))->installEventFilter(&counters[i]);
     CallControlButton* microphone = bar.button(CallControlsView::microphone);

@@ -5,7 +5,7 @@
 #include "CallScreen/CallScreenView.h"
 #include "CallScreen/ScreenSharePrompts.h"
 #include "CallViews/CallViewColors.h"
-#include "LayerBlock.h"
+#include "ScreenTestParts.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
@@ -213,14 +213,7 @@ TEST(CallScreenView, AChangeOfTheCallRepaintsNothingThatShowsNoChange)
     screen.resize(900, 640);
     screen.show();
     QCoreApplication::processEvents();
-    struct Counter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } counter;
+    PaintCounter counter;
     for (int i = 0; i < CallControlsView::buttonCount; ++i)
         screen.stage()->controlBar()->button(CallControlsView::Button(i))->installEventFilter(&counter);
     screen.header()->installEventFilter(&counter);

@@ -2,7 +2,7 @@
 
 #include "CallScreen/CallControlsView.h"
 #include "CallScreen/StageArea.h"
-#include "LayerBlock.h"
+#include "ScreenTestParts.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QGraphicsOpacityEffect>
