@@ -46,8 +46,15 @@ void IncomingCallModel::observe()
         m_actions.socketEvents(m_bag.get(), [self](const SocketEvent& event) {
             if (!self)
                 return;
-            if (CallUI::Incoming::cancelMatches(CallServerEvent::parse(event.name, event.data), self->m_info.roomId))
-                self->close();
+            const CallServerEvent parsed = CallServerEvent::parse(event.name, event.data);
+            if (!CallUI::Incoming::cancelMatches(parsed, self->m_info.roomId))
+                return;
+            // A late cancel of the room's earlier call must not end the call ringing now.
+            const auto& cancelled = std::get<CallServerEvent::Cancelled>(parsed.value);
+            if (cancelled.callId && !cancelled.callId->isEmpty() && !self->m_info.callId.isEmpty()
+                && *cancelled.callId != self->m_info.callId)
+                return;
+            self->close();
         });
     if (m_actions.pushCancels)
         m_actions.pushCancels(m_bag.get(), [self](const QString& room) {

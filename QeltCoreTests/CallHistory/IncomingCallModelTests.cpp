@@ -83,8 +83,10 @@ TEST(IncomingCallModel, EachWayOutEndsOnceWithItsOwnEffects)
         {"accept", [](Owner& o) { o.model->accept(); }, {}, true, 0, true, 0},
         {"decline", [](Owner& o) { o.model->decline(); }, {byHand}, true, 1, false, 1},
         {"no answer", [](Owner& o) { o.clock->advance(45); }, {byTimeout}, false, 1, false, 1},
-        {"cancelled in the room, another call id",
-         [](Owner& o) { o.event("call:cancelled", R"({"roomId":"room-1","callId":"other"})"); }, {}, false, 1, false, 1},
+        {"cancelled in the room, the same call id",
+         [](Owner& o) { o.event("call:cancelled", R"({"roomId":"room-1","callId":"call-7"})"); }, {}, false, 1, false, 1},
+        {"cancelled in the room, no call id",
+         [](Owner& o) { o.event("call:cancelled", R"({"roomId":"room-1"})"); }, {}, false, 1, false, 1},
         {"cancelled without a room", [](Owner& o) { o.event("call:cancelled", "{}"); }, {}, false, 1, false, 1},
         {"empty push cancellation", [](Owner& o) { o.pushes(QString()); }, {}, false, 1, false, 1},
     };
@@ -119,6 +121,21 @@ TEST(IncomingCallModel, EventsOfOtherRoomsAndKindsLeaveItRinging)
     EXPECT_TRUE(owner.model->ringing());
     EXPECT_FALSE(owner.model->closed());
     EXPECT_EQ(owner.closes, 0);
+}
+
+TEST(IncomingCallModel, ALateCancelOfAnEarlierCallInTheRoomLeavesTheNewCallRinging)
+{
+    Owner owner;
+    owner.make().observe();
+    owner.event("call:cancelled", R"({"roomId":"room-1","callId":"call-6"})");
+    EXPECT_TRUE(owner.model->ringing());
+    EXPECT_EQ(owner.closes, 0);
+
+    // Without a call id of its own the call matches by its room alone.
+    Owner bare;
+    bare.make(false, QString()).observe();
+    bare.event("call:cancelled", R"({"roomId":"room-1","callId":"call-6"})");
+    EXPECT_EQ(bare.closes, 1);
 }
 
 TEST(IncomingCallModel, ACallAnsweredAMomentAgoClosesAtOnceWithoutRinging)
