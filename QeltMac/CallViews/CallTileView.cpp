@@ -379,7 +379,7 @@ void CallTileView::paintEvent(QPaintEvent*)
     const double room = layout.status.width() - 2 * statusPadding;
     const double natural = QFontMetricsF(font).horizontalAdvance(status);
     if (natural > room && natural > 0)
-        font.setPixelSize(std::max(1, int(font.pixelSize() * std::max(statusMinScale, room / natural))));
+        font.setPointSizeF(font.pointSizeF() * std::max(statusMinScale, room / natural));
     painter.setFont(font);
     const bool alert = m_tile.pending->declined || m_tile.pending->noAnswer;
     const CallViewColors& colors = CallViewColors::shared();

@@ -12,6 +12,7 @@
 #include "CallScreen/PlainParticipants.h"
 
 #include "CallHistory/InviteCandidate.h"
+#include "CallViews/IncomingCallView.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -54,12 +55,11 @@ public:
     void show(IncomingCallModel& model) override
     {
         hide();
-        m_panel = new IncomingCallPanel(model);
-        m_panel->adjustSize();
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            m_panel->move(area.right() - m_panel->width() - 16, area.top() + 12);
-        }
+        m_panel = new FloatingPanel(FloatingPanel::statusLevel);
+        m_panel->setObjectName(QStringLiteral("incomingCallPanel"));
+        m_panel->setAttribute(Qt::WA_DeleteOnClose, false);
+        installContent(new IncomingCallView(model), *m_panel);
+        placeTopRight(*m_panel, 0);
         m_panel->show();
         if (m_presenter)
             m_presenter->setIncoming(std::make_unique<PanelModelSlot>(model), m_panel);
@@ -89,74 +89,10 @@ public:
 
 private:
     QPointer<CallUIPresenter> m_presenter;
-    QPointer<IncomingCallPanel> m_panel;
+    QPointer<FloatingPanel> m_panel;
 };
 
-QPushButton* button(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setToolTip(text);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 } // namespace
-
-IncomingCallPanel::IncomingCallPanel(IncomingCallModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      m_model(&model)
-{
-    setObjectName(QStringLiteral("incomingCallPanel"));
-    // Keystrokes stay with the window the user types in.
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
-    setFixedWidth(380);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(14);
-    auto* name = new QLabel(model.info().callerName, this);
-    name->setObjectName(QStringLiteral("callerName"));
-    name->setWordWrap(true);
-    QFont font = name->font();
-    font.setBold(true);
-    name->setFont(font);
-    auto* kind = new QLabel(CallUI::Incoming::kindText(model.info().video), this);
-    kind->setObjectName(QStringLiteral("callKind"));
-    column->addWidget(name);
-    column->addWidget(kind);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
-    QPointer<IncomingCallModel> target(&model);
-    auto* decline = button(CallUI::Incoming::declineLabel, QStringLiteral("decline"), this);
-    connect(decline, &QPushButton::clicked, this, [target] {
-        if (target)
-            target->decline();
-    });
-    row->addWidget(decline);
-    if (model.info().video) {
-        auto* audio = button(QStringLiteral("Без видео"), QStringLiteral("acceptAudio"), this);
-        connect(audio, &QPushButton::clicked, this, [target] {
-            if (target)
-                target->acceptWithoutVideo();
-        });
-        row->addWidget(audio);
-        auto* video = button(QStringLiteral("С видео"), QStringLiteral("accept"), this);
-        connect(video, &QPushButton::clicked, this, [target] {
-            if (target)
-                target->accept();
-        });
-        row->addWidget(video);
-    } else {
-        auto* accept = button(CallUI::Incoming::acceptLabel, QStringLiteral("accept"), this);
-        connect(accept, &QPushButton::clicked, this, [target] {
-            if (target)
-                target->accept();
-        });
-        row->addWidget(accept);
-    }
-    column->addLayout(row);
-}
 
 AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDependencies deps, CallScreenMedia media,
                                std::function<QWidget*()> mainWindow)

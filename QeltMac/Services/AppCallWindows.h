@@ -2,9 +2,9 @@
 // The call windows of the desktop over the call window presenter: each call screen is a
 // CallScreenController shown by the call screen's frame, stage and control bar (a plain
 // header and a plain list of the people stand in for the header and the participant
-// stage), and the incoming-call panel (caller, kind, decline and answer; shown above the
-// other windows without taking the keyboard) is handed to the presenter's slots. Main
-// thread only.
+// stage), and the incoming-call panel (the call views' incoming view in a floating panel,
+// shown above the other windows without taking the keyboard) is handed to the presenter's
+// slots. Main thread only.
 
 #include "Services/CallCenter.h"
 #include "Services/IncomingCallPresenter.h"
@@ -23,15 +23,6 @@ class QPushButton;
 namespace qelt {
 
 class CoordinatorCallState;
-
-class IncomingCallPanel final : public QWidget {
-    Q_OBJECT
-public:
-    explicit IncomingCallPanel(IncomingCallModel& model, QWidget* parent = nullptr);
-
-private:
-    QPointer<IncomingCallModel> m_model;
-};
 
 class AppCallWindows final : public QObject, public CallWindowPresenter {
     Q_OBJECT

@@ -1,11 +1,14 @@
 // Renders the call views to PNG files, with the system scheme light and dark: participant
 // tiles in every state (talking, muted, large, the local video's place with its camera
-// button, invited and ringing, declined, not answered, compact, mini): CallViewShots <folder>.
+// button, invited and ringing, declined, not answered, compact, mini) and the incoming-call
+// panel (a voice call, a video call from a long name): CallViewShots <folder>.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "CallViews/CallAnimationClock.h"
 #include "CallViews/CallTileView.h"
 #include "CallViews/CallViewColors.h"
+#include "CallViews/IncomingCallView.h"
+#include "CallHistory/IncomingCallModel.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
@@ -115,6 +118,19 @@ int tiles(const QString& path)
     return save(stage, path) ? 0 : 1;
 }
 
+int incoming(const QString& path, bool video, const QString& name)
+{
+    IncomingCallModel model(IncomingCallInfo::make(QStringLiteral("room-1"), QStringLiteral("call-1"), name, video),
+                            std::nullopt, IncomingCallActions{}, [](const IncomingCallInfo&) {}, [] {});
+    // The panel is translucent: shown over a plain window as the desktop would.
+    QWidget desk;
+    desk.setAutoFillBackground(true);
+    IncomingCallView view(model, &desk);
+    view.move(20, 20);
+    desk.resize(view.width() + 40, view.height() + 40);
+    return save(desk, path) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -134,6 +150,9 @@ int main(int argc, char** argv)
         const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
         auto path = [&](const QString& name) { return shots.dir.filePath(name + u'-' + look + QStringLiteral(".png")); };
         failures += tiles(path(QStringLiteral("tiles")));
+        failures += incoming(path(QStringLiteral("incoming-voice")), false, QStringLiteral("Мама"));
+        failures += incoming(path(QStringLiteral("incoming-video")), true,
+                             QStringLiteral("Александра Владимировна Константинопольская-Преображенская"));
     }
     CallAnimationClock::setCurrent(nullptr);
     return failures == 0 ? 0 : 1;

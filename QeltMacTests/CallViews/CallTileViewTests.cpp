@@ -216,7 +216,8 @@ TEST(CallTileView, AMiniTileShowsOnlyTheMutedMarkInItsCorner)
     EXPECT_FALSE(shown(view.quietLine()));
     EXPECT_FALSE(shown(view.smallAvatar()));
     EXPECT_FALSE(shown(view.mutedIcon()));
-    EXPECT_EQ(view.nameFont().pixelSize(), ViewTheme::current().sizeFont(13, QFont::DemiBold).pixelSize());
+    EXPECT_DOUBLE_EQ(view.nameFont().pointSizeF(), ViewTheme::current().sizeFont(13, QFont::DemiBold).pointSizeF());
+    EXPECT_LT(view.nameFont().pointSizeF(), ViewTheme::current().sizeFont(15, QFont::DemiBold).pointSizeF());
     tile.muted = true;
     view.setTile(tile);
     ASSERT_TRUE(shown(view.mutedIcon()));

@@ -253,10 +253,10 @@ TEST_F(CallCenterTest, AnsweringThePanelConnectsBothAndASignOutEndsTheCallAndIts
     IncomingCallModel& model = *presenter_->desktop->incoming().model();
     EXPECT_TRUE(model.ringing());
     EXPECT_EQ(rig.sound->calls.count(QStringLiteral("startRingtone")), 1);
-    QPushButton* accept = nullptr;
+    QAbstractButton* accept = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QStringLiteral("incomingCallPanel") && w->isVisible())
-            accept = w->findChild<QPushButton*>(QStringLiteral("accept"));
+            accept = w->findChild<QAbstractButton*>(QStringLiteral("accept"));
     ASSERT_TRUE(accept) << "the panel shows";
     // Keystrokes stay with the window the user types in (the test platform activates
     // every window, so the panel's own refusal is what can be read).

@@ -63,11 +63,11 @@ struct CallingUser {
     CallEngine& call() const { return *center().coordinator().current(); }
 };
 
-QPushButton* shownButton(const QString& window, const QString& name)
+QAbstractButton* shownButton(const QString& window, const QString& name)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == window && w->isVisible())
-            if (auto* b = w->findChild<QPushButton*>(name))
+            if (auto* b = w->findChild<QAbstractButton*>(name))
                 return b;
     return nullptr;
 }
@@ -106,7 +106,7 @@ TEST(CallDemo, TwoUsersCallRingAnswerTalkAndHangUp)
     EXPECT_EQ(ringing.info().roomId, QStringLiteral("c1"));
     EXPECT_EQ(ringing.info().callerName, QStringLiteral("Алиса"));
     EXPECT_TRUE(boris.sound->calls.contains(QStringLiteral("startRingtone")));
-    QPushButton* accept = shownButton(QStringLiteral("incomingCallPanel"), QStringLiteral("accept"));
+    QAbstractButton* accept = shownButton(QStringLiteral("incomingCallPanel"), QStringLiteral("accept"));
     ASSERT_TRUE(accept);
     accept->click();
     ASSERT_TRUE(boris.presenter->callWindow()) << "the callee's call window opened";

@@ -1,0 +1,299 @@
+#include "CallViews/IncomingCallView.h"
+
+#include "CallHistory/IncomingCallModel.h"
+#include "CallHistory/InviteCandidate.h"
+#include "CallPorts/CallUI.h"
+#include "CallViews/CallAvatar.h"
+#include "CallViews/CallViewColors.h"
+#include "CallViews/PressDimStyle.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qelt {
+
+namespace {
+
+constexpr int avatarRadius = 30;
+constexpr int rowSpacing = 14;
+constexpr int textGap = 14;
+constexpr int lineGap = 3;
+constexpr int kindGap = 5;
+constexpr int buttonGap = 10;
+constexpr int buttonMinHeight = 38;
+constexpr double kindSymbolSize = 11;
+constexpr double buttonSymbolSize = 14;
+constexpr double buttonTextMinScale = 0.8;
+// The face's inner margin on each side.
+constexpr double buttonInset = 8;
+
+QFont nameFont() { return ViewTheme::current().sizeFont(17, QFont::DemiBold); }
+QFont kindFont() { return ViewTheme::current().sizeFont(13); }
+QFont buttonFont() { return ViewTheme::current().sizeFont(14, QFont::DemiBold); }
+
+// A capsule with a symbol and a text, both white; the capsule takes the clicks.
+class CapsuleButton final : public PressDimButton {
+public:
+    CapsuleButton(const QString& text, QString symbol, QColor fill, QWidget* parent)
+        : PressDimButton(parent), m_symbol(std::move(symbol)), m_fill(std::move(fill))
+    {
+        setText(text);
+        setToolTip(text);
+        setAccessibleName(text);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(buttonFont());
+        const double content = KitIcons::boxFor(buttonSymbolSize) + 6 + metrics.horizontalAdvance(text()) + 2 * buttonInset;
+        return {int(std::ceil(content)), std::max(buttonMinHeight, int(std::ceil(metrics.height() + 16)))};
+    }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return capsule().contains(QPointF(pos) + QPointF(0.5, 0.5)); }
+
+    void paintLabel(QPainter& painter) override
+    {
+        painter.setPen(Qt::NoPen);
+        painter.fillPath(capsule(), m_fill);
+        const double box = KitIcons::boxFor(buttonSymbolSize);
+        const double room = width() - 2 * buttonInset - box - 6;
+        QFont font = buttonFont();
+        double advance = QFontMetricsF(font).horizontalAdvance(text());
+        // Shrinks to 0.8 of its size, then is cut.
+        const double smallest = font.pointSizeF() * buttonTextMinScale;
+        while (advance > room && font.pointSizeF() > smallest) {
+            font.setPointSizeF(std::max(smallest, font.pointSizeF() - 0.25));
+            advance = QFontMetricsF(font).horizontalAdvance(text());
+        }
+        const QFontMetricsF metrics(font);
+        const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(0.0, room));
+        const double contentWidth = box + 6 + std::min(advance, std::max(0.0, room));
+        const double left = (width() - contentWidth) / 2;
+        KitIcons::paint(painter, m_symbol, QRectF(left, (height() - box) / 2, box, box), Qt::white);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(left + box + 6, 0, contentWidth - box - 6 + 1, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+
+private:
+    QPainterPath capsule() const
+    {
+        QPainterPath path;
+        const double r = height() / 2.0;
+        path.addRoundedRect(QRectF(rect()), r, r);
+        return path;
+    }
+
+    QString m_symbol;
+    QColor m_fill;
+};
+
+// Up to `maxLines` lines of `text` wrapped at `width`, the last one cut with an ellipsis
+// when more would follow.
+QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QStringList lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1) {
+            const QString rest = text.mid(line.textStart()).trimmed();
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+} // namespace
+
+struct IncomingCallView::Metrics {
+    QRectF text;
+    QStringList name;
+    double nameLine = 0;
+    double kindLine = 0;
+    double row = 0;
+    double buttons = 0;
+    int height = 0;
+};
+
+IncomingCallView::IncomingCallView(IncomingCallModel& model, QWidget* parent) : QWidget(parent), m_model(&model)
+{
+    setObjectName(QStringLiteral("incomingCallView"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::ClickFocus);
+    const CallViewColors& colors = CallViewColors::shared();
+    const IncomingCallInfo& info = model.info();
+    m_avatar = new CallAvatarWidget({model.avatarURL(), callerName(), avatarRadius, colors.incomingAvatar, 2}, this);
+    connect(&model, &IncomingCallModel::avatarURLChanged, this, [this] {
+        if (m_model)
+            m_avatar->setURL(m_model->avatarURL());
+    });
+
+    const QPointer<IncomingCallModel> target(&model);
+    const auto add = [&](const QString& text, const QString& symbol, QColor fill, const QString& name,
+                         void (IncomingCallModel::*operation)()) {
+        auto* button = new CapsuleButton(text, symbol, std::move(fill), this);
+        button->setObjectName(name);
+        connect(button, &QAbstractButton::clicked, this, [target, operation] {
+            if (target)
+                (target.data()->*operation)();
+        });
+        button->installEventFilter(this);
+        m_buttons.push_back(button);
+    };
+    add(CallUI::Incoming::declineLabel, QStringLiteral("phone.down.fill"), colors.incomingDecline,
+        QStringLiteral("decline"), &IncomingCallModel::decline);
+    if (info.video) {
+        add(withoutVideoText, QStringLiteral("phone.fill"), withOpacity(colors.incomingAccept, 0.75),
+            QStringLiteral("acceptAudio"), &IncomingCallModel::acceptWithoutVideo);
+        add(withVideoText, QStringLiteral("video.fill"), colors.incomingAccept, QStringLiteral("accept"),
+            &IncomingCallModel::accept);
+    } else {
+        add(CallUI::Incoming::acceptLabel, QStringLiteral("phone.fill"), colors.incomingAccept,
+            QStringLiteral("accept"), &IncomingCallModel::accept);
+    }
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        arrange();
+        update();
+    });
+    arrange();
+}
+
+QString IncomingCallView::callerName() const
+{
+    // The contacts' names are not on the desktop yet: the server's name.
+    return m_model ? m_model->info().callerName : QString();
+}
+
+IncomingCallView::Metrics IncomingCallView::metrics() const
+{
+    Metrics m;
+    const double left = padding + 2 * avatarRadius + textGap;
+    const double textWidth = panelWidth - padding - left;
+    const QFont name = nameFont();
+    m.name = wrapped(callerName(), name, textWidth, 2);
+    if (m.name.isEmpty())
+        m.name << QString();
+    m.nameLine = QFontMetricsF(name).height();
+    m.kindLine = std::max(QFontMetricsF(kindFont()).height(), KitIcons::boxFor(kindSymbolSize));
+    const double textHeight = m.name.size() * m.nameLine + lineGap + m.kindLine;
+    m.row = std::max(double(2 * avatarRadius), textHeight);
+    m.text = QRectF(left, padding + (m.row - textHeight) / 2, textWidth, textHeight);
+    for (const PressDimButton* button : m_buttons)
+        m.buttons = std::max(m.buttons, double(button->sizeHint().height()));
+    m.height = int(std::ceil(padding + m.row + rowSpacing + m.buttons + padding));
+    return m;
+}
+
+QStringList IncomingCallView::nameLines() const
+{
+    return metrics().name;
+}
+
+QSize IncomingCallView::sizeHint() const
+{
+    return {panelWidth, metrics().height};
+}
+
+void IncomingCallView::arrange()
+{
+    const Metrics m = metrics();
+    setFixedSize(panelWidth, m.height);
+    m_avatar->move(padding, int(std::round(padding + (m.row - 2 * avatarRadius) / 2)));
+    const int count = int(m_buttons.size());
+    const double each = (panelWidth - 2 * padding - buttonGap * (count - 1)) / double(count);
+    const int top = int(std::round(padding + m.row + rowSpacing));
+    for (int i = 0; i < count; ++i) {
+        const int x0 = int(std::round(padding + i * (each + buttonGap)));
+        const int x1 = int(std::round(padding + i * (each + buttonGap) + each));
+        m_buttons[std::size_t(i)]->setGeometry(x0, top, x1 - x0, int(m.buttons));
+    }
+}
+
+void IncomingCallView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const CallViewColors& colors = CallViewColors::shared();
+    QPainterPath background;
+    background.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(background, colors.background);
+
+    const Metrics m = metrics();
+    painter.setFont(nameFont());
+    painter.setPen(colors.text);
+    double y = m.text.top();
+    for (const QString& line : m.name) {
+        painter.drawText(QRectF(m.text.left(), y, m.text.width(), m.nameLine),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line);
+        y += m.nameLine;
+    }
+    y += lineGap;
+    const bool video = m_model && m_model->info().video;
+    // The symbol keeps its size whatever the text scale.
+    const double box = KitIcons::boxFor(kindSymbolSize);
+    KitIcons::paint(painter, video ? QStringLiteral("video.fill") : QStringLiteral("phone.fill"),
+                    QRectF(m.text.left(), y + (m.kindLine - box) / 2, box, box), colors.textSecondary);
+    painter.setFont(kindFont());
+    painter.setPen(colors.textSecondary);
+    const double textLeft = m.text.left() + box + kindGap;
+    painter.drawText(QRectF(textLeft, y, m.text.right() - textLeft, m.kindLine),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     QFontMetricsF(kindFont())
+                         .elidedText(CallUI::Incoming::kindText(video), Qt::ElideRight, m.text.right() - textLeft));
+}
+
+void IncomingCallView::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_armed || !m_model || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        m_model->decline();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        m_model->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void IncomingCallView::mousePressEvent(QMouseEvent* event)
+{
+    m_armed = true;
+    QWidget::mousePressEvent(event);
+}
+
+bool IncomingCallView::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        m_armed = true;
+    return false;
+}
+
+} // namespace qelt

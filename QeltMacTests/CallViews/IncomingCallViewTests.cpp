@@ -1,0 +1,164 @@
+#include "CallViews/CallAvatar.h"
+#include "CallViews/IncomingCallView.h"
+#include "CallViews/PressDimStyle.h"
+
+#include "CallHistory/IncomingCallModel.h"
+#include "Values/JSONValue.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+struct Rig {
+    QStringList sent;
+    std::optional<IncomingCallInfo> accepted;
+    int closes = 0;
+    std::unique_ptr<IncomingCallModel> model;
+    std::unique_ptr<IncomingCallView> view;
+
+    explicit Rig(bool video, QString name = QStringLiteral("Борис"))
+    {
+        IncomingCallActions actions;
+        actions.emit = [this](const QString& event, const JSONValue&) { sent << event; };
+        model = std::make_unique<IncomingCallModel>(
+            IncomingCallInfo::make(QStringLiteral("room-1"), QStringLiteral("call-7"), std::move(name), video,
+                                   QStringLiteral("u2")),
+            std::nullopt, actions, [this](const IncomingCallInfo& info) { accepted = info; }, [this] { ++closes; });
+        view = std::make_unique<IncomingCallView>(*model);
+        view->show();
+    }
+
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const PressDimButton* button : view->buttons())
+            out << button->text();
+        return out;
+    }
+};
+
+class RecordingImages final : public KitImageSource {
+public:
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        urls << url;
+        pending = std::move(deliver);
+    }
+    QList<QUrl> urls;
+    std::function<void(const QImage&)> pending;
+};
+
+} // namespace
+
+TEST(IncomingCallView, AVoiceCallOffersTwoButtonsAndAVideoCallThreeEachToItsOperation)
+{
+    struct Row {
+        bool video;
+        QStringList texts;
+        int pressed;
+        bool declined;
+        std::optional<bool> acceptedVideo;
+    };
+    const Row rows[] = {
+        {false, {u"Отклонить"_qs, u"Принять"_qs}, 0, true, std::nullopt},
+        {false, {u"Отклонить"_qs, u"Принять"_qs}, 1, false, false},
+        {true, {u"Отклонить"_qs, u"Без видео"_qs, u"С видео"_qs}, 1, false, false},
+        {true, {u"Отклонить"_qs, u"Без видео"_qs, u"С видео"_qs}, 2, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.pressed) + (row.video ? " video" : " voice"));
+        Rig rig(row.video);
+        ASSERT_EQ(rig.texts(), row.texts);
+        EXPECT_EQ(rig.view->width(), 380);
+        const int width = rig.view->buttons().front()->width();
+        for (const PressDimButton* button : rig.view->buttons()) {
+            EXPECT_NEAR(button->width(), width, 1) << "equal shares of the row";
+            EXPECT_GE(button->height(), 38);
+            EXPECT_EQ(button->toolTip(), button->text());
+        }
+        QTest::mouseClick(rig.view->buttons()[std::size_t(row.pressed)], Qt::LeftButton);
+        // A second press of any button does nothing.
+        for (PressDimButton* button : rig.view->buttons())
+            QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(rig.sent, row.declined ? QStringList{u"call:decline"_qs} : QStringList{});
+        EXPECT_EQ(rig.closes, row.declined ? 1 : 0);
+        ASSERT_EQ(rig.accepted.has_value(), row.acceptedVideo.has_value());
+        if (row.acceptedVideo) {
+            EXPECT_EQ(rig.accepted->video, *row.acceptedVideo);
+        }
+    }
+}
+
+TEST(IncomingCallView, ReturnAndEscapeActOnlyOnceThePanelWasClicked)
+{
+    Rig video(true);
+    QTest::keyClick(video.view.get(), Qt::Key_Return);
+    QTest::keyClick(video.view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(video.accepted) << "a Return typed for another window";
+    EXPECT_EQ(video.closes, 0);
+    EXPECT_FALSE(video.view->keysArmed());
+    QTest::mousePress(video.view.get(), Qt::LeftButton, {}, QPoint(200, 30));
+    QTest::mouseRelease(video.view.get(), Qt::LeftButton, {}, QPoint(200, 30));
+    QTest::keyClick(video.view.get(), Qt::Key_Return);
+    ASSERT_TRUE(video.accepted);
+    EXPECT_TRUE(video.accepted->video) << "Return answers with video";
+
+    Rig voice(false);
+    // A press on a button counts as a click on the panel too.
+    QTest::mousePress(voice.view->buttons().back(), Qt::LeftButton, {}, QPoint(-5, -5));
+    QTest::keyClick(voice.view.get(), Qt::Key_Escape);
+    EXPECT_EQ(voice.sent, QStringList{u"call:decline"_qs});
+    EXPECT_EQ(voice.closes, 1);
+    EXPECT_FALSE(voice.accepted);
+}
+
+TEST(IncomingCallView, ALongNameWrapsToASecondLineAndIsThenCut)
+{
+    Rig shortName(false, QStringLiteral("Мама"));
+    EXPECT_EQ(shortName.view->nameLines(), QStringList{u"Мама"_qs});
+    Rig longName(false, QStringLiteral("Александра Владимировна Константинопольская-Преображенская "
+                                       "из Верхнего Новгорода и окрестностей"));
+    const QStringList lines = longName.view->nameLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_GT(longName.view->height(), shortName.view->height());
+}
+
+TEST(IncomingCallView, AnAvatarLearntLaterReplacesTheInitialsInTheOpenPanel)
+{
+    RecordingImages images;
+    KitImageSource* previous = KitImageSource::current();
+    KitImageSource::setCurrent(&images);
+    {
+        Rig rig(false);
+        EXPECT_EQ(rig.view->avatar()->avatar().initials(), QStringLiteral("Б"));
+        EXPECT_TRUE(images.urls.isEmpty());
+        const QImage before = rig.view->grab().toImage();
+        rig.model->setAvatarURL(QStringLiteral("/uploads/boris.jpg"));
+        ASSERT_EQ(images.urls.size(), 1);
+        QImage red(60, 60, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        images.pending(red);
+        EXPECT_TRUE(rig.view->avatar()->showsPicture());
+        EXPECT_NE(rig.view->grab().toImage(), before);
+    }
+    KitImageSource::setCurrent(previous);
+}
+
+TEST(IncomingCallView, TheTextsFollowTheTextScale)
+{
+    Rig normal(true);
+    const int height = normal.view->height();
+    ViewTheme::current().setTextScale(1.5);
+    Rig large(true);
+    EXPECT_GT(large.view->height(), height);
+    EXPECT_EQ(large.view->width(), 380);
+    ViewTheme::current().setTextScale(1.0);
+    EXPECT_EQ(large.view->height(), height) << "follows a change while open";
+}
