@@ -1,5 +1,8 @@
 #include "CallWindows/MiniCallView.h"
 
+#include "CallViews/CallAvatar.h"
+#include "CallViews/CallViewColors.h"
+
 #include "Account/LocalSettingsStore.h"
 #include "CallMedia/VideoTrackView.h"
 #include "CallPorts/CallLinkReport.h"
@@ -80,35 +83,6 @@ LineLabel* passiveLabel(QWidget* parent)
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
-
-// Up to two initials on a circle, where no picture is shown.
-class InitialsCircle final : public QWidget {
-public:
-    InitialsCircle(QString letters, QWidget* parent) : QWidget(parent), m_letters(std::move(letters))
-    {
-        setFixedSize(40, 40);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kitColor(Colors::incomingAvatar));
-        painter.drawEllipse(rect());
-        painter.setPen(Qt::white);
-        QFont font = painter.font();
-        font.setPixelSize(15);
-        font.setWeight(QFont::DemiBold);
-        painter.setFont(font);
-        painter.drawText(rect(), Qt::AlignCenter, m_letters);
-    }
-
-private:
-    QString m_letters;
-};
 
 // The video's frame: a click there returns to the call.
 class VideoFrame final : public QWidget {
@@ -217,7 +191,9 @@ MiniCallView::MiniCallView(CallScreenState& call, std::optional<QString> avatarU
     auto* label = new QHBoxLayout(m_return);
     label->setContentsMargins(0, 0, 0, 0);
     label->setSpacing(10);
-    m_avatar = new InitialsCircle(initialsOf(call.roomTitle().value_or(QString())).left(2), m_return);
+    m_avatar = new CallAvatarWidget({m_avatarUrl, call.roomTitle().value_or(QString()), 20,
+                                     CallViewColors::shared().incomingAvatar, 2},
+                                    m_return);
     label->addWidget(m_avatar);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
@@ -267,6 +243,9 @@ void MiniCallView::refresh()
     const std::optional<QString> peer = m_videoPeer ? m_videoPeer() : std::nullopt;
     m_video->setHidden(!peer);
     m_avatar->setHidden(peer.has_value());
+    CallAvatar avatar = m_avatar->avatar();
+    avatar.name = m_call.roomTitle().value_or(QString());
+    m_avatar->setAvatar(avatar);
     if (m_trackView)
         m_trackView->setTrack(peer ? m_call.remoteVideoTrack(*peer) : CallVideoTrack());
     QFont titleFont = ViewTheme::current().sizeFont(14, QFont::DemiBold);

@@ -22,6 +22,8 @@ class Thread;
 
 namespace qelt {
 
+class CallAvatarWidget;
+
 class CallReturnState;
 class LocalSettingsStore;
 class VideoTrackView;
@@ -65,6 +67,8 @@ public:
     CallRoundButton* micButton() const { return m_mic; }
     CallRoundButton* endButton() const { return m_end; }
     QAbstractButton* returnButton() const { return m_return; }
+    // The call's avatar: its picture, else the initials of the call's title.
+    CallAvatarWidget* avatar() const { return m_avatar; }
     QColor backgroundColor() const;
     QColor borderColor() const;
 
@@ -84,7 +88,7 @@ private:
     QWidget* m_drag = nullptr;
     QWidget* m_video = nullptr;
     VideoTrackView* m_trackView = nullptr;
-    QWidget* m_avatar = nullptr;
+    CallAvatarWidget* m_avatar = nullptr;
     QAbstractButton* m_return = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_state = nullptr;

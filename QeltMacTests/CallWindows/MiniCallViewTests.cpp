@@ -1,6 +1,9 @@
 #include "CallWindows/CallReturnState.h"
 #include "CallWindows/MiniCallView.h"
 
+#include "CallViews/CallAvatar.h"
+#include "ViewKit/UserAvatar.h"
+
 #include "Account/LocalSettingsStore.h"
 #include "TwoPartyCall.h"
 #include "CallScreen/CallColors.h"
@@ -22,11 +25,12 @@ struct MiniRig : TwoPartyCall {
     int returns = 0, ends = 0;
     std::unique_ptr<MiniCallView> view;
 
-    explicit MiniRig(std::optional<QString> title) : TwoPartyCall(std::move(title))
+    explicit MiniRig(std::optional<QString> title, std::optional<QString> avatarUrl = std::nullopt)
+        : TwoPartyCall(std::move(title))
     {
         state = std::make_unique<EngineCallState>(one.engine, quietMedia());
         view = std::make_unique<MiniCallView>(
-            *state, std::nullopt, [this] { return videoPeer; }, [this] { ++returns; }, [this] { ++ends; });
+            *state, std::move(avatarUrl), [this] { return videoPeer; }, [this] { ++returns; }, [this] { ++ends; });
     }
 };
 
@@ -145,4 +149,39 @@ TEST(CallReturnBar, ShowsOnlyForAMinimisedCallUnderTheBannerStyle)
     EXPECT_EQ(target->calls, (QStringList{QStringLiteral("mic"), QStringLiteral("return"), QStringLiteral("end")}));
     target.reset();
     bar.endButton()->click();
+}
+
+namespace {
+
+class OneImageSource final : public KitImageSource {
+public:
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        urls << url;
+        QImage red(40, 40, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        deliver(red);
+    }
+    QList<QUrl> urls;
+};
+
+} // namespace
+
+TEST(MiniCallView, TheAvatarIsTheCallsPictureElseTheInitialsOfItsTitle)
+{
+    {
+        MiniRig rig(QStringLiteral("Мама Люба"));
+        EXPECT_EQ(rig.view->avatar()->avatar().initials(), QStringLiteral("МЛ"));
+        EXPECT_FALSE(rig.view->avatar()->showsPicture());
+    }
+    OneImageSource images;
+    KitImageSource* previous = KitImageSource::current();
+    KitImageSource::setCurrent(&images);
+    {
+        MiniRig rig(QStringLiteral("Мама"), QStringLiteral("/uploads/mama.jpg"));
+        ASSERT_EQ(images.urls.size(), 1);
+        EXPECT_TRUE(images.urls.first().path().endsWith(QStringLiteral("/uploads/mama.jpg")));
+        EXPECT_TRUE(rig.view->avatar()->showsPicture());
+    }
+    KitImageSource::setCurrent(previous);
 }
