@@ -1,10 +1,14 @@
 #include "CallHistory/InviteCandidate.h"
 
+#include <QtCore/QCollator>
+#include <QtCore/QLocale>
+
+#include <algorithm>
+#include <numeric>
+
 #include "Account/User.h"
 #include "CallModel/CallValues.h"
 #include "Values/JSONValue.h"
-
-#include <algorithm>
 
 namespace qelt::CallUI {
 
@@ -89,27 +93,47 @@ InviteSections InviteSections::make(const std::vector<InviteCandidate>& recent, 
                                     const QString& query,
                                     const std::function<QString(const InviteCandidate&)>& displayName)
 {
-    const QString q = query.trimmed().toLower();
-    auto matches = [&](const InviteCandidate& c) {
-        return q.isEmpty() || (displayName(c) + u' ' + c.displayName() + u' ' + c.login).toLower().contains(q);
+    return InviteSearchIndex(recent, all, displayName).sections(query);
+}
+
+InviteSearchIndex::InviteSearchIndex(std::vector<InviteCandidate> recent, std::vector<InviteCandidate> all,
+                                     const std::function<QString(const InviteCandidate&)>& displayName)
+    : m_recent(std::move(recent)), m_all(std::move(all))
+{
+    const auto text = [&](const InviteCandidate& c) {
+        return (displayName(c) + u' ' + c.displayName() + u' ' + c.login).toLower();
     };
+    m_recentText.reserve(m_recent.size());
+    for (const InviteCandidate& candidate : m_recent)
+        m_recentText.push_back(text(candidate));
+    m_allText.reserve(m_all.size());
+    QCollator collator{QLocale(QLocale::Russian, QLocale::Russia)};
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(m_all.size());
+    for (const InviteCandidate& candidate : m_all) {
+        m_allText.push_back(text(candidate));
+        keys.push_back(collator.sortKey(displayName(candidate).toLower()));
+    }
+    m_order.resize(m_all.size());
+    std::iota(m_order.begin(), m_order.end(), std::size_t(0));
+    std::stable_sort(m_order.begin(), m_order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a].compare(keys[b]) < 0; });
+}
+
+InviteSections InviteSearchIndex::sections(const QString& query) const
+{
+    const QString q = query.trimmed().toLower();
     InviteSections sections;
     QSet<QString> kept;
-    for (const InviteCandidate& candidate : recent) {
-        if (!matches(candidate))
+    for (std::size_t i = 0; i < m_recent.size(); ++i) {
+        if (!q.isEmpty() && !m_recentText[i].contains(q))
             continue;
-        kept.insert(candidate.id);
-        sections.recent.push_back(candidate);
+        kept.insert(m_recent[i].id);
+        sections.recent.push_back(m_recent[i]);
     }
-    std::vector<std::pair<QString, const InviteCandidate*>> keyed;
-    for (const InviteCandidate& candidate : all) {
-        if (!kept.contains(candidate.id) && matches(candidate))
-            keyed.emplace_back(displayName(candidate).toLower(), &candidate);
-    }
-    // QString's ordering compares UTF-16 code units, a prefix first.
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [key, candidate] : keyed)
-        sections.rest.push_back(*candidate);
+    for (const std::size_t i : m_order)
+        if ((q.isEmpty() || m_allText[i].contains(q)) && !kept.contains(m_all[i].id))
+            sections.rest.push_back(m_all[i]);
     return sections;
 }
 

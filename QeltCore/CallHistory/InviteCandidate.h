@@ -58,12 +58,30 @@ struct InviteSections {
     std::vector<InviteCandidate> recent;
     std::vector<InviteCandidate> rest;
 
-    // Nobody in both sections; the rest ordered by lower-cased name in UTF-16 units.
+    // Nobody in both sections; the rest in Russian alphabetical order of the lower-cased
+    // name (a UTF-16 order put "ё" after "я"), equal names in their order.
     static InviteSections make(const std::vector<InviteCandidate>& recent, const std::vector<InviteCandidate>& all,
                                const QString& query,
                                const std::function<QString(const InviteCandidate&)>& displayName);
     bool isEmpty() const { return recent.empty() && rest.empty(); }
     friend bool operator==(const InviteSections&, const InviteSections&) = default;
+};
+
+// The sections of one list of people for any query: the text each person is found by
+// and the alphabetical order are prepared once, so a keystroke only filters.
+class InviteSearchIndex {
+public:
+    InviteSearchIndex(std::vector<InviteCandidate> recent, std::vector<InviteCandidate> all,
+                      const std::function<QString(const InviteCandidate&)>& displayName);
+    InviteSections sections(const QString& query) const;
+
+private:
+    std::vector<InviteCandidate> m_recent;
+    std::vector<InviteCandidate> m_all;
+    std::vector<QString> m_recentText;
+    std::vector<QString> m_allText;
+    // Indices into m_all in alphabetical order.
+    std::vector<std::size_t> m_order;
 };
 
 enum class InviteRowState { inCall, waiting, available };

@@ -96,9 +96,11 @@ QCoro::Task<void> InviteCandidatesStore::load(std::optional<QString> myId)
     InviteDirectory::Loaded loaded = co_await directory.load(std::move(myId));
     if (!self || !stillSignedIn())
         co_return;
+    m_index.reset();
     m_all = std::move(loaded.all);
     Q_EMIT allChanged();
     m_recent = std::move(loaded.recent);
+    m_index.reset();
     Q_EMIT recentChanged();
     if (m_loading) {
         m_loading = false;
@@ -116,8 +118,9 @@ void InviteCandidatesStore::markInvited(const QString& id)
 
 CallUI::InviteSections InviteCandidatesStore::sections(const QString& query) const
 {
-    return CallUI::InviteSections::make(m_recent, m_all, query,
-                                        [](const InviteCandidate& candidate) { return candidate.displayName(); });
+    if (!m_index)
+        m_index.emplace(m_recent, m_all, [](const InviteCandidate& candidate) { return candidate.displayName(); });
+    return m_index->sections(query);
 }
 
 } // namespace qelt

@@ -66,6 +66,8 @@ private:
     std::vector<CallUI::InviteCandidate> m_recent;
     bool m_loading = true;
     QSet<QString> m_justInvited;
+    // Made at the first search after a load: every keystroke then only filters.
+    mutable std::optional<CallUI::InviteSearchIndex> m_index;
 };
 
 } // namespace qelt

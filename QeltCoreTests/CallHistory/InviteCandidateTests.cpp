@@ -107,6 +107,17 @@ TEST(InviteCandidate, SectionsFilterDeduplicateAndOrder)
     EXPECT_TRUE(InviteSections::make(recent, all, "никого", name).isEmpty());
 }
 
+TEST(InviteCandidate, TheRestIsInRussianAlphabeticalOrder)
+{
+    const auto name = [](const InviteCandidate& c) { return c.displayName(); };
+    const std::vector<InviteCandidate> all{person("ya", QStringLiteral("Яков")),   person("yo", QStringLiteral("Ёлка")),
+                                           person("zh", QStringLiteral("Жанна")),  person("ye", QStringLiteral("Елена")),
+                                           person("a", QStringLiteral("Алла")),    person("yo2", QStringLiteral("ёж"))};
+    // By UTF-16 units "ё" came after "я" and "Ё" before "А"; a dictionary reads "ё" as "е".
+    EXPECT_EQ(ids(InviteSections::make({}, all, "", name).rest),
+              (std::vector<QString>{"a", "yo2", "ye", "yo", "zh", "ya"}));
+}
+
 TEST(InviteCandidate, RowStates)
 {
     const QSet<QString> peers{"p"}, invited{"i"}, just{"j", "p"};
