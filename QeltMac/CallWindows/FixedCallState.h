@@ -40,6 +40,7 @@ public:
         QSet<QString> remoteVideo;
         bool screenSharing = false;
         bool screenOpen = false;
+        CallEngine::InviteResult inviteResult = CallEngine::InviteResult::sent;
     };
     Values values;
     QStringList actions;
@@ -119,7 +120,14 @@ public:
         return SharedTask::finished();
     }
     void declineWaiting() override { actions << QStringLiteral("declineWaiting"); }
-    CallEngine::InviteResult invite(const QList<InvitedPeer>&) override { return CallEngine::InviteResult::sent; }
+    CallEngine::InviteResult invite(const QList<InvitedPeer>& people) override
+    {
+        QStringList ids;
+        for (const InvitedPeer& person : people)
+            ids << person.id;
+        actions << QStringLiteral("invite ") + ids.join(u',');
+        return values.inviteResult;
+    }
     CallEngine::InviteResult reinvite(const InvitedPeer&) override { return CallEngine::InviteResult::sent; }
     void clearInviteError() override { values.inviteError.reset(); }
     void pickPeersShown() override { values.pickPeers = false; }

@@ -13,6 +13,8 @@
 
 #include "CallHistory/InviteCandidate.h"
 #include "CallViews/IncomingCallView.h"
+#include "CallViews/InviteScreen.h"
+#include "CallViews/InviteScreenModel.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -139,6 +141,23 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
         auto* screen = new CallScreenView(controls, std::move(makers));
         screen->setObjectName(QStringLiteral("callScreen"));
         return screen;
+    };
+    const InviteDirectory directory = deps.inviteDirectory;
+    const std::function<std::optional<QString>()> myId = deps.myId;
+    const QPointer<AppCallWindows> self(this);
+    windows.makeInviteSheet = [state, directory, myId, self](QWidget* parent,
+                                                             std::function<void(bool)> finish) -> QWidget* {
+        const auto call = state.lock();
+        if (!call)
+            return nullptr;
+        auto model = std::make_unique<InviteScreenModel>(
+            call, std::make_unique<InviteCandidatesStore>(directory), myId ? myId() : std::nullopt,
+            [self](const QString& text) {
+                if (self)
+                    self->showToast(text);
+            },
+            std::move(finish));
+        return new InviteScreen(std::move(model), parent);
     };
     m_presenter = std::make_unique<CallUIPresenter>(m_state, std::move(windows));
 

@@ -1,7 +1,8 @@
 // Renders the call views to PNG files, with the system scheme light and dark: participant
 // tiles in every state (talking, muted, large, the local video's place with its camera
 // button, invited and ringing, declined, not answered, compact, mini) and the incoming-call
-// panel (a voice call, a video call from a long name): CallViewShots <folder>.
+// panel (a voice call, a video call from a long name) and the invite sheet (loaded, searched,
+// loading): CallViewShots <folder>.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "CallViews/CallAnimationClock.h"
@@ -9,9 +10,14 @@
 #include "CallViews/CallViewColors.h"
 #include "CallViews/IncomingCallView.h"
 #include "CallHistory/IncomingCallModel.h"
+#include "CallViews/InviteScreen.h"
+#include "CallViews/InviteScreenModel.h"
+#include "CallWindows/FixedCallState.h"
+#include "ViewKit/SearchField.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
@@ -131,6 +137,50 @@ int incoming(const QString& path, bool video, const QString& name)
     return save(desk, path) ? 0 : 1;
 }
 
+CallUI::InviteCandidate candidate(const char* id, const char* first, const char* last)
+{
+    return {QString::fromUtf8(id), QString::fromUtf8(first), QString::fromUtf8(last), std::nullopt, std::nullopt,
+            QString::fromUtf8(id), std::nullopt};
+}
+
+int invite(const QString& path, const QString& query, bool loaded)
+{
+    const std::vector<CallUI::InviteCandidate> users{
+        candidate("u2", "Борис", "Петров"),      candidate("u3", "Вера", "Иванова"),
+        candidate("u4", "Ёлка", "Зимняя"),       candidate("u5", "Елена", "Смирнова"),
+        candidate("u6", "Анна", "Кузнецова"),    candidate("u7", "Яков", "Соколов"),
+        candidate("u8", "Жанна", "Морозова"),    candidate("u9", "Григорий", "Длиннофамильный-Двойной")};
+    const std::vector<CallLogEntry> history{CallLogEntry::make("e", "c", "direct", QStringLiteral("Борис Петров"),
+                                                               std::nullopt, QStringLiteral("u2"), std::nullopt,
+                                                               false, QStringLiteral("Борис Петров"),
+                                                               QStringLiteral("u2"), std::nullopt, false, 0, false,
+                                                               Date())};
+    InviteDirectory directory;
+    directory.allUsers = [users, loaded]() -> QCoro::Task<std::vector<CallUI::InviteCandidate>> {
+        if (!loaded)
+            co_await QCoro::sleepFor(std::chrono::hours(1));
+        co_return users;
+    };
+    directory.history = [history](int) -> QCoro::Task<std::vector<CallLogEntry>> { co_return history; };
+    auto call = std::make_shared<FixedCallState>();
+    CallUI::Peer inCall;
+    inCall.id = QStringLiteral("u6");
+    call->values.peers = {inCall};
+    InvitedPeer waiting;
+    waiting.id = QStringLiteral("u3");
+    call->values.orderedInvited = {waiting};
+    if (!query.isEmpty())
+        call->values.inviteError = QStringLiteral("Не удалось позвать: нет связи с сервером");
+    auto model = std::make_unique<InviteScreenModel>(call, std::make_unique<InviteCandidatesStore>(directory),
+                                                     QStringLiteral("me"), [](const QString&) {}, [](bool) {});
+    InviteScreen sheet(std::move(model));
+    sheet.show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    sheet.search()->setText(query);
+    return save(sheet, path) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,6 +203,9 @@ int main(int argc, char** argv)
         failures += incoming(path(QStringLiteral("incoming-voice")), false, QStringLiteral("Мама"));
         failures += incoming(path(QStringLiteral("incoming-video")), true,
                              QStringLiteral("Александра Владимировна Константинопольская-Преображенская"));
+        failures += invite(path(QStringLiteral("invite")), QString(), true);
+        failures += invite(path(QStringLiteral("invite-search")), QStringLiteral("ан"), true);
+        failures += invite(path(QStringLiteral("invite-loading")), QString(), false);
     }
     CallAnimationClock::setCurrent(nullptr);
     return failures == 0 ? 0 : 1;

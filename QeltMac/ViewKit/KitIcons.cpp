@@ -108,6 +108,9 @@ const QHash<QString, QString>& table()
         // The participant tile's buttons.
         {QStringLiteral("camera.rotate"), QStringLiteral("camera-rotate")},
         {QStringLiteral("arrow.clockwise"), QStringLiteral("rotate-clockwise")},
+        // The invite sheet's rows.
+        {QStringLiteral("hourglass"), QStringLiteral("hourglass")},
+        {QStringLiteral("phone.badge.plus"), QStringLiteral("phone-plus")},
     };
     return names;
 }

@@ -75,8 +75,12 @@ SearchField::SearchField(const QString& placeholder, std::function<void()> onSub
         m_clear->setVisible(showsClearButton(text));
         Q_EMIT textChanged(text);
     });
-    // Clearing only empties the text: no submit, no focus change.
-    connect(m_clear, &QToolButton::clicked, m_edit, &QLineEdit::clear);
+    // Clearing only empties the text: no submit, and no focus change unless asked.
+    connect(m_clear, &QToolButton::clicked, this, [this] {
+        m_edit->clear();
+        if (m_clearDropsFocus)
+            m_edit->clearFocus();
+    });
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
         if (m_onSubmit)
             m_onSubmit();
@@ -112,10 +116,31 @@ void SearchField::paintEvent(QPaintEvent*)
     const KitColors& colors = ViewTheme::current().colors();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    const double half = m_border / 2;
+    const QRectF box = QRectF(rect()).adjusted(half, half, -half, -half);
     p.setBrush(colors.surface);
-    p.setPen(QPen(colors.inputBorder, 0.5));
-    p.drawRoundedRect(box, 8, 8);
+    p.setPen(QPen(colors.inputBorder, m_border));
+    p.drawRoundedRect(box, m_radius, m_radius);
+}
+
+void SearchField::mousePressEvent(QMouseEvent* event)
+{
+    m_edit->setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
+}
+
+void SearchField::setShape(int minHeight, double radius, double border, int clearSide)
+{
+    setMinimumHeight(minHeight);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_radius = radius;
+    m_border = border;
+    const QSize glyph = m_clear->size();
+    m_clear->setFixedSize(clearSide, clearSide);
+    for (QWidget* child : m_clear->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        child->move((clearSide - glyph.width()) / 2, (clearSide - glyph.height()) / 2);
+    update();
 }
 
 } // namespace qelt

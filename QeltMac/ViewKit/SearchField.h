@@ -25,11 +25,19 @@ public:
     // Whether the clear button shows for a text: any text but the empty one.
     static bool showsClearButton(const QString& text) { return !text.isEmpty(); }
 
+    // The box's look where a screen asks for another: its least height, corner radius,
+    // border width and the clear button's square (30, 8, 0.5 and the glyph's own box).
+    void setShape(int minHeight, double radius, double border, int clearSide);
+    // Clearing also takes the keyboard away from the field.
+    void setClearDropsFocus(bool drops) { m_clearDropsFocus = drops; }
+
 Q_SIGNALS:
     void textChanged(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A press anywhere in the box puts the keyboard into the field.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void restyle();
@@ -37,6 +45,9 @@ private:
     QLineEdit* m_edit;
     QToolButton* m_clear;
     std::function<void()> m_onSubmit;
+    double m_radius = 8;
+    double m_border = 0.5;
+    bool m_clearDropsFocus = false;
 };
 
 } // namespace qelt

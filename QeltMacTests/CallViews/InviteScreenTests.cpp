@@ -1,0 +1,268 @@
+#include "CallViews/InviteScreen.h"
+#include "CallViews/InviteScreenModel.h"
+
+#include "CallWindows/FixedCallState.h"
+#include "ViewKit/SearchField.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListView>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::CallUI;
+
+namespace {
+
+InviteCandidate person(const QString& id, const QString& first, const QString& last = QStringLiteral("Иванова"))
+{
+    return InviteCandidate{id, first, last, std::nullopt, std::nullopt, id + QStringLiteral(".login"), std::nullopt};
+}
+
+CallLogEntry call(const QString& peerId, const QString& title)
+{
+    return CallLogEntry::make("e", "c", "direct", title, std::nullopt, peerId, std::nullopt, false, title, peerId,
+                              std::nullopt, false, 0, false, Date());
+}
+
+// A directory whose answer the test releases, so that the loading state can be seen.
+struct Directory {
+    std::vector<InviteCandidate> users;
+    std::vector<CallLogEntry> history;
+    std::shared_ptr<bool> released = std::make_shared<bool>(true);
+
+    InviteDirectory make() const
+    {
+        InviteDirectory directory;
+        directory.allUsers = [users = users, released = released]() -> QCoro::Task<std::vector<InviteCandidate>> {
+            while (!*released)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_return users;
+        };
+        directory.history = [history = history](int) -> QCoro::Task<std::vector<CallLogEntry>> { co_return history; };
+        return directory;
+    }
+};
+
+struct Rig {
+    std::shared_ptr<FixedCallState> call = std::make_shared<FixedCallState>();
+    Directory directory;
+    QStringList toasts;
+    std::vector<bool> finishes;
+
+    std::unique_ptr<InviteScreenModel> model()
+    {
+        return std::make_unique<InviteScreenModel>(
+            call, std::make_unique<InviteCandidatesStore>(directory.make()), QStringLiteral("me"),
+            [this](const QString& text) { toasts << text; }, [this](bool invited) { finishes.push_back(invited); });
+    }
+};
+
+Peer inCall(const QString& id)
+{
+    Peer peer;
+    peer.id = id;
+    return peer;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+QStringList shownRows(const InviteScreen& screen)
+{
+    QStringList out;
+    for (int i = 0; i < screen.rows()->rowCount(); ++i)
+        out << screen.rows()->index(i).data().toString();
+    return out;
+}
+
+} // namespace
+
+TEST(InviteScreenModel, ClosesOnlyOnceTheCallWasActiveAndIsNoLonger)
+{
+    Rig rig;
+    rig.call->values.active = false;
+    auto model = rig.model();
+    model->start();
+    rig.call->changed();
+    settle();
+    EXPECT_TRUE(rig.finishes.empty()) << "a call still connecting keeps the sheet";
+    rig.call->values.active = true;
+    rig.call->changed();
+    settle();
+    EXPECT_TRUE(rig.finishes.empty());
+    rig.call->values.active = false;
+    rig.call->changed();
+    rig.call->changed();
+    settle();
+    EXPECT_EQ(rig.finishes, std::vector<bool>{false});
+    model->close();
+    EXPECT_EQ(rig.finishes.size(), 1u) << "finish runs once";
+}
+
+TEST(InviteScreenModel, EachInviteResultEndsOrKeepsTheSheet)
+{
+    struct Row {
+        const char* name;
+        CallEngine::InviteResult result;
+        std::vector<bool> finishes;
+        QStringList toasts;
+        bool marked;
+    };
+    const Row rows[] = {
+        {"sent", CallEngine::InviteResult::sent, {true}, {}, true},
+        {"no room", CallEngine::InviteResult::noRoom, {}, {u"В звонке всего 6 мест"_qs}, false},
+        {"not in call", CallEngine::InviteResult::notInCall, {false}, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig;
+        rig.call->values.inviteResult = row.result;
+        auto model = rig.model();
+        model->start();
+        model->invite(person(QStringLiteral("u5"), QStringLiteral("Вера")));
+        EXPECT_EQ(rig.call->actions, QStringList{u"invite u5"_qs});
+        EXPECT_EQ(rig.finishes, row.finishes);
+        EXPECT_EQ(rig.toasts, row.toasts);
+        EXPECT_EQ(model->store().justInvited().contains(QStringLiteral("u5")), row.marked);
+        model->close();
+        model->close();
+        EXPECT_EQ(rig.finishes.size(), 1u);
+        // After the close nothing reaches the call.
+        model->invite(person(QStringLiteral("u6"), QStringLiteral("Галина")));
+        model->invite(person(QString(), QStringLiteral("Без id")));
+        EXPECT_EQ(rig.call->actions.size(), 1);
+    }
+}
+
+TEST(InviteScreenModel, RowStatesPutThePeopleInTheCallFirst)
+{
+    Rig rig;
+    rig.call->values.peers = {inCall(QStringLiteral("p"))};
+    InvitedPeer both, invited;
+    both.id = QStringLiteral("p");
+    invited.id = QStringLiteral("i");
+    rig.call->values.orderedInvited = {both, invited};
+    auto model = rig.model();
+    model->store().markInvited(QStringLiteral("p"));
+    model->store().markInvited(QStringLiteral("j"));
+    EXPECT_EQ(model->rowState(person(QStringLiteral("p"), "П")), InviteRowState::inCall);
+    EXPECT_EQ(model->rowState(person(QStringLiteral("i"), "И")), InviteRowState::waiting);
+    EXPECT_EQ(model->rowState(person(QStringLiteral("j"), "Й")), InviteRowState::waiting);
+    EXPECT_EQ(model->rowState(person(QStringLiteral("x"), "Х")), InviteRowState::available);
+}
+
+TEST(InviteScreen, LoadingThenNobodyAndTheSectionsASearchLeaves)
+{
+    Rig rig;
+    rig.directory.users = {person(QStringLiteral("u2"), QStringLiteral("Борис"), QStringLiteral("Петров")),
+                           person(QStringLiteral("u3"), QStringLiteral("Вера"))};
+    rig.directory.history = {call(QStringLiteral("u2"), QStringLiteral("Борис Петров"))};
+    *rig.directory.released = false;
+    InviteScreen screen(rig.model());
+    screen.show();
+    EXPECT_EQ(screen.size(), QSize(420, 560));
+    EXPECT_TRUE(screen.loadingBar()->isVisible());
+    EXPECT_TRUE(screen.emptyText()->isVisible());
+    EXPECT_EQ(screen.emptyText()->text(), QStringLiteral("Загружаем список…"));
+    *rig.directory.released = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen.model().store().loading(); }));
+    EXPECT_FALSE(screen.loadingBar()->isVisible());
+    EXPECT_FALSE(screen.emptyText()->isVisible());
+    EXPECT_EQ(shownRows(screen), QStringList({u"Недавние звонки"_qs, u"Борис Петров"_qs, u"Все"_qs,
+                                              u"Вера Иванова"_qs}));
+
+    screen.search()->setText(QStringLiteral("бор"));
+    EXPECT_EQ(shownRows(screen), QStringList({u"Недавние звонки"_qs, u"Борис Петров"_qs}));
+    screen.search()->setText(QStringLiteral("ве"));
+    EXPECT_EQ(shownRows(screen), QStringList({u"Все"_qs, u"Вера Иванова"_qs}));
+    screen.search()->setText(QStringLiteral("никто"));
+    EXPECT_TRUE(screen.emptyText()->isVisible());
+    EXPECT_EQ(screen.emptyText()->text(), QStringLiteral("Никого не нашлось"));
+}
+
+TEST(InviteScreen, APersonInTheCallIsDimmedAndNotClickableAndAWaitingOneCanBeAskedAgain)
+{
+    Rig rig;
+    rig.directory.users = {person(QStringLiteral("p"), QStringLiteral("Анна")),
+                           person(QStringLiteral("w"), QStringLiteral("Борис"))};
+    rig.call->values.peers = {inCall(QStringLiteral("p"))};
+    InvitedPeer waiting;
+    waiting.id = QStringLiteral("w");
+    rig.call->values.orderedInvited = {waiting};
+    InviteScreen screen(rig.model());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.rows()->rowCount() == 3; }));
+    EXPECT_EQ(shownRows(screen),
+              QStringList({u"Все"_qs, u"Анна Иванова, Уже в разговоре"_qs, u"Борис Иванова, Позван, ждём ответа"_qs}));
+    const QModelIndex inCall = screen.rows()->index(1);
+    EXPECT_FALSE(screen.rows()->flags(screen.rows()->index(0)) & Qt::ItemIsEnabled) << "a header";
+    QTest::mouseClick(screen.list()->viewport(), Qt::LeftButton, {}, screen.list()->visualRect(inCall).center());
+    EXPECT_TRUE(rig.call->actions.isEmpty());
+    const QModelIndex again = screen.rows()->index(2);
+    QTest::mouseClick(screen.list()->viewport(), Qt::LeftButton, {}, screen.list()->visualRect(again).center());
+    EXPECT_EQ(rig.call->actions, QStringList{u"invite w"_qs});
+    EXPECT_EQ(rig.finishes, std::vector<bool>{true});
+}
+
+TEST(InviteScreen, EscapeAndTheCloseButtonCloseThroughTheModel)
+{
+    for (const bool escape : {true, false}) {
+        Rig rig;
+        InviteScreen screen(rig.model());
+        screen.show();
+        if (escape)
+            QTest::keyClick(&screen, Qt::Key_Escape);
+        else
+            screen.findChild<QPushButton*>(QStringLiteral("close"))->click();
+        EXPECT_EQ(rig.finishes, std::vector<bool>{false});
+        EXPECT_TRUE(screen.isVisible()) << "the owner takes the sheet down";
+    }
+}
+
+TEST(InviteScreen, TheClearButtonShowsWithTextAndClearingTakesTheFocusAway)
+{
+    Rig rig;
+    InviteScreen screen(rig.model());
+    screen.show();
+    QLineEdit* edit = screen.search()->lineEdit();
+    EXPECT_FALSE(edit->hasFocus()) << "no focus until the user clicks the search";
+    QTest::mouseClick(screen.search(), Qt::LeftButton, {}, QPoint(screen.search()->width() - 60, 10));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); })) << "a click anywhere in the box";
+    EXPECT_FALSE(screen.search()->clearButton()->isVisible());
+    QTest::keyClicks(edit, QStringLiteral("a"));
+    ASSERT_TRUE(screen.search()->clearButton()->isVisible());
+    EXPECT_EQ(screen.search()->clearButton()->size(), QSize(36, 36));
+    screen.search()->clearButton()->click();
+    EXPECT_TRUE(edit->text().isEmpty());
+    EXPECT_FALSE(edit->hasFocus());
+    EXPECT_FALSE(screen.search()->clearButton()->isVisible());
+}
+
+TEST(InviteScreen, ManyPeopleScrollInsideTheFixedSheetAndTheCallsErrorShowsUnderIt)
+{
+    Rig rig;
+    for (int i = 0; i < 500; ++i)
+        rig.directory.users.push_back(person(QStringLiteral("u%1").arg(i), QStringLiteral("Имя%1").arg(i)));
+    InviteScreen screen(rig.model());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.rows()->rowCount() == 501; }));
+    EXPECT_EQ(screen.size(), QSize(420, 560));
+    EXPECT_GT(screen.list()->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(screen.errorText()->isVisible());
+    rig.call->values.inviteError = QStringLiteral("Не удалось позвать");
+    rig.call->changed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.errorText()->isVisible(); }));
+    EXPECT_EQ(screen.errorText()->text(), QStringLiteral("Не удалось позвать"));
+}
