@@ -111,6 +111,18 @@ const QHash<QString, QString>& table()
         // The invite sheet's rows.
         {QStringLiteral("hourglass"), QStringLiteral("hourglass")},
         {QStringLiteral("phone.badge.plus"), QStringLiteral("phone-plus")},
+        // The link-quality strip and diagram.
+        {QStringLiteral("wifi"), QStringLiteral("wifi")},
+        {QStringLiteral("cellularbars"), QStringLiteral("antenna-bars-5")},
+        {QStringLiteral("lock.shield"), QStringLiteral("shield-lock")},
+        {QStringLiteral("network"), QStringLiteral("network")},
+        {QStringLiteral("questionmark.circle"), QStringLiteral("help-circle")},
+        {QStringLiteral("server.rack"), QStringLiteral("server")},
+        {QStringLiteral("person.fill"), QStringLiteral("user-filled")},
+        {QStringLiteral("cloud"), QStringLiteral("cloud")},
+        {QStringLiteral("bell.fill"), QStringLiteral("bell-filled")},
+        {QStringLiteral("exclamationmark"), QStringLiteral("exclamation-mark")},
+        {QStringLiteral("questionmark"), QStringLiteral("question-mark")},
     };
     return names;
 }

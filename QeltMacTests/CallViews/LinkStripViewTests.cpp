@@ -1,0 +1,149 @@
+#include "CallViews/CallAnimationClock.h"
+#include "CallViews/LinkStripView.h"
+
+#include <QtGui/QPainter>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+
+namespace {
+
+CallLinkReport report(std::vector<PeerNode> nodes, LinkGrade self = LinkGrade::good, LinkGrade server = LinkGrade::good,
+                      LinkGrade near = LinkGrade::good)
+{
+    CallLinkReport r;
+    r.nodes = std::move(nodes);
+    r.selfGrade = self;
+    r.serverGrade = server;
+    r.signalNear = near;
+    r.net = NetKind::wifi;
+    r.signalNote = QStringLiteral("Связь хорошая");
+    return r;
+}
+
+PeerNode node(QString badge, LinkGrade dot = LinkGrade::good, LinkGrade line = LinkGrade::good)
+{
+    return PeerNode{std::move(badge), QStringLiteral("Анна"), dot, line};
+}
+
+QImage canvas(const CallLinkReport& r)
+{
+    const auto g = CallUI::LinkStripGeometry::make(qint64(r.nodes.size()));
+    QImage image(128, int(std::ceil(g.height())), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    LinkStripView::paintCanvas(painter, r, ColorVector::of(r));
+    return image;
+}
+
+QImage shot(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+struct ClockRig {
+    CallAnimationClock clock;
+    ClockRig() { CallAnimationClock::setCurrent(&clock); }
+    ~ClockRig() { CallAnimationClock::setCurrent(nullptr); }
+};
+
+} // namespace
+
+TEST(ColorVector, SlotsFollowTheLinesThenTheCirclesAndAMissingSlotIsUnknown)
+{
+    const CallLinkReport r = report({node("А", LinkGrade::weak, LinkGrade::ringing), node("Б", LinkGrade::broken)},
+                                    LinkGrade::unknown, LinkGrade::ringing, LinkGrade::weak);
+    const ColorVector colors = ColorVector::of(r);
+    ASSERT_EQ(colors.values.size(), 4u * (2 * 2 + 3));
+    const LinkGrade slots[] = {LinkGrade::weak,    LinkGrade::ringing, LinkGrade::good,  LinkGrade::unknown,
+                               LinkGrade::ringing, LinkGrade::weak,    LinkGrade::broken};
+    for (std::size_t i = 0; i < std::size(slots); ++i)
+        EXPECT_EQ(colors.slot(i), CallUI::LinkColors::of(slots[i])) << i;
+    EXPECT_EQ(colors.slot(7), CallUI::LinkColors::of(LinkGrade::unknown));
+    ColorVector partial{{1, 1, 1}};
+    EXPECT_EQ(partial.slot(0), CallUI::LinkColors::of(LinkGrade::unknown)) << "three of four values";
+
+    const ColorVector half = ColorVector::interpolated(ColorVector{{1, 0}}, ColorVector{{0, 1, 1}}, 0.5);
+    EXPECT_EQ(half.values, (std::vector<double>{0.5, 0.5, 0.5})) << "a missing component counts as 0";
+}
+
+TEST(LinkStripView, SizesForOneAndTenParticipantsAndOnlyTheSpokenLabel)
+{
+    LinkStripView strip;
+    strip.setReport(report({node("А")}));
+    EXPECT_EQ(strip.sizeHint(), QSize(180, 44));
+    EXPECT_EQ(strip.accessibleName(), strip.report().spokenLabel());
+    std::vector<PeerNode> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(node(QString::number(i)));
+    strip.setReport(report(ten));
+    EXPECT_EQ(strip.sizeHint(), QSize(180, 89 + 8)) << "ten circles of 8 with gaps of 1";
+    QSignalSpy taps(&strip, &QAbstractButton::clicked);
+    strip.resize(strip.sizeHint());
+    QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(taps.count(), 1) << "the whole rectangle takes clicks";
+}
+
+TEST(LinkStripView, AOneToOneCanvasAndABrokenLineWithItsCross)
+{
+    const QImage good = canvas(report({node("А")}));
+    ASSERT_EQ(good.size(), QSize(128, 20));
+    for (const int x : {10, 64, 118})
+        EXPECT_GT(qAlpha(good.pixel(x, 10)), 200) << "a circle at " << x;
+    EXPECT_GT(qAlpha(good.pixel(37, 10)), 150) << "the user's line";
+    EXPECT_GT(qAlpha(good.pixel(88, 10)), 150) << "the participant's line";
+
+    const QImage broken = canvas(report({node("А", LinkGrade::good, LinkGrade::broken)}));
+    EXPECT_LT(qAlpha(broken.pixel(88, 10)), 60) << "the gap before the cross";
+    EXPECT_GT(qAlpha(broken.pixel(91, 10)), 150) << "the cross in the middle";
+    EXPECT_GT(qAlpha(broken.pixel(75, 10)), 100) << "the stub near its circle";
+
+    CallLinkReport idle = report({node("А")});
+    idle.serverIdle = true;
+    const QImage lines = canvas(idle);
+    EXPECT_GT(qAlpha(lines.pixel(60, 10)), 150) << "the lines run to the server's centre, over it";
+}
+
+TEST(LinkStripView, AGradeChangeFadesButANewNumberOfParticipantsShowsAtOnce)
+{
+    ClockRig rig;
+    LinkStripView strip;
+    strip.resize(strip.sizeHint());
+    strip.show();
+    const CallLinkReport before = report({node("А")});
+    strip.setReport(before);
+    ASSERT_FALSE(strip.isFading()) << "a new canvas";
+    const CallLinkReport worse = report({node("А", LinkGrade::broken)});
+    strip.setReport(worse);
+    EXPECT_TRUE(strip.isFading());
+    EXPECT_NE(strip.shownColors(), ColorVector::of(worse));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !strip.isFading(); }));
+    EXPECT_EQ(strip.shownColors(), ColorVector::of(worse));
+
+    strip.setReport(report({node("А"), node("Б", LinkGrade::weak)}));
+    EXPECT_FALSE(strip.isFading()) << "lists of two lengths are never mixed";
+    EXPECT_EQ(strip.shownColors(), ColorVector::of(strip.report()));
+
+    rig.clock.setReduceMotion(true);
+    strip.setReport(report({node("А", LinkGrade::broken), node("Б")}));
+    EXPECT_FALSE(strip.isFading()) << "reduce motion";
+    EXPECT_EQ(strip.shownColors(), ColorVector::of(strip.report()));
+}
+
+TEST(LinkStripView, TheOpenDiagramLaysAFaintHighlightBehindTheStrip)
+{
+    LinkStripView strip;
+    strip.setReport(report({node("А")}));
+    strip.resize(strip.sizeHint());
+    EXPECT_EQ(qAlpha(shot(strip).pixel(6, 22)), 0);
+    strip.setOpen(true);
+    EXPECT_NEAR(qAlpha(shot(strip).pixel(6, 22)), int(0.1 * 255), 3);
+    strip.setDown(true);
+    EXPECT_NEAR(qAlpha(shot(strip).pixel(6, 22)), int(0.1 * 0.6 * 255), 3) << "pressed, it dims";
+}
