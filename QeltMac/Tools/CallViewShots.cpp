@@ -1,8 +1,9 @@
 // Renders the call views to PNG files, with the system scheme light and dark: participant
 // tiles in every state (talking, muted, large, the local video's place with its camera
 // button, invited and ringing, declined, not answered, compact, mini) and the incoming-call
-// panel (a voice call, a video call from a long name) and the invite sheet (loaded, searched,
-// loading): CallViewShots <folder>.
+// panel (a voice call, a video call from a long name), the invite sheet (loaded, searched,
+// loading), the link strip (1, 3 and 10 participants, troubled links, open) and the link
+// diagram card: CallViewShots <folder>.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "CallViews/CallAnimationClock.h"
@@ -11,6 +12,8 @@
 #include "CallViews/IncomingCallView.h"
 #include "CallHistory/IncomingCallModel.h"
 #include "CallViews/InviteScreen.h"
+#include "CallViews/LinkDiagramCard.h"
+#include "CallViews/LinkStripView.h"
 #include "CallViews/InviteScreenModel.h"
 #include "CallWindows/FixedCallState.h"
 #include "ViewKit/SearchField.h"
@@ -181,6 +184,79 @@ int invite(const QString& path, const QString& query, bool loaded)
     return save(sheet, path) ? 0 : 1;
 }
 
+PeerNode peer(const char* badge, LinkGrade dot, LinkGrade line)
+{
+    return PeerNode{QString::fromUtf8(badge), QStringLiteral("Анна"), dot, line};
+}
+
+CallLinkReport linkReport(std::vector<PeerNode> nodes, std::optional<NetKind> net, LinkGrade near, bool idle)
+{
+    CallLinkReport r;
+    r.nodes = std::move(nodes);
+    r.net = net;
+    r.selfGrade = LinkGrade::good;
+    r.serverGrade = idle ? LinkGrade::unknown : LinkGrade::good;
+    r.signalNear = near;
+    r.serverIdle = idle;
+    r.signalNote = QStringLiteral("Дозвон прошёл, сервер на связи");
+    r.peerLabel = QStringLiteral("Анна");
+    return r;
+}
+
+int strips(const QString& path)
+{
+    Stage stage;
+    std::vector<std::pair<CallLinkReport, bool>> rows{
+        {linkReport({peer("АП", LinkGrade::good, LinkGrade::good)}, NetKind::wifi, LinkGrade::good, false), false},
+        {linkReport({peer("АП", LinkGrade::good, LinkGrade::broken)}, NetKind::mobile, LinkGrade::weak, false), true},
+        {linkReport({peer("А", LinkGrade::ringing, LinkGrade::ringing), peer("Б", LinkGrade::weak, LinkGrade::weak),
+                     peer("В", LinkGrade::unknown, LinkGrade::unknown)},
+                    NetKind::vpn, LinkGrade::good, false),
+         false},
+        {linkReport({peer("?", LinkGrade::unknown, LinkGrade::unknown)}, std::nullopt, LinkGrade::unknown, true), false},
+    };
+    std::vector<PeerNode> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(PeerNode{QString::number(i), QString(), i % 3 ? LinkGrade::good : LinkGrade::weak, LinkGrade::good});
+    rows.push_back({linkReport(ten, NetKind::none, LinkGrade::broken, false), false});
+    int y = 8;
+    for (const auto& [report, open] : rows) {
+        auto* strip = new LinkStripView(&stage);
+        strip->setReport(report);
+        strip->setOpen(open);
+        strip->setGeometry(QRect(QPoint(8, y), strip->sizeHint()));
+        y += strip->sizeHint().height() + 8;
+    }
+    stage.resize(196, y);
+    return save(stage, path) ? 0 : 1;
+}
+
+int diagram(const QString& path, double maxHeight)
+{
+    CallLinkReport r = linkReport({peer("АП", LinkGrade::good, LinkGrade::good)}, NetKind::wifi, LinkGrade::good, false);
+    VoiceLeg direct;
+    direct.name = QStringLiteral("Анна");
+    direct.grade = LinkGrade::good;
+    direct.path = VoicePath::direct;
+    direct.note = QStringLiteral("Голос идёт ровно");
+    direct.rttMs = 48;
+    direct.loss = 0.01;
+    VoiceLeg relay;
+    relay.name = QStringLiteral("Константинопольский");
+    relay.grade = LinkGrade::weak;
+    relay.path = VoicePath::relay;
+    relay.note = QStringLiteral("Голос прерывается");
+    r.voice = {direct, relay};
+    r.narrowChannel = true;
+    Stage stage;
+    auto* card = new LinkDiagramCard(&stage);
+    card->setReport(r);
+    card->setMaxHeight(maxHeight);
+    card->setGeometry(8, 8, 340, int(maxHeight));
+    stage.resize(356, int(maxHeight) + 16);
+    return save(stage, path) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -206,6 +282,9 @@ int main(int argc, char** argv)
         failures += invite(path(QStringLiteral("invite")), QString(), true);
         failures += invite(path(QStringLiteral("invite-search")), QStringLiteral("ан"), true);
         failures += invite(path(QStringLiteral("invite-loading")), QString(), false);
+        failures += strips(path(QStringLiteral("link-strips")));
+        failures += diagram(path(QStringLiteral("link-diagram")), 900);
+        failures += diagram(path(QStringLiteral("link-diagram-short")), 320);
     }
     CallAnimationClock::setCurrent(nullptr);
     return failures == 0 ? 0 : 1;
