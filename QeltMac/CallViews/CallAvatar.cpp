@@ -11,6 +11,7 @@
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QAccessibleWidget>
 
 #include <cmath>
@@ -178,10 +179,23 @@ void CallAvatarWidget::load()
 
 void CallAvatarWidget::paintEvent(QPaintEvent*)
 {
+    // Kept drawn: a halo around it repaints it on every frame, and fitting the initials
+    // measures text.
+    const qreal ratio = devicePixelRatioF();
+    const Drawn key{m_avatar, m_picture.cacheKey(), size(), ratio};
+    if (m_drawnKey != key) {
+        QPixmap pixmap(size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter into(&pixmap);
+        const double side = 2 * m_avatar.radius;
+        paintCallAvatar(into, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_picture, m_avatar);
+        into.end();
+        m_drawn = pixmap;
+        m_drawnKey = key;
+    }
     QPainter painter(this);
-    const double side = 2 * m_avatar.radius;
-    const QRectF square((width() - side) / 2, (height() - side) / 2, side, side);
-    paintCallAvatar(painter, square, m_picture, m_avatar);
+    painter.drawPixmap(0, 0, m_drawn);
 }
 
 } // namespace qelt

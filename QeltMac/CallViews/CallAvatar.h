@@ -10,6 +10,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
 #include <optional>
@@ -70,6 +71,15 @@ private:
     CallAvatar m_avatar;
     std::optional<QUrl> m_loading;
     QImage m_picture;
+    struct Drawn {
+        CallAvatar avatar;
+        qint64 picture = 0;
+        QSize size;
+        qreal ratio = 0;
+        friend bool operator==(const Drawn&, const Drawn&) = default;
+    };
+    std::optional<Drawn> m_drawnKey;
+    QPixmap m_drawn;
 };
 
 } // namespace qelt

@@ -12,6 +12,7 @@
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -42,10 +43,10 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
-        m_tile.paintOverlay(painter);
+        m_tile.paintOverlay(painter, event->rect());
     }
 
 private:
@@ -314,6 +315,8 @@ void CallTileView::followBorder()
 void CallTileView::arrange()
 {
     const QSizeF size(this->size());
+    m_nameBox = QRectF(10, 8, std::max(0, width() - 20), QFontMetricsF(nameFont()).height() + 2);
+    m_statusRect = QRectF();
     m_video->setGeometry(rect());
     m_overlay->setGeometry(rect());
     m_overlay->raise();
@@ -329,6 +332,7 @@ void CallTileView::arrange()
                      int(std::round(centre.y() - m_halo->height() / 2.0)));
         if (layout.button)
             m_reinvite->move(layout.button->topLeft().toPoint());
+        m_statusRect = layout.status;
     }
 
     if (m_mini) {
@@ -362,17 +366,26 @@ void CallTileView::focusOutEvent(QFocusEvent*)
     m_overlay->update();
 }
 
-void CallTileView::paintEvent(QPaintEvent*)
+void CallTileView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(shape, CallViewColors::shared().tile);
+    const QRect dirty = event->rect();
+    // A wave's or a halo's repaint away from the corners needs no rounded shape.
+    const int r = int(std::ceil(cornerRadius));
+    const QRect inner = rect().adjusted(r, 0, -r, 0), middle = rect().adjusted(0, r, 0, -r);
+    if (inner.contains(dirty) || middle.contains(dirty)) {
+        painter.fillRect(dirty, CallViewColors::shared().tile);
+    } else {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.fillPath(shape, CallViewColors::shared().tile);
+    }
 
     const QString status = statusText();
-    if (status.isEmpty() || !m_halo->isVisibleTo(this))
+    if (status.isEmpty() || !m_halo->isVisibleTo(this) || !m_statusRect.toAlignedRect().intersects(dirty))
         return;
+    painter.setRenderHint(QPainter::Antialiasing);
     const QSizeF size = statusSize();
     const PendingLayout layout = pendingLayout(QSizeF(this->size()), m_big, m_reinvite->isVisibleTo(this), size);
     QFont font = statusFont();
@@ -389,13 +402,36 @@ void CallTileView::paintEvent(QPaintEvent*)
                      QFontMetricsF(font).elidedText(status, Qt::ElideRight, box.width()));
 }
 
-void CallTileView::paintOverlay(QPainter& painter)
+void CallTileView::paintOverlay(QPainter& painter, const QRect& dirty)
 {
     painter.setRenderHint(QPainter::Antialiasing);
-    // The name, in the top-leading corner.
+    const QRectF inset = QRectF(rect()).adjusted(borderInset, borderInset, -borderInset, -borderInset);
+    // The border and the focus ring lie in the outer band; a wave's repaint inside it
+    // touches neither, nor the name.
+    const bool band = !rect().adjusted(6, 6, -6, -6).contains(dirty);
+    if (m_nameBox.toAlignedRect().intersects(dirty))
+        paintName(painter);
+    if (band && m_borderOpacity > 0) {
+        QColor border = CallViewColors::shared().speaking;
+        border.setAlphaF(float(border.alphaF() * m_borderOpacity));
+        painter.setPen(QPen(border, borderWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(inset, cornerRadius - borderInset, cornerRadius - borderInset);
+    }
+    if (band && hasFocus()) {
+        QColor ring(Qt::white);
+        ring.setAlphaF(0.8f);
+        painter.setPen(QPen(ring, 2, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(inset.adjusted(3, 3, -3, -3), cornerRadius - 4, cornerRadius - 4);
+    }
+}
+
+void CallTileView::paintName(QPainter& painter)
+{
     const QFont font = nameFont();
     const QFontMetricsF metrics(font);
-    const QRectF box(10, 8, std::max(0, width() - 20), metrics.height());
+    const QRectF box = m_nameBox;
     const QString name = metrics.elidedText(m_tile.name, Qt::ElideRight, box.width());
     painter.setFont(font);
     if (nameShadow()) {
@@ -409,22 +445,6 @@ void CallTileView::paintOverlay(QPainter& painter)
     }
     painter.setPen(nameColor());
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
-
-    const QRectF inset = QRectF(rect()).adjusted(borderInset, borderInset, -borderInset, -borderInset);
-    if (m_borderOpacity > 0) {
-        QColor border = CallViewColors::shared().speaking;
-        border.setAlphaF(float(border.alphaF() * m_borderOpacity));
-        painter.setPen(QPen(border, borderWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(inset, cornerRadius - borderInset, cornerRadius - borderInset);
-    }
-    if (hasFocus()) {
-        QColor ring(Qt::white);
-        ring.setAlphaF(0.8f);
-        painter.setPen(QPen(ring, 2, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(inset.adjusted(3, 3, -3, -3), cornerRadius - 4, cornerRadius - 4);
-    }
 }
 
 } // namespace qelt

@@ -112,7 +112,8 @@ private:
     void refresh();
     void arrange();
     void followBorder();
-    void paintOverlay(QPainter& painter);
+    void paintOverlay(QPainter& painter, const QRect& dirty);
+    void paintName(QPainter& painter);
     QFont statusFont() const;
     QSizeF statusSize() const;
     bool cameraCondition() const;
@@ -137,6 +138,9 @@ private:
     QWidget* m_overlay;
     QVariantAnimation* m_borderFade;
     double m_borderOpacity = 0;
+    // Where the name and the waiting status are drawn, for partial repaints.
+    QRectF m_nameBox;
+    QRectF m_statusRect;
     bool m_waving = false;
 };
 

@@ -64,17 +64,20 @@ class InviteRowDelegate final : public QStyledItemDelegate {
 public:
     InviteRowDelegate(InviteScreen& screen) : QStyledItemDelegate(&screen), m_screen(screen) {}
 
+    // Asked for every row at each reset: the two heights are worked out once per text scale.
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         const ViewTheme& theme = ViewTheme::current();
-        const InviteRowsModel::Row& row = m_screen.rows()->row(index.row());
-        if (row.header)
-            return {0,
-                    int(std::ceil(QFontMetricsF(theme.styleFont(KitTextStyle::footnote, QFont::Bold)).height() + 14))};
-        const double text = QFontMetricsF(theme.styleFont(KitTextStyle::body)).height() + 2
-                            + QFontMetricsF(theme.styleFont(KitTextStyle::subheadline)).height();
-        return {0,
-                std::max(rowMinHeight, int(std::ceil(std::max(text, 2 * avatarRadius) + 2 * rowPadding)))};
+        if (m_heightsScale != theme.textScale()) {
+            m_heightsScale = theme.textScale();
+            m_headerHeight =
+                int(std::ceil(QFontMetricsF(theme.styleFont(KitTextStyle::footnote, QFont::Bold)).height() + 14));
+            const double text = QFontMetricsF(theme.styleFont(KitTextStyle::body)).height() + 2
+                                + QFontMetricsF(theme.styleFont(KitTextStyle::subheadline)).height();
+            m_personHeight =
+                std::max(rowMinHeight, int(std::ceil(std::max(text, 2 * avatarRadius) + 2 * rowPadding)));
+        }
+        return {0, m_screen.rows()->row(index.row()).header ? m_headerHeight : m_personHeight};
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -176,6 +179,9 @@ private:
 
     InviteScreen& m_screen;
     mutable QSet<QUrl> m_requested;
+    mutable double m_heightsScale = -1;
+    mutable int m_headerHeight = 0;
+    mutable int m_personHeight = 0;
 };
 
 } // namespace
