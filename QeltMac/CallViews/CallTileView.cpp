@@ -385,21 +385,25 @@ void CallTileView::paintEvent(QPaintEvent* event)
     const QString status = statusText();
     if (status.isEmpty() || !m_halo->isVisibleTo(this) || !m_statusRect.toAlignedRect().intersects(dirty))
         return;
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QSizeF size = statusSize();
-    const PendingLayout layout = pendingLayout(QSizeF(this->size()), m_big, m_reinvite->isVisibleTo(this), size);
-    QFont font = statusFont();
-    const double room = layout.status.width() - 2 * statusPadding;
-    const double natural = QFontMetricsF(font).horizontalAdvance(status);
-    if (natural > room && natural > 0)
-        font.setPointSizeF(font.pointSizeF() * std::max(statusMinScale, room / natural));
-    painter.setFont(font);
+    // Kept drawn: a halo beside it repaints this part on every frame.
     const bool alert = m_tile.pending->declined || m_tile.pending->noAnswer;
-    const CallViewColors& colors = CallViewColors::shared();
-    painter.setPen(alert ? colors.pendingAlert : colors.textSecondary);
-    const QRectF box = layout.status.adjusted(statusPadding, 0, -statusPadding, 0);
-    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
-                     QFontMetricsF(font).elidedText(status, Qt::ElideRight, box.width()));
+    const QRectF at = m_statusRect;
+    const double scale = ViewTheme::current().textScale();
+    m_statusDrawing.draw(painter, at.topLeft(), at.size(), StatusFacts{status, alert, at.size(), scale},
+                         [this, status, alert, at](QPainter& p) {
+                             p.setRenderHint(QPainter::Antialiasing);
+                             QFont font = statusFont();
+                             const double room = at.width() - 2 * statusPadding;
+                             const double natural = QFontMetricsF(font).horizontalAdvance(status);
+                             if (natural > room && natural > 0)
+                                 font.setPointSizeF(font.pointSizeF() * std::max(statusMinScale, room / natural));
+                             p.setFont(font);
+                             const CallViewColors& colors = CallViewColors::shared();
+                             p.setPen(alert ? colors.pendingAlert : colors.textSecondary);
+                             const QRectF box(statusPadding, 0, at.width() - 2 * statusPadding, at.height());
+                             p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
+                                        QFontMetricsF(font).elidedText(status, Qt::ElideRight, box.width()));
+                         });
 }
 
 void CallTileView::paintOverlay(QPainter& painter, const QRect& dirty)

@@ -10,6 +10,7 @@
 // screen-reader actions are the call screen's (`TileActions`).
 
 #include "CallScreen/CallScreenModel.h"
+#include "ViewKit/PaintCache.h"
 
 #include <QtCore/QRectF>
 #include <QtWidgets/QWidget>
@@ -141,6 +142,14 @@ private:
     // Where the name and the waiting status are drawn, for partial repaints.
     QRectF m_nameBox;
     QRectF m_statusRect;
+    struct StatusFacts {
+        QString text;
+        bool alert;
+        QSizeF size;
+        double textScale;
+        friend bool operator==(const StatusFacts&, const StatusFacts&) = default;
+    };
+    PaintCache::Kept<StatusFacts> m_statusDrawing;
     bool m_waving = false;
 };
 

@@ -2,10 +2,12 @@
 
 #include "CallViews/CallAnimationClock.h"
 #include "CallViews/CallViewColors.h"
+#include "ViewKit/PaintCache.h"
 
 #include <QtGui/QPainter>
 
 #include <cmath>
+#include <utility>
 
 namespace qelt {
 
@@ -75,15 +77,31 @@ void PendingHalo::paintEvent(QPaintEvent*)
     if (progress.empty())
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
+    const qreal dpr = devicePixelRatioF();
+    if (dpr != m_ringsRatio) {
+        m_rings.clear();
+        m_ringsRatio = dpr;
+    }
     const QPointF centre(width() / 2.0, height() / 2.0);
     for (double x : progress) {
-        QColor colour = CallViewColors::shared().halo;
-        colour.setAlphaF(float(ringOpacity(x)));
-        painter.setPen(QPen(colour, ringWidth));
-        const double r = ringRadius(x);
-        painter.drawEllipse(centre, r, r);
+        // Each ring is drawn once per quarter pixel of radius and blitted: an antialiased
+        // stroke goes to the raster engine's thread pool on every frame otherwise.
+        const int quarter = int(std::lround(ringRadius(x) * 4));
+        auto ring = m_rings.find(quarter);
+        if (ring == m_rings.end()) {
+            const double r = quarter / 4.0;
+            // A whole number of pixels each side of the centre, so that the blit lands on the grid.
+            const double side = 2 * std::ceil(r + ringWidth);
+            ring = m_rings.insert(quarter, PaintCache::render(QSizeF(side, side), dpr, [r, side](QPainter& p) {
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setBrush(Qt::NoBrush);
+                p.setPen(QPen(CallViewColors::shared().halo, ringWidth));
+                p.drawEllipse(QPointF(side / 2, side / 2), r, r);
+            }));
+        }
+        const QSizeF size = ring->deviceIndependentSize();
+        painter.setOpacity(ringOpacity(x));
+        painter.drawImage(QPointF(centre.x() - size.width() / 2, centre.y() - size.height() / 2), *ring);
     }
 }
 

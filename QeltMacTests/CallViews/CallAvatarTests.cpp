@@ -1,5 +1,9 @@
 #include "CallViews/CallAvatar.h"
 
+#include "TransparentShot.h"
+
+#include "RecordingImages.h"
+
 #include "Api/AppConfig.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -14,24 +18,6 @@ using namespace qelt;
 
 namespace {
 
-class RecordingImages final : public KitImageSource {
-public:
-    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
-    {
-        urls << url;
-        pending = std::move(deliver);
-    }
-    QList<QUrl> urls;
-    std::function<void(const QImage&)> pending;
-};
-
-struct ImagesRig {
-    RecordingImages images;
-    KitImageSource* previous = KitImageSource::current();
-    ImagesRig() { KitImageSource::setCurrent(&images); }
-    ~ImagesRig() { KitImageSource::setCurrent(previous); }
-};
-
 CallAvatar avatar(std::optional<QString> url, QString name = QStringLiteral("Анна Петрова"))
 {
     return {std::move(url), std::move(name), 30, QColor(159, 143, 214), 2};
@@ -39,10 +25,7 @@ CallAvatar avatar(std::optional<QString> url, QString name = QStringLiteral("А�
 
 QImage shot(QWidget& widget)
 {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, {}, {}, QWidget::DrawChildren);
-    return image;
+    return test::transparentShot(widget);
 }
 
 } // namespace
@@ -91,13 +74,13 @@ TEST(CallAvatar, PicturesComeFromTheServerOnlyAndNoAddressLoadsNothing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.url.value_or("<none>").toStdString());
-        ImagesRig rig;
+        test::RecordingImages images;
         CallAvatarWidget widget(avatar(row.url));
         if (row.loaded) {
-            ASSERT_EQ(rig.images.urls.size(), 1);
-            EXPECT_EQ(rig.images.urls.first(), QUrl(*row.loaded));
+            ASSERT_EQ(images.urls.size(), 1);
+            EXPECT_EQ(images.urls.first(), QUrl(*row.loaded));
         } else {
-            EXPECT_TRUE(rig.images.urls.isEmpty());
+            EXPECT_TRUE(images.urls.isEmpty());
         }
         EXPECT_FALSE(widget.showsPicture());
     }
@@ -105,7 +88,7 @@ TEST(CallAvatar, PicturesComeFromTheServerOnlyAndNoAddressLoadsNothing)
 
 TEST(CallAvatar, AnAddressLearntLaterSwapsTheInitialsForThePictureAndAFailureKeepsThem)
 {
-    ImagesRig rig;
+    test::RecordingImages images;
     CallAvatarWidget widget(avatar(std::nullopt));
     EXPECT_EQ(widget.size(), QSize(60, 60));
     const QImage initials = shot(widget);
@@ -113,24 +96,24 @@ TEST(CallAvatar, AnAddressLearntLaterSwapsTheInitialsForThePictureAndAFailureKee
     EXPECT_EQ(qAlpha(initials.pixel(1, 1)), 0) << "outside the circle";
 
     widget.setURL(QStringLiteral("/uploads/late.jpg"));
-    ASSERT_EQ(rig.images.urls.size(), 1);
+    ASSERT_EQ(images.urls.size(), 1);
     EXPECT_EQ(shot(widget), initials) << "the placeholder stays while it loads";
     QImage red(80, 40, QImage::Format_RGB32);
     red.fill(Qt::red);
-    rig.images.pending(red);
+    images.pending(red);
     ASSERT_TRUE(widget.showsPicture());
     const QImage picture = shot(widget);
     EXPECT_EQ(QColor(picture.pixel(30, 3)).rgb(), QColor(Qt::red).rgb()) << "scaled to fill the square";
     EXPECT_EQ(qAlpha(picture.pixel(1, 1)), 0) << "clipped to the circle";
 
     widget.setURL(QStringLiteral("/uploads/broken.jpg"));
-    rig.images.pending(QImage());
+    images.pending(QImage());
     EXPECT_FALSE(widget.showsPicture());
     EXPECT_EQ(shot(widget), initials);
 
     // An answer for an address given up since does not land.
     widget.setURL(QStringLiteral("/uploads/first.jpg"));
-    auto first = rig.images.pending;
+    auto first = images.pending;
     widget.setURL(std::nullopt);
     first(red);
     EXPECT_FALSE(widget.showsPicture());

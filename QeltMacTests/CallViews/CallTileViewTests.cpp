@@ -1,4 +1,6 @@
 #include "CallViews/CallAnimationClock.h"
+
+#include "TransparentShot.h"
 #include "CallViews/CallAvatar.h"
 #include "CallViews/CallTileView.h"
 #include "CallViews/CallVideoSurface.h"
@@ -49,10 +51,7 @@ InvitedPeer invited(bool declined = false, bool noAnswer = false)
 
 QImage shot(QWidget& widget)
 {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, {}, {}, QWidget::DrawChildren);
-    return image;
+    return test::transparentShot(widget);
 }
 
 bool shown(const QWidget* widget)
@@ -338,8 +337,8 @@ TEST(PendingHalo, TwoRingsHalfAPeriodApartOrOneStillRingUnderReduceMotion)
     ASSERT_EQ(halo.rings(rig.now), std::vector<double>({0.35}));
     const QImage image = shot(halo);
     const QPoint centre(halo.width() / 2, halo.height() / 2);
-    // One ring of radius 1.14 r at opacity 0.325.
-    EXPECT_NEAR(qAlpha(image.pixel(centre.x() + 23, centre.y())), int(0.325 * 255), 20);
+    // One ring of radius 1.14 r (22.8, stroked 2 wide) at opacity 0.325; the pixel probed lies wholly on it.
+    EXPECT_NEAR(qAlpha(image.pixel(centre.x() + 22, centre.y())), int(0.325 * 255), 12);
     EXPECT_EQ(qAlpha(image.pixel(centre.x() + 27, centre.y())), 0);
     halo.setActive(false);
     EXPECT_TRUE(halo.rings(rig.now).empty());

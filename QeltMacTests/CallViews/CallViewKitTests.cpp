@@ -1,4 +1,6 @@
 #include "CallViews/CallViewColors.h"
+
+#include "TransparentShot.h"
 #include "CallViews/LayoutHeightKey.h"
 #include "CallViews/PressDimStyle.h"
 #include "CallViews/StatusWithStrip.h"
@@ -181,10 +183,7 @@ protected:
 
 int alphaOf(QWidget& widget)
 {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, {}, {}, QWidget::DrawChildren);
-    return qAlpha(image.pixel(widget.width() / 2, widget.height() / 2));
+    return qAlpha(test::transparentShot(widget).pixel(widget.width() / 2, widget.height() / 2));
 }
 
 } // namespace

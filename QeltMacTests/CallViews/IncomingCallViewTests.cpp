@@ -2,6 +2,8 @@
 #include "CallViews/IncomingCallView.h"
 #include "CallViews/PressDimStyle.h"
 
+#include "RecordingImages.h"
+
 #include "CallHistory/IncomingCallModel.h"
 #include "Values/JSONValue.h"
 #include "ViewKit/UserAvatar.h"
@@ -41,17 +43,6 @@ struct Rig {
             out << button->text();
         return out;
     }
-};
-
-class RecordingImages final : public KitImageSource {
-public:
-    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
-    {
-        urls << url;
-        pending = std::move(deliver);
-    }
-    QList<QUrl> urls;
-    std::function<void(const QImage&)> pending;
 };
 
 } // namespace
@@ -132,9 +123,7 @@ TEST(IncomingCallView, ALongNameWrapsToASecondLineAndIsThenCut)
 
 TEST(IncomingCallView, AnAvatarLearntLaterReplacesTheInitialsInTheOpenPanel)
 {
-    RecordingImages images;
-    KitImageSource* previous = KitImageSource::current();
-    KitImageSource::setCurrent(&images);
+    test::RecordingImages images;
     {
         Rig rig(false);
         EXPECT_EQ(rig.view->avatar()->avatar().initials(), QStringLiteral("Б"));
@@ -148,7 +137,6 @@ TEST(IncomingCallView, AnAvatarLearntLaterReplacesTheInitialsInTheOpenPanel)
         EXPECT_TRUE(rig.view->avatar()->showsPicture());
         EXPECT_NE(rig.view->grab().toImage(), before);
     }
-    KitImageSource::setCurrent(previous);
 }
 
 TEST(IncomingCallView, TheTextsFollowTheTextScale)

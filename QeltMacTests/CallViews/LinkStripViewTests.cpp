@@ -1,4 +1,6 @@
 #include "CallViews/CallAnimationClock.h"
+
+#include "TransparentShot.h"
 #include "CallViews/LinkStripView.h"
 
 #include <QtGui/QPainter>
@@ -41,10 +43,7 @@ QImage canvas(const CallLinkReport& r)
 
 QImage shot(QWidget& widget)
 {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, {}, {}, QWidget::DrawChildren);
-    return image;
+    return test::transparentShot(widget);
 }
 
 struct ClockRig {
