@@ -3,6 +3,7 @@
 #include "CallPorts/CallLinkReport.h"
 #include "MediaCache/MediaAddress.h"
 #include "Values/Trimming.h"
+#include "ViewKit/HiddenAccessible.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -12,7 +13,6 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
-#include <QtWidgets/QAccessibleWidget>
 
 #include <cmath>
 
@@ -20,26 +20,11 @@ namespace qelt {
 
 namespace {
 
-// Present for the platform's tree but invisible, so that readers skip it.
-class HiddenAvatarAccessible final : public QAccessibleWidget {
-public:
-    explicit HiddenAvatarAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::NoRole) {}
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.invisible = true;
-        s.focusable = false;
-        return s;
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-};
-
 QAccessibleInterface* avatarFactory(const QString& key, QObject* object)
 {
     if (key == QLatin1String("qelt::CallAvatarWidget"))
         if (auto* widget = qobject_cast<CallAvatarWidget*>(object))
-            return new HiddenAvatarAccessible(widget);
+            return new HiddenAccessible(widget);
     return nullptr;
 }
 

@@ -1,36 +1,18 @@
 #include "ChatFeed/FeedBubbleOverlay.h"
 
+#include "ViewKit/HiddenAccessible.h"
+
 #include <QtGui/QAccessible>
-#include <QtWidgets/QAccessibleWidget>
 
 namespace qelt {
 
 namespace {
 
-// Present for the platform's tree, but invisible, so that readers skip it.
-class HiddenLayerAccessible : public QAccessibleWidget {
-public:
-    explicit HiddenLayerAccessible(QWidget* w)
-        : QAccessibleWidget(w, QAccessible::NoRole)
-    {
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.invisible = true;
-        s.focusable = false;
-        return s;
-    }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-};
-
 QAccessibleInterface* hiddenLayerFactory(const QString& key, QObject* object)
 {
     if (key == QLatin1String("qelt::FeedBubbleOverlay"))
         if (auto* w = qobject_cast<FeedBubbleOverlay*>(object))
-            return new HiddenLayerAccessible(w);
+            return new HiddenAccessible(w);
     return nullptr;
 }
 

@@ -33,12 +33,7 @@ using Tile = CallTileView::Tile;
 
 bool save(QWidget& widget, const QString& path)
 {
-    widget.show();
-    QCoreApplication::processEvents();
-    if (!widget.grab().save(path))
-        return false;
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return saveShot(widget, path);
 }
 
 // The call screen's dark background behind the tiles.

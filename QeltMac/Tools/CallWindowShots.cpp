@@ -26,12 +26,7 @@ using namespace qelt;
 bool save(QWidget& widget, const QString& path)
 {
     widget.adjustSize();
-    widget.show();
-    QCoreApplication::processEvents();
-    if (!widget.grab().save(path))
-        return false;
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return saveShot(widget, path);
 }
 
 const Date kNow = Date::fromMilliseconds(1797427519000);

@@ -4,7 +4,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QString>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QtGlobal>
+#include <QtWidgets/QWidget>
 
 #include <cstdio>
 
@@ -33,6 +35,17 @@ inline ShotFolder shotFolder(int argc, char** argv, const char* program)
     if (!folder.exists() && !QDir().mkpath(folder.path()))
         return {folder, 1};
     return {folder, 0};
+}
+
+// Shows the widget, lets it lay out and paint, and saves its picture, printing the path.
+inline bool saveShot(QWidget& widget, const QString& path)
+{
+    widget.show();
+    QCoreApplication::processEvents();
+    if (!widget.grab().save(path))
+        return false;
+    std::printf("%s\n", qPrintable(path));
+    return true;
 }
 
 } // namespace qelt
