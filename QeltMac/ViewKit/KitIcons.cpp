@@ -123,6 +123,15 @@ const QHash<QString, QString>& table()
         {QStringLiteral("bell.fill"), QStringLiteral("bell-filled")},
         {QStringLiteral("exclamationmark"), QStringLiteral("exclamation-mark")},
         {QStringLiteral("questionmark"), QStringLiteral("question-mark")},
+        // The call screen's banners, header, participant sheet and picture-in-picture.
+        {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("refresh")},
+        {QStringLiteral("icloud.slash"), QStringLiteral("cloud-off")},
+        {QStringLiteral("arrow.up.left.and.arrow.down.right"), QStringLiteral("arrows-diagonal")},
+        {QStringLiteral("arrow.up.right.and.arrow.down.left"), QStringLiteral("arrows-diagonal-minimize")},
+        {QStringLiteral("arrow.down.right.and.arrow.up.left"), QStringLiteral("arrows-diagonal-minimize-2")},
+        {QStringLiteral("person.crop.circle.badge.minus"), QStringLiteral("user-minus")},
+        {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("antenna")},
+        {QStringLiteral("message.fill"), QStringLiteral("message-filled")},
     };
     return names;
 }

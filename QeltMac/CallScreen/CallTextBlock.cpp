@@ -1,0 +1,87 @@
+#include "CallScreen/CallTextBlock.h"
+
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+
+#include <cmath>
+
+namespace qelt {
+
+QFont CallTextBlock::fittedFont(double width) const
+{
+    if (maxLines != 1 || minScale >= 1.0)
+        return font;
+    const double base = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    QFont candidate = font;
+    for (double scale = 1.0; scale >= minScale - 1e-9; scale -= 0.05) {
+        if (font.pixelSize() > 0)
+            candidate.setPixelSize(std::max(1, int(std::round(base * scale))));
+        else
+            candidate.setPointSizeF(base * scale);
+        if (QFontMetricsF(candidate).horizontalAdvance(text) <= width)
+            return candidate;
+    }
+    return candidate;
+}
+
+QStringList CallTextBlock::lines(double width) const
+{
+    const QFont used = fittedFont(width);
+    const QFontMetricsF metrics(used);
+    QStringList result;
+    if (text.isEmpty() || width <= 0)
+        return result;
+    QTextLayout layout(text, used);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (maxLines > 0 && result.size() == maxLines - 1) {
+            result << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        result << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return result;
+}
+
+double CallTextBlock::height(double width) const
+{
+    const QStringList shown = lines(width);
+    if (shown.isEmpty())
+        return 0;
+    return std::ceil(QFontMetricsF(fittedFont(width)).lineSpacing() * shown.size());
+}
+
+double CallTextBlock::idealWidth() const
+{
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return std::ceil(widest);
+}
+
+void CallTextBlock::paint(QPainter& painter, const QRectF& area) const
+{
+    const QFont used = fittedFont(area.width());
+    const double step = QFontMetricsF(used).lineSpacing();
+    painter.save();
+    painter.setFont(used);
+    painter.setPen(color);
+    double y = area.top();
+    for (const QString& line : lines(area.width())) {
+        painter.drawText(QRectF(area.left(), y, area.width(), step), int(alignment | Qt::AlignVCenter), line);
+        y += step;
+    }
+    painter.restore();
+}
+
+} // namespace qelt

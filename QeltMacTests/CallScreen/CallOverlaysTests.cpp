@@ -1,0 +1,191 @@
+#include "CallScreen/CallOverlays.h"
+
+#include "CallScreen/CallSymbolButton.h"
+#include "CallViews/CallViewColors.h"
+
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using CallUI::ScreenModel::Banner;
+
+namespace {
+
+QImage shot(QWidget& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+CallUI::Chrome::PeerNotice notice(qint64 id, bool joined, std::optional<bool> female)
+{
+    return {id, QStringLiteral("u1"), QStringLiteral("Светлана"), std::nullopt, joined, female};
+}
+
+} // namespace
+
+TEST(CallBannerView, EachBannerHasItsSymbolTextAndFillAndLetsClicksThrough)
+{
+    struct Row {
+        Banner banner;
+        const char* symbol;
+        bool alarm;
+        bool emptyText;
+    };
+    const Row rows[] = {
+        {Banner::trouble(NetTroubleCause::noNetwork), "wifi.slash", true, false},
+        {Banner::trouble(NetTroubleCause::switchingNetwork), "arrow.triangle.2.circlepath", true, false},
+        {Banner::trouble(NetTroubleCause::noServer), "icloud.slash", true, false},
+        {Banner::trouble(NetTroubleCause::media), "link", true, true},
+        {Banner::trouble(NetTroubleCause::unknown), "wifi.slash", true, true},
+        {Banner::restored(), "checkmark.circle.fill", false, false},
+    };
+    CallBannerView view(Banner::restored());
+    view.resize(360, view.heightForWidth(360));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.symbol);
+        view.setBanner(row.banner);
+        EXPECT_EQ(CallBannerView::symbolFor(row.banner), QString::fromLatin1(row.symbol));
+        EXPECT_EQ(view.banner().text().isEmpty(), row.emptyText);
+        const QImage image = shot(view);
+        // Beside the symbol and left of any text: the fill only.
+        const QColor fill = image.pixelColor(view.width() - 20, view.height() / 2);
+        const QColor wanted = row.alarm ? CallViewColors::shared().bannerAlarm : CallViewColors::shared().bannerOk;
+        EXPECT_NEAR(fill.red(), wanted.red(), 3);
+        EXPECT_NEAR(fill.green(), wanted.green(), 3);
+    }
+    EXPECT_TRUE(view.testAttribute(Qt::WA_TransparentForMouseEvents));
+    CallHoldBanner hold(false, false);
+    EXPECT_TRUE(hold.testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST(CallBannerView, ALongTextWrapsAndTheBannerGrows)
+{
+    CallBannerView view(Banner::trouble(NetTroubleCause::noServer));
+    EXPECT_GT(view.heightForWidth(140), view.heightForWidth(600));
+}
+
+TEST(CallHoldBanner, IsWordedByWhoHeldTheCall)
+{
+    struct Row {
+        bool mine;
+        bool group;
+        const char* title;
+        const char* hint;
+    };
+    const Row rows[] = {
+        {false, false, "Собеседник поставил разговор на удержание", "Подождите, собеседник скоро вернётся"},
+        {false, true, "Собеседник поставил разговор на удержание", "Подождите, собеседник скоро вернётся"},
+        {true, false, "Звонок на удержании — собеседник вас не слышит", "Продолжить — кнопка «Продолжить» внизу"},
+        {true, true, "Звонок на удержании — вас не слышат", "Продолжить — кнопка «Продолжить» внизу"},
+    };
+    CallHoldBanner banner(false, false);
+    for (const Row& row : rows) {
+        banner.setHold(row.mine, row.group);
+        EXPECT_EQ(banner.title(), QString::fromUtf8(row.title));
+        EXPECT_EQ(banner.hint(), QString::fromUtf8(row.hint));
+    }
+}
+
+TEST(PeerNoticeCard, SpeaksEachNewNoticeOnceWithTheFormOfItsPerson)
+{
+    QStringList spoken;
+    int closed = 0;
+    PeerNoticeCard card(notice(1, false, std::nullopt), [&] { ++closed; },
+                        [&](const QString& text) { spoken << text; });
+    card.resize(360, card.heightForWidth(360));
+    EXPECT_TRUE(spoken.isEmpty()) << "nothing before the card is shown";
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    EXPECT_EQ(spoken, QStringList{QStringLiteral("Светлана. Вышел(-ла)")});
+
+    card.hide();
+    card.show();
+    EXPECT_EQ(spoken.size(), 1) << "the same notice is not spoken again";
+
+    card.setNotice(notice(2, true, true));
+    EXPECT_EQ(spoken.last(), QStringLiteral("Светлана. Подключилась"));
+    card.setNotice(notice(3, false, false));
+    EXPECT_EQ(spoken.last(), QStringLiteral("Светлана. Вышел"));
+
+    QTest::mouseClick(card.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(card.closeButton()->size(), QSize(48, 48));
+    EXPECT_EQ(card.closeButton()->accessibleName(), QStringLiteral("Закрыть"));
+}
+
+TEST(PeerNoticeCard, ALongNameStaysOnOneLine)
+{
+    PeerNoticeCard card(notice(1, true, false), {}, [](const QString&) {});
+    const int plain = card.heightForWidth(300);
+    auto longName = notice(2, true, false);
+    longName.name = QStringLiteral("Анастасия Александровна Константинопольская-Преображенская");
+    card.setNotice(longName);
+    EXPECT_EQ(card.heightForWidth(300), plain);
+}
+
+TEST(HiddenChromeBar, WithoutTheHintIsOnlyTheRedButton)
+{
+    int ends = 0;
+    HiddenChromeBar bar(false, [&] { ++ends; });
+    bar.resize(bar.sizeHint());
+    EXPECT_EQ(bar.width(), 60);
+    EXPECT_TRUE(bar.capsuleRect().isEmpty());
+    EXPECT_EQ(bar.endButton()->accessibleName(), QStringLiteral("Завершить"));
+    QTest::mouseClick(bar.endButton(), Qt::LeftButton);
+    EXPECT_EQ(ends, 1);
+
+    bar.setHint(true);
+    bar.resize(bar.sizeHint());
+    EXPECT_GT(bar.width(), 60 + 10);
+    EXPECT_FALSE(bar.capsuleRect().isEmpty());
+    EXPECT_FALSE(bar.capsuleRect().intersects(bar.endButton()->geometry()));
+}
+
+TEST(WaitingCallCard, OffersMergeOnlyWithItsActionAndIgnoresClicksWhileBusy)
+{
+    QStringList done;
+    const WaitingCall waiting = WaitingCall::make(QStringLiteral("r2"), QStringLiteral("c2"), QStringLiteral("Пётр"), false);
+    WaitingCallCard card(waiting,
+                         {[&] { done << QStringLiteral("accept"); }, [&] { done << QStringLiteral("decline"); }, {}},
+                         false);
+    card.resize(420, card.heightForWidth(420));
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    EXPECT_FALSE(card.mergeButton()->isVisible()) << "two buttons only without a merge";
+    QTest::mouseClick(card.acceptButton(), Qt::LeftButton);
+    QTest::mouseClick(card.declineButton(), Qt::LeftButton);
+    EXPECT_EQ(done, (QStringList{QStringLiteral("accept"), QStringLiteral("decline")}));
+
+    const int withoutMerge = card.heightForWidth(420);
+    card.setActions({[&] { done << QStringLiteral("accept"); }, [&] { done << QStringLiteral("decline"); },
+                     [&] { done << QStringLiteral("merge"); }});
+    card.resize(420, card.heightForWidth(420));
+    EXPECT_TRUE(card.mergeButton()->isVisible());
+    EXPECT_GT(card.heightForWidth(420), withoutMerge);
+    EXPECT_EQ(card.mergeButton()->text(), QStringLiteral("Добавить в текущий звонок"));
+
+    card.setBusy(true);
+    done.clear();
+    QTest::mouseClick(card.acceptButton(), Qt::LeftButton);
+    QTest::mouseClick(card.declineButton(), Qt::LeftButton);
+    QTest::mouseClick(card.mergeButton(), Qt::LeftButton);
+    EXPECT_TRUE(done.isEmpty());
+    card.setBusy(false);
+    QTest::mouseClick(card.mergeButton(), Qt::LeftButton);
+    EXPECT_EQ(done, QStringList{QStringLiteral("merge")});
+}
+
+TEST(WaitingCallCard, ALongCallerNameWrapsAndTheCardGrows)
+{
+    WaitingCallCard card(WaitingCall::make(QStringLiteral("r2"), QStringLiteral("c2"), QStringLiteral("Пётр"), true), {},
+                         false);
+    const int shortName = card.heightForWidth(360);
+    card.setWaiting(WaitingCall::make(QStringLiteral("r2"), QStringLiteral("c2"),
+                                      QStringLiteral("Пётр Ильич Чайковский-Воткинский из Клина"), true));
+    EXPECT_GT(card.heightForWidth(360), shortName);
+}
