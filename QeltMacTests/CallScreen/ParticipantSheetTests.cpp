@@ -1,0 +1,116 @@
+#include "CallScreen/ParticipantSheet.h"
+
+#include "CallScreen/CallChrome.h"
+#include "CallScreen/CallSymbolButton.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using CallUI::ScreenModel::Tile;
+
+namespace {
+
+Tile person(QString name = QStringLiteral("Ольга Петрова"))
+{
+    Tile tile;
+    tile.id = QStringLiteral("u7");
+    tile.name = std::move(name);
+    return tile;
+}
+
+QAbstractButton* buttonOf(QMessageBox& box, const QString& text)
+{
+    for (QAbstractButton* button : box.buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ParticipantSheet, ShowsOnlyTheRowsItIsGivenInTheirOrder)
+{
+    ParticipantSheet::Actions none;
+    none.showsProfile = false;
+    ParticipantSheet plain(person(), LinkGrade::good, none);
+    EXPECT_EQ(plain.rowTexts(), (QStringList{QStringLiteral("Написать"), QStringLiteral("Во весь экран"),
+                                             CallUI::Chrome::peerLinkLine(LinkGrade::good)}));
+
+    ParticipantSheet::Actions all;
+    all.onMute = [] {};
+    all.onRemove = [] {};
+    ParticipantSheet moderator(person(), LinkGrade::weak, all);
+    EXPECT_EQ(moderator.rowTexts(),
+              (QStringList{QStringLiteral("Написать"), QStringLiteral("Во весь экран"), QStringLiteral("Профиль"),
+                           QStringLiteral("Выключить микрофон участника"), QStringLiteral("Удалить из конференции"),
+                           CallUI::Chrome::peerLinkLine(LinkGrade::weak)}));
+}
+
+TEST(ParticipantSheet, TheLinkLineSaysStillMeasuringWhileRingingOrUnknown)
+{
+    ParticipantSheet sheet(person(), LinkGrade::ringing, {});
+    const QString measuring = QStringLiteral("Связь с этим участником: пока измеряем");
+    EXPECT_EQ(sheet.rowTexts().last(), measuring);
+    sheet.setLink(LinkGrade::unknown);
+    EXPECT_EQ(sheet.rowTexts().last(), measuring);
+    sheet.setLink(LinkGrade::broken);
+    EXPECT_NE(sheet.rowTexts().last(), measuring);
+    EXPECT_FALSE(sheet.row(sheet.rowTexts().last())->isEnabled()) << "the link line is no button";
+}
+
+TEST(ParticipantSheet, ActionRowsCallTheirActions)
+{
+    QStringList done;
+    ParticipantSheet::Actions actions;
+    actions.onWrite = [&] { done << QStringLiteral("write"); };
+    actions.onFullscreen = [&] { done << QStringLiteral("fullscreen"); };
+    actions.onProfile = [&] { done << QStringLiteral("profile"); };
+    actions.onClose = [&] { done << QStringLiteral("close"); };
+    actions.onMute = [&] { done << QStringLiteral("mute"); };
+    ParticipantSheet sheet(person(), LinkGrade::good, actions);
+    sheet.resize(440, 480);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    for (const QString& text : {QStringLiteral("Написать"), QStringLiteral("Во весь экран"), QStringLiteral("Профиль"),
+                                QStringLiteral("Выключить микрофон участника")})
+        QTest::mouseClick(sheet.row(text), Qt::LeftButton);
+    QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
+    EXPECT_EQ(done, (QStringList{QStringLiteral("write"), QStringLiteral("fullscreen"), QStringLiteral("profile"),
+                                 QStringLiteral("mute"), QStringLiteral("close")}));
+    EXPECT_GE(sheet.row(QStringLiteral("Написать"))->height(), 64);
+}
+
+TEST(ParticipantSheet, RemovalAsksFirstAndOnlyRemoveRemoves)
+{
+    const QString name = QStringLiteral("Ольга Петрова-Водкина, старшая сестра мамы по отцовской линии из Рязани");
+    int removed = 0;
+    ParticipantSheet::Actions actions;
+    actions.onRemove = [&] { ++removed; };
+    ParticipantSheet sheet(person(name), LinkGrade::good, actions);
+    sheet.resize(440, 480);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_LE(sheet.headerLines().size(), 2);
+    EXPECT_NE(sheet.headerLines().join(QLatin1Char(' ')), name) << "cut in the header";
+
+    EXPECT_FALSE(sheet.confirmRemoval());
+    QTest::mouseClick(sheet.row(QStringLiteral("Удалить из конференции")), Qt::LeftButton);
+    ASSERT_TRUE(sheet.confirmRemoval());
+    QMessageBox* box = sheet.confirmation();
+    EXPECT_EQ(box->text(), QStringLiteral("Удалить участника из конференции?"));
+    EXPECT_EQ(box->informativeText(), name) << "whole in the question";
+    buttonOf(*box, QStringLiteral("Отмена"))->click();
+    EXPECT_FALSE(sheet.confirmRemoval());
+    EXPECT_EQ(removed, 0);
+
+    QTest::mouseClick(sheet.row(QStringLiteral("Удалить из конференции")), Qt::LeftButton);
+    ASSERT_TRUE(sheet.confirmRemoval());
+    buttonOf(*sheet.confirmation(), QStringLiteral("Удалить"))->click();
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(sheet.confirmRemoval());
+}
