@@ -1,0 +1,87 @@
+#pragma once
+// What the participant stage, the header and the participant sheet ask of the call
+// screen's controller beside the call itself: the facts it derives (title, one-to-one
+// view, avatars, people rows), the view state it keeps for the screen (focus, the open
+// sheet, the swapped picture-in-picture, the open link diagram) and the actions it runs.
+// The controller lives above the views, so they see it through this port. `changed`
+// comes after every change of the view state and of the facts. Main thread only.
+
+#include "CallEngine/CallModeration116.h"
+#include "CallMedia/CallScreenState.h"
+#include "CallScreen/CallScreenModel.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class CallStageControls : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString moderationFailedText = QStringLiteral("Не удалось выполнить действие");
+
+    using QObject::QObject;
+    ~CallStageControls() override = default;
+
+    virtual CallScreenState& call() const = 0;
+
+    // The call is one-to-one and fewer than two others are in it or invited.
+    virtual bool isDirectOneToOne() const = 0;
+    virtual QString screenTitle() const = 0;
+    virtual std::optional<QString> directAvatarURL() const = 0;
+    virtual std::optional<QString> myAvatarUrl() const = 0;
+    // The participants and the invited, with the names and avatars the people book knows.
+    virtual std::vector<CallUI::Peer> peopleRows() const = 0;
+    virtual std::vector<InvitedPeer> invitedRows() const = 0;
+    virtual bool canOpenChat() const = 0;
+    // The controller's clock; the status line is read again at each of its ticks.
+    virtual Date now() const = 0;
+    // Whether more than one camera is known.
+    virtual bool severalCameras() const = 0;
+
+    virtual std::optional<QString> focusedId() const = 0;
+    virtual void setFocusedId(std::optional<QString> id) = 0;
+    virtual std::optional<QString> participantId() const = 0;
+    virtual void setParticipantId(std::optional<QString> id) = 0;
+    virtual bool pipSwapped() const = 0;
+    virtual void setPipSwapped(bool swapped) = 0;
+    virtual bool diagramOpen() const = 0;
+    virtual void setDiagramOpen(bool open) = 0;
+
+    // Minimise when the call can go on without its window, else end it.
+    virtual void requestClose() = 0;
+    // Whether picking people started; refuses with its own message when the call is full.
+    virtual QCoro::Task<bool> addParticipant() = 0;
+    virtual void openChat() = 0;
+    virtual void reinvite(const InvitedPeer& person) = 0;
+    // These three close the participant sheet and act once it has gone.
+    virtual void writeTo(const CallUI::ScreenModel::Tile& tile) = 0;
+    virtual void showFullscreen(const QString& tileId) = 0;
+    virtual void showProfile(const QString& userId) = 0;
+    // Runs, once, what the sheet's buttons left for after it closed.
+    virtual void runAfterParticipant() = 0;
+
+    // What the signed-in user may do to a participant; empty unless a moderator of a group
+    // call of the coordinator.
+    virtual QSet<CallModerationAction116> moderationActions(const QString& userId) const = 0;
+    // True when the server carried it out.
+    virtual QCoro::Task<bool> moderate(CallModerationAction116 action, QString userId) = 0;
+    // The engine's last error after a refused moderation.
+    virtual std::optional<QString> moderationError() const = 0;
+    virtual void showToast(const QString& text) = 0;
+
+    // Derived from the call and the facts above.
+    bool showsLocalVideo() const { return call().hasLocalVideo() && !call().cameraOff(); }
+    bool directShowsVideo() const;
+    bool held() const { return call().onHold() || call().heldByPeer(); }
+    // The tile list of the screen: the own tile unmirrored while the screen is shared.
+    std::vector<CallUI::ScreenModel::Tile> tiles() const;
+
+Q_SIGNALS:
+    void changed();
+};
+
+} // namespace qelt

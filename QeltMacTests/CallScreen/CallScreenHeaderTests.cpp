@@ -1,0 +1,90 @@
+#include "CallScreen/CallScreenHeader.h"
+
+#include "CallScreen/CallChrome.h"
+#include "CallScreen/CallSymbolButton.h"
+#include "CallViews/CallViewColors.h"
+#include "FakeStageControls.h"
+
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+TEST(CallScreenHeader, InvitesByTheViewAndOffersTheChatOnlyWhenItMayOpen)
+{
+    FakeStageControls controls;
+    controls.oneToOne = true;
+    CallScreenHeader header(controls);
+    header.resize(480, header.heightForWidth(480));
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    EXPECT_EQ(header.inviteButton()->look().symbol, QStringLiteral("person.badge.plus"));
+    EXPECT_EQ(header.inviteButton()->accessibleName(), QStringLiteral("Добавить участника"));
+    EXPECT_FALSE(header.messageButton()->isVisible());
+    EXPECT_EQ(header.minimizeButton()->toolTip(), QStringLiteral("Свернуть звонок"));
+
+    controls.chat = true;
+    controls.announce();
+    EXPECT_TRUE(header.messageButton()->isVisible());
+    QTest::mouseClick(header.messageButton(), Qt::LeftButton);
+    QTest::mouseClick(header.inviteButton(), Qt::LeftButton);
+    QTest::mouseClick(header.minimizeButton(), Qt::LeftButton);
+    EXPECT_EQ(controls.calls,
+              (QStringList{QStringLiteral("openChat"), QStringLiteral("addParticipant"), QStringLiteral("requestClose")}));
+
+    // A third person turns the call into a group.
+    controls.oneToOne = false;
+    controls.chat = false;
+    controls.announce();
+    EXPECT_EQ(header.inviteButton()->look().symbol, QStringLiteral("person.2.fill"));
+    EXPECT_EQ(header.inviteButton()->accessibleName(), QStringLiteral("Участники — позвать ещё"));
+    EXPECT_FALSE(header.messageButton()->isVisible());
+    QTest::mouseClick(header.inviteButton(), Qt::LeftButton);
+    EXPECT_EQ(controls.calls.last(), QStringLiteral("addParticipant"));
+}
+
+TEST(CallScreenHeader, AllowsTwoStatusLinesFrom25CharactersOrWithAnError)
+{
+    struct Row {
+        int length;
+        bool error;
+        int lines;
+    };
+    const Row rows[] = {{24, false, 1}, {25, false, 2}, {3, true, 2}, {60, true, 2}};
+    for (const Row& row : rows)
+        EXPECT_EQ(CallScreenHeader::statusLines(QString(row.length, QLatin1Char('a')), row.error), row.lines)
+            << row.length << " " << row.error;
+}
+
+TEST(CallScreenHeader, ReadsTheStatusOfTheViewInTheErrorColourAndShadowsOverVideo)
+{
+    FakeStageControls controls;
+    controls.oneToOne = true;
+    controls.state.values.statusText = QStringLiteral("Соединяем…");
+    CallScreenHeader header(controls);
+    EXPECT_EQ(header.values().status, QStringLiteral("Соединяем…"));
+    EXPECT_EQ(header.statusBlock().color, CallViewColors::shared().textSecondary);
+    EXPECT_FALSE(header.shadowed());
+
+    controls.state.values.lastError = QStringLiteral("Нет связи");
+    controls.state.values.hasLocalVideo = true;
+    controls.callChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header.statusBlock().color, CallViewColors::shared().statusError);
+    EXPECT_EQ(header.statusBlock().maxLines, 2);
+    EXPECT_TRUE(header.shadowed()) << "the own camera fills the screen";
+
+    // A group reads the group status: the base text with the count of people.
+    controls.oneToOne = false;
+    controls.state.values.lastError.reset();
+    controls.state.values.peers = {peer(QStringLiteral("a"), QStringLiteral("Аня")),
+                                   peer(QStringLiteral("b"), QStringLiteral("Борис"))};
+    controls.state.values.talkStartedAt = Date::now();
+    controls.callChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header.values().status,
+              CallUI::Chrome::groupStatus(QStringLiteral("Соединяем…"), false, true, 2));
+    EXPECT_FALSE(header.shadowed());
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The controls of a call screen whose facts are set from outside, over a call whose state
+// is set from outside; what the views ask of them is recorded.
+
+#include "CallScreen/CallStageControls.h"
+#include "CallWindows/FixedCallState.h"
+
+#include <QtCore/QStringList>
+
+namespace qelt::test {
+
+class FakeStageControls final : public CallStageControls {
+public:
+    FixedCallState state;
+    std::optional<bool> oneToOne;
+    QString title = QStringLiteral("Мама");
+    std::optional<QString> directAvatar;
+    std::optional<QString> myAvatar;
+    bool chat = false;
+    bool cameras = false;
+    std::optional<QString> focused;
+    std::optional<QString> participant;
+    bool swapped = false;
+    bool diagram = false;
+    QSet<CallModerationAction116> moderation;
+    bool moderationResult = false;
+    std::optional<QString> lastModerationError;
+    QStringList calls;
+    QStringList toasts;
+    // What the sheet's buttons left for after it closed.
+    std::function<void()> afterParticipant;
+
+    void announce() { Q_EMIT changed(); }
+    // The call changed, and the views read again.
+    void callChanged()
+    {
+        state.changed();
+        announce();
+    }
+
+    CallScreenState& call() const override { return const_cast<FixedCallState&>(state); }
+    bool isDirectOneToOne() const override
+    {
+        if (oneToOne)
+            return *oneToOne;
+        return state.values.direct && state.values.peers.size() + state.values.orderedInvited.size() < 2;
+    }
+    QString screenTitle() const override { return title; }
+    std::optional<QString> directAvatarURL() const override { return directAvatar; }
+    std::optional<QString> myAvatarUrl() const override { return myAvatar; }
+    std::vector<CallUI::Peer> peopleRows() const override
+    {
+        return {state.values.peers.begin(), state.values.peers.end()};
+    }
+    std::vector<InvitedPeer> invitedRows() const override
+    {
+        return {state.values.orderedInvited.begin(), state.values.orderedInvited.end()};
+    }
+    bool canOpenChat() const override { return chat; }
+    Date now() const override { return {}; }
+    bool severalCameras() const override { return cameras; }
+
+    std::optional<QString> focusedId() const override { return focused; }
+    void setFocusedId(std::optional<QString> id) override
+    {
+        calls << QStringLiteral("focus %1").arg(id.value_or(QStringLiteral("-")));
+        focused = std::move(id);
+        announce();
+    }
+    std::optional<QString> participantId() const override { return participant; }
+    void setParticipantId(std::optional<QString> id) override
+    {
+        calls << QStringLiteral("sheet %1").arg(id.value_or(QStringLiteral("-")));
+        participant = std::move(id);
+        announce();
+    }
+    bool pipSwapped() const override { return swapped; }
+    void setPipSwapped(bool value) override
+    {
+        calls << QStringLiteral("swap %1").arg(value);
+        swapped = value;
+        announce();
+    }
+    bool diagramOpen() const override { return diagram; }
+    void setDiagramOpen(bool open) override
+    {
+        diagram = open;
+        announce();
+    }
+
+    void requestClose() override { calls << QStringLiteral("requestClose"); }
+    QCoro::Task<bool> addParticipant() override
+    {
+        calls << QStringLiteral("addParticipant");
+        co_return true;
+    }
+    void openChat() override { calls << QStringLiteral("openChat"); }
+    void reinvite(const InvitedPeer& person) override { calls << QStringLiteral("reinvite ") + person.id; }
+    void writeTo(const CallUI::ScreenModel::Tile& tile) override
+    {
+        afterParticipant = [this, id = tile.id] { calls << QStringLiteral("write ") + id; };
+        setParticipantId(std::nullopt);
+    }
+    void showFullscreen(const QString& tileId) override
+    {
+        afterParticipant = [this, tileId] { setFocusedId(tileId); };
+        setParticipantId(std::nullopt);
+    }
+    void showProfile(const QString& userId) override
+    {
+        afterParticipant = [this, userId] { calls << QStringLiteral("profile ") + userId; };
+        setParticipantId(std::nullopt);
+    }
+    void runAfterParticipant() override
+    {
+        calls << QStringLiteral("afterParticipant");
+        auto run = std::move(afterParticipant);
+        afterParticipant = nullptr;
+        if (run)
+            run();
+    }
+    QSet<CallModerationAction116> moderationActions(const QString&) const override { return moderation; }
+    QCoro::Task<bool> moderate(CallModerationAction116 action, QString userId) override
+    {
+        calls << QStringLiteral("moderate %1 %2").arg(wireName(action), userId);
+        co_return moderationResult;
+    }
+    std::optional<QString> moderationError() const override { return lastModerationError; }
+    void showToast(const QString& text) override { toasts << text; }
+};
+
+inline CallUI::Peer peer(const QString& id, const QString& name)
+{
+    CallUI::Peer row;
+    row.id = id;
+    row.name = name;
+    row.connection = CallConnectionState::connected;
+    return row;
+}
+
+} // namespace qelt::test
