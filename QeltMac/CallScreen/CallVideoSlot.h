@@ -1,0 +1,18 @@
+#pragma once
+// Where a stage view draws one video: the call's video surface over the media's thread,
+// or its placeholder where there is no thread (screenshots, tests).
+
+#include "CallMedia/CallScreenState.h"
+
+class QWidget;
+
+namespace rtc {
+class Thread;
+}
+
+namespace qelt {
+
+QWidget* makeCallVideoSlot(rtc::Thread* thread, QWidget* parent);
+void setCallVideo(QWidget& slot, const CallVideoTrack& track, bool mirror, bool fill);
+
+} // namespace qelt
