@@ -1,0 +1,594 @@
+#include "CallScreen/ParticipantStage.h"
+
+#include "CallScreen/CallChrome.h"
+#include "CallScreen/CallStageControls.h"
+#include "CallScreen/CallVideoSlot.h"
+#include "CallScreen/DirectAudioStage.h"
+#include "CallScreen/DirectPip.h"
+#include "CallScreen/StageTileView.h"
+#include "CallViews/CallAvatar.h"
+#include "CallViews/CallViewColors.h"
+
+#include "api/media_stream_interface.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
+
+#include <cmath>
+
+namespace qelt {
+
+using CallUI::ScreenModel::Tile;
+
+DirectStageRoles DirectStageRoles::make(const std::vector<Tile>& tiles, bool showsLocalVideo, bool swapped,
+                                        const QString& screenTitle, const std::optional<QString>& myAvatarUrl,
+                                        const std::optional<QString>& directAvatarUrl)
+{
+    DirectStageRoles roles;
+    const auto own = std::find_if(tiles.begin(), tiles.end(), [](const Tile& tile) { return tile.isLocal(); });
+    if (own != tiles.end()) {
+        roles.own = *own;
+    } else {
+        roles.own.id = Tile::localId;
+        roles.own.name = ownPlaceholderName;
+        roles.own.avatarUrl = myAvatarUrl;
+    }
+    const auto other =
+        std::find_if(tiles.begin(), tiles.end(), [](const Tile& tile) { return !tile.isLocal() && !tile.pending; });
+    if (other != tiles.end()) {
+        roles.other = *other;
+    } else {
+        roles.other.id = peerPlaceholderId;
+        roles.other.videoOff = true;
+        roles.other.avatarUrl = directAvatarUrl;
+    }
+    roles.other.name = screenTitle;
+    const bool ownMain = showsLocalVideo && swapped;
+    roles.main = ownMain ? roles.own : roles.other;
+    if (showsLocalVideo)
+        roles.window = swapped ? roles.other : roles.own;
+    return roles;
+}
+
+std::vector<std::vector<Tile>> gridRows(const std::vector<Tile>& tiles, int columns)
+{
+    std::vector<std::vector<Tile>> rows;
+    const std::size_t step = std::size_t(std::max(columns, 1));
+    for (std::size_t start = 0; start < tiles.size(); start += step)
+        rows.emplace_back(tiles.begin() + std::ptrdiff_t(start),
+                          tiles.begin() + std::ptrdiff_t(std::min(tiles.size(), start + step)));
+    return rows;
+}
+
+namespace {
+
+enum class CellKind { grid, focused, strip };
+
+// One participant on the stage: the tile view and the clicks around it. In the grid one
+// click opens the sheet (once a second click can no longer come) and two focus.
+class StageCell final : public QWidget {
+public:
+    StageCell(CellKind kind, QWidget* view, QWidget* parent) : QWidget(parent), m_kind(kind), m_view(view)
+    {
+        view->setParent(this);
+        view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        setFocusPolicy(Qt::TabFocus);
+        m_single.setSingleShot(true);
+        m_single.setInterval(QApplication::doubleClickInterval());
+        QObject::connect(&m_single, &QTimer::timeout, this, [this] {
+            if (onClick)
+                onClick();
+        });
+    }
+    CellKind kind() const { return m_kind; }
+    QWidget* view() const { return m_view; }
+    std::function<void()> onClick;
+    std::function<void()> onDoubleClick;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_view->setGeometry(rect()); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
+            return;
+        if (m_kind != CellKind::grid) {
+            if (onClick)
+                onClick();
+            return;
+        }
+        if (!m_doubled)
+            m_single.start();
+        m_doubled = false;
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || m_kind != CellKind::grid)
+            return;
+        m_single.stop();
+        m_doubled = true;
+        if (onDoubleClick)
+            onDoubleClick();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(255, 255, 255, 200), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QWidget::focusInEvent(event);
+        raise();
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
+private:
+    const CellKind m_kind;
+    QWidget* m_view;
+    QTimer m_single;
+    bool m_doubled = false;
+};
+
+} // namespace
+
+ParticipantStage::ParticipantStage(CallStageControls& controls, rtc::Thread* videoThread, QWidget* parent)
+    : QWidget(parent), m_controls(controls), m_videoThread(videoThread)
+{
+    connect(&m_controls.call(), &CallScreenState::objectWillChange, this, &ParticipantStage::refresh,
+            Qt::QueuedConnection);
+    connect(&m_controls, &CallStageControls::changed, this, &ParticipantStage::refresh);
+    refresh();
+}
+
+ParticipantStage::~ParticipantStage() = default;
+
+void ParticipantStage::setPanelReserve(double reserve)
+{
+    if (reserve == m_reserve)
+        return;
+    m_reserve = reserve;
+    if (m_pip)
+        m_pip->setBottomInset(reserve);
+    refresh();
+    if (m_arrangement == StageArrangement::grid)
+        layoutGrid();
+    else if (m_arrangement == StageArrangement::focus)
+        layoutFocus();
+}
+
+bool ParticipantStage::showsVideo(const Tile& tile) const
+{
+    if (tile.pending || tile.videoOff)
+        return false;
+    if (tile.isLocal())
+        return m_controls.showsLocalVideo();
+    return m_controls.call().hasRemoteVideo(tile.id);
+}
+
+CallVideoTrack ParticipantStage::track(const Tile& tile) const
+{
+    if (tile.pending)
+        return {};
+    if (tile.isLocal())
+        return m_controls.call().localVideoTrack();
+    return m_controls.call().remoteVideoTrack(tile.id);
+}
+
+bool ParticipantStage::canSwitchCamera() const
+{
+    return !m_controls.call().isScreenSharing() && m_controls.severalCameras();
+}
+
+std::vector<NamedAction> ParticipantStage::extraActions(const Tile& tile) const
+{
+    std::vector<NamedAction> actions;
+    QPointer<CallStageControls> controls(&m_controls);
+    if (tile.isLocal() && showsVideo(tile) && canSwitchCamera()) {
+        actions.push_back({CallUI::CallScreen::switchCameraLabel, [controls] {
+                               if (controls)
+                                   controls->call().switchCamera();
+                           }});
+    }
+    if (tile.pending) {
+        actions.push_back({CallUI::CallScreen::reinviteLabel, [controls, person = *tile.pending] {
+                               if (controls)
+                                   controls->reinvite(person);
+                           }});
+    }
+    return actions;
+}
+
+std::optional<QString> ParticipantStage::focus(const std::vector<Tile>& tiles) const
+{
+    if (m_controls.isDirectOneToOne() || tiles.size() < 2)
+        return std::nullopt;
+    return CallUI::ScreenModel::validFocus(m_controls.focusedId(), tiles);
+}
+
+QWidget* ParticipantStage::cell(const QString& tileId) const
+{
+    const auto it = m_cells.find(tileId);
+    return it == m_cells.end() ? nullptr : it->second;
+}
+
+std::vector<QWidget*> ParticipantStage::cells() const
+{
+    std::vector<QWidget*> all;
+    for (const QString& id : m_ids) {
+        if (QWidget* found = cell(id))
+            all.push_back(found);
+    }
+    return all;
+}
+
+std::vector<QWidget*> ParticipantStage::stripCells() const { return m_strip; }
+
+void ParticipantStage::refresh()
+{
+    const std::vector<Tile> tiles = m_controls.tiles();
+    StageArrangement arrangement = StageArrangement::grid;
+    const std::optional<QString> focused = focus(tiles);
+    if (m_controls.directShowsVideo())
+        arrangement = StageArrangement::directVideo;
+    else if (m_controls.isDirectOneToOne())
+        arrangement = StageArrangement::directAudio;
+    else if (focused)
+        arrangement = StageArrangement::focus;
+
+    std::vector<QString> ids;
+    for (const Tile& tile : tiles)
+        ids.push_back(tile.id);
+    if (arrangement != m_arrangement || ids != m_ids || focused != m_focusId || (arrangement == StageArrangement::grid && !m_gridContent)) {
+        m_arrangement = arrangement;
+        m_ids = ids;
+        m_focusId = focused;
+        rebuild(arrangement, tiles);
+    }
+
+    switch (m_arrangement) {
+    case StageArrangement::directVideo: {
+        const DirectStageRoles roles =
+            DirectStageRoles::make(tiles, m_controls.showsLocalVideo(), m_controls.pipSwapped(), m_controls.screenTitle(),
+                                   m_controls.myAvatarUrl(), m_controls.directAvatarURL());
+        if (!roles.window) {
+            delete m_pip;
+            m_pipId.reset();
+            break;
+        }
+        const Tile& window = *roles.window;
+        DirectPip::Content content{window.name,         window.avatarUrl, window.isLocal(), track(window),
+                                   showsVideo(window), window.mirror,    canSwitchCamera()};
+        if (!m_pip || m_pipId != window.id) {
+            delete m_pip;
+            QPointer<CallStageControls> controls(&m_controls);
+            m_pip = new DirectPip(
+                content, m_reserve,
+                [controls] {
+                    if (controls)
+                        controls->setPipSwapped(!controls->pipSwapped());
+                },
+                [controls] {
+                    if (controls)
+                        controls->call().switchCamera();
+                },
+                m_videoThread, this);
+            m_pipId = window.id;
+            m_pip->show();
+        } else {
+            m_pip->setContent(content);
+        }
+        break;
+    }
+    case StageArrangement::directAudio: {
+        CallScreenState& call = m_controls.call();
+        const QList<CallUI::Peer> peers = call.peers();
+        const bool held = m_controls.held();
+        DirectAudioStage::Values values{m_controls.screenTitle(),
+                                        m_controls.directAvatarURL(),
+                                        !call.talkStartedAt() && peers.isEmpty() && !call.lastError(),
+                                        held || m_controls.diagramOpen(),
+                                        !held && !peers.isEmpty() && peers.first().remoteMuted,
+                                        m_reserve};
+        if (m_audio)
+            m_audio->setValues(values);
+        break;
+    }
+    case StageArrangement::focus:
+    case StageArrangement::grid:
+        for (const Tile& tile : tiles) {
+            QWidget* found = cell(tile.id);
+            if (!found)
+                continue;
+            auto* stageCell = static_cast<StageCell*>(found);
+            const bool big = stageCell->kind() == CellKind::focused ||
+                             (stageCell->kind() == CellKind::grid && m_grid.tileHeight >= 170);
+            updateCell(found, tile, big, stageCell->kind() == CellKind::strip);
+        }
+        break;
+    }
+}
+
+void ParticipantStage::clearCells()
+{
+    for (auto& [id, widget] : m_cells)
+        delete widget;
+    m_cells.clear();
+    m_focused = nullptr;
+    m_strip.clear();
+    delete m_scroll;
+    m_scroll = nullptr;
+    m_gridContent = nullptr;
+}
+
+void ParticipantStage::rebuild(StageArrangement arrangement, const std::vector<Tile>& tiles)
+{
+    clearCells();
+    if (arrangement != StageArrangement::directVideo) {
+        delete m_pip;
+        m_pipId.reset();
+    }
+    if (arrangement != StageArrangement::directAudio) {
+        delete m_audio;
+    } else if (!m_audio) {
+        m_audio = new DirectAudioStage({}, this);
+        m_audio->setGeometry(rect());
+        m_audio->show();
+    }
+    if (arrangement == StageArrangement::grid) {
+        m_scroll = new QScrollArea(this);
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_gridContent = new QWidget;
+        m_gridContent->setAutoFillBackground(false);
+        m_scroll->setWidget(m_gridContent);
+        for (const Tile& tile : tiles)
+            m_cells[tile.id] = makeCell(tile, false, false, m_gridContent);
+        m_scroll->show();
+        layoutGrid();
+    } else if (arrangement == StageArrangement::focus) {
+        for (const Tile& tile : tiles) {
+            if (tile.id == m_focusId) {
+                m_focused = makeCell(tile, true, false, this);
+                m_cells[tile.id] = m_focused;
+            }
+        }
+        for (const Tile& tile : tiles) {
+            if (tile.id == m_focusId || int(m_strip.size()) >= CallUI::ScreenModel::miniMax)
+                continue;
+            QWidget* made = makeCell(tile, false, true, this);
+            m_strip.push_back(made);
+            m_cells[tile.id] = made;
+        }
+        layoutFocus();
+    }
+}
+
+QWidget* ParticipantStage::makeCell(const Tile& tile, bool big, bool mini, QWidget* parent)
+{
+    const CellKind kind = big ? CellKind::focused : (mini ? CellKind::strip : CellKind::grid);
+    auto* made = new StageCell(kind, makeStageTileView(m_videoThread, nullptr), parent);
+    QPointer<CallStageControls> controls(&m_controls);
+    const QString id = tile.id;
+    if (kind == CellKind::grid) {
+        if (tile.hasSheet()) {
+            made->onClick = [controls, id] {
+                if (controls)
+                    controls->setParticipantId(id);
+            };
+        }
+        made->onDoubleClick = [controls, id] {
+            if (controls)
+                controls->setFocusedId(id);
+        };
+    } else if (kind == CellKind::focused) {
+        made->onClick = [controls] {
+            if (controls)
+                controls->setFocusedId(std::nullopt);
+        };
+    } else {
+        made->onClick = [controls, id] {
+            if (controls)
+                controls->setFocusedId(id);
+        };
+    }
+    updateCell(made, tile, big, mini);
+    made->show();
+    return made;
+}
+
+void ParticipantStage::updateCell(QWidget* widget, const Tile& tile, bool big, bool mini)
+{
+    auto* stageCell = static_cast<StageCell*>(widget);
+    QPointer<CallStageControls> controls(&m_controls);
+    const bool video = showsVideo(tile);
+    std::function<void()> onSwitch;
+    if (tile.isLocal() && canSwitchCamera()) {
+        onSwitch = [controls] {
+            if (controls)
+                controls->call().switchCamera();
+        };
+    }
+    std::function<void(const InvitedPeer&)> onReinvite = [controls](const InvitedPeer& person) {
+        if (controls)
+            controls->reinvite(person);
+    };
+    updateStageTileView(*stageCell->view(), tile, video ? track(tile) : CallVideoTrack(), video, big, mini,
+                        std::move(onSwitch), std::move(onReinvite));
+
+    TileActions actions;
+    actions.label = tile.speech();
+    actions.extra = extraActions(tile);
+    const QString id = tile.id;
+    switch (stageCell->kind()) {
+    case CellKind::grid:
+        actions.focusLabel = CallUI::Chrome::tileFocusAction;
+        actions.focus = [controls, id] {
+            if (controls)
+                controls->setFocusedId(id);
+        };
+        if (tile.hasSheet()) {
+            actions.sheet = [controls, id] {
+                if (controls)
+                    controls->setParticipantId(id);
+            };
+        }
+        break;
+    case CellKind::focused:
+        actions.focusLabel = CallUI::Chrome::tileUnfocusAction;
+        actions.focus = [controls] {
+            if (controls)
+                controls->setFocusedId(std::nullopt);
+        };
+        break;
+    case CellKind::strip:
+        actions.focusLabel = CallUI::Chrome::tileFocusAction;
+        actions.focus = [controls, id] {
+            if (controls)
+                controls->setFocusedId(id);
+        };
+        break;
+    }
+    TileActions::apply(*stageCell, std::move(actions));
+}
+
+void ParticipantStage::resizeEvent(QResizeEvent*)
+{
+    if (m_audio)
+        m_audio->setGeometry(rect());
+    if (m_arrangement == StageArrangement::grid)
+        layoutGrid();
+    else if (m_arrangement == StageArrangement::focus)
+        layoutFocus();
+}
+
+void ParticipantStage::layoutGrid()
+{
+    if (!m_scroll)
+        return;
+    const double stageHeight = std::max(0.0, height() - m_reserve);
+    const int count = int(m_ids.size());
+    const CallUI::ScreenModel::GridLayout grid = CallUI::ScreenModel::gridLayout(count, width(), stageHeight);
+    const bool bigChanged = (grid.tileHeight >= 170) != (m_grid.tileHeight >= 170);
+    m_grid = grid;
+    m_scroll->setGeometry(0, 0, width(), int(stageHeight));
+    m_scroll->setVerticalScrollBarPolicy(grid.scroll ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const double pad = CallUI::ScreenModel::gridPadding;
+    const double gap = CallUI::ScreenModel::gridSpacing;
+    const double rowWidth = grid.columns * grid.tileWidth + (grid.columns - 1) * gap;
+    const double left = std::max(pad, (width() - rowWidth) / 2);
+    const int rows = (count + grid.columns - 1) / std::max(grid.columns, 1);
+    const double contentHeight = 2 * pad + rows * grid.tileHeight + std::max(0, rows - 1) * gap;
+    m_gridContent->resize(width() - (grid.scroll ? m_scroll->verticalScrollBar()->sizeHint().width() : 0),
+                          int(std::ceil(std::max(contentHeight, grid.scroll ? contentHeight : stageHeight))));
+    for (int index = 0; index < count; ++index) {
+        QWidget* found = cell(m_ids[std::size_t(index)]);
+        if (!found)
+            continue;
+        const int row = index / grid.columns;
+        const int column = index % grid.columns;
+        found->setGeometry(QRectF(left + column * (grid.tileWidth + gap), pad + row * (grid.tileHeight + gap),
+                                  grid.tileWidth, grid.tileHeight)
+                               .toRect());
+    }
+    if (bigChanged)
+        refresh();
+}
+
+void ParticipantStage::layoutFocus()
+{
+    const double stageHeight = std::max(0.0, height() - m_reserve);
+    if (m_focused)
+        m_focused->setGeometry(0, 0, width(), int(stageHeight));
+    const CallUI::ScreenModel::MiniLayout minis =
+        CallUI::ScreenModel::miniLayout(int(m_ids.size()) - 1, stageHeight);
+    for (std::size_t index = 0; index < m_strip.size(); ++index) {
+        QWidget* mini = m_strip[index];
+        const bool shown = int(index) < minis.count;
+        mini->setVisible(shown);
+        mini->setGeometry(QRectF(width() - 12 - minis.width, 12 + double(index) * (minis.height + 8), minis.width,
+                                 minis.height)
+                              .toRect());
+        mini->raise();
+    }
+}
+
+DirectMainPicture::DirectMainPicture(CallStageControls& controls, rtc::Thread* videoThread, QWidget* parent)
+    : QWidget(parent), m_controls(controls), m_videoThread(videoThread)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    setAccessibleName(QString());
+    m_avatar = new CallAvatarWidget(CallAvatar{{}, {}, 82, CallViewColors::shared().avatar, 2}, this);
+    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* dim = new QGraphicsOpacityEffect(this);
+    dim->setOpacity(0.38);
+    dim->setEnabled(false);
+    setGraphicsEffect(dim);
+    connect(&m_controls.call(), &CallScreenState::objectWillChange, this, &DirectMainPicture::refresh,
+            Qt::QueuedConnection);
+    connect(&m_controls, &CallStageControls::changed, this, &DirectMainPicture::refresh);
+    refresh();
+}
+
+void DirectMainPicture::refresh()
+{
+    const DirectStageRoles roles =
+        DirectStageRoles::make(m_controls.tiles(), m_controls.showsLocalVideo(), m_controls.pipSwapped(),
+                               m_controls.screenTitle(), m_controls.myAvatarUrl(), m_controls.directAvatarURL());
+    const Tile& main = roles.main;
+    bool video = false;
+    if (!main.pending && !main.videoOff)
+        video = main.isLocal() ? m_controls.showsLocalVideo() : m_controls.call().hasRemoteVideo(main.id);
+    // A change of the main person replaces the surface.
+    if (m_video && (main.id != m_shown.id || !video)) {
+        delete m_video;
+        m_video = nullptr;
+    }
+    m_shown = main;
+    if (video) {
+        if (!m_video) {
+            m_video = makeCallVideoSlot(m_videoThread, this);
+            m_video->setGeometry(rect());
+            m_video->show();
+        }
+        const CallVideoTrack track =
+            main.isLocal() ? m_controls.call().localVideoTrack() : m_controls.call().remoteVideoTrack(main.id);
+        setCallVideo(*m_video, track, main.mirror, false);
+    }
+    static_cast<CallAvatarWidget*>(m_avatar)->setAvatar(
+        CallAvatar{main.avatarUrl, main.name, 82, CallViewColors::shared().avatar, 2});
+    m_avatar->setVisible(!video);
+    m_dimmed = m_controls.held();
+    graphicsEffect()->setEnabled(m_dimmed);
+    resizeEvent(nullptr);
+    update();
+}
+
+void DirectMainPicture::resizeEvent(QResizeEvent*)
+{
+    if (m_video)
+        m_video->setGeometry(rect());
+    m_avatar->move((width() - m_avatar->width()) / 2, (height() - m_avatar->height()) / 2);
+}
+
+void DirectMainPicture::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), CallViewColors::shared().background);
+}
+
+} // namespace qelt

@@ -1,0 +1,265 @@
+#include "CallScreen/ParticipantStage.h"
+
+#include "CallScreen/DirectAudioStage.h"
+#include "CallScreen/DirectPip.h"
+#include "FakeStageControls.h"
+
+#include "api/media_stream_interface.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+using CallUI::ScreenModel::Tile;
+
+namespace {
+
+struct StageRig {
+    FakeStageControls controls;
+    std::unique_ptr<ParticipantStage> stage;
+
+    // A group call with `others` people besides the user.
+    explicit StageRig(int others, QSize size = {800, 700})
+    {
+        controls.oneToOne = false;
+        controls.state.values.direct = false;
+        setOthers(others);
+        stage = std::make_unique<ParticipantStage>(controls, nullptr);
+        stage->setPanelReserve(84);
+        stage->resize(size);
+        stage->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    }
+    void setOthers(int others)
+    {
+        controls.state.values.peers.clear();
+        for (int i = 1; i <= others; ++i)
+            controls.state.values.peers << peer(QStringLiteral("u%1").arg(i), QStringLiteral("Гость %1").arg(i));
+    }
+};
+
+Tile tile(const QString& id, bool local = false)
+{
+    Tile made;
+    made.id = local ? Tile::localId : id;
+    made.name = id;
+    return made;
+}
+
+} // namespace
+
+TEST(ParticipantStage, LaysOutOneToSixPeopleAsTheGridRuleSays)
+{
+    for (int count = 1; count <= 6; ++count) {
+        SCOPED_TRACE(count);
+        StageRig rig(count - 1);
+        ASSERT_EQ(rig.stage->arrangement(), StageArrangement::grid);
+        const auto grid = CallUI::ScreenModel::gridLayout(count, 800, 700 - 84);
+        EXPECT_EQ(rig.stage->gridLayout(), grid);
+        const std::vector<QWidget*> cells = rig.stage->cells();
+        ASSERT_EQ(int(cells.size()), count);
+        const int columns = count < 3 ? 1 : 2;
+        EXPECT_EQ(grid.columns, columns);
+        for (int index = 0; index < count; ++index) {
+            const QRect cell = cells[std::size_t(index)]->geometry();
+            EXPECT_NEAR(cell.width(), grid.tileWidth, 1);
+            EXPECT_NEAR(cell.height(), grid.tileHeight, 1);
+            EXPECT_EQ(cell.x(), cells[std::size_t(index % columns)]->x()) << "columns aligned";
+            EXPECT_EQ(cell.y(), cells[std::size_t(index / columns * columns)]->y()) << "rows aligned";
+            EXPECT_NEAR(cell.y(), 8 + (index / columns) * (grid.tileHeight + 8), 1);
+        }
+        EXPECT_NEAR(cells.front()->x() + cells[std::size_t(columns - 1)]->geometry().right() + 1, 800, 2)
+            << "the grid is centred";
+    }
+}
+
+TEST(ParticipantStage, ASeventhPersonStartsAThirdRowAlignedToTheFirstColumn)
+{
+    StageRig rig(6);
+    const std::vector<QWidget*> cells = rig.stage->cells();
+    ASSERT_EQ(cells.size(), 7u);
+    EXPECT_EQ(rig.stage->gridLayout().columns, 3);
+    EXPECT_EQ(cells[6]->x(), cells[0]->x());
+    EXPECT_GT(cells[6]->y(), cells[3]->y());
+    EXPECT_EQ(gridRows(std::vector<Tile>(7), 3).back().size(), 1u);
+}
+
+TEST(ParticipantStage, OneClickOpensTheSheetTwoFocusAndTheOwnTileHasNoSheet)
+{
+    StageRig rig(2);
+    QWidget* guest = rig.stage->cell(QStringLiteral("u1"));
+    ASSERT_TRUE(guest);
+    QTest::mouseClick(guest, Qt::LeftButton);
+    QTRY_COMPARE(rig.controls.participant, std::optional<QString>(QStringLiteral("u1")));
+
+    rig.controls.participant.reset();
+    rig.controls.calls.clear();
+    QTest::mouseClick(rig.stage->cell(QStringLiteral("local")), Qt::LeftButton);
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    EXPECT_TRUE(rig.controls.calls.isEmpty());
+
+    QTest::mouseDClick(rig.stage->cell(QStringLiteral("u2")), Qt::LeftButton);
+    EXPECT_EQ(rig.controls.focused, std::optional<QString>(QStringLiteral("u2")));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    EXPECT_FALSE(rig.controls.participant) << "a double click opens no sheet";
+}
+
+TEST(ParticipantStage, FocusShowsOneLargeTileAndTheFirstFourOthersInTheStrip)
+{
+    StageRig rig(7);
+    rig.controls.setFocusedId(QStringLiteral("u3"));
+    ASSERT_EQ(rig.stage->arrangement(), StageArrangement::focus);
+    ASSERT_TRUE(rig.stage->focusedCell());
+    EXPECT_EQ(rig.stage->focusedCell()->geometry(), QRect(0, 0, 800, 700 - 84));
+    const std::vector<QWidget*> strip = rig.stage->stripCells();
+    ASSERT_EQ(strip.size(), 4u);
+    EXPECT_EQ(strip[0], rig.stage->cell(QStringLiteral("local")));
+    EXPECT_EQ(strip[3], rig.stage->cell(QStringLiteral("u4")));
+    const auto minis = CallUI::ScreenModel::miniLayout(7, 700 - 84);
+    EXPECT_NEAR(strip[0]->width(), minis.width, 1);
+    EXPECT_EQ(strip[0]->geometry().right() + 1, 800 - 12);
+    EXPECT_EQ(strip[0]->y(), 12);
+
+    QTest::mouseClick(strip[1], Qt::LeftButton);
+    EXPECT_EQ(rig.controls.focused, std::optional<QString>(QStringLiteral("u1")));
+    QTest::mouseClick(rig.stage->focusedCell(), Qt::LeftButton);
+    EXPECT_FALSE(rig.controls.focused);
+    EXPECT_EQ(rig.stage->arrangement(), StageArrangement::grid);
+
+    // A focus on somebody who left is no focus.
+    rig.controls.focused = QStringLiteral("gone");
+    rig.controls.announce();
+    EXPECT_EQ(rig.stage->arrangement(), StageArrangement::grid);
+}
+
+TEST(ParticipantStage, AnInvitedPersonHasNoVideoAndCanBeCalledAgain)
+{
+    StageRig rig(1);
+    InvitedPeer invited;
+    invited.id = QStringLiteral("u9");
+    invited.name = QStringLiteral("Вера");
+    rig.controls.state.values.orderedInvited = {invited};
+    rig.controls.state.values.remoteVideo = {QStringLiteral("u9"), QStringLiteral("u1")};
+    rig.controls.callChanged();
+    const auto tiles = rig.controls.tiles();
+    const Tile& pending = tiles.back();
+    ASSERT_TRUE(pending.pending);
+    EXPECT_FALSE(rig.stage->showsVideo(pending));
+    EXPECT_FALSE(rig.stage->track(pending));
+    EXPECT_TRUE(rig.stage->showsVideo(tiles[1]));
+    const auto actions = rig.stage->extraActions(pending);
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].name, QStringLiteral("Позвать ещё раз"));
+    actions[0].run();
+    EXPECT_EQ(rig.controls.calls.last(), QStringLiteral("reinvite u9"));
+}
+
+TEST(ParticipantStage, TheOwnTileOffersTheCameraSwitchOnlyWithVideoNoShareAndTwoCameras)
+{
+    struct Row {
+        bool video, sharing, cameras, offered;
+    };
+    const Row rows[] = {
+        {true, false, true, true},
+        {false, false, true, false},
+        {true, true, true, false},
+        {true, false, false, false},
+    };
+    StageRig rig(2);
+    for (const Row& row : rows) {
+        rig.controls.state.values.hasLocalVideo = row.video;
+        rig.controls.state.values.screenSharing = row.sharing;
+        rig.controls.cameras = row.cameras;
+        const Tile own = rig.controls.tiles().front();
+        const auto actions = rig.stage->extraActions(own);
+        EXPECT_EQ(!actions.empty() && actions[0].name == QStringLiteral("Сменить камеру"), row.offered)
+            << row.video << row.sharing << row.cameras;
+    }
+}
+
+TEST(DirectStageRoles, PicksTheMainPictureAndTheWindowByCameraAndSwap)
+{
+    const std::vector<Tile> tiles{tile(QStringLiteral("me"), true), tile(QStringLiteral("u1"))};
+    const QString title = QStringLiteral("Мама");
+    {
+        const auto roles = DirectStageRoles::make(tiles, false, true, title, std::nullopt, std::nullopt);
+        EXPECT_EQ(roles.main.id, QStringLiteral("u1")) << "camera off: the other person, whatever the swap";
+        EXPECT_FALSE(roles.window);
+        EXPECT_EQ(roles.main.name, title);
+    }
+    {
+        const auto roles = DirectStageRoles::make(tiles, true, false, title, std::nullopt, std::nullopt);
+        EXPECT_EQ(roles.main.id, QStringLiteral("u1"));
+        ASSERT_TRUE(roles.window);
+        EXPECT_TRUE(roles.window->isLocal());
+    }
+    {
+        const auto roles = DirectStageRoles::make(tiles, true, true, title, std::nullopt, std::nullopt);
+        EXPECT_TRUE(roles.main.isLocal());
+        ASSERT_TRUE(roles.window);
+        EXPECT_EQ(roles.window->id, QStringLiteral("u1"));
+    }
+    {
+        // Nobody joined yet: the other person is a placeholder under the screen's title.
+        const auto roles = DirectStageRoles::make({tiles[0]}, true, false, title, std::nullopt,
+                                                  QStringLiteral("https://x/a.jpg"));
+        EXPECT_EQ(roles.main.id, QStringLiteral("peer"));
+        EXPECT_TRUE(roles.main.videoOff);
+        EXPECT_EQ(roles.main.name, title);
+        EXPECT_EQ(roles.main.avatarUrl, std::optional<QString>(QStringLiteral("https://x/a.jpg")));
+        ASSERT_TRUE(roles.window);
+        EXPECT_TRUE(roles.window->isLocal());
+    }
+}
+
+TEST(ParticipantStage, AOneToOneCallShowsTheWindowWithVideoAndTheAudioStageWithout)
+{
+    FakeStageControls controls;
+    controls.oneToOne = true;
+    controls.state.values.peers = {peer(QStringLiteral("u1"), QStringLiteral("Мама"))};
+    ParticipantStage stage(controls, nullptr);
+    stage.resize(900, 640);
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_EQ(stage.arrangement(), StageArrangement::directAudio);
+    ASSERT_TRUE(stage.audioStage());
+    EXPECT_FALSE(stage.audioStage()->values().calling) << "somebody is there";
+
+    controls.state.values.peers[0].remoteMuted = true;
+    controls.callChanged();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(stage.audioStage()->values().peerMuted);
+    controls.state.values.onHold = true;
+    controls.callChanged();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(stage.audioStage()->values().peerMuted) << "no muted pill while held";
+    EXPECT_TRUE(stage.audioStage()->values().dim);
+
+    controls.state.values.onHold = false;
+    controls.state.values.hasLocalVideo = true;
+    controls.callChanged();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(stage.arrangement(), StageArrangement::directVideo);
+    ASSERT_TRUE(stage.pip());
+    EXPECT_TRUE(stage.pip()->content().isLocal);
+    EXPECT_FALSE(stage.audioStage());
+
+    // The swap keeps the arrangement and gives the window a fresh place for the other person.
+    QTest::mouseClick(stage.pip(), Qt::LeftButton);
+    EXPECT_TRUE(controls.swapped);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(stage.pip());
+    EXPECT_FALSE(stage.pip()->content().isLocal);
+    EXPECT_EQ(stage.pip()->content().name, QStringLiteral("Мама"));
+    EXPECT_EQ(stage.pip()->placement(), PipResizeRules::State{});
+
+    controls.state.values.cameraOff = true;
+    controls.state.values.remoteVideo = {QStringLiteral("u1")};
+    controls.callChanged();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stage.arrangement(), StageArrangement::directVideo);
+    EXPECT_FALSE(stage.pip()) << "the own camera off: no window, whatever the swap";
+}
