@@ -2,32 +2,16 @@
 
 namespace qelt {
 
-bool CallStageControls::directShowsVideo() const
+std::vector<CallUI::ScreenModel::Tile> screenTiles(const CallStageControls& controls)
 {
-    if (!isDirectOneToOne())
-        return false;
-    if (showsLocalVideo())
-        return true;
-    const QList<CallUI::Peer> peers = call().peers();
-    if (peers.isEmpty())
-        return false;
-    const CallUI::Peer& first = peers.first();
-    return !first.remoteCameraOff && !first.remoteHold && call().hasRemoteVideo(first.id);
-}
-
-std::vector<CallUI::ScreenModel::Tile> CallStageControls::tiles() const
-{
-    CallScreenState& state = call();
-    std::vector<CallUI::ScreenModel::Tile> list =
-        CallUI::ScreenModel::tiles(state.muted(), state.localSpeaking(), state.cameraOff(), peopleRows(),
-                                   invitedRows(), state.localLevel(), myAvatarUrl());
-    if (state.isScreenSharing()) {
-        for (auto& tile : list) {
+    std::vector<CallUI::ScreenModel::Tile> tiles = controls.tiles();
+    if (controls.call().isScreenSharing()) {
+        for (auto& tile : tiles) {
             if (tile.isLocal())
                 tile.mirror = false;
         }
     }
-    return list;
+    return tiles;
 }
 
 } // namespace qelt

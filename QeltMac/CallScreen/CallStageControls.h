@@ -1,7 +1,7 @@
 #pragma once
 // What the participant stage, the header and the participant sheet ask of the call
 // screen's controller beside the call itself: the facts it derives (title, one-to-one
-// view, avatars, people rows), the view state it keeps for the screen (focus, the open
+// view, avatars, the tiles), the view state it keeps for the screen (focus, the open
 // sheet, the swapped picture-in-picture, the open link diagram) and the actions it runs.
 // The controller lives above the views, so they see it through this port. `changed`
 // comes after every change of the view state and of the facts. Main thread only.
@@ -33,9 +33,10 @@ public:
     virtual QString screenTitle() const = 0;
     virtual std::optional<QString> directAvatarURL() const = 0;
     virtual std::optional<QString> myAvatarUrl() const = 0;
-    // The participants and the invited, with the names and avatars the people book knows.
-    virtual std::vector<CallUI::Peer> peopleRows() const = 0;
-    virtual std::vector<InvitedPeer> invitedRows() const = 0;
+    // A one-to-one view in which the own camera is on or the other person's video is there.
+    virtual bool directShowsVideo() const = 0;
+    // One tile per person of the call, the user first, as the people book completes them.
+    virtual std::vector<CallUI::ScreenModel::Tile> tiles() const = 0;
     virtual bool canOpenChat() const = 0;
     // The controller's clock; the status line is read again at each of its ticks.
     virtual Date now() const = 0;
@@ -73,15 +74,16 @@ public:
     virtual std::optional<QString> moderationError() const = 0;
     virtual void showToast(const QString& text) = 0;
 
-    // Derived from the call and the facts above.
+    // Derived from the call.
     bool showsLocalVideo() const { return call().hasLocalVideo() && !call().cameraOff(); }
-    bool directShowsVideo() const;
     bool held() const { return call().onHold() || call().heldByPeer(); }
-    // The tile list of the screen: the own tile unmirrored while the screen is shared.
-    std::vector<CallUI::ScreenModel::Tile> tiles() const;
 
 Q_SIGNALS:
     void changed();
 };
+
+// The tiles the screen shows: the controls', with the own tile never mirrored while the
+// own screen is shared.
+std::vector<CallUI::ScreenModel::Tile> screenTiles(const CallStageControls& controls);
 
 } // namespace qelt

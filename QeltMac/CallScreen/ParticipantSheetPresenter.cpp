@@ -89,7 +89,7 @@ void ParticipantSheetPresenter::refresh()
         }
         return;
     }
-    const std::optional<CallUI::ScreenModel::Tile> tile = sheetTile(m_controls.tiles(), id);
+    const std::optional<CallUI::ScreenModel::Tile> tile = sheetTile(screenTiles(m_controls), id);
     if (!m_up) {
         // A tile without a sheet never opens one.
         if (!tile)

@@ -238,7 +238,7 @@ std::vector<QWidget*> ParticipantStage::stripCells() const { return m_strip; }
 
 void ParticipantStage::refresh()
 {
-    const std::vector<Tile> tiles = m_controls.tiles();
+    const std::vector<Tile> tiles = screenTiles(m_controls);
     StageArrangement arrangement = StageArrangement::grid;
     const std::optional<QString> focused = focus(tiles);
     if (m_controls.directShowsVideo())
@@ -547,7 +547,7 @@ DirectMainPicture::DirectMainPicture(CallStageControls& controls, rtc::Thread* v
 void DirectMainPicture::refresh()
 {
     const DirectStageRoles roles =
-        DirectStageRoles::make(m_controls.tiles(), m_controls.showsLocalVideo(), m_controls.pipSwapped(),
+        DirectStageRoles::make(screenTiles(m_controls), m_controls.showsLocalVideo(), m_controls.pipSwapped(),
                                m_controls.screenTitle(), m_controls.myAvatarUrl(), m_controls.directAvatarURL());
     const Tile& main = roles.main;
     bool video = false;

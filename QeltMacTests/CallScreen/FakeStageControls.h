@@ -48,13 +48,21 @@ public:
     QString screenTitle() const override { return title; }
     std::optional<QString> directAvatarURL() const override { return directAvatar; }
     std::optional<QString> myAvatarUrl() const override { return myAvatar; }
-    std::vector<CallUI::Peer> peopleRows() const override
+    bool directShowsVideo() const override
     {
-        return {state.values.peers.begin(), state.values.peers.end()};
+        if (!isDirectOneToOne())
+            return false;
+        if (showsLocalVideo())
+            return true;
+        const auto& peers = state.values.peers;
+        return !peers.isEmpty() && !peers.first().remoteCameraOff && !peers.first().remoteHold &&
+               state.values.remoteVideo.contains(peers.first().id);
     }
-    std::vector<InvitedPeer> invitedRows() const override
+    std::vector<CallUI::ScreenModel::Tile> tiles() const override
     {
-        return {state.values.orderedInvited.begin(), state.values.orderedInvited.end()};
+        const auto& v = state.values;
+        return CallUI::ScreenModel::tiles(v.muted, v.localSpeaking, v.cameraOff, {v.peers.begin(), v.peers.end()},
+                                          {v.orderedInvited.begin(), v.orderedInvited.end()}, v.localLevel, myAvatar);
     }
     bool canOpenChat() const override { return chat; }
     Date now() const override { return {}; }

@@ -263,3 +263,14 @@ TEST(ParticipantStage, AOneToOneCallShowsTheWindowWithVideoAndTheAudioStageWitho
     EXPECT_EQ(stage.arrangement(), StageArrangement::directVideo);
     EXPECT_FALSE(stage.pip()) << "the own camera off: no window, whatever the swap";
 }
+
+TEST(ScreenTiles, TheOwnTileIsNeverMirroredWhileTheScreenIsShared)
+{
+    FakeStageControls controls;
+    controls.state.values.peers = {peer(QStringLiteral("u1"), QStringLiteral("Мама"))};
+    ASSERT_TRUE(screenTiles(controls).front().mirror) << "the own camera is mirrored";
+    controls.state.values.screenSharing = true;
+    const auto tiles = screenTiles(controls);
+    EXPECT_FALSE(tiles.front().mirror);
+    EXPECT_EQ(tiles.size(), 2u);
+}
