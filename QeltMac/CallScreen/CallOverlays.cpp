@@ -20,6 +20,14 @@ using CallUI::ScreenModel::Banner;
 
 const CallViewColors& colors() { return CallViewColors::shared(); }
 
+// As wide as it is given, as high as its texts need at that width.
+QSizePolicy wrapping()
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    return policy;
+}
+
 QFont sized(double size, QFont::Weight weight) { return ViewTheme::current().sizeFont(size, weight); }
 
 void paintSymbol(QPainter& painter, const QString& symbol, double points, const QRectF& column, const QColor& color)
@@ -42,7 +50,7 @@ double symbolHeight(double points) { return std::ceil(KitIcons::boxFor(points));
 CallBannerView::CallBannerView(Banner banner, QWidget* parent) : QWidget(parent), m_banner(std::move(banner))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(wrapping());
     setAccessibleName(m_banner.text());
 }
 
@@ -115,7 +123,7 @@ constexpr double holdSymbol = 26;
 CallHoldBanner::CallHoldBanner(bool mine, bool group, QWidget* parent) : QWidget(parent), m_mine(mine), m_group(group)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(wrapping());
     setAccessibleName(title() + QStringLiteral(". ") + hint());
 }
 
@@ -184,7 +192,7 @@ PeerNoticeCard::PeerNoticeCard(CallUI::Chrome::PeerNotice notice, std::function<
 {
     if (!m_announce)
         m_announce = [](const QString& text) { CallAnnouncer::shared().announce(text); };
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(wrapping());
     m_avatar = new CallAvatarWidget(
         CallAvatar{m_notice.avatarUrl, m_notice.name, noticeAvatarRadius, colors().incomingAvatar, 2}, this);
     m_close = new CallSymbolButton({QStringLiteral("xmark"), 18, colors().textSecondary, 0, Qt::transparent, 0, noticeClose},
@@ -351,7 +359,7 @@ constexpr int pillHeight = 56;
 WaitingCallCard::WaitingCallCard(WaitingCall waiting, Actions actions, bool busy, QWidget* parent)
     : QWidget(parent), m_waiting(std::move(waiting)), m_actions(std::move(actions))
 {
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(wrapping());
     m_accept = new CallPillButton(QStringLiteral("phone.fill"), acceptTitle, colors().waitingAccept, this);
     m_decline = new CallPillButton(QStringLiteral("phone.down.fill"), CallUI::CallScreen::waitingDecline,
                                    colors().waitingDecline, this);

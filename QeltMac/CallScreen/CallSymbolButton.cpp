@@ -4,6 +4,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QFocusEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -43,12 +44,19 @@ void CallSymbolButton::paintLabel(QPainter& painter)
     const double box = KitIcons::boxFor(m_look.symbolPoints);
     KitIcons::paint(painter, m_look.symbol,
                     QRectF(square.center().x() - box / 2, square.center().y() - box / 2, box, box), m_look.symbolColor);
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setOpacity(1);
         painter.setPen(QPen(QColor(255, 255, 255, 200), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(square.adjusted(1, 1, -1, -1), 8, 8);
     }
+}
+
+void CallSymbolButton::focusInEvent(QFocusEvent* event)
+{
+    // The ring shows where the keyboard is, not where a click left the focus.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    PressDimButton::focusInEvent(event);
 }
 
 namespace {
@@ -80,6 +88,8 @@ QSize CallPillButton::minimumSizeHint() const { return {int(2 * pillPadding + Ki
 
 void CallPillButton::paintLabel(QPainter& painter)
 {
+    if (!isEnabled())
+        painter.setOpacity(painter.opacity() * 0.5);
     const QRectF area(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_fill);

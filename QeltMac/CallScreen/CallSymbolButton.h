@@ -33,9 +33,11 @@ public:
 
 protected:
     void paintLabel(QPainter& painter) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     Look m_look;
+    bool m_keyboardFocus = false;
 };
 
 // A pill: symbol and title in white over a rounded fill, as wide as it is given and at

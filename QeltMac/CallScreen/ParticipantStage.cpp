@@ -76,7 +76,7 @@ public:
     StageCell(CellKind kind, QWidget* view, QWidget* parent) : QWidget(parent), m_kind(kind), m_view(view)
     {
         view->setParent(this);
-        view->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        m_ring->hide();
         setFocusPolicy(Qt::TabFocus);
         m_single.setSingleShot(true);
         m_single.setInterval(QApplication::doubleClickInterval());
@@ -91,7 +91,12 @@ public:
     std::function<void()> onDoubleClick;
 
 protected:
-    void resizeEvent(QResizeEvent*) override { m_view->setGeometry(rect()); }
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_view->setGeometry(rect());
+        m_ring->setGeometry(rect());
+        m_ring->raise();
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
@@ -114,30 +119,36 @@ protected:
         if (onDoubleClick)
             onDoubleClick();
     }
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(255, 255, 255, 200), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
-    }
     void focusInEvent(QFocusEvent* event) override
     {
         QWidget::focusInEvent(event);
-        raise();
-        update();
+        m_ring->setVisible(event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason);
     }
     void focusOutEvent(QFocusEvent* event) override
     {
         QWidget::focusOutEvent(event);
-        update();
+        m_ring->hide();
     }
 
 private:
+    // Where the keyboard is, over the tile view.
+    class Ring final : public QWidget {
+    public:
+        explicit Ring(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(255, 255, 255, 220), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
+        }
+    };
+
     const CellKind m_kind;
     QWidget* m_view;
+    Ring* m_ring = new Ring(this);
     QTimer m_single;
     bool m_doubled = false;
 };
@@ -351,7 +362,12 @@ void ParticipantStage::rebuild(StageArrangement arrangement, const std::vector<T
         m_scroll = new QScrollArea(this);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // The stage's own background shows through.
+        QPalette clear = m_scroll->palette();
+        clear.setColor(QPalette::Window, Qt::transparent);
+        clear.setColor(QPalette::Base, Qt::transparent);
+        m_scroll->setPalette(clear);
+        m_scroll->setAutoFillBackground(false);
         m_scroll->viewport()->setAutoFillBackground(false);
         m_gridContent = new QWidget;
         m_gridContent->setAutoFillBackground(false);

@@ -3,18 +3,17 @@
 #include "CallScreen/CallChrome.h"
 #include "CallScreen/CallSymbolButton.h"
 #include "CallViews/CallViewColors.h"
-#include "FakeStageControls.h"
+#include "CallScreen/FixedStageControls.h"
 
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 using namespace qelt;
-using namespace qelt::test;
 
 TEST(CallScreenHeader, InvitesByTheViewAndOffersTheChatOnlyWhenItMayOpen)
 {
-    FakeStageControls controls;
+    FixedStageControls controls;
     controls.oneToOne = true;
     CallScreenHeader header(controls);
     header.resize(480, header.heightForWidth(480));
@@ -60,7 +59,7 @@ TEST(CallScreenHeader, AllowsTwoStatusLinesFrom25CharactersOrWithAnError)
 
 TEST(CallScreenHeader, ReadsTheStatusOfTheViewInTheErrorColourAndShadowsOverVideo)
 {
-    FakeStageControls controls;
+    FixedStageControls controls;
     controls.oneToOne = true;
     controls.state.values.statusText = QStringLiteral("Соединяем…");
     CallScreenHeader header(controls);
@@ -79,8 +78,8 @@ TEST(CallScreenHeader, ReadsTheStatusOfTheViewInTheErrorColourAndShadowsOverVide
     // A group reads the group status: the base text with the count of people.
     controls.oneToOne = false;
     controls.state.values.lastError.reset();
-    controls.state.values.peers = {peer(QStringLiteral("a"), QStringLiteral("Аня")),
-                                   peer(QStringLiteral("b"), QStringLiteral("Борис"))};
+    controls.state.values.peers = {connectedPeer(QStringLiteral("a"), QStringLiteral("Аня")),
+                                   connectedPeer(QStringLiteral("b"), QStringLiteral("Борис"))};
     controls.state.values.talkStartedAt = Date::now();
     controls.callChanged();
     QCoreApplication::processEvents();

@@ -2,7 +2,7 @@
 
 #include "CallScreen/CallSymbolButton.h"
 #include "CallScreen/ParticipantSheet.h"
-#include "FakeStageControls.h"
+#include "CallScreen/FixedStageControls.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QMessageBox>
@@ -10,12 +10,11 @@
 #include <gtest/gtest.h>
 
 using namespace qelt;
-using namespace qelt::test;
 
 namespace {
 
 struct SheetRig {
-    FakeStageControls controls;
+    FixedStageControls controls;
     QWidget screen;
     ParticipantSheetPresenter* presenter;
 
@@ -23,8 +22,8 @@ struct SheetRig {
     {
         controls.oneToOne = false;
         controls.state.values.direct = false;
-        controls.state.values.peers = {peer(QStringLiteral("u1"), QStringLiteral("Аня")),
-                                       peer(QStringLiteral("u2"), QStringLiteral("Борис"))};
+        controls.state.values.peers = {connectedPeer(QStringLiteral("u1"), QStringLiteral("Аня")),
+                                       connectedPeer(QStringLiteral("u2"), QStringLiteral("Борис"))};
         InvitedPeer invited;
         invited.id = QStringLiteral("u3");
         invited.name = QStringLiteral("Вера");
@@ -56,7 +55,7 @@ TEST(ParticipantSheetPresenter, OpensOnlyForATileWithASheet)
 
 TEST(ParticipantSheetPresenter, GradesTheLinkOfTheParticipantAndUnknownForOthers)
 {
-    QList<CallUI::Peer> peers{peer(QStringLiteral("u1"), QStringLiteral("Аня"))};
+    QList<CallUI::Peer> peers{connectedPeer(QStringLiteral("u1"), QStringLiteral("Аня"))};
     peers[0].connection = CallConnectionState::failed;
     EXPECT_EQ(ParticipantSheetPresenter::linkGrade(peers, QStringLiteral("u1"), false),
               CallLinkReport::peerGrade(peers[0].linkInput(), false));

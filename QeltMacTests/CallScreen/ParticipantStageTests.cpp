@@ -2,7 +2,7 @@
 
 #include "CallScreen/DirectAudioStage.h"
 #include "CallScreen/DirectPip.h"
-#include "FakeStageControls.h"
+#include "CallScreen/FixedStageControls.h"
 
 #include "api/media_stream_interface.h"
 
@@ -12,13 +12,12 @@
 #include <gtest/gtest.h>
 
 using namespace qelt;
-using namespace qelt::test;
 using CallUI::ScreenModel::Tile;
 
 namespace {
 
 struct StageRig {
-    FakeStageControls controls;
+    FixedStageControls controls;
     std::unique_ptr<ParticipantStage> stage;
 
     // A group call with `others` people besides the user.
@@ -37,7 +36,7 @@ struct StageRig {
     {
         controls.state.values.peers.clear();
         for (int i = 1; i <= others; ++i)
-            controls.state.values.peers << peer(QStringLiteral("u%1").arg(i), QStringLiteral("Гость %1").arg(i));
+            controls.state.values.peers << connectedPeer(QStringLiteral("u%1").arg(i), QStringLiteral("Гость %1").arg(i));
     }
 };
 
@@ -217,9 +216,9 @@ TEST(DirectStageRoles, PicksTheMainPictureAndTheWindowByCameraAndSwap)
 
 TEST(ParticipantStage, AOneToOneCallShowsTheWindowWithVideoAndTheAudioStageWithout)
 {
-    FakeStageControls controls;
+    FixedStageControls controls;
     controls.oneToOne = true;
-    controls.state.values.peers = {peer(QStringLiteral("u1"), QStringLiteral("Мама"))};
+    controls.state.values.peers = {connectedPeer(QStringLiteral("u1"), QStringLiteral("Мама"))};
     ParticipantStage stage(controls, nullptr);
     stage.resize(900, 640);
     stage.show();
@@ -266,8 +265,8 @@ TEST(ParticipantStage, AOneToOneCallShowsTheWindowWithVideoAndTheAudioStageWitho
 
 TEST(ScreenTiles, TheOwnTileIsNeverMirroredWhileTheScreenIsShared)
 {
-    FakeStageControls controls;
-    controls.state.values.peers = {peer(QStringLiteral("u1"), QStringLiteral("Мама"))};
+    FixedStageControls controls;
+    controls.state.values.peers = {connectedPeer(QStringLiteral("u1"), QStringLiteral("Мама"))};
     ASSERT_TRUE(screenTiles(controls).front().mirror) << "the own camera is mirrored";
     controls.state.values.screenSharing = true;
     const auto tiles = screenTiles(controls);

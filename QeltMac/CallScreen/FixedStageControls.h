@@ -1,15 +1,16 @@
 #pragma once
 // The controls of a call screen whose facts are set from outside, over a call whose state
-// is set from outside; what the views ask of them is recorded.
+// is set from outside: the screenshot program and the view tests show the call screen
+// with them. What the views ask of them is recorded. Main thread only.
 
 #include "CallScreen/CallStageControls.h"
 #include "CallWindows/FixedCallState.h"
 
 #include <QtCore/QStringList>
 
-namespace qelt::test {
+namespace qelt {
 
-class FakeStageControls final : public CallStageControls {
+class FixedStageControls final : public CallStageControls {
 public:
     FixedCallState state;
     std::optional<bool> oneToOne;
@@ -137,7 +138,8 @@ public:
     void showToast(const QString& text) override { toasts << text; }
 };
 
-inline CallUI::Peer peer(const QString& id, const QString& name)
+// A connected participant.
+inline CallUI::Peer connectedPeer(const QString& id, const QString& name)
 {
     CallUI::Peer row;
     row.id = id;
@@ -146,4 +148,4 @@ inline CallUI::Peer peer(const QString& id, const QString& name)
     return row;
 }
 
-} // namespace qelt::test
+} // namespace qelt
