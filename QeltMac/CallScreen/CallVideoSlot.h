@@ -1,6 +1,7 @@
 #pragma once
-// Where a stage view draws one video: the call's video surface over the media's thread,
-// or its placeholder where there is no thread (screenshots, tests).
+// One video of the call screen: the call's video surface, drawing the track through a
+// video view over the media's thread, or its placeholder where there is no thread
+// (screenshots, tests).
 
 #include "CallMedia/CallScreenState.h"
 

@@ -3,6 +3,7 @@
 #include "CallScreen/CallChrome.h"
 #include "CallViews/CallAvatar.h"
 #include "CallViews/CallViewColors.h"
+#include "CallViews/PendingHalo.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -28,10 +29,12 @@ QFont pillFont() { return ViewTheme::current().sizeFont(16); }
 
 DirectAudioStage::DirectAudioStage(Values values, QWidget* parent) : QWidget(parent), m_values(std::move(values))
 {
-    m_halo = new QWidget(this);
+    m_halo = new PendingHalo(32, haloSpread, haloPeriod, this);
     m_halo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_avatar = new CallAvatarWidget(CallAvatar{m_values.avatarUrl, m_values.name, 32, colors().avatar, 2}, this);
+    m_avatar = new CallAvatarWidget(CallAvatar{m_values.avatarUrl, m_values.name, 32, colors().avatar, 2});
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_halo->setContent(m_avatar);
+    m_halo->setActive(m_values.calling);
     m_dim = new QGraphicsOpacityEffect(this);
     m_dim->setOpacity(dimOpacity);
     m_dim->setEnabled(m_values.dim);
@@ -45,6 +48,7 @@ void DirectAudioStage::setValues(Values values)
         return;
     m_values = std::move(values);
     m_dim->setEnabled(m_values.dim);
+    m_halo->setActive(m_values.calling);
     setAccessibleName(m_values.peerMuted ? CallUI::Chrome::peerMutedLine : QString());
     arrange();
     update();
@@ -52,7 +56,7 @@ void DirectAudioStage::setValues(Values values)
 
 bool DirectAudioStage::dimmed() const { return m_dim->isEnabled(); }
 
-bool DirectAudioStage::haloActive() const { return m_values.calling; }
+bool DirectAudioStage::haloActive() const { return m_halo->isActive(); }
 
 double DirectAudioStage::avatarSize() const
 {
@@ -95,9 +99,9 @@ void DirectAudioStage::arrange()
 {
     const QRect avatar = avatarRect();
     m_avatar->setAvatar(CallAvatar{m_values.avatarUrl, m_values.name, avatar.width() / 2.0, colors().avatar, 2});
-    m_avatar->move(avatar.topLeft());
-    m_halo->setGeometry(rect());
-    m_halo->lower();
+    // The halo is larger than the avatar by the rings' reach and centred on it.
+    m_halo->setRadius(avatar.width() / 2.0);
+    m_halo->move(avatar.center().x() + 1 - m_halo->width() / 2, avatar.center().y() + 1 - m_halo->height() / 2);
 }
 
 void DirectAudioStage::paintEvent(QPaintEvent*)

@@ -13,12 +13,15 @@ class QGraphicsOpacityEffect;
 namespace qelt {
 
 class CallAvatarWidget;
+class PendingHalo;
 
 class DirectAudioStage final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double dimOpacity = 0.38;
     static constexpr double spacing = 18;
+    static constexpr double haloSpread = 0.45;
+    static constexpr double haloPeriod = 2.6;
 
     struct Values {
         QString name;
@@ -51,7 +54,7 @@ private:
     void arrange();
 
     Values m_values;
-    QWidget* m_halo;
+    PendingHalo* m_halo;
     CallAvatarWidget* m_avatar;
     QGraphicsOpacityEffect* m_dim;
 };

@@ -2,11 +2,13 @@
 
 #include "CallScreen/CallChrome.h"
 #include "CallScreen/CallStageControls.h"
+#include "CallMedia/VideoTrackView.h"
 #include "CallScreen/CallVideoSlot.h"
 #include "CallScreen/DirectAudioStage.h"
 #include "CallScreen/DirectPip.h"
-#include "CallScreen/StageTileView.h"
 #include "CallViews/CallAvatar.h"
+#include "CallViews/CallTileView.h"
+#include "CallViews/CallVideoSurface.h"
 #include "CallViews/CallViewColors.h"
 
 #include "api/media_stream_interface.h"
@@ -397,7 +399,7 @@ void ParticipantStage::rebuild(StageArrangement arrangement, const std::vector<T
 QWidget* ParticipantStage::makeCell(const Tile& tile, bool big, bool mini, QWidget* parent)
 {
     const CellKind kind = big ? CellKind::focused : (mini ? CellKind::strip : CellKind::grid);
-    auto* made = new StageCell(kind, makeStageTileView(m_videoThread, nullptr), parent);
+    auto* made = new StageCell(kind, new CallTileView, parent);
     QPointer<CallStageControls> controls(&m_controls);
     const QString id = tile.id;
     if (kind == CellKind::grid) {
@@ -443,8 +445,19 @@ void ParticipantStage::updateCell(QWidget* widget, const Tile& tile, bool big, b
         if (controls)
             controls->reinvite(person);
     };
-    updateStageTileView(*stageCell->view(), tile, video ? track(tile) : CallVideoTrack(), video, big, mini,
-                        std::move(onSwitch), std::move(onReinvite));
+    auto& view = static_cast<CallTileView&>(*stageCell->view());
+    view.setTile(tile);
+    view.setBig(big);
+    view.setMini(mini);
+    view.setShowsVideo(video);
+    view.setOnSwitchCamera(std::move(onSwitch));
+    view.setOnReinvite(std::move(onReinvite));
+    // The video view is made once the tile first shows video, and kept.
+    CallVideoSurface* surface = view.videoSurface();
+    if (video && m_videoThread && !surface->video())
+        surface->setVideo(new VideoTrackView(*m_videoThread));
+    if (VideoTrackView* videoView = surface->video())
+        videoView->setTrack(video ? track(tile) : CallVideoTrack());
 
     TileActions actions;
     actions.label = tile.speech();

@@ -204,6 +204,7 @@ TEST(DirectAudioStage, SizesTheAvatarToTheWindowAndDims)
     DirectAudioStage stage({QStringLiteral("Мама"), std::nullopt, true, false, false, 0});
     stage.resize(480, 720);
     EXPECT_DOUBLE_EQ(stage.avatarSize(), 164);
+    EXPECT_TRUE(stage.haloActive()) << "the call is still being placed";
     EXPECT_EQ(stage.avatarRect().center().x(), 240 - 1);
     EXPECT_TRUE(stage.pillRect().isEmpty());
     stage.resize(90, 90);
