@@ -1,6 +1,7 @@
 #include "Services/CallScreenController.h"
 
 #include "CallScreen/CallScreenControls.h"
+#include "CallScreen/CallStageControls.h"
 
 #include "CallHistory/CallPeopleSource.h"
 #include "CallPorts/CallUI.h"

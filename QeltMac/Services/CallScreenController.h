@@ -27,6 +27,7 @@ namespace qelt {
 class CallDeviceChoices;
 class CallScreenControls;
 class SerialQueue;
+class CallStageControls;
 
 class CallScreenController final : public QObject, public CallScreenControllerPort {
     Q_OBJECT
@@ -138,6 +139,16 @@ public:
     void updateChrome();
     // Whether a screen reader runs; none: the accessibility system's answer.
     void setScreenReader(std::function<bool()> running) { m_screenReader = std::move(running); }
+    // The port the participant stage, the header and the participant sheet read, made on
+    // first use and freed with the controller.
+    CallStageControls& stageControls();
+    // How many cameras are known; none: one.
+    void setCameraCount(std::function<int()> count) { m_cameraCount = std::move(count); }
+    int cameraCount() const { return m_cameraCount ? m_cameraCount() : 1; }
+    bool pipSwapped() const { return m_pipSwapped; }
+    void setPipSwapped(bool swapped);
+    // A message of the call window (a toast).
+    void showMessage(const QString& text);
 
     Date now() const { return m_now; }
     const std::optional<QString>& focusedId() const { return m_focusedId; }
@@ -214,6 +225,9 @@ private:
     std::shared_ptr<CallTimer> m_hideTask;
     Date m_lastArm;
     std::function<bool()> m_screenReader;
+    std::unique_ptr<CallStageControls> m_stageControls;
+    std::function<int()> m_cameraCount;
+    bool m_pipSwapped = false;
 };
 
 } // namespace qelt

@@ -10,6 +10,7 @@
 #include "CallScreen/CallScreenControls.h"
 #include "CallWindows/FixedCallState.h"
 #include "Harness/TestTask.h"
+#include "CallScreen/CallStageControls.h"
 
 #include <gtest/gtest.h>
 
@@ -414,4 +415,58 @@ TEST(CallScreenControllerChrome, AScreenReaderKeepsTheControlsAndAOneToOneVideoC
     video.clock->advance(4.1);
     EXPECT_FALSE(video.controller->chromeVisible());
     EXPECT_TRUE(video.controller->hintVisible()) << "the first hides raise the hint";
+TEST(CallScreenController, TheStagePortFollowsTheOneToOneCallAndKeepsTheScreensViewState)
+{
+    Screen s;
+    s.controller->start();
+    CallStageControls& stage = s.controller->stageControls();
+    EXPECT_EQ(&stage, &s.controller->stageControls()) << "made once";
+    s.settle();
+    EXPECT_TRUE(stage.isDirectOneToOne());
+    EXPECT_FALSE(stage.canOpenChat()) << "nobody joined and no talk yet";
+    s.answer();
+    ASSERT_EQ(s.state.phase(), CallPhase::talking);
+    EXPECT_TRUE(stage.canOpenChat());
+    EXPECT_FALSE(stage.directShowsVideo()) << "a voice call";
+    const auto tiles = stage.tiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_TRUE(tiles[0].isLocal());
+    EXPECT_EQ(tiles[1].id, QStringLiteral("u2"));
+    EXPECT_EQ(stage.screenTitle(), QStringLiteral("u2 name"));
+
+    int changes = 0;
+    QObject::connect(&stage, &CallStageControls::changed, [&] { ++changes; });
+    stage.setPipSwapped(true);
+    stage.setPipSwapped(true);
+    stage.setDiagramOpen(true);
+    EXPECT_TRUE(stage.pipSwapped());
+    EXPECT_TRUE(stage.diagramOpen());
+    EXPECT_EQ(changes, 2) << "a change each, none for the same value";
+
+    // Full screen from the sheet: the sheet closes first, the focus comes once it has gone.
+    stage.setParticipantId(QStringLiteral("u2"));
+    stage.showFullscreen(QStringLiteral("u2"));
+    EXPECT_FALSE(stage.participantId());
+    EXPECT_FALSE(stage.focusedId());
+    stage.runAfterParticipant();
+    EXPECT_EQ(stage.focusedId(), std::optional<QString>(QStringLiteral("u2")));
+    stage.runAfterParticipant();
+    EXPECT_EQ(stage.focusedId(), std::optional<QString>(QStringLiteral("u2"))) << "run once";
+}
+
+TEST(CallScreenController, TheStagePortOffersNoModerationInAOneToOneCallAndReportsARefusal)
+{
+    Screen s;
+    s.controller->start();
+    s.answer();
+    CallStageControls& stage = s.controller->stageControls();
+    EXPECT_TRUE(stage.moderationActions(QStringLiteral("u2")).isEmpty());
+    bool done = true;
+    SharedTask::run([](CallStageControls& c, bool& out) -> QCoro::Task<void> {
+        out = co_await c.moderate(CallModerationAction116::muteMicrophone, QStringLiteral("u2"));
+    }(stage, done));
+    s.settle();
+    EXPECT_FALSE(done);
+    stage.showToast(QStringLiteral("Не удалось выполнить действие"));
+    EXPECT_TRUE(s.host.contains(QStringLiteral("message Не удалось выполнить действие")));
 }
