@@ -11,6 +11,8 @@
 #include "api/media_stream_interface.h"
 
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -151,6 +153,36 @@ private:
     std::optional<QPointF> m_start;
 };
 
+namespace {
+
+// The handle is adjustable for screen readers: increase widens the window by a step,
+// decrease narrows it.
+class PipHandleAccessible final : public QAccessibleWidget {
+public:
+    PipHandleAccessible(PipHandle* handle, DirectPip& pip) : QAccessibleWidget(handle, QAccessible::Slider), m_pip(pip) {}
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == increaseAction())
+            m_pip.adjust(true);
+        else if (name == decreaseAction())
+            m_pip.adjust(false);
+    }
+
+private:
+    DirectPip& m_pip;
+};
+
+QAccessibleInterface* handleFactory(const QString&, QObject* object)
+{
+    if (auto* handle = dynamic_cast<PipHandle*>(object))
+        if (auto* pip = qobject_cast<DirectPip*>(handle->parentWidget()))
+            return new PipHandleAccessible(handle, *pip);
+    return nullptr;
+}
+
+} // namespace
+
 DirectPip::DirectPip(Content content, double bottomInset, std::function<void()> onSwap,
                      std::function<void()> onSwitchCamera, rtc::Thread* videoThread, QWidget* parent)
     : QWidget(parent)
@@ -171,6 +203,11 @@ DirectPip::DirectPip(Content content, double bottomInset, std::function<void()> 
             m_onSwitchCamera();
     });
     m_outline = new PipOutline(this);
+    static const bool accessible = [] {
+        QAccessible::installFactory(handleFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     m_handles[0] = new PipHandle(Rules::Handle::bottomLeft, *this);
     m_handles[1] = new PipHandle(Rules::Handle::topRight, *this);
     m_snap = new QVariantAnimation(this);

@@ -5,6 +5,7 @@
 
 #include "api/media_stream_interface.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,25 @@ TEST(DirectPip, FollowsTheContainerAndItsBottomInset)
     EXPECT_EQ(rig.pip->geometry(), QRect(792, 292, 96, 136)) << "the corner is kept above the bar";
     rig.container.resize(600, 640);
     EXPECT_EQ(rig.pip->geometry(), QRect(492, 292, 96, 136));
+}
+
+TEST(DirectPip, ItsHandlesAreAdjustableByStepsForTheKeyboardAndScreenReaders)
+{
+    PipRig rig;
+    QWidget* handle = rig.pip->handle(Rules::Handle::topRight);
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(handle);
+    ASSERT_TRUE(element && element->actionInterface());
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Изменить размер своего видео"));
+    element->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_DOUBLE_EQ(rig.pip->placement().width, 108);
+    element->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    element->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_DOUBLE_EQ(rig.pip->placement().width, 96) << "never below the smallest";
+    QTest::keyClick(handle, Qt::Key_Up);
+    EXPECT_DOUBLE_EQ(rig.pip->placement().width, 108);
+    EXPECT_EQ(rig.pip->geometry().right(), 792 + 96 - 1) << "keeps its corner";
+    QTest::keyClick(rig.pip, Qt::Key_Space);
+    EXPECT_EQ(rig.swaps, 1);
 }
 
 TEST(DirectAudioStage, SizesTheAvatarToTheWindowAndDims)

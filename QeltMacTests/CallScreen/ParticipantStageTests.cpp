@@ -6,6 +6,7 @@
 
 #include "api/media_stream_interface.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -104,6 +105,28 @@ TEST(ParticipantStage, OneClickOpensTheSheetTwoFocusAndTheOwnTileHasNoSheet)
     EXPECT_EQ(rig.controls.focused, std::optional<QString>(QStringLiteral("u2")));
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     EXPECT_FALSE(rig.controls.participant) << "a double click opens no sheet";
+}
+
+TEST(ParticipantStage, TheKeyboardReachesEachTileAndItsSheetAndFocus)
+{
+    StageRig rig(2);
+    QWidget* guest = rig.stage->cell(QStringLiteral("u2"));
+    ASSERT_TRUE(guest);
+    EXPECT_EQ(guest->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    QTest::keyClick(guest, Qt::Key_Space);
+    EXPECT_EQ(rig.controls.participant, std::optional<QString>(QStringLiteral("u2")));
+    QTest::keyClick(guest, Qt::Key_Return);
+    EXPECT_EQ(rig.controls.focused, std::optional<QString>(QStringLiteral("u2")));
+    // In the focus arrangement Return on the large tile shows everybody again.
+    QTest::keyClick(rig.stage->focusedCell(), Qt::Key_Return);
+    EXPECT_FALSE(rig.controls.focused);
+
+    rig.controls.participant.reset();
+    QTest::keyClick(rig.stage->cell(QStringLiteral("local")), Qt::Key_Space);
+    EXPECT_FALSE(rig.controls.participant) << "the own tile has no sheet";
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(rig.stage->cell(QStringLiteral("u1")));
+    ASSERT_TRUE(element);
+    EXPECT_EQ(element->text(QAccessible::Name), rig.controls.tiles()[1].speech());
 }
 
 TEST(ParticipantStage, FocusShowsOneLargeTileAndTheFirstFourOthersInTheStrip)
