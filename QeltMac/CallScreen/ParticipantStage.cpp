@@ -69,6 +69,16 @@ std::vector<std::vector<Tile>> gridRows(const std::vector<Tile>& tiles, int colu
 
 namespace {
 
+// Views go on the event loop's next turn: the click that changed the arrangement may
+// still be running in one of them.
+void retire(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->deleteLater();
+}
+
 enum class CellKind { grid, focused, strip };
 
 // One participant on the stage: the tile view and the clicks around it. In the grid one
@@ -277,7 +287,8 @@ void ParticipantStage::refresh()
             DirectStageRoles::make(tiles, m_controls.showsLocalVideo(), m_controls.pipSwapped(), m_controls.screenTitle(),
                                    m_controls.myAvatarUrl(), m_controls.directAvatarURL());
         if (!roles.window) {
-            delete m_pip;
+            retire(m_pip);
+            m_pip = nullptr;
             m_pipId.reset();
             break;
         }
@@ -285,7 +296,7 @@ void ParticipantStage::refresh()
         DirectPip::Content content{window.name,         window.avatarUrl, window.isLocal(), track(window),
                                    showsVideo(window), window.mirror,    canSwitchCamera()};
         if (!m_pip || m_pipId != window.id) {
-            delete m_pip;
+            retire(m_pip);
             QPointer<CallStageControls> controls(&m_controls);
             m_pip = new DirectPip(
                 content, m_reserve,
@@ -337,11 +348,11 @@ void ParticipantStage::refresh()
 void ParticipantStage::clearCells()
 {
     for (auto& [id, widget] : m_cells)
-        delete widget;
+        retire(widget);
     m_cells.clear();
     m_focused = nullptr;
     m_strip.clear();
-    delete m_scroll;
+    retire(m_scroll);
     m_scroll = nullptr;
     m_gridContent = nullptr;
 }
@@ -350,11 +361,13 @@ void ParticipantStage::rebuild(StageArrangement arrangement, const std::vector<T
 {
     clearCells();
     if (arrangement != StageArrangement::directVideo) {
-        delete m_pip;
+        retire(m_pip);
+        m_pip = nullptr;
         m_pipId.reset();
     }
     if (arrangement != StageArrangement::directAudio) {
-        delete m_audio;
+        retire(m_audio);
+        m_audio = nullptr;
     } else if (!m_audio) {
         m_audio = new DirectAudioStage({}, this);
         m_audio->setGeometry(rect());
@@ -584,7 +597,7 @@ void DirectMainPicture::refresh()
         video = main.isLocal() ? m_controls.showsLocalVideo() : m_controls.call().hasRemoteVideo(main.id);
     // A change of the main person replaces the surface.
     if (m_video && (main.id != m_shown.id || !video)) {
-        delete m_video;
+        retire(m_video);
         m_video = nullptr;
     }
     m_shown = main;

@@ -8,7 +8,6 @@
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -95,16 +94,19 @@ TEST(ParticipantStage, OneClickOpensTheSheetTwoFocusAndTheOwnTileHasNoSheet)
     QTest::mouseClick(guest, Qt::LeftButton);
     QTRY_COMPARE(rig.controls.participant, std::optional<QString>(QStringLiteral("u1")));
 
+    // A click on the own tile and a double click on a guest, then one click on the first
+    // guest: once that one's sheet is asked for, the two before would have acted too.
     rig.controls.participant.reset();
     rig.controls.calls.clear();
     QTest::mouseClick(rig.stage->cell(QStringLiteral("local")), Qt::LeftButton);
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    EXPECT_TRUE(rig.controls.calls.isEmpty());
-
     QTest::mouseDClick(rig.stage->cell(QStringLiteral("u2")), Qt::LeftButton);
     EXPECT_EQ(rig.controls.focused, std::optional<QString>(QStringLiteral("u2")));
-    QTest::qWait(QApplication::doubleClickInterval() + 50);
-    EXPECT_FALSE(rig.controls.participant) << "a double click opens no sheet";
+    // The double click changed the arrangement: the first guest is now in the strip.
+    rig.controls.setFocusedId(std::nullopt);
+    QTest::mouseClick(rig.stage->cell(QStringLiteral("u1")), Qt::LeftButton);
+    QTRY_COMPARE(rig.controls.participant, std::optional<QString>(QStringLiteral("u1")));
+    EXPECT_EQ(rig.controls.calls,
+              (QStringList{QStringLiteral("focus u2"), QStringLiteral("focus -"), QStringLiteral("sheet u1")}));
 }
 
 TEST(ParticipantStage, TheKeyboardReachesEachTileAndItsSheetAndFocus)
