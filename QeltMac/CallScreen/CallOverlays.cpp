@@ -168,14 +168,8 @@ void CallHoldBanner::paintEvent(QPaintEvent*)
     paintSymbol(painter, QStringLiteral("pause.fill"), 22, QRectF(inner.left(), inner.top(), holdSymbol, inner.height()),
                 colors().holdText);
     const double textWidth = std::max(0.0, inner.width() - holdSymbol - rowSpacing);
-    const CallTextBlock top = titleBlock();
-    const CallTextBlock bottom = hintBlock();
-    const double topHeight = top.height(textWidth);
-    const double column = topHeight + 2 + bottom.height(textWidth);
-    const double x = inner.left() + holdSymbol + rowSpacing;
-    const double y = inner.center().y() - column / 2;
-    top.paint(painter, QRectF(x, y, textWidth, topHeight));
-    bottom.paint(painter, QRectF(x, y + topHeight + 2, textWidth, column - topHeight - 2));
+    CallTextBlock::paintColumn(painter, titleBlock(), hintBlock(), 2, inner.left() + holdSymbol + rowSpacing,
+                               textWidth, inner.center().y());
 }
 
 namespace {
@@ -266,11 +260,7 @@ void PeerNoticeCard::paintEvent(QPaintEvent*)
     const double textWidth = std::max(0.0, width() - x - noticeSpacing - noticeClose);
     const CallTextBlock name{m_notice.name, sized(17, QFont::DemiBold), Qt::white, 1};
     const CallTextBlock status{m_notice.text(), sized(15, QFont::Normal), colors().textSecondary, 1};
-    const double nameHeight = name.height(textWidth);
-    const double column = nameHeight + 1 + status.height(textWidth);
-    const double y = (height() - column) / 2;
-    name.paint(painter, QRectF(x, y, textWidth, nameHeight));
-    status.paint(painter, QRectF(x, y + nameHeight + 1, textWidth, column - nameHeight - 1));
+    CallTextBlock::paintColumn(painter, name, status, 1, x, textWidth, height() / 2.0);
 }
 
 namespace {

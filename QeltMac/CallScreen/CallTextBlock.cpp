@@ -84,4 +84,14 @@ void CallTextBlock::paint(QPainter& painter, const QRectF& area) const
     painter.restore();
 }
 
+void CallTextBlock::paintColumn(QPainter& painter, const CallTextBlock& first, const CallTextBlock& second, double gap,
+                                double x, double width, double centreY)
+{
+    const double firstHeight = first.height(width);
+    const double secondHeight = second.height(width);
+    const double top = centreY - (firstHeight + gap + secondHeight) / 2;
+    first.paint(painter, QRectF(x, top, width, firstHeight));
+    second.paint(painter, QRectF(x, top + firstHeight + gap, width, secondHeight));
+}
+
 } // namespace qelt

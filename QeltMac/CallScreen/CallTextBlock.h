@@ -31,6 +31,9 @@ struct CallTextBlock {
     double idealWidth() const;
     // Paints from the top of `area`.
     void paint(QPainter& painter, const QRectF& area) const;
+    // Paints `first` above `second`, `gap` apart, the two centred on `centreY`.
+    static void paintColumn(QPainter& painter, const CallTextBlock& first, const CallTextBlock& second, double gap,
+                            double x, double width, double centreY);
 };
 
 } // namespace qelt

@@ -3,7 +3,9 @@
 #include "CallScreen/CallSymbolButton.h"
 #include "CallViews/CallViewColors.h"
 
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -188,4 +190,30 @@ TEST(WaitingCallCard, ALongCallerNameWrapsAndTheCardGrows)
     card.setWaiting(WaitingCall::make(QStringLiteral("r2"), QStringLiteral("c2"),
                                       QStringLiteral("Пётр Ильич Чайковский-Воткинский из Клина"), true));
     EXPECT_GT(card.heightForWidth(360), shortName);
+}
+
+TEST(CallBannerView, AClickOnABannerReachesTheTileBeneath)
+{
+    struct Counter final : QWidget {
+        int clicks = 0;
+        void mousePressEvent(QMouseEvent*) override { ++clicks; }
+    };
+    QWidget screen;
+    screen.resize(400, 300);
+    auto* tile = new Counter;
+    tile->setParent(&screen);
+    tile->setGeometry(screen.rect());
+    auto* column = new QWidget(&screen);
+    column->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->setGeometry(0, 0, 400, 200);
+    auto* banner = new CallBannerView(Banner::trouble(NetTroubleCause::noServer), column);
+    banner->setGeometry(10, 10, 380, banner->heightForWidth(380));
+    auto* hold = new CallHoldBanner(true, true, column);
+    hold->setGeometry(10, 100, 380, hold->heightForWidth(380));
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    // Through the window, which finds the widget under the pointer as a real click would.
+    QTest::mouseClick(screen.windowHandle(), Qt::LeftButton, {}, banner->geometry().center());
+    QTest::mouseClick(screen.windowHandle(), Qt::LeftButton, {}, hold->geometry().center());
+    EXPECT_EQ(tile->clicks, 2);
 }
