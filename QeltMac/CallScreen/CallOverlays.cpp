@@ -270,6 +270,28 @@ constexpr double capsulePadY = 8;
 constexpr int barBottom = 14;
 } // namespace
 
+// The hint's capsule: drawn beside the bar's button, but as a sibling of the bar that takes
+// no clicks, so that a click on it reaches what lies beneath (the layer that brings the
+// controls back).
+class HintCapsule final : public QWidget {
+public:
+    explicit HintCapsule(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF capsule(rect());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colors().labelScrim);
+        painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        painter.setFont(sized(15, QFont::Normal));
+        painter.setPen(Qt::white);
+        painter.drawText(capsule, Qt::AlignCenter, HiddenChromeBar::hintText);
+    }
+};
+
 HiddenChromeBar::HiddenChromeBar(bool hint, std::function<void()> onEnd, QWidget* parent)
     : QWidget(parent), m_hint(hint)
 {
@@ -279,7 +301,14 @@ HiddenChromeBar::HiddenChromeBar(bool hint, std::function<void()> onEnd, QWidget
         if (onEnd)
             onEnd();
     });
+    m_capsule = new HintCapsule(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+HiddenChromeBar::~HiddenChromeBar()
+{
+    if (m_capsule && m_capsule->parentWidget() != this)
+        delete m_capsule;
 }
 
 void HiddenChromeBar::setHint(bool hint)
@@ -289,7 +318,7 @@ void HiddenChromeBar::setHint(bool hint)
     m_hint = hint;
     updateGeometry();
     adjustSize();
-    update();
+    syncCapsule();
 }
 
 QSize HiddenChromeBar::capsuleSize() const
@@ -317,23 +346,42 @@ QRect HiddenChromeBar::capsuleRect() const
     return {endSide + int(rowSpacing), (row - capsule.height()) / 2, capsule.width(), capsule.height()};
 }
 
-void HiddenChromeBar::resizeEvent(QResizeEvent*) { m_end->move(0, (height() - barBottom - endSide) / 2); }
-
-void HiddenChromeBar::mousePressEvent(QMouseEvent* event) { event->ignore(); }
-
-void HiddenChromeBar::paintEvent(QPaintEvent*)
+void HiddenChromeBar::syncCapsule()
 {
-    if (!m_hint)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule(capsuleRect());
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colors().labelScrim);
-    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    painter.setFont(sized(15, QFont::Normal));
-    painter.setPen(Qt::white);
-    painter.drawText(capsule, Qt::AlignCenter, hintText);
+    // Beside the bar in its parent; inside the bar when it has none.
+    QWidget* host = parentWidget() ? parentWidget() : this;
+    if (m_capsule->parentWidget() != host)
+        m_capsule->setParent(host);
+    const QRect rect = capsuleRect();
+    m_capsule->setGeometry(host == this ? rect : rect.translated(pos()));
+    m_capsule->setVisible(m_hint && isVisible());
+    if (host != this)
+        m_capsule->raise();
+    // Only the button takes clicks; beside it they reach what lies beneath.
+    setMask(QRegion(m_end->geometry()));
+}
+
+void HiddenChromeBar::resizeEvent(QResizeEvent*)
+{
+    m_end->move(0, (height() - barBottom - endSide) / 2);
+    syncCapsule();
+}
+
+void HiddenChromeBar::moveEvent(QMoveEvent*) { syncCapsule(); }
+
+void HiddenChromeBar::showEvent(QShowEvent*) { syncCapsule(); }
+
+void HiddenChromeBar::hideEvent(QHideEvent*)
+{
+    if (m_capsule->parentWidget() != this)
+        m_capsule->hide();
+}
+
+bool HiddenChromeBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange)
+        syncCapsule();
+    return QWidget::event(event);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "CallScreen/CallScreenModel.h"
 #include "CallScreen/CallTextBlock.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -105,31 +106,38 @@ private:
 };
 
 // The end-call button and, when asked, the hint how to bring the controls back. Only the
-// button takes clicks; a click elsewhere is left to the screen beneath.
+// button takes clicks: the hint is drawn beside it by a sibling that takes none, so that a
+// click there reaches the screen beneath.
 class HiddenChromeBar final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString hintText = QStringLiteral("Подвиньте мышь — появятся кнопки");
 
     HiddenChromeBar(bool hint, std::function<void()> onEnd, QWidget* parent = nullptr);
+    ~HiddenChromeBar() override;
 
     bool hint() const { return m_hint; }
     void setHint(bool hint);
     CallSymbolButton* endButton() const { return m_end; }
-    // Where the hint's capsule is drawn; empty without the hint.
+    // Where the hint's capsule is drawn, in the bar's coordinates; empty without the hint.
     QRect capsuleRect() const;
+    QWidget* capsule() const { return m_capsule; }
 
     QSize sizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QSize capsuleSize() const;
+    void syncCapsule();
     bool m_hint;
     CallSymbolButton* m_end;
+    QPointer<QWidget> m_capsule;
 };
 
 // A second call during a call: hold this one and answer, decline, or add the caller.

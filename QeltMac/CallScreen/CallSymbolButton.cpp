@@ -64,7 +64,7 @@ constexpr double pillRadius = 28;
 constexpr int pillHeight = 56;
 constexpr double pillSymbol = 18;
 constexpr double pillSpacing = 8;
-constexpr double pillPadding = 12;
+constexpr double pillPadding = 8;
 } // namespace
 
 CallPillButton::CallPillButton(QString symbol, const QString& title, QColor fill, QWidget* parent)

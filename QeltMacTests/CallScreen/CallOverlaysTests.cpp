@@ -148,6 +148,40 @@ TEST(HiddenChromeBar, WithoutTheHintIsOnlyTheRedButton)
     EXPECT_FALSE(bar.capsuleRect().intersects(bar.endButton()->geometry()));
 }
 
+TEST(HiddenChromeBar, OnlyTheButtonTakesClicksAndTheHintLetsThemThrough)
+{
+    struct Counter final : QWidget {
+        int clicks = 0;
+        void mousePressEvent(QMouseEvent*) override { ++clicks; }
+    };
+    QWidget screen;
+    screen.resize(500, 200);
+    auto* layer = new Counter;
+    layer->setParent(&screen);
+    layer->setGeometry(screen.rect());
+    int ends = 0;
+    auto* bar = new HiddenChromeBar(true, [&] { ++ends; }, &screen);
+    bar->resize(bar->sizeHint());
+    bar->move(40, 100);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(bar->capsule()->isVisible());
+    EXPECT_EQ(bar->capsule()->geometry(), bar->capsuleRect().translated(bar->pos()));
+
+    QTest::mouseClick(screen.windowHandle(), Qt::LeftButton, {}, bar->capsule()->geometry().center());
+    EXPECT_EQ(layer->clicks, 1) << "a click on the hint reaches the layer beneath";
+    EXPECT_EQ(ends, 0);
+    QTest::mouseClick(screen.windowHandle(), Qt::LeftButton, {}, bar->mapTo(&screen, bar->endButton()->geometry().center()));
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(layer->clicks, 1);
+
+    bar->setHint(false);
+    EXPECT_FALSE(bar->capsule()->isVisible());
+    bar->hide();
+    bar->setHint(true);
+    EXPECT_FALSE(bar->capsule()->isVisible()) << "no hint without its bar";
+}
+
 TEST(WaitingCallCard, OffersMergeOnlyWithItsActionAndIgnoresClicksWhileBusy)
 {
     QStringList done;
