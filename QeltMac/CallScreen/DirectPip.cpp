@@ -241,6 +241,9 @@ QWidget* DirectPip::handle(Rules::Handle which) const { return m_handles[which =
 
 void DirectPip::setContent(Content content)
 {
+    // Most changes of the call (voice levels) leave the window as it is.
+    if (content == m_content)
+        return;
     m_content = std::move(content);
     refreshContent();
 }

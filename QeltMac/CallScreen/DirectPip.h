@@ -61,6 +61,7 @@ public:
         bool showsVideo = false;
         bool mirror = false;
         bool canSwitchCamera = false;
+        friend bool operator==(const Content&, const Content&) = default;
     };
 
     // Placed over `parent`, whose size it follows; `videoThread` draws the video, none

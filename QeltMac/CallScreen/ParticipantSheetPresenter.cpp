@@ -147,7 +147,8 @@ void ParticipantSheetPresenter::refresh()
     }
     m_sheet->setGeometry(sheetRect());
     m_sheet->show();
-    update();
+    if (rebuild)
+        update();
 }
 
 void ParticipantSheetPresenter::moderate(CallModerationAction116 action)

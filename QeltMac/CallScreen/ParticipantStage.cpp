@@ -586,6 +586,8 @@ DirectMainPicture::DirectMainPicture(CallStageControls& controls, rtc::Thread* v
     refresh();
 }
 
+DirectMainPicture::~DirectMainPicture() = default;
+
 void DirectMainPicture::refresh()
 {
     const DirectStageRoles roles =
@@ -595,26 +597,33 @@ void DirectMainPicture::refresh()
     bool video = false;
     if (!main.pending && !main.videoOff)
         video = main.isLocal() ? m_controls.showsLocalVideo() : m_controls.call().hasRemoteVideo(main.id);
+    const CallVideoTrack track =
+        !video ? CallVideoTrack() : main.isLocal() ? m_controls.call().localVideoTrack() : m_controls.call().remoteVideoTrack(main.id);
+    const bool dimmed = m_controls.held();
+    // Voice levels change the call many times a second; the picture only when these do.
+    if (m_refreshed && main.id == m_shown.id && main.name == m_shown.name && main.avatarUrl == m_shown.avatarUrl &&
+        main.mirror == m_shown.mirror && video == showsVideo() && track == m_track && dimmed == m_dimmed)
+        return;
+    m_refreshed = true;
     // A change of the main person replaces the surface.
     if (m_video && (main.id != m_shown.id || !video)) {
         retire(m_video);
         m_video = nullptr;
     }
     m_shown = main;
+    m_track = track;
     if (video) {
         if (!m_video) {
             m_video = makeCallVideoSlot(m_videoThread, this);
             m_video->setGeometry(rect());
             m_video->show();
         }
-        const CallVideoTrack track =
-            main.isLocal() ? m_controls.call().localVideoTrack() : m_controls.call().remoteVideoTrack(main.id);
         setCallVideo(*m_video, track, main.mirror, false);
     }
     static_cast<CallAvatarWidget*>(m_avatar)->setAvatar(
         CallAvatar{main.avatarUrl, main.name, 82, CallViewColors::shared().avatar, 2});
     m_avatar->setVisible(!video);
-    m_dimmed = m_controls.held();
+    m_dimmed = dimmed;
     graphicsEffect()->setEnabled(m_dimmed);
     resizeEvent(nullptr);
     update();

@@ -123,9 +123,10 @@ class DirectMainPicture final : public QWidget {
     Q_OBJECT
 public:
     DirectMainPicture(CallStageControls& controls, rtc::Thread* videoThread, QWidget* parent = nullptr);
+    ~DirectMainPicture() override;
 
     const CallUI::ScreenModel::Tile& shown() const { return m_shown; }
-    bool showsVideo() const { return m_video && m_video->isVisible(); }
+    bool showsVideo() const { return m_video != nullptr; }
     bool dimmed() const { return m_dimmed; }
 
 public Q_SLOTS:
@@ -139,9 +140,11 @@ private:
     CallStageControls& m_controls;
     rtc::Thread* m_videoThread;
     CallUI::ScreenModel::Tile m_shown;
+    CallVideoTrack m_track;
     QWidget* m_video = nullptr;
     QWidget* m_avatar;
     bool m_dimmed = false;
+    bool m_refreshed = false;
 };
 
 } // namespace qelt

@@ -298,3 +298,49 @@ TEST(ScreenTiles, TheOwnTileIsNeverMirroredWhileTheScreenIsShared)
     EXPECT_FALSE(tiles.front().mirror);
     EXPECT_EQ(tiles.size(), 2u);
 }
+
+TEST(ParticipantStage, AVoiceLevelRepaintsNeitherTheMainPictureNorTheWindow)
+{
+    struct Paints final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    };
+    FixedStageControls controls;
+    controls.oneToOne = true;
+    controls.state.values.hasLocalVideo = true;
+    controls.state.values.peers = {connectedPeer(QStringLiteral("u1"), QStringLiteral("Мама"))};
+    QWidget screen;
+    screen.resize(900, 640);
+    auto* main = new DirectMainPicture(controls, nullptr, &screen);
+    main->setGeometry(screen.rect());
+    auto* stage = new ParticipantStage(controls, nullptr, &screen);
+    stage->setGeometry(screen.rect());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(stage->pip());
+    Paints mainPaints, pipPaints;
+    main->installEventFilter(&mainPaints);
+    stage->pip()->installEventFilter(&pipPaints);
+    QCoreApplication::processEvents();
+    mainPaints.count = pipPaints.count = 0;
+
+    for (int i = 1; i <= 10; ++i) {
+        controls.state.values.localSpeaking = true;
+        controls.state.values.localLevel = i / 10.0;
+        controls.state.values.peers[0].level = 1 - i / 10.0;
+        controls.callChanged();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(mainPaints.count, 0);
+    EXPECT_EQ(pipPaints.count, 0);
+
+    controls.state.values.onHold = true;
+    controls.callChanged();
+    QTRY_VERIFY(mainPaints.count > 0);
+    EXPECT_TRUE(main->dimmed());
+}
