@@ -299,17 +299,23 @@ TEST(ScreenTiles, TheOwnTileIsNeverMirroredWhileTheScreenIsShared)
     EXPECT_EQ(tiles.size(), 2u);
 }
 
+namespace {
+
+// Counts the paints of the widgets it watches.
+struct Paints final : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
 TEST(ParticipantStage, AVoiceLevelRepaintsNeitherTheMainPictureNorTheWindow)
 {
-    struct Paints final : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++count;
-            return false;
-        }
-    };
     FixedStageControls controls;
     controls.oneToOne = true;
     controls.state.values.hasLocalVideo = true;
@@ -343,4 +349,26 @@ TEST(ParticipantStage, AVoiceLevelRepaintsNeitherTheMainPictureNorTheWindow)
     controls.callChanged();
     QTRY_VERIFY(mainPaints.count > 0);
     EXPECT_TRUE(main->dimmed());
+}
+
+TEST(ParticipantStage, AVoiceLevelInTheGridRepaintsNoOtherTile)
+{
+    StageRig rig(2);
+    rig.controls.state.values.peers[1].speaking = true;
+    rig.controls.state.values.peers[1].level = 0.2;
+    rig.controls.callChanged();
+    QCoreApplication::processEvents();
+    Paints quiet;
+    const auto views = rig.stage->cell(QStringLiteral("u1"))->findChildren<QWidget*>();
+    for (QWidget* widget : views)
+        widget->installEventFilter(&quiet);
+    rig.stage->cell(QStringLiteral("u1"))->installEventFilter(&quiet);
+    QCoreApplication::processEvents();
+    quiet.count = 0;
+    for (int i = 0; i < 10; ++i) {
+        rig.controls.state.values.peers[1].level = i / 10.0;
+        rig.controls.callChanged();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(quiet.count, 0);
 }
