@@ -25,6 +25,8 @@ public:
     bool diagram = false;
     QSet<CallModerationAction116> moderation;
     bool moderationResult = false;
+    // When set, a moderation answers once it is finished.
+    std::optional<SharedTask> moderationGate;
     std::optional<QString> lastModerationError;
     QStringList calls;
     QStringList toasts;
@@ -132,6 +134,10 @@ public:
     QCoro::Task<bool> moderate(CallModerationAction116 action, QString userId) override
     {
         calls << QStringLiteral("moderate %1 %2").arg(wireName(action), userId);
+        if (moderationGate) {
+            const SharedTask gate = *moderationGate;
+            co_await gate;
+        }
         co_return moderationResult;
     }
     std::optional<QString> moderationError() const override { return lastModerationError; }

@@ -102,6 +102,23 @@ TEST(ParticipantSheetPresenter, AModeratorGetsTheTallSheetAndASuccessfulRemovalC
     EXPECT_TRUE(rig.controls.toasts.isEmpty());
 }
 
+TEST(ParticipantSheetPresenter, ALateModerationAnswerClosesNoOtherPersonsSheet)
+{
+    SheetRig rig;
+    rig.controls.moderation = {CallModerationAction116::muteMicrophone};
+    rig.controls.moderationResult = true;
+    rig.controls.moderationGate = SharedTask();
+    rig.open(QStringLiteral("u1"));
+    ASSERT_TRUE(rig.presenter->sheet());
+    QTest::mouseClick(rig.presenter->sheet()->row(QStringLiteral("Выключить микрофон участника")), Qt::LeftButton);
+    EXPECT_TRUE(rig.presenter->presented()) << "the sheet stays open while the request runs";
+    rig.open(QStringLiteral("u2"));
+    rig.controls.moderationGate->finish();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rig.controls.participant, std::optional<QString>(QStringLiteral("u2")));
+    EXPECT_TRUE(rig.presenter->presented());
+}
+
 TEST(ParticipantSheetPresenter, AFailedModerationKeepsTheSheetAndSaysWhy)
 {
     struct Row {
