@@ -4,6 +4,8 @@
 #include "CallScreen/CallStageControls.h"
 #include "CallScreen/CallSymbolButton.h"
 #include "CallViews/CallViewColors.h"
+#include "CallViews/LinkStripView.h"
+#include "CallViews/StatusWithStrip.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QCoro/QCoroTask>
@@ -24,6 +26,61 @@ CallSymbolButton::Look headerLook(const QString& symbol)
 
 constexpr double titleTop = 6;
 constexpr double columnSpacing = 2;
+
+// A soft dark shadow of radius 4 around the text, drawn as offset copies.
+void paintShadowed(QPainter& painter, const CallTextBlock& block, const QRectF& area, bool shadow)
+{
+    if (shadow) {
+        CallTextBlock dark = block;
+        dark.color = QColor(0, 0, 0, 60);
+        for (const QPointF offset : {QPointF(-1.5, 0), QPointF(1.5, 0), QPointF(0, -1.5), QPointF(0, 1.5),
+                                     QPointF(-1, -1), QPointF(1, 1), QPointF(-1, 1), QPointF(1, -1)})
+            dark.paint(painter, area.translated(offset));
+    }
+    block.paint(painter, area);
+}
+
+// The status line: as wide as its text, wrapping within its line limit where it is narrower.
+class StatusLine final : public QWidget {
+public:
+    explicit StatusLine(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    void set(CallTextBlock block, bool shadow)
+    {
+        if (block.text == m_block.text && block.color == m_block.color && block.maxLines == m_block.maxLines &&
+            shadow == m_shadow)
+            return;
+        m_block = std::move(block);
+        m_shadow = shadow;
+        setAccessibleName(m_block.text);
+        updateGeometry();
+        update();
+    }
+    const CallTextBlock& block() const { return m_block; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return int(std::ceil(m_block.height(width))); }
+    QSize sizeHint() const override
+    {
+        const int width = int(std::ceil(m_block.idealWidth()));
+        return {width, heightForWidth(std::max(width, 1))};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintShadowed(painter, m_block, QRectF(rect()), m_shadow);
+    }
+
+private:
+    CallTextBlock m_block;
+    bool m_shadow = false;
+};
 
 QCoro::Task<void> invite(QPointer<CallStageControls> controls)
 {
@@ -49,6 +106,16 @@ CallScreenHeader::CallScreenHeader(CallStageControls& controls, QWidget* parent)
     connect(m_invite, &QAbstractButton::clicked, this,
             [this] { invite(QPointer<CallStageControls>(&m_controls)); });
     connect(m_message, &QAbstractButton::clicked, this, [this] { m_controls.openChat(); });
+    // With fewer than two link nodes the status and the strip stand one under the other in
+    // the title column; with more, a pair of their own shares a row when it fits. Each
+    // set is shown only in its case.
+    m_status = new StatusLine(this);
+    m_strip = new LinkStripView(this);
+    m_pairStatus = new StatusLine(nullptr);
+    m_pairStrip = new LinkStripView;
+    m_statusWithStrip = new StatusWithStrip(m_pairStatus, m_pairStrip, this);
+    for (LinkStripView* strip : {m_strip, m_pairStrip})
+        connect(strip, &QAbstractButton::clicked, this, [this] { m_controls.setDiagramOpen(!m_controls.diagramOpen()); });
     connect(&m_controls.call(), &CallScreenState::objectWillChange, this, &CallScreenHeader::refresh,
             Qt::QueuedConnection);
     connect(&m_controls, &CallStageControls::changed, this, &CallScreenHeader::refresh);
@@ -72,6 +139,8 @@ CallScreenHeader::Values CallScreenHeader::read(const CallStageControls& control
         values.status = CallUI::Chrome::groupStatus(call.statusText(), values.error, talking, int(call.peers().size()));
     }
     values.canOpenChat = controls.canOpenChat();
+    values.report = call.linkReport();
+    values.diagramOpen = controls.diagramOpen();
     return values;
 }
 
@@ -87,10 +156,15 @@ void CallScreenHeader::refresh()
     Values next = read(m_controls);
     if (next == m_values)
         return;
+    const bool titleChanged = next.title != m_values.title || next.directVideo != m_values.directVideo;
     const bool layoutChanged = next.oneToOne != m_values.oneToOne || next.canOpenChat != m_values.canOpenChat ||
-                               statusLines(next.status, next.error) != statusLines(m_values.status, m_values.error);
+                               next.status != m_values.status || next.error != m_values.error ||
+                               next.directVideo != m_values.directVideo ||
+                               next.report.nodes.size() != m_values.report.nodes.size();
     m_values = std::move(next);
     apply(layoutChanged);
+    if (titleChanged)
+        update();
 }
 
 void CallScreenHeader::apply(bool layoutChanged)
@@ -101,11 +175,20 @@ void CallScreenHeader::apply(bool layoutChanged)
     m_invite->setToolTip(label);
     m_message->setVisible(m_values.canOpenChat);
     setAccessibleName(m_values.title);
+    static_cast<StatusLine*>(statusLine())->set(statusBlock(), shadowed());
+    strip()->setReport(m_values.report);
+    strip()->setOpen(m_values.diagramOpen);
+    const bool paired = sharesRow();
+    if (m_statusWithStrip->isHidden() == paired || m_strip->isHidden() != paired)
+        layoutChanged = true;
+    m_statusWithStrip->setVisible(paired);
+    m_status->setVisible(!paired);
+    m_strip->setVisible(!paired);
     if (layoutChanged) {
         updateGeometry();
         arrange();
+        update();
     }
-    update();
 }
 
 CallTextBlock CallScreenHeader::titleBlock() const
@@ -128,10 +211,18 @@ QRectF CallScreenHeader::titleColumn() const
     return {left, topPadding + titleTop, std::max(0.0, right - left), 0};
 }
 
+int CallScreenHeader::statusAreaHeight(int columnWidth) const
+{
+    if (sharesRow())
+        return m_statusWithStrip->heightForWidth(columnWidth);
+    return int(std::ceil(statusBlock().height(columnWidth))) + int(columnSpacing) + m_strip->sizeHint().height();
+}
+
 int CallScreenHeader::heightForWidth(int width) const
 {
     const double columnWidth = std::max(0.0, width - 2.0 * (sidePadding + buttonSide));
-    const double column = titleTop + titleBlock().height(columnWidth) + columnSpacing + statusBlock().height(columnWidth);
+    const double column =
+        titleTop + titleBlock().height(columnWidth) + columnSpacing + statusAreaHeight(int(columnWidth));
     const double buttons = buttonSide + (m_values.canOpenChat ? columnSpacing + buttonSide : 0);
     return int(std::ceil(topPadding + std::max(column, buttons)));
 }
@@ -142,27 +233,23 @@ void CallScreenHeader::resizeEvent(QResizeEvent*) { arrange(); }
 
 void CallScreenHeader::arrange()
 {
+    const QRectF column = titleColumn();
+    const int top = int(std::ceil(column.top() + titleBlock().height(column.width()) + columnSpacing));
+    const int columnWidth = int(column.width());
+    if (sharesRow()) {
+        m_statusWithStrip->setGeometry(int(column.left()), top, columnWidth, m_statusWithStrip->heightForWidth(columnWidth));
+    } else {
+        const int statusHeight = int(std::ceil(statusBlock().height(column.width())));
+        m_status->setGeometry(int(column.left()), top, columnWidth, statusHeight);
+        const QSize strip = m_strip->sizeHint();
+        m_strip->setGeometry(int(column.center().x()) - strip.width() / 2, top + statusHeight + int(columnSpacing),
+                             strip.width(), strip.height());
+    }
     m_minimize->move(sidePadding, topPadding);
     m_invite->move(width() - sidePadding - buttonSide, topPadding);
     m_message->move(width() - sidePadding - buttonSide, topPadding + buttonSide + int(columnSpacing));
 }
 
-namespace {
-
-// A soft dark shadow of radius 4 around the text, drawn as offset copies.
-void paintShadowed(QPainter& painter, const CallTextBlock& block, const QRectF& area, bool shadow)
-{
-    if (shadow) {
-        CallTextBlock dark = block;
-        dark.color = QColor(0, 0, 0, 60);
-        for (const QPointF offset : {QPointF(-1.5, 0), QPointF(1.5, 0), QPointF(0, -1.5), QPointF(0, 1.5),
-                                     QPointF(-1, -1), QPointF(1, 1), QPointF(-1, 1), QPointF(1, -1)})
-            dark.paint(painter, area.translated(offset));
-    }
-    block.paint(painter, area);
-}
-
-} // namespace
 
 void CallScreenHeader::paintEvent(QPaintEvent*)
 {
@@ -170,12 +257,7 @@ void CallScreenHeader::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF column = titleColumn();
     const CallTextBlock title = titleBlock();
-    const double titleHeight = title.height(column.width());
-    paintShadowed(painter, title, QRectF(column.left(), column.top(), column.width(), titleHeight), shadowed());
-    const CallTextBlock status = statusBlock();
-    paintShadowed(painter, status,
-                  QRectF(column.left(), column.top() + titleHeight + columnSpacing, column.width(),
-                         status.height(column.width())),
+    paintShadowed(painter, title, QRectF(column.left(), column.top(), column.width(), title.height(column.width())),
                   shadowed());
 }
 

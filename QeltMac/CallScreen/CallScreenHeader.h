@@ -4,6 +4,7 @@
 // in a one-to-one call under way, open the call's chat. It follows the call and the
 // controls, updating what changed. Main thread only.
 
+#include "CallPorts/CallLinkReport.h"
 #include "CallScreen/CallTextBlock.h"
 
 #include <QtWidgets/QWidget>
@@ -14,6 +15,8 @@ namespace qelt {
 
 class CallStageControls;
 class CallSymbolButton;
+class LinkStripView;
+class StatusWithStrip;
 
 class CallScreenHeader final : public QWidget {
     Q_OBJECT
@@ -29,6 +32,8 @@ public:
         QString status;
         bool error = false;
         bool canOpenChat = false;
+        CallLinkReport report;
+        bool diagramOpen = false;
         friend bool operator==(const Values&, const Values&) = default;
     };
 
@@ -48,6 +53,11 @@ public:
     CallTextBlock statusBlock() const;
     // Whether the title and status carry the dark shadow (over video).
     bool shadowed() const { return m_values.directVideo; }
+    // The status line and the strip shown now.
+    QWidget* statusLine() const { return sharesRow() ? m_pairStatus : m_status; }
+    LinkStripView* strip() const { return sharesRow() ? m_pairStrip : m_strip; }
+    // With two link nodes or more the status and the strip share a row when they fit.
+    StatusWithStrip* statusWithStrip() const { return m_statusWithStrip; }
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -64,12 +74,19 @@ private:
     void apply(bool layoutChanged);
     void arrange();
     QRectF titleColumn() const;
+    int statusAreaHeight(int columnWidth) const;
+    bool sharesRow() const { return m_values.report.nodes.size() >= 2; }
 
     CallStageControls& m_controls;
     Values m_values;
     CallSymbolButton* m_minimize;
     CallSymbolButton* m_invite;
     CallSymbolButton* m_message;
+    QWidget* m_status;
+    LinkStripView* m_strip;
+    QWidget* m_pairStatus;
+    LinkStripView* m_pairStrip;
+    StatusWithStrip* m_statusWithStrip;
 };
 
 } // namespace qelt

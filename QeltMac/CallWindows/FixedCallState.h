@@ -23,6 +23,7 @@ public:
         NetTroubleCause netTroubleCause = NetTroubleCause::unknown;
         std::optional<QString> netBannerText;
         bool netTrouble = false;
+        CallLinkReport linkReport;
         bool canMinimize = true;
         QList<CallUI::Peer> peers;
         QList<InvitedPeer> orderedInvited;
@@ -60,7 +61,7 @@ public:
     NetTroubleCause netTroubleCause() const override { return values.netTroubleCause; }
     std::optional<QString> netBannerText() const override { return values.netBannerText; }
     bool netTrouble() const override { return values.netTrouble; }
-    CallLinkReport linkReport() const override { return {}; }
+    CallLinkReport linkReport() const override { return values.linkReport; }
     bool canMinimize() const override { return values.canMinimize; }
     QList<CallUI::Peer> peers() const override { return values.peers; }
     QList<InvitedPeer> orderedInvited() const override { return values.orderedInvited; }

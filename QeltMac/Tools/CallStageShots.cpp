@@ -183,6 +183,14 @@ int main(int argc, char** argv)
                 group.state.values.lastError = QStringLiteral("Не удалось подключить Олю");
                 group.state.values.statusText = QStringLiteral("Не удалось подключить Олю — проверьте связь и попробуйте снова");
                 column->addWidget(new CallScreenHeader(group));
+                FixedStageControls linked;
+                groupCall(linked, 3);
+                linked.state.values.linkReport = CallLinkReport::build(
+                    NetTroubleCause::unknown, true, NetKind::wifi, false, false,
+                    {{QStringLiteral("Мама"), CallConnectionState::connected, false, false, false, false, std::nullopt},
+                     {QStringLiteral("Папа"), CallConnectionState::connecting, false, false, false, false, std::nullopt},
+                     {QStringLiteral("Оля"), CallConnectionState::failed, false, false, false, false, std::nullopt}});
+                column->addWidget(new CallScreenHeader(linked));
                 board.resize(size.width(), column->totalHeightForWidth(size.width()));
                 shoot(board, QStringLiteral("header") + suffix);
             }

@@ -3,6 +3,8 @@
 #include "CallScreen/CallChrome.h"
 #include "CallScreen/CallSymbolButton.h"
 #include "CallViews/CallViewColors.h"
+#include "CallViews/LinkStripView.h"
+#include "CallViews/StatusWithStrip.h"
 #include "CallScreen/FixedStageControls.h"
 
 #include <QtTest/QTest>
@@ -86,4 +88,39 @@ TEST(CallScreenHeader, ReadsTheStatusOfTheViewInTheErrorColourAndShadowsOverVide
     EXPECT_EQ(header.values().status,
               CallUI::Chrome::groupStatus(QStringLiteral("Соединяем…"), false, true, 2));
     EXPECT_FALSE(header.shadowed());
+}
+
+TEST(CallScreenHeader, PutsTheStripBesideTheStatusWhenItFitsAndUnderItOtherwise)
+{
+    FixedStageControls controls;
+    controls.oneToOne = false;
+    controls.state.values.statusText = QStringLiteral("12:41");
+    CallScreenHeader header(controls);
+    header.resize(900, header.heightForWidth(900));
+    header.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+    // One node: the strip under the status, no shared row.
+    controls.state.values.linkReport.nodes = {PeerNode{QStringLiteral("А"), QStringLiteral("Аня")}};
+    controls.callChanged();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(header.statusWithStrip()->isVisible());
+    EXPECT_GT(header.strip()->y(), header.statusLine()->y());
+
+    controls.state.values.linkReport.nodes.push_back(PeerNode{QStringLiteral("Б"), QStringLiteral("Борис")});
+    controls.callChanged();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(header.statusWithStrip()->isVisible());
+    EXPECT_EQ(header.strip()->parentWidget(), header.statusWithStrip());
+    EXPECT_TRUE(header.statusWithStrip()->isRow()) << "wide: side by side";
+    const int wide = header.heightForWidth(900);
+    header.resize(200, header.heightForWidth(200));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(header.statusWithStrip()->isRow()) << "narrow: the strip drops below";
+    EXPECT_GT(header.heightForWidth(200), wide);
+
+    QTest::mouseClick(header.strip(), Qt::LeftButton);
+    EXPECT_TRUE(controls.diagram);
+    EXPECT_TRUE(header.strip()->isOpen());
+    QTest::mouseClick(header.strip(), Qt::LeftButton);
+    EXPECT_FALSE(controls.diagram);
 }
