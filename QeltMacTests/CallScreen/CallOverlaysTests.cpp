@@ -2,6 +2,7 @@
 
 #include "CallScreen/CallSymbolButton.h"
 #include "CallViews/CallViewColors.h"
+#include "ScreenTestParts.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -150,13 +151,9 @@ TEST(HiddenChromeBar, WithoutTheHintIsOnlyTheRedButton)
 
 TEST(HiddenChromeBar, OnlyTheButtonTakesClicksAndTheHintLetsThemThrough)
 {
-    struct Counter final : QWidget {
-        int clicks = 0;
-        void mousePressEvent(QMouseEvent*) override { ++clicks; }
-    };
     QWidget screen;
     screen.resize(500, 200);
-    auto* layer = new Counter;
+    auto* layer = new ClickCounter;
     layer->setParent(&screen);
     layer->setGeometry(screen.rect());
     int ends = 0;
@@ -228,13 +225,9 @@ TEST(WaitingCallCard, ALongCallerNameWrapsAndTheCardGrows)
 
 TEST(CallBannerView, AClickOnABannerReachesTheTileBeneath)
 {
-    struct Counter final : QWidget {
-        int clicks = 0;
-        void mousePressEvent(QMouseEvent*) override { ++clicks; }
-    };
     QWidget screen;
     screen.resize(400, 300);
-    auto* tile = new Counter;
+    auto* tile = new ClickCounter;
     tile->setParent(&screen);
     tile->setGeometry(screen.rect());
     auto* column = new QWidget(&screen);

@@ -3,6 +3,7 @@
 #include "CallScreen/DirectAudioStage.h"
 #include "CallScreen/DirectPip.h"
 #include "CallScreen/FixedStageControls.h"
+#include "ScreenTestParts.h"
 
 #include "api/media_stream_interface.h"
 
@@ -299,21 +300,6 @@ TEST(ScreenTiles, TheOwnTileIsNeverMirroredWhileTheScreenIsShared)
     EXPECT_EQ(tiles.size(), 2u);
 }
 
-namespace {
-
-// Counts the paints of the widgets it watches.
-struct Paints final : QObject {
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
-} // namespace
-
 TEST(ParticipantStage, AVoiceLevelRepaintsNeitherTheMainPictureNorTheWindow)
 {
     FixedStageControls controls;
@@ -329,11 +315,11 @@ TEST(ParticipantStage, AVoiceLevelRepaintsNeitherTheMainPictureNorTheWindow)
     screen.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
     ASSERT_TRUE(stage->pip());
-    Paints mainPaints, pipPaints;
+    PaintCounter mainPaints, pipPaints;
     main->installEventFilter(&mainPaints);
     stage->pip()->installEventFilter(&pipPaints);
     QCoreApplication::processEvents();
-    mainPaints.count = pipPaints.count = 0;
+    mainPaints.paints = pipPaints.paints = 0;
 
     for (int i = 1; i <= 10; ++i) {
         controls.state.values.localSpeaking = true;
@@ -342,12 +328,12 @@ TEST(ParticipantStage, AVoiceLevelRepaintsNeitherTheMainPictureNorTheWindow)
         controls.callChanged();
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(mainPaints.count, 0);
-    EXPECT_EQ(pipPaints.count, 0);
+    EXPECT_EQ(mainPaints.paints, 0);
+    EXPECT_EQ(pipPaints.paints, 0);
 
     controls.state.values.onHold = true;
     controls.callChanged();
-    QTRY_VERIFY(mainPaints.count > 0);
+    QTRY_VERIFY(mainPaints.paints > 0);
     EXPECT_TRUE(main->dimmed());
 }
 
@@ -358,17 +344,17 @@ TEST(ParticipantStage, AVoiceLevelInTheGridRepaintsNoOtherTile)
     rig.controls.state.values.peers[1].level = 0.2;
     rig.controls.callChanged();
     QCoreApplication::processEvents();
-    Paints quiet;
+    PaintCounter quiet;
     const auto views = rig.stage->cell(QStringLiteral("u1"))->findChildren<QWidget*>();
     for (QWidget* widget : views)
         widget->installEventFilter(&quiet);
     rig.stage->cell(QStringLiteral("u1"))->installEventFilter(&quiet);
     QCoreApplication::processEvents();
-    quiet.count = 0;
+    quiet.paints = 0;
     for (int i = 0; i < 10; ++i) {
         rig.controls.state.values.peers[1].level = i / 10.0;
         rig.controls.callChanged();
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(quiet.count, 0);
+    EXPECT_EQ(quiet.paints, 0);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What the call screen's view tests share: a layer that asks for a height, as the other
-// views' layers do, and a count of the paints a widget gets.
+// views' layers do, a count of the paints a widget gets and a widget counting the clicks
+// that reach it.
 
 #include <QtCore/QEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QWidget>
 
 namespace qelt {
@@ -14,6 +16,11 @@ struct PaintCounter : QObject {
         paints += event->type() == QEvent::Paint;
         return false;
     }
+};
+
+struct ClickCounter final : QWidget {
+    int clicks = 0;
+    void mousePressEvent(QMouseEvent*) override { ++clicks; }
 };
 
 class LayerBlock final : public QWidget {

@@ -8,9 +8,9 @@
 #include "CallMedia/CallScreenState.h"
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallScreenControls.h"
+#include "CallScreen/CallStageControls.h"
 #include "CallWindows/FixedCallState.h"
 #include "Harness/TestTask.h"
-#include "CallScreen/CallStageControls.h"
 
 #include <gtest/gtest.h>
 
@@ -415,6 +415,8 @@ TEST(CallScreenControllerChrome, AScreenReaderKeepsTheControlsAndAOneToOneVideoC
     video.clock->advance(4.1);
     EXPECT_FALSE(video.controller->chromeVisible());
     EXPECT_TRUE(video.controller->hintVisible()) << "the first hides raise the hint";
+}
+
 TEST(CallScreenController, TheStagePortFollowsTheOneToOneCallAndKeepsTheScreensViewState)
 {
     Screen s;
