@@ -112,6 +112,17 @@ std::vector<Tile> tiles(bool localMuted, bool localSpeaking, bool cameraOff, con
     return out;
 }
 
+std::vector<Tile> shownTiles(std::vector<Tile> tiles, bool screenSharing)
+{
+    if (screenSharing) {
+        for (auto& tile : tiles) {
+            if (tile.isLocal())
+                tile.mirror = false;
+        }
+    }
+    return tiles;
+}
+
 std::optional<QString> validFocus(const std::optional<QString>& focusedId, const std::vector<Tile>& tiles)
 {
     if (!focusedId)

@@ -73,6 +73,9 @@ std::vector<Tile> tiles(bool localMuted, bool localSpeaking, bool cameraOff, con
                         const std::vector<InvitedPeer>& invited, double localLevel,
                         const std::optional<QString>& myAvatarUrl);
 
+// The tiles as the screen shows them: the own tile never mirrored while the own screen is shared.
+std::vector<Tile> shownTiles(std::vector<Tile> tiles, bool screenSharing);
+
 std::optional<QString> validFocus(const std::optional<QString>& focusedId, const std::vector<Tile>& tiles);
 
 struct FocusLayout {

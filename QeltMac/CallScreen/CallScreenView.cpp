@@ -78,14 +78,7 @@ private:
 
 std::vector<CallUI::ScreenModel::Tile> screenTiles(const CallScreenControls& controls)
 {
-    std::vector<CallUI::ScreenModel::Tile> tiles = controls.tiles();
-    if (controls.call().isScreenSharing()) {
-        for (auto& tile : tiles) {
-            if (tile.isLocal())
-                tile.mirror = false;
-        }
-    }
-    return tiles;
+    return CallUI::ScreenModel::shownTiles(controls.tiles(), controls.call().isScreenSharing());
 }
 
 CallScreenView::CallScreenView(CallScreenControls& controls, Makers makers, QWidget* parent)

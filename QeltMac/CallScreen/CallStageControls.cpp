@@ -4,14 +4,7 @@ namespace qelt {
 
 std::vector<CallUI::ScreenModel::Tile> screenTiles(const CallStageControls& controls)
 {
-    std::vector<CallUI::ScreenModel::Tile> tiles = controls.tiles();
-    if (controls.call().isScreenSharing()) {
-        for (auto& tile : tiles) {
-            if (tile.isLocal())
-                tile.mirror = false;
-        }
-    }
-    return tiles;
+    return CallUI::ScreenModel::shownTiles(controls.tiles(), controls.call().isScreenSharing());
 }
 
 } // namespace qelt
