@@ -66,6 +66,8 @@ LinkGrade ParticipantSheetPresenter::linkGrade(const QList<CallUI::Peer>& peers,
     return LinkGrade::unknown;
 }
 
+ParticipantSheet* ParticipantSheetPresenter::sheet() const { return m_sheet; }
+
 QRect ParticipantSheetPresenter::sheetRect() const
 {
     const int wanted = m_actions.isEmpty() ? plainHeight : moderatorHeight;

@@ -35,7 +35,7 @@ public:
     static LinkGrade linkGrade(const QList<CallUI::Peer>& peers, const QString& id, bool onHold);
 
     // None while no sheet is up, or while the person it was for has left.
-    ParticipantSheet* sheet() const { return m_sheet; }
+    ParticipantSheet* sheet() const;
     bool presented() const { return isVisible(); }
     QRect sheetRect() const;
 

@@ -178,6 +178,10 @@ ParticipantStage::ParticipantStage(CallStageControls& controls, rtc::Thread* vid
 
 ParticipantStage::~ParticipantStage() = default;
 
+DirectPip* ParticipantStage::pip() const { return m_pip; }
+
+DirectAudioStage* ParticipantStage::audioStage() const { return m_audio; }
+
 void ParticipantStage::setPanelReserve(double reserve)
 {
     if (reserve == m_reserve)

@@ -81,8 +81,8 @@ public:
     QWidget* focusedCell() const { return m_focused; }
     std::vector<QWidget*> stripCells() const;
     CallUI::ScreenModel::GridLayout gridLayout() const { return m_grid; }
-    DirectPip* pip() const { return m_pip; }
-    DirectAudioStage* audioStage() const { return m_audio; }
+    DirectPip* pip() const;
+    DirectAudioStage* audioStage() const;
 
 public Q_SLOTS:
     void refresh();

@@ -8,8 +8,12 @@
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallScreenView.h"
-#include "CallScreen/PlainCallHeader.h"
-#include "CallScreen/PlainParticipants.h"
+#include "CallScreen/CallOverlays.h"
+#include "CallScreen/CallScreenHeader.h"
+#include "CallScreen/CallStageControls.h"
+#include "CallScreen/ParticipantSheetPresenter.h"
+#include "CallScreen/ParticipantStage.h"
+#include "CallScreen/StageArea.h"
 
 #include "CallHistory/InviteCandidate.h"
 #include "CallViews/IncomingCallView.h"
@@ -128,15 +132,85 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
         if (devices && !controller->devices())
             controller->setDevices(new MacCallDeviceChoices(*devices, controller));
         CallScreenControls& controls = controller->screenControls();
+        CallStageControls& stage = controller->stageControls();
         CallScreenView::Makers makers;
-        const QPointer<CallScreenController> titled(controller);
-        makers.header = [call, titled](CallScreenView&) -> QWidget* {
-            auto* header = new PlainCallHeader(*call, [titled] { return titled ? titled->callTitle() : QString(); });
-            QObject::connect(titled, &CallScreenController::changed, header, &PlainCallHeader::refresh);
-            return header;
+        // Each layer is made once and follows the controls (no video thread: placeholders).
+        makers.header = [&stage](CallScreenView&) -> QWidget* { return new CallScreenHeader(stage); };
+        makers.directVideo = [&stage](CallScreenView&) -> QWidget* { return new DirectMainPicture(stage, nullptr); };
+        makers.hiddenChromeBar = [&controls](CallScreenView&) -> QWidget* {
+            QPointer<CallScreenControls> owner(&controls);
+            auto* bar = new HiddenChromeBar(controls.hintVisible(), [owner] {
+                if (owner)
+                    SharedTask::run(owner->awaitPendingTask());
+            });
+            QObject::connect(&controls, &CallScreenControls::changed, bar,
+                             [bar, owner] { bar->setHint(owner && owner->hintVisible()); });
+            return bar;
         };
-        makers.stage.participants = [&controls](StageArea& area) -> QWidget* {
-            return new PlainParticipants(controls, area);
+        makers.stage.participants = [&stage](StageArea& area) -> QWidget* {
+            auto* people = new ParticipantStage(stage, nullptr);
+            const auto reserve = [people, &area] { people->setPanelReserve(area.shares().panelReserve); };
+            QObject::connect(&area, &StageArea::geometryChanged, people, reserve);
+            reserve();
+            new ParticipantSheetPresenter(stage, &area);
+            return people;
+        };
+        makers.stage.banner = [&controls](StageArea&) -> QWidget* {
+            auto* banner = new CallBannerView(controls.banner().value_or(CallUI::ScreenModel::Banner::restored()));
+            QObject::connect(&controls, &CallScreenControls::changed, banner, [banner, &controls] {
+                if (const auto shown = controls.banner())
+                    banner->setBanner(*shown);
+            });
+            return banner;
+        };
+        makers.stage.holdBanner = [&stage](StageArea&) -> QWidget* {
+            auto* hold = new CallHoldBanner(stage.call().onHold(), !stage.isDirectOneToOne());
+            const auto follow = [hold, &stage] { hold->setHold(stage.call().onHold(), !stage.isDirectOneToOne()); };
+            QObject::connect(&stage, &CallStageControls::changed, hold, follow);
+            QObject::connect(&stage.call(), &CallScreenState::objectWillChange, hold, follow, Qt::QueuedConnection);
+            return hold;
+        };
+        makers.stage.peerNotice = [&controls](StageArea&) -> QWidget* {
+            QPointer<CallScreenControls> owner(&controls);
+            auto* card = new PeerNoticeCard(controls.peerNotice().value_or(CallUI::Chrome::PeerNotice{}), [owner] {
+                if (owner)
+                    owner->dismissNotice();
+            });
+            QObject::connect(&controls, &CallScreenControls::changed, card, [card, &controls] {
+                if (const auto notice = controls.peerNotice())
+                    card->setNotice(*notice);
+            });
+            return card;
+        };
+        makers.stage.waitingCard = [call](StageArea&) -> QWidget* {
+            std::weak_ptr<CoordinatorCallState> weak = call;
+            const auto actions = [weak] {
+                WaitingCallCard::Actions actions;
+                actions.onAccept = [weak] {
+                    if (const auto state = weak.lock())
+                        state->acceptWaiting();
+                };
+                actions.onDecline = [weak] {
+                    if (const auto state = weak.lock())
+                        state->declineWaiting();
+                };
+                actions.onMerge = [weak] {
+                    if (const auto state = weak.lock())
+                        state->coordinator()->mergeWaiting();
+                };
+                return actions;
+            };
+            auto* card = new WaitingCallCard(call->waitingCall().value_or(WaitingCall{}), actions(),
+                                             call->coordinator()->waitingTransition().has_value());
+            QObject::connect(call.get(), &CallScreenState::objectWillChange, card, [card, weak] {
+                const auto state = weak.lock();
+                if (!state)
+                    return;
+                if (const auto waiting = state->waitingCall())
+                    card->setWaiting(*waiting);
+                card->setBusy(state->coordinator()->waitingTransition().has_value());
+            }, Qt::QueuedConnection);
+            return card;
         };
         auto* screen = new CallScreenView(controls, std::move(makers));
         screen->setObjectName(QStringLiteral("callScreen"));
