@@ -54,18 +54,15 @@ private:
     bool m_video;
 };
 
+// The view in a call window's dark root, as the call window shows it.
 bool save(QWidget& content, ViewTheme& theme, const QString& path)
 {
     CallWindowRoot root(&content, theme);
     root.resize(content.size());
-    root.show();
     QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    if (!root.grab().save(path))
-        return false;
+    const bool saved = saveShot(root, path);
     content.setParent(nullptr);
-    std::printf("%s\n", qPrintable(path));
-    return true;
+    return saved;
 }
 
 void addPeople(FixedStageControls& controls, int count)
