@@ -1,6 +1,7 @@
 #include "ChatSearch/NewChatStore.h"
 
 #include "Api/APIClient.h"
+#include "ChatList/ChatListStore.h"
 #include "ChatListSync/ChatsErrorText.h"
 #include "ChatSearch/DirectChatRequest.h"
 #include "ChatsApi/ChatMembershipAPI093.h"
@@ -14,9 +15,43 @@
 
 namespace qelt {
 
-NewChatStore::NewChatStore(bool isGroup, APIClient& api, ChatsAPI& chats, QObject* parent)
-    : QObject(parent), m_isGroup(isGroup), m_api(api), m_chats(chats), m_session(api.requestSession())
+namespace {
+
+QCoro::Task<std::vector<UserSearchResult>> searchOver(APIClient* api, QString query, TaskContext ctx)
 {
+    const UserSearchAPI people{*api};
+    auto search = people.search(std::move(query), std::move(ctx));
+    co_return co_await std::move(search);
+}
+
+QCoro::Task<JSONValue> createOver(ChatsAPI* chats, bool group, QString title, QStringList memberIds, TaskContext ctx)
+{
+    auto request = group ? chats->list.createGroup(title, memberIds, ctx)
+                         : chats->list.createPrivate(title, memberIds, ctx);
+    co_return co_await std::move(request);
+}
+
+} // namespace
+
+NewChatStore::NewChatStore(bool isGroup, Functions functions, QObject* parent)
+    : QObject(parent), m_isGroup(isGroup), m_functions(std::move(functions)), m_session(m_functions.creationSession084)
+{
+}
+
+NewChatStore::NewChatStore(bool isGroup, APIClient& api, ChatsAPI& chats, QObject* parent)
+    : NewChatStore(isGroup,
+                   Functions{[client = &api](QString query, TaskContext ctx) {
+                                 return searchOver(client, std::move(query), std::move(ctx));
+                             },
+                             [list = &chats](bool group, QString title, QStringList memberIds, TaskContext ctx) {
+                                 return createOver(list, group, std::move(title), std::move(memberIds), std::move(ctx));
+                             },
+                             api.requestSession(),
+                             [client = &api](const APIRequestSession& session) { return client->isCurrent(session); }},
+                   parent)
+{
+    m_api = &api;
+    m_chats = &chats;
 }
 
 NewChatStore::~NewChatStore()
@@ -24,31 +59,62 @@ NewChatStore::~NewChatStore()
     m_searchCancel.cancel();
 }
 
-bool NewChatStore::isSessionCurrent() const
+QString NewChatStore::screenTitle() const
 {
-    return m_api.isCurrent(m_session);
+    return m_isGroup ? QStringLiteral("Новая группа") : QStringLiteral("Новый чат");
+}
+
+QString NewChatStore::titleLabel() const
+{
+    return m_isGroup ? QStringLiteral("Название группы") : QStringLiteral("Название (необязательно)");
+}
+
+bool NewChatStore::isCreationCurrent084(const std::optional<APIRequestSession>& session, const TaskContext& ctx) const
+{
+    const std::optional<APIRequestSession> checked = session ? session : m_session;
+    if (ctx.isCancelled())
+        return false;
+    if (!checked)
+        return !m_session;
+    if (m_session && !(*checked == *m_session))
+        return false;
+    return m_functions.creationCurrent084 && m_functions.creationCurrent084(*checked);
+}
+
+void NewChatStore::refreshCreationList084(ChatListStore& list) const
+{
+    if (!isCreationCurrent084())
+        return;
+    if (m_session)
+        list.refreshSoon(*m_session);
+    else
+        list.refreshSoon();
 }
 
 APIRequestSession NewChatStore::currentSession() const
 {
-    return m_api.requestSession();
+    return m_api ? m_api->requestSession() : m_session.value_or(APIRequestSession{});
 }
 
 bool NewChatStore::isCurrent(const APIRequestSession& session) const
 {
-    return m_api.isCurrent(session);
+    return m_functions.creationCurrent084 && m_functions.creationCurrent084(session);
 }
 
 QCoro::Task<ChatRoute> NewChatStore::openDirectChat(QString userId, QString title, APIRequestSession session) const
 {
-    const DirectChatRequest request{m_api, m_chats};
+    if (!m_api || !m_chats)
+        throw CancellationError();
+    const DirectChatRequest request{*m_api, *m_chats};
     auto opening = request.open(std::move(userId), std::move(title), session);
     co_return co_await std::move(opening);
 }
 
 QCoro::Task<ChatRoute> NewChatStore::openSelfChat(APIRequestSession session) const
 {
-    const ChatMembershipAPI093 membership{m_api};
+    if (!m_api)
+        throw CancellationError();
+    const ChatMembershipAPI093 membership{*m_api};
     auto asking = membership.selfChat(session);
     co_return (co_await std::move(asking)).route;
 }
@@ -108,20 +174,22 @@ void NewChatStore::queryChanged(const QString& text)
 QCoro::Task<void> NewChatStore::runSearch(quint64 request, QString text, CancelToken cancel)
 {
     QPointer<NewChatStore> self(this);
-    const APIRequestSession session = m_session;
+    const std::optional<APIRequestSession> session = m_session;
     std::vector<UserSearchResult> found;
-    bool failed = false;
-    try {
-        const UserSearchAPI people{m_api};
-        auto search = people.search(text, TaskContext(session, cancel));
-        found = co_await std::move(search);
-    } catch (...) {
-        failed = true;
+    bool failed = !m_functions.searchUsers;
+    if (!failed) {
+        try {
+            auto search = m_functions.searchUsers(text, TaskContext(session, cancel));
+            found = co_await std::move(search);
+        } catch (...) {
+            failed = true;
+        }
     }
     // The answer of an older request, or of a store that is gone, changes nothing.
     if (!self || request != m_request)
         co_return;
-    if (!failed && m_api.isCurrent(session)) {
+    // Nor does one that comes after the store's sign-in ended.
+    if (!failed && isCreationCurrent084()) {
         std::vector<UserSearchResult> kept;
         for (UserSearchResult& person : found)
             if (person.isWritable())
@@ -149,6 +217,14 @@ void NewChatStore::toggle(const UserSearchResult& person)
         remove(person.id);
         return;
     }
+    m_selected.push_back(person);
+    Q_EMIT selectedChanged();
+}
+
+void NewChatStore::preselect(const UserSearchResult& person)
+{
+    if (!person.isWritable() || isSelected(person.id))
+        return;
     m_selected.push_back(person);
     Q_EMIT selectedChanged();
 }
@@ -184,8 +260,10 @@ QString NewChatStore::creationTitle() const
 QCoro::Task<std::optional<NewChatStore::CreateResult>> NewChatStore::create(
     std::optional<APIRequestSession> expectedSession, TaskContext ctx)
 {
-    const APIRequestSession session = expectedSession ? *expectedSession : ctx.session.value_or(m_session);
-    if (!m_api.isCurrent(session) || ctx.isCancelled() || m_creating)
+    const std::optional<APIRequestSession> session = expectedSession ? expectedSession
+                                                     : ctx.session          ? ctx.session
+                                                                            : m_session;
+    if (!isCreationCurrent084(session, ctx) || m_creating)
         co_return std::nullopt;
     if (m_selected.empty())
         co_return CreateResult{CreateResult::NeedsMembers{}};
@@ -201,18 +279,17 @@ QCoro::Task<std::optional<NewChatStore::CreateResult>> NewChatStore::create(
     JSONValue answer;
     std::exception_ptr error;
     try {
-        auto request = group ? m_chats.list.createGroup(title, memberIds, ctx.binding(session))
-                             : m_chats.list.createPrivate(title, memberIds, ctx.binding(session));
+        if (!m_functions.createChat)
+            throw CancellationError();
+        auto request = m_functions.createChat(group, title, memberIds, session ? ctx.binding(*session) : ctx);
         answer = co_await std::move(request);
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
+    // An answer that comes after the sign-in ended gives nothing, and the store stays
+    // spent: it makes at most one chat.
+    if (!self || !isCreationCurrent084(session, ctx))
         co_return std::nullopt;
-    if (!m_api.isCurrent(session)) {
-        setCreating(false);
-        co_return std::nullopt;
-    }
     if (!error) {
         if (const auto id = answer[u"id"].nonEmptyString())
             co_return CreateResult{CreateResult::Created{

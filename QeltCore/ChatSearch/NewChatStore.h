@@ -10,8 +10,10 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -19,6 +21,7 @@
 namespace qelt {
 
 class APIClient;
+class ChatListStore;
 class ChatsAPI;
 
 class NewChatStore final : public QObject {
@@ -41,25 +44,47 @@ public:
         friend bool operator==(const CreateResult&, const CreateResult&) = default;
     };
 
-    // Remembers the client's current request session as the one it was made in.
+    // What the store asks of the server, and the sign-in it belongs to.
+    struct Functions {
+        std::function<QCoro::Task<std::vector<UserSearchResult>>(QString query, TaskContext ctx)> searchUsers;
+        // The answer of creating a group (isGroup) or a private chat with the people.
+        std::function<QCoro::Task<JSONValue>(bool isGroup, QString title, QStringList memberIds, TaskContext ctx)>
+            createChat;
+        std::optional<APIRequestSession> creationSession084;
+        std::function<bool(const APIRequestSession&)> creationCurrent084;
+    };
+
+    NewChatStore(bool isGroup, Functions functions, QObject* parent = nullptr);
+    // Over the client and the chats API; remembers the client's request session now as
+    // the one it was made in.
     NewChatStore(bool isGroup, APIClient& api, ChatsAPI& chats, QObject* parent = nullptr);
     ~NewChatStore() override;
 
     bool isGroup() const { return m_isGroup; }
+    // "Новая группа" / "Новый чат", and the title field's label.
+    QString screenTitle() const;
+    QString titleLabel() const;
     const QString& title() const { return m_title; }
     void setTitle(const QString& title);
     const std::vector<UserSearchResult>& results() const { return m_results; }
     const std::vector<UserSearchResult>& selected() const { return m_selected; }
     bool searching() const { return m_searching; }
     bool creating() const { return m_creating; }
-    const APIRequestSession& creationSession() const { return m_session; }
-    bool isSessionCurrent() const;
-    // The client's request session now, and whether a session still is the current one.
+    const std::optional<APIRequestSession>& creationSession084() const { return m_session; }
+    // Whether the session (the creation session when none is given) is the store's and
+    // still current; never for cancelled work.
+    bool isCreationCurrent084(const std::optional<APIRequestSession>& session = std::nullopt,
+                              const TaskContext& ctx = {}) const;
+    // The list's refresh after a creation, under the creation session while it is current.
+    void refreshCreationList084(ChatListStore& list) const;
+    // The client's request session now (the creation session without a client), and
+    // whether a session still is the current one.
     APIRequestSession currentSession() const;
     bool isCurrent(const APIRequestSession& session) const;
 
     // The route to the direct chat with the person under the title, or to the user's own
-    // chat, asked under the session (CancellationError once it has ended).
+    // chat, asked under the session (CancellationError once it has ended, or for a store
+    // made without a client).
     QCoro::Task<ChatRoute> openDirectChat(QString userId, QString title, APIRequestSession session) const;
     QCoro::Task<ChatRoute> openSelfChat(APIRequestSession session) const;
 
@@ -71,6 +96,8 @@ public:
     // Adds or removes the person; never a read-only person or the system account.
     void toggle(const UserSearchResult& person);
     void remove(const QString& id);
+    // Only adds: nobody read-only, not the system account, nobody already chosen.
+    void preselect(const UserSearchResult& person);
     // For a presenter that hands over people already chosen or found.
     void setSelected(std::vector<UserSearchResult> people);
     void setResults(std::vector<UserSearchResult> people);
@@ -95,9 +122,10 @@ private:
     void setCreating(bool creating);
 
     bool m_isGroup;
-    APIClient& m_api;
-    ChatsAPI& m_chats;
-    APIRequestSession m_session;
+    Functions m_functions;
+    APIClient* m_api = nullptr;
+    ChatsAPI* m_chats = nullptr;
+    std::optional<APIRequestSession> m_session;
     QString m_title;
     std::vector<UserSearchResult> m_results;
     std::vector<UserSearchResult> m_selected;

@@ -6,6 +6,35 @@
 
 namespace qelt {
 
+namespace {
+
+void applySystemAccountRule(UserSearchResult& user)
+{
+    if (user.id != SystemAccount066::peerID)
+        return;
+    user.readOnly = true;
+    user.isSystemAccount = true;
+    user.firstName = SystemAccount066::title;
+    user.lastName = QString();
+    user.avatarURL = SystemAccount066::avatarPath;
+}
+
+} // namespace
+
+UserSearchResult UserSearchResult::make(QString id, std::optional<QString> login, std::optional<QString> firstName,
+                                        std::optional<QString> lastName, std::optional<QString> middleName,
+                                        std::optional<QString> maidenName, std::optional<QString> avatarURL,
+                                        bool readOnly, bool isSystemAccount)
+{
+    UserSearchResult user{std::move(id),         readOnly,
+                          isSystemAccount,       std::move(login),
+                          std::move(firstName),  std::move(lastName),
+                          std::move(middleName), std::move(maidenName),
+                          std::move(avatarURL)};
+    applySystemAccountRule(user);
+    return user;
+}
+
 std::optional<UserSearchResult> UserSearchResult::fromJSON(const JSONValue& json)
 {
     if (!json.object())
@@ -28,6 +57,7 @@ std::optional<UserSearchResult> UserSearchResult::fromJSON(const JSONValue& json
     user.middleName = json[u"middleName"].stringValue();
     user.maidenName = json[u"maidenName"].stringValue();
     user.avatarURL = json[u"avatarUrl"].stringValue();
+    applySystemAccountRule(user);
     return user;
 }
 
@@ -60,16 +90,22 @@ bool UserSearchResult::isWritable() const
     return !readOnly && !isSystemAccount && id != SystemAccount066::peerID;
 }
 
+APIRequest UserSearchAPI::request(const QString& query)
+{
+    return APIRequest(HTTPMethod::Get, QStringLiteral("/users/search"), {{QStringLiteral("q"), query}});
+}
+
 QCoro::Task<std::vector<UserSearchResult>> UserSearchAPI::search(QString text, TaskContext ctx) const
 {
     APIClient& client = api;
-    APIClient::Query query;
-    query.insert(QStringLiteral("q"), text);
-    const JSONValue answer = co_await client.get(QStringLiteral("/users/search"), query, ctx);
+    auto sending = client.send(request(text), ctx);
+    const APIResponse response = co_await std::move(sending);
+    // A body that is not JSON, or JSON that is not a list, finds nobody.
+    const JSONValue answer = response.json();
+    std::vector<UserSearchResult> people;
     const JSONArray* items = answer.array();
     if (!items)
-        throw APIError::http(500, answer);
-    std::vector<UserSearchResult> people;
+        co_return people;
     for (const JSONValue& item : *items)
         if (auto user = UserSearchResult::fromJSON(item))
             people.push_back(std::move(*user));

@@ -24,7 +24,15 @@ struct UserSearchResult {
     std::optional<QString> maidenName;
     std::optional<QString> avatarURL;
 
-    // None unless an object with a non-empty "id" (a number is taken in its text form).
+    // The fields as given, then the system account's rule: its id makes the record
+    // read-only and the system account, named "Система" with an empty last name and
+    // the system avatar.
+    static UserSearchResult make(QString id, std::optional<QString> login, std::optional<QString> firstName,
+                                 std::optional<QString> lastName, std::optional<QString> middleName,
+                                 std::optional<QString> maidenName, std::optional<QString> avatarURL,
+                                 bool readOnly = false, bool isSystemAccount = false);
+    // None unless an object with a non-empty "id" (a number is taken in its text form);
+    // the system account's rule applies.
     static std::optional<UserSearchResult> fromJSON(const JSONValue& json);
 
     // "Система" for the system account; else first, middle and surname, the maiden
@@ -41,8 +49,9 @@ struct UserSearchResult {
 struct UserSearchAPI {
     APIClient& api;
 
+    static APIRequest request(const QString& query);
     // GET "/users/search?q=<text>", 20 s; the people in the server's order. An answer
-    // that is not an array fails as APIError.http 500 carrying the answer.
+    // that is not an array finds nobody.
     QCoro::Task<std::vector<UserSearchResult>> search(QString query, TaskContext ctx = {}) const;
 };
 

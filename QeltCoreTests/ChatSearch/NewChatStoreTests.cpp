@@ -2,7 +2,11 @@
 
 #include "SearchFixture.h"
 
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
 #include <gtest/gtest.h>
+
+#include <deque>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -18,6 +22,180 @@ UserSearchResult someone(const QString& id, std::optional<QString> first = std::
 }
 
 class NewChatStoreTest : public SearchFixture {};
+
+// A store over functions whose answers the test gives, in any order.
+class HeldNewChatStore {
+public:
+    using People = std::optional<std::vector<UserSearchResult>>; // none: the search fails
+    struct Search {
+        QString query;
+        std::shared_ptr<QPromise<People>> answer;
+    };
+    struct Creation {
+        bool isGroup;
+        QString title;
+        QStringList memberIds;
+        TaskContext ctx;
+        std::shared_ptr<QPromise<JSONValue>> answer;
+    };
+
+    explicit HeldNewChatStore(std::optional<APIRequestSession> session, bool group = true)
+        : store(group, functions(std::move(session)))
+    {
+    }
+
+    void answerSearch(std::size_t index, People people)
+    {
+        searches.at(index).answer->addResult(std::move(people));
+        searches.at(index).answer->finish();
+    }
+    void answerCreation(std::size_t index, JSONValue body)
+    {
+        creations.at(index).answer->addResult(std::move(body));
+        creations.at(index).answer->finish();
+    }
+
+    std::deque<Search> searches;
+    std::deque<Creation> creations;
+    bool current = true;
+    int settledSearches = 0; // answers handed back to the store
+    NewChatStore store;
+
+private:
+    NewChatStore::Functions functions(std::optional<APIRequestSession> session)
+    {
+        NewChatStore::Functions f;
+        f.searchUsers = [this](QString query, TaskContext) {
+            auto promise = std::make_shared<QPromise<People>>();
+            promise->start();
+            searches.push_back({query, promise});
+            return heldPeople(promise->future(), &settledSearches);
+        };
+        f.createChat = [this](bool isGroup, QString title, QStringList ids, TaskContext ctx) {
+            auto promise = std::make_shared<QPromise<JSONValue>>();
+            promise->start();
+            creations.push_back({isGroup, title, ids, ctx, promise});
+            return heldAnswer(promise->future());
+        };
+        f.creationSession084 = std::move(session);
+        f.creationCurrent084 = [this](const APIRequestSession&) { return current; };
+        return f;
+    }
+    static QCoro::Task<std::vector<UserSearchResult>> heldPeople(QFuture<People> future, int* settled)
+    {
+        const People people = co_await future;
+        ++*settled;
+        if (!people)
+            throw std::runtime_error("failed");
+        co_return *people;
+    }
+    static QCoro::Task<JSONValue> heldAnswer(QFuture<JSONValue> future) { co_return co_await future; }
+};
+
+APIRequestSession sessionOf(const QString& user, quint64 revision)
+{
+    APIRequestSession session;
+    session.scope.user = user;
+    session.authenticationRevision = revision;
+    return session;
+}
+
+TEST(NewChatStoreHeld, OnlyTheLatestSearchChangesTheResultsWhateverOrderTheAnswersComeIn)
+{
+    HeldNewChatStore held(sessionOf(u"u1"_qs, 1));
+    NewChatStore& store = held.store;
+    store.queryChanged(u"ан"_qs);
+    store.queryChanged(u" анна "_qs);
+    ASSERT_EQ(held.searches.size(), 2u);
+    EXPECT_EQ(held.searches[1].query, u"анна"_qs);
+    EXPECT_TRUE(store.searching());
+
+    held.answerSearch(1, std::vector{someone(u"u3"_qs, u"Анна"_qs)});
+    ASSERT_TRUE(waitUntil([&] { return !store.searching(); }));
+    held.answerSearch(0, std::vector{someone(u"u2"_qs, u"Анатолий"_qs)});
+    ASSERT_TRUE(waitUntil([&] { return held.settledSearches == 2; }));
+    ASSERT_EQ(store.results().size(), 1u);
+    EXPECT_EQ(store.results()[0].id, u"u3"_qs);
+
+    // A failed latest search ends the spinner and keeps what is shown.
+    store.queryChanged(u"анн"_qs);
+    held.answerSearch(2, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !store.searching(); }));
+    ASSERT_EQ(store.results().size(), 1u);
+    EXPECT_EQ(store.results()[0].id, u"u3"_qs);
+}
+
+TEST(NewChatStoreHeld, PreselectOnlyAddsSomeoneOneCanWriteTo)
+{
+    HeldNewChatStore held(std::nullopt, false);
+    NewChatStore& store = held.store;
+    UserSearchResult locked = someone(u"u9"_qs);
+    locked.readOnly = true;
+    store.preselect(someone(u"u2"_qs, u"Анна"_qs));
+    store.preselect(someone(u"u2"_qs, u"Другая"_qs));
+    store.preselect(locked);
+    store.preselect(*UserSearchResult::fromJSON(JSONValue::fromData(R"({"id": "vamo-system"})")));
+    ASSERT_EQ(store.selected().size(), 1u);
+    EXPECT_EQ(store.selected()[0].firstName, u"Анна"_qs);
+    EXPECT_EQ(store.screenTitle(), u"Новый чат"_qs);
+    EXPECT_EQ(store.titleLabel(), u"Название (необязательно)"_qs);
+    EXPECT_EQ(HeldNewChatStore(std::nullopt).store.screenTitle(), u"Новая группа"_qs);
+    EXPECT_EQ(HeldNewChatStore(std::nullopt).store.titleLabel(), u"Название группы"_qs);
+}
+
+TEST(NewChatStoreHeld, TheCreationSessionMustMatchAndStillBeCurrent)
+{
+    const APIRequestSession mine = sessionOf(u"u1"_qs, 1);
+    const APIRequestSession later = sessionOf(u"u1"_qs, 2);
+    struct Case {
+        std::optional<APIRequestSession> creation;
+        std::optional<APIRequestSession> checked;
+        bool current;
+        bool expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, false, true}, // nothing to hold to
+        {std::nullopt, mine, true, true},
+        {std::nullopt, mine, false, false},
+        {mine, std::nullopt, true, true},
+        {mine, mine, false, false},
+        {mine, later, true, false},
+    };
+    for (const Case& c : cases) {
+        HeldNewChatStore held(c.creation);
+        held.current = c.current;
+        EXPECT_EQ(held.store.isCreationCurrent084(c.checked), c.expected)
+            << c.creation.has_value() << c.checked.has_value() << c.current;
+    }
+    HeldNewChatStore held(mine);
+    CancelToken cancelled;
+    cancelled.cancel();
+    EXPECT_FALSE(held.store.isCreationCurrent084(mine, TaskContext(mine, cancelled)));
+}
+
+TEST(NewChatStoreHeld, CreatesOnceUnderItsSessionAndALateAnswerAfterTheSignOutGivesNothing)
+{
+    const APIRequestSession mine = sessionOf(u"u1"_qs, 1);
+    HeldNewChatStore held(mine);
+    NewChatStore& store = held.store;
+    store.toggle(someone(u"u2"_qs, u"Анна"_qs));
+    store.toggle(someone(u"u3"_qs, u"Борис"_qs));
+
+    auto first = store.create();
+    ASSERT_EQ(held.creations.size(), 1u);
+    EXPECT_TRUE(held.creations[0].isGroup);
+    EXPECT_EQ(held.creations[0].memberIds, (QStringList{u"u2"_qs, u"u3"_qs}));
+    EXPECT_EQ(held.creations[0].ctx.session, mine);
+    EXPECT_TRUE(store.creating());
+    // A second creation while the first runs asks nothing.
+    EXPECT_FALSE(runTask(store.create()));
+    EXPECT_EQ(held.creations.size(), 1u);
+
+    held.current = false;
+    held.answerCreation(0, JSONValue::fromData(R"({"id": "g1"})"));
+    EXPECT_FALSE(runTask(std::move(first)));
+    EXPECT_TRUE(store.creating());
+}
 
 TEST_F(NewChatStoreTest, SearchesFromTwoCharactersAndKeepsOnlyWritablePeople)
 {
@@ -106,7 +284,8 @@ TEST_F(NewChatStoreTest, ASignOutBetweenTheRequestAndItsAnswerGivesNoAnswer)
     store.toggle(someone(u"u2"_qs, u"Анна"_qs));
     EXPECT_FALSE(runTask(store.create()));
     EXPECT_EQ(requests.size(), 1u);
-    EXPECT_FALSE(store.creating());
+    // The store stays spent: nothing more is created from it.
+    EXPECT_TRUE(store.creating());
 }
 
 TEST_F(NewChatStoreTest, OpensTheDirectAndTheOwnChatUnderTheSessionItIsGiven)

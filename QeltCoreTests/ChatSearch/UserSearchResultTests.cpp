@@ -53,10 +53,44 @@ TEST(UserSearchResult, ReadsAPersonOnlyWithAnId)
     EXPECT_FALSE(UserSearchResult::fromJSON(JSONValue::fromData(R"(["x"])")));
 }
 
+TEST(UserSearchResult, TheSystemAccountIsReadOnlyAndNamedBySystemWhicheverWayItIsMade)
+{
+    const auto read = UserSearchResult::fromJSON(JSONValue::fromData(
+        R"({"id": "vamo-system", "login": "sys", "firstName": "Бот", "lastName": "Служебный",
+            "middleName": "М", "avatarUrl": "/other.png"})"));
+    const UserSearchResult made = UserSearchResult::make(u"vamo-system"_qs, u"sys"_qs, u"Бот"_qs, std::nullopt,
+                                                         u"М"_qs, std::nullopt, std::nullopt);
+    ASSERT_TRUE(read);
+    for (const UserSearchResult& user : {*read, made}) {
+        EXPECT_TRUE(user.readOnly);
+        EXPECT_TRUE(user.isSystemAccount);
+        EXPECT_EQ(user.firstName, u"Система"_qs);
+        EXPECT_EQ(user.lastName, std::optional<QString>(QString()));
+        EXPECT_EQ(user.avatarURL, u"/uploads/avatars/vamo-system-v1.png"_qs);
+        EXPECT_EQ(user.login, u"sys"_qs);
+        EXPECT_EQ(user.middleName, u"М"_qs);
+        EXPECT_EQ(user.fullName(), u"Система"_qs);
+    }
+    // Anyone else keeps what was given.
+    const UserSearchResult other =
+        UserSearchResult::make(u"u2"_qs, std::nullopt, u"Анна"_qs, std::nullopt, std::nullopt, std::nullopt,
+                               std::nullopt, false, true);
+    EXPECT_FALSE(other.readOnly);
+    EXPECT_TRUE(other.isSystemAccount);
+    EXPECT_EQ(other.firstName, u"Анна"_qs);
+}
+
 class UserSearchAPITest : public SearchFixture {};
 
-TEST_F(UserSearchAPITest, SendsTheQueryAndFailsOnAnAnswerThatIsNoList)
+TEST_F(UserSearchAPITest, SendsTheQueryAsTypedAndFindsNobodyInAnAnswerThatIsNoList)
 {
+    const APIRequest request = UserSearchAPI::request(u" бор "_qs);
+    EXPECT_EQ(request.method, HTTPMethod::Get);
+    EXPECT_EQ(request.path, u"/users/search"_qs);
+    EXPECT_EQ(request.query, (QMap<QString, QString>{{u"q"_qs, u" бор "_qs}}));
+    EXPECT_TRUE(request.authorized);
+    EXPECT_EQ(request.timeout, 20);
+
     answer = [](const APIRequest&) { return json(200, R"([{"id": "u2", "firstName": "Борис"}, {"nope": 1}])"); };
     const auto found = runTask(UserSearchAPI{*client}.search(u"бор"_qs));
     ASSERT_EQ(found.size(), 1u);
@@ -65,13 +99,18 @@ TEST_F(UserSearchAPITest, SendsTheQueryAndFailsOnAnAnswerThatIsNoList)
     EXPECT_EQ(requests[0].path, u"/users/search"_qs);
     EXPECT_EQ(requests[0].query.value(u"q"_qs), u"бор"_qs);
 
-    answer = [](const APIRequest&) { return json(200, R"({"items": []})"); };
+    for (const QByteArray& body : {QByteArray(R"({"items": [{"id": "u2"}]})"), QByteArray("<html>"), QByteArray()}) {
+        answer = [body](const APIRequest&) { return json(200, body); };
+        EXPECT_TRUE(runTask(UserSearchAPI{*client}.search(u"бор"_qs)).empty()) << body.toStdString();
+    }
+
+    answer = [](const APIRequest&) { return json(503, R"({"message": "занят"})"); };
     try {
         runTask(UserSearchAPI{*client}.search(u"бор"_qs));
         ADD_FAILURE() << "answered";
     } catch (const APIError& error) {
         ASSERT_TRUE(error.as<APIError::Http>());
-        EXPECT_EQ(error.as<APIError::Http>()->status, 500);
+        EXPECT_EQ(error.as<APIError::Http>()->status, 503);
     }
 }
 

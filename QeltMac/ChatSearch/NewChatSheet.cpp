@@ -24,8 +24,7 @@ NewChatSheet::NewChatSheet(NewChatStore& store, Done done, std::function<void()>
     : QDialog(parent), m_store(store), m_done(std::move(done)), m_refreshChatList(std::move(refreshChatList))
 {
     const ViewTheme& theme = ViewTheme::current();
-    const bool group = store.isGroup();
-    setWindowTitle(group ? QStringLiteral("Новая группа") : QStringLiteral("Новый чат"));
+    setWindowTitle(store.screenTitle());
     setWindowModality(Qt::WindowModal);
     setFixedSize(460, 560);
     SearchRows::applySheetColors(this);
@@ -50,7 +49,7 @@ NewChatSheet::NewChatSheet(NewChatStore& store, Done done, std::function<void()>
 
     m_title = new QLineEdit(this);
     m_title->setText(store.title());
-    auto* titleField = new FormField(group ? QStringLiteral("Название группы") : QStringLiteral("Название (необязательно)"),
+    auto* titleField = new FormField(store.titleLabel(),
                                      QStringLiteral("pencil"), m_title, this);
     titleField->setObjectName(QStringLiteral("titleField"));
     auto* titleRow = new QHBoxLayout;
