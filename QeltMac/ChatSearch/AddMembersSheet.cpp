@@ -1,0 +1,215 @@
+#include "ChatSearch/AddMembersSheet.h"
+
+#include "ChatInfoStore/AddMembersStore.h"
+#include "ChatSearch/SearchRows.h"
+#include "ViewKit/SearchField.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+AddMembersSheet::AddMembersSheet(AddMembersStore& store, Done done, ConversationPeople::NameLookup names,
+                                 QWidget* parent)
+    : QDialog(parent), m_store(store), m_done(std::move(done)), m_names(std::move(names))
+{
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    setWindowTitle(titleText);
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(kWidth, kHeight);
+    SearchRows::applySheetColors(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 16, 16, 16);
+    auto* title = kitLabel(titleText, KitTextStyle::title3, QFont::DemiBold, colors.text, this);
+    title->setObjectName(QStringLiteral("sheetTitle"));
+    header->addWidget(title);
+    header->addStretch(1);
+    auto* close = new QPushButton(closeText, this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &AddMembersSheet::reject);
+    header->addWidget(close);
+    m_confirm = new QPushButton(store.confirmTitle(), this);
+    m_confirm->setObjectName(QStringLiteral("confirmButton"));
+    m_confirm->setDefault(true);
+    connect(m_confirm, &QPushButton::clicked, this, &AddMembersSheet::confirm);
+    header->addWidget(m_confirm);
+    layout->addLayout(header);
+
+    m_search = new SearchField(placeholderText, {}, this);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    // Return in the field searches at once; it must not reach the add button, which
+    // would add the people picked while the user meant to look for more.
+    m_search->lineEdit()->installEventFilter(this);
+    connect(m_search, &SearchField::textChanged, this, [this](const QString& text) { m_store.queryChanged(text); });
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 0, 16, 8);
+    searchRow->addWidget(m_search);
+    layout->addLayout(searchRow);
+
+    m_error = kitLabel(QString(), KitTextStyle::subheadline, std::nullopt, colors.danger, this);
+    m_error->setObjectName(QStringLiteral("errorLabel"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setContentsMargins(16, 0, 16, 0);
+    layout->addWidget(m_error);
+
+    QScrollArea* scroll = plainScrollArea(this);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_rowsBox = new QWidget(scroll);
+    auto* column = new QVBoxLayout(m_rowsBox);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(0);
+    column->addLayout(m_rows);
+    m_busy = new QProgressBar(m_rowsBox);
+    m_busy->setObjectName(QStringLiteral("searchSpinner"));
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setFixedSize(24, 6);
+    column->addSpacing(12);
+    column->addWidget(m_busy, 0, Qt::AlignHCenter);
+    m_nobody = kitLabel(nobodyText, KitTextStyle::body, std::nullopt, colors.textSecondary, m_rowsBox);
+    m_nobody->setObjectName(QStringLiteral("nobodyLabel"));
+    m_nobody->setAlignment(Qt::AlignCenter);
+    m_nobody->setContentsMargins(16, 16, 16, 16);
+    column->addWidget(m_nobody);
+    column->addStretch(1);
+    scroll->setWidget(m_rowsBox);
+    layout->addWidget(scroll, 1);
+
+    connect(&store, &AddMembersStore::resultsChanged, this, &AddMembersSheet::rebuildRows);
+    connect(&store, &AddMembersStore::pickedChanged, this, [this] {
+        syncMarks();
+        syncState();
+    });
+    connect(&store, &AddMembersStore::searchingChanged, this, &AddMembersSheet::syncState);
+    connect(&store, &AddMembersStore::savingChanged, this, &AddMembersSheet::syncState);
+    connect(&store, &AddMembersStore::errorChanged, this, &AddMembersSheet::syncState);
+    rebuildRows();
+}
+
+QString AddMembersSheet::nameLine(const UserSearchResult& user, const ConversationPeople::NameLookup& names)
+{
+    QString name = user.fullName();
+    if (name.isEmpty())
+        name = user.login.value_or(QString());
+    if (name.isEmpty())
+        name = unnamedText;
+    return names ? names(user.id, name) : name;
+}
+
+void AddMembersSheet::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_started)
+        return;
+    // The sheet opens with what the store finds for nothing typed.
+    m_started = true;
+    m_store.queryChanged(QString(), true);
+    syncState();
+}
+
+bool AddMembersSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search->lineEdit() && event->type() == QEvent::KeyPress) {
+        const auto key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            m_store.queryChanged(m_search->text(), true);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void AddMembersSheet::rebuildRows()
+{
+    SearchRows::clearRows(m_rows);
+    const KitColors& colors = ViewTheme::current().colors();
+    for (const UserSearchResult& person : m_store.results()) {
+        const std::optional<QString> login =
+            person.login && !person.login->isEmpty() ? std::optional<QString>(person.loginLine()) : std::nullopt;
+        RowButton* row = SearchRows::person(person, nameLine(person, m_names), login, 16, m_rowsBox);
+        row->row()->setContentsMargins(16, 6, 16, 6);
+        row->row()->setSpacing(10);
+        auto* mark = new SymbolView(QStringLiteral("circle"), colors.textSecondary, 20, row);
+        mark->setObjectName(QStringLiteral("mark"));
+        row->row()->addWidget(mark);
+        connect(row, &QAbstractButton::clicked, this, [this, person] { m_store.toggle(person); });
+        m_rows->addWidget(row);
+    }
+    syncMarks();
+    syncState();
+}
+
+void AddMembersSheet::syncMarks()
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    for (const UserSearchResult& person : m_store.results()) {
+        auto* row = m_rowsBox->findChild<RowButton*>(QStringLiteral("personRow-") + person.id);
+        auto* mark = row ? row->findChild<SymbolView*>(QStringLiteral("mark")) : nullptr;
+        if (!mark)
+            continue;
+        const bool picked = m_store.isPicked(person.id);
+        mark->setSymbol(picked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                        picked ? colors.primary : colors.textSecondary);
+    }
+}
+
+void AddMembersSheet::syncState()
+{
+    m_confirm->setText(m_store.confirmTitle());
+    m_confirm->setEnabled(!m_store.picked().empty() && !m_store.saving());
+    m_error->setText(m_store.error().value_or(QString()));
+    m_error->setVisible(m_store.error().has_value());
+    m_busy->setVisible(m_store.searching());
+    m_nobody->setVisible(!m_store.searching() && m_store.results().empty() && !m_store.error());
+}
+
+void AddMembersSheet::confirm()
+{
+    if (m_store.picked().empty() || m_store.saving())
+        return;
+    runConfirm(this, &m_store, m_done);
+}
+
+QCoro::Task<void> AddMembersSheet::runConfirm(QPointer<AddMembersSheet> self, QPointer<AddMembersStore> store,
+                                              Done done)
+{
+    const int count = int(store->picked().size());
+    auto adding = store->confirm();
+    const bool added = co_await std::move(adding);
+    // A failure is the store's error, shown above the list; the picks stay.
+    if (added && self && done)
+        done(count);
+}
+
+void AddMembersSheet::reject()
+{
+    if (m_done)
+        m_done(std::nullopt);
+}
+
+void AddMembersSheet::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    reject();
+}
+
+} // namespace qelt
