@@ -8,6 +8,7 @@
 #include "MainState/MainState.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/RowPictures.h"
 #include "ViewKit/TicksShape.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -55,6 +56,7 @@ ChatRowDelegate::ChatRowDelegate(const ChatListContext& context, QObject* parent
     : QStyledItemDelegate(parent), m_context(context)
 {
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &ChatRowDelegate::invalidate);
+    connect(&m_pictures, &RowPictures::photoArrived, this, &ChatRowDelegate::photoArrived);
 }
 
 void ChatRowDelegate::prepareView(QListView* view)
@@ -73,8 +75,7 @@ void ChatRowDelegate::invalidate()
 {
     m_looks.reset();
     m_texts.clear();
-    m_icons.clear();
-    m_avatars.clear();
+    m_pictures.invalidate();
     m_stamps.clear();
     m_stampsUntil = 0;
 }
@@ -185,93 +186,13 @@ double drawElided(QPainter& p, const QFont& font, const QColor& color, const QSt
 
 void ChatRowDelegate::paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const
 {
-    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QString key = symbol + u'|' + QString::number(box.width(), 'f', 2) + u'|' + QString::number(color.rgba())
-        + u'|' + QString::number(dpr);
-    auto found = m_icons.constFind(key);
-    if (found == m_icons.constEnd()) {
-        QImage image(QSize(int(std::ceil(box.width() * dpr)), int(std::ceil(box.height() * dpr))),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        image.setDevicePixelRatio(dpr);
-        QPainter ip(&image);
-        KitIcons::paint(ip, symbol, QRectF(QPointF(0, 0), box.size()), color);
-        ip.end();
-        found = m_icons.insert(key, image);
-    }
-    p.drawImage(box.topLeft(), *found);
-}
-
-QImage ChatRowDelegate::photo(const std::optional<QString>& address, double radius, double dpr) const
-{
-    const std::optional<QUrl> url = UserAvatar::photoURL(address);
-    KitImageSource* source = KitImageSource::current();
-    if (!url || !source)
-        return {};
-    const QString key = url->toString();
-    if (const auto found = m_photos.constFind(key); found != m_photos.constEnd())
-        return *found;
-    if (m_photosAsked.contains(key))
-        return {};
-    // A long list scrolled end to end asks for every photo once; past the bound the
-    // oldest are forgotten and asked again when shown.
-    if (m_photosAsked.size() >= kPhotoLimit) {
-        m_photosAsked.clear();
-        m_photos.clear();
-    }
-    m_photosAsked.insert(key);
-    QPointer<const ChatRowDelegate> self(this);
-    const int side = int(std::ceil(2 * radius * dpr));
-    source->load(*url, const_cast<ChatRowDelegate*>(this), [self, key, side, dpr](const QImage& image) {
-        if (!self || image.isNull() || !self->m_photosAsked.contains(key))
-            return;
-        // Cut round once, at the size the rows paint it.
-        QImage round(side, side, QImage::Format_ARGB32_Premultiplied);
-        round.fill(Qt::transparent);
-        QPainter rp(&round);
-        rp.setRenderHint(QPainter::Antialiasing);
-        rp.setRenderHint(QPainter::SmoothPixmapTransform);
-        QPainterPath clip;
-        clip.addEllipse(QRectF(0, 0, side, side));
-        rp.setClipPath(clip);
-        const QSizeF cover = QSizeF(image.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatioByExpanding);
-        rp.drawImage(QRectF((side - cover.width()) / 2, (side - cover.height()) / 2, cover.width(), cover.height()),
-                     image);
-        rp.end();
-        round.setDevicePixelRatio(dpr);
-        auto* delegate = const_cast<ChatRowDelegate*>(self.data());
-        delegate->m_photos.insert(key, round);
-        Q_EMIT delegate->photoArrived();
-    });
-    return {};
+    m_pictures.paintIcon(p, symbol, box, color);
 }
 
 void ChatRowDelegate::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input,
                                   const QString& key) const
 {
-    const double r = input.radius;
-    const QRectF circle(frame.center().x() - r, frame.center().y() - r, 2 * r, 2 * r);
-    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    if (const QImage round = photo(input.url, r, dpr); !round.isNull()) {
-        p.drawImage(circle, round);
-        return;
-    }
-    auto found = m_avatars.constFind(key);
-    if (found == m_avatars.constEnd())
-        found = m_avatars.insert(key, UserAvatar::look(input, ViewTheme::current().colors().palette));
-    const AvatarLook& look = *found;
-    p.setPen(Qt::NoPen);
-    p.setBrush(look.disc);
-    p.drawEllipse(circle);
-    if (look.symbol) {
-        const double side = KitIcons::boxFor(look.glyphSize);
-        paintIcon(p, *look.symbol,
-                  QRectF(circle.center().x() - side / 2, circle.center().y() - side / 2, side, side), look.glyph);
-        return;
-    }
-    p.setFont(KitFonts::font(look.glyphSize, QFont::Bold));
-    p.setPen(look.glyph);
-    p.drawText(circle, Qt::AlignCenter, look.initials);
+    m_pictures.paintAvatar(p, frame, input, key);
 }
 
 // The marks and the counter from the right edge leftwards; answers their left edge.

@@ -9,6 +9,7 @@
 #include "ChatListPane/ChatListRules.h"
 
 #include "ChatListSync/ChatRowColors.h"
+#include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QHash>
@@ -63,8 +64,8 @@ public:
     void invalidate();
 
     // How many avatar photos it keeps; addresses asked at most once each until forgotten.
-    static constexpr int kPhotoLimit = 400;
-    bool hasPhoto(const QString& url) const { return m_photos.contains(url); }
+    static constexpr int kPhotoLimit = RowPictures::kPhotoLimit;
+    bool hasPhoto(const QString& url) const { return m_pictures.hasPhoto(url); }
 
 Q_SIGNALS:
     // A photo arrived: the rows showing initials in its place paint again.
@@ -81,9 +82,6 @@ private:
     const Looks& looks() const;
     void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const;
     void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key) const;
-    // The round photo of the address at the size, asked for once; null while it loads
-    // or when there is none.
-    QImage photo(const std::optional<QString>& address, double radius, double dpr) const;
     double paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
                       const std::optional<QString>& badge, bool dot) const;
     void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const;
@@ -111,11 +109,7 @@ private:
     const ChatListContext& m_context;
     mutable QHash<QString, ChatTexts> m_texts;
     mutable std::optional<Looks> m_looks;
-    mutable QHash<QString, QImage> m_icons;
-    mutable QHash<QString, AvatarLook> m_avatars;
-    // Decoded photos by address, cut round at the row's size; and the addresses asked.
-    mutable QHash<QString, QImage> m_photos;
-    mutable QSet<QString> m_photosAsked;
+    RowPictures m_pictures;
     mutable QHash<qint64, QString> m_stamps;
     mutable qint64 m_stampsUntil = 0;
 };

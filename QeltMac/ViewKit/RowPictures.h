@@ -1,0 +1,51 @@
+#pragma once
+// What painted list rows draw again and again, drawn once: the icon set's symbols at a
+// size and colour, and avatars (the photo asked of the current image source once per
+// address and cut round at the row's size; until then the disc with the initials or
+// the symbol). Main thread only.
+
+#include "ViewKit/UserAvatar.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtGui/QImage>
+
+#include <optional>
+
+class QPainter;
+
+namespace qelt {
+
+class RowPictures final : public QObject {
+    Q_OBJECT
+public:
+    // How many avatar photos it keeps; addresses asked at most once each until forgotten.
+    static constexpr int kPhotoLimit = 400;
+
+    explicit RowPictures(QObject* parent = nullptr) : QObject(parent) {}
+
+    void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const;
+    // The avatar's circle centred in `frame`; its look is kept under `key`.
+    void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key) const;
+    bool hasPhoto(const QString& url) const { return m_photos.contains(url); }
+    // Forgets the symbols and looks drawn: after a change of theme or text scale.
+    void invalidate();
+
+Q_SIGNALS:
+    // A photo arrived: the rows showing initials in its place paint again.
+    void photoArrived();
+
+private:
+    // The round photo of the address at the size, asked for once; null while it loads
+    // or when there is none.
+    QImage photo(const std::optional<QString>& address, double radius, double dpr) const;
+
+    mutable QHash<QString, QImage> m_icons;
+    mutable QHash<QString, AvatarLook> m_avatars;
+    // Decoded photos by address, cut round at the row's size; and the addresses asked.
+    mutable QHash<QString, QImage> m_photos;
+    mutable QSet<QString> m_photosAsked;
+};
+
+} // namespace qelt
