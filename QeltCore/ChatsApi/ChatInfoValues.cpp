@@ -31,17 +31,19 @@ std::optional<ChatAvatarUpdate> ChatAvatarUpdate::fromJSON(const JSONValue& json
 {
     if (!json.object())
         return std::nullopt;
-    const JSONValue* chatId = json.find(u"chatId");
-    if (!chatId || chatId->kind() != JSONValue::Kind::String || chatId->stringValue()->isEmpty())
+    // Text readings: a number gives its decimal text.
+    const auto chatId = nonEmptyText(json, u"chatId");
+    if (!chatId)
         return std::nullopt;
     const JSONValue* avatar = json.find(u"avatarUrl");
     if (!avatar)
         return std::nullopt;
     if (avatar->isNull())
-        return ChatAvatarUpdate{*chatId->stringValue(), std::nullopt};
-    if (avatar->kind() != JSONValue::Kind::String || avatar->stringValue()->isEmpty())
+        return ChatAvatarUpdate{*chatId, std::nullopt};
+    const auto url = nonEmptyText(json, u"avatarUrl");
+    if (!url)
         return std::nullopt;
-    return ChatAvatarUpdate{*chatId->stringValue(), *avatar->stringValue()};
+    return ChatAvatarUpdate{*chatId, *url};
 }
 
 JSONValue ChatAvatarUpdate::json(const QString& chatId, const std::optional<QString>& avatarURL)

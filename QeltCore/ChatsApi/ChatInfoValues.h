@@ -21,8 +21,8 @@ struct ChatAvatarUpdate {
     QString chatId;
     std::optional<QString> avatarURL;
 
-    // None unless an object with a non-empty text "chatId" and an "avatarUrl" that is
-    // null or a non-empty text.
+    // None unless an object with a non-empty text reading of "chatId" (a number gives
+    // its decimal text) and an "avatarUrl" that is null or a non-empty text.
     static std::optional<ChatAvatarUpdate> fromJSON(const JSONValue& json);
     // {"chatId": id, "avatarUrl": address or null}.
     static JSONValue json(const QString& chatId, const std::optional<QString>& avatarURL);

@@ -5,6 +5,7 @@
 #include "Chats/SystemAccount066.h"
 #include "ChatsApi/FileUploadAPI.h"
 #include "ChatsApi/GroupAvatarRules.h"
+#include "ChatsApi/MultipartFile.h"
 #include "Support/Error.h"
 
 namespace qelt {
@@ -113,9 +114,22 @@ QCoro::Task<QString> ChatMembersAPI::uploadGroupAvatar(QString chatId, QString p
     const APIRequestSession session = m_frame.resolve(ctx);
     m_frame.checkChatPolicy(chatId, ctx.binding(session));
     GroupAvatarRules::validateFile(path);
-    const JSONValue answer = co_await FileUploadAPI(m_frame.api())
-                                 .upload(avatarPath(chatId), path, std::nullopt, std::nullopt, std::move(progress),
-                                         ctx.binding(session));
+    // The bytes uploaded are checked as they are read: a file that grew after the check
+    // above is refused, not sent past the limit.
+    JSONValue answer;
+    bool tooLarge = false;
+    try {
+        auto uploading = FileUploadAPI(m_frame.api())
+                             .uploadWhole(avatarPath(chatId), path, std::nullopt, std::nullopt, std::move(progress),
+                                          ctx.binding(session), GroupAvatarRules::maxBytes);
+        answer = co_await std::move(uploading);
+    } catch (const MultipartFileError& error) {
+        if (!error.tooLarge())
+            throw;
+        tooLarge = true;
+    }
+    if (tooLarge)
+        GroupAvatarRules::refuseTooLarge();
     const auto id = answer[u"id"].stringValue();
     const auto url = answer[u"avatarUrl"].stringValue();
     if (!id || id->isEmpty() || *id != chatId || !url || url->isEmpty())

@@ -44,12 +44,12 @@ QCoro::Task<JSONValue> FileUploadAPI::upload(QString path, QString file, std::op
 
 QCoro::Task<JSONValue> FileUploadAPI::uploadWhole(QString path, QString file, std::optional<QString> fileName,
                                                   std::optional<QString> mime, APIRequest::Progress progress,
-                                                  TaskContext ctx) const
+                                                  TaskContext ctx, std::optional<qint64> maxBytes) const
 {
     APIClient& api = m_api;
     const APIRequestSession session = api.sessionOf(ctx);
     const TaskContext bound = ctx.binding(session);
-    const MultipartFile body = co_await MultipartFile::makeOffThread(QStringLiteral("file"), file, fileName, mime);
+    const MultipartFile body = co_await MultipartFile::makeOffThread(QStringLiteral("file"), file, fileName, mime, maxBytes);
     BodyGuard guard{body};
     api.checkpoint(session, ctx);
     APIRequest request(HTTPMethod::Post, path, {}, APIRequest::Body::file(body.bodyFile, body.contentType), true,

@@ -34,9 +34,11 @@ public:
 
     // The multipart POST alone, never the runtime route: what the runtime client sends
     // a file with when it does not send it in chunks.
+    // With `maxBytes`, a file read longer than that is refused (MultipartFile) before
+    // anything is sent.
     QCoro::Task<JSONValue> uploadWhole(QString path, QString file, std::optional<QString> fileName,
-                                       std::optional<QString> mime, APIRequest::Progress progress,
-                                       TaskContext ctx) const;
+                                       std::optional<QString> mime, APIRequest::Progress progress, TaskContext ctx,
+                                       std::optional<qint64> maxBytes = std::nullopt) const;
 
     // Whether the runtime client's route serves `path`.
     static bool isRuntimeRoute(const QString& path);

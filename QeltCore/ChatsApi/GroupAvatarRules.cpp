@@ -24,7 +24,12 @@ void GroupAvatarRules::validateFile(const QString& path)
     if (!info.isFile() || info.size() <= 0)
         refuse(400, QStringLiteral("Не удалось прочитать фото"));
     if (info.size() > maxBytes)
-        refuse(413, QStringLiteral("Фото слишком большое. Максимум — 12 МБ"));
+        refuseTooLarge();
+}
+
+void GroupAvatarRules::refuseTooLarge()
+{
+    refuse(413, QStringLiteral("Фото слишком большое. Максимум — 12 МБ"));
 }
 
 bool GroupAvatarRules::canChange(const ChatRoute& route, const std::optional<QString>& myRole)

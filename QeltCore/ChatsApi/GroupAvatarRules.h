@@ -15,6 +15,8 @@ struct GroupAvatarRules {
     // Throws APIError.http with a "message": 400 for an extension other than jpg,
     // jpeg, png, webp or gif and for an unreadable or empty file, 413 above maxBytes.
     static void validateFile(const QString& path);
+    // The 413 refusal of a file above maxBytes.
+    [[noreturn]] static void refuseTooLarge();
     // Only an owner or admin of a plain group or private chat (no peer, section or
     // family) changes its photo.
     static bool canChange(const ChatRoute& route, const std::optional<QString>& myRole);

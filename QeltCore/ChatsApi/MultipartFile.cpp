@@ -101,7 +101,7 @@ QString MultipartFile::bodyFolder()
 }
 
 MultipartFile MultipartFile::make(const QString& field, const QString& path, const std::optional<QString>& fileName,
-                                  const std::optional<QString>& mime)
+                                  const std::optional<QString>& mime, std::optional<qint64> maxBytes)
 {
     const QString announced = fileName ? *fileName : QFileInfo(path).fileName();
     const qsizetype dot = announced.lastIndexOf(QLatin1Char('.'));
@@ -118,10 +118,10 @@ MultipartFile MultipartFile::make(const QString& field, const QString& path, con
     QFile body(bodyPath);
     if (!body.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw MultipartFileError(QStringLiteral("cannot create the upload body: ") + body.errorString());
-    const auto fail = [&](const QString& what) {
+    const auto fail = [&](const QString& what, bool tooLarge = false) {
         body.close();
         QFile::remove(bodyPath);
-        throw MultipartFileError(what);
+        throw MultipartFileError(what, tooLarge);
     };
 
     const QByteArray head = QByteArrayLiteral("--") + boundary.toUtf8() + QByteArrayLiteral("\r\n")
@@ -134,6 +134,7 @@ MultipartFile MultipartFile::make(const QString& field, const QString& path, con
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot open the file to upload: ") + source.errorString());
+    qint64 read = 0;
     for (;;) {
         const QByteArray piece = source.read(chunkBytes);
         if (piece.isEmpty()) {
@@ -141,6 +142,9 @@ MultipartFile MultipartFile::make(const QString& field, const QString& path, con
                 fail(QStringLiteral("cannot read the file to upload: ") + source.errorString());
             break;
         }
+        read += piece.size();
+        if (maxBytes && read > *maxBytes)
+            fail(QStringLiteral("the file to upload is larger than allowed"), true);
         if (body.write(piece) != piece.size())
             fail(QStringLiteral("cannot write the upload body: ") + body.errorString());
     }
@@ -157,15 +161,15 @@ MultipartFile MultipartFile::make(const QString& field, const QString& path, con
 }
 
 QCoro::Task<MultipartFile> MultipartFile::makeOffThread(QString field, QString path, std::optional<QString> fileName,
-                                                        std::optional<QString> mime)
+                                                        std::optional<QString> mime, std::optional<qint64> maxBytes)
 {
     auto promise = std::make_shared<QPromise<std::shared_ptr<Built>>>();
     QFuture<std::shared_ptr<Built>> future = promise->future();
     promise->start();
-    uploadQueue().submit([promise, field, path, fileName, mime] {
+    uploadQueue().submit([promise, field, path, fileName, mime, maxBytes] {
         auto built = std::make_shared<Built>();
         try {
-            built->file = make(field, path, fileName, mime);
+            built->file = make(field, path, fileName, mime, maxBytes);
         } catch (...) {
             built->error = std::current_exception();
         }

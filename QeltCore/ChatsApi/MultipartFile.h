@@ -17,11 +17,17 @@ namespace qelt {
 
 class MultipartFileError final : public Error {
 public:
-    explicit MultipartFileError(QString message) : m_message(std::move(message)) {}
+    explicit MultipartFileError(QString message, bool tooLarge = false)
+        : m_message(std::move(message)), m_tooLarge(tooLarge)
+    {
+    }
     QString description() const override { return m_message; }
+    // The file read had more bytes than the body may take.
+    bool tooLarge() const { return m_tooLarge; }
 
 private:
     QString m_message;
+    bool m_tooLarge;
 };
 
 struct MultipartFile {
@@ -34,12 +40,15 @@ struct MultipartFile {
     // Builds the complete body of one part `field` holding the file at `path`,
     // announced as `fileName` (else the path's last component) with `mime` (else
     // looked up from the announced name's extension). Throws MultipartFileError
-    // when a file cannot be opened, read or written; a partial body is removed.
+    // when a file cannot be opened, read or written, or (tooLarge) when more than
+    // `maxBytes` of it are read: the bytes sent are the bytes checked, whatever the file
+    // was when it was looked at. A partial body is removed.
     static MultipartFile make(const QString& field, const QString& path, const std::optional<QString>& fileName,
-                              const std::optional<QString>& mime);
+                              const std::optional<QString>& mime, std::optional<qint64> maxBytes = std::nullopt);
     // The same on the upload queue, off the main thread.
     static QCoro::Task<MultipartFile> makeOffThread(QString field, QString path, std::optional<QString> fileName,
-                                                    std::optional<QString> mime);
+                                                    std::optional<QString> mime,
+                                                    std::optional<qint64> maxBytes = std::nullopt);
 
     static QString mimeType(const QString& extension);
 

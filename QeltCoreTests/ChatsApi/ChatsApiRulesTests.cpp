@@ -97,6 +97,32 @@ TEST_F(MultipartFileTest, TypesNamesAndEmptyFiles)
     EXPECT_TRUE(QDir(QFileInfo(empty.bodyFile).absolutePath()).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(MultipartFileTest, TheBytesReadAreCheckedAgainstTheLimitWhateverTheFileWasWhenLookedAt)
+{
+    // Over a chunk, so that the limit is met in the middle of the copy.
+    const qint64 size = MultipartFile::chunkBytes + 10;
+    const QString path = source(QByteArray(size, 'p'), QStringLiteral("a.png"));
+    const MultipartFile exact = MultipartFile::make(QStringLiteral("file"), path, std::nullopt, std::nullopt, size);
+    EXPECT_TRUE(readAll(exact.bodyFile).contains(QByteArray(size, 'p')));
+    exact.discard();
+
+    try {
+        MultipartFile::make(QStringLiteral("file"), path, std::nullopt, std::nullopt, size - 1);
+        ADD_FAILURE() << "a body past the limit was made";
+    } catch (const MultipartFileError& error) {
+        EXPECT_TRUE(error.tooLarge());
+    }
+    try {
+        MultipartFile::make(QStringLiteral("file"), QDir(dir.path()).filePath(QStringLiteral("missing.png")),
+                            std::nullopt, std::nullopt, size);
+        ADD_FAILURE() << "a missing file was read";
+    } catch (const MultipartFileError& error) {
+        EXPECT_FALSE(error.tooLarge());
+    }
+    // Nothing of the refused body is left.
+    EXPECT_TRUE(QDir(MultipartFile::bodyFolder()).entryList(QDir::Files).isEmpty());
+}
+
 // MARK: - Upload answer
 
 TEST(ChatsAPIUploadedTest, MergesTheServersAnswerIntoTheLocalAttachment)
@@ -171,6 +197,10 @@ TEST(ChatInfoValuesTest, ReadsGroupsMembersAndAvatarUpdates)
     EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": "c", "avatarUrl": null})")), (ChatAvatarUpdate{"c", std::nullopt}));
     EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": "c", "avatarUrl": ""})")), std::nullopt);
     EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": "c"})")), std::nullopt);
+    EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": 42, "avatarUrl": "/a.png"})")),
+              (ChatAvatarUpdate{"42", QStringLiteral("/a.png")}));
+    EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": "", "avatarUrl": null})")), std::nullopt);
+    EXPECT_EQ(ChatAvatarUpdate::fromJSON(parsed(R"({"chatId": "c", "avatarUrl": ["x"]})")), std::nullopt);
     EXPECT_EQ(ChatAvatarUpdate::fromJSON(ChatAvatarUpdate::json("c", QStringLiteral("/a"))), (ChatAvatarUpdate{"c", QStringLiteral("/a")}));
 }
 
