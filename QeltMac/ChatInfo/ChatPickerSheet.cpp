@@ -5,6 +5,7 @@
 #include "ChatListSync/ChatsTabLayout.h"
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QCloseEvent>
@@ -103,28 +104,11 @@ void ChatPickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 ChatPickerSheet::ChatPickerSheet(QString title, std::vector<ChatSummary> targets, Done done, QWidget* parent)
     : QDialog(parent), m_targets(std::move(targets)), m_done(std::move(done))
 {
-    const ViewTheme& theme = ViewTheme::current();
-    setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(kWidth, kHeight);
+    QVBoxLayout* layout = SheetParts::column(*this, title, {kWidth, kHeight});
     fillWithBackground(*this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 16, 16, 16);
-    auto* heading = kitLabel(title, KitTextStyle::title3, QFont::DemiBold, theme.colors().text, this);
-    heading->setObjectName(QStringLiteral("sheetTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    header->addWidget(heading);
-    header->addStretch(1);
-    m_cancel = new QPushButton(cancelText, this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_cancel->setAutoDefault(false);
+    QHBoxLayout* header = SheetParts::header(*this, title, KitTextStyle::title3, QFont::DemiBold, 16);
+    m_cancel = SheetParts::button(header, cancelText, QStringLiteral("cancelButton"), *this);
     connect(m_cancel, &QPushButton::clicked, this, &ChatPickerSheet::reject);
-    header->addWidget(m_cancel);
     layout->addLayout(header);
 
     m_search = new SearchField(placeholderText, {}, this);

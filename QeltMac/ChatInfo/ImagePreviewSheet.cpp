@@ -1,6 +1,7 @@
 #include "ChatInfo/ImagePreviewSheet.h"
 
 #include "Api/AppConfig.h"
+#include "ViewKit/SheetParts.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -74,28 +75,11 @@ ImagePreviewSheet::ImagePreviewSheet(std::optional<QString> url, QString title, 
                                      QWidget* parent)
     : QDialog(parent), m_close(std::move(close))
 {
-    const ViewTheme& theme = ViewTheme::current();
-    setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(kWidth, kHeight);
+    QVBoxLayout* layout = SheetParts::column(*this, title, {kWidth, kHeight});
     fillWithBackground(*this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(14, 14, 14, 14);
-    auto* heading = kitLabel(title, KitTextStyle::headline, QFont::Normal, theme.colors().text, this);
-    heading->setObjectName(QStringLiteral("sheetTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    header->addWidget(heading);
-    header->addStretch(1);
-    m_done = new QPushButton(doneText, this);
-    m_done->setObjectName(QStringLiteral("doneButton"));
-    m_done->setAutoDefault(false);
+    QHBoxLayout* header = SheetParts::header(*this, title, KitTextStyle::headline, QFont::Normal, 14);
+    m_done = SheetParts::button(header, doneText, QStringLiteral("doneButton"), *this);
     connect(m_done, &QPushButton::clicked, this, &ImagePreviewSheet::reject);
-    header->addWidget(m_done);
 
     if (const auto address = resolved(url)) {
         layout->addLayout(header);

@@ -3,6 +3,7 @@
 #include "ChatInfoStore/AddMembersStore.h"
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/SheetParts.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QPointer>
@@ -22,33 +23,15 @@ AddMembersSheet::AddMembersSheet(AddMembersStore& store, Done done, Conversation
                                  QWidget* parent)
     : QDialog(parent), m_store(store), m_done(std::move(done)), m_names(std::move(names))
 {
-    const ViewTheme& theme = ViewTheme::current();
-    const KitColors& colors = theme.colors();
-    setWindowTitle(titleText);
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(kWidth, kHeight);
+    const KitColors& colors = ViewTheme::current().colors();
+    QVBoxLayout* layout = SheetParts::column(*this, titleText, {kWidth, kHeight});
     SearchRows::applySheetColors(this);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 16, 16, 16);
-    auto* title = kitLabel(titleText, KitTextStyle::title3, QFont::DemiBold, colors.text, this);
-    title->setObjectName(QStringLiteral("sheetTitle"));
-    header->addWidget(title);
-    header->addStretch(1);
-    auto* close = new QPushButton(closeText, this);
-    close->setObjectName(QStringLiteral("closeButton"));
-    close->setAutoDefault(false);
+    QHBoxLayout* header = SheetParts::header(*this, titleText, KitTextStyle::title3, QFont::DemiBold, 16);
+    QPushButton* close = SheetParts::button(header, closeText, QStringLiteral("closeButton"), *this);
     connect(close, &QPushButton::clicked, this, &AddMembersSheet::reject);
-    header->addWidget(close);
-    m_confirm = new QPushButton(store.confirmTitle(), this);
-    m_confirm->setObjectName(QStringLiteral("confirmButton"));
+    m_confirm = SheetParts::button(header, store.confirmTitle(), QStringLiteral("confirmButton"), *this);
     m_confirm->setDefault(true);
     connect(m_confirm, &QPushButton::clicked, this, &AddMembersSheet::confirm);
-    header->addWidget(m_confirm);
     layout->addLayout(header);
 
     m_search = new SearchField(placeholderText, {}, this);
