@@ -17,7 +17,6 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -109,13 +108,10 @@ int main(int argc, char** argv)
     int failures = 0;
     const auto shoot = [&](QWidget& widget, const QString& name) {
         widget.show();
+        // The stores answer on the next turns of the event loop.
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        const QString path = folder.filePath(name);
-        if (widget.grab().save(path))
-            std::printf("%s\n", qPrintable(path));
-        else
-            ++failures;
+        failures += saveShot(widget, folder.filePath(name)) ? 0 : 1;
     };
     for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
         theme.setDark(dark);
