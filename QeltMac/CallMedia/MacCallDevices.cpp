@@ -44,6 +44,7 @@ MacCallDevices::MacCallDevices(std::shared_ptr<WebRTCMedia> media, UserDefaults&
         if (self)
             self->setCameraId(QString::fromStdString(id));
     };
+    m_media->cameraAvailable = [self] { return self && self->hasCamera(); };
 }
 
 MacCallDevices::~MacCallDevices()
@@ -52,6 +53,7 @@ MacCallDevices::~MacCallDevices()
         pulse->setDevicesChanged({});
     m_media->cameraChoice = {};
     m_media->cameraChosen = {};
+    m_media->cameraAvailable = {};
 }
 
 void MacCallDevices::setInputId(const QString& id)
@@ -113,9 +115,7 @@ void MacCallDevices::refresh()
         pulse->Init();
     m_inputs = pulse ? listed(pulse->inputs()) : QList<Device>();
     m_outputs = pulse ? listed(pulse->outputs()) : QList<Device>();
-    m_cameras.clear();
-    for (const CallCameraDevice& camera : engine.camera().devices())
-        m_cameras.append({QString::fromStdString(camera.uniqueId), QString::fromStdString(camera.name)});
+    listCameras();
     if (pulse && !m_listening) {
         m_listening = true;
         // From the PulseAudio thread: only a refresh posted to the main thread.
@@ -130,6 +130,24 @@ void MacCallDevices::refresh()
         });
     }
     Q_EMIT devicesChanged();
+}
+
+bool MacCallDevices::hasCamera()
+{
+    if (m_cameras.isEmpty() && listCameras())
+        Q_EMIT devicesChanged();
+    return !m_cameras.isEmpty();
+}
+
+bool MacCallDevices::listCameras()
+{
+    QList<Device> cameras;
+    for (const CallCameraDevice& camera : m_media->engine().camera().devices())
+        cameras.append({QString::fromStdString(camera.uniqueId), QString::fromStdString(camera.name)});
+    if (cameras == m_cameras)
+        return false;
+    m_cameras = std::move(cameras);
+    return true;
 }
 
 void MacCallDevices::applyAudioDevices()

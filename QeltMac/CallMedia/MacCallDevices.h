@@ -51,6 +51,9 @@ public:
     std::optional<QString> effectiveCameraId() const;
     // The output the call's sounds play on; none for the default.
     std::optional<QString> preferredOutputId() const;
+    // Whether a camera can be opened, which the call's media asks before it starts one. A
+    // camera plugged in alone brings no refresh, so an empty list is read anew first.
+    bool hasCamera();
 
     // Lists anew; the first time also follows devices coming and going.
     void refresh();
@@ -61,6 +64,9 @@ Q_SIGNALS:
     void choicesChanged();
 
 private:
+    // True when the list changed.
+    bool listCameras();
+
     const std::shared_ptr<WebRTCMedia> m_media;
     UserDefaults& m_defaults;
     QList<Device> m_inputs, m_outputs, m_cameras;

@@ -71,6 +71,8 @@ bool WebRTCMedia::isApplicationActive070() const
 
 bool WebRTCMedia::isCameraAvailable070() const
 {
+    if (cameraAvailable)
+        return cameraAvailable();
     return cameraAccess() == CallCameraAccess::granted;
 }
 

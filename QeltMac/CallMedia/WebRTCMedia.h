@@ -44,7 +44,9 @@ public:
     // Whether the application is in front of the user; the GUI application's state when unset.
     std::function<bool()> applicationActive;
     bool isApplicationActive070() const override;
-    // A camera is connected: what "blocked" waits for on this system.
+    // Whether a camera can be opened; a connected camera when unset.
+    std::function<bool()> cameraAvailable;
+    // What "blocked" waits for on this system.
     bool isCameraAvailable070() const override;
     QCoro::Task<std::shared_ptr<CallLocalStream>> makeLocalStream(bool video) override;
     std::shared_ptr<CallPeerConnection> makePeerConnection(const QList<CallIceServer>& iceServers) override;

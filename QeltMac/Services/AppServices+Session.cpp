@@ -293,6 +293,8 @@ void AppServices::didBecomeActive()
     m_localSettings->reload();
     if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated || !m_account)
         return;
+    if (CallCenter* calls = accountCallCenter())
+        calls->applicationBecameActive();
     const AccountLifetime account = m_account->scope().lifetime();
     [](QPointer<AppServices> self) -> QCoro::Task<void> {
         if (self)

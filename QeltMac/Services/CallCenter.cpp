@@ -167,6 +167,12 @@ bool CallCenter::hasActiveCall() const
     return m_coordinator->current()->active() || (held && held->active());
 }
 
+void CallCenter::applicationBecameActive()
+{
+    // A held call sends no video until it is resumed.
+    m_coordinator->current()->resumeCameraPermission070();
+}
+
 void CallCenter::leaveAll() { m_coordinator->leaveAll(); }
 
 void CallCenter::closeAllWindows()

@@ -116,6 +116,9 @@ public:
     void writeTo(const QString& userId, const QString& name);
     void showProfile(const QString& userId);
 
+    // Back in front of the user: a camera the call was refused while away is tried again.
+    void applicationBecameActive();
+
     // The current or the held call is in progress.
     bool hasActiveCall() const override;
     void leaveAll() override;

@@ -68,6 +68,39 @@ TEST(MacCallDevices, ANewCameraChoiceMovesTheRunningCameraAndTheSameOneDoesNot)
     EXPECT_EQ(harness.camera->running, 1);
 }
 
+// The call's media asks the devices whether a camera can be opened; a camera plugged in
+// alone (no sound device came with it, so nothing refreshed) is listed when asked.
+TEST(MacCallDevices, TheMediaAsksTheDevicesForACameraAndAnEmptyListIsReadAnew)
+{
+    Harness harness(std::vector<CallCameraDevice>{});
+    UserDefaults defaults{UserDefaults::inMemory};
+    const CallForegroundMediaPort070& port = *harness.media;
+    {
+        MacCallDevices devices(harness.media, defaults);
+        devices.refresh();
+        int changes = 0;
+        QObject::connect(&devices, &MacCallDevices::devicesChanged, [&] { ++changes; });
+        EXPECT_FALSE(port.isCameraAvailable070());
+        EXPECT_EQ(changes, 0);
+
+        harness.camera->setDevices({{"cam-1", "Камера 1"}});
+        EXPECT_TRUE(port.isCameraAvailable070());
+        ASSERT_EQ(devices.cameras().size(), 1);
+        EXPECT_EQ(devices.effectiveCameraId(), QStringLiteral("cam-1"));
+        EXPECT_EQ(changes, 1) << "the menus list the new camera";
+
+        // A listed camera is not read again until the next refresh.
+        harness.camera->setDevices({});
+        EXPECT_TRUE(port.isCameraAvailable070());
+        devices.refresh();
+        EXPECT_FALSE(port.isCameraAvailable070());
+        harness.camera->setDevices({{"cam-2", "Камера 2"}});
+    }
+    EXPECT_TRUE(port.isCameraAvailable070()) << "without the devices the media reads the cameras itself";
+    harness.camera->setDevices({});
+    EXPECT_FALSE(port.isCameraAvailable070());
+}
+
 TEST(MacCallAudio, TheDesktopHasNoRoutesAndNoSystemCalls)
 {
     Harness harness;

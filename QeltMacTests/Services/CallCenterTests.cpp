@@ -13,6 +13,7 @@
 
 #include "Account/CurrentUserSource.h"
 #include "CallEngine/CallEngineServerMember.h"
+#include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
 
 #include <QtWidgets/QApplication>
@@ -279,4 +280,45 @@ TEST_F(CallCenterTest, AnsweringThePanelConnectsBothAndASignOutEndsTheCallAndIts
     EXPECT_EQ(journal, QStringList{QStringLiteral("closeAll")});
     EXPECT_TRUE(!window || !window->isVisible()) << "the call window closed";
     EXPECT_TRUE(waitUntil([&] { return !boris->engine->active(); })) << "the peer saw the call end";
+}
+
+namespace {
+
+// The call center over a media port that also says whether capture may start now.
+class CallCenterForegroundTest : public CallCenterTest {
+protected:
+    void SetUp() override
+    {
+        media->prepare = rig.media->prepare;
+        rig.media = media;
+        CallCenterTest::SetUp();
+    }
+
+    std::shared_ptr<ForegroundRigMedia> media = std::make_shared<ForegroundRigMedia>();
+};
+
+} // namespace
+
+// A camera refused as blocked while the user was away comes on when the application is
+// back in front, and only once the media port says capture may start.
+TEST_F(CallCenterForegroundTest, ACameraBlockedInACallComesOnWhenTheApplicationReturnsToTheFront)
+{
+    media->camera = CallCameraAccess::blocked;
+    center().coordinator().call(QStringLiteral("c1"), false, QStringLiteral("Борис"));
+    CallEngine& alice = *center().coordinator().current();
+    ASSERT_TRUE(waitUntil([&] { return alice.active() && !media->streams.empty(); }));
+    alice.enableVideo();
+    ASSERT_TRUE(waitUntil([&] { return alice.lastError() == CallTexts::noPermissions; }));
+    ASSERT_EQ(media->cameraAsks, 1);
+
+    media->camera = CallCameraAccess::granted;
+    media->applicationActive = false;
+    app->services->didBecomeActive();
+    EXPECT_EQ(media->cameraAsks, 1) << "the port still says the application is away";
+    EXPECT_FALSE(alice.hasLocalVideo());
+
+    media->applicationActive = true;
+    app->services->didBecomeActive();
+    EXPECT_TRUE(waitUntil([&] { return alice.hasLocalVideo(); }));
+    EXPECT_EQ(media->cameraAsks, 2);
 }
