@@ -15,7 +15,9 @@
 //
 // Controls:
 //   POST /api/__installations/hold {ms}   later registrations are recorded at once and
-//                                         answered after ms (a client killed meanwhile)
+//                                         answered after ms (a client killed meanwhile);
+//                                         ms -1 holds the answers until the release
+//   POST /api/__installations/release     sends the answers held so far and holds no more
 //   GET  /api/__installations/log         {log:[{kind, user, registrationId, ...}], registrations}
 'use strict';
 
@@ -30,7 +32,7 @@ const stores = new WeakMap(); // state -> store (kept out of the saved state)
 function store(state) {
   let s = stores.get(state);
   if (!s) {
-    s = { registrations: new Map(), log: [], holdMs: 0 };
+    s = { registrations: new Map(), log: [], holdMs: 0, held: [] };
     stores.set(state, s);
   }
   return s;
@@ -72,6 +74,14 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
   if (path === '/api/__installations/hold' && req.method === 'POST') {
     s.holdMs = (parseJSON(body) || {}).ms || 0;
     reply(res, 200, { ok: true });
+    return true;
+  }
+  if (path === '/api/__installations/release' && req.method === 'POST') {
+    const held = s.held;
+    s.held = [];
+    s.holdMs = 0;
+    for (const send of held) send();
+    reply(res, 200, { ok: true, released: held.length });
     return true;
   }
   if (path === '/api/__installations/log' && req.method === 'GET') {
@@ -123,7 +133,8 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
   }
   const answer = { ok: true, schemaVersion: 1, registrationId: r.registrationId, acceptedSequence: r.sequence,
     messageSound: json.messageSound ?? 'default' };
-  if (s.holdMs > 0) setTimeout(() => reply(res, 200, answer), s.holdMs);
+  if (s.holdMs < 0) s.held.push(() => reply(res, 200, answer));
+  else if (s.holdMs > 0) setTimeout(() => reply(res, 200, answer), s.holdMs);
   else reply(res, 200, answer);
   return true;
 }

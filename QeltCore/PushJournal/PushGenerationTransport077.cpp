@@ -198,8 +198,12 @@ QCoro::Task<std::optional<PushGenerationTransportOutcome077>> PushGenerationTran
     } catch (...) {
         result = completionOfFailure(std::current_exception());
     }
+    // An acknowledgement is what the server now holds, whatever moved meanwhile: it goes to
+    // the journal as it is, so that the registration is retired later rather than forgotten.
+    // Only a sign-in that still holds may take a cleanup capture with its credentials.
+    bool held = true;
     if (std::holds_alternative<PushGenerationCompletion077::Acknowledged>(result.value)) {
-        bool held = co_await current();
+        held = co_await current();
         bool confirmed = false;
         try {
             auto third = credentials(attempt.binding.session, contextOf(cancel));
@@ -207,9 +211,7 @@ QCoro::Task<std::optional<PushGenerationTransportOutcome077>> PushGenerationTran
             confirmed = true;
         } catch (...) {
         }
-        held = held && confirmed && co_await current();
-        if (!held || !m_readiness || m_epoch != epoch)
-            result = PushGenerationCompletion077{Failure::cancelled};
+        held = held && confirmed && co_await current() && m_readiness && m_epoch == epoch;
     }
     if (attempt.owner != journal.get())
         co_return Outcome{Outcome::Completed{PushJournalStatus077::stale, std::nullopt}};
@@ -229,7 +231,7 @@ QCoro::Task<std::optional<PushGenerationTransportOutcome077>> PushGenerationTran
         } catch (...) {
             throw PushJournalError077(PushJournalError077::Case::storageFailure);
         }
-        if (proof && proof->ack.registrationID == attempt.request.registrationID)
+        if (held && proof && proof->ack.registrationID == attempt.request.registrationID)
             cleanup = PushGenerationCleanupCapture077{*proof, c2, id};
     }
     co_return Outcome{Outcome::Completed{status, std::move(cleanup)}};

@@ -232,17 +232,24 @@ QCoro::Task<PushJournalStatus077> PushRegistrationJournal077::complete(PushGener
                                                  retryAfterDeadline077(limited->retryAfter, t)});
             }
 
+            // The server holds what it acknowledged even when the attempt stopped being
+            // current (a sign-out, a cancelled caller, a readiness change while it travelled):
+            // the proof is kept while the entry is still the attempt's, so that the
+            // registration is retired rather than forgotten.
+            const auto* acknowledged = std::get_if<Completion::Acknowledged>(&result.value);
+            if (acknowledged && live && providerRevision == a.request.provider.revision) {
+                acknowledged->ack.checkMatches(a.request);
+                state->proof = PushGenerationProof077{d, providerRevision, acknowledged->ack};
+                state->entry->phase = State::Phase::accepted;
+                m_disk.write(*state, path);
+                return Status::accepted;
+            }
             if (!current) {
                 m_disk.write(*state, path);
                 return enabled ? Status::stale : Status::disabled;
             }
             Status answer = Status::retryWait;
-            if (const auto* acknowledged = std::get_if<Completion::Acknowledged>(&result.value)) {
-                acknowledged->ack.checkMatches(a.request);
-                state->proof = PushGenerationProof077{d, providerRevision, acknowledged->ack};
-                state->entry->phase = State::Phase::accepted;
-                answer = Status::accepted;
-            } else if (std::holds_alternative<Completion::AuthWait>(result.value)) {
+            if (std::holds_alternative<Completion::AuthWait>(result.value)) {
                 answer = Status::authWait;
             } else if (std::holds_alternative<Completion::Suspended>(result.value)) {
                 answer = Status::suspended;

@@ -174,4 +174,38 @@ TEST_F(InstallationServicesServerTest, AnUnansweredSignOutKeepsTheProofUntilItsA
     }
 }
 
+// The registration is on its way when the account signs out, and the server's
+// acknowledgement comes after: the server holds it, so the journal keeps its proof (not
+// a cancellation that would forget it), the next account registers nothing over it, and
+// the account's next sign-in retires it.
+TEST_F(InstallationServicesServerTest, ARegistrationAcknowledgedAfterTheSignOutIsKeptUntilItsAccountRetiresIt)
+{
+    server->control("POST", QStringLiteral("/api/__installations/hold"), QJsonObject{{QStringLiteral("ms"), -1}});
+    signInAs(QStringLiteral("u1"), tokenFor(QStringLiteral("u1"), QStringLiteral("sess-1")));
+    services = makeServices();
+    QCoro::Task<Start> starting = services->start();
+    ASSERT_TRUE(waitUntil([&] { return !entries(QStringLiteral("register")).isEmpty(); }));
+    const QString sentID = entries(QStringLiteral("register"))[0][QStringLiteral("registrationId")].toString();
+
+    EXPECT_EQ(signOutWithin(InstallationServices::signOutBound), Retirement::nothingToRetire)
+        << "nothing was acknowledged yet";
+    server->control("POST", QStringLiteral("/api/__installations/release"), QJsonObject{});
+    runTask(std::move(starting));
+    const std::optional<PushGenerationProof077> kept = storedProof();
+    ASSERT_TRUE(kept) << "the server's registration was forgotten";
+    EXPECT_EQ(kept->ack.registrationID, sentID);
+    EXPECT_FALSE(registrationOf(QStringLiteral("u1"))[QStringLiteral("retired")].toBool());
+
+    EXPECT_EQ(signIn(QStringLiteral("u2"), QStringLiteral("sess-2")), Start::waiting);
+    signOutWithin(0.5);
+    EXPECT_EQ(signIn(QStringLiteral("u1"), QStringLiteral("sess-3")), Start::registered);
+    const QJsonArray retires = entries(QStringLiteral("retire"));
+    ASSERT_EQ(retires.size(), 1);
+    EXPECT_EQ(retires[0][QStringLiteral("registrationId")].toString(), sentID);
+    EXPECT_EQ(retires[0][QStringLiteral("user")].toString(), QStringLiteral("u1"));
+    EXPECT_TRUE(registrationOf(QStringLiteral("u1"))[QStringLiteral("retired")].toBool());
+    for (const QJsonValue& r : entries(QStringLiteral("register")))
+        EXPECT_NE(r[QStringLiteral("user")].toString(), QStringLiteral("u2")) << "nothing registered over u1's";
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "Harness/TestTask.h"
 #include "Support/Error.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QCoro/QCoroTimer>
 
@@ -315,8 +316,10 @@ TEST_F(PushGenerationTransportTest, EveryAnswerGoesToTheJournalClassified)
 }
 
 // A sign-out, another sign-in or a readiness change between the request and its answer:
-// an acknowledgement is no longer recorded as accepted; any other answer still is what it is.
-TEST_F(PushGenerationTransportTest, AnAcknowledgementAfterTheSignInMovedIsNotAccepted)
+// the server holds an acknowledged registration all the same, so the journal keeps its
+// proof for a later retirement, but the moved sign-in's credentials make no capture; any
+// other answer is what it is.
+TEST_F(PushGenerationTransportTest, AnAcknowledgementAfterTheSignInMovedIsKeptWithoutACapture)
 {
     struct Case {
         const char* name;
@@ -325,16 +328,19 @@ TEST_F(PushGenerationTransportTest, AnAcknowledgementAfterTheSignInMovedIsNotAcc
         Status expected;
     };
     const Case cases[] = {
-        {"signed out", [](auto& t) { t.signedIn.reset(); t.portBinding.reset(); }, true, Status::cancelled},
-        {"credentials gone", [](auto& t) { t.signedIn.reset(); }, true, Status::cancelled},
+        {"signed out", [](auto& t) { t.signedIn.reset(); t.portBinding.reset(); }, true, Status::accepted},
+        {"credentials gone", [](auto& t) { t.signedIn.reset(); }, true, Status::accepted},
         {"readiness moved", [](auto& t) { t.transport->setReadiness(std::nullopt); t.transport->setReadiness(gates); },
-         true, Status::cancelled},
+         true, Status::accepted},
         {"readiness moved, refused answer",
          [](auto& t) { t.transport->setReadiness(std::nullopt); t.transport->setReadiness(gates); }, false,
          Status::authWait},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A fresh stream per case: an accepted entry admits no further attempt.
+        QFile::remove(PushJournalDisk077(dir.path()).fileURL());
+        SetUp();
         signedIn = alice;
         portBinding = binding;
         const Attempt a = admitted();
@@ -344,9 +350,14 @@ TEST_F(PushGenerationTransportTest, AnAcknowledgementAfterTheSignInMovedIsNotAcc
         duringExchange = {};
         ASSERT_TRUE(outcome.completed());
         EXPECT_EQ(outcome.completed()->status, c.expected);
-        EXPECT_FALSE(outcome.completed()->cleanup);
-        EXPECT_FALSE(proof()) << "nothing of the old sign-in was recorded as accepted";
-        liftBackOff();
+        EXPECT_FALSE(outcome.completed()->cleanup) << "no capture with the credentials of a moved sign-in";
+        if (c.acknowledged) {
+            ASSERT_TRUE(proof()) << "the server's registration is kept for its retirement";
+            EXPECT_EQ(proof()->ack.registrationID, a.request.registrationID);
+        } else {
+            EXPECT_FALSE(proof());
+        }
+        EXPECT_FALSE(stillClaimed()) << "the claim was released";
     }
 }
 

@@ -210,6 +210,56 @@ TEST_F(PushRegistrationAttemptsTest, ASupersededAttemptStillBlocksForAuthenticat
     EXPECT_EQ(stored()->stored(), before);
 }
 
+// The server holds what it acknowledged even when the attempt stopped being current while
+// it travelled: the proof is kept while the entry is still the attempt's, and only a newer
+// reservation that replaced the entry leaves nothing to record.
+TEST_F(PushRegistrationAttemptsTest, AnAcknowledgementIsKeptWhileTheEntryIsStillTheAttempts)
+{
+    const struct {
+        const char* name;
+        std::function<void(CancelToken&)> meanwhile;
+        Status answer;
+        bool kept;
+    } cases[] = {
+        {"the caller was cancelled", [](CancelToken& cancel) { cancel.cancel(); }, Status::accepted, true},
+        {"the readiness moved",
+         [this](CancelToken&) {
+             journal->setReadiness(
+                 PushLinkageReadiness077::fromReferences(QStringLiteral("owner-2"), QStringLiteral("accept")));
+         },
+         Status::accepted, true},
+        {"the journal was disabled", [this](CancelToken&) { journal->setReadiness(std::nullopt); },
+         Status::accepted, true},
+        {"a newer reservation replaced the entry",
+         [this](CancelToken&) {
+             test::runTask(journal->reserve(domain, binding,
+                                            PushGenerationProvider077::make(2, Platform::ios, QStringLiteral("fcm-2"),
+                                                                            std::nullopt, std::nullopt, std::nullopt)));
+         },
+         Status::stale, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(PushJournalDisk077(dir.path()).fileURL());
+        journal = make();
+        SetUp();
+        const Attempt a = admitted();
+        ASSERT_TRUE(test::runTask(journal->markTransportStarted(a, domain, binding, 1)));
+        CancelToken cancel;
+        c.meanwhile(cancel);
+        const PushGenerationACK077 ack = ackFor(a);
+        EXPECT_EQ(test::runTask(journal->complete(a, domain, binding, 1, Completion{Completion::Acknowledged{ack}},
+                                                  cancel)),
+                  c.answer);
+        const std::optional<State> state = stored();
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->proof, c.kept ? std::optional(PushGenerationProof077{domain, 1, ack}) : std::nullopt);
+        EXPECT_EQ(state->entry->phase, c.kept ? State::Phase::accepted : State::Phase::pending);
+        const std::unique_ptr<PushRegistrationJournal077> other = make();
+        EXPECT_NE(blocked(begin(false, other.get())), Status::busy) << "the claim was released";
+    }
+}
+
 TEST_F(PushRegistrationAttemptsTest, ASuspensionEndsOnlyWithALaunchAfterItsEnd)
 {
     const Attempt a = admitted();
