@@ -1,6 +1,7 @@
 #include "ComposerBar/ComposerBar.h"
 
 #include "ChatCompanions/ChatTexts.h"
+#include "ChatFeed/MacQuoteAttachment122.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "ComposerBar/ComposerState.h"
 #include "ComposerBar/MacMentions089.h"
@@ -204,6 +205,8 @@ void ComposerBar::buildStrip()
     texts->addWidget(m_stripTitle);
     texts->addWidget(m_stripPreview);
     row->addLayout(texts, 1);
+    m_stripAttachment = new MacQuoteAttachment122(m_strip);
+    row->addWidget(m_stripAttachment);
     m_stripCancel = new IconButton(QStringLiteral("xmark"), cancelTip, 12, std::nullopt, [this] {
         if (m_room && m_room->replyTo())
             cancelReply();
@@ -400,6 +403,8 @@ void ComposerBar::updateStrip()
         m_stripTitle->setText(editTitle);
         m_stripPreview->setText(edited->text.value_or(QString()));
     }
+    // Only a reply shows what it answers; an edit keeps its attachments as they are.
+    m_stripAttachment->setMessage(reply);
     m_strip->setVisible(reply || edited);
 }
 

@@ -25,6 +25,7 @@ namespace qelt {
 class ChatPaneRoom;
 class ComposerState;
 class IconButton;
+class MacQuoteAttachment122;
 class MacMentions089;
 
 // What the media side of the chat does for the bar.
@@ -134,6 +135,8 @@ public:
     QWidget* column() const { return m_column; }
     QLabel* stripTitle() const { return m_stripTitle; }
     QLabel* stripPreview() const { return m_stripPreview; }
+    // The replied message's first attachment, beside the strip's texts.
+    MacQuoteAttachment122* stripAttachment() const { return m_stripAttachment; }
     IconButton* stripCancel() const { return m_stripCancel; }
     ComposerRoundButton* attachButton() const { return m_attach; }
     // On the field's trailing edge; shown once its link is set.
@@ -178,6 +181,7 @@ private:
     QWidget* m_stripBar = nullptr;
     QLabel* m_stripTitle = nullptr;
     QLabel* m_stripPreview = nullptr;
+    MacQuoteAttachment122* m_stripAttachment = nullptr;
     IconButton* m_stripCancel = nullptr;
     QScrollArea* m_mentionRow = nullptr;
     QHBoxLayout* m_chipRow = nullptr;

@@ -1,9 +1,11 @@
 // Renders the composer bar to PNG files, light and dark: empty, with text, with the
-// reply strip, with the edit strip, with the mention chips and while a voice message is
-// recorded, running and paused: ComposerShots <folder>.
+// reply strip (to a text, a photo and a voice message), with the edit strip, with the
+// mention chips and while a voice message is recorded, running and paused:
+// ComposerShots <folder>.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "ChatFeed/FixedChatRoom.h"
+#include "ChatFeed/MacQuoteAttachment122.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "ChatMedia/VoiceRecordingBar.h"
 #include "ComposerBar/ComposerBar.h"
@@ -57,7 +59,32 @@ ChatMessage sample(const QString& id, const QString& sender, const QString& text
     return m;
 }
 
-enum class Look { empty, text, reply, edit, mentions, recording, recordingPaused };
+enum class Look { empty, text, reply, replyPhoto, replyVoice, edit, mentions, recording, recordingPaused };
+
+Attachment attached(const QString& kind, const QString& url, std::optional<QString> thumb)
+{
+    Attachment a;
+    a.kind = kind;
+    a.url = url;
+    a.thumbUrl = std::move(thumb);
+    return a;
+}
+
+// Every preview is the same sunset, at once.
+struct SamplePictures final : FeedPictureSource {
+    std::optional<QUrl> address(const Attachment& a) const override
+    {
+        return a.thumbUrl ? std::optional(QUrl(*a.thumbUrl)) : std::nullopt;
+    }
+    void load(const QUrl&, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        QImage image(160, 120, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixelColor(x, y, QColor(250 - y, 120 + y / 2, 60 + x / 3));
+        deliver(image);
+    }
+};
 
 // A microphone that hands over a few seconds of a swelling tone.
 class ShotVoiceInput final : public VoiceAudioInput {
@@ -89,6 +116,7 @@ bool shoot(const QString& path, Look look)
     column->setContentsMargins(0, 0, 0, 0);
     column->addStretch(1);
     ComposerState state;
+    SamplePictures pictures;
     auto* bar = new ComposerBar(&room, &state, &frame);
     // Every control of the row shown, as with the media side in place.
     ComposerMediaLinks links;
@@ -107,6 +135,22 @@ bool shoot(const QString& path, Look look)
         room.startReply(sample(QStringLiteral("m1"), QStringLiteral("u2"), QStringLiteral("Во сколько встречаемся?")));
         state.setText(QStringLiteral("В семь"));
         break;
+    case Look::replyPhoto: {
+        ChatMessage photo = sample(QStringLiteral("m1"), QStringLiteral("u2"), QStringLiteral("Закат у реки"));
+        photo.attachments = {attached(QStringLiteral("image"), QStringLiteral("https://media.test/p.jpg"),
+                                      QStringLiteral("https://media.test/p-s.jpg"))};
+        bar->stripAttachment()->setPictures(&pictures);
+        room.startReply(photo);
+        state.setText(QStringLiteral("Красота!"));
+        break;
+    }
+    case Look::replyVoice: {
+        ChatMessage voice = sample(QStringLiteral("m1"), QStringLiteral("u2"), QString());
+        voice.text.reset();
+        voice.attachments = {attached(QStringLiteral("audio"), QStringLiteral("https://media.test/a.ogg"), std::nullopt)};
+        room.startReply(voice);
+        break;
+    }
     case Look::edit:
         room.startEdit(sample(QStringLiteral("m2"), QStringLiteral("me"), QStringLiteral("Буду в шесть")));
         state.setText(QStringLiteral("Буду в семь"));
@@ -164,6 +208,8 @@ int main(int argc, char** argv)
     const std::pair<const char*, Look> looks[] = {{"empty", Look::empty},
                                                   {"text", Look::text},
                                                   {"reply", Look::reply},
+                                                  {"reply-photo", Look::replyPhoto},
+                                                  {"reply-voice", Look::replyVoice},
                                                   {"edit", Look::edit},
                                                   {"mentions", Look::mentions},
                                                   {"recording", Look::recording},

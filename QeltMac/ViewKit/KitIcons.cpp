@@ -103,6 +103,8 @@ const QHash<QString, QString>& table()
         {QStringLiteral("person.3"), QStringLiteral("users")},
         // The person card's details.
         {QStringLiteral("person.crop.square"), QStringLiteral("user")},
+        // A contact card quoted in a reply.
+        {QStringLiteral("person.crop.rectangle"), QStringLiteral("user")},
         {QStringLiteral("heart"), QStringLiteral("qelt-heart")},
         {QStringLiteral("info.circle"), QStringLiteral("qelt-info")},
         // The participant tile's buttons.

@@ -1,4 +1,5 @@
 #include "ComposerBar/ComposerBar.h"
+#include "ChatFeed/MacQuoteAttachment122.h"
 #include "ComposerBar/ComposerState.h"
 #include "ViewKit/IconButton.h"
 
@@ -158,6 +159,141 @@ TEST(ComposerBar, TheStripShowsTheReplyBeforeTheEditAndItsCancelKeepsOrDropsTheT
     EXPECT_FALSE(room.editing());
     EXPECT_TRUE(b.state.text().isEmpty()) << "cancelling an edit empties the field";
     EXPECT_FALSE(b.bar.replyStrip()->isVisible());
+}
+
+Attachment attachment(const QString& kind, const QString& url, std::optional<QString> thumb = std::nullopt,
+                      std::optional<QString> name = std::nullopt)
+{
+    Attachment a;
+    a.kind = kind;
+    a.url = url;
+    a.thumbUrl = std::move(thumb);
+    a.name = std::move(name);
+    return a;
+}
+
+// What the box of a quoted attachment says and shows, and where its thumbnail may come
+// from: a photo of this device, or the preview of a photo or video, never the full media.
+TEST(MacQuoteAttachment122, EachKindHasItsLabelMarkAndThumbnailSource)
+{
+    Attachment card = attachment(u"file"_qs, u"https://media.test/c.vcf"_qs, std::nullopt, u"anna.vcf"_qs);
+    card.contactName = u"Анна"_qs;
+    card.contactPhones = QStringList{u"+79000000000"_qs};
+    const struct {
+        const char* name;
+        Attachment attachment;
+        QString label;
+        QString symbol;
+        std::optional<QString> thumbnail; // the address asked for, none: the mark stays
+    } cases[] = {
+        {"a photo with a preview", attachment(u"image"_qs, u"https://media.test/p.jpg"_qs, u"https://media.test/p-s.jpg"_qs),
+         u"Фото"_qs, u"photo"_qs, u"https://media.test/p-s.jpg"_qs},
+        {"a photo without a preview", attachment(u"image"_qs, u"https://media.test/p.jpg"_qs), u"Фото"_qs, u"photo"_qs,
+         std::nullopt},
+        {"a photo whose preview is itself",
+         attachment(u"image"_qs, u"https://media.test/p.jpg"_qs, u"https://media.test/p.jpg"_qs), u"Фото"_qs,
+         u"photo"_qs, std::nullopt},
+        {"a photo not sent yet", attachment(u"image"_qs, u"file:///tmp/outbox/p.jpg"_qs), u"Фото"_qs, u"photo"_qs,
+         u"file:///tmp/outbox/p.jpg"_qs},
+        {"a video's poster", attachment(u"video"_qs, u"https://media.test/v.mp4"_qs, u"https://media.test/v.jpg"_qs),
+         u"Видео"_qs, u"video.fill"_qs, u"https://media.test/v.jpg"_qs},
+        {"a video without a poster", attachment(u"video"_qs, u"https://media.test/v.mp4"_qs), u"Видео"_qs,
+         u"video.fill"_qs, std::nullopt},
+        {"a voice message", attachment(u"audio"_qs, u"https://media.test/a.ogg"_qs, u"https://media.test/a.jpg"_qs),
+         u"Голосовое сообщение"_qs, u"mic.fill"_qs, std::nullopt},
+        {"a named file", attachment(u"file"_qs, u"https://media.test/f.pdf"_qs, std::nullopt, u"План.pdf"_qs),
+         u"План.pdf"_qs, u"doc.fill"_qs, std::nullopt},
+        {"a file without a name", attachment(u"file"_qs, u"https://media.test/f"_qs), u"Файл"_qs, u"doc.fill"_qs,
+         std::nullopt},
+        {"a contact card", card, u"anna.vcf"_qs, u"person.crop.rectangle"_qs, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MacQuoteAttachment122::label(c.attachment), c.label);
+        EXPECT_EQ(MacQuoteAttachment122::symbolName(c.attachment), c.symbol);
+        const std::optional<Attachment> source = MacQuoteAttachment122::thumbnailSource(c.attachment);
+        EXPECT_EQ(source ? std::optional(source->thumbUrl.value_or(source->url)) : std::nullopt, c.thumbnail);
+        if (source && !c.attachment.isLocal()) {
+            EXPECT_TRUE(source->url.isEmpty()) << "the full media is never asked for";
+        }
+    }
+}
+
+// Answers the addresses of "https://media.test" and this device's files, when told to.
+struct HeldPictures : FeedPictureSource {
+    QStringList asked;
+    std::vector<std::function<void()>> answers;
+    std::optional<QUrl> address(const Attachment& a) const override
+    {
+        const QString text = a.thumbUrl.value_or(a.url);
+        if (!text.startsWith(QLatin1String("https://media.test/")) && !text.startsWith(QLatin1String("file://")))
+            return std::nullopt;
+        return QUrl(text);
+    }
+    void load(const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) override
+    {
+        asked << url.toString();
+        QPointer<QObject> guard(context);
+        answers.push_back([guard, deliver] {
+            QImage image(400, 300, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            if (guard)
+                deliver(image);
+        });
+    }
+    void answerAll()
+    {
+        auto now = std::move(answers);
+        answers.clear();
+        for (auto& answer : now)
+            answer();
+    }
+};
+
+// The reply strip shows the replied message's first attachment: the thumbnail once it
+// comes, dropped when the reply changed meanwhile; an edit and a reply without attachments
+// show none.
+TEST(ComposerBar, TheReplyStripShowsTheRepliedMessagesFirstAttachment)
+{
+    FakeChatRoom room;
+    Bar b(room);
+    HeldPictures pictures;
+    MacQuoteAttachment122& box = *b.bar.stripAttachment();
+    box.setPictures(&pictures);
+
+    ChatMessage photo = message(u"m1"_qs, u"Смотри"_qs);
+    photo.attachments = {attachment(u"image"_qs, u"https://media.test/p.jpg"_qs, u"https://media.test/p-s.jpg"_qs),
+                         attachment(u"video"_qs, u"https://media.test/v.mp4"_qs, u"https://media.test/v.jpg"_qs)};
+    room.startReply(photo);
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(box.toolTip(), u"Фото"_qs);
+    EXPECT_EQ(box.accessibleName(), u"Фото"_qs);
+    EXPECT_EQ(pictures.asked, QStringList{u"https://media.test/p-s.jpg"_qs}) << "the first attachment's preview";
+    pictures.answerAll();
+    ASSERT_FALSE(box.thumbnail().isNull());
+    EXPECT_EQ(box.thumbnail().size(), QSize(112, 84)) << "kept at its box's need";
+
+    // A thumbnail asked for the old reply is dropped when it comes after the change.
+    ChatMessage film = message(u"m2"_qs, QString());
+    film.attachments = {attachment(u"video"_qs, u"https://media.test/v2.mp4"_qs, u"https://media.test/v2.jpg"_qs)};
+    ChatMessage voice = message(u"m3"_qs, QString());
+    voice.attachments = {attachment(u"audio"_qs, u"https://media.test/a.ogg"_qs)};
+    room.startReply(film);
+    EXPECT_TRUE(box.thumbnail().isNull()) << "the old picture went with its reply";
+    room.startReply(voice);
+    pictures.answerAll();
+    EXPECT_TRUE(box.thumbnail().isNull()) << "the poster came for a reply no longer shown";
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_EQ(box.toolTip(), u"Голосовое сообщение"_qs);
+
+    room.startReply(message(u"m4"_qs, u"Просто текст"_qs));
+    EXPECT_FALSE(box.isVisible());
+    b.bar.cancelReply();
+    ChatMessage edited = mine(u"m5"_qs, u"С фото"_qs);
+    edited.attachments = photo.attachments;
+    room.startEdit(edited);
+    EXPECT_TRUE(b.bar.replyStrip()->isVisible());
+    EXPECT_FALSE(box.isVisible()) << "an edit shows no quoted attachment";
 }
 
 TEST(ComposerBar, TheCameraWaitsForTheCallAndTheEditAndControlsWithoutALinkAreNotShown)

@@ -1,0 +1,138 @@
+#include "ChatFeed/MacQuoteAttachment122.h"
+
+#include "Chats/ContactCard110.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+namespace qelt {
+
+MacQuoteAttachment122::MacQuoteAttachment122(QWidget* parent)
+    : QWidget(parent)
+    , m_pictures(FeedPictureSource::current())
+{
+    setObjectName(QStringLiteral("quoteAttachment"));
+    setFixedSize(side, side);
+    hide();
+}
+
+MacQuoteAttachment122::~MacQuoteAttachment122() = default;
+
+void MacQuoteAttachment122::setPictures(FeedPictureSource* pictures)
+{
+    m_pictures = pictures;
+    load();
+}
+
+void MacQuoteAttachment122::setMessage(const std::optional<ChatMessage>& message)
+{
+    std::optional<Attachment> first;
+    if (message && !message->attachments.empty())
+        first = message->attachments.front();
+    if (first == m_attachment)
+        return;
+    m_attachment = std::move(first);
+    const QString text = m_attachment ? label(*m_attachment) : QString();
+    setToolTip(text);
+    setAccessibleName(text);
+    setVisible(m_attachment.has_value());
+    load();
+}
+
+QString MacQuoteAttachment122::label(const Attachment& attachment)
+{
+    const QString file = attachment.name && !attachment.name->isEmpty() ? *attachment.name : QStringLiteral("Файл");
+    // A contact card reads as the file it is.
+    if (ContactCard110::isContact(attachment))
+        return file;
+    if (attachment.kind == u"image")
+        return QStringLiteral("Фото");
+    if (attachment.kind == u"video")
+        return QStringLiteral("Видео");
+    if (attachment.kind == u"audio")
+        return QStringLiteral("Голосовое сообщение");
+    return file;
+}
+
+QString MacQuoteAttachment122::symbolName(const Attachment& attachment)
+{
+    if (ContactCard110::isContact(attachment))
+        return QStringLiteral("person.crop.rectangle");
+    if (attachment.kind == u"image")
+        return QStringLiteral("photo");
+    if (attachment.kind == u"video")
+        return QStringLiteral("video.fill");
+    if (attachment.kind == u"audio")
+        return QStringLiteral("mic.fill");
+    return QStringLiteral("doc.fill");
+}
+
+std::optional<Attachment> MacQuoteAttachment122::thumbnailSource(const Attachment& attachment)
+{
+    const bool image = attachment.kind == u"image";
+    if (!image && attachment.kind != u"video")
+        return std::nullopt;
+    if (image && attachment.isLocal())
+        return attachment;
+    if (!attachment.thumbUrl || *attachment.thumbUrl == attachment.url)
+        return std::nullopt;
+    // Only the preview: the full photo or film is never fetched for a 40-point box.
+    Attachment preview = attachment;
+    preview.url.clear();
+    return preview;
+}
+
+void MacQuoteAttachment122::load()
+{
+    delete m_load;
+    m_thumbnail = QImage();
+    update();
+    if (!m_attachment || !m_pictures)
+        return;
+    const std::optional<Attachment> source = thumbnailSource(*m_attachment);
+    const std::optional<QUrl> address = source ? m_pictures->address(*source) : std::nullopt;
+    if (!address)
+        return;
+    auto* context = new QObject(this);
+    m_load = context;
+    const Attachment expected = *m_attachment;
+    m_pictures->load(*address, context, [this, context, expected](const QImage& image) {
+        if (m_load != context || m_attachment != expected || image.isNull())
+            return;
+        m_thumbnail = image.width() > thumbnailSide || image.height() > thumbnailSide
+                          ? image.scaled(thumbnailSide, thumbnailSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                          : image;
+        update();
+    });
+}
+
+void MacQuoteAttachment122::paintEvent(QPaintEvent*)
+{
+    if (!m_attachment)
+        return;
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box(0, 0, side, side);
+    QPainterPath shape;
+    shape.addRoundedRect(box, cornerRadius, cornerRadius);
+    p.fillPath(shape, withOpacity(colors.text, 0.1));
+    if (!m_thumbnail.isNull()) {
+        // Fills the box, keeping the picture's proportions; the middle is what shows.
+        const QSizeF fitted = QSizeF(m_thumbnail.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        const QRectF target(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
+                            fitted.width(), fitted.height());
+        p.setClipPath(shape);
+        p.drawImage(target, m_thumbnail);
+        return;
+    }
+    const double glyph = KitIcons::boxFor(symbolSize);
+    KitIcons::paint(p, symbolName(*m_attachment),
+                    QRectF(box.center().x() - glyph / 2, box.center().y() - glyph / 2, glyph, glyph),
+                    colors.text);
+}
+
+} // namespace qelt

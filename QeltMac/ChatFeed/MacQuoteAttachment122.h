@@ -1,0 +1,64 @@
+#pragma once
+// The preview of a quoted message's first attachment, beside a reply's quote: a 40-point
+// box with the thumbnail of a photo or the poster of a video, else the mark of the
+// attachment's kind (voice, file, contact card). Thumbnails come only from this device's
+// file of a photo not yet sent or from the attachment's own preview address, never from
+// the full media; one that arrives after the quoted attachment changed is dropped.
+
+#include "ChatFeed/MessageAttachments.h"
+#include "Chats/Attachment.h"
+#include "Chats/ChatMessage.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QImage>
+#include <QtWidgets/QWidget>
+
+#include <optional>
+
+namespace qelt {
+
+class MacQuoteAttachment122 final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int side = 40;
+    static constexpr double cornerRadius = 5;
+    static constexpr double symbolSize = 18;
+    // The longer side a thumbnail is kept at, in pixels.
+    static constexpr int thumbnailSide = 112;
+
+    // Pictures from FeedPictureSource::current() unless set.
+    explicit MacQuoteAttachment122(QWidget* parent = nullptr);
+    ~MacQuoteAttachment122() override;
+
+    // None: marks only.
+    void setPictures(FeedPictureSource* pictures);
+    // The message whose first attachment is shown; none, or one without attachments, hides
+    // the preview.
+    void setMessage(const std::optional<ChatMessage>& message);
+
+    const std::optional<Attachment>& attachment() const { return m_attachment; }
+    const QImage& thumbnail() const { return m_thumbnail; }
+
+    // What the box says of an attachment to a screen reader and in its tooltip.
+    static QString label(const Attachment& attachment);
+    static QString symbolName(const Attachment& attachment);
+    // The address the thumbnail loads from: a photo's file on this device, or the preview
+    // of a photo or video that is not its full media; none for every other attachment.
+    static std::optional<Attachment> thumbnailSource(const Attachment& attachment);
+
+    QSize sizeHint() const override { return QSize(side, side); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void load();
+
+    FeedPictureSource* m_pictures;
+    std::optional<Attachment> m_attachment;
+    QImage m_thumbnail;
+    // The running load's context: replaced (and its answer dropped) when the attachment changes.
+    QPointer<QObject> m_load;
+};
+
+} // namespace qelt
