@@ -60,18 +60,14 @@ APIRequest heritageRequest(const QByteArray& bytes)
 
 } // namespace
 
-ServerSettingsStore::ServerSettingsStore(APIClient& api, SocketEventSource* socket, QObject* parent)
+ServerSettingsStore::ServerSettingsStore(APIClient& api, RoutedEvents updates, QObject* parent)
     : QObject(parent)
     , m_api(api)
 {
     if (const std::optional<JSONValue> remembered = m_api.remembered(publicPath))
         apply(*remembered);
-    if (socket) {
-        socket->subscribeEvents(this, [this](const SocketEvent& event) {
-            if (event.name == updatedEvent)
-                apply(event.data);
-        });
-    }
+    if (updates)
+        updates(this, [this](const JSONValue& settings) { apply(settings); });
 }
 
 QString ServerSettingsStore::statusTtlLabel() const { return SettingsHub::statusTtlLabel(m_statusTtlHours); }

@@ -5,6 +5,8 @@
 // "settings:updated", and change through the administrators' calls below.
 // Main thread only.
 
+#include "Realtime/RealtimePorts.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
@@ -15,7 +17,6 @@ namespace qelt {
 
 class APIClient;
 class JSONValue;
-class SocketEventSource;
 
 class ServerSettingsStore final : public QObject {
     Q_OBJECT
@@ -24,8 +25,9 @@ public:
     static inline const QString publicPath = QStringLiteral("/settings/public");
     static inline const QString updatedEvent = QStringLiteral("settings:updated");
 
-    // The client (and the socket, which may be null) must outlive the store.
-    ServerSettingsStore(APIClient& api, SocketEventSource* socket, QObject* parent = nullptr);
+    // The client must outlive the store; `updates` hands it each "settings:updated" body
+    // (the router's settings family; none: it follows none).
+    ServerSettingsStore(APIClient& api, RoutedEvents updates, QObject* parent = nullptr);
 
     // The absolute address of the heritage picture, if one is set.
     const std::optional<QString>& heritageImageURL() const { return m_heritageImageURL; }

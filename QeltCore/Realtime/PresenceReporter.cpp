@@ -2,13 +2,11 @@
 
 namespace qelt {
 
-PresenceReporter::PresenceReporter(PresenceSocket* socket, bool active) : m_socket(socket), m_active(active)
+PresenceReporter::PresenceReporter(PresenceSocket* socket, bool active, RoutedEvents connected)
+    : m_socket(socket), m_active(active)
 {
-    if (m_socket)
-        m_socket->subscribeEvents(&m_context, [this](const SocketEvent& event) {
-            if (event.name == SocketEvent::connected)
-                report();
-        });
+    if (connected)
+        connected(&m_context, [this](const JSONValue&) { report(); });
 }
 
 PresenceReporter::~PresenceReporter() = default;

@@ -14,8 +14,9 @@ class PresenceReporter {
 public:
     static inline const QString stateEvent = QStringLiteral("presence:state");
 
-    // `socket` must outlive the reporter.
-    PresenceReporter(PresenceSocket* socket, bool active);
+    // `socket` must outlive the reporter; `connected` hands it each (re)connection of the
+    // link (the router's connection family; none: it hears none).
+    PresenceReporter(PresenceSocket* socket, bool active, RoutedEvents connected);
     ~PresenceReporter();
     PresenceReporter(const PresenceReporter&) = delete;
     PresenceReporter& operator=(const PresenceReporter&) = delete;
@@ -29,7 +30,7 @@ private:
 
     PresenceSocket* m_socket;
     bool m_active;
-    // Owns the subscription to the socket's events.
+    // Owns the subscription to the connections.
     QObject m_context;
 };
 

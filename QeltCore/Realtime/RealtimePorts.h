@@ -22,6 +22,11 @@ public:
                                                     std::function<void(const SocketEvent&)> handler) = 0;
 };
 
+// One family of the socket router's events, for a store whose area sits below the router:
+// the handler runs with each event's payload until the context object is destroyed. The
+// owner fills it from the router, which must outlive the subscriptions.
+using RoutedEvents = std::function<void(QObject* context, std::function<void(const JSONValue& data)> handler)>;
+
 // What an open chat uses: events, emit, ensureConnected.
 class ChatRoomSocket : public virtual SocketEventSource {
 public:

@@ -79,6 +79,25 @@ QMetaObject::Connection SocketEventRouter::subscribeSettings(QObject* context, H
     return QObject::connect(this, &SocketEventRouter::settings, context, std::move(handler));
 }
 
+RoutedEvents SocketEventRouter::connectedEvents()
+{
+    return [this](QObject* context, std::function<void(const JSONValue&)> handler) {
+        subscribeConnection(context, [handler = std::move(handler)](const SocketEvent& event, const ConnectionEvent& c) {
+            if (c.kind == ConnectionEvent::Kind::connected)
+                handler(event.data);
+        });
+    };
+}
+
+RoutedEvents SocketEventRouter::settingsEvents()
+{
+    return [this](QObject* context, std::function<void(const JSONValue&)> handler) {
+        subscribeSettings(context, [handler = std::move(handler)](const SocketEvent& event, const SettingsEvent&) {
+            handler(event.data);
+        });
+    };
+}
+
 QMetaObject::Connection SocketEventRouter::subscribeOther(QObject* context, Handler<OtherEvent> handler)
 {
     return QObject::connect(this, &SocketEventRouter::other, context, std::move(handler));

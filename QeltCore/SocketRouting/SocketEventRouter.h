@@ -36,6 +36,11 @@ public:
     QMetaObject::Connection subscribeSettings(QObject* context, Handler<SettingsEvent> handler);
     QMetaObject::Connection subscribeOther(QObject* context, Handler<OtherEvent> handler);
 
+    // The families of the stores below the router, as their ports: each (re)connection of
+    // the link, and each "settings:updated" body. They refer to the router.
+    RoutedEvents connectedEvents();
+    RoutedEvents settingsEvents();
+
     // Reads one event and hands it on as if the source had delivered it.
     void route(const SocketEvent& event);
 

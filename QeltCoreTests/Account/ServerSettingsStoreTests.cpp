@@ -3,6 +3,7 @@
 #include "Account/ServerSettingsStore.h"
 #include "Api/AppConfig.h"
 #include "Realtime/SocketService.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -14,10 +15,15 @@ namespace {
 
 class ServerSettingsStoreTest : public AccountTest {
 protected:
+    // Over the socket's events as the container routes them.
     std::unique_ptr<ServerSettingsStore> makeStore(SocketEventSource* socket = nullptr)
     {
-        return std::make_unique<ServerSettingsStore>(*client, socket);
+        if (!socket)
+            return std::make_unique<ServerSettingsStore>(*client, RoutedEvents());
+        router = std::make_unique<SocketEventRouter>(*socket);
+        return std::make_unique<ServerSettingsStore>(*client, router->settingsEvents());
     }
+    std::unique_ptr<SocketEventRouter> router;
 };
 
 // The socket's view of the API client in these tests.
@@ -132,6 +138,11 @@ TEST_F(ServerSettingsStoreTest, FollowsSettingsUpdatedLive)
     ASSERT_TRUE(waitUntil([&] { return store->statusPhotoSeconds() == 8; }));
     EXPECT_EQ(store->statusTtlHours(), 0);
     socket.disconnectSocket();
+
+    // What the store follows is the router's settings family, whoever hands the event in.
+    router->route(SocketEvent{ServerSettingsStore::updatedEvent,
+                              JSONValue::object({{QStringLiteral("statusPhotoSeconds"), 12}}), std::nullopt});
+    EXPECT_EQ(store->statusPhotoSeconds(), 12);
 }
 
 TEST_F(ServerSettingsStoreTest, SavesThePhotoSecondsTheServerKeeps)
@@ -183,7 +194,7 @@ TEST_F(ServerSettingsStoreTest, CommittingTheLifetimeAnswersTheToast)
         EXPECT_EQ(store->statusTtlHours(), c.published);
     }
     makeClient(unreachableBase());
-    const auto offline = std::make_unique<ServerSettingsStore>(*client, nullptr);
+    const auto offline = std::make_unique<ServerSettingsStore>(*client, RoutedEvents());
     EXPECT_EQ(runTask(offline->commitStatusTtlHours(6)), QStringLiteral("Не сохранилось: ") + networkText);
 }
 

@@ -63,7 +63,7 @@ struct RecordingPresenceSocket : PresenceSocket {
 TEST(PresenceReporterTests, ReportsOnlyChanges)
 {
     RecordingPresenceSocket socket;
-    PresenceReporter reporter(&socket, false);
+    PresenceReporter reporter(&socket, false, RoutedEvents());
     reporter.setActive(false);
     EXPECT_TRUE(socket.emitted.empty());
     reporter.setActive(true);

@@ -1,6 +1,7 @@
 #include "RealtimeTestSupport.h"
 
 #include "Realtime/PresenceReporter.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QPointer>
 
@@ -35,7 +36,8 @@ JSONValue state(bool active) { return JSONValue::object({{"active", active}}); }
 } // namespace
 
 // Presence is a state, not a message: every (re)connection carries the current one,
-// whatever was lost in the link before.
+// whatever was lost in the link before. The reporter hears the connections the router
+// reads from the socket's events.
 TEST(PresenceReporterTests, TheCurrentStateIsSentOnEveryConnection)
 {
     struct Case {
@@ -52,10 +54,11 @@ TEST(PresenceReporterTests, TheCurrentStateIsSentOnEveryConnection)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);
         DrivenPresenceSocket socket;
-        PresenceReporter reporter(&socket, false);
-        socket.deliver(c.event);
+        SocketEventRouter router(socket);
+        PresenceReporter reporter(&socket, false, router.connectedEvents());
+        router.route(SocketEvent{QString::fromLatin1(c.event), JSONValue(), std::nullopt});
         reporter.setActive(true);
-        socket.deliver(c.event);
+        router.route(SocketEvent{QString::fromLatin1(c.event), JSONValue(), std::nullopt});
         std::vector<std::pair<QString, JSONValue>> expected;
         if (c.sends)
             expected.emplace_back("presence:state", state(false));
@@ -69,8 +72,9 @@ TEST(PresenceReporterTests, TheCurrentStateIsSentOnEveryConnection)
 TEST(PresenceReporterTests, AGoneReporterSendsNothing)
 {
     DrivenPresenceSocket socket;
+    SocketEventRouter router(socket);
     {
-        PresenceReporter reporter(&socket, true);
+        PresenceReporter reporter(&socket, true, router.connectedEvents());
     }
     socket.deliver(SocketEvent::connected);
     EXPECT_TRUE(socket.emitted.empty());
@@ -85,7 +89,8 @@ TEST(PresenceReporterTests, AChangeLostInADeadLinkReachesTheServerAfterTheReconn
     FakeSessionSource api;
     SocketService service(socketBase(*server), SocketClientInfo{}, &api, fastTiming());
     EventRecorder recorder(service);
-    PresenceReporter reporter(&service, false);
+    SocketEventRouter router(service);
+    PresenceReporter reporter(&service, false, router.connectedEvents());
     const auto presence = [&]() -> const QJsonArray { return received(*server, QStringLiteral("presence:state")); };
 
     service.connectSocket(token);

@@ -151,7 +151,7 @@ AppServices::AppServices(Options options, QObject* parent)
                                                m_sessionSource.get());
     m_events = std::make_unique<SocketEventRouter>(*m_socket);
     noteBuilt(QStringLiteral("socket"));
-    m_presence = std::make_unique<PresenceReporter>(m_socket.get(), false);
+    m_presence = std::make_unique<PresenceReporter>(m_socket.get(), false, m_events->connectedEvents());
     noteBuilt(QStringLiteral("presence"));
     m_net = m_options.net ? m_options.net : &NetWatch::shared();
     noteBuilt(QStringLiteral("net"));
@@ -183,7 +183,7 @@ AppServices::AppServices(Options options, QObject* parent)
     m_legal = std::make_unique<LegalStore>(*m_api, *m_auth);
     m_profile = std::make_unique<ProfileStore>(*m_api, nullptr, *m_auth);
     noteBuilt(QStringLiteral("legal"));
-    m_serverSettings = std::make_unique<ServerSettingsStore>(*m_api, m_socket.get());
+    m_serverSettings = std::make_unique<ServerSettingsStore>(*m_api, m_events->settingsEvents());
     noteBuilt(QStringLiteral("serverSettings"));
     m_sectionUnread = std::make_unique<SectionUnreadStore>(*m_api, m_socket.get());
     noteBuilt(QStringLiteral("sectionUnread"));
