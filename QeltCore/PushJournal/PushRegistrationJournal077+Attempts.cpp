@@ -60,6 +60,11 @@ void PushRegistrationJournal077::releaseJournalClaim077(const PushGenerationAtte
     }
 }
 
+bool PushRegistrationJournal077::registrationInFlight077(const QString& path)
+{
+    return transportStarts().contains(path);
+}
+
 QCoro::Task<PushGenerationAdmission077> PushRegistrationJournal077::beginAttempt(PushJournalDomain077 domain,
                                                                                  PushAcknowledgedBinding077 binding,
                                                                                  quint64 providerRevision,

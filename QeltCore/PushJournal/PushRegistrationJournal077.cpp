@@ -134,8 +134,9 @@ QCoro::Task<PushJournalStatus077> PushRegistrationJournal077::reconcile(std::opt
             if (state && state->domain.ownerHash == d.ownerHash && state->domain.bindingHash == d.bindingHash
                 && state->domain.installationID == d.installationID && state->domain.loginEpoch != d.loginEpoch)
                 return Status::waitingDomain;
-            // Another account's registration that was not retired stays until it is.
-            if (state && !belongs(state, d) && holdsRegistration(*state))
+            // Another account's registration that was not retired stays until it is, and so
+            // does one still on its way, whose answer is recorded into this state.
+            if (state && !belongs(state, d) && (holdsRegistration(*state) || registrationInFlight077(path)))
                 return Status::waitingDomain;
             if (!belongs(state, d)) {
                 state = State();
@@ -256,7 +257,8 @@ QCoro::Task<bool> PushRegistrationJournal077::clearOwnedWork(PushJournalDomain07
 {
     auto work = [this, d = std::move(domain)] {
         return locked([&](const QString& path) {
-            if (!belongs(m_disk.read(path), d))
+            // A registration on its way is recorded here when it is answered.
+            if (!belongs(m_disk.read(path), d) || registrationInFlight077(path))
                 return false;
             PrivateFile::remove(path);
             return true;

@@ -97,6 +97,9 @@ public:
                                                               PushAcknowledgedBinding077 binding);
     // Under journalLock077: drops the attempt's claim and transport start when they are its own.
     static void releaseJournalClaim077(const PushGenerationAttempt077& attempt);
+    // The caller holds journalLock077: an attempt on the file has been sent and not yet
+    // completed, so the server may hold a registration the file does not show yet.
+    static bool registrationInFlight077(const QString& path);
 
     // The stored provider while the authority still holds the reservation committed.
     QCoro::Task<std::optional<PushGenerationProvider077>> readbackVerifiedProvider(

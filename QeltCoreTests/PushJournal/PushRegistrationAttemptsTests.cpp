@@ -260,6 +260,31 @@ TEST_F(PushRegistrationAttemptsTest, AnAcknowledgementIsKeptWhileTheEntryIsStill
     }
 }
 
+// A registration sent and not yet answered may already be the server's: another
+// account's reconcile waits for it rather than replacing the file its answer lands in,
+// and its own account does not clear that file either.
+TEST_F(PushRegistrationAttemptsTest, ARegistrationOnItsWayKeepsItsFile)
+{
+    const InstallationSession077 boris =
+        InstallationSession077::sessionKey(QStringLiteral("boris"), QStringLiteral("s2"), 1, 1);
+    const PushAcknowledgedBinding077 borisBinding{boris, installation};
+    const PushJournalDomain077 borisDomain = PushJournalDomain077::make(boris, epoch, installation);
+    const Attempt a = admitted();
+    ASSERT_TRUE(test::runTask(journal->markTransportStarted(a, domain, binding, 1)));
+
+    EXPECT_EQ(test::runTask(journal->reconcile(borisDomain, borisBinding)), Status::waitingDomain);
+    EXPECT_FALSE(test::runTask(journal->clearOwnedWork(domain)));
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->domain, domain);
+
+    const PushGenerationACK077 ack = ackFor(a);
+    EXPECT_EQ(test::runTask(journal->complete(a, domain, binding, 1, Completion{Completion::Acknowledged{ack}})),
+              Status::accepted);
+    EXPECT_EQ(test::runTask(journal->reconcile(borisDomain, borisBinding)), Status::waitingDomain)
+        << "the accepted registration waits for its retirement";
+    EXPECT_TRUE(test::runTask(journal->clearOwnedWork(domain))) << "once answered, its own account may clear it";
+}
+
 TEST_F(PushRegistrationAttemptsTest, ASuspensionEndsOnlyWithALaunchAfterItsEnd)
 {
     const Attempt a = admitted();
