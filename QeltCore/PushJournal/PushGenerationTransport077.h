@@ -1,11 +1,12 @@
 #pragma once
 // The carrier of push registration attempts to the server: one HTTP exchange per
 // attempt the journal admits, its answer classified and handed back to the journal,
-// and the retirement of an accepted registration. Before the exchange, between any
-// two awaits and after an acknowledged answer it asks again whether the attempt
-// still belongs to the current domain, binding, verified provider and readiness;
-// what fails goes back to the journal unsent. No queue, no retries: timing is the
-// journal's.
+// and the retirement of an accepted registration. Before the exchange and between any
+// two awaits it asks again whether the attempt still belongs to the current domain,
+// binding, verified provider and readiness; what fails goes back to the journal
+// unsent. An acknowledgement goes to the journal whatever moved meanwhile (the server
+// holds it) and brings a cleanup capture only while the attempt still belongs. No
+// queue, no retries: timing is the journal's.
 //
 // Main thread. A readiness change (the only state) raises the epoch, and every
 // operation that began under the old one stops at its next check.
