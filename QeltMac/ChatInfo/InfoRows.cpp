@@ -1,11 +1,109 @@
 #include "ChatInfo/InfoRows.h"
 
+#include "ViewKit/HubKit.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
+
+namespace {
+
+const char* const kInfoCardPlate = "qeltInfoCardPlate";
+
+// The plate of an InfoCard, found from a row inside it.
+QWidget* plateAbove(const QWidget* row)
+{
+    for (QWidget* w = row->parentWidget(); w; w = w->parentWidget()) {
+        if (w->property(kInfoCardPlate).toBool())
+            return w;
+    }
+    return nullptr;
+}
+
+class InfoCardPlate : public QWidget {
+public:
+    explicit InfoCardPlate(QWidget* parent)
+        : QWidget(parent)
+    {
+        setProperty(kInfoCardPlate, true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        paintHubCard(p, QRectF(rect()), [this](QPainter& inside) {
+            for (const HoverRow* row : findChildren<HoverRow*>()) {
+                if (!row->hovered() || !row->isVisibleTo(this))
+                    continue;
+                const QPoint top = row->mapTo(this, QPoint(0, 0));
+                HoverRow::paintBackground(inside, QRectF(0, top.y(), width(), row->height()), true);
+            }
+        });
+    }
+};
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+InfoCard::InfoCard(std::optional<QString> header, std::optional<QString> footer, QWidget* parent)
+    : QWidget(parent)
+    , m_card(new InfoCardPlate(this))
+    , m_rows(new QVBoxLayout(m_card))
+{
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(5);
+    const auto text = [this](const QString& value) {
+        auto* label = new QLabel(value, this);
+        label->setTextFormat(Qt::PlainText);
+        label->setContentsMargins(10, 0, 10, 0);
+        return label;
+    };
+    if (header) {
+        m_header = text(*header);
+        m_header->setAccessibleDescription(QStringLiteral("heading"));
+        stack->addWidget(m_header);
+    }
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    stack->addWidget(m_card);
+    if (footer) {
+        m_footer = text(*footer);
+        m_footer->setWordWrap(true);
+        stack->addWidget(m_footer);
+    }
+    restyle();
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, &InfoCard::restyle);
+}
+
+void InfoCard::addRow(QWidget* row)
+{
+    m_rows->addWidget(row);
+}
+
+void InfoCard::restyle()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    if (m_header) {
+        m_header->setFont(theme.styleFont(KitTextStyle::footnote, QFont::DemiBold));
+        setTextColor(m_header, theme.colors().textSecondary);
+    }
+    if (m_footer) {
+        m_footer->setFont(theme.styleFont(KitTextStyle::caption));
+        setTextColor(m_footer, theme.colors().textSecondary);
+    }
+    m_card->update();
+}
 
 InfoDivider::InfoDivider(double inset, QWidget* parent)
     : QWidget(parent)
@@ -55,21 +153,30 @@ void HoverRow::paintBackground(QPainter& painter, const QRectF& rect, bool hover
 
 void HoverRow::paintEvent(QPaintEvent*)
 {
+    // Inside a card the card paints it, cut by its corners.
+    if (plateAbove(this))
+        return;
     QPainter painter(this);
     paintBackground(painter, QRectF(rect()), m_hover);
 }
 
+void HoverRow::setHover(bool hover)
+{
+    m_hover = hover;
+    update();
+    if (QWidget* plate = plateAbove(this))
+        plate->update();
+}
+
 void HoverRow::enterEvent(QEnterEvent* event)
 {
-    m_hover = true;
-    update();
+    setHover(true);
     QAbstractButton::enterEvent(event);
 }
 
 void HoverRow::leaveEvent(QEvent* event)
 {
-    m_hover = false;
-    update();
+    setHover(false);
     QAbstractButton::leaveEvent(event);
 }
 

@@ -1,13 +1,18 @@
 #pragma once
-// The rows the chat-info screens are built of: a hairline divider that starts a given
-// distance from the leading edge, and a chromeless clickable row whose background
-// lights up while the pointer is over it. The painted lists draw the same looks
-// through the static painters, so a painted row and a widget row never differ.
+// The pieces the chat-info screens are built of: a rounded card of rows with an optional
+// caption above and note below, a hairline divider that starts a given distance from the
+// leading edge, and a chromeless clickable row whose background lights up while the
+// pointer is over it. The painted lists draw the same looks through the static painters,
+// so a painted row and a widget row never differ.
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
 
 namespace qelt {
 
@@ -48,8 +53,32 @@ protected:
     QSize sizeHint() const override;
 
 private:
+    void setHover(bool hover);
+
     QWidget* m_label;
     bool m_hover = false;
+};
+
+// Rows touch inside the card and bring their own padding. A hovered row's background
+// spans the card and is cut by its rounded corners: the card paints it, clipped.
+class InfoCard : public QWidget {
+    Q_OBJECT
+public:
+    // A header or footer is left out only when absent; an empty one keeps its place.
+    InfoCard(std::optional<QString> header, std::optional<QString> footer, QWidget* parent = nullptr);
+
+    void addRow(QWidget* row);
+    QWidget* card() const { return m_card; }
+    QLabel* header() const { return m_header; }
+    QLabel* footer() const { return m_footer; }
+
+private:
+    void restyle();
+
+    QLabel* m_header = nullptr;
+    QWidget* m_card;
+    QVBoxLayout* m_rows;
+    QLabel* m_footer = nullptr;
 };
 
 } // namespace qelt

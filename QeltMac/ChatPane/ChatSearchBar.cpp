@@ -2,6 +2,7 @@
 
 #include "ChatPane/ChatSearchModel.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -21,36 +22,6 @@ namespace {
 
 const QKeySequence olderKeys(Qt::CTRL | Qt::Key_G);
 const QKeySequence newerKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_G);
-
-// The small spinner of a running search; it turns only while shown.
-class SearchSpinner final : public QWidget {
-public:
-    explicit SearchSpinner(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(13, 13);
-        m_spin.setInterval(40);
-        connect(&m_spin, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_spin.start(); }
-    void hideEvent(QHideEvent*) override { m_spin.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ViewTheme::current().colors().textSecondary, 1.6, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_spin;
-    int m_angle = 0;
-};
 
 } // namespace
 
@@ -95,7 +66,7 @@ ChatSearchBar::ChatSearchBar(ChatSearchModel* search, std::function<void()> clos
     m_status->setMinimumWidth(70);
     m_status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_status);
-    m_spinner = new SearchSpinner(this);
+    m_spinner = new KitSpinner(13, this);
     m_spinner->hide();
     row->addWidget(m_spinner, 0, Qt::AlignVCenter);
 

@@ -6,6 +6,7 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
@@ -130,6 +131,29 @@ HubFooter::HubFooter(const QString& text, QWidget* parent)
     connect(&ViewTheme::current(), &ViewTheme::changed, this, restyle);
 }
 
+void paintHubCard(QPainter& p, const QRectF& rect, const std::function<void(QPainter&)>& inside)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF plate = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(plate, 10, 10);
+    p.fillPath(shape, colors.card);
+    if (inside) {
+        p.save();
+        p.setClipPath(shape, Qt::IntersectClip);
+        inside(p);
+        p.restore();
+    }
+    QPen border(colors.divider, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    border.setMiterLimit(10);
+    p.setPen(border);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(shape);
+    p.restore();
+}
+
 namespace {
 
 const char* const kHubCard = "qeltHubCard";
@@ -147,12 +171,7 @@ protected:
     {
         const KitColors& colors = ViewTheme::current().colors();
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen border(colors.divider, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        border.setMiterLimit(10);
-        p.setPen(border);
-        p.setBrush(colors.card);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        paintHubCard(p, QRectF(rect()));
         // A hovered link row's highlight spans the card's full width, square-cornered.
         for (const HubLinkRow* row : findChildren<HubLinkRow*>(Qt::FindDirectChildrenOnly)) {
             if (row->isHovered() && row->isVisible())
@@ -372,30 +391,26 @@ void HubLinkRow::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
-class HubSwitch : public QAbstractButton {
-public:
-    explicit HubSwitch(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setFixedSize(32, 18);
-        setFocusPolicy(Qt::TabFocus);
-    }
+HubSwitch::HubSwitch(QWidget* parent)
+    : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setFixedSize(32, 18);
+    setFocusPolicy(Qt::TabFocus);
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const KitColors& colors = ViewTheme::current().colors();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? colors.primary : withOpacity(colors.text, 0.2));
-        p.drawRoundedRect(QRectF(rect()), 9, 9);
-        p.setBrush(Qt::white);
-        const double knob = height() - 4;
-        p.drawEllipse(QRectF(isChecked() ? width() - knob - 2 : 2, 2, knob, knob));
-    }
-};
+void HubSwitch::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isChecked() ? colors.primary : withOpacity(colors.text, 0.2));
+    p.drawRoundedRect(QRectF(rect()), 9, 9);
+    p.setBrush(Qt::white);
+    const double knob = height() - 4;
+    p.drawEllipse(QRectF(isChecked() ? width() - knob - 2 : 2, 2, knob, knob));
+}
 
 HubToggleRow::HubToggleRow(const QString& title, std::optional<QString> subtitle, std::optional<QString> systemImage,
                            const QColor& color, HubBinding isOn, QWidget* parent)

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 namespace qelt {
@@ -32,6 +33,10 @@ struct HubTint {
     static QColor teal() { return QColor(30, 155, 181); }
     static QColor pink() { return QColor(232, 51, 90); }
 };
+
+// The cards' plate: a rounded rectangle of 10 filled with `card` and outlined in `divider`;
+// `inside` paints between fill and outline, clipped to the rounded shape.
+void paintHubCard(QPainter& painter, const QRectF& rect, const std::function<void(QPainter&)>& inside = {});
 
 // The column's width inside a pane: `maxWidth` when the pane is wider, else the pane's.
 int hubColumnWidth(int paneWidth, int maxWidth);
@@ -185,6 +190,16 @@ struct HubBinding {
     std::function<void(bool)> set;
 };
 
+// The small switch of the settings rows; its owner decides what a click does to it.
+class HubSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit HubSwitch(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class HubToggleRow : public QWidget {
     Q_OBJECT
 public:
@@ -206,7 +221,7 @@ private:
 
     QLabel* m_title;
     QLabel* m_subtitle = nullptr;
-    class HubSwitch* m_switch;
+    HubSwitch* m_switch;
     HubBinding m_isOn;
 };
 

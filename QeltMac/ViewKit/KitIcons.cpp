@@ -134,6 +134,23 @@ const QHash<QString, QString>& table()
         {QStringLiteral("person.crop.circle.badge.minus"), QStringLiteral("user-minus")},
         {QStringLiteral("antenna.radiowaves.left.and.right"), QStringLiteral("antenna")},
         {QStringLiteral("message.fill"), QStringLiteral("message-filled")},
+        // The chat-info panel.
+        {QStringLiteral("bell"), QStringLiteral("bell")},
+        {QStringLiteral("bell.slash"), QStringLiteral("bell-off")},
+        {QStringLiteral("pin"), QStringLiteral("pin")},
+        {QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("logout")},
+        {QStringLiteral("square.and.arrow.up"), QStringLiteral("share")},
+        {QStringLiteral("video"), QStringLiteral("video")},
+        {QStringLiteral("person.badge.plus"), QStringLiteral("user-plus")},
+        {QStringLiteral("number"), QStringLiteral("hash")},
+        {QStringLiteral("figure.2.and.child.holdinghands"), QStringLiteral("friends")},
+        {QStringLiteral("at"), QStringLiteral("at")},
+        {QStringLiteral("hand.raised"), QStringLiteral("hand-stop")},
+        {QStringLiteral("hand.raised.slash"), QStringLiteral("hand-off")},
+        {QStringLiteral("exclamationmark.bubble"), QStringLiteral("message-report")},
+        {QStringLiteral("photo.on.rectangle"), QStringLiteral("library-photo")},
+        {QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("hierarchy")},
+        {QStringLiteral("circle"), QStringLiteral("circle")},
     };
     return names;
 }

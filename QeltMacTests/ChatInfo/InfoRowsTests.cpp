@@ -3,12 +3,125 @@
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QEnterEvent>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace qelt {
+
+namespace {
+
+// A row of a given height whose label is empty.
+HoverRow* emptyRow(int height, int* clicks = nullptr)
+{
+    auto* label = new QWidget;
+    label->setFixedHeight(height);
+    return new HoverRow(label, [clicks] {
+        if (clicks)
+            ++*clicks;
+    });
+}
+
+void hover(HoverRow& row, bool on)
+{
+    if (on) {
+        const QPointF inside(row.width() / 2.0, row.height() / 2.0);
+        QEnterEvent enter(inside, inside, row.mapToGlobal(inside));
+        QApplication::sendEvent(&row, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(&row, &leave);
+    }
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+}
+
+} // namespace
+
+TEST(InfoCard, ReservesPlaceOnlyForAHeaderOrFooterThatIsGivenAndWrapsTheFooter)
+{
+    const auto height = [](std::optional<QString> header, std::optional<QString> footer, int width) {
+        InfoCard card(header, footer);
+        card.addRow(emptyRow(40));
+        card.setFixedWidth(width);
+        card.adjustSize();
+        card.layout()->activate();
+        return std::pair(card.heightForWidth(width) > 0 ? card.heightForWidth(width) : card.sizeHint().height(),
+                         card.footer() ? card.footer()->heightForWidth(width) : 0);
+    };
+    // Nothing above or below a bare card: the row alone.
+    EXPECT_EQ(height(std::nullopt, std::nullopt, 300).first, 40);
+    // An empty header and an empty footer still take their places.
+    EXPECT_GT(height(QString(), std::nullopt, 300).first, 40 + 5);
+    EXPECT_GT(height(std::nullopt, QString(), 300).first, 40 + 5);
+    // A long footer takes more lines at a narrow width, and the card grows by them.
+    const QString note = QStringLiteral("Избранные чаты показываются первыми в списке чатов и в разделе «Избранное», "
+                                        "который открывается из бокового меню.");
+    const auto wide = height(std::nullopt, note, 600);
+    const auto narrow = height(std::nullopt, note, 200);
+    EXPECT_GT(narrow.second, wide.second);
+    EXPECT_GE(narrow.first, 40 + 5 + narrow.second);
+}
+
+TEST(InfoCard, CutsAHoveredRowsBackgroundByItsRoundedCornersAndFollowsTheTheme)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors saved = theme.colors();
+    InfoCard card(QStringLiteral("Участники"), std::nullopt);
+    // The rows lie in a column of their own inside the card, as sections build them.
+    auto* column = new QWidget;
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    HoverRow* first = emptyRow(44);
+    HoverRow* second = emptyRow(44);
+    rows->addWidget(first);
+    rows->addWidget(new InfoDivider(0));
+    rows->addWidget(second);
+    card.addRow(column);
+    card.resize(300, card.sizeHint().height());
+    card.show();
+    QApplication::processEvents();
+    // What the card paints, alone on a clear image.
+    const auto plate = [&] {
+        QImage image(card.card()->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        card.card()->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+
+    hover(*first, true);
+    QImage shot = plate();
+    const QColor hoverOverCard = [&] {
+        QImage one(1, 1, QImage::Format_ARGB32);
+        one.fill(theme.colors().card);
+        QPainter p(&one);
+        p.fillRect(0, 0, 1, 1, theme.colors().hover);
+        return one.pixelColor(0, 0);
+    }();
+    // Lit right to the card's side edges in the middle of the row, and on its empty middle...
+    EXPECT_TRUE(near(shot.pixelColor(2, 22), hoverOverCard));
+    EXPECT_TRUE(near(shot.pixelColor(150, 22), hoverOverCard));
+    // ...but not in the rounded corner, which stays clear of the card.
+    EXPECT_LT(shot.pixelColor(0, 0).alpha(), 40);
+    EXPECT_FALSE(near(shot.pixelColor(1, 1), hoverOverCard));
+    // The other row stays on the card's fill.
+    EXPECT_TRUE(near(shot.pixelColor(150, 70), theme.colors().card));
+    hover(*first, false);
+    EXPECT_TRUE(near(plate().pixelColor(150, 22), theme.colors().card));
+
+    // A theme switch recolours the card and its caption at once.
+    theme.setColors(KitColors::fromPalette(Palette::darkDefault()));
+    EXPECT_TRUE(near(plate().pixelColor(150, 22), theme.colors().card));
+    EXPECT_EQ(card.header()->palette().color(QPalette::WindowText), theme.colors().textSecondary);
+    theme.setColors(saved);
+}
 
 TEST(InfoDivider, StartsAtItsInsetAndRunsToTheTrailingEdge)
 {

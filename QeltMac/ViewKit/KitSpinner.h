@@ -1,0 +1,25 @@
+#pragma once
+// The small indeterminate spinner of running work; it turns only while shown.
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QWidget>
+
+namespace qelt {
+
+class KitSpinner final : public QWidget {
+    Q_OBJECT
+public:
+    explicit KitSpinner(int side = 13, QWidget* parent = nullptr);
+    bool isSpinning() const { return m_spin.isActive(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer m_spin;
+    int m_angle = 0;
+};
+
+} // namespace qelt

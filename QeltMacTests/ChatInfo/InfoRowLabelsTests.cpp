@@ -1,0 +1,113 @@
+#include "ChatInfo/InfoRowLabels.h"
+
+#include "ViewKit/KitSpinner.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <gtest/gtest.h>
+
+namespace qelt {
+
+TEST(InfoRowLabels, ANavigationRowWithoutIconStartsItsTitleAtThePadding)
+{
+    for (const bool withIcon : {false, true}) {
+        InfoNavigationRow row(withIcon ? std::optional<QString>(QStringLiteral("star")) : std::nullopt,
+                              QStringLiteral("Избранные"), QStringLiteral("Нет"));
+        row.resize(320, 40);
+        row.show();
+        QApplication::processEvents();
+        EXPECT_EQ(row.titleLabel()->x(), withIcon ? 12 + InfoIcon::columnWidth + 12 : 12) << withIcon;
+        EXPECT_EQ(row.height(), 40);
+        EXPECT_TRUE(row.valueLabel()->isVisible());
+        // The value sits at the trailing end, before the chevron.
+        EXPECT_GT(row.valueLabel()->x(), 200);
+        row.setValue(std::nullopt);
+        EXPECT_FALSE(row.valueLabel()->isVisible());
+    }
+}
+
+TEST(InfoRowLabels, ATintedRowShowsItsSpinnerOnlyWhileBusyAndTheTitleKeepsItsPlace)
+{
+    InfoTintedRow leave(QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("Выйти из группы"),
+                        [](const KitColors& c) { return c.danger; });
+    InfoActionRow share(QStringLiteral("square.and.arrow.up"), QStringLiteral("Поделиться контактом"));
+    for (InfoTintedRow* row : {&leave, static_cast<InfoTintedRow*>(&share)}) {
+        row->resize(320, 40);
+        row->show();
+        QApplication::processEvents();
+        const QRect title = row->titleLabel()->geometry();
+        EXPECT_FALSE(row->spinner()->isVisible());
+        row->setBusy(true);
+        QApplication::processEvents();
+        EXPECT_TRUE(row->spinner()->isVisible());
+        EXPECT_TRUE(row->spinner()->isSpinning());
+        EXPECT_EQ(row->titleLabel()->geometry(), title);
+        row->setBusy(false);
+        EXPECT_FALSE(row->spinner()->isSpinning());
+    }
+    // The tints: the caller's, and the theme's primary for the action row.
+    const KitColors& colors = ViewTheme::current().colors();
+    EXPECT_EQ(leave.titleLabel()->palette().color(QPalette::WindowText), colors.danger);
+    EXPECT_EQ(share.titleLabel()->palette().color(QPalette::WindowText), colors.primary);
+}
+
+TEST(InfoRowLabels, AListRowCutsALongTitleToOneLineAndKeepsItsBadge)
+{
+    InfoListRow::Content content;
+    content.avatar.radius = 17;
+    content.avatar.firstName = QStringLiteral("Анна");
+    content.title = QStringLiteral("Анна Каренина-Вронская-Облонская из Санкт-Петербурга и окрестностей");
+    content.subtitle = QStringLiteral("@anna");
+    content.badge = QStringLiteral("Админ");
+    content.chevron = true;
+    InfoListRow row(content);
+    row.resize(280, 50);
+    row.show();
+    QApplication::processEvents();
+    EXPECT_GE(row.height(), 50);
+    const QString shown = row.titleLabel()->shownText();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(shown.size(), content.title.size());
+    ASSERT_TRUE(row.badgeLabel());
+    EXPECT_GE(row.badgeLabel()->width(), row.badgeLabel()->sizeHint().width());
+    EXPECT_EQ(row.subtitleLabel()->shownText(), QStringLiteral("@anna"));
+    // Without a subtitle no line is made for it.
+    content.subtitle.reset();
+    EXPECT_EQ(InfoListRow(content).subtitleLabel(), nullptr);
+}
+
+TEST(InfoRowLabels, TheSwitchShowsTheOwnersValueAndTheRestOfTheRowTakesNoClick)
+{
+    bool muted = false;
+    bool refuse = false;
+    int asks = 0;
+    InfoToggleRow row(QStringLiteral("bell.slash"), QStringLiteral("Без звука"),
+                      {[&] { return muted; }, [&](bool on) {
+                           ++asks;
+                           if (!refuse)
+                               muted = on;
+                       }});
+    row.resize(320, 40);
+    row.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(row.toggle()->isChecked());
+    EXPECT_EQ(row.toggle()->accessibleName(), QStringLiteral("Без звука"));
+    QTest::mouseClick(row.toggle(), Qt::LeftButton);
+    EXPECT_TRUE(muted);
+    EXPECT_TRUE(row.toggle()->isChecked());
+    // An owner that keeps its value: the switch goes back to it.
+    refuse = true;
+    QTest::mouseClick(row.toggle(), Qt::LeftButton);
+    EXPECT_EQ(asks, 2);
+    EXPECT_TRUE(row.toggle()->isChecked());
+    // A click on the title is no click on the switch.
+    QTest::mouseClick(&row, Qt::LeftButton, {}, QPoint(60, 20));
+    EXPECT_EQ(asks, 2);
+    // A change made elsewhere shows once the row reads it again.
+    muted = false;
+    row.refresh();
+    EXPECT_FALSE(row.toggle()->isChecked());
+}
+
+} // namespace qelt
