@@ -1,72 +1,46 @@
 #include "ChatInfo/ChatInfoSide.h"
 
 #include "ChatInfo/MediaFavorites.h"
-#include "ChatRoom/ChatRoomModel.h"
+#include "ChatPane/ChatPanels.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ChatRoom/ChatRoomModel.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QPainter>
-#include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QVBoxLayout>
 
 namespace qelt {
 
-ChatInfoSide::ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatPaneRoom* room,
-                           ChatMediaPanel::ShowInChat showInChat, QWidget* host, QWidget* below)
-    : QWidget(host)
+ChatInfoSide::ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatPaneRoom* room, ChatPanels* panels,
+                           ChatMediaPanel::ShowInChat showInChat, QWidget* parent)
+    : QWidget(parent)
     , m_route(std::move(route))
     , m_dependencies(std::move(dependencies))
     , m_room(room)
+    , m_panels(panels)
     , m_showInChat(std::move(showInChat))
-    , m_host(host)
-    , m_below(below)
 {
     setObjectName(QStringLiteral("chatInfoSide"));
-    setAttribute(Qt::WA_StyledBackground, false);
-    auto* column = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout(this);
     // Room on the leading edge for the hairline.
-    column->setContentsMargins(1, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new QWidget(this);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 8, 0);
+    row->setContentsMargins(1, 0, 0, 0);
     row->setSpacing(0);
-    auto* modes = new QButtonGroup(bar);
-    for (const bool favorites : {false, true}) {
-        auto* button = new QPushButton(favorites ? favoritesTitle : mediaTitle, bar);
-        button->setCheckable(true);
-        button->setAutoDefault(false);
-        button->setChecked(favorites == m_favorites);
-        modes->addButton(button, favorites ? 1 : 0);
-        row->addWidget(button, favorites ? 0 : 1);
-        (favorites ? m_favoritesButton : m_mediaButton) = button;
-    }
-    auto* close = new QPushButton(QStringLiteral("✕"), bar);
-    close->setToolTip(closeText);
-    close->setAccessibleName(closeText);
-    close->setFlat(true);
-    close->setAutoDefault(false);
-    row->addSpacing(6);
-    row->addWidget(close);
-    column->addWidget(bar);
-    connect(modes, &QButtonGroup::idClicked, this, [this](int id) { setFavorites(id == 1); });
-    connect(close, &QPushButton::clicked, this, [this] { setOpen(false); });
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
-
-    if (m_host)
-        m_host->installEventFilter(this);
-    if (m_below)
-        m_below->installEventFilter(this);
     if (m_room)
         connect(m_room, &ChatPaneRoom::messagesChanged, this, &ChatInfoSide::scheduleReload);
     connect(&MediaFavoritesNotifier::shared(), &MediaFavoritesNotifier::mediaFavoritesChanged, this, [this] {
         if (m_store)
             m_store->reloadStarred();
     });
+    // The pane's panels are the one truth of whether the column is open.
+    if (m_panels) {
+        connect(m_panels, &ChatPanels::infoOpenChanged, this, &ChatInfoSide::setOpen);
+        connect(this, &ChatInfoSide::openChanged, m_panels, &ChatPanels::setInfoOpen);
+    }
     hide();
 }
 
@@ -93,23 +67,42 @@ ChatInfoSide::~ChatInfoSide()
         m_store->close();
 }
 
-QAbstractButton* ChatInfoSide::modeButton(bool favorites) const
+void ChatInfoSide::setCallStarter(ChatInfoPanel::StartCall start)
 {
-    return favorites ? m_favoritesButton : m_mediaButton;
+    m_startCall = std::move(start);
+    if (m_panel)
+        m_panel->setCallStarter(m_startCall);
 }
 
 void ChatInfoSide::setOpen(bool open)
 {
     if (open == isOpen())
         return;
+    if (m_slide) {
+        m_slide->stop();
+        m_slide->deleteLater();
+        m_slide = nullptr;
+    }
+    setMaximumWidth(QWIDGETSIZE_MAX);
     if (open) {
-        m_store = new ChatInfoStore(m_route, m_dependencies ? m_dependencies() : ChatInfoDependencies{}, std::nullopt, this);
+        std::optional<PeerPresence> presence;
+        if (auto* model = qobject_cast<ChatRoomModel*>(m_room.data()))
+            presence = model->peerPresence();
+        m_store = new ChatInfoStore(m_route, m_dependencies ? m_dependencies() : ChatInfoDependencies{}, presence, this);
         m_store->reloadMessages(m_room ? m_room->messages() : std::vector<ChatMessage>{});
         m_store->reloadStarred();
-        rebuildPanel();
-        place();
+        m_loaded = false;
+        m_loads = 0;
+        // The card the session remembers is no news of the server's.
+        m_blockedSeen = m_store->card() ? m_store->card()->blockedByMe : std::nullopt;
+        connect(m_store, &ChatInfoStore::cardChanged, this, &ChatInfoSide::followCard);
+        m_panel = new ChatInfoPanel(m_store, m_panels, m_room, m_showInChat, this);
+        m_panel->setCallStarter(m_startCall);
+        m_panel->installEventFilter(this);
+        connect(m_panel, &ChatInfoPanel::closeRequested, this, &ChatInfoSide::slideClosed);
+        layout()->addWidget(m_panel);
+        setFixedWidth(columnWidth + 1);
         show();
-        raise();
     } else {
         hide();
         delete std::exchange(m_panel, nullptr);
@@ -120,24 +113,57 @@ void ChatInfoSide::setOpen(bool open)
     Q_EMIT openChanged(open);
 }
 
-void ChatInfoSide::setFavorites(bool favorites)
+void ChatInfoSide::slideClosed()
 {
-    if (QAbstractButton* button = modeButton(favorites))
-        button->setChecked(true);
-    if (m_favorites == favorites)
+    if (!isOpen() || m_slide)
         return;
-    m_favorites = favorites;
-    if (isOpen())
-        rebuildPanel();
+    // The column narrows to nothing; the conversation takes the room as it goes.
+    setMinimumWidth(0);
+    m_slide = new QVariantAnimation(this);
+    m_slide->setStartValue(width());
+    m_slide->setEndValue(0);
+    m_slide->setDuration(slideMilliseconds);
+    m_slide->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        setMaximumWidth(value.toInt());
+    });
+    connect(m_slide, &QVariantAnimation::finished, this, [this] { setOpen(false); });
+    m_slide->start();
 }
 
-void ChatInfoSide::rebuildPanel()
+bool ChatInfoSide::sliding() const
 {
-    // A new panel for every mode, so that each opening starts on its first tab.
-    delete std::exchange(m_panel, nullptr);
-    m_panel = new ChatMediaPanel(m_store, m_favorites, m_showInChat, this);
-    static_cast<QVBoxLayout*>(layout())->addWidget(m_panel, 1);
-    m_panel->show();
+    return m_slide != nullptr;
+}
+
+bool ChatInfoSide::eventFilter(QObject* watched, QEvent* event)
+{
+    // Loaded once per opening, when the panel is first really shown.
+    if (watched == m_panel && event->type() == QEvent::Show && !event->spontaneous() && !m_loaded && m_store) {
+        m_loaded = true;
+        ++m_loads;
+        m_store->load();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<bool> ChatInfoSide::blockNews(std::optional<bool> before, std::optional<bool> now, bool hasPeer)
+{
+    // A card that goes says nothing.
+    if (!hasPeer || !now || now == before)
+        return std::nullopt;
+    return now;
+}
+
+void ChatInfoSide::followCard()
+{
+    if (!m_store)
+        return;
+    const std::optional<bool> blocked = m_store->card() ? m_store->card()->blockedByMe : std::nullopt;
+    const std::optional<bool> before = std::exchange(m_blockedSeen, blocked);
+    const std::optional<bool> news = blockNews(before, blocked, m_route.peerId.has_value());
+    if (news && m_noteBlocked)
+        m_noteBlocked(*m_route.peerId, *news, m_route.title);
 }
 
 void ChatInfoSide::scheduleReload()
@@ -153,31 +179,12 @@ void ChatInfoSide::scheduleReload()
     });
 }
 
-void ChatInfoSide::place()
-{
-    if (!m_host)
-        return;
-    const int top = m_below ? m_below->geometry().bottom() + 1 : 0;
-    const int width = std::min(columnWidth, m_host->width());
-    setGeometry(m_host->width() - width, top, width, std::max(0, m_host->height() - top));
-}
-
-bool ChatInfoSide::eventFilter(QObject* watched, QEvent* event)
-{
-    if ((watched == m_host || watched == m_below) &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)) {
-        if (isOpen())
-            place();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void ChatInfoSide::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const KitColors& colors = ViewTheme::current().colors();
     painter.fillRect(rect(), colors.background);
-    painter.fillRect(QRectF(0, 0, 0.5, height()), colors.divider);
+    painter.fillRect(QRect(0, 0, 1, height()), colors.divider);
 }
 
 } // namespace qelt

@@ -1,11 +1,14 @@
 #pragma once
-// The chat-info column of an open chat, for now only its media page: a column of fixed
-// width over the trailing edge of the chat pane, below its header, that shows the
-// conversation media panel in the normal or the favourites mode. It makes the chat-info
-// store when it opens and lets it go when it closes; while open it keeps the store's
-// messages in step with the room and its starred marks with the app-wide notice.
+// The chat-info column of an open chat: the last column of the chat pane's row, which the
+// conversation makes room for, holding a hairline and the 350-wide panel. It follows the
+// pane's panels: open while their info flag is set. Each opening makes a new store (bound
+// to the sign-in of that moment) and a new panel that starts on its main page, and loads
+// the store once the panel is shown; closing lets both go. While open it keeps the store's
+// messages in step with the room, its starred marks with the app-wide notice, and the
+// person's block mark with what the server's card says.
 
 #include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatInfo/ChatInfoPanel.h"
 #include "ChatInfo/ChatMediaPanel.h"
 
 #include <QtCore/QPointer>
@@ -13,70 +16,82 @@
 
 #include <functional>
 
-class QAbstractButton;
+class QVariantAnimation;
 
 namespace qelt {
 
 class ChatRoomModel;
 class ChatPaneRoom;
+class ChatPanels;
 
 class ChatInfoSide : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int columnWidth = 350;
-    static inline const QString mediaTitle = QStringLiteral("Медиа, ссылки и документы");
-    static inline const QString favoritesTitle = QStringLiteral("Избранные");
-    static inline const QString closeText = QStringLiteral("Закрыть");
+    static constexpr int columnWidth = ChatInfoPanel::panelWidth;
+    // The slide of the close button.
+    static constexpr int slideMilliseconds = 200;
 
     static inline const QString messageGoneText =
         QStringLiteral("Не удалось открыть это сообщение — возможно, его удалили");
 
     using MakeDependencies = std::function<ChatInfoDependencies()>;
+    // What the server's card says of the peer (blocked or not), for the local block list.
+    using NoteBlocked = std::function<void(const QString& peerId, bool blocked, const QString& name)>;
+
+    // What to tell the block list when the card's mark goes from `before` to `now`: only a
+    // new value of a chat with a peer is news.
+    static std::optional<bool> blockNews(std::optional<bool> before, std::optional<bool> now, bool hasPeer);
 
     // Takes the user to the item's message in the room: pages back until it is loaded,
     // then highlights it; the room tells when it cannot be found.
     static ChatMediaPanel::ShowInChat seekInRoom(ChatRoomModel* room);
 
-    // `host` is the pane it lies over, `below` the widget whose bottom it starts at.
-    ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatPaneRoom* room,
-                 ChatMediaPanel::ShowInChat showInChat, QWidget* host, QWidget* below = nullptr);
+    ChatInfoSide(ChatRoute route, MakeDependencies dependencies, ChatPaneRoom* room, ChatPanels* panels,
+                 ChatMediaPanel::ShowInChat showInChat, QWidget* parent = nullptr);
     ~ChatInfoSide() override;
 
     bool isOpen() const { return m_store != nullptr; }
+    // Opens or closes at once; the panels follow.
     void setOpen(bool open);
     void toggle() { setOpen(!isOpen()); }
-    bool favorites() const { return m_favorites; }
-    void setFavorites(bool favorites);
+    // Slides the column out to the trailing edge, then closes it.
+    void slideClosed();
+    bool sliding() const;
+
+    void setCallStarter(ChatInfoPanel::StartCall start);
+    void setNoteBlocked(NoteBlocked note) { m_noteBlocked = std::move(note); }
 
     ChatInfoStore* store() const { return m_store; }
-    ChatMediaPanel* panel() const { return m_panel; }
-    QAbstractButton* modeButton(bool favorites) const;
+    ChatInfoPanel* panel() const { return m_panel; }
+    // How many times this opening's store was asked to load (once per opening).
+    int loads() const { return m_loads; }
 
 Q_SIGNALS:
     void openChanged(bool open);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void place();
-    void rebuildPanel();
     void scheduleReload();
+    void followCard();
 
     ChatRoute m_route;
     MakeDependencies m_dependencies;
     QPointer<ChatPaneRoom> m_room;
+    QPointer<ChatPanels> m_panels;
     ChatMediaPanel::ShowInChat m_showInChat;
-    QPointer<QWidget> m_host;
-    QPointer<QWidget> m_below;
+    ChatInfoPanel::StartCall m_startCall;
+    NoteBlocked m_noteBlocked;
     ChatInfoStore* m_store = nullptr;
-    ChatMediaPanel* m_panel = nullptr;
-    QAbstractButton* m_mediaButton = nullptr;
-    QAbstractButton* m_favoritesButton = nullptr;
-    bool m_favorites = false;
+    ChatInfoPanel* m_panel = nullptr;
+    QVariantAnimation* m_slide = nullptr;
+    std::optional<bool> m_blockedSeen;
     bool m_reloadPending = false;
+    bool m_loaded = false;
+    int m_loads = 0;
 };
 
 } // namespace qelt

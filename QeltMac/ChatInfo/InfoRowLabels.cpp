@@ -88,6 +88,14 @@ InfoIcon::InfoIcon(QString systemImage, KitColorPick color, std::optional<double
     });
 }
 
+void InfoIcon::setSystemImage(const QString& systemImage)
+{
+    if (systemImage == m_systemImage)
+        return;
+    m_systemImage = systemImage;
+    update();
+}
+
 double InfoIcon::glyph() const
 {
     const double size = m_pointSize ? *m_pointSize : ViewTheme::current().styleFont(KitTextStyle::body).pixelSize();
@@ -183,11 +191,12 @@ void InfoNavigationRow::setValue(const std::optional<QString>& value)
 
 InfoToggleRow::InfoToggleRow(const QString& icon, const QString& title, HubBinding isOn, QWidget* parent)
     : QWidget(parent)
+    , m_icon(new InfoIcon(icon, secondaryColor, std::nullopt, InfoIcon::columnWidth, this))
     , m_switch(new HubSwitch(this))
     , m_isOn(std::move(isOn))
 {
     QHBoxLayout* row = rowLayout(this, 12, 40);
-    row->addWidget(new InfoIcon(icon, secondaryColor, std::nullopt, InfoIcon::columnWidth, this));
+    row->addWidget(m_icon);
     QLabel* label = themedLabel(title, KitTextStyle::body, textColor, this);
     row->addWidget(label);
     row->addStretch(1);
@@ -200,6 +209,11 @@ InfoToggleRow::InfoToggleRow(const QString& icon, const QString& title, HubBindi
         refresh();
     });
     refresh();
+}
+
+void InfoToggleRow::setIcon(const QString& systemImage)
+{
+    m_icon->setSystemImage(systemImage);
 }
 
 void InfoToggleRow::refresh()

@@ -32,6 +32,7 @@ public:
     InfoIcon(QString systemImage, KitColorPick color, std::optional<double> pointSize = std::nullopt,
              int width = columnWidth, QWidget* parent = nullptr);
     const QString& systemImage() const { return m_systemImage; }
+    void setSystemImage(const QString& systemImage);
     QSize sizeHint() const override;
 
 protected:
@@ -92,10 +93,13 @@ class InfoToggleRow : public QWidget {
 public:
     InfoToggleRow(const QString& icon, const QString& title, HubBinding isOn, QWidget* parent = nullptr);
     QAbstractButton* toggle() const { return m_switch; }
+    InfoIcon* icon() const { return m_icon; }
+    void setIcon(const QString& systemImage);
     // Reads the owner's value again.
     void refresh();
 
 private:
+    InfoIcon* m_icon;
     HubSwitch* m_switch;
     HubBinding m_isOn;
 };

@@ -49,7 +49,14 @@ ChatPane::ChatPane(ChatRoute route, ChatPaneRoom* room, ChatFeedOptions options,
     , m_panels(new ChatPanels(this))
 {
     setObjectName(QStringLiteral("chatPane"));
-    auto* column = new QVBoxLayout(this);
+    // A row of the conversation column and, once given, the side column after it.
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    m_conversation = new QWidget(this);
+    m_conversation->setObjectName(QStringLiteral("chatPaneConversation"));
+    m_row->addWidget(m_conversation, 1);
+    auto* column = new QVBoxLayout(m_conversation);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -247,9 +254,24 @@ void ChatPane::searchChanged()
         if (panels)
             panels->closeSearch();
     }, this, this);
-    if (auto* column = qobject_cast<QVBoxLayout*>(layout()))
-        column->insertWidget(column->indexOf(m_header) + 1, m_searchBar);
+    column()->insertWidget(column()->indexOf(m_header) + 1, m_searchBar);
     m_searchBar->show();
+}
+
+QVBoxLayout* ChatPane::column() const
+{
+    return static_cast<QVBoxLayout*>(m_conversation->layout());
+}
+
+void ChatPane::setSideColumn(QWidget* side)
+{
+    if (m_side == side)
+        return;
+    if (m_side)
+        m_row->removeWidget(m_side);
+    m_side = side;
+    if (side)
+        m_row->addWidget(side, 0);
 }
 
 void ChatPane::setDrafts(ChatDrafts* drafts, QString key)

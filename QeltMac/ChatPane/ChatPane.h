@@ -21,8 +21,10 @@
 #include <optional>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QVBoxLayout;
 
 namespace qelt {
 
@@ -102,6 +104,14 @@ public:
     // drafts outlive the pane.
     void setDrafts(ChatDrafts* drafts, QString key);
 
+    // The column after the conversation (the chat-info column), which the feed makes
+    // room for; the pane takes it as its child.
+    void setSideColumn(QWidget* side);
+    QWidget* sideColumn() const { return m_side; }
+    // The header, the bars, the feed and the composer, top to bottom.
+    QWidget* conversation() const { return m_conversation; }
+    QVBoxLayout* column() const;
+
     const ChatRoute& route() const { return m_route; }
     ChatPaneRoom* room() const { return m_room; }
     ChatPanels* panels() const { return m_panels; }
@@ -165,6 +175,9 @@ private:
     std::optional<QString> m_draftBeforeEdit;
     bool m_shownBefore = false;
     ChatPanels* m_panels = nullptr;
+    QHBoxLayout* m_row = nullptr;
+    QWidget* m_conversation = nullptr;
+    QPointer<QWidget> m_side;
     ChatHeader* m_header = nullptr;
     ChatSearchBar* m_searchBar = nullptr;
     PinnedBar* m_pinned = nullptr;

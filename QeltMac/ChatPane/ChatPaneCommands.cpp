@@ -61,10 +61,7 @@ ChatPaneCommands::ChatPaneCommands(ChatPane& pane)
     m_dialogs = new ChatMessageDialogs(&pane, m_room);
     m_selectionBar = new SelectionBar(m_room, &pane);
     // Under the header, where the selection is seen before anything else of the chat.
-    if (auto* column = qobject_cast<QVBoxLayout*>(pane.layout())) {
-        const int header = column->indexOf(pane.header());
-        column->insertWidget(header + 1, m_selectionBar);
-    }
+    pane.column()->insertWidget(pane.column()->indexOf(pane.header()) + 1, m_selectionBar);
     connect(m_selectionBar, &SelectionBar::forwardRequested, m_dialogs, &ChatMessageDialogs::forwardSelection);
     connect(m_selectionBar, &SelectionBar::deleteRequested, m_dialogs, &ChatMessageDialogs::confirmDeleteSelection);
     pane.installEventFilter(this);

@@ -329,28 +329,31 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             header->setNames(names);
         QObject::connect(header, &ChatHeader::backRequested, pane,
                          [mainState] { mainState->send(MainState::Request::closeChat); });
-        // The chat-info column, its media page for now, opened from the header.
+        // The chat-info column, the last of the pane's row, opened from the header.
         ChatsAPI* api = &container->chatsAPI();
         // The card's source lives as long as the column that makes stores over it.
         auto profiles = std::make_shared<ProfileAPI>(ProfileAPI{container->api()});
+        ChatPanels* panels = pane->panels();
         auto* info = new ChatInfoSide(
             route,
             [store, api, chatList, zone, profiles, auth] {
                 return ChatInfoDependencies::forClient(*store, *api, *chatList, zone, profiles.get(),
                                                        [auth] { return auth->user(); });
             },
-            model, ChatInfoSide::seekInRoom(model), pane, header);
-        // The pane's panels are the one truth of whether the column is open: the header's
-        // title toggles them, and whatever closes the column tells them.
-        ChatPanels* panels = pane->panels();
+            model, panels, ChatInfoSide::seekInRoom(model), pane);
+        pane->setSideColumn(info);
+        if (FeatureLinks::shared().startChatCall) {
+            info->setCallStarter([](const ChatRoute& chat, bool video) {
+                if (const auto& start = FeatureLinks::shared().startChatCall)
+                    start(chat, video);
+            });
+        }
         // One search store per opened search, over the client of the sign-in current then.
         APIClient* client = &api->frame.api();
         panels->setSearchMaker([client](const ChatRoute& chat) {
             return std::make_unique<MessageSearchStore>(*client, chat.chatId, chat.title);
         });
         header->setSearchAvailable(true);
-        QObject::connect(panels, &ChatPanels::infoOpenChanged, info, &ChatInfoSide::setOpen);
-        QObject::connect(info, &ChatInfoSide::openChanged, panels, &ChatPanels::setInfoOpen);
         pane->setOnClose([room] {
             if (room)
                 room->close();

@@ -1,13 +1,18 @@
 #include "ChatInfo/ChatInfoSide.h"
 
 #include "ChatFeed/FixedChatRoom.h"
+#include "ChatInfo/InfoRowLabels.h"
+#include "ChatInfo/InfoRows.h"
 #include "ChatInfo/MediaFavorites.h"
+#include "ChatPane/ChatPane.h"
+#include "ChatPane/ChatPanels.h"
 #include "MediaPanelFixture.h"
+#include "ViewKit/IconButton.h"
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
 namespace qelt {
@@ -16,84 +21,152 @@ using namespace qelt::test;
 
 namespace {
 
-struct Host {
-    Host()
+class ChatInfoSideTest : public MediaPanelTest {
+protected:
+    void SetUp() override
     {
-        pane.resize(900, 700);
-        auto* column = new QVBoxLayout(&pane);
-        column->setContentsMargins(0, 0, 0, 0);
-        header = new QWidget(&pane);
-        header->setFixedHeight(56);
-        column->addWidget(header);
-        column->addStretch(1);
+        MediaPanelTest::SetUp();
+        room.setMessages({chatMessage(u"m1"_qs, at(2024, 3, 1), {attachment(u"image"_qs, u"/a.jpg"_qs)})});
+        pane = std::make_unique<ChatPane>(route, &room);
+        side = new ChatInfoSide(
+            route,
+            [this] {
+                ++made;
+                return ChatInfoDependencies{db.get(), {}, QTimeZone::utc()};
+            },
+            &room, pane->panels(), [this](const ChatGalleryItem& item) { shownInChat << item.id(); });
+        pane->setSideColumn(side);
+        pane->resize(1000, 700);
+        pane->show();
+        QCoreApplication::processEvents();
     }
-    QWidget pane;
-    QWidget* header = nullptr;
+
+    int conversationWidth()
+    {
+        QCoreApplication::processEvents();
+        return pane->conversation()->width();
+    }
+
+    ChatRoute route = ChatRoute::make(u"c1"_qs, u"Чат"_qs, std::nullopt, u"group"_qs);
+    FixedChatRoom room;
+    std::unique_ptr<ChatPane> pane;
+    ChatInfoSide* side = nullptr;
+    int made = 0;
+    QList<QString> shownInChat;
 };
 
 } // namespace
 
-TEST_F(MediaPanelTest, TheSideColumnShowsTheRoomsMediaAndFollowsTheRoomWhileOpen)
+TEST_F(ChatInfoSideTest, TheColumnIsThePanesLastAndTheConversationMakesRoomForIt)
 {
-    FixedChatRoom room;
-    room.setMessages({chatMessage(u"m1"_qs, at(2024, 3, 1), {attachment(u"image"_qs, u"/a.jpg"_qs)})});
-    Host host;
-    QList<QString> shownInChat;
-    int made = 0;
-    ChatInfoSide side(
-        ChatRoute::make(u"c1"_qs, u"Чат"_qs, std::nullopt, u"group"_qs),
-        [&] {
-            ++made;
-            return ChatInfoDependencies{db.get(), {}, QTimeZone::utc()};
-        },
-        &room, [&](const ChatGalleryItem& item) { shownInChat << item.id(); }, &host.pane, host.header);
-    host.pane.show();
-    EXPECT_FALSE(side.isOpen());
-    EXPECT_FALSE(side.isVisible());
+    EXPECT_FALSE(side->isVisible());
+    EXPECT_EQ(conversationWidth(), 1000);
 
-    QSignalSpy opened(&side, &ChatInfoSide::openChanged);
-    side.toggle();
-    ASSERT_TRUE(side.isOpen());
+    pane->panels()->setInfoOpen(true);
+    ASSERT_TRUE(side->isOpen());
     EXPECT_EQ(made, 1);
-    EXPECT_TRUE(side.isVisible());
-    EXPECT_EQ(side.geometry(), QRect(900 - 350, 56, 350, 700 - 56));
-    host.pane.resize(1000, 720);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(side.geometry(), QRect(1000 - 350, 56, 350, 720 - 56));
+    EXPECT_EQ(conversationWidth(), 1000 - (ChatInfoSide::columnWidth + 1));
+    // From the top of the pane (beside the header, not under it) to its bottom edge.
+    EXPECT_EQ(side->geometry(), QRect(1000 - 351, 0, 351, 700));
+    EXPECT_EQ(side->panel()->width(), 350);
+    // Shown, the store loads once for this opening.
+    EXPECT_EQ(side->loads(), 1);
+    side->panel()->hide();
+    side->panel()->show();
+    EXPECT_EQ(side->loads(), 1);
 
-    ASSERT_NE(side.panel(), nullptr);
-    EXPECT_FALSE(side.panel()->starred());
-    const auto cells = [&] { return side.panel()->canvas()->layout().cells.size(); };
+    // The media page, then closed from the panels (as Esc does) and opened again: the
+    // main page of a new store, loaded anew.
+    QTest::mouseClick(side->panel()->mediaRow(), Qt::LeftButton);
+    ASSERT_TRUE(side->panel()->page().media);
+    pane->panels()->setInfoOpen(false);
+    EXPECT_FALSE(side->isOpen());
+    EXPECT_EQ(conversationWidth(), 1000);
+    pane->panels()->toggleInfo();
+    ASSERT_TRUE(side->isOpen());
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(side->panel()->page(), ChatInfoPanel::Page::main());
+    EXPECT_EQ(side->loads(), 1);
+
+    // The top bar's close button slides the column out, then the panels are closed.
+    QSignalSpy opened(side, &ChatInfoSide::openChanged);
+    QTest::mouseClick(side->panel()->topButton(), Qt::LeftButton);
+    EXPECT_TRUE(side->sliding());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !side->isOpen(); }, 10000));
+    EXPECT_FALSE(pane->panels()->infoOpen());
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(conversationWidth(), 1000);
+    // Opened again right away, it has its full width.
+    pane->panels()->setInfoOpen(true);
+    EXPECT_EQ(conversationWidth(), 1000 - 351);
+}
+
+TEST_F(ChatInfoSideTest, TheMediaPageFollowsTheRoomAndTheFavouritesNotice)
+{
+    pane->panels()->setInfoOpen(true);
+    ChatInfoPanel* panel = side->panel();
+    ASSERT_NE(panel, nullptr);
+    // The entries count what the store found.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->mediaEntry()->valueLabel()->text() == u"1"_qs; }, 5000));
+    EXPECT_EQ(panel->favoritesEntry()->valueLabel()->text(), ChatInfoPanel::noneValue);
+
+    QTest::mouseClick(panel->mediaRow(), Qt::LeftButton);
+    ASSERT_NE(panel->mediaPanel(), nullptr);
+    EXPECT_FALSE(panel->mediaPanel()->starred());
+    EXPECT_EQ(panel->titleLabel()->text(), ChatInfoPanel::mediaTitle);
+    const auto cells = [&] { return panel->mediaPanel()->canvas()->layout().cells.size(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return cells() == 1; }, 5000));
 
-    // A message that arrives in the room reaches the panel.
+    // A message that arrives in the room reaches the page that is shown.
     room.setMessages({chatMessage(u"m1"_qs, at(2024, 3, 1), {attachment(u"image"_qs, u"/a.jpg"_qs)}),
                       chatMessage(u"m2"_qs, at(2024, 3, 2), {attachment(u"image"_qs, u"/b.jpg"_qs)})});
     ASSERT_TRUE(QTest::qWaitFor([&] { return cells() == 2; }, 5000));
-
     // A click shows the message in the chat.
-    side.panel()->canvas()->activate({ChatMediaCanvas::Hit::Kind::media, 0});
+    panel->mediaPanel()->canvas()->activate({ChatMediaCanvas::Hit::Kind::media, 0});
     EXPECT_EQ(shownInChat, QList<QString>{u"m2|/b.jpg"_qs});
 
-    // The favourites: a new panel in that mode, which a mark made elsewhere reaches.
-    QTest::mouseClick(side.modeButton(true), Qt::LeftButton);
-    ASSERT_TRUE(side.favorites());
-    EXPECT_TRUE(side.panel()->starred());
-    EXPECT_TRUE(side.panel()->canvas()->layout().cells.empty());
+    // Back to the main page at once, then the favourites: a mark made elsewhere reaches them.
+    QTest::mouseClick(panel->topButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->page().media);
+    EXPECT_EQ(panel->mediaPanel(), nullptr);
+    EXPECT_TRUE(side->isOpen());
+    QTest::mouseClick(panel->favoritesRow(), Qt::LeftButton);
+    ASSERT_NE(panel->mediaPanel(), nullptr);
+    EXPECT_TRUE(panel->mediaPanel()->starred());
+    EXPECT_EQ(panel->titleLabel()->text(), ChatInfoPanel::favoritesTitle);
+    EXPECT_TRUE(panel->mediaPanel()->canvas()->layout().cells.empty());
     runTask(db->toggleMediaFavorite(u"m1"_qs));
     MediaFavoritesNotifier::shared().post();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cells() == 1; }, 5000));
 
-    side.toggle();
-    EXPECT_FALSE(side.isOpen());
-    EXPECT_EQ(side.store(), nullptr);
-    EXPECT_EQ(side.panel(), nullptr);
-    EXPECT_FALSE(side.isVisible());
-    EXPECT_EQ(opened.count(), 2);
-    // A new opening makes a new store, bound to the sign-in of that moment.
-    side.setOpen(true);
-    EXPECT_EQ(made, 2);
-    EXPECT_TRUE(side.panel()->starred());
+    // Closed, the notice reaches nothing; the next opening reads the favourites anew.
+    pane->panels()->setInfoOpen(false);
+    runTask(db->toggleMediaFavorite(u"m2"_qs));
+    MediaFavoritesNotifier::shared().post();
+    EXPECT_EQ(side->store(), nullptr);
+    pane->panels()->setInfoOpen(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return side->panel()->favoritesEntry()->valueLabel()->text() == u"2"_qs; }, 5000));
+}
+
+TEST(ChatInfoSide, TellsTheBlockListOnlyANewValueOfAChatWithAPeer)
+{
+    struct Case {
+        std::optional<bool> before, now;
+        bool hasPeer;
+        std::optional<bool> news;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, true, false},   // absent to false: noted as false
+        {std::nullopt, true, true, true},
+        {false, true, true, true},
+        {true, true, true, std::nullopt},     // no change
+        {false, std::nullopt, true, std::nullopt}, // the card went: nothing
+        {std::nullopt, true, false, std::nullopt}, // a group has no peer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChatInfoSide::blockNews(c.before, c.now, c.hasPeer), c.news)
+            << c.before.value_or(-1) << " " << c.now.value_or(-1) << " " << c.hasPeer;
 }
 
 } // namespace qelt

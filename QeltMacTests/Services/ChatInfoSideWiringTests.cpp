@@ -15,7 +15,7 @@
 using namespace qelt;
 using namespace qelt::test;
 
-TEST(ChatInfoSideWiring, TheHeadersInfoActionOpensTheMediaColumnWhoseShowInChatHighlightsTheMessage)
+TEST(ChatInfoSideWiring, TheHeadersInfoActionOpensTheColumnWhoseMediaPageShowsAMessageInTheChat)
 {
     ChatWithBob chat;
     SignedInApp& app = chat.app;
@@ -29,9 +29,12 @@ TEST(ChatInfoSideWiring, TheHeadersInfoActionOpensTheMediaColumnWhoseShowInChatH
     EXPECT_FALSE(side->isOpen());
     Q_EMIT pane->header()->infoToggleRequested();
     ASSERT_TRUE(side->isOpen());
-    EXPECT_EQ(side->width(), ChatInfoSide::columnWidth);
+    // The pane's last column: the conversation, header included, makes room for it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(side->width(), ChatInfoSide::columnWidth + 1);
     EXPECT_EQ(side->geometry().right(), pane->width() - 1);
-    EXPECT_GT(side->geometry().top(), pane->header()->geometry().top());
+    EXPECT_EQ(pane->conversation()->width(), pane->width() - side->width());
+    EXPECT_EQ(pane->header()->width(), pane->conversation()->width());
 
     // The store holds the open chat's messages.
     const auto stored = [&]() -> std::optional<ChatMessage> {
@@ -41,7 +44,9 @@ TEST(ChatInfoSideWiring, TheHeadersInfoActionOpensTheMediaColumnWhoseShowInChatH
         return std::nullopt;
     };
     ASSERT_TRUE(eventually([&] { return stored().has_value(); }));
-    side->panel()->showMessageInChat(*stored());
+    side->panel()->setPage(ChatInfoPanel::Page::mediaOf(false));
+    ASSERT_TRUE(side->panel()->mediaPanel());
+    side->panel()->mediaPanel()->showMessageInChat(*stored());
     ASSERT_TRUE(eventually([&] { return room && room->highlightId() == stored()->id && room->highlightOn(); }));
 
     Q_EMIT pane->header()->infoToggleRequested();

@@ -1,0 +1,618 @@
+#include "ChatInfo/ChatInfoPanel.h"
+
+#include "ChatInfo/ChatInfoRules.h"
+#include "ChatInfo/InfoRowLabels.h"
+#include "ChatInfo/InfoRows.h"
+#include "ChatPane/ChatPanels.h"
+#include "ChatRoom/ChatPaneRoom.h"
+#include "ChatRoom/ChatRoomModel.h"
+#include "ViewKit/IconButton.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+namespace qelt {
+
+namespace {
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+}
+
+QLabel* cardLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The 56-high bar: the surface at 0.7 with a hairline along its bottom.
+class TopBar : public QWidget {
+public:
+    explicit TopBar(QWidget* parent)
+        : QWidget(parent)
+    {
+        setFixedHeight(ChatInfoPanel::topBarHeight);
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        QPainter p(this);
+        p.fillRect(rect(), withOpacity(colors.surface, 0.7));
+        p.fillRect(QRect(0, height() - 1, width(), 1), colors.divider);
+    }
+};
+
+// The large avatar is a plain button around the avatar view.
+class AvatarButton : public QAbstractButton {
+public:
+    explicit AvatarButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    void setAvatar(UserAvatar* avatar)
+    {
+        delete m_avatar;
+        m_avatar = avatar;
+        avatar->setParent(this);
+        avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout()->addWidget(avatar);
+        avatar->show();
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return m_avatar ? m_avatar->sizeHint() : QSize(112, 112); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    UserAvatar* m_avatar = nullptr;
+};
+
+// One quick action: a rounded plate with a symbol in primary, the title below, at most 80
+// wide inside an equal share of the row. Dimming only fades it; it still takes clicks.
+class QuickTile : public QAbstractButton {
+public:
+    QuickTile(QString systemImage, const QString& title, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_systemImage(std::move(systemImage))
+    {
+        setText(title);
+        setAccessibleName(title);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+            updateGeometry();
+            update();
+        });
+    }
+    double opacity() const { return m_opacity; }
+    void setOpacity(double opacity)
+    {
+        if (m_opacity == opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::footnote));
+        return {60, 44 + 5 + metrics.height()};
+    }
+    QSize minimumSizeHint() const override { return {44, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_opacity);
+        const double w = std::min(80.0, double(width()));
+        const QRectF plate((width() - w) / 2, 0.5, w, 44);
+        QPainterPath shape;
+        shape.addRoundedRect(plate.adjusted(0.5, 0, -0.5, 0), 10, 10);
+        p.fillPath(shape, colors.card);
+        p.setPen(QPen(colors.divider, 1));
+        p.drawPath(shape);
+        const double g = KitIcons::boxFor(17);
+        KitIcons::paint(p, m_systemImage, QRectF(plate.center().x() - g / 2, plate.center().y() - g / 2, g, g),
+                        colors.primary);
+        const QFont font = ViewTheme::current().styleFont(KitTextStyle::footnote);
+        p.setFont(font);
+        p.setPen(colors.text);
+        const QFontMetrics metrics(font);
+        const QRectF line(plate.left(), plate.bottom() + 5, w, metrics.height());
+        p.drawText(line, Qt::AlignHCenter | Qt::AlignTop, metrics.elidedText(text(), Qt::ElideRight, int(w)));
+    }
+
+private:
+    QString m_systemImage;
+    double m_opacity = 1;
+};
+
+QString countOrNone(qsizetype count)
+{
+    return count == 0 ? ChatInfoPanel::noneValue : QString::number(count);
+}
+
+// Runs a switch's store write and shows its failure text as the pane's toast; the switch
+// follows the store, not the click.
+QCoro::Task<void> switchAndReport(QPointer<ChatInfoStore> store, QPointer<ChatPanels> panels, bool mute, bool value)
+{
+    if (!store)
+        co_return;
+    auto writing = mute ? store->setMuted(value) : store->setPinned(value);
+    const std::optional<QString> failure = co_await std::move(writing);
+    if (failure && panels)
+        panels->setToast(*failure);
+}
+
+QCoro::Task<void> uploadAndReport(QPointer<ChatInfoStore> store, QPointer<ChatPanels> panels, QString path)
+{
+    if (!store)
+        co_return;
+    auto uploading = store->uploadGroupAvatar(std::move(path));
+    const std::optional<QString> said = co_await std::move(uploading);
+    if (said && panels)
+        panels->setToast(*said);
+}
+
+} // namespace
+
+ChatInfoPanel::ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneRoom* room,
+                             ChatMediaPanel::ShowInChat showInChat, QWidget* parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_panels(panels)
+    , m_room(room)
+    , m_showInChat(std::move(showInChat))
+{
+    setObjectName(QStringLiteral("chatInfoPanel"));
+    setFixedWidth(panelWidth);
+    fillWithBackground(*this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeTopBar());
+
+    m_pages = new QStackedWidget(this);
+    m_main = plainScrollArea(m_pages);
+    m_main->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* content = new QWidget;
+    auto* blocks = new QVBoxLayout(content);
+    blocks->setContentsMargins(0, 0, 0, 24);
+    blocks->setSpacing(0);
+    blocks->addWidget(makeCard());
+    blocks->addWidget(makeTiles());
+    blocks->addWidget(makeRows());
+    blocks->addStretch(1);
+    m_main->setWidget(content);
+    m_pages->addWidget(m_main);
+    column->addWidget(m_pages, 1);
+
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
+        fillWithBackground(*this);
+        refreshCard();
+    });
+    if (m_store) {
+        connect(m_store, &ChatInfoStore::avatarChanged, this, &ChatInfoPanel::refreshAvatar);
+        connect(m_store, &ChatInfoStore::cardChanged, this, [this] {
+            refreshAvatar();
+            refreshCard();
+            refreshTiles();
+        });
+        connect(m_store, &ChatInfoStore::presenceChanged, this, &ChatInfoPanel::refreshCard);
+        connect(m_store, &ChatInfoStore::membersChanged, this, [this] {
+            refreshCard();
+            refreshTiles();
+            refreshRows();
+        });
+        connect(m_store, &ChatInfoStore::summaryChanged, this, [this] {
+            refreshCard();
+            refreshTiles();
+            refreshRows();
+        });
+        connect(m_store, &ChatInfoStore::favoriteChanged, this, &ChatInfoPanel::refreshRows);
+        connect(m_store, &ChatInfoStore::indexChanged, this, &ChatInfoPanel::refreshRows);
+        connect(m_store, &ChatInfoStore::starredIdsChanged, this, &ChatInfoPanel::refreshRows);
+        connect(m_store, &ChatInfoStore::avatarUploadChanged, this, &ChatInfoPanel::refreshCard);
+    }
+    refreshTopBar();
+    refreshAvatar();
+    refreshCard();
+    refreshTiles();
+    refreshRows();
+}
+
+ChatInfoPanel::~ChatInfoPanel() = default;
+
+QWidget* ChatInfoPanel::makeTopBar()
+{
+    auto* bar = new TopBar(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(6);
+    m_topButton = new IconButton(QStringLiteral("xmark"), closeHelp, 13, std::nullopt, [this] {
+        if (m_page.media)
+            setPage(Page::main());
+        else
+            Q_EMIT closeRequested();
+    }, bar);
+    row->addWidget(m_topButton);
+    m_title = new QLabel(bar);
+    m_title->setTextFormat(Qt::PlainText);
+    row->addWidget(m_title, 1);
+    return bar;
+}
+
+void ChatInfoPanel::refreshTopBar()
+{
+    const ViewTheme& theme = ViewTheme::current();
+    m_title->setFont(theme.styleFont(KitTextStyle::headline));
+    setTextColor(m_title, theme.colors().text);
+    const QString help = m_page.media ? backHelp : closeHelp;
+    m_topButton->setSystemImage(m_page.media ? QStringLiteral("chevron.left") : QStringLiteral("xmark"));
+    m_topButton->setToolTip(help);
+    m_topButton->setAccessibleName(help);
+    if (m_page.media) {
+        m_title->setWordWrap(false);
+        m_title->setText(m_page.starred ? favoritesTitle : mediaTitle);
+        return;
+    }
+    m_title->setWordWrap(true);
+    const InfoKind kind = m_store ? InfoMenu::kindOf(m_store->route()) : InfoKind::group;
+    m_title->setText(kind == InfoKind::contact ? contactTitle : kind == InfoKind::section ? sectionTitle : groupTitle);
+}
+
+void ChatInfoPanel::setPage(Page page)
+{
+    if (page == m_page)
+        return;
+    m_page = page;
+    // A new media page for every visit, so that it starts on its first tab.
+    if (m_media) {
+        m_pages->removeWidget(m_media);
+        m_media->deleteLater();
+        m_media = nullptr;
+    }
+    if (page.media && m_store) {
+        m_media = new ChatMediaPanel(m_store, page.starred, m_showInChat, m_pages);
+        m_pages->addWidget(m_media);
+        m_pages->setCurrentWidget(m_media);
+    } else {
+        m_pages->setCurrentWidget(m_main);
+    }
+    refreshTopBar();
+}
+
+bool ChatInfoPanel::isPeerBlocked() const
+{
+    if (!m_store || !m_store->route().peerId)
+        return false;
+    const std::optional<PublicProfile>& card = m_store->card();
+    return card && card->blockedByMe.value_or(false);
+}
+
+QWidget* ChatInfoPanel::makeCard()
+{
+    auto* block = new QWidget(this);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(20, 20, 20, 0);
+    column->setSpacing(0);
+    auto* avatar = new AvatarButton(block);
+    m_avatarButton = avatar;
+    connect(avatar, &QAbstractButton::clicked, this, [this] {
+        // The picture preview comes with its sheet; until then the click does nothing.
+    });
+    column->addWidget(avatar, 0, Qt::AlignHCenter);
+
+    m_photoButton = new QPushButton(changePhotoTitle, block);
+    m_photoButton->setAutoDefault(false);
+    connect(m_photoButton, &QPushButton::clicked, this, &ChatInfoPanel::changeGroupPhoto);
+    column->addSpacing(8);
+    column->addWidget(m_photoButton, 0, Qt::AlignHCenter);
+    m_photoProgress = new QProgressBar(block);
+    m_photoProgress->setTextVisible(false);
+    m_photoProgress->setFixedHeight(6);
+    column->addWidget(m_photoProgress);
+
+    m_name = cardLabel(block);
+    m_name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addSpacing(12);
+    column->addWidget(m_name);
+    m_subtitle = cardLabel(block);
+    m_subtitle->setContentsMargins(0, 3, 0, 0);
+    column->addWidget(m_subtitle);
+    m_hint = cardLabel(block);
+    m_hint->setContentsMargins(0, 6, 0, 0);
+    column->addWidget(m_hint);
+    m_phone = cardLabel(block);
+    m_phone->setContentsMargins(0, 3, 0, 0);
+    m_phone->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(m_phone);
+    m_presence = cardLabel(block);
+    m_presence->setContentsMargins(0, 2, 0, 0);
+    column->addWidget(m_presence);
+    return block;
+}
+
+void ChatInfoPanel::refreshAvatar()
+{
+    if (!m_store)
+        return;
+    const InfoKind kind = m_store->kind();
+    const ChatRoute& route = m_store->route();
+    UserAvatarInput input;
+    input.url = m_store->avatarURL();
+    input.firstName = m_store->avatarFirstName();
+    if (kind == InfoKind::contact && m_store->card())
+        input.lastName = m_store->card()->lastName;
+    input.radius = 56;
+    switch (kind) {
+    case InfoKind::group: input.fallbackSystemImage = QStringLiteral("person.2.fill"); break;
+    case InfoKind::familyHub: input.fallbackSystemImage = QStringLiteral("figure.2.and.child.holdinghands"); break;
+    case InfoKind::section: input.fallbackSystemImage = QStringLiteral("number"); break;
+    case InfoKind::contact: input.colorUserID = route.peerId; break;
+    }
+    if (m_avatar && m_avatar->input().url == input.url && m_avatar->input().firstName == input.firstName &&
+        m_avatar->input().lastName == input.lastName)
+        return;
+    m_avatar = new UserAvatar(input);
+    static_cast<AvatarButton*>(m_avatarButton)->setAvatar(m_avatar);
+    m_avatarButton->setEnabled(input.url.has_value());
+    const bool ownPicture = route.avatarURL && !route.avatarURL->isEmpty();
+    m_avatarButton->setToolTip(ownPicture ? openPhotoHelp : QString());
+    m_avatarButton->setAccessibleName(ownPicture ? openPhotoHelp : route.title);
+}
+
+void ChatInfoPanel::refreshCard()
+{
+    if (!m_store)
+        return;
+    const ViewTheme& theme = ViewTheme::current();
+    const KitColors& colors = theme.colors();
+    const InfoKind kind = m_store->kind();
+    const ChatRoute& route = m_store->route();
+
+    const bool canChange = m_store->canChangeGroupAvatar();
+    const bool uploading = m_store->avatarUploading();
+    m_photoButton->setVisible(canChange);
+    m_photoButton->setText(uploading ? uploadingPhotoTitle : changePhotoTitle);
+    m_photoButton->setEnabled(!uploading);
+    m_photoProgress->setVisible(canChange && uploading);
+    if (const std::optional<double>& progress = m_store->avatarProgress()) {
+        m_photoProgress->setRange(0, 1000);
+        m_photoProgress->setValue(int(std::clamp(*progress, 0.0, 1.0) * 1000));
+    } else {
+        // Not known yet: the bar that only says work is going on.
+        m_photoProgress->setRange(0, 0);
+    }
+
+    m_name->setText(route.title);
+    m_name->setFont(theme.sizeFont(20, QFont::Bold));
+    setTextColor(m_name, colors.text);
+
+    const auto show = [](QLabel* label, const std::optional<QString>& text) {
+        label->setVisible(text.has_value());
+        label->setText(text.value_or(QString()));
+    };
+    std::optional<QString> subtitle, hint, phone, presence;
+    if (kind != InfoKind::contact) {
+        subtitle = ChatInfoRules::subtitle(kind, m_store->membersCount());
+        if (kind == InfoKind::section) {
+            const std::optional<User> me = m_store->me();
+            hint = ChatInfoRules::sectionHint(route, me && me->isAdmin);
+        }
+    } else {
+        const std::optional<PublicProfile>& card = m_store->card();
+        if (card && card->phone && !card->phone->trimmed().isEmpty())
+            phone = ChatInfoRules::readablePhone(*card->phone);
+        presence = m_store->presenceText();
+    }
+    show(m_subtitle, subtitle);
+    show(m_hint, hint);
+    show(m_phone, phone);
+    show(m_presence, presence);
+    m_subtitle->setFont(theme.styleFont(KitTextStyle::subheadline));
+    setTextColor(m_subtitle, colors.textSecondary);
+    m_hint->setFont(theme.styleFont(KitTextStyle::footnote));
+    setTextColor(m_hint, colors.primary);
+    m_phone->setFont(theme.styleFont(KitTextStyle::body));
+    setTextColor(m_phone, colors.textSecondary);
+    m_presence->setFont(theme.styleFont(KitTextStyle::subheadline));
+    setTextColor(m_presence, colors.textSecondary);
+}
+
+QList<QLabel*> ChatInfoPanel::cardLines() const
+{
+    QList<QLabel*> lines;
+    for (QLabel* label : {m_subtitle, m_hint, m_phone, m_presence}) {
+        if (!label->isHidden())
+            lines << label;
+    }
+    return lines;
+}
+
+QWidget* ChatInfoPanel::makeTiles()
+{
+    auto* block = new QWidget(this);
+    auto* row = new QHBoxLayout(block);
+    row->setContentsMargins(16, 16, 16, 0);
+    row->setSpacing(8);
+    const auto add = [&](const QString& symbol, const QString& title, std::function<void()> action) {
+        auto* tile = new QuickTile(symbol, title, block);
+        connect(tile, &QAbstractButton::clicked, this, std::move(action));
+        row->addWidget(tile, 1, Qt::AlignTop);
+        m_tiles << tile;
+    };
+    add(QStringLiteral("phone"), QStringLiteral("Звонок"), [this] { startCall(false); });
+    add(QStringLiteral("video"), QStringLiteral("Видео"), [this] { startCall(true); });
+    // Adding people comes with its sheet; until then the tile is not offered.
+    add(QStringLiteral("person.badge.plus"), QStringLiteral("Добавить"), [] {});
+    add(QStringLiteral("magnifyingglass"), QStringLiteral("Поиск"), [this] {
+        if (m_panels && m_store)
+            m_panels->searchModel(m_store->route(), m_room);
+    });
+    return block;
+}
+
+QAbstractButton* ChatInfoPanel::tile(Tile tile) const
+{
+    return m_tiles.value(int(tile));
+}
+
+double ChatInfoPanel::tileOpacity(Tile which) const
+{
+    auto* t = static_cast<QuickTile*>(tile(which));
+    return t ? t->opacity() : 1;
+}
+
+void ChatInfoPanel::refreshTiles()
+{
+    if (!m_store)
+        return;
+    const InfoMenu menu = m_store->menu();
+    const double dim = isPeerBlocked() ? 0.4 : 1;
+    tile(Tile::call)->setVisible(menu.call);
+    tile(Tile::video)->setVisible(menu.video);
+    tile(Tile::add)->setVisible(false);
+    static_cast<QuickTile*>(tile(Tile::call))->setOpacity(dim);
+    static_cast<QuickTile*>(tile(Tile::video))->setOpacity(dim);
+    tile(Tile::search)->setVisible(m_panels && m_panels->searchAvailable());
+}
+
+void ChatInfoPanel::startCall(bool video)
+{
+    if (!m_store)
+        return;
+    // Dimmed tiles still answer: a blocked person is not called, and the user is told why.
+    if (isPeerBlocked()) {
+        toast(callsBlockedText);
+        return;
+    }
+    if (!m_startCall) {
+        toast(callsLaterText);
+        return;
+    }
+    const ChatRoute route = m_store->route();
+    if (!route.peerId) {
+        if (auto* model = qobject_cast<ChatRoomModel*>(m_room.data()))
+            model->willStartGroupCall();
+    }
+    m_startCall(route, video);
+}
+
+void ChatInfoPanel::toast(const std::optional<QString>& text)
+{
+    if (m_panels && text)
+        m_panels->setToast(*text);
+}
+
+void ChatInfoPanel::changeGroupPhoto()
+{
+    if (!m_store || m_store->avatarUploading())
+        return;
+    QPointer<ChatInfoStore> store(m_store);
+    QPointer<ChatPanels> panels(m_panels);
+    const auto chosen = [store, panels](QString path) {
+        if (!path.isEmpty())
+            uploadAndReport(store, panels, std::move(path));
+    };
+    if (m_pickPhoto) {
+        m_pickPhoto(this, chosen);
+        return;
+    }
+    auto* dialog = new QFileDialog(window(), changePhotoTitle);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setMimeTypeFilters({QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
+                                QStringLiteral("image/webp"), QStringLiteral("image/gif")});
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, chosen);
+    dialog->open();
+}
+
+QWidget* ChatInfoPanel::makeRows()
+{
+    auto* block = new QWidget(this);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(14, 20, 14, 0);
+    column->setSpacing(18);
+
+    auto* media = new InfoCard(std::nullopt, std::nullopt, block);
+    m_mediaEntry = new InfoNavigationRow(QStringLiteral("photo.on.rectangle"), mediaTitle, noneValue);
+    m_favoritesEntry = new InfoNavigationRow(QStringLiteral("star"), favoritesTitle, noneValue);
+    m_mediaRow = new HoverRow(m_mediaEntry, [this] { setPage(Page::mediaOf(false)); });
+    m_favoritesRow = new HoverRow(m_favoritesEntry, [this] { setPage(Page::mediaOf(true)); });
+    m_mediaRow->setAccessibleName(mediaTitle);
+    m_favoritesRow->setAccessibleName(favoritesTitle);
+    media->addRow(m_mediaRow);
+    media->addRow(new InfoDivider(44));
+    media->addRow(m_favoritesRow);
+    column->addWidget(media);
+
+    m_settings = new InfoCard(std::nullopt, settingsFooter, block);
+    QPointer<ChatInfoStore> store(m_store);
+    QPointer<ChatPanels> panels(m_panels);
+    m_notifications = new InfoToggleRow(QStringLiteral("bell"), notificationsTitle,
+                                        {[store] { return store && !store->muted(); },
+                                         [store, panels](bool on) { switchAndReport(store, panels, true, !on); }});
+    m_pin = new InfoToggleRow(QStringLiteral("pin"), pinTitle,
+                              {[store] { return store && store->pinned(); },
+                               [store, panels](bool on) { switchAndReport(store, panels, false, on); }});
+    m_favoriteSwitch = new InfoToggleRow(QStringLiteral("heart"), favoriteTitle,
+                                         {[store] { return store && store->favorite(); },
+                                          [store](bool on) {
+                                              if (store)
+                                                  store->setFavorite(on);
+                                          }});
+    m_settings->addRow(m_notifications);
+    m_settings->addRow(new InfoDivider(44));
+    m_settings->addRow(m_pin);
+    m_settings->addRow(new InfoDivider(44));
+    m_settings->addRow(m_favoriteSwitch);
+    column->addWidget(m_settings);
+    return block;
+}
+
+void ChatInfoPanel::refreshRows()
+{
+    if (!m_store)
+        return;
+    m_mediaEntry->setValue(countOrNone(m_store->mediaCount()));
+    m_favoritesEntry->setValue(countOrNone(qsizetype(m_store->starred().media.size())));
+    m_settings->setVisible(m_store->menu().chatSettings);
+    m_notifications->setIcon(m_store->muted() ? QStringLiteral("bell.slash") : QStringLiteral("bell"));
+    m_notifications->refresh();
+    m_pin->refresh();
+    m_favoriteSwitch->refresh();
+}
+
+} // namespace qelt

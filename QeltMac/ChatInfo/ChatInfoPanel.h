@@ -1,0 +1,176 @@
+#pragma once
+// The chat-info panel of an open chat: a 56-high top bar over one of two pages, the main
+// page (the card of the person or group, the quick actions and the section rows) and the
+// media page (the conversation's media, or the user's favourites among them). It reads and
+// changes the chat through the store it is given, and reports through the pane's panels
+// (the toast, the in-chat search, closing the column). Sections are built once and
+// follow the store's signals, so hover and text selection survive its updates.
+
+#include "ChatInfo/ChatMediaPanel.h"
+#include "ChatInfoStore/ChatInfoStore.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace qelt {
+
+class ChatPaneRoom;
+class ChatPanels;
+class HoverRow;
+class IconButton;
+class InfoCard;
+class InfoNavigationRow;
+class InfoToggleRow;
+class UserAvatar;
+
+class ChatInfoPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int panelWidth = 350;
+    static constexpr int topBarHeight = 56;
+
+    struct Page {
+        bool media = false;
+        bool starred = false; // on the media page: only the favourites
+        static Page main() { return {}; }
+        static Page mediaOf(bool starred) { return {true, starred}; }
+        // Two main pages are equal whatever their flag.
+        friend bool operator==(const Page& a, const Page& b)
+        {
+            return a.media == b.media && (!a.media || a.starred == b.starred);
+        }
+    };
+
+    enum class Tile { call, video, add, search };
+
+    static inline const QString closeHelp = QStringLiteral("Закрыть (Esc)");
+    static inline const QString backHelp = QStringLiteral("Назад");
+    static inline const QString contactTitle = QStringLiteral("О контакте");
+    static inline const QString groupTitle = QStringLiteral("О группе");
+    static inline const QString sectionTitle = QStringLiteral("О разделе");
+    static inline const QString mediaTitle = QStringLiteral("Медиа, ссылки и документы");
+    static inline const QString favoritesTitle = QStringLiteral("Избранные");
+    static inline const QString noneValue = QStringLiteral("Нет");
+    static inline const QString settingsFooter =
+        QStringLiteral("Избранные чаты — под кнопкой «Избранные» над списком чатов.");
+    static inline const QString notificationsTitle = QStringLiteral("Уведомления");
+    static inline const QString pinTitle = QStringLiteral("Закрепить чат");
+    static inline const QString favoriteTitle = QStringLiteral("В избранном");
+    static inline const QString openPhotoHelp = QStringLiteral("Открыть фото");
+    static inline const QString changePhotoTitle = QStringLiteral("Изменить фото группы");
+    static inline const QString uploadingPhotoTitle = QStringLiteral("Загружаем фото…");
+    static inline const QString callsLaterText = QStringLiteral("Скоро в версии для Linux");
+    static inline const QString callsBlockedText =
+        QStringLiteral("Вы заблокировали этого человека — звонки недоступны");
+
+    // Starts a call of the chat; none: calls are not in this version yet.
+    using StartCall = std::function<void(const ChatRoute& route, bool video)>;
+    // Asks for a picture and hands its path on; the default opens a file dialog.
+    using PickPhoto = std::function<void(QWidget* over, std::function<void(QString path)> chosen)>;
+
+    // The store outlives nothing of the panel's: its owner closes it with the panel.
+    ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneRoom* room,
+                  ChatMediaPanel::ShowInChat showInChat, QWidget* parent = nullptr);
+    ~ChatInfoPanel() override;
+
+    void setCallStarter(StartCall start) { m_startCall = std::move(start); }
+    void setPhotoPicker(PickPhoto pick) { m_pickPhoto = std::move(pick); }
+
+    const Page& page() const { return m_page; }
+    void setPage(Page page);
+
+    ChatInfoStore* store() const { return m_store; }
+    // The peer blocked by the user, as the server's card says; never for a chat without a peer.
+    bool isPeerBlocked() const;
+
+    // --- what the panel shows, for its tests and the screenshots ---
+    IconButton* topButton() const { return m_topButton; }
+    QLabel* titleLabel() const { return m_title; }
+    QScrollArea* mainPage() const { return m_main; }
+    // The media page while it is shown; none on the main page.
+    ChatMediaPanel* mediaPanel() const { return m_media; }
+    QAbstractButton* avatarButton() const { return m_avatarButton; }
+    UserAvatar* avatar() const { return m_avatar; }
+    QPushButton* photoButton() const { return m_photoButton; }
+    QProgressBar* photoProgress() const { return m_photoProgress; }
+    QLabel* nameLabel() const { return m_name; }
+    // The lines under the name, those shown, top to bottom.
+    QList<QLabel*> cardLines() const;
+    QAbstractButton* tile(Tile tile) const;
+    double tileOpacity(Tile tile) const;
+    HoverRow* mediaRow() const { return m_mediaRow; }
+    HoverRow* favoritesRow() const { return m_favoritesRow; }
+    InfoNavigationRow* mediaEntry() const { return m_mediaEntry; }
+    InfoNavigationRow* favoritesEntry() const { return m_favoritesEntry; }
+    InfoCard* settingsCard() const { return m_settings; }
+    InfoToggleRow* notificationsRow() const { return m_notifications; }
+    InfoToggleRow* pinRow() const { return m_pin; }
+    InfoToggleRow* favoriteRow() const { return m_favoriteSwitch; }
+
+    // The call tiles' action.
+    void startCall(bool video);
+
+Q_SIGNALS:
+    // The top bar's close button on the main page.
+    void closeRequested();
+
+private:
+    QWidget* makeTopBar();
+    QWidget* makeCard();
+    QWidget* makeTiles();
+    QWidget* makeRows();
+    void refreshTopBar();
+    void refreshCard();
+    void refreshAvatar();
+    void refreshTiles();
+    void refreshRows();
+    void toast(const std::optional<QString>& text);
+    void changeGroupPhoto();
+
+    QPointer<ChatInfoStore> m_store;
+    QPointer<ChatPanels> m_panels;
+    QPointer<ChatPaneRoom> m_room;
+    ChatMediaPanel::ShowInChat m_showInChat;
+    StartCall m_startCall;
+    PickPhoto m_pickPhoto;
+    Page m_page;
+
+    IconButton* m_topButton = nullptr;
+    QLabel* m_title = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QScrollArea* m_main = nullptr;
+    ChatMediaPanel* m_media = nullptr;
+
+    QAbstractButton* m_avatarButton = nullptr;
+    UserAvatar* m_avatar = nullptr;
+    QPushButton* m_photoButton = nullptr;
+    QProgressBar* m_photoProgress = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QLabel* m_hint = nullptr;
+    QLabel* m_phone = nullptr;
+    QLabel* m_presence = nullptr;
+    QList<QAbstractButton*> m_tiles;
+
+    HoverRow* m_mediaRow = nullptr;
+    HoverRow* m_favoritesRow = nullptr;
+    InfoNavigationRow* m_mediaEntry = nullptr;
+    InfoNavigationRow* m_favoritesEntry = nullptr;
+    InfoCard* m_settings = nullptr;
+    InfoToggleRow* m_notifications = nullptr;
+    InfoToggleRow* m_pin = nullptr;
+    InfoToggleRow* m_favoriteSwitch = nullptr;
+};
+
+} // namespace qelt
