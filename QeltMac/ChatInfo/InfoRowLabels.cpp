@@ -98,7 +98,8 @@ void InfoIcon::setSystemImage(const QString& systemImage)
 
 double InfoIcon::glyph() const
 {
-    const double size = m_pointSize ? *m_pointSize : ViewTheme::current().styleFont(KitTextStyle::body).pixelSize();
+    const ViewTheme& theme = ViewTheme::current();
+    const double size = m_pointSize ? *m_pointSize : KitFonts::baseSize(KitTextStyle::body) * theme.textScale();
     return KitIcons::boxFor(size);
 }
 

@@ -1,0 +1,88 @@
+// Renders an open chat's pane with its info column open to PNG files: a group, a chat
+// with a person and the system account, light and dark, in a narrow and a wide window,
+// and the media page of the group: ChatInfoPanelShots <folder>. Nothing is fetched; runs
+// under any platform (QT_QPA_PLATFORM=offscreen is set when none is given).
+
+#include "ChatFeed/FeedSamples.h"
+#include "ChatFeed/FixedChatRoom.h"
+#include "ChatInfo/ChatInfoPanel.h"
+#include "ChatInfo/ChatInfoSide.h"
+#include "ChatPane/ChatPane.h"
+#include "ChatPane/ChatPanels.h"
+#include "ChatStore/ChatStore.h"
+#include "Chats/SystemAccount066.h"
+#include "ChatSearch/MessageSearchStore.h"
+#include "Tools/ShotFolder.h"
+#include "Tools/ShotTheme.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    using namespace qelt;
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    const ShotFolder shots = shotFolder(argc, argv, "ChatInfoPanelShots");
+    if (shots.exitCode != 0)
+        return shots.exitCode;
+    const QDir& folder = shots.dir;
+    ShotTheme theme;
+    QTemporaryDir scratch;
+    std::unique_ptr<ChatStore> db = QCoro::waitFor(ChatStore::openInMemory(scratch.filePath(QStringLiteral("outbox"))));
+    const Date now = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
+
+    struct Chat {
+        QString name;
+        ChatRoute route;
+    };
+    const Chat chats[] = {
+        {QStringLiteral("group"), ChatRoute::make(QStringLiteral("c-1"), QStringLiteral("Семья Ивановых и друзья"),
+                                                  std::nullopt, QStringLiteral("group"))},
+        {QStringLiteral("direct"),
+         ChatRoute::make(QStringLiteral("c-2"), QStringLiteral("Анна Петрова"), FeedSamples::peer, QStringLiteral("direct"))},
+        {QStringLiteral("system"), ChatRoute::make(QStringLiteral("c-3"), SystemAccount066::title, SystemAccount066::peerID,
+                                                   QStringLiteral("direct"))},
+    };
+    int failures = 0;
+    const auto save = [&](QWidget& widget, const QString& name) {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QString path = folder.filePath(name);
+        if (widget.grab().save(path))
+            std::printf("%s\n", qPrintable(path));
+        else
+            ++failures;
+    };
+    for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
+        theme.setDark(dark);
+        for (const Chat& chat : chats) {
+            for (const auto& [size, width] : {std::pair{QStringLiteral("narrow"), 760}, std::pair{QStringLiteral("wide"), 1200}}) {
+                FixedChatRoom room;
+                room.setMessages(FeedSamples::conversation(now));
+                room.setHasMoreOlder(false);
+                ChatPane pane(chat.route, &room);
+                // A search to open, so that its tile shows.
+                pane.panels()->setSearchMaker([](const ChatRoute&) { return std::unique_ptr<MessageSearchStore>(); });
+                auto* side = new ChatInfoSide(
+                    chat.route, [&db] { return ChatInfoDependencies{db.get(), {}, QTimeZone::utc()}; }, &room,
+                    pane.panels(), {});
+                pane.setSideColumn(side);
+                pane.resize(width, 820);
+                pane.show();
+                pane.panels()->setInfoOpen(true);
+                save(pane, QStringLiteral("chat-info-%1-%2-%3.png").arg(chat.name, size, look));
+                if (chat.name == QLatin1String("group") && size == QLatin1String("wide")) {
+                    side->panel()->setPage(ChatInfoPanel::Page::mediaOf(false));
+                    save(pane, QStringLiteral("chat-info-media-%1.png").arg(look));
+                }
+            }
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
