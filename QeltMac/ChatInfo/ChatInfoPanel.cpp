@@ -1,6 +1,7 @@
 #include "ChatInfo/ChatInfoPanel.h"
 
 #include "ChatInfo/ChatInfoRules.h"
+#include "Text/RussianPlural.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
 #include "ChatPane/ChatPanels.h"
@@ -228,7 +229,9 @@ ChatInfoPanel::ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneR
             refreshAvatar();
             refreshCard();
             refreshTiles();
+            rebuildContact();
         });
+        connect(m_store, &ChatInfoStore::commonChanged, this, &ChatInfoPanel::rebuildCommon);
         connect(m_store, &ChatInfoStore::presenceChanged, this, &ChatInfoPanel::refreshCard);
         connect(m_store, &ChatInfoStore::membersChanged, this, [this] {
             refreshCard();
@@ -250,6 +253,8 @@ ChatInfoPanel::ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneR
     refreshCard();
     refreshTiles();
     refreshRows();
+    rebuildContact();
+    rebuildCommon();
 }
 
 ChatInfoPanel::~ChatInfoPanel() = default;
@@ -599,7 +604,210 @@ QWidget* ChatInfoPanel::makeRows()
     m_settings->addRow(new InfoDivider(44));
     m_settings->addRow(m_favoriteSwitch);
     column->addWidget(m_settings);
+
+    const auto cardColumn = [](InfoCard* card) {
+        auto* rows = new QWidget;
+        auto* layout = new QVBoxLayout(rows);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        card->addRow(rows);
+        return rows;
+    };
+    m_contact = new InfoCard(contactDataHeader, std::nullopt, block);
+    m_contactRows = cardColumn(m_contact);
+    column->addWidget(m_contact);
+    m_common = new InfoCard(QString(), std::nullopt, block);
+    m_commonRows = cardColumn(m_common);
+    column->addWidget(m_common);
     return block;
+}
+
+QString ChatInfoPanel::fieldLabel(PublicProfileRow::Kind kind)
+{
+    switch (kind) {
+    case PublicProfileRow::Kind::secondName: return QStringLiteral("Второе имя");
+    case PublicProfileRow::Kind::phone: return QStringLiteral("Телефон");
+    case PublicProfileRow::Kind::birthDate: return QStringLiteral("Дата рождения");
+    case PublicProfileRow::Kind::gender: return QStringLiteral("Пол");
+    case PublicProfileRow::Kind::maritalStatus: return QStringLiteral("Семейный статус");
+    case PublicProfileRow::Kind::bio: return QStringLiteral("О себе");
+    }
+    return {};
+}
+
+QString ChatInfoPanel::fieldSymbol(PublicProfileRow::Kind kind)
+{
+    switch (kind) {
+    case PublicProfileRow::Kind::secondName: return QStringLiteral("person");
+    case PublicProfileRow::Kind::phone: return QStringLiteral("phone");
+    case PublicProfileRow::Kind::birthDate: return QStringLiteral("gift");
+    case PublicProfileRow::Kind::gender: return QStringLiteral("person.crop.square");
+    case PublicProfileRow::Kind::maritalStatus: return QStringLiteral("heart");
+    case PublicProfileRow::Kind::bio: return QStringLiteral("info.circle");
+    }
+    return {};
+}
+
+UserSearchResult ChatInfoPanel::contactPerson(const ChatRoute& route, const std::optional<PublicProfile>& card)
+{
+    UserSearchResult person;
+    person.id = route.peerId.value_or(QString());
+    if (card) {
+        person.login = card->login;
+        person.lastName = card->lastName;
+        person.middleName = card->middleName;
+        person.maidenName = card->maidenName;
+    }
+    person.firstName = card && card->firstName ? card->firstName : std::optional<QString>(route.title);
+    person.avatarURL = card && card->avatarUrl ? card->avatarUrl : route.avatarURL;
+    return person;
+}
+
+void ChatInfoPanel::setCreateGroupWith(CreateGroupWith create)
+{
+    m_createGroupWith = std::move(create);
+    rebuildCommon();
+}
+
+namespace {
+
+// One field of the person's card: symbol, a small label and the selectable value.
+QWidget* fieldRow(const QString& symbol, const QString& label, const QString& value)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(12, 7, 12, 7);
+    layout->setSpacing(12);
+    layout->addWidget(new InfoIcon(symbol, [](const KitColors& c) { return c.textSecondary; }), 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(1);
+    auto* caption = new QLabel(label, row);
+    caption->setTextFormat(Qt::PlainText);
+    auto* shown = new QLabel(value, row);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setWordWrap(true);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    shown->setObjectName(QStringLiteral("infoFieldValue"));
+    texts->addWidget(caption);
+    texts->addWidget(shown);
+    layout->addLayout(texts, 1);
+    const auto restyle = [caption, shown] {
+        const ViewTheme& theme = ViewTheme::current();
+        caption->setFont(theme.styleFont(KitTextStyle::caption));
+        setTextColor(caption, theme.colors().textSecondary);
+        shown->setFont(theme.styleFont(KitTextStyle::body));
+        setTextColor(shown, theme.colors().text);
+    };
+    restyle();
+    QObject::connect(&ViewTheme::current(), &ViewTheme::changed, row, restyle);
+    return row;
+}
+
+void clearRows(QWidget* rows)
+{
+    QLayout* layout = rows->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+void ChatInfoPanel::rebuildContact()
+{
+    if (!m_store)
+        return;
+    const bool shown = m_store->menu().contactData;
+    m_contact->setVisible(shown);
+    if (!shown)
+        return;
+    clearRows(m_contactRows);
+    auto* rows = static_cast<QVBoxLayout*>(m_contactRows->layout());
+    const std::optional<PublicProfile>& card = m_store->card();
+    const std::vector<PublicProfileRow> fields = card ? card->rows(m_store->timeZone()) : std::vector<PublicProfileRow>{};
+    if (card && card->login && !card->login->isEmpty()) {
+        rows->addWidget(fieldRow(QStringLiteral("at"), loginLabel, QStringLiteral("@") + *card->login));
+        if (!fields.empty())
+            rows->addWidget(new InfoDivider(44));
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const PublicProfileRow& field = fields[i];
+        if (i > 0)
+            rows->addWidget(new InfoDivider(44));
+        const QString value =
+            field.kind == PublicProfileRow::Kind::phone ? ChatInfoRules::readablePhone(field.value) : field.value;
+        rows->addWidget(fieldRow(fieldSymbol(field.kind), fieldLabel(field.kind), value));
+    }
+    if (fields.empty()) {
+        auto* line = new QLabel(m_store->cardLoading() ? cardLoadingText : cardHiddenText);
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        line->setContentsMargins(12, 12, 12, 12);
+        line->setObjectName(QStringLiteral("infoCardNote"));
+        line->setFont(ViewTheme::current().styleFont(KitTextStyle::subheadline));
+        setTextColor(line, ViewTheme::current().colors().textSecondary);
+        rows->addWidget(line);
+    }
+}
+
+QList<HoverRow*> ChatInfoPanel::commonRows() const
+{
+    QList<HoverRow*> rows;
+    QLayout* layout = m_commonRows->layout();
+    for (int i = 0; i < layout->count(); ++i) {
+        if (auto* row = qobject_cast<HoverRow*>(layout->itemAt(i)->widget()))
+            rows << row;
+    }
+    return rows;
+}
+
+void ChatInfoPanel::rebuildCommon()
+{
+    if (!m_store)
+        return;
+    const InfoMenu menu = m_store->menu();
+    m_common->setVisible(menu.commonGroups);
+    if (!menu.commonGroups)
+        return;
+    const std::optional<std::vector<CommonGroup>> common = m_store->common();
+    m_common->header()->setText(ChatInfoRules::commonHeader(common));
+    clearRows(m_commonRows);
+    auto* rows = static_cast<QVBoxLayout*>(m_commonRows->layout());
+    if (menu.createGroupWith && m_createGroupWith) {
+        auto* add = new HoverRow(new InfoAddRow(QStringLiteral("plus"), createGroupTitle), [this] {
+            if (!m_store || !m_store->route().peerId || !m_createGroupWith)
+                return;
+            m_createGroupWith(contactPerson(m_store->route(), m_store->card()));
+        });
+        add->setAccessibleName(createGroupTitle);
+        rows->addWidget(add);
+    }
+    for (const CommonGroup& group : common.value_or(std::vector<CommonGroup>{})) {
+        // A divider above every group, the first one included.
+        rows->addWidget(new InfoDivider(56));
+        InfoListRow::Content content;
+        content.avatar.url = group.avatarUrl;
+        content.avatar.firstName = group.title;
+        content.avatar.radius = 17;
+        content.avatar.fallbackSystemImage = group.type == u"family" ? QStringLiteral("figure.2.and.child.holdinghands")
+                                                                      : QStringLiteral("person.2.fill");
+        content.title = group.title;
+        if (group.membersCount >= 1)
+            content.subtitle = RussianPlural::count(group.membersCount, ChatInfoRules::membersWord);
+        content.chevron = true;
+        const ChatRoute route = group.route();
+        auto* row = new HoverRow(new InfoListRow(content), [this, route] {
+            if (m_openChat)
+                m_openChat(route);
+        });
+        row->setAccessibleName(group.title);
+        rows->addWidget(row);
+    }
 }
 
 void ChatInfoPanel::refreshRows()

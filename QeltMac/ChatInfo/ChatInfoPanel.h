@@ -78,6 +78,22 @@ public:
     using StartCall = std::function<void(const ChatRoute& route, bool video)>;
     // Asks for a picture and hands its path on; the default opens a file dialog.
     using PickPhoto = std::function<void(QWidget* over, std::function<void(QString path)> chosen)>;
+    // Opens another chat in the main window.
+    using OpenChat = std::function<void(const ChatRoute& route)>;
+    // Starts a new chat with the person already picked; none: the row is not offered.
+    using CreateGroupWith = std::function<void(const UserSearchResult& person)>;
+
+    static inline const QString contactDataHeader = QStringLiteral("Данные контакта");
+    static inline const QString loginLabel = QStringLiteral("Имя в VAMO");
+    static inline const QString cardLoadingText = QStringLiteral("Загружаем…");
+    static inline const QString cardHiddenText = QStringLiteral("Человек не открыл дополнительную информацию");
+    static inline const QString createGroupTitle = QStringLiteral("Создать группу с контактом");
+
+    // The label and symbol of a card's field.
+    static QString fieldLabel(PublicProfileRow::Kind kind);
+    static QString fieldSymbol(PublicProfileRow::Kind kind);
+    // The person of a chat with them, for a new chat that starts with them picked.
+    static UserSearchResult contactPerson(const ChatRoute& route, const std::optional<PublicProfile>& card);
 
     // The store outlives nothing of the panel's: its owner closes it with the panel.
     ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneRoom* room,
@@ -86,6 +102,8 @@ public:
 
     void setCallStarter(StartCall start) { m_startCall = std::move(start); }
     void setPhotoPicker(PickPhoto pick) { m_pickPhoto = std::move(pick); }
+    void setOpenChat(OpenChat open) { m_openChat = std::move(open); }
+    void setCreateGroupWith(CreateGroupWith create);
 
     const Page& page() const { return m_page; }
     void setPage(Page page);
@@ -117,6 +135,10 @@ public:
     InfoToggleRow* notificationsRow() const { return m_notifications; }
     InfoToggleRow* pinRow() const { return m_pin; }
     InfoToggleRow* favoriteRow() const { return m_favoriteSwitch; }
+    InfoCard* contactCard() const { return m_contact; }
+    InfoCard* commonCard() const { return m_common; }
+    // The rows of the common groups card: the create row when offered, then one per group.
+    QList<HoverRow*> commonRows() const;
 
     // The call tiles' action.
     void startCall(bool video);
@@ -135,6 +157,8 @@ private:
     void refreshAvatar();
     void refreshTiles();
     void refreshRows();
+    void rebuildContact();
+    void rebuildCommon();
     void toast(const std::optional<QString>& text);
     void changeGroupPhoto();
 
@@ -144,6 +168,8 @@ private:
     ChatMediaPanel::ShowInChat m_showInChat;
     StartCall m_startCall;
     PickPhoto m_pickPhoto;
+    OpenChat m_openChat;
+    CreateGroupWith m_createGroupWith;
     Page m_page;
 
     IconButton* m_topButton = nullptr;
@@ -171,6 +197,10 @@ private:
     InfoToggleRow* m_notifications = nullptr;
     InfoToggleRow* m_pin = nullptr;
     InfoToggleRow* m_favoriteSwitch = nullptr;
+    InfoCard* m_contact = nullptr;
+    QWidget* m_contactRows = nullptr;
+    InfoCard* m_common = nullptr;
+    QWidget* m_commonRows = nullptr;
 };
 
 } // namespace qelt

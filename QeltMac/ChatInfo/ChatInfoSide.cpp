@@ -67,11 +67,11 @@ ChatInfoSide::~ChatInfoSide()
         m_store->close();
 }
 
-void ChatInfoSide::setCallStarter(ChatInfoPanel::StartCall start)
+void ChatInfoSide::setPanelSetup(std::function<void(ChatInfoPanel&)> setup)
 {
-    m_startCall = std::move(start);
-    if (m_panel)
-        m_panel->setCallStarter(m_startCall);
+    m_setup = std::move(setup);
+    if (m_panel && m_setup)
+        m_setup(*m_panel);
 }
 
 void ChatInfoSide::setOpen(bool open)
@@ -97,7 +97,8 @@ void ChatInfoSide::setOpen(bool open)
         m_blockedSeen = m_store->card() ? m_store->card()->blockedByMe : std::nullopt;
         connect(m_store, &ChatInfoStore::cardChanged, this, &ChatInfoSide::followCard);
         m_panel = new ChatInfoPanel(m_store, m_panels, m_room, m_showInChat, this);
-        m_panel->setCallStarter(m_startCall);
+        if (m_setup)
+            m_setup(*m_panel);
         m_panel->installEventFilter(this);
         connect(m_panel, &ChatInfoPanel::closeRequested, this, &ChatInfoSide::slideClosed);
         layout()->addWidget(m_panel);

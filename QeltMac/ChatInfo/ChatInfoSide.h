@@ -59,7 +59,8 @@ public:
     void slideClosed();
     bool sliding() const;
 
-    void setCallStarter(ChatInfoPanel::StartCall start);
+    // What the application gives each new panel (calls, opening chats, new chats).
+    void setPanelSetup(std::function<void(ChatInfoPanel&)> setup);
     void setNoteBlocked(NoteBlocked note) { m_noteBlocked = std::move(note); }
 
     ChatInfoStore* store() const { return m_store; }
@@ -83,7 +84,7 @@ private:
     QPointer<ChatPaneRoom> m_room;
     QPointer<ChatPanels> m_panels;
     ChatMediaPanel::ShowInChat m_showInChat;
-    ChatInfoPanel::StartCall m_startCall;
+    std::function<void(ChatInfoPanel&)> m_setup;
     NoteBlocked m_noteBlocked;
     ChatInfoStore* m_store = nullptr;
     ChatInfoPanel* m_panel = nullptr;

@@ -342,12 +342,15 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             },
             model, panels, ChatInfoSide::seekInRoom(model), pane);
         pane->setSideColumn(info);
-        if (FeatureLinks::shared().startChatCall) {
-            info->setCallStarter([](const ChatRoute& chat, bool video) {
-                if (const auto& start = FeatureLinks::shared().startChatCall)
-                    start(chat, video);
-            });
-        }
+        info->setPanelSetup([mainState](ChatInfoPanel& panel) {
+            if (FeatureLinks::shared().startChatCall) {
+                panel.setCallStarter([](const ChatRoute& chat, bool video) {
+                    if (const auto& start = FeatureLinks::shared().startChatCall)
+                        start(chat, video);
+                });
+            }
+            panel.setOpenChat([mainState](const ChatRoute& chat) { mainState->open(chat); });
+        });
         // One search store per opened search, over the client of the sign-in current then.
         APIClient* client = &api->frame.api();
         panels->setSearchMaker([client](const ChatRoute& chat) {

@@ -2,13 +2,19 @@
 // in to the fake server: the header's info action opens it, and its show-in-chat takes
 // the user to the message in the room.
 
+#include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfo/ChatInfoSide.h"
+#include "ChatInfo/InfoRows.h"
 #include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatPanels.h"
 
 #include "ChatPaneServerFixture.h"
 #include "Eventually.h"
 
+#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
 
@@ -53,4 +59,47 @@ TEST(ChatInfoSideWiring, TheHeadersInfoActionOpensTheColumnWhoseMediaPageShowsAM
     EXPECT_FALSE(side->isOpen());
 
     ASSERT_TRUE(app.closeChat());
+}
+
+TEST(ChatInfoSideWiring, APersonsPanelShowsTheirCardAndTheGroupsSharedWithThemWhichOpen)
+{
+    ChatWithBob chat;
+    // Boris's card holds a phone and an about line.
+    chat.server->control("PUT", QStringLiteral("/api/__profile/users/u2"),
+                         QJsonObject{{"phone", "+79161234567"}, {"bio", "Люблю походы и рыбалку"}});
+    SignedInApp& app = chat.app;
+    app.view->resize(1100, 700);
+    ASSERT_TRUE(chat.open());
+    ChatPane* pane = chat.pane;
+    auto* side = pane->findChild<ChatInfoSide*>();
+    ASSERT_TRUE(side);
+    pane->panels()->setInfoOpen(true);
+    ChatInfoPanel* panel = side->panel();
+    ASSERT_TRUE(panel);
+    ASSERT_FALSE(panel->contactCard()->isHidden());
+
+    // The card arrives: the login row, then the fields in their order, the phone grouped.
+    const auto values = [&] {
+        QStringList shown;
+        for (QLabel* label : panel->contactCard()->findChildren<QLabel*>(QStringLiteral("infoFieldValue")))
+            if (!label->isHidden())
+                shown << label->text();
+        return shown;
+    };
+    ASSERT_TRUE(eventually([&] { return values().size() == 3; })) << values().join(u'|').toStdString();
+    EXPECT_EQ(values()[0], QStringLiteral("@boris"));
+    EXPECT_EQ(values()[1], ChatInfoRules::readablePhone(QStringLiteral("+79161234567")));
+    EXPECT_EQ(values()[2], QStringLiteral("Люблю походы и рыбалку"));
+    // The phone shows under the name too.
+    ASSERT_TRUE(eventually([&] { return panel->cardLines().size() >= 1; }));
+    EXPECT_EQ(panel->cardLines().front()->text(), values()[1]);
+
+    // The groups shared with Boris, each opening its chat.
+    ASSERT_TRUE(eventually([&] { return side->store() && side->store()->common().has_value(); }));
+    const std::vector<CommonGroup> groups = *side->store()->common();
+    ASSERT_FALSE(groups.empty());
+    ASSERT_TRUE(eventually([&] { return panel->commonRows().size() == qsizetype(groups.size()); }));
+    EXPECT_EQ(panel->commonCard()->header()->text(), ChatInfoRules::commonHeader(groups));
+    QTest::mouseClick(panel->commonRows().front(), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return app.state.openChat() && app.state.openChat()->chatId == groups.front().id; }));
 }
