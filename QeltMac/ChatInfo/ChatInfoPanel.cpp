@@ -4,6 +4,11 @@
 #include "Text/RussianPlural.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
+#include "ChatInfo/MemberListView.h"
+#include "ChatInfoStore/AddMembersStore.h"
+#include "Chats/ChatRecordText.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/SearchField.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "ChatRoom/ChatRoomModel.h"
@@ -18,6 +23,8 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -237,11 +244,13 @@ ChatInfoPanel::ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneR
             refreshCard();
             refreshTiles();
             refreshRows();
+            refreshMembers();
         });
         connect(m_store, &ChatInfoStore::summaryChanged, this, [this] {
             refreshCard();
             refreshTiles();
             refreshRows();
+            refreshMembers();
         });
         connect(m_store, &ChatInfoStore::favoriteChanged, this, &ChatInfoPanel::refreshRows);
         connect(m_store, &ChatInfoStore::indexChanged, this, &ChatInfoPanel::refreshRows);
@@ -255,6 +264,7 @@ ChatInfoPanel::ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneR
     refreshRows();
     rebuildContact();
     rebuildCommon();
+    refreshMembers();
 }
 
 ChatInfoPanel::~ChatInfoPanel() = default;
@@ -480,8 +490,11 @@ QWidget* ChatInfoPanel::makeTiles()
     };
     add(QStringLiteral("phone"), QStringLiteral("Звонок"), [this] { startCall(false); });
     add(QStringLiteral("video"), QStringLiteral("Видео"), [this] { startCall(true); });
-    // Adding people comes with its sheet; until then the tile is not offered.
-    add(QStringLiteral("person.badge.plus"), QStringLiteral("Добавить"), [] {});
+    // Adding people needs its sheet, which the application gives.
+    add(QStringLiteral("person.badge.plus"), QStringLiteral("Добавить"), [this] {
+        if (m_store && m_openAddMembers)
+            m_openAddMembers(m_store->makeAddMembers());
+    });
     add(QStringLiteral("magnifyingglass"), QStringLiteral("Поиск"), [this] {
         if (m_panels && m_store)
             m_panels->searchModel(m_store->route(), m_room);
@@ -508,7 +521,7 @@ void ChatInfoPanel::refreshTiles()
     const double dim = isPeerBlocked() ? 0.4 : 1;
     tile(Tile::call)->setVisible(menu.call);
     tile(Tile::video)->setVisible(menu.video);
-    tile(Tile::add)->setVisible(false);
+    tile(Tile::add)->setVisible(menu.addMembers && bool(m_openAddMembers));
     static_cast<QuickTile*>(tile(Tile::call))->setOpacity(dim);
     static_cast<QuickTile*>(tile(Tile::video))->setOpacity(dim);
     tile(Tile::search)->setVisible(m_panels && m_panels->searchAvailable());
@@ -619,7 +632,225 @@ QWidget* ChatInfoPanel::makeRows()
     m_common = new InfoCard(QString(), std::nullopt, block);
     m_commonRows = cardColumn(m_common);
     column->addWidget(m_common);
+    m_membersCard = new InfoCard(QString(), std::nullopt, block);
+    m_membersCard->addRow(makeMembers(m_membersCard));
+    column->addWidget(m_membersCard);
     return block;
+}
+
+ChatInfoPanel::MemberRows ChatInfoPanel::memberRows(const std::optional<ChatMembers>& members, const QString& query,
+                                                    bool expanded)
+{
+    MemberRows rows;
+    rows.searching = !ChatRecordText::trimmedWhiteSpaceAndLineBreaks(query).isEmpty();
+    if (!members)
+        return rows;
+    rows.all = members->members;
+    rows.filtered = ChatInfoRules::filterMembers(*rows.all, query);
+    const std::size_t preview = ChatInfoRules::membersPreview;
+    if (expanded || rows.searching || rows.filtered->size() <= preview)
+        rows.shown = *rows.filtered;
+    else
+        rows.shown.assign(rows.filtered->begin(), rows.filtered->begin() + qsizetype(preview));
+    return rows;
+}
+
+QString ChatInfoPanel::memberTitle(const ChatMember& member)
+{
+    return member.isChatAdmin() ? member.name + QStringLiteral(" · Админ группы") : member.name;
+}
+
+QString ChatInfoPanel::writeButtonTitle(const ChatMember& member)
+{
+    QString title = QStringLiteral("Написать ") + member.firstName.value_or(QString());
+    // Spaces and tabs only: a line break in a name stays.
+    qsizetype start = 0, end = title.size();
+    while (start < end && (title[start] == u' ' || title[start] == u'\t'))
+        ++start;
+    while (end > start && (title[end - 1] == u' ' || title[end - 1] == u'\t'))
+        --end;
+    return title.mid(start, end - start);
+}
+
+void ChatInfoPanel::setOpenAddMembers(OpenAddMembers open)
+{
+    m_openAddMembers = std::move(open);
+    refreshMembers();
+    refreshTiles();
+}
+
+QWidget* ChatInfoPanel::makeMembers(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_memberSearch = new SearchField(memberSearchPlaceholder, {}, box);
+    auto* searchPad = new QWidget(box);
+    auto* pad = new QVBoxLayout(searchPad);
+    pad->setContentsMargins(10, 10, 10, 10);
+    pad->addWidget(m_memberSearch);
+    column->addWidget(searchPad);
+    m_searchDivider = new InfoDivider(14, box);
+    column->addWidget(m_searchDivider);
+    // The field and its divider go together.
+    m_memberSearch->setProperty("qeltPad", QVariant::fromValue<QObject*>(searchPad));
+    connect(m_memberSearch, &SearchField::textChanged, this, [this](const QString& text) {
+        m_memberQuery = text;
+        refreshMembers();
+    });
+
+    m_addMembersRow = new HoverRow(new InfoAddRow(QStringLiteral("plus"), addMembersTitle), [this] {
+        if (m_store && m_openAddMembers)
+            m_openAddMembers(m_store->makeAddMembers());
+    }, box);
+    m_addMembersRow->setAccessibleName(addMembersTitle);
+    column->addWidget(m_addMembersRow);
+    m_addDivider = new InfoDivider(14, box);
+    column->addWidget(m_addDivider);
+
+    m_memberList = new MemberListView(box);
+    connect(m_memberList, &MemberListView::memberChosen, this, &ChatInfoPanel::showMemberDialog);
+    connect(m_memberList, &MemberListView::memberMenuRequested, this, &ChatInfoPanel::showMemberMenu);
+    column->addWidget(m_memberList);
+
+    m_expandDivider = new InfoDivider(14, box);
+    column->addWidget(m_expandDivider);
+    m_expandLabel = new InfoNavigationRow(std::nullopt, QString(), std::nullopt);
+    m_expandRow = new HoverRow(m_expandLabel, [this] {
+        m_membersExpanded = true;
+        refreshMembers();
+    }, box);
+    column->addWidget(m_expandRow);
+
+    const auto note = [box](const QString& text) {
+        auto* label = new QLabel(text, box);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setContentsMargins(12, 12, 12, 12);
+        return label;
+    };
+    m_nobody = note(nobodyFoundText);
+    column->addWidget(m_nobody);
+    m_unavailable = note(membersUnavailableText);
+    column->addWidget(m_unavailable);
+    m_membersSpinner = new KitSpinner(13, box);
+    auto* spin = new QWidget(box);
+    auto* spinRow = new QHBoxLayout(spin);
+    spinRow->setContentsMargins(14, 14, 14, 14);
+    spinRow->addStretch(1);
+    spinRow->addWidget(m_membersSpinner);
+    spinRow->addStretch(1);
+    m_membersSpinner->setProperty("qeltPad", QVariant::fromValue<QObject*>(spin));
+    column->addWidget(spin);
+    return box;
+}
+
+void ChatInfoPanel::refreshMembers()
+{
+    if (!m_store || !m_membersCard)
+        return;
+    const InfoMenu menu = m_store->menu();
+    m_membersCard->setVisible(menu.members);
+    if (!menu.members)
+        return;
+    const ViewTheme& theme = ViewTheme::current();
+    m_membersCard->header()->setText(ChatInfoRules::membersHeader(m_store->membersCount()));
+    const MemberRows rows = memberRows(m_store->members(), m_memberQuery, m_membersExpanded);
+    const auto setShown = [](QWidget* w, bool shown) {
+        if (auto* pad = qobject_cast<QWidget*>(w->property("qeltPad").value<QObject*>()))
+            pad->setVisible(shown);
+        w->setVisible(shown);
+    };
+    // A text typed before the list shrank keeps its field, so it can still be cleared.
+    const bool search = (rows.all && rows.all->size() >= std::size_t(ChatInfoRules::membersSearchFrom)) ||
+                        !m_memberQuery.isEmpty();
+    setShown(m_memberSearch, search);
+    m_searchDivider->setVisible(search);
+    const bool add = menu.addMembers && bool(m_openAddMembers);
+    m_addMembersRow->setVisible(add);
+    const std::optional<User> me = m_store->me();
+    m_memberList->setMembers(rows.all ? rows.shown : std::vector<ChatMember>{},
+                             me ? std::optional<QString>(me->id) : std::nullopt, add);
+    m_memberList->setVisible(rows.all.has_value() && !rows.shown.empty());
+    m_expandDivider->setVisible(rows.all && rows.cut());
+    m_expandRow->setVisible(rows.all && rows.cut());
+    if (rows.filtered)
+        m_expandLabel->titleLabel()->setText(QStringLiteral("Все участники (%1)").arg(rows.filtered->size()));
+    m_nobody->setVisible(rows.all && rows.searching && rows.shown.empty());
+    m_addDivider->setVisible(!rows.all && add);
+    setShown(m_membersSpinner, !rows.all && m_store->membersLoading());
+    m_unavailable->setVisible(!rows.all && !m_store->membersLoading());
+    for (QLabel* label : {m_nobody, m_unavailable}) {
+        label->setFont(theme.styleFont(KitTextStyle::subheadline));
+        setTextColor(label, theme.colors().textSecondary);
+    }
+}
+
+QMessageBox* ChatInfoPanel::memberDialog() const
+{
+    return m_memberDialog;
+}
+
+void ChatInfoPanel::showMemberDialog(const ChatMember& member)
+{
+    if (m_memberDialog)
+        m_memberDialog->close();
+    auto* dialog = new QMessageBox(this);
+    dialog->setWindowTitle(memberTitle(member));
+    dialog->setText(memberTitle(member));
+    dialog->setTextFormat(Qt::PlainText);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    QPushButton* write = dialog->addButton(writeButtonTitle(member), QMessageBox::AcceptRole);
+    QPushButton* profile = dialog->addButton(openProfileTitle, QMessageBox::ActionRole);
+    dialog->addButton(cancelTitle, QMessageBox::RejectRole);
+    connect(write, &QPushButton::clicked, this, [this, member] { openDirect(member); });
+    connect(profile, &QPushButton::clicked, this, [this, id = member.id] { openProfile(id); });
+    m_memberDialog = dialog;
+    dialog->open();
+}
+
+void ChatInfoPanel::showMemberMenu(const ChatMember& member, const QPoint& globalPos)
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(writeButtonTitle(member), this, [this, member] { openDirect(member); });
+    menu->addAction(openProfileTitle, this, [this, id = member.id] { openProfile(id); });
+    menu->popup(globalPos);
+}
+
+namespace {
+
+// Finishes even when the panel has gone: the chat opens, or the failure is the pane's toast.
+QCoro::Task<void> openDirectAndReport(QPointer<ChatInfoStore> store, QPointer<ChatPanels> panels,
+                                      ChatInfoPanel::OpenChat open, ChatMember member)
+{
+    if (!store)
+        co_return;
+    auto opening = store->openDirect(std::move(member), std::nullopt);
+    const ChatActionResult result = co_await std::move(opening);
+    if (const auto* opened = std::get_if<ChatActionResult::Opened>(&result.value)) {
+        if (open)
+            open(opened->route);
+    } else if (const auto* failed = std::get_if<ChatActionResult::Failed>(&result.value)) {
+        if (panels)
+            panels->setToast(failed->text);
+    }
+}
+
+} // namespace
+
+void ChatInfoPanel::openDirect(const ChatMember& member)
+{
+    openDirectAndReport(m_store, m_panels, m_openChat, member);
+}
+
+void ChatInfoPanel::openProfile(const QString& userId)
+{
+    if (userId.isEmpty() || !m_panels)
+        return;
+    m_panels->setUserCard(ChatPanels::UserCardRequest{userId});
 }
 
 QString ChatInfoPanel::fieldLabel(PublicProfileRow::Kind kind)

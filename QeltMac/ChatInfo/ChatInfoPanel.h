@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QMessageBox;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -28,6 +29,9 @@ class ChatPaneRoom;
 class ChatPanels;
 class HoverRow;
 class IconButton;
+class KitSpinner;
+class MemberListView;
+class SearchField;
 class InfoCard;
 class InfoNavigationRow;
 class InfoToggleRow;
@@ -88,6 +92,30 @@ public:
     static inline const QString cardLoadingText = QStringLiteral("Загружаем…");
     static inline const QString cardHiddenText = QStringLiteral("Человек не открыл дополнительную информацию");
     static inline const QString createGroupTitle = QStringLiteral("Создать группу с контактом");
+    static inline const QString memberSearchPlaceholder = QStringLiteral("Поиск участников");
+    static inline const QString addMembersTitle = QStringLiteral("Добавить участников");
+    static inline const QString nobodyFoundText = QStringLiteral("Никого не нашлось");
+    static inline const QString membersUnavailableText =
+        QStringLiteral("Список участников сейчас недоступен. Проверьте интернет и откройте экран ещё раз.");
+    static inline const QString openProfileTitle = QStringLiteral("Открыть профиль");
+    static inline const QString cancelTitle = QStringLiteral("Отмена");
+
+    // What the member list shows for the store's members, the search text and the expansion.
+    struct MemberRows {
+        std::optional<std::vector<ChatMember>> all;
+        std::optional<std::vector<ChatMember>> filtered;
+        std::vector<ChatMember> shown;
+        bool searching = false;
+        // The list is collapsed and cut: the expand row shows.
+        bool cut() const { return filtered && filtered->size() > shown.size(); }
+    };
+    static MemberRows memberRows(const std::optional<ChatMembers>& members, const QString& query, bool expanded);
+    // The member dialog's title: the name, and " · Админ группы" for an owner or admin.
+    static QString memberTitle(const ChatMember& member);
+    // "Написать" and the first name, trimmed.
+    static QString writeButtonTitle(const ChatMember& member);
+    // Opens the add-members sheet over the store's new model; none: adding is not offered.
+    using OpenAddMembers = std::function<void(std::unique_ptr<AddMembersStore> store)>;
 
     // The label and symbol of a card's field.
     static QString fieldLabel(PublicProfileRow::Kind kind);
@@ -104,6 +132,7 @@ public:
     void setPhotoPicker(PickPhoto pick) { m_pickPhoto = std::move(pick); }
     void setOpenChat(OpenChat open) { m_openChat = std::move(open); }
     void setCreateGroupWith(CreateGroupWith create);
+    void setOpenAddMembers(OpenAddMembers open);
 
     const Page& page() const { return m_page; }
     void setPage(Page page);
@@ -139,6 +168,23 @@ public:
     InfoCard* commonCard() const { return m_common; }
     // The rows of the common groups card: the create row when offered, then one per group.
     QList<HoverRow*> commonRows() const;
+    InfoCard* membersCard() const { return m_membersCard; }
+    SearchField* memberSearch() const { return m_memberSearch; }
+    MemberListView* memberList() const { return m_memberList; }
+    HoverRow* addMembersRow() const { return m_addMembersRow; }
+    HoverRow* expandRow() const { return m_expandRow; }
+    QLabel* nobodyLabel() const { return m_nobody; }
+    QLabel* unavailableLabel() const { return m_unavailable; }
+    KitSpinner* membersSpinner() const { return m_membersSpinner; }
+    const QString& memberQuery() const { return m_memberQuery; }
+    bool membersExpanded() const { return m_membersExpanded; }
+    // The member dialog while it is shown.
+    QMessageBox* memberDialog() const;
+
+    // The member's actions, from the dialog and the context menu.
+    void showMemberDialog(const ChatMember& member);
+    void openDirect(const ChatMember& member);
+    void openProfile(const QString& userId);
 
     // The call tiles' action.
     void startCall(bool video);
@@ -159,6 +205,9 @@ private:
     void refreshRows();
     void rebuildContact();
     void rebuildCommon();
+    QWidget* makeMembers(QWidget* parent);
+    void refreshMembers();
+    void showMemberMenu(const ChatMember& member, const QPoint& globalPos);
     void toast(const std::optional<QString>& text);
     void changeGroupPhoto();
 
@@ -170,6 +219,10 @@ private:
     PickPhoto m_pickPhoto;
     OpenChat m_openChat;
     CreateGroupWith m_createGroupWith;
+    OpenAddMembers m_openAddMembers;
+    QString m_memberQuery;
+    bool m_membersExpanded = false;
+    QPointer<QMessageBox> m_memberDialog;
     Page m_page;
 
     IconButton* m_topButton = nullptr;
@@ -201,6 +254,18 @@ private:
     QWidget* m_contactRows = nullptr;
     InfoCard* m_common = nullptr;
     QWidget* m_commonRows = nullptr;
+    InfoCard* m_membersCard = nullptr;
+    SearchField* m_memberSearch = nullptr;
+    QWidget* m_searchDivider = nullptr;
+    HoverRow* m_addMembersRow = nullptr;
+    QWidget* m_addDivider = nullptr;
+    MemberListView* m_memberList = nullptr;
+    QWidget* m_expandDivider = nullptr;
+    HoverRow* m_expandRow = nullptr;
+    InfoNavigationRow* m_expandLabel = nullptr;
+    QLabel* m_nobody = nullptr;
+    KitSpinner* m_membersSpinner = nullptr;
+    QLabel* m_unavailable = nullptr;
 };
 
 } // namespace qelt

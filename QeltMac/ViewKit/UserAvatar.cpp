@@ -279,18 +279,26 @@ void UserAvatar::paintCircle(QPainter& p, const std::optional<AvatarLook>& look)
         p.restore();
         return;
     }
-    p.fillPath(circle, look->disc);
-    if (look->symbol) {
-        const double side = KitIcons::boxFor(look->glyphSize);
-        KitIcons::paint(p, *look->symbol, QRectF((d - side) / 2, (d - side) / 2, side, side), look->glyph);
+    paintLook(p, box, *look);
+}
+
+void UserAvatar::paintLook(QPainter& p, const QRectF& box, const AvatarLook& look)
+{
+    QPainterPath circle;
+    circle.addEllipse(box);
+    p.fillPath(circle, look.disc);
+    if (look.symbol) {
+        const double side = KitIcons::boxFor(look.glyphSize);
+        KitIcons::paint(p, *look.symbol,
+                        QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), look.glyph);
         return;
     }
     p.save();
     p.setClipPath(circle);
     // Fixed sizes: the text scale does not reach avatar glyphs.
-    p.setFont(KitFonts::font(look->glyphSize, QFont::Bold));
-    p.setPen(look->glyph);
-    p.drawText(box, Qt::AlignCenter, look->initials);
+    p.setFont(KitFonts::font(look.glyphSize, QFont::Bold));
+    p.setPen(look.glyph);
+    p.drawText(box, Qt::AlignCenter, look.initials);
     p.restore();
 }
 

@@ -16,6 +16,8 @@
 #include <optional>
 #include <utility>
 
+class QPainter;
+
 namespace qelt {
 
 // Decodes a picture with neither side beyond `maxSide` (aspect kept), whatever its
@@ -77,6 +79,8 @@ public:
     // missing, empty or not a URL.
     static std::optional<QUrl> photoURL(const std::optional<QString>& url);
     static AvatarLook look(const UserAvatarInput& input, const Palette& palette);
+    // The disc and its symbol or initials in `box`, for lists that paint their avatars.
+    static void paintLook(QPainter& painter, const QRectF& box, const AvatarLook& look);
 
     const UserAvatarInput& input() const { return m_input; }
     bool showsPhoto() const { return !m_photo.isNull(); }

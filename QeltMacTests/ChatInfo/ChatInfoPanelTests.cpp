@@ -133,3 +133,83 @@ TEST_F(ChatInfoPanelTest, TheCallTilesSayCallsAreNotHereYetOrStartTheCallAndTheS
 }
 
 } // namespace qelt
+
+namespace qelt {
+
+namespace {
+
+ChatMembers someMembers(int count)
+{
+    ChatMembers members;
+    for (int i = 0; i < count; ++i) {
+        ChatMember m;
+        m.id = QStringLiteral("u%1").arg(i);
+        m.name = i == 3 ? u"Борис Петров"_qs : QStringLiteral("Участник %1").arg(i);
+        members.members.push_back(m);
+    }
+    return members;
+}
+
+} // namespace
+
+TEST(ChatInfoPanelMembers, TheListIsCutAtTenUntilExpandedOrSearched)
+{
+    struct Case {
+        int count;
+        QString query;
+        bool expanded;
+        std::size_t shown;
+        bool cut;
+        bool searching;
+    };
+    const Case cases[] = {
+        {7, {}, false, 7, false, false},
+        {10, {}, false, 10, false, false},
+        {11, {}, false, 10, true, false},
+        {11, {}, true, 11, false, false},
+        {12, u"Участник"_qs, false, 11, false, true}, // a search shows every match, uncut
+        {12, u"  \t "_qs, false, 10, true, false},     // spaces are no search
+        {12, u"борис"_qs, false, 1, false, true},
+        {12, u"никто"_qs, false, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        const ChatInfoPanel::MemberRows rows = ChatInfoPanel::memberRows(someMembers(c.count), c.query, c.expanded);
+        SCOPED_TRACE(QStringLiteral("%1 '%2' %3").arg(c.count).arg(c.query).arg(c.expanded).toStdString());
+        ASSERT_TRUE(rows.all);
+        EXPECT_EQ(rows.shown.size(), c.shown);
+        EXPECT_EQ(rows.cut(), c.cut);
+        EXPECT_EQ(rows.searching, c.searching);
+    }
+    // Not loaded: nothing to show, and nothing filtered.
+    const ChatInfoPanel::MemberRows none = ChatInfoPanel::memberRows(std::nullopt, u"а"_qs, false);
+    EXPECT_FALSE(none.all);
+    EXPECT_FALSE(none.filtered);
+    EXPECT_TRUE(none.shown.empty());
+}
+
+TEST(ChatInfoPanelMembers, TheDialogsTitleAndWriteButton)
+{
+    struct Case {
+        QString role;
+        std::optional<QString> firstName;
+        QString title;
+        QString write;
+    };
+    const Case cases[] = {
+        {u"owner"_qs, u"Анна"_qs, u"Анна Петрова · Админ группы"_qs, u"Написать Анна"_qs},
+        {u"admin"_qs, std::nullopt, u"Анна Петрова · Админ группы"_qs, u"Написать"_qs},
+        {u"Owner"_qs, u" Анна\t"_qs, u"Анна Петрова"_qs, u"Написать  Анна"_qs},
+        {u"member"_qs, std::nullopt, u"Анна Петрова"_qs, u"Написать"_qs},
+    };
+    for (const Case& c : cases) {
+        ChatMember m;
+        m.id = u"u7"_qs;
+        m.name = u"Анна Петрова"_qs;
+        m.role = c.role;
+        m.firstName = c.firstName;
+        EXPECT_EQ(ChatInfoPanel::memberTitle(m), c.title) << c.role.toStdString();
+        EXPECT_EQ(ChatInfoPanel::writeButtonTitle(m), c.write) << c.role.toStdString();
+    }
+}
+
+} // namespace qelt

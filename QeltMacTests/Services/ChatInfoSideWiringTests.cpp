@@ -5,16 +5,22 @@
 #include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatInfo/InfoRows.h"
+#include "ChatInfo/MemberListView.h"
+#include "ViewKit/SearchField.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPanels.h"
 
 #include "ChatPaneServerFixture.h"
 #include "Eventually.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -102,4 +108,95 @@ TEST(ChatInfoSideWiring, APersonsPanelShowsTheirCardAndTheGroupsSharedWithThemWh
     EXPECT_EQ(panel->commonCard()->header()->text(), ChatInfoRules::commonHeader(groups));
     QTest::mouseClick(panel->commonRows().front(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return app.state.openChat() && app.state.openChat()->chatId == groups.front().id; }));
+}
+
+namespace {
+
+// Alice, Boris and ten more people, all in one group that Alice owns.
+std::unique_ptr<TestServer> bigGroupServer()
+{
+    QJsonArray users{QJsonObject{{"id", "u1"}, {"login", "alice"}, {"password", "alice-password"}, {"name", "Алиса"}},
+                     QJsonObject{{"id", "u2"}, {"login", "boris"}, {"password", "boris-password"}, {"name", "Борис"}}};
+    QJsonArray members{"u1", "u2"};
+    for (int i = 3; i <= 12; ++i) {
+        const QString id = QStringLiteral("u%1").arg(i);
+        users.append(QJsonObject{{"id", id}, {"login", QStringLiteral("user%1").arg(i)}, {"password", "x"},
+                                 {"name", QStringLiteral("Гость %1").arg(i)}});
+        members.append(id);
+    }
+    const QJsonObject seed{{"users", users}, {"appVersion", QJsonObject{{"version", "1.0.0"}, {"minVersion", "1.0.0"}}}};
+    auto server = TestServer::withSeed(QJsonDocument(seed).toJson());
+    server->control("POST", QStringLiteral("/api/__chats/chat"),
+                    QJsonObject{{"id", "g-big"}, {"type", "group"}, {"title", "Большая семья"}, {"members", members},
+                                {"owner", "u1"}});
+    return server;
+}
+
+} // namespace
+
+TEST(ChatInfoSideWiring, AGroupsMembersAreCutAtTenSearchedExpandedAndOpenAPrivateChat)
+{
+    TempHome home;
+    std::unique_ptr<TestServer> server = bigGroupServer();
+    SignedInApp app(server->baseURL().toString().chopped(4), home.path());
+    app.view->resize(1100, 700);
+    ASSERT_TRUE(app.signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
+    ChatPane* pane = app.openChat(
+        ChatRoute::make(QStringLiteral("g-big"), QStringLiteral("Большая семья"), std::nullopt, QStringLiteral("group")));
+    ASSERT_TRUE(pane);
+    auto* side = pane->findChild<ChatInfoSide*>();
+    ASSERT_TRUE(side);
+    pane->panels()->setInfoOpen(true);
+    ChatInfoPanel* panel = side->panel();
+    ASSERT_TRUE(panel);
+    ASSERT_FALSE(panel->membersCard()->isHidden());
+
+    const auto rows = [&] { return panel->memberList()->members()->rowCount(); };
+    ASSERT_TRUE(eventually([&] { return rows() == 10; })) << rows();
+    EXPECT_EQ(panel->membersCard()->header()->text(), ChatInfoRules::membersHeader(12));
+    EXPECT_FALSE(panel->memberSearch()->isHidden());
+    ASSERT_FALSE(panel->expandRow()->isHidden());
+    EXPECT_TRUE(panel->expandRow()->findChild<QLabel*>()->text().contains(QStringLiteral("(12)")));
+    // The user's own row is "Вы", marked as the owner.
+    const MemberListModel& model = *panel->memberList()->members();
+    const auto own = std::find_if(model.members().begin(), model.members().end(),
+                                  [](const ChatMember& m) { return m.id == QStringLiteral("u1"); });
+    ASSERT_NE(own, model.members().end());
+    EXPECT_EQ(MemberListView::rowOf(*own, model.isOwn(int(own - model.members().begin()))).title,
+              MemberListView::ownTitle);
+    EXPECT_TRUE(own->isChatAdmin());
+
+    // A search shows what matches, uncut; one that matches nobody says so.
+    panel->memberSearch()->setText(QStringLiteral("борис"));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(panel->expandRow()->isHidden());
+    panel->memberSearch()->setText(QStringLiteral("никого"));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(panel->nobodyLabel()->isHidden());
+    panel->memberSearch()->setText(QString());
+    EXPECT_EQ(rows(), 10);
+    EXPECT_TRUE(panel->nobodyLabel()->isHidden());
+    // Expanded, the list stays whole.
+    QTest::mouseClick(panel->expandRow(), Qt::LeftButton);
+    EXPECT_EQ(rows(), 12);
+    EXPECT_TRUE(panel->expandRow()->isHidden());
+
+    // Boris's row opens the member dialog, whose write button opens the chat with him.
+    const auto boris = std::find_if(model.members().begin(), model.members().end(),
+                                    [](const ChatMember& m) { return m.id == QStringLiteral("u2"); });
+    ASSERT_NE(boris, model.members().end());
+    panel->memberList()->scrollTo(model.index(int(boris - model.members().begin())));
+    const QRect at = panel->memberList()->visualRect(model.index(int(boris - model.members().begin())));
+    QTest::mouseClick(panel->memberList()->viewport(), Qt::LeftButton, {}, at.center());
+    ASSERT_TRUE(eventually([&] { return panel->memberDialog() != nullptr; }));
+    EXPECT_EQ(panel->memberDialog()->text(), QStringLiteral("Борис"));
+    QAbstractButton* write = nullptr;
+    for (QAbstractButton* b : panel->memberDialog()->buttons())
+        if (b->text() == QStringLiteral("Написать Борис"))
+            write = b;
+    ASSERT_TRUE(write);
+    write->click();
+    ASSERT_TRUE(eventually([&] {
+        return app.state.openChat() && app.state.openChat()->peerId == QStringLiteral("u2");
+    }));
 }

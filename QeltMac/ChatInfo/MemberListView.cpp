@@ -1,0 +1,192 @@
+#include "ChatInfo/MemberListView.h"
+
+#include "ChatInfo/InfoRows.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/UserAvatar.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtGui/QPainter>
+
+namespace qelt {
+
+namespace {
+
+// Paints one row in the info list row's look.
+class MemberRowDelegate : public QStyledItemDelegate {
+public:
+    MemberRowDelegate(MemberListModel* model, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return {0, MemberListView::rowHeight};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int row = index.row();
+        if (row < 0 || row >= int(m_model->members().size()))
+            return;
+        const bool own = m_model->isOwn(row);
+        const MemberListView::Row look = MemberListView::rowOf(m_model->members()[std::size_t(row)], own);
+        const ViewTheme& theme = ViewTheme::current();
+        const KitColors& colors = theme.colors();
+        const QRectF band(option.rect);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        if (!own && (option.state & QStyle::State_MouseOver))
+            HoverRow::paintBackground(*p, band, true);
+        if (row > 0 || m_model->dividerFirst())
+            InfoDivider::paint(*p, band, 56);
+
+        // Avatar: radius 17 after the 10 of padding.
+        const double r = 17;
+        const QRectF circle(band.left() + 10, band.center().y() - r, 2 * r, 2 * r);
+        UserAvatarInput input;
+        input.url = look.avatarURL;
+        input.firstName = look.avatarFirstName;
+        input.lastName = look.avatarLastName;
+        input.radius = r;
+        input.userID = look.userID;
+        UserAvatar::paintLook(*p, circle, UserAvatar::look(input, colors.palette));
+
+        double right = band.right() - 10;
+        const QFont caption = theme.styleFont(KitTextStyle::caption);
+        if (look.badge) {
+            const QFontMetricsF metrics(caption);
+            const double w = metrics.horizontalAdvance(*look.badge);
+            p->setFont(caption);
+            p->setPen(colors.textSecondary);
+            p->drawText(QRectF(right - w, band.top(), w, band.height()), Qt::AlignVCenter | Qt::AlignRight, *look.badge);
+            right -= w + 12;
+        }
+        const double left = circle.right() + 12;
+        const double width = std::max(0.0, right - left);
+        const QFont body = theme.styleFont(KitTextStyle::body);
+        const QFontMetricsF titleMetrics(body);
+        const QFontMetricsF subtitleMetrics(caption);
+        const double height = titleMetrics.height() + (look.subtitle ? 1 + subtitleMetrics.height() : 0);
+        double y = band.center().y() - height / 2;
+        p->setFont(body);
+        p->setPen(colors.text);
+        p->drawText(QRectF(left, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    titleMetrics.elidedText(look.title, Qt::ElideRight, width));
+        if (look.subtitle) {
+            y += titleMetrics.height() + 1;
+            p->setFont(caption);
+            p->setPen(colors.textSecondary);
+            p->drawText(QRectF(left, y, width, subtitleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                        subtitleMetrics.elidedText(*look.subtitle, Qt::ElideRight, width));
+        }
+        p->restore();
+    }
+
+private:
+    MemberListModel* m_model;
+};
+
+} // namespace
+
+void MemberListModel::setMembers(std::vector<ChatMember> members, std::optional<QString> myId, bool dividerFirst)
+{
+    beginResetModel();
+    m_members = std::move(members);
+    m_myId = std::move(myId);
+    m_dividerFirst = dividerFirst;
+    endResetModel();
+}
+
+bool MemberListModel::isOwn(int row) const
+{
+    return m_myId && row >= 0 && row < int(m_members.size()) && m_members[std::size_t(row)].id == *m_myId;
+}
+
+int MemberListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_members.size());
+}
+
+QVariant MemberListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_members.size()))
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return MemberListView::rowOf(m_members[std::size_t(index.row())], isOwn(index.row())).title;
+    return {};
+}
+
+Qt::ItemFlags MemberListModel::flags(const QModelIndex& index) const
+{
+    // The own row is there to be seen only.
+    if (isOwn(index.row()))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+MemberListView::MemberListView(QWidget* parent)
+    : QListView(parent)
+    , m_model(new MemberListModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new MemberRowDelegate(m_model, this));
+    setUniformItemSizes(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setCursor(Qt::PointingHandCursor);
+    connect(this, &QListView::clicked, this, &MemberListView::choose);
+    connect(this, &QListView::activated, this, &MemberListView::choose);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = indexAt(pos);
+        if (!index.isValid() || m_model->isOwn(index.row()))
+            return;
+        Q_EMIT memberMenuRequested(m_model->members()[std::size_t(index.row())], viewport()->mapToGlobal(pos));
+    });
+    connect(&ViewTheme::current(), &ViewTheme::changed, viewport(), qOverload<>(&QWidget::update));
+}
+
+void MemberListView::setMembers(std::vector<ChatMember> members, std::optional<QString> myId, bool dividerFirst)
+{
+    m_model->setMembers(std::move(members), std::move(myId), dividerFirst);
+    setFixedHeight(rowHeight * m_model->rowCount());
+    updateGeometry();
+}
+
+QSize MemberListView::sizeHint() const
+{
+    return {QListView::sizeHint().width(), rowHeight * m_model->rowCount()};
+}
+
+void MemberListView::choose(const QModelIndex& index)
+{
+    if (!index.isValid() || m_model->isOwn(index.row()))
+        return;
+    Q_EMIT memberChosen(m_model->members()[std::size_t(index.row())]);
+}
+
+MemberListView::Row MemberListView::rowOf(const ChatMember& member, bool own)
+{
+    Row row;
+    row.title = own ? ownTitle : member.name;
+    if (member.login)
+        row.subtitle = QStringLiteral("@") + *member.login;
+    if (member.isChatAdmin())
+        row.badge = adminBadge;
+    row.avatarFirstName = member.firstName.value_or(row.title);
+    row.avatarLastName = member.lastName;
+    row.avatarURL = member.avatarUrl;
+    if (!own)
+        row.userID = member.id;
+    return row;
+}
+
+} // namespace qelt
