@@ -81,6 +81,33 @@ QString ChatInfoRules::membersHeader(qint64 count)
     return count < 1 ? QStringLiteral("Участники") : RussianPlural::count(count, membersWord);
 }
 
+ChatInfoRules::MemberSearchIndex ChatInfoRules::MemberSearchIndex::of(const std::vector<ChatMember>& members)
+{
+    MemberSearchIndex index;
+    index.names.reserve(members.size());
+    index.logins.reserve(members.size());
+    for (const ChatMember& member : members) {
+        index.names.push_back(member.name.toLower());
+        index.logins.push_back(member.login.value_or(QString()).toLower());
+    }
+    return index;
+}
+
+std::vector<ChatMember> ChatInfoRules::filterMembers(const std::vector<ChatMember>& members,
+                                                     const MemberSearchIndex& index, const QString& query)
+{
+    const QString lowered = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(query).toLower();
+    if (lowered.isEmpty())
+        return members;
+    std::vector<ChatMember> found;
+    const std::size_t n = std::min({members.size(), index.names.size(), index.logins.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        if (index.names[i].contains(lowered) || index.logins[i].contains(lowered))
+            found.push_back(members[i]);
+    }
+    return found;
+}
+
 std::vector<ChatMember> ChatInfoRules::filterMembers(const std::vector<ChatMember>& members, const QString& query)
 {
     const QString lowered = ChatRecordText::trimmedWhiteSpaceAndLineBreaks(query).toLower();

@@ -40,6 +40,16 @@ struct ChatInfoRules {
     static QString membersHeader(qint64 count);
     // Members whose lower-cased name or login holds the trimmed, lower-cased query.
     static std::vector<ChatMember> filterMembers(const std::vector<ChatMember>& members, const QString& query);
+    // The lower-cased names and logins of a member list, made once for many searches
+    // (a family can have thousands of members and a search runs on every keystroke).
+    struct MemberSearchIndex {
+        std::vector<QString> names;
+        std::vector<QString> logins;
+        static MemberSearchIndex of(const std::vector<ChatMember>& members);
+    };
+    // The same as above over the index of `members`.
+    static std::vector<ChatMember> filterMembers(const std::vector<ChatMember>& members,
+                                                 const MemberSearchIndex& index, const QString& query);
     // The server's groups with the user's own titles and avatars of those chats; without
     // the server's answer, an estimate from the chats where the person has written.
     static std::vector<CommonGroup> commonGroups(const std::optional<std::vector<CommonGroup>>& server,

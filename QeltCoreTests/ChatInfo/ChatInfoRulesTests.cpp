@@ -158,10 +158,15 @@ TEST(ChatInfoRules, FiltersMembersByNameOrLogin)
     const std::vector<ChatMember> members{member("1", u"Анна Петрова"_qs, u"anna"_qs),
                                           member("2", u"Пётр"_qs, std::nullopt),
                                           member("3", u"Ivan"_qs, u"petrov"_qs)};
+    // Over an index made once, the search answers the same.
+    const ChatInfoRules::MemberSearchIndex index = ChatInfoRules::MemberSearchIndex::of(members);
     const auto ids = [&](const QString& query) {
-        QStringList out;
+        QStringList out, indexed;
         for (const ChatMember& m : ChatInfoRules::filterMembers(members, query))
             out << m.id;
+        for (const ChatMember& m : ChatInfoRules::filterMembers(members, index, query))
+            indexed << m.id;
+        EXPECT_EQ(indexed, out) << query.toStdString();
         return out;
     };
     EXPECT_EQ(ids(u" \n "_qs), (QStringList{"1", "2", "3"}));

@@ -241,6 +241,7 @@ ChatInfoPanel::ChatInfoPanel(ChatInfoStore* store, ChatPanels* panels, ChatPaneR
         connect(m_store, &ChatInfoStore::commonChanged, this, &ChatInfoPanel::rebuildCommon);
         connect(m_store, &ChatInfoStore::presenceChanged, this, &ChatInfoPanel::refreshCard);
         connect(m_store, &ChatInfoStore::membersChanged, this, [this] {
+            m_memberIndexStale = true;
             refreshCard();
             refreshTiles();
             refreshRows();
@@ -639,19 +640,20 @@ QWidget* ChatInfoPanel::makeRows()
 }
 
 ChatInfoPanel::MemberRows ChatInfoPanel::memberRows(const std::optional<ChatMembers>& members, const QString& query,
-                                                    bool expanded)
+                                                    bool expanded, const ChatInfoRules::MemberSearchIndex* index)
 {
     MemberRows rows;
     rows.searching = !ChatRecordText::trimmedWhiteSpaceAndLineBreaks(query).isEmpty();
     if (!members)
         return rows;
-    rows.all = members->members;
-    rows.filtered = ChatInfoRules::filterMembers(*rows.all, query);
+    rows.loaded = true;
+    rows.allCount = members->members.size();
+    rows.shown = index ? ChatInfoRules::filterMembers(members->members, *index, query)
+                       : ChatInfoRules::filterMembers(members->members, query);
+    rows.filteredCount = rows.shown.size();
     const std::size_t preview = ChatInfoRules::membersPreview;
-    if (expanded || rows.searching || rows.filtered->size() <= preview)
-        rows.shown = *rows.filtered;
-    else
-        rows.shown.assign(rows.filtered->begin(), rows.filtered->begin() + qsizetype(preview));
+    if (!expanded && !rows.searching && rows.shown.size() > preview)
+        rows.shown.resize(preview);
     return rows;
 }
 
@@ -756,31 +758,34 @@ void ChatInfoPanel::refreshMembers()
         return;
     const ViewTheme& theme = ViewTheme::current();
     m_membersCard->header()->setText(ChatInfoRules::membersHeader(m_store->membersCount()));
-    const MemberRows rows = memberRows(m_store->members(), m_memberQuery, m_membersExpanded);
+    if (std::exchange(m_memberIndexStale, false)) {
+        m_memberIndex = ChatInfoRules::MemberSearchIndex::of(
+            m_store->members() ? m_store->members()->members : std::vector<ChatMember>{});
+    }
+    MemberRows rows = memberRows(m_store->members(), m_memberQuery, m_membersExpanded, &m_memberIndex);
     const auto setShown = [](QWidget* w, bool shown) {
         if (auto* pad = qobject_cast<QWidget*>(w->property("qeltPad").value<QObject*>()))
             pad->setVisible(shown);
         w->setVisible(shown);
     };
     // A text typed before the list shrank keeps its field, so it can still be cleared.
-    const bool search = (rows.all && rows.all->size() >= std::size_t(ChatInfoRules::membersSearchFrom)) ||
-                        !m_memberQuery.isEmpty();
+    const bool search = rows.allCount >= std::size_t(ChatInfoRules::membersSearchFrom) || !m_memberQuery.isEmpty();
     setShown(m_memberSearch, search);
     m_searchDivider->setVisible(search);
     const bool add = menu.addMembers && bool(m_openAddMembers);
     m_addMembersRow->setVisible(add);
+    const bool cut = rows.cut();
+    const bool nobody = rows.loaded && rows.searching && rows.shown.empty();
     const std::optional<User> me = m_store->me();
-    m_memberList->setMembers(rows.all ? rows.shown : std::vector<ChatMember>{},
-                             me ? std::optional<QString>(me->id) : std::nullopt, add);
-    m_memberList->setVisible(rows.all.has_value() && !rows.shown.empty());
-    m_expandDivider->setVisible(rows.all && rows.cut());
-    m_expandRow->setVisible(rows.all && rows.cut());
-    if (rows.filtered)
-        m_expandLabel->titleLabel()->setText(QStringLiteral("Все участники (%1)").arg(rows.filtered->size()));
-    m_nobody->setVisible(rows.all && rows.searching && rows.shown.empty());
-    m_addDivider->setVisible(!rows.all && add);
-    setShown(m_membersSpinner, !rows.all && m_store->membersLoading());
-    m_unavailable->setVisible(!rows.all && !m_store->membersLoading());
+    m_memberList->setVisible(!rows.shown.empty());
+    m_memberList->setMembers(std::move(rows.shown), me ? std::optional<QString>(me->id) : std::nullopt, add);
+    m_expandDivider->setVisible(cut);
+    m_expandRow->setVisible(cut);
+    m_expandLabel->titleLabel()->setText(QStringLiteral("Все участники (%1)").arg(rows.filteredCount));
+    m_nobody->setVisible(nobody);
+    m_addDivider->setVisible(!rows.loaded && add);
+    setShown(m_membersSpinner, !rows.loaded && m_store->membersLoading());
+    m_unavailable->setVisible(!rows.loaded && !m_store->membersLoading());
     for (QLabel* label : {m_nobody, m_unavailable}) {
         label->setFont(theme.styleFont(KitTextStyle::subheadline));
         setTextColor(label, theme.colors().textSecondary);

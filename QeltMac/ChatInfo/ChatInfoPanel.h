@@ -7,6 +7,7 @@
 // follow the store's signals, so hover and text selection survive its updates.
 
 #include "ChatInfo/ChatMediaPanel.h"
+#include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfoStore/ChatInfoStore.h"
 
 #include <QtCore/QPointer>
@@ -101,15 +102,19 @@ public:
     static inline const QString cancelTitle = QStringLiteral("Отмена");
 
     // What the member list shows for the store's members, the search text and the expansion.
+    // Counts stand for the lists the rows are cut from, so that a keystroke copies
+    // nothing but what it shows.
     struct MemberRows {
-        std::optional<std::vector<ChatMember>> all;
-        std::optional<std::vector<ChatMember>> filtered;
+        bool loaded = false; // the store has a member list
+        std::size_t allCount = 0;
+        std::size_t filteredCount = 0;
         std::vector<ChatMember> shown;
         bool searching = false;
         // The list is collapsed and cut: the expand row shows.
-        bool cut() const { return filtered && filtered->size() > shown.size(); }
+        bool cut() const { return loaded && filteredCount > shown.size(); }
     };
-    static MemberRows memberRows(const std::optional<ChatMembers>& members, const QString& query, bool expanded);
+    static MemberRows memberRows(const std::optional<ChatMembers>& members, const QString& query, bool expanded,
+                                 const ChatInfoRules::MemberSearchIndex* index = nullptr);
     // The member dialog's title: the name, and " · Админ группы" for an owner or admin.
     static QString memberTitle(const ChatMember& member);
     // "Написать" and the first name, trimmed.
@@ -222,6 +227,9 @@ private:
     OpenAddMembers m_openAddMembers;
     QString m_memberQuery;
     bool m_membersExpanded = false;
+    // The search index of the store's member list, made again when the list changes.
+    ChatInfoRules::MemberSearchIndex m_memberIndex;
+    bool m_memberIndexStale = true;
     QPointer<QMessageBox> m_memberDialog;
     Page m_page;
 

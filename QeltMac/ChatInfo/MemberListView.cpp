@@ -5,6 +5,7 @@
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QPainter>
 
 namespace qelt {
@@ -45,13 +46,7 @@ public:
         // Avatar: radius 17 after the 10 of padding.
         const double r = 17;
         const QRectF circle(band.left() + 10, band.center().y() - r, 2 * r, 2 * r);
-        UserAvatarInput input;
-        input.url = look.avatarURL;
-        input.firstName = look.avatarFirstName;
-        input.lastName = look.avatarLastName;
-        input.radius = r;
-        input.userID = look.userID;
-        UserAvatar::paintLook(*p, circle, UserAvatar::look(input, colors.palette));
+        UserAvatar::paintLook(*p, circle, avatarLook(look, r, colors.palette));
 
         double right = band.right() - 10;
         const QFont caption = theme.styleFont(KitTextStyle::caption);
@@ -85,7 +80,32 @@ public:
     }
 
 private:
+    // Working out a look's colours takes a few contrast searches: each person's is kept
+    // until the palette changes.
+    const AvatarLook& avatarLook(const MemberListView::Row& row, double radius, const Palette& palette) const
+    {
+        if (!(m_palette == palette)) {
+            m_looks.clear();
+            m_palette = palette;
+        }
+        const QString key = row.userID.value_or(QString()) + u'\x1f' + row.avatarFirstName + u'\x1f' +
+                            row.avatarLastName.value_or(QString());
+        auto found = m_looks.constFind(key);
+        if (found == m_looks.constEnd()) {
+            UserAvatarInput input;
+            input.url = row.avatarURL;
+            input.firstName = row.avatarFirstName;
+            input.lastName = row.avatarLastName;
+            input.radius = radius;
+            input.userID = row.userID;
+            found = m_looks.insert(key, UserAvatar::look(input, palette));
+        }
+        return *found;
+    }
+
     MemberListModel* m_model;
+    mutable QHash<QString, AvatarLook> m_looks;
+    mutable Palette m_palette;
 };
 
 } // namespace

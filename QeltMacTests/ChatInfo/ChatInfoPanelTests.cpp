@@ -175,15 +175,16 @@ TEST(ChatInfoPanelMembers, TheListIsCutAtTenUntilExpandedOrSearched)
     for (const Case& c : cases) {
         const ChatInfoPanel::MemberRows rows = ChatInfoPanel::memberRows(someMembers(c.count), c.query, c.expanded);
         SCOPED_TRACE(QStringLiteral("%1 '%2' %3").arg(c.count).arg(c.query).arg(c.expanded).toStdString());
-        ASSERT_TRUE(rows.all);
+        ASSERT_TRUE(rows.loaded);
+        EXPECT_EQ(rows.allCount, std::size_t(c.count));
         EXPECT_EQ(rows.shown.size(), c.shown);
         EXPECT_EQ(rows.cut(), c.cut);
         EXPECT_EQ(rows.searching, c.searching);
     }
     // Not loaded: nothing to show, and nothing filtered.
     const ChatInfoPanel::MemberRows none = ChatInfoPanel::memberRows(std::nullopt, u"а"_qs, false);
-    EXPECT_FALSE(none.all);
-    EXPECT_FALSE(none.filtered);
+    EXPECT_FALSE(none.loaded);
+    EXPECT_FALSE(none.cut());
     EXPECT_TRUE(none.shown.empty());
 }
 
