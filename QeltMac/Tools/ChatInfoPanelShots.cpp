@@ -7,6 +7,9 @@
 #include "ChatFeed/FixedChatRoom.h"
 #include "ChatInfo/ChatInfoPanel.h"
 #include "ChatInfo/ChatInfoSide.h"
+#include "ChatInfo/InfoRowLabels.h"
+#include "ChatInfo/InfoRows.h"
+#include "ChatInfo/MemberListView.h"
 #include "ChatPane/ChatPane.h"
 #include "ChatPane/ChatPanels.h"
 #include "ChatStore/ChatStore.h"
@@ -18,6 +21,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
 
 #include <QCoro/QCoroTask>
 
@@ -83,6 +87,41 @@ int main(int argc, char** argv)
                 }
             }
         }
+    }
+    // The members card as a group's panel lists it: the own row, an admin, people with
+    // and without a login, and the expand row.
+    std::vector<ChatMember> people;
+    const QStringList names{QStringLiteral("Алиса Иванова"), QStringLiteral("Борис Петров"),
+                            QStringLiteral("Вера Смирнова-Кузнецова из Нижнего Новгорода"), QStringLiteral("Григорий"),
+                            QStringLiteral("Дарья Соколова")};
+    for (int i = 0; i < names.size(); ++i) {
+        ChatMember m;
+        m.id = QStringLiteral("u%1").arg(i + 1);
+        m.name = names[i];
+        m.firstName = names[i].section(u' ', 0, 0);
+        if (i != 3)
+            m.login = QStringLiteral("user%1").arg(i + 1);
+        m.role = i == 0 ? QStringLiteral("owner") : i == 1 ? QStringLiteral("admin") : QStringLiteral("member");
+        people.push_back(m);
+    }
+    for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
+        theme.setDark(dark);
+        QWidget frame;
+        fillWithBackground(frame);
+        auto* column = new QVBoxLayout(&frame);
+        column->setContentsMargins(14, 14, 14, 14);
+        auto* card = new InfoCard(QStringLiteral("12 участников"), std::nullopt);
+        auto* list = new MemberListView;
+        list->setMembers(people, QStringLiteral("u1"), true);
+        card->addRow(new HoverRow(new InfoAddRow(QStringLiteral("plus"), ChatInfoPanel::addMembersTitle), {}));
+        card->addRow(list);
+        card->addRow(new InfoDivider(14));
+        card->addRow(new HoverRow(new InfoNavigationRow(std::nullopt, QStringLiteral("Все участники (12)"), std::nullopt), {}));
+        column->addWidget(card);
+        column->addStretch(1);
+        frame.resize(ChatInfoPanel::panelWidth, 480);
+        frame.show();
+        save(frame, QStringLiteral("chat-info-members-%1.png").arg(look));
     }
     return failures == 0 ? 0 : 1;
 }
