@@ -5,6 +5,7 @@
 #include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatInfo/InfoRows.h"
+#include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/MemberListView.h"
 #include "ViewKit/SearchField.h"
 #include "ChatPane/ChatHeader.h"
@@ -199,4 +200,38 @@ TEST(ChatInfoSideWiring, AGroupsMembersAreCutAtTenSearchedExpandedAndOpenAPrivat
     ASSERT_TRUE(eventually([&] {
         return app.state.openChat() && app.state.openChat()->peerId == QStringLiteral("u2");
     }));
+}
+
+TEST(ChatInfoSideWiring, TheChatSettingsSwitchesShowWhatTheListHoldsAndARefusedMuteSaysSo)
+{
+    ChatWithBob chat;
+    SignedInApp& app = chat.app;
+    app.view->resize(1100, 700);
+    ASSERT_TRUE(chat.open());
+    ChatPane* pane = chat.pane;
+    auto* side = pane->findChild<ChatInfoSide*>();
+    ASSERT_TRUE(side);
+    pane->panels()->setInfoOpen(true);
+    ChatInfoPanel* panel = side->panel();
+    ASSERT_TRUE(panel);
+    // The chat is in the list: its settings show, notifications on, not pinned.
+    ASSERT_TRUE(eventually([&] { return !panel->settingsCard()->isHidden(); }));
+    QAbstractButton* notifications = panel->notificationsRow()->toggle();
+    QAbstractButton* pin = panel->pinRow()->toggle();
+    EXPECT_TRUE(notifications->isChecked());
+    EXPECT_FALSE(pin->isChecked());
+
+    // Pinned through the list: the switch follows the list's row once it changed.
+    QTest::mouseClick(pin, Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return side->store()->pinned() && pin->isChecked(); }));
+
+    // A refused mute: the failure is the pane's toast, and the switch shows the chat as it is.
+    chat.server->control("POST", QStringLiteral("/api/__chats/refuse"),
+                         QJsonObject{{"path", "/api/chats/lp-peer/mute"}, {"status", 500},
+                                     {"body", QJsonObject{{"message", "Сервер недоступен"}}}});
+    QTest::mouseClick(notifications, Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return pane->panels()->toast().has_value(); }));
+    EXPECT_FALSE(side->store()->muted());
+    EXPECT_TRUE(notifications->isChecked());
+    EXPECT_EQ(panel->notificationsRow()->icon()->systemImage(), QStringLiteral("bell"));
 }
