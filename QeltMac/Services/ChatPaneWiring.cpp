@@ -26,6 +26,8 @@
 #include "ChatPane/ChatPaneCommands.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "ChatSearch/MessageSearchStore.h"
+#include "ChatSearch/NewChatSheet.h"
+#include "ChatSearch/NewChatStore.h"
 #include "Chats/ChatDelivery.h"
 #include "ChatMentionSource/ChatMentionEvents089.h"
 #include "ComposerBar/MacMentions089.h"
@@ -169,6 +171,40 @@ ChatSoundPlayer& chatSounds(AppServices& services)
 }
 
 // The application's chats, calls, sounds and user cards, where they are installed.
+// The new-chat sheet over the pane with the person already picked; a chat it creates
+// opens. Only its first completion counts.
+void presentNewChatWith(QWidget* over, AppServices& services, MainState* mainState, const UserSearchResult& person)
+{
+    auto* store = new NewChatStore(false, services.api(), services.chatsAPI());
+    if (person.isWritable())
+        store->setSelected({person});
+    QPointer<AppServices> container(&services);
+    auto finished = std::make_shared<bool>(false);
+    auto sheet = std::make_shared<QPointer<NewChatSheet>>();
+    *sheet = new NewChatSheet(
+        *store,
+        [finished, sheet, mainState](std::optional<ChatRoute> route) {
+            if (std::exchange(*finished, true))
+                return;
+            if (*sheet) {
+                (*sheet)->hide();
+                (*sheet)->deleteLater();
+            }
+            if (route)
+                mainState->open(*route);
+        },
+        [container] {
+            if (container)
+                if (ChatListPort* list = container->chatList())
+                    list->refreshSoon();
+        },
+        over);
+    // The store goes with the sheet, after it.
+    store->setParent(*sheet);
+    (*sheet)->setWindowModality(Qt::WindowModal);
+    (*sheet)->open();
+}
+
 ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& services)
 {
     ChatPaneLinks links;
@@ -342,7 +378,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             },
             model, panels, ChatInfoSide::seekInRoom(model), pane);
         pane->setSideColumn(info);
-        info->setPanelSetup([mainState](ChatInfoPanel& panel) {
+        info->setPanelSetup([mainState, container](ChatInfoPanel& panel) {
             if (FeatureLinks::shared().startChatCall) {
                 panel.setCallStarter([](const ChatRoute& chat, bool video) {
                     if (const auto& start = FeatureLinks::shared().startChatCall)
@@ -350,6 +386,11 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                 });
             }
             panel.setOpenChat([mainState](const ChatRoute& chat) { mainState->open(chat); });
+            QPointer<ChatInfoPanel> over(&panel);
+            panel.setCreateGroupWith([over, container, mainState](const UserSearchResult& person) {
+                if (over && container)
+                    presentNewChatWith(over->window(), *container, mainState, person);
+            });
         });
         // One search store per opened search, over the client of the sign-in current then.
         APIClient* client = &api->frame.api();

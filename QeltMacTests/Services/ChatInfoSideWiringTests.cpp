@@ -10,6 +10,8 @@
 #include "ViewKit/SearchField.h"
 #include "ChatPane/ChatHeader.h"
 #include "ChatPane/ChatPanels.h"
+#include "ChatSearch/NewChatSheet.h"
+#include "ChatSearch/NewChatStore.h"
 
 #include "ChatPaneServerFixture.h"
 #include "Eventually.h"
@@ -105,9 +107,23 @@ TEST(ChatInfoSideWiring, APersonsPanelShowsTheirCardAndTheGroupsSharedWithThemWh
     ASSERT_TRUE(eventually([&] { return side->store() && side->store()->common().has_value(); }));
     const std::vector<CommonGroup> groups = *side->store()->common();
     ASSERT_FALSE(groups.empty());
-    ASSERT_TRUE(eventually([&] { return panel->commonRows().size() == qsizetype(groups.size()); }));
+    // The first row starts a new chat with him, then one row per group.
+    ASSERT_TRUE(eventually([&] { return panel->commonRows().size() == qsizetype(groups.size()) + 1; }));
+    EXPECT_EQ(panel->commonRows().front()->accessibleName(), ChatInfoPanel::createGroupTitle);
     EXPECT_EQ(panel->commonCard()->header()->text(), ChatInfoRules::commonHeader(groups));
+
     QTest::mouseClick(panel->commonRows().front(), Qt::LeftButton);
+    NewChatSheet* sheet = nullptr;
+    ASSERT_TRUE(eventually([&] { return (sheet = app.view->window()->findChild<NewChatSheet*>()) != nullptr; }));
+    ASSERT_EQ(sheet->store().selected().size(), 1u);
+    EXPECT_EQ(sheet->store().selected().front().id, QStringLiteral("u2"));
+    EXPECT_FALSE(sheet->store().isGroup());
+    QPointer<NewChatSheet> shown(sheet);
+    sheet->reject();
+    // Closed by the panel, and freed a turn later.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown; }, 15000));
+
+    QTest::mouseClick(panel->commonRows()[1], Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return app.state.openChat() && app.state.openChat()->chatId == groups.front().id; }));
 }
 
