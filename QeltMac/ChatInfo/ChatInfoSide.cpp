@@ -102,10 +102,20 @@ void ChatInfoSide::setOpen(bool open)
         m_panel->installEventFilter(this);
         connect(m_panel, &ChatInfoPanel::closeRequested, this, &ChatInfoSide::slideClosed);
         layout()->addWidget(m_panel);
+        if (m_panels) {
+            m_panels->setInfoBack([panel = QPointer<ChatInfoPanel>(m_panel)] {
+                if (!panel || !panel->page().media)
+                    return false;
+                panel->setPage(ChatInfoPanel::Page::main());
+                return true;
+            });
+        }
         setFixedWidth(columnWidth + 1);
         show();
     } else {
         hide();
+        if (m_panels)
+            m_panels->setInfoBack({});
         delete std::exchange(m_panel, nullptr);
         m_store->close();
         m_store->deleteLater();

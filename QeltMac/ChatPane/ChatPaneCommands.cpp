@@ -131,7 +131,11 @@ ChatEscapeStep ChatPaneCommands::escape()
     const ChatEscapeStep step = chatEscapeStep(escapeFacts());
     switch (step) {
     case ChatEscapeStep::cancelRecording: m_recording->cancelRecording(); break;
-    case ChatEscapeStep::closeInfo: m_panels->toggleInfo(); break;
+    case ChatEscapeStep::closeInfo:
+        // From a page of the column back to its main page first.
+        if (!m_panels->infoBack())
+            m_panels->toggleInfo();
+        break;
     case ChatEscapeStep::exitSelection:
         if (m_room)
             m_room->clearSelection();

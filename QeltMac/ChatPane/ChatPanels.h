@@ -34,6 +34,10 @@ public:
     bool infoOpen() const { return m_infoOpen; }
     void setInfoOpen(bool open);
     void toggleInfo() { setInfoOpen(!m_infoOpen); }
+    // A step back inside the open info column (from a page of it to its main page), which
+    // Esc takes before it closes the column; true when there was one.
+    void setInfoBack(std::function<bool()> back) { m_infoBack = std::move(back); }
+    bool infoBack() const { return m_infoBack && m_infoBack(); }
     const std::optional<ChatMessage>& messageInfo() const { return m_messageInfo; }
     void setMessageInfo(std::optional<ChatMessage> message);
     const std::optional<UserCardRequest>& userCard() const { return m_userCard; }
@@ -78,6 +82,7 @@ Q_SIGNALS:
 
 private:
     bool m_infoOpen = false;
+    std::function<bool()> m_infoBack;
     bool m_messageInfoShown = false;
     std::optional<ChatMessage> m_messageInfo;
     std::optional<UserCardRequest> m_userCard;

@@ -5,6 +5,7 @@
 #include "ChatInfo/InfoRows.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "ChatPane/ChatPane.h"
+#include "ChatPane/ChatPaneCommands.h"
 #include "ChatPane/ChatPanels.h"
 #include "MediaPanelFixture.h"
 #include "ViewKit/IconButton.h"
@@ -75,10 +76,15 @@ TEST_F(ChatInfoSideTest, TheColumnIsThePanesLastAndTheConversationMakesRoomForIt
     side->panel()->show();
     EXPECT_EQ(side->loads(), 1);
 
-    // The media page, then closed from the panels (as Esc does) and opened again: the
-    // main page of a new store, loaded anew.
+    // Esc on the media page goes back to the main page, then closes the column; opened
+    // again, it is the main page of a new store, loaded anew.
+    auto* commands = new ChatPaneCommands(*pane);
     QTest::mouseClick(side->panel()->mediaRow(), Qt::LeftButton);
     ASSERT_TRUE(side->panel()->page().media);
+    commands->escape();
+    EXPECT_TRUE(side->isOpen());
+    EXPECT_FALSE(side->panel()->page().media);
+    QTest::mouseClick(side->panel()->mediaRow(), Qt::LeftButton);
     pane->panels()->setInfoOpen(false);
     EXPECT_FALSE(side->isOpen());
     EXPECT_EQ(conversationWidth(), 1000);
@@ -87,6 +93,9 @@ TEST_F(ChatInfoSideTest, TheColumnIsThePanesLastAndTheConversationMakesRoomForIt
     EXPECT_EQ(made, 2);
     EXPECT_EQ(side->panel()->page(), ChatInfoPanel::Page::main());
     EXPECT_EQ(side->loads(), 1);
+    commands->escape();
+    EXPECT_FALSE(side->isOpen());
+    pane->panels()->setInfoOpen(true);
 
     // The top bar's close button slides the column out, then the panels are closed.
     QSignalSpy opened(side, &ChatInfoSide::openChanged);
