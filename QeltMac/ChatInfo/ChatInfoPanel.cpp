@@ -37,13 +37,6 @@ namespace qelt {
 
 namespace {
 
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
 QLabel* cardLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);

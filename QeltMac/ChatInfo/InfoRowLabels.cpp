@@ -43,9 +43,7 @@ QLabel* themedLabel(const QString& text, KitTextStyle style, KitColorPick color,
     label->setForegroundRole(QPalette::WindowText);
     const auto restyle = [label, style, color = std::move(color)] {
         label->setFont(ViewTheme::current().styleFont(style));
-        QPalette pal = label->palette();
-        pal.setColor(QPalette::WindowText, pick(color));
-        label->setPalette(pal);
+        setTextColor(label, pick(color));
     };
     restyle();
     QObject::connect(&ViewTheme::current(), &ViewTheme::changed, label, restyle);

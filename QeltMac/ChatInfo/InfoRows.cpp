@@ -46,13 +46,6 @@ protected:
     }
 };
 
-void setTextColor(QLabel* label, const QColor& color)
-{
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-}
-
 } // namespace
 
 InfoCard::InfoCard(std::optional<QString> header, std::optional<QString> footer, QWidget* parent)

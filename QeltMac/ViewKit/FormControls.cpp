@@ -18,14 +18,6 @@ namespace qelt {
 
 namespace {
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 // The rounded box: surface behind, a one-pixel border in front.
 class FieldBox final : public QWidget {
 public:

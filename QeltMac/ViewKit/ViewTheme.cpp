@@ -149,6 +149,14 @@ QLabel* kitLabel(const QString& text, KitTextStyle style, std::optional<QFont::W
     return kitLabel(text, ViewTheme::current().styleFont(style, weight), color, parent);
 }
 
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
 void fillWithBackground(QWidget& widget)
 {
     widget.setAutoFillBackground(true);

@@ -95,6 +95,8 @@ private:
 QLabel* kitLabel(const QString& text, KitTextStyle style, std::optional<QFont::Weight> weight, const QColor& color,
                  QWidget* parent);
 QLabel* kitLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent);
+// The colour a label's or a field's text is drawn in.
+void setTextColor(QWidget* widget, const QColor& color);
 // Paints the widget's own background in the theme's background colour.
 void fillWithBackground(QWidget& widget);
 // A frameless area that scrolls its content vertically at the area's width, shows the

@@ -30,6 +30,20 @@
 using namespace qelt;
 using namespace qelt::test;
 
+namespace {
+
+// The pane's info column, opened through its panels; none without a pane, column or panel.
+ChatInfoSide* openedColumn(ChatPane* pane)
+{
+    auto* side = pane ? pane->findChild<ChatInfoSide*>() : nullptr;
+    if (!side)
+        return nullptr;
+    pane->panels()->setInfoOpen(true);
+    return side->panel() ? side : nullptr;
+}
+
+} // namespace
+
 TEST(ChatInfoSideWiring, TheHeadersInfoActionOpensTheColumnWhoseMediaPageShowsAMessageInTheChat)
 {
     ChatWithBob chat;
@@ -80,11 +94,9 @@ TEST(ChatInfoSideWiring, APersonsPanelShowsTheirCardAndTheGroupsSharedWithThemWh
     app.view->resize(1100, 700);
     ASSERT_TRUE(chat.open());
     ChatPane* pane = chat.pane;
-    auto* side = pane->findChild<ChatInfoSide*>();
+    ChatInfoSide* side = openedColumn(pane);
     ASSERT_TRUE(side);
-    pane->panels()->setInfoOpen(true);
     ChatInfoPanel* panel = side->panel();
-    ASSERT_TRUE(panel);
     ASSERT_FALSE(panel->contactCard()->isHidden());
 
     // The card arrives: the login row, then the fields in their order, the phone grouped.
@@ -160,12 +172,9 @@ TEST(ChatInfoSideWiring, AGroupsMembersAreCutAtTenSearchedExpandedAndOpenAPrivat
     ASSERT_TRUE(app.signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
     ChatPane* pane = app.openChat(
         ChatRoute::make(QStringLiteral("g-big"), QStringLiteral("Большая семья"), std::nullopt, QStringLiteral("group")));
-    ASSERT_TRUE(pane);
-    auto* side = pane->findChild<ChatInfoSide*>();
+    ChatInfoSide* side = openedColumn(pane);
     ASSERT_TRUE(side);
-    pane->panels()->setInfoOpen(true);
     ChatInfoPanel* panel = side->panel();
-    ASSERT_TRUE(panel);
     ASSERT_FALSE(panel->membersCard()->isHidden());
 
     const auto rows = [&] { return panel->memberList()->members()->rowCount(); };
@@ -225,11 +234,9 @@ TEST(ChatInfoSideWiring, TheChatSettingsSwitchesShowWhatTheListHoldsAndARefusedM
     app.view->resize(1100, 700);
     ASSERT_TRUE(chat.open());
     ChatPane* pane = chat.pane;
-    auto* side = pane->findChild<ChatInfoSide*>();
+    ChatInfoSide* side = openedColumn(pane);
     ASSERT_TRUE(side);
-    pane->panels()->setInfoOpen(true);
     ChatInfoPanel* panel = side->panel();
-    ASSERT_TRUE(panel);
     // The chat is in the list: its settings show, notifications on, not pinned.
     ASSERT_TRUE(eventually([&] { return !panel->settingsCard()->isHidden(); }));
     QAbstractButton* notifications = panel->notificationsRow()->toggle();
