@@ -761,8 +761,7 @@ void ChatInfoPanel::refreshMembers()
             pad->setVisible(shown);
         w->setVisible(shown);
     };
-    // A text typed before the list shrank keeps its field, so it can still be cleared.
-    const bool search = rows.allCount >= std::size_t(ChatInfoRules::membersSearchFrom) || !m_memberQuery.isEmpty();
+    const bool search = showsMemberSearch(rows.allCount, m_memberQuery);
     setShown(m_memberSearch, search);
     m_searchDivider->setVisible(search);
     const bool add = menu.addMembers && bool(m_openAddMembers);

@@ -115,6 +115,12 @@ public:
     };
     static MemberRows memberRows(const std::optional<ChatMembers>& members, const QString& query, bool expanded,
                                  const ChatInfoRules::MemberSearchIndex* index = nullptr);
+    // The member search field shows from 8 members, and stays while a text is typed, so
+    // that a filter never hides behind a field that went.
+    static bool showsMemberSearch(std::size_t allCount, const QString& query)
+    {
+        return allCount >= std::size_t(ChatInfoRules::membersSearchFrom) || !query.isEmpty();
+    }
     // The member dialog's title: the name, and " · Админ группы" for an owner or admin.
     static QString memberTitle(const ChatMember& member);
     // "Написать" and the first name, trimmed.

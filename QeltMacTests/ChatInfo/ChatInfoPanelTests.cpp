@@ -188,6 +188,15 @@ TEST(ChatInfoPanelMembers, TheListIsCutAtTenUntilExpandedOrSearched)
     EXPECT_TRUE(none.shown.empty());
 }
 
+TEST(ChatInfoPanelMembers, TheSearchFieldShowsFromEightMembersAndStaysWhileATextFilters)
+{
+    EXPECT_FALSE(ChatInfoPanel::showsMemberSearch(7, {}));
+    EXPECT_TRUE(ChatInfoPanel::showsMemberSearch(8, {}));
+    // The list shrank under a typed text: the field stays, so the filter can be cleared.
+    EXPECT_TRUE(ChatInfoPanel::showsMemberSearch(5, u"ан"_qs));
+    EXPECT_TRUE(ChatInfoPanel::showsMemberSearch(0, u" "_qs));
+}
+
 TEST(ChatInfoPanelMembers, TheDialogsTitleAndWriteButton)
 {
     struct Case {
