@@ -55,12 +55,7 @@ int main(int argc, char** argv)
     };
     int failures = 0;
     const auto save = [&](QWidget& widget, const QString& name) {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-        const QString path = folder.filePath(name);
-        if (widget.grab().save(path))
-            std::printf("%s\n", qPrintable(path));
-        else
+        if (!saveShot(widget, folder.filePath(name)))
             ++failures;
     };
     for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {

@@ -141,7 +141,6 @@ const QHash<QString, QString>& table()
         {QStringLiteral("rectangle.portrait.and.arrow.right"), QStringLiteral("logout")},
         {QStringLiteral("square.and.arrow.up"), QStringLiteral("share")},
         {QStringLiteral("video"), QStringLiteral("video")},
-        {QStringLiteral("person.badge.plus"), QStringLiteral("user-plus")},
         {QStringLiteral("number"), QStringLiteral("hash")},
         {QStringLiteral("figure.2.and.child.holdinghands"), QStringLiteral("friends")},
         {QStringLiteral("at"), QStringLiteral("at")},
