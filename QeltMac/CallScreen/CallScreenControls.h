@@ -1,13 +1,15 @@
 #pragma once
-// What the call screen's views read of the screen's controller and ask of it: the open
-// flags of its menus and sheets (each written back when the view closes them), the
-// sources a share may show, the controls' visibility, and the operations behind the
-// buttons. The controller decides; the views only show and forward. Main thread only.
+// What the call screen's views read of the screen's controller and ask of it beside what
+// the stage reads: the open flags of its menus and sheets (each written back when the
+// view closes them), the sources a share may show, the controls' visibility, and the
+// operations behind the buttons. The controller decides; the views only show and
+// forward. Main thread only.
 
 #include "CallMedia/CallScreenState.h"
 #include "CallMedia/ScreenShareTarget.h"
 #include "CallScreen/CallChrome.h"
 #include "CallScreen/CallScreenModel.h"
+#include "CallScreen/CallStageControls.h"
 
 #include <QtCore/QObject>
 
@@ -18,14 +20,12 @@ namespace qelt {
 
 class CallDeviceChoices;
 
-class CallScreenControls : public QObject {
+class CallScreenControls : public CallStageControls {
     Q_OBJECT
 public:
-    explicit CallScreenControls(QObject* parent = nullptr) : QObject(parent) {}
+    using CallStageControls::CallStageControls;
     ~CallScreenControls() override = default;
 
-    // The call the screen shows; it outlives the controls.
-    virtual CallScreenState& call() const = 0;
     // The devices the device menu offers; none lists nothing.
     virtual CallDeviceChoices* devices() const = 0;
 
@@ -39,8 +39,6 @@ public:
     virtual void setSharePromptOpen(bool open) = 0;
     virtual bool shareDeniedOpen() const = 0;
     virtual void setShareDeniedOpen(bool open) = 0;
-    virtual bool diagramOpen() const = 0;
-    virtual void setDiagramOpen(bool open) = 0;
     // What the source picker offers, in the order loaded.
     virtual std::vector<ScreenSource> sources() const = 0;
 
@@ -51,7 +49,6 @@ public:
     // Closes the more menu and runs `then` a moment after it closed.
     virtual void closeMore(std::function<void()> then) = 0;
     virtual void toggleScreenShare() = 0;
-    virtual QCoro::Task<bool> addParticipant() = 0;
     virtual void shareSource(const ScreenSource& source) = 0;
     // The share prompt's "go on" and the denied sheet's settings button.
     virtual void confirmScreenShare() = 0;
@@ -67,23 +64,12 @@ public:
     virtual void pointerMoved() = 0;
     virtual void showChrome() = 0;
     virtual void hideChromeOnTap() = 0;
-    // Escape and the window's close button: minimise when the call allows it, else end it.
-    virtual void requestClose() = 0;
 
-    virtual bool isDirectOneToOne() const = 0;
-    virtual bool directShowsVideo() const = 0;
-    // One tile per person of the call, the user first, as the people book completes them.
-    virtual std::vector<CallUI::ScreenModel::Tile> tiles() const = 0;
-    virtual std::optional<QString> focusedId() const = 0;
     virtual std::optional<CallUI::ScreenModel::Banner> banner() const = 0;
     virtual std::optional<CallUI::Chrome::PeerNotice> peerNotice() const = 0;
     virtual void dismissNotice() = 0;
     // The room the bar and the notices take at the bottom of the screen.
     virtual void reportBottomInset(double inset) = 0;
-
-Q_SIGNALS:
-    // Any published value changed; the views read again.
-    void changed();
 };
 
 } // namespace qelt

@@ -76,11 +76,6 @@ private:
 
 } // namespace
 
-std::vector<CallUI::ScreenModel::Tile> screenTiles(const CallScreenControls& controls)
-{
-    return CallUI::ScreenModel::shownTiles(controls.tiles(), controls.call().isScreenSharing());
-}
-
 CallScreenView::CallScreenView(CallScreenControls& controls, Makers makers, QWidget* parent)
     : QWidget(parent), m_controls(controls), m_scrim(std::move(makers.scrim))
 {

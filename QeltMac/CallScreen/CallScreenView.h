@@ -21,10 +21,6 @@ namespace qelt {
 
 class CallScreenControls;
 
-// The tiles the screen shows: the controller's, with the own tile never mirrored while
-// the own screen is shared.
-std::vector<CallUI::ScreenModel::Tile> screenTiles(const CallScreenControls& controls);
-
 class CallScreenView final : public QWidget {
     Q_OBJECT
 public:

@@ -26,6 +26,7 @@ public:
     using QObject::QObject;
     ~CallStageControls() override = default;
 
+    // The call the screen shows; it outlives the controls.
     virtual CallScreenState& call() const = 0;
 
     // The call is one-to-one and fewer than two others are in it or invited.
@@ -52,7 +53,8 @@ public:
     virtual bool diagramOpen() const = 0;
     virtual void setDiagramOpen(bool open) = 0;
 
-    // Minimise when the call can go on without its window, else end it.
+    // Escape and the window's close button: minimise when the call can go on without its
+    // window, else end it.
     virtual void requestClose() = 0;
     // Whether picking people started; refuses with its own message when the call is full.
     virtual QCoro::Task<bool> addParticipant() = 0;
@@ -79,6 +81,7 @@ public:
     bool held() const { return call().onHold() || call().heldByPeer(); }
 
 Q_SIGNALS:
+    // Any published value changed; the views read again.
     void changed();
 };
 

@@ -1,12 +1,12 @@
 #pragma once
 // A call screen controller whose values are set from outside and whose operations record
-// their names, over a FixedCallState; and a device store with lists set from outside.
+// their names, over the stage's fixed facts; and a device store with lists set from outside.
 // The screenshot program and the view tests show the call screen with them. A closed
 // more menu runs its action at once. Main thread only.
 
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallScreenControls.h"
-#include "CallWindows/FixedCallState.h"
+#include "CallScreen/FixedStageControls.h"
 
 #include <QtCore/QStringList>
 
@@ -65,26 +65,25 @@ public:
     }
 };
 
-class FixedCallScreenControls final : public CallScreenControls {
+class FixedCallScreenControls final : public FixedStageFacts<CallScreenControls> {
 public:
-    FixedCallState state;
+    // Not one-to-one until a test says so.
+    FixedCallScreenControls() { oneToOne = false; }
+
     FixedDeviceChoices* deviceChoices = nullptr;
     QStringList actions;
     std::function<void()> afterMore;
     std::vector<ScreenSource> sourceList;
-    bool more = false, devicePicker = false, sourcePicker = false, sharePrompt = false, shareDenied = false,
-         diagram = false;
-    bool chrome = true, hint = false, oneToOne = false, directVideo = false;
+    bool more = false, devicePicker = false, sourcePicker = false, sharePrompt = false, shareDenied = false;
+    bool chrome = true, hint = false, directVideo = false;
     double bottomInset = -1;
     std::vector<CallUI::ScreenModel::Tile> tileList;
-    std::optional<QString> focused;
     std::optional<CallUI::ScreenModel::Banner> shownBanner;
     std::optional<CallUI::Chrome::PeerNotice> notice;
     QList<double> insets;
 
     void publish() { Q_EMIT changed(); }
 
-    CallScreenState& call() const override { return const_cast<FixedCallState&>(state); }
     CallDeviceChoices* devices() const override { return deviceChoices; }
     bool moreOpen() const override { return more; }
     void setMoreOpen(bool open) override
@@ -104,7 +103,6 @@ public:
     void setSharePromptOpen(bool open) override { sharePrompt = open, publish(); }
     bool shareDeniedOpen() const override { return shareDenied; }
     void setShareDeniedOpen(bool open) override { shareDenied = open, publish(); }
-    bool diagramOpen() const override { return diagram; }
     void setDiagramOpen(bool open) override
     {
         actions << QStringLiteral("diagram=%1").arg(open);
@@ -153,10 +151,8 @@ public:
     void showChrome() override { actions << QStringLiteral("showChrome"); }
     void hideChromeOnTap() override { actions << QStringLiteral("hideChromeOnTap"); }
     void requestClose() override { actions << QStringLiteral("requestClose"); }
-    bool isDirectOneToOne() const override { return oneToOne; }
     bool directShowsVideo() const override { return directVideo; }
     std::vector<CallUI::ScreenModel::Tile> tiles() const override { return tileList; }
-    std::optional<QString> focusedId() const override { return focused; }
     std::optional<CallUI::ScreenModel::Banner> banner() const override { return shownBanner; }
     std::optional<CallUI::Chrome::PeerNotice> peerNotice() const override { return notice; }
     void dismissNotice() override

@@ -10,7 +10,10 @@
 
 namespace qelt {
 
-class FixedStageControls final : public CallStageControls {
+// The stage's facts over any port that carries them: the call screen's fixed controls
+// build on it too.
+template <class Port>
+class FixedStageFacts : public Port {
 public:
     FixedCallState state;
     std::optional<bool> oneToOne;
@@ -33,7 +36,7 @@ public:
     // What the sheet's buttons left for after it closed.
     std::function<void()> afterParticipant;
 
-    void announce() { Q_EMIT changed(); }
+    void announce() { Q_EMIT this->changed(); }
     // The call changed, and the views read again.
     void callChanged()
     {
@@ -55,7 +58,7 @@ public:
     {
         if (!isDirectOneToOne())
             return false;
-        if (showsLocalVideo())
+        if (this->showsLocalVideo())
             return true;
         const auto& peers = state.values.peers;
         return !peers.isEmpty() && !peers.first().remoteCameraOff && !peers.first().remoteHold &&
@@ -143,6 +146,8 @@ public:
     std::optional<QString> moderationError() const override { return lastModerationError; }
     void showToast(const QString& text) override { toasts << text; }
 };
+
+using FixedStageControls = FixedStageFacts<CallStageControls>;
 
 // A connected participant.
 inline CallUI::Peer connectedPeer(const QString& id, const QString& name)

@@ -10,7 +10,6 @@
 #include "CallScreen/CallScreenView.h"
 #include "CallScreen/CallOverlays.h"
 #include "CallScreen/CallScreenHeader.h"
-#include "CallScreen/CallStageControls.h"
 #include "CallScreen/ParticipantSheetPresenter.h"
 #include "CallScreen/ParticipantStage.h"
 #include "CallScreen/StageArea.h"
@@ -132,11 +131,12 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
         if (devices && !controller->devices())
             controller->setDevices(new MacCallDeviceChoices(*devices, controller));
         CallScreenControls& controls = controller->screenControls();
-        CallStageControls& stage = controller->stageControls();
         CallScreenView::Makers makers;
         // Each layer is made once and follows the controls (no video thread: placeholders).
-        makers.header = [&stage](CallScreenView&) -> QWidget* { return new CallScreenHeader(stage); };
-        makers.directVideo = [&stage](CallScreenView&) -> QWidget* { return new DirectMainPicture(stage, nullptr); };
+        makers.header = [&controls](CallScreenView&) -> QWidget* { return new CallScreenHeader(controls); };
+        makers.directVideo = [&controls](CallScreenView&) -> QWidget* {
+            return new DirectMainPicture(controls, nullptr);
+        };
         makers.hiddenChromeBar = [&controls](CallScreenView&) -> QWidget* {
             QPointer<CallScreenControls> owner(&controls);
             auto* bar = new HiddenChromeBar(controls.hintVisible(), [owner] {
@@ -147,12 +147,12 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
                              [bar, owner] { bar->setHint(owner && owner->hintVisible()); });
             return bar;
         };
-        makers.stage.participants = [&stage](StageArea& area) -> QWidget* {
-            auto* people = new ParticipantStage(stage, nullptr);
+        makers.stage.participants = [&controls](StageArea& area) -> QWidget* {
+            auto* people = new ParticipantStage(controls, nullptr);
             const auto reserve = [people, &area] { people->setPanelReserve(area.shares().panelReserve); };
             QObject::connect(&area, &StageArea::geometryChanged, people, reserve);
             reserve();
-            new ParticipantSheetPresenter(stage, &area);
+            new ParticipantSheetPresenter(controls, &area);
             return people;
         };
         makers.stage.banner = [&controls](StageArea&) -> QWidget* {
@@ -163,11 +163,13 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
             });
             return banner;
         };
-        makers.stage.holdBanner = [&stage](StageArea&) -> QWidget* {
-            auto* hold = new CallHoldBanner(stage.call().onHold(), !stage.isDirectOneToOne());
-            const auto follow = [hold, &stage] { hold->setHold(stage.call().onHold(), !stage.isDirectOneToOne()); };
-            QObject::connect(&stage, &CallStageControls::changed, hold, follow);
-            QObject::connect(&stage.call(), &CallScreenState::objectWillChange, hold, follow, Qt::QueuedConnection);
+        makers.stage.holdBanner = [&controls](StageArea&) -> QWidget* {
+            auto* hold = new CallHoldBanner(controls.call().onHold(), !controls.isDirectOneToOne());
+            const auto follow = [hold, &controls] {
+                hold->setHold(controls.call().onHold(), !controls.isDirectOneToOne());
+            };
+            QObject::connect(&controls, &CallScreenControls::changed, hold, follow);
+            QObject::connect(&controls.call(), &CallScreenState::objectWillChange, hold, follow, Qt::QueuedConnection);
             return hold;
         };
         makers.stage.peerNotice = [&controls](StageArea&) -> QWidget* {

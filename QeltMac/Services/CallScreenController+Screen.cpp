@@ -1,5 +1,6 @@
 // The call screen's views over the controller: the device menu, the screen share's
-// sources and sheets, the link diagram, and what the stage reads of the call.
+// sources and sheets, the link diagram, what the stage reads of the call, the deferred
+// sheet actions and the moderation of the current call.
 
 #include "Services/CallScreenController.h"
 
@@ -30,6 +31,65 @@ public:
     }
 
     CallScreenState& call() const override { return m_call; }
+    bool isDirectOneToOne() const override { return m_controller.isDirectOneToOne(); }
+    bool directShowsVideo() const override { return m_controller.directShowsVideo(); }
+    std::vector<CallUI::ScreenModel::Tile> tiles() const override { return m_controller.tiles(); }
+    QString screenTitle() const override { return m_controller.callTitle(); }
+    std::optional<QString> directAvatarURL() const override
+    {
+        const QList<CallUI::Peer> peers = m_call.peers();
+        if (!peers.isEmpty() && peers.first().avatarUrl)
+            return peers.first().avatarUrl;
+        return m_controller.people().directAvatarUrl();
+    }
+    std::optional<QString> myAvatarUrl() const override { return m_controller.people().myAvatarUrl(); }
+    bool canOpenChat() const override
+    {
+        return isDirectOneToOne() && (m_call.talkStartedAt() || !m_call.peers().isEmpty());
+    }
+    Date now() const override { return m_controller.now(); }
+    bool severalCameras() const override { return m_controller.cameraCount() > 1; }
+
+    std::optional<QString> focusedId() const override { return m_controller.focusedId(); }
+    void setFocusedId(std::optional<QString> id) override { m_controller.setFocus(std::move(id)); }
+    std::optional<QString> participantId() const override { return m_controller.participantId(); }
+    void setParticipantId(std::optional<QString> id) override { m_controller.setParticipantId(std::move(id)); }
+    bool pipSwapped() const override { return m_controller.pipSwapped(); }
+    void setPipSwapped(bool swapped) override { m_controller.setPipSwapped(swapped); }
+    bool diagramOpen() const override { return m_controller.diagramOpen(); }
+    void setDiagramOpen(bool open) override { m_controller.setDiagramOpen(open); }
+
+    void requestClose() override { m_controller.requestClose(); }
+    QCoro::Task<bool> addParticipant() override { return m_controller.addParticipant(); }
+    void openChat() override { m_controller.openChat(); }
+    void reinvite(const InvitedPeer& person) override { m_controller.reinvite(person); }
+    void writeTo(const CallUI::ScreenModel::Tile& tile) override { m_controller.writeTo(tile.id, tile.name); }
+    void showFullscreen(const QString& tileId) override { m_controller.focusParticipant(tileId); }
+    void showProfile(const QString& userId) override { m_controller.showProfile(userId); }
+    void runAfterParticipant() override { m_controller.participantMenuDismissed(); }
+
+    QSet<CallModerationAction116> moderationActions(const QString& userId) const override
+    {
+        const auto engine = currentEngine();
+        return engine ? engine->moderationActions116(userId) : QSet<CallModerationAction116>();
+    }
+    QCoro::Task<bool> moderate(CallModerationAction116 action, QString userId) override
+    {
+        const auto engine = currentEngine();
+        if (!engine)
+            co_return false;
+        // Nothing of this object after the wait: the screen may be gone by then.
+        m_lastEngine = engine;
+        auto running = engine->moderate116(action, userId);
+        co_return co_await std::move(running);
+    }
+    std::optional<QString> moderationError() const override
+    {
+        const auto engine = m_lastEngine.lock();
+        return engine ? engine->lastError() : std::nullopt;
+    }
+    void showToast(const QString& text) override { m_controller.showMessage(text); }
+
     CallDeviceChoices* devices() const override { return m_controller.devices(); }
     bool moreOpen() const override { return m_controller.moreOpen(); }
     void setMoreOpen(bool open) override { m_controller.setMoreOpen(open); }
@@ -41,15 +101,12 @@ public:
     void setSharePromptOpen(bool open) override { m_controller.setSharePromptOpen(open); }
     bool shareDeniedOpen() const override { return m_controller.shareDeniedOpen(); }
     void setShareDeniedOpen(bool open) override { m_controller.setShareDeniedOpen(open); }
-    bool diagramOpen() const override { return m_controller.diagramOpen(); }
-    void setDiagramOpen(bool open) override { m_controller.setDiagramOpen(open); }
     std::vector<ScreenSource> sources() const override { return m_controller.sources(); }
     void toggleCamera() override { m_controller.toggleCamera(); }
     void openDevicePicker() override { m_controller.openDevicePicker(); }
     void toggleHold() override { m_controller.toggleHold(); }
     void closeMore(std::function<void()> then) override { m_controller.closeMore(std::move(then)); }
     void toggleScreenShare() override { m_controller.toggleScreenShare(); }
-    QCoro::Task<bool> addParticipant() override { return m_controller.addParticipant(); }
     void shareSource(const ScreenSource& source) override { m_controller.shareSource(source); }
     void confirmScreenShare() override { m_controller.confirmScreenShare(); }
     void openScreenRecordingSettings() override { m_controller.openScreenRecordingSettings(); }
@@ -60,19 +117,22 @@ public:
     void pointerMoved() override { m_controller.userActivity(); }
     void showChrome() override { m_controller.showChrome(); }
     void hideChromeOnTap() override { m_controller.hideChromeNow(); }
-    void requestClose() override { m_controller.requestClose(); }
-    bool isDirectOneToOne() const override { return m_controller.isDirectOneToOne(); }
-    bool directShowsVideo() const override { return m_controller.directShowsVideo(); }
-    std::vector<CallUI::ScreenModel::Tile> tiles() const override { return m_controller.tiles(); }
-    std::optional<QString> focusedId() const override { return m_controller.focusedId(); }
     std::optional<CallUI::ScreenModel::Banner> banner() const override { return m_controller.banner(); }
     std::optional<CallUI::Chrome::PeerNotice> peerNotice() const override { return std::nullopt; }
     void dismissNotice() override {}
     void reportBottomInset(double inset) override { m_controller.reportBottomInset(inset); }
 
 private:
+    // Only the coordinator's calls are moderated; a single engine offers nothing.
+    std::shared_ptr<CallEngine> currentEngine() const
+    {
+        const auto* coordinated = dynamic_cast<const CoordinatorCallState*>(&m_call);
+        return coordinated ? coordinated->coordinator()->current() : nullptr;
+    }
+
     CallScreenController& m_controller;
     CallScreenState& m_call;
+    std::weak_ptr<CallEngine> m_lastEngine;
 };
 
 ScreenShareTarget targetOf(const ScreenSource& source)

@@ -27,7 +27,6 @@ namespace qelt {
 class CallDeviceChoices;
 class CallScreenControls;
 class SerialQueue;
-class CallStageControls;
 
 class CallScreenController final : public QObject, public CallScreenControllerPort {
     Q_OBJECT
@@ -93,7 +92,8 @@ public:
     static inline const QString shareFailedText = QStringLiteral("Не удалось показать экран");
     // The screens and windows that may be shared now; run on a worker.
     using LoadSources = std::function<std::vector<ScreenSource>()>;
-    // The views' port over this controller, made on first use and freed with it.
+    // The views' port over this controller (the stage's too), made on first use and freed
+    // with it.
     CallScreenControls& screenControls();
     // The device store the device menu shows; it outlives the controller.
     void setDevices(CallDeviceChoices* devices) { m_devices = devices; }
@@ -139,9 +139,6 @@ public:
     void updateChrome();
     // Whether a screen reader runs; none: the accessibility system's answer.
     void setScreenReader(std::function<bool()> running) { m_screenReader = std::move(running); }
-    // The port the participant stage, the header and the participant sheet read, made on
-    // first use and freed with the controller.
-    CallStageControls& stageControls();
     // How many cameras are known; none: one.
     void setCameraCount(std::function<int()> count) { m_cameraCount = std::move(count); }
     int cameraCount() const { return m_cameraCount ? m_cameraCount() : 1; }
@@ -225,7 +222,6 @@ private:
     std::shared_ptr<CallTimer> m_hideTask;
     Date m_lastArm;
     std::function<bool()> m_screenReader;
-    std::unique_ptr<CallStageControls> m_stageControls;
     std::function<int()> m_cameraCount;
     bool m_pipSwapped = false;
 };

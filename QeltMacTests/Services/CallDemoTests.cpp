@@ -13,6 +13,7 @@
 #include "CallEngine/CallEngineRig.h"
 #include "CallMedia/CallScreenState.h"
 #include "CallScreen/CallControlsView.h"
+#include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallScreenView.h"
 #include "CallPorts/CallTiming.h"
 

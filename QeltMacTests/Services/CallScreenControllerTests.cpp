@@ -421,8 +421,8 @@ TEST(CallScreenController, TheStagePortFollowsTheOneToOneCallAndKeepsTheScreensV
 {
     Screen s;
     s.controller->start();
-    CallStageControls& stage = s.controller->stageControls();
-    EXPECT_EQ(&stage, &s.controller->stageControls()) << "made once";
+    CallStageControls& stage = s.controller->screenControls();
+    EXPECT_EQ(&stage, &s.controller->screenControls()) << "made once";
     s.settle();
     EXPECT_TRUE(stage.isDirectOneToOne());
     EXPECT_FALSE(stage.canOpenChat()) << "nobody joined and no talk yet";
@@ -461,7 +461,7 @@ TEST(CallScreenController, TheStagePortOffersNoModerationInAOneToOneCallAndRepor
     Screen s;
     s.controller->start();
     s.answer();
-    CallStageControls& stage = s.controller->stageControls();
+    CallStageControls& stage = s.controller->screenControls();
     EXPECT_TRUE(stage.moderationActions(QStringLiteral("u2")).isEmpty());
     bool done = true;
     SharedTask::run([](CallStageControls& c, bool& out) -> QCoro::Task<void> {
