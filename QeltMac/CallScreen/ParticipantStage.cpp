@@ -6,6 +6,8 @@
 #include "CallScreen/CallVideoSlot.h"
 #include "CallScreen/DirectAudioStage.h"
 #include "CallScreen/DirectPip.h"
+#include "CallScreen/ParticipantSheetPresenter.h"
+#include "CallScreen/StageArea.h"
 #include "CallViews/CallAvatar.h"
 #include "CallViews/CallTileView.h"
 #include "CallViews/CallVideoSurface.h"
@@ -166,6 +168,16 @@ private:
 };
 
 } // namespace
+
+ParticipantStage* ParticipantStage::inArea(CallStageControls& controls, rtc::Thread* videoThread, StageArea& area)
+{
+    auto* people = new ParticipantStage(controls, videoThread);
+    const auto reserve = [people, &area] { people->setPanelReserve(area.shares().panelReserve); };
+    QObject::connect(&area, &StageArea::geometryChanged, people, reserve);
+    reserve();
+    new ParticipantSheetPresenter(controls, &area);
+    return people;
+}
 
 ParticipantStage::ParticipantStage(CallStageControls& controls, rtc::Thread* videoThread, QWidget* parent)
     : QWidget(parent), m_controls(controls), m_videoThread(videoThread)

@@ -29,6 +29,7 @@ class Thread;
 namespace qelt {
 
 class CallStageControls;
+class StageArea;
 class CallTileView;
 class DirectAudioStage;
 class DirectPip;
@@ -62,6 +63,9 @@ public:
     // `videoThread` draws video, none draws placeholders.
     ParticipantStage(CallStageControls& controls, rtc::Thread* videoThread, QWidget* parent = nullptr);
     ~ParticipantStage() override;
+    // The stage as the call screen lays it in its area: its reserve follows the area's shares,
+    // and the participant sheet opens over the area.
+    static ParticipantStage* inArea(CallStageControls& controls, rtc::Thread* videoThread, StageArea& area);
 
     // The room the controls take at the bottom: the measured bar, or 84 while hidden.
     void setPanelReserve(double reserve);

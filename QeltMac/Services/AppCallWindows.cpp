@@ -10,7 +10,6 @@
 #include "CallScreen/CallScreenView.h"
 #include "CallScreen/CallOverlays.h"
 #include "CallScreen/CallScreenHeader.h"
-#include "CallScreen/ParticipantSheetPresenter.h"
 #include "CallScreen/ParticipantStage.h"
 #include "CallScreen/StageArea.h"
 
@@ -148,12 +147,7 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
             return bar;
         };
         makers.stage.participants = [&controls](StageArea& area) -> QWidget* {
-            auto* people = new ParticipantStage(controls, nullptr);
-            const auto reserve = [people, &area] { people->setPanelReserve(area.shares().panelReserve); };
-            QObject::connect(&area, &StageArea::geometryChanged, people, reserve);
-            reserve();
-            new ParticipantSheetPresenter(controls, &area);
-            return people;
+            return ParticipantStage::inArea(controls, nullptr, area);
         };
         makers.stage.banner = [&controls](StageArea&) -> QWidget* {
             auto* banner = new CallBannerView(controls.banner().value_or(CallUI::ScreenModel::Banner::restored()));

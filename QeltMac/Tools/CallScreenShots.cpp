@@ -1,17 +1,17 @@
 // Renders the call screen to PNG files, light and dark system scheme, narrow and wide: a
 // direct audio call, a direct video call with the own picture in a corner, a group of
 // six, a held call with a waiting call, and the control bar's menus and the share sheets:
-// CallScreenShots <folder>. Views not given here (the full header, the participant
-// stage, the overlays) are plain stand-ins. Runs under any platform;
-// QT_QPA_PLATFORM=offscreen is set when none is given.
+// CallScreenShots <folder>. The header, the participant stage and the main picture are the
+// call window's (video placeholders); the hold banner and the waiting card are plain
+// stand-ins. Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallMoreMenu.h"
 #include "CallScreen/CallPopover.h"
 #include "CallScreen/CallScreenView.h"
 #include "CallScreen/FixedCallScreenControls.h"
-#include "CallScreen/PlainCallHeader.h"
-#include "CallScreen/PlainParticipants.h"
+#include "CallScreen/CallScreenHeader.h"
+#include "CallScreen/ParticipantStage.h"
 #include "CallScreen/ScreenSharePrompts.h"
 #include "CallScreen/ScreenSourcePicker.h"
 #include "CallViews/CallViewColors.h"
@@ -19,7 +19,6 @@
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
 
-#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -54,26 +53,6 @@ QWidget* standIn(const QString& text, QColor fill)
     return label;
 }
 
-// The remote picture of a video call, and the own one in the top right corner.
-class VideoStandIn final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        QLinearGradient gradient(0, 0, width(), height());
-        gradient.setColorAt(0, QColor(0x3B, 0x4A, 0x5E));
-        gradient.setColorAt(1, QColor(0x1C, 0x22, 0x2E));
-        painter.fillRect(rect(), gradient);
-        const QRectF pip(width() - 16 - 96, 80, 96, 136);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(CallViewColors::shared().pipBorder, 1));
-        painter.setBrush(QColor(0x5C, 0x4B, 0x3A));
-        painter.drawRoundedRect(pip, 12, 12);
-        painter.setPen(Qt::white);
-        painter.drawText(pip, Qt::AlignCenter, QStringLiteral("Ваша\nкамера"));
-    }
-};
-
 CallUI::Peer peer(const char* id, const char* name, bool speaking = false)
 {
     CallUI::Peer p;
@@ -95,14 +74,17 @@ struct Scene {
     std::function<void(FixedCallScreenControls&)> set;
 };
 
-CallScreenView* screenOf(FixedCallScreenControls& controls, const QString& title)
+CallScreenView* screenOf(FixedCallScreenControls& controls)
 {
     CallScreenView::Makers makers;
-    makers.header = [&controls, title](CallScreenView&) {
-        return new PlainCallHeader(controls.state, [title] { return title; });
+    // As the call window makes them (no video thread: placeholders).
+    makers.header = [&controls](CallScreenView&) -> QWidget* { return new CallScreenHeader(controls); };
+    makers.stage.participants = [&controls](StageArea& area) -> QWidget* {
+        return ParticipantStage::inArea(controls, nullptr, area);
     };
-    makers.stage.participants = [&controls](StageArea& area) { return new PlainParticipants(controls, area); };
-    makers.directVideo = [](CallScreenView&) { return new VideoStandIn; };
+    makers.directVideo = [&controls](CallScreenView&) -> QWidget* {
+        return new DirectMainPicture(controls, nullptr);
+    };
     makers.stage.holdBanner = [](StageArea&) {
         return standIn(QStringLiteral("Звонок на удержании — собеседник вас не слышит"),
                        CallViewColors::shared().holdBanner);
@@ -147,6 +129,7 @@ int main(int argc, char** argv)
              c.state.values.peers = {peer("u2", "Мама", true), peer("u3", "Папа"), peer("u4", "Бабушка Валентина"),
                                      peer("u5", "Оля"), peer("u6", "Дядя Коля", true)};
              c.state.values.direct = false;
+             c.title = QStringLiteral("Семья");
              c.state.values.statusText = QStringLiteral("12:03");
              c.state.values.talkStartedAt = talking;
              c.state.values.muted = true;
@@ -178,7 +161,7 @@ int main(int argc, char** argv)
                 window.resize(size);
                 auto* layout = new QVBoxLayout(&window);
                 layout->setContentsMargins(0, 0, 0, 0);
-                layout->addWidget(new CallWindowRoot(screenOf(controls, QStringLiteral("Семья")), ViewTheme::current()));
+                layout->addWidget(new CallWindowRoot(screenOf(controls), ViewTheme::current()));
                 window.show();
                 QCoreApplication::processEvents();
                 failures += !saved(window, path(QStringLiteral("%1-%2").arg(QString::fromLatin1(scene.name)).arg(size.width())));
