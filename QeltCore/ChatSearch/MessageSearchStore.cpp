@@ -2,6 +2,7 @@
 
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
+#include "Api/APIResponse.h"
 #include "Values/JSONValue.h"
 
 #include <QtCore/QPointer>
@@ -19,6 +20,17 @@ MessageSearchPage MessageSearchPage::fromJSON(const JSONValue& json)
     return page;
 }
 
+APIRequest MessageSearchAPI::request(const QString& query, const std::optional<QString>& chatId,
+                                     const std::optional<QString>& before)
+{
+    APIClient::Query items{{QStringLiteral("q"), query}};
+    if (chatId)
+        items.insert(QStringLiteral("chatId"), *chatId);
+    if (before)
+        items.insert(QStringLiteral("before"), *before);
+    return APIRequest(HTTPMethod::Get, QStringLiteral("/chats/search"), std::move(items));
+}
+
 QCoro::Task<MessageSearchPage> MessageSearchAPI::search(QString query, std::optional<QString> chatId,
                                                         std::optional<QString> before,
                                                         APIRequestSession expectedSession, TaskContext ctx) const
@@ -26,22 +38,11 @@ QCoro::Task<MessageSearchPage> MessageSearchAPI::search(QString query, std::opti
     // The client, not this handle: a handle made for one call may be gone after the await.
     APIClient& client = api;
     client.checkpoint(expectedSession, ctx);
-    APIClient::Query items{{QStringLiteral("q"), query}};
-    if (chatId)
-        items.insert(QStringLiteral("chatId"), *chatId);
-    if (before)
-        items.insert(QStringLiteral("before"), *before);
     const TaskContext bound = ctx.binding(expectedSession);
-    JSONValue answer;
-    try {
-        answer = co_await client.get(QStringLiteral("/chats/search"), items, bound);
-    } catch (const APIError& error) {
-        // A body that is not JSON is no page, not a failure.
-        if (!error.as<APIError::Undecodable>())
-            throw;
-    }
+    const APIResponse response = co_await client.send(request(query, chatId, before), bound);
     client.checkpoint(expectedSession, bound);
-    co_return MessageSearchPage::fromJSON(answer);
+    // A body that is not JSON is no page, not a failure.
+    co_return MessageSearchPage::fromJSON(response.json());
 }
 
 MessageSearchStore::MessageSearchStore(std::optional<QString> chatId, std::optional<QString> chatTitle,

@@ -4,6 +4,7 @@
 // first page, appends older pages on demand and drops every answer of a search the
 // user has already left.
 
+#include "Api/APIRequest.h"
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "Api/TaskContext.h"
@@ -39,9 +40,12 @@ struct MessageSearchPage {
 struct MessageSearchAPI {
     APIClient& api;
 
-    // GET "/chats/search" with q, and chatId and before when given; 20 s, answered only
-    // for the expected session (CancellationError otherwise). An answer that is not JSON
-    // is an empty page.
+    // GET "/chats/search" with q as given (the caller trims it), and chatId and before
+    // when given; authorised, 20 s. The server decides the page size.
+    static APIRequest request(const QString& query, const std::optional<QString>& chatId,
+                              const std::optional<QString>& before);
+    // The request above, answered only for the expected session (CancellationError
+    // otherwise). An answer that is not JSON is an empty page.
     QCoro::Task<MessageSearchPage> search(QString query, std::optional<QString> chatId, std::optional<QString> before,
                                           APIRequestSession expectedSession, TaskContext ctx = {}) const;
 };

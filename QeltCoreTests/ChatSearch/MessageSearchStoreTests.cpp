@@ -1,5 +1,6 @@
 #include "ChatSearch/MessageSearchStore.h"
 
+#include "Api/APIClient.h"
 #include "Values/JSONValue.h"
 
 #include "SearchFixture.h"
@@ -218,6 +219,20 @@ TEST(MessageSearchStore, NothingFoundNamesTheQuerySearchedAndTheBarTextsNameTheC
     MessageSearchStore anywhere(std::nullopt, std::nullopt, [] { return true; }, h.pages.fetch());
     EXPECT_EQ(anywhere.placeholder(), u"Что найти?"_qs);
     EXPECT_EQ(anywhere.scopeBanner(), std::nullopt);
+}
+
+TEST(MessageSearchAPI, TheRequestCarriesTheQueryAsGivenAndTheChatAndCursorOnlyWhenGiven)
+{
+    const APIRequest all = MessageSearchAPI::request(u" дача "_qs, u"c1"_qs, u""_qs);
+    EXPECT_EQ(all.method, HTTPMethod::Get);
+    EXPECT_EQ(all.path, u"/chats/search"_qs);
+    EXPECT_EQ(all.query,
+              (APIClient::Query{{u"q"_qs, u" дача "_qs}, {u"chatId"_qs, u"c1"_qs}, {u"before"_qs, u""_qs}}));
+    EXPECT_TRUE(all.authorized);
+    EXPECT_EQ(all.timeout, 20);
+    EXPECT_EQ(all.body, APIRequest::Body::none());
+    EXPECT_EQ(MessageSearchAPI::request(u""_qs, std::nullopt, std::nullopt).query,
+              (APIClient::Query{{u"q"_qs, u""_qs}}));
 }
 
 class MessageSearchAPITest : public SearchFixture {};
