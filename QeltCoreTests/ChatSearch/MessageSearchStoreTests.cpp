@@ -5,6 +5,11 @@
 
 #include "SearchFixture.h"
 
+#include "Harness/TestServer.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QSet>
+
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
 
@@ -43,6 +48,13 @@ public:
         std::optional<QString> chatId;
         std::optional<QString> before;
     };
+
+    // What is still held fails: a future given up unanswered has no result to read.
+    ~HeldPages()
+    {
+        while (!m_waiting.empty())
+            release(std::nullopt);
+    }
 
     MessageSearchStore::Fetch fetch()
     {
@@ -233,6 +245,178 @@ TEST(MessageSearchAPI, TheRequestCarriesTheQueryAsGivenAndTheChatAndCursorOnlyWh
     EXPECT_EQ(all.body, APIRequest::Body::none());
     EXPECT_EQ(MessageSearchAPI::request(u""_qs, std::nullopt, std::nullopt).query,
               (APIClient::Query{{u"q"_qs, u""_qs}}));
+}
+
+TEST(MessageSearchStore, EditsWithinThePauseSendOneSearchOfTheLastTextAndAnEmojiIsTwoUnits)
+{
+    StoreHarness h;
+    // The pause restarts with every edit: ten edits before it ends give one request.
+    for (const QString& text : {u"д"_qs, u"да"_qs, u"дач"_qs, u"дача"_qs, u"дача "_qs, u"дача н"_qs, u"дача на"_qs,
+                                u"дача на "_qs, u"дача на о"_qs, u"дача на оз"_qs})
+        h.store.textChanged(text);
+    ASSERT_TRUE(waitUntil([&] { return h.pages.calls.size() == 1; }));
+    EXPECT_EQ(h.pages.calls[0].query, u"дача на оз"_qs);
+    h.pages.release(page({u"m1"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+    EXPECT_EQ(h.pages.calls.size(), 1u);
+
+    h.search(u" 😀 "_qs);
+    EXPECT_EQ(h.pages.calls.back().query, u"😀"_qs);
+
+    // Return with a text too short to search sends nothing.
+    h.store.textChanged(u"я"_qs);
+    h.store.searchNow();
+    EXPECT_EQ(h.pages.calls.size(), 2u);
+    EXPECT_EQ(h.store.phase().kind, Kind::prompt);
+}
+
+TEST(MessageSearchStore, AnEarlierAnswerLandsWhileALongerTextWaitsAndNothingFoundNamesItsQuery)
+{
+    StoreHarness h;
+    h.search(u"дача"_qs);
+    // The next edit waits out its pause: the first answer still holds the newest token.
+    h.store.debounce().setInterval(60'000);
+    h.store.textChanged(u"дачу"_qs);
+    EXPECT_TRUE(h.store.loading());
+    h.pages.release(page({}));
+    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+    EXPECT_FALSE(h.store.loading());
+    EXPECT_EQ(h.store.phase(), (MessageSearchStore::Phase{Kind::nothingFound, u"дача"_qs}));
+
+    h.store.searchNow(); // ends the pause at once
+    EXPECT_FALSE(h.store.debounce().isActive());
+    ASSERT_EQ(h.pages.calls.size(), 2u);
+    EXPECT_EQ(h.pages.calls[1].query, u"дачу"_qs);
+    EXPECT_EQ(h.store.phase().kind, Kind::searching);
+}
+
+TEST(MessageSearchStore, AnOlderPageLandsOnlyWhileItsSearchIsTheNewestAndLoadsNothingBesideAnother)
+{
+    StoreHarness h;
+    h.search(u"дача"_qs);
+    h.pages.release(page({u"m1"_qs}, u"m1"_qs));
+    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+
+    // During the pause of a new text the hits shown are still the query's: appended.
+    h.store.debounce().setInterval(60'000);
+    h.store.loadMore();
+    h.store.textChanged(u"дачу"_qs);
+    h.pages.release(page({u"m2"_qs}, u"m2"_qs));
+    ASSERT_TRUE(waitUntil([&] { return h.store.items().size() == 2; }));
+    EXPECT_EQ(h.store.nextBefore(), u"m2"_qs);
+
+    // Nothing pages while a first page is awaited.
+    h.store.loadMore();
+    EXPECT_EQ(h.pages.calls.size(), 2u);
+
+    // A new first page started after the older page was asked for drops that page.
+    h.store.debounce().setInterval(0);
+    h.store.textChanged(u"дача"_qs);
+    ASSERT_TRUE(waitUntil([&] { return h.pages.calls.size() == 3; }));
+    h.pages.release(page({u"n1"_qs}, u"n1"_qs));
+    ASSERT_TRUE(waitUntil([&] { return !h.store.loading(); }));
+    h.store.loadMore();
+    ASSERT_EQ(h.pages.calls.size(), 4u);
+    h.store.searchNow();
+    ASSERT_EQ(h.pages.calls.size(), 5u);
+    h.pages.release(page({u"old"_qs}));
+    h.pages.release(page({u"n2"_qs}));
+    ASSERT_TRUE(waitUntil([&] { return !h.store.loading(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(h.store.items().size(), 1u);
+    EXPECT_EQ(h.store.items()[0].id, u"n2"_qs);
+    EXPECT_FALSE(h.store.loadingMore());
+}
+
+TEST(MessageSearchStore, ClearEmptiesEverythingAndTheBannerNamesAChatWithoutATitle)
+{
+    StoreHarness h;
+    h.search(u"дача"_qs);
+    h.pages.release(page({u"m1"_qs}, u"m1"_qs));
+    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+    h.store.loadMore();
+    h.store.clear();
+    EXPECT_EQ(h.store.text(), QString());
+    EXPECT_TRUE(h.store.items().empty());
+    EXPECT_FALSE(h.store.hasMore());
+    EXPECT_FALSE(h.store.loading());
+    EXPECT_FALSE(h.store.loadingMore());
+    EXPECT_FALSE(h.store.searched());
+    EXPECT_EQ(h.store.error(), std::nullopt);
+    EXPECT_EQ(h.store.phase().kind, Kind::prompt);
+    h.pages.release(page({u"m2"_qs}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h.store.items().empty());
+
+    MessageSearchStore untitled(u"c2"_qs, std::nullopt, [] { return true; }, h.pages.fetch());
+    EXPECT_EQ(untitled.scopeBanner(), u"Ищем только в чате «этот чат»"_qs);
+    MessageSearchStore emptyTitle(u"c2"_qs, u""_qs, [] { return true; }, h.pages.fetch());
+    EXPECT_EQ(emptyTitle.scopeBanner(), u"Ищем только в чате «»"_qs);
+    MessageSearchStore anywhere(std::nullopt, std::nullopt, [] { return true; }, h.pages.fetch());
+    anywhere.textChanged(u"дача"_qs);
+    anywhere.searchNow();
+    EXPECT_EQ(h.pages.calls.back().chatId, std::nullopt);
+}
+
+class MessageSearchServerTest : public SearchClientFixture {
+protected:
+    MessageSearchServerTest()
+    {
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
+        makeClient(server->baseURL());
+        const auto pair = server->issueTokens(u"u1"_qs);
+        signIn(u"u1"_qs, pair.first, pair.second);
+    }
+    void seedChat(const QString& id, int count, qint64 startMs)
+    {
+        server->control("POST", u"/api/__chats/chat"_qs,
+                        {{"id", id}, {"type", "group"}, {"title", "Дача"}, {"members", QJsonArray{"u1", "u2"}}});
+        server->control("POST", u"/api/__room/seed"_qs,
+                        {{"chatId", id}, {"senderId", "u2"}, {"count", count}, {"startMs", double(startMs)}});
+    }
+    std::unique_ptr<TestServer> server;
+};
+
+TEST_F(MessageSearchServerTest, PagesThroughThreeHundredHitsOfOneChatNewestFirst)
+{
+    seedChat(u"c300"_qs, 300, 1'700'000'000'000);
+    seedChat(u"other"_qs, 5, 1'800'000'000'000);
+    MessageSearchStore store(*client, u"c300"_qs, u"Дача"_qs);
+    store.debounce().setInterval(0);
+    store.textChanged(u" SEED "_qs);
+    ASSERT_TRUE(waitUntil([&] { return store.searched(); }));
+    while (store.hasMore()) {
+        const std::size_t before = store.items().size();
+        store.loadMore();
+        ASSERT_TRUE(waitUntil([&] { return !store.loadingMore(); }));
+        ASSERT_GT(store.items().size(), before) << store.error().value_or(QString()).toStdString();
+    }
+    ASSERT_EQ(store.items().size(), 300u);
+    QSet<QString> ids;
+    for (std::size_t i = 0; i < store.items().size(); ++i) {
+        const MessageSearchHit& hit = store.items()[i];
+        ids.insert(hit.id);
+        EXPECT_EQ(hit.chatId, u"c300"_qs);
+        EXPECT_EQ(hit.senderId, u"u2"_qs);
+        ASSERT_TRUE(hit.createdAt);
+        if (i > 0) {
+            ASSERT_LT(*hit.createdAt, *store.items()[i - 1].createdAt);
+        }
+    }
+    EXPECT_EQ(ids.size(), 300);
+    EXPECT_EQ(store.phase().kind, Kind::results);
+    EXPECT_EQ(server->requests(u"/api/chats/search"_qs).size(), 15); // pages of 20
+}
+
+TEST_F(MessageSearchServerTest, AChatOfOthersSaysItIsClosed)
+{
+    server->control("POST", u"/api/__chats/chat"_qs,
+                    {{"id", "closed"}, {"type", "group"}, {"title", "Чужие"}, {"members", QJsonArray{"u2"}}});
+    MessageSearchStore store(*client, u"closed"_qs, u"Чужие"_qs);
+    store.textChanged(u"дача"_qs);
+    store.searchNow();
+    ASSERT_TRUE(waitUntil([&] { return store.error().has_value(); }));
+    EXPECT_EQ(store.phase(), (MessageSearchStore::Phase{Kind::failed, u"Нет доступа к этому чату."_qs}));
 }
 
 class MessageSearchAPITest : public SearchFixture {};
