@@ -1,11 +1,13 @@
 #include "ChatSearch/GlobalSearch093.h"
 
 #include "Api/APIClient.h"
+#include "Dates/HumanDate.h"
 #include "Support/Error.h"
 #include "ChatSearch/SearchText.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
+#include <QtCore/QTimeZone>
 
 namespace qelt {
 
@@ -47,41 +49,44 @@ QString title(GlobalSearchCategory093 category)
     return {};
 }
 
-namespace {
-
-std::optional<QString> idText(const JSONValue& value) { return MessageSearchHit::idText(value); }
-
-} // namespace
-
-std::optional<GlobalSearchItem093> GlobalSearchItem093::fromJSON(const JSONValue& json)
-{
-    auto hit = MessageSearchHit::fromJSON(json);
-    if (!hit)
-        return std::nullopt;
-    GlobalSearchItem093 item;
-    item.hit = std::move(*hit);
-    item.senderId = idText(json[u"senderId"]);
-    if (!item.senderId)
-        item.senderId = idText(json[u"sender"][u"id"]);
-    item.senderName = json[u"senderName"].stringValue();
-    item.senderAvatarURL = json[u"senderAvatarUrl"].stringValue();
-    item.text = json[u"text"].stringValue().value_or(QString());
-    return item;
-}
-
 GlobalSearchPage093 GlobalSearchPage093::fromAnswer(const JSONValue& answer)
 {
     if (!answer.object() || answer[u"scope"].stringValue() != u"chat-messages")
         throw APIError::http(500, answer);
     GlobalSearchPage093 page;
-    if (const JSONArray* items = answer[u"items"].array())
-        for (const JSONValue& item : *items)
-            if (auto hit = GlobalSearchItem093::fromJSON(item))
+    const JSONArray* elements = answer[u"items"].array();
+    if (elements) {
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        for (const JSONValue& element : *elements) {
+            if (!HumanDate::parseServerDate(element.find(u"createdAt"), zone))
+                continue;
+            if (auto hit = MessageSearchHit::fromJSON(element))
                 page.items.push_back(std::move(*hit));
-    page.nextCursor = idText(answer[u"nextCursor"]);
+        }
+    }
+    page.nextCursor = answer[u"nextCursor"].nonEmptyString();
     page.scanIncomplete = answer[u"scanIncomplete"].isTrue();
-    page.categories = answer[u"categories"];
-    page.attachments = answer[u"attachments"];
+    if (elements && !page.items.empty()) {
+        QSet<QString> kept;
+        for (const MessageSearchHit& hit : page.items)
+            kept.insert(hit.id);
+        // Every element, dropped ones included: a later one of the same id replaces it.
+        for (const JSONValue& element : *elements) {
+            const std::optional<QString> id = element.object() ? element[u"id"].nonEmptyString() : std::nullopt;
+            if (!id || !kept.contains(*id))
+                continue;
+            QStringList categories;
+            if (const JSONArray* listed = element[u"categories"].array())
+                for (const JSONValue& category : *listed)
+                    if (auto text = category.stringValue())
+                        categories.append(*text);
+            page.categories.insert(*id, categories);
+            std::vector<JSONValue> attachments;
+            if (const JSONArray* listed = element[u"attachments"].array())
+                attachments.assign(listed->begin(), listed->end());
+            page.attachments.insert(*id, std::move(attachments));
+        }
+    }
     return page;
 }
 
@@ -151,6 +156,8 @@ void GlobalSearchStore093::clearResults()
     m_cancel = CancelToken();
     m_debounce.stop();
     m_items.clear();
+    m_categories.clear();
+    m_attachments.clear();
     m_nextCursor.reset();
     m_loading = false;
     m_loadingMore = false;
@@ -231,13 +238,16 @@ QCoro::Task<void> GlobalSearchStore093::runFetch(quint64 generation, std::option
         co_return;
     }
     QSet<QString> seen;
-    for (const GlobalSearchItem093& item : m_items)
-        seen.insert(item.id());
-    for (GlobalSearchItem093& item : page->items)
-        if (!seen.contains(item.id())) {
-            seen.insert(item.id());
-            m_items.push_back(std::move(item));
+    for (const MessageSearchHit& hit : m_items)
+        seen.insert(hit.id);
+    for (MessageSearchHit& hit : page->items)
+        if (!seen.contains(hit.id)) {
+            seen.insert(hit.id);
+            m_items.push_back(std::move(hit));
         }
+    m_categories.insert(page->categories);
+    for (auto it = page->attachments.begin(); it != page->attachments.end(); ++it)
+        m_attachments.insert(it.key(), std::move(it.value()));
     m_nextCursor = page->nextCursor == cursor ? std::nullopt : page->nextCursor;
     m_scanIncomplete = page->scanIncomplete;
     m_searched = true;

@@ -9,7 +9,9 @@
 #include "Values/EnumCases.h"
 #include "Values/JSONValue.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QStringList>
 #include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTask>
@@ -36,30 +38,19 @@ template <> std::optional<GlobalSearchCategory093> fromRawValue<GlobalSearchCate
 // The chip's title: "Фото", "GIF", "Ссылки", …
 QString title(GlobalSearchCategory093 category);
 
-// One found message: the hit that opens it and what its row shows.
-struct GlobalSearchItem093 {
-    MessageSearchHit hit;
-    std::optional<QString> senderId;
-    std::optional<QString> senderName;
-    std::optional<QString> senderAvatarURL;
-    QString text;
-
-    // None without a non-empty "id" and "chatId".
-    static std::optional<GlobalSearchItem093> fromJSON(const JSONValue& json);
-    const QString& id() const { return hit.id; }
-
-    friend bool operator==(const GlobalSearchItem093&, const GlobalSearchItem093&) = default;
-};
-
 struct GlobalSearchPage093 {
-    std::vector<GlobalSearchItem093> items;
+    std::vector<MessageSearchHit> items;
+    // None when the server gives none or an empty one.
     std::optional<QString> nextCursor;
     bool scanIncomplete = false;
-    JSONValue categories;
-    JSONValue attachments;
+    // Per kept hit, what the server lists under its "categories" (texts) and
+    // "attachments" (raw values); only ids of hits in `items`.
+    QHash<QString, QStringList> categories;
+    QHash<QString, std::vector<JSONValue>> attachments;
 
     // An answer that is not an object of the "chat-messages" scope fails as
-    // APIError.http 500 carrying it.
+    // APIError.http 500 carrying it. Elements without a readable "createdAt" are no
+    // hits: a result list of messages of unknown time would sort them nowhere.
     static GlobalSearchPage093 fromAnswer(const JSONValue& answer);
 
     friend bool operator==(const GlobalSearchPage093&, const GlobalSearchPage093&) = default;
@@ -96,7 +87,11 @@ public:
 
     const QString& text() const { return m_text; }
     const std::optional<GlobalSearchCategory093>& category() const { return m_category; }
-    const std::vector<GlobalSearchItem093>& items() const { return m_items; }
+    const std::vector<MessageSearchHit>& items() const { return m_items; }
+    // Per listed hit, gathered from all its pages (a later page's entry replaces an
+    // earlier one); they change with `items`.
+    const QHash<QString, QStringList>& categories() const { return m_categories; }
+    const QHash<QString, std::vector<JSONValue>>& attachments() const { return m_attachments; }
     bool loading() const { return m_loading; }
     bool loadingMore() const { return m_loadingMore; }
     bool searched() const { return m_searched; }
@@ -131,7 +126,9 @@ private:
     QTimer m_debounce;
     QString m_text;
     std::optional<GlobalSearchCategory093> m_category;
-    std::vector<GlobalSearchItem093> m_items;
+    std::vector<MessageSearchHit> m_items;
+    QHash<QString, QStringList> m_categories;
+    QHash<QString, std::vector<JSONValue>> m_attachments;
     bool m_loading = false;
     bool m_loadingMore = false;
     bool m_searched = false;

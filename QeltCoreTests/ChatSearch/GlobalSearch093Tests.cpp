@@ -14,11 +14,11 @@ using namespace qelt::test;
 
 namespace {
 
-GlobalSearchItem093 hit(const QString& id)
+MessageSearchHit hit(const QString& id)
 {
-    GlobalSearchItem093 item;
-    item.hit.id = id;
-    item.hit.chatId = u"c1"_qs;
+    MessageSearchHit item;
+    item.id = id;
+    item.chatId = u"c1"_qs;
     return item;
 }
 
@@ -132,7 +132,7 @@ TEST(GlobalSearchStore093, PagesAppendNewHitsOnceAndARepeatedCursorEndsThePaging
     h.pages.release(page({u"m2"_qs, u"m3"_qs}, u"k1"_qs, true));
     ASSERT_TRUE(waitUntil([&] { return !h.store.loadingMore(); }));
     ASSERT_EQ(h.store.items().size(), 3u);
-    EXPECT_EQ(h.store.items()[2].id(), u"m3"_qs);
+    EXPECT_EQ(h.store.items()[2].id, u"m3"_qs);
     EXPECT_FALSE(h.store.nextCursor());
     EXPECT_TRUE(h.store.scanIncomplete());
     h.store.loadMore();
@@ -174,6 +174,68 @@ TEST(GlobalSearchStore093, AFailedPageShowsTheTextAndKeepsTheEarlierHits)
     EXPECT_FALSE(h.store.loadingMore());
 }
 
+TEST(GlobalSearchStore093, TheCategoriesAndAttachmentsOfEveryPageAreKeptPerHitUntilAReset)
+{
+    StoreHarness h;
+    h.store.select(GlobalSearchCategory093::photo);
+    GlobalSearchPage093 first = page({u"m1"_qs, u"m2"_qs}, u"k1"_qs);
+    first.categories = {{u"m1"_qs, {u"photo"_qs}}, {u"m2"_qs, {u"photo"_qs}}};
+    first.attachments = {{u"m1"_qs, {JSONValue(u"a1"_qs)}}};
+    h.pages.release(first);
+    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+    h.store.loadMore();
+    GlobalSearchPage093 second = page({u"m2"_qs, u"m3"_qs});
+    second.categories = {{u"m2"_qs, {u"photo"_qs, u"link"_qs}}, {u"m3"_qs, {}}};
+    second.attachments = {{u"m3"_qs, {JSONValue(u"a3"_qs)}}};
+    h.pages.release(second);
+    ASSERT_TRUE(waitUntil([&] { return !h.store.loadingMore(); }));
+    EXPECT_EQ(h.store.categories(), (QHash<QString, QStringList>{{u"m1"_qs, {u"photo"_qs}},
+                                                                {u"m2"_qs, {u"photo"_qs, u"link"_qs}},
+                                                                {u"m3"_qs, {}}}));
+    EXPECT_EQ(h.store.attachments().size(), 2);
+    EXPECT_EQ(h.store.attachments().value(u"m3"_qs), std::vector<JSONValue>{JSONValue(u"a3"_qs)});
+
+    h.store.invalidate();
+    EXPECT_TRUE(h.store.categories().isEmpty());
+    EXPECT_TRUE(h.store.attachments().isEmpty());
+}
+
+TEST(GlobalSearchPage093, KeepsDatedHitsAndEachHitsCategoriesAndAttachments)
+{
+    const GlobalSearchPage093 read = GlobalSearchPage093::fromAnswer(JSONValue::fromData(QByteArray(R"({
+        "scope": "chat-messages", "nextCursor": "", "scanIncomplete": "TRUE", "items": [
+        {"id": "m1", "chatId": "c1", "createdAt": "2026-12-01T10:00:00.000Z",
+         "categories": ["photo", 3, null, {}], "attachments": [{"kind": "image"}, 7]},
+        {"id": "m2", "chatId": "c1", "categories": ["photo"]},
+        {"id": "m3", "chatId": "c1", "createdAt": "вчера"},
+        {"id": "m4", "createdAt": "2026-12-01T09:00:00.000Z"},
+        {"id": "m5", "chatId": "c1", "chatType": "direct", "createdAt": "2026-12-01T08:00:00.000Z",
+         "categories": "photo"},
+        {"id": "m1", "chatId": "c1", "createdAt": "2026-12-01T07:00:00.000Z", "categories": ["link"]}]})")));
+    std::vector<QString> ids;
+    for (const MessageSearchHit& h : read.items)
+        ids.push_back(h.id);
+    // Undated and chatless elements are dropped; repeats are the store's to remove.
+    EXPECT_EQ(ids, (std::vector<QString>{u"m1"_qs, u"m5"_qs, u"m1"_qs}));
+    EXPECT_EQ(read.items[1].chatType, u"direct"_qs);
+    EXPECT_EQ(read.nextCursor, std::nullopt);
+    EXPECT_TRUE(read.scanIncomplete);
+    // The later element of an id replaces what the earlier one listed.
+    EXPECT_EQ(read.categories, (QHash<QString, QStringList>{{u"m1"_qs, {u"link"_qs}}, {u"m5"_qs, {}}}));
+    EXPECT_EQ(read.attachments.value(u"m1"_qs), std::vector<JSONValue>{});
+    EXPECT_FALSE(read.categories.contains(u"m2"_qs));
+
+    const GlobalSearchPage093 once = GlobalSearchPage093::fromAnswer(JSONValue::fromData(QByteArray(R"({
+        "scope": "chat-messages", "nextCursor": 60, "items": [
+        {"id": "m1", "chatId": "c1", "createdAt": "2026-12-01T10:00:00.000Z",
+         "categories": ["photo", 3, null], "attachments": [{"kind": "image"}, 7]}]})")));
+    EXPECT_EQ(once.nextCursor, u"60"_qs);
+    EXPECT_FALSE(once.scanIncomplete);
+    EXPECT_EQ(once.categories.value(u"m1"_qs), (QStringList{u"photo"_qs, u"3"_qs}));
+    ASSERT_EQ(once.attachments.value(u"m1"_qs).size(), 2u);
+    EXPECT_EQ(once.attachments.value(u"m1"_qs)[1], JSONValue(qint64(7)));
+}
+
 class GlobalSearchAPI093Test : public SearchFixture {};
 
 TEST_F(GlobalSearchAPI093Test, SendsOnlyTheGivenParametersAndReadsThePage)
@@ -188,7 +250,7 @@ TEST_F(GlobalSearchAPI093Test, SendsOnlyTheGivenParametersAndReadsThePage)
     const auto result = runTask(GlobalSearchAPI093{*client}.search(u"при"_qs, GlobalSearchCategory093::poll,
                                                                    u"k1"_qs, session));
     ASSERT_EQ(result.items.size(), 1u);
-    EXPECT_EQ(result.items[0].hit.chatTitle, u"Дача"_qs);
+    EXPECT_EQ(result.items[0].chatTitle, u"Дача"_qs);
     EXPECT_EQ(result.items[0].senderId, u"u2"_qs);
     EXPECT_EQ(result.nextCursor, u"k2"_qs);
     EXPECT_TRUE(result.scanIncomplete);
@@ -218,7 +280,8 @@ TEST_F(GlobalSearchAPI093Test, AnAnswerOfAnotherScopeFailsAndOneAfterASignOutIsC
 TEST_F(GlobalSearchAPI093Test, AStoreOverTheClientSearchesForTheSignInItWasMadeInOnly)
 {
     answer = [](const APIRequest&) {
-        return json(200, R"({"scope": "chat-messages", "items": [{"id": "m1", "chatId": "c1"}]})");
+        return json(200, R"({"scope": "chat-messages", "items": [{"id": "m1", "chatId": "c1",
+            "createdAt": "2026-12-01T10:00:00.000Z"}]})");
     };
     GlobalSearchStore093 store(*client);
     store.textChanged(u" дача "_qs);

@@ -293,10 +293,10 @@ void GlobalSearchDialog::openChannel(const FoundChannel& channel)
     accept();
 }
 
-void GlobalSearchDialog::openHit(const GlobalSearchItem093& item)
+void GlobalSearchDialog::openHit(const MessageSearchHit& item)
 {
     rememberQuery();
-    openMessageFromSearch(*m_context.state, ChatRoute::fromHit(item.hit));
+    openMessageFromSearch(*m_context.state, ChatRoute::fromHit(item));
     accept();
 }
 
@@ -425,7 +425,7 @@ void GlobalSearchDialog::rebuild()
         connect(retry, &QPushButton::clicked, this, [this] { m_messages->searchNow(); });
         m_results->addWidget(retry, 0, Qt::AlignLeft);
     }
-    for (const GlobalSearchItem093& item : b.hits) {
+    for (const MessageSearchHit& item : b.hits) {
         auto* row = SearchRows::hit(item, m_content);
         connect(row, &QAbstractButton::clicked, this, [this, item] { openHit(item); });
         m_results->addWidget(row);

@@ -40,7 +40,7 @@ struct GlobalSearchBlocks {
     std::vector<UserSearchResult> people;
     bool loading = false;
     std::optional<QString> error;
-    std::vector<GlobalSearchItem093> hits;
+    std::vector<MessageSearchHit> hits;
     bool loadingMore = false;
     bool continueSearch = false;
     bool notFound = false;
@@ -57,7 +57,7 @@ struct GlobalSearchBlocks {
         bool scanIncomplete = false;
         bool hasNextCursor = false;
         std::optional<QString> error;
-        std::vector<GlobalSearchItem093> hits;
+        std::vector<MessageSearchHit> hits;
     };
     static GlobalSearchBlocks compose(const Input& input);
 };
@@ -94,7 +94,7 @@ private:
     void chooseRecent(const QString& query);
     void openChat(const ChatSummary& chat);
     void openChannel(const FoundChannel& channel);
-    void openHit(const GlobalSearchItem093& item);
+    void openHit(const MessageSearchHit& item);
     void showPerson(const UserSearchResult& user, const QString& name);
     void scheduleRebuild();
     void rebuild();

@@ -188,26 +188,26 @@ RowButton* person(const UserSearchResult& user, const QString& name, const std::
     return row;
 }
 
-RowButton* hit(const GlobalSearchItem093& item, QWidget* parent)
+RowButton* hit(const MessageSearchHit& item, QWidget* parent)
 {
     auto* row = new RowButton(parent);
-    row->setObjectName(QStringLiteral("hitRow-") + item.id());
+    row->setObjectName(QStringLiteral("hitRow-") + item.id);
     row->row()->setContentsMargins(8, 10, 8, 10);
     row->row()->setAlignment(Qt::AlignTop);
-    const QString sender = item.senderName && !item.senderName->isEmpty() ? *item.senderName
-                                                                           : QStringLiteral("Без имени");
+    const QString sender = item.senderLine();
     auto* avatar = new UserAvatar({item.senderAvatarURL, sender, std::nullopt, 18, std::nullopt, std::nullopt,
                                    item.senderId, std::nullopt},
                                   row);
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->row()->addWidget(avatar, 0, Qt::AlignTop);
     QStringList line{sender};
-    if (item.hit.chatTitle)
-        line.append(*item.hit.chatTitle);
-    if (const QString when = stamp(item.hit.createdAt); !when.isEmpty())
+    if (item.chatTitle)
+        line.append(*item.chatTitle);
+    if (const QString when = stamp(item.createdAt); !when.isEmpty())
         line.append(when);
-    row->addLines(line.join(QStringLiteral(" · ")), item.text);
-    row->setAccessibleName(sender + QStringLiteral(": ") + item.text);
+    const QString text = item.text.value_or(QString());
+    row->addLines(line.join(QStringLiteral(" · ")), text);
+    row->setAccessibleName(sender + QStringLiteral(": ") + text);
     return row;
 }
 

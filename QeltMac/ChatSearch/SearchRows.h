@@ -16,7 +16,7 @@ class QLabel;
 
 namespace qelt {
 
-struct GlobalSearchItem093;
+struct MessageSearchHit;
 struct FoundChannel;
 
 class RowButton : public QAbstractButton {
@@ -62,7 +62,7 @@ RowButton* channel(const FoundChannel& channel, QWidget* parent);
 // Avatar of radius `radius`, the name, and the caption when given.
 RowButton* person(const UserSearchResult& user, const QString& name, const std::optional<QString>& caption,
                   double radius, QWidget* parent);
-RowButton* hit(const GlobalSearchItem093& item, QWidget* parent);
+RowButton* hit(const MessageSearchHit& item, QWidget* parent);
 // Empties the layout (and the layouts in it). Its widgets are hidden, lose their names,
 // so that a look-up by name finds only the new rows, and are deleted later: the row
 // whose click led here may still be on the stack. `keep` is only taken out.

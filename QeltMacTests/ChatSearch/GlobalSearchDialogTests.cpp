@@ -19,11 +19,11 @@ using namespace qelt::test;
 
 namespace {
 
-GlobalSearchItem093 item(const QString& id)
+MessageSearchHit item(const QString& id)
 {
-    GlobalSearchItem093 out;
-    out.hit.id = id;
-    out.hit.chatId = u"c1"_qs;
+    MessageSearchHit out;
+    out.id = id;
+    out.chatId = u"c1"_qs;
     return out;
 }
 

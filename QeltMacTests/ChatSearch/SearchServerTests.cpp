@@ -50,7 +50,7 @@ TEST_F(SearchServerTest, FindsAChatAPersonAndAMessage)
         return window.findChild<QWidget*>(u"personRow-u2"_qs) && !window.messages().items().empty();
     }, 10000));
     EXPECT_TRUE(window.chatRowIds().contains(u"g1"_qs));
-    const QString hit = window.messages().items()[0].id();
+    const QString hit = window.messages().items()[0].id;
     ASSERT_TRUE(window.findChild<QAbstractButton*>(u"hitRow-"_qs + hit));
     QTest::mouseClick(window.findChild<QAbstractButton*>(u"hitRow-"_qs + hit), Qt::LeftButton);
     ASSERT_TRUE(state.openChat());
