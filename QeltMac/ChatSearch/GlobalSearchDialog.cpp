@@ -2,6 +2,7 @@
 
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatRowDelegate.h"
+#include "ChatSearch/SearchHitList.h"
 #include "ChatListSync/ChatFilter.h"
 #include "ChatSearch/GlobalSearchRecents.h"
 #include "ChatSearch/SearchRows.h"
@@ -177,6 +178,10 @@ GlobalSearchDialog::GlobalSearchDialog(ChatSearchContext context, QWidget* paren
     connect(m_chatRows, &QListView::clicked, this, openRow);
     connect(m_chatRows, &QListView::activated, this, openRow);
     m_chatRows->hide();
+    m_hitRows = new SearchHitList(m_content);
+    m_hitRows->setObjectName(QStringLiteral("hitRows"));
+    connect(m_hitRows, &SearchHitList::chosen, this, &GlobalSearchDialog::openHit);
+    m_hitRows->hide();
 
     connect(m_field, &QLineEdit::textEdited, this, &GlobalSearchDialog::edited);
     connect(m_field, &QLineEdit::returnPressed, this, &GlobalSearchDialog::submit);
@@ -358,8 +363,7 @@ void GlobalSearchDialog::rebuild()
 {
     restyleChips();
     const int scrolled = m_scroll->verticalScrollBar()->value();
-    SearchRows::clearRows(m_results, m_chatRows);
-    m_lastHit.clear();
+    SearchRows::clearRows(m_results, {m_chatRows, m_hitRows});
 
     const GlobalSearchBlocks b = blocks();
     if (b.recents) {
@@ -425,12 +429,10 @@ void GlobalSearchDialog::rebuild()
         connect(retry, &QPushButton::clicked, this, [this] { m_messages->searchNow(); });
         m_results->addWidget(retry, 0, Qt::AlignLeft);
     }
-    for (const MessageSearchHit& item : b.hits) {
-        auto* row = SearchRows::hit(item, m_content);
-        connect(row, &QAbstractButton::clicked, this, [this, item] { openHit(item); });
-        m_results->addWidget(row);
-        m_lastHit = row;
-    }
+    m_hitRows->setHits(b.hits, m_messages->text());
+    m_hitRows->setVisible(!b.hits.empty());
+    if (!b.hits.empty())
+        m_results->addWidget(m_hitRows);
     if (b.loadingMore)
         m_results->addWidget(spinner(m_content, QStringLiteral("loadingMore")), 0, Qt::AlignHCenter);
     if (b.continueSearch) {
@@ -448,7 +450,7 @@ void GlobalSearchDialog::rebuild()
     }
     m_results->addStretch(1);
     m_scroll->verticalScrollBar()->setValue(scrolled);
-    if (m_lastHit)
+    if (!b.hits.empty())
         QTimer::singleShot(0, this, &GlobalSearchDialog::checkLastHit);
 }
 
@@ -462,8 +464,8 @@ QStringList GlobalSearchDialog::chatRowIds() const
 
 void GlobalSearchDialog::checkLastHit()
 {
-    // A row just made is shown (and placed) only once the event loop has run.
-    if (!m_lastHit || !isVisible() || !m_lastHit->isVisible())
+    // A list just filled is shown (and placed) only once the event loop has run.
+    if (!isVisible() || !m_hitRows->isVisible() || m_hitRows->model().rowCount() == 0)
         return;
     QWidget* viewport = m_scroll->viewport();
     // The rows of a rebuild are placed when the layout next runs; until then every
@@ -472,8 +474,8 @@ void GlobalSearchDialog::checkLastHit()
     if (m_content->height() < needed)
         m_content->resize(viewport->width(), needed);
     m_results->activate();
-    const QRect shown(m_lastHit->mapTo(viewport, QPoint(0, 0)), m_lastHit->size());
-    if (shown.intersects(viewport->rect()))
+    const QRect inView(m_hitRows->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    if (m_hitRows->lastRowIntersects(inView))
         m_messages->loadMore();
 }
 

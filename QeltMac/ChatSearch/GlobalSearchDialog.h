@@ -30,6 +30,7 @@ namespace qelt {
 
 class ChatListModel;
 class ChatRowDelegate;
+class SearchHitList;
 class SearchRowsSource;
 
 // What the results area shows, in order; each block only under its condition.
@@ -79,6 +80,8 @@ public:
     // The found chats: one list painted by the chat list's row painter.
     QListView* chatRows() const { return m_chatRows; }
     QStringList chatRowIds() const;
+    // The found messages: one list painted row by row.
+    SearchHitList* hitRows() const { return m_hitRows; }
     GlobalSearchBlocks blocks() const;
 
     // Records the current query as the newest recent one and stores the list.
@@ -116,7 +119,7 @@ private:
     ChatRowDelegate* m_chatDelegate = nullptr;
     QListView* m_chatRows = nullptr;
     std::vector<std::pair<std::optional<GlobalSearchCategory093>, QToolButton*>> m_chips;
-    QPointer<QWidget> m_lastHit;
+    SearchHitList* m_hitRows = nullptr;
     QPointer<QDialog> m_card;
     bool m_rebuildQueued = false;
     bool m_closed = false;

@@ -1,16 +1,13 @@
 #include "ChatSearch/SearchRows.h"
 
-#include "Dates/HumanDate.h"
 
 #include "ChatListSync/ChatsTabLayout.h"
 #include "ChatSearch/DiscoverySearch.h"
-#include "ChatSearch/GlobalSearch093.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QStringList>
-#include <QtCore/QTimeZone>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -129,20 +126,10 @@ void applySheetColors(QWidget* sheet)
     sheet->setAutoFillBackground(true);
 }
 
-namespace {
-
-// A hit without a time shows none rather than a made-up one.
-QString stamp(const std::optional<Date>& date)
-{
-    return date ? HumanDate::chatListStamp(*date, Date::now(), QTimeZone::systemTimeZone()) : QString();
-}
-
-} // namespace
-
-void clearRows(QLayout* layout, QWidget* keep)
+void clearRows(QLayout* layout, const QList<QWidget*>& keep)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget(); widget && widget != keep) {
+        if (QWidget* widget = item->widget(); widget && !keep.contains(widget)) {
             widget->hide();
             widget->setObjectName(QString());
             for (QWidget* child : widget->findChildren<QWidget*>())
@@ -185,29 +172,6 @@ RowButton* person(const UserSearchResult& user, const QString& name, const std::
     row->row()->addWidget(avatar);
     row->addLines(name, caption);
     row->setAccessibleName(name);
-    return row;
-}
-
-RowButton* hit(const MessageSearchHit& item, QWidget* parent)
-{
-    auto* row = new RowButton(parent);
-    row->setObjectName(QStringLiteral("hitRow-") + item.id);
-    row->row()->setContentsMargins(8, 10, 8, 10);
-    row->row()->setAlignment(Qt::AlignTop);
-    const QString sender = item.senderLine();
-    auto* avatar = new UserAvatar({item.senderAvatarURL, sender, std::nullopt, 18, std::nullopt, std::nullopt,
-                                   item.senderId, std::nullopt},
-                                  row);
-    avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->row()->addWidget(avatar, 0, Qt::AlignTop);
-    QStringList line{sender};
-    if (item.chatTitle)
-        line.append(*item.chatTitle);
-    if (const QString when = stamp(item.createdAt); !when.isEmpty())
-        line.append(when);
-    const QString text = item.text.value_or(QString());
-    row->addLines(line.join(QStringLiteral(" · ")), text);
-    row->setAccessibleName(sender + QStringLiteral(": ") + text);
     return row;
 }
 

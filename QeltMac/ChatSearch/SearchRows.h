@@ -16,7 +16,6 @@ class QLabel;
 
 namespace qelt {
 
-struct MessageSearchHit;
 struct FoundChannel;
 
 class RowButton : public QAbstractButton {
@@ -62,11 +61,10 @@ RowButton* channel(const FoundChannel& channel, QWidget* parent);
 // Avatar of radius `radius`, the name, and the caption when given.
 RowButton* person(const UserSearchResult& user, const QString& name, const std::optional<QString>& caption,
                   double radius, QWidget* parent);
-RowButton* hit(const MessageSearchHit& item, QWidget* parent);
 // Empties the layout (and the layouts in it). Its widgets are hidden, lose their names,
 // so that a look-up by name finds only the new rows, and are deleted later: the row
-// whose click led here may still be on the stack. `keep` is only taken out.
-void clearRows(QLayout* layout, QWidget* keep = nullptr);
+// whose click led here may still be on the stack. The widgets to keep are only taken out.
+void clearRows(QLayout* layout, const QList<QWidget*>& keep = {});
 // A caption-sized bold header.
 QLabel* header(const QString& text, QWidget* parent, bool headline = true);
 } // namespace SearchRows

@@ -101,11 +101,13 @@ protected:
 TEST_F(GlobalSearchDialogTest, OneQueryFindsAChatAPersonAndAMessageAndAHitOpensAtTheMessage)
 {
     typeText(window->field(), u"да"_qs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"hitRow-m1"_qs) && find<QWidget>(u"personRow-u2"_qs); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return hitIds(*window->hitRows()) == QStringList{u"m1"_qs} && find<QWidget>(u"personRow-u2"_qs);
+    }));
     EXPECT_TRUE(window->chatRowIds().contains(u"c1"_qs));
     EXPECT_FALSE(window->chatRowIds().contains(u"c2"_qs));
 
-    QTest::mouseClick(find<QAbstractButton>(u"hitRow-m1"_qs), Qt::LeftButton);
+    clickHit(*window->hitRows(), u"m1"_qs);
     ASSERT_TRUE(state.openChat());
     EXPECT_EQ(state.openChat()->chatId, u"c5"_qs);
     EXPECT_EQ(state.openChat()->highlightMessageId, u"m1"_qs);
@@ -178,7 +180,7 @@ TEST_F(GlobalSearchDialogTest, ChipsTintTheChosenCategoryAndSearchAtOnce)
     EXPECT_FALSE(find<QToolButton>(u"chip-photo"_qs)->property("tinted").toBool());
     EXPECT_FALSE(find<QPushButton>(u"recent-0"_qs));
     EXPECT_FALSE(find<QWidget>(u"clearRecents"_qs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return find<QWidget>(u"hitRow-m1"_qs) != nullptr; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hitIds(*window->hitRows()).contains(u"m1"_qs); }));
     EXPECT_EQ(exchange->seen.back().query.value(u"category"_qs), u"video"_qs);
     QTest::mouseClick(find<QToolButton>(u"chip-all"_qs), Qt::LeftButton);
     EXPECT_TRUE(find<QWidget>(u"clearRecents"_qs));

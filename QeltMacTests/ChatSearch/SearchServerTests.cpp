@@ -51,8 +51,8 @@ TEST_F(SearchServerTest, FindsAChatAPersonAndAMessage)
     }, 10000));
     EXPECT_TRUE(window.chatRowIds().contains(u"g1"_qs));
     const QString hit = window.messages().items()[0].id;
-    ASSERT_TRUE(window.findChild<QAbstractButton*>(u"hitRow-"_qs + hit));
-    QTest::mouseClick(window.findChild<QAbstractButton*>(u"hitRow-"_qs + hit), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hitIds(*window.hitRows()).contains(hit); }));
+    clickHit(*window.hitRows(), hit);
     ASSERT_TRUE(state.openChat());
     EXPECT_EQ(state.openChat()->chatId, u"g1"_qs);
     EXPECT_EQ(state.openChat()->highlightMessageId, hit);

@@ -10,6 +10,7 @@
 #include "ChatSearch/DiscoverySearch.h"
 #include "ChatSearch/GlobalSearch093.h"
 #include "ChatSearch/NewChatStore.h"
+#include "ChatSearch/SearchHitList.h"
 #include "MainState/MainState.h"
 #include "Support/Error.h"
 
@@ -123,6 +124,24 @@ inline void typeText(QWidget* widget, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, c == u' ' ? Qt::Key_Space : Qt::Key_unknown, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(widget, &release);
     }
+}
+
+// The ids of the message hits the window lists, in order.
+inline QStringList hitIds(const SearchHitList& list)
+{
+    QStringList ids;
+    for (const MessageSearchHit& hit : list.model().hits())
+        ids << hit.id;
+    return ids;
+}
+
+// Clicks the listed hit of the id, where it is painted.
+inline void clickHit(SearchHitList& list, const QString& id)
+{
+    const int row = int(hitIds(list).indexOf(id));
+    ASSERT_GE(row, 0);
+    const QRect box = list.visualRect(list.model().index(row));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
 }
 
 inline ChatSummary chatNamed(const QString& id, const QString& title, std::optional<QString> peer = std::nullopt)
