@@ -98,6 +98,13 @@ struct StoreHarness {
         store.textChanged(text);
         ASSERT_TRUE(waitUntil([&] { return pages.calls.size() == before + 1; }));
     }
+    // Searches "дача" and shows its first page, of one hit and a cursor.
+    void showFirstPage()
+    {
+        search(u"дача"_qs);
+        pages.release(page({u"m1"_qs}, u"m1"_qs));
+        ASSERT_TRUE(waitUntil([&] { return store.searched(); }));
+    }
 };
 
 using Kind = MessageSearchStore::PhaseKind;
@@ -193,9 +200,7 @@ TEST(MessageSearchStore, AnAnswerOfASearchTheUserLeftChangesNothing)
 TEST(MessageSearchStore, OlderPagesAppendAndAFailedOneKeepsItsCursor)
 {
     StoreHarness h;
-    h.search(u"дача"_qs);
-    h.pages.release(page({u"m1"_qs}, u"m1"_qs));
-    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+    h.showFirstPage();
 
     h.store.loadMore();
     EXPECT_TRUE(h.store.loadingMore());
@@ -293,9 +298,7 @@ TEST(MessageSearchStore, AnEarlierAnswerLandsWhileALongerTextWaitsAndNothingFoun
 TEST(MessageSearchStore, AnOlderPageLandsOnlyWhileItsSearchIsTheNewestAndLoadsNothingBesideAnother)
 {
     StoreHarness h;
-    h.search(u"дача"_qs);
-    h.pages.release(page({u"m1"_qs}, u"m1"_qs));
-    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+    h.showFirstPage();
 
     // During the pause of a new text the hits shown are still the query's: appended.
     h.store.debounce().setInterval(60'000);
@@ -331,9 +334,7 @@ TEST(MessageSearchStore, AnOlderPageLandsOnlyWhileItsSearchIsTheNewestAndLoadsNo
 TEST(MessageSearchStore, ClearEmptiesEverythingAndTheBannerNamesAChatWithoutATitle)
 {
     StoreHarness h;
-    h.search(u"дача"_qs);
-    h.pages.release(page({u"m1"_qs}, u"m1"_qs));
-    ASSERT_TRUE(waitUntil([&] { return h.store.searched(); }));
+    h.showFirstPage();
     h.store.loadMore();
     h.store.clear();
     EXPECT_EQ(h.store.text(), QString());
