@@ -1,6 +1,7 @@
 #include "ChatSearch/GlobalSearch093.h"
 
 #include "Api/APIClient.h"
+#include "Api/APIResponse.h"
 #include "Dates/HumanDate.h"
 #include "Support/Error.h"
 #include "ChatSearch/SearchText.h"
@@ -90,6 +91,19 @@ GlobalSearchPage093 GlobalSearchPage093::fromAnswer(const JSONValue& answer)
     return page;
 }
 
+APIRequest GlobalSearchAPI093::request(const QString& query, std::optional<GlobalSearchCategory093> category,
+                                       const std::optional<QString>& cursor)
+{
+    APIClient::Query items{{QStringLiteral("limit"), QString::number(pageSize)}};
+    if (!query.isEmpty())
+        items.insert(QStringLiteral("q"), query);
+    if (category)
+        items.insert(QStringLiteral("category"), rawValue(*category));
+    if (cursor)
+        items.insert(QStringLiteral("cursor"), *cursor);
+    return APIRequest(HTTPMethod::Get, QStringLiteral("/chats/search-global"), std::move(items));
+}
+
 QCoro::Task<GlobalSearchPage093> GlobalSearchAPI093::search(QString query,
                                                             std::optional<GlobalSearchCategory093> category,
                                                             std::optional<QString> cursor,
@@ -98,17 +112,10 @@ QCoro::Task<GlobalSearchPage093> GlobalSearchAPI093::search(QString query,
     // The client, not this handle: a handle made for one call may be gone after the await.
     APIClient& client = api;
     client.checkpoint(expectedSession, ctx);
-    APIClient::Query items{{QStringLiteral("limit"), QString::number(pageSize)}};
-    if (!query.isEmpty())
-        items.insert(QStringLiteral("q"), query);
-    if (category)
-        items.insert(QStringLiteral("category"), rawValue(*category));
-    if (cursor)
-        items.insert(QStringLiteral("cursor"), *cursor);
     const TaskContext bound = ctx.binding(expectedSession);
-    const JSONValue answer = co_await client.get(QStringLiteral("/chats/search-global"), items, bound);
+    const APIResponse response = co_await client.send(request(query, category, cursor), bound);
     client.checkpoint(expectedSession, bound);
-    co_return GlobalSearchPage093::fromAnswer(answer);
+    co_return GlobalSearchPage093::fromAnswer(response.json());
 }
 
 GlobalSearchStore093::GlobalSearchStore093(IsCurrent isCurrent, Fetch fetch, QObject* parent)

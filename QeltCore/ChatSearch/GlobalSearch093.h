@@ -2,6 +2,7 @@
 // The search of messages across all chats: the server call, its pages and the
 // store that debounces typing, pages the hits and drops stale answers.
 
+#include "Api/APIRequest.h"
 #include "Api/APIRequestSession.h"
 #include "Api/CancelToken.h"
 #include "Api/TaskContext.h"
@@ -60,8 +61,13 @@ struct GlobalSearchAPI093 {
     static constexpr int pageSize = 30;
     APIClient& api;
 
-    // GET "/chats/search-global" with limit 30 and, when given, q, category and cursor;
-    // 20 s, answered only for the expected session (CancellationError otherwise).
+    // GET "/chats/search-global" with limit 30 and, when given, q (unless empty, as
+    // given), category and cursor (an empty cursor is still sent); authorised, 20 s.
+    static APIRequest request(const QString& query, std::optional<GlobalSearchCategory093> category,
+                              const std::optional<QString>& cursor);
+
+    // The request above, answered only for the expected session (CancellationError
+    // otherwise); an answer that is not JSON is no page of the scope.
     QCoro::Task<GlobalSearchPage093> search(QString query, std::optional<GlobalSearchCategory093> category,
                                             std::optional<QString> cursor, APIRequestSession expectedSession,
                                             TaskContext ctx = {}) const;

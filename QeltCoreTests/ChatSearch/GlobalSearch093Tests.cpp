@@ -236,6 +236,20 @@ TEST(GlobalSearchPage093, KeepsDatedHitsAndEachHitsCategoriesAndAttachments)
     EXPECT_EQ(once.attachments.value(u"m1"_qs)[1], JSONValue(qint64(7)));
 }
 
+TEST(GlobalSearchAPI093, TheRequestSendsALimitAlwaysAndTheRestOnlyWhenGiven)
+{
+    const APIRequest spaces = GlobalSearchAPI093::request(u"  "_qs, GlobalSearchCategory093::document, u""_qs);
+    EXPECT_EQ(spaces.method, HTTPMethod::Get);
+    EXPECT_EQ(spaces.path, u"/chats/search-global"_qs);
+    EXPECT_EQ(spaces.query, (APIClient::Query{{u"limit"_qs, u"30"_qs}, {u"q"_qs, u"  "_qs},
+                                              {u"category"_qs, u"document"_qs}, {u"cursor"_qs, u""_qs}}));
+    EXPECT_TRUE(spaces.authorized);
+    EXPECT_EQ(spaces.timeout, 20);
+    EXPECT_EQ(GlobalSearchAPI093::request(QString(), std::nullopt, std::nullopt).query,
+              (APIClient::Query{{u"limit"_qs, u"30"_qs}}));
+    EXPECT_EQ(fromRawValue<GlobalSearchCategory093>(u"Photo"), std::nullopt);
+}
+
 class GlobalSearchAPI093Test : public SearchFixture {};
 
 TEST_F(GlobalSearchAPI093Test, SendsOnlyTheGivenParametersAndReadsThePage)
@@ -266,9 +280,13 @@ TEST_F(GlobalSearchAPI093Test, SendsOnlyTheGivenParametersAndReadsThePage)
 TEST_F(GlobalSearchAPI093Test, AnAnswerOfAnotherScopeFailsAndOneAfterASignOutIsCancelled)
 {
     const APIRequestSession session = client->requestSession();
-    answer = [](const APIRequest&) { return json(200, R"({"items": []})"); };
-    EXPECT_THROW(runTask(GlobalSearchAPI093{*client}.search(u"x"_qs, std::nullopt, std::nullopt, session)),
-                 APIError);
+    // Another scope, none, or no JSON at all: not a page of this search.
+    for (const char* body : {R"({"items": []})", R"({"scope": "chats", "items": []})", "<html>"}) {
+        SCOPED_TRACE(body);
+        answer = [body](const APIRequest&) { return json(200, body); };
+        EXPECT_THROW(runTask(GlobalSearchAPI093{*client}.search(u"x"_qs, std::nullopt, std::nullopt, session)),
+                     APIError);
+    }
     answer = [this](const APIRequest&) {
         signOut();
         return json(200, R"({"scope": "chat-messages", "items": []})");
