@@ -28,6 +28,14 @@ bool changesLengthWhenLowered(const QString& text)
     return text.contains(QChar(dottedCapitalI));
 }
 
+// One unit lower-cased; ASCII without the table look-up.
+inline char16_t lowered(char16_t unit)
+{
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? char16_t(unit + 0x20) : unit;
+    return char16_t(QChar::toLower(unit));
+}
+
 // Whether the lower-cased units at `at` are the needle's, one for one.
 bool lowersTo(QStringView text, qsizetype at, const QString& needle)
 {
@@ -35,9 +43,12 @@ bool lowersTo(QStringView text, qsizetype at, const QString& needle)
         return false;
     for (qsizetype i = 0; i < needle.size(); ++i) {
         const QChar unit = text.at(at + i);
+        // The needle is lower-cased already: the same unit needs no look-up.
+        if (unit == needle.at(i) && !unit.isSurrogate())
+            continue;
         if (unit.isSurrogate()) // a pair lowers as one character
             return text.mid(at, needle.size()).toString().toLower() == needle;
-        if (QChar::toLower(unit.unicode()) != needle.at(i).unicode())
+        if (lowered(unit.unicode()) != needle.at(i).unicode())
             return false;
     }
     return true;

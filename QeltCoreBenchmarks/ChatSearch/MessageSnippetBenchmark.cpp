@@ -81,4 +81,39 @@ void BM_SnippetParts(benchmark::State& state)
 }
 BENCHMARK(BM_SnippetParts)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// One long text against the same bare find: a 64 KB letter with the match near its end,
+// and the worst case of the scan, a run of one letter that almost matches everywhere.
+void BM_SnippetLongText(benchmark::State& state)
+{
+    const bool worst = state.range(0) == 1;
+    QString text;
+    QString needle;
+    if (worst) {
+        text = QString(65'536, u'a') + QStringLiteral("b");
+        needle = QStringLiteral("aaab");
+    } else {
+        while (text.size() < 60 * 1024)
+            text += QStringLiteral("Погода обещает дождь, возьмите куртки. ");
+        text += QStringLiteral("Едем на ДАЧУ в субботу. ");
+        while (text.size() < 64 * 1024)
+            text += QStringLiteral("Мама просила купить хлеба. ");
+        needle = query;
+    }
+    double built = 0;
+    double baseline = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        benchmark::DoNotOptimize(text.indexOf(needle, 0, Qt::CaseInsensitive));
+        const auto t1 = Clock::now();
+        benchmark::DoNotOptimize(MessageSnippet::excerpt(text, needle));
+        const auto t2 = Clock::now();
+        baseline += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        built += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    }
+    state.counters["snippet_us"] = built / double(state.iterations());
+    state.counters["find_us"] = baseline / double(state.iterations());
+    state.counters["ratio"] = built / baseline;
+}
+BENCHMARK(BM_SnippetLongText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 } // namespace
