@@ -10,7 +10,8 @@
 // And the search inside one chat, in pages of PAGE, newest first:
 //
 //   GET /api/chats/search?q=[&chatId=][&before=]
-//     -> {items: [...], nextBefore}   nextBefore: the id of the page's last hit while
+//     -> {items: [...], nextBefore}   each hit with its chat (type, title, avatar, peer,
+//        system key, read-only and system flags) and sender; nextBefore: the id of the page's last hit while
 //        older hits remain, else null; "before" asks for the hits older than that id
 //
 // Test helper (no bearer needed):
@@ -77,8 +78,10 @@ function searchInChat(req, res, url, state) {
     for (const m of db.messages.get(c.id) || []) {
       if (m.deleted || !q || !(m.text || '').toLowerCase().includes(q)) continue;
       found.push({
-        id: m.id, chatId: c.id, chatType: c.type, chatTitle: c.title ?? null, peerId: peer,
-        senderId: m.senderId, senderName: nameOf(state, m.senderId), text: m.text || '', createdAt: m.createdAt,
+        id: m.id, chatId: c.id, chatType: c.type, chatTitle: c.title ?? null, chatAvatarUrl: c.avatarUrl ?? null,
+        peerId: peer, systemKey: c.systemKey ?? null, readOnly: !!c.readOnly, isSystemAccount: peer === 'vamo-system',
+        senderId: m.senderId, senderName: nameOf(state, m.senderId), senderAvatarUrl: null,
+        text: m.text || '', createdAt: m.createdAt,
       });
     }
   }

@@ -398,6 +398,9 @@ TEST_F(MessageSearchServerTest, PagesThroughThreeHundredHitsOfOneChatNewestFirst
         const MessageSearchHit& hit = store.items()[i];
         ids.insert(hit.id);
         EXPECT_EQ(hit.chatId, u"c300"_qs);
+        EXPECT_EQ(hit.chatTitle, u"Дача"_qs);
+        EXPECT_EQ(hit.chatType, u"group"_qs);
+        EXPECT_FALSE(hit.readOnly);
         EXPECT_EQ(hit.senderId, u"u2"_qs);
         ASSERT_TRUE(hit.createdAt);
         if (i > 0) {
