@@ -4,11 +4,11 @@
 // address and cut round at the row's size; until then the disc with the initials or
 // the symbol). Main thread only.
 
+#include "ViewKit/RoundPhotos.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
-#include <QtCore/QSet>
 #include <QtGui/QImage>
 
 #include <optional>
@@ -21,14 +21,14 @@ class RowPictures final : public QObject {
     Q_OBJECT
 public:
     // How many avatar photos it keeps; addresses asked at most once each until forgotten.
-    static constexpr int kPhotoLimit = 400;
+    static constexpr int kPhotoLimit = RoundPhotos::limit;
 
-    explicit RowPictures(QObject* parent = nullptr) : QObject(parent) {}
+    explicit RowPictures(QObject* parent = nullptr);
 
     void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const;
     // The avatar's circle centred in `frame`; its look is kept under `key`.
     void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key) const;
-    bool hasPhoto(const QString& url) const { return m_photos.contains(url); }
+    bool hasPhoto(const QString& url) const { return m_photos.has(url); }
     // Forgets the symbols and looks drawn: after a change of theme or text scale.
     void invalidate();
 
@@ -37,15 +37,9 @@ Q_SIGNALS:
     void photoArrived();
 
 private:
-    // The round photo of the address at the size, asked for once; null while it loads
-    // or when there is none.
-    QImage photo(const std::optional<QString>& address, double radius, double dpr) const;
-
     mutable QHash<QString, QImage> m_icons;
     mutable QHash<QString, AvatarLook> m_avatars;
-    // Decoded photos by address, cut round at the row's size; and the addresses asked.
-    mutable QHash<QString, QImage> m_photos;
-    mutable QSet<QString> m_photosAsked;
+    mutable RoundPhotos m_photos;
 };
 
 } // namespace qelt
