@@ -92,6 +92,8 @@ QCoro::Task<bool> ChatListStore::markLocalRead(QString chatId, std::optional<Cha
 {
     QPointer<ChatListStore> self(this);
     const APIRequestSession session = expectedSession ? *expectedSession : (ctx.session ? *ctx.session : currentSession());
+    // A read or an unread mark of the chat begun while this one waits takes its place.
+    const quint64 intent = tail ? tail->intent : readIntent121(chatId);
     const quint64 epoch = m_sessionRevision;
     const quint64 appliedLists = m_appliedListRequest122;
     const std::optional<QString> owner = expectedOwner ? expectedOwner : ownerFor(session);
@@ -140,7 +142,7 @@ QCoro::Task<bool> ChatListStore::markLocalRead(QString chatId, std::optional<Cha
     auto reading = m_store.sessionGeneration();
     const qint64 generationNow = co_await std::move(reading);
     if (!self || !client().isCurrent(session) || generationNow != generation || m_sessionRevision != epoch
-        || ctx.isCancelled())
+        || ctx.isCancelled() || readIntent121(chatId) != intent)
         co_return false;
     m_manualUnread122.remove(chatId);
     ++m_readRevision121;

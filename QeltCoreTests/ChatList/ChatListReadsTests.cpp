@@ -156,6 +156,32 @@ TEST_F(ChatListReadsTest, ASignOutWhileTheReadWaitsForTheDatabaseReadsNothing)
     EXPECT_EQ(storedUnread(QStringLiteral("c1")), 3);
 }
 
+// The user marks the chat unread while an earlier read of it waits for the database:
+// the read, done there first, must not take the newer mark back.
+TEST_F(ChatListReadsTest, AnUnreadMarkMadeWhileTheReadWaitsForTheDatabaseStays)
+{
+    const auto tail = begin(QStringLiteral("c1"));
+    const qint64 generation = alice->generation();
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    auto reading = alice->store->markLocalRead(QStringLiteral("c1"), tail, alice->session(), generation,
+                                               QStringLiteral("u1"));
+    const quint64 intent = alice->store->noteManualUnread122(QStringLiteral("c1"));
+    auto marking = alice->store->updateLocally(QStringLiteral("c1"), [](ChatSummary& c) { c.markedUnread = true; });
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    EXPECT_FALSE(runTask(std::move(reading)));
+    runTask(std::move(marking));
+    EXPECT_TRUE(alice->store->isUnreadMarkCurrent122(QStringLiteral("c1"), intent));
+    bool marked = false;
+    for (const ChatSummary& c : *alice->store->chats())
+        if (c.id == QStringLiteral("c1"))
+            marked = c.markedUnread;
+    EXPECT_TRUE(marked);
+    EXPECT_FALSE(alice->store->hasConfirmedRead121(QStringLiteral("c1")));
+}
+
 TEST_F(ChatListReadsTest, AReadConfirmedWhileAListLoadIsOnItsWayStaysShownAndTheNextLoadStoresIt)
 {
     const auto tail = begin(QStringLiteral("c1"));
