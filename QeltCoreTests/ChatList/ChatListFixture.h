@@ -107,11 +107,16 @@ Q_SIGNALS:
 private:
     static QCoro::Task<APIResponse> wait(HeldExchange* self, std::shared_ptr<Call> call, CancelToken cancel)
     {
+        // The exchange may go with its test while a call still waits: a destroyed sender
+        // wakes the waiter too, and nothing of it may be touched then.
+        QPointer<HeldExchange> alive(self);
         while (!call->answer && !call->failed) {
             if (cancel.isCancelled())
                 throw CancellationError();
             NextSignal changing(self, &HeldExchange::changed);
             co_await std::move(changing);
+            if (!alive)
+                throw CancellationError();
         }
         if (call->failed)
             throw APIError::transport(-1, QStringLiteral("held call failed"));
