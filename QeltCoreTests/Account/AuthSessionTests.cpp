@@ -400,6 +400,8 @@ TEST_F(AuthSessionTest, APreparedUnregistrationTakesThePlaceOfTheAwaitedOne)
     runTask(session->logout());
     EXPECT_EQ(prepared, 1);
     EXPECT_EQ(awaited, 0);
+    // The server's copy of the sign-out goes in the background; the test ends only after it.
+    ASSERT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("/api/auth/logout")) == 1; }));
 
     // Without stored tokens there is nothing to unregister.
     runTask(session->logout());
