@@ -28,10 +28,13 @@
 #include "Settings/UserDefaults.h"
 #include "Shell/AppUpdater.h"
 #include "Shell/SingleInstance.h"
+#include "Shell/LowPowerMode.h"
 #include "Shell/SystemColorScheme.h"
+#include "Shell/SystemMotion.h"
 #include "Shell/TextScaleSetting.h"
 #include "Shell/ThemeBridge.h"
 #include "Shell/ThemeController.h"
+#include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/LinkifiedText.h"
 #include "Services/AttachmentFileOpener.h"
 #include "Services/MediaViewerLink.h"
@@ -283,6 +286,17 @@ int main(int argc, char** argv)
     // The portal answers after start; later changes are read on activation.
     QObject::connect(&colorScheme, &qelt::SystemColorScheme::preferenceChanged, &services.theme(),
                      &qelt::ThemeController::refreshSystemDark, Qt::SingleShotConnection);
+    // The desktop's reduced motion and the machine's power saving still the kit's
+    // animations (the call screen's clock follows the kit); so does leaving the front.
+    qelt::SystemMotion systemMotion;
+    qelt::LowPowerMode lowPower;
+    qelt::SparkleClock& sparkles = qelt::SparkleClock::shared();
+    QObject::connect(&systemMotion, &qelt::SystemMotion::changed, &sparkles,
+                     [&] { sparkles.setReduceMotion(systemMotion.reduceMotion()); });
+    QObject::connect(&lowPower, &qelt::LowPowerMode::changed, &sparkles,
+                     [&] { sparkles.setPowerSaving(lowPower.isOn()); });
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &sparkles,
+                     [&](Qt::ApplicationState state) { sparkles.setActive(state == Qt::ApplicationActive); });
 
     // Installed from a package, the program is updated by the system.
     qelt::AppUpdater updater;
