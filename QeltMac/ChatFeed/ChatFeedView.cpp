@@ -169,7 +169,12 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     m_spinnerTimer->setInterval(80);
     connect(m_spinnerTimer, &QTimer::timeout, this, [this] {
         m_spinnerPhase = (m_spinnerPhase + 1) % 12;
-        viewport()->update(0, 0, viewport()->width(), int(olderRowHeight) + 4);
+        const bool older = olderRowSpinning();
+        if (older)
+            viewport()->update(0, 0, viewport()->width(), int(olderRowHeight) + 4);
+        // Only spinners on screen keep it going; a row scrolled back in starts it again.
+        if (!updateTileSpinners() && !older)
+            m_spinnerTimer->stop();
     });
 
     m_ringTimer = new QTimer(this);
@@ -493,8 +498,12 @@ MessageRowInput ChatFeedView::rowInput(const ChatMessage& m) const
         if (const auto url = UserAvatar::photoURL(m.senderAvatar))
             in.avatarPhoto = m_photos.value(url->toString());
     if (!reported) {
-        for (const Attachment& a : m.attachments)
+        for (const Attachment& a : m.attachments) {
             in.attachmentPictures.push_back(AttachmentRules::isVisual(a) ? pictureFor(a) : QImage());
+            in.pictureLoads.push_back(AttachmentRules::isVisual(a) && in.attachmentPictures.back().isNull()
+                                          ? pictureLoad(a)
+                                          : PictureLoad::none);
+        }
         if (const Attachment* quoted = ReplyQuote::previewed(m))
             in.quotePicture = pictureFor(*quoted);
         if (m_options.voice) {
@@ -533,6 +542,8 @@ quint64 ChatFeedView::contentKey(const MessageRowInput& in) const
     h = qHashMulti(h, int(m.status));
     for (const QImage& picture : in.attachmentPictures)
         h = qHashMulti(h, picture.cacheKey());
+    for (const PictureLoad load : in.pictureLoads)
+        h = qHashMulti(h, int(load));
     h = qHashMulti(h, in.quotePicture.cacheKey(), m.replyAttachment.has_value());
     for (const VoiceTileState& v : in.voices) {
         const VoicePlaybackState& p = v.playback;
@@ -674,6 +685,67 @@ QImage ChatFeedView::pictureFor(const Attachment& a) const
     return image ? *image : QImage();
 }
 
+PictureLoad ChatFeedView::pictureLoad(const Attachment& a) const
+{
+    if (!m_options.pictures || a.isLocal())
+        return PictureLoad::none;
+    const auto url = m_options.pictures->address(a);
+    // An address the application refuses is a picture that cannot be had.
+    if (!url || m_picturesFailed.contains(url->toString()))
+        return PictureLoad::failed;
+    return PictureLoad::loading;
+}
+
+void ChatFeedView::retryPictures(const ChatMessage& m)
+{
+    if (!m_options.pictures)
+        return;
+    bool again = false;
+    const auto retry = [&](const Attachment& a) {
+        if (const auto url = m_options.pictures->address(a))
+            again = m_picturesFailed.remove(url->toString()) || again;
+    };
+    for (const Attachment& a : m.attachments)
+        if (AttachmentRules::isVisual(a))
+            retry(a);
+    if (const Attachment* quoted = ReplyQuote::previewed(m))
+        retry(*quoted);
+    if (!again)
+        return;
+    askForPictures(m);
+    // The row shows its spinner again; laid out anew after the report that found it.
+    QTimer::singleShot(0, this, [self = QPointer<ChatFeedView>(this)] {
+        if (self && !self->m_detached)
+            self->rebuild();
+    });
+}
+
+bool ChatFeedView::updateTileSpinners()
+{
+    const double scrollY = verticalScrollBar()->value();
+    const double vh = viewport()->height();
+    bool shown = false;
+    if (m_items.empty() || vh <= 0)
+        return false;
+    if (const auto first = itemAt(scrollY))
+        for (std::size_t i = *first; i < m_items.size() && itemTop(i) < scrollY + vh; ++i) {
+            if (m_items[i].kind != ItemKind::message)
+                continue;
+            const auto row = m_layouts.constFind(m_items[i].messageId);
+            if (row == m_layouts.constEnd() || !row->layout)
+                continue;
+            const QPointF origin(horizontalPadding, itemTop(i) - scrollY);
+            for (const QRectF& r : row->layout->spinnerRects()) {
+                const QRect area = r.translated(origin).toAlignedRect().adjusted(-1, -1, 1, 1);
+                if (!area.intersects(viewport()->rect()))
+                    continue;
+                viewport()->update(area);
+                shown = true;
+            }
+        }
+    return shown;
+}
+
 void ChatFeedView::askForPictures(const ChatMessage& m)
 {
     if (!m_options.pictures || (m_options.isReported && m_options.isReported(m.id)))
@@ -707,6 +779,11 @@ void ChatFeedView::askForPicture(const Attachment& a)
         if (image.isNull()) {
             if (self->m_picturesFailed.size() < 4096)
                 self->m_picturesFailed.insert(key);
+            // The spinner gives way to the failed mark.
+            QTimer::singleShot(0, self, [self] {
+                if (self)
+                    self->rebuild();
+            });
             return;
         }
         // Rows keep their own scaled copy in their picture; a screenful of thumbnails
@@ -852,6 +929,9 @@ void ChatFeedView::refreshHover()
         if (const auto idx = itemAt(verticalScrollBar()->value() + at.y()))
             if (m_items[*idx].kind == ItemKind::message)
                 hovered = m_items[*idx].messageId;
+    // The file row under the pointer is found again by the next move.
+    if (hovered != m_hovered)
+        m_hoveredFile.reset();
     m_hovered = hovered;
 }
 
@@ -950,6 +1030,12 @@ void ChatFeedView::report()
             if (m_items[i].kind == ItemKind::message
                 && ChatFeedViewport::isVisible(itemTop(i) - scrollY, itemTop(i) + itemHeight(i) - scrollY, vh))
                 visible.insert(m_items[i].messageId);
+    // A picture that could not be had is asked again when its row comes back on screen.
+    if (!m_picturesFailed.isEmpty())
+        for (const QString& id : visible)
+            if (!m_visibleRows.contains(id))
+                if (const ChatMessage* m = message(id))
+                    retryPictures(*m);
     m_visibleRows = visible;
     const auto& reply = m_room->replyTo();
     const std::optional<QString> replyId = reply ? std::optional<QString>(reply->id) : std::nullopt;
@@ -1041,7 +1127,7 @@ void ChatFeedView::armMidnight()
 
 void ChatFeedView::updateSpinner()
 {
-    const bool spin = olderRowSpinning() && isVisible() && !m_detached;
+    const bool spin = (olderRowSpinning() || updateTileSpinners()) && isVisible() && !m_detached;
     if (spin && !m_spinnerTimer->isActive())
         m_spinnerTimer->start();
     else if (!spin)
@@ -1068,6 +1154,11 @@ bool ChatFeedView::showsOlderRow() const
 bool ChatFeedView::olderRowSpinning() const
 {
     return showsOlderRow() && (m_loadingOlder || (m_room && m_room->loadingOlder()));
+}
+
+bool ChatFeedView::spinnerTurning() const
+{
+    return m_spinnerTimer->isActive();
 }
 
 bool ChatFeedView::showsTyping() const
@@ -1241,6 +1332,11 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
                 state.selected = m_room->selected().contains(it.messageId);
                 const bool reported = m_options.isReported && m_options.isReported(it.messageId);
                 state.hoverButton = MessageRowRules::showsHoverButton(m_hovered == it.messageId, selectionMode(), reported);
+                state.spinnerPhase = m_spinnerPhase;
+                if (m_hoveredFile && m_hoveredFile->first == it.messageId)
+                    state.hoveredFile = m_hoveredFile->second;
+                if (!m_spinnerTimer->isActive() && !m_detached && !layout->spinnerRects().empty())
+                    m_spinnerTimer->start();
                 if (layout->uploadKey())
                     if (const UploadRingProgress* ring = ringFor(*layout->uploadKey())) {
                         state.uploadFraction = ring->shown();
@@ -1331,14 +1427,19 @@ void ChatFeedView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     std::optional<QString> hovered;
+    std::optional<std::pair<QString, std::size_t>> file;
     Qt::CursorShape shape = Qt::ArrowCursor;
     const double scrollY = verticalScrollBar()->value();
     if (const auto idx = itemAt(scrollY + event->position().y()))
         if (m_items[*idx].kind == ItemKind::message) {
             hovered = m_items[*idx].messageId;
+            const MessageRowLayout* layout = layoutFor(*idx);
+            const QPointF local = event->position() - QPointF(horizontalPadding, itemTop(*idx) - scrollY);
+            if (layout)
+                if (const auto index = layout->fileRowAt(local))
+                    file = std::pair(*hovered, *index);
             // What a press would do shows in the pointer: open, or select text.
-            if (const MessageRowLayout* layout = layoutFor(*idx); layout && !selectionMode()) {
-                const QPointF local = event->position() - QPointF(horizontalPadding, itemTop(*idx) - scrollY);
+            if (layout && !selectionMode()) {
                 if (layout->linkAt(local) || layout->attachmentAt(local) || layout->reactionAt(local)
                     || (layout->quoteRect() && layout->quoteRect()->contains(local)))
                     shape = Qt::PointingHandCursor;
@@ -1348,8 +1449,9 @@ void ChatFeedView::mouseMoveEvent(QMouseEvent* event)
         }
     if (viewport()->cursor().shape() != shape)
         viewport()->setCursor(shape);
-    if (hovered != m_hovered) {
+    if (hovered != m_hovered || file != m_hoveredFile) {
         m_hovered = hovered;
+        m_hoveredFile = file;
         viewport()->update();
     }
     QAbstractScrollArea::mouseMoveEvent(event);
@@ -1357,8 +1459,9 @@ void ChatFeedView::mouseMoveEvent(QMouseEvent* event)
 
 void ChatFeedView::leaveEvent(QEvent* event)
 {
-    if (m_hovered) {
+    if (m_hovered || m_hoveredFile) {
         m_hovered.reset();
+        m_hoveredFile.reset();
         viewport()->update();
     }
     QAbstractScrollArea::leaveEvent(event);

@@ -116,6 +116,8 @@ public:
     bool showsLoadingState() const;
     bool showsOlderRow() const;
     bool olderRowSpinning() const;
+    // The spinners turn: the older row's, or those of photos loading on screen.
+    bool spinnerTurning() const;
     bool showsTyping() const;
     QString typingText() const;
     bool windowVisible() const { return m_windowVisible; }
@@ -125,6 +127,8 @@ public:
     QAbstractButton* jumpButton() const { return m_jump; }
     ChatOpeningAnchor* openingAnchor() const { return m_anchor; }
     std::optional<QString> hoveredMessage() const { return m_hovered; }
+    // The file row under the pointer: its message and its place in the attachments.
+    std::optional<std::pair<QString, std::size_t>> hoveredFile() const { return m_hoveredFile; }
     // The row's rectangle in viewport coordinates, when the list holds it.
     std::optional<QRectF> rowRect(const QString& messageId) const;
     // The bubbles of the rows on screen, in viewport coordinates, for what is drawn over
@@ -289,11 +293,15 @@ private:
     QSet<QString> m_photosAsked;
     void askForPhoto(const ChatMessage& message);
     // Attachment pictures by address, bounded by their bytes; those asked and not yet
-    // answered, and those that failed (not asked again).
+    // answered, and those that failed (asked again when their row comes back on screen).
     QCache<QString, QImage> m_pictures;
     QSet<QString> m_picturesPending;
     QSet<QString> m_picturesFailed;
     QImage pictureFor(const Attachment& attachment) const;
+    PictureLoad pictureLoad(const Attachment& attachment) const;
+    void retryPictures(const ChatMessage& message);
+    // Repaints the loading photos' spinners on screen; false when none is.
+    bool updateTileSpinners();
     void askForPictures(const ChatMessage& message);
     void askForPicture(const Attachment& attachment);
     // One follower per message whose rings were painted, while it is being sent; a step
@@ -327,6 +335,7 @@ private:
     // The rows, those seen, the window's visibility and the composer's reply of the last report.
     std::optional<std::tuple<QSet<QString>, QSet<QString>, bool, std::optional<QString>>> m_lastReport;
     std::optional<QString> m_hovered;
+    std::optional<std::pair<QString, std::size_t>> m_hoveredFile;
     struct TextSelection {
         QString messageId;
         int anchor = 0;

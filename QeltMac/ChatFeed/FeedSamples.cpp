@@ -96,6 +96,15 @@ std::vector<ChatMessage> media(Date now)
     for (int i = 0; i < 5; ++i)
         album.attachments.push_back(picture(QStringLiteral("image"), 20 + 60 * i, 1000, 1000));
     out.push_back(album);
+    // Pictures still on their way and one that cannot be had.
+    ChatMessage waiting = text("p2b", peer, QString(), minus(now, 165));
+    waiting.text.reset();
+    for (const char* state : {"loading", "failed", "loading"}) {
+        Attachment a = picture(QStringLiteral("image"), 0, 1000, 1000);
+        a.url = QStringLiteral("sample:") + QLatin1String(state);
+        waiting.attachments.push_back(a);
+    }
+    out.push_back(waiting);
     ChatMessage video = text("p3", peer, QString(), minus(now, 160));
     video.text.reset();
     Attachment clip = picture(QStringLiteral("video"), 120, 1920, 1080);
@@ -129,7 +138,7 @@ std::vector<ChatMessage> media(Date now)
     Attachment pdf;
     pdf.kind = QStringLiteral("file");
     pdf.url = QStringLiteral("/uploads/f/1");
-    pdf.name = QStringLiteral("Договор поставки 2026.pdf");
+    pdf.name = QStringLiteral("Договор поставки оборудования для дачного кооператива «Рассвет» на 2026 год.pdf");
     pdf.size = 1'284'000;
     Attachment sheet = pdf;
     sheet.url = QStringLiteral("/uploads/f/2");

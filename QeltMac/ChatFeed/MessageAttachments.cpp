@@ -10,6 +10,7 @@
 #include "Chats/TickColors.h"
 #include "Chats/VoiceChain.h"
 #include "Chats/VoiceListeningStore.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
@@ -317,6 +318,43 @@ VoiceTileParts VoiceTileParts::of(const QRectF& r, const VoiceTileState& state, 
     return parts;
 }
 
+QFont fileNameFont(const FeedStyle& style)
+{
+    QFont f = style.callout;
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+double FileRowParts::textWidth(double rowWidth)
+{
+    return std::max(1.0, rowWidth - 2 * fileRowPadding - fileIconSide - fileIconSpacing - fileSpacer - fileMarkSide);
+}
+
+double FileRowParts::height(int nameLines, bool sized, const FeedStyle& style)
+{
+    const double text = std::max(1, nameLines) * feedLineHeight(fileNameFont(style))
+        + (sized ? fileLineSpacing + feedLineHeight(style.caption) : 0);
+    return 2 * fileRowPadding + std::max({fileIconSide, fileMarkSide, text});
+}
+
+FileRowParts FileRowParts::of(const AttachmentTile& t, const FeedStyle& style)
+{
+    const QRectF r = t.rect;
+    FileRowParts parts;
+    parts.icon = QRectF(r.left() + fileRowPadding, r.center().y() - fileIconSide / 2, fileIconSide, fileIconSide);
+    parts.mark = QRectF(r.right() - fileRowPadding - fileMarkSide, r.center().y() - fileMarkSide / 2, fileMarkSide,
+                        fileMarkSide);
+    const double nameLine = feedLineHeight(fileNameFont(style));
+    const double nameHeight = std::max<qsizetype>(1, t.lines.size()) * nameLine;
+    const double sizeHeight = t.detail.isEmpty() ? 0 : fileLineSpacing + feedLineHeight(style.caption);
+    const double left = parts.icon.right() + fileIconSpacing;
+    const double top = r.center().y() - (nameHeight + sizeHeight) / 2;
+    parts.name = QRectF(left, top, std::max(1.0, parts.mark.left() - fileSpacer - left), nameHeight);
+    if (!t.detail.isEmpty())
+        parts.size = QRectF(left, parts.name.bottom() + fileLineSpacing, parts.name.width(), sizeHeight - fileLineSpacing);
+    return parts;
+}
+
 namespace {
 
 // A voice message, a contact card or a file, as a row of the block at `y`.
@@ -344,10 +382,15 @@ AttachmentTile rowTile(const Attachment& a, std::size_t i, double y, const FeedS
     } else {
         t.kind = AttachmentTile::Kind::file;
         t.title = fileName(a);
-        t.detail = a.size ? sizeText(*a.size) : QString();
+        t.detail = a.size && *a.size > 0 ? sizeText(*a.size) : QString();
         t.badge = extensionLabel(a.name);
-        // One width for every file row, so a column of files reads as one list.
-        t.rect = QRectF(0, y, std::min(width, fileRowWidth), fileHeight);
+        // One width for every file row, so a column of files reads as one list; the
+        // height follows the name's lines.
+        const double rowWidth = std::min(width, fileRowWidth);
+        t.lines = WrappedLines::of(t.title, fileNameFont(style), FileRowParts::textWidth(rowWidth), fileNameLines,
+                                   Qt::ElideMiddle)
+                      .lines;
+        t.rect = QRectF(0, y, rowWidth, FileRowParts::height(int(t.lines.size()), !t.detail.isEmpty(), style));
     }
     return t;
 }
@@ -379,13 +422,18 @@ bool MessageAttachmentsLayout::isPending(const std::vector<Attachment>& attachme
 MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>& attachments,
                                                    const std::vector<QImage>& pictures, const FeedStyle& style,
                                                    double width, const std::vector<VoiceTileState>& voices,
-                                                   bool uploading)
+                                                   bool uploading, const std::vector<PictureLoad>& loads)
 {
     if (isPending(attachments)) {
         layOutPending(attachments, pictures, style, width, voices, uploading);
         return;
     }
     const auto pictureOf = [&](std::size_t i) { return i < pictures.size() ? pictures[i] : QImage(); };
+    // A video's preview shows nothing while it loads or after it failed: only photos say.
+    const auto loadOf = [&](const AttachmentTile& t) {
+        return t.kind == AttachmentTile::Kind::photo && t.picture.isNull() && t.index < loads.size() ? loads[t.index]
+                                                                                                     : PictureLoad::none;
+    };
     std::vector<std::size_t> visual;
     for (std::size_t i = 0; i < attachments.size(); ++i)
         if (isVisual(attachments[i]))
@@ -393,7 +441,9 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
     double y = 0, w = 0;
     if (visual.size() == 1) {
         const QSizeF s = singleVisualSize(attachments[visual[0]], width);
-        m_tiles.push_back(visualTile(attachments[visual[0]], visual[0], QRectF(QPointF(0, 0), s), pictureOf(visual[0])));
+        AttachmentTile t = visualTile(attachments[visual[0]], visual[0], QRectF(QPointF(0, 0), s), pictureOf(visual[0]));
+        t.load = loadOf(t);
+        m_tiles.push_back(std::move(t));
         y = s.height();
         w = s.width();
     } else if (visual.size() > 1) {
@@ -407,6 +457,7 @@ MessageAttachmentsLayout::MessageAttachmentsLayout(const std::vector<Attachment>
             const std::size_t i = visual[std::size_t(k)];
             AttachmentTile t = visualTile(attachments[i], i, r, pictureOf(i));
             t.albumPosition = k;
+            t.load = loadOf(t);
             if (k == shown - 1 && int(visual.size()) > shown)
                 t.badge = QStringLiteral("+%1").arg(int(visual.size()) - shown);
             m_tiles.push_back(std::move(t));
@@ -491,6 +542,15 @@ std::vector<QRectF> MessageAttachmentsLayout::ringRects() const
     return rects;
 }
 
+std::vector<QRectF> MessageAttachmentsLayout::spinnerRects() const
+{
+    std::vector<QRectF> rects;
+    for (const AttachmentTile& t : m_tiles)
+        if (t.load == PictureLoad::loading && t.badge.isEmpty())
+            rects.push_back(centredSquare(t.rect, std::min({spinnerSide, t.rect.width(), t.rect.height()})));
+    return rects;
+}
+
 std::optional<std::size_t> MessageAttachmentsLayout::attachmentAt(const QPointF& point) const
 {
     for (const AttachmentTile& t : m_tiles)
@@ -558,15 +618,19 @@ void playMark(QPainter& p, const QRectF& circle, const QColor& disc, const QColo
 }
 
 // The kind marks of a pending row that has no ring: a photo's frame with a hill, a page
-// with a folded corner; videos use the feed's camera.
-void kindSymbol(QPainter& p, const QRectF& box, const QString& symbol, const QColor& ink)
+// with a folded corner; videos use the feed's camera. Drawn on a 15-point square, scaled
+// to `side`.
+void kindSymbol(QPainter& p, const QRectF& box, const QString& symbol, const QColor& ink, double side = 15)
 {
-    const QRectF b = centredSquare(box, 15);
     if (symbol == QLatin1String("video.fill")) {
-        FeedGlyphs::videoCamera(p, b, ink);
+        FeedGlyphs::videoCamera(p, centredSquare(box, side), ink);
         return;
     }
+    const QRectF b(0, 0, 15, 15);
     p.save();
+    p.translate(box.center());
+    p.scale(side / 15, side / 15);
+    p.translate(-b.center());
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
@@ -609,7 +673,79 @@ void capsuleText(QPainter& p, const QPointF& at, const QString& text, const QFon
     p.drawText(r, Qt::AlignCenter, text);
 }
 
+// A file's row: a soft card in the bubble's ink, the type's icon, the name on up to two
+// lines, the size, and the download mark; the card and the mark stronger under the pointer.
+void paintFileRow(QPainter& p, const AttachmentTile& t, const QColor& ink, const QColor& fill, const QColor& accent,
+                  const FeedStyle& style, bool hovered)
+{
+    const QRectF r = t.rect;
+    const FileRowParts parts = FileRowParts::of(t, style);
+    QPainterPath card;
+    card.addRoundedRect(r, 8, 8);
+    p.fillPath(card, feedOver(withOpacity(ink, hovered ? fileHoverShade : fileShade), fill));
+    p.save();
+    p.setPen(QPen(withOpacity(ink, hovered ? fileHoverMark : fileMark), 1.4, Qt::SolidLine, Qt::RoundCap,
+                  Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(parts.mark.adjusted(1, 1, -1, -1));
+    const QPointF c = parts.mark.center();
+    p.drawLine(QPointF(c.x(), c.y() - 4.5), QPointF(c.x(), c.y() + 4));
+    p.drawPolyline(
+        QPolygonF{QPointF(c.x() - 3.5, c.y() + 0.5), QPointF(c.x(), c.y() + 4), QPointF(c.x() + 3.5, c.y() + 0.5)});
+    p.restore();
+    const QRectF tile = parts.icon;
+    if (const QIcon icon = fileIcon(t.title); !icon.isNull()) {
+        icon.paint(&p, tile.toAlignedRect());
+    } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(feedOver(withOpacity(accent, 0.16), fill));
+        p.drawRoundedRect(tile, 8, 8);
+        // A folded corner, then the extension.
+        QPainterPath corner;
+        corner.moveTo(tile.right() - 12, tile.top());
+        corner.lineTo(tile.right(), tile.top() + 12);
+        corner.lineTo(tile.right() - 12, tile.top() + 12);
+        corner.closeSubpath();
+        p.fillPath(corner, withOpacity(accent, 0.35));
+        QFont f = style.caption2;
+        f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        p.setPen(accent);
+        p.drawText(tile.adjusted(2, 8, -2, 0), Qt::AlignCenter, t.badge.isEmpty() ? QStringLiteral("•••") : t.badge);
+    }
+    const QFont nameFont = fileNameFont(style);
+    const double line = feedLineHeight(nameFont);
+    p.setPen(ink);
+    p.setFont(nameFont);
+    for (qsizetype i = 0; i < t.lines.size(); ++i)
+        p.drawText(QRectF(parts.name.left(), parts.name.top() + double(i) * line, parts.name.width(), line),
+                   Qt::AlignLeft | Qt::AlignVCenter, t.lines[i]);
+    if (parts.size) {
+        p.setPen(withOpacity(ink, fileSizeOpacity));
+        p.setFont(style.caption);
+        p.drawText(*parts.size, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(style.caption).elidedText(t.detail, Qt::ElideRight, parts.size->width()));
+    }
+}
+
 } // namespace
+
+void MessageAttachmentsLayout::paintHoveredFile(QPainter& p, const QPointF& topLeft, std::size_t attachment,
+                                                const QColor& ink, const QColor& fill, const QColor& accent,
+                                                const FeedStyle& style) const
+{
+    for (const AttachmentTile& t : m_tiles) {
+        if (t.kind != AttachmentTile::Kind::file || t.index != attachment)
+            continue;
+        p.save();
+        p.translate(topLeft);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Over the row's kept picture: the bubble under the card first, then the card.
+        p.fillRect(t.rect, fill);
+        paintFileRow(p, t, ink, fill, accent, style, true);
+        p.restore();
+    }
+}
 
 void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const QColor& ink, const QColor& fill,
                                      const QColor& accent, const FeedStyle& style) const
@@ -629,6 +765,10 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
             p.setClipPath(box);
             if (t.picture.isNull()) {
                 p.fillRect(r, feedOver(withOpacity(ink, 0.12), fill));
+                // A picture that could not be had: the photo mark, and the tile still opens.
+                if (t.load == PictureLoad::failed)
+                    kindSymbol(p, r, QStringLiteral("photo"), withOpacity(ink, 0.5),
+                               std::min({failedMarkSide, r.width() - 4, r.height() - 4}));
             } else {
                 // Fill the tile, cropping the longer side around the centre.
                 const QSizeF src = QSizeF(t.picture.size()).scaled(r.size(), Qt::KeepAspectRatioByExpanding);
@@ -707,52 +847,16 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
                        QFontMetricsF(style.callout).elidedText(t.title, Qt::ElideMiddle, text.width()));
             break;
         }
-        case AttachmentTile::Kind::file:
+        case AttachmentTile::Kind::file: paintFileRow(p, t, ink, fill, accent, style, false); break;
         case AttachmentTile::Kind::contact: {
-            QRectF r = t.rect;
-            if (t.kind == AttachmentTile::Kind::file) {
-                // A soft card in the bubble's ink with the download mark at its end.
-                QPainterPath card;
-                card.addRoundedRect(r, 8, 8);
-                p.fillPath(card, withOpacity(ink, 0.08));
-                const QRectF mark(r.right() - 8 - 20, r.center().y() - 10, 20, 20);
-                p.save();
-                p.setPen(QPen(withOpacity(ink, 0.55), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-                p.setBrush(Qt::NoBrush);
-                p.drawEllipse(mark.adjusted(1, 1, -1, -1));
-                const QPointF c = mark.center();
-                p.drawLine(QPointF(c.x(), c.y() - 4.5), QPointF(c.x(), c.y() + 4));
-                p.drawPolyline(QPolygonF{QPointF(c.x() - 3.5, c.y() + 0.5), QPointF(c.x(), c.y() + 4),
-                                         QPointF(c.x() + 3.5, c.y() + 0.5)});
-                p.restore();
-                r.adjust(4, 0, -(8 + 20 + 4), 0);
-            }
+            const QRectF r = t.rect;
             const QRectF tile(r.left(), r.center().y() - fileTile / 2, fileTile, fileTile);
             p.setPen(Qt::NoPen);
             p.setBrush(feedOver(withOpacity(accent, 0.16), fill));
-            if (t.kind == AttachmentTile::Kind::contact) {
-                p.drawEllipse(tile);
-                QFont f = style.captionSemibold;
-                p.setFont(f);
-                p.setPen(accent);
-                p.drawText(tile, Qt::AlignCenter, t.title.left(1).toUpper());
-            } else if (const QIcon icon = fileIcon(t.title); !icon.isNull()) {
-                icon.paint(&p, QRectF(tile.center() - QPointF(17, 17), QSizeF(34, 34)).toAlignedRect());
-            } else {
-                p.drawRoundedRect(tile, 8, 8);
-                // A folded corner, then the extension.
-                QPainterPath corner;
-                corner.moveTo(tile.right() - 12, tile.top());
-                corner.lineTo(tile.right(), tile.top() + 12);
-                corner.lineTo(tile.right() - 12, tile.top() + 12);
-                corner.closeSubpath();
-                p.fillPath(corner, withOpacity(accent, 0.35));
-                QFont f = style.caption2;
-                f.setWeight(QFont::DemiBold);
-                p.setFont(f);
-                p.setPen(accent);
-                p.drawText(tile.adjusted(2, 8, -2, 0), Qt::AlignCenter, t.badge.isEmpty() ? QStringLiteral("•••") : t.badge);
-            }
+            p.drawEllipse(tile);
+            p.setFont(style.captionSemibold);
+            p.setPen(accent);
+            p.drawText(tile, Qt::AlignCenter, t.title.left(1).toUpper());
             const QRectF text(tile.right() + 10, r.top() + 3, r.right() - tile.right() - 10, r.height() - 6);
             p.setPen(ink);
             p.setFont(style.footnote);
@@ -770,6 +874,12 @@ void MessageAttachmentsLayout::paint(QPainter& p, const QPointF& topLeft, const 
         }
     }
     p.restore();
+}
+
+void MessageAttachmentsLayout::paintSpinners(QPainter& p, const QPointF& topLeft, const QColor& ink, int phase) const
+{
+    for (const QRectF& r : spinnerRects())
+        FeedGlyphs::spinner(p, r.translated(topLeft), withOpacity(ink, 0.6), phase);
 }
 
 void MessageAttachmentsLayout::paintRings(QPainter& p, const QPointF& topLeft, const QColor& ink,

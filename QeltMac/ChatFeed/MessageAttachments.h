@@ -43,6 +43,10 @@ public:
 
 enum class AttachmentOpening { viewer, voice, file, none };
 
+// Where a photo's picture stands while its tile has none: on its way (a spinner turns
+// over the tint) or not to be had (the photo mark); none where nothing is asked for.
+enum class PictureLoad { none, loading, failed };
+
 // What a message's menu offers for one attachment.
 enum class AttachmentCommand { open, copy, saveAs, reveal };
 
@@ -63,6 +67,12 @@ inline constexpr double gridGap = 2,
                         blockSpacing = 4;
 inline constexpr int maxGridTiles = 4, gridColumns = 2, voiceBars = 30;
 inline constexpr double badgeOpacity = 0.54, badgePointSize = 22, fileRowWidth = 280;
+// A file's row: 8 round it, the 34-point icon, 10, the name over the size (2 apart), at
+// least 4, the 20-point download mark; shades of the bubble's ink, stronger under the pointer.
+inline constexpr double fileRowPadding = 8, fileIconSide = 34, fileIconSpacing = 10, fileLineSpacing = 2,
+                        fileSpacer = 4, fileMarkSide = 20, fileShade = 0.08, fileHoverShade = 0.13, fileMark = 0.55,
+                        fileHoverMark = 0.9, fileSizeOpacity = 0.7;
+inline constexpr int fileNameLines = 2;
 inline const QString videoTitle = QStringLiteral("Видео");
 inline const QString voiceTitle = QStringLiteral("Голосовое сообщение");
 inline const QString fileTitle = QStringLiteral("Файл");
@@ -122,6 +132,9 @@ bool voiceListened(const ChatMessage& message, std::size_t attachment, const std
                    bool startedHere);
 } // namespace AttachmentRules
 
+// The name of a file's row: the callout size, semibold.
+QFont fileNameFont(const FeedStyle& style);
+
 // What a voice bubble shows besides its attachment.
 struct VoiceTileState {
     VoicePlaybackState playback;
@@ -154,6 +167,20 @@ struct AttachmentTile {
     bool local = false;         // a photo or video shown from this computer's file
     int albumPosition = -1;     // the place in an album's grid, from 0
     std::optional<QRectF> ring; // where the upload ring goes, while the message is being sent
+    PictureLoad load = PictureLoad::none; // a photo from the server without its picture yet
+    QStringList lines;                    // a file's name as drawn, on up to two lines
+};
+
+// Where the parts of a file's row lie.
+struct FileRowParts {
+    QRectF icon;
+    QRectF name;
+    std::optional<QRectF> size;
+    QRectF mark;
+    static FileRowParts of(const AttachmentTile& tile, const FeedStyle& style);
+    // The width left to the name in a row of `rowWidth`, and the row's height.
+    static double textWidth(double rowWidth);
+    static double height(int nameLines, bool sized, const FeedStyle& style);
 };
 
 struct VoiceHit {
@@ -168,20 +195,25 @@ class MessageAttachmentsLayout {
 public:
     MessageAttachmentsLayout() = default;
     static constexpr double mediaRingSide = 48, rowRingSide = 20, mediaRingLine = 3.5, rowRingLine = 2.5,
-                            pendingRowPadding = 2, pendingRowSpacing = 6;
+                            pendingRowPadding = 2, pendingRowSpacing = 6, spinnerSide = 18,
+                            failedMarkSide = 26;
 
     // `pictures` holds one image per attachment (null where none has arrived).
     // `voices` holds one state per attachment (only voice attachments read theirs).
     // `uploading`: the message is being sent, so its local files carry upload rings.
+    // `loads` holds one state per attachment (only photos without a picture read theirs).
     MessageAttachmentsLayout(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,
                              const FeedStyle& style, double width, const std::vector<VoiceTileState>& voices = {},
-                             bool uploading = false);
+                             bool uploading = false, const std::vector<PictureLoad>& loads = {});
 
     // Some attachment is still a file on this computer: the message shows what it sends.
     static bool isPending(const std::vector<Attachment>& attachments);
     bool pending() const { return m_pending; }
     // The upload rings' frames relative to the block's top left, in the message's order.
     std::vector<QRectF> ringRects() const;
+    // The spinners of the photos still loading, relative to the block's top left (none on
+    // an album's "+N" cell, whose count stands in the middle).
+    std::vector<QRectF> spinnerRects() const;
 
     QSizeF size() const { return m_size; }
     bool isEmpty() const { return m_tiles.empty(); }
@@ -196,6 +228,11 @@ public:
     // The upload rings alone, drawn over what `paint` drew (they move while the rest stays).
     void paintRings(QPainter& painter, const QPointF& topLeft, const QColor& ink, std::optional<double> fraction,
                     qint64 msShown) const;
+    // A file's row under the pointer, drawn over what `paint` drew (`fill` is the bubble's).
+    void paintHoveredFile(QPainter& painter, const QPointF& topLeft, std::size_t attachment, const QColor& ink,
+                          const QColor& fill, const QColor& accent, const FeedStyle& style) const;
+    // The spinners alone, drawn over what `paint` drew (they turn while the rest stays).
+    void paintSpinners(QPainter& painter, const QPointF& topLeft, const QColor& ink, int phase) const;
 
 private:
     void layOutPending(const std::vector<Attachment>& attachments, const std::vector<QImage>& pictures,

@@ -300,9 +300,11 @@ void MessageRowLayout::layoutBubble(const MessageRowInput& input, const FeedStyl
     if (!m.attachments.empty()) {
         const bool uploading = m.status == ChatMessage::Status::sending;
         m_attachments =
-            MessageAttachmentsLayout(m.attachments, input.attachmentPictures, style, w, input.voices, uploading);
+            MessageAttachmentsLayout(m.attachments, input.attachmentPictures, style, w, input.voices, uploading,
+                                     input.pictureLoads);
         if (uploading && !m_attachments.ringRects().empty())
             m_uploadKey = m.id;
+        m_spinners = !m_attachments.spinnerRects().empty();
         items.push_back({Child::attachments, m_attachments.size()});
     }
     if (!text.isEmpty()) {
@@ -418,6 +420,17 @@ std::optional<std::size_t> MessageRowLayout::attachmentAt(const QPointF& point) 
     return m_attachments.attachmentAt(point - m_attachmentsRect->topLeft());
 }
 
+std::optional<std::size_t> MessageRowLayout::fileRowAt(const QPointF& point) const
+{
+    const auto index = attachmentAt(point);
+    if (!index)
+        return std::nullopt;
+    for (const AttachmentTile& t : m_attachments.tiles())
+        if (t.index == *index && t.kind == AttachmentTile::Kind::file)
+            return index;
+    return std::nullopt;
+}
+
 std::optional<VoiceHit> MessageRowLayout::voiceHitAt(const QPointF& point, const FeedStyle& style) const
 {
     if (!m_attachmentsRect || !m_attachmentsRect->contains(point))
@@ -515,7 +528,7 @@ void MessageRowLayout::paintCached(QPainter& painter, const QPointF& origin, con
     painter.resetTransform();
     painter.drawPixmap(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), m_picture);
     painter.restore();
-    if (state.hoverButton || m_uploadKey) {
+    if (state.hoverButton || m_uploadKey || m_spinners || state.hoveredFile) {
         painter.setRenderHint(QPainter::Antialiasing);
         paintOverlay(painter, state, style);
     }
@@ -532,8 +545,29 @@ std::vector<QRectF> MessageRowLayout::uploadRingRects() const
     return rects;
 }
 
+QColor MessageRowLayout::accent(const FeedStyle& style) const
+{
+    const KitColors& c = style.colors;
+    return m_mine ? m_colors.ink : (style.isDark() ? c.primary.lighter(190) : c.primary);
+}
+
+std::vector<QRectF> MessageRowLayout::spinnerRects() const
+{
+    std::vector<QRectF> rects;
+    if (!m_spinners || !m_attachmentsRect)
+        return rects;
+    for (const QRectF& r : m_attachments.spinnerRects())
+        rects.push_back(r.translated(m_attachmentsRect->topLeft()));
+    return rects;
+}
+
 void MessageRowLayout::paintOverlay(QPainter& painter, const MessageRowState& state, const FeedStyle& style) const
 {
+    if (state.hoveredFile && m_attachmentsRect)
+        m_attachments.paintHoveredFile(painter, m_attachmentsRect->topLeft(), *state.hoveredFile, m_colors.ink,
+                                       m_colors.fill, accent(style), style);
+    if (m_spinners && m_attachmentsRect)
+        m_attachments.paintSpinners(painter, m_attachmentsRect->topLeft(), m_colors.ink, state.spinnerPhase);
     // The rings move on their own; the rest of the row stays in its picture.
     if (m_uploadKey && m_attachmentsRect)
         m_attachments.paintRings(painter, m_attachmentsRect->topLeft(), m_colors.ink, state.uploadFraction,
@@ -594,8 +628,7 @@ void MessageRowLayout::paintContent(QPainter& painter, const FeedStyle& style) c
         if (m_quote && m_quoteRect)
             m_quote->paint(painter, m_quoteRect->topLeft(), m_colors.fill);
         if (m_attachmentsRect)
-            m_attachments.paint(painter, m_attachmentsRect->topLeft(), m_colors.ink, m_colors.fill,
-                                m_mine ? m_colors.ink : (style.isDark() ? c.primary.lighter(190) : c.primary), style);
+            m_attachments.paint(painter, m_attachmentsRect->topLeft(), m_colors.ink, m_colors.fill, accent(style), style);
         if (m_textRect)
             m_text.draw(painter, m_textRect->topLeft(), m_colors.ink);
         for (const auto& [link, r] : m_videoCards) {

@@ -92,6 +92,8 @@ struct MessageRowInput {
     QImage avatarPhoto;
     // One per attachment, null until its picture arrives; and the quoted attachment's.
     std::vector<QImage> attachmentPictures;
+    // One per attachment: whether a photo without its picture is on its way or failed.
+    std::vector<PictureLoad> pictureLoads;
     QImage quotePicture;
     // One per attachment while a voice player is there; empty otherwise.
     std::vector<VoiceTileState> voices;
@@ -105,6 +107,10 @@ struct MessageRowState {
     // how long its ring has been shown.
     std::optional<double> uploadFraction;
     qint64 uploadMs = 0;
+    // Which spoke of the loading photos' spinners is brightest (0 up to 12).
+    int spinnerPhase = 0;
+    // The file row under the pointer, by its place in the message's attachments.
+    std::optional<std::size_t> hoveredFile;
 };
 
 class MessageRowLayout {
@@ -141,7 +147,11 @@ public:
     // shows files from this computer), and the rings' frames relative to the row.
     const std::optional<QString>& uploadKey() const { return m_uploadKey; }
     std::vector<QRectF> uploadRingRects() const;
+    // The spinners of its photos still loading, relative to the row.
+    std::vector<QRectF> spinnerRects() const;
     std::optional<std::size_t> attachmentAt(const QPointF& point) const;
+    // The file row under a point, by its place in the message's attachments.
+    std::optional<std::size_t> fileRowAt(const QPointF& point) const;
     std::optional<VoiceHit> voiceHitAt(const QPointF& point, const FeedStyle& style) const;
     // The text between two character positions of the message text, and the
     // character under a point (for drag selection); -1 outside the text.
@@ -169,6 +179,8 @@ private:
     void paintContent(QPainter& painter, const FeedStyle& style) const;
     void paintOverlay(QPainter& painter, const MessageRowState& state, const FeedStyle& style) const;
     QRectF contentBounds() const;
+    // What tints file tiles and play marks.
+    QColor accent(const FeedStyle& style) const;
 
     void layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax);
 
@@ -204,6 +216,7 @@ private:
     std::optional<QRectF> m_deliveryWordRect;
     QString m_deliveryWord;
     std::optional<QString> m_uploadKey;
+    bool m_spinners = false;
     mutable QPixmap m_picture;
     mutable QRectF m_pictureRect;
 };

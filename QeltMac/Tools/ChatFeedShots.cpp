@@ -33,7 +33,8 @@
 
 namespace {
 
-// The samples' "sample:<hue>" pictures: a sky over a field, at once.
+// The samples' "sample:<hue>" pictures: a sky over a field, at once; "sample:loading"
+// never comes and "sample:failed" fails.
 struct SamplePictures : qelt::FeedPictureSource {
     std::optional<QUrl> address(const qelt::Attachment& a) const override
     {
@@ -43,6 +44,10 @@ struct SamplePictures : qelt::FeedPictureSource {
     }
     void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
     {
+        if (url.path() == QLatin1String("loading"))
+            return;
+        if (url.path() == QLatin1String("failed"))
+            return deliver(QImage());
         const int hue = url.path().toInt();
         QImage image(480, 360, QImage::Format_RGB32);
         QPainter p(&image);

@@ -53,11 +53,12 @@ ChatMessage withAttachments(const QString& id, std::vector<Attachment> attachmen
     return m;
 }
 
-// Answers every address of "https://media.test" with one picture, when told to.
+// Answers every address of "https://media.test" with one picture (or a failure), when told to.
 struct FakePictures : FeedPictureSource {
     QStringList asked;
     test::HeldCalls answers;
     QSize size{64, 48};
+    bool fail = false;
     std::optional<QUrl> address(const Attachment& a) const override
     {
         const QString text = a.thumbUrl.value_or(a.url);
@@ -69,11 +70,11 @@ struct FakePictures : FeedPictureSource {
     {
         asked << url.toString();
         QPointer<QObject> guard(context);
-        answers.pending.push_back([guard, deliver, size = size] {
+        answers.pending.push_back([guard, deliver, size = size, fail = fail] {
             QImage image(size, QImage::Format_RGB32);
             image.fill(Qt::red);
             if (guard)
-                deliver(image);
+                deliver(fail ? QImage() : image);
         });
     }
 };
@@ -321,6 +322,123 @@ TEST(MessageAttachmentsLayout, OnePictureKeepsItsRatioAnAlbumIsAGridAndTheRestAr
         EXPECT_EQ(t[i].rect.top(), t[i - 1].rect.bottom() + AttachmentRules::blockSpacing);
     EXPECT_EQ(mixed.attachmentAt(t[2].rect.center()), std::optional<std::size_t>(2));
     EXPECT_EQ(mixed.attachmentAt(QPointF(-1, -1)), std::nullopt);
+}
+
+TEST(MessageAttachmentsLayout, APhotoWithoutItsPictureTurnsASpinnerWhileItLoadsAndShowsAMarkWhenItFailed)
+{
+    const FeedStyle style = FeedStyle::light();
+    const Attachment photo = make(u"image"_qs, u"/p.jpg"_qs);
+    Attachment video = make(u"video"_qs, u"/v.mp4"_qs);
+    QImage arrived(32, 24, QImage::Format_RGB32);
+    arrived.fill(Qt::red);
+    using L = PictureLoad;
+    struct Case {
+        const char* name;
+        std::vector<Attachment> attachments;
+        std::vector<QImage> pictures;
+        std::vector<L> loads;
+        std::size_t spinners;
+        std::vector<L> tiles;
+    };
+    const Case cases[] = {
+        {"a photo on its way", {photo}, {}, {L::loading}, 1, {L::loading}},
+        {"a photo that failed", {photo}, {}, {L::failed}, 0, {L::failed}},
+        {"its picture arrived", {photo}, {arrived}, {L::loading}, 0, {L::none}},
+        {"a video's preview says nothing", {video}, {}, {L::loading}, 0, {L::none}},
+        {"no source asked", {photo}, {}, {}, 0, {L::none}},
+        // The "+1" cell keeps its count in the middle; the mark under its shade stays.
+        {"an album", std::vector<Attachment>(5, photo), {}, {L::loading, L::loading, L::failed, L::loading, L::loading}, 2,
+         {L::loading, L::loading, L::failed, L::loading}},
+        {"a photo still on this computer", {make(u"image"_qs, u"file:///tmp/p.jpg"_qs)}, {}, {L::loading}, 0, {L::none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MessageAttachmentsLayout layout(c.attachments, c.pictures, style, 500, {}, false, c.loads);
+        const auto spinners = layout.spinnerRects();
+        ASSERT_EQ(spinners.size(), c.spinners);
+        ASSERT_EQ(layout.tiles().size(), c.tiles.size());
+        for (std::size_t i = 0; i < c.tiles.size(); ++i)
+            EXPECT_EQ(layout.tiles()[i].load, c.tiles[i]) << i;
+        if (c.spinners == 1) {
+            EXPECT_EQ(spinners[0].center(), layout.tiles()[0].rect.center());
+            EXPECT_EQ(spinners[0].width(), MessageAttachmentsLayout::spinnerSide);
+        }
+    }
+
+    // The failed mark is painted into the tile; a loading tile's content is the tint alone.
+    const auto painted = [&](L load) {
+        const MessageAttachmentsLayout layout({photo}, {}, style, 500, {}, false, {load});
+        QImage image(layout.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        layout.paint(p, QPointF(0, 0), Qt::black, Qt::white, Qt::blue, style);
+        p.end();
+        return image;
+    };
+    const QImage loading = painted(L::loading), failed = painted(L::failed);
+    const QRect middle = QRectF(QPointF(150, 112.5) - QPointF(13, 13), QSizeF(26, 26)).toAlignedRect();
+    int differing = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            differing += loading.pixel(x, y) != failed.pixel(x, y);
+    EXPECT_GT(differing, 40);
+    EXPECT_EQ(loading.pixel(150, 112), loading.pixel(20, 20)); // no spinner in the kept picture
+}
+
+TEST(MessageAttachmentsLayout, AFileRowShowsItsNameOnUpToTwoLinesShortenedInTheMiddleAndItsSizeWhenKnown)
+{
+    const FeedStyle style = FeedStyle::light();
+    const auto file = [](std::optional<QString> name, std::optional<qint64> size) {
+        Attachment a = make(u"file"_qs, u"/u/f"_qs, std::move(name));
+        a.size = size;
+        return a;
+    };
+    const QString longName =
+        u"Протокол общего собрания собственников помещений многоквартирного дома номер семнадцать.pdf"_qs;
+    struct Case {
+        const char* name;
+        Attachment attachment;
+        qsizetype lines;
+        QString detail;
+    };
+    const Case cases[] = {
+        {"a short name with its size", file(u"Договор.pdf"_qs, 1229), 1, u"1,2 КБ"_qs},
+        {"a long name", file(longName, 3'565'158), 2, u"3,4 МБ"_qs},
+        {"0 bytes: only the name", file(u"Пусто.txt"_qs, 0), 1, QString()},
+        {"no size: only the name", file(u"Пусто.txt"_qs, std::nullopt), 1, QString()},
+        {"no name", file(std::nullopt, 10), 1, u"10 Б"_qs},
+    };
+    double oneLine = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MessageAttachmentsLayout layout({c.attachment}, {}, style, 500);
+        ASSERT_EQ(layout.tiles().size(), 1u);
+        const AttachmentTile& t = layout.tiles()[0];
+        EXPECT_EQ(t.rect.width(), AttachmentRules::fileRowWidth);
+        ASSERT_EQ(t.lines.size(), c.lines);
+        EXPECT_EQ(t.detail, c.detail);
+        const FileRowParts parts = FileRowParts::of(t, style);
+        EXPECT_EQ(parts.size.has_value(), !c.detail.isEmpty());
+        EXPECT_EQ(parts.icon.size(), QSizeF(34, 34));
+        EXPECT_EQ(parts.icon.left(), t.rect.left() + 8);
+        EXPECT_EQ(parts.mark.right(), t.rect.right() - 8);
+        EXPECT_GE(parts.mark.left() - parts.name.right(), 4);
+        EXPECT_GE(parts.name.top(), t.rect.top() + 8);
+        EXPECT_LE((parts.size ? *parts.size : parts.name).bottom(), t.rect.bottom() - 8 + 0.01);
+        for (const QString& line : t.lines)
+            EXPECT_LE(QFontMetricsF(fileNameFont(style)).horizontalAdvance(line), parts.name.width() + 0.5);
+        if (c.lines == 1 && !c.detail.isEmpty())
+            oneLine = t.rect.height();
+    }
+    EXPECT_EQ(MessageAttachmentsLayout({file(std::nullopt, 10)}, {}, style, 500).tiles()[0].lines,
+              QStringList{u"Файл"_qs});
+    // The long name keeps its beginning and its extension, and the row grows by a line.
+    const MessageAttachmentsLayout two({file(longName, 3'565'158)}, {}, style, 500);
+    const QString shown = two.tiles()[0].lines.join(u' ');
+    EXPECT_TRUE(shown.startsWith(u"Протокол"_qs));
+    EXPECT_TRUE(shown.endsWith(u".pdf"_qs));
+    EXPECT_EQ(shown.count(u'…'), 1);
+    EXPECT_NEAR(two.tiles()[0].rect.height() - oneLine, feedLineHeight(fileNameFont(style)), 0.01);
 }
 
 namespace {
@@ -573,6 +691,108 @@ TEST(ChatFeedAttachments, PicturesLoadOnceThroughTheSourceAndReplaceTheirTiles)
     ASSERT_TRUE(quote && quote->quoteRect());
     EXPECT_EQ(pictures.asked.size(), 1);
     feed.view->detach();
+}
+
+TEST(ChatFeedAttachments, AFailedPictureShowsItsMarkAndIsAskedAgainWhenItsRowComesBackOnScreen)
+{
+    FakePictures pictures;
+    pictures.fail = true;
+    Attachment photo = make(u"image"_qs, u"https://media.test/gone.jpg"_qs);
+    photo.width = 640;
+    photo.height = 480;
+    std::vector<ChatMessage> messages{withAttachments(u"m"_qs, {photo})};
+    for (int i = 0; i < 40; ++i)
+        messages.push_back(withAttachments(QStringLiteral("t%1").arg(i), {}, QStringLiteral("Строка %1").arg(i)));
+    Feed feed(messages, &pictures);
+    const auto load = [&] { return feed.view->rowLayout(u"m"_qs)->attachments().tiles().at(0).load; };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(feed.view.get(), key);
+        settle();
+    };
+    press(Qt::Key_Home);
+    ASSERT_TRUE(feed.view->visibleRows().contains(u"m"_qs));
+    ASSERT_FALSE(pictures.asked.isEmpty());
+    EXPECT_EQ(load(), PictureLoad::loading);
+    EXPECT_TRUE(feed.view->spinnerTurning());
+
+    pictures.answers.runAll();
+    settle();
+    EXPECT_EQ(load(), PictureLoad::failed);
+    const qsizetype asked = pictures.asked.size();
+    // Staying on screen asks nothing more, whatever is checked again.
+    feed.view->refreshRows();
+    settle();
+    EXPECT_EQ(pictures.asked.size(), asked);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !feed.view->spinnerTurning(); }, 5'000));
+
+    // Away and back: asked once more, with the spinner in place of the mark meanwhile;
+    // this time the picture comes.
+    press(Qt::Key_End);
+    ASSERT_FALSE(feed.view->visibleRows().contains(u"m"_qs));
+    EXPECT_EQ(pictures.asked.size(), asked);
+    pictures.fail = false;
+    press(Qt::Key_Home);
+    EXPECT_EQ(pictures.asked.size(), asked + 1);
+    EXPECT_EQ(load(), PictureLoad::loading);
+    pictures.answers.runAll();
+    settle();
+    EXPECT_EQ(load(), PictureLoad::none);
+    EXPECT_FALSE(feed.view->rowLayout(u"m"_qs)->attachments().tiles().at(0).picture.isNull());
+    feed.view->detach();
+}
+
+TEST(ChatFeedAttachments, AFileRowDarkensAndItsMarkStrengthensUnderThePointer)
+{
+    Attachment file = make(u"file"_qs, u"/u/d.pdf"_qs, u"Договор.pdf"_qs);
+    file.size = 1229;
+    for (const bool mine : {false, true}) {
+        SCOPED_TRACE(mine ? "mine" : "another's");
+        ChatMessage m = withAttachments(u"f"_qs, {file});
+        if (mine)
+            m.senderId = FeedSamples::me;
+        Feed feed({m});
+        const MessageRowLayout* layout = feed.view->rowLayout(u"f"_qs);
+        ASSERT_TRUE(layout && feed.view->rowRect(u"f"_qs));
+        const QPointF row = feed.view->rowRect(u"f"_qs)->topLeft();
+        ASSERT_EQ(layout->attachmentRects().size(), 1u);
+        const QRectF card = layout->attachmentRects()[0].translated(row);
+        // The card's top padding (clear of the icon, the text and the mark), and the mark.
+        const QRect strip = QRectF(card.left() + 12, card.top() + 2, card.width() - 24, 4).toAlignedRect();
+        const QRect mark = QRectF(card.right() - 8 - 20, card.center().y() - 10, 20, 20).toAlignedRect();
+        const QColor ink = layout->colors().ink;
+        // How much of the ink an area shows, summed over its pixels.
+        const auto inkIn = [&](const QImage& shot, const QRect& area) {
+            const QColor base = layout->colors().fill;
+            double sum = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    const double span = std::abs(ink.lightnessF() - base.lightnessF());
+                    sum += span > 0 ? std::abs(c.lightnessF() - base.lightnessF()) / span : 0;
+                }
+            return sum;
+        };
+        const auto look = [&] {
+            const QImage shot = feed.view->viewport()->grab().toImage();
+            return std::pair(inkIn(shot, strip), inkIn(shot, mark));
+        };
+        const auto [card0, mark0] = look();
+        QTest::mouseMove(feed.view->viewport(), card.center().toPoint());
+        settle();
+        ASSERT_EQ(feed.view->hoveredFile(), std::optional(std::pair(u"f"_qs, std::size_t(0))));
+        const auto [card1, mark1] = look();
+        // 8 % of the ink becomes 13 %, and the mark 55 % becomes 90 %.
+        EXPECT_NEAR(card1 / card0, 0.13 / 0.08, 0.25);
+        EXPECT_GT(mark1, mark0 * 1.3);
+        // Away: both as they were.
+        QTest::mouseMove(feed.view->viewport(), QPoint(2, 2));
+        settle();
+        EXPECT_FALSE(feed.view->hoveredFile());
+        const auto [card2, mark2] = look();
+        EXPECT_DOUBLE_EQ(card2, card0);
+        EXPECT_DOUBLE_EQ(mark2, mark0);
+        feed.view->detach();
+    }
 }
 
 TEST(ChatFeedAttachments, ADecodedPictureGivesItsTileItsShapeAlsoInTheNextFeed)
