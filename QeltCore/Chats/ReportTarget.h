@@ -18,4 +18,20 @@ struct ReportTarget {
     friend bool operator==(const ReportTarget&, const ReportTarget&) = default;
 };
 
+// The key under which the user's reports are remembered: the kind, a colon and the
+// identifier as it stands ("message:m1", "user:u7").
+struct ReportKeys {
+    static QString key(ReportTargetType type, const QString& id)
+    {
+        switch (type) {
+        case ReportTargetType::message: return QStringLiteral("message:") + id;
+        case ReportTargetType::status: return QStringLiteral("status:") + id;
+        case ReportTargetType::post: return QStringLiteral("post:") + id;
+        case ReportTargetType::comment: return QStringLiteral("comment:") + id;
+        case ReportTargetType::user: return QStringLiteral("user:") + id;
+        }
+        return id;
+    }
+};
+
 } // namespace qelt

@@ -210,7 +210,6 @@ int main(int argc, char** argv)
     qelt::MediaAutoDownloadSettings090 autoDownloadSettings(defaults);
     qelt::MediaAutoDownloadEngine090 autoDownloadEngine(autoDownloadSettings, QUrl(qelt::AppConfig::apiBaseURL()),
                                                         mediaFiles.autoDownloadPorts());
-    QSet<QString> blockedAuthors;
     qelt::MediaAutoDownloadInputs090 autoDownloadInputs;
     autoDownloadInputs.currentSession = [&services] { return services.api().requestSession(); };
     autoDownloadInputs.isCurrent = [&services](const qelt::APIRequestSession& s) { return services.api().isCurrent(s); };
@@ -222,7 +221,6 @@ int main(int argc, char** argv)
             return user->id;
         return std::nullopt;
     };
-    autoDownloadInputs.hidesAuthor = [&blockedAuthors](const QString& sender) { return blockedAuthors.contains(sender); };
     autoDownloadInputs.applicationActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     autoDownloadInputs.access = qelt::MediaAutoDownloadAuthority090::accessOf(services.api());
     qelt::AppMediaAutoDownload090 autoDownload(autoDownloadEngine, std::move(autoDownloadInputs));
@@ -235,13 +233,8 @@ int main(int argc, char** argv)
                      [&autoDownload] { autoDownload.refreshOwner(); });
     QObject::connect(&services.auth(), &qelt::AuthSession::userChanged, &autoDownload,
                      [&autoDownload] { autoDownload.refreshOwner(); });
-    services.safety().subscribeIDs(&autoDownload,
-                                   [&blockedAuthors, &autoDownload, first = true](const QSet<QString>& ids) mutable {
-                                       blockedAuthors = ids;
-                                       if (!first)
-                                           autoDownload.listsChanged();
-                                       first = false;
-                                   });
+    // Nothing of hidden authors or reported messages is fetched ahead.
+    autoDownload.followSafety(services.safety());
     mediaDownloadsLink.attach(&autoDownload);
     qelt::MediaImageLoader attachmentPictures(mediaFiles);
     qelt::FeedPictureSource::setCurrent(&attachmentPictures);

@@ -1,9 +1,12 @@
 #include "Services/AppMediaAutoDownload090.h"
 
+#include "Chats/ReportTarget.h"
 #include "Realtime/NetWatch.h"
 #include "SocketRouting/SocketEventRouter.h"
 
 #include <QtCore/QTimer>
+
+#include <utility>
 
 namespace qelt {
 
@@ -108,6 +111,27 @@ void AppMediaAutoDownload090::handleRouted(const RoutedEvent& routed)
 void AppMediaAutoDownload090::listsChanged()
 {
     m_engine.cancelPending();
+}
+
+void AppMediaAutoDownload090::followSafety(SafetyPort& safety)
+{
+    m_in.hidesAuthor = [this](const QString& sender) {
+        return !sender.isEmpty()
+            && (m_blocked.contains(sender) || m_reported.contains(ReportKeys::key(ReportTargetType::user, sender)));
+    };
+    m_in.isReportedMessage = [this](const QString& id) {
+        return m_reported.contains(ReportKeys::key(ReportTargetType::message, id));
+    };
+    safety.subscribeIDs(this, [this, first = true](const QSet<QString>& ids) mutable {
+        m_blocked = ids;
+        if (!std::exchange(first, false))
+            listsChanged();
+    });
+    safety.subscribeReported(this, [this, first = true](const QSet<QString>& keys) mutable {
+        m_reported = keys;
+        if (!std::exchange(first, false))
+            listsChanged();
+    });
 }
 
 void AppMediaAutoDownload090::networkChanged(const MediaAutoDownloadContext090& context)

@@ -15,6 +15,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 
 #include <functional>
 #include <optional>
@@ -59,6 +60,9 @@ public:
     void handleRouted(const RoutedEvent& routed);
     // Each value after the first (the block list, the reported-content list) drops queued work.
     void listsChanged();
+    // Hidden authors (blocked, or reported as a person) and reported messages from the
+    // safety centre's two lists, in place of the inputs'; a change of either drops queued work.
+    void followSafety(SafetyPort& safety);
     void networkChanged(const MediaAutoDownloadContext090& context);
     // The network as the watcher tells it, with whether the link is paid for; the
     // engine hears the first value at once and each change after it.
@@ -78,6 +82,8 @@ private:
     bool m_started = false;
     bool m_foreground = false;
     quint64 m_ownerTurn = 0;
+    QSet<QString> m_blocked;
+    QSet<QString> m_reported;
 };
 
 // The container's port to the binding, which is made after it (with the media files):

@@ -68,6 +68,15 @@ public:
 class SafetyPort : public BlockListSource {
 public:
     virtual void wipe() = 0;
+    // The keys of what the user reported (`ReportKeys`), at once and then on every
+    // change, like the block list. Nothing is reported unless the centre keeps reports.
+    virtual QMetaObject::Connection subscribeReported(QObject* context,
+                                                      std::function<void(const QSet<QString>&)> handler)
+    {
+        Q_UNUSED(context);
+        handler({});
+        return {};
+    }
 };
 
 class CommunityPort {

@@ -119,6 +119,75 @@ TEST_F(BindingTest, OffersTheLast64FilteredUnderTheCurrentSessionOnly)
     EXPECT_EQ(engine.batches.size(), 2u);
 }
 
+namespace {
+
+// The safety centre's two lists, changed by the test.
+struct Safety final : SafetyPort {
+    QSet<QString> blocked, reported;
+    std::vector<std::function<void(const QSet<QString>&)>> blockedHandlers, reportedHandlers;
+    void wipe() override {}
+    QMetaObject::Connection subscribeIDs(QObject*, std::function<void(const QSet<QString>&)> handler) override
+    {
+        handler(blocked);
+        blockedHandlers.push_back(std::move(handler));
+        return {};
+    }
+    QMetaObject::Connection subscribeReported(QObject*, std::function<void(const QSet<QString>&)> handler) override
+    {
+        handler(reported);
+        reportedHandlers.push_back(std::move(handler));
+        return {};
+    }
+    void setReported(QSet<QString> keys)
+    {
+        reported = std::move(keys);
+        for (auto& h : reportedHandlers)
+            h(reported);
+    }
+    void setBlocked(QSet<QString> ids)
+    {
+        blocked = std::move(ids);
+        for (auto& h : blockedHandlers)
+            h(blocked);
+    }
+};
+
+QStringList ids(const std::vector<ChatMessage>& messages)
+{
+    QStringList out;
+    for (const ChatMessage& m : messages)
+        out << m.id;
+    return out;
+}
+
+} // namespace
+
+TEST_F(BindingTest, TheSafetyCentresListsKeepReportedMessagesAndHiddenAuthorsOutAndTheirChangesDropQueuedWork)
+{
+    Safety safety;
+    safety.blocked = {QStringLiteral("b")};
+    safety.reported = {QStringLiteral("message:m2"), QStringLiteral("user:r"), QStringLiteral("status:m4")};
+    auto owned = binding();
+    auto& b = *owned;
+    b.followSafety(safety);
+    EXPECT_EQ(engine.cancels, 0); // the lists as they are at the start drop nothing
+    // The inputs' own rules give way to the centre's ("m3" is no longer reported).
+    const std::vector<ChatMessage> batch{message(1), message(2), message(3), message(4), message(5, QStringLiteral("b")),
+                                         message(6, QStringLiteral("r")), message(7, QString())};
+    b.handleIncoming(batch, current);
+    ASSERT_EQ(engine.batches.size(), 1u);
+    EXPECT_EQ(ids(engine.batches[0]), (QStringList{u"m1"_qs, u"m3"_qs, u"m4"_qs, u"m7"_qs}));
+
+    // A report filed now: queued work is dropped and the message is skipped from then on.
+    safety.setReported(safety.reported + QSet<QString>{QStringLiteral("message:m3")});
+    EXPECT_EQ(engine.cancels, 1);
+    safety.setBlocked({});
+    EXPECT_EQ(engine.cancels, 2);
+    b.handleIncoming(batch, current);
+    ASSERT_EQ(engine.batches.size(), 2u);
+    EXPECT_EQ(ids(engine.batches[1]), (QStringList{u"m1"_qs, u"m4"_qs, u"m5"_qs, u"m7"_qs}));
+}
+
 TEST_F(BindingTest, SocketEventsCancelOfferOrRefreshUnderTheCurrentSession)
 {
     auto owned = binding();
