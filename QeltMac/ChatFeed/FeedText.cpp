@@ -1,5 +1,7 @@
 #include "ChatFeed/FeedText.h"
 
+#include "ViewKit/WrappedLines.h"
+
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -10,9 +12,23 @@
 
 namespace qelt {
 
+namespace {
+
+// A text cut at its last line says so with an ellipsis (formats mark ranges of the whole
+// text, so a formatted text keeps it as it is).
+QString shownText(const QString& text, const QFont& font, double width, int maxLines, bool formatted)
+{
+    if (maxLines <= 0 || formatted)
+        return text;
+    const WrappedLines cut = WrappedLines::of(text, font, std::max(1.0, width), maxLines);
+    return cut.cut ? cut.lines.join(QChar::LineSeparator) : text;
+}
+
+} // namespace
+
 FeedTextBlock::FeedTextBlock(const QString& text, const QFont& font, double width, int maxLines,
                              const QList<QTextLayout::FormatRange>& formats)
-    : m_layout(std::make_shared<QTextLayout>(text, font))
+    : m_layout(std::make_shared<QTextLayout>(shownText(text, font, width, maxLines, !formats.isEmpty()), font))
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

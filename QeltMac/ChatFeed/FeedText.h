@@ -16,7 +16,8 @@ class QPainter;
 
 namespace qelt {
 
-// One text laid out at one width; maxLines 0 means no limit.
+// One text laid out at one width; maxLines 0 means no limit, else a text that goes on
+// past its last line ends that line with an ellipsis.
 class FeedTextBlock {
 public:
     FeedTextBlock() = default;

@@ -9,6 +9,7 @@
 #include "Dates/RuDateFormat.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
@@ -18,7 +19,7 @@
 #include <QtGui/QHelpEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QTextLayout>
+#include <QtGui/QFontMetricsF>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QMenu>
@@ -56,8 +57,8 @@ QString trimmedSpacesAndTabs(const QString& text)
     return text.mid(start, end - start);
 }
 
-// Up to `maxLines` lines of `text` wrapped to `width`; the last kept line is elided
-// when more text follows.
+// Up to `maxLines` lines of `text` wrapped to `width`, the last kept one cut with an
+// ellipsis when more text follows; one empty line for no text.
 struct Wrapped {
     QStringList lines;
     double lineHeight = 0;
@@ -66,25 +67,8 @@ struct Wrapped {
 Wrapped wrap(const QString& text, const QFont& font, double width, int maxLines)
 {
     Wrapped out;
-    const QFontMetricsF metrics(font);
-    out.lineHeight = metrics.height();
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(std::max(1.0, width));
-        if (maxLines > 0 && out.lines.size() == maxLines - 1) {
-            out.lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        out.lines << text.mid(line.textStart(), line.textLength());
-    }
-    layout.endLayout();
+    out.lineHeight = QFontMetricsF(font).height();
+    out.lines = WrappedLines::of(text, font, std::max(1.0, width), maxLines).lines;
     if (out.lines.isEmpty())
         out.lines << QString();
     return out;

@@ -159,6 +159,30 @@ TEST(ReplyQuote, AQuoteOfSeveralParagraphsShowsAtMostTwoLines)
     EXPECT_LT(wide.size().height(), quote.size().height()); // the sender wraps when narrow
 }
 
+TEST(FeedTextBlock, ATextCutAtItsLastLineEndsItWithAnEllipsis)
+{
+    const QFont font = FeedStyle::light().footnote;
+    const QString words = u"Завтра собираемся у бабушки в шесть, не опаздывайте, возьмите пирог и фотографии"_qs;
+    struct Case {
+        QString text;
+        int maxLines;
+        bool cut;
+    };
+    for (const Case& c : {Case{words, 2, true}, Case{words, 1, true}, Case{u"первая"_qs, 2, false},
+                          Case{words, 0, false}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        const FeedTextBlock block(c.text, font, 160, c.maxLines);
+        if (c.maxLines > 0) {
+            EXPECT_LE(block.lineCount(), c.maxLines);
+        }
+        EXPECT_EQ(block.text().endsWith(u'…'), c.cut) << block.text().toStdString();
+        EXPECT_LE(block.size().width(), 160);
+        if (!c.cut) {
+            EXPECT_EQ(block.text(), c.text);
+        }
+    }
+}
+
 TEST(ReactionsRow, OrderCountsAndTint)
 {
     const FeedStyle style = FeedStyle::light();
