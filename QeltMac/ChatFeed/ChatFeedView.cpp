@@ -343,9 +343,14 @@ bool ChatFeedView::updateRings(const QString& id)
     const auto layout = m_layouts.constFind(id);
     if (!idx || layout == m_layouts.constEnd() || !layout->layout)
         return false;
-    const QPointF origin(horizontalPadding, itemTop(*idx) - verticalScrollBar()->value());
+    return updateOnScreen(layout->layout->uploadRingRects(),
+                          QPointF(horizontalPadding, itemTop(*idx) - verticalScrollBar()->value()));
+}
+
+bool ChatFeedView::updateOnScreen(const std::vector<QRectF>& rects, const QPointF& origin)
+{
     bool shown = false;
-    for (const QRectF& r : layout->layout->uploadRingRects()) {
+    for (const QRectF& r : rects) {
         const QRect area = r.translated(origin).toAlignedRect().adjusted(-1, -1, 1, 1);
         if (!area.intersects(viewport()->rect()))
             continue;
@@ -734,14 +739,7 @@ bool ChatFeedView::updateTileSpinners()
             const auto row = m_layouts.constFind(m_items[i].messageId);
             if (row == m_layouts.constEnd() || !row->layout)
                 continue;
-            const QPointF origin(horizontalPadding, itemTop(i) - scrollY);
-            for (const QRectF& r : row->layout->spinnerRects()) {
-                const QRect area = r.translated(origin).toAlignedRect().adjusted(-1, -1, 1, 1);
-                if (!area.intersects(viewport()->rect()))
-                    continue;
-                viewport()->update(area);
-                shown = true;
-            }
+            shown = updateOnScreen(row->layout->spinnerRects(), QPointF(horizontalPadding, itemTop(i) - scrollY)) || shown;
         }
     return shown;
 }

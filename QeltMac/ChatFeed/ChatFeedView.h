@@ -311,6 +311,8 @@ private:
     UploadRingProgress* ringFor(const QString& messageId);
     // Repaints the message's rings on screen; false when none is.
     bool updateRings(const QString& messageId);
+    // Repaints those of a row's rectangles (relative to its `origin`) that are on screen.
+    bool updateOnScreen(const std::vector<QRectF>& rects, const QPointF& origin);
     void dropFinishedRings();
     quint64 m_useClock = 0;
     // Raised whenever what a row shows may have changed (the list, the search, the theme).

@@ -535,14 +535,18 @@ void MessageRowLayout::paintCached(QPainter& painter, const QPointF& origin, con
     painter.restore();
 }
 
+std::vector<QRectF> MessageRowLayout::inRow(std::vector<QRectF> rects) const
+{
+    if (!m_attachmentsRect)
+        return {};
+    for (QRectF& r : rects)
+        r.translate(m_attachmentsRect->topLeft());
+    return rects;
+}
+
 std::vector<QRectF> MessageRowLayout::uploadRingRects() const
 {
-    std::vector<QRectF> rects;
-    if (!m_uploadKey || !m_attachmentsRect)
-        return rects;
-    for (const QRectF& r : m_attachments.ringRects())
-        rects.push_back(r.translated(m_attachmentsRect->topLeft()));
-    return rects;
+    return m_uploadKey ? inRow(m_attachments.ringRects()) : std::vector<QRectF>();
 }
 
 QColor MessageRowLayout::accent(const FeedStyle& style) const
@@ -553,12 +557,7 @@ QColor MessageRowLayout::accent(const FeedStyle& style) const
 
 std::vector<QRectF> MessageRowLayout::spinnerRects() const
 {
-    std::vector<QRectF> rects;
-    if (!m_spinners || !m_attachmentsRect)
-        return rects;
-    for (const QRectF& r : m_attachments.spinnerRects())
-        rects.push_back(r.translated(m_attachmentsRect->topLeft()));
-    return rects;
+    return m_spinners ? inRow(m_attachments.spinnerRects()) : std::vector<QRectF>();
 }
 
 void MessageRowLayout::paintOverlay(QPainter& painter, const MessageRowState& state, const FeedStyle& style) const

@@ -181,6 +181,8 @@ private:
     QRectF contentBounds() const;
     // What tints file tiles and play marks.
     QColor accent(const FeedStyle& style) const;
+    // Rectangles of the attachments block, relative to the row.
+    std::vector<QRectF> inRow(std::vector<QRectF> rects) const;
 
     void layoutBubble(const MessageRowInput& input, const FeedStyle& style, double columnMax);
 
