@@ -1,8 +1,9 @@
 #include "CallScreen/CallTextBlock.h"
 
+#include "ViewKit/WrappedLines.h"
+
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
-#include <QtGui/QTextLayout>
 
 #include <cmath>
 
@@ -27,29 +28,7 @@ QFont CallTextBlock::fittedFont(double width) const
 
 QStringList CallTextBlock::lines(double width) const
 {
-    const QFont used = fittedFont(width);
-    const QFontMetricsF metrics(used);
-    QStringList result;
-    if (text.isEmpty() || width <= 0)
-        return result;
-    QTextLayout layout(text, used);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (maxLines > 0 && result.size() == maxLines - 1) {
-            result << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            break;
-        }
-        result << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return result;
+    return WrappedLines::of(text, fittedFont(width), width, maxLines).lines;
 }
 
 double CallTextBlock::height(double width) const

@@ -8,12 +8,12 @@
 #include "CallViews/PressDimStyle.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
+#include "ViewKit/WrappedLines.h"
 
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtGui/QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -103,26 +103,7 @@ private:
 // when more would follow.
 QStringList wrapped(const QString& text, const QFont& font, double width, int maxLines)
 {
-    QStringList lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QString rest = text.mid(line.textStart()).trimmed();
-            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
+    return WrappedLines::of(text, font, width, maxLines).lines;
 }
 
 } // namespace
