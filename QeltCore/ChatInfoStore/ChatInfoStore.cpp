@@ -13,6 +13,7 @@
 #include "ChatSearch/DirectChatRequest.h"
 #include "ChatStore/ChatStore.h"
 #include "Chats/SystemAccount066.h"
+#include "ChatsApi/ChatMembershipAPI093.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "ChatsApi/GroupAvatarRules.h"
 
@@ -583,6 +584,30 @@ bool refusesContacts(const ChatSummary& chat)
 }
 
 } // namespace
+
+QCoro::Task<ChatInfoStore::LeaveOutcome> ChatInfoStore::leaveGroup()
+{
+    const std::optional<APIRequestSession> session = m_deps.creationSession;
+    if (!ChatLeaveRules093::eligible(m_route) || !session || !isCreationCurrent084(*session))
+        co_return LeaveOutcome{};
+    // Nothing of the store is read after the request: it may be gone by its answer.
+    APIClient* client = &m_deps.api->frame.api();
+    QPointer<ChatListStore> list = m_chatList;
+    try {
+        const ChatMembershipAPI093 membership{*client};
+        auto leaving = membership.leave(QString(m_route.chatId), *session);
+        co_await std::move(leaving);
+    } catch (...) {
+        if (!client->isCurrent(*session))
+            co_return LeaveOutcome{};
+        co_return LeaveOutcome{LeaveOutcome::failed, ChatLeaveRules093::message(std::current_exception())};
+    }
+    if (!client->isCurrent(*session))
+        co_return LeaveOutcome{};
+    if (list)
+        list->refreshSoon(*session);
+    co_return LeaveOutcome{LeaveOutcome::left, {}};
+}
 
 std::vector<ChatSummary> ChatInfoStore::shareTargets() const
 {

@@ -170,6 +170,17 @@ public:
     // there are removed), on a worker; the file, none when nothing was written or one
     // export already runs.
     QCoro::Task<std::optional<QString>> exportFile(QString directory);
+    // How a leave ended: left, refused with a text to show, or overtaken by a sign-out or
+    // another sign-in (nothing to say then).
+    struct LeaveOutcome {
+        enum Kind { left, failed, overtaken };
+        Kind kind = overtaken;
+        QString text;
+        friend bool operator==(const LeaveOutcome&, const LeaveOutcome&) = default;
+    };
+    // Leaves a plain group under the store's sign-in; once left, the chat list reloads
+    // under that sign-in. Runs to its end when the store is closed or goes meanwhile.
+    QCoro::Task<LeaveOutcome> leaveGroup();
     // The add-members sheet's model: current members and the user are never offered.
     std::unique_ptr<AddMembersStore> makeAddMembers();
 

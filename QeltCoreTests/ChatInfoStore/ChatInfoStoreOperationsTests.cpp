@@ -320,3 +320,74 @@ TEST_F(ChatInfoStoreOperations, TheAddSheetNeverOffersMembersOrTheUser)
     EXPECT_TRUE(runTask(afterMembers->confirm()));
     EXPECT_EQ(paths, QStringList {u"/chats/c1/members"_qs});
 }
+
+TEST_F(ChatInfoStoreOperations, LeavingAGroupSaysWhyItFailedAndNothingOnceTheSignInEnded)
+{
+    using Outcome = ChatInfoStore::LeaveOutcome;
+    publishList({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}}});
+    const QString leave = u"/chats/c1/leave"_qs;
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"left", 200, R"({"ok": true, "left": true, "chatId": "c1"})", {Outcome::left, {}}},
+        {"owner", 409, R"({"code": "group_owner_transfer_required"})",
+         {Outcome::failed, u"Перед выходом передайте права владельца группы."_qs}},
+        {"last admin", 409, R"({"code": "group_last_admin_required"})",
+         {Outcome::failed, u"В группе должен остаться администратор."_qs}},
+        {"unconfirmed", 200, R"({"ok": true, "left": false, "chatId": "c1"})",
+         {Outcome::failed, u"Сервер не подтвердил выход из группы."_qs}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        status = c.status;
+        body = c.body;
+        answers[leave] = c.body;
+        ChatInfoStore store(group(), deps());
+        paths.clear();
+        EXPECT_EQ(runTask(store.leaveGroup()), c.outcome);
+        EXPECT_EQ(paths.count(leave), 1);
+    }
+    status = 200;
+
+    // A chat that may not be left sends nothing.
+    for (const ChatRoute& route : {ChatRoute::make(u"d1"_qs, u"Анна"_qs, u"u2"_qs, u"direct"_qs),
+                                   ChatRoute::make(u"f1"_qs, u"Род"_qs, std::nullopt, u"family"_qs, std::nullopt,
+                                                   std::nullopt, u"fam1"_qs)}) {
+        ChatInfoStore store(route, deps());
+        paths.clear();
+        EXPECT_EQ(runTask(store.leaveGroup()).kind, Outcome::overtaken);
+        EXPECT_TRUE(paths.isEmpty());
+    }
+
+    // Signed out between the request and its answer: neither a text nor a list reload.
+    answers[leave] = R"({"ok": true, "left": true, "chatId": "c1"})";
+    ChatInfoStore store(group(), deps());
+    onRequest = [this] { signOut(); };
+    paths.clear();
+    EXPECT_EQ(runTask(store.leaveGroup()), Outcome{});
+    EXPECT_EQ(paths, QStringList{leave});
+    // And a failure that comes after the sign-out is not shown either.
+    signIn();
+    ChatInfoStore refused(group(), deps());
+    status = 409;
+    body = R"({"code": "group_owner_transfer_required"})";
+    EXPECT_EQ(runTask(refused.leaveGroup()), Outcome{});
+}
+
+TEST_F(ChatInfoStoreOperations, ALeaveRunsToItsEndWhenTheStoreGoesMeanwhile)
+{
+    publishList({{{"id", "c1"}, {"type", "group"}, {"title", "Семья"}}});
+    answers[u"/chats/c1/leave"_qs] = R"({"ok": true, "left": true, "chatId": "c1"})";
+    auto store = std::make_unique<ChatInfoStore>(group(), deps());
+    // The panel closes while the request is out, and its store goes.
+    onRequest = [&] {
+        store->close();
+        store.reset();
+    };
+    auto leaving = store->leaveGroup();
+    EXPECT_EQ(runTask(std::move(leaving)).kind, ChatInfoStore::LeaveOutcome::left);
+}
