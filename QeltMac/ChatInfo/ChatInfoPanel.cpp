@@ -1,6 +1,13 @@
 #include "ChatInfo/ChatInfoPanel.h"
 
 #include "ChatInfo/ChatInfoRules.h"
+#include "ChatInfo/ChatPickerSheet.h"
+#include "ChatInfo/ImagePreviewSheet.h"
+#include "ChatSearch/AddMembersSheet.h"
+#include "ChatSearch/NewChatSheet.h"
+#include "ChatSearch/NewChatStore.h"
+#include "ChatsApi/ChatMembershipAPI093.h"
+#include "PaneNavigation/PaneSheet.h"
 #include "Text/RussianPlural.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
@@ -338,9 +345,7 @@ QWidget* ChatInfoPanel::makeCard()
     column->setSpacing(0);
     auto* avatar = new AvatarButton(block);
     m_avatarButton = avatar;
-    connect(avatar, &QAbstractButton::clicked, this, [this] {
-        // The picture preview comes with its sheet; until then the click does nothing.
-    });
+    connect(avatar, &QAbstractButton::clicked, this, &ChatInfoPanel::showAvatar);
     column->addWidget(avatar, 0, Qt::AlignHCenter);
 
     m_photoButton = new QPushButton(changePhotoTitle, block);
@@ -484,11 +489,7 @@ QWidget* ChatInfoPanel::makeTiles()
     };
     add(QStringLiteral("phone"), QStringLiteral("Звонок"), [this] { startCall(false); });
     add(QStringLiteral("video"), QStringLiteral("Видео"), [this] { startCall(true); });
-    // Adding people needs its sheet, which the application gives.
-    add(QStringLiteral("person.badge.plus"), QStringLiteral("Добавить"), [this] {
-        if (m_store && m_openAddMembers)
-            m_openAddMembers(m_store->makeAddMembers());
-    });
+    add(QStringLiteral("person.badge.plus"), QStringLiteral("Добавить"), [this] { openAddMembers(); });
     add(QStringLiteral("magnifyingglass"), QStringLiteral("Поиск"), [this] {
         if (m_panels && m_store)
             m_panels->searchModel(m_store->route(), m_room);
@@ -515,7 +516,7 @@ void ChatInfoPanel::refreshTiles()
     const double dim = isPeerBlocked() ? 0.4 : 1;
     tile(Tile::call)->setVisible(menu.call);
     tile(Tile::video)->setVisible(menu.video);
-    tile(Tile::add)->setVisible(menu.addMembers && bool(m_openAddMembers));
+    tile(Tile::add)->setVisible(menu.addMembers);
     static_cast<QuickTile*>(tile(Tile::call))->setOpacity(dim);
     static_cast<QuickTile*>(tile(Tile::video))->setOpacity(dim);
     tile(Tile::search)->setVisible(m_panels && m_panels->searchAvailable());
@@ -550,7 +551,7 @@ void ChatInfoPanel::toast(const std::optional<QString>& text)
 
 void ChatInfoPanel::changeGroupPhoto()
 {
-    if (!m_store || m_store->avatarUploading())
+    if (!m_store || !m_store->canChangeGroupAvatar() || m_store->avatarUploading())
         return;
     QPointer<ChatInfoStore> store(m_store);
     QPointer<ChatPanels> panels(m_panels);
@@ -612,6 +613,26 @@ QWidget* ChatInfoPanel::makeRows()
     m_settings->addRow(m_favoriteSwitch);
     column->addWidget(m_settings);
 
+    // A family chat's screens, each shown as a sheet.
+    m_familyCard = new InfoCard(std::nullopt, std::nullopt, block);
+    const struct {
+        FamilyScreen screen;
+        const char* symbol;
+        const QString& title;
+    } family[] = {{FamilyScreen::settings, "gearshape", familySettingsTitle},
+                  {FamilyScreen::tree, "point.3.connected.trianglepath.dotted", familyTreeTitle},
+                  {FamilyScreen::subgroups, "bubble.left.and.bubble.right", subgroupsTitle}};
+    for (const auto& entry : family) {
+        if (!m_familyRows.isEmpty())
+            m_familyCard->addRow(new InfoDivider(44));
+        auto* row = new HoverRow(new InfoNavigationRow(QString::fromLatin1(entry.symbol), entry.title, std::nullopt),
+                                 [this, screen = entry.screen] { openFamilyScreen(screen); });
+        row->setAccessibleName(entry.title);
+        m_familyCard->addRow(row);
+        m_familyRows << row;
+    }
+    column->addWidget(m_familyCard);
+
     const auto cardColumn = [](InfoCard* card) {
         auto* rows = new QWidget;
         auto* layout = new QVBoxLayout(rows);
@@ -629,6 +650,23 @@ QWidget* ChatInfoPanel::makeRows()
     m_membersCard = new InfoCard(QString(), std::nullopt, block);
     m_membersCard->addRow(makeMembers(m_membersCard));
     column->addWidget(m_membersCard);
+
+    m_leaveCard = new InfoCard(std::nullopt, std::nullopt, block);
+    m_leaveLabel = new InfoTintedRow(QStringLiteral("rectangle.portrait.and.arrow.right"), leaveTitle,
+                                     [](const KitColors& c) { return c.danger; });
+    m_leaveRow = new HoverRow(m_leaveLabel, [this] { confirmLeave(); });
+    m_leaveRow->setAccessibleName(leaveTitle);
+    m_leaveCard->addRow(m_leaveRow);
+    column->addWidget(m_leaveCard);
+
+    m_shareCard = new InfoCard(std::nullopt, std::nullopt, block);
+    m_shareRow = new HoverRow(new InfoActionRow(QStringLiteral("square.and.arrow.up"), shareTitle),
+                              [this] { openSharing(); });
+    m_shareRow->setAccessibleName(shareTitle);
+    m_shareCard->addRow(m_shareRow);
+    column->addWidget(m_shareCard);
+
+    m_cards = {media, m_settings, m_familyCard, m_contact, m_common, m_membersCard, m_leaveCard, m_shareCard};
     return block;
 }
 
@@ -667,13 +705,6 @@ QString ChatInfoPanel::writeButtonTitle(const ChatMember& member)
     return title.mid(start, end - start);
 }
 
-void ChatInfoPanel::setOpenAddMembers(OpenAddMembers open)
-{
-    m_openAddMembers = std::move(open);
-    refreshMembers();
-    refreshTiles();
-}
-
 QWidget* ChatInfoPanel::makeMembers(QWidget* parent)
 {
     auto* box = new QWidget(parent);
@@ -695,10 +726,8 @@ QWidget* ChatInfoPanel::makeMembers(QWidget* parent)
         refreshMembers();
     });
 
-    m_addMembersRow = new HoverRow(new InfoAddRow(QStringLiteral("plus"), addMembersTitle), [this] {
-        if (m_store && m_openAddMembers)
-            m_openAddMembers(m_store->makeAddMembers());
-    }, box);
+    m_addMembersRow = new HoverRow(new InfoAddRow(QStringLiteral("plus"), addMembersTitle), [this] { openAddMembers(); },
+                                   box);
     m_addMembersRow->setAccessibleName(addMembersTitle);
     column->addWidget(m_addMembersRow);
     m_addDivider = new InfoDivider(14, box);
@@ -764,7 +793,7 @@ void ChatInfoPanel::refreshMembers()
     const bool search = showsMemberSearch(rows.allCount, m_memberQuery);
     setShown(m_memberSearch, search);
     m_searchDivider->setVisible(search);
-    const bool add = menu.addMembers && bool(m_openAddMembers);
+    const bool add = menu.addMembers;
     m_addMembersRow->setVisible(add);
     const bool cut = rows.cut();
     const bool nobody = rows.loaded && rows.searching && rows.shown.empty();
@@ -891,9 +920,10 @@ UserSearchResult ChatInfoPanel::contactPerson(const ChatRoute& route, const std:
     return person;
 }
 
-void ChatInfoPanel::setCreateGroupWith(CreateGroupWith create)
+void ChatInfoPanel::setNewChatMaker(MakeNewChat make, RefreshChatList refresh)
 {
-    m_createGroupWith = std::move(create);
+    m_makeNewChat = std::move(make);
+    m_refreshChatList = std::move(refresh);
     rebuildCommon();
 }
 
@@ -1006,12 +1036,9 @@ void ChatInfoPanel::rebuildCommon()
     m_common->header()->setText(ChatInfoRules::commonHeader(common));
     clearRows(m_commonRows);
     auto* rows = static_cast<QVBoxLayout*>(m_commonRows->layout());
-    if (menu.createGroupWith && m_createGroupWith) {
-        auto* add = new HoverRow(new InfoAddRow(QStringLiteral("plus"), createGroupTitle), [this] {
-            if (!m_store || !m_store->route().peerId || !m_createGroupWith)
-                return;
-            m_createGroupWith(contactPerson(m_store->route(), m_store->card()));
-        });
+    if (menu.createGroupWith && m_makeNewChat) {
+        auto* add = new HoverRow(new InfoAddRow(QStringLiteral("plus"), createGroupTitle),
+                                 [this] { createGroupWithContact(); });
         add->setAccessibleName(createGroupTitle);
         rows->addWidget(add);
     }
@@ -1049,6 +1076,245 @@ void ChatInfoPanel::refreshRows()
     m_notifications->refresh();
     m_pin->refresh();
     m_favoriteSwitch->refresh();
+    const InfoMenu menu = m_store->menu();
+    m_familyCard->setVisible(menu.familyRows && m_store->route().familyId && bool(m_familyPage));
+    m_shareCard->setVisible(menu.shareContact);
+    refreshLeave();
+}
+
+QList<InfoCard*> ChatInfoPanel::shownCards() const
+{
+    QList<InfoCard*> shown;
+    for (InfoCard* card : m_cards)
+        if (!card->isHidden())
+            shown << card;
+    return shown;
+}
+
+void ChatInfoPanel::refreshLeave()
+{
+    m_leaveCard->setVisible(m_store && ChatLeaveRules093::eligible(m_store->route()));
+    m_leaveLabel->titleLabel()->setText(m_leaving ? leavingTitle : leaveTitle);
+    m_leaveLabel->setBusy(m_leaving);
+    m_leaveRow->setEnabled(!m_leaving);
+}
+
+void ChatInfoPanel::setLeaving(bool leaving)
+{
+    if (m_leaving == leaving)
+        return;
+    m_leaving = leaving;
+    refreshLeave();
+}
+
+namespace {
+
+// Presented over the panel's window, never closing itself: its end tells the panel.
+void present(QDialog* sheet)
+{
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->open();
+}
+
+void dismiss(QPointer<QDialog>& sheet)
+{
+    if (QDialog* shown = sheet.data()) {
+        shown->hide();
+        shown->deleteLater();
+    }
+    sheet = nullptr;
+}
+
+QCoro::Task<void> shareAndReport(QPointer<ChatInfoStore> store, QPointer<ChatPanels> panels, ChatSummary target)
+{
+    if (!store)
+        co_return;
+    auto sharing = store->shareContact(std::move(target));
+    const QString said = co_await std::move(sharing);
+    if (panels)
+        panels->setToast(said);
+}
+
+} // namespace
+
+void ChatInfoPanel::openAddMembers()
+{
+    if (!m_store || m_addMembersSheet || !m_store->menu().addMembers)
+        return;
+    std::unique_ptr<AddMembersStore> adding = m_store->makeAddMembers();
+    auto* sheet = new AddMembersSheet(
+        *adding, [self = QPointer<ChatInfoPanel>(this)](std::optional<int> added) {
+            if (self)
+                self->finishAddMembers(added);
+        },
+        m_names, this);
+    // The sheet's model goes with it.
+    adding.release()->setParent(sheet);
+    m_addMembersSheet = sheet;
+    present(sheet);
+}
+
+void ChatInfoPanel::finishAddMembers(std::optional<int> added)
+{
+    dismiss(m_addMembersSheet);
+    if (!added)
+        return;
+    toast(addedPrefix + QString::number(*added));
+    if (m_store)
+        m_store->loadMembers();
+}
+
+void ChatInfoPanel::openSharing()
+{
+    if (!m_store || m_sharingSheet || !m_store->menu().shareContact)
+        return;
+    auto* sheet = new ChatPickerSheet(shareSheetTitle, m_store->shareTargets(),
+                                      [self = QPointer<ChatInfoPanel>(this)](std::optional<ChatSummary> chosen) {
+                                          if (self)
+                                              self->finishSharing(std::move(chosen));
+                                      },
+                                      this);
+    m_sharingSheet = sheet;
+    present(sheet);
+}
+
+void ChatInfoPanel::finishSharing(std::optional<ChatSummary> chosen)
+{
+    dismiss(m_sharingSheet);
+    if (chosen)
+        shareAndReport(m_store, m_panels, std::move(*chosen));
+}
+
+void ChatInfoPanel::createGroupWithContact()
+{
+    if (!m_store || !m_store->route().peerId || !m_makeNewChat || m_newGroupSheet)
+        return;
+    std::unique_ptr<NewChatStore> creating = m_makeNewChat();
+    if (!creating)
+        return;
+    creating->preselect(contactPerson(m_store->route(), m_store->card()));
+    auto* sheet = new NewChatSheet(
+        *creating, [self = QPointer<ChatInfoPanel>(this)](std::optional<ChatRoute> created) {
+            if (self)
+                self->finishNewGroup(std::move(created));
+        },
+        m_refreshChatList, this);
+    creating.release()->setParent(sheet);
+    m_newGroupSheet = sheet;
+    present(sheet);
+}
+
+void ChatInfoPanel::finishNewGroup(std::optional<ChatRoute> created)
+{
+    dismiss(m_newGroupSheet);
+    if (created && m_openChat)
+        m_openChat(*created);
+}
+
+void ChatInfoPanel::showAvatar()
+{
+    if (!m_store || m_avatarSheet || !m_store->avatarURL())
+        return;
+    auto* sheet = new ImagePreviewSheet(m_store->avatarURL(), m_store->route().title,
+                                        [self = QPointer<ChatInfoPanel>(this)] {
+                                            if (self)
+                                                self->hideAvatar();
+                                        },
+                                        this);
+    m_avatarSheet = sheet;
+    present(sheet);
+}
+
+void ChatInfoPanel::hideAvatar()
+{
+    dismiss(m_avatarSheet);
+}
+
+void ChatInfoPanel::setFamilyPage(FamilyPage page)
+{
+    m_familyPage = std::move(page);
+    refreshRows();
+}
+
+void ChatInfoPanel::openFamilyScreen(FamilyScreen screen)
+{
+    if (!m_store || !m_familyPage || !m_store->route().familyId)
+        return;
+    // Another family row replaces the screen shown.
+    dismiss(m_familySheet);
+    const QString familyId = *m_store->route().familyId;
+    const QString name = m_store->route().title;
+    const QString title = screen == FamilyScreen::settings ? familySettingsTitle
+                          : screen == FamilyScreen::tree   ? familyTreeTitle
+                                                           : subgroupsTitle;
+    FamilyPage page = m_familyPage;
+    auto* sheet = new PaneSheet(
+        title, 720, 600,
+        [page, screen, familyId, name](PaneNavigator& navigator) { return page(screen, familyId, name, navigator); },
+        this);
+    connect(sheet, &QDialog::finished, this, [this, shown = QPointer<QDialog>(sheet)] {
+        if (m_familySheet == shown)
+            closeFamilyScreen();
+    });
+    m_familySheet = sheet;
+    present(sheet);
+}
+
+void ChatInfoPanel::closeFamilyScreen()
+{
+    dismiss(m_familySheet);
+}
+
+QMessageBox* ChatInfoPanel::leaveAlert() const
+{
+    return m_leaveAlert;
+}
+
+void ChatInfoPanel::confirmLeave()
+{
+    if (!m_store || m_leaving || m_leaveAlert || !ChatLeaveRules093::eligible(m_store->route()))
+        return;
+    auto* alert = new QMessageBox(this);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(leaveAlertTitle);
+    alert->setText(leaveAlertTitle);
+    alert->setInformativeText(leaveAlertText);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    QPushButton* leave = alert->addButton(leaveButtonTitle, QMessageBox::DestructiveRole);
+    QPushButton* cancel = alert->addButton(cancelTitle, QMessageBox::RejectRole);
+    // Return never leaves a group by mistake.
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    connect(leave, &QPushButton::clicked, this, &ChatInfoPanel::leaveGroup);
+    m_leaveAlert = alert;
+    alert->open();
+}
+
+void ChatInfoPanel::leaveGroup()
+{
+    if (!m_store || m_leaving || !ChatLeaveRules093::eligible(m_store->route()))
+        return;
+    setLeaving(true);
+    runLeave(this, m_store, m_panels, m_leftChat);
+}
+
+QCoro::Task<void> ChatInfoPanel::runLeave(QPointer<ChatInfoPanel> self, QPointer<ChatInfoStore> store,
+                                          QPointer<ChatPanels> panels, LeftChat left)
+{
+    const QString chatId = store->route().chatId;
+    auto leaving = store->leaveGroup();
+    const ChatInfoStore::LeaveOutcome outcome = co_await std::move(leaving);
+    // The panel may have gone meanwhile; the outcome still reaches the pane and the window.
+    if (outcome.kind == ChatInfoStore::LeaveOutcome::left) {
+        if (left)
+            left(chatId);
+    } else if (outcome.kind == ChatInfoStore::LeaveOutcome::failed && panels) {
+        panels->setToast(outcome.text);
+    }
+    if (self)
+        self->setLeaving(false);
 }
 
 } // namespace qelt

@@ -9,8 +9,10 @@
 #include "ChatInfo/ChatMediaPanel.h"
 #include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatSearch/ConversationPeople.h"
 
 #include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -32,9 +34,12 @@ class HoverRow;
 class IconButton;
 class KitSpinner;
 class MemberListView;
+class NewChatStore;
+class PaneNavigator;
 class SearchField;
 class InfoCard;
 class InfoNavigationRow;
+class InfoTintedRow;
 class InfoToggleRow;
 class UserAvatar;
 
@@ -85,8 +90,31 @@ public:
     using PickPhoto = std::function<void(QWidget* over, std::function<void(QString path)> chosen)>;
     // Opens another chat in the main window.
     using OpenChat = std::function<void(const ChatRoute& route)>;
-    // Starts a new chat with the person already picked; none: the row is not offered.
-    using CreateGroupWith = std::function<void(const UserSearchResult& person)>;
+    // A new chat store over the application's client, for the new chat sheet; none: the
+    // row that starts a chat with the person is not offered.
+    using MakeNewChat = std::function<std::unique_ptr<NewChatStore>()>;
+    // Runs when a new chat sheet goes, so that the chat list shows what it made.
+    using RefreshChatList = std::function<void()>;
+    // The chat was left: the main window closes it when it is the open one.
+    using LeftChat = std::function<void(const QString& chatId)>;
+    // The family screens of a family chat's rows.
+    enum class FamilyScreen { settings, tree, subgroups };
+    // The page of a family screen, shown as a sheet; none: the family rows are not offered.
+    using FamilyPage = std::function<QWidget*(FamilyScreen screen, const QString& familyId,
+                                              const QString& familyName, PaneNavigator& navigator)>;
+
+    static inline const QString addedPrefix = QStringLiteral("Добавлено в чат: ");
+    static inline const QString shareSheetTitle = QStringLiteral("Отправить контакт в…");
+    static inline const QString shareTitle = QStringLiteral("Поделиться контактом");
+    static inline const QString leaveTitle = QStringLiteral("Выйти из группы");
+    static inline const QString leavingTitle = QStringLiteral("Выходим…");
+    static inline const QString leaveAlertTitle = QStringLiteral("Выйти из группы?");
+    static inline const QString leaveAlertText =
+        QStringLiteral("Вы перестанете получать новые сообщения. Сохранённая история останется на этом компьютере.");
+    static inline const QString leaveButtonTitle = QStringLiteral("Выйти");
+    static inline const QString familySettingsTitle = QStringLiteral("Настройки фамилии");
+    static inline const QString familyTreeTitle = QStringLiteral("Фамильное древо");
+    static inline const QString subgroupsTitle = QStringLiteral("Подгруппы");
 
     static inline const QString contactDataHeader = QStringLiteral("Данные контакта");
     static inline const QString loginLabel = QStringLiteral("Имя в VAMO");
@@ -125,8 +153,6 @@ public:
     static QString memberTitle(const ChatMember& member);
     // "Написать" and the first name, trimmed.
     static QString writeButtonTitle(const ChatMember& member);
-    // Opens the add-members sheet over the store's new model; none: adding is not offered.
-    using OpenAddMembers = std::function<void(std::unique_ptr<AddMembersStore> store)>;
 
     // The label and symbol of a card's field.
     static QString fieldLabel(PublicProfileRow::Kind kind);
@@ -142,8 +168,11 @@ public:
     void setCallStarter(StartCall start) { m_startCall = std::move(start); }
     void setPhotoPicker(PickPhoto pick) { m_pickPhoto = std::move(pick); }
     void setOpenChat(OpenChat open) { m_openChat = std::move(open); }
-    void setCreateGroupWith(CreateGroupWith create);
-    void setOpenAddMembers(OpenAddMembers open);
+    void setNewChatMaker(MakeNewChat make, RefreshChatList refresh = {});
+    void setLeftChat(LeftChat left) { m_leftChat = std::move(left); }
+    void setFamilyPage(FamilyPage page);
+    // The contacts' names of people, for the add-members sheet.
+    void setNames(ConversationPeople::NameLookup names) { m_names = std::move(names); }
 
     const Page& page() const { return m_page; }
     void setPage(Page page);
@@ -200,6 +229,46 @@ public:
     // The call tiles' action.
     void startCall(bool video);
 
+    // --- the sheets, the alert and what runs when they end ---
+    // The add-members sheet over a new store of the chat's.
+    void openAddMembers();
+    // None: closed without adding; else how many were added.
+    void finishAddMembers(std::optional<int> added);
+    // The chat picker for the person's contact.
+    void openSharing();
+    void finishSharing(std::optional<ChatSummary> chosen);
+    // The new chat sheet with the person picked.
+    void createGroupWithContact();
+    void finishNewGroup(std::optional<ChatRoute> created);
+    // The large avatar's preview.
+    void showAvatar();
+    void hideAvatar();
+    // A family screen as a sheet; another one replaces it.
+    void openFamilyScreen(FamilyScreen screen);
+    void closeFamilyScreen();
+    // The leave confirmation, and the leave it confirms (one request at a time).
+    void confirmLeave();
+    void leaveGroup();
+    bool leaving() const { return m_leaving; }
+    // The group photo button's action: a picture is chosen, uploaded, and the outcome told.
+    void changeGroupPhoto();
+
+    QDialog* addMembersSheet() const { return m_addMembersSheet; }
+    QDialog* sharingSheet() const { return m_sharingSheet; }
+    QDialog* newGroupSheet() const { return m_newGroupSheet; }
+    QDialog* avatarSheet() const { return m_avatarSheet; }
+    QDialog* familySheet() const { return m_familySheet; }
+    QMessageBox* leaveAlert() const;
+    InfoCard* familyCard() const { return m_familyCard; }
+    QList<HoverRow*> familyRows() const { return m_familyRows; }
+    InfoCard* leaveCard() const { return m_leaveCard; }
+    HoverRow* leaveRow() const { return m_leaveRow; }
+    InfoTintedRow* leaveLabel() const { return m_leaveLabel; }
+    InfoCard* shareCard() const { return m_shareCard; }
+    HoverRow* shareRow() const { return m_shareRow; }
+    // The cards of the main page's column that show, top to bottom.
+    QList<InfoCard*> shownCards() const;
+
 Q_SIGNALS:
     // The top bar's close button on the main page.
     void closeRequested();
@@ -220,7 +289,10 @@ private:
     void refreshMembers();
     void showMemberMenu(const ChatMember& member, const QPoint& globalPos);
     void toast(const std::optional<QString>& text);
-    void changeGroupPhoto();
+    void refreshLeave();
+    void setLeaving(bool leaving);
+    static QCoro::Task<void> runLeave(QPointer<ChatInfoPanel> self, QPointer<ChatInfoStore> store,
+                                      QPointer<ChatPanels> panels, LeftChat left);
 
     QPointer<ChatInfoStore> m_store;
     QPointer<ChatPanels> m_panels;
@@ -229,8 +301,18 @@ private:
     StartCall m_startCall;
     PickPhoto m_pickPhoto;
     OpenChat m_openChat;
-    CreateGroupWith m_createGroupWith;
-    OpenAddMembers m_openAddMembers;
+    MakeNewChat m_makeNewChat;
+    RefreshChatList m_refreshChatList;
+    LeftChat m_leftChat;
+    FamilyPage m_familyPage;
+    ConversationPeople::NameLookup m_names;
+    bool m_leaving = false;
+    QPointer<QDialog> m_addMembersSheet;
+    QPointer<QDialog> m_sharingSheet;
+    QPointer<QDialog> m_newGroupSheet;
+    QPointer<QDialog> m_avatarSheet;
+    QPointer<QDialog> m_familySheet;
+    QPointer<QMessageBox> m_leaveAlert;
     QString m_memberQuery;
     bool m_membersExpanded = false;
     // The search index of the store's member list, made again when the list changes.
@@ -280,6 +362,14 @@ private:
     QLabel* m_nobody = nullptr;
     KitSpinner* m_membersSpinner = nullptr;
     QLabel* m_unavailable = nullptr;
+    InfoCard* m_familyCard = nullptr;
+    QList<HoverRow*> m_familyRows;
+    InfoCard* m_leaveCard = nullptr;
+    HoverRow* m_leaveRow = nullptr;
+    InfoTintedRow* m_leaveLabel = nullptr;
+    InfoCard* m_shareCard = nullptr;
+    HoverRow* m_shareRow = nullptr;
+    QList<InfoCard*> m_cards;
 };
 
 } // namespace qelt

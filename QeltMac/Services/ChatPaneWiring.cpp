@@ -171,40 +171,6 @@ ChatSoundPlayer& chatSounds(AppServices& services)
 }
 
 // The application's chats, calls, sounds and user cards, where they are installed.
-// The new-chat sheet over the pane with the person already picked; a chat it creates
-// opens. Only its first completion counts.
-void presentNewChatWith(QWidget* over, AppServices& services, MainState* mainState, const UserSearchResult& person)
-{
-    auto* store = new NewChatStore(false, services.api(), services.chatsAPI());
-    if (person.isWritable())
-        store->setSelected({person});
-    QPointer<AppServices> container(&services);
-    auto finished = std::make_shared<bool>(false);
-    auto sheet = std::make_shared<QPointer<NewChatSheet>>();
-    *sheet = new NewChatSheet(
-        *store,
-        [finished, sheet, mainState](std::optional<ChatRoute> route) {
-            if (std::exchange(*finished, true))
-                return;
-            if (*sheet) {
-                (*sheet)->hide();
-                (*sheet)->deleteLater();
-            }
-            if (route)
-                mainState->open(*route);
-        },
-        [container] {
-            if (container)
-                if (ChatListPort* list = container->chatList())
-                    list->refreshSoon();
-        },
-        over);
-    // The store goes with the sheet, after it.
-    store->setParent(*sheet);
-    (*sheet)->setWindowModality(Qt::WindowModal);
-    (*sheet)->open();
-}
-
 ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& services)
 {
     ChatPaneLinks links;
@@ -378,7 +344,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             },
             model, panels, ChatInfoSide::seekInRoom(model), pane);
         pane->setSideColumn(info);
-        info->setPanelSetup([mainState, container](ChatInfoPanel& panel) {
+        info->setPanelSetup([mainState, container, names](ChatInfoPanel& panel) {
             if (FeatureLinks::shared().startChatCall) {
                 panel.setCallStarter([](const ChatRoute& chat, bool video) {
                     if (const auto& start = FeatureLinks::shared().startChatCall)
@@ -386,11 +352,34 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                 });
             }
             panel.setOpenChat([mainState](const ChatRoute& chat) { mainState->open(chat); });
-            QPointer<ChatInfoPanel> over(&panel);
-            panel.setCreateGroupWith([over, container, mainState](const UserSearchResult& person) {
-                if (over && container)
-                    presentNewChatWith(over->window(), *container, mainState, person);
+            // The new chat sheet's store, over the client of the sign-in current when it opens.
+            panel.setNewChatMaker(
+                [container]() -> std::unique_ptr<NewChatStore> {
+                    if (!container)
+                        return nullptr;
+                    return std::make_unique<NewChatStore>(false, container->api(), container->chatsAPI());
+                },
+                [container] {
+                    if (container)
+                        if (ChatListPort* list = container->chatList())
+                            list->refreshSoon();
+                });
+            // A group left while its conversation is open closes it.
+            panel.setLeftChat([mainState](const QString& chatId) {
+                if (mainState->openChat() && mainState->openChat()->chatId == chatId)
+                    mainState->setOpenChat(std::nullopt);
             });
+            // The family screens are not built yet: each sheet shows the placeholder page.
+            panel.setFamilyPage([](ChatInfoPanel::FamilyScreen screen, const QString&, const QString&,
+                                   PaneNavigator&) -> QWidget* {
+                const QString title = screen == ChatInfoPanel::FamilyScreen::settings ? ChatInfoPanel::familySettingsTitle
+                                      : screen == ChatInfoPanel::FamilyScreen::tree
+                                          ? ChatInfoPanel::familyTreeTitle
+                                          : ChatInfoPanel::subgroupsTitle;
+                return new PendingScreen(title);
+            });
+            if (names)
+                panel.setNames([names](const QString& userId, const QString& fallback) { return names(userId, fallback); });
         });
         // One search store per opened search, over the client of the sign-in current then.
         APIClient* client = &api->frame.api();
