@@ -423,6 +423,12 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
           reply(res, 409, { code: 'group_owner_transfer_required', message: 'Передайте права владельца' });
           return true;
         }
+        // The last admin of a group that keeps members may not leave it without one.
+        const isAdmin = (id) => ['owner', 'admin'].includes(chat.roles[id]);
+        if (isAdmin(me.id) && !chat.members.some((m) => m !== me.id && isAdmin(m)) && chat.members.length > 1) {
+          reply(res, 409, { code: 'group_last_admin_required', message: 'Нужен другой администратор' });
+          return true;
+        }
         chat.members = chat.members.filter((m) => m !== me.id);
         reply(res, 200, { ok: true, left: true, chatId });
         return true;
