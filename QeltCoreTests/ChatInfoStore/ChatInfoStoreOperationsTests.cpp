@@ -13,6 +13,13 @@
 using namespace qelt;
 using namespace qelt::test;
 
+namespace qelt {
+void PrintTo(const ChatInfoStore::LeaveOutcome& outcome, std::ostream* os)
+{
+    *os << "{" << int(outcome.kind) << ", \"" << outcome.text.toStdString() << "\"}";
+}
+} // namespace qelt
+
 namespace {
 
 class ChatInfoStoreOperations : public ChatInfoStoreSources {

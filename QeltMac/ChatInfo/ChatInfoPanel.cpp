@@ -430,7 +430,9 @@ void ChatInfoPanel::refreshCard()
         m_photoProgress->setRange(0, 0);
     }
 
-    m_name->setText(route.title);
+    // A person's chat is named as the user's contacts know them.
+    const bool direct = route.type == u"direct" && route.peerId && m_names;
+    m_name->setText(direct ? m_names(*route.peerId, route.title) : route.title);
     m_name->setFont(theme.sizeFont(20, QFont::Bold));
     setTextColor(m_name, colors.text);
 
@@ -1228,6 +1230,12 @@ void ChatInfoPanel::showAvatar()
 void ChatInfoPanel::hideAvatar()
 {
     dismiss(m_avatarSheet);
+}
+
+void ChatInfoPanel::setNames(ConversationPeople::NameLookup names)
+{
+    m_names = std::move(names);
+    refreshCard();
 }
 
 void ChatInfoPanel::setFamilyPage(FamilyPage page)

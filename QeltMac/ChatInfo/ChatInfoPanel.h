@@ -171,8 +171,9 @@ public:
     void setNewChatMaker(MakeNewChat make, RefreshChatList refresh = {});
     void setLeftChat(LeftChat left) { m_leftChat = std::move(left); }
     void setFamilyPage(FamilyPage page);
-    // The contacts' names of people, for the add-members sheet.
-    void setNames(ConversationPeople::NameLookup names) { m_names = std::move(names); }
+    // The contacts' names of people: a person's chat is named as the user knows them, and
+    // so are the people of the add-members sheet.
+    void setNames(ConversationPeople::NameLookup names);
 
     const Page& page() const { return m_page; }
     void setPage(Page page);

@@ -236,3 +236,40 @@ TEST_F(ChatInfoPanelSections, LeavingAsksFirstAndTheCancelLeavesNothing)
 }
 
 } // namespace qelt
+
+namespace qelt {
+
+TEST_F(ChatInfoPanelSections, APersonsChatIsNamedAsTheContactsKnowThemAndOtherChatsByTheirTitle)
+{
+    const ConversationPeople::NameLookup phoneBook = [](const QString& userId, const QString& fallback) {
+        return userId == u"u2"_qs ? u"Боря (сосед)"_qs : fallback;
+    };
+    struct Case {
+        const char* name;
+        ChatRoute route;
+        bool lookup;
+        QString shown;
+    };
+    ChatRoute peerGroup = ChatRoute::make(u"g1"_qs, u"Дача"_qs, u"u2"_qs, u"group"_qs);
+    const Case cases[] = {
+        {"a person in the contacts", ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs), true,
+         u"Боря (сосед)"_qs},
+        {"a person the contacts do not know", ChatRoute::make(u"d2"_qs, u"Вера"_qs, u"u3"_qs, u"direct"_qs), true,
+         u"Вера"_qs},
+        {"no contacts", ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs), false, u"Борис"_qs},
+        {"not a direct chat", peerGroup, true, u"Дача"_qs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto panel = panelOf(c.route);
+        if (c.lookup)
+            panel->setNames(phoneBook);
+        EXPECT_EQ(panel->nameLabel()->text(), c.shown);
+        // The top bar keeps the kind's title.
+        EXPECT_EQ(panel->titleLabel()->text(), InfoMenu::kindOf(c.route) == InfoKind::contact
+                                                   ? ChatInfoPanel::contactTitle
+                                                   : ChatInfoPanel::groupTitle);
+    }
+}
+
+} // namespace qelt
