@@ -506,7 +506,8 @@ void ChatRoomModel::setSeeking(bool value)
 QCoro::Task<ChatRoomModel::Reach> ChatRoomModel::reach(QString messageId, std::optional<Date> at)
 {
     QPointer<ChatRoomModel> self(this);
-    for (int attempt = 0; attempt < seekAttempts && !hasMessage(messageId); ++attempt) {
+    int attempt = 0;
+    for (; attempt < seekAttempts && !hasMessage(messageId); ++attempt) {
         const std::optional<Date> oldest = oldestServerAt();
         if (at && oldest && !(*at < *oldest))
             break; // the loaded history already reaches the message's time
@@ -528,7 +529,13 @@ QCoro::Task<ChatRoomModel::Reach> ChatRoomModel::reach(QString messageId, std::o
     }
     if (m_isClosed)
         co_return Reach::closed;
-    co_return hasMessage(messageId) ? Reach::loaded : Reach::missing;
+    if (hasMessage(messageId))
+        co_return Reach::loaded;
+    // Every attempt paged in more, yet the history still starts after the message.
+    const std::optional<Date> oldest = oldestServerAt();
+    if (attempt == seekAttempts && at && oldest && *at < *oldest)
+        co_return Reach::tooFar;
+    co_return Reach::missing;
 }
 
 QCoro::Task<ChatRevealOutcome> ChatRoomModel::reveal(QString messageId, std::optional<Date> at)
@@ -538,7 +545,7 @@ QCoro::Task<ChatRevealOutcome> ChatRoomModel::reveal(QString messageId, std::opt
     const Reach reached = co_await std::move(reaching);
     if (!self || reached == Reach::closed || !isCurrentSession())
         co_return ChatRevealOutcome::closed;
-    if (reached == Reach::missing)
+    if (reached == Reach::missing || reached == Reach::tooFar)
         co_return ChatRevealOutcome::missing;
     showHighlight(messageId);
     co_return ChatRevealOutcome::shown;
@@ -559,7 +566,7 @@ QCoro::Task<void> ChatRoomModel::seek(QString messageId, std::optional<Date> at,
     if (reached == Reach::loaded)
         showHighlight(messageId);
     else if (isCurrentSession())
-        Q_EMIT effect(ChatRoomEffect::toast(failureText, false));
+        Q_EMIT effect(ChatRoomEffect::toast(reached == Reach::tooFar ? seekTooFarText : failureText, false));
 }
 
 std::optional<qsizetype> ChatRoomModel::indexOfMessage(const QString& id) const

@@ -164,8 +164,11 @@ public:
     QCoro::Task<ChatRevealOutcome> reveal(QString messageId, std::optional<Date> at) override;
     // The same, with the model's seeking state on meanwhile; a miss shows the failure
     // text once.
+    // When the attempts run out before the history reaches the message's time, the
+    // message may well exist: the toast says it is far back instead.
     QCoro::Task<void> seek(QString messageId, std::optional<Date> at, QString failureText);
     static constexpr int seekAttempts = 15;
+    static inline const QString seekTooFarText = QStringLiteral("Сообщение далеко в истории — прокрутите ленту выше");
 
     // --- sending ---
     bool send(const QString& text);
@@ -377,7 +380,7 @@ protected:
     QCoro::Task<void> learnAccepted(std::vector<ChatMessage> candidates);
     bool hasMessage(const QString& id) const { return indexOfMessage(id).has_value(); }
     // Pages back until the message is in the window or paging cannot reach it.
-    enum class Reach { loaded, missing, closed };
+    enum class Reach { loaded, missing, tooFar, closed };
     QCoro::Task<Reach> reach(QString messageId, std::optional<Date> at);
     std::optional<qsizetype> indexOfMessage(const QString& id) const;
     void reportFailure(const std::exception_ptr& error);

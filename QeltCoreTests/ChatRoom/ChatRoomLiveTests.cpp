@@ -319,6 +319,28 @@ TEST_F(RoomLiveTest, ASeekForAMessageThatNeverLoadsTellsItOnce)
     EXPECT_EQ(room.messages().size(), 50u);
 }
 
+TEST_F(RoomLiveTest, ASeekThatRunsOutOfPagesBeforeTheMessagesTimeSaysItIsFarBack)
+{
+    // 40 a page: the first page and fifteen more reach back 640 of 800 messages.
+    seed(800, t0);
+    test::TestRoom& room = makeModel();
+    runTask(room.load());
+    RoomSignals seen(room);
+    const Date fifth{(t0 + 4) * 1'000'000};
+    runTask(room.seek(QStringLiteral("s5"), fifth, QStringLiteral("Сообщение недоступно")));
+    EXPECT_EQ(room.messages().size(), 640u);
+    ASSERT_EQ(seen.effects.size(), 1u);
+    EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(ChatRoomModel::seekTooFarText));
+    EXPECT_FALSE(room.hasMessage(QStringLiteral("s5")));
+
+    // A message whose time the loaded history reaches is gone: the caller's text says so.
+    seen.effects.clear();
+    runTask(room.seek(QStringLiteral("gone"), Date{(t0 + 700) * 1'000'000}, QStringLiteral("Сообщение недоступно")));
+    ASSERT_EQ(seen.effects.size(), 1u);
+    EXPECT_EQ(seen.effects[0], ChatRoomEffect::toast(QStringLiteral("Сообщение недоступно")));
+    EXPECT_EQ(room.messages().size(), 640u);
+}
+
 } // namespace
 } // namespace qelt::test
 
