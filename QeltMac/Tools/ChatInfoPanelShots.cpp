@@ -1,6 +1,8 @@
-// Renders an open chat's pane with its info column open to PNG files: a group, a chat
-// with a person and the system account, light and dark, in a narrow and a wide window,
-// and the media page of the group: ChatInfoPanelShots <folder>. Nothing is fetched; runs
+// Renders an open chat's pane with its info column open to PNG files: a group, a family
+// chat, a chat with a person and the system account, light and dark, in a narrow and a
+// wide window (and the wide one scrolled to its last rows), the media page of the group,
+// and the leave alert and the add-members sheet that the group's panel presents:
+// ChatInfoPanelShots <folder>. Nothing is fetched; runs
 // under any platform (QT_QPA_PLATFORM=offscreen is set when none is given).
 
 #include "ChatFeed/FeedSamples.h"
@@ -21,11 +23,38 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <QCoro/QCoroTask>
 
 #include <cstdio>
+
+namespace {
+
+// What the add-members sheet finds, whatever is typed.
+QCoro::Task<std::vector<qelt::UserSearchResult>> samplePeople(QString)
+{
+    std::vector<qelt::UserSearchResult> people;
+    for (const auto& [id, first, last, login] :
+         {std::tuple{"u7", "Григорий", "Соколов", "grisha"}, std::tuple{"u8", "Дарья", "Кузнецова", "dasha"},
+          std::tuple{"u9", "Евгений", "", ""}}) {
+        qelt::UserSearchResult person;
+        person.id = QString::fromLatin1(id);
+        person.firstName = QString::fromUtf8(first);
+        if (*last)
+            person.lastName = QString::fromUtf8(last);
+        if (*login)
+            person.login = QString::fromLatin1(login);
+        people.push_back(person);
+    }
+    co_return people;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,6 +77,9 @@ int main(int argc, char** argv)
     const Chat chats[] = {
         {QStringLiteral("group"), ChatRoute::make(QStringLiteral("c-1"), QStringLiteral("Семья Ивановых и друзья"),
                                                   std::nullopt, QStringLiteral("group"))},
+        {QStringLiteral("family"),
+         ChatRoute::make(QStringLiteral("c-4"), QStringLiteral("Ивановы"), std::nullopt, QStringLiteral("family"),
+                         std::nullopt, std::nullopt, QStringLiteral("fam-1"))},
         {QStringLiteral("direct"),
          ChatRoute::make(QStringLiteral("c-2"), QStringLiteral("Анна Петрова"), FeedSamples::peer, QStringLiteral("direct"))},
         {QStringLiteral("system"), ChatRoute::make(QStringLiteral("c-3"), SystemAccount066::title, SystemAccount066::peerID,
@@ -69,15 +101,43 @@ int main(int argc, char** argv)
                 // A search to open, so that its tile shows.
                 pane.panels()->setSearchMaker([](const ChatRoute&) { return std::unique_ptr<MessageSearchStore>(); });
                 auto* side = new ChatInfoSide(
-                    chat.route, [&db] { return ChatInfoDependencies{db.get(), {}, QTimeZone::utc()}; }, &room,
+                    chat.route,
+                    [&db] {
+                        ChatInfoDependencies deps{db.get(), {}, QTimeZone::utc()};
+                        deps.searchUsers = &samplePeople;
+                        return deps;
+                    },
+                    &room,
                     pane.panels(), {});
+                side->setPanelSetup([](ChatInfoPanel& panel) {
+                    panel.setFamilyPage([](ChatInfoPanel::FamilyScreen, const QString&, const QString& name,
+                                           PaneNavigator&) { return new QLabel(name); });
+                });
                 pane.setSideColumn(side);
                 pane.resize(width, 820);
                 pane.show();
                 pane.panels()->setInfoOpen(true);
                 save(pane, QStringLiteral("chat-info-%1-%2-%3.png").arg(chat.name, size, look));
-                if (chat.name == QLatin1String("group") && size == QLatin1String("wide")) {
-                    side->panel()->setPage(ChatInfoPanel::Page::mediaOf(false));
+                if (size != QLatin1String("wide"))
+                    continue;
+                ChatInfoPanel* panel = side->panel();
+                QScrollBar* scroll = panel->mainPage()->verticalScrollBar();
+                QCoreApplication::processEvents();
+                scroll->setValue(scroll->maximum());
+                save(pane, QStringLiteral("chat-info-%1-end-%2.png").arg(chat.name, look));
+                if (chat.name == QLatin1String("group")) {
+                    panel->confirmLeave();
+                    if (QMessageBox* alert = panel->leaveAlert()) {
+                        save(*alert, QStringLiteral("chat-info-leave-alert-%1.png").arg(look));
+                        alert->reject();
+                    }
+                    panel->openAddMembers();
+                    if (QDialog* sheet = panel->addMembersSheet()) {
+                        QCoreApplication::processEvents();
+                        save(*sheet, QStringLiteral("chat-info-add-members-%1.png").arg(look));
+                        panel->finishAddMembers(std::nullopt);
+                    }
+                    panel->setPage(ChatInfoPanel::Page::mediaOf(false));
                     save(pane, QStringLiteral("chat-info-media-%1.png").arg(look));
                 }
             }
