@@ -161,6 +161,13 @@ TEST_F(ChatInfoPanelSections, TheAddSheetOpensFromTheTileAndTheRowAndSaysHowMany
     EXPECT_FALSE(panel->addMembersSheet());
     EXPECT_EQ(panels.toast(), u"Добавлено в чат: 3"_qs);
 
+    // The panel's end takes an open sheet with it.
+    panel->openAddMembers();
+    QPointer<QDialog> open = panel->addMembersSheet();
+    ASSERT_TRUE(open);
+    panel.reset();
+    EXPECT_FALSE(open);
+
     // A person's chat offers no adding.
     auto direct = panelOf(ChatRoute::make(u"d1"_qs, u"Борис"_qs, u"u2"_qs, u"direct"_qs));
     EXPECT_TRUE(direct->tile(ChatInfoPanel::Tile::add)->isHidden());

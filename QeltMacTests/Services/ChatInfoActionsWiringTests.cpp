@@ -1,7 +1,9 @@
 // What the chat-info panel's sheets and alert do over the application's real container,
-// signed in to the fake server: adding a member, changing a group's photo, leaving.
+// signed in to the fake server: adding a member, changing a group's photo, leaving,
+// sending a person's contact to another chat.
 
 #include "ChatInfo/ChatInfoPanel.h"
+#include "ChatInfo/ChatPickerSheet.h"
 #include "ChatInfo/ChatInfoSide.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
@@ -18,6 +20,7 @@
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListView>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 
@@ -177,4 +180,42 @@ TEST_F(InfoActions, LeavingClosesTheOpenGroupAndARefusalSaysWhy)
         if (entry.toObject().value("path").toString().endsWith(u"/leave"_qs))
             ++leaves;
     EXPECT_EQ(leaves, 2) << QJsonDocument(log).toJson().toStdString();
+}
+
+TEST_F(InfoActions, APersonsContactGoesToTheChatPickedAndIsTold)
+{
+    start({group(u"g1"_qs, u"Дача"_qs, {"u1", "u2"}, {{"u1", "owner"}}),
+           QJsonObject{{"id", "d1"}, {"type", "direct"}, {"members", QJsonArray{"u1", "u3"}}}});
+    ChatInfoPanel* panel = openPanel(ChatRoute::make(u"d1"_qs, u"Вера"_qs, u"u3"_qs, u"direct"_qs));
+    ASSERT_TRUE(panel);
+    ASSERT_FALSE(panel->shareCard()->isHidden());
+    // The list knows the group to send to.
+    auto* side = pane->findChild<ChatInfoSide*>();
+    ASSERT_TRUE(eventually([&] {
+        for (const ChatSummary& chat : side->store()->shareTargets())
+            if (chat.id == u"g1"_qs)
+                return true;
+        return false;
+    }));
+    QTest::mouseClick(panel->shareRow(), Qt::LeftButton);
+    auto* picker = qobject_cast<ChatPickerSheet*>(panel->sharingSheet());
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(picker->shown().size(), 1u);
+    EXPECT_EQ(picker->shown().front().id, u"g1"_qs);
+    picker->list()->setFocus();
+    picker->list()->setCurrentIndex(picker->list()->model()->index(0, 0));
+    QTest::keyClick(picker->list(), Qt::Key_Return);
+
+    ASSERT_TRUE(eventually([&] { return pane->panels()->toast() == ChatInfoStore::contactSentPrefix + u"Дача"_qs; }))
+        << pane->panels()->toast().value_or(QString()).toStdString();
+    EXPECT_FALSE(panel->sharingSheet());
+    int sent = 0;
+    const QJsonObject log = server->control("GET", QStringLiteral("/api/__chats/log"), {});
+    for (const QJsonValue& entry : log.value("log").toArray()) {
+        const QJsonObject request = entry.toObject();
+        if (request.value("method") == u"POST"_qs && request.value("path") == u"/api/chats/g1/messages"_qs
+            && request.value("body").toString().contains(u"Вера"_qs))
+            ++sent;
+    }
+    EXPECT_EQ(sent, 1);
 }
