@@ -617,19 +617,16 @@ QWidget* ChatInfoPanel::makeRows()
 
     // A family chat's screens, each shown as a sheet.
     m_familyCard = new InfoCard(std::nullopt, std::nullopt, block);
-    const struct {
-        FamilyScreen screen;
-        const char* symbol;
-        const QString& title;
-    } family[] = {{FamilyScreen::settings, "gearshape", familySettingsTitle},
-                  {FamilyScreen::tree, "point.3.connected.trianglepath.dotted", familyTreeTitle},
-                  {FamilyScreen::subgroups, "bubble.left.and.bubble.right", subgroupsTitle}};
-    for (const auto& entry : family) {
+    const std::pair<FamilyScreen, const char*> family[] = {
+        {FamilyScreen::settings, "gearshape"},
+        {FamilyScreen::tree, "point.3.connected.trianglepath.dotted"},
+        {FamilyScreen::subgroups, "bubble.left.and.bubble.right"}};
+    for (const auto& [screen, symbol] : family) {
         if (!m_familyRows.isEmpty())
             m_familyCard->addRow(new InfoDivider(44));
-        auto* row = new HoverRow(new InfoNavigationRow(QString::fromLatin1(entry.symbol), entry.title, std::nullopt),
-                                 [this, screen = entry.screen] { openFamilyScreen(screen); });
-        row->setAccessibleName(entry.title);
+        auto* row = new HoverRow(new InfoNavigationRow(QString::fromLatin1(symbol), familyTitle(screen), std::nullopt),
+                                 [this, screen = screen] { openFamilyScreen(screen); });
+        row->setAccessibleName(familyTitle(screen));
         m_familyCard->addRow(row);
         m_familyRows << row;
     }
@@ -1252,9 +1249,7 @@ void ChatInfoPanel::openFamilyScreen(FamilyScreen screen)
     dismiss(m_familySheet);
     const QString familyId = *m_store->route().familyId;
     const QString name = m_store->route().title;
-    const QString title = screen == FamilyScreen::settings ? familySettingsTitle
-                          : screen == FamilyScreen::tree   ? familyTreeTitle
-                                                           : subgroupsTitle;
+    const QString title = familyTitle(screen);
     FamilyPage page = m_familyPage;
     auto* sheet = new PaneSheet(
         title, 720, 600,
@@ -1266,6 +1261,16 @@ void ChatInfoPanel::openFamilyScreen(FamilyScreen screen)
     });
     m_familySheet = sheet;
     present(sheet);
+}
+
+QString ChatInfoPanel::familyTitle(FamilyScreen screen)
+{
+    switch (screen) {
+    case FamilyScreen::settings: return familySettingsTitle;
+    case FamilyScreen::tree: return familyTreeTitle;
+    case FamilyScreen::subgroups: return subgroupsTitle;
+    }
+    return {};
 }
 
 void ChatInfoPanel::closeFamilyScreen()

@@ -115,6 +115,8 @@ public:
     static inline const QString familySettingsTitle = QStringLiteral("Настройки фамилии");
     static inline const QString familyTreeTitle = QStringLiteral("Фамильное древо");
     static inline const QString subgroupsTitle = QStringLiteral("Подгруппы");
+    // The row's title, which also titles the screen's sheet.
+    static QString familyTitle(FamilyScreen screen);
 
     static inline const QString contactDataHeader = QStringLiteral("Данные контакта");
     static inline const QString loginLabel = QStringLiteral("Имя в VAMO");

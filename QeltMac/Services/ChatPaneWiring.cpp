@@ -372,11 +372,7 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             // The family screens are not built yet: each sheet shows the placeholder page.
             panel.setFamilyPage([](ChatInfoPanel::FamilyScreen screen, const QString&, const QString&,
                                    PaneNavigator&) -> QWidget* {
-                const QString title = screen == ChatInfoPanel::FamilyScreen::settings ? ChatInfoPanel::familySettingsTitle
-                                      : screen == ChatInfoPanel::FamilyScreen::tree
-                                          ? ChatInfoPanel::familyTreeTitle
-                                          : ChatInfoPanel::subgroupsTitle;
-                return new PendingScreen(title);
+                return new PendingScreen(ChatInfoPanel::familyTitle(screen));
             });
             if (names)
                 panel.setNames([names](const QString& userId, const QString& fallback) { return names(userId, fallback); });
