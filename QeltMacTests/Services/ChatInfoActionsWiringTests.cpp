@@ -219,3 +219,31 @@ TEST_F(InfoActions, APersonsContactGoesToTheChatPickedAndIsTold)
     }
     EXPECT_EQ(sent, 1);
 }
+
+TEST_F(InfoActions, ALeaveThatEndsAfterTheUserMovedOnKeepsTheChatNowOpen)
+{
+    start({group(u"g1"_qs, u"Дача"_qs, {"u1", "u2"}, {{"u2", "owner"}}),
+           group(u"g2"_qs, u"Совет"_qs, {"u1", "u2"}, {{"u2", "owner"}})});
+    const auto listed = [&](const QString& id) {
+        ChatListPort* list = app->services->chatList();
+        if (!list)
+            return false;
+        for (const ChatSummary& chat : list->chats())
+            if (chat.id == id)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(eventually([&] { return listed(u"g1"_qs); }));
+    // The answer is held until the user has moved on to the other group.
+    server->control("POST", QStringLiteral("/api/__room/delay"),
+                    QJsonObject{{"path", "/api/chats/g1/leave"}, {"method", "POST"}, {"ms", 3000}});
+    ChatInfoPanel* panel = openPanel(groupRoute(u"g1"_qs, u"Дача"_qs));
+    ASSERT_TRUE(panel);
+    panel->leaveGroup();
+    ASSERT_TRUE(panel->leaving());
+    ASSERT_TRUE(app->openChat(groupRoute(u"g2"_qs, u"Совет"_qs)));
+    // The panel went with its pane; the leave still ends: the list drops the group.
+    ASSERT_TRUE(eventually([&] { return !listed(u"g1"_qs); }));
+    ASSERT_TRUE(app->state.openChat());
+    EXPECT_EQ(app->state.openChat()->chatId, u"g2"_qs);
+}
