@@ -50,8 +50,8 @@ void DiscoverySearch::search(const QString& text)
     const auto user = m_api.requestSession().scope.user;
     if (query.size() >= 2 && user && !user->isEmpty()) {
         if (m_channelFetch)
-            m_channels.phase = FetchState<FoundChannel>::Phase::loading;
-        m_users.phase = FetchState<UserSearchResult>::Phase::loading;
+            m_channels.phase = DiscoveryFetch<FoundChannel>::Phase::loading;
+        m_users.phase = DiscoveryFetch<UserSearchResult>::Phase::loading;
         m_debounce.start();
     }
     Q_EMIT changed();
@@ -78,12 +78,12 @@ QCoro::Task<void> DiscoverySearch::fetchUsers(quint64 run, QString query, Cancel
     if (!self || run != m_run || cancel.isCancelled() || !m_api.isCurrent(session))
         co_return;
     if (found) {
-        m_users.phase = FetchState<UserSearchResult>::Phase::loaded;
+        m_users.phase = DiscoveryFetch<UserSearchResult>::Phase::loaded;
         for (UserSearchResult& user : *found)
             if (user.isWritable())
                 m_users.items.push_back(std::move(user));
     } else {
-        m_users.phase = FetchState<UserSearchResult>::Phase::failed;
+        m_users.phase = DiscoveryFetch<UserSearchResult>::Phase::failed;
     }
     Q_EMIT changed();
 }
@@ -100,7 +100,7 @@ QCoro::Task<void> DiscoverySearch::fetchChannels(quint64 run, QString query, Can
     }
     if (!self || run != m_run || cancel.isCancelled() || !m_api.isCurrent(session))
         co_return;
-    m_channels.phase = found ? FetchState<FoundChannel>::Phase::loaded : FetchState<FoundChannel>::Phase::failed;
+    m_channels.phase = found ? DiscoveryFetch<FoundChannel>::Phase::loaded : DiscoveryFetch<FoundChannel>::Phase::failed;
     if (found)
         m_channels.items = std::move(*found);
     Q_EMIT changed();

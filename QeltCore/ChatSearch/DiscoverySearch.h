@@ -29,13 +29,15 @@ struct FoundChannel {
     friend bool operator==(const FoundChannel&, const FoundChannel&) = default;
 };
 
+// One kind of the discovery's results; named apart from the stores' FetchState, with
+// which it shares the namespace.
 template<typename T>
-struct FetchState {
+struct DiscoveryFetch {
     enum class Phase { idle, loading, loaded, failed };
     Phase phase = Phase::idle;
     std::vector<T> items;
     bool isLoaded() const { return phase == Phase::loaded; }
-    friend bool operator==(const FetchState&, const FetchState&) = default;
+    friend bool operator==(const DiscoveryFetch&, const DiscoveryFetch&) = default;
 };
 
 class DiscoverySearch final : public QObject {
@@ -53,8 +55,8 @@ public:
     static QString normalised(const QString& text);
 
     const QString& query() const { return m_query; }
-    const FetchState<FoundChannel>& channelResults() const { return m_channels; }
-    const FetchState<UserSearchResult>& userResults() const { return m_users; }
+    const DiscoveryFetch<FoundChannel>& channelResults() const { return m_channels; }
+    const DiscoveryFetch<UserSearchResult>& userResults() const { return m_users; }
 
     void search(const QString& text);
     void resetSearch();
@@ -72,8 +74,8 @@ private:
     ChannelFetch m_channelFetch;
     QTimer m_debounce;
     QString m_query;
-    FetchState<FoundChannel> m_channels;
-    FetchState<UserSearchResult> m_users;
+    DiscoveryFetch<FoundChannel> m_channels;
+    DiscoveryFetch<UserSearchResult> m_users;
     quint64 m_run = 0;
     CancelToken m_cancel;
 };

@@ -26,13 +26,13 @@ TEST_F(DiscoverySearchTest, LooksForPeopleFromTwoCharactersWithoutChannelsWhenNo
     DiscoverySearch search(*client);
     search.debounce().setInterval(0);
     search.search(u"@а"_qs);
-    EXPECT_EQ(search.userResults().phase, FetchState<UserSearchResult>::Phase::idle);
+    EXPECT_EQ(search.userResults().phase, DiscoveryFetch<UserSearchResult>::Phase::idle);
     search.search(u"@ан"_qs);
-    EXPECT_EQ(search.userResults().phase, FetchState<UserSearchResult>::Phase::loading);
+    EXPECT_EQ(search.userResults().phase, DiscoveryFetch<UserSearchResult>::Phase::loading);
     ASSERT_TRUE(waitUntil([&] { return search.userResults().isLoaded(); }));
     ASSERT_EQ(search.userResults().items.size(), 1u);
     EXPECT_EQ(requests.back().query.value(u"q"_qs), u"ан"_qs);
-    EXPECT_EQ(search.channelResults().phase, FetchState<FoundChannel>::Phase::idle);
+    EXPECT_EQ(search.channelResults().phase, DiscoveryFetch<FoundChannel>::Phase::idle);
     search.resetSearch();
     EXPECT_TRUE(search.userResults().items.empty());
     EXPECT_TRUE(search.query().isEmpty());

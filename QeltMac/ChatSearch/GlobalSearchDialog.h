@@ -50,8 +50,8 @@ struct GlobalSearchBlocks {
         QString text;
         bool categoryChosen = false;
         std::optional<std::vector<ChatSummary>> chats;
-        FetchState<FoundChannel> channels;
-        FetchState<UserSearchResult> people;
+        DiscoveryFetch<FoundChannel> channels;
+        DiscoveryFetch<UserSearchResult> people;
         bool loading = false;
         bool loadingMore = false;
         bool searched = false;
