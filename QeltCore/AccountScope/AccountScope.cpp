@@ -40,6 +40,11 @@ AccountScope::AccountScope(std::optional<QString> accountId, Shared shared, std:
     m_appearanceSync = std::make_unique<AppearanceSync>(
         shared.themeStore, AppearanceSync::writerSave(shared.settingsWriter), m_accountId);
     note(built, QStringLiteral("appearanceSync"));
+    m_blocks = std::make_unique<BlockListStore>(SafetyAPI(shared.api.frame.api()), &shared.events,
+                                                shared.safetyDirectory, shared.safetyDisk);
+    // Read from the file, then fetched; what is still on its way when the store goes is dropped.
+    m_blocks->open(m_accountId);
+    note(built, QStringLiteral("blockList"));
     if (shared.installation) {
         m_installation = InstallationServices::make(shared.api.frame.api(), std::move(*shared.installation));
         if (m_installation)
@@ -56,6 +61,7 @@ AccountScope::~AccountScope()
     if (m_installation)
         m_installation->end();
     m_installation.reset();
+    m_blocks.reset();
     m_appearanceSync.reset();
     m_outbox.reset();
     // Cancels its jobs; they end without writing.

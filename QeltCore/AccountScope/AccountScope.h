@@ -2,8 +2,8 @@
 // One signed-in account: made when the account signs in and destroyed when it signs
 // out or another account takes its place, with the services that hold that account's
 // state: the open-chat registry, the write lane of its chats, the inbox prefetch with
-// its ports, the outbox, the appearance sync and the installation's binding to the
-// account (the feature stores of an account go here too). What it owns is
+// its ports, the outbox, the appearance sync, the block list and the installation's
+// binding to the account (the feature stores of an account go here too). What it owns is
 // destroyed with it, newest first, after its lifetime has ended, so a task started for
 // the account that holds lifetime() ends at its next resumption instead of re-checking
 // the sign-in. Guards of a stored file or a server write (the database's account
@@ -19,6 +19,7 @@
 #include "ChatInbox/ChatInboxPorts120.h"
 #include "ChatOutbox/ChatOutbox.h"
 #include "PushJournal/InstallationServices.h"
+#include "SafetyStores/BlockListStore.h"
 #include "Themes/AppearanceSync.h"
 
 #include <QtCore/QObject>
@@ -35,6 +36,7 @@ class ChatOutboxListPort;
 class ChatPersistQueue;
 class ChatStore;
 class ChatsAPI;
+class SerialQueue;
 class SocketEventRouter;
 class ThemeLocalStore;
 class UserSettingsWriter;
@@ -65,6 +67,10 @@ public:
         // The installation's binding to the account over the chats API's client; none:
         // the scope makes none.
         std::optional<InstallationServices::Config> installation;
+        // Where the block list keeps its copy ("blocked.json") and the worker that reads
+        // and writes it; none: the list keeps no file.
+        std::optional<QString> safetyDirectory;
+        std::shared_ptr<SerialQueue> safetyDisk;
     };
 
     // accountId is the signed-in user's id, none while the session has not named it.
@@ -94,6 +100,8 @@ public:
     ChatOutbox& outbox() const { return *m_outbox; }
     // The account's appearance in its server-side settings.
     AppearanceSync& appearanceSync() const { return *m_appearanceSync; }
+    // The people this account blocked; opened for the account when the scope is made.
+    BlockListStore& blocks() const { return *m_blocks; }
     // The installation's report, login epoch and push registration of this account;
     // null when the scope was made without them. Ended with the scope.
     InstallationServices* installation() const { return m_installation.get(); }
@@ -111,6 +119,7 @@ private:
     std::unique_ptr<ChatInboxPrefetch120> m_inbox;
     std::unique_ptr<ChatOutbox> m_outbox;
     std::unique_ptr<AppearanceSync> m_appearanceSync;
+    std::unique_ptr<BlockListStore> m_blocks;
     std::shared_ptr<InstallationServices> m_installation;
 };
 

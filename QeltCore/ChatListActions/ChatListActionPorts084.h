@@ -9,6 +9,7 @@
 #include "ChatList/ChatListStore.h"
 #include "ChatStore/ChatReadTail121.h"
 #include "Chats/ChatSummary.h"
+#include "SafetyStores/BlockedUser.h"
 #include "Values/Date.h"
 #include "Values/JSONValue.h"
 
@@ -80,13 +81,6 @@ public:
     virtual QCoro::Task<std::optional<Date>> clearChat(QString chatId, APIRequestSession session) = 0;
     virtual QCoro::Task<void> hideChat(QString chatId, APIRequestSession session) = 0;
     virtual QCoro::Task<JSONValue> createSubgroup(QString familyId, QString title, APIRequestSession session) = 0;
-};
-
-struct BlockedUser {
-    QString id;
-    QString name;
-    std::optional<QString> avatarUrl;
-    friend bool operator==(const BlockedUser&, const BlockedUser&) = default;
 };
 
 // The user's block list: nothing on success, else the reason the server gave.

@@ -1,19 +1,13 @@
 #include "ChatSearch/SearchText.h"
 
-#include <QtCore/QTextBoundaryFinder>
+#include "Chats/ChatRecordText.h"
+
 
 namespace qelt::SearchText {
 
 QString prefix(const QString& text, int count)
 {
-    if (count <= 0)
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (finder.toNextBoundary() != -1)
-        if (++seen == count)
-            return text.left(finder.position());
-    return text;
+    return ChatRecordText::firstCharacters(text, count);
 }
 
 QString firstCharacter(const QString& text)

@@ -1,6 +1,7 @@
 #include "Chats/ChatRecordText.h"
 
 #include <QtCore/QChar>
+#include <QtCore/QTextBoundaryFinder>
 
 namespace qelt::ChatRecordText {
 
@@ -71,6 +72,18 @@ QString trimmedSpacesAndTabs(const QString& text)
     if (begin == 0 && end == text.size())
         return text;
     return text.sliced(begin, end - begin);
+}
+
+QString firstCharacters(const QString& text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    while (finder.toNextBoundary() != -1)
+        if (++seen == count)
+            return finder.position() >= text.size() ? text : text.first(finder.position());
+    return text;
 }
 
 } // namespace qelt::ChatRecordText

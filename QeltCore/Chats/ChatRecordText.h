@@ -14,6 +14,9 @@ bool isBlank(QStringView text);
 QString trimmedWhiteSpaceAndLineBreaks(QStringView text);
 // Only U+0020 and U+0009, from both ends.
 QString trimmedSpacesAndTabs(const QString& text);
+// The first `count` characters as the user sees them (extended grapheme clusters:
+// an emoji with its modifiers counts once); the text itself when it is not longer.
+QString firstCharacters(const QString& text, qsizetype count);
 
 // The scalar that starts at index, and how many code units it takes; a lone surrogate
 // stands for itself.

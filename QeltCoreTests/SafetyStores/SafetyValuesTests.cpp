@@ -1,0 +1,169 @@
+#include "SafetyStores/BlockedUser.h"
+#include "SafetyStores/ReportRequest.h"
+#include "SafetyStores/SafetyDiskFile.h"
+#include "SafetyStores/SafetyTexts.h"
+
+#include "Api/APIError.h"
+#include "Support/Error.h"
+
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+JSONValue json(const char* text) { return JSONValue::fromData(QByteArray(text)); }
+
+QStringList ids(const std::vector<BlockedUser>& users)
+{
+    QStringList out;
+    for (const BlockedUser& user : users)
+        out << user.id;
+    return out;
+}
+
+TEST(BlockedUserList, ReadsEachShapeOfAnswerAndNothingElse)
+{
+    struct Case {
+        const char* answer;
+        QStringList ids;
+    } cases[] = {
+        {R"([{"id":"a"}])", {"a"}},
+        {R"({"items":[{"id":"a"}]})", {"a"}},
+        {R"({"blocks":[{"id":"b"}]})", {"b"}},
+        {R"({"users":[{"id":"c"}]})", {"c"}},
+        {R"({"items":{},"blocks":[{"id":"b"}]})", {"b"}},
+        {R"({"list":[{"id":"a"}]})", {}},
+        {R"("text")", {}},
+        {"null", {}},
+        // The first of each identifier wins, in its place; an entry without one is skipped.
+        {R"([{"id":"a","name":"Первый"},{"id":""},{"id":"b"},{"id":"a","name":"Второй"}])", {"a", "b"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(BlockedUser::list(json(c.answer))), c.ids) << c.answer;
+    EXPECT_EQ(BlockedUser::list(json(R"([{"id":"a","name":"Первый"},{"id":"a","name":"Второй"}])"))[0].name,
+              QStringLiteral("Первый"));
+}
+
+TEST(BlockedUserList, ReadsTheIdentifierNameAndPictureOfAnEntry)
+{
+    struct Case {
+        const char* entry;
+        std::optional<BlockedUser> user;
+    } cases[] = {
+        {R"({"user":{"id":"u1","firstName":"Анна","lastName":"Петрова","avatarUrl":"/a.png"}})",
+         BlockedUser{"u1", "Анна Петрова", QStringLiteral("/a.png")}},
+        {R"({"userId":7,"name":"Пётр"})", BlockedUser{"7", "Пётр", std::nullopt}},
+        {R"({"blockedId":"b2","id":"row9","login":"petr"})", BlockedUser{"b2", "petr", std::nullopt}},
+        {R"({"userId":"","blockedId":"","id":""})", std::nullopt},
+        {R"({"id":"x","avatarUrl":""})", BlockedUser{"x", "Без имени", std::nullopt}},
+        // The person's picture first, the entry's after it.
+        {R"({"user":{"id":"u2","name":"Ира"},"avatarUrl":"/e.png"})", BlockedUser{"u2", "Ира", QStringLiteral("/e.png")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BlockedUser::fromJSON(json(c.entry)), c.user) << c.entry;
+}
+
+TEST(ReportRequestBody, SendsTheCommentTrimmedAndCutOrNotAtAll)
+{
+    const ReportTarget target = reportUser(QStringLiteral("u1"), QStringLiteral("Анна"));
+    const QString emoji = QStringLiteral("👍🏽"); // two scalars, one character
+    struct Case {
+        std::optional<QString> comment;
+        std::optional<QString> sent;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {QStringLiteral(" \n\t \n"), std::nullopt},
+        {QStringLiteral("   хамит\n"), QStringLiteral("хамит")},
+        {QString(600, u'я'), QString(500, u'я')},
+        {emoji.repeated(501), emoji.repeated(500)},
+    };
+    for (const Case& c : cases) {
+        const JSONValue body = ReportRequest::body(target, ReportReason::other, c.comment);
+        EXPECT_EQ(body["targetType"], JSONValue("user"));
+        EXPECT_EQ(body["targetId"], JSONValue("u1"));
+        EXPECT_EQ(body["reason"], JSONValue("other"));
+        EXPECT_EQ(body.find(u"comment") ? body["comment"].stringValue() : std::nullopt, c.sent);
+    }
+}
+
+TEST(ReportReasonCode, IgnoresCaseAndSpacesButNotLineBreaks)
+{
+    struct Case {
+        std::optional<QString> code;
+        std::optional<ReportReason> reason;
+    } cases[] = {
+        {QStringLiteral("  Spam  "), ReportReason::spam},
+        {QStringLiteral("\tHATE"), ReportReason::hate},
+        {QStringLiteral("spam\n"), std::nullopt},
+        {QStringLiteral("scam"), std::nullopt},
+        {std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reportReasonFromCode(c.code), c.reason) << c.code.value_or("none").toStdString();
+    EXPECT_EQ(fromRawValue<ReportReason>(u"Spam"), std::nullopt);
+    EXPECT_EQ(ReportKeys::key(ReportTargetType::message, QStringLiteral("a:b")), QStringLiteral("message:a:b"));
+}
+
+TEST(SafetyTextsTest, NamesThePersonTrimmedOrStandsInForThem)
+{
+    EXPECT_EQ(SafetyTexts::reportSubtitle(reportUser("u", QStringLiteral(" \t "))),
+              QStringLiteral("Жалоба на пользователя"));
+    EXPECT_EQ(SafetyTexts::reportSubtitle(reportUser("u", QStringLiteral("  Анна "))),
+              QStringLiteral("Жалоба на пользователя Анна"));
+    EXPECT_EQ(SafetyTexts::reportSubtitle(ReportTarget{ReportTargetType::message, "m", std::nullopt, std::nullopt}),
+              QStringLiteral("Жалоба на сообщение"));
+    EXPECT_EQ(SafetyTexts::blockTitle(std::optional<QString>()), QStringLiteral("Заблокировать этого человека?"));
+    EXPECT_EQ(SafetyTexts::blockTitle(std::optional<QString>(QStringLiteral(" Анна "))),
+              QStringLiteral("Заблокировать Анна?"));
+    EXPECT_EQ(SafetyTexts::blockTitle(QStringLiteral(" Анна ")), QStringLiteral("Заблокировать  Анна ?"));
+    EXPECT_EQ(SafetyTexts::blockRow(true, std::nullopt), QStringLiteral("Разблокировать"));
+    EXPECT_EQ(SafetyTexts::blockRow(false, QStringLiteral("Анна")), QStringLiteral("Заблокировать Анна"));
+    EXPECT_EQ(SafetyTexts::blockedBarText(QStringLiteral("  ")), QStringLiteral("Вы заблокировали этого человека"));
+    EXPECT_EQ(SafetyTexts::targetName(QStringLiteral("   ")), QStringLiteral("Пользователь"));
+}
+
+TEST(SafetyTextsTest, WordsAFailedComplaintByWhatFailed)
+{
+    const auto failure = [](auto error) { return std::make_exception_ptr(error); };
+    struct Case {
+        std::exception_ptr failure;
+        QString text;
+    } cases[] = {
+        {failure(APIError::http(400, JSONValue())), SafetyTexts::rejected},
+        {failure(APIError::http(404, JSONValue())), SafetyTexts::notFound},
+        {failure(APIError::http(429, JSONValue())), SafetyTexts::tooMany},
+        {failure(APIError::http(500, json(R"({"message":"Сервер занят"})"))), QStringLiteral("Сервер занят")},
+        {failure(APIError::transport(-1009, "offline")), SafetyTexts::offline},
+        {failure(CancellationError()), SafetyTexts::offline},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafetyTexts::reportError(c.failure), c.text);
+    EXPECT_EQ(SafetyTexts::errorText(failure(CancellationError())), SafetyTexts::networkError);
+    EXPECT_EQ(SafetyTexts::errorText(failure(APIError::http(403, json(R"({"message":"Нельзя"})")))),
+              QStringLiteral("Нельзя"));
+}
+
+TEST(SafetyDiskFileTest, ReadsOnlyAWellTypedPayload)
+{
+    struct Case {
+        const char* bytes;
+        std::optional<SafetyDiskFile::Payload> payload;
+    } cases[] = {
+        {R"({"userId":"me","values":["a"],"users":[{"id":"a","name":"Анна","avatarUrl":"/a"}]})",
+         SafetyDiskFile::Payload{QStringLiteral("me"), {"a"}, std::vector<BlockedUser>{{"a", "Анна", QStringLiteral("/a")}}}},
+        {R"({"values":["a","b"]})", SafetyDiskFile::Payload{std::nullopt, {"a", "b"}, std::nullopt}},
+        {R"({"userId":"me"})", std::nullopt},
+        {R"({"userId":5,"values":[]})", std::nullopt},
+        {R"({"values":[1]})", std::nullopt},
+        {R"({"values":[],"users":[{"id":"a"}]})", std::nullopt},
+        {R"([1])", std::nullopt},
+        {"not json", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SafetyDiskFile::decoded(QByteArray(c.bytes)), c.payload) << c.bytes;
+    const SafetyDiskFile::Payload round{QStringLiteral("me"), {"a"}, std::vector<BlockedUser>{{"a", "", std::nullopt}}};
+    EXPECT_EQ(SafetyDiskFile::decoded(SafetyDiskFile::encoded(round)), round);
+}
+
+} // namespace
+} // namespace qelt
