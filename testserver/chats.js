@@ -260,7 +260,8 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     const id = decode(presenceMatch[1]);
     if (!state.users.has(id)) { reply(res, 404, { message: 'Пользователь не найден' }); return true; }
     const fields = db.presence.get(id) || { online: false, hidden: false, lastSeenAt: null, gender: null };
-    reply(res, 200, { userId: id, blockedByMe: false, ...fields });
+    const blocks = state.listPaneBlocks && state.listPaneBlocks.get(me.id);
+    reply(res, 200, { userId: id, blockedByMe: Boolean(blocks && blocks.has(id)), ...fields });
     return true;
   }
 

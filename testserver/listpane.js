@@ -103,6 +103,8 @@ function attachListPane(io, getState) {
     const other = decodeURIComponent(m[1]);
     if (req.method === 'POST') mine.add(other); else mine.delete(other);
     state.listPaneBlocks.set(me, mine);
+    // The blocker's other devices learn that the list changed.
+    io.to(`user:${me}`).emit('user:block-updated', { userId: other, blocked: req.method === 'POST' });
     state.log.push({ method: req.method, path: url.pathname, query: null, headers: req.headers, bodyLength: 0 });
     reply(res, 200, { ok: true, blocked: [...mine] });
     return true;

@@ -299,6 +299,7 @@ async function api(req, res, url, body, server) {
       sha256: crypto.createHash('sha256').update(body).digest('hex'),
     });
   }
+  if (require('./blocklist').control(req, res, url, state, body)) return;
   if (require('./media').control(req, res, url, state, body)) return;
   if (require('./features')(req, res, url, state, body)) return;
   if (require('./callhistory')(req, res, url, state, body)) return;

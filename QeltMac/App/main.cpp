@@ -13,6 +13,8 @@
 #include "Services/LauncherBadge.h"
 #include "Services/MainStateLink.h"
 #include "Services/RootView.h"
+#include "SafetyViews/SafetyFlowsPresenter.h"
+#include "SafetyViews/SafetyUI.h"
 #include "Services/SettingsWindowHost.h"
 #include "Services/TrayMenu.h"
 #include "Services/UserCardHost.h"
@@ -299,6 +301,8 @@ int main(int argc, char** argv)
     desktopNotifier.setMainWindow(&window);
     auto* root = new qelt::RootView(services, mainState, {}, &window);
     window.setCentralWidget(root);
+    // Block confirmations, the report sheet and their notices, over the main window.
+    new qelt::SafetyFlowsPresenter(services.safetyFlows(), *root);
     std::unique_ptr<StartupProbe> probe;
     if (qEnvironmentVariableIsSet("QELT_STARTUP_PROBE")) {
         probe = std::make_unique<StartupProbe>(*root);

@@ -11,12 +11,14 @@
 #include "Text/RussianPlural.h"
 #include "ChatInfo/InfoRowLabels.h"
 #include "ChatInfo/InfoRows.h"
+#include "ChatInfo/ChatSafetyRows.h"
 #include "ChatInfo/MemberListView.h"
 #include "ChatInfoStore/AddMembersStore.h"
 #include "Chats/ChatRecordText.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
 #include "ChatPane/ChatPanels.h"
+#include "ChatPane/ChatSafetyFlows.h"
 #include "ChatRoom/ChatPaneRoom.h"
 #include "ChatRoom/ChatRoomModel.h"
 #include "ViewKit/IconButton.h"
@@ -329,10 +331,23 @@ void ChatInfoPanel::setPage(Page page)
     refreshTopBar();
 }
 
+void ChatInfoPanel::setSafety(ChatSafetyFlows* safety)
+{
+    if (m_safety || !safety)
+        return;
+    m_safety = safety;
+    m_safetyRows = new ChatSafetyRows(m_store, m_panels, safety, this);
+    m_rowsColumn->addWidget(m_safetyRows);
+    safety->subscribeChanges(this, [this] { refreshTiles(); });
+    refreshTiles();
+}
+
 bool ChatInfoPanel::isPeerBlocked() const
 {
     if (!m_store || !m_store->route().peerId)
         return false;
+    if (m_safety)
+        return m_safety->isBlocked(*m_store->route().peerId);
     const std::optional<PublicProfile>& card = m_store->card();
     return card && card->blockedByMe.value_or(false);
 }
@@ -578,6 +593,7 @@ QWidget* ChatInfoPanel::makeRows()
 {
     auto* block = new QWidget(this);
     auto* column = new QVBoxLayout(block);
+    m_rowsColumn = column;
     column->setContentsMargins(14, 20, 14, 0);
     column->setSpacing(18);
 

@@ -30,6 +30,8 @@ namespace qelt {
 
 class ChatPaneRoom;
 class ChatPanels;
+class ChatSafetyFlows;
+class ChatSafetyRows;
 class HoverRow;
 class IconButton;
 class KitSpinner;
@@ -176,12 +178,17 @@ public:
     // The contacts' names of people: a person's chat is named as the user knows them, and
     // so are the people of the add-members sheet.
     void setNames(ConversationPeople::NameLookup names);
+    // The application's safety flows: the column ends with the export and the block and
+    // report rows over them, and the block mark follows their block list.
+    void setSafety(ChatSafetyFlows* safety);
+    ChatSafetyRows* safetyRows() const { return m_safetyRows; }
 
     const Page& page() const { return m_page; }
     void setPage(Page page);
 
     ChatInfoStore* store() const { return m_store; }
-    // The peer blocked by the user, as the server's card says; never for a chat without a peer.
+    // The peer blocked by the user: the block list's answer, the server's card while the
+    // panel has no safety flows; never for a chat without a peer.
     bool isPeerBlocked() const;
 
     // --- what the panel shows, for its tests and the screenshots ---
@@ -316,6 +323,9 @@ private:
     QPointer<QDialog> m_avatarSheet;
     QPointer<QDialog> m_familySheet;
     QPointer<QMessageBox> m_leaveAlert;
+    ChatSafetyFlows* m_safety = nullptr;
+    QVBoxLayout* m_rowsColumn = nullptr;
+    ChatSafetyRows* m_safetyRows = nullptr;
     QString m_memberQuery;
     bool m_membersExpanded = false;
     // The search index of the store's member list, made again when the list changes.

@@ -6,39 +6,43 @@
 #include "ChatListSync/ChatsErrorText.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
+#include "SafetyStores/BlockListStore.h"
+#include "SafetyStores/SafetyTexts.h"
 #include "Support/Error.h"
+
+#include <QtCore/QPointer>
 
 namespace qelt {
 
-QCoro::Task<std::optional<QString>> RestBlockList::block(BlockedUser user, APIRequestSession session)
+QCoro::Task<std::optional<QString>> StoreBlockList::block(BlockedUser user, APIRequestSession session)
 {
-    try {
-        auto request = m_profiles.block(user.id, TaskContext(session, CancelToken()));
-        co_await std::move(request);
-    } catch (...) {
-        co_return ChatsErrorText::text(std::current_exception());
-    }
-    m_blocked.insert(user.id);
-    co_return std::nullopt;
+    QPointer<BlockListStore> blocks(m_blocks());
+    if (!blocks)
+        co_return SafetyTexts::networkError;
+    auto blocking = blocks->block(std::move(user), session);
+    co_return co_await std::move(blocking);
 }
 
-QCoro::Task<std::optional<QString>> RestBlockList::unblock(QString userId, APIRequestSession session)
+QCoro::Task<std::optional<QString>> StoreBlockList::unblock(QString userId, APIRequestSession session)
 {
-    try {
-        auto request = m_profiles.unblock(userId, TaskContext(session, CancelToken()));
-        co_await std::move(request);
-    } catch (...) {
-        co_return ChatsErrorText::text(std::current_exception());
-    }
-    m_blocked.remove(userId);
-    co_return std::nullopt;
+    QPointer<BlockListStore> blocks(m_blocks());
+    if (!blocks)
+        co_return SafetyTexts::networkError;
+    auto unblocking = blocks->unblock(std::move(userId), session);
+    co_return co_await std::move(unblocking);
 }
 
-ChatListPaneServices::ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI, ProfileAPI profiles,
-                                           MainState& state, QObject* parent)
+bool StoreBlockList::isBlocked(const QString& userId) const
+{
+    BlockListStore* blocks = m_blocks();
+    return blocks && blocks->isBlocked(userId);
+}
+
+ChatListPaneServices::ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI,
+                                           std::function<BlockListStore*()> blocks, MainState& state, QObject* parent)
     : QObject(parent), m_source(std::make_unique<StoreListSource>(store)),
       m_channels(std::make_unique<NoChatListChannels>()),
-      m_network(std::make_unique<ChatsAPIListActions084>(chatsAPI)), m_blocks(std::make_unique<RestBlockList>(profiles)),
+      m_network(std::make_unique<ChatsAPIListActions084>(chatsAPI)), m_blocks(std::make_unique<StoreBlockList>(std::move(blocks))),
       m_paneState(new ChatListPaneState(state, this))
 {
     m_context.list = m_source.get();

@@ -1,9 +1,8 @@
 #pragma once
 // The chat list pane and the filter panel over the application's real stores: the
-// list store, the chats REST calls and the people's block list, with no channels until the
+// list store, the chats REST calls and the account's block list, with no channels until the
 // channel stores exist. One per main window; it installs the pane's factories.
 
-#include "Account/ProfileAPI.h"
 #include "ChatListActions/ChatListActionPorts084.h"
 #include "ChatListPane/ChatListContext.h"
 
@@ -20,24 +19,26 @@ class ChatsAPIListActions084;
 class MainState;
 class MainView;
 
-// Blocks and unblocks people over REST, remembering whom this sign-in blocked.
-class RestBlockList final : public ChatBlockList084 {
+class BlockListStore;
+
+// The signed-in account's block list, as the list's actions block and unblock through it.
+class StoreBlockList final : public ChatBlockList084 {
 public:
-    explicit RestBlockList(ProfileAPI profiles) : m_profiles(profiles) {}
+    // The account's list now; none while nobody is signed in.
+    explicit StoreBlockList(std::function<BlockListStore*()> blocks) : m_blocks(std::move(blocks)) {}
     QCoro::Task<std::optional<QString>> block(BlockedUser user, APIRequestSession session) override;
     QCoro::Task<std::optional<QString>> unblock(QString userId, APIRequestSession session) override;
-    bool isBlocked(const QString& userId) const override { return m_blocked.contains(userId); }
+    bool isBlocked(const QString& userId) const override;
 
 private:
-    ProfileAPI m_profiles;
-    QSet<QString> m_blocked;
+    std::function<BlockListStore*()> m_blocks;
 };
 
 class ChatListPaneServices final : public QObject {
     Q_OBJECT
 public:
-    ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI, ProfileAPI profiles, MainState& state,
-                         QObject* parent = nullptr);
+    ChatListPaneServices(ChatListStore& store, ChatsAPI& chatsAPI, std::function<BlockListStore*()> blocks,
+                         MainState& state, QObject* parent = nullptr);
     ~ChatListPaneServices() override;
 
     const ChatListContext& context() const { return m_context; }
@@ -49,7 +50,7 @@ private:
     std::unique_ptr<StoreListSource> m_source;
     std::unique_ptr<NoChatListChannels> m_channels;
     std::unique_ptr<ChatsAPIListActions084> m_network;
-    std::unique_ptr<RestBlockList> m_blocks;
+    std::unique_ptr<StoreBlockList> m_blocks;
     ChatListPaneState* m_paneState = nullptr;
     ChatListContext m_context;
 };

@@ -13,6 +13,8 @@
 #include "Realtime/ConnectivityStatus.h"
 #include "Realtime/PresenceReporter.h"
 #include "Realtime/SocketService.h"
+#include "SafetyStores/SafetyDiskFile.h"
+#include "SafetyViews/SafetyUI.h"
 #include "Shell/ThemeController.h"
 
 namespace qelt {
@@ -64,6 +66,8 @@ AccountScope::Shared AccountSession::shared(AppServices& services, ChatListPort&
         return InstallationServices::desktopSnapshot(build.version, build.build.toLongLong());
     };
     shared.installation = std::move(installation);
+    shared.safetyDirectory = SafetyDiskFile::directory();
+    shared.safetyDisk = services.m_safetyDisk;
     return shared;
 }
 
@@ -93,7 +97,13 @@ AccountSession::AccountSession(AppServices& services)
 
 // The scope ends its lifetime first, then destroys its services; the theme controller
 // lets go of the account's appearance sync before.
-AccountSession::~AccountSession() { m_services.m_theme->setSync(nullptr); }
+AccountSession::~AccountSession()
+{
+    m_services.m_theme->setSync(nullptr);
+    // Nobody's blocks are shown once the account has ended.
+    m_services.m_n.safety->setBlocks(nullptr);
+    m_services.m_safetyFlows->setBlocks(nullptr);
+}
 
 void AccountSession::switchOn()
 {
@@ -102,6 +112,8 @@ void AccountSession::switchOn()
     const AccountLifetime account = m_scope.lifetime();
     const auto userId = m_scope.accountId();
     m_voice.player->setAccount(userId);
+    s.m_n.safety->setBlocks(&m_scope.blocks());
+    s.m_safetyFlows->setBlocks(&m_scope.blocks());
     s.m_n.discovery->setUser(userId);
     s.m_n.discovery->refreshSoon();
     s.m_peerPresence->setSession(userId);

@@ -3,6 +3,7 @@
 #include "Services/ClientVersionRuntime.h"
 #include "Services/ReporterDelivery.h"
 #include "Services/PlaceholderServices.h"
+#include "Services/SafetyCenter.h"
 #include "Services/StoreChatList.h"
 #include "ChatsApi/StrictMessageReaders.h"
 
@@ -26,7 +27,12 @@
 #include "Realtime/NetWatch.h"
 #include "Realtime/PresenceReporter.h"
 #include "Realtime/SocketService.h"
+#include "SafetyStores/SafetyAPI.h"
+#include "SafetyStores/SafetyDiskFile.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "SafetyViews/SafetyUI.h"
 #include "SocketRouting/SocketEventRouter.h"
+#include "Support/SerialQueue.h"
 #include "Secrets/FlutterKeychain.h"
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
@@ -93,7 +99,10 @@ AppServices::AppServices(Options options, QObject* parent)
             });
         });
     }
-    fill<SafetyPort, PlaceholderSafety>(m_n.safety);
+    m_safetyDisk = std::make_shared<SerialQueue>(QStringLiteral("ru.soluvan.qelt.safety"));
+    if (!m_n.safety)
+        m_n.safety = std::make_unique<SafetyCenter>(SafetyDiskFile::directory(), m_safetyDisk);
+    m_safetyFlows = std::make_unique<SafetyUI>();
     fill<CommunityPort, PlaceholderCommunity>(m_n.community);
     m_noVoicePlayer = std::make_unique<PlaceholderVoicePlayer>();
     fill<DesktopNotifierPort, PlaceholderNotifier>(m_n.notifier);
@@ -208,6 +217,18 @@ AppServices::AppServices(Options options, QObject* parent)
     noteBuilt(QStringLiteral("theme"));
     m_textScale = std::make_unique<TextScaleSetting>(*m_defaults);
     noteBuilt(QStringLiteral("textScale"));
+    // Complaints go out under the sign-in current when the sheet sends them.
+    m_safetyFlows->setReport([api = m_api.get()](ReportTarget target, ReportReason reason,
+                                                 std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
+        try {
+            const TaskContext ctx(api->requestSession(), CancelToken());
+            auto sending = SafetyAPI(*api).report(std::move(target), reason, std::move(comment), ctx);
+            co_await std::move(sending);
+        } catch (...) {
+            co_return SafetyTexts::reportError(std::current_exception());
+        }
+        co_return std::nullopt;
+    });
     noteBuilt(QStringLiteral("safety"));
     m_peerPresence = PeerPresenceStore::make(*m_chatsAPI, *m_socket, *m_events, *m_net, *m_n.safety);
     noteBuilt(QStringLiteral("peerPresence"));

@@ -48,6 +48,8 @@ class LocalSettingsStore;
 class NetWatch;
 class PeerPresenceStore;
 class PresenceReporter;
+class SafetyUI;
+class SerialQueue;
 class SecureStore;
 class SectionUnreadStore;
 class ServerSettingsStore;
@@ -168,6 +170,9 @@ public:
     ThemeAPI& themes() const { return *m_n.themeAPI; }
     TextScaleSetting& textScale() const { return *m_textScale; }
     SafetyPort& safety() const { return *m_n.safety; }
+    // The block, unblock and report flows that every screen asks; they follow the
+    // signed-in account's block list.
+    SafetyUI& safetyFlows() const { return *m_safetyFlows; }
     // The signed-in account's call center, else the neighbour's port.
     CallCenterPort& callCenter() const;
     // Null while nobody is signed in or the account has no calls.
@@ -317,6 +322,9 @@ private:
     QString m_userAgent;
 
     // Members are destroyed in reverse order: every service after those it uses.
+    // The block list's file is read and written here, off the main thread.
+    std::shared_ptr<SerialQueue> m_safetyDisk;
+    std::unique_ptr<SafetyUI> m_safetyFlows;
     UserDefaults* m_defaults = nullptr;
     std::unique_ptr<LocalSettings> m_settings;
     std::unique_ptr<LocalSettingsStore> m_localSettings;

@@ -35,6 +35,7 @@
 #include "MainView/MainView.h"
 #include "Notifications/MacNotificationAudio.h"
 #include "Realtime/SocketService.h"
+#include "SafetyViews/SafetyUI.h"
 #include "Services/MediaImageRequest.h"
 #include "Services/MediaViewerLink.h"
 #include "Shell/ChatSoundEffects.h"
@@ -327,6 +328,9 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
                           }});
         ChatHeader* header = pane->header();
         header->setSinglePane(singlePane);
+        // Block and report from the "Ещё" menu go through the application's flows.
+        SafetyUI* safety = &container->safetyFlows();
+        header->setSafety(safety);
         if (names)
             header->setNames(names);
         QObject::connect(header, &ChatHeader::backRequested, pane,
@@ -344,7 +348,12 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
             },
             model, panels, ChatInfoSide::seekInRoom(model), pane);
         pane->setSideColumn(info);
-        info->setPanelSetup([mainState, container, names](ChatInfoPanel& panel) {
+        // What the person's card says of the block mirrors into the account's list.
+        info->setNoteBlocked([safety](const QString& peer, bool blocked, const QString& name) {
+            safety->note(peer, blocked, name);
+        });
+        info->setPanelSetup([mainState, container, names, safety](ChatInfoPanel& panel) {
+            panel.setSafety(safety);
             if (FeatureLinks::shared().startChatCall) {
                 panel.setCallStarter([](const ChatRoute& chat, bool video) {
                     if (const auto& start = FeatureLinks::shared().startChatCall)

@@ -30,14 +30,6 @@ struct PlaceholderChannelDiscovery final : ChannelDiscoveryPort {
 struct PlaceholderChannels final : ChannelsPort {
     void reset() override {}
 };
-struct PlaceholderSafety final : SafetyPort {
-    void wipe() override {}
-    QMetaObject::Connection subscribeIDs(QObject*, std::function<void(const QSet<QString>&)> handler) override
-    {
-        handler({});
-        return {};
-    }
-};
 struct PlaceholderCommunity final : CommunityPort {
     void start() override {}
     void reset() override {}

@@ -263,8 +263,14 @@ QWidget* RootView::buildMain()
     }
     // The real chat list once the list store runs; the view's fallback page otherwise.
     if (auto* list = dynamic_cast<StoreChatList*>(m_services.chatList())) {
-        auto* panes = new ChatListPaneServices(list->store(), m_services.chatsAPI(), ProfileAPI{m_services.api()},
-                                              m_state, main);
+        AppServices* services = &m_services;
+        auto* panes = new ChatListPaneServices(
+            list->store(), m_services.chatsAPI(),
+            [services]() -> BlockListStore* {
+                AccountScope* account = services->accountScope();
+                return account ? &account->blocks() : nullptr;
+            },
+            m_state, main);
         panes->install(*main);
         ChatPaneWiring::install(m_services, m_state, list->store(), *main, {}, m_drafts);
         AuthSession& auth = m_services.auth();

@@ -64,7 +64,11 @@ public:
     virtual void setMyIdSource(std::function<std::optional<QString>()> myId) = 0;
 };
 
-// The safety centre; its block list is what peer presence hides.
+class BlockListStore;
+
+// The safety centre: the signed-in account's block list as the process-wide services
+// read it (peer presence hides those people, notifications and downloads skip them),
+// and the wipe of what it keeps on the device.
 class SafetyPort : public BlockListSource {
 public:
     virtual void wipe() = 0;
@@ -77,6 +81,8 @@ public:
         handler({});
         return {};
     }
+    // The signed-in account's block list, none once it has ended.
+    virtual void setBlocks(BlockListStore*) {}
 };
 
 class CommunityPort {

@@ -56,8 +56,14 @@ protected:
         auto* list = dynamic_cast<StoreChatList*>(services->chatList());
         ASSERT_NE(list, nullptr);
         store = &list->store();
-        panes = std::make_unique<ChatListPaneServices>(*store, services->chatsAPI(), ProfileAPI{services->api()},
-                                                        state);
+        AppServices* container = services.get();
+        panes = std::make_unique<ChatListPaneServices>(
+            *store, services->chatsAPI(),
+            [container]() -> BlockListStore* {
+                AccountScope* account = container->accountScope();
+                return account ? &account->blocks() : nullptr;
+            },
+            state);
         pane = std::make_unique<ChatListPane>(panes->context(), panes->paneState());
         pane->resize(360, 700);
         pane->show();

@@ -1,0 +1,214 @@
+#include "ChatInfo/ChatSafetyRows.h"
+
+#include "ChatInfo/ChatExportFile.h"
+#include "ChatInfo/InfoRowLabels.h"
+#include "ChatInfo/InfoRows.h"
+#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatPane/ChatPanels.h"
+#include "ChatPane/ChatSafetyFlows.h"
+#include "SafetyStores/ReportRequest.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "Support/AwaitOnWorker.h"
+#include "Support/SerialQueue.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+// Copies of exports run here, never on the main thread.
+SerialQueue& exportWorker()
+{
+    static SerialQueue worker(QStringLiteral("ru.soluvan.qelt.chat-export"));
+    return worker;
+}
+
+std::optional<QString> saveDialog(QWidget* over, const QString& proposedName)
+{
+    QFileDialog dialog(over, ChatSafetyRows::exportTitle);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("Текст (*.txt)"));
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.selectFile(proposedName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+QColor dangerColor(const KitColors& c)
+{
+    return c.danger;
+}
+
+QColor primaryTint(const KitColors& c)
+{
+    return c.primary;
+}
+
+} // namespace
+
+bool ChatSafetyRows::showsBlockCard(InfoKind kind, const std::optional<QString>& peerId,
+                                    const std::optional<QString>& myId)
+{
+    return kind == InfoKind::contact && peerId && !peerId->isEmpty() && (!myId || *myId != *peerId);
+}
+
+bool ChatSafetyRows::saveCopy(const QString& source, const QString& destination)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 16);
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    return out.commit();
+}
+
+ChatSafetyRows::ChatSafetyRows(ChatInfoStore* store, ChatPanels* panels, ChatSafetyFlows* safety, QWidget* parent)
+    : QWidget(parent), m_store(store), m_panels(panels), m_safety(safety), m_pick(&saveDialog)
+{
+    setObjectName(QStringLiteral("chatSafetyRows"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+
+    m_exportCard = new InfoCard(std::nullopt, std::nullopt, this);
+    m_exportLabel = new InfoActionRow(QStringLiteral("square.and.arrow.down"), exportTitle);
+    m_exportRow = new HoverRow(m_exportLabel, [this] { exportChat(); });
+    m_exportRow->setAccessibleName(exportTitle);
+    m_exportCard->addRow(m_exportRow);
+    column->addWidget(m_exportCard);
+
+    m_blockCard = new InfoCard(std::nullopt, SafetyTexts::blockMessage, this);
+    m_blockLabel = new InfoTintedRow(QStringLiteral("hand.raised"), SafetyTexts::block, &dangerColor);
+    m_unblockLabel = new InfoTintedRow(QStringLiteral("hand.raised.slash"), SafetyTexts::unblock, &primaryTint);
+    m_blockRow = new HoverRow(m_blockLabel, [this] { toggleBlock(); });
+    m_unblockRow = new HoverRow(m_unblockLabel, [this] { toggleBlock(); });
+    m_blockRow->setAccessibleName(SafetyTexts::block);
+    m_unblockRow->setAccessibleName(SafetyTexts::unblock);
+    auto* report = new InfoTintedRow(QStringLiteral("exclamationmark.bubble"), SafetyTexts::report, &dangerColor);
+    m_reportRow = new HoverRow(report, [this] { reportPeer(); });
+    m_reportRow->setAccessibleName(SafetyTexts::report);
+    m_blockCard->addRow(m_blockRow);
+    m_blockCard->addRow(m_unblockRow);
+    m_blockCard->addRow(new InfoDivider(14));
+    m_blockCard->addRow(m_reportRow);
+    column->addWidget(m_blockCard);
+
+    if (m_store) {
+        connect(m_store, &ChatInfoStore::exportingChanged, this, &ChatSafetyRows::refresh);
+        connect(m_store, &ChatInfoStore::summaryChanged, this, &ChatSafetyRows::refresh);
+    }
+    if (m_safety)
+        m_safety->subscribeChanges(this, [this] { refresh(); });
+    refresh();
+}
+
+bool ChatSafetyRows::peerBlocked() const
+{
+    if (!m_store || !m_safety)
+        return false;
+    const std::optional<QString>& peer = m_store->route().peerId;
+    return peer && m_safety->isBlocked(*peer);
+}
+
+void ChatSafetyRows::refresh()
+{
+    const bool exporting = m_store && m_store->exporting();
+    m_exportCard->setVisible(m_store && m_store->menu().exportChat);
+    m_exportLabel->titleLabel()->setText(exporting ? exportingTitle : exportTitle);
+    m_exportLabel->setBusy(exporting);
+    m_exportRow->setEnabled(!exporting);
+
+    const std::optional<User> me = m_store ? m_store->me() : std::nullopt;
+    const bool shown = m_store && m_safety
+        && showsBlockCard(m_store->kind(), m_store->route().peerId,
+                          me ? std::optional<QString>(me->id) : std::nullopt);
+    m_blockCard->setVisible(shown);
+    if (!shown)
+        return;
+    const QString peer = *m_store->route().peerId;
+    const bool blocked = m_safety->isBlocked(peer);
+    const bool busy = m_safety->isBusy(peer);
+    m_blockRow->setVisible(!blocked);
+    m_unblockRow->setVisible(blocked);
+    for (auto [row, label] : {std::pair{m_blockRow, m_blockLabel}, std::pair{m_unblockRow, m_unblockLabel}}) {
+        label->setBusy(busy);
+        row->setEnabled(!busy);
+    }
+    if (m_blockCard->footer())
+        m_blockCard->footer()->setVisible(blocked);
+}
+
+void ChatSafetyRows::toggleBlock()
+{
+    if (!m_store || !m_safety || !m_store->route().peerId)
+        return;
+    const ChatRoute& route = m_store->route();
+    const QString peer = *route.peerId;
+    if (m_safety->isBusy(peer))
+        return;
+    if (m_safety->isBlocked(peer))
+        m_safety->unblock(peer, route.title);
+    else
+        m_safety->confirmBlock(BlockedUser{peer, route.title, m_store->avatarURL()});
+}
+
+void ChatSafetyRows::reportPeer()
+{
+    if (!m_store || !m_safety || !m_store->route().peerId)
+        return;
+    m_safety->report(reportUser(*m_store->route().peerId, m_store->route().title));
+}
+
+void ChatSafetyRows::toast(const QString& text)
+{
+    if (m_panels)
+        m_panels->setToast(text);
+}
+
+QCoro::Task<void> ChatSafetyRows::exportChat()
+{
+    QPointer<ChatSafetyRows> self(this);
+    QPointer<ChatInfoStore> store(m_store);
+    if (!store)
+        co_return;
+    auto preparing = store->exportFile(ChatExportFile::folder());
+    const std::optional<QString> prepared = co_await std::move(preparing);
+    if (!self || !store)
+        co_return;
+    if (!prepared) {
+        // Another export still running turned this one away: it says its own outcome.
+        if (!store->exporting())
+            toast(prepareFailedText);
+        co_return;
+    }
+    const std::optional<QString> destination = m_pick ? m_pick(window(), QFileInfo(*prepared).fileName()) : std::nullopt;
+    if (!self || !destination || destination->isEmpty())
+        co_return;
+    const QString source = *prepared;
+    const QString target = *destination;
+    auto copying = awaitOnWorker(exportWorker(), [source, target] { return saveCopy(source, target); });
+    const bool saved = co_await std::move(copying);
+    if (!self)
+        co_return;
+    toast(saved ? savedText : saveFailedText);
+}
+
+} // namespace qelt

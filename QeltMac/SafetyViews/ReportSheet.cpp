@@ -1,0 +1,319 @@
+#include "SafetyViews/ReportSheet.h"
+
+#include "Chats/ChatRecordText.h"
+#include "SafetyStores/SafetyTexts.h"
+#include "ViewKit/KitIcons.h"
+#include "ViewKit/KitSpinner.h"
+#include "ViewKit/SheetParts.h"
+#include "ViewKit/ViewTheme.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSignalBlocker>
+#include <QtGui/QTextCursor>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace qelt {
+
+namespace {
+
+constexpr int rowPadding = 14;
+constexpr int rowMinHeight = 38;
+
+// The rounded card behind the reasons, with a hairline between two rows.
+class ReasonsBox final : public QWidget {
+public:
+    explicit ReasonsBox(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const KitColors& colors = ViewTheme::current().colors();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        painter.fillPath(shape, colors.card);
+        painter.setPen(QPen(colors.divider, 1));
+        painter.drawPath(shape);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        const QList<QWidget*> rows = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* row : rows) {
+            if (row->y() <= 0 || !row->isVisible())
+                continue;
+            painter.fillRect(QRectF(rowPadding, row->y() - 0.5, width() - rowPadding, 0.5), colors.divider);
+        }
+    }
+};
+
+} // namespace
+
+ReportReasonRow::ReportReasonRow(ReportReason reason, QWidget* parent) : QAbstractButton(parent), m_reason(reason)
+{
+    setObjectName(QStringLiteral("reason-") + rawValue(reason));
+    setText(label(reason));
+    setAccessibleName(label(reason));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_spinner = new KitSpinner(13, this);
+    m_spinner->hide();
+}
+
+QSize ReportReasonRow::sizeHint() const
+{
+    const QFont font = ViewTheme::current().styleFont(KitTextStyle::body);
+    return {200, std::max(rowMinHeight, QFontMetrics(font).height() + 16)};
+}
+
+void ReportReasonRow::setSending(bool sending)
+{
+    // "Другое" is sent with its button, which shows the spinner there.
+    m_spinner->setVisible(sending && m_reason != ReportReason::other);
+    update();
+}
+
+void ReportReasonRow::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    update();
+}
+
+void ReportReasonRow::resizeEvent(QResizeEvent*)
+{
+    m_spinner->move(width() - rowPadding - m_spinner->width(), (height() - m_spinner->height()) / 2);
+}
+
+void ReportReasonRow::enterEvent(QEnterEvent*)
+{
+    m_hovered = true;
+    update();
+}
+
+void ReportReasonRow::leaveEvent(QEvent*)
+{
+    m_hovered = false;
+    update();
+}
+
+void ReportReasonRow::paintEvent(QPaintEvent*)
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QPainter painter(this);
+    if (m_hovered && isEnabled())
+        painter.fillRect(rect().adjusted(1, 1, -1, -1), colors.hover);
+    painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    painter.setPen(isEnabled() ? colors.text : withOpacity(colors.text, 0.5));
+    const QRect text = rect().adjusted(rowPadding, 0, -rowPadding - 8 - 13, 0);
+    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(label(m_reason), Qt::ElideRight, text.width()));
+    if (m_reason == ReportReason::other) {
+        const double side = KitIcons::boxFor(11);
+        KitIcons::paint(painter, m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                        QRectF(width() - rowPadding - side, (height() - side) / 2, side, side), colors.textSecondary);
+    }
+}
+
+ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(bool sent)> close, QWidget* parent)
+    : QDialog(parent), m_target(std::move(target)), m_submit(std::move(submit)), m_closeAction(std::move(close))
+{
+    setObjectName(QStringLiteral("reportSheet"));
+    setWindowTitle(SafetyTexts::report);
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(kWidth);
+    setMinimumHeight(kMinHeight);
+    fillWithBackground(*this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const KitColors& colors = ViewTheme::current().colors();
+
+    QHBoxLayout* header = SheetParts::header(*this, SafetyTexts::report, KitTextStyle::title3, QFont::DemiBold, 16);
+    m_cancel = SheetParts::button(header, SafetyTexts::cancel, QStringLiteral("cancelButton"), *this);
+    connect(m_cancel, &QPushButton::clicked, this, &ReportSheet::reject);
+    column->addLayout(header);
+
+    // A person's name comes from the server: plain text only.
+    m_subtitle = kitLabel(SafetyTexts::reportSubtitle(m_target), KitTextStyle::subheadline, std::nullopt,
+                          colors.textSecondary, this);
+    m_subtitle->setObjectName(QStringLiteral("reportSubtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setContentsMargins(16, 0, 16, 8);
+    column->addWidget(m_subtitle);
+
+    auto* boxPad = new QHBoxLayout;
+    boxPad->setContentsMargins(16, 0, 16, 0);
+    auto* box = new ReasonsBox(this);
+    auto* rows = new QVBoxLayout(box);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (ReportReason reason : allReportReasons) {
+        auto* row = new ReportReasonRow(reason, box);
+        connect(row, &QAbstractButton::clicked, this, [this, reason] { pick(reason); });
+        rows->addWidget(row);
+        m_rows << row;
+    }
+    boxPad->addWidget(box);
+    column->addLayout(boxPad);
+
+    m_commentArea = new QWidget(this);
+    m_commentArea->setObjectName(QStringLiteral("commentArea"));
+    auto* comment = new QVBoxLayout(m_commentArea);
+    comment->setContentsMargins(16, 16, 16, 16);
+    comment->setSpacing(10);
+    m_comment = new QPlainTextEdit(m_commentArea);
+    m_comment->setObjectName(QStringLiteral("reportComment"));
+    m_comment->setPlaceholderText(SafetyTexts::commentPlaceholder);
+    m_comment->setFont(ViewTheme::current().styleFont(KitTextStyle::body));
+    const int line = QFontMetrics(m_comment->font()).lineSpacing();
+    m_comment->setMinimumHeight(line * 3 + 12);
+    m_comment->setMaximumHeight(line * 6 + 12);
+    m_comment->installEventFilter(this);
+    connect(m_comment, &QPlainTextEdit::textChanged, this, &ReportSheet::limitComment);
+    comment->addWidget(m_comment);
+    auto* sendRow = new QHBoxLayout;
+    sendRow->addStretch(1);
+    m_sendSpinner = new KitSpinner(13, m_commentArea);
+    m_sendSpinner->hide();
+    sendRow->addWidget(m_sendSpinner);
+    m_send = new QPushButton(SafetyTexts::send, m_commentArea);
+    m_send->setObjectName(QStringLiteral("sendButton"));
+    m_send->setDefault(true);
+    connect(m_send, &QPushButton::clicked, this, [this] { send(ReportReason::other); });
+    sendRow->addWidget(m_send);
+    comment->addLayout(sendRow);
+    m_commentArea->hide();
+    column->addWidget(m_commentArea);
+
+    m_error = kitLabel(QString(), KitTextStyle::subheadline, std::nullopt, colors.danger, this);
+    m_error->setObjectName(QStringLiteral("reportError"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    m_error->setContentsMargins(16, 16, 16, 16);
+    m_error->hide();
+    column->addWidget(m_error);
+    column->addStretch(1);
+    column->addSpacing(16);
+    refresh();
+}
+
+ReportSheet::~ReportSheet() = default;
+
+ReportReasonRow* ReportSheet::row(ReportReason reason) const
+{
+    for (ReportReasonRow* row : m_rows)
+        if (row->reason() == reason)
+            return row;
+    return nullptr;
+}
+
+void ReportSheet::pick(ReportReason reason)
+{
+    if (m_sending)
+        return;
+    if (reason != ReportReason::other) {
+        send(reason);
+        return;
+    }
+    m_expanded = true;
+    m_error->hide();
+    m_error->clear();
+    refresh();
+    m_comment->setFocus();
+}
+
+void ReportSheet::send(ReportReason reason)
+{
+    if (m_sending)
+        return;
+    m_sending = reason;
+    m_error->hide();
+    m_error->clear();
+    refresh();
+    // Only "Другое" carries the comment, as typed; the request trims it.
+    const std::optional<QString> comment =
+        reason == ReportReason::other ? std::optional<QString>(m_comment->toPlainText()) : std::nullopt;
+    [](QPointer<ReportSheet> self, Submit submit, ReportReason reason,
+       std::optional<QString> comment) -> QCoro::Task<void> {
+        std::optional<QString> failure = SafetyTexts::offline;
+        if (submit) {
+            auto sending = submit(reason, std::move(comment));
+            failure = co_await std::move(sending);
+        }
+        if (!self)
+            co_return;
+        self->m_sending.reset();
+        if (failure) {
+            self->m_error->setText(*failure);
+            self->m_error->show();
+            self->refresh();
+            co_return;
+        }
+        self->refresh();
+        self->m_closed = true;
+        if (self->m_closeAction)
+            self->m_closeAction(true);
+    }(this, m_submit, reason, comment);
+}
+
+void ReportSheet::reject()
+{
+    // The cancel key waits with the button while a send runs.
+    if (m_sending)
+        return;
+    if (!m_closed) {
+        m_closed = true;
+        if (m_closeAction)
+            m_closeAction(false);
+    }
+    QDialog::reject();
+}
+
+bool ReportSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_comment && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier))) {
+            send(ReportReason::other);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ReportSheet::limitComment()
+{
+    const QString text = m_comment->toPlainText();
+    const QString cut = ChatRecordText::firstCharacters(text, ReportRequest::commentMax);
+    if (cut.size() == text.size())
+        return;
+    QSignalBlocker quiet(m_comment);
+    m_comment->setPlainText(cut);
+    QTextCursor cursor = m_comment->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    m_comment->setTextCursor(cursor);
+}
+
+void ReportSheet::refresh()
+{
+    const bool busy = m_sending.has_value();
+    for (ReportReasonRow* row : m_rows) {
+        row->setEnabled(!busy);
+        row->setSending(m_sending == row->reason());
+        if (row->reason() == ReportReason::other)
+            row->setExpanded(m_expanded);
+    }
+    m_cancel->setEnabled(!busy);
+    m_send->setEnabled(!busy);
+    m_sendSpinner->setVisible(m_sending == ReportReason::other);
+    m_commentArea->setVisible(m_expanded);
+    adjustSize();
+}
+
+} // namespace qelt

@@ -1,0 +1,105 @@
+#pragma once
+// The sheet in which the user reports a person or a chat message: what is reported, the
+// reasons (a click sends at once, except "Другое", which opens a comment of at most 500
+// characters sent with "Отправить" or Return), and the failure line. One send at a
+// time; while it runs every control waits. Closes through `close` with whether the
+// report was sent; a failure keeps it open with the comment as it was.
+
+#include "SafetyStores/ReportRequest.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QDialog>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace qelt {
+
+class KitSpinner;
+
+// One reason of the sheet: its label, and at the trailing edge the spinner while it is
+// sent, or for "Другое" the chevron of the comment area.
+class ReportReasonRow final : public QAbstractButton {
+    Q_OBJECT
+public:
+    ReportReasonRow(ReportReason reason, QWidget* parent = nullptr);
+    ReportReason reason() const { return m_reason; }
+    void setSending(bool sending);
+    void setExpanded(bool expanded);
+    bool expanded() const { return m_expanded; }
+    KitSpinner* spinner() const { return m_spinner; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    ReportReason m_reason;
+    KitSpinner* m_spinner;
+    bool m_expanded = false;
+    bool m_hovered = false;
+};
+
+class ReportSheet final : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 420;
+    static constexpr int kMinHeight = 380;
+
+    // Sends the complaint: nothing on success, else the text shown.
+    using Submit = std::function<QCoro::Task<std::optional<QString>>(ReportReason, std::optional<QString>)>;
+
+    ReportSheet(ReportTarget target, Submit submit, std::function<void(bool sent)> close, QWidget* parent = nullptr);
+    ~ReportSheet() override;
+
+    void setCloseAction(std::function<void(bool sent)> close) { m_closeAction = std::move(close); }
+    const ReportTarget& target() const { return m_target; }
+    std::optional<ReportReason> sending() const { return m_sending; }
+    bool commentShown() const { return m_expanded; }
+
+    void pick(ReportReason reason);
+    void send(ReportReason reason);
+
+    // --- for the tests and the screenshots ---
+    ReportReasonRow* row(ReportReason reason) const;
+    QPushButton* cancelButton() const { return m_cancel; }
+    QPushButton* sendButton() const { return m_send; }
+    QPlainTextEdit* commentField() const { return m_comment; }
+    QLabel* errorLabel() const { return m_error; }
+    QLabel* subtitleLabel() const { return m_subtitle; }
+
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void limitComment();
+
+    ReportTarget m_target;
+    Submit m_submit;
+    std::function<void(bool)> m_closeAction;
+    std::optional<ReportReason> m_sending;
+    bool m_expanded = false;
+    bool m_closed = false;
+    QList<ReportReasonRow*> m_rows;
+    QLabel* m_subtitle = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QWidget* m_commentArea = nullptr;
+    QPlainTextEdit* m_comment = nullptr;
+    QPushButton* m_send = nullptr;
+    KitSpinner* m_sendSpinner = nullptr;
+    QLabel* m_error = nullptr;
+};
+
+} // namespace qelt

@@ -1,0 +1,92 @@
+#pragma once
+// The application's one entry for the block, unblock and report flows: a view sets
+// one of its values or calls one operation, and the presenter over the main window
+// shows the confirmation, the report sheet, the offer to block after a report and
+// the outcome notice. It reaches the signed-in account's block list (none while
+// nobody is signed in) and files complaints through the container's report call.
+// Main thread only; it outlives sign-ins.
+
+#include "ChatPane/ChatSafetyFlows.h"
+#include "SafetyStores/BlockListStore.h"
+#include "SafetyStores/ReportRequest.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace qelt {
+
+class SafetyUI final : public QObject, public ChatSafetyFlows {
+    Q_OBJECT
+public:
+    struct Reporting {
+        ReportTarget target;
+        // Another key is another sheet.
+        QString id() const { return reportKey(target); }
+        friend bool operator==(const Reporting&, const Reporting&) = default;
+    };
+    // Files the complaint; nothing on success, else the text the sheet shows.
+    using Report = std::function<QCoro::Task<std::optional<QString>>(ReportTarget, ReportReason, std::optional<QString>)>;
+    // The pause between the sent notice and the offer to block.
+    using Pause = std::function<QCoro::Task<void>()>;
+    static constexpr int offerDelayMs = 350;
+
+    explicit SafetyUI(QObject* parent = nullptr);
+    ~SafetyUI() override;
+
+    // The signed-in account's block list, or none.
+    void setBlocks(BlockListStore* blocks);
+    BlockListStore* blocks() const { return m_blocks; }
+    void setReport(Report report) { m_report = std::move(report); }
+    void setPause(Pause pause) { m_pause = std::move(pause); }
+
+    const std::optional<Reporting>& reporting() const { return m_reporting; }
+    void setReporting(std::optional<Reporting> reporting);
+    const std::optional<BlockedUser>& pendingBlock() const { return m_confirmBlock; }
+    void setPendingBlock(std::optional<BlockedUser> user);
+    const std::optional<ReportTarget>& offerBlock() const { return m_offerBlock; }
+    void setOfferBlock(std::optional<ReportTarget> target);
+    const std::optional<QString>& toast() const { return m_toast; }
+    void setToast(std::optional<QString> toast);
+
+    // Blocks through the list and tells the outcome; the two alerts call it.
+    void block(const BlockedUser& user);
+    // The report sheet closed after a successful send: the notice, then for a person
+    // not blocked yet the offer to block them.
+    void reportSent(const ReportTarget& target);
+    // What the report sheet sends through.
+    QCoro::Task<std::optional<QString>> sendReport(ReportTarget target, ReportReason reason,
+                                                   std::optional<QString> comment);
+
+    // ChatSafetyFlows
+    bool isBlocked(const QString& userId) const override;
+    bool isBusy(const QString& userId) const override;
+    void confirmBlock(const BlockedUser& user) override { setPendingBlock(user); }
+    void unblock(const QString& userId, const QString& name) override;
+    void report(const ReportTarget& target) override { setReporting(Reporting{target}); }
+    void note(const QString& userId, bool blocked, const QString& name) override;
+    QMetaObject::Connection subscribeChanges(QObject* context, std::function<void()> handler) override;
+
+Q_SIGNALS:
+    void reportingChanged();
+    void pendingBlockChanged();
+    void offerBlockChanged();
+    void toastChanged();
+    // The block list, its busy set, or which list it is, changed.
+    void blocksChanged();
+
+private:
+    QPointer<BlockListStore> m_blocks;
+    QList<QMetaObject::Connection> m_follow;
+    Report m_report;
+    Pause m_pause;
+    std::optional<Reporting> m_reporting;
+    std::optional<BlockedUser> m_confirmBlock;
+    std::optional<ReportTarget> m_offerBlock;
+    std::optional<QString> m_toast;
+};
+
+} // namespace qelt

@@ -1,0 +1,115 @@
+// Renders the chat-info panel's export row and block and report card (a person, blocked,
+// a block on its way) and the report sheet (a person, "Другое" open with a failure, a
+// message), light and dark, to PNG files: SafetyShots <folder>. Nothing is fetched;
+// runs under any platform (QT_QPA_PLATFORM=offscreen is set when none is given).
+
+#include "ChatInfo/ChatInfoPanel.h"
+#include "ChatInfo/ChatSafetyRows.h"
+#include "ChatInfoStore/ChatInfoStore.h"
+#include "ChatPane/ChatPanels.h"
+#include "ChatPane/ChatSearchModel.h"
+#include "ChatPane/ChatSafetyFlows.h"
+#include "ChatStore/ChatStore.h"
+#include "SafetyViews/ReportSheet.h"
+#include "Tools/ShotFolder.h"
+#include "Tools/ShotTheme.h"
+
+#include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+namespace {
+
+struct SampleFlows final : qelt::ChatSafetyFlows {
+    QSet<QString> blocked;
+    QSet<QString> busy;
+    bool isBlocked(const QString& id) const override { return blocked.contains(id); }
+    bool isBusy(const QString& id) const override { return busy.contains(id); }
+    void confirmBlock(const qelt::BlockedUser&) override {}
+    void unblock(const QString&, const QString&) override {}
+    void report(const qelt::ReportTarget&) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace qelt;
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    const ShotFolder shots = shotFolder(argc, argv, "SafetyShots");
+    if (shots.exitCode != 0)
+        return shots.exitCode;
+    const QDir& folder = shots.dir;
+    ShotTheme theme;
+    QTemporaryDir scratch;
+    std::unique_ptr<ChatStore> db = QCoro::waitFor(ChatStore::openInMemory(scratch.filePath(QStringLiteral("outbox"))));
+    const ChatRoute person = ChatRoute::make(QStringLiteral("c-2"), QStringLiteral("Анна Петрова"), QStringLiteral("u2"),
+                                             QStringLiteral("direct"));
+    int failures = 0;
+    const auto save = [&](QWidget& widget, const QString& name) {
+        if (!saveShot(widget, folder.filePath(name)))
+            ++failures;
+    };
+    for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
+        theme.setDark(dark);
+        struct Card {
+            QString name;
+            bool blocked;
+            bool busy;
+        };
+        for (const Card& c : {Card{QStringLiteral("person"), false, false}, Card{QStringLiteral("blocked"), true, false},
+                              Card{QStringLiteral("busy"), false, true}}) {
+            SampleFlows flows;
+            if (c.blocked)
+                flows.blocked.insert(QStringLiteral("u2"));
+            if (c.busy)
+                flows.busy.insert(QStringLiteral("u2"));
+            ChatInfoStore store(person, ChatInfoDependencies{db.get(), {}, QTimeZone::utc()});
+            ChatPanels panels;
+            QWidget frame;
+            fillWithBackground(frame);
+            auto* column = new QVBoxLayout(&frame);
+            column->setContentsMargins(14, 20, 14, 14);
+            column->addWidget(new ChatSafetyRows(&store, &panels, &flows));
+            column->addStretch(1);
+            frame.resize(ChatInfoPanel::panelWidth, 300);
+            frame.show();
+            save(frame, QStringLiteral("safety-rows-%1-%2.png").arg(c.name, look));
+        }
+        {
+            ReportSheet sheet(ReportTarget{ReportTargetType::user, QStringLiteral("u2"), QStringLiteral("u2"),
+                                           QStringLiteral("Анна Петрова")},
+                              {}, {});
+            sheet.show();
+            save(sheet, QStringLiteral("report-sheet-person-%1.png").arg(look));
+        }
+        {
+            // "Другое" open with a comment, after a refused send.
+            ReportSheet sheet(
+                ReportTarget{ReportTargetType::user, QStringLiteral("u2"), QStringLiteral("u2"), QStringLiteral("Анна")},
+                [](ReportReason, std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
+                    co_return QStringLiteral("Слишком много жалоб. Попробуйте позже.");
+                },
+                {});
+            sheet.show();
+            sheet.pick(ReportReason::other);
+            sheet.commentField()->setPlainText(QStringLiteral("Присылает рекламу в каждом сообщении"));
+            sheet.send(ReportReason::other);
+            save(sheet, QStringLiteral("report-sheet-other-%1.png").arg(look));
+        }
+        {
+            ReportSheet sheet(ReportTarget{ReportTargetType::message, QStringLiteral("m1"), QStringLiteral("u2"),
+                                           QStringLiteral("Анна")},
+                              {}, {});
+            sheet.show();
+            save(sheet, QStringLiteral("report-sheet-message-%1.png").arg(look));
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,148 @@
+// The report sheet: what a click on each reason sends, the comment of "Другое", the
+// failure line and the controls while a send runs.
+
+#include "SafetyViews/ReportSheet.h"
+
+#include "ViewKit/KitSpinner.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QCoro/QCoroSignal>
+#include <gtest/gtest.h>
+
+namespace qelt {
+namespace {
+
+// Holds each send until opened, then answers with `failure`.
+class Gate final : public QObject {
+    Q_OBJECT
+public:
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+struct Sent {
+    ReportReason reason;
+    std::optional<QString> comment;
+    friend bool operator==(const Sent&, const Sent&) = default;
+};
+
+class ReportSheetTest : public ::testing::Test {
+protected:
+    ReportSheet& sheetFor(ReportTarget target)
+    {
+        sheet = std::make_unique<ReportSheet>(
+            std::move(target),
+            [this](ReportReason reason, std::optional<QString> comment) -> QCoro::Task<std::optional<QString>> {
+                sent.push_back({reason, comment});
+                if (hold)
+                    co_await qCoro(&gate, &Gate::opened);
+                co_return std::optional<QString>(failure);
+            },
+            [this](bool wasSent) { closed.push_back(wasSent); });
+        sheet->show();
+        return *sheet;
+    }
+
+    Gate gate;
+    bool hold = false;
+    std::optional<QString> failure;
+    std::vector<Sent> sent;
+    std::vector<bool> closed;
+    std::unique_ptr<ReportSheet> sheet;
+};
+
+const ReportTarget anna = ReportTarget{ReportTargetType::user, u"anna"_qs, u"anna"_qs, u"Анна"_qs};
+
+} // namespace
+
+TEST_F(ReportSheetTest, AReasonSendsWithoutTheCommentAndOnlyOtherCarriesIt)
+{
+    ReportSheet& s = sheetFor(anna);
+    QTest::mouseClick(s.row(ReportReason::other), Qt::LeftButton);
+    EXPECT_TRUE(s.commentShown());
+    EXPECT_TRUE(sent.empty());
+    s.commentField()->insertPlainText(u"хамит"_qs);
+    failure = u"Слишком много жалоб. Попробуйте позже."_qs;
+    QTest::mouseClick(s.row(ReportReason::spam), Qt::LeftButton);
+    QTest::keyClick(s.commentField(), Qt::Key_Return);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (Sent{ReportReason::spam, std::nullopt}));
+    EXPECT_EQ(sent[1], (Sent{ReportReason::other, u"хамит"_qs}));
+    // A failure keeps the sheet and what was typed; the line goes when the user tries again.
+    EXPECT_TRUE(closed.empty());
+    EXPECT_EQ(s.errorLabel()->text(), u"Слишком много жалоб. Попробуйте позже."_qs);
+    EXPECT_FALSE(s.errorLabel()->isHidden());
+    EXPECT_EQ(s.commentField()->toPlainText(), u"хамит"_qs);
+    QTest::mouseClick(s.row(ReportReason::other), Qt::LeftButton);
+    EXPECT_TRUE(s.errorLabel()->isHidden());
+    EXPECT_TRUE(s.commentShown());
+
+    failure.reset();
+    s.commentField()->clear();
+    QTest::keyClick(s.commentField(), Qt::Key_Return);
+    EXPECT_EQ(sent.back(), (Sent{ReportReason::other, QString()}));
+    EXPECT_EQ(closed, std::vector<bool>{true});
+}
+
+TEST_F(ReportSheetTest, WhileASendRunsEveryControlWaitsAndEscapeDoesNotClose)
+{
+    hold = true;
+    ReportSheet& s = sheetFor(anna);
+    QTest::mouseClick(s.row(ReportReason::abuse), Qt::LeftButton);
+    EXPECT_EQ(s.sending(), ReportReason::abuse);
+    EXPECT_TRUE(s.row(ReportReason::abuse)->spinner()->isVisible());
+    EXPECT_FALSE(s.row(ReportReason::spam)->isEnabled());
+    EXPECT_FALSE(s.cancelButton()->isEnabled());
+    QTest::mouseClick(s.row(ReportReason::spam), Qt::LeftButton);
+    QTest::keyClick(&s, Qt::Key_Escape);
+    EXPECT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(closed.empty());
+    EXPECT_TRUE(s.isVisible());
+    gate.open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !closed.empty(); }, 5000));
+    EXPECT_EQ(closed, std::vector<bool>{true});
+}
+
+TEST_F(ReportSheetTest, EscapeCancelsWithoutSending)
+{
+    ReportSheet& s = sheetFor(anna);
+    QTest::keyClick(&s, Qt::Key_Escape);
+    EXPECT_EQ(closed, std::vector<bool>{false});
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(ReportSheetTest, TheCommentKeepsItsFirstFiveHundredCharactersAsTheUserSeesThem)
+{
+    ReportSheet& s = sheetFor(anna);
+    s.pick(ReportReason::other);
+    const QString thumb = u"👍🏽"_qs;
+    s.commentField()->setPlainText(thumb.repeated(600));
+    EXPECT_EQ(s.commentField()->toPlainText(), thumb.repeated(500));
+}
+
+TEST_F(ReportSheetTest, TheSubtitleNamesWhatIsReported)
+{
+    struct Case {
+        ReportTarget target;
+        QString subtitle;
+    } cases[] = {
+        {anna, u"Жалоба на пользователя Анна"_qs},
+        {ReportTarget{ReportTargetType::user, u"x"_qs, u"x"_qs, u" \t"_qs}, u"Жалоба на пользователя"_qs},
+        {ReportTarget{ReportTargetType::message, u"m1"_qs, u"x"_qs, u"Анна"_qs}, u"Жалоба на сообщение"_qs},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sheetFor(c.target).subtitleLabel()->text(), c.subtitle);
+    QStringList labels;
+    for (ReportReason reason : allReportReasons)
+        labels << sheet->row(reason)->text();
+    EXPECT_EQ(labels, (QStringList{u"Спам или реклама"_qs, u"Оскорбления или травля"_qs, u"Непристойное содержимое"_qs,
+                                   u"Насилие или угрозы"_qs, u"Разжигание ненависти"_qs, u"Другое"_qs}));
+}
+
+} // namespace qelt
+
+#include "ReportSheetTests.moc"
