@@ -43,11 +43,13 @@ protected:
         painter.setPen(QPen(colors.divider, 1));
         painter.drawPath(shape);
         painter.setRenderHint(QPainter::Antialiasing, false);
+        // The rows paint no background of their own: the hairline along the top of each
+        // but the first stays visible under them.
         const QList<QWidget*> rows = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         for (QWidget* row : rows) {
             if (row->y() <= 0 || !row->isVisible())
                 continue;
-            painter.fillRect(QRectF(rowPadding, row->y() - 0.5, width() - rowPadding, 0.5), colors.divider);
+            painter.fillRect(QRect(rowPadding, row->y(), width() - rowPadding - 1, 1), colors.divider);
         }
     }
 };
@@ -190,13 +192,15 @@ ReportSheet::ReportSheet(ReportTarget target, Submit submit, std::function<void(
     m_commentArea->hide();
     column->addWidget(m_commentArea);
 
+    auto* errorPad = new QVBoxLayout;
+    errorPad->setContentsMargins(16, 16, 16, 16);
     m_error = kitLabel(QString(), KitTextStyle::subheadline, std::nullopt, colors.danger, this);
     m_error->setObjectName(QStringLiteral("reportError"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
-    m_error->setContentsMargins(16, 16, 16, 16);
     m_error->hide();
-    column->addWidget(m_error);
+    errorPad->addWidget(m_error);
+    column->addLayout(errorPad);
     column->addStretch(1);
     column->addSpacing(16);
     refresh();
