@@ -10,9 +10,9 @@
 //   GET  /api/users/me/blocks  -> [{id, name, avatarUrl?}] in the order they were blocked
 //   POST /api/reports {targetType, targetId, reason, comment?} -> 201 {id}; 400 for an
 //        unknown type or reason or an empty id
-// Control (no bearer):
-//   GET  /__test/safety/reports  -> {reports: [{userId, targetType, targetId, reason, comment?}]}
-//   POST /__test/safety/refuse {status, times?}  the next complaints answer with that status
+// Control (no bearer; outside the real API):
+//   GET  /api/__safety/reports  -> {reports: [{userId, targetType, targetId, reason, comment?}]}
+//   POST /api/__safety/refuse {status, times?}  the next complaints answer with that status
 'use strict';
 const { bearerUserId: bearerUser } = require('./auth');
 
@@ -78,11 +78,11 @@ function handler(req, res, url, state, body) {
 }
 
 handler.control = function control(req, res, url, state, body) {
-  if (url.pathname === '/__test/safety/reports' && req.method === 'GET') {
+  if (url.pathname === '/api/__safety/reports' && req.method === 'GET') {
     reply(res, 200, { reports: state.reports || [] });
     return true;
   }
-  if (url.pathname === '/__test/safety/refuse' && req.method === 'POST') {
+  if (url.pathname === '/api/__safety/refuse' && req.method === 'POST') {
     const json = parse(body) || {};
     state.safetyRefusal = { status: json.status || 429, times: json.times || 1 };
     reply(res, 200, { ok: true });

@@ -1,0 +1,106 @@
+// The block, unblock and report flows over the application's container, signed in to
+// the fake server: a block and an unblock reach the server and the account's block list
+// (and its file, which the sign-out deletes), and a complaint is filed or refused.
+
+#include "AppServerOptions.h"
+#include "Eventually.h"
+
+#include "Account/AuthSession.h"
+#include "AccountScope/AccountScope.h"
+#include "SafetyStores/BlockListStore.h"
+#include "SafetyStores/SafetyDiskFile.h"
+#include "SafetyViews/SafetyUI.h"
+#include "Services/AppServices.h"
+
+#include "Harness/TempHome.h"
+#include "Harness/TestServer.h"
+#include "Harness/TestTask.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+
+#include <gtest/gtest.h>
+
+using namespace qelt;
+using namespace qelt::test;
+
+namespace {
+
+class SafetyServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = TestServer::withSeed(TestServer::twoUsersSeed());
+        services = std::make_unique<AppServices>(
+            serverAppOptions(server->baseURL().toString().chopped(4), home.path(), defaults, keychain, net));
+        runTask(services->start());
+        ASSERT_TRUE(eventually([&] { return services->auth().status() == AuthSession::Status::unauthenticated; }));
+        ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("alice"), QStringLiteral("alice-password"))));
+        ASSERT_TRUE(eventually([&] { return services->accountScope() != nullptr; }));
+    }
+
+    SafetyUI& flows() { return services->safetyFlows(); }
+    int count(const QString& method, const QString& path)
+    {
+        int n = 0;
+        for (const QJsonValue& r : server->requests(path))
+            n += r.toObject()["method"].toString() == method;
+        return n;
+    }
+    QString notice(const std::function<void()>& act)
+    {
+        flows().setToast(std::nullopt);
+        act();
+        EXPECT_TRUE(eventually([&] { return flows().toast().has_value(); }));
+        return flows().toast().value_or(QString());
+    }
+    static QString blockedFile() { return SafetyDiskFile::directory() + QStringLiteral("/blocked.json"); }
+
+    TempHome home;
+    std::unique_ptr<TestServer> server;
+    UserDefaults defaults{UserDefaults::inMemory};
+    InMemorySecureStore keychain;
+    NetWatch net{std::make_unique<QuietPath>()};
+    std::unique_ptr<AppServices> services;
+};
+
+} // namespace
+
+TEST_F(SafetyServerTest, ABlockAndAnUnblockReachTheServerAndTheAccountsListAndTheSignOutDeletesItsFile)
+{
+    const int loads = count("GET", "/api/users/me/blocks");
+    EXPECT_EQ(notice([&] { flows().block(BlockedUser{"u2", "Борис", std::nullopt}); }), "Борис заблокирован(а)");
+    EXPECT_EQ(count("POST", "/api/users/u2/block"), 1);
+    EXPECT_TRUE(flows().isBlocked("u2"));
+    // The server tells the account's sockets that the list changed: it is fetched again.
+    ASSERT_TRUE(eventually([&] { return count("GET", "/api/users/me/blocks") > loads; }));
+    ASSERT_TRUE(eventually([&] { return !services->accountScope()->blocks().loading(); }));
+    EXPECT_TRUE(flows().isBlocked("u2"));
+    EXPECT_EQ(services->accountScope()->blocks().users().front().name, "Борис");
+    ASSERT_TRUE(eventually([&] { return QFile::exists(blockedFile()); }));
+
+    EXPECT_EQ(notice([&] { flows().unblock("u2", "Борис"); }), "Борис разблокирован(а)");
+    EXPECT_EQ(count("DELETE", "/api/users/u2/block"), 1);
+    EXPECT_FALSE(flows().isBlocked("u2"));
+
+    flows().block(BlockedUser{"u2", "Борис", std::nullopt});
+    ASSERT_TRUE(eventually([&] { return flows().isBlocked("u2"); }));
+    runTask(services->auth().logout());
+    ASSERT_TRUE(eventually([&] { return services->accountScope() == nullptr; }));
+    EXPECT_FALSE(flows().isBlocked("u2"));
+    EXPECT_TRUE(eventually([&] { return !QFile::exists(blockedFile()); }));
+}
+
+TEST_F(SafetyServerTest, AComplaintIsFiledWithItsCommentOrRefusedWithTheServersReason)
+{
+    const ReportTarget person = reportUser("u2", "Борис");
+    EXPECT_EQ(runTask(flows().sendReport(person, ReportReason::other, "  шлёт рекламу \n")), std::nullopt);
+    const QJsonArray reports = server->control("GET", "/api/__safety/reports")["reports"].toArray();
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports[0].toObject(), (QJsonObject{{"userId", "u1"}, {"targetType", "user"}, {"targetId", "u2"},
+                                                  {"reason", "other"}, {"comment", "шлёт рекламу"}}));
+    server->control("POST", "/api/__safety/refuse", QJsonObject{{"status", 429}});
+    EXPECT_EQ(runTask(flows().sendReport(person, ReportReason::spam, std::nullopt)),
+              "Слишком много жалоб. Попробуйте позже.");
+}
