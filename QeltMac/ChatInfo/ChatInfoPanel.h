@@ -10,6 +10,7 @@
 #include "ChatInfo/ChatInfoRules.h"
 #include "ChatInfoStore/ChatInfoStore.h"
 #include "ChatSearch/ConversationPeople.h"
+#include "SafetyStores/SafetyTexts.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
@@ -83,8 +84,7 @@ public:
     static inline const QString changePhotoTitle = QStringLiteral("Изменить фото группы");
     static inline const QString uploadingPhotoTitle = QStringLiteral("Загружаем фото…");
     static inline const QString callsLaterText = QStringLiteral("Скоро в версии для Linux");
-    static inline const QString callsBlockedText =
-        QStringLiteral("Вы заблокировали этого человека — звонки недоступны");
+    static inline const QString& callsBlockedText = SafetyTexts::callsBlocked;
 
     // Starts a call of the chat; none: calls are not in this version yet.
     using StartCall = std::function<void(const ChatRoute& route, bool video)>;

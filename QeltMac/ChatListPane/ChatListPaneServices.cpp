@@ -16,20 +16,21 @@ namespace qelt {
 
 QCoro::Task<std::optional<QString>> StoreBlockList::block(BlockedUser user, APIRequestSession session)
 {
-    QPointer<BlockListStore> blocks(m_blocks());
-    if (!blocks)
-        co_return SafetyTexts::networkError;
-    auto blocking = blocks->block(std::move(user), session);
-    co_return co_await std::move(blocking);
+    return change(true, std::move(user), std::move(session));
 }
 
 QCoro::Task<std::optional<QString>> StoreBlockList::unblock(QString userId, APIRequestSession session)
 {
+    return change(false, BlockedUser{std::move(userId), QString(), std::nullopt}, std::move(session));
+}
+
+QCoro::Task<std::optional<QString>> StoreBlockList::change(bool block, BlockedUser user, APIRequestSession session)
+{
     QPointer<BlockListStore> blocks(m_blocks());
     if (!blocks)
         co_return SafetyTexts::networkError;
-    auto unblocking = blocks->unblock(std::move(userId), session);
-    co_return co_await std::move(unblocking);
+    auto changing = block ? blocks->block(std::move(user), session) : blocks->unblock(user.id, session);
+    co_return co_await std::move(changing);
 }
 
 bool StoreBlockList::isBlocked(const QString& userId) const

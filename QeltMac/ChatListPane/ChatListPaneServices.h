@@ -31,6 +31,8 @@ public:
     bool isBlocked(const QString& userId) const override;
 
 private:
+    QCoro::Task<std::optional<QString>> change(bool block, BlockedUser user, APIRequestSession session);
+
     std::function<BlockListStore*()> m_blocks;
 };
 

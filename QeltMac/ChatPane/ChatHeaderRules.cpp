@@ -1,5 +1,6 @@
 #include "ChatHeaderRules.h"
 
+#include "SafetyStores/SafetyTexts.h"
 #include "ChatCompanions/ChatTexts.h"
 
 #include <algorithm>
@@ -42,9 +43,9 @@ QString ChatHeaderRules::title(MoreItem item, const ChatRoute& route)
     case MoreItem::info: return infoLabel(kindOf(route));
     case MoreItem::search: return QStringLiteral("Поиск в чате");
     case MoreItem::divider: break;
-    case MoreItem::block: return QStringLiteral("Заблокировать");
-    case MoreItem::unblock: return QStringLiteral("Разблокировать");
-    case MoreItem::report: return QStringLiteral("Пожаловаться");
+    case MoreItem::block: return SafetyTexts::block;
+    case MoreItem::unblock: return SafetyTexts::unblock;
+    case MoreItem::report: return SafetyTexts::report;
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include "ChatListActions/ChatListActionPorts084.h"
 #include "Chats/ChatRoute.h"
 #include "Chats/ReportTarget.h"
+#include "SafetyStores/SafetyTexts.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
@@ -47,11 +48,10 @@ class UserCardSheet final : public QWidget {
     Q_OBJECT
 public:
     static inline const QString doneText = QStringLiteral("Готово");
-    static inline const QString reportText = QStringLiteral("Пожаловаться");
-    static inline const QString blockText = QStringLiteral("Заблокировать");
-    static inline const QString unblockText = QStringLiteral("Разблокировать");
-    static inline const QString callsBlockedText =
-        QStringLiteral("Вы заблокировали этого человека — звонки недоступны");
+    static inline const QString& reportText = SafetyTexts::report;
+    static inline const QString& blockText = SafetyTexts::block;
+    static inline const QString& unblockText = SafetyTexts::unblock;
+    static inline const QString& callsBlockedText = SafetyTexts::callsBlocked;
     static inline const QString callsSoonText = QStringLiteral("Скоро в версии для Mac");
 
     // What the action and safety rows offer for the person.
