@@ -3,7 +3,14 @@
 // (and its file, which the sign-out deletes), and a complaint is filed or refused.
 
 #include "AppServerOptions.h"
+#include "ChatPaneServerFixture.h"
 #include "Eventually.h"
+
+#include "ChatInfo/ChatInfoSide.h"
+#include "ChatInfo/ChatSafetyRows.h"
+#include "ChatInfo/InfoRows.h"
+#include "ChatPane/ChatHeader.h"
+#include "ChatPane/ChatPanels.h"
 
 #include "Account/AuthSession.h"
 #include "AccountScope/AccountScope.h"
@@ -19,6 +26,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +74,57 @@ protected:
     std::unique_ptr<AppServices> services;
 };
 
+QAction* entry(QMenu* menu, const QString& title)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == title)
+            return a;
+    return nullptr;
+}
+
 } // namespace
+
+TEST(SafetyWiring, TheChatsMoreMenuAndItsInfoPanelBlockUnblockAndReportThroughTheFlows)
+{
+    ChatWithBob chat;
+    chat.app.view->resize(1100, 700);
+    ASSERT_TRUE(chat.open());
+    SafetyUI& flows = chat.app.services->safetyFlows();
+    ChatHeader* header = chat.pane->header();
+    header->rebuildMoreMenu();
+    QAction* block = entry(header->moreMenu(), "Заблокировать");
+    ASSERT_NE(block, nullptr);
+    block->trigger();
+    ASSERT_TRUE(flows.pendingBlock());
+    EXPECT_EQ(flows.pendingBlock()->id, "u2");
+    EXPECT_EQ(flows.pendingBlock()->name, "Боб");
+    // What the confirmation's destructive button does.
+    flows.block(*flows.pendingBlock());
+    flows.setPendingBlock(std::nullopt);
+    ASSERT_TRUE(eventually([&] { return flows.isBlocked("u2"); }));
+
+    Q_EMIT header->infoToggleRequested();
+    auto* side = chat.pane->findChild<ChatInfoSide*>();
+    ASSERT_TRUE(side && side->panel() && side->panel()->safetyRows());
+    ChatSafetyRows* rows = side->panel()->safetyRows();
+    EXPECT_TRUE(rows->blockCard()->isVisibleTo(side));
+    EXPECT_TRUE(rows->unblockRow()->isVisibleTo(side));
+    EXPECT_TRUE(rows->blockCard()->footer()->isVisibleTo(side));
+
+    header->rebuildMoreMenu();
+    QAction* unblock = entry(header->moreMenu(), "Разблокировать");
+    ASSERT_NE(unblock, nullptr);
+    unblock->trigger();
+    ASSERT_TRUE(eventually([&] { return !flows.isBlocked("u2"); }));
+    EXPECT_TRUE(rows->blockRow()->isVisibleTo(side));
+    EXPECT_EQ(chat.server->requests("/api/users/u2/block").size(), 2);
+
+    header->rebuildMoreMenu();
+    entry(header->moreMenu(), "Пожаловаться")->trigger();
+    ASSERT_TRUE(flows.reporting());
+    EXPECT_EQ(flows.reporting()->target, reportUser("u2", "Боб"));
+    flows.setReporting(std::nullopt);
+}
 
 TEST_F(SafetyServerTest, ABlockAndAnUnblockReachTheServerAndTheAccountsListAndTheSignOutDeletesItsFile)
 {
