@@ -110,6 +110,7 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     windows.openChat = deps.openChat;
     windows.writeTo = deps.writeTo;
     windows.showProfile = deps.showProfile;
+    windows.defaults = deps.defaults;
     windows.mainWindow = std::move(mainWindow);
     std::function<bool()> granted = media.cameraGranted;
     windows.makeController = [granted](CallScreenState& call, const CallUI::Route& route, CallScreenHost host)

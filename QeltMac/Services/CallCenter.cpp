@@ -312,6 +312,7 @@ CallPresenterDependencies CallCenter::presenterDependencies()
     };
     deps.people = m_people;
     deps.devices = m_media.devices;
+    deps.defaults = &m_services.defaults();
     deps.incomingActions = incomingActions();
     deps.openChat = [self](const QString& chatId, const QString& title) {
         if (self)

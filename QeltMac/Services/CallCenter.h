@@ -30,6 +30,7 @@ class CallPeopleSource;
 class MissedCallsStore;
 class TextScaleSetting;
 class ThemeController;
+class UserDefaults;
 
 // The gate the call center and the incoming panels share, on the call clock.
 class IncomingCallGateBox {
@@ -58,6 +59,8 @@ struct CallPresenterDependencies {
     std::function<void(const QString& userId)> showProfile;
     // The account's microphones, outputs and cameras; none lists nothing.
     std::shared_ptr<MacCallDevices> devices;
+    // The device's preferences: the call window's frame and the count of the controls' hint.
+    UserDefaults* defaults = nullptr;
 };
 
 // The call windows as the call center drives them: the call window, the incoming panel,

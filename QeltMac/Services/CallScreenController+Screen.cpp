@@ -118,8 +118,8 @@ public:
     void showChrome() override { m_controller.showChrome(); }
     void hideChromeOnTap() override { m_controller.hideChromeNow(); }
     std::optional<CallUI::ScreenModel::Banner> banner() const override { return m_controller.banner(); }
-    std::optional<CallUI::Chrome::PeerNotice> peerNotice() const override { return std::nullopt; }
-    void dismissNotice() override {}
+    std::optional<CallUI::Chrome::PeerNotice> peerNotice() const override { return m_controller.peerNotice(); }
+    void dismissNotice() override { m_controller.dismissNotice(); }
     void reportBottomInset(double inset) override { m_controller.reportBottomInset(inset); }
 
 private:
@@ -245,6 +245,18 @@ void CallScreenController::hideChromeNow()
     hideChromeIfAllowed();
 }
 
+void CallScreenController::setChromeOverride(std::optional<bool> shown)
+{
+    if (std::exchange(m_chromeOverride, shown) != shown)
+        Q_EMIT changed();
+}
+
+void CallScreenController::setHintOverride(std::optional<bool> shown)
+{
+    if (std::exchange(m_hintOverride, shown) != shown)
+        Q_EMIT changed();
+}
+
 void CallScreenController::openDevicePicker()
 {
     if (m_devices)
@@ -356,23 +368,6 @@ std::vector<CallUI::ScreenModel::Tile> CallScreenController::tiles() const
                                       CallUI::People::withPeople(std::vector<CallUI::Peer>(peers.cbegin(), peers.cend()), people),
                                       CallUI::People::withPeople(std::vector<InvitedPeer>(invited.cbegin(), invited.cend()), people),
                                       m_call.localLevel(), m_people->myAvatarUrl());
-}
-
-std::optional<CallUI::ScreenModel::Banner> CallScreenController::banner() const
-{
-    const bool held = m_call.onHold() || m_call.heldByPeer();
-    const std::optional<NetTroubleCause> cause =
-        m_call.netTrouble() ? std::optional<NetTroubleCause>(m_call.netTroubleCause()) : std::nullopt;
-    return CallUI::ScreenModel::banner(held, cause, false);
-}
-
-void CallScreenController::reportBottomInset(double inset)
-{
-    if (m_ending || m_stopped || m_noticeClearance == inset)
-        return;
-    m_noticeClearance = inset;
-    if (m_host.setNoticeClearance)
-        m_host.setNoticeClearance(inset);
 }
 
 } // namespace qelt

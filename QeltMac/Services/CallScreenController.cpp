@@ -113,11 +113,14 @@ void CallScreenController::callDidChange()
         return;
     QPointer<CallScreenController> self(this);
     track();
+    updateNetTrouble();
+    updatePresence();
     if (m_participantId) {
         const QList<CallUI::Peer> peers = m_call.peers();
         if (std::none_of(peers.cbegin(), peers.cend(), [&](const CallUI::Peer& p) { return p.id == *m_participantId; }))
             setParticipantId(std::nullopt);
     }
+    updateChrome();
     if (const auto error = m_call.lastError())
         showError(*error);
     else
@@ -138,13 +141,21 @@ void CallScreenController::callDidChange()
         m_pickShown = true;
         runPickFlow();
     }
-    updateChrome();
 }
 
-void CallScreenController::peopleDidChange(const QString&)
+void CallScreenController::peopleDidChange(const QString& userId)
 {
-    if (!m_stopped)
-        Q_EMIT changed();
+    if (m_stopped)
+        return;
+    // A notice shown before the person's details came takes them now.
+    const auto& people = m_people->people();
+    const auto person = people.constFind(userId);
+    if (m_peerNotice && m_peerNotice->userId == userId && person != people.cend()) {
+        m_peerNotice->avatarUrl = CallUI::People::avatarOf(m_peerNotice->avatarUrl, *person);
+        if (!m_peerNotice->female)
+            m_peerNotice->female = person->female;
+    }
+    Q_EMIT changed();
 }
 
 void CallScreenController::runPickFlow()
@@ -171,8 +182,11 @@ void CallScreenController::stop()
         tick->cancel();
     if (const auto after = std::exchange(m_afterMoreTimer, nullptr))
         after->cancel();
-    if (const auto hide = std::exchange(m_hideTask, nullptr))
-        hide->cancel();
+    for (auto* timer : {&m_hideTask, &m_restoredHideTask, &m_noticeHide})
+        if (const auto running = std::exchange(*timer, nullptr))
+            running->cancel();
+    for (const auto& [id, leave] : std::exchange(m_pendingLeaves, {}))
+        leave->cancel();
     QObject::disconnect(m_changes);
     m_call.setScreenOpen(false);
     if (m_host.setNoticeClearance)

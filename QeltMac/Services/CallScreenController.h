@@ -15,10 +15,13 @@
 
 #include "CallHistory/CallPeopleBook.h"
 #include "CallPorts/CallClock.h"
+#include "CallScreen/CallChrome.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -122,14 +125,26 @@ public:
     bool directShowsVideo() const;
     // The call's people completed by the people book, the user first.
     std::vector<CallUI::ScreenModel::Tile> tiles() const;
+    // The top banner: the own link's trouble, else for 3 s the note that it is back.
     std::optional<CallUI::ScreenModel::Banner> banner() const;
+    bool showRestored() const { return m_showRestored; }
+    // Who joined or left, one at a time, for 3 s.
+    const std::optional<CallUI::Chrome::PeerNotice>& peerNotice() const { return m_peerNotice; }
+    void dismissNotice();
+    // The room the notices take at the bottom; the host hears each new height once.
+    void setNoticeClearance(double height);
+    const std::optional<double>& noticeClearance() const { return m_noticeClearance; }
+    // The bar's and the cards' height from the stage; ignored while the screen is ending.
     void reportBottomInset(double inset);
 
     // The call controls (header and bar) hide 4 s after the last pointer activity while
     // the call allows it, and come back on activity, a click or whatever forbids hiding.
-    bool chromeVisible() const { return m_chromeShown; }
+    bool chromeVisible() const { return m_chromeOverride.value_or(m_chromeShown); }
     // The hint that hidden controls come back, raised on the first two hides ever.
-    bool hintVisible() const { return m_chromeHint; }
+    bool hintVisible() const { return m_hintOverride.value_or(m_chromeHint); }
+    // Set, they take the place of the controller's own values for the views.
+    void setChromeOverride(std::optional<bool> shown);
+    void setHintOverride(std::optional<bool> shown);
     bool canAutoHideChrome() const;
     // Pointer activity over the call window.
     void userActivity();
@@ -176,6 +191,12 @@ private:
     void loadSources();
     void armHide();
     void hideChromeIfAllowed();
+    void updateNetTrouble();
+    void updatePresence();
+    void finishLeave(const CallUI::Chrome::PeerChange& change);
+    void announce(const CallUI::Chrome::PeerChange& change);
+    void showNotice(const CallUI::Chrome::PeerChange& change);
+    static QCoro::Task<void> announceTask(QPointer<CallScreenController> self, CallUI::Chrome::PeerChange change);
 
     CallScreenState& m_call;
     const CallUI::Route m_route;
@@ -219,6 +240,17 @@ private:
     std::optional<double> m_noticeClearance;
     bool m_chromeShown = true;
     bool m_chromeHint = false;
+    std::optional<bool> m_chromeOverride;
+    std::optional<bool> m_hintOverride;
+    bool m_netTrouble = false;
+    bool m_showRestored = false;
+    std::shared_ptr<CallTimer> m_restoredHideTask;
+    std::optional<CallUI::Chrome::PeerNotice> m_peerNotice;
+    std::shared_ptr<CallTimer> m_noticeHide;
+    qint64 m_noticeSeq = 0;
+    CallUI::Chrome::PeerPresence m_presence;
+    std::map<QString, std::shared_ptr<CallTimer>> m_pendingLeaves;
+    QSet<QString> m_quietlyGone;
     std::shared_ptr<CallTimer> m_hideTask;
     Date m_lastArm;
     std::function<bool()> m_screenReader;

@@ -8,6 +8,7 @@
 #include "CallWindows/CallWindow.h"
 #include "CallWindows/ToastPanel.h"
 #include "Services/CallScreenController.h"
+#include "Settings/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QLabel>
@@ -46,4 +47,20 @@ TEST(AppCallWindows, TheCameraButtonAsksTheMediaWhetherACameraMayBeUsed)
         windows.closeAll();
     }
     hideToastPanel();
+}
+
+TEST(AppCallWindows, TheCallWindowKeepsItsFrameInTheDevicePreferencesItIsGiven)
+{
+    // The same preferences count the hints that hidden controls come back.
+    UserDefaults defaults(UserDefaults::inMemory);
+    CoordinatorRig rig(QStringLiteral("u1"));
+    CallPresenterDependencies deps;
+    deps.defaults = &defaults;
+    AppCallWindows windows(*rig.coordinator, std::move(deps), CallScreenMedia{[] { return true; }, [](const QString&) {}});
+    windows.open(CallUI::Route{QStringLiteral("dm-2"), QStringLiteral("Борис"), false, false, true});
+    ASSERT_TRUE(windows.callWindow());
+    const QRect frame = windows.callWindow()->geometry();
+    windows.closeAll();
+    EXPECT_EQ(defaults.string(CallUIPresenter::frameKey),
+              QStringLiteral("%1 %2 %3 %4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()));
 }

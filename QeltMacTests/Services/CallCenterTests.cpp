@@ -101,7 +101,7 @@ class RecordingPresenter final : public CallWindowPresenter {
 public:
     RecordingPresenter(CallCoordinator& coordinator, CallPresenterDependencies deps, QStringList& journal,
                        bool windows)
-        : m_journal(journal)
+        : defaults(deps.defaults), m_journal(journal)
     {
         if (windows)
             desktop = std::make_unique<AppCallWindows>(
@@ -127,6 +127,7 @@ public:
     }
     void showToast(const QString& text) override { m_journal << QStringLiteral("toast ") + text; }
 
+    UserDefaults* defaults = nullptr;
     std::unique_ptr<AppCallWindows> desktop;
 
 private:
@@ -210,6 +211,8 @@ TEST_F(CallCenterTest, ACallInOneOfTheUsersChatsRingsTheIncomingPanelUntilItIsCa
     boris->engine->leave();
     ASSERT_TRUE(waitUntil([&] { return center().gate().wasCancelled(QStringLiteral("call-c1")); }));
     EXPECT_EQ(journal.filter(QStringLiteral("incoming")).size(), 1);
+    // The call windows keep their frame and hint count in the device's preferences.
+    EXPECT_EQ(presenter_->defaults, &app->services->defaults());
 }
 
 TEST_F(CallCenterTest, OutgoingCallsAreRefusedForTheFeedbackAccountAndTitledAfterTheChat)
