@@ -3,6 +3,7 @@
 #include "CallMedia/CallScreenState.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallScreenPaint.h"
+#include "CallScreen/LayerTransition.h"
 #include "CallScreen/ScreenSharePrompts.h"
 #include "CallViews/CallViewColors.h"
 #include "ViewKit/ViewTheme.h"
@@ -103,6 +104,14 @@ CallScreenView::CallScreenView(CallScreenControls& controls, Makers makers, QWid
         this);
     m_hiddenLayer->setAccessibleName(QString());
     m_hiddenBar = make(makers.hiddenChromeBar);
+    // The controls come and go in 0.3 s: the header slides from the top, the shade and
+    // the hidden controls' bar fade.
+    using Edge = LayerTransition::Edge;
+    if (m_header)
+        new LayerTransition(*m_header, Edge::top, CallUI::Chrome::animation);
+    new LayerTransition(*m_shade, Edge::none, CallUI::Chrome::animation);
+    if (m_hiddenBar)
+        new LayerTransition(*m_hiddenBar, Edge::none, CallUI::Chrome::animation);
 
     // Escape anywhere in the active call window, and from its controls when it is not
     // active (the key then reaches the screen itself).
@@ -133,10 +142,7 @@ void CallScreenView::refresh()
     const bool directVideo = m_controls.directShowsVideo();
     const bool header = headerShown();
     const bool chrome = m_controls.chromeVisible();
-    const auto setShown = [](QWidget* layer, bool shown) {
-        if (layer && layer->isHidden() == shown)
-            layer->setVisible(shown);
-    };
+    const auto setShown = [](QWidget* layer, bool shown) { LayerTransition::show(layer, shown); };
     setShown(m_directVideo, directVideo);
     setShown(m_shade, directVideo && header);
     setShown(m_header, header);
@@ -155,12 +161,12 @@ void CallScreenView::relayout()
         m_tint->setGeometry(all);
     if (m_directVideo)
         m_directVideo->setGeometry(all);
-    m_shade->setGeometry(0, 0, width(), int(shadeHeight));
+    LayerTransition::place(m_shade, QRect(0, 0, width(), int(shadeHeight)));
     int top = 0;
-    if (m_header && !m_header->isHidden()) {
+    if (LayerTransition::isIn(m_header)) {
         const int height = m_header->hasHeightForWidth() ? m_header->heightForWidth(width()) : m_header->sizeHint().height();
-        m_header->setGeometry(0, 0, width(), std::max(0, height));
-        top = m_header->height();
+        LayerTransition::place(m_header, QRect(0, 0, width(), std::max(0, height)));
+        top = std::max(0, height);
     }
     m_stage->setScreenWidth(width());
     m_stage->setGeometry(0, top, width(), std::max(0, height() - top));
@@ -169,7 +175,7 @@ void CallScreenView::relayout()
         const QSize hint = m_hiddenBar->sizeHint();
         const int w = std::min(width(), hint.width() > 0 ? hint.width() : width());
         const int h = std::max(0, hint.height());
-        m_hiddenBar->setGeometry((width() - w) / 2, height() - h, w, h);
+        LayerTransition::place(m_hiddenBar, QRect((width() - w) / 2, height() - h, w, h));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "CallScreen/CallColors.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallScreenPaint.h"
+#include "CallScreen/LayerTransition.h"
 #include "CallScreen/LinkStripGeometry.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -131,6 +132,20 @@ StageArea::StageArea(CallScreenControls& controls, Layers layers, QWidget* paren
 
     m_bar = new CallControlsView(controls, this);
 
+    // The banners come down from the top, the notice up from the bottom, the waiting card
+    // fades, and the bar fades in rising with the rest of the controls.
+    using Edge = LayerTransition::Edge;
+    const auto moving = [](QWidget* layer, Edge edge, double seconds) {
+        if (layer)
+            new LayerTransition(*layer, edge, seconds);
+    };
+    moving(m_banner, Edge::top, bannerSeconds);
+    moving(m_hold, Edge::top, bannerSeconds);
+    moving(m_diagram, Edge::top, diagramSeconds);
+    moving(m_notice, Edge::bottom, bannerSeconds);
+    moving(m_waiting, Edge::none, bannerSeconds);
+    moving(m_bar, Edge::bottom, CallUI::Chrome::animation);
+
     connect(&controls, &CallScreenControls::changed, this, &StageArea::refresh);
     connect(&controls.call(), &CallScreenState::objectWillChange, this, &StageArea::refresh);
     connect(&ViewTheme::current(), &ViewTheme::changed, this, &StageArea::refresh);
@@ -156,10 +171,7 @@ void StageArea::refresh()
     CallScreenState& call = m_controls.call();
     const bool held = call.onHold() || call.heldByPeer();
     const bool oneToOne = m_controls.isDirectOneToOne();
-    const auto setShown = [](QWidget* layer, bool shown) {
-        if (layer && layer->isHidden() == shown)
-            layer->setVisible(shown);
-    };
+    const auto setShown = [](QWidget* layer, bool shown) { LayerTransition::show(layer, shown); };
     setShown(m_banner, m_controls.banner().has_value());
     setShown(m_hold, held);
     setShown(m_diagram, m_controls.diagramOpen());
@@ -234,7 +246,7 @@ void StageArea::relayout()
     double cards = 0;
     std::vector<std::pair<QWidget*, double>> notices;
     for (QWidget* layer : {m_notice, m_heldBar, static_cast<QWidget*>(m_waitingError), m_waiting}) {
-        if (!layer || layer->isHidden())
+        if (!LayerTransition::isIn(layer))
             continue;
         const double w = std::min(noticeWidth, double(layer->maximumWidth()));
         const double h = heightIn(*layer, w);
@@ -255,24 +267,24 @@ void StageArea::relayout()
     if (m_diagram)
         m_diagram->setMaximumHeight(int(geometry.diagramMaxHeight));
     for (QWidget* layer : {m_banner, m_hold, m_diagram}) {
-        if (!layer || layer->isHidden())
+        if (!LayerTransition::isIn(layer))
             continue;
         const double w = std::min(bannerWidth, double(layer->maximumWidth()));
         const double h = std::min(heightIn(*layer, w), double(layer->maximumHeight()));
-        layer->setGeometry(QRectF(bannerLeft + (bannerWidth - w) / 2, top, w, h).toRect());
+        LayerTransition::place(layer, QRectF(bannerLeft + (bannerWidth - w) / 2, top, w, h).toRect());
         top += h + columnSpacing;
     }
 
     double y = height - reserve - 8 - cards;
     for (const auto& [layer, h] : notices) {
         const double w = std::min(noticeWidth, double(layer->maximumWidth()));
-        layer->setGeometry(QRectF(side + (noticeWidth - w) / 2, y, w, h).toRect());
+        LayerTransition::place(layer, QRectF(side + (noticeWidth - w) / 2, y, w, h).toRect());
         y += h + columnSpacing;
     }
 
     if (chrome) {
         const double w = std::min(width, double(m_bar->maximumWidth()));
-        m_bar->setGeometry(QRectF((width - w) / 2, height - barHeight, w, barHeight).toRect());
+        LayerTransition::place(m_bar, QRectF((width - w) / 2, height - barHeight, w, barHeight).toRect());
     }
 
     const bool changed = geometry != m_geometry;

@@ -72,6 +72,9 @@ public:
     static inline const QString switchBack = QStringLiteral("Вернуться");
     // Before anything was measured.
     static constexpr double initialPanelHeight = 250;
+    // How long the banners, the notice and the waiting card take to come and go.
+    static constexpr double bannerSeconds = 0.25;
+    static constexpr double diagramSeconds = 0.22;
 
     // The controls outlive it.
     StageArea(CallScreenControls& controls, Layers layers, QWidget* parent = nullptr);

@@ -70,8 +70,28 @@ void CallAnimationClock::unsubscribe(QWidget* widget)
         refresh();
 }
 
+void CallAnimationClock::follow(QObject* owner, std::function<void()> step)
+{
+    m_steps.insert(owner, {QPointer<QObject>(owner), std::move(step)});
+    refresh();
+}
+
+void CallAnimationClock::unfollow(QObject* owner)
+{
+    if (m_steps.remove(owner))
+        refresh();
+}
+
 void CallAnimationClock::tick()
 {
+    // A step may stop following, or end its owner: each runs from a copy.
+    const auto steps = m_steps;
+    for (auto it = steps.cbegin(); it != steps.cend(); ++it) {
+        if (!it->first)
+            m_steps.remove(it.key());
+        else if (m_steps.contains(it.key()))
+            it->second();
+    }
     for (auto it = m_subscribers.begin(); it != m_subscribers.end();) {
         if (!it->first) {
             it = m_subscribers.erase(it);
@@ -86,7 +106,7 @@ void CallAnimationClock::tick()
 
 void CallAnimationClock::refresh()
 {
-    const bool run = !m_subscribers.isEmpty() && !m_reduceMotion;
+    const bool run = (!m_subscribers.isEmpty() || !m_steps.isEmpty()) && !m_reduceMotion;
     if (run && !m_timer.isActive())
         m_timer.start();
     else if (!run && m_timer.isActive())

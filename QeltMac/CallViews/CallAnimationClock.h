@@ -1,7 +1,7 @@
 #pragma once
-// The one clock of the call views' moving parts (voice waves, invitation halos): a 16 ms
-// timer that runs only while some subscriber moves, and on each tick repaints each
-// subscriber's own rectangle, nothing else. Phases come from the clock's time alone, so
+// The one clock of the call views' moving parts (voice waves, invitation halos, the call
+// screen's fades and slides): a 16 ms timer that runs only while some subscriber moves,
+// and on each tick repaints each subscriber's own rectangle, or runs its step, nothing else. Phases come from the clock's time alone, so
 // every wave and halo on screen moves in step. Reduce motion stops it: the subscribers
 // then draw one still frame. Main thread.
 
@@ -36,12 +36,16 @@ public:
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduce);
     bool isRunning() const { return m_timer.isActive(); }
-    int subscribers() const { return int(m_subscribers.size()); }
+    int subscribers() const { return int(m_subscribers.size() + m_steps.size()); }
 
     // The widget moves: its rectangle (its own coordinates; empty: the whole widget) is
     // repainted on every tick until it stops. Ignored under reduce motion.
     void subscribe(QWidget* widget, QRect rect = {});
     void unsubscribe(QWidget* widget);
+    // The object moves something itself: `step` runs on every tick until it stops following
+    // or is gone. Ignored under reduce motion.
+    void follow(QObject* owner, std::function<void()> step);
+    void unfollow(QObject* owner);
 
     // One tick now, for tests driving a virtual clock.
     void tick();
@@ -55,6 +59,7 @@ private:
     std::function<double()> m_now;
     QTimer m_timer;
     QHash<QWidget*, QPair<QPointer<QWidget>, QRect>> m_subscribers;
+    QHash<QObject*, QPair<QPointer<QObject>, std::function<void()>>> m_steps;
     bool m_reduceMotion = false;
 };
 
