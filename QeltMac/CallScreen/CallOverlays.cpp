@@ -1,9 +1,11 @@
 #include "CallScreen/CallOverlays.h"
 
+#include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallSymbolButton.h"
 #include "CallViews/CallAvatar.h"
 #include "CallViews/CallViewColors.h"
 #include "CallWindows/CallAnnouncer.h"
+#include "Support/SharedTask.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -494,6 +496,47 @@ void WaitingCallCard::paintEvent(QPaintEvent*)
                                 textHeight));
     const CallTextBlock note = noteBlock();
     note.paint(painter, QRectF(cardPad, cardTop + titleHeight + noteGap, inner, note.height(inner)));
+}
+
+void addOverlayLayers(CallScreenView::Makers& makers, CallScreenControls& controls)
+{
+    makers.hiddenChromeBar = [&controls](CallScreenView&) -> QWidget* {
+        QPointer<CallScreenControls> owner(&controls);
+        auto* bar = new HiddenChromeBar(controls.hintVisible(), [owner] {
+            if (owner)
+                SharedTask::run(owner->awaitPendingTask());
+        });
+        QObject::connect(&controls, &CallScreenControls::changed, bar,
+                         [bar, owner] { bar->setHint(owner && owner->hintVisible()); });
+        return bar;
+    };
+    makers.stage.banner = [&controls](StageArea&) -> QWidget* {
+        auto* banner = new CallBannerView(controls.banner().value_or(CallUI::ScreenModel::Banner::restored()));
+        QObject::connect(&controls, &CallScreenControls::changed, banner, [banner, &controls] {
+            if (const auto shown = controls.banner())
+                banner->setBanner(*shown);
+        });
+        return banner;
+    };
+    makers.stage.holdBanner = [&controls](StageArea&) -> QWidget* {
+        auto* hold = new CallHoldBanner(controls.call().onHold(), !controls.isDirectOneToOne());
+        const auto follow = [hold, &controls] { hold->setHold(controls.call().onHold(), !controls.isDirectOneToOne()); };
+        QObject::connect(&controls, &CallScreenControls::changed, hold, follow);
+        QObject::connect(&controls.call(), &CallScreenState::objectWillChange, hold, follow, Qt::QueuedConnection);
+        return hold;
+    };
+    makers.stage.peerNotice = [&controls](StageArea&) -> QWidget* {
+        QPointer<CallScreenControls> owner(&controls);
+        auto* card = new PeerNoticeCard(controls.peerNotice().value_or(CallUI::Chrome::PeerNotice{}), [owner] {
+            if (owner)
+                owner->dismissNotice();
+        });
+        QObject::connect(&controls, &CallScreenControls::changed, card, [card, &controls] {
+            if (const auto notice = controls.peerNotice())
+                card->setNotice(*notice);
+        });
+        return card;
+    };
 }
 
 } // namespace qelt

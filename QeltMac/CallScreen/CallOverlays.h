@@ -8,6 +8,7 @@
 #include "CallModel/WaitingCall.h"
 #include "CallScreen/CallChrome.h"
 #include "CallScreen/CallScreenModel.h"
+#include "CallScreen/CallScreenView.h"
 #include "CallScreen/CallTextBlock.h"
 
 #include <QtCore/QPointer>
@@ -19,6 +20,7 @@ namespace qelt {
 
 class CallAvatarWidget;
 class CallPillButton;
+class CallScreenControls;
 class CallSymbolButton;
 class CallTextButton;
 
@@ -189,5 +191,10 @@ private:
     CallPillButton* m_decline;
     CallTextButton* m_merge;
 };
+
+// The overlays of a call screen over its controls, each following them: the network
+// banner, the hold banner, the peer notice and the hidden controls' bar (whose end button
+// hangs up). The controls outlive the layers.
+void addOverlayLayers(CallScreenView::Makers& makers, CallScreenControls& controls);
 
 } // namespace qelt

@@ -137,48 +137,10 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
         makers.directVideo = [&controls](CallScreenView&) -> QWidget* {
             return new DirectMainPicture(controls, nullptr);
         };
-        makers.hiddenChromeBar = [&controls](CallScreenView&) -> QWidget* {
-            QPointer<CallScreenControls> owner(&controls);
-            auto* bar = new HiddenChromeBar(controls.hintVisible(), [owner] {
-                if (owner)
-                    SharedTask::run(owner->awaitPendingTask());
-            });
-            QObject::connect(&controls, &CallScreenControls::changed, bar,
-                             [bar, owner] { bar->setHint(owner && owner->hintVisible()); });
-            return bar;
-        };
         makers.stage.participants = [&controls](StageArea& area) -> QWidget* {
             return ParticipantStage::inArea(controls, nullptr, area);
         };
-        makers.stage.banner = [&controls](StageArea&) -> QWidget* {
-            auto* banner = new CallBannerView(controls.banner().value_or(CallUI::ScreenModel::Banner::restored()));
-            QObject::connect(&controls, &CallScreenControls::changed, banner, [banner, &controls] {
-                if (const auto shown = controls.banner())
-                    banner->setBanner(*shown);
-            });
-            return banner;
-        };
-        makers.stage.holdBanner = [&controls](StageArea&) -> QWidget* {
-            auto* hold = new CallHoldBanner(controls.call().onHold(), !controls.isDirectOneToOne());
-            const auto follow = [hold, &controls] {
-                hold->setHold(controls.call().onHold(), !controls.isDirectOneToOne());
-            };
-            QObject::connect(&controls, &CallScreenControls::changed, hold, follow);
-            QObject::connect(&controls.call(), &CallScreenState::objectWillChange, hold, follow, Qt::QueuedConnection);
-            return hold;
-        };
-        makers.stage.peerNotice = [&controls](StageArea&) -> QWidget* {
-            QPointer<CallScreenControls> owner(&controls);
-            auto* card = new PeerNoticeCard(controls.peerNotice().value_or(CallUI::Chrome::PeerNotice{}), [owner] {
-                if (owner)
-                    owner->dismissNotice();
-            });
-            QObject::connect(&controls, &CallScreenControls::changed, card, [card, &controls] {
-                if (const auto notice = controls.peerNotice())
-                    card->setNotice(*notice);
-            });
-            return card;
-        };
+        addOverlayLayers(makers, controls);
         makers.stage.waitingCard = [call](StageArea&) -> QWidget* {
             std::weak_ptr<CoordinatorCallState> weak = call;
             const auto actions = [weak] {

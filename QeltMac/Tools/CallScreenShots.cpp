@@ -1,12 +1,14 @@
 // Renders the call screen to PNG files, light and dark system scheme, narrow and wide: a
 // direct audio call, a direct video call with the own picture in a corner, a group of
-// six, a held call with a waiting call, and the control bar's menus and the share sheets:
-// CallScreenShots <folder>. The header, the participant stage and the main picture are the
-// call window's (video placeholders); the hold banner and the waiting card are plain
-// stand-ins. Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
+// six, a held call with a waiting call, a group with a trouble banner and a leave notice,
+// a direct call whose link came back with a join notice, and the control bar's menus and
+// the share sheets: CallScreenShots <folder>. The header, the participant stage, the main
+// picture, the banners and the notice are the call window's (video placeholders); the
+// waiting card is a plain stand-in. Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallMoreMenu.h"
+#include "CallScreen/CallOverlays.h"
 #include "CallScreen/CallPopover.h"
 #include "CallScreen/CallScreenView.h"
 #include "CallScreen/FixedCallScreenControls.h"
@@ -85,10 +87,7 @@ CallScreenView* screenOf(FixedCallScreenControls& controls)
     makers.directVideo = [&controls](CallScreenView&) -> QWidget* {
         return new DirectMainPicture(controls, nullptr);
     };
-    makers.stage.holdBanner = [](StageArea&) {
-        return standIn(QStringLiteral("Звонок на удержании — собеседник вас не слышит"),
-                       CallViewColors::shared().holdBanner);
-    };
+    addOverlayLayers(makers, controls);
     makers.stage.waitingCard = [](StageArea&) {
         return standIn(QStringLiteral("Второй звонок: Бабушка\nОтветить · Отклонить"), CallViewColors::shared().waitingCard);
     };
@@ -143,6 +142,36 @@ int main(int argc, char** argv)
              c.state.values.waitingCall = WaitingCall::make(QStringLiteral("dm-9"), QStringLiteral("c9"),
                                                             QStringLiteral("Бабушка"), false);
              c.oneToOne = true;
+         }},
+        {"group-trouble-notice",
+         [&](FixedCallScreenControls& c) {
+             c.state.values.peers = {peer("u2", "Мама", true), peer("u3", "Папа"), peer("u4", "Бабушка Валентина"),
+                                     peer("u5", "Оля")};
+             c.state.values.direct = false;
+             c.title = QStringLiteral("Семья");
+             c.state.values.statusText = QStringLiteral("Переподключаемся…");
+             c.state.values.talkStartedAt = talking;
+             c.shownBanner = CallUI::ScreenModel::Banner::trouble(NetTroubleCause::noServer);
+             CallUI::Chrome::PeerNotice left;
+             left.id = 1;
+             left.userId = QStringLiteral("u6");
+             left.name = QStringLiteral("Дядя Коля");
+             c.notice = left;
+         }},
+        {"direct-restored-notice",
+         [&](FixedCallScreenControls& c) {
+             c.state.values.peers = {peer("u2", "Мама")};
+             c.state.values.statusText = QStringLiteral("02:31");
+             c.state.values.talkStartedAt = talking;
+             c.oneToOne = true;
+             c.shownBanner = CallUI::ScreenModel::Banner::restored();
+             CallUI::Chrome::PeerNotice joined;
+             joined.id = 2;
+             joined.userId = QStringLiteral("u7");
+             joined.name = QStringLiteral("Светлана Петровна Иванова-Крестовоздвиженская");
+             joined.joined = true;
+             joined.female = true;
+             c.notice = joined;
          }},
     };
 

@@ -204,7 +204,9 @@ TEST(CallScreenControllerNotices, AJoinIsToldAtOnceAndALeaveAfterItsGrace)
     EXPECT_EQ(s.notice(), QStringLiteral("none")) << "a leave waits for its grace";
     s.clock->advance(0.2);
     EXPECT_EQ(s.notice(), QStringLiteral("left u3"));
-    s.controller->dismissNotice();
+    // The views read it, and close it, through their port.
+    EXPECT_EQ(s.controller->screenControls().peerNotice(), s.controller->peerNotice());
+    s.controller->screenControls().dismissNotice();
     EXPECT_EQ(s.notice(), QStringLiteral("none"));
     EXPECT_EQ(s.told.join(u',').toStdString(), "joined u4,left u3");
 }
