@@ -32,21 +32,12 @@ public:
 
     CallScreenState& call() const override { return m_call; }
     bool isDirectOneToOne() const override { return m_controller.isDirectOneToOne(); }
-    bool directShowsVideo() const override { return m_controller.directShowsVideo(); }
+    bool directShowsVideo() const override { return m_controller.directHasVideo(); }
     std::vector<CallUI::ScreenModel::Tile> tiles() const override { return m_controller.tiles(); }
     QString screenTitle() const override { return m_controller.callTitle(); }
-    std::optional<QString> directAvatarURL() const override
-    {
-        const QList<CallUI::Peer> peers = m_call.peers();
-        if (!peers.isEmpty() && peers.first().avatarUrl)
-            return peers.first().avatarUrl;
-        return m_controller.people().directAvatarUrl();
-    }
+    std::optional<QString> directAvatarURL() const override { return m_controller.directAvatarURL(); }
     std::optional<QString> myAvatarUrl() const override { return m_controller.people().myAvatarUrl(); }
-    bool canOpenChat() const override
-    {
-        return isDirectOneToOne() && (m_call.talkStartedAt() || !m_call.peers().isEmpty());
-    }
+    bool canOpenChat() const override { return m_controller.directConnected(); }
     Date now() const override { return m_controller.now(); }
     bool severalCameras() const override { return m_controller.cameraCount() > 1; }
 
@@ -165,7 +156,7 @@ bool CallScreenController::canAutoHideChrome() const
 {
     CallUI::Chrome::Inputs inputs;
     inputs.direct = isDirectOneToOne();
-    inputs.video = directShowsVideo();
+    inputs.video = directHasVideo();
     inputs.answered = m_call.talkStartedAt().has_value();
     inputs.overlayOpen = m_moreOpen || m_participantId || m_diagramOpen || m_devicePickerOpen || m_sharePromptOpen ||
                          m_shareDeniedOpen || m_sourcePickerOpen;
@@ -338,36 +329,6 @@ void CallScreenController::openScreenRecordingSettings()
 {
     // No settings page grants a share on this desktop: the sheet only closes.
     setFlag(m_shareDeniedOpen, false);
-}
-
-bool CallScreenController::isDirectOneToOne() const
-{
-    return CallUI::Chrome::isDirectView(m_call.active(), m_call.direct(), m_route.direct, int(m_call.peers().size()),
-                                        int(m_call.orderedInvited().size()));
-}
-
-bool CallScreenController::directShowsVideo() const
-{
-    if (!isDirectOneToOne())
-        return false;
-    if (m_call.hasLocalVideo() && !m_call.cameraOff())
-        return true;
-    const QList<CallUI::Peer> peers = m_call.peers();
-    if (peers.isEmpty())
-        return false;
-    const CallUI::Peer& first = peers.front();
-    return !first.remoteCameraOff && !first.remoteHold && m_call.hasRemoteVideo(first.id);
-}
-
-std::vector<CallUI::ScreenModel::Tile> CallScreenController::tiles() const
-{
-    const QList<CallUI::Peer> peers = m_call.peers();
-    const QList<InvitedPeer> invited = m_call.orderedInvited();
-    const auto& people = m_people->people();
-    return CallUI::ScreenModel::tiles(m_call.muted(), m_call.localSpeaking(), m_call.cameraOff(),
-                                      CallUI::People::withPeople(std::vector<CallUI::Peer>(peers.cbegin(), peers.cend()), people),
-                                      CallUI::People::withPeople(std::vector<InvitedPeer>(invited.cbegin(), invited.cend()), people),
-                                      m_call.localLevel(), m_people->myAvatarUrl());
 }
 
 } // namespace qelt

@@ -38,12 +38,6 @@ CallScreenController::~CallScreenController()
     m_sourcesWorker.reset();
 }
 
-QString CallScreenController::callTitle() const
-{
-    const auto title = m_call.roomTitle();
-    return title && !title->isEmpty() ? *title : m_route.title;
-}
-
 void CallScreenController::start()
 {
     if (std::exchange(m_started, true))

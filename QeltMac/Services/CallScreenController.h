@@ -121,8 +121,20 @@ public:
     void setDiagramOpen(bool open) { setFlag(m_diagramOpen, open); }
     bool shareStarting() const { return m_shareStarting; }
     const std::vector<ScreenSource>& sources() const { return m_sources; }
+    // The one-to-one layout: a direct call (the route's until the call is active) with
+    // fewer than two others joined or invited.
     bool isDirectOneToOne() const;
-    bool directShowsVideo() const;
+    bool showsLocalVideo() const { return m_call.hasLocalVideo() && !m_call.cameraOff(); }
+    // A one-to-one view with the own camera on, or the other person's picture there.
+    bool directHasVideo() const;
+    // A one-to-one view that was answered or has the other person in it.
+    bool directConnected() const;
+    // The first participant's picture, else the people book's for the room.
+    std::optional<QString> directAvatarURL() const;
+    // The participants in the call's order, pictures from the people book, each named
+    // ("Участник" for one without a name).
+    std::vector<CallUI::Peer> peopleRows() const;
+    std::vector<InvitedPeer> invitedRows() const;
     // The call's people completed by the people book, the user first.
     std::vector<CallUI::ScreenModel::Tile> tiles() const;
     // The top banner: the own link's trouble, else for 3 s the note that it is back.
@@ -170,7 +182,8 @@ public:
     bool ending() const { return m_ending; }
     bool wasActive() const { return m_wasActive; }
     const CallPeopleBook& people() const { return *m_people; }
-    // The title the call is shown under: the room's, else the route's.
+    // The title the call is shown under: the route's, or the room's after the call moved
+    // to another room.
     QString callTitle() const;
 
 Q_SIGNALS:
