@@ -13,6 +13,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QShortcut>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
 
 namespace qelt {
@@ -75,11 +77,52 @@ private:
     const std::function<void()> m_onClick;
 };
 
+// The screen as one pane whose named action closes it as Escape does, for a screen
+// reader that offers no key.
+class CallScreenAccessible final : public QAccessibleWidget {
+public:
+    explicit CallScreenAccessible(CallScreenView* screen) : QAccessibleWidget(screen, QAccessible::Pane) {}
+
+    QStringList actionNames() const override
+    {
+        return QAccessibleWidget::actionNames() << CallScreenView::escapeAction;
+    }
+    QString localizedActionDescription(const QString& name) const override
+    {
+        return name == CallScreenView::escapeAction ? CallScreenView::escapeDescription
+                                                    : QAccessibleWidget::localizedActionDescription(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        return name == CallScreenView::escapeAction ? QStringList{QStringLiteral("Escape")}
+                                                    : QAccessibleWidget::keyBindingsForAction(name);
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == CallScreenView::escapeAction)
+            static_cast<CallScreenView*>(widget())->controls().requestClose();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* screenFactory(const QString&, QObject* object)
+{
+    if (auto* screen = qobject_cast<CallScreenView*>(object))
+        return new CallScreenAccessible(screen);
+    return nullptr;
+}
+
 } // namespace
 
 CallScreenView::CallScreenView(CallScreenControls& controls, Makers makers, QWidget* parent)
     : QWidget(parent), m_controls(controls), m_scrim(std::move(makers.scrim))
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(screenFactory);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // Made back to front: the order of making is the order of stacking.

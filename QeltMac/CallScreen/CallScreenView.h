@@ -38,6 +38,10 @@ public:
         StageArea::Layers stage;
     };
     static constexpr double shadeHeight = 200;
+    // The screen reader's action that does what Escape does: minimise the call when it may
+    // go on without its window, else end it.
+    static inline const QString escapeAction = QStringLiteral("Закрыть");
+    static inline const QString escapeDescription = QStringLiteral("свернуть звонок или завершить его");
 
     // The controls outlive it.
     CallScreenView(CallScreenControls& controls, Makers makers, QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "CallViews/CallViewColors.h"
 #include "ScreenTestParts.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
@@ -155,6 +156,20 @@ TEST(CallScreenView, EscapeAsksTheControllerToClose)
     screen.show();
     // From a focused control of the bar, which does not take Escape itself.
     QTest::keyClick(screen.stage()->controlBar()->button(CallControlsView::more), Qt::Key_Escape);
+    EXPECT_EQ(controls.actions, QStringList{QStringLiteral("requestClose")});
+}
+
+TEST(CallScreenView, TheScreenReadersEscapeActionAsksTheControllerToClose)
+{
+    FixedCallScreenControls controls;
+    CallScreenView screen(controls, makers());
+    screen.show();
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(&screen);
+    ASSERT_TRUE(pane && pane->actionInterface());
+    QAccessibleActionInterface* actions = pane->actionInterface();
+    ASSERT_TRUE(actions->actionNames().contains(CallScreenView::escapeAction));
+    EXPECT_EQ(actions->keyBindingsForAction(CallScreenView::escapeAction), QStringList{QStringLiteral("Escape")});
+    actions->doAction(CallScreenView::escapeAction);
     EXPECT_EQ(controls.actions, QStringList{QStringLiteral("requestClose")});
 }
 
