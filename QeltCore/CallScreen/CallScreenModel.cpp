@@ -9,9 +9,10 @@ namespace qelt::CallUI::ScreenModel {
 
 namespace {
 
+// Read in place: trimming would copy the text for every tile at every level update.
 bool isBlank(const std::optional<QString>& text)
 {
-    return !text || text->trimmed().isEmpty();
+    return !text || std::all_of(text->cbegin(), text->cend(), [](QChar c) { return c.isSpace(); });
 }
 
 // Negative and not-a-number sizes draw as nothing.
@@ -95,11 +96,12 @@ std::vector<Tile> tiles(bool localMuted, bool localSpeaking, bool cameraOff, con
     out.push_back(Tile{Tile::localId, QStringLiteral("Вы"), true, localMuted, localSpeaking, cameraOff, std::nullopt,
                        isBlank(myAvatarUrl) ? std::nullopt : myAvatarUrl,
                        localSpeaking && !localMuted ? localLevel : 0});
+    // Made in place: a tile moved into the list would be one more copy of its texts' handles.
     for (const Peer& peer : peers) {
         const bool live = peer.speaking && !peer.remoteHold;
-        out.push_back(Tile{peer.id, isBlank(peer.name) ? QStringLiteral("Участник") : *peer.name, false,
-                           peer.remoteMuted, live, peer.remoteCameraOff || peer.remoteHold, std::nullopt,
-                           peer.avatarUrl, live && !peer.remoteMuted ? peer.level : 0});
+        out.emplace_back(peer.id, isBlank(peer.name) ? QStringLiteral("Участник") : *peer.name, false,
+                         peer.remoteMuted, live, peer.remoteCameraOff || peer.remoteHold, std::nullopt,
+                         peer.avatarUrl, live && !peer.remoteMuted ? peer.level : 0);
     }
     // A room holds a handful of people: a scan beats a hash made at every level update.
     const auto present = out.size();
@@ -107,7 +109,7 @@ std::vector<Tile> tiles(bool localMuted, bool localSpeaking, bool cameraOff, con
         if (std::any_of(out.begin(), out.begin() + std::ptrdiff_t(present),
                         [&](const Tile& tile) { return tile.id == person.id; }))
             continue;
-        out.push_back(Tile{person.id, person.name, false, false, false, true, person, person.avatarUrl, 0});
+        out.emplace_back(person.id, person.name, false, false, false, true, person, person.avatarUrl, 0);
     }
     return out;
 }
@@ -139,6 +141,8 @@ std::optional<FocusLayout> focusLayout(const std::vector<Tile>& tiles, const std
     if (focused == tiles.end())
         return std::nullopt;
     FocusLayout layout{*focused, {}};
+    // Grown once: each growth would move the tiles made so far.
+    layout.minis.reserve(std::min<std::size_t>(tiles.size() - 1, miniMax));
     for (const Tile& tile : tiles) {
         if (tile.id == *focusedId)
             continue;
