@@ -13,22 +13,13 @@ using namespace qelt::test;
 
 namespace {
 
-QByteArray threeUsers()
-{
-    return QByteArrayLiteral(R"({"users": [
-        {"id": "u1", "login": "alice", "password": "alice-password", "name": "Алиса"},
-        {"id": "u2", "login": "boris", "password": "boris-password", "name": "Борис"},
-        {"id": "u3", "login": "vera", "password": "vera-password", "name": "Вера"}],
-        "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
-}
-
 class CallEngineServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         qputenv("QELT_TEST_PING_INTERVAL_MS", "300");
         qputenv("QELT_TEST_PING_TIMEOUT_MS", "20000");
-        server = TestServer::withSeed(threeUsers());
+        server = TestServer::withSeed(TestServer::threeUsersSeed());
         for (const char* id : {"u1", "u2", "u3"})
             members.push_back(std::make_unique<ServerMember>(*server, QString::fromLatin1(id), clock));
         for (const auto& m : members)

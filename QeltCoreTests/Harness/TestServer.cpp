@@ -33,6 +33,15 @@ QByteArray TestServer::twoUsersSeed()
         "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
 }
 
+QByteArray TestServer::threeUsersSeed()
+{
+    return QByteArrayLiteral(R"({"users": [
+        {"id": "u1", "login": "alice", "password": "alice-password", "name": "Алиса"},
+        {"id": "u2", "login": "boris", "password": "boris-password", "name": "Борис"},
+        {"id": "u3", "login": "vera", "password": "vera-password", "name": "Вера"}],
+        "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
+}
+
 std::unique_ptr<TestServer> TestServer::withSeed(const QByteArray& seedJSON)
 {
     QTemporaryDir folder;

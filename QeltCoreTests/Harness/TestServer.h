@@ -38,6 +38,8 @@ public:
     static std::unique_ptr<TestServer> withSeed(const QByteArray& seedJSON);
     // Two users: u1 (alice / alice-password) and u2 (boris / boris-password).
     static QByteArray twoUsersSeed();
+    // The same with "u3" (vera / vera-password, "Вера").
+    static QByteArray threeUsersSeed();
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;

@@ -362,24 +362,11 @@ TEST(CallScreenControllerNotices, ClosingAnOverlayOrStartingVideoLetsTheControls
     }
 }
 
-namespace {
-
-QByteArray threeUsers()
-{
-    return QByteArrayLiteral(R"({"users": [
-        {"id": "u1", "login": "alice", "password": "alice-password", "name": "Алиса"},
-        {"id": "u2", "login": "boris", "password": "boris-password", "name": "Борис"},
-        {"id": "u3", "login": "vera", "password": "vera-password", "name": "Вера"}],
-        "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
-}
-
-} // namespace
-
 TEST(CallScreenControllerNotices, OverTheFakeServerALeaveIsToldAfterItsGraceAndTheReturnAsAJoin)
 {
     qputenv("QELT_TEST_PING_INTERVAL_MS", "300");
     qputenv("QELT_TEST_PING_TIMEOUT_MS", "20000");
-    const auto server = TestServer::withSeed(threeUsers());
+    const auto server = TestServer::withSeed(TestServer::threeUsersSeed());
     const auto clock = std::make_shared<FakeCallClock>();
     std::vector<std::unique_ptr<ServerMember>> members;
     for (const char* id : {"u1", "u2", "u3"})
