@@ -59,10 +59,8 @@ QCoro::Task<Attachment> ChatRoomModel::localAttachment(QString path, QString kin
         described.kind = kind;
         described.name = name;
         described.url = Attachment::localFileURL(out.path);
-        if (ContactCard110::isContact(described)) {
-            if (const std::optional<ContactCard110> card = ContactCard110::read(out.path))
-                out.card = ContactCard110::fromName(card->name, card->phones);
-        }
+        if (ContactCard110::isContact(described))
+            out.card = ContactCard110::read(out.path);
         return out;
     };
     auto storing = m_persistQueue->perform(std::move(work));

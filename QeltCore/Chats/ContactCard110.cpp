@@ -2,10 +2,12 @@
 
 #include "Chats/Attachment.h"
 #include "Chats/ChatRecordText.h"
+#include "Values/JSONValue.h"
 
 #include <QtCore/QChar>
 #include <QtCore/QSet>
 #include <QtCore/QTextBoundaryFinder>
+#include <QtCore/QUrl>
 
 namespace qelt {
 
@@ -97,16 +99,43 @@ bool ContactCard110::isContact(const Attachment& attachment)
     if (fromName(attachment.contactName.value_or(QString()), attachment.contactPhones.value_or(QStringList())))
         return true;
     if (attachment.mime) {
-        QString type = attachment.mime->toLower();
-        const qsizetype semicolon = type.indexOf(u';');
-        if (semicolon >= 0)
-            type.truncate(semicolon);
-        type = ChatRecordText::trimmedSpacesAndTabs(type); // "trimmed of spaces"
+        const QStringList pieces = attachment.mime->toLower().split(u';', Qt::SkipEmptyParts);
+        const QString type = pieces.isEmpty() ? QString() : ChatRecordText::trimmedSpacesAndTabs(pieces.first());
         if (type == u"text/vcard" || type == u"text/x-vcard")
             return true;
     }
-    const QString extension = attachment.name ? suffixOf(*attachment.name) : suffixOf(attachment.url);
-    return extension.toLower() == u"vcf";
+    if (attachment.name && suffixOf(*attachment.name).toLower() == u"vcf")
+        return true;
+    // A signed address ("a.vcf?sig=...") still names a vCard by its path.
+    const QUrl url(attachment.url, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    return suffixOf(url.path()).toLower() == u"vcf";
+}
+
+JSONValue ContactCard110::json() const
+{
+    JSONArray numbers;
+    numbers.reserve(phones.size());
+    for (const QString& phone : phones)
+        numbers.emplace_back(phone);
+    return JSONValue::object({{"name", name}, {"phones", JSONValue(std::move(numbers))}});
+}
+
+std::optional<ContactCard110> ContactCard110::fromJSON(const JSONValue& json)
+{
+    const JSONValue* name = json.find(u"name");
+    const JSONValue* phones = json.find(u"phones");
+    if (!name || name->kind() != JSONValue::Kind::String || !phones || !phones->array())
+        return std::nullopt;
+    ContactCard110 card;
+    card.name = *name->stringValue();
+    for (const JSONValue& phone : *phones->array()) {
+        if (phone.kind() != JSONValue::Kind::String)
+            return std::nullopt;
+        card.phones.append(*phone.stringValue());
+    }
+    return card;
 }
 
 } // namespace qelt

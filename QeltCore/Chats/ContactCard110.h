@@ -2,6 +2,7 @@
 // A contact card sent in a chat: a name and phone numbers, cleaned of invisible and
 // control characters and cut to sane lengths.
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -10,12 +11,16 @@
 namespace qelt {
 
 struct Attachment;
+class JSONValue;
 
 struct ContactCard110 {
     static constexpr qsizetype maxNameScalars = 512;    // looked at before cleaning
     static constexpr qsizetype maxNameCharacters = 160; // kept after cleaning
     static constexpr qsizetype maxPhones = 8;           // looked at
     static constexpr qsizetype maxPhoneCharacters = 64;
+    // The largest vCard file or data that is read, and how much of it.
+    static constexpr qint64 maxBytes = 65'536;
+    static constexpr qsizetype maxVCardLines = 1'024;
 
     QString name;
     QStringList phones;
@@ -29,11 +34,17 @@ struct ContactCard110 {
     // A file attachment that carries a card, or names the vCard type or extension.
     static bool isContact(const Attachment& attachment);
 
-    // The first card of a vCard file: its formatted name (else the given and family
-    // name) and its phones, as they stand in the file. None when the path is no regular
-    // file, is larger than maxVCardBytes or holds no card. A blocking read: workers only.
-    static constexpr qint64 maxVCardBytes = 256 * 1024;
+    // The cleaned card of the first vCard in a regular file of 1 to maxBytes bytes;
+    // none for anything else. A blocking read: workers only.
     static std::optional<ContactCard110> read(const QString& path);
+    // The same of bytes: UTF-8, else ISO-8859-1; at most maxVCardLines lines; its
+    // formatted name (else given and family name) and its first eight phones, cleaned.
+    static std::optional<ContactCard110> parse(const QByteArray& bytes);
+
+    // {"name": ..., "phones": [...]}, read back as it stands (no cleaning); none for
+    // another shape.
+    JSONValue json() const;
+    static std::optional<ContactCard110> fromJSON(const JSONValue& json);
 
     friend bool operator==(const ContactCard110&, const ContactCard110&) = default;
 };

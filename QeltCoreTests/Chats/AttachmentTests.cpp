@@ -166,7 +166,12 @@ TEST(ContactCard110, IsContact)
         {R"({"kind": "file", "mime": "text/plain"})", false},
         {R"({"kind": "file", "name": "Анна.VCF"})", true},
         {R"({"kind": "file", "url": "/uploads/a.vcf"})", true},
-        {R"({"kind": "file", "name": "a.txt", "url": "/uploads/a.vcf"})", false},
+        // A name without the extension leaves the address to decide, by its path.
+        {R"({"kind": "file", "name": "a.txt", "url": "/uploads/a.vcf"})", true},
+        {R"({"kind": "file", "name": "a.txt", "url": "/uploads/a.txt"})", false},
+        {R"({"kind": "file", "url": "https://cdn.example/a.VCF?sig=1.pdf"})", true},
+        {R"({"kind": "file", "url": "http://[::1"})", false},
+        {R"({"kind": "image", "name": "a.vcf"})", false},
         {R"({"kind": "file", "url": "/uploads/a.pdf"})", false},
         {R"({"kind": "file", "name": ".vcf"})", false},
     };
