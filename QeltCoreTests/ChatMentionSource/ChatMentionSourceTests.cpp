@@ -1,8 +1,15 @@
 #include "ChatMentionSource/ChatMentionEvents089.h"
 #include "ChatMentionSource/ChatMentionSource089.h"
+#include "ChatMentionSource/ChatMentionSourceRules089.h"
+#include "ChatsApi/ChatsAPI.h"
 #include "SocketRouting/SocketEventRouter.h"
 
+#include "Api/ClientFixture.h"
+#include "ChatCompanions/CompanionFakes.h"
 #include "Harness/TestTask.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
 
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTimer>
@@ -335,6 +342,136 @@ TEST_F(MentionSourceTest, ABindingIgnoresEventsOnceItsSignInIsGone)
     socket.send(event(SocketEvent::disconnected, nullptr, mine));
     EXPECT_EQ(loads.size(), 1u);
     EXPECT_TRUE(source->hasTask());
+}
+
+
+// The account session's user stream, driven by the test.
+struct FakeUsers {
+    std::vector<std::pair<QPointer<QObject>, std::function<void(const std::optional<User>&)>>> handlers;
+    std::optional<User> current;
+
+    ChatMentionSourceRules089::UserSubscription subscription()
+    {
+        return [this](QObject* context, std::function<void(const std::optional<User>&)> handler) {
+            handler(current);
+            handlers.push_back({QPointer<QObject>(context), std::move(handler)});
+            return QMetaObject::Connection();
+        };
+    }
+    void publish(std::optional<User> user)
+    {
+        current = std::move(user);
+        for (auto& [context, handler] : handlers)
+            if (context)
+                handler(current);
+    }
+};
+
+User userOf(const char* id)
+{
+    User user;
+    user.id = QString::fromUtf8(id);
+    return user;
+}
+
+QStringList idsOf(const std::optional<ChatMentionContext089>& context)
+{
+    QStringList ids;
+    if (context)
+        for (const ChatMember& member : context->members)
+            ids << member.id;
+    return ids;
+}
+
+class MentionRulesServerTest : public ClientTest {
+protected:
+    MentionRulesServerTest()
+    {
+        signIn(QStringLiteral("u1"));
+        server->control("POST", QStringLiteral("/api/__chats/chat"),
+                        QJsonObject{{"id", "c1"}, {"type", "group"}, {"title", "Семья"},
+                                    {"members", QJsonArray{"u1", "u2"}}});
+        users.current = userOf("u1");
+    }
+
+    ChatMentionSource089* make(QString chatId)
+    {
+        ChatMentionSourceRules089::Services services{api, events, blocks, users.subscription()};
+        return ChatMentionSourceRules089::make(services, std::move(chatId), QStringLiteral("u1"),
+                                               [this] { return holds; }, &parent);
+    }
+    int loads() { return requestCount(QStringLiteral("/api/chats/c1/members")); }
+
+    UploadProgress progress;
+    ChatsAPI api{*client, progress};
+    FakeEvents socket;
+    SocketEventRouter events{socket};
+    FakeBlockList blocks;
+    FakeUsers users;
+    bool holds = true;
+    QObject parent;
+};
+
+TEST_F(MentionRulesServerTest, TheRosterComesFromTheServerWithoutTheMembersTheUserBlocked)
+{
+    ChatMentionSource089* source = make(QStringLiteral("c1"));
+    source->refresh();
+    ASSERT_TRUE(waitUntil([&] { return source->currentContext().has_value(); }));
+    EXPECT_EQ(idsOf(source->currentContext()), (QStringList{QStringLiteral("u1"), QStringLiteral("u2")}));
+    EXPECT_TRUE(source->currentContext()->excludedIDs.isEmpty());
+
+    // Blocking shows at the next read, without a reload; only the roster's people count.
+    int changes = 0;
+    QObject::connect(source, &ChatMentionSource089::changed, [&] { ++changes; });
+    blocks.set({QStringLiteral("u2"), QStringLiteral("u9")});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(source->currentContext()->excludedIDs, QSet<QString>{QStringLiteral("u2")});
+    blocks.set({});
+    EXPECT_TRUE(source->currentContext()->excludedIDs.isEmpty());
+    EXPECT_EQ(loads(), 1);
+
+    // A chat the holder no longer vouches for (read-only, the bar gone) offers nobody and asks nothing.
+    holds = false;
+    EXPECT_FALSE(source->currentContext());
+    source->refresh();
+    EXPECT_EQ(loads(), 1);
+
+    // Signed out: the sign-in the source was made under is over.
+    holds = true;
+    signOut();
+    EXPECT_FALSE(source->currentContext());
+}
+
+TEST_F(MentionRulesServerTest, ARepublishedViewerReloadsTheRosterAndAnyoneElseDropsIt)
+{
+    struct Case {
+        const char* name;
+        std::optional<User> published;
+        bool reloads;
+    };
+    const Case cases[] = {
+        {"the same user again (a profile reload)", userOf("u1"), true},
+        {"another user", userOf("u2"), false},
+        {"nobody", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        users.current = userOf("u1");
+        ChatMentionSource089* source = make(QStringLiteral("c1"));
+        source->refresh();
+        ASSERT_TRUE(waitUntil([&] { return source->currentContext().has_value(); }));
+        const int before = loads();
+        users.publish(c.published);
+        EXPECT_FALSE(source->currentContext()); // dropped at once either way
+        if (c.reloads) {
+            EXPECT_TRUE(waitUntil([&] { return source->currentContext().has_value(); }));
+            EXPECT_EQ(loads(), before + 1);
+        } else {
+            EXPECT_FALSE(source->hasTask());
+            EXPECT_EQ(loads(), before);
+        }
+        delete source;
+    }
 }
 
 } // namespace

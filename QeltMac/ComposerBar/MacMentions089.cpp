@@ -28,7 +28,9 @@ void MacMentions089::bind(ChatPaneRoom* room)
     m_active = true;
     const std::optional<QString> viewer = room ? room->myId() : std::nullopt;
     if (viewer && sharedMaker()) {
-        if (ChatMentionSource089* source = sharedMaker()(*room, *viewer, this)) {
+        QPointer<MacMentions089> self(this);
+        auto barActive = [self] { return self && self->m_active; };
+        if (ChatMentionSource089* source = sharedMaker()(*room, *viewer, barActive, this)) {
             setSource(source);
             source->refresh();
             return;

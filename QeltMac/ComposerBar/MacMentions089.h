@@ -19,8 +19,10 @@ class MacMentions089 final : public QObject {
     Q_OBJECT
 public:
     // Makes the member source of the room's chat for the viewer, owned by `parent`;
-    // none when the chat has no roster to offer.
-    using SourceMaker = std::function<ChatMentionSource089*(ChatPaneRoom& room, const QString& viewerId, QObject* parent)>;
+    // none when the chat has no roster to offer. The source is valid only while
+    // `barActive` holds (the bar is there and bound to it).
+    using SourceMaker = std::function<ChatMentionSource089*(ChatPaneRoom& room, const QString& viewerId,
+                                                            ChatMentionSource089::Valid barActive, QObject* parent)>;
 
     using QObject::QObject;
     ~MacMentions089() override;

@@ -29,7 +29,7 @@
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/NewChatStore.h"
 #include "Chats/ChatDelivery.h"
-#include "ChatMentionSource/ChatMentionEvents089.h"
+#include "ChatMentionSource/ChatMentionSourceRules089.h"
 #include "ComposerBar/MacMentions089.h"
 #include "MainState/MainState.h"
 #include "MainView/MainView.h"
@@ -101,47 +101,27 @@ private:
 
 namespace {
 
-// The chat's roster for the composer's mentions, in the sign-in current when the
-// source was made.
-QCoro::Task<std::optional<ChatMembers>> loadMembers(ChatsAPI* api, QString chatId, APIRequestSession session,
-                                                    CancelToken cancel)
-{
-    auto loading = api->members.members(std::move(chatId), TaskContext(std::move(session), std::move(cancel)));
-    ChatMembers members = co_await std::move(loading);
-    co_return members;
-}
-
 void installMentionSources(AppServices& services)
 {
-    ChatsAPI* api = &services.chatsAPI();
-    SocketEventRouter* events = &services.events();
-    BlockListSource* blocks = &services.safety();
-    MacMentions089::setSourceMaker(
-        [api, events, blocks](ChatPaneRoom& room, const QString& viewer, QObject* parent) -> ChatMentionSource089* {
-            auto* model = qobject_cast<ChatRoomModel*>(&room);
-            if (!model)
-                return nullptr;
-            const QString chatId = model->config().chatId;
-            APIClient* client = &api->frame.api();
-            const APIRequestSession session = client->requestSession();
-            // The people the user blocked are never offered.
-            auto blocked = std::make_shared<QSet<QString>>();
-            auto* source = new ChatMentionSource089(
-                chatId, viewer, [client, session] { return client->holds(session, TaskContext()); },
-                [api, chatId, session](CancelToken cancel) { return loadMembers(api, chatId, session, cancel); },
-                [blocked] { return *blocked; }, parent);
-            QPointer<ChatMentionSource089> shown(source);
-            blocks->subscribeIDs(source, [blocked, shown](const QSet<QString>& ids) {
-                *blocked = ids;
-                if (shown)
-                    Q_EMIT shown->changed();
-            });
-            // A lost connection drops the roster, a new one or a change of the members reloads it.
-            new ChatMentionSourceBinding089(
-                *source, *events, session, [client](const APIRequestSession& s) { return client->isCurrent(s); },
-                source);
-            return source;
-        });
+    AuthSession* auth = &services.auth();
+    ChatMentionSourceRules089::Services rules{
+        services.chatsAPI(), services.events(), services.safety(),
+        [auth](QObject* context, std::function<void(const std::optional<User>&)> handler) {
+            return auth->subscribeUser(context, std::move(handler));
+        }};
+    MacMentions089::setSourceMaker([rules](ChatPaneRoom& room, const QString& viewer,
+                                           ChatMentionSource089::Valid barActive,
+                                           QObject* parent) -> ChatMentionSource089* {
+        auto* model = qobject_cast<ChatRoomModel*>(&room);
+        if (!model)
+            return nullptr;
+        // A chat the user may not write in offers nobody and loads nothing.
+        QPointer<ChatRoomModel> alive(model);
+        auto holds = [barActive = std::move(barActive), alive] {
+            return barActive && barActive() && alive && alive->canSendMessages();
+        };
+        return ChatMentionSourceRules089::make(rules, model->config().chatId, viewer, std::move(holds), parent);
+    });
 }
 
 ChatSoundEffects& soundEffects()

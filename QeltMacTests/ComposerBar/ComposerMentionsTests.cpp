@@ -11,6 +11,8 @@
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace qelt {
 namespace {
 
@@ -162,26 +164,40 @@ TEST(ComposerMentions, BindingMakesTheRoomsSourceThroughTheApplicationsMaker)
     FakeChatRoom room;
     room.me = u"u1"_qs;
     int made = 0;
-    MacMentions089::setSourceMaker([&](ChatPaneRoom&, const QString& viewer, QObject* parent) {
-        ++made;
-        EXPECT_EQ(viewer, u"u1"_qs);
-        return new ChatMentionSource089(
-            u"c1"_qs, viewer, [] { return true; }, [](CancelToken) { return loaded({}); },
-            [] { return QSet<QString>(); }, parent);
-    });
-    MacMentions089 mentions;
-    mentions.bind(&room);
-    EXPECT_TRUE(mentions.active());
-    EXPECT_TRUE(mentions.source());
+    ChatMentionSource089::Valid barActive;
+    MacMentions089::setSourceMaker(
+        [&](ChatPaneRoom&, const QString& viewer, ChatMentionSource089::Valid active, QObject* parent) {
+            ++made;
+            EXPECT_EQ(viewer, u"u1"_qs);
+            barActive = active;
+            return new ChatMentionSource089(
+                u"c1"_qs, viewer, active, [](CancelToken) { return loaded({}); }, [] { return QSet<QString>(); },
+                parent);
+        });
+    auto mentions = std::make_unique<MacMentions089>();
+    mentions->bind(&room);
+    EXPECT_TRUE(mentions->active());
+    EXPECT_TRUE(mentions->source());
     EXPECT_EQ(made, 1);
+    // The source it was given holds while the bar is bound, and not after.
+    ASSERT_TRUE(barActive);
+    EXPECT_TRUE(barActive());
+    mentions->reset();
+    EXPECT_FALSE(barActive());
+    mentions->bind(&room);
+    EXPECT_TRUE(barActive());
+    const ChatMentionSource089::Valid kept = barActive;
+    mentions.reset();
+    EXPECT_FALSE(kept());
+    mentions = std::make_unique<MacMentions089>();
 
     // Without a viewer there is no roster to load.
     room.me.reset();
-    mentions.bind(&room);
-    EXPECT_TRUE(mentions.active());
-    EXPECT_FALSE(mentions.source());
-    mentions.reset();
-    EXPECT_FALSE(mentions.active());
+    mentions->bind(&room);
+    EXPECT_TRUE(mentions->active());
+    EXPECT_FALSE(mentions->source());
+    mentions->reset();
+    EXPECT_FALSE(mentions->active());
     MacMentions089::setSourceMaker({});
 }
 
