@@ -167,6 +167,31 @@ Observation ChatStore::observeReplySources122(QString chatId, std::function<void
     return m_queue->observe<QStringList>(tables, std::move(reader), std::move(onValue));
 }
 
+Observation ChatStore::observeAnimationMessages121(QString chatId, QStringList messageIds,
+                                                   std::function<void()> onChange)
+{
+    static const QSet<QString> tables = {QStringLiteral("chatSession"), QStringLiteral("replyScope122"),
+                                         QStringLiteral("historyInbox120"), QStringLiteral("replySource122"),
+                                         QStringLiteral("message")};
+    std::function<QByteArrayList(Database&)> reader = [chatId = std::move(chatId),
+                                                        messageIds = std::move(messageIds)](Database& db) {
+        QByteArrayList state;
+        for (const QString& part : replySourceState122(db, chatId))
+            state << part.toUtf8();
+        for (const QString& id : messageIds) {
+            Statement s = db.statement(QStringLiteral("SELECT data FROM message WHERE id = ? AND chatId = ?"));
+            s.bindAll(id, chatId);
+            state << (s.step() && !s.isNull(0) ? s.blob(0) : QByteArray());
+        }
+        return state;
+    };
+    std::function<void(const QByteArrayList&)> deliver = [onChange = std::move(onChange)](const QByteArrayList&) {
+        if (onChange)
+            onChange();
+    };
+    return m_queue->observe<QByteArrayList>(tables, std::move(reader), std::move(deliver));
+}
+
 QCoro::Task<std::optional<ChatStore::AnimationMessage121>>
 ChatStore::animationMessage121(QString chatId, QString messageId, QString owner, std::optional<qint64> generation)
 {

@@ -708,6 +708,10 @@ public:
     // and one "id:revision:published" per row, ordered by id.
     static QStringList replySourceState122(Database& db, const QString& chatId);
     Observation observeReplySources122(QString chatId, std::function<void(const QStringList&)> onValue);
+    // Calls onChange on the main thread whenever what animationMessage121 would read of
+    // the messages moves: the account, the chat's hidden and clear marks, the rows and
+    // reply sources of those ids (and once at the start).
+    Observation observeAnimationMessages121(QString chatId, QStringList messageIds, std::function<void()> onChange);
     // The message from the chat's rows, else from a current reply source; none for
     // another owner, a tombstone, another generation or any failure.
     QCoro::Task<std::optional<AnimationMessage121>> animationMessage121(QString chatId, QString messageId,

@@ -1,0 +1,80 @@
+#include "ChatFeed/MacMessageAdmission121.h"
+
+#include "Media/ChatAnimation116.h"
+
+#include <QtCore/QPointer>
+
+namespace qelt {
+
+namespace {
+
+QCoro::Task<void> answer(QPointer<MacMessageAdmission121> self, ChatMessageAdmission121 admission, bool reply,
+                         std::function<void(std::optional<ChatMessage>)> settle)
+{
+    auto reading = admission.shouldAnimate(reply);
+    std::optional<ChatMessage> admitted = co_await std::move(reading);
+    if (self)
+        settle(std::move(admitted));
+}
+
+} // namespace
+
+MacMessageAdmission121::MacMessageAdmission121(ChatMessageAdmission121 admission, bool reply, QObject* parent)
+    : QObject(parent), m_admission(std::move(admission)), m_reply(reply)
+{
+    watch(); // its first delivery asks
+}
+
+// Every change of what the rule reads asks again; nothing else does.
+void MacMessageAdmission121::watch()
+{
+    m_watch = Observation();
+    if (!m_admission.store) {
+        ask();
+        return;
+    }
+    QStringList ids{m_admission.message.id};
+    if (m_reply && m_admission.message.replyToId)
+        ids << *m_admission.message.replyToId;
+    QPointer<MacMessageAdmission121> self(this);
+    m_watch = m_admission.store->observeAnimationMessages121(m_admission.message.chatId, ids, [self] {
+        if (self)
+            self->ask();
+    });
+}
+
+MacMessageAdmission121::~MacMessageAdmission121() = default;
+
+bool MacMessageAdmission121::animates(const Motion& motion) const
+{
+    return m_admitted.has_value()
+        && ChatAnimation116::mayAnimate(motion.visible, motion.active, motion.lowPower, motion.reducedMotion,
+                                        motion.thermalSerious);
+}
+
+void MacMessageAdmission121::setMessage(const ChatMessage& message)
+{
+    if (message == m_admission.message)
+        return;
+    m_admission.message = message;
+    const bool had = m_admitted.has_value();
+    m_admitted.reset();
+    if (had)
+        Q_EMIT changed();
+    watch();
+}
+
+void MacMessageAdmission121::ask()
+{
+    // Only the latest ask settles: an older read may end after a newer one.
+    const quint64 mine = ++m_ask;
+    QPointer<MacMessageAdmission121> self(this);
+    answer(self, m_admission, m_reply, [self, mine](std::optional<ChatMessage> admitted) {
+        if (!self || self->m_ask != mine || self->m_admitted == admitted)
+            return;
+        self->m_admitted = std::move(admitted);
+        Q_EMIT self->changed();
+    });
+}
+
+} // namespace qelt
