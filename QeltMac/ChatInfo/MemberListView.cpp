@@ -2,10 +2,10 @@
 
 #include "ChatInfo/InfoRows.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
 
-#include <QtCore/QHash>
 #include <QtGui/QPainter>
 
 namespace qelt {
@@ -15,9 +15,10 @@ namespace {
 // Paints one row in the info list row's look.
 class MemberRowDelegate : public QStyledItemDelegate {
 public:
-    MemberRowDelegate(MemberListModel* model, QObject* parent)
+    MemberRowDelegate(MemberListModel* model, RowPictures& pictures, QObject* parent)
         : QStyledItemDelegate(parent)
         , m_model(model)
+        , m_pictures(pictures)
     {
     }
 
@@ -43,10 +44,18 @@ public:
         if (row > 0 || m_model->dividerFirst())
             InfoDivider::paint(*p, band, 56);
 
-        // Avatar: radius 17 after the 10 of padding.
+        // Avatar: radius 17 after the 10 of padding; the photo once it is there.
         const double r = 17;
         const QRectF circle(band.left() + 10, band.center().y() - r, 2 * r, 2 * r);
-        UserAvatar::paintLook(*p, circle, avatarLook(look, r, colors.palette));
+        UserAvatarInput avatar;
+        avatar.url = look.avatarURL;
+        avatar.firstName = look.avatarFirstName;
+        avatar.lastName = look.avatarLastName;
+        avatar.radius = r;
+        avatar.userID = look.userID;
+        m_pictures.paintAvatar(*p, circle, avatar,
+                               look.userID.value_or(QString()) + u'\x1f' + look.avatarFirstName + u'\x1f'
+                                   + look.avatarLastName.value_or(QString()));
 
         double right = band.right() - 10;
         const QFont caption = theme.styleFont(KitTextStyle::caption);
@@ -80,32 +89,8 @@ public:
     }
 
 private:
-    // Working out a look's colours takes a few contrast searches: each person's is kept
-    // until the palette changes.
-    const AvatarLook& avatarLook(const MemberListView::Row& row, double radius, const Palette& palette) const
-    {
-        if (!(m_palette == palette)) {
-            m_looks.clear();
-            m_palette = palette;
-        }
-        const QString key = row.userID.value_or(QString()) + u'\x1f' + row.avatarFirstName + u'\x1f' +
-                            row.avatarLastName.value_or(QString());
-        auto found = m_looks.constFind(key);
-        if (found == m_looks.constEnd()) {
-            UserAvatarInput input;
-            input.url = row.avatarURL;
-            input.firstName = row.avatarFirstName;
-            input.lastName = row.avatarLastName;
-            input.radius = radius;
-            input.userID = row.userID;
-            found = m_looks.insert(key, UserAvatar::look(input, palette));
-        }
-        return *found;
-    }
-
     MemberListModel* m_model;
-    mutable QHash<QString, AvatarLook> m_looks;
-    mutable Palette m_palette;
+    RowPictures& m_pictures;
 };
 
 } // namespace
@@ -151,7 +136,8 @@ MemberListView::MemberListView(QWidget* parent)
     , m_model(new MemberListModel(this))
 {
     setModel(m_model);
-    setItemDelegate(new MemberRowDelegate(m_model, this));
+    auto* pictures = new RowPictures(this);
+    setItemDelegate(new MemberRowDelegate(m_model, *pictures, this));
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -171,7 +157,12 @@ MemberListView::MemberListView(QWidget* parent)
             return;
         Q_EMIT memberMenuRequested(m_model->members()[std::size_t(index.row())], viewport()->mapToGlobal(pos));
     });
-    connect(&ViewTheme::current(), &ViewTheme::changed, viewport(), qOverload<>(&QWidget::update));
+    connect(pictures, &RowPictures::photoArrived, viewport(), qOverload<>(&QWidget::update));
+    // The looks drawn are the theme's: worked out anew after a change.
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this, pictures] {
+        pictures->invalidate();
+        viewport()->update();
+    });
 }
 
 void MemberListView::setMembers(std::vector<ChatMember> members, std::optional<QString> myId, bool dividerFirst)

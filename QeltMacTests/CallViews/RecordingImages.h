@@ -8,6 +8,7 @@
 #include <QtCore/QUrl>
 
 #include <functional>
+#include <optional>
 
 namespace qelt::test {
 
@@ -22,8 +23,15 @@ public:
         pending = std::move(deliver);
     }
 
+    std::optional<QString> address(const QString& text) const override
+    {
+        return addressRule ? addressRule(text) : KitImageSource::address(text);
+    }
+
     QList<QUrl> urls;
     std::function<void(const QImage&)> pending;
+    // The application's address rule, when the test gives one.
+    std::function<std::optional<QString>(const QString&)> addressRule;
 
 private:
     KitImageSource* m_previous;

@@ -1,5 +1,7 @@
 #include "ChatInfo/MemberListView.h"
 
+#include "../CallViews/RecordingImages.h"
+
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -10,7 +12,7 @@ namespace qelt {
 namespace {
 
 ChatMember member(const QString& id, const QString& name, std::optional<QString> login, QString role = u"member"_qs,
-                  std::optional<QString> firstName = std::nullopt)
+                  std::optional<QString> firstName = std::nullopt, std::optional<QString> avatarUrl = std::nullopt)
 {
     ChatMember m;
     m.id = id;
@@ -18,7 +20,16 @@ ChatMember member(const QString& id, const QString& name, std::optional<QString>
     m.login = std::move(login);
     m.role = std::move(role);
     m.firstName = std::move(firstName);
+    m.avatarUrl = std::move(avatarUrl);
     return m;
+}
+
+QColor avatarCentre(MemberListView& view, int row)
+{
+    const QImage shot = view.viewport()->grab().toImage();
+    const QRect rect = view.visualRect(view.model()->index(row, 0));
+    // The circle of radius 17 starts 10 in from the row's left.
+    return shot.pixelColor(QPoint(rect.left() + 10 + 17, rect.center().y()) * shot.devicePixelRatio());
 }
 
 } // namespace
@@ -72,6 +83,41 @@ TEST(MemberListView, EachRowShowsItsLoginAndRoleAndTheOwnRowIsOnlySeen)
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.takeFirst().front().value<ChatMember>().id, u"u3"_qs);
+}
+
+TEST(MemberListView, ARowShowsTheMembersPhotoFromTheApplicationsAddressRuleOnceItArrives)
+{
+    test::RecordingImages images;
+    // The application's rule: paths on its server, nothing from elsewhere.
+    images.addressRule = [](const QString& text) -> std::optional<QString> {
+        if (text.startsWith(u"/uploads/"))
+            return u"https://qelt.example"_qs + text;
+        return std::nullopt;
+    };
+    MemberListView view;
+    view.setMembers({member(u"u2"_qs, u"Борис"_qs, u"boris"_qs, u"member"_qs, std::nullopt, u"/uploads/b.jpg"_qs),
+                     member(u"u3"_qs, u"Вера"_qs, std::nullopt, u"member"_qs, std::nullopt,
+                            u"https://evil.example/v.jpg"_qs),
+                     member(u"u4"_qs, u"Глеб"_qs, std::nullopt)},
+                    u"u1"_qs, false);
+    view.resize(330, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    const QColor initials = avatarCentre(view, 0);
+    // Only the address the rule gave is asked for, once however often the rows paint.
+    view.viewport()->repaint();
+    EXPECT_EQ(images.urls, QList<QUrl>{QUrl(u"https://qelt.example/uploads/b.jpg"_qs)});
+    ASSERT_TRUE(images.pending);
+
+    QImage photo(64, 64, QImage::Format_ARGB32);
+    photo.fill(QColor(10, 200, 40));
+    images.pending(photo);
+    QApplication::processEvents();
+    const QColor shown = avatarCentre(view, 0);
+    EXPECT_NE(shown, initials);
+    EXPECT_NEAR(shown.green(), 200, 8);
+    EXPECT_NEAR(shown.red(), 10, 8);
+    EXPECT_EQ(images.urls.size(), 1);
 }
 
 } // namespace qelt
