@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace qelt::bench {
@@ -43,6 +44,17 @@ inline QImage twelveMegapixels()
     return image;
 }
 
+// Lines a benchmark file of a program that another file's main runs prints after the
+// benchmarks: `static const bench::Report report([] { std::printf(...); });`.
+inline std::vector<std::function<void()>>& reports()
+{
+    static std::vector<std::function<void()>> all;
+    return all;
+}
+struct Report {
+    explicit Report(std::function<void()> print) { reports().push_back(std::move(print)); }
+};
+
 inline int runOffscreen(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -51,6 +63,8 @@ inline int runOffscreen(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const std::function<void()>& print : reports())
+        print();
     return 0;
 }
 

@@ -67,12 +67,24 @@ QSize ChatPickerDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInde
     if (!index.isValid() || index.row() >= int(m_model.chats().size()))
         return {};
     const QString title = ChatPickerSheet::displayTitle(m_model.chats()[std::size_t(index.row())]);
-    const QRectF box = titleBox(m_width);
-    const QFontMetricsF metrics(titleFont());
-    const QRectF text =
-        metrics.boundingRect(QRectF(0, 0, box.width(), 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, title);
-    const double content = std::max(2 * kRadius, text.height());
-    return QSize(m_width, int(std::ceil(content + 2 * kPadY)));
+    auto found = m_heights.constFind(title);
+    if (found == m_heights.constEnd()) {
+        const QRectF box = titleBox(m_width);
+        const QFontMetricsF metrics(titleFont());
+        const QRectF text = metrics.boundingRect(QRectF(0, 0, box.width(), 1e6),
+                                                 Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, title);
+        const double content = std::max(2 * kRadius, text.height());
+        found = m_heights.insert(title, int(std::ceil(content + 2 * kPadY)));
+    }
+    return QSize(m_width, *found);
+}
+
+void ChatPickerDelegate::setWidth(int width)
+{
+    if (width == m_width)
+        return;
+    m_width = width;
+    m_heights.clear();
 }
 
 void ChatPickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -142,6 +154,7 @@ ChatPickerSheet::ChatPickerSheet(QString title, std::vector<ChatSummary> targets
     connect(m_pictures, &RowPictures::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
     connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] {
         m_pictures->invalidate();
+        m_delegate->forgetHeights();
         m_list->doItemsLayout();
     });
     connect(m_list, &QListView::clicked, this, &ChatPickerSheet::choose);

@@ -6,6 +6,7 @@
 #include "Chats/ChatSummary.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QHash>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QStyledItemDelegate>
 
@@ -43,7 +44,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The rows' width; the view's viewport sets it before laying out.
-    void setWidth(int width) { m_width = width; }
+    void setWidth(int width);
+    // Forgets the heights measured: after a change of theme or text scale.
+    void forgetHeights() { m_heights.clear(); }
 
 private:
     QRectF titleBox(double rowWidth) const;
@@ -51,6 +54,8 @@ private:
     const ChatPickerModel& m_model;
     RowPictures& m_pictures;
     int m_width = 380;
+    // A wrapped title's height is measured once per width: every keystroke lays all rows out again.
+    mutable QHash<QString, int> m_heights;
 };
 
 class ChatPickerSheet final : public QDialog {

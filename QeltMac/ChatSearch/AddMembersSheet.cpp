@@ -124,6 +124,7 @@ bool AddMembersSheet::eventFilter(QObject* watched, QEvent* event)
 void AddMembersSheet::rebuildRows()
 {
     SearchRows::clearRows(m_rows);
+    m_marks.clear();
     const KitColors& colors = ViewTheme::current().colors();
     for (const UserSearchResult& person : m_store.results()) {
         const std::optional<QString> login =
@@ -134,6 +135,7 @@ void AddMembersSheet::rebuildRows()
         auto* mark = new SymbolView(QStringLiteral("circle"), colors.textSecondary, 20, row);
         mark->setObjectName(QStringLiteral("mark"));
         row->row()->addWidget(mark);
+        m_marks.insert(person.id, mark);
         connect(row, &QAbstractButton::clicked, this, [this, person] { m_store.toggle(person); });
         m_rows->addWidget(row);
     }
@@ -144,9 +146,10 @@ void AddMembersSheet::rebuildRows()
 void AddMembersSheet::syncMarks()
 {
     const KitColors& colors = ViewTheme::current().colors();
+    // Each mark is found by its person's id: a search of the rows per person would make
+    // one pick cost the square of the results.
     for (const UserSearchResult& person : m_store.results()) {
-        auto* row = m_rowsBox->findChild<RowButton*>(QStringLiteral("personRow-") + person.id);
-        auto* mark = row ? row->findChild<SymbolView*>(QStringLiteral("mark")) : nullptr;
+        SymbolView* mark = m_marks.value(person.id);
         if (!mark)
             continue;
         const bool picked = m_store.isPicked(person.id);

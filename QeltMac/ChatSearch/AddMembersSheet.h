@@ -6,6 +6,7 @@
 #include "ChatSearch/ConversationPeople.h"
 #include "ChatSearch/UserSearchResult.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QCoro/QCoroTask>
@@ -22,6 +23,7 @@ namespace qelt {
 
 class AddMembersStore;
 class SearchField;
+class SymbolView;
 
 class AddMembersSheet final : public QDialog {
     Q_OBJECT
@@ -75,6 +77,8 @@ private:
     QWidget* m_rowsBox = nullptr;
     QProgressBar* m_busy = nullptr;
     QLabel* m_nobody = nullptr;
+    // The pick mark of each person's row, by id.
+    QHash<QString, QPointer<SymbolView>> m_marks;
 };
 
 } // namespace qelt
