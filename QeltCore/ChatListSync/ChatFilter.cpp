@@ -77,14 +77,17 @@ bool passesFilter(const ChatSummary& chat, ChatFilter filter, const QSet<QString
     return false;
 }
 
-bool matches(const ChatSummary& chat, const QString& needle, const ChatDisplayTitle& displayTitle)
+std::array<QString, 3> searchedTexts(const ChatSummary& chat, const ChatDisplayTitle& displayTitle)
 {
-    if (needle.isEmpty())
-        return true;
     const QString ownTitle = chat.title.value_or(QStringLiteral("Чат"));
     const QString shown = displayTitle ? displayTitle(chat) : ownTitle;
-    return ChatListFilter::normalised(shown).contains(needle) || ChatListFilter::normalised(ownTitle).contains(needle)
-        || ChatListFilter::normalised(chat.lastText.value_or(QString())).contains(needle);
+    return {ChatListFilter::normalised(shown), ChatListFilter::normalised(ownTitle),
+            ChatListFilter::normalised(chat.lastText.value_or(QString()))};
+}
+
+bool matches(const std::array<QString, 3>& texts, const QString& needle)
+{
+    return needle.isEmpty() || std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(needle); });
 }
 
 } // namespace
@@ -96,8 +99,31 @@ std::vector<ChatSummary> ChatListFilter::apply(const std::vector<ChatSummary>& c
     const QString needle = normalised(query);
     std::vector<ChatSummary> result;
     for (const ChatSummary& chat : chats) {
-        if (passesFilter(chat, filter, favorites) && matches(chat, needle, displayTitle))
+        if (passesFilter(chat, filter, favorites) && (needle.isEmpty() || matches(searchedTexts(chat, displayTitle), needle)))
             result.push_back(chat);
+    }
+    return result;
+}
+
+ChatListFilter::SearchIndex ChatListFilter::SearchIndex::of(const std::vector<ChatSummary>& chats,
+                                                            const ChatDisplayTitle& displayTitle)
+{
+    SearchIndex index;
+    index.texts.reserve(chats.size());
+    for (const ChatSummary& chat : chats)
+        index.texts.push_back(searchedTexts(chat, displayTitle));
+    return index;
+}
+
+std::vector<ChatSummary> ChatListFilter::apply(const std::vector<ChatSummary>& chats, ChatFilter filter,
+                                               const QSet<QString>& favorites, const QString& query,
+                                               const SearchIndex& index)
+{
+    const QString needle = normalised(query);
+    std::vector<ChatSummary> result;
+    for (std::size_t i = 0; i < chats.size() && i < index.texts.size(); ++i) {
+        if (passesFilter(chats[i], filter, favorites) && matches(index.texts[i], needle))
+            result.push_back(chats[i]);
     }
     return result;
 }

@@ -40,6 +40,16 @@ struct ChatListFilter {
     static std::vector<ChatSummary> apply(const std::vector<ChatSummary>& chats, ChatFilter filter,
                                           const QSet<QString>& favorites, const QString& query,
                                           const ChatDisplayTitle& displayTitle = {});
+    // The texts a search looks in (display title, title, last message's text), normalised
+    // once per list, so that a keystroke in a long list only tests them.
+    struct SearchIndex {
+        std::vector<std::array<QString, 3>> texts; // one per chat, in list order
+        static SearchIndex of(const std::vector<ChatSummary>& chats, const ChatDisplayTitle& displayTitle = {});
+    };
+    // The same as apply, over the index made of these very chats.
+    static std::vector<ChatSummary> apply(const std::vector<ChatSummary>& chats, ChatFilter filter,
+                                          const QSet<QString>& favorites, const QString& query,
+                                          const SearchIndex& index);
     // False for no chats.
     static bool allHave(const std::vector<ChatSummary>& chats, const std::function<bool(const ChatSummary&)>& test);
 

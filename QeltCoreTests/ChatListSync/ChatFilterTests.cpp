@@ -81,9 +81,15 @@ TEST(ChatListFilter, FiltersAndSearch)
         {ChatFilter::unread, {}, "дач", {"marked"}},
         {ChatFilter::all, {}, "нет такого", {}},
     };
-    for (const Case& c : cases)
+    // The index normalises the same texts once: every search finds the same chats with it.
+    const ChatListFilter::SearchIndex index = ChatListFilter::SearchIndex::of(chats);
+    for (const Case& c : cases) {
         EXPECT_EQ(ids(ChatListFilter::apply(chats, c.filter, c.favorites, QString::fromUtf8(c.query))), c.expected)
             << rawValue(c.filter).toStdString() << " / " << c.query;
+        EXPECT_EQ(ids(ChatListFilter::apply(chats, c.filter, c.favorites, QString::fromUtf8(c.query), index)),
+                  c.expected)
+            << "indexed: " << rawValue(c.filter).toStdString() << " / " << c.query;
+    }
 
     EXPECT_TRUE(ChatListFilter::apply({}, ChatFilter::all, {}, QString()).empty());
 }
@@ -101,6 +107,11 @@ TEST(ChatListFilter, DisplayTitleComesFirstButTheOwnTitleStillMatches)
     // The last message is searched too.
     EXPECT_EQ(ids(ChatListFilter::apply(chats, ChatFilter::all, {}, QStringLiteral("ПРИВ"), contactName)),
               std::vector<QString>{"anna"});
+    const ChatListFilter::SearchIndex index = ChatListFilter::SearchIndex::of(chats, contactName);
+    for (const char* query : {"дом", "анна", "ПРИВ"})
+        EXPECT_EQ(ids(ChatListFilter::apply(chats, ChatFilter::all, {}, QString::fromUtf8(query), index)),
+                  std::vector<QString>{"anna"})
+            << query;
 }
 
 TEST(ChatListFilter, AllHave)

@@ -114,7 +114,8 @@ void ChatPickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 ChatPickerSheet::ChatPickerSheet(QString title, std::vector<ChatSummary> targets, Done done, QWidget* parent)
-    : QDialog(parent), m_targets(std::move(targets)), m_done(std::move(done))
+    : QDialog(parent), m_targets(std::move(targets)),
+      m_index(ChatListFilter::SearchIndex::of(m_targets, &ChatPickerSheet::displayTitle)), m_done(std::move(done))
 {
     QVBoxLayout* layout = SheetParts::column(*this, title, {kWidth, kHeight});
     fillWithBackground(*this);
@@ -159,7 +160,9 @@ ChatPickerSheet::ChatPickerSheet(QString title, std::vector<ChatSummary> targets
     });
     connect(m_list, &QListView::clicked, this, &ChatPickerSheet::choose);
     connect(m_search, &SearchField::textChanged, this,
-            [this](const QString& query) { m_model->setChats(visible(m_targets, query)); });
+            [this](const QString& query) {
+                m_model->setChats(ChatListFilter::apply(m_targets, ChatFilter::all, {}, query, m_index));
+            });
 }
 
 ChatPickerSheet::~ChatPickerSheet() = default;

@@ -3,6 +3,7 @@
 // A click (or Return on the list) answers that chat at once; "Отмена", Esc and the
 // window's close button answer nothing. The sheet never closes itself.
 
+#include "ChatListSync/ChatFilter.h"
 #include "Chats/ChatSummary.h"
 
 #include <QtCore/QAbstractListModel>
@@ -93,6 +94,7 @@ private:
     void choose(const QModelIndex& index);
 
     std::vector<ChatSummary> m_targets;
+    ChatListFilter::SearchIndex m_index; // of m_targets
     Done m_done;
     RowPictures* m_pictures = nullptr;
     ChatPickerModel* m_model = nullptr;
