@@ -172,6 +172,13 @@ ChatPaneLinks paneLinks(ChatPane& pane, MainState* mainState, AppServices& servi
         presentCameraSheet(over, std::make_unique<QtCameraBackend>(), [container] { return callActive(container); },
                            std::move(use));
     };
+    // The message menu's complaint goes to the application's report sheet.
+    SafetyUI* safety = &services.safetyFlows();
+    links.report = [safety](const ChatMessage& message) {
+        const std::optional<QString> author = message.senderName.isEmpty() ? std::nullopt
+                                                                           : std::optional<QString>(message.senderName);
+        safety->report(ReportTarget{ReportTargetType::message, message.id, message.senderId, author});
+    };
     ChatPanels* panels = pane.panels();
     QObject::connect(panels, &ChatPanels::userCardChanged, &pane, [panels] {
         const auto& request = panels->userCard();

@@ -126,6 +126,26 @@ TEST(SafetyWiring, TheChatsMoreMenuAndItsInfoPanelBlockUnblockAndReportThroughTh
     flows.setReporting(std::nullopt);
 }
 
+TEST(SafetyWiring, TheMessageMenusComplaintOpensTheReportSheetForThatMessage)
+{
+    ChatWithBob chat;
+    chat.app.view->resize(1100, 700);
+    ASSERT_TRUE(chat.open());
+    SafetyUI& flows = chat.app.services->safetyFlows();
+    ASSERT_TRUE(chat.pane->canPerform(ChatMessageAction::Kind::report));
+    ChatMessage message;
+    message.id = QStringLiteral("m-bob");
+    message.chatId = QStringLiteral("dm-bob");
+    message.senderId = QStringLiteral("u2");
+    message.senderName = QStringLiteral("Боб");
+    chat.pane->handleAction(ChatMessageAction::of(ChatMessageAction::Kind::report), message);
+    ASSERT_TRUE(flows.reporting());
+    EXPECT_EQ(flows.reporting()->target,
+              (ReportTarget{ReportTargetType::message, QStringLiteral("m-bob"), QStringLiteral("u2"),
+                            QStringLiteral("Боб")}));
+    flows.setReporting(std::nullopt);
+}
+
 TEST_F(SafetyServerTest, ABlockAndAnUnblockReachTheServerAndTheAccountsListAndTheSignOutDeletesItsFile)
 {
     const int loads = count("GET", "/api/users/me/blocks");
