@@ -7,6 +7,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -107,17 +108,84 @@ void FormField::restyle()
     m_box->update();
 }
 
-PrimaryButton::PrimaryButton(const QString& title, bool destructive, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), m_destructive(destructive)
+TextButton::TextButton(const QString& title, TextButtonLook look, QWidget* parent)
+    : QPushButton(title, parent), m_look(look)
 {
-    setText(title);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { update(); });
+}
+
+void TextButton::setLook(TextButtonLook look)
+{
+    m_look = look;
+    update();
+}
+
+QSize TextButton::sizeHint() const
+{
+    const QFontMetrics metrics(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+    return {metrics.horizontalAdvance(text()) + 28, std::max(kMinHeight, metrics.height() + 12)};
+}
+
+void TextButton::keyPressEvent(QKeyEvent* event)
+{
+    // In a dialog Qt decides which button Return presses (the default one); elsewhere a
+    // plain push button drops it, so the focused one takes it.
+    if (qobject_cast<QDialog*>(window()) || !clickOnReturn(*this, event))
+        QPushButton::keyPressEvent(event);
+}
+
+QColor TextButton::paintFace(QPainter& painter) const
+{
+    const KitColors& colors = ViewTheme::current().colors();
+    QColor fill = colors.primary;
+    QColor ink = colors.onPrimary;
+    if (m_look == TextButtonLook::destructive) {
+        fill = colors.danger;
+        ink = colors.onDanger;
+    } else if (m_look == TextButtonLook::secondary) {
+        // Neutral, in the text's colour: a tint of the primary is unreadable on the dark palette.
+        fill = withOpacity(colors.text, 0.08);
+        ink = colors.text;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(path, fill);
+    if (isEnabled() && (isDown() || underMouse()))
+        painter.fillPath(path, withOpacity(colors.text, isDown() ? 0.16 : 0.06));
+    // Reached by Tab: a ring inside the edge, in the ink so that it shows on every fill;
+    // a click shows none, as Qt's styles do.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(ink, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5), 6, 6);
+    }
+    return ink;
+}
+
+void TextButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QColor ink = paintFace(painter);
+    painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
+    painter.setPen(ink);
+    painter.drawText(rect().adjusted(8, 0, -8, 0), Qt::AlignCenter, text());
+}
+
+PrimaryButton::PrimaryButton(const QString& title, bool destructive, std::function<void()> action, QWidget* parent)
+    : TextButton(title, destructive ? TextButtonLook::destructive : TextButtonLook::primary, parent)
+{
+    // Return presses it only while it has the focus, never as a dialog's default.
+    setAutoDefault(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
         if (!m_loading && action)
             action();
     });
-    connect(&ViewTheme::current(), &ViewTheme::changed, this, [this] { update(); });
 }
 
 void PrimaryButton::setLoading(bool loading)
@@ -162,7 +230,7 @@ void PrimaryButton::keyPressEvent(QKeyEvent* event)
 {
     // Without this a sheet's default button would take the Return meant for this one.
     if (!clickOnReturn(*this, event))
-        QAbstractButton::keyPressEvent(event);
+        QPushButton::keyPressEvent(event);
 }
 
 void paintSpinner(QPainter& painter, const QPointF& centre, double inner, double outer, double width, int step,
@@ -178,23 +246,16 @@ void paintSpinner(QPainter& painter, const QPointF& centre, double inner, double
     }
 }
 
-void PrimaryButton::paintEvent(QPaintEvent*)
+void PrimaryButton::paintEvent(QPaintEvent* event)
 {
-    const KitColors& colors = ViewTheme::current().colors();
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(path, m_destructive ? colors.danger : colors.primary);
-    const QColor content = m_destructive ? colors.onDanger : colors.onPrimary;
-    if (m_loading) {
-        // A small spinner of twelve spokes, in the on-primary colour on either fill.
-        paintSpinner(painter, QRectF(rect()).center(), 3.5, 7, 1.6, m_spinStep, colors.onPrimary);
+    if (!m_loading) {
+        TextButton::paintEvent(event);
         return;
     }
-    painter.setFont(ViewTheme::current().styleFont(KitTextStyle::body, QFont::DemiBold));
-    painter.setPen(content);
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    // A small spinner of twelve spokes in place of the title, in the ink of the fill.
+    QPainter painter(this);
+    const QColor ink = paintFace(painter);
+    paintSpinner(painter, QRectF(rect()).center(), 3.5, 7, 1.6, m_spinStep, ink);
 }
 
 } // namespace qelt

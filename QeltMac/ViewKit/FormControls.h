@@ -1,8 +1,9 @@
 #pragma once
-// The labelled input box with an optional symbol and an error line, and the
-// full-width filled button with a busy state, of the application's forms.
+// The labelled input box with an optional symbol and an error line, the kit's painted
+// text button, and the full-width filled button with a busy state, of the application's forms.
 
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -50,7 +51,37 @@ private:
     QLabel* m_errorLabel = nullptr;
 };
 
-class PrimaryButton final : public QAbstractButton {
+// primary: the one action of a screen; secondary: the others (a sheet's "Готово",
+// "Отмена"); destructive: what deletes or leaves.
+enum class TextButtonLook { primary, secondary, destructive };
+
+// A push button painted in the kit's colours in place of the system style. It stays a
+// QPushButton, so a dialog's default button, autoDefault and Escape work as Qt has them;
+// outside a dialog Return on the focused button clicks it, as Space does.
+class TextButton : public QPushButton {
+    Q_OBJECT
+public:
+    static constexpr int kMinHeight = 30;
+
+    TextButton(const QString& title, TextButtonLook look, QWidget* parent = nullptr);
+
+    TextButtonLook look() const { return m_look; }
+    void setLook(TextButtonLook look);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    // The rounded fill in the look's colour, pressed and hovered shades over it, faded
+    // when disabled; answers the colour for what is drawn on it.
+    QColor paintFace(QPainter& painter) const;
+
+private:
+    TextButtonLook m_look;
+};
+
+class PrimaryButton final : public TextButton {
     Q_OBJECT
 public:
     static constexpr int kMinHeight = 34;
@@ -69,7 +100,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool m_destructive;
     bool m_loading = false;
     int m_spinTimer = 0;
     int m_spinStep = 0;

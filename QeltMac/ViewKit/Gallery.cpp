@@ -1,6 +1,7 @@
 #include "ViewKit/Gallery.h"
 
 #include "ViewKit/BraskLogo.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/LinkifiedText.h"
@@ -101,6 +102,14 @@ QWidget* build(QWidget* parent)
                          new ChatAvatar({QStringLiteral("Петров"), QStringLiteral("Иван"), std::nullopt, true, 28,
                                          QStringLiteral("u-ivan")},
                                         nullptr)}));
+    auto* pressed = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, nullptr);
+    pressed->setDown(true);
+    auto* disabled = new TextButton(QStringLiteral("Сохранить"), TextButtonLook::primary, nullptr);
+    disabled->setEnabled(false);
+    left->addWidget(row(gallery, {new TextButton(QStringLiteral("Отправить"), TextButtonLook::primary, nullptr),
+                                  new TextButton(QStringLiteral("Готово"), TextButtonLook::secondary, nullptr),
+                                  new TextButton(QStringLiteral("Удалить"), TextButtonLook::destructive, nullptr),
+                                  pressed, disabled}));
     auto* search = new SearchField(QStringLiteral("Поиск"), {}, gallery);
     left->addWidget(search);
     auto* searching = new SearchField(QStringLiteral("Поиск"), {}, gallery);

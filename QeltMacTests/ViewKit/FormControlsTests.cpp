@@ -1,6 +1,11 @@
 #include "ViewKit/FormControls.h"
+#include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QAccessible>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSpinBox>
@@ -8,6 +13,139 @@
 #include <gtest/gtest.h>
 
 namespace qelt {
+
+namespace {
+
+// Left of the title, halfway down, inside the rounded corners.
+QColor fillOf(QWidget& button)
+{
+    return button.grab().toImage().pixelColor(5, button.height() / 2);
+}
+
+// Whether the title is drawn in `ink`: its strokes' cores take the colour exactly.
+bool drawsIn(QWidget& button, const QColor& ink)
+{
+    const QImage image = button.grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == ink.rgb())
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(TextButton, PaintsEachLookInTheThemesColoursInLightAndDark)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors saved = theme.colors();
+    QRgb secondaryLight = 0;
+    for (const Palette* palette : {&Palette::lightDefault(), &Palette::darkDefault()}) {
+        theme.setColors(KitColors::fromPalette(*palette));
+        const KitColors& colors = theme.colors();
+        TextButton primary(QStringLiteral("Отправить"), TextButtonLook::primary);
+        TextButton secondary(QStringLiteral("Готово"), TextButtonLook::secondary);
+        TextButton destructive(QStringLiteral("Удалить"), TextButtonLook::destructive);
+        EXPECT_EQ(fillOf(primary).rgb(), colors.primary.rgb());
+        EXPECT_EQ(fillOf(destructive).rgb(), colors.danger.rgb());
+        EXPECT_TRUE(drawsIn(primary, colors.onPrimary));
+        EXPECT_TRUE(drawsIn(destructive, colors.onDanger));
+        // A faint neutral under the theme's text, readable in either palette.
+        const QColor tint = fillOf(secondary);
+        EXPECT_NE(tint.rgb(), colors.primary.rgb());
+        EXPECT_TRUE(drawsIn(secondary, colors.text));
+        if (palette == &Palette::lightDefault())
+            secondaryLight = tint.rgb();
+        else
+            EXPECT_NE(tint.rgb(), secondaryLight);
+    }
+    theme.setColors(saved);
+}
+
+TEST(TextButton, PressedAndDisabledChangeTheFace)
+{
+    TextButton button(QStringLiteral("Готово"), TextButtonLook::secondary);
+    const QRgb normal = fillOf(button).rgb();
+    button.setDown(true);
+    const QRgb pressed = fillOf(button).rgb();
+    EXPECT_NE(pressed, normal);
+    button.setDown(false);
+    button.setEnabled(false);
+    EXPECT_NE(fillOf(button).rgb(), normal);
+    EXPECT_NE(fillOf(button).rgb(), pressed);
+}
+
+TEST(TextButton, ClickSpaceAndReturnPressItOnlyWhileEnabled)
+{
+    QWidget host;
+    auto* button = new TextButton(QStringLiteral("Готово"), TextButtonLook::secondary, &host);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    button->setFocus();
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter);
+    EXPECT_EQ(clicks.size(), 4);
+    button->setEnabled(false);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks.size(), 4);
+}
+
+TEST(TextButton, InADialogReturnPressesTheDefaultAndEscapeCloses)
+{
+    QDialog dialog;
+    auto* other = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, &dialog);
+    auto* done = new TextButton(QStringLiteral("Готово"), TextButtonLook::primary, &dialog);
+    other->setAutoDefault(false);
+    done->setDefault(true);
+    done->move(0, 40);
+    QSignalSpy others(other, &QAbstractButton::clicked);
+    QSignalSpy dones(done, &QAbstractButton::clicked);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_Return);
+    EXPECT_EQ(others.size(), 0);
+    EXPECT_EQ(dones.size(), 1);
+    QTest::keyClick(other, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST(TextButton, ShowsAFocusRingWhenReachedByTheKeyboardAndSpeaksItsTitle)
+{
+    QWidget host;
+    auto* before = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, &host);
+    auto* button = new TextButton(QStringLiteral("Готово"), TextButtonLook::primary, &host);
+    button->move(0, 40);
+    host.resize(200, 80);
+    host.show();
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    // The ring's left edge, halfway down, left of the title.
+    const QPoint edge(2, button->height() / 2);
+    const QRgb plain = button->grab().toImage().pixel(edge);
+
+    button->setFocus(Qt::MouseFocusReason);
+    host.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    EXPECT_EQ(button->grab().toImage().pixel(edge), plain);
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_NE(button->grab().toImage().pixel(edge), plain);
+
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Готово"));
+    EXPECT_EQ(spoken->role(), QAccessible::Button);
+}
 
 TEST(PrimaryButton, IgnoresClicksWhileLoading)
 {
