@@ -1,6 +1,7 @@
 #include "ChatPane/ChatSearchBar.h"
 
 #include "ChatPane/ChatSearchModel.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitSpinner.h"
 #include "ViewKit/SearchField.h"
@@ -81,7 +82,7 @@ ChatSearchBar::ChatSearchBar(ChatSearchModel* search, std::function<void()> clos
     row->addWidget(m_older);
     row->addWidget(m_newer);
 
-    m_done = new QPushButton(doneText, this);
+    m_done = new TextButton(doneText, TextButtonLook::secondary, this);
     m_done->setObjectName(QStringLiteral("chatSearchDone"));
     m_done->setFlat(true);
     m_done->setAutoDefault(false);

@@ -1,5 +1,7 @@
 #include "ChatPane/ForwardSheet.h"
 
+#include "ViewKit/FormControls.h"
+
 #include "Chats/SystemAccount066.h"
 
 #include <QtCore/QPointer>
@@ -33,7 +35,7 @@ ForwardSheet::ForwardSheet(std::unique_ptr<RecipientBatch> batch, std::vector<Ch
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     title->setFont(bold);
-    m_close = new QPushButton(closeText, this);
+    m_close = new TextButton(closeText, TextButtonLook::secondary, this);
     m_close->setAutoDefault(false);
     head->addWidget(title);
     head->addStretch();
@@ -61,7 +63,7 @@ ForwardSheet::ForwardSheet(std::unique_ptr<RecipientBatch> batch, std::vector<Ch
 
     auto* foot = new QHBoxLayout;
     foot->addStretch();
-    m_send = new QPushButton(this);
+    m_send = new TextButton(QString(), TextButtonLook::primary, this);
     m_send->setDefault(true);
     foot->addWidget(m_send);
     column->addLayout(foot);

@@ -3,6 +3,7 @@
 #include "Chats/TickColors.h"
 #include "Dates/RuDateFormat.h"
 #include "MessageInfo/MessageInfoTexts.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/HubKit.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/TicksShape.h"
@@ -172,7 +173,7 @@ MessageInfoSheet::MessageInfoSheet(std::unique_ptr<MessageInfoStore> store, Chat
     header->setContentsMargins(16, 16, 16, 16);
     header->addWidget(kitLabel(MessageInfoTexts::title, KitTextStyle::title3, QFont::DemiBold, colors.text, this));
     header->addStretch(1);
-    m_done = new QPushButton(doneText, this);
+    m_done = new TextButton(doneText, TextButtonLook::secondary, this);
     m_done->setAutoDefault(false);
     connect(m_done, &QPushButton::clicked, this, &QDialog::reject);
     header->addWidget(m_done);

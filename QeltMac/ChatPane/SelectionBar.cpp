@@ -1,5 +1,7 @@
 #include "ChatPane/SelectionBar.h"
 
+#include "ViewKit/FormControls.h"
+
 #include "ChatRoom/ChatPaneRoom.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -20,10 +22,10 @@ SelectionBar::SelectionBar(ChatPaneRoom* room, QWidget* parent)
     row->setSpacing(8);
     m_count = new QLabel(this);
     m_count->setTextFormat(Qt::PlainText);
-    m_forward = new QPushButton(forwardText, this);
-    m_delete = new QPushButton(deleteText, this);
+    m_forward = new TextButton(forwardText, TextButtonLook::secondary, this);
+    m_delete = new TextButton(deleteText, TextButtonLook::destructive, this);
     m_delete->setProperty("destructive", true);
-    m_cancel = new QPushButton(cancelText, this);
+    m_cancel = new TextButton(cancelText, TextButtonLook::secondary, this);
     for (QPushButton* button : {m_forward, m_delete, m_cancel})
         button->setAutoDefault(false);
     row->addWidget(m_count);

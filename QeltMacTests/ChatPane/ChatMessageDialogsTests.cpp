@@ -10,6 +10,7 @@
 #include "CommandFakes.h"
 
 #include "ChatCompanions/ChatTexts.h"
+#include "ViewKit/FormControls.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -193,6 +194,11 @@ TEST(ForwardSheet, EachPresentationHasItsOwnBatchAndClosingItClearsTheForward)
     EXPECT_EQ(first->batch()->items().front().id, u"m1"_qs);
     EXPECT_EQ(d.dialogs().forwarding()->front().id, u"m1"_qs);
     EXPECT_FALSE(first->sendButton()->isEnabled());
+    auto* send = qobject_cast<TextButton*>(first->sendButton());
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->look(), TextButtonLook::primary);
+    EXPECT_TRUE(send->isDefault());
+    ASSERT_NE(qobject_cast<TextButton*>(first->closeButton()), nullptr);
     first->closeButton()->click();
     QApplication::processEvents();
     EXPECT_FALSE(d.dialogs().forwarding().has_value());
@@ -228,6 +234,15 @@ TEST(SelectionBar, ShowsTheCountWhileSelectingAndCancelLeavesSelectionMode)
     EXPECT_EQ(bar->countLabel()->text(), u"Выбрано: 2"_qs);
     EXPECT_EQ(bar->forwardButton()->text(), u"Переслать"_qs);
     EXPECT_EQ(bar->deleteButton()->text(), u"Удалить"_qs);
+    // The kit's buttons, deleting in the destructive look.
+    const std::pair<QPushButton*, TextButtonLook> looks[] = {{bar->forwardButton(), TextButtonLook::secondary},
+                                                             {bar->deleteButton(), TextButtonLook::destructive},
+                                                             {bar->cancelButton(), TextButtonLook::secondary}};
+    for (const auto& [button, look] : looks) {
+        auto* kit = qobject_cast<TextButton*>(button);
+        ASSERT_NE(kit, nullptr) << button->text().toStdString();
+        EXPECT_EQ(kit->look(), look) << button->text().toStdString();
+    }
     // It sits right under the header.
     EXPECT_EQ(bar->y(), d.pane->header()->geometry().bottom() + 1);
     bar->cancelButton()->click();

@@ -9,6 +9,7 @@
 #include "ChatPane/ChatSearchModel.h"
 #include "MainState/MainState.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "FakeChatRoom.h"
@@ -261,6 +262,7 @@ TEST(ChatSearch, OpeningAgainKeepsTheSearchAndFocusesItAndClosingForgetsIt)
     EXPECT_EQ(p.bar()->field()->text(), u"дача"_qs);
     EXPECT_EQ(p.search()->current(), 1);
 
+    ASSERT_NE(qobject_cast<TextButton*>(p.bar()->doneButton()), nullptr);
     QTest::mouseClick(p.bar()->doneButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(p.search(), nullptr);

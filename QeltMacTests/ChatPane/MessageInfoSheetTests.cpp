@@ -4,6 +4,7 @@
 #include "MessageInfo/MessageInfoTexts.h"
 #include "Realtime/RealtimePorts.h"
 #include "SocketRouting/SocketEventRouter.h"
+#include "ViewKit/FormControls.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -163,4 +164,17 @@ TEST_F(MessageInfoSheetTest, OfflineItSaysSoAndClosedItFollowsNoMoreEvents)
     router.route(SocketEvent{QStringLiteral("chat:read"), JSONValue::fromData(R"({"chatId": "c1"})"), {}});
     EXPECT_FALSE(s->store().reloadPending());
     EXPECT_EQ(server.calls, calls);
+}
+
+TEST_F(MessageInfoSheetTest, DoneIsTheKitsSecondaryButtonAndClosesTheSheet)
+{
+    auto s = sheet(true);
+    open(*s);
+    auto* done = qobject_cast<TextButton*>(s->doneButton());
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->text(), MessageInfoSheet::doneText);
+    EXPECT_EQ(done->look(), TextButtonLook::secondary);
+    EXPECT_FALSE(done->autoDefault());
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_FALSE(s->isVisible());
 }
