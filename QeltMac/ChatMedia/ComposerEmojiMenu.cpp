@@ -1,5 +1,7 @@
 #include "ChatMedia/ComposerEmojiMenu.h"
 
+#include "ViewKit/FormControls.h"
+
 #include "ChatMedia/ChatMediaController.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -21,7 +23,7 @@ ComposerEmojiMenu::ComposerEmojiMenu(ChatMediaController& media, QWidget* window
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(14);
 
-    auto* gif = new QPushButton(gifText, this);
+    auto* gif = new TextButton(gifText, TextButtonLook::secondary, this);
     connect(gif, &QPushButton::clicked, this, [this] {
         close();
         if (m_media)

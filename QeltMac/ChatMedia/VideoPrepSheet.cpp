@@ -1,6 +1,7 @@
 #include "ChatMedia/VideoPrepSheet.h"
 
 #include "Media/VideoProcessor.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtWidgets/QHBoxLayout>
@@ -51,7 +52,7 @@ VideoPrepSheet::VideoPrepSheet(VideoPreparationJob& job, QWidget* parent)
     m_percent = new QLabel(this);
     m_percent->setTextFormat(Qt::PlainText);
     m_percent->setPalette(secondary);
-    m_cancel = new QPushButton(cancelText, this);
+    m_cancel = new TextButton(cancelText, TextButtonLook::secondary, this);
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &VideoPrepSheet::cancel);
     row->addWidget(m_percent);

@@ -29,7 +29,8 @@ AddMembersSheet::AddMembersSheet(AddMembersStore& store, Done done, Conversation
     QHBoxLayout* header = SheetParts::header(*this, titleText, KitTextStyle::title3, QFont::DemiBold, 16);
     QPushButton* close = SheetParts::button(header, closeText, QStringLiteral("closeButton"), *this);
     connect(close, &QPushButton::clicked, this, &AddMembersSheet::reject);
-    m_confirm = SheetParts::button(header, store.confirmTitle(), QStringLiteral("confirmButton"), *this);
+    m_confirm = SheetParts::button(header, store.confirmTitle(), QStringLiteral("confirmButton"), *this,
+                                   TextButtonLook::primary);
     m_confirm->setDefault(true);
     connect(m_confirm, &QPushButton::clicked, this, &AddMembersSheet::confirm);
     layout->addLayout(header);

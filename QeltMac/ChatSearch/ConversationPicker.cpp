@@ -6,6 +6,7 @@
 #include "ChatSearch/NewChatSheet.h"
 #include "ChatSearch/SearchRows.h"
 #include "ChatSearch/ShareRanking.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -44,7 +45,7 @@ ConversationPicker::ConversationPicker(ChatSearchContext context, NewChatStore& 
     title->setFont(theme.styleFont(KitTextStyle::title2, QFont::Bold));
     header->addWidget(title);
     header->addStretch(1);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto* close = new TextButton(QStringLiteral("Закрыть"), TextButtonLook::secondary, this);
     close->setObjectName(QStringLiteral("closeButton"));
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &ConversationPicker::reject);
@@ -275,7 +276,7 @@ void ConversationPicker::rebuild()
     m_headers.clear();
     m_busyIndicator->setVisible(m_busy);
 
-    auto* group = new QPushButton(QStringLiteral("Новая группа"), m_content);
+    auto* group = new TextButton(QStringLiteral("Новая группа"), TextButtonLook::secondary, m_content);
     group->setObjectName(QStringLiteral("newGroupButton"));
     group->setAutoDefault(false);
     connect(group, &QPushButton::clicked, this, &ConversationPicker::openGroup);

@@ -8,6 +8,7 @@
 #include "ChatSearch/SearchRows.h"
 #include "ChatSearch/SearchText.h"
 #include "MainState/MainState.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -69,7 +70,7 @@ namespace {
 
 QPushButton* plainButton(const QString& title, QWidget* parent, const QString& name)
 {
-    auto* button = new QPushButton(title, parent);
+    auto* button = new TextButton(title, TextButtonLook::secondary, parent);
     button->setAutoDefault(false);
     button->setObjectName(name);
     return button;

@@ -40,7 +40,7 @@ NewChatSheet::NewChatSheet(NewChatStore& store, Done done, std::function<void()>
     title->setFont(theme.styleFont(KitTextStyle::title3, QFont::DemiBold));
     header->addWidget(title);
     header->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    auto* cancel = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &NewChatSheet::reject);

@@ -33,9 +33,9 @@ QHBoxLayout* header(QWidget& sheet, const QString& title, KitTextStyle style, st
     return row;
 }
 
-QPushButton* button(QHBoxLayout* header, const QString& text, const QString& name, QWidget& sheet)
+QPushButton* button(QHBoxLayout* header, const QString& text, const QString& name, QWidget& sheet, TextButtonLook look)
 {
-    auto* button = new QPushButton(text, &sheet);
+    auto* button = new TextButton(text, look, &sheet);
     button->setObjectName(name);
     button->setAutoDefault(false);
     header->addWidget(button);

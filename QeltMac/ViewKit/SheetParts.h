@@ -3,6 +3,7 @@
 // a column without margins, and its header row (the title as plain text and a stretch;
 // the caller adds the buttons, none of which Return presses unless made the default).
 
+#include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QSize>
@@ -12,7 +13,6 @@
 
 class QDialog;
 class QHBoxLayout;
-class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -23,7 +23,9 @@ QVBoxLayout* column(QDialog& sheet, const QString& title, QSize size);
 // The title label is named "sheetTitle".
 QHBoxLayout* header(QWidget& sheet, const QString& title, KitTextStyle style, std::optional<QFont::Weight> weight,
                     int padding);
-QPushButton* button(QHBoxLayout* header, const QString& text, const QString& name, QWidget& sheet);
+// The kit's text button, secondary unless told; a sheet's default action takes the primary.
+QPushButton* button(QHBoxLayout* header, const QString& text, const QString& name, QWidget& sheet,
+                    TextButtonLook look = TextButtonLook::secondary);
 } // namespace SheetParts
 
 } // namespace qelt

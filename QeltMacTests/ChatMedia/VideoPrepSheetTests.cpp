@@ -3,6 +3,7 @@
 #include "ChatMedia/ChatMediaBinder.h"
 #include "ChatMedia/ChatMediaController.h"
 #include "Media/VideoProcessor.h"
+#include "ViewKit/FormControls.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -65,6 +66,9 @@ TEST(VideoPrepSheet, EscAndTheButtonCancelTheRunningExportOnceAndTheSheetStays)
     // Between two passes nothing runs: only the flag is set.
     VideoPreparationJob between("chat-A");
     VideoPrepSheet sheet(between);
+    auto* cancel = qobject_cast<TextButton*>(sheet.cancelButton());
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(cancel->autoDefault());
     sheet.cancelButton()->click();
     EXPECT_TRUE(between.isCancelled());
 }

@@ -5,6 +5,7 @@
 #include "Harness/TestTask.h"
 #include "Support/Error.h"
 #include "ViewKit/SearchField.h"
+#include "Harness/KitButtons.h"
 
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
@@ -128,6 +129,8 @@ TEST_F(AddMembersSheetTest, ReturnInTheSearchFieldSearchesAtOnceAndNeverAddsTheP
     EXPECT_TRUE(store.isPicked(u"u2"_qs));
     EXPECT_TRUE(sheet.confirmButton()->isEnabled());
     EXPECT_EQ(sheet.confirmButton()->text(), u"Добавить (1)"_qs);
+    EXPECT_EQ(test::systemStyledButtons(sheet), QStringList{});
+    EXPECT_TRUE(sheet.confirmButton()->isDefault());
 
     sheet.searchField()->lineEdit()->setFocus();
     QTest::keyClicks(sheet.searchField()->lineEdit(), QStringLiteral("bo"));

@@ -4,6 +4,7 @@
 #include "ChatSearch/ChatSearchPresenter.h"
 #include "ChatSearch/GlobalSearchDialog.h"
 #include "ChatSearch/GlobalSearchRecents.h"
+#include "Harness/KitButtons.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -152,6 +153,7 @@ TEST_F(GlobalSearchDialogTest, ReturnSearchesAndRemembersWithoutPressingAnyButto
     window->hide();
     window->show();
     ASSERT_TRUE(find<QPushButton>(u"recent-0"_qs));
+    EXPECT_EQ(test::systemStyledButtons(*window), QStringList{});
     typeText(window->field(), u"  дача "_qs);
     QTest::keyClick(window->field(), Qt::Key_Return);
     EXPECT_TRUE(window->isVisible());
@@ -168,6 +170,7 @@ TEST_F(GlobalSearchDialogTest, APersonOpensTheCardAndLeavesTheWindowOpen)
     ASSERT_TRUE(window->personCard());
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->recents().isEmpty());
+    EXPECT_EQ(test::systemStyledButtons(*window->personCard()), QStringList{});
     QTest::mouseClick(window->personCard()->findChild<QPushButton*>(u"closeCard"_qs), Qt::LeftButton);
     EXPECT_FALSE(window->person());
 }

@@ -7,6 +7,7 @@
 #include "ViewKit/FormControls.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
+#include "Harness/KitButtons.h"
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -45,6 +46,7 @@ TEST_F(NewChatSheetTest, ChoosingPeopleMakesChipsAndCreatingAnswersTheRoute)
     EXPECT_TRUE(sheet.searchField()->lineEdit()->hasFocus());
     EXPECT_FALSE(sheet.chipStrip()->isVisible());
     EXPECT_EQ(sheet.createButton()->text(), u"Создать (0)"_qs);
+    EXPECT_EQ(test::systemStyledButtons(sheet), QStringList{});
 
     QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(sheet.toast()->message(), NewChatSheet::needsMembersText);
@@ -115,6 +117,7 @@ TEST_F(PickerTest, APersonWithADirectChatOpensItWithoutARequestAndOthersAreAsked
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     ASSERT_TRUE(picker.findChild<QWidget*>(u"section-А"_qs));
     ASSERT_TRUE(picker.findChild<QWidget*>(u"section-О"_qs));
+    EXPECT_EQ(test::systemStyledButtons(picker), QStringList{});
     QTest::mouseClick(picker.findChild<QAbstractButton*>(u"personRow-u2"_qs), Qt::LeftButton);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0]->chatId, u"c2"_qs);
