@@ -2,6 +2,7 @@
 
 #include "Media/AvatarCrop.h"
 #include "Media/TempMedia.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QFile>
@@ -181,14 +182,10 @@ AvatarCropSheet::AvatarCropSheet(QImage picture, std::function<void(std::optiona
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_cancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+    m_cancelButton = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);
     m_cancelButton->setAutoDefault(false);
-    m_doneButton = new QPushButton(QStringLiteral("Готово"), this);
+    m_doneButton = new TextButton(QStringLiteral("Готово"), TextButtonLook::primary, this);
     m_doneButton->setDefault(true);
-    QPalette prominent = m_doneButton->palette();
-    prominent.setColor(QPalette::Button, colors.primary);
-    prominent.setColor(QPalette::ButtonText, colors.onPrimary);
-    m_doneButton->setPalette(prominent);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_doneButton);
     column->addLayout(buttons);

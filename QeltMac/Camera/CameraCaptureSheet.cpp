@@ -1,5 +1,7 @@
 #include "Camera/CameraCaptureSheet.h"
 
+#include "ViewKit/FormControls.h"
+
 #include "Media/TempMedia.h"
 #include "MediaViewer/VideoSurface.h"
 
@@ -35,7 +37,7 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
-    auto* close = new QPushButton(QStringLiteral("Закрыть"), this);
+    auto* close = new TextButton(QStringLiteral("Закрыть"), TextButtonLook::secondary, this);
     close->setAutoDefault(false);
     connect(close, &QPushButton::clicked, this, &CameraCaptureSheet::reject);
     header->addWidget(title);
@@ -54,9 +56,9 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     m_preview->setAccessibleName(QStringLiteral("Камера"));
     liveColumn->addWidget(m_preview);
     auto* liveButtons = new QHBoxLayout;
-    m_switch = new QPushButton(QStringLiteral("Сменить камеру"), live);
-    m_photo = new QPushButton(QStringLiteral("Сфотографировать"), live);
-    m_record = new QPushButton(QStringLiteral("Записать видео"), live);
+    m_switch = new TextButton(QStringLiteral("Сменить камеру"), TextButtonLook::secondary, live);
+    m_photo = new TextButton(QStringLiteral("Сфотографировать"), TextButtonLook::primary, live);
+    m_record = new TextButton(QStringLiteral("Записать видео"), TextButtonLook::secondary, live);
     liveButtons->addWidget(m_switch);
     liveButtons->addStretch(1);
     liveButtons->addWidget(m_photo);
@@ -77,11 +79,11 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     m_reviewVideo->setAccessibleName(QStringLiteral("Записанное видео"));
     reviewColumn->addWidget(m_reviewVideo);
     auto* reviewButtons = new QHBoxLayout;
-    m_play = new QPushButton(QStringLiteral("Воспроизвести"), review);
+    m_play = new TextButton(QStringLiteral("Воспроизвести"), TextButtonLook::secondary, review);
     m_play->setAutoDefault(false);
     reviewButtons->addWidget(m_play);
-    m_retake = new QPushButton(QStringLiteral("Переснять"), review);
-    m_use = new QPushButton(QStringLiteral("Использовать"), review);
+    m_retake = new TextButton(QStringLiteral("Переснять"), TextButtonLook::secondary, review);
+    m_use = new TextButton(QStringLiteral("Использовать"), TextButtonLook::primary, review);
     m_use->setDefault(true);
     reviewButtons->addWidget(m_retake);
     reviewButtons->addStretch(1);

@@ -4,6 +4,7 @@
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatRowDelegate.h"
 #include "MainState/MainState.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/NetStatusLine.h"
@@ -69,13 +70,10 @@ ListConfirmDialog::ListConfirmDialog(const QString& title, const QString& text, 
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_destructive = new QPushButton(button, this);
+    m_destructive = new TextButton(button, TextButtonLook::destructive, this);
     m_destructive->setObjectName(QStringLiteral("confirmDestructive"));
     m_destructive->setAutoDefault(false);
-    QPalette red = m_destructive->palette();
-    red.setColor(QPalette::ButtonText, ViewTheme::current().colors().danger);
-    m_destructive->setPalette(red);
-    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    m_cancel = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);
     m_cancel->setObjectName(QStringLiteral("confirmCancel"));
     m_cancel->setAutoDefault(false);
     buttons->addWidget(m_destructive);
@@ -300,7 +298,7 @@ void ChatListPane::buildContent()
     failText->setAlignment(Qt::AlignCenter);
     failText->setWordWrap(true);
     failColumn->addWidget(failText);
-    m_retry = new QPushButton(QStringLiteral("Повторить"), m_failure);
+    m_retry = new TextButton(QStringLiteral("Повторить"), TextButtonLook::secondary, m_failure);
     m_retry->setObjectName(QStringLiteral("chatListRetry"));
     connect(m_retry, &QPushButton::clicked, this, &ChatListPane::retry);
     failColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
@@ -339,7 +337,7 @@ void ChatListPane::buildContent()
     m_emptyText->setAlignment(Qt::AlignCenter);
     m_emptyText->setWordWrap(true);
     emptyColumn->addWidget(m_emptyText);
-    m_emptyNewChat = new QPushButton(QStringLiteral("Новый чат"), m_empty);
+    m_emptyNewChat = new TextButton(QStringLiteral("Новый чат"), TextButtonLook::primary, m_empty);
     m_emptyNewChat->setObjectName(QStringLiteral("chatListEmptyNewChat"));
     connect(m_emptyNewChat, &QPushButton::clicked, this, [this] {
         if (m_context.state)

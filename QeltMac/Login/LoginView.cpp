@@ -314,7 +314,7 @@ QRLoginPanel::QRLoginPanel(std::unique_ptr<QRLinkModel> model, std::function<voi
     palette.setColor(QPalette::WindowText, QColor(0, 0, 0, 191));
     m_message->setPalette(palette);
     inside->addWidget(m_message);
-    m_retry = new QPushButton(QStringLiteral("Повторить"), m_box);
+    m_retry = new TextButton(QStringLiteral("Повторить"), TextButtonLook::secondary, m_box);
     m_retry->setObjectName(QStringLiteral("retry"));
     connect(m_retry, &QPushButton::clicked, this, [this] { m_model->start(); });
     inside->addWidget(m_retry, 0, Qt::AlignHCenter);

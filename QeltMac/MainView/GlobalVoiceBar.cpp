@@ -1,5 +1,6 @@
 #include "MainView/GlobalVoiceBar.h"
 
+#include "ViewKit/FormControls.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/UserAvatar.h"
@@ -75,7 +76,7 @@ GlobalVoiceBar::GlobalVoiceBar(GlobalVoicePlayer& player, MainState& state, QWid
     m_time->setTextFormat(Qt::PlainText);
     row->addWidget(m_time);
 
-    m_speed = new QPushButton(this);
+    m_speed = new TextButton(QString(), TextButtonLook::secondary, this);
     m_speed->setFlat(true);
     m_speed->setCursor(Qt::PointingHandCursor);
     connect(m_speed, &QPushButton::clicked, this,

@@ -1,5 +1,7 @@
 #include "Notifications/NotificationSettingsPage.h"
 
+#include "ViewKit/FormControls.h"
+
 #include "Notifications/NotificationPermission.h"
 
 #include <QtWidgets/QCheckBox>
@@ -23,7 +25,7 @@ NotificationSettingsPage::NotificationSettingsPage(NotificationPermission& permi
     heading->setFont(font);
     m_problem = new QLabel(this);
     m_problem->setWordWrap(true);
-    m_allow = new QPushButton(QStringLiteral("Разрешить уведомления"), this);
+    m_allow = new TextButton(QStringLiteral("Разрешить уведомления"), TextButtonLook::primary, this);
     m_notices = new QCheckBox(QStringLiteral("Показывать уведомления о новых сообщениях"), this);
     m_preview = new QCheckBox(QStringLiteral("Показывать текст сообщения"), this);
     column->addWidget(heading);

@@ -1,5 +1,7 @@
 #include "Notifications/ReplyWindow.h"
 
+#include "ViewKit/FormControls.h"
+
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -15,7 +17,7 @@ ReplyWindow::ReplyWindow(const QString& chatTitle, Send send, QWidget* parent)
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(QStringLiteral("Сообщение"));
     m_field->setMinimumWidth(320);
-    m_send = new QPushButton(QStringLiteral("Отправить"), this);
+    m_send = new TextButton(QStringLiteral("Отправить"), TextButtonLook::primary, this);
     m_send->setDefault(true);
     m_send->setEnabled(false);
     auto* row = new QHBoxLayout(this);

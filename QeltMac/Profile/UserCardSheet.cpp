@@ -93,7 +93,7 @@ UserCardSheet::UserCardSheet(std::unique_ptr<UserCardStore> store, UserCardLinks
     auto* header = new QHBoxLayout;
     header->setContentsMargins(14, 14, 14, 0);
     header->addStretch(1);
-    m_done = new QPushButton(doneText, this);
+    m_done = new TextButton(doneText, TextButtonLook::secondary, this);
     connect(m_done, &QPushButton::clicked, this, [this] {
         if (m_close)
             m_close();

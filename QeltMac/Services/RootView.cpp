@@ -19,6 +19,7 @@
 #include "MainView/GlobalVoiceBar.h"
 #include "MainView/MainView.h"
 #include "ViewKit/CentredColumn.h"
+#include "ViewKit/FormControls.h"
 #include "ViewKit/NetStatusLine.h"
 
 #include <QtCore/QTimer>
@@ -234,7 +235,7 @@ QWidget* RootView::buildBlocked()
 {
     auto* title = wrapped(QStringLiteral("Аккаунт заблокирован"), m_stack);
     auto* text = wrapped(QStringLiteral("Войти в этот аккаунт нельзя. Если это ошибка, напишите в поддержку."), m_stack);
-    auto* other = new QPushButton(QStringLiteral("Войти в другой аккаунт"), m_stack);
+    auto* other = new TextButton(QStringLiteral("Войти в другой аккаунт"), TextButtonLook::primary, m_stack);
     connect(other, &QPushButton::clicked, this, [this] { m_services.auth().dismissEndNotice(); });
     QWidget* page = centred(m_stack, {title, text, other});
     page->setObjectName(QStringLiteral("blockedPage"));

@@ -2,6 +2,7 @@
 
 #include "Account/LegalStore.h"
 #include "ViewKit/CentredColumn.h"
+#include "ViewKit/FormControls.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -41,7 +42,7 @@ TermsGate::TermsGate(LegalStore& legal, QWidget* parent) : QWidget(parent), m_le
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignCenter);
     }
-    m_accept = new QPushButton(QStringLiteral("Принимаю"), this);
+    m_accept = new TextButton(QStringLiteral("Принимаю"), TextButtonLook::primary, this);
     m_accept->setDefault(true);
     setCentredColumn(this, {title, text, m_links, m_error, m_accept}, 420);
 

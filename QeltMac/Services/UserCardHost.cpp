@@ -1,5 +1,7 @@
 #include "Services/UserCardHost.h"
 
+#include "ViewKit/FormControls.h"
+
 #include "Services/FeatureLinks.h"
 
 #include <QtWidgets/QDialog>
@@ -51,7 +53,7 @@ void UserCardHost::follow()
         layout->addWidget(m_makeCard(*id, closeCard, sheet));
     } else {
         layout->addWidget(new PendingScreen(QStringLiteral("Профиль"), sheet), 1);
-        auto* done = new QPushButton(QStringLiteral("Закрыть"), sheet);
+        auto* done = new TextButton(QStringLiteral("Закрыть"), TextButtonLook::secondary, sheet);
         connect(done, &QPushButton::clicked, this, closeCard);
         layout->addWidget(done, 0, Qt::AlignRight);
     }

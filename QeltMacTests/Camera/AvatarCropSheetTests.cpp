@@ -3,6 +3,7 @@
 
 #include "Harness/TempHome.h"
 #include "Harness/TestTask.h"
+#include "Harness/KitButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,8 @@ TEST_F(AvatarSheet, DragsAndZoomKeepThePictureOverTheSquare)
 TEST_F(AvatarSheet, EscapeAndCancelHandNothingAndTheSheetStaysForItsPresenter)
 {
     open(halves({800, 600}));
+    EXPECT_EQ(test::systemStyledButtons(*sheet), QStringList{});
+    EXPECT_TRUE(sheet->doneButton()->isDefault());
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     sheet->cancelButton()->click();
     ASSERT_EQ(results.size(), 2u);

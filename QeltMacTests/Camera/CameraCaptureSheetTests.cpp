@@ -3,6 +3,7 @@
 #include "MediaViewer/VideoSurface.h"
 
 #include "Harness/TempHome.h"
+#include "Harness/KitButtons.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ TEST_F(CameraSheet, ShowsTheCameraTakesAPhotoReviewsItAndHandsTheFileOver)
     EXPECT_EQ(sheet->preview()->frame().pixelColor(0, 0), QColor(Qt::cyan));
     EXPECT_TRUE(sheet->photoButton()->isEnabled());
     EXPECT_TRUE(sheet->recordButton()->isEnabled());
+    EXPECT_EQ(test::systemStyledButtons(*sheet), QStringList{});
 
     QTest::mouseClick(sheet->photoButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->showsReview(); }, 5000));

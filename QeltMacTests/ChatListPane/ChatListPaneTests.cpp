@@ -10,6 +10,7 @@
 
 #include "Harness/TextFit.h"
 #include "ListPaneFakes.h"
+#include "Harness/KitButtons.h"
 
 #include <QtCore/QScopeGuard>
 #include <QtGui/QAccessible>
@@ -94,6 +95,7 @@ TEST_F(PaneFixture, LoadsOnceShownThenShowsTheFailureAndRetries)
     EXPECT_EQ(pane->content(), ListContent::load);
     EXPECT_EQ(list.refreshes, 1);
     EXPECT_TRUE(pane->retryButton()->isVisibleTo(pane.get()));
+    EXPECT_EQ(test::systemStyledButtons(*pane), QStringList{});
     list.refreshGives = std::optional<std::vector<ChatSummary>>(std::vector<ChatSummary>{});
     QTest::mouseClick(pane->retryButton(), Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return pane->content() == ListContent::empty; }));
@@ -550,6 +552,7 @@ TEST_F(PaneFixture, DeletingTheOpenChatAsksFirstAndClosesItBeforeTheRequest)
     ASSERT_TRUE(pane->confirming());
     EXPECT_EQ(pane->confirming()->id(), "delete-open");
     ASSERT_NE(pane->confirmDialog(), nullptr);
+    EXPECT_EQ(test::systemStyledButtons(*pane->confirmDialog()), QStringList{});
     QTest::mouseClick(pane->confirmDialog()->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(pane->confirming());
     EXPECT_TRUE(runner.actions.empty());

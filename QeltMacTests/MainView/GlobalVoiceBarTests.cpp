@@ -3,6 +3,7 @@
 
 #include "MainView/GlobalVoiceBar.h"
 #include "ViewKit/IconButton.h"
+#include "ViewKit/FormControls.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -155,6 +156,7 @@ TEST(GlobalVoiceBar, TheButtonsPauseResumeCycleTheSpeedOpenTheChatAndClose)
     Shown shown;
     auto& [state, player, window, bar] = shown;
     player.set(playing(1'000, 10'000), fromChat(u"a"_qs));
+    ASSERT_NE(qobject_cast<TextButton*>(bar.speedButton()), nullptr);
     QTest::mouseClick(bar.playButton(), Qt::LeftButton);
     player.set(playing(1'000, 10'000, false), fromChat(u"a"_qs));
     QTest::mouseClick(bar.playButton(), Qt::LeftButton);

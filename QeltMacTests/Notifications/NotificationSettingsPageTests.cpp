@@ -2,6 +2,7 @@
 
 #include "Notifications/NotificationPermission.h"
 #include "Notifications/NotificationSettingsPage.h"
+#include "Harness/KitButtons.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QCheckBox>
@@ -40,6 +41,7 @@ TEST(NotificationSettingsPage, SaysWhyNothingShowsAndAllowsIt)
     f.make();
     EXPECT_EQ(f.page->problem()->text(), NotificationPermission::declinedText);
     EXPECT_FALSE(f.page->allowButton()->isHidden());
+    EXPECT_EQ(test::systemStyledButtons(*f.page), QStringList{});
     f.page->allowButton()->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.permission->authorized());

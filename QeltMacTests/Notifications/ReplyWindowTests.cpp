@@ -1,6 +1,7 @@
 // The reply window of services without a text field in their notices.
 
 #include "Notifications/ReplyWindow.h"
+#include "Harness/KitButtons.h"
 
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
@@ -20,6 +21,8 @@ TEST(ReplyWindow, SendsTheTypedLineOnceAndCloses)
     EXPECT_FALSE(window->isModal());
     EXPECT_EQ(window->field()->placeholderText(), QStringLiteral("Сообщение"));
     EXPECT_EQ(window->sendButton()->text(), QStringLiteral("Отправить"));
+    EXPECT_EQ(test::systemStyledButtons(*window), QStringList{});
+    EXPECT_TRUE(window->sendButton()->isDefault());
 
     // Blanks send nothing and keep the window.
     QTest::keyClicks(window->field(), QStringLiteral("   "));

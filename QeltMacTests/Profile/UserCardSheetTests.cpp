@@ -132,6 +132,7 @@ TEST_F(UserCardSheetTest, TheOwnCardHasNoActionsAndEscapeCloses)
     ASSERT_TRUE(loaded(*s));
     EXPECT_FALSE(s->writeButton());
     EXPECT_FALSE(s->blockButton());
+    ASSERT_NE(qobject_cast<TextButton*>(s->doneButton()), nullptr);
     QTest::keyClick(s->doneButton(), Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
 }

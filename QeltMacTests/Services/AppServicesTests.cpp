@@ -39,6 +39,7 @@
 
 #include "Eventually.h"
 #include "../Media/FakeVoiceInput.h"
+#include "Harness/KitButtons.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
@@ -1047,6 +1048,7 @@ TEST_F(AppServicesTest, TheRulesGateCoversTheMainViewUntilTheRulesAreAccepted)
     ASSERT_TRUE(eventually([&] { return view.termsGate() && view.termsGate()->isVisible(); }));
     EXPECT_EQ(view.page(), RootPage::main);
     TermsGate* gate = view.termsGate();
+    EXPECT_EQ(test::systemStyledButtons(*gate), QStringList{});
     EXPECT_EQ(gate->geometry(), gate->parentWidget()->rect());
 
     // A refusal is shown and the gate stays.
