@@ -181,6 +181,7 @@ AvatarCropSheet::AvatarCropSheet(QImage picture, std::function<void(std::optiona
     column->addWidget(hint);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch(1);
     m_cancelButton = new TextButton(QStringLiteral("Отмена"), TextButtonLook::secondary, this);
     m_cancelButton->setAutoDefault(false);

@@ -56,6 +56,7 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     m_preview->setAccessibleName(QStringLiteral("Камера"));
     liveColumn->addWidget(m_preview);
     auto* liveButtons = new QHBoxLayout;
+    liveButtons->setSpacing(8);
     m_switch = new TextButton(QStringLiteral("Сменить камеру"), TextButtonLook::secondary, live);
     m_photo = new TextButton(QStringLiteral("Сфотографировать"), TextButtonLook::primary, live);
     m_record = new TextButton(QStringLiteral("Записать видео"), TextButtonLook::secondary, live);
@@ -79,6 +80,7 @@ CameraCaptureSheet::CameraCaptureSheet(CameraBackend& backend, std::function<boo
     m_reviewVideo->setAccessibleName(QStringLiteral("Записанное видео"));
     reviewColumn->addWidget(m_reviewVideo);
     auto* reviewButtons = new QHBoxLayout;
+    reviewButtons->setSpacing(8);
     m_play = new TextButton(QStringLiteral("Воспроизвести"), TextButtonLook::secondary, review);
     m_play->setAutoDefault(false);
     reviewButtons->addWidget(m_play);

@@ -69,6 +69,7 @@ ListConfirmDialog::ListConfirmDialog(const QString& title, const QString& text, 
         column->addWidget(message);
     }
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch(1);
     m_destructive = new TextButton(button, TextButtonLook::destructive, this);
     m_destructive->setObjectName(QStringLiteral("confirmDestructive"));

@@ -24,6 +24,8 @@ QHBoxLayout* header(QWidget& sheet, const QString& title, KitTextStyle style, st
 {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(padding, padding, padding, padding);
+    // The kit's buttons draw no frame margin of their own: the row keeps them apart.
+    row->setSpacing(8);
     // Titles are often a chat's or a person's name, as the server gives it.
     auto* heading = kitLabel(title, style, weight, ViewTheme::current().colors().text, &sheet);
     heading->setObjectName(QStringLiteral("sheetTitle"));
