@@ -28,11 +28,10 @@ QCoro::Task<bool> refused() { co_return false; }
 
 CallVideoTrack EngineBackedCallState::localVideoTrack() const
 {
+    // The stream's own track: asking the stream would wait on the signalling thread, at
+    // every change of the call.
     const auto stream = webRTCStream(*engine());
-    if (!stream || !stream->stream())
-        return {};
-    const auto tracks = stream->stream()->GetVideoTracks();
-    return tracks.empty() ? CallVideoTrack() : tracks.front();
+    return stream ? stream->videoTrack() : CallVideoTrack();
 }
 
 CallVideoTrack EngineBackedCallState::remoteVideoTrack(const QString& peerId) const

@@ -1,5 +1,6 @@
 #include "CallMedia/CallScreenState.h"
 
+#include "CallMedia/WebRTCEngine.h"
 #include "CallMedia/WebRTCLocalStream.h"
 #include "CallMedia/WebRTCMedia.h"
 #include "CallMedia/WebRTCPeer.h"
@@ -14,7 +15,8 @@ CallScreenMedia CallScreenMedia::over(const std::shared_ptr<WebRTCMedia>& media)
                 const auto media = weak.lock();
                 return media && media->cameraAccess() == CallCameraAccess::granted;
             },
-            [](const QString& line) { CallLog::shared().add(line); }};
+            [](const QString& line) { CallLog::shared().add(line); },
+            media ? &media->engine().signaling() : nullptr};
 }
 
 bool EngineBackedCallState::active() const { return engine()->active(); }

@@ -19,6 +19,9 @@
 #include <memory>
 #include <optional>
 
+namespace rtc {
+class Thread;
+}
 namespace webrtc {
 class VideoTrackInterface;
 }
@@ -100,6 +103,9 @@ struct CallScreenMedia {
     std::function<bool()> cameraGranted;
     // The call diagnostics log.
     std::function<void(const QString&)> log;
+    // Where the video views change their tracks' sinks (the media's signalling thread);
+    // none: the views draw placeholders.
+    rtc::Thread* videoThread = nullptr;
     // The cameras of that media and the call log.
     static CallScreenMedia over(const std::shared_ptr<WebRTCMedia>& media);
 };

@@ -621,8 +621,9 @@ void DirectMainPicture::refresh()
         main.mirror == m_shown.mirror && video == showsVideo() && track == m_track && dimmed == m_dimmed)
         return;
     m_refreshed = true;
-    // A change of the main person replaces the surface.
+    // A change of the main person replaces the surface; its track lets go of it at once.
     if (m_video && (main.id != m_shown.id || !video)) {
+        setCallVideo(*m_video, CallVideoTrack(), main.mirror, false);
         retire(m_video);
         m_video = nullptr;
     }

@@ -4,7 +4,14 @@
 
 namespace qelt {
 
-CallVideoTrack FixedCallState::localVideoTrack() const { return {}; }
-CallVideoTrack FixedCallState::remoteVideoTrack(const QString&) const { return {}; }
+CallVideoTrack FixedCallState::localVideoTrack() const
+{
+    return videoTracks ? videoTracks(std::nullopt) : CallVideoTrack();
+}
+
+CallVideoTrack FixedCallState::remoteVideoTrack(const QString& peerId) const
+{
+    return videoTracks ? videoTracks(peerId) : CallVideoTrack();
+}
 
 } // namespace qelt

@@ -45,6 +45,9 @@ public:
     };
     Values values;
     QStringList actions;
+    // The tracks the views draw: a peer's by its id, the own one for none. Unset, or
+    // answering no track, the views draw their placeholders.
+    std::function<CallVideoTrack(const std::optional<QString>& peerId)> videoTracks;
 
     // Tells the views to read again.
     void changed() { Q_EMIT objectWillChange(); }
@@ -76,7 +79,6 @@ public:
     double localLevel() const override { return values.localLevel; }
     bool onHold() const override { return values.onHold; }
     bool heldByPeer() const override { return values.heldByPeer; }
-    // No track: the views draw their placeholders.
     CallVideoTrack localVideoTrack() const override;
     CallVideoTrack remoteVideoTrack(const QString&) const override;
     bool hasRemoteVideo(const QString& id) const override { return values.remoteVideo.contains(id); }

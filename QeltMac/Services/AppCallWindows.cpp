@@ -112,6 +112,9 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     windows.showProfile = deps.showProfile;
     windows.defaults = deps.defaults;
     windows.mainWindow = std::move(mainWindow);
+    // The video views change their tracks' sinks on the media's signalling thread.
+    rtc::Thread* const videoThread = media.videoThread;
+    windows.videoThread = videoThread;
     std::function<bool()> granted = media.cameraGranted;
     windows.makeController = [granted](CallScreenState& call, const CallUI::Route& route, CallScreenHost host)
         -> std::unique_ptr<CallScreenControllerPort> {
@@ -122,7 +125,7 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     };
     std::weak_ptr<CoordinatorCallState> state = m_state;
     std::shared_ptr<MacCallDevices> devices = deps.devices;
-    windows.makeScreen = [state, devices](CallScreenControllerPort& port) -> QWidget* {
+    windows.makeScreen = [state, devices, videoThread](CallScreenControllerPort& port) -> QWidget* {
         const auto call = state.lock();
         auto* controller = dynamic_cast<CallScreenController*>(&port);
         if (!call || !controller)
@@ -132,13 +135,14 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
             controller->setDevices(new MacCallDeviceChoices(*devices, controller));
         CallScreenControls& controls = controller->screenControls();
         CallScreenView::Makers makers;
-        // Each layer is made once and follows the controls (no video thread: placeholders).
+        // Each layer is made once and follows the controls (without a video thread the
+        // video views draw placeholders).
         makers.header = [&controls](CallScreenView&) -> QWidget* { return new CallScreenHeader(controls); };
-        makers.directVideo = [&controls](CallScreenView&) -> QWidget* {
-            return new DirectMainPicture(controls, nullptr);
+        makers.directVideo = [&controls, videoThread](CallScreenView&) -> QWidget* {
+            return new DirectMainPicture(controls, videoThread);
         };
-        makers.stage.participants = [&controls](StageArea& area) -> QWidget* {
-            return ParticipantStage::inArea(controls, nullptr, area);
+        makers.stage.participants = [&controls, videoThread](StageArea& area) -> QWidget* {
+            return ParticipantStage::inArea(controls, videoThread, area);
         };
         addOverlayLayers(makers, controls);
         makers.stage.waitingCard = [call](StageArea&) -> QWidget* {

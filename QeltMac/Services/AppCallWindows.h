@@ -1,8 +1,8 @@
 #pragma once
 // The call windows of the desktop over the call window presenter: each call screen is a
-// CallScreenController shown by the call screen's frame, stage and control bar (a plain
-// header and a plain list of the people stand in for the header and the participant
-// stage), and the incoming-call panel (the call views' incoming view in a floating panel,
+// CallScreenController shown by the call screen's frame, header, participant stage and
+// control bar, drawing the call's video over the media's signalling thread (placeholders
+// without one), and the incoming-call panel (the call views' incoming view in a floating panel,
 // shown above the other windows without taking the keyboard) is handed to the presenter's
 // slots. Main thread only.
 
@@ -27,7 +27,7 @@ class CoordinatorCallState;
 class AppCallWindows final : public QObject, public CallWindowPresenter {
     Q_OBJECT
 public:
-    // The media's camera access and log lines, when they are the WebRTC media.
+    // The media's camera access, log lines and video thread, when they are the WebRTC media.
     AppCallWindows(CallCoordinator& coordinator, CallPresenterDependencies deps, CallScreenMedia media,
                    std::function<QWidget*()> mainWindow = {});
     ~AppCallWindows() override;

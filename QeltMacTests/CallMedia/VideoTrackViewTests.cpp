@@ -1,76 +1,12 @@
 #include "CallMediaHarness.h"
+#include "FakeVideoTrack.h"
 
 #include "CallMedia/VideoTrackView.h"
 
-#include "api/video/i420_buffer.h"
-
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <mutex>
 
 using namespace qelt;
 using namespace qelt::test;
-
-namespace {
-
-// A track whose frames the test hands over itself.
-class FakeTrack : public webrtc::VideoTrackInterface {
-public:
-    std::string kind() const override { return kVideoKind; }
-    std::string id() const override { return "fake"; }
-    bool enabled() const override { return true; }
-    bool set_enabled(bool) override { return true; }
-    TrackState state() const override { return kLive; }
-    void RegisterObserver(webrtc::ObserverInterface*) override {}
-    void UnregisterObserver(webrtc::ObserverInterface*) override {}
-    webrtc::VideoTrackSourceInterface* GetSource() const override { return nullptr; }
-    void AddOrUpdateSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink, const rtc::VideoSinkWants&) override
-    {
-        std::lock_guard lock(mutex);
-        ++added;
-        if (std::find(sinks.begin(), sinks.end(), sink) == sinks.end())
-            sinks.push_back(sink);
-    }
-    void RemoveSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink) override
-    {
-        std::lock_guard lock(mutex);
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-    }
-    // A dark left and a bright right half.
-    void deliver(int width, int height)
-    {
-        auto buffer = webrtc::I420Buffer::Create(width, height);
-        for (int y = 0; y < height; ++y) {
-            std::memset(buffer->MutableDataY() + y * buffer->StrideY(), 40, size_t(width / 2));
-            std::memset(buffer->MutableDataY() + y * buffer->StrideY() + width / 2, 200, size_t(width - width / 2));
-        }
-        std::memset(buffer->MutableDataU(), 128, size_t(buffer->StrideU() * buffer->ChromaHeight()));
-        std::memset(buffer->MutableDataV(), 128, size_t(buffer->StrideV() * buffer->ChromaHeight()));
-        const auto frame = webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).build();
-        std::lock_guard lock(mutex);
-        for (auto* sink : sinks)
-            sink->OnFrame(frame);
-    }
-    size_t sinkCount()
-    {
-        std::lock_guard lock(mutex);
-        return sinks.size();
-    }
-
-    std::mutex mutex;
-    std::vector<rtc::VideoSinkInterface<webrtc::VideoFrame>*> sinks;
-    int added = 0;
-};
-
-struct ViewRig {
-    std::unique_ptr<rtc::Thread> thread = rtc::Thread::Create();
-    ViewRig() { thread->Start(); }
-    ~ViewRig() { thread->Stop(); }
-    void settle() { thread->BlockingCall([] {}); }
-};
-
-} // namespace
 
 TEST(VideoTrackLayout, FillCropsFitLeavesBarsAndNoFrameTakesTheWholeView)
 {
@@ -97,8 +33,8 @@ TEST(VideoTrackLayout, FillCropsFitLeavesBarsAndNoFrameTakesTheWholeView)
 
 TEST(VideoTrackView, DrawsTheLatestFrameAlreadyScaledAndTheSameTrackOnce)
 {
-    ViewRig rig;
-    auto track = rtc::make_ref_counted<FakeTrack>();
+    VideoThreadRig rig;
+    auto track = rtc::make_ref_counted<FakeVideoTrack>();
     VideoTrackView view(*rig.thread);
     view.resize(640, 360);
     view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
@@ -134,8 +70,8 @@ TEST(VideoTrackView, DrawsTheLatestFrameAlreadyScaledAndTheSameTrackOnce)
 
 TEST(VideoTrackView, FitLeavesBlackBarsAroundThePicture)
 {
-    ViewRig rig;
-    auto track = rtc::make_ref_counted<FakeTrack>();
+    VideoThreadRig rig;
+    auto track = rtc::make_ref_counted<FakeVideoTrack>();
     VideoTrackView view(*rig.thread);
     view.resize(320, 320);
     view.setFill(false);
@@ -151,8 +87,8 @@ TEST(VideoTrackView, FitLeavesBlackBarsAroundThePicture)
 
 TEST(VideoTrackView, AResizeGivesPicturesOfTheNewSizeAndBackAgain)
 {
-    ViewRig rig;
-    auto track = rtc::make_ref_counted<FakeTrack>();
+    VideoThreadRig rig;
+    auto track = rtc::make_ref_counted<FakeVideoTrack>();
     VideoTrackView view(*rig.thread);
     view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
     rig.settle();
@@ -177,8 +113,8 @@ TEST(VideoTrackView, AResizeGivesPicturesOfTheNewSizeAndBackAgain)
 
 TEST(VideoTrackView, AMirroredViewSwapsTheSidesAndRoundedCornersShowWhatLiesBeneath)
 {
-    ViewRig rig;
-    auto track = rtc::make_ref_counted<FakeTrack>();
+    VideoThreadRig rig;
+    auto track = rtc::make_ref_counted<FakeVideoTrack>();
     VideoTrackView view(*rig.thread);
     view.resize(160, 120);
     view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));

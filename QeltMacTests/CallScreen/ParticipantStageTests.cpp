@@ -4,6 +4,10 @@
 #include "CallScreen/DirectPip.h"
 #include "CallScreen/FixedStageControls.h"
 #include "ScreenTestParts.h"
+#include "../CallMedia/FakeVideoTrack.h"
+
+#include "CallMedia/VideoTrackView.h"
+#include "CallViews/CallTileView.h"
 
 #include "api/media_stream_interface.h"
 
@@ -39,6 +43,57 @@ struct StageRig {
         for (int i = 1; i <= others; ++i)
             controls.state.values.peers << connectedPeer(QStringLiteral("u%1").arg(i), QStringLiteral("Гость %1").arg(i));
     }
+};
+
+// Whether the widget shows the bright half of the fake track's frame a quarter in from
+// its right side (its left side when mirrored): grey and light, where the tile's fill and
+// the avatar's purple disc are neither.
+bool showsFrame(QWidget& widget, bool mirrored = false)
+{
+    const QImage shot = widget.grab().toImage();
+    const QRgb pixel = shot.pixel(mirrored ? shot.width() / 4 : shot.width() * 3 / 4, shot.height() / 3);
+    return qGray(pixel) > 190 && std::abs(qRed(pixel) - qBlue(pixel)) < 12;
+}
+
+// Hands frames over until the widget shows one.
+bool framesShow(test::FakeVideoTrack& track, QWidget& widget, bool mirrored = false)
+{
+    return QTest::qWaitFor([&] {
+        track.deliver(640, 480);
+        return showsFrame(widget, mirrored);
+    });
+}
+
+// A group call whose own camera and first guest send video through fake tracks, drawn
+// over a thread of their own.
+struct VideoStageRig {
+    test::VideoThreadRig video;
+    rtc::scoped_refptr<test::FakeVideoTrack> own = rtc::make_ref_counted<test::FakeVideoTrack>();
+    rtc::scoped_refptr<test::FakeVideoTrack> guest = rtc::make_ref_counted<test::FakeVideoTrack>();
+    FixedStageControls controls;
+    std::unique_ptr<ParticipantStage> stage;
+
+    VideoStageRig()
+    {
+        controls.oneToOne = false;
+        controls.state.values.direct = false;
+        controls.state.values.peers = {connectedPeer(QStringLiteral("u1"), QStringLiteral("Мама")),
+                                       connectedPeer(QStringLiteral("u2"), QStringLiteral("Папа"))};
+        controls.state.values.hasLocalVideo = true;
+        controls.state.values.remoteVideo = {QStringLiteral("u1")};
+        controls.state.videoTracks = [own = own, guest = guest](const std::optional<QString>& id) -> CallVideoTrack {
+            if (!id)
+                return CallVideoTrack(own);
+            return *id == QStringLiteral("u1") ? CallVideoTrack(guest) : CallVideoTrack();
+        };
+        stage = std::make_unique<ParticipantStage>(controls, video.thread.get());
+        stage->setPanelReserve(84);
+        stage->resize(800, 700);
+        stage->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    }
+    ~VideoStageRig() { stage.reset(); }
+    CallTileView& view(const QString& id) const { return *stage->cell(id)->findChild<CallTileView*>(); }
 };
 
 Tile tile(const QString& id, bool local = false)
@@ -357,4 +412,103 @@ TEST(ParticipantStage, AVoiceLevelInTheGridRepaintsNoOtherTile)
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(quiet.paints, 0);
+}
+
+TEST(ParticipantStage, ATileShowsItsFramesAndItsAvatarWhileItsCameraIsOffOrItsPersonHolds)
+{
+    struct Row {
+        const char* what;
+        QString id;
+        bool mirrored;
+        std::function<void(FixedCallState::Values&, bool)> set;
+    };
+    const Row rows[] = {
+        {"own camera off", Tile::localId, true, [](FixedCallState::Values& v, bool on) { v.cameraOff = on; }},
+        {"guest's camera off", QStringLiteral("u1"), false,
+         [](FixedCallState::Values& v, bool on) { v.peers[0].remoteCameraOff = on; }},
+        {"guest holds", QStringLiteral("u1"), false,
+         [](FixedCallState::Values& v, bool on) { v.peers[0].remoteHold = on; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        VideoStageRig rig;
+        test::FakeVideoTrack& track = row.id == Tile::localId ? *rig.own : *rig.guest;
+        QWidget& cell = *rig.stage->cell(row.id);
+        ASSERT_TRUE(framesShow(track, cell, row.mirrored));
+        EXPECT_TRUE(rig.view(row.id).showsVideo());
+        EXPECT_FALSE(rig.view(QStringLiteral("u2")).showsVideo()) << "no track, no video";
+
+        row.set(rig.controls.state.values, true);
+        rig.controls.callChanged();
+        EXPECT_FALSE(rig.view(row.id).showsVideo());
+        rig.video.settle();
+        EXPECT_EQ(track.sinkCount(), 0u) << "the sink is freed";
+        track.deliver(640, 480);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(showsFrame(cell, row.mirrored)) << "the avatar again";
+
+        row.set(rig.controls.state.values, false);
+        rig.controls.callChanged();
+        EXPECT_TRUE(rig.view(row.id).showsVideo());
+        EXPECT_TRUE(framesShow(track, cell, row.mirrored)) << "the camera is back";
+        EXPECT_EQ(track.sinkCount(), 1u);
+    }
+}
+
+TEST(ParticipantStage, APersonWhoLeavesTakesTheTileAndItsSinkWithThem)
+{
+    VideoStageRig rig;
+    ASSERT_TRUE(framesShow(*rig.guest, *rig.stage->cell(QStringLiteral("u1"))));
+    QPointer<VideoTrackView> view = rig.stage->cell(QStringLiteral("u1"))->findChild<VideoTrackView*>();
+    ASSERT_TRUE(view);
+
+    rig.controls.state.values.peers.removeFirst();
+    rig.controls.state.values.remoteVideo.clear();
+    rig.controls.callChanged();
+    EXPECT_FALSE(rig.stage->cell(QStringLiteral("u1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull(); })) << "the view goes with its tile";
+    rig.video.settle();
+    EXPECT_EQ(rig.guest->sinkCount(), 0u) << "no frame reaches the view that is gone";
+    EXPECT_EQ(rig.own->sinkCount(), 1u) << "the others' tiles keep theirs";
+}
+
+TEST(ParticipantStage, TheOneToOneMainPictureAndWindowShowTheFramesAndTheAvatarWhileThePersonHolds)
+{
+    test::VideoThreadRig video;
+    auto own = rtc::make_ref_counted<test::FakeVideoTrack>();
+    auto other = rtc::make_ref_counted<test::FakeVideoTrack>();
+    FixedStageControls controls;
+    controls.oneToOne = true;
+    controls.state.values.isVideo = controls.state.values.hasLocalVideo = true;
+    controls.state.values.peers = {connectedPeer(QStringLiteral("u1"), QStringLiteral("Мама"))};
+    controls.state.values.remoteVideo = {QStringLiteral("u1")};
+    controls.state.videoTracks = [own, other](const std::optional<QString>& id) -> CallVideoTrack {
+        return id ? CallVideoTrack(other) : CallVideoTrack(own);
+    };
+    QWidget screen;
+    screen.resize(900, 640);
+    auto* main = new DirectMainPicture(controls, video.thread.get(), &screen);
+    main->setGeometry(screen.rect());
+    auto* stage = new ParticipantStage(controls, video.thread.get(), &screen);
+    stage->setGeometry(screen.rect());
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    ASSERT_TRUE(stage->pip());
+    ASSERT_TRUE(framesShow(*other, *main)) << "the other person's frames fill the main picture";
+    ASSERT_TRUE(framesShow(*own, *stage->pip(), true)) << "the own, mirrored, in the window";
+
+    for (bool CallUI::Peer::*state : {&CallUI::Peer::remoteHold, &CallUI::Peer::remoteCameraOff}) {
+        SCOPED_TRACE(state == &CallUI::Peer::remoteHold ? "held" : "camera off");
+        controls.state.values.peers[0].*state = true;
+        controls.callChanged();
+        EXPECT_FALSE(main->showsVideo());
+        video.settle();
+        EXPECT_EQ(other->sinkCount(), 0u) << "the sink is freed";
+        EXPECT_FALSE(showsFrame(*main)) << "the avatar on the call background";
+        EXPECT_EQ(own->sinkCount(), 1u) << "the own camera still shows in the window";
+        controls.state.values.peers[0].*state = false;
+        controls.callChanged();
+        EXPECT_TRUE(main->showsVideo());
+        EXPECT_TRUE(framesShow(*other, *main)) << "back to the frames";
+    }
 }

@@ -1,7 +1,8 @@
 // Two users of the fake server, each in the application's real container with the
-// desktop call windows and the WebRTC media (on loopback, a tone for a microphone):
-// one calls from the chat, the other's incoming panel rings, the answer connects them,
-// the sound arrives, and the hang-up ends the call on both sides.
+// desktop call windows and the WebRTC media (on loopback, a tone for a microphone, the
+// synthetic camera): one calls from the chat, the other's incoming panel rings, the answer
+// connects them, the sound (and in a video call each side's camera) arrives, and the
+// hang-up ends the call on both sides.
 
 #include "ChatPaneServerFixture.h"
 
@@ -15,6 +16,8 @@
 #include "CallScreen/CallControlsView.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallScreenView.h"
+#include "CallScreen/DirectPip.h"
+#include "CallScreen/ParticipantStage.h"
 #include "CallPorts/CallTiming.h"
 
 #include <QtCore/QJsonArray>
@@ -73,58 +76,113 @@ QAbstractButton* shownButton(const QString& window, const QString& name)
     return nullptr;
 }
 
+// Alice calls Boris in their direct chat; Boris answers on his incoming panel.
+struct DemoCall {
+    Harness harness;
+    std::unique_ptr<TestServer> server = TestServer::withSeed(TestServer::twoUsersSeed());
+    std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
+    std::unique_ptr<CallingUser> alice, boris;
+
+    DemoCall()
+    {
+        qputenv("QELT_TEST_PING_INTERVAL_MS", "300");
+        qputenv("QELT_TEST_PING_TIMEOUT_MS", "20000");
+        server->control("POST", QStringLiteral("/api/__chats/chat"),
+                        QJsonObject{{"id", "c1"}, {"type", "direct"}, {"title", "Борис"},
+                                    {"members", QJsonArray{"u1", "u2"}}, {"peerId", "u2"}});
+        alice = std::make_unique<CallingUser>(*server, std::make_shared<WebRTCMedia>(harness.engine), clock);
+        boris = std::make_unique<CallingUser>(*server, std::make_shared<WebRTCMedia>(harness.engine), clock);
+    }
+
+    ::testing::AssertionResult signIn()
+    {
+        if (!alice->app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")) ||
+            !boris->app->signIn(QStringLiteral("boris"), QStringLiteral("boris-password")))
+            return ::testing::AssertionFailure() << "a sign-in failed";
+        if (!waitUntil([&] {
+                for (const ChatSummary& row : alice->app->services->chatList()->chats())
+                    if (row.id == QStringLiteral("c1"))
+                        return true;
+                return false;
+            }, SignedInApp::patience))
+            return ::testing::AssertionFailure() << "the chat did not come";
+        return ::testing::AssertionSuccess();
+    }
+
+    // The chat's call button, and the panel's answer (with video in a video call).
+    ::testing::AssertionResult ringAndAnswer(bool video)
+    {
+        alice->app->services->callStarter().startCall(QStringLiteral("c1"), video, QString(), true);
+        if (!alice->presenter || !alice->presenter->callWindow())
+            return ::testing::AssertionFailure() << "the caller's call window did not open";
+        if (!waitUntil([&] { return boris->presenter && boris->presenter->incoming().model(); },
+                       SignedInApp::patience))
+            return ::testing::AssertionFailure() << "the callee's panel did not come";
+        const IncomingCallModel& ringing = *boris->presenter->incoming().model();
+        EXPECT_TRUE(ringing.ringing());
+        EXPECT_EQ(ringing.info().roomId, QStringLiteral("c1"));
+        EXPECT_EQ(ringing.info().callerName, QStringLiteral("Алиса"));
+        EXPECT_EQ(ringing.info().video, video);
+        EXPECT_TRUE(boris->sound->calls.contains(QStringLiteral("startRingtone")));
+        QAbstractButton* accept = shownButton(QStringLiteral("incomingCallPanel"), QStringLiteral("accept"));
+        if (!accept)
+            return ::testing::AssertionFailure() << "the panel has no answer button";
+        accept->click();
+        if (!boris->presenter->callWindow())
+            return ::testing::AssertionFailure() << "the callee's call window did not open";
+        if (!waitUntil([&] {
+                clock->advance(0.05);
+                return alice->call().phase() == CallPhase::talking && boris->call().phase() == CallPhase::talking;
+            }, std::chrono::seconds(30)))
+            return ::testing::AssertionFailure()
+                << "phases " << int(alice->call().phase()) << " " << int(boris->call().phase());
+        return ::testing::AssertionSuccess();
+    }
+
+    // The end button of Alice's bar ends the call on both sides and the windows go.
+    void hangUp()
+    {
+        QPointer<CallWindow> aliceWindow = alice->presenter->callWindow();
+        QPointer<CallWindow> borisWindow = boris->presenter->callWindow();
+        aliceWindow->findChild<CallScreenView*>()->stage()->controlBar()->button(CallControlsView::end)->click();
+        EXPECT_TRUE(waitUntil([&] {
+            clock->advance(0.05);
+            return !alice->call().active() && !boris->call().active();
+        }, SignedInApp::patience)) << "the call did not end on both sides: " << alice->call().active()
+                                   << boris->call().active();
+        // A window closed from the test's own click is freed only by a running event loop.
+        EXPECT_TRUE(waitUntil([&] {
+            return (!aliceWindow || !aliceWindow->isVisible()) && (!borisWindow || !borisWindow->isVisible());
+        })) << "the call windows stay";
+    }
+};
+
+// Whether the picture shows the synthetic camera's bright half a quarter in from its
+// right side (the left when mirrored): light grey, where the call background and the
+// avatar's purple disc are neither.
+bool showsCamera(QWidget& picture, bool mirrored = false)
+{
+    const QImage shot = picture.grab().toImage();
+    const QRgb pixel = shot.pixel(mirrored ? shot.width() / 4 : shot.width() * 3 / 4, shot.height() / 2);
+    return qGray(pixel) > 150 && std::abs(qRed(pixel) - qBlue(pixel)) < 24;
+}
+
 } // namespace
 
 TEST(CallDemo, TwoUsersCallRingAnswerTalkAndHangUp)
 {
-    qputenv("QELT_TEST_PING_INTERVAL_MS", "300");
-    qputenv("QELT_TEST_PING_TIMEOUT_MS", "20000");
-    Harness harness;
-    auto server = TestServer::withSeed(TestServer::twoUsersSeed());
-    server->control("POST", QStringLiteral("/api/__chats/chat"),
-                    QJsonObject{{"id", "c1"}, {"type", "direct"}, {"title", "Борис"},
-                                {"members", QJsonArray{"u1", "u2"}}, {"peerId", "u2"}});
-    const auto clock = std::make_shared<FakeCallClock>();
-    CallingUser alice(*server, std::make_shared<WebRTCMedia>(harness.engine), clock);
-    CallingUser boris(*server, std::make_shared<WebRTCMedia>(harness.engine), clock);
-    ASSERT_TRUE(alice.app->signIn(QStringLiteral("alice"), QStringLiteral("alice-password")));
-    ASSERT_TRUE(boris.app->signIn(QStringLiteral("boris"), QStringLiteral("boris-password")));
-    ASSERT_TRUE(waitUntil([&] {
-        for (const ChatSummary& row : alice.app->services->chatList()->chats())
-            if (row.id == QStringLiteral("c1"))
-                return true;
-        return false;
-    }, SignedInApp::patience));
-
-    // The chat's call button.
-    alice.app->services->callStarter().startCall(QStringLiteral("c1"), false, QString(), true);
-    ASSERT_TRUE(alice.presenter && alice.presenter->callWindow()) << "the caller's call window opened";
-
-    ASSERT_TRUE(waitUntil([&] { return boris.presenter && boris.presenter->incoming().model(); },
-                          SignedInApp::patience)) << "the callee's panel did not come";
-    const IncomingCallModel& ringing = *boris.presenter->incoming().model();
-    EXPECT_TRUE(ringing.ringing());
-    EXPECT_EQ(ringing.info().roomId, QStringLiteral("c1"));
-    EXPECT_EQ(ringing.info().callerName, QStringLiteral("Алиса"));
-    EXPECT_TRUE(boris.sound->calls.contains(QStringLiteral("startRingtone")));
-    QAbstractButton* accept = shownButton(QStringLiteral("incomingCallPanel"), QStringLiteral("accept"));
-    ASSERT_TRUE(accept);
-    accept->click();
-    ASSERT_TRUE(boris.presenter->callWindow()) << "the callee's call window opened";
-
-    ASSERT_TRUE(waitUntil([&] {
-        clock->advance(0.05);
-        return alice.call().phase() == CallPhase::talking && boris.call().phase() == CallPhase::talking;
-    }, std::chrono::seconds(30))) << "phases " << int(alice.call().phase()) << " " << int(boris.call().phase());
-    harness.heardPeak = 0;
-    ASSERT_TRUE(waitUntil([&] { return harness.heardPeak > 2000; })) << "peak " << harness.heardPeak;
+    DemoCall demo;
+    ASSERT_TRUE(demo.signIn());
+    ASSERT_TRUE(demo.ringAndAnswer(false));
+    CallingUser& alice = *demo.alice;
+    CallingUser& boris = *demo.boris;
+    demo.harness.heardPeak = 0;
+    ASSERT_TRUE(waitUntil([&] { return demo.harness.heardPeak > 2000; })) << "peak " << demo.harness.heardPeak;
     EXPECT_TRUE(boris.sound->calls.contains(QStringLiteral("stopRingtone")));
 
-    QPointer<CallWindow> aliceWindow = alice.presenter->callWindow();
-    QPointer<CallWindow> borisWindow = boris.presenter->callWindow();
     // Each side's screen shows the other, and its control bar drives the call.
-    auto* aliceScreen = aliceWindow->findChild<CallScreenView*>();
-    auto* borisScreen = borisWindow->findChild<CallScreenView*>();
+    auto* aliceScreen = alice.presenter->callWindow()->findChild<CallScreenView*>();
+    auto* borisScreen = boris.presenter->callWindow()->findChild<CallScreenView*>();
     ASSERT_TRUE(aliceScreen && borisScreen);
     const auto names = [](const CallScreenView& screen) {
         QStringList ids;
@@ -138,13 +196,42 @@ TEST(CallDemo, TwoUsersCallRingAnswerTalkAndHangUp)
     aliceBar->button(CallControlsView::microphone)->click();
     EXPECT_TRUE(alice.call().muted());
     EXPECT_TRUE(waitUntil([&] { return aliceBar->button(CallControlsView::microphone)->isChecked(); }));
-    aliceBar->button(CallControlsView::end)->click();
+    demo.hangUp();
+}
+
+TEST(CallDemo, AVideoCallShowsEachSideTheOthersCameraAndItsOwnInTheWindow)
+{
+    DemoCall demo;
+    ASSERT_TRUE(demo.signIn());
+    ASSERT_TRUE(demo.ringAndAnswer(true));
+    for (CallingUser* side : {demo.alice.get(), demo.boris.get()}) {
+        SCOPED_TRACE(side == demo.alice.get() ? "Alice" : "Boris");
+        CallWindow* window = side->presenter->callWindow();
+        auto* main = window->findChild<DirectMainPicture*>();
+        auto* stage = window->findChild<ParticipantStage*>();
+        ASSERT_TRUE(main && stage);
+        EXPECT_TRUE(waitUntil([&] {
+            demo.clock->advance(0.05);
+            return main->showsVideo() && showsCamera(*main);
+        }, SignedInApp::patience)) << "the other side's camera in the main picture";
+        EXPECT_TRUE(waitUntil([&] { return stage->pip() && showsCamera(*stage->pip(), true); }))
+            << "the own camera, mirrored, in the window";
+    }
+
+    // Boris's camera goes off: Alice's main picture shows his avatar, and back.
+    auto* aliceMain = demo.alice->presenter->callWindow()->findChild<DirectMainPicture*>();
+    CallControlsView* borisBar =
+        demo.boris->presenter->callWindow()->findChild<CallScreenView*>()->stage()->controlBar();
+    borisBar->button(CallControlsView::camera)->click();
     EXPECT_TRUE(waitUntil([&] {
-        clock->advance(0.05);
-        return !alice.call().active() && !boris.call().active();
-    }, SignedInApp::patience)) << "the call did not end on both sides: " << alice.call().active() << boris.call().active();
-    // A window closed from the test's own click is freed only by a running event loop.
+        demo.clock->advance(0.05);
+        return !aliceMain->showsVideo();
+    }, SignedInApp::patience)) << "the avatar in place of the camera that went off";
+    EXPECT_FALSE(showsCamera(*aliceMain));
+    borisBar->button(CallControlsView::camera)->click();
     EXPECT_TRUE(waitUntil([&] {
-        return (!aliceWindow || !aliceWindow->isVisible()) && (!borisWindow || !borisWindow->isVisible());
-    })) << "the call windows stay";
+        demo.clock->advance(0.05);
+        return aliceMain->showsVideo() && showsCamera(*aliceMain);
+    }, SignedInApp::patience)) << "the camera back";
+    demo.hangUp();
 }
