@@ -3,8 +3,8 @@
 // six, a held call with a waiting call, a group with a trouble banner and a leave notice,
 // a direct call whose link came back with a join notice, and the control bar's menus and
 // the share sheets: CallScreenShots <folder>. The header, the participant stage, the main
-// picture, the banners and the notice are the call window's (video placeholders); the
-// waiting card is a plain stand-in. Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
+// picture, the banners and the notice are the call window's, drawing synthetic video where
+// a camera is on; the waiting card is a plain stand-in. Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "CallScreen/CallDevicesView.h"
 #include "CallScreen/CallMoreMenu.h"
@@ -20,12 +20,14 @@
 #include "CallWindows/CallWindow.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
+#include "Tools/ShotVideo.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -76,16 +78,16 @@ struct Scene {
     std::function<void(FixedCallScreenControls&)> set;
 };
 
-CallScreenView* screenOf(FixedCallScreenControls& controls)
+CallScreenView* screenOf(FixedCallScreenControls& controls, rtc::Thread* videoThread)
 {
     CallScreenView::Makers makers;
-    // As the call window makes them (no video thread: placeholders).
+    // As the call window makes them.
     makers.header = [&controls](CallScreenView&) -> QWidget* { return new CallScreenHeader(controls); };
-    makers.stage.participants = [&controls](StageArea& area) -> QWidget* {
-        return ParticipantStage::inArea(controls, nullptr, area);
+    makers.stage.participants = [&controls, videoThread](StageArea& area) -> QWidget* {
+        return ParticipantStage::inArea(controls, videoThread, area);
     };
-    makers.directVideo = [&controls](CallScreenView&) -> QWidget* {
-        return new DirectMainPicture(controls, nullptr);
+    makers.directVideo = [&controls, videoThread](CallScreenView&) -> QWidget* {
+        return new DirectMainPicture(controls, videoThread);
     };
     addOverlayLayers(makers, controls);
     makers.stage.waitingCard = [](StageArea&) {
@@ -105,6 +107,18 @@ int main(int argc, char** argv)
         return shots.exitCode;
     ShotTheme theme;
     int failures = 0;
+    // Before the views, which let go of their tracks on its thread.
+    ShotVideo video;
+    const std::map<QString, CallVideoTrack> cameras{
+        {QString(), video.track(205)},
+        {QStringLiteral("u2"), video.track(25)},
+        {QStringLiteral("u3"), video.track(140)},
+        {QStringLiteral("u5"), video.track(285)},
+    };
+    const auto tracks = [&cameras](const std::optional<QString>& id) {
+        const auto found = cameras.find(id.value_or(QString()));
+        return found == cameras.end() ? CallVideoTrack() : found->second;
+    };
 
     const Date talking = Date::fromMilliseconds(1797427519000);
     const Scene scenes[] = {
@@ -121,6 +135,7 @@ int main(int argc, char** argv)
              c.state.values.statusText = QStringLiteral("00:47");
              c.state.values.talkStartedAt = talking;
              c.state.values.isVideo = c.state.values.hasLocalVideo = true;
+             c.state.values.remoteVideo = {QStringLiteral("u2")};
              c.oneToOne = c.directVideo = true;
          }},
         {"group-6",
@@ -132,6 +147,8 @@ int main(int argc, char** argv)
              c.state.values.statusText = QStringLiteral("12:03");
              c.state.values.talkStartedAt = talking;
              c.state.values.muted = true;
+             c.state.values.isVideo = c.state.values.hasLocalVideo = true;
+             c.state.values.remoteVideo = {QStringLiteral("u3"), QStringLiteral("u5")};
          }},
         {"held-waiting",
          [&](FixedCallScreenControls& c) {
@@ -185,14 +202,16 @@ int main(int argc, char** argv)
             for (const QSize size : {QSize(480, 720), QSize(1100, 720)}) {
                 FixedCallScreenControls controls;
                 scene.set(controls);
+                controls.state.videoTracks = tracks;
                 controls.tileList = tilesOf(controls.state);
                 CallWindow window;
                 window.resize(size);
                 auto* layout = new QVBoxLayout(&window);
                 layout->setContentsMargins(0, 0, 0, 0);
-                layout->addWidget(new CallWindowRoot(screenOf(controls), ViewTheme::current()));
+                layout->addWidget(new CallWindowRoot(screenOf(controls, video.thread()), ViewTheme::current()));
                 window.show();
                 QCoreApplication::processEvents();
+                video.settle();
                 failures += !saved(window, path(QStringLiteral("%1-%2").arg(QString::fromLatin1(scene.name)).arg(size.width())));
             }
         }

@@ -1,7 +1,8 @@
 // Renders the call screen's stage views to PNG files, under a light and a dark system
 // scheme: the banners and cards, the participant sheet, the header, the one-to-one audio
 // stage, the picture-in-picture over the main picture, the grid of 1 to 7 people and the
-// focused tile with its strip, narrow and wide: CallStageShots <folder>.
+// focused tile with its strip, narrow and wide, with synthetic video where a camera is on:
+// CallStageShots <folder>.
 // Runs under any platform; QT_QPA_PLATFORM=offscreen is set when none is given.
 
 #include "CallScreen/CallOverlays.h"
@@ -16,6 +17,7 @@
 #include "CallWindows/CallWindow.h"
 #include "Tools/ShotFolder.h"
 #include "Tools/ShotTheme.h"
+#include "Tools/ShotVideo.h"
 
 #include "api/media_stream_interface.h"
 
@@ -24,6 +26,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -55,11 +58,13 @@ private:
 };
 
 // The view in a call window's dark root, as the call window shows it.
-bool save(QWidget& content, ViewTheme& theme, const QString& path)
+bool save(QWidget& content, ViewTheme& theme, ShotVideo& video, const QString& path)
 {
     CallWindowRoot root(&content, theme);
     root.resize(content.size());
+    root.show();
     QCoreApplication::processEvents();
+    video.settle();
     const bool saved = saveShot(root, path);
     content.setParent(nullptr);
     return saved;
@@ -99,6 +104,22 @@ int main(int argc, char** argv)
     ShotTheme theme;
     ViewTheme& view = ViewTheme::current();
     int failures = 0;
+    // Before the views, which let go of their tracks on its thread.
+    ShotVideo video;
+    std::map<QString, CallVideoTrack> cameras{{QString(), video.track(205)}};
+    for (int person = 1; person <= 7; ++person)
+        cameras[QStringLiteral("u%1").arg(person)] = video.track((25 + 55 * person) % 360);
+    const auto tracks = [&cameras](const std::optional<QString>& id) {
+        const auto found = cameras.find(id.value_or(QString()));
+        return found == cameras.end() ? CallVideoTrack() : found->second;
+    };
+    // The own camera and every other guest's on.
+    const auto camerasOn = [&tracks](FixedStageControls& controls) {
+        controls.state.videoTracks = tracks;
+        controls.state.values.isVideo = controls.state.values.hasLocalVideo = true;
+        for (int i = 0; i < controls.state.values.peers.size(); i += 2)
+            controls.state.values.remoteVideo << controls.state.values.peers[i].id;
+    };
     const QSize wide(900, 640);
     const QSize narrow(480, 720);
     for (const bool dark : {false, true}) {
@@ -106,7 +127,7 @@ int main(int argc, char** argv)
         const QString look = dark ? QStringLiteral("dark") : QStringLiteral("light");
         auto path = [&](const QString& name) { return shots.dir.filePath(name + u'-' + look + QStringLiteral(".png")); };
         auto shoot = [&](QWidget& content, const QString& name) {
-            if (!save(content, view, path(name)))
+            if (!save(content, view, video, path(name)))
                 ++failures;
         };
 
@@ -149,7 +170,7 @@ int main(int argc, char** argv)
                 controls.moderation = {CallModerationAction116::muteMicrophone,
                                        CallModerationAction116::removeParticipant};
                 Backdrop screen(size);
-                auto* stage = new ParticipantStage(controls, nullptr, &screen);
+                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
                 stage->setGeometry(screen.rect());
                 new ParticipantSheetPresenter(controls, &screen);
                 controls.setParticipantId(QStringLiteral("u2"));
@@ -200,7 +221,7 @@ int main(int argc, char** argv)
                 Backdrop screen(size);
                 auto* header = new CallScreenHeader(controls, &screen);
                 header->setGeometry(0, 0, size.width(), header->heightForWidth(size.width()));
-                auto* stage = new ParticipantStage(controls, nullptr, &screen);
+                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
                 stage->setPanelReserve(180);
                 stage->setGeometry(0, header->height(), size.width(), size.height() - header->height());
                 shoot(screen, QStringLiteral("audio-calling") + suffix);
@@ -215,7 +236,7 @@ int main(int argc, char** argv)
                 mother.remoteMuted = true;
                 controls.state.values.peers = {mother};
                 Backdrop screen(size);
-                auto* stage = new ParticipantStage(controls, nullptr, &screen);
+                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
                 stage->setPanelReserve(180);
                 stage->setGeometry(screen.rect());
                 shoot(screen, QStringLiteral("audio-muted") + suffix);
@@ -229,14 +250,16 @@ int main(int argc, char** argv)
                 controls.state.values.isVideo = true;
                 controls.state.values.hasLocalVideo = true;
                 controls.state.values.peers = {connectedPeer(QStringLiteral("u1"), QStringLiteral("Мама"))};
+                controls.state.values.remoteVideo = {QStringLiteral("u1")};
+                controls.state.videoTracks = tracks;
                 controls.swapped = swapped;
                 controls.cameras = true;
                 Backdrop screen(size, true);
-                auto* main = new DirectMainPicture(controls, nullptr, &screen);
+                auto* main = new DirectMainPicture(controls, video.thread(), &screen);
                 main->setGeometry(screen.rect());
                 auto* header = new CallScreenHeader(controls, &screen);
                 header->setGeometry(0, 0, size.width(), header->heightForWidth(size.width()));
-                auto* stage = new ParticipantStage(controls, nullptr, &screen);
+                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
                 stage->setPanelReserve(120);
                 stage->setGeometry(0, header->height(), size.width(), size.height() - header->height());
                 shoot(screen, (swapped ? QStringLiteral("pip-swapped") : QStringLiteral("pip")) + suffix);
@@ -251,8 +274,10 @@ int main(int argc, char** argv)
                     controls.state.values.peers.removeLast();
                     controls.state.values.orderedInvited = {invited};
                 }
+                if (people >= 4)
+                    camerasOn(controls);
                 Backdrop screen(size);
-                auto* stage = new ParticipantStage(controls, nullptr, &screen);
+                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
                 stage->setPanelReserve(120);
                 stage->setGeometry(screen.rect());
                 shoot(screen, QStringLiteral("grid-%1").arg(people) + suffix);
@@ -260,9 +285,10 @@ int main(int argc, char** argv)
             {
                 FixedStageControls controls;
                 groupCall(controls, 6);
-                controls.focused = QStringLiteral("u2");
+                camerasOn(controls);
+                controls.focused = QStringLiteral("u1");
                 Backdrop screen(size);
-                auto* stage = new ParticipantStage(controls, nullptr, &screen);
+                auto* stage = new ParticipantStage(controls, video.thread(), &screen);
                 stage->setPanelReserve(120);
                 stage->setGeometry(screen.rect());
                 shoot(screen, QStringLiteral("focus") + suffix);
