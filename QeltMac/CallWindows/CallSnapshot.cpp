@@ -214,10 +214,11 @@ QCoro::Task<void> CallSnapshots::sendCallSnapshotToChat(QUrl file, ChatSummary c
 {
     if (!m_ports.isCurrent || !m_ports.isCurrent(session) || !maySendTo(chat) || !m_ports.openRoom)
         throw CancellationError();
-    const std::unique_ptr<ChatPaneRoom> room = m_ports.openRoom(chat);
-    if (!room)
-        throw CancellationError();
     QPointer<CallSnapshots> self(this);
+    auto opening = m_ports.openRoom(chat);
+    const std::unique_ptr<ChatPaneRoom> room = co_await std::move(opening);
+    if (!room || !self || !m_ports.isCurrent(session))
+        throw CancellationError();
     const QString name = QFileInfo(file.toLocalFile()).fileName();
     OutgoingMedia media;
     media.files.push_back(OutgoingMedia::File{file.toLocalFile(), name, QStringLiteral("image"), std::nullopt,

@@ -41,8 +41,9 @@ public:
         std::function<std::optional<APIRequestSession>()> session;
         std::function<bool(const APIRequestSession&)> isCurrent;
         std::function<std::vector<ChatSummary>()> chats;
-        // The chat's room as the chat pane opens it; none when it cannot take messages.
-        std::function<std::unique_ptr<ChatPaneRoom>(const ChatSummary&)> openRoom;
+        // The chat's room as the chat pane opens it, ready to send (its stored state read);
+        // none when it cannot take messages.
+        std::function<QCoro::Task<std::unique_ptr<ChatPaneRoom>>(const ChatSummary&)> openRoom;
         std::function<void(const QString&)> toast;
         // The save dialog opened on this path; none when the user cancels.
         std::function<QCoro::Task<std::optional<QString>>(QString proposed)> askSavePath;

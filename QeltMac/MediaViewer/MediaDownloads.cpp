@@ -234,6 +234,20 @@ QCoro::Task<std::optional<QString>> MediaDownloads::copy(ViewerItem item)
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QString title, QString proposed)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(window, title, proposed);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        co_return dialog->selectedFiles().constFirst();
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::optional<QString>> MediaDownloads::saveAs(ViewerItem item, QPointer<QWidget> window)
 {
     const QString failed = QStringLiteral("Не удалось сохранить");
@@ -245,16 +259,9 @@ QCoro::Task<std::optional<QString>> MediaDownloads::saveAs(ViewerItem item, QPoi
         auto asking = m_hooks.ask(window, name);
         destination = co_await std::move(asking);
     } else {
-        QPointer<QFileDialog> dialog = new QFileDialog(window, QStringLiteral("Сохранить как…"),
-                                                       QDir(m_hooks.downloadsFolder).filePath(name));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-        dialog->open();
-        const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-        if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            destination = dialog->selectedFiles().constFirst();
+        auto asking = askSaveFilePath(window, QStringLiteral("Сохранить как…"),
+                                      QDir(m_hooks.downloadsFolder).filePath(name));
+        destination = co_await std::move(asking);
     }
     if (!self || !current(generation) || !destination || destination->isEmpty())
         co_return std::nullopt;

@@ -27,6 +27,10 @@ class MediaFiles;
 class SerialQueue;
 class UserDefaults;
 
+// The save dialog over the window (the whole application without one), opened without
+// blocking on the proposed path; none when the user cancels.
+QCoro::Task<std::optional<QString>> askSaveFilePath(QPointer<QWidget> window, QString title, QString proposed);
+
 class MediaDownloads : public QObject {
     Q_OBJECT
 public:

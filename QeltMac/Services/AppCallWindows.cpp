@@ -17,7 +17,11 @@
 #include "CallViews/IncomingCallView.h"
 #include "CallViews/InviteScreen.h"
 #include "CallViews/InviteScreenModel.h"
+#include "CallWindows/CallCaptureRecipientHost.h"
+#include "CallWindows/CallSnapshot.h"
+#include "MediaViewer/MediaDownloads.h"
 
+#include <QCoro/QCoroTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
@@ -111,19 +115,53 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     windows.writeTo = deps.writeTo;
     windows.showProfile = deps.showProfile;
     windows.defaults = deps.defaults;
+    const QPointer<AppCallWindows> self(this);
+    // The account gives the session, the chats and the rooms; the windows the rest.
+    CallSnapshots::Ports snapshots = deps.snapshots;
+    snapshots.toast = [self](const QString& text) {
+        if (self)
+            self->showToast(text);
+    };
+    snapshots.askSavePath = [self](QString proposed) -> QCoro::Task<std::optional<QString>> {
+        QPointer<QWidget> over = self ? self->callWindow() : nullptr;
+        return askSaveFilePath(over, QStringLiteral("Сохранить снимок"), std::move(proposed));
+    };
+    snapshots.showMainWindow = [mainWindow] {
+        if (QWidget* window = mainWindow ? mainWindow() : nullptr) {
+            window->show();
+            window->raise();
+            window->activateWindow();
+        }
+    };
+    // The menu closes first, so that the picture shows the call without it.
+    snapshots.settle = [] { return QCoro::sleepFor(std::chrono::milliseconds(180)); };
+    m_snapshots = std::make_unique<CallSnapshots>(std::move(snapshots));
+    m_recipients = std::make_unique<CallCaptureRecipientHost>(
+        CallCaptureRecipients::shared(), *m_snapshots, deps.snapshots.chats, deps.snapshots.isCurrent,
+        mainWindow ? mainWindow() : nullptr);
     windows.mainWindow = std::move(mainWindow);
     // The video views change their tracks' sinks on the media's signalling thread.
     rtc::Thread* const videoThread = media.videoThread;
     windows.videoThread = videoThread;
     std::function<bool()> granted = media.cameraGranted;
-    windows.makeController = [granted](CallScreenState& call, const CallUI::Route& route, CallScreenHost host)
-        -> std::unique_ptr<CallScreenControllerPort> {
+    std::weak_ptr<CoordinatorCallState> state = m_state;
+    windows.makeController = [granted, self, state](CallScreenState& call, const CallUI::Route& route,
+                                                    CallScreenHost host) -> std::unique_ptr<CallScreenControllerPort> {
         CallScreenController::CameraAccess access;
         if (granted)
             access = [granted]() -> QCoro::Task<bool> { co_return granted(); };
-        return std::make_unique<CallScreenController>(call, route, std::move(host), nullptr, std::move(access));
+        auto controller =
+            std::make_unique<CallScreenController>(call, route, std::move(host), nullptr, std::move(access));
+        // A picture of the call window as it is on screen.
+        controller->setSnapshot([self, state](bool toChat) {
+            const auto shown = state.lock();
+            if (!self || !shown)
+                return;
+            QList<QPointer<QWidget>> windows{self->callWindow()};
+            SharedTask::run(self->m_snapshots->captureCallSnapshot(shown, std::move(windows), toChat));
+        });
+        return controller;
     };
-    std::weak_ptr<CoordinatorCallState> state = m_state;
     std::shared_ptr<MacCallDevices> devices = deps.devices;
     windows.makeScreen = [state, devices, videoThread](CallScreenControllerPort& port) -> QWidget* {
         const auto call = state.lock();
@@ -181,7 +219,6 @@ AppCallWindows::AppCallWindows(CallCoordinator& coordinator, CallPresenterDepend
     };
     const InviteDirectory directory = deps.inviteDirectory;
     const std::function<std::optional<QString>()> myId = deps.myId;
-    const QPointer<AppCallWindows> self(this);
     windows.makeInviteSheet = [state, directory, myId, self](QWidget* parent,
                                                              std::function<void(bool)> finish) -> QWidget* {
         const auto call = state.lock();

@@ -2,7 +2,7 @@
 // The call windows of the desktop over the call window presenter: each call screen is a
 // CallScreenController shown by the call screen's frame, header, participant stage and
 // control bar, drawing the call's video over the media's signalling thread (placeholders
-// without one), and the incoming-call panel (the call views' incoming view in a floating panel,
+// without one), its snapshots saved or sent into the call's chat, and the incoming-call panel (the call views' incoming view in a floating panel,
 // shown above the other windows without taking the keyboard) is handed to the presenter's
 // slots. Main thread only.
 
@@ -22,6 +22,8 @@ class QPushButton;
 
 namespace qelt {
 
+class CallCaptureRecipientHost;
+class CallSnapshots;
 class CoordinatorCallState;
 
 class AppCallWindows final : public QObject, public CallWindowPresenter {
@@ -41,8 +43,13 @@ public:
     CallUIPresenter& presenter() const { return *m_presenter; }
     CallWindow* callWindow() const { return m_presenter->callWindow(); }
 
+    CallSnapshots& snapshots() const { return *m_snapshots; }
+
 private:
     std::shared_ptr<CoordinatorCallState> m_state;
+    // Before the presenter: its controllers take their snapshots here.
+    std::unique_ptr<CallSnapshots> m_snapshots;
+    std::unique_ptr<CallCaptureRecipientHost> m_recipients;
     std::unique_ptr<CallUIPresenter> m_presenter;
     std::unique_ptr<IncomingCallPresenter> m_incoming;
 };

@@ -1,6 +1,8 @@
 #include "Services/CallCenter.h"
 
 #include "Services/AppServices.h"
+#include "Services/ChatPaneWiring.h"
+#include "Services/StoreChatList.h"
 #include "Services/FeatureLinks.h"
 
 #include "Account/AuthSession.h"
@@ -15,6 +17,7 @@
 #include "CallPorts/CallSocketPort.h"
 #include "CallPorts/CallTexts.h"
 #include "CallScreen/CallChrome.h"
+#include "ChatRoom/ChatRoomModel.h"
 #include "ChatSearch/DirectChatRequest.h"
 #include "Chats/ChatRoute.h"
 #include "Realtime/NetWatch.h"
@@ -325,6 +328,28 @@ CallPresenterDependencies CallCenter::presenterDependencies()
     deps.showProfile = [self](const QString& userId) {
         if (self)
             self->showProfile(userId);
+    };
+    APIClient* api = &m_services.api();
+    deps.snapshots.session = [self, api]() -> std::optional<APIRequestSession> {
+        if (!self || !self->authenticated())
+            return std::nullopt;
+        return api->requestSession();
+    };
+    deps.snapshots.isCurrent = [api](const APIRequestSession& session) { return api->isCurrent(session); };
+    deps.snapshots.chats = [self] { return self ? self->m_chatList.chats() : std::vector<ChatSummary>(); };
+    // The picture goes into the chat as the chat pane sends a photo, through a room of its own.
+    std::shared_ptr<StoreRoomChatList> rooms;
+    if (auto* list = dynamic_cast<StoreChatList*>(&m_chatList))
+        rooms = std::make_shared<StoreRoomChatList>(list->store(), deps.myId);
+    deps.snapshots.openRoom = [self, rooms](ChatSummary chat) -> QCoro::Task<std::unique_ptr<ChatPaneRoom>> {
+        std::unique_ptr<ChatRoomModel> room =
+            self ? ChatPaneWiring::openRoom(self->m_services, rooms, ChatRoute::fromChat(chat)) : nullptr;
+        if (!room)
+            co_return std::unique_ptr<ChatPaneRoom>();
+        // A room sends only once it has read the database's generation.
+        auto preparing = room->prepare();
+        co_await std::move(preparing);
+        co_return std::unique_ptr<ChatPaneRoom>(std::move(room));
     };
     return deps;
 }

@@ -15,6 +15,7 @@
 #include "CallHistory/IncomingCallModel.h"
 #include "CallHistory/InviteCandidatesStore.h"
 #include "CallPorts/CallUI.h"
+#include "CallWindows/CallSnapshot.h"
 
 #include <QtCore/QObject>
 
@@ -61,6 +62,9 @@ struct CallPresenterDependencies {
     std::shared_ptr<MacCallDevices> devices;
     // The device's preferences: the call window's frame and the count of the controls' hint.
     UserDefaults* defaults = nullptr;
+    // The account's side of the call's snapshots (its session, chats and rooms); the
+    // windows add the rest.
+    CallSnapshots::Ports snapshots;
 };
 
 // The call windows as the call center drives them: the call window, the incoming panel,

@@ -209,6 +209,30 @@ MacNotificationAudio& ChatPaneWiring::messageSound(AppServices& services)
     return audio;
 }
 
+std::unique_ptr<ChatRoomModel> ChatPaneWiring::openRoom(AppServices& services,
+                                                       std::shared_ptr<StoreRoomChatList> list, const ChatRoute& route)
+{
+    ChatStore* store = services.chatStore();
+    if (!store || !list)
+        return nullptr;
+    AuthSession* auth = &services.auth();
+    AccountScope* account = services.accountScope();
+    auto deps = ChatRoomDependencies::standard(services.chatsAPI(), *store, *list, &services.sectionUnread(),
+                                               services.socket(), [auth] { return auth->user(); },
+                                               account ? &account->registry() : nullptr);
+    deps.events = &services.events();
+    auto model = std::make_unique<ChatRoomModel>(route, std::move(deps));
+    // The account's lane, so that the inbox prefetch's wait covers what this chat saves.
+    // A room retired with its account's page lives a turn longer than the scope.
+    if (account) {
+        model->setPersistQueue(account->lane());
+        new Keeper(account->sharedLane(), model.get());
+    }
+    // Deleted after the model, so that nothing the model ends with finds the list gone.
+    new Keeper(list, model.get());
+    return model;
+}
+
 void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListStore& store, MainView& main,
                              ChatHeaderRules::NameLookup names, std::shared_ptr<ChatDrafts> drafts)
 {
@@ -235,29 +259,16 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
     ChatListStore* chatList = &store;
     main.setChatPane([container, mainState, list, drafts, names, chatList](const ChatRoute& route,
                                                                            bool singlePane) -> QWidget* {
-        ChatStore* store = container->chatStore();
+        std::unique_ptr<ChatRoomModel> opened = ChatPaneWiring::openRoom(*container, list, route);
         // Without a database there is no room to show.
-        if (!store)
+        if (!opened)
             return new QWidget;
         AuthSession* auth = &container->auth();
-        AccountScope* account = container->accountScope();
-        auto deps = ChatRoomDependencies::standard(container->chatsAPI(), *store, *list, &container->sectionUnread(),
-                                                   container->socket(), [auth] { return auth->user(); },
-                                                   account ? &account->registry() : nullptr);
-        deps.events = &container->events();
         const std::optional<User> me = auth->user();
-        const QTimeZone zone = deps.timeZone;
-        auto* model = new ChatRoomModel(route, std::move(deps));
+        auto* model = opened.release();
+        ChatStore* store = container->chatStore();
+        const QTimeZone zone = model->timeZone();
         QPointer<ChatRoomModel> room(model);
-        // The account's lane, so that the inbox prefetch's wait covers what this chat saves.
-        // A room retired with its account's page lives a turn longer than the scope.
-        if (account) {
-            model->setPersistQueue(account->lane());
-            new Keeper(account->sharedLane(), model);
-        }
-
-        // Deleted after the model, so that nothing the model ends with finds the list gone.
-        new Keeper(list, model);
         // The pane reaches the room through its port: the chat's facts, state and operations.
         // The pages the chat stores are offered to automatic download, as the list's are.
         MediaDownloadsPort* downloads = &container->mediaDownloads();

@@ -4,6 +4,7 @@
 
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatPane/ChatHeaderRules.h"
+#include "Chats/ChatRoute.h"
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@ namespace qelt {
 class AppServices;
 class ChatDrafts;
 class ChatListStore;
+class ChatRoomModel;
 class MainState;
 class MainView;
 class MacNotificationAudio;
@@ -45,6 +47,10 @@ namespace ChatPaneWiring {
 // views it builds; none keeps them for this view only.
 void install(AppServices& services, MainState& state, ChatListStore& store, MainView& main,
              ChatHeaderRules::NameLookup names = {}, std::shared_ptr<ChatDrafts> drafts = {});
+// A room of the chat as the panes open one, over the container's database and clients
+// and the list; none without a database. The list lives as long as the room.
+std::unique_ptr<ChatRoomModel> openRoom(AppServices& services, std::shared_ptr<StoreRoomChatList> list,
+                                        const ChatRoute& route);
 // The process's message sound, shared by the panes and the desktop notifier so that
 // a message sounds once whichever of them sees it first.
 MacNotificationAudio& messageSound(AppServices& services);

@@ -13,15 +13,21 @@
 
 #include "CallEngine/CallEngineRig.h"
 #include "CallMedia/CallScreenState.h"
+#include "CallWindows/CallSnapshot.h"
+#include "CallWindows/ToastPanel.h"
 #include "CallScreen/CallControlsView.h"
+#include "CallScreen/CallMoreMenu.h"
+#include "CallScreen/MenuRow.h"
 #include "CallScreen/CallScreenControls.h"
 #include "CallScreen/CallScreenView.h"
 #include "CallScreen/DirectPip.h"
 #include "CallScreen/ParticipantStage.h"
 #include "CallPorts/CallTiming.h"
+#include "ChatsApi/ChatsAPI.h"
 
 #include <QtCore/QJsonArray>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
@@ -233,5 +239,44 @@ TEST(CallDemo, AVideoCallShowsEachSideTheOthersCameraAndItsOwnInTheWindow)
         demo.clock->advance(0.05);
         return aliceMain->showsVideo() && showsCamera(*aliceMain);
     }, SignedInApp::patience)) << "the camera back";
+    demo.hangUp();
+}
+
+TEST(CallDemo, TheMoreMenuPutsAPictureOfTheCallIntoItsChat)
+{
+    DemoCall demo;
+    ASSERT_TRUE(demo.signIn());
+    ASSERT_TRUE(demo.ringAndAnswer(false));
+    hideToastPanel();
+    CallControlsView* bar =
+        demo.alice->presenter->callWindow()->findChild<CallScreenView*>()->stage()->controlBar();
+    bar->button(CallControlsView::more)->click();
+    CallMoreMenu* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = window->findChild<CallMoreMenu*>(); found && found->isVisible())
+                menu = found;
+        return menu != nullptr;
+    })) << "the more menu did not open";
+    menu->row(CallMoreMenu::snapshotToChat)->click();
+
+    EXPECT_TRUE(waitUntil([&] {
+        const FloatingPanel* toast = currentToastPanel();
+        const QLabel* label = toast && toast->isVisible() ? toast->findChild<QLabel*>() : nullptr;
+        return label && label->text() == CallSnapshots::queuedText;
+    }, SignedInApp::patience)) << "the caller is told the picture is queued";
+    // The server holds it as a picture from the caller in their chat, for the other side.
+    const auto pictures = [&] {
+        int found = 0;
+        const std::vector<ChatMessage> page =
+            runTask(demo.boris->app->services->chatsAPI().messages.messages(QStringLiteral("c1")));
+        for (const ChatMessage& message : page)
+            for (const Attachment& attachment : message.attachments)
+                found += message.senderId == QStringLiteral("u1") && attachment.kind == QStringLiteral("image") &&
+                         attachment.name.value_or(QString()).endsWith(QStringLiteral(".png"));
+        return found;
+    };
+    EXPECT_EQ(pictures(), 1);
+    hideToastPanel();
     demo.hangUp();
 }
