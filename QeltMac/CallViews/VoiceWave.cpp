@@ -4,7 +4,9 @@
 #include "CallViews/CallAnimationClock.h"
 #include "CallViews/CallViewColors.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/PaintCache.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -68,20 +70,57 @@ std::array<double, 5> VoiceWave::bars(double now) const
     return out;
 }
 
+namespace {
+
+// The bars' images, shared by every wave: by colour, pixel ratio, place and height in
+// quarter pixels (the wave's size is fixed). Main thread only.
+QHash<quint64, QImage>& barImages()
+{
+    static QHash<quint64, QImage> images;
+    return images;
+}
+
+} // namespace
+
 void VoiceWave::paintEvent(QPaintEvent*)
 {
     constexpr int n = int(VoiceLevels::waveShape.size());
     if (n == 0)
         return;
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_color);
+    const qreal dpr = devicePixelRatioF();
     const double w = width(), h = height(), slot = w / (2 * n);
     const auto heights = bars(CallAnimationClock::current().now());
+    QHash<quint64, QImage>& images = barImages();
+    // Five places of 80 heights a colour: the bound only keeps old colours from piling up.
+    if (images.size() > 4096)
+        images.clear();
     for (int i = 0; i < n; ++i) {
-        const double bar = heights[std::size_t(i)] * h;
-        painter.drawRoundedRect(QRectF(2 * i * slot + slot / 2, (h - bar) / 2, slot, bar), slot / 2, slot / 2);
+        const int quarter = int(std::lround(heights[std::size_t(i)] * h * 4));
+        if (quarter <= 0)
+            continue;
+        // Each bar is drawn once per quarter pixel of height and blitted at a whole pixel: an
+        // antialiased fill goes to the raster engine's thread pool on every frame otherwise.
+        const double x = 2 * i * slot + slot / 2;
+        const double left = std::floor(x);
+        const quint64 key = (quint64(m_color.rgba()) << 32) | (quint64(std::lround(dpr * 8) & 0xff) << 24) |
+                            (quint64(i & 0xff) << 16) | quint64(quarter & 0xffff);
+        auto image = images.find(key);
+        if (image == images.end()) {
+            const double bar = quarter / 4.0;
+            const double offset = x - left;
+            const QColor color = m_color;
+            image = images.insert(key, PaintCache::render(QSizeF(std::ceil(offset + slot), h), dpr,
+                                                          [offset, bar, slot, h, color](QPainter& p) {
+                                                              p.setRenderHint(QPainter::Antialiasing);
+                                                              p.setPen(Qt::NoPen);
+                                                              p.setBrush(color);
+                                                              p.drawRoundedRect(
+                                                                  QRectF(offset, (h - bar) / 2, slot, bar), slot / 2,
+                                                                  slot / 2);
+                                                          }));
+        }
+        painter.drawImage(QPointF(left, 0), *image);
     }
 }
 
