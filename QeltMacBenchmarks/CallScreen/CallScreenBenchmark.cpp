@@ -2,13 +2,17 @@
 // per-iteration ratios, as the machine's load drifts): a group of six whose levels and
 // speaking marks change 100 times a second, each change read by the frame, the stage
 // area and the control bar and painted where it shows, against painting the same
-// screen whole once per change with nothing changed (target: at most 2x).
+// screen whole once per change with nothing changed (target: at most 2x). Twice: with the
+// plain stand-ins for the header and the participants, and with the call window's own
+// header and participant stage.
 
 #include "CallScreen/CallControlsView.h"
 #include "CallScreen/CallScreenView.h"
 #include "CallScreen/FixedCallScreenControls.h"
 #include "CallScreen/PlainCallHeader.h"
 #include "CallScreen/PlainParticipants.h"
+#include "CallScreen/CallScreenHeader.h"
+#include "CallScreen/ParticipantStage.h"
 #include "CallWindows/CallWindow.h"
 #include "ViewKit/ViewTheme.h"
 
@@ -35,7 +39,7 @@ struct PaintCounter final : QObject {
     }
 };
 
-void LevelUpdatesAgainstAStaticScreen(benchmark::State& state)
+void levelUpdates(benchmark::State& state, bool realViews)
 {
     FixedCallScreenControls controls;
     auto& values = controls.state.values;
@@ -54,11 +58,20 @@ void LevelUpdatesAgainstAStaticScreen(benchmark::State& state)
                                           values.localLevel, std::nullopt);
     };
     controls.tileList = tilesNow();
+    controls.title = QStringLiteral("Семья");
     CallScreenView::Makers makers;
-    makers.header = [&](CallScreenView&) {
-        return new PlainCallHeader(controls.state, [] { return QStringLiteral("Семья"); });
-    };
-    makers.stage.participants = [&](StageArea& area) { return new PlainParticipants(controls, area); };
+    if (realViews) {
+        // As the call window makes them; no video in this call.
+        makers.header = [&](CallScreenView&) -> QWidget* { return new CallScreenHeader(controls); };
+        makers.stage.participants = [&](StageArea& area) -> QWidget* {
+            return ParticipantStage::inArea(controls, nullptr, area);
+        };
+    } else {
+        makers.header = [&](CallScreenView&) {
+            return new PlainCallHeader(controls.state, [] { return QStringLiteral("Семья"); });
+        };
+        makers.stage.participants = [&](StageArea& area) { return new PlainParticipants(controls, area); };
+    }
     CallWindow window;
     window.resize(1100, 720);
     auto* layout = new QVBoxLayout(&window);
@@ -96,7 +109,18 @@ void LevelUpdatesAgainstAStaticScreen(benchmark::State& state)
     // baseline's whole-screen paints.
     state.counters["bar_paints_per_update"] = double(bar.paints) / double(state.iterations()) / 6.0;
 }
+
+void LevelUpdatesAgainstAStaticScreen(benchmark::State& state)
+{
+    levelUpdates(state, false);
+}
 BENCHMARK(LevelUpdatesAgainstAStaticScreen)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+void LevelUpdatesOnTheRealHeaderAndStage(benchmark::State& state)
+{
+    levelUpdates(state, true);
+}
+BENCHMARK(LevelUpdatesOnTheRealHeaderAndStage)->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
