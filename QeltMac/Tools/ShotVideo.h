@@ -6,8 +6,8 @@
 // views are laid out. Make it before the views: they let go of their tracks on its thread.
 
 #include "CallMedia/CallScreenState.h"
+#include "CallMedia/HandFedVideoTrack.h"
 
-#include "api/media_stream_interface.h"
 #include "api/video/i420_buffer.h"
 #include "api/video/video_frame.h"
 #include "rtc_base/thread.h"
@@ -19,48 +19,22 @@
 #include <QtGui/QPainter>
 #include <QtGui/QRadialGradient>
 
-#include <algorithm>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace qelt {
 
-class ShotVideoTrack : public webrtc::VideoTrackInterface {
+// One drawn picture, handed to each view as it takes the track and again on `deliver()`.
+class ShotVideoTrack : public HandFedVideoTrack {
 public:
     explicit ShotVideoTrack(webrtc::VideoFrame frame) : m_frame(std::move(frame)) {}
+    void deliver() { HandFedVideoTrack::deliver(m_frame); }
 
-    std::string kind() const override { return kVideoKind; }
-    std::string id() const override { return "shot"; }
-    bool enabled() const override { return true; }
-    bool set_enabled(bool) override { return true; }
-    TrackState state() const override { return kLive; }
-    void RegisterObserver(webrtc::ObserverInterface*) override {}
-    void UnregisterObserver(webrtc::ObserverInterface*) override {}
-    webrtc::VideoTrackSourceInterface* GetSource() const override { return nullptr; }
-    void AddOrUpdateSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink, const rtc::VideoSinkWants&) override
-    {
-        std::lock_guard lock(m_mutex);
-        if (std::find(m_sinks.begin(), m_sinks.end(), sink) == m_sinks.end())
-            m_sinks.push_back(sink);
-        sink->OnFrame(m_frame);
-    }
-    void RemoveSink(rtc::VideoSinkInterface<webrtc::VideoFrame>* sink) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_sinks.erase(std::remove(m_sinks.begin(), m_sinks.end(), sink), m_sinks.end());
-    }
-    void deliver()
-    {
-        std::lock_guard lock(m_mutex);
-        for (auto* sink : m_sinks)
-            sink->OnFrame(m_frame);
-    }
+protected:
+    void sinkAdded(rtc::VideoSinkInterface<webrtc::VideoFrame>& sink) override { sink.OnFrame(m_frame); }
 
 private:
     const webrtc::VideoFrame m_frame;
-    std::mutex m_mutex;
-    std::vector<rtc::VideoSinkInterface<webrtc::VideoFrame>*> m_sinks;
 };
 
 class ShotVideo {

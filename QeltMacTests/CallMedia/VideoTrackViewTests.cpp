@@ -40,7 +40,7 @@ TEST(VideoTrackView, DrawsTheLatestFrameAlreadyScaledAndTheSameTrackOnce)
     view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
     view.setTrack(rtc::scoped_refptr<webrtc::VideoTrackInterface>(track));
     rig.settle();
-    EXPECT_EQ(track->added, 1);
+    EXPECT_EQ(track->added(), 1);
 
     // Many frames before the view gets to them: one report, the picture of the last.
     for (int i = 0; i < 20; ++i)
