@@ -220,7 +220,8 @@ TEST(CallDemo, AVideoCallShowsEachSideTheOthersCameraAndItsOwnInTheWindow)
             demo.clock->advance(0.05);
             return main->showsVideo() && showsCamera(*main);
         }, SignedInApp::patience)) << "the other side's camera in the main picture";
-        EXPECT_TRUE(waitUntil([&] { return stage->pip() && showsCamera(*stage->pip(), true); }))
+        // The answering side's camera starts only after the answer: as patient as the rest.
+        EXPECT_TRUE(waitUntil([&] { return stage->pip() && showsCamera(*stage->pip(), true); }, SignedInApp::patience))
             << "the own camera, mirrored, in the window";
     }
 
