@@ -82,6 +82,11 @@ void ContactShare::start()
         return;
     m_form = new ContactForm(m_window);
     connect(m_form, &ContactForm::chosen, this, &ContactShare::confirm);
+    // A closed form is only on its way out: the next start makes a new one.
+    connect(m_form->dialog(), &QDialog::finished, this, [this, form = m_form.data()] {
+        if (m_form == form)
+            m_form = nullptr;
+    });
     m_form->dialog()->open();
 }
 

@@ -100,6 +100,22 @@ TEST_F(ContactSharing, AConfirmedPersonIsWrittenAsANewPrivateCardEachTime)
     }
 }
 
+// The closed form waits for its deferred deletion; a start meanwhile still opens a form.
+TEST_F(ContactSharing, AStartRightAfterAFormClosedOpensANewOne)
+{
+    share.start();
+    ContactForm* first = share.form();
+    ASSERT_TRUE(first);
+    first->phone()->setText(u"112"_qs);
+    first->dialog()->reject();
+    share.start();
+    ContactForm* second = share.form();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->dialog()->isVisible());
+    EXPECT_TRUE(second->phone()->text().isEmpty());
+}
+
 TEST_F(ContactSharing, ANumberWithoutANameIsSharedAndACancelWritesNothing)
 {
     QMessageBox* box = choose({}, {}, u"112"_qs, {});
