@@ -12,10 +12,11 @@ std::shared_ptr<CallCoordinator> CallCoordinator::create(Ports ports)
     coordinator->m_current = coordinator->spawnEngine();
     coordinator->adopt(coordinator->m_current);
     Weak weak = coordinator;
-    coordinator->m_ports.socket->subscribeCallEvents(&coordinator->m_socketContext, [weak](const SocketEvent& event) {
-        if (const auto self = weak.lock())
-            self->handleSocketEvent(event);
-    });
+    coordinator->m_ports.socket->subscribeCallEvents(&coordinator->m_socketContext,
+                                                     [weak](const SocketEvent& event, const CallEvent& call) {
+                                                         if (const auto self = weak.lock())
+                                                             self->handleSocketEvent(event, call);
+                                                     });
     return coordinator;
 }
 
@@ -122,44 +123,55 @@ void CallCoordinator::engineChanged(const std::shared_ptr<CallEngine>& engine)
         switchHeldCall();
 }
 
-void CallCoordinator::handleSocketEvent(const SocketEvent& event)
+void CallCoordinator::handleSocketEvent(const SocketEvent& event, const CallEvent& call)
 {
     const auto keep = shared_from_this();
     const JSONValue& data = event.data;
-    if (event.name == u"call:cancelled") {
+    switch (call.kind) {
+    case CallEvent::Kind::cancelled: {
         std::optional<QString> room = data[u"roomId"].stringValue();
         if (!room)
             room = data[u"chatId"].stringValue();
         if (room)
             callCancelled(*room, data[u"callId"].stringValue());
-    } else if (event.name == u"call:ongoing") {
+        break;
+    }
+    case CallEvent::Kind::ongoing:
         if (m_current->active() || m_closing)
             return;
-        const CallServerEvent decoded = CallServerEvent::parse(event.name, data);
-        if (const auto info = CallOngoingRoute::route(decoded, m_current->myId(), false, true)) {
+        if (const auto info = CallOngoingRoute::route(call.server, m_current->myId(), false, true)) {
             offerInvitation(info->asWaiting(), m_current);
             if (m_invitation)
                 promoteInvitation();
         }
-    } else if (event.name == SocketEvent::disconnected) {
+        break;
+    case CallEvent::Kind::disconnected:
         m_mergeProtocolVersion = 0;
         if (m_callerMerge)
             m_callerMergeAborted = true;
         if (m_waitingTransition == WaitingTransition::merging)
             finishCompletion(false, std::nullopt, std::nullopt);
-    } else if (event.name == u"call:merge-result") {
+        break;
+    case CallEvent::Kind::mergeResult:
         if (m_callerMerge)
             callerMergeResult(data);
         else
             mergeResultArrived(data);
-    } else if (event.name == u"call:merge-offer") {
+        break;
+    case CallEvent::Kind::mergeOffer:
         mergeOfferArrived(data);
-    } else if (event.name == u"call:merge-commit") {
+        break;
+    case CallEvent::Kind::mergeCommit:
         mergeCommitArrived(data);
-    } else if (event.name == u"ready") {
+        break;
+    case CallEvent::Kind::ready: {
         const JSONValue* merge = data.find(u"callMerge");
         m_mergeProtocolVersion = merge && merge->kind() == JSONValue::Kind::Int && merge->intValue() == 1 ? 1 : 0;
         publish();
+        break;
+    }
+    default:
+        break;
     }
 }
 

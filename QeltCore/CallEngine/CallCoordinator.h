@@ -115,7 +115,7 @@ private:
     void adopt(const std::shared_ptr<CallEngine>& engine);
     void forget(const std::shared_ptr<CallEngine>& engine);
     void engineChanged(const std::shared_ptr<CallEngine>& engine);
-    void handleSocketEvent(const SocketEvent& event);
+    void handleSocketEvent(const SocketEvent& event, const CallEvent& call);
     void cancelTransition();
     // The one pending completion of a transition; resolved at most once, and only for its
     // own generation and attempt when they are given.

@@ -22,7 +22,7 @@ QString plain(const JSONValue* value)
 
 } // namespace
 
-void CallEngine::handle(const SocketEvent& event)
+void CallEngine::handle(const SocketEvent& event, const CallEvent& call)
 {
     const auto keep = shared_from_this();
     if (!isJoinCurrent(m_joinGen))
@@ -30,30 +30,30 @@ void CallEngine::handle(const SocketEvent& event)
     if (m_ports.requestSession116 && event.originalSession084 != m_joinRequestSession116)
         return;
 
-    if (event.name == SocketEvent::disconnected) {
+    switch (call.kind) {
+    case CallEvent::Kind::disconnected:
         resetModeration116(false);
         if (m_active) {
             refreshPhase();
             publishChange();
         }
         return;
-    }
-    if (event.name == SocketEvent::connected) {
+    case CallEvent::Kind::connected:
         socketConnected();
         return;
-    }
-    if (event.name == u"call:microphone-muted") {
+    case CallEvent::Kind::microphoneMuted:
         applyModerationEvent116(event.data);
         return;
-    }
-    if (event.name == u"call:moderation-result") {
+    case CallEvent::Kind::moderationResult:
         if (m_moderationWire)
             m_moderationWire->handleResult(event.data, makeModerationContext116());
         return;
-    }
-    if (!event.name.startsWith(QStringLiteral("call:")))
+    case CallEvent::Kind::ready:
         return;
-    handleServerEvent(event);
+    default:
+        handleServerEvent(event, call);
+        return;
+    }
 }
 
 void CallEngine::socketConnected()
@@ -85,13 +85,13 @@ void CallEngine::socketConnected()
     }
 }
 
-void CallEngine::handleServerEvent(const SocketEvent& event)
+void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& call)
 {
     const JSONValue& data = event.data;
     const JSONValue* from = data.find(u"from");
     log(QStringLiteral("событие ") + event.name + QStringLiteral(" room=") + plain(data.find(u"room"))
         + QStringLiteral(" от=") + plain(from && !from->isNull() ? from : data.find(u"userId")));
-    const CallServerEvent decoded = CallServerEvent::parse(event.name, data);
+    const CallServerEvent& decoded = call.server;
     if (const std::optional<QString> room = decoded.room()) {
         if (!m_roomId || *m_roomId != *room)
             return;
@@ -99,7 +99,8 @@ void CallEngine::handleServerEvent(const SocketEvent& event)
         if (callId && callId->kind() == JSONValue::Kind::String && !callId->stringValue()->isEmpty() && m_serverCallId
             && *m_serverCallId != *callId->stringValue())
             return;
-    } else if (requiresRoomForMedia && event.name != u"call:ongoing" && event.name != u"call:cancelled") {
+    } else if (requiresRoomForMedia && call.kind != CallEvent::Kind::ongoing
+               && call.kind != CallEvent::Kind::cancelled) {
         return;
     }
     expireInvitations116();

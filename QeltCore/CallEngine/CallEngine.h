@@ -180,7 +180,7 @@ public:
     bool isSessionCurrent116() const;
 
     // Every received socket event, as the subscription delivers it.
-    void handle(const SocketEvent& event);
+    void handle(const SocketEvent& event, const CallEvent& call);
 
     // Observable state; observers re-read everything after changed().
     bool active() const { return m_active; }
@@ -287,7 +287,7 @@ private:
     static QCoro::Task<void> iceAttempt(Weak weak, int attempt);
 
     // Server events.
-    void handleServerEvent(const SocketEvent& event);
+    void handleServerEvent(const SocketEvent& event, const CallEvent& call);
     void handleRoster(const CallServerEvent::Peers& roster, const JSONValue& data);
     void socketConnected();
 

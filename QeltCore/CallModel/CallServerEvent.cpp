@@ -1,4 +1,5 @@
 #include "CallModel/CallServerEvent.h"
+#include "CallModel/CallEvent.h"
 
 #include "CallModel/CallHasher.h"
 #include "Values/Trimming.h"
@@ -91,25 +92,28 @@ std::vector<InvitedPeer> invitedPeers(const JSONValue* json, int& skipped)
     return out;
 }
 
-enum class Name { peers, invited, peerJoined, signal, peerNet, peerLeft, declined, busy, inviteFailed, cancelled, ongoing };
+using Name = CallEvent::Kind;
 
+// The kinds whose payload is read here; any other name comes as `Other`.
 std::optional<Name> nameOf(QStringView name)
 {
-    if (!name.startsWith(u"call:"))
+    const std::optional<Name> kind = CallEvent::kindOf(name);
+    switch (kind.value_or(Name::other)) {
+    case Name::peers:
+    case Name::invited:
+    case Name::peerJoined:
+    case Name::signal:
+    case Name::peerNet:
+    case Name::peerLeft:
+    case Name::declined:
+    case Name::busy:
+    case Name::inviteFailed:
+    case Name::cancelled:
+    case Name::ongoing:
+        return kind;
+    default:
         return std::nullopt;
-    static const std::pair<QStringView, Name> names[] = {
-        {u"call:peers", Name::peers},         {u"call:invited", Name::invited},
-        {u"call:peer-joined", Name::peerJoined}, {u"call:signal", Name::signal},
-        {u"call:peer-net", Name::peerNet},     {u"call:peer-left", Name::peerLeft},
-        {u"call:declined", Name::declined},    {u"call:busy", Name::busy},
-        {u"call:invite-failed", Name::inviteFailed}, {u"call:cancelled", Name::cancelled},
-        {u"call:ongoing", Name::ongoing},
-    };
-    for (const auto& [text, value] : names) {
-        if (name == text)
-            return value;
     }
-    return std::nullopt;
 }
 
 } // namespace
@@ -243,6 +247,8 @@ CallServerEvent CallServerEvent::parse(QStringView name, const JSONValue& payloa
         return {Ongoing{data[u"chatId"].stringValue(), data[u"by"].stringValue(), data[u"name"].stringValue(), isVideo,
                         data[u"callId"].stringValue(), isTrueBool(data[u"waiting"])}};
     }
+    default:
+        break;
     }
     return {Other{name.toString()}};
 }

@@ -48,7 +48,12 @@ void ChatRoomModel::open()
         events->subscribeChats(this, deliver),
         events->subscribeTyping(this, deliver),
         events->subscribePresence(this, deliver),
-        events->subscribeCalls(this, deliver),
+        // Of the call family, a chat follows only whether a call goes on in it.
+        events->subscribeCalls(this,
+                               [deliver](const SocketEvent& event, const CallEvent& call) {
+                                   if (call.kind == CallEvent::Kind::ongoing || call.kind == CallEvent::Kind::cancelled)
+                                       deliver(event, call);
+                               }),
     };
 }
 

@@ -21,8 +21,6 @@ enum class Name {
     blockUpdated,
     chatTyping,
     presenceUpdate,
-    callOngoing,
-    callCancelled,
     theme,
     settingsUpdated,
 };
@@ -44,8 +42,6 @@ const QHash<QString, Name>& names()
         {QStringLiteral("user:block-updated"), Name::blockUpdated},
         {QStringLiteral("chat:typing"), Name::chatTyping},
         {QStringLiteral("presence:update"), Name::presenceUpdate},
-        {QStringLiteral("call:ongoing"), Name::callOngoing},
-        {QStringLiteral("call:cancelled"), Name::callCancelled},
         {QStringLiteral("theme:default"), Name::theme},
         {QStringLiteral("theme:updated"), Name::theme},
         {QStringLiteral("theme:created"), Name::theme},
@@ -85,6 +81,8 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
     if (event.name == SocketEvent::refused)
         return ConnectionEvent{ConnectionEvent::Kind::refused};
     const JSONValue& data = event.data;
+    if (auto call = CallEvent::fromNameAndData(event.name, data))
+        return std::move(*call);
     const auto found = names().constFind(event.name);
     if (found == names().constEnd()) {
         // The member events come under more names than the ones the list follows.
@@ -132,12 +130,6 @@ RoutedEvent::Value valueOf(const SocketEvent& event, const LiveMessageDecoder& d
     }
     case Name::presenceUpdate:
         return PresenceEvent{};
-    case Name::callOngoing: {
-        const JSONValue* video = data.find(u"video");
-        return CallEvent{CallEvent::Kind::ongoing, text(data, u"chatId"), video && video->isTrue()};
-    }
-    case Name::callCancelled:
-        return CallEvent{CallEvent::Kind::cancelled, text(data, u"chatId"), false};
     case Name::theme:
         if (auto theme = ThemeEvent::fromNameAndData(event.name, data.isNull() ? std::nullopt : std::optional(data)))
             return ThemeUpdateEvent{std::move(*theme)};

@@ -5,6 +5,7 @@
 // subscriber reads with rules of its own (pins, presence, settings).
 
 #include "Appearance/ServerTheme.h"
+#include "CallModel/CallEvent.h"
 #include "Chats/Attachment.h"
 #include "Chats/ChatMessage.h"
 #include "Realtime/SocketEvent.h"
@@ -93,15 +94,6 @@ struct TypingEvent {
 // "presence:update"; the store of peers reads the payload by its own rules.
 struct PresenceEvent {
     friend bool operator==(const PresenceEvent&, const PresenceEvent&) = default;
-};
-
-// "call:ongoing" / "call:cancelled" of a chat.
-struct CallEvent {
-    enum class Kind { ongoing, cancelled };
-    Kind kind = Kind::ongoing;
-    std::optional<QString> chatId;
-    bool video = false;
-    friend bool operator==(const CallEvent&, const CallEvent&) = default;
 };
 
 // "theme:*", read once; data that does not read leaves the event without payload.

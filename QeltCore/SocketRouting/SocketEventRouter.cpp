@@ -37,6 +37,14 @@ void SocketEventRouter::route(const SocketEvent& event)
                 Q_EMIT other(routed.event, value);
         },
         routed.value);
+    if (const auto* call = std::get_if<CallEvent>(&routed.value)) {
+        Q_EMIT callSignalling(routed.event, *call);
+    } else if (const auto* link = std::get_if<ConnectionEvent>(&routed.value)) {
+        if (link->kind == ConnectionEvent::Kind::connected)
+            Q_EMIT callSignalling(routed.event, CallEvent{CallEvent::Kind::connected, std::nullopt, false, {}});
+        else if (link->kind == ConnectionEvent::Kind::disconnected)
+            Q_EMIT callSignalling(routed.event, CallEvent{CallEvent::Kind::disconnected, std::nullopt, false, {}});
+    }
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeConnection(QObject* context, Handler<ConnectionEvent> handler)
@@ -96,6 +104,11 @@ RoutedEvents SocketEventRouter::settingsEvents()
             handler(event.data);
         });
     };
+}
+
+QMetaObject::Connection SocketEventRouter::subscribeCallSignalling(QObject* context, Handler<CallEvent> handler)
+{
+    return QObject::connect(this, &SocketEventRouter::callSignalling, context, std::move(handler));
 }
 
 QMetaObject::Connection SocketEventRouter::subscribeOther(QObject* context, Handler<OtherEvent> handler)

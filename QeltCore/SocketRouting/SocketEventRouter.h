@@ -35,6 +35,10 @@ public:
     QMetaObject::Connection subscribeThemes(QObject* context, Handler<ThemeUpdateEvent> handler);
     QMetaObject::Connection subscribeSettings(QObject* context, Handler<SettingsEvent> handler);
     QMetaObject::Connection subscribeOther(QObject* context, Handler<OtherEvent> handler);
+    // The call layer's stream: the call family and the link's connection and loss (as the
+    // call kinds `connected` and `disconnected`), each handed on after the subscribers of its
+    // own family, so that the stores have seen an event before the calls act on it.
+    QMetaObject::Connection subscribeCallSignalling(QObject* context, Handler<CallEvent> handler);
 
     // The families of the stores below the router, as their ports: each (re)connection of
     // the link, and each "settings:updated" body. They refer to the router.
@@ -54,6 +58,7 @@ Q_SIGNALS:
     void themes(const qelt::SocketEvent& event, const qelt::ThemeUpdateEvent& value);
     void settings(const qelt::SocketEvent& event, const qelt::SettingsEvent& value);
     void other(const qelt::SocketEvent& event, const qelt::OtherEvent& value);
+    void callSignalling(const qelt::SocketEvent& event, const qelt::CallEvent& value);
 
 private:
     LiveMessageDecoder m_decode;

@@ -3,7 +3,8 @@
 // the other ports are the rig's fakes, the media port the caller's when it gives one.
 
 #include "CallEngine/CallEngineRig.h"
-#include "CallPorts/CallSocketPort.h"
+#include "SocketRouting/RouterCallPort.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include "Realtime/RealtimeTestSupport.h"
 
@@ -12,13 +13,15 @@ namespace qelt::test {
 struct ServerMember {
     SignedInSocket client;
     RigPorts fakes;
-    std::shared_ptr<SocketServiceCallPort> port;
+    SocketEventRouter router;
+    std::shared_ptr<RouterCallPort> port;
     std::shared_ptr<CallEngine> engine;
 
     ServerMember(TestServer& server, const QString& id, std::shared_ptr<FakeCallClock> clock,
                  std::shared_ptr<CallMediaPort> media = nullptr)
         : client(server, id), fakes(id, std::move(clock), false),
-          port(std::make_shared<SocketServiceCallPort>(*client.service))
+          router(*client.service),
+          port(std::make_shared<RouterCallPort>(*client.service, router))
     {
         CallEngine::Ports ports = fakes.ports();
         ports.socket = port;

@@ -1,10 +1,9 @@
 #pragma once
 // A realtime socket for call tests: it records what is sent and dropped, and delivers
-// events to its subscribers at once when a test pushes them.
+// events to its subscribers at once when a test pushes them, read by the real router.
 
 #include "CallPorts/CallSocketPort.h"
-
-#include <QtCore/QPointer>
+#include "SocketRouting/SocketEventRouter.h"
 
 #include <vector>
 
@@ -21,10 +20,9 @@ public:
     std::vector<std::pair<QString, QString>> dropped; // name, room (empty: every room)
 
     bool isConnected() const override { return connected; }
-    QMetaObject::Connection subscribeCallEvents(QObject* context, std::function<void(const SocketEvent&)> handler) override
+    QMetaObject::Connection subscribeCallEvents(QObject* context, Handler handler) override
     {
-        m_subscribers.push_back({context, std::move(handler)});
-        return {};
+        return m_router.subscribeCallSignalling(context, std::move(handler));
     }
     // Also called with every send, when set (a fake server listens here).
     std::function<void(const QString&, const JSONValue&)> onSend;
@@ -40,15 +38,8 @@ public:
 
     void push(const QString& name, JSONValue data, std::optional<APIRequestSession> session = std::nullopt)
     {
-        const SocketEvent event{name, std::move(data), std::move(session)};
-        // By index: a handler may subscribe (the new one waits for the next event).
-        const std::size_t count = m_subscribers.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            if (!m_subscribers[i].first)
-                continue;
-            const auto handler = m_subscribers[i].second;
-            handler(event);
-        }
+        // A handler that subscribes meanwhile waits for the next event.
+        m_router.route(SocketEvent{name, std::move(data), std::move(session)});
     }
 
     std::vector<Sent> sentNamed(const QString& name) const
@@ -61,7 +52,15 @@ public:
     }
 
 private:
-    std::vector<std::pair<QPointer<QObject>, std::function<void(const SocketEvent&)>>> m_subscribers;
+    // The events come only from push().
+    struct NoSource : SocketEventSource {
+        QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override
+        {
+            return {};
+        }
+    };
+    NoSource m_source;
+    SocketEventRouter m_router{m_source};
 };
 
 } // namespace qelt::test

@@ -5,7 +5,8 @@
 #include "CallModel/CallMergeRequest.h"
 #include "CallModel/CallServerEvent.h"
 #include "CallModel/CallSignal.h"
-#include "CallPorts/CallSocketPort.h"
+#include "SocketRouting/RouterCallPort.h"
+#include "SocketRouting/SocketEventRouter.h"
 
 #include "Realtime/RealtimeTestSupport.h"
 
@@ -28,17 +29,22 @@ QString t(const char* text)
 
 // One signed-in client of the fake server, with what it received.
 struct Client : SignedInSocket {
-    std::unique_ptr<SocketServiceCallPort> port;
+    std::unique_ptr<SocketEventRouter> router;
+    std::unique_ptr<RouterCallPort> port;
     QObject context;
     std::vector<SocketEvent> received;
     std::size_t consumed = 0;
 
     Client(TestServer& server, const QString& userId) : SignedInSocket(server, userId)
     {
-        port = std::make_unique<SocketServiceCallPort>(*service);
-        port->subscribeCallEvents(&context, [this](const SocketEvent& e) {
-            if (e.name.startsWith(u"call:"))
+        router = std::make_unique<SocketEventRouter>(*service);
+        port = std::make_unique<RouterCallPort>(*service, *router);
+        port->subscribeCallEvents(&context, [this](const SocketEvent& e, const CallEvent& call) {
+            if (e.name.startsWith(u"call:")) {
+                // The router's one read is the value the server's event decodes into.
+                EXPECT_EQ(call.server, CallServerEvent::parse(e.name, e.data)) << e.name.toStdString();
                 received.push_back(e);
+            }
         });
     }
 

@@ -72,8 +72,11 @@ TEST(RoutedEventTest, PayloadsAreReadIntoTheirValues)
               (TypingEvent{QStringLiteral("c1"), QStringLiteral("u2"), QStringLiteral("Борис"), false}));
 
     const JSONValue call = JSONValue::fromData(R"({"chatId":"c1","video":true})");
-    EXPECT_EQ(std::get<CallEvent>(RoutedEvent::parse({QStringLiteral("call:ongoing"), call, std::nullopt}).value),
-              (CallEvent{CallEvent::Kind::ongoing, QStringLiteral("c1"), true}));
+    const CallEvent ongoing =
+        std::get<CallEvent>(RoutedEvent::parse({QStringLiteral("call:ongoing"), call, std::nullopt}).value);
+    EXPECT_EQ(ongoing.kind, CallEvent::Kind::ongoing);
+    EXPECT_EQ(ongoing.chatId, QStringLiteral("c1"));
+    EXPECT_TRUE(ongoing.video);
 
     const JSONValue read = JSONValue::fromData(R"({"chatId":"c1","userId":"u2"})");
     EXPECT_EQ(std::get<ChatEvent>(RoutedEvent::parse({QStringLiteral("chat:read"), read, std::nullopt}).value),
@@ -105,6 +108,128 @@ TEST(RoutedEventTest, PayloadsAreReadIntoTheirValues)
     const ThemeEvent bare = std::get<ThemeUpdateEvent>(
         RoutedEvent::parse({QStringLiteral("theme:default"), JSONValue(), std::nullopt}).value).event;
     EXPECT_EQ(bare, (ThemeEvent{ThemeEvent::DefaultChanged{std::nullopt}}));
+}
+
+TEST(RoutedEventTest, EveryCallEventIsReadOnceIntoItsKind)
+{
+    using Kind = CallEvent::Kind;
+    const JSONValue room = JSONValue::fromData(R"({"room":"r1","callId":"k1"})");
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {
+        {"ready", Kind::ready},
+        {"call:peers", Kind::peers},
+        {"call:invited", Kind::invited},
+        {"call:peer-joined", Kind::peerJoined},
+        {"call:signal", Kind::signal},
+        {"call:peer-net", Kind::peerNet},
+        {"call:peer-left", Kind::peerLeft},
+        {"call:declined", Kind::declined},
+        {"call:busy", Kind::busy},
+        {"call:invite-failed", Kind::inviteFailed},
+        {"call:cancelled", Kind::cancelled},
+        {"call:ongoing", Kind::ongoing},
+        {"call:microphone-muted", Kind::microphoneMuted},
+        {"call:moderation-result", Kind::moderationResult},
+        {"call:merge-offer", Kind::mergeOffer},
+        {"call:merge-commit", Kind::mergeCommit},
+        {"call:merge-result", Kind::mergeResult},
+        {"call:unheard-of", Kind::other},
+        {"call:", Kind::other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const RoutedEvent routed = RoutedEvent::parse(SocketEvent{name, room, std::nullopt});
+        const auto* call = std::get_if<CallEvent>(&routed.value);
+        ASSERT_TRUE(call);
+        EXPECT_EQ(call->kind, c.kind);
+        // The server's event comes decoded: its subscribers never read it again.
+        EXPECT_EQ(call->server, CallServerEvent::parse(name, room));
+    }
+    // Names that only look like the family's stay out of it.
+    for (const char* name : {"calls:peers", "Call:peers", "ready:now", "socket:ready"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(std::holds_alternative<CallEvent>(
+            RoutedEvent::parse(SocketEvent{QString::fromLatin1(name), room, std::nullopt}).value));
+    }
+}
+
+TEST(RoutedEventTest, AMalformedCallPayloadKeepsItsKindAndReadsAsEmpty)
+{
+    using Kind = CallEvent::Kind;
+    const struct {
+        const char* name;
+        const char* payload;
+        Kind kind;
+        CallServerEvent server;
+    } cases[] = {
+        {"call:peers", "[1,2]", Kind::peers, {CallServerEvent::Peers{}}},
+        {"call:peer-left", "null", Kind::peerLeft, {CallServerEvent::PeerLeft{}}},
+        {"call:signal", R"(["u2"])", Kind::signal, {CallServerEvent::Signal{}}},
+        {"call:ongoing", "true", Kind::ongoing, {CallServerEvent::Ongoing{}}},
+        {"call:cancelled", "\"c1\"", Kind::cancelled, {CallServerEvent::Cancelled{}}},
+        {"call:merge-offer", "17", Kind::mergeOffer, {CallServerEvent::Other{QStringLiteral("call:merge-offer")}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JSONValue data = JSONValue::fromData(QByteArray(c.payload));
+        const auto call = std::get<CallEvent>(RoutedEvent::parse({QString::fromLatin1(c.name), data, std::nullopt}).value);
+        EXPECT_EQ(call.kind, c.kind);
+        EXPECT_EQ(call.server, c.server);
+        EXPECT_FALSE(call.chatId);
+        EXPECT_FALSE(call.video);
+    }
+    // A chat id that is no text names no chat; a video flag that is no true is no video call.
+    const auto odd = std::get<CallEvent>(
+        RoutedEvent::parse({QStringLiteral("call:ongoing"), JSONValue::fromData(R"({"chatId":{"id":"c1"},"video":"yes"})"),
+                            std::nullopt})
+            .value);
+    EXPECT_EQ(odd.kind, Kind::ongoing);
+    EXPECT_FALSE(odd.chatId);
+    EXPECT_FALSE(odd.video);
+}
+
+TEST(SocketEventRouterTest, TheCallStreamCarriesTheCallFamilyAndTheLinkAfterTheFamilies)
+{
+    struct Source : SocketEventSource {
+        QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override
+        {
+            return {};
+        }
+    } source;
+    SocketEventRouter router(source);
+    QObject context;
+    std::vector<QString> seen;
+    const APIRequestSession session{{QStringLiteral("u1"), 3}, 5};
+    router.subscribeCallSignalling(&context, [&](const SocketEvent& event, const CallEvent& call) {
+        // The engine drops an event of another join's session: the raw event comes along.
+        EXPECT_EQ(event.originalSession084, session);
+        seen.push_back(QStringLiteral("calls ") + event.name + QStringLiteral(" ")
+                       + QString::number(int(call.kind)));
+    });
+    router.subscribeConnection(&context, [&](const SocketEvent& event, const ConnectionEvent&) {
+        seen.push_back(QStringLiteral("connection ") + event.name);
+    });
+    router.subscribeCalls(&context, [&](const SocketEvent& event, const CallEvent&) {
+        seen.push_back(QStringLiteral("call ") + event.name);
+    });
+    for (const char* name : {"socket:connected", "ready", "message:new", "socket:refused", "call:signal",
+                             "presence:update", "socket:disconnected"})
+        router.route(SocketEvent{QString::fromLatin1(name), JSONValue(), session});
+    const auto kind = [](CallEvent::Kind k) { return QString::number(int(k)); };
+    EXPECT_EQ(seen, (std::vector<QString>{
+                        QStringLiteral("connection socket:connected"),
+                        QStringLiteral("calls socket:connected ") + kind(CallEvent::Kind::connected),
+                        QStringLiteral("call ready"),
+                        QStringLiteral("calls ready ") + kind(CallEvent::Kind::ready),
+                        QStringLiteral("connection socket:refused"),
+                        QStringLiteral("call call:signal"),
+                        QStringLiteral("calls call:signal ") + kind(CallEvent::Kind::signal),
+                        QStringLiteral("connection socket:disconnected"),
+                        QStringLiteral("calls socket:disconnected ") + kind(CallEvent::Kind::disconnected),
+                    }));
 }
 
 // A sent server message of the expected chat, as the application's strict reader has it.

@@ -14,7 +14,6 @@
 #include "CallMedia/CallScreenState.h"
 #include "CallMedia/WebRTCMedia.h"
 #include "CallModel/CallServerEvent.h"
-#include "CallPorts/CallSocketPort.h"
 #include "CallPorts/CallTexts.h"
 #include "CallScreen/CallChrome.h"
 #include "ChatRoom/ChatRoomModel.h"
@@ -22,6 +21,7 @@
 #include "Chats/ChatRoute.h"
 #include "Realtime/NetWatch.h"
 #include "Realtime/SocketService.h"
+#include "SocketRouting/RouterCallPort.h"
 #include "SocketRouting/SocketEventRouter.h"
 #include "Services/SystemRecipient066.h"
 #include "Settings/LocalSettings.h"
@@ -63,7 +63,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLif
     m_bridge = std::make_shared<MacCallBridge>(chatList, services.auth());
 
     CallCoordinator::Ports ports;
-    ports.socket = std::make_shared<SocketServiceCallPort>(services.socket());
+    ports.socket = std::make_shared<RouterCallPort>(services.socket(), services.events());
     ports.media = m_media.media;
     ports.audio = m_media.audio;
     ports.sound = m_media.sound;
@@ -125,9 +125,8 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLif
         if (self)
             self->openIncomingScreen(roomId, video, title);
     };
-    // The router's call family: "call:ongoing" and "call:cancelled".
-    services.events().subscribeCalls(this,
-                                     [this](const SocketEvent& event, const CallEvent&) { handleSocketEvent(event); });
+    // Of the router's call family, the incoming panel follows "call:ongoing" and "call:cancelled".
+    services.events().subscribeCalls(this, [this](const SocketEvent&, const CallEvent& call) { handleCall(call); });
     connect(m_coordinator.get(), &CallCoordinator::changed, this, [this] {
         const bool active = hasActiveCall();
         if (active == std::exchange(m_wasActive, active))
@@ -184,9 +183,9 @@ void CallCenter::closeAllWindows()
         m_presenter->closeAll();
 }
 
-void CallCenter::handleSocketEvent(const SocketEvent& event)
+void CallCenter::handleCall(const CallEvent& call)
 {
-    const CallServerEvent parsed = CallServerEvent::parse(event.name, event.data);
+    const CallServerEvent& parsed = call.server;
     if (std::holds_alternative<CallServerEvent::Ongoing>(parsed.value)) {
         if (!authenticated() || hasActiveCall())
             return;
@@ -275,7 +274,10 @@ IncomingCallActions CallCenter::incomingActions()
     SocketEventRouter* events = &m_services.events();
     actions.socketEvents = [events](QObject* context, std::function<void(const SocketEvent&)> handler) {
         return events->subscribeCalls(context, [handler = std::move(handler)](const SocketEvent& event,
-                                                                              const CallEvent&) { handler(event); });
+                                                                              const CallEvent& call) {
+            if (call.kind == CallEvent::Kind::ongoing || call.kind == CallEvent::Kind::cancelled)
+                handler(event);
+        });
     };
     std::weak_ptr<IncomingCallGateBox> gate = m_gate;
     actions.wasCancelled = [gate](const QString& key) {

@@ -134,7 +134,7 @@ public:
 private:
     bool authenticated() const;
     std::optional<QString> myId() const;
-    void handleSocketEvent(const SocketEvent& event);
+    void handleCall(const CallEvent& call);
     void openIncomingScreen(const QString& roomId, bool video, const QString& title);
     IncomingCallActions incomingActions();
     CallPresenterDependencies presenterDependencies();
