@@ -268,7 +268,8 @@ int main(int argc, char** argv)
         return store->toggleMediaFavorite(std::move(messageId));
     };
     mediaViewer.setFavorites(std::move(viewerFavorites));
-    mediaViewerLink.attach(&mediaViewer, &mediaFiles, &mediaDownloads, &receivedFiles);
+    mediaViewerLink.attach(&mediaViewer);
+    qelt::endMediaWithEachAccount(services, &mediaFiles, &mediaDownloads, &receivedFiles);
     qelt::mediaViewerHook() = [&mediaViewer](const std::vector<qelt::ChatGalleryItem>& items, qsizetype position) {
         std::vector<qelt::ViewerItem> shown;
         for (const qelt::ChatGalleryItem& item : items)

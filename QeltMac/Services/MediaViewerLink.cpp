@@ -1,9 +1,22 @@
 #include "Services/MediaViewerLink.h"
 
+#include "Services/AppServices.h"
+
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatInfo/ChatGallery.h"
 
 namespace qelt {
+
+void endMediaWithEachAccount(AppServices& services, MediaFileService* files, MediaDownloads* downloads,
+                             AttachmentFileOpener* opener)
+{
+    if (files)
+        QObject::connect(&services, &AppServices::accountEnding, files, [files] { files->endAccount(); });
+    if (downloads)
+        QObject::connect(&services, &AppServices::accountEnding, downloads, [downloads] { downloads->endAccount(); });
+    if (opener)
+        QObject::connect(&services, &AppServices::accountEnding, opener, [opener] { opener->endAccount(); });
+}
 
 void openMediaOf(ChatFeedView& feed, MediaViewerWindow& viewer, QString myId)
 {

@@ -1,4 +1,7 @@
 #include "Services/AppServices.h"
+#include "Services/MediaViewerLink.h"
+#include "MediaCache/MediaAddress.h"
+#include "MediaCache/MediaFiles.h"
 #include "Services/MainStateLink.h"
 #include "Services/PlaceholderServices.h"
 #include "Services/RootView.h"
@@ -44,6 +47,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTimer>
+#include <QtCore/QTimeZone>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QMimeData>
@@ -51,6 +57,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -758,6 +765,98 @@ TEST_F(AppServicesTest, WithoutStandInsItReportsTheClientVersionAndKeepsItsOwnGi
     EXPECT_TRUE(gifs.current(session));
     runTask(services->auth().logout());
     EXPECT_FALSE(gifs.current(session));
+}
+
+// Media files that answer every address with one file, once released.
+struct HeldMediaFiles final : MediaFiles {
+    QString path;
+    int asked = 0;
+    QTimer gate;
+
+    HeldMediaFiles()
+    {
+        gate.setSingleShot(true);
+        gate.start(std::chrono::hours(1));
+    }
+    void release() { gate.start(0); }
+
+    std::optional<QUrl> address(const QString& text) const override
+    {
+        return MediaAddress::resolve(text, QUrl(QStringLiteral("https://qelt.example")), {});
+    }
+    QCoro::Task<QString> file(QUrl) override
+    {
+        ++asked;
+        co_await qCoro(gate).waitForTimeout();
+        co_return QString(path);
+    }
+    QCoro::Task<std::optional<QString>> cachedFile(QUrl) override { co_return std::nullopt; }
+    QCoro::Task<QImage> image(QUrl, int) override { co_return QImage(); }
+    QCoro::Task<QImage> localImage(QString, int) override { co_return QImage(); }
+    QCoro::Task<bool> store(QString, QUrl) override { co_return false; }
+    void prefetch(QUrl) override {}
+};
+
+// A save, a copy into Downloads and a file opened, each still fetching when its account
+// signs out, write and open nothing once the file comes.
+TEST_F(AppServicesTest, TheMediaActionsOfAnAccountThatSignedOutWriteNothing)
+{
+    build();
+    startSignedOut();
+    ASSERT_TRUE(signIn());
+    HeldMediaFiles files;
+    files.path = home.path() + QStringLiteral("/fetched.pdf");
+    {
+        QFile fetched(files.path);
+        ASSERT_TRUE(fetched.open(QIODevice::WriteOnly));
+        fetched.write("the file");
+    }
+    const QString chosen = home.path() + QStringLiteral("/saved.pdf");
+    const QString downloadsFolder = home.path() + QStringLiteral("/Downloads");
+    const QString receivedFolder = home.path() + QStringLiteral("/received");
+    QStringList shown;
+    MediaDownloads::Hooks downloadHooks;
+    downloadHooks.ask = [chosen](QPointer<QWidget>, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return std::optional<QString>(chosen);
+    };
+    downloadHooks.reveal = [&shown](QString file) -> QCoro::Task<bool> {
+        shown << file;
+        co_return true;
+    };
+    downloadHooks.downloadsFolder = downloadsFolder;
+    MediaDownloads downloads(files, nullptr, downloadHooks, QTimeZone::utc());
+    AttachmentFileOpener::Hooks openerHooks;
+    openerHooks.confirm = [](QString) -> QCoro::Task<bool> { co_return true; };
+    openerHooks.launch = [&shown](const QUrl& file) {
+        shown << file.toLocalFile();
+        return true;
+    };
+    AttachmentFileOpener opener(files, openerHooks, receivedFolder);
+    endMediaWithEachAccount(*services, nullptr, &downloads, &opener);
+
+    ViewerItem item;
+    item.id = QStringLiteral("/uploads/a.pdf");
+    item.attachment.url = item.id;
+    item.attachment.name = QStringLiteral("a.pdf");
+    ChatMessage message;
+    message.id = QStringLiteral("m1");
+    item.message = message;
+    auto saving = downloads.saveAs(item, {});
+    auto copying = downloads.showInFolder(item);
+    QStringList toasts;
+    auto opening = opener.open(message, item.attachment, [&toasts](QString text) { toasts << text; });
+    ASSERT_TRUE(eventually([&] { return files.asked == 3; }));
+
+    runTask(services->auth().logout());
+    files.release();
+    EXPECT_EQ(runTask(std::move(saving)), std::nullopt);
+    EXPECT_EQ(runTask(std::move(copying)), std::nullopt);
+    EXPECT_FALSE(runTask(std::move(opening)));
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    EXPECT_FALSE(QFileInfo::exists(downloadsFolder));
+    EXPECT_FALSE(QFileInfo::exists(receivedFolder));
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(u", ").toStdString();
+    EXPECT_TRUE(toasts.isEmpty());
 }
 
 TEST_F(AppServicesTest, TheBadgeFollowsNewCountsOnly)

@@ -88,7 +88,7 @@ TEST(MediaViewerLink, APhotoTheFeedOpensShowsInTheViewerAndTheSignOutClosesIt)
     EXPECT_EQ(viewer.view()->picture()->image().pixelColor(5, 5), QColor(Qt::green));
 
     MediaViewerLink link;
-    link.attach(&viewer, &files);
+    link.attach(&viewer);
     link.close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.window() == nullptr; }, 3000));
 }
