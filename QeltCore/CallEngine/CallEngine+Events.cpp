@@ -269,6 +269,7 @@ void CallEngine::handleRoster(const CallServerEvent::Peers& roster, const JSONVa
     for (const CallPeerInfo& peer : roster.peers)
         if (!peer.userId.isEmpty() && std::optional<QString>(peer.userId) != m_myId)
             m_liveConferenceUsers116.insert(peer.userId);
+    m_admittedWith = m_liveConferenceUsers116;
     const JSONValue* conference = data.find(u"conference");
     if ((conference && conference->kind() == JSONValue::Kind::Bool && conference->isTrue())
         || m_liveConferenceUsers116.size() >= 2)

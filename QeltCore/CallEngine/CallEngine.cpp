@@ -491,6 +491,7 @@ void CallEngine::forgetServerState()
     m_serverCallId.reset();
     m_joinSentAt.reset();
     m_admittedOnce = false;
+    m_admittedWith.clear();
     if (m_mineRetryTimer)
         m_mineRetryTimer->cancel();
     m_mineRetryTimer.reset();

@@ -203,6 +203,8 @@ public:
     bool poorLink() const { return m_poorLink; }
     bool serverAcked() const { return m_serverAckAt.has_value(); }
     bool admittedOnce() const { return m_admittedOnce; }
+    // Who the server said was in the room when it let this call in; their links come later.
+    const QSet<QString>& admittedWith() const { return m_admittedWith; }
     bool conferenceLatched116() const { return m_conferenceLatched116; }
     const std::optional<Date>& talkStartedAt() const { return m_talkStartedAt; }
     bool recoveringPeer() const { return m_recoveringPeer; }
@@ -442,6 +444,7 @@ private:
     bool m_recoveringPeer = false;
     bool m_conferenceLatched116 = false;
     QSet<QString> m_liveConferenceUsers116;
+    QSet<QString> m_admittedWith;
 
     // Invitations.
     CallInvitations116 m_invitations;

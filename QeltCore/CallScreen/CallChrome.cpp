@@ -83,11 +83,12 @@ QString peerNoticeText(bool joined, std::optional<bool> female)
 }
 
 std::vector<PeerChange> PeerPresence::update(bool active, const std::optional<QString>& roomId,
-                                             const std::vector<Peer>& peers, bool direct)
+                                             const std::vector<Peer>& peers, bool direct, const QSet<QString>& present)
 {
     if (!active) {
         room.reset();
         known.reset();
+        expected.clear();
         return {};
     }
     std::map<QString, Peer> next;
@@ -100,12 +101,18 @@ std::vector<PeerChange> PeerPresence::update(bool active, const std::optional<QS
     auto earlier = std::move(known);
     room = roomId;
     known = next;
-    if (!earlier || !sameRoom || direct)
+    if (!earlier || !sameRoom || direct) {
+        expected.clear();
+        for (const QString& id : present) {
+            if (!next.contains(id))
+                expected.insert(id);
+        }
         return {};
+    }
 
     std::vector<PeerChange> changes;
     for (const QString& id : order) {
-        if (!earlier->contains(id))
+        if (!earlier->contains(id) && !expected.erase(id))
             changes.push_back({next.at(id), true});
     }
     // The map walks its keys in ascending text order.

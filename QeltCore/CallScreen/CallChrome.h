@@ -5,11 +5,13 @@
 #include "CallPorts/CallLinkReport.h"
 #include "CallPorts/CallUI.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <exception>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace qelt {
@@ -118,9 +120,13 @@ struct PeerChange {
 struct PeerPresence {
     std::optional<QString> room;
     std::optional<std::map<QString, Peer>> known;
+    // Named as present when the call was let in but not linked yet at the baseline: their
+    // first arrival is no news.
+    std::set<QString> expected;
 
+    // `present`: who the server named as already in the room (read at the baseline only).
     std::vector<PeerChange> update(bool active, const std::optional<QString>& roomId, const std::vector<Peer>& peers,
-                                   bool direct);
+                                   bool direct, const QSet<QString>& present = {});
     friend bool operator==(const PeerPresence&, const PeerPresence&) = default;
 };
 

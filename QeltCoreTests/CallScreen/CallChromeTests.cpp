@@ -144,6 +144,29 @@ TEST(CallChrome, PresenceReportsJoinsInArrivalOrderThenLeavesInIdOrder)
     EXPECT_EQ(joined[1].peer.name, QStringLiteral("E"));
 }
 
+// The server names who is in the room when it lets the call in; their links may come
+// only after the baseline was taken.
+TEST(CallChrome, PresenceTellsNoJoinOfThoseTheServerNamedAsAlreadyThere)
+{
+    PeerPresence presence;
+    const QString room = QStringLiteral("r1");
+    const QSet<QString> there{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    EXPECT_TRUE(presence.update(true, room, {peer("A")}, false, there).empty()); // the baseline
+    EXPECT_TRUE(presence.update(true, room, {peer("A"), peer("B")}, false, there).empty());
+    // A newcomer is news; C's late link is not, even beside it.
+    EXPECT_EQ(describe(presence.update(true, room, {peer("A"), peer("B"), peer("D"), peer("C")}, false, there)),
+              (std::vector<QString>{"+D"}));
+    // Once seen, such a person's leave and return are told as anyone's.
+    EXPECT_EQ(describe(presence.update(true, room, {peer("A"), peer("C"), peer("D")}, false, there)),
+              (std::vector<QString>{"-B"}));
+    EXPECT_EQ(describe(presence.update(true, room, {peer("A"), peer("C"), peer("D"), peer("B")}, false, there)),
+              (std::vector<QString>{"+B"}));
+    // The names count for the baseline they came with only.
+    EXPECT_TRUE(presence.update(false, room, {}, false).empty());
+    presence.update(true, room, {}, false);
+    EXPECT_EQ(describe(presence.update(true, room, {peer("A")}, false, there)), (std::vector<QString>{"+A"}));
+}
+
 TEST(CallChrome, PresenceGivesNothingForOneToOneOrANewRoomOrAfterTheEnd)
 {
     PeerPresence presence;

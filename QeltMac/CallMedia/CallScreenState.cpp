@@ -34,6 +34,11 @@ bool EngineBackedCallState::netTrouble() const { return engine()->netTrouble(); 
 CallLinkReport EngineBackedCallState::linkReport() const { return engine()->linkReport(); }
 bool EngineBackedCallState::canMinimize() const { return engine()->canMinimize(); }
 
+QSet<QString> EngineBackedCallState::admittedWith() const
+{
+    return engine()->admittedWith();
+}
+
 QList<CallUI::Peer> EngineBackedCallState::peers() const
 {
     const CallEngine& call = *engine();

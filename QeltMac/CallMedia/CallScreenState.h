@@ -54,6 +54,8 @@ public:
     virtual bool canMinimize() const = 0;
     // One row per participant in the order they came into the call, built at each read.
     virtual QList<CallUI::Peer> peers() const = 0;
+    // The people the server named as already in the room when it let the call in.
+    virtual QSet<QString> admittedWith() const { return {}; }
     virtual QList<InvitedPeer> orderedInvited() const = 0;
     virtual int freeSlots() const = 0;
     virtual bool pickPeers() const = 0;
@@ -129,6 +131,7 @@ public:
     CallLinkReport linkReport() const override;
     bool canMinimize() const override;
     QList<CallUI::Peer> peers() const override;
+    QSet<QString> admittedWith() const override;
     QList<InvitedPeer> orderedInvited() const override;
     int freeSlots() const override;
     bool pickPeers() const override;

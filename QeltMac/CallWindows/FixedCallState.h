@@ -26,6 +26,7 @@ public:
         CallLinkReport linkReport;
         bool canMinimize = true;
         QList<CallUI::Peer> peers;
+        QSet<QString> admittedWith;
         QList<InvitedPeer> orderedInvited;
         int freeSlots = 4;
         bool pickPeers = false;
@@ -67,6 +68,7 @@ public:
     CallLinkReport linkReport() const override { return values.linkReport; }
     bool canMinimize() const override { return values.canMinimize; }
     QList<CallUI::Peer> peers() const override { return values.peers; }
+    QSet<QString> admittedWith() const override { return values.admittedWith; }
     QList<InvitedPeer> orderedInvited() const override { return values.orderedInvited; }
     int freeSlots() const override { return values.freeSlots; }
     bool pickPeers() const override { return values.pickPeers; }

@@ -55,7 +55,8 @@ void CallScreenController::updatePresence()
     // set after its answer is the baseline, else everyone already in the call was "joined".
     const bool inRoom = m_call.active() && m_call.phase() != CallPhase::reaching;
     const std::vector<CallUI::Chrome::PeerChange> changes = m_presence.update(
-        inRoom, m_call.roomId(), std::vector<CallUI::Peer>(peers.cbegin(), peers.cend()), isDirectOneToOne());
+        inRoom, m_call.roomId(), std::vector<CallUI::Peer>(peers.cbegin(), peers.cend()), isDirectOneToOne(),
+        m_call.admittedWith());
     for (const CallUI::Chrome::PeerChange& change : changes) {
         const QString& id = change.peer.id;
         if (change.joined) {

@@ -234,6 +234,17 @@ TEST(CallScreenControllerNotices, WhatTellsNoNews)
              s.changed();
              s.setPeers({u2, u3});
          }},
+        {"named by the server as there, linked after its answer",
+         [](Notices& s) {
+             s.call.values.active = false;
+             s.changed();
+             s.call.values.active = true;
+             s.call.values.peers.clear();
+             s.call.values.admittedWith = {u2, u3};
+             s.changed();
+             s.setPeers({u3});
+             s.setPeers({u3, u2});
+         }},
         {"a leave as the call ends",
          [](Notices& s) {
              s.setPeers({u2});
