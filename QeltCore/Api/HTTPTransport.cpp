@@ -88,11 +88,6 @@ Q_LOGGING_CATEGORY(lcTransport, "ru.soluvan.qelt.transport")
 
 constexpr int maxRedirects = 16;
 
-bool isRedirectStatus(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // Why the transport aborted the running request.
 enum class Stop { None, Cancelled, IdleTimeout, WholeTimeout };
 
@@ -135,20 +130,6 @@ struct ReplyDeleter {
             reply->deleteLater();
     }
 };
-
-// Method and body of the next hop. 301 and 302 turn a POST into a GET without
-// body, 303 turns anything into a GET without body, 307 and 308 keep both.
-struct RedirectedMethod {
-    QByteArray method;
-    bool keepsBody;
-};
-
-RedirectedMethod redirectedMethod(int status, const QByteArray& method)
-{
-    if (status == 303 || ((status == 301 || status == 302) && method == "POST"))
-        return {QByteArrayLiteral("GET"), false};
-    return {method, true};
-}
 
 QCoro::Task<APIResponse> exchange(HTTPTransport transport, APIRequest request,
                                   std::optional<QString> bearer,

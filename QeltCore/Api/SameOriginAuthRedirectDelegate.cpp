@@ -21,6 +21,18 @@ int effectivePort(const QUrl& url)
     return url.scheme().toLower() == u"https" ? 443 : 80;
 }
 
+bool isRedirectStatus(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+RedirectedMethod redirectedMethod(int status, const QByteArray& method)
+{
+    if (status == 303 || ((status == 301 || status == 302) && method == "POST"))
+        return {QByteArrayLiteral("GET"), false};
+    return {method, true};
+}
+
 std::optional<QByteArray> SameOriginAuthRedirectDelegate::authorizationForRedirect(
     const QUrl& original, const std::optional<QByteArray>& originalAuthorization, const QUrl& answerURL,
     const QUrl& proposedURL)

@@ -20,6 +20,17 @@ bool isSameOrigin(const QUrl& a, const QUrl& b);
 // The explicit port, else 443 for https, else 80.
 int effectivePort(const QUrl& url);
 
+// 301, 302, 303, 307 and 308: the answers that are followed when they carry a Location.
+bool isRedirectStatus(int status);
+
+// Method and body of the hop after a redirect: 301 and 302 turn a POST into a GET
+// without body, 303 turns anything into a GET without body, 307 and 308 keep both.
+struct RedirectedMethod {
+    QByteArray method;
+    bool keepsBody;
+};
+RedirectedMethod redirectedMethod(int status, const QByteArray& method);
+
 class SameOriginAuthRedirectDelegate {
 public:
     // The "Authorization" value the proposed hop may carry (none: send no such field).

@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <memory>
+#include <utility>
 
 namespace qelt {
 
@@ -69,6 +70,16 @@ Socket takeIdle(const QString& origin)
     return nullptr;
 }
 
+class Exchange;
+
+// The last exchange in flight per origin: a request sent behind another goes on its
+// connection, right after it.
+QHash<QString, QPointer<Exchange>>& tails()
+{
+    static QHash<QString, QPointer<Exchange>> exchanges;
+    return exchanges;
+}
+
 void keepIdle(const QString& origin, Socket socket)
 {
     QList<QPointer<QTcpSocket>>& list = idle()[origin];
@@ -105,7 +116,11 @@ struct Outcome {
     bool stale = false;
 };
 
-// One request on one connection, driven by the socket's signals.
+// One request on one connection, driven by the socket's signals. Requests sent
+// behind it on the same connection follow it as a chain: their bytes go out on its
+// socket after its own, and the socket passes to the next one with whatever of its
+// answer has come already once this answer is read. When this one fails, or its
+// answer closes the connection, the ones behind it fail too.
 class Exchange final : public QObject {
 public:
     Exchange(const LowDelayRequest& request, const QByteArray& wire, QString origin)
@@ -130,6 +145,7 @@ public:
 
     void run(Socket reused)
     {
+        tails()[m_origin] = this;
         m_reused = bool(reused);
         const bool tls = m_url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
         if (reused) {
@@ -165,6 +181,22 @@ public:
         settle(std::move(o), false);
     }
 
+    // Whether a request may be sent behind this one.
+    bool takesFollower() const { return !done.isSettled() && !m_hadNext && !m_headOnly; }
+
+    // Sends `follower` on this exchange's connection right after it.
+    void follow(Exchange* follower)
+    {
+        m_next = follower;
+        m_hadNext = true;
+        follower->m_prev = this;
+        tails()[m_origin] = follower;
+        Exchange* holder = this;
+        while (holder->m_prev)
+            holder = holder->m_prev;
+        holder->send(follower->m_wire);
+    }
+
 private:
     void watch()
     {
@@ -182,8 +214,58 @@ private:
             return;
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_idle.start();
-        if (m_socket->write(m_wire) != m_wire.size())
+        m_written = true;
+        if (m_socket->write(m_wire) != m_wire.size()) {
             lost(m_socket->error());
+            return;
+        }
+        if (!m_behind.isEmpty()) {
+            const QByteArray behind = std::exchange(m_behind, QByteArray());
+            if (m_socket->write(behind) != behind.size())
+                lost(m_socket->error());
+        }
+    }
+
+    // Bytes of the requests behind this one: out now when this one's went, else after them.
+    void send(const QByteArray& wire)
+    {
+        if (!m_written || !m_socket) {
+            m_behind += wire;
+            return;
+        }
+        if (m_socket->write(wire) != wire.size())
+            lost(m_socket->error());
+    }
+
+    // The connection of the exchange before, with what came after its answer.
+    void adopt(Socket socket, QByteArray early)
+    {
+        m_prev.clear();
+        m_socket = std::move(socket);
+        m_written = true;
+        m_in = std::move(early);
+        watch();
+        m_idle.start();
+        // On the next turn: the one before finishes its own settling first.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (done.isSettled())
+                    return;
+                read();
+                if (!done.isSettled() && m_socket && m_socket->state() != QAbstractSocket::ConnectedState)
+                    lost(QAbstractSocket::RemoteHostClosedError);
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The request before this one lost the connection this one's answer would come on.
+    void failBehind()
+    {
+        if (!done.isSettled())
+            fail(URLErrorCode::networkConnectionLost, "The network connection was lost.");
+        else if (m_next)
+            m_next->failBehind();
     }
 
     void lost(QAbstractSocket::SocketError error)
@@ -194,7 +276,7 @@ private:
             // Drain what came with the close first.
             m_in += m_socket->readAll();
             if (m_head && m_untilClose) {
-                complete(m_in.mid(m_bodyStart), false);
+                complete(m_in.mid(m_bodyStart), m_in.size());
                 return;
             }
             if (m_reused && m_in.isEmpty()) {
@@ -251,12 +333,12 @@ private:
             return;
         }
         if (m_headOnly || m_status == 204 || m_status == 304) {
-            complete({}, have == 0);
+            complete({}, m_bodyStart);
         } else if (m_chunked) {
             readChunks();
         } else if (m_length >= 0) {
             if (have >= m_length)
-                complete(m_in.mid(m_bodyStart, m_length), have == m_length);
+                complete(m_in.mid(m_bodyStart, m_length), m_bodyStart + m_length);
         }
         // Otherwise the body ends with the connection.
     }
@@ -288,7 +370,7 @@ private:
                     after = end + 4;
                 if (after < 0)
                     return;
-                complete(body, after == m_in.size());
+                complete(body, after);
                 return;
             }
             if (m_in.size() < at + n + 2)
@@ -312,6 +394,7 @@ private:
         m_length = -1;
         m_chunked = false;
         m_retryAfter.reset();
+        m_location.reset();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray& line = lines[i];
             const qsizetype colon = line.indexOf(':');
@@ -332,34 +415,55 @@ private:
                 m_close = v.contains("close") || (m_close && !v.contains("keep-alive"));
             } else if (name == "retry-after") {
                 m_retryAfter = value;
+            } else if (name == "location") {
+                m_location = value;
             }
         }
         m_untilClose = !m_chunked && m_length < 0 && !m_headOnly && m_status != 204 && m_status != 304;
         return true;
     }
 
-    void complete(QByteArray body, bool exact)
+    // `consumed`: the bytes of m_in this answer took; what follows is the next one's.
+    void complete(QByteArray body, qsizetype consumed)
     {
         Outcome o;
-        o.answer = LowDelayAnswer{m_status, std::move(body), m_retryAfter};
-        settle(std::move(o), exact && !m_close && !m_untilClose);
+        o.answer = LowDelayAnswer{m_status, std::move(body), m_retryAfter, m_location};
+        settle(std::move(o), !m_close && !m_untilClose, consumed);
     }
 
-    void settle(Outcome outcome, bool keep)
+    // keepAlive: the answer leaves the connection open.
+    void settle(Outcome outcome, bool keepAlive, qsizetype consumed = -1)
     {
         m_idle.stop();
         m_whole.stop();
+        if (tails().value(m_origin) == this)
+            tails().remove(m_origin);
+        Exchange* next = m_next.data();
         if (m_socket) {
             QObject::disconnect(m_socket.get(), nullptr, this, nullptr);
-            if (keep && m_socket->state() == QAbstractSocket::ConnectedState)
+            const bool open = keepAlive && consumed >= 0 && m_socket->state() == QAbstractSocket::ConnectedState;
+            if (open && next && !next->done.isSettled()) {
+                next->adopt(std::move(m_socket), m_in.mid(consumed));
+                next = nullptr;
+            } else if (open && !m_hadNext && consumed == m_in.size()) {
                 keepIdle(m_origin, std::move(m_socket));
-            else
+            } else {
+                // Also when a request behind this one gave up: its answer would still come.
                 m_socket->abort();
+            }
         }
+        if (next)
+            next->failBehind();
         done.settle(std::move(outcome));
     }
 
     QByteArray m_wire;
+    // Requests behind this one, to go out after m_wire.
+    QByteArray m_behind;
+    bool m_written = false;
+    QPointer<Exchange> m_prev;
+    QPointer<Exchange> m_next;
+    bool m_hadNext = false;
     QString m_origin;
     QUrl m_url;
     Socket m_socket;
@@ -373,6 +477,7 @@ private:
     bool m_close = false;
     bool m_untilClose = false;
     std::optional<QByteArray> m_retryAfter;
+    std::optional<QByteArray> m_location;
     qsizetype m_bodyStart = 0;
     QTimer m_idle;
     QTimer m_whole;
@@ -433,10 +538,10 @@ bool lowDelayAllowed(const QUrl& url, const QNetworkAccessManager* manager)
             && carriesProxy(manager->proxyFactory()->queryProxy(query)))
             return false;
     }
+    // The application's answer holds the system's settings when it uses them (as the
+    // manager sees them: nothing for this machine's own addresses). Asking the system
+    // again would wait on its proxy resolver for every request.
     if (carriesProxy({QNetworkProxy::applicationProxy()}) || carriesProxy(QNetworkProxyFactory::proxyForQuery(query)))
-        return false;
-    if (QNetworkProxyFactory::usesSystemConfiguration()
-        && carriesProxy(QNetworkProxyFactory::systemProxyForQuery(query)))
         return false;
     return true;
 }
@@ -464,6 +569,32 @@ QCoro::Task<LowDelayAnswer> lowDelayExchange(LowDelayRequest request, CancelToke
             co_return std::move(*outcome.answer);
         throw APIError::transport(outcome.code ? outcome.code : URLErrorCode::networkConnectionLost, outcome.text);
     }
+}
+
+QCoro::Task<LowDelayAnswer> lowDelayBehind(LowDelayRequest request, CancelToken cancel)
+{
+    if (cancel.isCancelled())
+        throw CancellationError();
+    const QString origin = originOf(request.url);
+    const QPointer<Exchange> tail = tails().value(origin);
+    if (!tail || !tail->takesFollower()) {
+        // Everything sent there is answered: nothing to overtake.
+        auto alone = lowDelayExchange(std::move(request), std::move(cancel));
+        co_return co_await std::move(alone);
+    }
+    std::unique_ptr<Exchange, LaterDeleter> exchange(new Exchange(request, wireOf(request), origin));
+    Exchange* running = exchange.get();
+    CancelToken::Registration registration = cancel.onCancel([running] {
+        QMetaObject::invokeMethod(running, [running] { running->cancel(); }, Qt::QueuedConnection);
+    });
+    tail->follow(running);
+    Outcome outcome = co_await running->done.future();
+    registration.reset();
+    if (outcome.cancelled || cancel.isCancelled())
+        throw CancellationError();
+    if (outcome.answer)
+        co_return std::move(*outcome.answer);
+    throw APIError::transport(outcome.code ? outcome.code : URLErrorCode::networkConnectionLost, outcome.text);
 }
 
 int lowDelayIdleConnections()

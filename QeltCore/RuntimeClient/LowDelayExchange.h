@@ -8,6 +8,10 @@
 // next exchange; one that the server closed meanwhile is replaced once, before any
 // byte of its answer came.
 //
+// A request may also go behind the one in flight to the same origin, on its
+// connection (HTTP/1.1 pipelining): the server reads the two in order, so a chunked
+// upload keeps one chunk travelling while the answer to the one before comes back.
+//
 // No proxy (the caller asks lowDelayAllowed first and otherwise uses the network
 // manager), no redirect (a 3xx answer is returned as it is), TLS with the system's
 // default configuration and the peer verified against the host name, as the network
@@ -43,6 +47,7 @@ struct LowDelayAnswer {
     int status = 0;
     QByteArray body;
     std::optional<QByteArray> retryAfter;
+    std::optional<QByteArray> location;
 };
 
 // True when no proxy would carry a request to the URL, neither the manager's own
@@ -53,6 +58,12 @@ bool lowDelayAllowed(const QUrl& url, const QNetworkAccessManager* manager);
 // APIError transport for a time-out (-1001), a failed connection or TLS handshake,
 // or an answer that is not HTTP/1.x (-1011).
 QCoro::Task<LowDelayAnswer> lowDelayExchange(LowDelayRequest request, CancelToken cancel = CancelToken());
+
+// The request sent right behind the last exchange in flight to its origin, on the
+// same connection, its answer read after that one's; when that one fails or its
+// answer closes the connection, this one fails with a lost connection (never sent
+// again here). With nothing in flight there it is a plain exchange.
+QCoro::Task<LowDelayAnswer> lowDelayBehind(LowDelayRequest request, CancelToken cancel = CancelToken());
 
 // Connections kept for reuse (tests).
 int lowDelayIdleConnections();

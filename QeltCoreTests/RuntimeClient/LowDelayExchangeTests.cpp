@@ -58,7 +58,7 @@ public:
                         m_requests.append(raw);
                         const std::optional<QByteArray> reply = m_answer(connection, ++*count, raw);
                         if (!reply)
-                            return;
+                            continue;
                         if (reply->isEmpty()) {
                             socket->disconnectFromHost();
                             return;
@@ -256,6 +256,62 @@ TEST(LowDelayExchange, FailuresAndCancellationEndTheExchange)
                       runTask(lowDelayExchange(post(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)))));
                   }),
                   URLErrorCode::cannotConnectToHost);
+    }
+}
+
+// A request behind another goes out on its connection before that one's answer came,
+// and the two answers are read in order; with nothing in flight there it goes on its
+// own; when the one before loses the connection or its answer closes it, the one
+// behind fails too.
+TEST(LowDelayExchange, ARequestBehindAnotherGoesOnItsConnectionAndIsAnsweredAfterIt)
+{
+    {
+        SCOPED_TRACE("both answered in one piece once both came");
+        ScriptedServer server([](int, int request, const QByteArray&) -> std::optional<QByteArray> {
+            if (request == 1)
+                return std::nullopt;
+            return ok("{\"n\":1}") + ok("{\"n\":2}");
+        });
+        auto first = lowDelayExchange(post(server.url()));
+        auto second = lowDelayBehind(post(server.url(), "{\"b\":2}"));
+        EXPECT_EQ(runTask(std::move(first)).body, "{\"n\":1}");
+        EXPECT_EQ(runTask(std::move(second)).body, "{\"n\":2}");
+        EXPECT_EQ(server.connections(), 1);
+        ASSERT_EQ(server.requests().size(), 2);
+        EXPECT_TRUE(server.requests()[1].endsWith("{\"b\":2}"));
+        // The connection is kept for the next exchange once both are answered.
+        EXPECT_EQ(runTask(lowDelayExchange(post(server.url()))).status, 200);
+        EXPECT_EQ(server.connections(), 1);
+    }
+    {
+        SCOPED_TRACE("nothing in flight: on its own");
+        ScriptedServer server([](int, int, const QByteArray&) { return std::optional(ok("{}")); });
+        EXPECT_EQ(runTask(lowDelayBehind(post(server.url()))).status, 200);
+        EXPECT_EQ(server.requests().size(), 1);
+    }
+    struct Case {
+        const char* name;
+        QByteArray firstAnswer; // to the first request, sent once the second came; empty: the connection closes
+        bool firstAnswered;
+    };
+    const std::vector<Case> cases{
+        {"the connection is lost", QByteArray(), false},
+        {"the first answer closes the connection", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\n{}",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server([&](int, int request, const QByteArray&) -> std::optional<QByteArray> {
+            if (request == 1)
+                return std::nullopt;
+            return c.firstAnswer;
+        });
+        auto first = lowDelayExchange(post(server.url()));
+        auto second = lowDelayBehind(post(server.url()));
+        const qint64 firstCode = transportCode([&] { runTask(std::move(first)); });
+        EXPECT_EQ(firstCode, c.firstAnswered ? 0 : URLErrorCode::networkConnectionLost);
+        EXPECT_EQ(transportCode([&] { runTask(std::move(second)); }), URLErrorCode::networkConnectionLost);
+        EXPECT_EQ(server.requests().size(), 2);
     }
 }
 
