@@ -9,6 +9,7 @@
 //                                        {id, offset:0, chunkSize:262144, expiresAt}; else an echo
 //   GET  /api/runtime/uploads/<id>       its state (with "result" once completed)
 //   POST /api/runtime/uploads/<id>/chunk?offset=N   multipart field "file": the bytes at N
+//                                        (also under /api/runtime/v2/uploads/, the same service)
 //   POST /api/runtime/uploads/<id>/complete         {url, name, size, mime, sha256}
 //   DELETE /api/runtime/uploads/<id>     forgets it
 //
@@ -22,6 +23,10 @@
 //              "gone"          410 for every request of the upload (the upload is forgotten)
 //              "dropComplete"  the upload completes, then the connection is cut
 //              "noURL"         the completion answer has no "url"
+//              "redirectChunk" the chunk is not stored but answered `status` (307 unless
+//                              given) with a Location of `to` (an address or a path)
+//                              followed by the rest of the chunk's path and its query;
+//                              "/api/runtime/v2/uploads" is the same service
 //   GET  /api/__runtime/log              {uploads:[{id, clientKey, offset, size}], deletes, chunks, samples}
 'use strict';
 
@@ -50,12 +55,13 @@ function cut(res) {
   res.socket?.destroy();
 }
 
+// The fault of that kind due now, or null.
 function takeFault(s, kind) {
   const f = s.faults.find((x) => x.kind === kind && x.times > 0);
-  if (!f) return false;
-  if (f.after > 0) { f.after -= 1; return false; }
+  if (!f) return null;
+  if (f.after > 0) { f.after -= 1; return null; }
   f.times -= 1;
-  return true;
+  return f;
 }
 
 function echo(req, res, path, body) {
@@ -90,7 +96,7 @@ function partBytes(req, body) {
 }
 
 function handler(req, res, url, state, body = Buffer.alloc(0)) {
-  const path = url.pathname;
+  let path = url.pathname;
   const s = store(state);
 
   if (path.startsWith('/api/__runtime/')) {
@@ -98,7 +104,10 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     let json = {};
     try { json = JSON.parse(body.toString('utf8') || '{}'); } catch { json = {}; }
     if (name === 'features') { s.features = json; return reply(res, 200, { ok: true }), true; }
-    if (name === 'fault') { s.faults.push({ kind: json.kind, times: json.times ?? 1, after: json.after ?? 0 }); return reply(res, 200, { ok: true }), true; }
+    if (name === 'fault') {
+      s.faults.push({ kind: json.kind, times: json.times ?? 1, after: json.after ?? 0, status: json.status, to: json.to });
+      return reply(res, 200, { ok: true }), true;
+    }
     if (name === 'log') {
       reply(res, 200, {
         uploads: [...s.uploads.values()].map((u) => ({ id: u.id, clientKey: u.clientKey, offset: u.received, size: u.size })),
@@ -108,6 +117,8 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     }
     return false;
   }
+  const moved = '/api/runtime/v2/uploads/';
+  if (path.startsWith(moved)) path = `/api/runtime/uploads/${path.slice(moved.length)}`;
   if (path !== '/api/runtime/features' && path !== '/api/runtime/diagnostics'
       && path !== '/api/runtime/uploads' && !path.startsWith('/api/runtime/uploads/')) return false;
 
@@ -164,6 +175,16 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
   if (action === 'chunk' && req.method === 'POST') {
     if (takeFault(s, 'refuseChunk')) { reply(res, 413, { message: 'chunk refused' }); return true; }
     if (takeFault(s, 'conflict')) { reply(res, 409, { message: 'conflict' }); return true; }
+    const redirect = takeFault(s, 'redirectChunk');
+    if (redirect) {
+      const location = `${redirect.to}/${id}/chunk${url.search}`;
+      const data = Buffer.from(JSON.stringify({ message: 'moved' }), 'utf8');
+      res.writeHead(redirect.status || 307, {
+        Location: location, 'Content-Type': 'application/json', 'Content-Length': String(data.length),
+      });
+      res.end(data);
+      return true;
+    }
     const offset = Number(url.searchParams.get('offset'));
     const bytes = partBytes(req, body);
     if (!bytes || offset !== u.received || bytes.length > CHUNK || offset + bytes.length > u.size) {
@@ -179,6 +200,7 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     return true;
   }
   if (action === 'complete' && req.method === 'POST') {
+    if (u.result) { reply(res, 200, u.result); return true; }
     if (u.received !== u.size) { reply(res, 409, { message: 'incomplete' }); return true; }
     const hash = crypto.createHash('sha256');
     for (const part of u.parts) hash.update(part);
@@ -186,6 +208,8 @@ function handler(req, res, url, state, body = Buffer.alloc(0)) {
     if (sha256 !== u.sha256) { reply(res, 422, { message: 'fingerprint' }); return true; }
     const name = `${u.id}-${u.name}`;
     u.result = { url: `/uploads/${encodeURIComponent(name)}`, name, size: u.size, mime: u.mime, sha256 };
+    // Done with the bytes: a run of large uploads would otherwise keep them all.
+    u.parts = [];
     if (takeFault(s, 'noURL')) { const { url: _, ...noURL } = u.result; reply(res, 200, noURL); return true; }
     if (takeFault(s, 'dropComplete')) { cut(res); return true; }
     reply(res, 200, u.result);

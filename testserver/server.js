@@ -299,6 +299,10 @@ async function api(req, res, url, body, server) {
       sha256: crypto.createHash('sha256').update(body).digest('hex'),
     });
   }
+  // The upload service first: the modules below read every body as JSON text, which
+  // would cost a chunk upload far more than a real server spends on it.
+  if ((path.startsWith('/runtime/') || path.startsWith('/__runtime/'))
+      && require('./runtime')(req, res, url, state, body)) return;
   if (require('./blocklist').control(req, res, url, state, body)) return;
   if (require('./media').control(req, res, url, state, body)) return;
   if (require('./features')(req, res, url, state, body)) return;

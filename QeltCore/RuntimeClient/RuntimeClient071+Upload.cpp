@@ -314,24 +314,90 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
         report();
 
         // The next chunk is read while the current one travels, and a chunk's record is
-        // saved while the next one goes; the worker keeps them in order. A save's failure
-        // surfaces before the next save or the completion.
+        // saved while the next one goes; the records' worker keeps the saves in order. A
+        // save's failure surfaces before the next save or the completion.
+        //
+        // Where the chunk port can, the next chunk also goes out behind the current one on
+        // its connection, so that one travels while the other's answer comes back. The
+        // server stores a chunk only at its offset, so that one counts only once the one
+        // before is acknowledged and the offset is its own; otherwise it is waited for and
+        // dropped, and what the server took shows in the state asked next. One that was
+        // not taken, or was lost on the way or in a conflict, is sent again the usual way.
         const auto readAt = [this, file = record.path, size = record.size](qint64 from) {
             const qint64 length = std::min(size - from, chunkSize);
-            return awaitOnWorker(*m_files, [file, from, length] { return readChunk(file, from, length); });
+            return awaitOnWorker(*m_reads, [file, from, length] { return readChunk(file, from, length); });
+        };
+        const auto chunkRequest = [&record](qint64 from, const QByteArray& bytes) {
+            const QString boundary = QStringLiteral("qelt-") + freshKey();
+            return APIRequest(HTTPMethod::Post, uploadPath(*record.id, u"chunk"),
+                              {{QStringLiteral("offset"), QString::number(from)}},
+                              APIRequest::Body::data(chunkBody(bytes, boundary),
+                                                     QStringLiteral("multipart/form-data; boundary=") + boundary),
+                              true, std::nullopt, 120);
         };
         std::optional<QCoro::Task<QByteArray>> nextRead;
         qint64 nextFrom = -1;
+        const auto takeRead = [&](qint64 from) {
+            QCoro::Task<QByteArray> reading = nextRead && nextFrom == from ? std::move(*nextRead) : readAt(from);
+            nextRead.reset();
+            return reading;
+        };
+        const auto readAfter = [&](qint64 from) {
+            const qint64 next = from + std::min(record.size - from, chunkSize);
+            if (next < record.size && !(nextRead && nextFrom == next)) {
+                nextFrom = next;
+                nextRead = readAt(next);
+            }
+        };
+        // A save still running when the next chunk is acknowledged is not waited for:
+        // the newest state is saved once it is done (or by settleSave), so that the disk
+        // never holds up the chunks; a record that lags resumes through a status request.
         std::optional<QCoro::Task<void>> pendingSave;
-        const auto settleSave = [&pendingSave]() -> QCoro::Task<void> {
-            if (!pendingSave)
+        bool unsaved = false;
+        const auto settleSave = [&]() -> QCoro::Task<void> {
+            if (pendingSave) {
+                auto saved = std::move(*pendingSave);
+                pendingSave.reset();
+                co_await std::move(saved);
+            }
+            if (unsaved) {
+                unsaved = false;
+                auto saving = saveRecord(record, key);
+                co_await std::move(saving);
+            }
+        };
+        const auto saveSoon = [&]() -> QCoro::Task<void> {
+            if (pendingSave && !pendingSave->isReady()) {
+                unsaved = true;
                 co_return;
-            auto saved = std::move(*pendingSave);
-            pendingSave.reset();
-            co_await std::move(saved);
+            }
+            if (pendingSave) {
+                auto saved = std::move(*pendingSave);
+                pendingSave.reset();
+                co_await std::move(saved);
+            }
+            unsaved = false;
+            pendingSave = saveRecord(record, key);
+        };
+        struct Behind {
+            qint64 from = 0;
+            QCoro::Task<std::optional<JSONValue>> answer;
+        };
+        std::optional<Behind> ahead;
+        const auto dropAhead = [&ahead]() -> QCoro::Task<void> {
+            if (!ahead)
+                co_return;
+            auto answer = std::move(ahead->answer);
+            ahead.reset();
+            try {
+                co_await std::move(answer);
+            } catch (...) {
+            }
         };
         while (!record.result) {
             if (record.offset >= record.size) {
+                auto dropping = dropAhead();
+                co_await std::move(dropping);
                 auto settling = settleSave();
                 co_await std::move(settling);
             }
@@ -341,33 +407,65 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                     protocolFault("upload id");
                 const qint64 from = record.offset;
                 const qint64 length = std::min(record.size - from, chunkSize);
-                QCoro::Task<QByteArray> reading = nextRead && nextFrom == from ? std::move(*nextRead) : readAt(from);
-                nextRead.reset();
-                const QByteArray bytes = co_await std::move(reading);
-                check();
-                if (from + length < record.size) {
-                    nextFrom = from + length;
-                    nextRead = readAt(nextFrom);
+                std::optional<QCoro::Task<std::optional<JSONValue>>> sentBehind;
+                std::optional<QCoro::Task<JSONValue>> sent;
+                if (ahead && ahead->from == from) {
+                    sentBehind = std::move(ahead->answer);
+                    ahead.reset();
+                } else {
+                    auto dropping = dropAhead();
+                    co_await std::move(dropping);
+                    check();
+                    auto reading = takeRead(from);
+                    const QByteArray bytes = co_await std::move(reading);
+                    check();
+                    sent = m_ports.chunk ? m_ports.chunk(chunkRequest(from, bytes)) : send(chunkRequest(from, bytes));
                 }
-                const QString boundary = QStringLiteral("qelt-") + freshKey();
-                APIRequest chunk(HTTPMethod::Post, uploadPath(*record.id, u"chunk"),
-                                 {{QStringLiteral("offset"), QString::number(from)}},
-                                 APIRequest::Body::data(chunkBody(bytes, boundary),
-                                                        QStringLiteral("multipart/form-data; boundary=") + boundary),
-                                 true, std::nullopt, 120);
+                readAfter(from);
+                if (m_ports.chunkBehind && from + length < record.size) {
+                    auto reading = takeRead(from + length);
+                    const QByteArray bytes = co_await std::move(reading);
+                    check();
+                    ahead = Behind{from + length, m_ports.chunkBehind(chunkRequest(from + length, bytes))};
+                    readAfter(from + length);
+                }
                 std::optional<JSONValue> state;
                 std::exception_ptr chunkError;
-                try {
-                    auto sending = m_ports.chunk ? m_ports.chunk(std::move(chunk)) : send(std::move(chunk));
-                    state = co_await std::move(sending);
-                } catch (...) {
-                    chunkError = std::current_exception();
+                if (sentBehind) {
+                    try {
+                        auto waiting = std::move(*sentBehind);
+                        state = co_await std::move(waiting);
+                    } catch (...) {
+                        chunkError = std::current_exception();
+                    }
+                    const std::optional<qint64> code = httpStatusOf(chunkError);
+                    if ((!state && !chunkError) || (chunkError && (!code || code == 409))) {
+                        check();
+                        auto dropping = dropAhead();
+                        co_await std::move(dropping);
+                        continue;
+                    }
+                } else {
+                    try {
+                        auto waiting = std::move(*sent);
+                        state = co_await std::move(waiting);
+                    } catch (...) {
+                        chunkError = std::current_exception();
+                    }
                 }
                 if (chunkError) {
                     const std::optional<qint64> code = httpStatusOf(chunkError);
-                    if (code && code != 409)
+                    if (code && code != 409) {
+                        // Refused: what was acknowledged before stays on disk.
+                        check();
+                        auto settling = settleSave();
+                        co_await std::move(settling);
                         std::rethrow_exception(chunkError);
+                    }
                     // The chunk may have landed with its answer lost: the server says.
+                    check();
+                    auto dropping = dropAhead();
+                    co_await std::move(dropping);
                     check();
                     auto asking = send(status());
                     state = co_await std::move(asking);
@@ -388,10 +486,9 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                 applySessionAnswer(*state, record);
                 if (record.offset <= from && !record.result)
                     protocolFault("upload ack");
-                auto settling = settleSave();
-                co_await std::move(settling);
+                auto saving = saveSoon();
+                co_await std::move(saving);
                 check();
-                pendingSave = saveRecord(record, key);
                 report();
                 continue;
             }

@@ -2,6 +2,7 @@
 
 #include "Api/APIClient.h"
 #include "Api/APIError.h"
+#include "Api/SameOriginAuthRedirectDelegate.h"
 #include "Api/SecureAddress.h"
 #include "RuntimeClient/LowDelayExchange.h"
 #include "Session/AccountBlockRules.h"
@@ -121,7 +122,8 @@ std::optional<RuntimeClient071::Record> RuntimeClient071::Record::fromJSON(const
 RuntimeClient071::RuntimeClient071(Ports ports, std::optional<QString> directory, qint64 build,
                                    std::function<double()> now, QObject* parent)
     : QObject(parent), m_ports(std::move(ports)), m_directory(std::move(directory)), m_build(build),
-      m_now(std::move(now)), m_files(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.runtime.files")))
+      m_now(std::move(now)), m_files(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.runtime.files"))),
+      m_reads(std::make_unique<SerialQueue>(QStringLiteral("ru.soluvan.qelt.runtime.reads")))
 {
     if (m_directory && m_directory->isEmpty())
         m_directory.reset();
@@ -154,18 +156,30 @@ bool breaksLines(const QByteArray& value)
     return value.contains('\r') || value.contains('\n') || value.contains('\0');
 }
 
+constexpr int maxRedirects = 16;
+
 // A chunk over a low-delay connection of our own, with the signed-in session's bearer,
 // checked against that session before and after every wait as the client does. Where
 // the client's own rules would do more (a proxy, a missing or refused token, a ban, an
 // address it refuses) the chunk goes through the client after all; nothing of it was
-// stored then.
-QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request)
+// stored then. A redirect is followed on the same origin as the client follows it (a
+// 307 or 308 keeps the method, the body and the bearer); one to another origin is
+// refused with its status, so that neither the chunk nor the bearer leaves.
+//
+// Behind: the chunk goes on the connection of the chunk in flight, right after it (on
+// its own when that one is answered already). None when it cannot go that way (it
+// would take the client's way), and when its answer asks for more than that one
+// exchange (a redirect, a refused token): the caller sends it again the usual way once
+// the one before is answered, so that chunks never overtake each other.
+QCoro::Task<std::optional<JSONValue>> chunkExchange(APIClient& api, APIRequest request, bool behind)
 {
     const std::optional<QUrl> url = api.transport().address(request);
     const auto* data = request.body.as<APIRequest::Body::Data>();
     const std::shared_ptr<HTTPSession> http = api.transport().session;
     if (!url || !data || !request.authorized || !http || !SecureAddress::allows(*url)
         || !lowDelayAllowed(*url, http->manager()) || breaksLines(data->contentType.toUtf8())) {
+        if (behind)
+            co_return std::nullopt;
         auto sending = sendThroughClient(api, std::move(request));
         co_return co_await std::move(sending);
     }
@@ -176,6 +190,8 @@ QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request)
     const std::optional<QString> token = co_await std::move(loading);
     api.checkpoint(session, ctx);
     if (!token || breaksLines(token->toUtf8())) {
+        if (behind)
+            co_return std::nullopt;
         auto sending = sendThroughClient(api, std::move(request));
         co_return co_await std::move(sending);
     }
@@ -189,17 +205,51 @@ QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request)
     if (request.timeout > 0 && std::isfinite(request.timeout))
         direct.idleTimeout = std::chrono::milliseconds(qint64(std::min(request.timeout * 1000.0, 2147483647.0)));
     direct.wholeTimeout = http->configuration().resourceTimeout;
-    auto exchanging = lowDelayExchange(std::move(direct));
-    const LowDelayAnswer answer = co_await std::move(exchanging);
-    api.checkpoint(session, ctx);
-    JSONValue body = jsonOrNull(answer.body);
-    if (answer.status >= 200 && answer.status < 300)
-        co_return body;
-    if (answer.status == 401 || AccountBlockRules::classify(answer.status, body)) {
-        auto sending = sendThroughClient(api, std::move(request));
-        co_return co_await std::move(sending);
+    for (int redirects = 0;; ++redirects) {
+        LowDelayAnswer answer;
+        if (behind && redirects == 0) {
+            auto exchanging = lowDelayBehind(direct);
+            answer = co_await std::move(exchanging);
+        } else {
+            auto exchanging = lowDelayExchange(direct);
+            answer = co_await std::move(exchanging);
+        }
+        api.checkpoint(session, ctx);
+        if (isRedirectStatus(answer.status) && answer.location) {
+            if (behind)
+                co_return std::nullopt;
+            const QUrl target = direct.url.resolved(QUrl::fromEncoded(*answer.location));
+            if (!target.isValid() || !isSameOrigin(*url, target))
+                throw APIError::http(answer.status, jsonOrNull(answer.body));
+            if (redirects >= maxRedirects)
+                throw APIError::transport(URLErrorCode::httpTooManyRedirects, QStringLiteral("too many HTTP redirects"));
+            const RedirectedMethod next = redirectedMethod(answer.status, direct.method);
+            direct.url = target;
+            direct.method = next.method;
+            if (!next.keepsBody) {
+                direct.body.clear();
+                direct.headers.pop_back(); // Content-Type
+            }
+            continue;
+        }
+        JSONValue body = jsonOrNull(answer.body);
+        if (answer.status >= 200 && answer.status < 300)
+            co_return body;
+        if (answer.status == 401 || AccountBlockRules::classify(answer.status, body)) {
+            if (behind)
+                co_return std::nullopt;
+            auto sending = sendThroughClient(api, std::move(request));
+            co_return co_await std::move(sending);
+        }
+        throw APIError::http(answer.status, std::move(body));
     }
-    throw APIError::http(answer.status, std::move(body));
+}
+
+QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request)
+{
+    auto sending = chunkExchange(api, std::move(request), false);
+    std::optional<JSONValue> answer = co_await std::move(sending);
+    co_return answer ? std::move(*answer) : JSONValue();
 }
 
 } // namespace
@@ -219,6 +269,7 @@ RuntimeClient071::Ports RuntimeClient071::livePorts(APIClient& api)
         co_return jsonOrNull(response.data());
     };
     ports.chunk = [&api](APIRequest request) { return sendChunk(api, std::move(request)); };
+    ports.chunkBehind = [&api](APIRequest request) { return chunkExchange(api, std::move(request), true); };
     ports.legacy = [&api](QString path, QString file, std::optional<QString> fileName, std::optional<QString> mime,
                           APIRequest::Progress progress, TaskContext ctx) -> QCoro::Task<JSONValue> {
         JSONValue answer = co_await FileUploadAPI(api).uploadWhole(std::move(path), std::move(file),

@@ -76,6 +76,11 @@ public:
             legacy;
         // One chunk post of an upload; `request` when unset.
         std::function<QCoro::Task<JSONValue>(APIRequest)> chunk;
+        // A chunk post sent right behind the one in flight, on its connection, so that
+        // the next chunk travels while the answer to the one before comes back. None
+        // when it was not taken that way: nothing was sent, or its answer asks for the
+        // usual way; the pass then sends it with `chunk`. Unset: one chunk at a time.
+        std::function<QCoro::Task<std::optional<JSONValue>>(APIRequest)> chunkBehind;
         // Waits that many seconds on the event loop (QCoro::sleepFor when unset); the
         // pending diagnostics flush waits here.
         std::function<QCoro::Task<void>(double seconds)> wait;
@@ -194,6 +199,8 @@ private:
     qint64 m_build = 0;
     std::function<double()> m_now;
     std::unique_ptr<SerialQueue> m_files;
+    // Chunk reads, apart from the record files: a slow write never holds up the next chunk.
+    std::unique_ptr<SerialQueue> m_reads;
 
     std::optional<QString> m_account;
     qint64 m_generation = 0;

@@ -9,6 +9,8 @@
 
 #include <QtCore/QFile>
 
+#include <type_traits>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -202,20 +204,27 @@ namespace {
 
 class RuntimeGuards : public RuntimeServerTest {
 protected:
-    // The live ports, with a hook that sees each request and may act before its answer.
-    void wrap(std::function<void(const APIRequest&)> beforeAnswer)
+    // The live ports, with hooks that see each request as it is sent and each answer
+    // before the client does (a chunk sent behind another only when it was taken).
+    void wrap(std::function<void(const APIRequest&)> beforeAnswer,
+              std::function<void(const APIRequest&)> beforeSend = [](const APIRequest&) {})
     {
         RuntimeClient071::Ports ports = RuntimeClient071::livePorts(*client);
-        const auto watched = [beforeAnswer](auto live) {
-            return [live, beforeAnswer](APIRequest request) -> QCoro::Task<JSONValue> {
+        const auto watched = [beforeAnswer, beforeSend](auto live) {
+            return [live, beforeAnswer, beforeSend](APIRequest request) -> decltype(live(std::move(request))) {
                 const APIRequest seen = request;
-                JSONValue answer = co_await live(std::move(request));
-                beforeAnswer(seen);
+                beforeSend(seen);
+                auto answer = co_await live(std::move(request));
+                if constexpr (std::is_same_v<decltype(answer), JSONValue>)
+                    beforeAnswer(seen);
+                else if (answer)
+                    beforeAnswer(seen);
                 co_return answer;
             };
         };
         ports.request = watched(ports.request);
         ports.chunk = watched(ports.chunk);
+        ports.chunkBehind = watched(ports.chunkBehind);
         runtime = std::make_unique<RuntimeClient071>(ports, spool, 7, [this] { return clock; });
         runtime->setAccount(QStringLiteral("u1"));
     }
@@ -224,23 +233,28 @@ protected:
 } // namespace
 
 // The chunk's answer arrives after the sign-out: nothing of it is stored, nothing
-// more is sent, and no sample is taken.
+// more is sent, and no sample is taken. The chunk that went behind it on its
+// connection left before the sign-out; none leaves after it.
 TEST_F(RuntimeGuards, ASignOutBetweenAChunkAndItsAnswerEndsTheUploadWithoutStoringTheAnswer)
 {
     features(true, true);
     runTask(runtime->refreshFeatures());
     const QString file = writeFile(folder.filePath(QStringLiteral("a.bin")), patternBytes(600000));
     bool signedOut = false;
-    wrap([&](const APIRequest& request) {
-        if (request.path.endsWith(u"/chunk") && !signedOut) {
-            signedOut = true;
-            cache->setUser(std::nullopt);
-        }
-    });
+    int sentAfterSignOut = 0;
+    wrap(
+        [&](const APIRequest& request) {
+            if (request.path.endsWith(u"/chunk") && !signedOut) {
+                signedOut = true;
+                cache->setUser(std::nullopt);
+            }
+        },
+        [&](const APIRequest&) { sentAfterSignOut += signedOut; });
     features(true, true);
     const auto outcome = runTask(settle(upload(file)));
     EXPECT_TRUE(outcome.cancelled());
-    EXPECT_EQ(runtimeLog()[QStringLiteral("chunks")].toInt(), 1);
+    EXPECT_EQ(sentAfterSignOut, 0);
+    EXPECT_LE(runtimeLog()[QStringLiteral("chunks")].toInt(), 2) << "the first chunk and at most the one behind it";
     // The record still says what was stored before the chunk: offset 0.
     const QStringList files = spoolFiles();
     ASSERT_EQ(files.size(), 1);

@@ -7,6 +7,8 @@
 
 #include "Api/APIError.h"
 
+#include <QtCore/QJsonObject>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -172,4 +174,54 @@ TEST_F(RuntimeUpload, ConcurrentFeatureRefreshesShareOneRequestAndItsAnswer)
     runtime->setAccount(std::nullopt);
     EXPECT_EQ(runTask(std::move(late)), RuntimeFlags071{});
     EXPECT_EQ(runtime->flags(), RuntimeFlags071{});
+}
+
+// A chunk the server moves: on its own origin the chunk follows, with its body and
+// bearer, and is stored there; to another origin it is refused with the redirect's
+// status, and nothing reaches that origin.
+TEST_F(RuntimeUpload, ARedirectedChunkFollowsOnItsOriginAndIsRefusedElsewhere)
+{
+    struct Case {
+        const char* name;
+        int status;
+        QString to;
+        bool followed;
+    };
+    const std::vector<Case> cases{
+        {"307 to another path", 307, QStringLiteral("/api/runtime/v2/uploads"), true},
+        {"308 to the same service, absolute", 308, server->url(QStringLiteral("/api/runtime/v2/uploads")).toString(),
+         true},
+        {"307 to another origin", 307, server->altURL(QStringLiteral("/api/runtime/v2/uploads")).toString(), false},
+        {"308 to another host name", 308,
+         QStringLiteral("http://localhost:%1/api/runtime/v2/uploads").arg(server->port()), false},
+    };
+    features(true, false);
+    char seed = 'a';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->clearRequests();
+        const QByteArray bytes = patternBytes(600000, seed++);
+        const QString file = writeFile(folder.filePath(QString::fromLatin1(c.name) + QStringLiteral(".bin")), bytes);
+        control(QStringLiteral("fault"),
+                QJsonObject{{"kind", "redirectChunk"}, {"times", 1}, {"status", c.status}, {"to", c.to}});
+        const auto outcome = runTask(settle(upload(file)));
+        int moved = 0, elsewhere = 0;
+        for (const QJsonValue& r : server->requests()) {
+            if (r[QStringLiteral("path")].toString().startsWith(QStringLiteral("/api/runtime/v2/"))) {
+                ++moved;
+                EXPECT_TRUE(r[QStringLiteral("headers")].toObject().contains(QStringLiteral("authorization")));
+                EXPECT_GT(r[QStringLiteral("bodyLength")].toInt(), 262144);
+            }
+            elsewhere += r[QStringLiteral("port")].toInt() != server->port();
+        }
+        EXPECT_EQ(elsewhere, 0);
+        if (c.followed) {
+            ASSERT_TRUE(outcome.value);
+            EXPECT_EQ((*outcome.value)[u"sha256"].stringValue(), sha256Hex(bytes));
+            EXPECT_EQ(moved, 1);
+        } else {
+            EXPECT_EQ(outcome.httpStatus(), c.status);
+            EXPECT_EQ(moved, 0);
+        }
+    }
 }
