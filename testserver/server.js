@@ -4,10 +4,12 @@
 // state in memory.
 //
 //   node testserver/server.js --port 0 [--seed FILE] [--demo [--state FILE]]
+//                             [--tls-key FILE --tls-cert FILE]
 //
 // --demo seeds a small family with chats (demo-seed.js) for trying the app out.
 // --state keeps the demo's accounts, tokens and chats in FILE (statefile.js): a
 // restarted demo starts from it, and writes it shortly after each change and on exit.
+// --tls-key and --tls-cert (PEM files) make both listeners speak https instead.
 //
 // The first stdout line is the chosen port, the second the port of a second
 // listener with the same routes (another origin, for redirect tests). The
@@ -17,6 +19,7 @@
 const crypto = require('crypto');
 const fs = require('fs');
 const http = require('http');
+const https = require('https');
 const { Server: SocketServer } = require('socket.io');
 const statefile = require('./statefile');
 const auth = require('./auth');
@@ -31,9 +34,12 @@ function parseArgs(argv) {
     else if (argv[i] === '--seed') args.seed = argv[++i];
     else if (argv[i] === '--demo') args.demo = true;
     else if (argv[i] === '--state') args.state = argv[++i];
+    else if (argv[i] === '--tls-key') args.tlsKey = argv[++i];
+    else if (argv[i] === '--tls-cert') args.tlsCert = argv[++i];
     else throw new Error(`unknown argument ${argv[i]}`);
   }
   if (args.state !== undefined && (!args.demo || !args.state)) throw new Error('--state takes a file and needs --demo');
+  if (!args.tlsKey !== !args.tlsCert) throw new Error('--tls-key and --tls-cert go together');
   return args;
 }
 
@@ -373,10 +379,12 @@ if (args.state) {
 }
 if (args.demo) require('./demo-seed').placeMedia(state);
 
+const tls = args.tlsKey ? { key: fs.readFileSync(args.tlsKey), cert: fs.readFileSync(args.tlsCert) } : null;
 const servers = [0, 1].map(() => {
-  const server = http.createServer((req, res) => {
+  const respond = (req, res) => {
     handle(req, res, server).catch((e) => send(res, 500, { message: String(e) }));
-  });
+  };
+  const server = tls ? https.createServer(tls, respond) : http.createServer(respond);
   return server;
 });
 

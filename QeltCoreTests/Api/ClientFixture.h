@@ -96,9 +96,10 @@ QCoro::Task<std::vector<Settled<T>>> settleAll(std::vector<QCoro::Task<Settled<T
 
 class ClientTest : public ::testing::Test {
 protected:
-    ClientTest()
+    // Over https when given the server's key and certificate.
+    explicit ClientTest(std::optional<TestServer::TLS> tls = std::nullopt)
     {
-        server = TestServer::withSeed(TestServer::twoUsersSeed());
+        server = TestServer::withSeed(TestServer::twoUsersSeed(), std::move(tls));
         cache = std::make_unique<JSONDiskCache>(folder.filePath(QStringLiteral("cache_json")));
         client = std::make_unique<APIClient>(server->baseURL(), tokens, nullptr, *cache);
     }

@@ -10,6 +10,8 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
+#include <QtNetwork/QSslConfiguration>
+#include <QtNetwork/QSslError>
 
 namespace qelt::test {
 
@@ -42,7 +44,7 @@ QByteArray TestServer::threeUsersSeed()
         "appVersion": {"version": "1.0.0", "minVersion": "1.0.0"}})");
 }
 
-std::unique_ptr<TestServer> TestServer::withSeed(const QByteArray& seedJSON)
+std::unique_ptr<TestServer> TestServer::withSeed(const QByteArray& seedJSON, std::optional<TLS> tls)
 {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("seed.json"));
@@ -50,10 +52,10 @@ std::unique_ptr<TestServer> TestServer::withSeed(const QByteArray& seedJSON)
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(seedJSON) != seedJSON.size())
         throw TestServerError("cannot write the seed");
     file.close();
-    return std::make_unique<TestServer>(path);
+    return std::make_unique<TestServer>(path, std::move(tls));
 }
 
-TestServer::TestServer(std::optional<QString> seedFile)
+TestServer::TestServer(std::optional<QString> seedFile, std::optional<TLS> tls)
 {
     QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty())
@@ -64,6 +66,14 @@ TestServer::TestServer(std::optional<QString> seedFile)
                           QStringLiteral("0")};
     if (seedFile)
         arguments << QStringLiteral("--seed") << *seedFile;
+    if (tls) {
+        arguments << QStringLiteral("--tls-key") << tls->keyFile << QStringLiteral("--tls-cert")
+                  << tls->certificateFile;
+        m_scheme = QStringLiteral("https");
+        m_certificate = QSslCertificate::fromPath(tls->certificateFile);
+        if (m_certificate.isEmpty())
+            throw TestServerError("the server's certificate does not read");
+    }
     m_process.setReadChannel(QProcess::StandardOutput);
     // Its error output goes to the test's log; stdin stays open until we close it.
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -97,20 +107,32 @@ QUrl TestServer::altBaseURL() const { return altURL(QStringLiteral("/api")); }
 
 QUrl TestServer::url(const QString& pathAndQuery) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(pathAndQuery));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_port).arg(pathAndQuery));
 }
 
 QUrl TestServer::altURL(const QString& pathAndQuery) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_altPort).arg(pathAndQuery));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_altPort).arg(pathAndQuery));
 }
 
 QJsonObject TestServer::control(const QByteArray& method, const QString& path, const QJsonObject& body)
 {
     QNetworkRequest request(url(path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!m_certificate.isEmpty()) {
+        QSslConfiguration own = request.sslConfiguration();
+        own.addCaCertificates(m_certificate);
+        request.setSslConfiguration(own);
+    }
     QNetworkReply* reply =
         m_manager->sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    // The server's own certificate may name another host on purpose (a test of that):
+    // its control calls still go through, and only with that certificate.
+    QList<QSslError> expected;
+    for (const QSslCertificate& certificate : m_certificate)
+        expected << QSslError(QSslError::HostNameMismatch, certificate);
+    if (!expected.isEmpty())
+        reply->ignoreSslErrors(expected);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);

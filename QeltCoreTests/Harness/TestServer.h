@@ -15,6 +15,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtNetwork/QSslCertificate>
 
 #include <memory>
 #include <optional>
@@ -31,11 +32,19 @@ struct TestServerError : std::runtime_error {
 
 class TestServer {
 public:
+    // Both listeners over https with this key and certificate (PEM files, see
+    // TestCertificate). The server's own control calls trust the certificate; what
+    // a test sends trusts it only as far as the test says (TrustedCertificate).
+    struct TLS {
+        QString keyFile;
+        QString certificateFile;
+    };
+
     // The seed is a JSON file: {"users": [{"id", "login", "password", "accessToken"?, "refreshToken"?, ...}],
     // "appVersion": {...}}; without one the server knows the user "u1" (alice / alice-password).
-    explicit TestServer(std::optional<QString> seedFile = std::nullopt);
+    explicit TestServer(std::optional<QString> seedFile = std::nullopt, std::optional<TLS> tls = std::nullopt);
     // The same, from the seed's JSON text (the server reads it once, at start).
-    static std::unique_ptr<TestServer> withSeed(const QByteArray& seedJSON);
+    static std::unique_ptr<TestServer> withSeed(const QByteArray& seedJSON, std::optional<TLS> tls = std::nullopt);
     // Two users: u1 (alice / alice-password) and u2 (boris / boris-password).
     static QByteArray twoUsersSeed();
     // The same with "u3" (vera / vera-password, "Вера").
@@ -47,7 +56,7 @@ public:
     quint16 port() const { return m_port; }
     // A second listener of the same server: another origin with the same routes.
     quint16 altPort() const { return m_altPort; }
-    // "http://127.0.0.1:<port>/api"
+    // "http://127.0.0.1:<port>/api" ("https://" over TLS)
     QUrl baseURL() const;
     QUrl altBaseURL() const;
     // An address on the main listener: url("/api/echo").
@@ -87,6 +96,8 @@ public:
 
 private:
     QProcess m_process;
+    QString m_scheme = QStringLiteral("http");
+    QList<QSslCertificate> m_certificate;
     quint16 m_port = 0;
     quint16 m_altPort = 0;
     std::unique_ptr<QNetworkAccessManager> m_manager;

@@ -37,6 +37,8 @@ inline QString sha256Hex(const QByteArray& bytes)
 
 class RuntimeServerTest : public ClientTest {
 protected:
+    explicit RuntimeServerTest(std::optional<TestServer::TLS> tls = std::nullopt) : ClientTest(std::move(tls)) {}
+
     void SetUp() override
     {
         signIn(QStringLiteral("u1"));
