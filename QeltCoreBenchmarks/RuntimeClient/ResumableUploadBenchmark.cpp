@@ -6,10 +6,14 @@
 // meet the same load; the ratio of the medians is reported (the bound is 1.3).
 // A second figure is the same bytes as 256 KiB POSTs, one after another, through the
 // bare manager: what chunks cost over Qt's HTTP stack, which keeps Nagle's delay.
+// To show where the pass's time goes: the same pass with one chunk at a time (no
+// chunk behind the one in flight), and the bare 256 KiB POSTs over the low-delay
+// connection, one at a time and two in flight, from memory, without any record.
 
 #include "Harness/SignedInClientWorld.h"
 
 #include "Api/APIClient.h"
+#include "RuntimeClient/LowDelayExchange.h"
 #include "RuntimeClient/RuntimeClient071.h"
 
 #include <QtCore/QCryptographicHash>
@@ -35,6 +39,7 @@ constexpr qint64 fileBytes = 64 * 1024 * 1024;
 
 struct World : test::SignedInClientWorld {
     std::unique_ptr<RuntimeClient071> runtime;
+    std::unique_ptr<RuntimeClient071> oneAtATime;
     QString file;
     std::pair<qint64, QString> fingerprint;
 
@@ -46,6 +51,11 @@ struct World : test::SignedInClientWorld {
                                                      folder.filePath(QStringLiteral("spool")), 7,
                                                      [uptime] { return double(uptime.nsecsElapsed()) / 1e9; });
         runtime->setAccount(QStringLiteral("u1"));
+        RuntimeClient071::Ports single = RuntimeClient071::livePorts(*client);
+        single.chunkBehind = nullptr;
+        oneAtATime = std::make_unique<RuntimeClient071>(std::move(single), folder.filePath(QStringLiteral("spool1")),
+                                                        7, [uptime] { return double(uptime.nsecsElapsed()) / 1e9; });
+        oneAtATime->setAccount(QStringLiteral("u1"));
         file = folder.filePath(QStringLiteral("payload.bin"));
         QFile out(file);
         out.open(QIODevice::WriteOnly);
@@ -106,7 +116,40 @@ QCoro::Task<bool> plainChunks(QNetworkAccessManager& manager, QUrl url, QString 
     co_return ok;
 }
 
-QCoro::Task<bool> resumableUpload(World& w, int round)
+QCoro::Task<bool> lowDelayChunks(QUrl url, QString access, QByteArray all, bool behind)
+{
+    const auto request = [&](qint64 from) {
+        LowDelayRequest r;
+        r.url = url;
+        r.method = "POST";
+        r.headers = {{"Authorization", "Bearer " + access.toUtf8()}, {"Content-Type", "application/octet-stream"}};
+        r.body = all.mid(from, RuntimeClient071::chunkSize);
+        return r;
+    };
+    bool ok = true;
+    std::optional<QCoro::Task<LowDelayAnswer>> ahead;
+    for (qint64 from = 0; from < all.size(); from += RuntimeClient071::chunkSize) {
+        std::optional<QCoro::Task<LowDelayAnswer>> current = std::move(ahead);
+        ahead.reset();
+        std::optional<QCoro::Task<LowDelayAnswer>> sending;
+        if (!current)
+            sending = lowDelayExchange(request(from));
+        if (behind && from + RuntimeClient071::chunkSize < all.size())
+            ahead = lowDelayBehind(request(from + RuntimeClient071::chunkSize));
+        if (sending) {
+            auto waiting = std::move(*sending);
+            const LowDelayAnswer answer = co_await std::move(waiting);
+            ok = ok && answer.status == 200;
+        } else {
+            auto waiting = std::move(*current);
+            const LowDelayAnswer answer = co_await std::move(waiting);
+            ok = ok && answer.status == 200;
+        }
+    }
+    co_return ok;
+}
+
+QCoro::Task<bool> resumableUpload(World& w, RuntimeClient071& runtime, int round)
 {
     RuntimeClient071::Record record{QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("u1"), w.file,
                                     QStringLiteral("payload.bin"), QStringLiteral("application/octet-stream"),
@@ -114,7 +157,7 @@ QCoro::Task<bool> resumableUpload(World& w, int round)
                                     std::nullopt};
     const QString key = RuntimeClient071::recordKey({QStringLiteral("bench"), QString::number(round)});
     const JSONValue result =
-        co_await w.runtime->resumeUpload(record, key, w.runtime->generation(), {}, false, CancelToken());
+        co_await runtime.resumeUpload(record, key, runtime.generation(), {}, false, CancelToken());
     co_return result[u"sha256"].stringValue() == w.fingerprint.second;
 }
 
@@ -129,7 +172,12 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
     World& w = world();
     QNetworkAccessManager manager;
     const QUrl url = w.server.url(QStringLiteral("/api/upload"));
-    std::vector<double> plain, chunked, resumable;
+    std::vector<double> plain, chunked, resumable, single, bare, bareBehind;
+    const QByteArray all = [&] {
+        QFile in(w.file);
+        in.open(QIODevice::ReadOnly);
+        return in.readAll();
+    }();
     int round = 0;
     for (auto _ : bench) {
         QElapsedTimer t;
@@ -142,9 +190,21 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
             bench.SkipWithError("the plain chunk posts failed");
         chunked.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
-        if (!test::runTask(resumableUpload(w, ++round), std::chrono::minutes(5)))
+        if (!test::runTask(resumableUpload(w, *w.runtime, ++round), std::chrono::minutes(5)))
             bench.SkipWithError("the resumable upload failed");
         resumable.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        if (!test::runTask(resumableUpload(w, *w.oneAtATime, ++round), std::chrono::minutes(5)))
+            bench.SkipWithError("the resumable upload one chunk at a time failed");
+        single.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        if (!test::runTask(lowDelayChunks(url, w.access, all, false), std::chrono::minutes(5)))
+            bench.SkipWithError("the bare low-delay posts failed");
+        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        if (!test::runTask(lowDelayChunks(url, w.access, all, true), std::chrono::minutes(5)))
+            bench.SkipWithError("the bare low-delay posts two in flight failed");
+        bareBehind.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     const double floorMs = median(plain);
     const double passMs = median(resumable);
@@ -154,6 +214,9 @@ void BM_ResumableUploadAgainstPlainPost(benchmark::State& bench)
     bench.counters["ratio"] = passMs / std::max(floorMs, 0.001);
     bench.counters["plainChunksMs"] = median(chunked);
     bench.counters["ratioToPlainChunks"] = passMs / std::max(median(chunked), 0.001);
+    bench.counters["oneAtATimeMs"] = median(single);
+    bench.counters["lowDelayPostsMs"] = median(bare);
+    bench.counters["lowDelayPostsBehindMs"] = median(bareBehind);
 }
 BENCHMARK(BM_ResumableUploadAgainstPlainPost)->Unit(benchmark::kMillisecond)->Iterations(5);
 
