@@ -343,6 +343,20 @@ TEST(LowDelayExchange, AnyProxyInTheWaySendsTheRequestTheUsualWay)
     QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 3128));
     EXPECT_FALSE(lowDelayAllowed(url, nullptr));
     QNetworkProxy::setApplicationProxy(before);
+
+    // The system's settings (here its environment) as the manager reads them: a proxy
+    // for the world, none for this machine.
+    if (QNetworkProxyFactory::usesSystemConfiguration()) {
+        const QByteArray saved = qgetenv("https_proxy");
+        const bool had = qEnvironmentVariableIsSet("https_proxy");
+        qputenv("https_proxy", "http://192.0.2.7:3128");
+        EXPECT_FALSE(lowDelayAllowed(url, &manager));
+        EXPECT_TRUE(lowDelayAllowed(QUrl(QStringLiteral("https://127.0.0.1:8443/api/x")), &manager));
+        if (had)
+            qputenv("https_proxy", saved);
+        else
+            qunsetenv("https_proxy");
+    }
 }
 
 } // namespace

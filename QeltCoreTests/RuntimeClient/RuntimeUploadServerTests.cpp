@@ -62,6 +62,12 @@ TEST_F(RuntimeUpload, AnUploadInterruptedTwiceResumesAndCompletesWithTheRightFin
     const auto first = runTask(settle(upload(file)));
     EXPECT_EQ(first.httpStatus(), 413);
     ASSERT_EQ(spoolFiles().size(), 1);
+    {
+        // What the server acknowledged before the refusal is on disk.
+        QFile stored(spool + u'/' + spoolFiles()[0]);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(JSONValue::fromData(stored.readAll())[u"offset"].intValue(), 30 * 262144);
+    }
 
     fault(QStringLiteral("dropChunk"), 1, 10);
     fault(QStringLiteral("dropComplete"));
@@ -71,6 +77,41 @@ TEST_F(RuntimeUpload, AnUploadInterruptedTwiceResumesAndCompletesWithTheRightFin
     const QJsonObject log = runtimeLog();
     EXPECT_EQ(log[QStringLiteral("uploads")].toArray().size(), 1); // one create for both calls
     EXPECT_EQ(log[QStringLiteral("chunks")].toInt(), (bytes.size() + 262143) / 262144);
+}
+
+// A chunk in a conflict is sent again once the usual way (the one behind another
+// may have met the server before the one it followed); a conflict that stays ends
+// the upload with it after the server was asked for the state.
+TEST_F(RuntimeUpload, AChunkInAConflictGoesOnceMoreAndAConflictThatStaysEndsTheUpload)
+{
+    struct Case {
+        const char* name;
+        int conflicts;
+        std::optional<qint64> status; // none: uploaded
+    };
+    const std::vector<Case> cases{{"once", 1, std::nullopt}, {"for good", 50, 409}};
+    features(true, false);
+    char seed = 'c';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = patternBytes(600000, seed++);
+        const QString file = writeFile(folder.filePath(QString::fromLatin1(c.name) + QStringLiteral(".bin")), bytes);
+        server->clearRequests();
+        fault(QStringLiteral("conflict"), c.conflicts, 1);
+        const auto outcome = runTask(settle(upload(file)));
+        if (c.status) {
+            EXPECT_EQ(outcome.httpStatus(), *c.status);
+            EXPECT_GE(count(QStringLiteral("/runtime/uploads/") + runtimeLog()[QStringLiteral("uploads")]
+                                                                      .toArray()
+                                                                      .last()[QStringLiteral("id")]
+                                                                      .toString(),
+                            QStringLiteral("GET")),
+                      1);
+        } else {
+            ASSERT_TRUE(outcome.value);
+            EXPECT_EQ((*outcome.value)[u"sha256"].stringValue(), sha256Hex(bytes));
+        }
+    }
 }
 
 TEST_F(RuntimeUpload, AnUploadTheServerForgotStartsAgainFromTheStartOnce)
