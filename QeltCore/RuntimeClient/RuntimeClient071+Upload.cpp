@@ -383,6 +383,12 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
             qint64 from = 0;
             QCoro::Task<std::optional<JSONValue>> answer;
         };
+        // A chunk behind that the pass leaves without waiting for it (it ends on a
+        // failure or a sign-out) is cancelled with the pass.
+        struct CancelOnEnd {
+            CancelToken token;
+            ~CancelOnEnd() { token.cancel(); }
+        } behindEnds;
         std::optional<Behind> ahead;
         const auto dropAhead = [&ahead]() -> QCoro::Task<void> {
             if (!ahead)
@@ -426,7 +432,7 @@ QCoro::Task<JSONValue> RuntimeClient071::resumeUpload(Record record, QString key
                     auto reading = takeRead(from + length);
                     const QByteArray bytes = co_await std::move(reading);
                     check();
-                    ahead = Behind{from + length, m_ports.chunkBehind(chunkRequest(from + length, bytes))};
+                    ahead = Behind{from + length, m_ports.chunkBehind(chunkRequest(from + length, bytes), behindEnds.token)};
                     readAfter(from + length);
                 }
                 std::optional<JSONValue> state;

@@ -171,7 +171,8 @@ constexpr int maxRedirects = 16;
 // would take the client's way), and when its answer asks for more than that one
 // exchange (a redirect, a refused token): the caller sends it again the usual way once
 // the one before is answered, so that chunks never overtake each other.
-QCoro::Task<std::optional<JSONValue>> chunkExchange(APIClient& api, APIRequest request, bool behind)
+QCoro::Task<std::optional<JSONValue>> chunkExchange(APIClient& api, APIRequest request, bool behind,
+                                                    CancelToken cancel)
 {
     const std::optional<QUrl> url = api.transport().address(request);
     const auto* data = request.body.as<APIRequest::Body::Data>();
@@ -188,6 +189,9 @@ QCoro::Task<std::optional<JSONValue>> chunkExchange(APIClient& api, APIRequest r
     api.checkpoint(session, ctx);
     auto loading = api.broker().loadAccess();
     const std::optional<QString> token = co_await std::move(loading);
+    // First: a cancelled caller may have gone with the client.
+    if (cancel.isCancelled())
+        throw CancellationError();
     api.checkpoint(session, ctx);
     if (!token || breaksLines(token->toUtf8())) {
         if (behind)
@@ -207,13 +211,15 @@ QCoro::Task<std::optional<JSONValue>> chunkExchange(APIClient& api, APIRequest r
     direct.wholeTimeout = http->configuration().resourceTimeout;
     for (int redirects = 0;; ++redirects) {
         LowDelayAnswer answer;
-        if (behind && redirects == 0) {
-            auto exchanging = lowDelayBehind(direct);
+        if (behind) {
+            auto exchanging = lowDelayBehind(direct, cancel);
             answer = co_await std::move(exchanging);
         } else {
-            auto exchanging = lowDelayExchange(direct);
+            auto exchanging = lowDelayExchange(direct, cancel);
             answer = co_await std::move(exchanging);
         }
+        if (cancel.isCancelled())
+            throw CancellationError();
         api.checkpoint(session, ctx);
         if (isRedirectStatus(answer.status) && answer.location) {
             if (behind)
@@ -247,7 +253,7 @@ QCoro::Task<std::optional<JSONValue>> chunkExchange(APIClient& api, APIRequest r
 
 QCoro::Task<JSONValue> sendChunk(APIClient& api, APIRequest request)
 {
-    auto sending = chunkExchange(api, std::move(request), false);
+    auto sending = chunkExchange(api, std::move(request), false, CancelToken());
     std::optional<JSONValue> answer = co_await std::move(sending);
     co_return answer ? std::move(*answer) : JSONValue();
 }
@@ -269,7 +275,9 @@ RuntimeClient071::Ports RuntimeClient071::livePorts(APIClient& api)
         co_return jsonOrNull(response.data());
     };
     ports.chunk = [&api](APIRequest request) { return sendChunk(api, std::move(request)); };
-    ports.chunkBehind = [&api](APIRequest request) { return chunkExchange(api, std::move(request), true); };
+    ports.chunkBehind = [&api](APIRequest request, CancelToken cancel) {
+        return chunkExchange(api, std::move(request), true, std::move(cancel));
+    };
     ports.legacy = [&api](QString path, QString file, std::optional<QString> fileName, std::optional<QString> mime,
                           APIRequest::Progress progress, TaskContext ctx) -> QCoro::Task<JSONValue> {
         JSONValue answer = co_await FileUploadAPI(api).uploadWhole(std::move(path), std::move(file),

@@ -80,7 +80,9 @@ public:
         // the next chunk travels while the answer to the one before comes back. None
         // when it was not taken that way: nothing was sent, or its answer asks for the
         // usual way; the pass then sends it with `chunk`. Unset: one chunk at a time.
-        std::function<QCoro::Task<std::optional<JSONValue>>(APIRequest)> chunkBehind;
+        // The pass cancels it when it ends without waiting for it: it then touches
+        // nothing more.
+        std::function<QCoro::Task<std::optional<JSONValue>>(APIRequest, CancelToken)> chunkBehind;
         // Waits that many seconds on the event loop (QCoro::sleepFor when unset); the
         // pending diagnostics flush waits here.
         std::function<QCoro::Task<void>(double seconds)> wait;

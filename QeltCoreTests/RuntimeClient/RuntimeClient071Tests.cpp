@@ -9,7 +9,6 @@
 
 #include <QtCore/QFile>
 
-#include <type_traits>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -211,20 +210,25 @@ protected:
     {
         RuntimeClient071::Ports ports = RuntimeClient071::livePorts(*client);
         const auto watched = [beforeAnswer, beforeSend](auto live) {
-            return [live, beforeAnswer, beforeSend](APIRequest request) -> decltype(live(std::move(request))) {
+            return [live, beforeAnswer, beforeSend](APIRequest request) -> QCoro::Task<JSONValue> {
                 const APIRequest seen = request;
                 beforeSend(seen);
-                auto answer = co_await live(std::move(request));
-                if constexpr (std::is_same_v<decltype(answer), JSONValue>)
-                    beforeAnswer(seen);
-                else if (answer)
-                    beforeAnswer(seen);
+                JSONValue answer = co_await live(std::move(request));
+                beforeAnswer(seen);
                 co_return answer;
             };
         };
         ports.request = watched(ports.request);
         ports.chunk = watched(ports.chunk);
-        ports.chunkBehind = watched(ports.chunkBehind);
+        ports.chunkBehind = [live = ports.chunkBehind, beforeAnswer, beforeSend](
+                                APIRequest request, CancelToken cancel) -> QCoro::Task<std::optional<JSONValue>> {
+            const APIRequest seen = request;
+            beforeSend(seen);
+            std::optional<JSONValue> answer = co_await live(std::move(request), std::move(cancel));
+            if (answer)
+                beforeAnswer(seen);
+            co_return answer;
+        };
         runtime = std::make_unique<RuntimeClient071>(ports, spool, 7, [this] { return clock; });
         runtime->setAccount(QStringLiteral("u1"));
     }
