@@ -11,7 +11,13 @@
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qelt {
 
@@ -64,6 +70,106 @@ void doubled(const QImage& low, QImage& full)
             out[x] = in[std::min(x / 2, lw - 1)];
     }
 }
+
+// Pixels copied as they are: opaque ones, or premultiplied ones over black.
+bool sampledDirectly(const QImage& picture)
+{
+    return picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+constexpr quint32 opaqueBlack = 0xff000000u;
+
+// A coarse frame of a picture lying on `shown` (in the frame's pixels), black around
+// it: one sample, the picture's pixel nearest to the centre, for each two by two block
+// of the frame (an odd last row or column is a block of its own). A quarter of the
+// samples of a full frame, each written twice along its row and the row copied below
+// it; a block row that samples the same picture row as the one above it is a copy of it.
+class CoarseFrame {
+public:
+    CoarseFrame(const QImage& picture, const QRectF& shown, QSize frame)
+        : m_picture(picture), m_shown(shown), m_width(frame.width()), m_height(frame.height())
+    {
+        // The picture's column of each block column that falls on it; they are contiguous.
+        const double sx = double(picture.width()) / shown.width();
+        const int blocks = (m_width + 1) / 2;
+        m_columns.reserve(std::size_t(blocks));
+        int first = blocks;
+        for (int k = 0; k < blocks; ++k) {
+            const double centre = std::min(2.0 * k + 1, m_width - 0.5);
+            if (centre < shown.left() || centre >= shown.right())
+                continue;
+            first = std::min(first, k);
+            m_columns.push_back(std::clamp(int((centre - shown.left()) * sx), 0, picture.width() - 1));
+        }
+        m_count = int(m_columns.size());
+        // The blocks written in pairs end before an odd last pixel.
+        m_paired = std::max(0, std::min(m_count, m_width / 2 - first));
+        m_left = 2 * first;
+        m_right = std::min(m_width, 2 * (first + m_count));
+        m_alpha = picture.format() == QImage::Format_RGB32 ? 0 : opaqueBlack;
+    }
+
+    // The frame's rows from `top` (even) on, as many as `out` holds.
+    void rows(int top, QImage& out) const
+    {
+        const int w = m_width, ph = m_picture.height();
+        const double sy = double(ph) / m_shown.height();
+        int previous = -2;
+        const quint32* previousLine = nullptr;
+        for (int y = 0; y < out.height(); y += 2) {
+            auto* line = reinterpret_cast<quint32*>(out.scanLine(y));
+            const double centre = std::min(top + y + 1.0, m_height - 0.5);
+            const int row = centre < m_shown.top() || centre >= m_shown.bottom() || m_count == 0
+                ? -1
+                : std::clamp(int((centre - m_shown.top()) * sy), 0, ph - 1);
+            if (row == previous && previousLine)
+                std::memcpy(line, previousLine, std::size_t(w) * 4);
+            else if (row < 0)
+                std::fill(line, line + w, opaqueBlack);
+            else
+                sampleRow(reinterpret_cast<const quint32*>(m_picture.constScanLine(row)), line);
+            if (y + 1 < out.height())
+                std::memcpy(out.scanLine(y + 1), line, std::size_t(w) * 4);
+            previous = row;
+            previousLine = line;
+        }
+    }
+
+private:
+    void sampleRow(const quint32* in, quint32* line) const
+    {
+        std::fill(line, line + m_left, opaqueBlack);
+        std::fill(line + m_right, line + m_width, opaqueBlack);
+        const int* at = m_columns.data();
+        quint32* o = line + m_left;
+        const quint32 alpha = m_alpha;
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128i opaque = _mm_set1_epi32(int(alpha));
+        for (; k + 4 <= m_paired; k += 4) {
+            const __m128i v = _mm_or_si128(
+                _mm_setr_epi32(int(in[at[k]]), int(in[at[k + 1]]), int(in[at[k + 2]]), int(in[at[k + 3]])), opaque);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * k), _mm_unpacklo_epi32(v, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * k + 4), _mm_unpackhi_epi32(v, v));
+        }
+#endif
+        for (; k < m_paired; ++k)
+            o[2 * k] = o[2 * k + 1] = in[at[k]] | alpha;
+        if (m_paired < m_count)
+            o[2 * m_paired] = in[at[m_paired]] | alpha;
+    }
+
+    const QImage& m_picture;
+    QRectF m_shown;
+    int m_width, m_height;
+    std::vector<int> m_columns;
+    int m_count = 0, m_paired = 0, m_left = 0, m_right = 0;
+    quint32 m_alpha = 0;
+};
+
+// Rows of a moving frame made and drawn at a time: small enough to stay in the
+// processor's cache between being written and being copied to the screen.
+constexpr int stripRows = 32;
 
 } // namespace
 
@@ -154,6 +260,12 @@ const QImage& ZoomImageView::source(qreal shownWidth) const
     return m_image;
 }
 
+const QImage& ZoomImageView::coarseSource(qreal ratio) const
+{
+    // Half the resolution of what is shown, as a frame drawn at half size would take.
+    return source(pointSize().width() * m_magnification * ratio / 2);
+}
+
 QSizeF ZoomImageView::pointSize() const
 {
     return ZoomGeometry::pointSize(m_image.size(), m_deviceScale > 0 ? m_deviceScale : devicePixelRatioF());
@@ -213,13 +325,13 @@ void ZoomImageView::toggleZoom(QPointF at)
     m_animation->start();
 }
 
-void ZoomImageView::draw(QPainter& painter, bool smooth) const
+void ZoomImageView::draw(QPainter& painter, bool smooth, qreal pixelsPerPoint) const
 {
     painter.fillRect(rect(), Qt::black);
     if (m_image.isNull() || m_magnification <= 0)
         return;
     const qreal shownWidth = pointSize().width() * m_magnification;
-    const QImage& picture = source(shownWidth * painter.device()->devicePixelRatioF());
+    const QImage& picture = source(shownWidth * pixelsPerPoint);
     // Picture pixels per view pixel, and the visible part of the picture only.
     const qreal scale = qreal(picture.width()) / shownWidth;
     const QRectF target = QRectF(m_offset, pointSize() * m_magnification).intersected(QRectF(rect()));
@@ -240,7 +352,7 @@ void ZoomImageView::paintEvent(QPaintEvent* event)
         m_drawn = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_RGB32);
         m_drawn.setDevicePixelRatio(ratio);
         QPainter into(&m_drawn);
-        draw(into, true);
+        draw(into, true, ratio);
         m_drawnFor = now;
     }
     QPainter painter(this);
@@ -248,22 +360,42 @@ void ZoomImageView::paintEvent(QPaintEvent* event)
         painter.drawImage(QPointF(0, 0), m_drawn);
         return;
     }
-    // Moving: drawn at half the resolution, a quarter of the pixels to fill, and each
-    // pixel doubled (far quicker than a scaled draw); the smooth frame at rest replaces it.
+    // Moving: one sample per two by two pixels, nearest (a quarter of the samples, no
+    // scaled draw), made a strip of rows at a time and copied; the smooth frame at rest
+    // replaces it.
     const QSize full = (QSizeF(size()) * ratio).toSize();
+    const QImage* picture = m_image.isNull() || m_magnification <= 0 ? nullptr : &coarseSource(ratio);
+    painter.setClipRect(event->rect());
+    if (picture && sampledDirectly(*picture)) {
+        const CoarseFrame frame(*picture, QRectF(m_offset * ratio, pointSize() * m_magnification * ratio), full);
+        if (m_strip.width() != full.width())
+            m_strip = QImage(full.width(), stripRows, QImage::Format_RGB32);
+        const QRect wanted = QRectF(QRectF(event->rect()).topLeft() * ratio, QSizeF(event->rect().size()) * ratio)
+                                 .toAlignedRect();
+        for (int top = wanted.top() - wanted.top() % stripRows; top < std::min(full.height(), wanted.bottom() + 1);
+             top += stripRows) {
+            QImage strip(m_strip.bits(), full.width(), std::min(stripRows, full.height() - top), m_strip.bytesPerLine(),
+                         QImage::Format_RGB32);
+            strip.setDevicePixelRatio(ratio);
+            frame.rows(top, strip);
+            painter.drawImage(QPointF(0, top / ratio), strip);
+        }
+        return;
+    }
+    // Other pixel formats are drawn at half the resolution by the painter, then doubled.
+    // The half is a scale of the painter's own: it takes no device pixel ratio under 1.
     const QSize low = (full / 2).expandedTo(QSize(1, 1));
     if (m_moving.size() != low)
         m_moving = QImage(low, QImage::Format_RGB32);
-    m_moving.setDevicePixelRatio(qreal(low.width()) / width());
     {
         QPainter into(&m_moving);
-        draw(into, false);
+        into.scale(qreal(low.width()) / width(), qreal(low.height()) / height());
+        draw(into, false, qreal(low.width()) / width());
     }
     if (m_movingFull.size() != full)
         m_movingFull = QImage(full, QImage::Format_RGB32);
     m_movingFull.setDevicePixelRatio(ratio);
     doubled(m_moving, m_movingFull);
-    painter.setClipRect(event->rect());
     painter.drawImage(QPointF(0, 0), m_movingFull);
 }
 

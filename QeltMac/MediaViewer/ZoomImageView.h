@@ -4,7 +4,7 @@
 // dragging or with a touchpad. Only the visible part of the picture is drawn: from the
 // picture, or from its half-size copies (made once on a worker for a large picture),
 // the smallest one still as large as what is shown. While it moves it paints fast, at
-// half resolution; at rest it paints smoothly once and repaints from that.
+// half resolution and unsmoothed; at rest it paints smoothly once and repaints from that.
 
 #include <QtCore/QPointF>
 #include <QtGui/QImage>
@@ -72,9 +72,12 @@ private:
     void pan(QPointF by);
     // Moving or zooming: paint fast now, smoothly once the picture settles.
     void moving();
-    void draw(QPainter& painter, bool smooth) const;
+    // The frame into a painter drawing `pixelsPerPoint` device pixels per point.
+    void draw(QPainter& painter, bool smooth, qreal pixelsPerPoint) const;
     // The smallest copy at least `shownWidth` pixels wide, else the picture.
     const QImage& source(qreal shownWidth) const;
+    // The copy a moving frame samples at `ratio` screen pixels per point.
+    const QImage& coarseSource(qreal ratio) const;
 
     QImage m_image;
     qint64 m_imageKey = 0;
@@ -100,8 +103,9 @@ private:
     };
     QImage m_drawn;
     Drawn m_drawnFor;
-    // The last frame painted while moving, at half resolution and doubled to the view's.
-    QImage m_moving, m_movingFull;
+    // While moving: the rows of the frame being copied; for pixel formats not sampled
+    // directly, the frame drawn at half size and the same doubled to the view's size.
+    QImage m_strip, m_moving, m_movingFull;
 };
 
 } // namespace qelt

@@ -7,7 +7,10 @@
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace qelt {
 
@@ -260,6 +263,115 @@ TEST(ZoomViewFrames, AMovingFrameOfAnOddSizeCoversTheWholeView)
         ASSERT_EQ(QColor(moving.pixel(x, 200)), QColor(Qt::red)) << x;
     for (int y = 0; y < 201; ++y)
         ASSERT_EQ(QColor(moving.pixel(300, y)), QColor(Qt::red)) << y;
+}
+
+namespace {
+
+// Where a line of a frame (`count` pixels read by `at`) passes from one of the picture's
+// pure colours to another: halfway between the last pixel of one and the first of the
+// next, so that the blended pixels of a smooth frame count as the edge they soften.
+template <typename At>
+std::vector<double> colourEdges(int count, At at)
+{
+    static const QRgb pure[] = {qRgb(0, 0, 0), qRgb(0, 255, 0), qRgb(255, 0, 0), qRgb(0, 0, 255)};
+    std::vector<double> out;
+    std::optional<QRgb> last;
+    int lastAt = 0;
+    for (int i = 0; i < count; ++i) {
+        const QRgb pixel = at(i) | 0xff000000u;
+        if (std::find(std::begin(pure), std::end(pure), pixel) == std::end(pure))
+            continue;
+        if (last && *last != pixel)
+            out.push_back((lastAt + i) / 2.0);
+        last = pixel;
+        lastAt = i;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ZoomViewFrames, AMovingFramePutsThePictureWhereTheFrameAtRestDoes)
+{
+    // Green above row 200, then red left of column 300 and blue right of it: sharp edges
+    // that smoothing moves by a pixel at most.
+    QImage blocks(1000, 800, QImage::Format_RGB32);
+    blocks.fill(Qt::blue);
+    {
+        QPainter p(&blocks);
+        p.fillRect(0, 0, 1000, 200, Qt::green);
+        p.fillRect(0, 200, 300, 600, Qt::red);
+    }
+    // Shrunk from the picture, a little enlarged, and deep in (rows sampled again below).
+    for (const int notches : {1, 6, 14}) {
+        ZoomImageView view;
+        view.setDeviceScale(1);
+        view.setAnimationDuration(0);
+        view.setRestDelay(3'600'000);
+        view.resize(500, 400);
+        view.show();
+        view.setImage(blocks);
+        wheel(view, {180, 120}, {0, 120 * notches});
+        ASSERT_TRUE(view.isMoving());
+        const QImage moving = view.grab().toImage();
+        view.setRestDelay(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isMoving(); }, 10000));
+        const QImage rest = view.grab().toImage();
+        // A coarse frame's edge lies on a block of two pixels: within 2 of the smooth one's.
+        for (const int y : {100, 300}) {
+            const auto a = colourEdges(moving.width(), [&](int x) { return moving.pixel(x, y); });
+            const auto b = colourEdges(rest.width(), [&](int x) { return rest.pixel(x, y); });
+            ASSERT_EQ(a.size(), b.size()) << notches << " row " << y;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                EXPECT_NEAR(a[i], b[i], 2) << notches << " row " << y;
+        }
+        for (const int x : {40, 450}) {
+            const auto a = colourEdges(moving.height(), [&](int y) { return moving.pixel(x, y); });
+            const auto b = colourEdges(rest.height(), [&](int y) { return rest.pixel(x, y); });
+            ASSERT_EQ(a.size(), b.size()) << notches << " column " << x;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                EXPECT_NEAR(a[i], b[i], 2) << notches << " column " << x;
+        }
+    }
+}
+
+TEST(ZoomViewFrames, AMovingFrameShowsPicturesOfEveryPixelFormatOverBlack)
+{
+    // A half-transparent red left half and an opaque blue right half, in formats the
+    // frame samples directly and in others.
+    QImage source(800, 600, QImage::Format_ARGB32);
+    source.fill(QColor(0, 0, 255));
+    {
+        QPainter p(&source);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(0, 0, 400, 600, QColor(255, 0, 0, 128));
+    }
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32,
+                                        QImage::Format_RGB888, QImage::Format_ARGB32}) {
+        const QImage picture = source.convertToFormat(format);
+        // The left half as drawn over black.
+        const QColor red = picture.pixelColor(100, 300);
+        const int shownRed = red.red() * red.alpha() / 255;
+        ZoomImageView view;
+        view.setDeviceScale(1);
+        view.setAnimationDuration(0);
+        view.setRestDelay(3'600'000);
+        view.resize(600, 300);
+        view.show();
+        view.setImage(picture);
+        wheel(view, {300, 150}, {0, 120});
+        ASSERT_TRUE(view.isMoving());
+        const QImage moving = view.grab().toImage();
+        // Fitted at 0.5 and zoomed once about the centre: 451 wide, centred, full height.
+        EXPECT_EQ(QColor(moving.pixel(20, 150)), QColor(Qt::black)) << format;
+        EXPECT_EQ(QColor(moving.pixel(580, 150)), QColor(Qt::black)) << format;
+        const QColor left(moving.pixel(200, 150)), right(moving.pixel(400, 150));
+        EXPECT_EQ(right, QColor(0, 0, 255)) << format;
+        EXPECT_GT(shownRed, 100) << format;
+        EXPECT_NEAR(left.red(), shownRed, 2) << format;
+        EXPECT_EQ(left.green(), 0) << format;
+        EXPECT_EQ(left.blue(), 0) << format;
+    }
 }
 
 } // namespace qelt
