@@ -3,6 +3,7 @@
 #include "Values/JSONValue.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace qelt::FeedSamples {
@@ -212,6 +213,103 @@ std::vector<ChatMessage> history(int count, Date now)
             m.replyToId = QStringLiteral("h%1").arg(i - 1);
             m.replyToSender = QStringLiteral("Анна");
             m.replyToText = out.back().text;
+        }
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+std::vector<ChatMessage> attachmentHistory(int count, Date now, int pending)
+{
+    std::vector<ChatMessage> out;
+    out.reserve(std::size_t(std::max(0, count)));
+    quint32 seed = 4242;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) & 0xFFFF);
+    };
+    // Photos of the usual shapes: landscape, portrait, square, wide.
+    static constexpr std::array<std::pair<int, int>, 4> shapes{{{1600, 1200}, {1200, 1600}, {1000, 1000}, {1920, 1080}}};
+    const auto photo = [&](const QString& kind) {
+        const auto [w, h] = shapes[std::size_t(next() % int(shapes.size()))];
+        return picture(kind, next() % 360, w, h);
+    };
+    const int spread = std::max(1, std::min(count, pending * 10));
+    const int step = pending > 0 ? std::max(1, spread / pending) : 1;
+    int pendingLeft = pending;
+    for (int i = 0; i < count; ++i) {
+        const QString sender = (i / 2) % 2 == 0 ? peer : me;
+        ChatMessage m = text(QStringLiteral("a%1").arg(i), sender, QString(), minus(now, qint64(count - i) * 3));
+        m.text.reset();
+        const int fromEnd = count - 1 - i;
+        if (pendingLeft > 0 && fromEnd < spread && fromEnd % step == 0) {
+            --pendingLeft;
+            m.senderId = me;
+            m.senderName = QStringLiteral("Я");
+            m.status = ChatMessage::Status::sending;
+            Attachment local = photo(QStringLiteral("image"));
+            local.url = QStringLiteral("file:///tmp/qelt-samples/photo-%1.jpg").arg(i);
+            Attachment clip = photo(QStringLiteral("video"));
+            clip.url = QStringLiteral("file:///tmp/qelt-samples/clip-%1.mp4").arg(i);
+            clip.durationMs = 5'000 + next() % 120'000;
+            Attachment doc;
+            doc.kind = QStringLiteral("file");
+            doc.url = QStringLiteral("file:///tmp/qelt-samples/Отчёт %1.pdf").arg(i);
+            doc.name = QStringLiteral("Отчёт %1.pdf").arg(i);
+            doc.size = 100'000 + next() * 40;
+            m.attachments = {local, clip, doc};
+            out.push_back(std::move(m));
+            continue;
+        }
+        switch (i % 5) {
+        case 0: {
+            const int photos = 2 + next() % 6;
+            for (int k = 0; k < photos; ++k)
+                m.attachments.push_back(photo(QStringLiteral("image")));
+            break;
+        }
+        case 1: {
+            Attachment clip = photo(QStringLiteral("video"));
+            clip.durationMs = 3'000 + next() % 600'000;
+            m.attachments.push_back(clip);
+            break;
+        }
+        case 2: {
+            Attachment v;
+            v.kind = QStringLiteral("audio");
+            v.url = QStringLiteral("/uploads/voice/%1.m4a").arg(i);
+            v.durationMs = 1'000 + next() % 90'000;
+            std::vector<double> levels;
+            const double phase = next() % 100 * 0.1;
+            for (int k = 0; k < 60; ++k)
+                levels.push_back(0.1 + 0.9 * std::abs(std::sin(k * 0.37 + phase) * std::cos(k * 0.11)));
+            v.waveform = levels;
+            if (next() % 2 == 0)
+                v.listenedBy = QStringList{sender == me ? peer : me};
+            m.attachments.push_back(v);
+            break;
+        }
+        case 3: {
+            static const std::array<QString, 4> names{
+                QStringLiteral("Договор поставки оборудования для дачного кооператива «Рассвет».pdf"),
+                QStringLiteral("Смета.xlsx"), QStringLiteral("Презентация проекта.pptx"), QStringLiteral("архив.zip")};
+            const int files = 1 + next() % 2;
+            for (int k = 0; k < files; ++k) {
+                Attachment f;
+                f.kind = QStringLiteral("file");
+                f.url = QStringLiteral("/uploads/f/%1-%2").arg(i).arg(k);
+                f.name = names[std::size_t(next() % int(names.size()))];
+                f.size = 2'000 + qint64(next()) * 300;
+                m.attachments.push_back(f);
+            }
+            if (next() % 2 == 0)
+                m.text = QStringLiteral("Посмотри, пожалуйста, до вечера");
+            break;
+        }
+        default:
+            m.attachments.push_back(photo(QStringLiteral("image")));
+            m.text = QStringLiteral("Вид из окна сегодня утром, погода отличная");
+            break;
         }
         out.push_back(std::move(m));
     }

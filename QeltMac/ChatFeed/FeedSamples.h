@@ -19,5 +19,11 @@ std::vector<ChatMessage> media(Date now);
 // `count` text messages of 10 to 410 characters, alternating senders in runs, one
 // every three minutes up to `now`; every tenth with a reaction, every seventh a reply.
 std::vector<ChatMessage> history(int count, Date now);
+// `count` messages with attachments, one every three minutes up to `now`, in turn: an
+// album of two to seven photos, a video with its duration, a voice message with its
+// waveform, one or two files, a photo with a caption; `pending` of them, spread over the
+// newest ten times as many, are still being sent from this computer (a photo, a video
+// and a document each). Picture addresses are "sample:<hue>" or "file://" ones.
+std::vector<ChatMessage> attachmentHistory(int count, Date now, int pending);
 
 } // namespace qelt::FeedSamples

@@ -2,6 +2,9 @@
 // - scrolling a chat of 10,000 messages, one 120-pixel step and one frame per
 //   iteration, against painting as many rows of already laid-out QTextLayout text as
 //   the frame showed (target: at most 2x);
+// - scrolling a chat of 1,000 messages with albums, videos with their posters, voice
+//   messages with waveforms and file rows, 20 of them still being sent with their rings
+//   moving, against painting as many rows of laid-out text (target: at most 2x);
 // - the first paint of an opened chat of 1,000 messages, against laying out the texts
 //   of 40 rows with QTextLayout (target: at most 3x);
 // - what the open chat holds besides its messages, at 1,000 and 10,000 messages.
@@ -10,12 +13,16 @@
 #include "ChatFeed/ChatFeedView.h"
 #include "ChatFeed/FeedSamples.h"
 #include "ChatFeed/FixedChatRoom.h"
+#include "ChatFeed/FeedVoicePlayer.h"
+#include "ChatsApi/UploadProgress.h"
 
 #include "../PairedTimes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QHash>
 #include <QtGui/QImage>
+#include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QApplication>
@@ -23,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -134,6 +142,147 @@ void ScrollTenThousand(benchmark::State& state)
     state.counters["layouts_held"] = feed.cachedLayoutCount();
 }
 BENCHMARK(ScrollTenThousand)->Iterations(400)->Unit(benchmark::kMillisecond);
+
+// Decoded pictures at once, as from the memory cache: one per hue and shape, at most 640
+// on a side as the feed keeps them, for "sample:" addresses and this computer's files.
+struct ReadyPictures final : FeedPictureSource {
+    // Made before the frames are timed: one per hue and shape of the fixture.
+    ReadyPictures()
+    {
+        for (const auto& [w, h] : {std::pair{1600, 1200}, {1200, 1600}, {1000, 1000}, {1920, 1080}})
+            for (int k = 0; k < 12; ++k)
+                m_made.insert(key(k * 30, size(double(w) / h)), make(k * 30, size(double(w) / h)));
+    }
+    std::optional<QUrl> address(const Attachment& a) const override
+    {
+        if (!a.url.startsWith(QLatin1String("sample:")) && !a.isLocal())
+            return std::nullopt;
+        // The shape goes with the address, as a real picture's does.
+        return QUrl(a.url + QStringLiteral("#%1x%2").arg(a.width.value_or(4)).arg(a.height.value_or(3)));
+    }
+    void load(const QUrl& url, QObject*, std::function<void(const QImage&)> deliver) override
+    {
+        const QStringList shape = url.fragment().split(QLatin1Char('x'));
+        const double ratio = shape.size() == 2 ? std::max(1.0, shape[0].toDouble()) / std::max(1.0, shape[1].toDouble())
+                                               : 4.0 / 3.0;
+        const int hue = int(qHash(url.toString()) % 12) * 30;
+        const auto it = m_made.constFind(key(hue, size(ratio)));
+        deliver(it != m_made.constEnd() ? *it : make(hue, size(ratio)));
+    }
+    static QSize size(double ratio)
+    {
+        return ratio >= 1 ? QSize(640, int(std::lround(640 / ratio))) : QSize(int(std::lround(640 * ratio)), 640);
+    }
+    static QString key(int hue, QSize size) { return QStringLiteral("%1/%2x%3").arg(hue).arg(size.width()).arg(size.height()); }
+    static QImage make(int hue, QSize size)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        QPainter p(&image);
+        QLinearGradient sky(0, 0, 0, size.height());
+        sky.setColorAt(0, QColor::fromHsv(hue, 90, 250));
+        sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 160, 170));
+        p.fillRect(image.rect(), sky);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromHsv((hue + 180) % 360, 120, 120));
+        p.drawEllipse(QPointF(size.width() * 0.75, size.height() * 0.85), size.width() * 0.55, size.height() * 0.35);
+        return image;
+    }
+    QHash<QString, QImage> m_made;
+};
+
+// A voice player with nothing playing.
+class IdleVoice final : public FeedVoicePlayer {
+public:
+    VoicePlaybackState state(const QString&, std::optional<qint64> knownMs) const override
+    {
+        VoicePlaybackState state;
+        state.durationMs = knownMs.value_or(0);
+        return state;
+    }
+    bool startedHere(const VoiceIdentity&) const override { return false; }
+    void toggle(const ChatMessage&, std::size_t) override {}
+    void seek(const ChatMessage&, std::size_t, double) override {}
+    void cycleSpeed() override {}
+};
+
+void ScrollMixedAttachments(benchmark::State& state)
+{
+    FixedChatRoom room;
+    const auto messages = FeedSamples::attachmentHistory(1000, kNow, 20);
+    room.setMessages(messages);
+    ReadyPictures pictures;
+    IdleVoice voice;
+    UploadProgress uploads;
+    // Half of the uploads report progress as they go; the others turn, not known yet.
+    QStringList sending;
+    for (const ChatMessage& m : messages)
+        if (m.status == ChatMessage::Status::sending)
+            sending.push_back(m.id);
+    for (qsizetype k = 0; k < sending.size(); k += 2)
+        uploads.set(sending[k], 0.05);
+    ChatFeedOptions options = setup(room);
+    options.pictures = &pictures;
+    options.voice = &voice;
+    options.uploads = &uploads;
+    ChatFeedView feed(&room, options);
+    feed.resize(kWidth, kHeight);
+    feed.show();
+    settle();
+    QImage frame(feed.viewport()->size(), QImage::Format_RGB32);
+    QScrollBar* bar = feed.verticalScrollBar();
+    const QFont font = feed.style().body;
+    // The baseline's rows: texts of another history laid out once at the bubble's text width.
+    const auto texts = FeedSamples::history(64, kNow);
+    std::vector<std::unique_ptr<QTextLayout>> plain;
+    for (const ChatMessage& m : texts)
+        plain.push_back(plainLayout(*m.text, font, 500));
+    std::vector<double> ratios, feedTimes, plainTimes;
+    QImage baseline(frame.size(), QImage::Format_RGB32);
+    int rowsSeen = 0, ringsSeen = 0, frames = 0;
+    for (auto _ : state) {
+        // The uploads move on between frames.
+        for (qsizetype k = 0; k < sending.size(); k += 2)
+            uploads.set(sending[k], std::fmod(0.05 + 0.013 * frames + 0.1 * double(k), 1.0));
+        ++frames;
+        int value = bar->value() - 120;
+        if (value < 0)
+            value = bar->maximum();
+        const auto a = Clock::now();
+        bar->setValue(value);
+        {
+            QPainter p(&frame);
+            feed.viewport()->render(&p);
+        }
+        const auto b = Clock::now();
+        const int rows = std::max(1, int(feed.visibleRows().size()));
+        rowsSeen += rows;
+        for (const QString& id : sending)
+            ringsSeen += feed.visibleRows().contains(id) ? 1 : 0;
+        const auto c = Clock::now();
+        {
+            QPainter p(&baseline);
+            p.fillRect(baseline.rect(), Qt::white);
+            p.setPen(Qt::black);
+            double y = 0;
+            for (int i = 0; i < rows; ++i) {
+                plain[std::size_t(i) % plain.size()]->draw(&p, QPointF(18, y));
+                y += 60;
+            }
+        }
+        const auto d = Clock::now();
+        feedTimes.push_back(seconds(a, b));
+        plainTimes.push_back(seconds(c, d));
+        ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(c, d)));
+    }
+    const double count = double(std::max<std::size_t>(1, ratios.size()));
+    state.counters["ratio_vs_plain"] = median(ratios);
+    state.counters["plain_ms"] = median(plainTimes) * 1000;
+    state.counters["frame_ms"] = median(feedTimes) * 1000;
+    state.counters["rows_per_frame"] = double(rowsSeen) / count;
+    state.counters["sending_rows_per_frame"] = double(ringsSeen) / count;
+}
+BENCHMARK(ScrollMixedAttachments)->Iterations(400)->Unit(benchmark::kMillisecond);
 
 void FirstPaintOfAThousand(benchmark::State& state)
 {
