@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QtCore/QHash>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -208,6 +209,10 @@ public:
 
 void ScrollMixedAttachments(benchmark::State& state)
 {
+    // The feed remembers the shapes of decoded pictures in the caches folder: the made-up
+    // ones go to a folder of this run, not the user's.
+    static QTemporaryDir caches;
+    qputenv("XDG_CACHE_HOME", caches.path().toLocal8Bit());
     FixedChatRoom room;
     const auto messages = FeedSamples::attachmentHistory(1000, kNow, 20);
     room.setMessages(messages);
