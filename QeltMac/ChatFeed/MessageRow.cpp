@@ -503,12 +503,21 @@ void MessageRowLayout::paintCached(QPainter& painter, const QPointF& origin, con
     const QRectF bounds = contentBounds();
     if (bounds.height() > maxPictureHeight || (m_picture.isNull() && !makePicture))
         return paint(painter, origin, state, style);
-    if (m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio)) {
-        const QSize size = (QSizeF(bounds.toAlignedRect().size()) * devicePixelRatio).toSize().expandedTo(QSize(1, 1));
+    // Over the feed's plain background the picture carries that background, so that
+    // copying it is a plain copy rather than a blend; under a highlight, or reaching past
+    // the row (onto a neighbour's pixels), it stays transparent.
+    const QRect pictureRect = bounds.toAlignedRect();
+    const bool opaque = !state.highlighted && !state.selected && pictureRect.top() >= 0
+        && pictureRect.bottom() + 1 <= m_height && style.colors.background.alpha() == 255;
+    const QColor backdrop = opaque ? style.colors.background : QColor(Qt::transparent);
+    if (m_picture.isNull() || !qFuzzyCompare(m_picture.devicePixelRatio(), devicePixelRatio)
+        || m_pictureBackdrop != backdrop) {
+        const QSize size = (QSizeF(pictureRect.size()) * devicePixelRatio).toSize().expandedTo(QSize(1, 1));
         m_picture = QPixmap(size);
         m_picture.setDevicePixelRatio(devicePixelRatio);
-        m_picture.fill(Qt::transparent);
-        m_pictureRect = QRectF(bounds.toAlignedRect());
+        m_picture.fill(backdrop);
+        m_pictureBackdrop = backdrop;
+        m_pictureRect = QRectF(pictureRect);
         QPainter p(&m_picture);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(-m_pictureRect.topLeft());

@@ -172,6 +172,8 @@ public:
     void paintCached(QPainter& painter, const QPointF& origin, const MessageRowState& state, const FeedStyle& style,
                      qreal devicePixelRatio, bool makePicture = true) const;
     bool hasCachedPicture() const { return !m_picture.isNull(); }
+    // The kept picture carries the feed's background (copied, not blended, onto it).
+    bool cachedPictureIsOpaque() const { return !m_picture.isNull() && m_pictureBackdrop.alpha() == 255; }
     std::size_t pictureBytes() const;
     static constexpr double maxPictureHeight = 900;
 
@@ -221,6 +223,8 @@ private:
     bool m_spinners = false;
     mutable QPixmap m_picture;
     mutable QRectF m_pictureRect;
+    // What the picture was filled with: the feed's background, or transparent.
+    mutable QColor m_pictureBackdrop;
 };
 
 } // namespace qelt

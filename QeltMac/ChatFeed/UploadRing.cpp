@@ -2,12 +2,33 @@
 
 #include "ChatsApi/UploadProgress.h"
 
+#include <QtCore/QHash>
+#include <QtGui/QImage>
 #include <QtGui/QPainter>
 
 #include <algorithm>
 #include <cmath>
 
 namespace qelt {
+
+namespace {
+
+// A kept track: its size, colour, backdrop and line, the screen's pixel ratio and where
+// in a device pixel it starts, each length in eighths.
+struct TrackLook {
+    qint64 width, height;
+    QRgb color;
+    bool backdrop;
+    qint64 line, ratio, x, y;
+    friend bool operator==(const TrackLook&, const TrackLook&) = default;
+};
+
+size_t qHash(const TrackLook& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.width, k.height, k.color, k.backdrop, k.line, k.ratio, k.x, k.y);
+}
+
+} // namespace
 
 double UploadRing::shownFraction(std::optional<double> fraction)
 {
@@ -36,7 +57,7 @@ double UploadRing::eased(double from, double to, qint64 msSinceChange)
     return from + (to - from) * k;
 }
 
-void UploadRing::paint(QPainter& p, const QRectF& frame, std::optional<double> fraction, qint64 msShown) const
+void UploadRing::paintTrack(QPainter& p, const QRectF& frame) const
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -45,15 +66,54 @@ void UploadRing::paint(QPainter& p, const QRectF& frame, std::optional<double> f
         p.setBrush(QColor(0, 0, 0, int(std::lround(255 * backdropOpacity))));
         p.drawEllipse(frame);
     }
-    const QRectF c = circle(frame);
     QColor track = color;
     track.setAlphaF(float(color.alphaF() * trackOpacity));
-    QPen pen(track, lineWidth, Qt::SolidLine, Qt::FlatCap);
     p.setBrush(Qt::NoBrush);
-    p.setPen(pen);
-    p.drawEllipse(c);
-    pen.setColor(color);
-    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(QPen(track, lineWidth, Qt::SolidLine, Qt::FlatCap));
+    p.drawEllipse(circle(frame));
+    p.restore();
+}
+
+void UploadRing::paint(QPainter& p, const QRectF& frame, std::optional<double> fraction, qint64 msShown) const
+{
+    // The disc and the track stay as they are while the arc moves: stroking a circle
+    // costs far more than copying it, so each look is drawn once, at the frame's place
+    // within a device pixel (to an eighth), and copied.
+    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1;
+    if (p.transform().type() <= QTransform::TxTranslate && ratio >= 1 && frame.width() <= 256 && frame.height() <= 256) {
+        const QPointF at = p.transform().map(frame.topLeft()) * ratio;
+        const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+        const QPointF part(std::round((at.x() - whole.x()) * 8) / 8, std::round((at.y() - whole.y()) * 8) / 8);
+        // Main thread only, as painting on screen is; a handful of looks at a time.
+        static QHash<TrackLook, QImage> kept;
+        const auto eighths = [](double v) { return qint64(std::llround(v * 8)); };
+        const TrackLook look{eighths(frame.width()), eighths(frame.height()), color.rgba(), backdrop,
+                             eighths(lineWidth),     eighths(ratio),         eighths(part.x()), eighths(part.y())};
+        QImage track = kept.value(look);
+        if (track.isNull()) {
+            track = QImage((frame.size() * ratio + QSizeF(2, 2)).toSize(), QImage::Format_ARGB32_Premultiplied);
+            track.setDevicePixelRatio(ratio);
+            track.fill(Qt::transparent);
+            QPainter into(&track);
+            into.translate(part / ratio);
+            paintTrack(into, QRectF(QPointF(0, 0), frame.size()));
+            into.end();
+            if (kept.size() >= 256)
+                kept.clear();
+            kept.insert(look, track);
+        }
+        p.save();
+        p.resetTransform();
+        p.drawImage(whole / ratio, track);
+        p.restore();
+    } else {
+        paintTrack(p, frame);
+    }
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF c = circle(frame);
+    QPen pen(color, lineWidth, Qt::SolidLine, Qt::RoundCap);
+    p.setBrush(Qt::NoBrush);
     p.setPen(pen);
     // Qt counts angles counter-clockwise from three o'clock, in sixteenths of a degree.
     const double start = 90 - spinAngle(fraction, msShown);

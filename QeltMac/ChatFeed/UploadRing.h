@@ -38,6 +38,8 @@ struct UploadRing {
 
     // `fraction` as shown now (eased), `msShown` since the ring appeared.
     void paint(QPainter& painter, const QRectF& frame, std::optional<double> fraction, qint64 msShown) const;
+    // What does not move: the backdrop, if any, and the faint full circle.
+    void paintTrack(QPainter& painter, const QRectF& frame) const;
 };
 
 // What a shown ring knows of its key: the fraction at the time it appeared, then every

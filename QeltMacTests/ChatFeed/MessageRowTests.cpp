@@ -3,6 +3,12 @@
 #include <QtGui/QFontMetricsF>
 #include <gtest/gtest.h>
 
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 namespace qelt {
 
 namespace {
@@ -181,6 +187,65 @@ TEST(MessageRowLayout, GroupSeriesShowsTheNameFirstAndTheAvatarLast)
     EXPECT_EQ(middle.bubbleRect().top(), 3);
     // The avatar sits beside the bottom of the last bubble.
     EXPECT_EQ(last.avatarRect()->bottom(), last.bubbleRect().bottom());
+}
+
+TEST(MessageRowLayout, TheKeptPictureDrawsWhatPaintingDrawsAndLetsAHighlightThrough)
+{
+    // A row copied from its kept picture against the same row painted directly, over the
+    // feed's background: plain (the picture carries the background), highlighted and
+    // selected (the highlight lies under the picture, which must let it through).
+    const FeedStyle style = FeedStyle::light();
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(QColor(30, 160, 90));
+    QPainter(&photo).fillRect(0, 0, 160, 240, QColor(200, 40, 40));
+    ChatMessage text = make(u"1"_qs, u"a"_qs, u"Привет! Встречаемся завтра в десять у входа."_qs);
+    ChatMessage picture = make(u"2"_qs, u"me"_qs, u"Вид из окна"_qs);
+    picture.attachments.push_back(attachment(u"image"_qs));
+    ChatMessage file = make(u"3"_qs, u"a"_qs, {});
+    file.attachments.push_back(attachment(u"file"_qs));
+    std::vector<MessageRowInput> rows{input(text, false), input(picture, true), input(file, false),
+                                      input(text, false, true, ChatSeriesPosition::single)};
+    rows[1].attachmentPictures = {photo};
+    rows[1].pictureLoads = {PictureLoad::none};
+    rows[3].senderName = u"Анна"_qs;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const MessageRowLayout row(rows[r], style, 600);
+        for (const int look : {0, 1, 2, 0}) {
+            MessageRowState state;
+            state.highlighted = look == 1;
+            state.selected = look == 2;
+            const auto shot = [&](bool kept) {
+                QImage image(640, int(std::ceil(row.height())) + 8, QImage::Format_ARGB32_Premultiplied);
+                image.fill(style.colors.background);
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                if (kept)
+                    row.paintCached(p, QPointF(0, 4), state, style, 1.0);
+                else
+                    row.paint(p, QPointF(0, 4), state, style);
+                return image;
+            };
+            const QImage painted = shot(false), copied = shot(true);
+            int most = 0;
+            for (int y = 0; y < painted.height(); ++y)
+                for (int x = 0; x < painted.width(); ++x) {
+                    const QColor a = painted.pixelColor(x, y), b = copied.pixelColor(x, y);
+                    most = std::max({most, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                     std::abs(a.blue() - b.blue())});
+                }
+            EXPECT_LE(most, 3) << "row " << r << " look " << look;
+            ASSERT_TRUE(row.hasCachedPicture());
+            if (look != 0) {
+                EXPECT_FALSE(row.cachedPictureIsOpaque()) << r;
+            }
+        }
+    }
+    // The plain text row lies within its own height: its picture is a plain copy.
+    const MessageRowLayout plain(rows[0], style, 600);
+    QImage image(640, int(std::ceil(plain.height())), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    plain.paintCached(p, QPointF(0, 0), {}, style, 1.0);
+    EXPECT_TRUE(plain.cachedPictureIsOpaque());
 }
 
 TEST(MessageRowLayout, MediaReachesFourPointsFromTheSidesAndTextTen)
