@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -87,26 +88,22 @@ long residentKiB()
     return 0;
 }
 
-void ScrollTenThousand(benchmark::State& state)
+// Scrolls the shown feed 120 points up a frame (from the end again at the top) and paints
+// it, against a frame of as many rows of the `plain` layouts as the feed showed; what
+// `between` does before each frame is not timed. Reports the median ratio and times.
+void scrollAgainstPlain(benchmark::State& state, ChatFeedView& feed,
+                        const std::vector<std::unique_ptr<QTextLayout>>& plain,
+                        const std::function<void(int frame)>& between = {})
 {
-    FixedChatRoom room;
-    const auto messages = FeedSamples::history(10000, kNow);
-    room.setMessages(messages);
-    ChatFeedView feed(&room, setup(room));
-    feed.resize(kWidth, kHeight);
-    feed.show();
-    settle();
     QImage frame(feed.viewport()->size(), QImage::Format_RGB32);
     QScrollBar* bar = feed.verticalScrollBar();
-    const QFont font = feed.style().body;
-    // The baseline's rows: texts of the history laid out once at the bubble's text width.
-    std::vector<std::unique_ptr<QTextLayout>> plain;
-    for (int i = 0; i < 64; ++i)
-        plain.push_back(plainLayout(*messages[std::size_t(9000 + i)].text, font, 500));
     std::vector<double> ratios, feedTimes, plainTimes;
     QImage baseline(frame.size(), QImage::Format_RGB32);
-    int rowsSeen = 0;
+    int rowsSeen = 0, frames = 0;
     for (auto _ : state) {
+        if (between)
+            between(frames);
+        ++frames;
         int value = bar->value() - 120;
         if (value < 0)
             value = bar->maximum();
@@ -139,7 +136,24 @@ void ScrollTenThousand(benchmark::State& state)
     state.counters["ratio_vs_plain"] = median(ratios);
     state.counters["plain_ms"] = median(plainTimes) * 1000;
     state.counters["frame_ms"] = median(feedTimes) * 1000;
-    state.counters["rows_per_frame"] = double(rowsSeen) / double(std::max<std::size_t>(1, ratios.size()));
+    state.counters["rows_per_frame"] = double(rowsSeen) / double(std::max(1, frames));
+}
+
+void ScrollTenThousand(benchmark::State& state)
+{
+    FixedChatRoom room;
+    const auto messages = FeedSamples::history(10000, kNow);
+    room.setMessages(messages);
+    ChatFeedView feed(&room, setup(room));
+    feed.resize(kWidth, kHeight);
+    feed.show();
+    settle();
+    const QFont font = feed.style().body;
+    // The baseline's rows: texts of the history laid out once at the bubble's text width.
+    std::vector<std::unique_ptr<QTextLayout>> plain;
+    for (int i = 0; i < 64; ++i)
+        plain.push_back(plainLayout(*messages[std::size_t(9000 + i)].text, font, 500));
+    scrollAgainstPlain(state, feed, plain);
     state.counters["layouts_held"] = feed.cachedLayoutCount();
 }
 BENCHMARK(ScrollTenThousand)->Iterations(400)->Unit(benchmark::kMillisecond);
@@ -234,58 +248,21 @@ void ScrollMixedAttachments(benchmark::State& state)
     feed.resize(kWidth, kHeight);
     feed.show();
     settle();
-    QImage frame(feed.viewport()->size(), QImage::Format_RGB32);
-    QScrollBar* bar = feed.verticalScrollBar();
     const QFont font = feed.style().body;
     // The baseline's rows: texts of another history laid out once at the bubble's text width.
     const auto texts = FeedSamples::history(64, kNow);
     std::vector<std::unique_ptr<QTextLayout>> plain;
     for (const ChatMessage& m : texts)
         plain.push_back(plainLayout(*m.text, font, 500));
-    std::vector<double> ratios, feedTimes, plainTimes;
-    QImage baseline(frame.size(), QImage::Format_RGB32);
-    int rowsSeen = 0, ringsSeen = 0, frames = 0;
-    for (auto _ : state) {
-        // The uploads move on between frames.
-        for (qsizetype k = 0; k < sending.size(); k += 2)
-            uploads.set(sending[k], std::fmod(0.05 + 0.013 * frames + 0.1 * double(k), 1.0));
-        ++frames;
-        int value = bar->value() - 120;
-        if (value < 0)
-            value = bar->maximum();
-        const auto a = Clock::now();
-        bar->setValue(value);
-        {
-            QPainter p(&frame);
-            feed.viewport()->render(&p);
-        }
-        const auto b = Clock::now();
-        const int rows = std::max(1, int(feed.visibleRows().size()));
-        rowsSeen += rows;
+    int sendingSeen = 0;
+    scrollAgainstPlain(state, feed, plain, [&](int frame) {
+        // The rows being sent that the last frame showed; the uploads move on.
         for (const QString& id : sending)
-            ringsSeen += feed.visibleRows().contains(id) ? 1 : 0;
-        const auto c = Clock::now();
-        {
-            QPainter p(&baseline);
-            p.fillRect(baseline.rect(), Qt::white);
-            p.setPen(Qt::black);
-            double y = 0;
-            for (int i = 0; i < rows; ++i) {
-                plain[std::size_t(i) % plain.size()]->draw(&p, QPointF(18, y));
-                y += 60;
-            }
-        }
-        const auto d = Clock::now();
-        feedTimes.push_back(seconds(a, b));
-        plainTimes.push_back(seconds(c, d));
-        ratios.push_back(seconds(a, b) / std::max(1e-9, seconds(c, d)));
-    }
-    const double count = double(std::max<std::size_t>(1, ratios.size()));
-    state.counters["ratio_vs_plain"] = median(ratios);
-    state.counters["plain_ms"] = median(plainTimes) * 1000;
-    state.counters["frame_ms"] = median(feedTimes) * 1000;
-    state.counters["rows_per_frame"] = double(rowsSeen) / count;
-    state.counters["sending_rows_per_frame"] = double(ringsSeen) / count;
+            sendingSeen += frame > 0 && feed.visibleRows().contains(id) ? 1 : 0;
+        for (qsizetype k = 0; k < sending.size(); k += 2)
+            uploads.set(sending[k], std::fmod(0.05 + 0.013 * frame + 0.1 * double(k), 1.0));
+    });
+    state.counters["sending_rows_per_frame"] = double(sendingSeen) / double(std::max<qint64>(1, state.iterations() - 1));
 }
 BENCHMARK(ScrollMixedAttachments)->Iterations(400)->Unit(benchmark::kMillisecond);
 
