@@ -209,6 +209,22 @@ TEST_F(ZoomView, ALargePictureGetsHalfSizeCopiesAndIsDrawnFromTheNearestLarger)
     EXPECT_TRUE(view.levels().empty());
 }
 
+namespace {
+
+// A view of `size` at one pixel per point showing `picture`, without zoom animation, and
+// still moving when grabbed, however loaded the machine, until its rest delay is set again.
+void holdMoving(ZoomImageView& view, QSize size, const QImage& picture)
+{
+    view.setDeviceScale(1);
+    view.setAnimationDuration(0);
+    view.setRestDelay(3'600'000);
+    view.resize(size);
+    view.show();
+    view.setImage(picture);
+}
+
+} // namespace
+
 TEST(ZoomViewFrames, MovingFramesAreCoarseAndTheFrameAtRestIsSmooth)
 {
     // One-pixel black and white columns, shrunk: smooth scaling greys them, a fast
@@ -217,12 +233,7 @@ TEST(ZoomViewFrames, MovingFramesAreCoarseAndTheFrameAtRestIsSmooth)
     for (int x = 0; x < stripes.width(); ++x)
         QPainter(&stripes).fillRect(x, 0, 1, stripes.height(), x % 2 ? Qt::white : Qt::black);
     ZoomImageView view;
-    view.setDeviceScale(1);
-    view.setAnimationDuration(0);
-    view.setRestDelay(3'600'000); // still moving when it is grabbed, however loaded the machine
-    view.resize(500, 400);
-    view.show();
-    view.setImage(stripes);
+    holdMoving(view, {500, 400}, stripes);
     wheel(view, {250, 200}, {0, 120});
     ASSERT_TRUE(view.isMoving());
     const QImage moving = view.grab().toImage();
@@ -250,12 +261,7 @@ TEST(ZoomViewFrames, AMovingFrameOfAnOddSizeCoversTheWholeView)
     QImage red(1000, 800, QImage::Format_RGB32);
     red.fill(Qt::red);
     ZoomImageView view;
-    view.setDeviceScale(1);
-    view.setAnimationDuration(0);
-    view.setRestDelay(3'600'000);
-    view.resize(301, 201);
-    view.show();
-    view.setImage(red);
+    holdMoving(view, {301, 201}, red);
     wheel(view, {150, 100}, {0, 240}); // zoomed in until the picture covers the view
     ASSERT_TRUE(view.isMoving());
     const QImage moving = view.grab().toImage();
@@ -305,32 +311,29 @@ TEST(ZoomViewFrames, AMovingFramePutsThePictureWhereTheFrameAtRestDoes)
     // Shrunk from the picture, a little enlarged, and deep in (rows sampled again below).
     for (const int notches : {1, 6, 14}) {
         ZoomImageView view;
-        view.setDeviceScale(1);
-        view.setAnimationDuration(0);
-        view.setRestDelay(3'600'000);
-        view.resize(500, 400);
-        view.show();
-        view.setImage(blocks);
+        holdMoving(view, {500, 400}, blocks);
         wheel(view, {180, 120}, {0, 120 * notches});
         ASSERT_TRUE(view.isMoving());
         const QImage moving = view.grab().toImage();
         view.setRestDelay(1);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isMoving(); }, 10000));
         const QImage rest = view.grab().toImage();
-        // A coarse frame's edge lies on a block of two pixels: within 2 of the smooth one's.
-        for (const int y : {100, 300}) {
-            const auto a = colourEdges(moving.width(), [&](int x) { return moving.pixel(x, y); });
-            const auto b = colourEdges(rest.width(), [&](int x) { return rest.pixel(x, y); });
-            ASSERT_EQ(a.size(), b.size()) << notches << " row " << y;
+        // A coarse frame's edge lies on a block of two pixels: within 2 of the smooth one's,
+        // along two rows and down two columns.
+        struct Line {
+            bool row;
+            int at;
+        };
+        for (const Line line : {Line{true, 100}, Line{true, 300}, Line{false, 40}, Line{false, 450}}) {
+            const auto edges = [&](const QImage& frame) {
+                return colourEdges(line.row ? frame.width() : frame.height(), [&](int i) {
+                    return line.row ? frame.pixel(i, line.at) : frame.pixel(line.at, i);
+                });
+            };
+            const std::vector<double> a = edges(moving), b = edges(rest);
+            ASSERT_EQ(a.size(), b.size()) << notches << (line.row ? " row " : " column ") << line.at;
             for (std::size_t i = 0; i < a.size(); ++i)
-                EXPECT_NEAR(a[i], b[i], 2) << notches << " row " << y;
-        }
-        for (const int x : {40, 450}) {
-            const auto a = colourEdges(moving.height(), [&](int y) { return moving.pixel(x, y); });
-            const auto b = colourEdges(rest.height(), [&](int y) { return rest.pixel(x, y); });
-            ASSERT_EQ(a.size(), b.size()) << notches << " column " << x;
-            for (std::size_t i = 0; i < a.size(); ++i)
-                EXPECT_NEAR(a[i], b[i], 2) << notches << " column " << x;
+                EXPECT_NEAR(a[i], b[i], 2) << notches << (line.row ? " row " : " column ") << line.at;
         }
     }
 }
@@ -353,12 +356,7 @@ TEST(ZoomViewFrames, AMovingFrameShowsPicturesOfEveryPixelFormatOverBlack)
         const QColor red = picture.pixelColor(100, 300);
         const int shownRed = red.red() * red.alpha() / 255;
         ZoomImageView view;
-        view.setDeviceScale(1);
-        view.setAnimationDuration(0);
-        view.setRestDelay(3'600'000);
-        view.resize(600, 300);
-        view.show();
-        view.setImage(picture);
+        holdMoving(view, {600, 300}, picture);
         wheel(view, {300, 150}, {0, 120});
         ASSERT_TRUE(view.isMoving());
         const QImage moving = view.grab().toImage();
