@@ -36,8 +36,13 @@ void AddMembersStore::queryChanged(const QString& query, bool immediately)
     const QString trimmed = query.trimmed();
     const quint64 generation = ++m_requestId;
     m_pending.stop();
-    if (trimmed.size() == 1)
+    // One letter drops the search under way, which would otherwise keep the busy bar on
+    // with nothing left to end it; what was found stays shown. Without a search
+    // function there is nothing to wait for either.
+    if (trimmed.size() == 1 || !m_search) {
+        setSearching(false);
         return;
+    }
     setSearching(true);
     setError(std::nullopt);
     if (immediately || m_delay <= 0) {

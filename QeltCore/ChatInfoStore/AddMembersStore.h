@@ -41,8 +41,9 @@ public:
     double delay() const { return m_delay; }
     void setDelay(double seconds) { m_delay = seconds; }
 
-    // A query of one character searches nothing and keeps everything shown; an empty one
-    // or one of two or more characters searches after the delay (at once when asked).
+    // A query of one character searches nothing, ends the search under way and keeps
+    // what was found; an empty one or one of two or more characters searches after the
+    // delay (at once when asked). Without a search function nothing is ever searching.
     void queryChanged(const QString& query, bool immediately = false);
     bool isPicked(const QString& id) const;
     // Picks or unpicks; never a read-only person or the system account.

@@ -142,10 +142,11 @@ TEST_F(AddMembersStoreTest, ALaterQueryDropsTheAnswerAndTheFailureOfAnEarlierOne
 {
     store.queryChanged(u"ан"_qs, true);
     store.queryChanged(u"а"_qs, true);
-    // The one-letter query cancelled the search: its answer is dropped, still searching.
+    // The one-letter query ended the search: nothing is searching, and its answer is dropped.
+    EXPECT_FALSE(store.searching());
     Pending::settle<Answer>(*pending.searches[0].promise, std::vector {person("x")});
     EXPECT_TRUE(store.results().empty());
-    EXPECT_TRUE(store.searching());
+    EXPECT_FALSE(store.searching());
 
     store.queryChanged(u"бо"_qs, true);
     store.queryChanged(u"бор"_qs, true);
@@ -199,4 +200,45 @@ TEST_F(AddMembersStoreTest, ConfirmAddsOnceAndKeepsThePicksWhenRefused)
     auto again = store.confirm();
     Pending::settle(*pending.adds[1].second, true);
     EXPECT_TRUE(runTask(std::move(again)));
+}
+
+TEST_F(AddMembersStoreTest, OneLetterAfterAWaitingQueryEndsTheBusyStateAndKeepsWhatWasFound)
+{
+    store.queryChanged(u"ан"_qs, true);
+    Pending::settle<Answer>(*pending.searches[0].promise, std::vector {person("a")});
+    store.setDelay(0.05);
+    store.queryChanged(u"бо"_qs);
+    EXPECT_TRUE(store.searching());
+    store.queryChanged(u"б"_qs);
+    EXPECT_FALSE(store.searching());
+    // Well past the delay: the waiting query never goes out.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(pending.searches.size(), 1u);
+    EXPECT_EQ(ids(store.results()), QStringList {u"a"_qs});
+    EXPECT_FALSE(store.searching());
+}
+
+// A store made without a search function: no query may leave the busy bar on.
+TEST(AddMembersStoreWithoutSearch, NeverStaysSearching)
+{
+    struct Case {
+        QString query;
+        bool immediately;
+    };
+    for (const Case& c : {Case {QString(), true}, Case {QString(), false}, Case {u"ан"_qs, true},
+                          Case {u"ан"_qs, false}}) {
+        AddMembersStore store({}, {}, {});
+        store.setDelay(0.01);
+        int turnedOn = 0;
+        QObject::connect(&store, &AddMembersStore::searchingChanged, [&] { turnedOn += store.searching(); });
+        store.queryChanged(c.query, c.immediately);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_FALSE(store.searching()) << c.query.toStdString() << c.immediately;
+        EXPECT_EQ(turnedOn, 0) << c.query.toStdString() << c.immediately;
+        EXPECT_TRUE(store.results().empty());
+    }
 }
