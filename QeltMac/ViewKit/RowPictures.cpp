@@ -18,6 +18,7 @@ void RowPictures::invalidate()
 {
     m_icons.clear();
     m_avatars.clear();
+    m_drawnAvatars.clear();
 }
 
 void RowPictures::paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const
@@ -49,10 +50,31 @@ void RowPictures::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatar
         p.drawImage(circle, round);
         return;
     }
-    auto found = m_avatars.constFind(key);
-    if (found == m_avatars.constEnd())
-        found = m_avatars.insert(key, UserAvatar::look(input, ViewTheme::current().colors().palette));
-    const AvatarLook& look = *found;
+    // The disc with its initials or symbol is drawn once per look, size and screen.
+    const QString drawnKey = key + u'|' + QString::number(r, 'f', 2) + u'|' + QString::number(dpr);
+    auto drawn = m_drawnAvatars.constFind(drawnKey);
+    if (drawn == m_drawnAvatars.constEnd()) {
+        // Bounded: the rows on screen and those just scrolled past.
+        if (m_drawnAvatars.size() >= kDrawnAvatarLimit)
+            m_drawnAvatars.clear();
+        auto found = m_avatars.constFind(key);
+        if (found == m_avatars.constEnd())
+            found = m_avatars.insert(key, UserAvatar::look(input, ViewTheme::current().colors().palette));
+        QImage image(QSize(int(std::ceil(2 * r * dpr)), int(std::ceil(2 * r * dpr))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        image.setDevicePixelRatio(dpr);
+        QPainter ip(&image);
+        ip.setRenderHint(QPainter::Antialiasing);
+        paintLook(ip, QRectF(0, 0, 2 * r, 2 * r), *found);
+        ip.end();
+        drawn = m_drawnAvatars.insert(drawnKey, image);
+    }
+    p.drawImage(circle.topLeft(), *drawn);
+}
+
+void RowPictures::paintLook(QPainter& p, const QRectF& circle, const AvatarLook& look) const
+{
     p.setPen(Qt::NoPen);
     p.setBrush(look.disc);
     p.drawEllipse(circle);

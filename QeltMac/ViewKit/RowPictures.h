@@ -37,8 +37,14 @@ Q_SIGNALS:
     void photoArrived();
 
 private:
+    // How many drawn avatar discs it keeps before it starts again.
+    static constexpr int kDrawnAvatarLimit = 400;
+
+    void paintLook(QPainter& p, const QRectF& circle, const AvatarLook& look) const;
+
     mutable QHash<QString, QImage> m_icons;
     mutable QHash<QString, AvatarLook> m_avatars;
+    mutable QHash<QString, QImage> m_drawnAvatars;
     mutable RoundPhotos m_photos;
 };
 
