@@ -1,6 +1,7 @@
 #include "ChatSearch/AddMembersSheet.h"
 
 #include "ChatInfoStore/AddMembersStore.h"
+#include "ChatSearch/AddMembersList.h"
 #include "ChatSearch/SearchRows.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/SheetParts.h"
@@ -53,15 +54,16 @@ AddMembersSheet::AddMembersSheet(AddMembersStore& store, Done done, Conversation
     m_error->setContentsMargins(16, 0, 16, 0);
     layout->addWidget(m_error);
 
-    QScrollArea* scroll = plainScrollArea(this);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_rowsBox = new QWidget(scroll);
+    m_scroll = plainScrollArea(this);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_rowsBox = new QWidget(m_scroll);
     auto* column = new QVBoxLayout(m_rowsBox);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(0);
-    column->addLayout(m_rows);
+    m_list = new AddMembersList(m_rowsBox);
+    connect(m_list, &AddMembersList::toggled, this, [this](const UserSearchResult& person) { m_store.toggle(person); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, &AddMembersSheet::revealCurrent);
+    column->addWidget(m_list);
     m_busy = new QProgressBar(m_rowsBox);
     m_busy->setObjectName(QStringLiteral("searchSpinner"));
     m_busy->setRange(0, 0);
@@ -75,10 +77,10 @@ AddMembersSheet::AddMembersSheet(AddMembersStore& store, Done done, Conversation
     m_nobody->setContentsMargins(16, 16, 16, 16);
     column->addWidget(m_nobody);
     column->addStretch(1);
-    scroll->setWidget(m_rowsBox);
-    layout->addWidget(scroll, 1);
+    m_scroll->setWidget(m_rowsBox);
+    layout->addWidget(m_scroll, 1);
 
-    connect(&store, &AddMembersStore::resultsChanged, this, &AddMembersSheet::rebuildRows);
+    connect(&store, &AddMembersStore::resultsChanged, this, &AddMembersSheet::showPeople);
     connect(&store, &AddMembersStore::pickedChanged, this, [this] {
         syncMarks();
         syncState();
@@ -86,7 +88,7 @@ AddMembersSheet::AddMembersSheet(AddMembersStore& store, Done done, Conversation
     connect(&store, &AddMembersStore::searchingChanged, this, &AddMembersSheet::syncState);
     connect(&store, &AddMembersStore::savingChanged, this, &AddMembersSheet::syncState);
     connect(&store, &AddMembersStore::errorChanged, this, &AddMembersSheet::syncState);
-    rebuildRows();
+    showPeople();
 }
 
 QString AddMembersSheet::nameLine(const UserSearchResult& user, const ConversationPeople::NameLookup& names)
@@ -122,41 +124,39 @@ bool AddMembersSheet::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void AddMembersSheet::rebuildRows()
+namespace {
+
+QSet<QString> pickedIds(const AddMembersStore& store)
 {
-    SearchRows::clearRows(m_rows);
-    m_marks.clear();
-    const KitColors& colors = ViewTheme::current().colors();
-    for (const UserSearchResult& person : m_store.results()) {
-        const std::optional<QString> login =
-            person.login && !person.login->isEmpty() ? std::optional<QString>(person.loginLine()) : std::nullopt;
-        RowButton* row = SearchRows::person(person, nameLine(person, m_names), login, 16, m_rowsBox);
-        row->row()->setContentsMargins(16, 6, 16, 6);
-        row->row()->setSpacing(10);
-        auto* mark = new SymbolView(QStringLiteral("circle"), colors.textSecondary, 20, row);
-        mark->setObjectName(QStringLiteral("mark"));
-        row->row()->addWidget(mark);
-        m_marks.insert(person.id, mark);
-        connect(row, &QAbstractButton::clicked, this, [this, person] { m_store.toggle(person); });
-        m_rows->addWidget(row);
-    }
-    syncMarks();
+    QSet<QString> ids;
+    for (const UserSearchResult& person : store.picked())
+        ids.insert(person.id);
+    return ids;
+}
+
+} // namespace
+
+void AddMembersSheet::showPeople()
+{
+    m_list->setPeople(m_store.results(), m_names, pickedIds(m_store));
     syncState();
 }
 
 void AddMembersSheet::syncMarks()
 {
-    const KitColors& colors = ViewTheme::current().colors();
-    // Each mark is found by its person's id: a search of the rows per person would make
-    // one pick cost the square of the results.
-    for (const UserSearchResult& person : m_store.results()) {
-        SymbolView* mark = m_marks.value(person.id);
-        if (!mark)
-            continue;
-        const bool picked = m_store.isPicked(person.id);
-        mark->setSymbol(picked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                        picked ? colors.primary : colors.textSecondary);
-    }
+    // Only the rows whose mark changed paint again.
+    m_list->people()->setPicked(pickedIds(m_store));
+}
+
+void AddMembersSheet::revealCurrent()
+{
+    // The list never scrolls itself: the row the keyboard reached is brought into the sheet's view.
+    const QModelIndex current = m_list->currentIndex();
+    if (!current.isValid())
+        return;
+    const QRect row = m_list->visualRect(current);
+    const QPoint centre = m_list->viewport()->mapTo(m_rowsBox, row.center());
+    m_scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + 1);
 }
 
 void AddMembersSheet::syncState()

@@ -6,7 +6,6 @@
 #include "ChatSearch/ConversationPeople.h"
 #include "ChatSearch/UserSearchResult.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QCoro/QCoroTask>
@@ -17,13 +16,13 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QVBoxLayout;
+class QScrollArea;
 
 namespace qelt {
 
+class AddMembersList;
 class AddMembersStore;
 class SearchField;
-class SymbolView;
 
 class AddMembersSheet final : public QDialog {
     Q_OBJECT
@@ -50,6 +49,8 @@ public:
     QLabel* errorLabel() const { return m_error; }
     QLabel* nobodyLabel() const { return m_nobody; }
     QProgressBar* busyBar() const { return m_busy; }
+    AddMembersList* peopleList() const { return m_list; }
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 public Q_SLOTS:
     void reject() override;
@@ -60,8 +61,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void rebuildRows();
+    void showPeople();
     void syncMarks();
+    void revealCurrent();
     void syncState();
     void confirm();
     static QCoro::Task<void> runConfirm(QPointer<AddMembersSheet> self, QPointer<AddMembersStore> store, Done done);
@@ -73,12 +75,11 @@ private:
     SearchField* m_search = nullptr;
     QPushButton* m_confirm = nullptr;
     QLabel* m_error = nullptr;
-    QVBoxLayout* m_rows = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_rowsBox = nullptr;
+    AddMembersList* m_list = nullptr;
     QProgressBar* m_busy = nullptr;
     QLabel* m_nobody = nullptr;
-    // The pick mark of each person's row, by id.
-    QHash<QString, QPointer<SymbolView>> m_marks;
 };
 
 } // namespace qelt

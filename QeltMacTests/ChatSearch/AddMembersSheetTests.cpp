@@ -1,10 +1,11 @@
 #include "ChatSearch/AddMembersSheet.h"
 
 #include "ChatInfoStore/AddMembersStore.h"
-#include "ChatSearch/SearchRows.h"
+#include "ChatSearch/AddMembersList.h"
 #include "Harness/TestTask.h"
 #include "Support/Error.h"
 #include "ViewKit/SearchField.h"
+#include "ViewKit/ViewTheme.h"
 #include "Harness/KitButtons.h"
 
 #include <QtCore/QPromise>
@@ -14,6 +15,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -52,9 +55,32 @@ protected:
         adds.front()->finish();
         adds.pop_front();
     }
-    RowButton* row(AddMembersSheet& sheet, const QString& id)
+    // The person's row in the sheet's list (invalid when not shown).
+    static QModelIndex row(AddMembersSheet& sheet, const QString& id)
     {
-        return sheet.findChild<RowButton*>(QStringLiteral("personRow-") + id);
+        AddMembersModel* model = sheet.peopleList()->people();
+        const int at = model->rowOf(id);
+        return at < 0 ? QModelIndex() : model->index(at);
+    }
+    static void click(AddMembersSheet& sheet, const QString& id)
+    {
+        AddMembersList* list = sheet.peopleList();
+        const QModelIndex index = row(sheet, id);
+        ASSERT_TRUE(index.isValid()) << id.toStdString();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    }
+    // The name line, then the login line when the row has one.
+    static QStringList lines(AddMembersSheet& sheet, const QString& id)
+    {
+        const QModelIndex index = row(sheet, id);
+        QStringList texts{index.data().toString()};
+        if (const QVariant login = index.data(AddMembersModel::loginRole); login.isValid())
+            texts << login.toString();
+        return texts;
+    }
+    static QString mark(AddMembersSheet& sheet, const QString& id)
+    {
+        return row(sheet, id).data(AddMembersModel::markRole).toString();
     }
 
     std::vector<QString> queries;
@@ -101,21 +127,18 @@ TEST_F(AddMembersSheetTest, OpensSearchingAtOnceAndNamesEachPersonAsTheContactsK
     ASSERT_TRUE(test::waitUntil([&] { return !store.searching(); }));
     EXPECT_FALSE(sheet.busyBar()->isVisible());
     EXPECT_FALSE(sheet.nobodyLabel()->isVisible());
-    const auto lines = [&](const QString& id) {
-        QStringList texts;
-        for (QLabel* label : row(sheet, id)->findChildren<QLabel*>())
-            texts << label->text();
-        return texts;
-    };
-    EXPECT_EQ(lines(u"u2"_qs), QStringList{u"Мама"_qs});
-    EXPECT_EQ(lines(u"u3"_qs), (QStringList{u"vera"_qs, u"@vera"_qs}));
-    EXPECT_EQ(lines(u"u4"_qs), QStringList{u"Без имени"_qs});
+    EXPECT_EQ(lines(sheet, u"u2"_qs), QStringList{u"Мама"_qs});
+    EXPECT_EQ(lines(sheet, u"u3"_qs), (QStringList{u"vera"_qs, u"@vera"_qs}));
+    EXPECT_EQ(lines(sheet, u"u4"_qs), QStringList{u"Без имени"_qs});
+    // A screen reader hears the name shown.
+    EXPECT_EQ(row(sheet, u"u2"_qs).data(Qt::AccessibleTextRole).toString(), u"Мама"_qs);
 
     // One letter asks nothing new and keeps the list.
     QTest::keyClicks(sheet.searchField()->lineEdit(), QStringLiteral("a"));
     QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(queries.size(), 1u);
-    EXPECT_TRUE(row(sheet, u"u2"_qs));
+    EXPECT_TRUE(row(sheet, u"u2"_qs).isValid());
+    EXPECT_FALSE(sheet.busyBar()->isVisible());
 }
 
 TEST_F(AddMembersSheetTest, ReturnInTheSearchFieldSearchesAtOnceAndNeverAddsThePicked)
@@ -124,9 +147,10 @@ TEST_F(AddMembersSheetTest, ReturnInTheSearchFieldSearchesAtOnceAndNeverAddsTheP
     AddMembersSheet sheet(store, [&](std::optional<int>) { ++finished; });
     sheet.show();
     answerSearch({user(u"u2"_qs, u"Анна"_qs)});
-    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u2"_qs) != nullptr; }));
-    QTest::mouseClick(row(sheet, u"u2"_qs), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u2"_qs).isValid(); }));
+    click(sheet, u"u2"_qs);
     EXPECT_TRUE(store.isPicked(u"u2"_qs));
+    EXPECT_EQ(mark(sheet, u"u2"_qs), u"checkmark.circle.fill"_qs);
     EXPECT_TRUE(sheet.confirmButton()->isEnabled());
     EXPECT_EQ(sheet.confirmButton()->text(), u"Добавить (1)"_qs);
     EXPECT_EQ(test::systemStyledButtons(sheet), QStringList{});
@@ -142,10 +166,10 @@ TEST_F(AddMembersSheetTest, ReturnInTheSearchFieldSearchesAtOnceAndNeverAddsTheP
     EXPECT_EQ(finished, 0);
 
     // Unpicking turns the mark back and disables the button; Return then does nothing.
-    QTest::mouseClick(row(sheet, u"u2"_qs), Qt::LeftButton);
+    click(sheet, u"u2"_qs);
     EXPECT_FALSE(store.isPicked(u"u2"_qs));
     EXPECT_FALSE(sheet.confirmButton()->isEnabled());
-    EXPECT_EQ(row(sheet, u"u2"_qs)->findChild<SymbolView*>(QStringLiteral("mark"))->symbol(), u"circle"_qs);
+    EXPECT_EQ(mark(sheet, u"u2"_qs), u"circle"_qs);
     QTest::keyClick(&sheet, Qt::Key_Return);
     EXPECT_TRUE(added.empty());
 }
@@ -156,9 +180,9 @@ TEST_F(AddMembersSheetTest, AddsOnceAndTellsHowManyAFailureStaysOpenWithItsError
     AddMembersSheet sheet(store, [&](std::optional<int> added) { endings.push_back(added); });
     sheet.show();
     answerSearch({user(u"u2"_qs, u"Анна"_qs), user(u"u3"_qs, u"Борис"_qs)});
-    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u3"_qs) != nullptr; }));
-    QTest::mouseClick(row(sheet, u"u2"_qs), Qt::LeftButton);
-    QTest::mouseClick(row(sheet, u"u3"_qs), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u3"_qs).isValid(); }));
+    click(sheet, u"u2"_qs);
+    click(sheet, u"u3"_qs);
 
     QTest::mouseClick(sheet.confirmButton(), Qt::LeftButton);
     ASSERT_EQ(added.size(), 1u);
@@ -191,6 +215,86 @@ TEST_F(AddMembersSheetTest, WithNobodyFoundItSaysSoUnlessAnErrorShowsAndEscapeEn
     sheet.close();
     EXPECT_EQ(endings, (std::vector<std::optional<int>>{std::nullopt, std::nullopt}));
     EXPECT_TRUE(sheet.isVisible());
+}
+
+TEST_F(AddMembersSheetTest, ThePicksStayMarkedInANewAnswerAndSpaceOnTheListPicks)
+{
+    AddMembersSheet sheet(store, {});
+    sheet.show();
+    answerSearch({user(u"u2"_qs, u"Анна"_qs), user(u"u3"_qs, u"Борис"_qs)});
+    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u3"_qs).isValid(); }));
+    click(sheet, u"u2"_qs);
+
+    // Another search finds her again, in another place: still marked, and said so.
+    sheet.searchField()->lineEdit()->setFocus();
+    QTest::keyClicks(sheet.searchField()->lineEdit(), QStringLiteral("an"));
+    QTest::keyClick(sheet.searchField()->lineEdit(), Qt::Key_Return);
+    answerSearch({user(u"u4"_qs, u"Вера"_qs), user(u"u2"_qs, u"Анна"_qs)});
+    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u4"_qs).isValid(); }));
+    EXPECT_EQ(mark(sheet, u"u2"_qs), u"checkmark.circle.fill"_qs);
+    EXPECT_EQ(row(sheet, u"u2"_qs).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(mark(sheet, u"u4"_qs), u"circle"_qs);
+    EXPECT_EQ(row(sheet, u"u4"_qs).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+
+    // On the list Space picks the current row; Return is the add button's, as anywhere but the field.
+    AddMembersList* list = sheet.peopleList();
+    list->setFocus();
+    list->setCurrentIndex(row(sheet, u"u4"_qs));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(store.isPicked(u"u4"_qs));
+    EXPECT_EQ(mark(sheet, u"u4"_qs), u"checkmark.circle.fill"_qs);
+    EXPECT_EQ(sheet.confirmButton()->text(), u"Добавить (2)"_qs);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_TRUE(store.isPicked(u"u4"_qs));
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0], (QStringList{u"u2"_qs, u"u4"_qs}));
+    answerAdd(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !store.saving(); }));
+}
+
+TEST_F(AddMembersSheetTest, TheRowsPaintTheirMarksAndTheKeyboardScrollsToItsRow)
+{
+    AddMembersSheet sheet(store, {});
+    sheet.show();
+    People found;
+    for (int i = 0; i < 40; ++i)
+        found.push_back(user(QStringLiteral("u%1").arg(i), QStringLiteral("Человек %1").arg(i)));
+    answerSearch(found);
+    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u39"_qs).isValid(); }));
+    click(sheet, u"u1"_qs);
+
+    // The picked mark is painted in the primary colour, the empty one is not.
+    AddMembersList* list = sheet.peopleList();
+    const QColor primary = ViewTheme::current().colors().primary;
+    const auto primaryInMark = [&](const QString& id) {
+        const QRect band = list->visualRect(row(sheet, id));
+        const int side = int(AddMembersList::markSide);
+        const QRect markBox(band.right() - int(AddMembersList::padX) - side, band.center().y() - side / 2, side, side);
+        const QImage shot = list->viewport()->grab(markBox).toImage();
+        int hits = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                hits += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green())
+                        + std::abs(c.blue() - primary.blue()) < 30;
+            }
+        return hits;
+    };
+    EXPECT_GT(primaryInMark(u"u1"_qs), 20);
+    EXPECT_EQ(primaryInMark(u"u2"_qs), 0);
+
+    // The list never scrolls itself: the sheet follows the row the keyboard reached.
+    QScrollArea* scroll = sheet.scrollArea();
+    ASSERT_TRUE(test::waitUntil([&] { return scroll->verticalScrollBar()->maximum() > 0; }));
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), 0);
+    list->setFocus();
+    list->setCurrentIndex(row(sheet, u"u0"_qs));
+    QTest::keyClick(list, Qt::Key_End);
+    ASSERT_EQ(list->currentIndex(), row(sheet, u"u39"_qs));
+    const QRect last = list->visualRect(row(sheet, u"u39"_qs));
+    const QRect shown(list->viewport()->mapTo(scroll->viewport(), last.topLeft()), last.size());
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y() << " " << scroll->viewport()->height();
 }
 
 } // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// The people found in the add-members sheet as one painted list: a search can find
+// hundreds, so no row is a widget, and a pick repaints only the rows whose mark changed.
+// Each row: the avatar, the name line, "@login" when there is one, and the pick mark. The
+// view is as tall as its rows and never scrolls: the sheet's scroll area scrolls it.
+
+#include "ChatSearch/ConversationPeople.h"
+#include "ChatSearch/UserSearchResult.h"
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtWidgets/QListView>
+
+#include <optional>
+#include <vector>
+
+namespace qelt {
+
+class RowPictures;
+
+class AddMembersModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        loginRole = Qt::UserRole + 1, // "@login", or nothing without a login
+        markRole,                     // the mark's symbol: "checkmark.circle.fill" or "circle"
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // The people in their order, named by `names`; marked by `picked`.
+    void setPeople(std::vector<UserSearchResult> people, const ConversationPeople::NameLookup& names,
+                   QSet<QString> picked);
+    // Repaints only the rows whose pick changed.
+    void setPicked(QSet<QString> picked);
+
+    const std::vector<UserSearchResult>& people() const { return m_people; }
+    const QString& name(int row) const { return m_names[std::size_t(row)]; }
+    std::optional<QString> loginLine(int row) const;
+    bool isPicked(int row) const;
+    // The row of a person, or -1.
+    int rowOf(const QString& id) const { return m_rows.value(id, -1); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    std::vector<UserSearchResult> m_people;
+    std::vector<QString> m_names;
+    QHash<QString, int> m_rows;
+    QSet<QString> m_picked;
+};
+
+class AddMembersList final : public QListView {
+    Q_OBJECT
+public:
+    static constexpr double padX = 16;
+    static constexpr double padY = 6;
+    static constexpr double avatarRadius = 16;
+    static constexpr double spacing = 10;
+    static constexpr double markSide = 20;
+
+    explicit AddMembersList(QWidget* parent = nullptr);
+    AddMembersModel* people() const { return m_model; }
+    void setPeople(std::vector<UserSearchResult> people, const ConversationPeople::NameLookup& names,
+                   QSet<QString> picked);
+    // The height of every row: the avatar or the two lines, whichever is taller, and the padding.
+    int rowHeight() const { return m_rowHeight; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    // A row was clicked, or taken with Space.
+    void toggled(const qelt::UserSearchResult& person);
+
+protected:
+    // Space picks the current row; Return goes on to the sheet, whose add button takes it.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void choose(const QModelIndex& index);
+    void measure();
+
+    AddMembersModel* m_model;
+    RowPictures* m_pictures;
+    int m_rowHeight = 44;
+};
+
+} // namespace qelt
