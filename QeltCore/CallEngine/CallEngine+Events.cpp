@@ -12,12 +12,20 @@ namespace qelt {
 
 namespace {
 
-QString plain(const JSONValue* value)
+// The plain text of a member in a log line: "null" when absent or null, else its text, cut at 128.
+void appendPlain(QString& line, const JSONValue* value)
 {
-    if (!value || value->isNull())
-        return QStringLiteral("null");
+    if (!value || value->isNull()) {
+        line += u"null";
+        return;
+    }
     const QString text = value->stringValue().value_or(QStringLiteral("?"));
-    return text.size() > 128 ? text.left(128) + QStringLiteral("…") : text;
+    if (text.size() > 128) {
+        line += QStringView(text).left(128);
+        line += u'…';
+    } else {
+        line += text;
+    }
 }
 
 } // namespace
@@ -89,8 +97,16 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
 {
     const JSONValue& data = event.data;
     const JSONValue* from = data.find(u"from");
-    log(QStringLiteral("событие ") + event.name + QStringLiteral(" room=") + plain(data.find(u"room"))
-        + QStringLiteral(" от=") + plain(from && !from->isNull() ? from : data.find(u"userId")));
+    // One line for every event: made in one buffer, as it is written for each candidate of a burst.
+    QString line;
+    line.reserve(40 + event.name.size());
+    line += u"событие ";
+    line += event.name;
+    line += u" room=";
+    appendPlain(line, data.find(u"room"));
+    line += u" от=";
+    appendPlain(line, from && !from->isNull() ? from : data.find(u"userId"));
+    log(line);
     const CallServerEvent& decoded = call.server;
     if (const std::optional<QString> room = decoded.room()) {
         if (!m_roomId || *m_roomId != *room)
@@ -141,6 +157,7 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                     return;
                 if (peer->serverLost == e.online) {
                     peer->serverLost = !e.online;
+                    touchPeers();
                     log(QStringLiteral("сервер: ") + e.userId
                         + (e.online ? QStringLiteral(" вернулся") : QStringLiteral(" отвалился")));
                     publishChange();

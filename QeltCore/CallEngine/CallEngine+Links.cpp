@@ -15,8 +15,10 @@ namespace qelt {
 
 void CallEngine::stopMonitor(PeerConn& peer)
 {
-    if (const auto monitor = std::exchange(peer.monitor, nullptr))
+    if (const auto monitor = std::exchange(peer.monitor, nullptr)) {
+        touchPeers();
         monitor->detach();
+    }
 }
 
 void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<CallPeerConnection>& pc,
@@ -30,6 +32,7 @@ void CallEngine::connectionChanged(const QString& id, const std::shared_ptr<Call
         return;
     }
     log(QStringLiteral("conn[") + shown(id) + QStringLiteral("] ") + logName(state));
+    touchPeers();
     switch (state) {
     case CallConnectionState::connected: {
         m_peerEverJoined = true;
@@ -122,6 +125,7 @@ void CallEngine::recoverPeer(const QString& id)
     const bool gone = !peer || peer->connectionState() == CallConnectionState::closed;
     const int step = (stored > 0 ? stored : gone ? 1 : 0) + 1;
     m_recoverAttempts.insert(id, step);
+    touchPeers();
     m_recoveringPeer = true;
     log(QStringLiteral("сторож[") + shown(id) + QStringLiteral("] попытка ") + QString::number(step));
     refreshPhase();
@@ -198,6 +202,7 @@ void CallEngine::reportLinkLost(const QString& id)
     m_lastError = hadLink ? CallTexts::connectionLost : CallTexts::notEstablished;
     if (peer) {
         m_recoverAttempts.remove(id);
+        touchPeers();
         armWatchdog(id, CallTiming::watchdogAfterReport);
     }
     publishChange();
@@ -254,6 +259,7 @@ void CallEngine::restartIce(const QString& id, const std::shared_ptr<CallPeerCon
         return;
     log(QStringLiteral("ICE restart → ") + shown(id));
     peer->restarting = true;
+    touchPeers();
     peer->lastIceRestartAt = m_ports.clock->now();
     pc->restartIce();
     Weak weak = weak_from_this();
@@ -276,8 +282,10 @@ void CallEngine::restartIce(const QString& id, const std::shared_ptr<CallPeerCon
             record->awaitingAnswer = true;
             self->sendSignal(id, CallSignal::offerData(sdp));
         }
-        if (same)
+        if (same) {
             record->restarting = false;
+            self->touchPeers();
+        }
     });
 }
 
@@ -285,8 +293,8 @@ void CallEngine::dropPeer(const QString& id, bool clearAttempts)
 {
     m_early.drop(id);
     cancelWatchdog(id);
-    if (clearAttempts)
-        m_recoverAttempts.remove(id);
+    if (clearAttempts && m_recoverAttempts.remove(id))
+        touchPeers();
     const auto peer = removePeer(id);
     if (peer) {
         if (peer->recoveryTimer)
@@ -338,6 +346,7 @@ void CallEngine::refreshPhase(const std::vector<CallPhasePeer>& peers)
     const CallPhase next = derivePhase(peers);
     if (next == CallPhase::talking && !m_talkStartedAt)
         m_talkStartedAt = m_ports.clock->now();
+    m_phasePending = next != m_phase;
     if (next == m_phase)
         return;
     // At most one visible change a second; the timer derives the phase again then.
@@ -357,6 +366,7 @@ void CallEngine::refreshPhase(const std::vector<CallPhasePeer>& peers)
     if (m_phaseTimer)
         m_phaseTimer->cancel();
     m_phaseTimer.reset();
+    m_phasePending = false;
     m_phase = next;
     m_phaseAt = now;
     log(QStringLiteral("состояние: ") + rawValue(next));
@@ -471,13 +481,13 @@ QString CallEngine::statusText() const
 }
 
 // An acknowledgement given before the socket went away says nothing of the room now.
-void CallEngine::expireStaleAck()
+void CallEngine::expireStaleAck(bool socketUp)
 {
     if (!m_active || !m_serverAckAt)
         return;
-    // The cause counts only while the socket is up; it is not worked out otherwise.
-    const bool socketUp = m_ports.socket->isConnected();
-    if (!CallAckRules::shouldExpire(true, socketUp, socketUp ? netTroubleCause() : NetTroubleCause::noServer))
+    // The cause counts only while the socket is up, and can only be "no network" without one.
+    const bool noNetwork = socketUp && m_net.kind() == NetKind::none;
+    if (!CallAckRules::shouldExpire(true, socketUp, noNetwork ? netTroubleCause() : NetTroubleCause::noServer))
         return;
     m_serverAckAt.reset();
     m_joinSentAt = m_ports.clock->now();
@@ -487,8 +497,8 @@ void CallEngine::expireStaleAck()
 
 bool CallEngine::checkAckDeadline()
 {
-    if (!CallAckRules::deadlinePassed(m_talkStartedAt.has_value(), serverAcked(), m_joinSentAt,
-                                      m_ports.clock->now()))
+    if (m_talkStartedAt || serverAcked() || !m_joinSentAt
+        || !CallAckRules::deadlinePassed(false, false, m_joinSentAt, m_ports.clock->now()))
         return false;
     m_lastError = CallAckRules::deadlineText(m_initiator, netTroubleCause());
     m_systemEndReason = CallSystemEndReason::failed;
@@ -509,6 +519,8 @@ void CallEngine::settleConnectedPeers(const std::vector<CallPhasePeer>& peers)
             continue;
         PeerConn& peer = *m_peerList[i];
         anyConnected = true;
+        if (peer.remoteRecovering)
+            touchPeers();
         changed = changed || peer.remoteRecovering;
         peer.remoteRecovering = false;
     }
@@ -521,40 +533,68 @@ void CallEngine::settleConnectedPeers(const std::vector<CallPhasePeer>& peers)
 }
 
 // Run by the phase timer, which holds the engine while it runs. The peers are read once a tick; a published
-// change may have let a listener move them, and then they are read again.
+// change may have let a listener move them, and then they are read again. A tick that finds every input of
+// the last full check unchanged, with no phase change held back, reads no peer: the check would find what
+// it found then (a connected peer never carries a stale error away unseen: that case is always checked).
 void CallEngine::phaseTick()
 {
     const CallPhase before = m_phase;
-    expireInvitations116();
-    expireStaleAck();
+    if (!m_invitations.lifetimes.isEmpty())
+        expireInvitations116();
+    const bool socketUp = m_ports.socket->isConnected();
+    // Only a lost socket or a lost network can make the acknowledgement stale.
+    if (m_serverAckAt && (!socketUp || m_net.kind() == NetKind::none))
+        expireStaleAck(socketUp);
+    const PhaseInputs inputs = phaseInputs(socketUp);
+    const bool unchanged = m_phaseChecked && *m_phaseChecked == inputs
+                           && !(m_phaseCheckedConnected && m_lastError.has_value());
     quint64 readAt = m_changeCount;
-    const std::vector<CallPhasePeer>* peers = &snapshotPeers();
+    const std::vector<CallPhasePeer>* peers = nullptr;
     auto current = [&]() -> const std::vector<CallPhasePeer>& {
-        if (readAt != m_changeCount || peers->size() != m_peerList.size()) {
+        if (!peers || readAt != m_changeCount || peers->size() != m_peerList.size()) {
             readAt = m_changeCount;
             peers = &snapshotPeers();
         }
         return *peers;
     };
-    settleConnectedPeers(current());
-    refreshPhase(current());
-    if (!m_active || checkAckDeadline())
+    auto connected = [](const std::vector<CallPhasePeer>& list) {
+        return std::any_of(list.begin(), list.end(), [](const CallPhasePeer& peer) {
+            return peer.state == CallConnectionState::connected;
+        });
+    };
+    if (!unchanged) {
+        settleConnectedPeers(current());
+        refreshPhase(current());
+        if (m_phasePending || !m_active) {
+            m_phaseChecked.reset();
+        } else {
+            m_phaseChecked = inputs;
+            m_phaseCheckedConnected = connected(current());
+        }
+    }
+    // Talk started or acknowledged: no deadline to check.
+    if (!m_active || (!m_talkStartedAt && !serverAcked() && checkAckDeadline()))
         return;
     updateRingback();
     pollAudioDevices();
-    const Date now = m_ports.clock->now();
-    auto since = [&](const std::optional<Date>& start) {
-        return double(now.microsecondsSinceEpoch - start->microsecondsSinceEpoch) / 1e6;
+    std::optional<Date> nowRead;
+    auto now = [&] {
+        if (!nowRead)
+            nowRead = m_ports.clock->now();
+        return *nowRead;
     };
-    const std::vector<CallPhasePeer>& latest = current();
-    const bool anyConnected = std::any_of(latest.begin(), latest.end(), [](const CallPhasePeer& peer) {
-        return peer.state == CallConnectionState::connected;
-    });
+    auto since = [&](const std::optional<Date>& start) {
+        return double(now().microsecondsSinceEpoch - start->microsecondsSinceEpoch) / 1e6;
+    };
+    // Unless something moved since the check, its reading of the peers holds.
+    const bool anyConnected = unchanged && m_changeCount == inputs.changes && m_peerRevision == inputs.peers
+                                  ? m_phaseCheckedConnected
+                                  : connected(current());
     if (m_peerList.empty() || anyConnected) {
         m_allDeadSince.reset();
     } else {
         if (!m_allDeadSince)
-            m_allDeadSince = now;
+            m_allDeadSince = now();
         if (since(m_allDeadSince) >= CallTiming::allDeadLimit) {
             log(QStringLiteral("полторы минуты ни одного живого соединения — завершаем"));
             m_lastError = CallTexts::connectionLost;
@@ -567,7 +607,7 @@ void CallEngine::phaseTick()
         m_emptySince.reset();
     } else {
         if (!m_emptySince)
-            m_emptySince = now;
+            m_emptySince = now();
         if (since(m_emptySince) >= CallTiming::emptyRoomLimit) {
             log(QStringLiteral("звонок активен, участников нет ") + QString::number(int(CallTiming::emptyRoomLimit))
                 + QStringLiteral(" с — завершаем"));

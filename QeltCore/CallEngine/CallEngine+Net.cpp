@@ -76,6 +76,7 @@ void CallEngine::netSwitched()
         return;
     log(QStringLiteral("сеть сменилась — перезапускаем ICE и входим в комнату заново"));
     m_recoverAttempts.clear();
+    touchPeers();
     resetModeration116(false);
     send(QStringLiteral("call:join"), CallOutgoing::join(*m_roomId, m_myName, m_isVideo, false, true));
     // The old addresses are gone: every link gets new paths, also one that still looks connected.

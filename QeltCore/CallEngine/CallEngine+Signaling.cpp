@@ -40,6 +40,7 @@ std::shared_ptr<PeerConn> CallEngine::removePeer(const QString& id)
 
 void CallEngine::rebuildPeerList()
 {
+    touchPeers();
     m_peerList.clear();
     m_peerList.reserve(std::size_t(m_peerOrder.size()));
     for (const QString& id : std::as_const(m_peerOrder))
@@ -297,6 +298,7 @@ void CallEngine::handleSignal(const QString& from, const JSONValue& data)
             return;
         }
         const bool wasMuted = record->remoteMuted;
+        touchPeers();
         record->remoteMuted = media->muted;
         record->remoteCameraOff = media->cameraOff;
         record->remoteScreenSharing = media->screenSharing;
@@ -311,6 +313,7 @@ void CallEngine::handleSignal(const QString& from, const JSONValue& data)
             return;
         }
         if (net->recovering != record->remoteRecovering) {
+            touchPeers();
             record->remoteRecovering = net->recovering;
             if (net->recovering)
                 record->speaking = false;
@@ -325,6 +328,7 @@ void CallEngine::handleSignal(const QString& from, const JSONValue& data)
         }
         if (hold->on == record->remoteHold)
             return;
+        touchPeers();
         record->remoteHold = hold->on;
         if (hold->on)
             record->speaking = false;
@@ -369,6 +373,7 @@ QCoro::Task<void> CallEngine::acceptOffer(Weak weak, QString from, std::shared_p
                 self->m_peers.value(from)->awaitingAnswer = false;
                 self->cancelWatchdog(from);
                 self->m_recoverAttempts.insert(from, 1);
+                self->touchPeers();
                 self->recoverPeer(from);
             }
             co_return;

@@ -280,6 +280,7 @@ SharedTask CallEngine::join(const QString& room, bool video, std::optional<QStri
     m_weak = m_ports.settings && m_ports.settings->weakNetMode();
     m_initiator = initiator;
     m_phase = CallPhase::reaching;
+    m_phaseChecked.reset();
     m_inviteError.reset();
     m_pickPeers = false;
     m_picking = false;
@@ -636,6 +637,8 @@ SharedTask CallEngine::leave()
         timer->cancel();
     m_watchdogs.clear();
     m_recoverAttempts.clear();
+    touchPeers();
+    m_phaseChecked.reset();
     // A monitor's detach can publish a poor-link change: walk a copy.
     const auto peers = std::exchange(m_peerList, {});
     m_peers.clear();

@@ -354,7 +354,27 @@ private:
     void updateLostBeep();
     void updateLostBeep(const std::vector<CallPhasePeer>& peers);
     CallPhase derivePhase(const std::vector<CallPhasePeer>& peers) const;
-    void expireStaleAck();
+    // A peer record's phase inputs changed: the list, a connection state, the recovery
+    // attempts, a restart, a remote flag or a link monitor.
+    void touchPeers() { ++m_peerRevision; }
+    // What the phase check reads of the engine, the socket and the monitors, besides the peer records.
+    struct PhaseInputs {
+        quint64 peers = 0;
+        quint64 voices = 0;
+        quint64 changes = 0;
+        // The socket, the acknowledgement, the talk, a peer under repair, the hold, the leave, and the phase.
+        quint32 flags = 0;
+        friend bool operator==(const PhaseInputs&, const PhaseInputs&) = default;
+    };
+    PhaseInputs phaseInputs(bool socketUp) const
+    {
+        const quint32 flags = quint32(socketUp) | quint32(m_serverAckAt.has_value()) << 1
+                              | quint32(m_talkStartedAt.has_value()) << 2 | quint32(m_recoveringPeer) << 3
+                              | quint32(m_onHold) << 4 | quint32(m_leaving) << 5 | quint32(m_phase) << 8;
+        return {m_peerRevision, m_weakNet->voiceRevision(), m_changeCount, flags};
+    }
+    // With the socket's state as this tick read it.
+    void expireStaleAck(bool socketUp);
     bool checkAckDeadline();
     void settleConnectedPeers(const std::vector<CallPhasePeer>& peers);
     void phaseTick();
@@ -505,6 +525,13 @@ private:
     std::shared_ptr<CallTimer> m_phaseTimer;
     // One reading of the peers a phase check works from; the buffer keeps its memory.
     std::vector<CallPhasePeer> m_phasePeers;
+    quint64 m_peerRevision = 0;
+    // The inputs of the last full phase check that left nothing pending, and whether a
+    // peer was connected then: a tick that finds them unchanged has nothing to redo.
+    std::optional<PhaseInputs> m_phaseChecked;
+    bool m_phaseCheckedConnected = false;
+    // The last phase update derived a phase it could not show yet.
+    bool m_phasePending = false;
     // Counts published changes: a listener may have moved the peers since a snapshot.
     quint64 m_changeCount = 0;
     // What the peers were told of this side's link: true while recovering.

@@ -28,33 +28,39 @@ std::optional<double> AudioEnergyCounters::rms(const std::optional<JSONValue>& e
 
 LevelStats LevelStats::parse(const QList<CallStatsReport>& reports)
 {
+    // Keys made once: a lookup by a Latin-1 literal would build a string each time.
     static const QString audio = QStringLiteral("audio");
+    static const QString kind = QStringLiteral("kind");
+    static const QString mediaType = QStringLiteral("mediaType");
+    static const QString energy = QStringLiteral("totalAudioEnergy");
+    static const QString samples = QStringLiteral("totalSamplesDuration");
+    static const QString level = QStringLiteral("audioLevel");
     LevelStats stats;
-    const auto take = [](std::optional<JSONValue>& field, const CallStatsReport& report, const char* key) {
+    const auto take = [](std::optional<JSONValue>& field, const CallStatsReport& report, const QString& key) {
         if (field)
             return;
-        const auto it = report.values.constFind(QLatin1String(key));
+        const auto it = report.values.constFind(key);
         if (it != report.values.cend())
             field = *it;
     };
     for (const CallStatsReport& report : reports) {
         if (report.values.isEmpty())
             continue;
-        const auto isAudioText = [&](const char* key) {
-            const JSONValue value = report.values.value(QLatin1String(key));
-            return value.kind() == JSONValue::Kind::String && value.stringValue() == audio;
+        const auto isAudioText = [&](const QString& key) {
+            const auto it = report.values.constFind(key);
+            return it != report.values.cend() && it->kind() == JSONValue::Kind::String && it->stringValue() == audio;
         };
-        const bool isAudio = isAudioText("kind") || isAudioText("mediaType");
+        const bool isAudio = isAudioText(kind) || isAudioText(mediaType);
         if (!isAudio)
             continue;
         if (report.type == u"inbound-rtp" || report.type == u"track") {
-            take(stats.inEnergy, report, "totalAudioEnergy");
-            take(stats.inSamples, report, "totalSamplesDuration");
-            take(stats.inLevel, report, "audioLevel");
+            take(stats.inEnergy, report, energy);
+            take(stats.inSamples, report, samples);
+            take(stats.inLevel, report, level);
         } else if (report.type == u"media-source") {
-            take(stats.srcEnergy, report, "totalAudioEnergy");
-            take(stats.srcSamples, report, "totalSamplesDuration");
-            take(stats.srcLevel, report, "audioLevel");
+            take(stats.srcEnergy, report, energy);
+            take(stats.srcSamples, report, samples);
+            take(stats.srcLevel, report, level);
         }
     }
     return stats;

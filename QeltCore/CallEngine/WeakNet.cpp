@@ -113,6 +113,7 @@ void WeakNetRegistry::refresh()
         poor = poor || monitor->ladder().poor;
     }
     m_sdpStep = adapting ? lowest : WeakNetSteps::startStep;
+    m_stale = false;
     if (poor != m_poorLink) {
         m_poorLink = poor;
         if (onPoorLinkChange) {
@@ -136,6 +137,7 @@ void WeakNetMonitor::attach()
     if (m_timer)
         return;
     m_registry->m_live.insert(this, shared_from_this());
+    m_registry->m_stale = true;
     std::weak_ptr<WeakNetMonitor> weak = weak_from_this();
     m_timer = m_clock.every(tick, &m_context, [weak] {
         if (const auto self = weak.lock())
@@ -171,12 +173,17 @@ void WeakNetMonitor::takeIn(const QList<CallStatsReport>& reports)
 {
     const LinkStats stats = LinkStats::parse(reports);
     const std::optional<bool> voice = m_arrival.update(stats.packetsIn, m_probe.voiceArriving);
+    if (voice != m_probe.voiceArriving)
+        ++m_registry->m_voiceRevision;
     const bool strained = m_strain.update(stats.fractionLost, stats.rttMs);
     m_probe = LinkProbe{stats.fractionLost, stats.rttMs, stats.path, voice, strained};
+    const bool wasPoor = m_ladder.poor;
     const std::optional<int> next = m_ladder.decide(stats.fractionLost, stats.rtt);
     if (next && m_adapt)
         m_peer->setAudioMaxBitrate(WeakNetSteps::steps[std::size_t(*next)].bps);
-    m_registry->refresh();
+    // The call-wide values follow the monitors' steps and flags: nothing to redo while they stand.
+    if (next || wasPoor != m_ladder.poor || m_registry->m_stale)
+        m_registry->refresh();
 }
 
 void WeakNetMonitor::detach()
@@ -188,6 +195,7 @@ void WeakNetMonitor::detach()
         m_timer.reset();
     }
     m_registry->remove(this);
+    ++m_registry->m_voiceRevision;
     m_ladder = {};
     m_strain = {};
     m_arrival = {};
@@ -199,6 +207,7 @@ void WeakNetMonitor::forgetSilence()
 {
     m_arrival.forget();
     m_probe.voiceArriving.reset();
+    ++m_registry->m_voiceRevision;
 }
 
 } // namespace qelt

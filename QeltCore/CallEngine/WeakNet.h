@@ -64,15 +64,24 @@ public:
     bool poorLink() const { return m_poorLink; }
     std::function<void(bool)> onPoorLinkChange;
 
-    void remove(const WeakNetMonitor* monitor) { m_live.remove(monitor); }
+    void remove(const WeakNetMonitor* monitor)
+    {
+        m_live.remove(monitor);
+        m_stale = true;
+    }
     void refresh();
     qsizetype liveCount() const { return m_live.size(); }
+    // Moves whenever some monitor's verdict on arriving voice may have changed.
+    quint64 voiceRevision() const { return m_voiceRevision; }
 
 private:
     friend class WeakNetMonitor;
     QHash<const WeakNetMonitor*, std::shared_ptr<WeakNetMonitor>> m_live;
     int m_sdpStep = WeakNetSteps::startStep;
     bool m_poorLink = false;
+    quint64 m_voiceRevision = 0;
+    // A monitor came or went since the last refresh.
+    bool m_stale = true;
 };
 
 class WeakNetMonitor : public std::enable_shared_from_this<WeakNetMonitor> {

@@ -7,7 +7,10 @@
 // event texts into JSONValue alone, in the same iterations; the ratio's bound is 2.
 //
 // BM_PhaseRefreshRatio: the once-a-second phase check with six peers against a plain
-// loop over the same peer records asking each whether it is connected; bound 3.
+// loop over the same peer records asking each whether it is connected; bound 3. The
+// check reads the peers again only after one of their records changed: changed_ratio
+// reports a check after every such change (a state report, a restart, a remote flag)
+// against the same loop, with no bound.
 
 #include "Harness/ThreadClock.h"
 
@@ -24,6 +27,7 @@ class CallEngineProbe {
 public:
     static void phaseTick(CallEngine& engine) { engine.phaseTick(); }
     static void refreshPhase(CallEngine& engine) { engine.refreshPhase(); }
+    static void touchPeers(CallEngine& engine) { engine.touchPeers(); }
 };
 } // namespace qelt
 
@@ -166,12 +170,19 @@ void BM_PhaseRefreshRatio(benchmark::State& state)
     rig->push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kRoom}, {"userId", "u7"}}));
     const std::vector<std::shared_ptr<PeerConn>> peers = rig->engine->orderedPeers();
     constexpr int rounds = 100'000;
-    double engine = 0, plain = 0;
+    double engine = 0, plain = 0, changed = 0;
     for (auto _ : state) {
         double start = threadCPUms();
         for (int i = 0; i < rounds; ++i)
             CallEngineProbe::phaseTick(*rig->engine);
         engine += threadCPUms() - start;
+
+        start = threadCPUms();
+        for (int i = 0; i < rounds; ++i) {
+            CallEngineProbe::touchPeers(*rig->engine);
+            CallEngineProbe::phaseTick(*rig->engine);
+        }
+        changed += threadCPUms() - start;
 
         start = threadCPUms();
         for (int i = 0; i < rounds; ++i) {
@@ -185,7 +196,9 @@ void BM_PhaseRefreshRatio(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["phase_ms"] = engine / n;
     state.counters["plain_ms"] = plain / n;
+    state.counters["changed_ms"] = changed / n;
     state.counters["ratio"] = engine / plain; // bound: at most 3
+    state.counters["changed_ratio"] = changed / plain;
     rig->engine->leave();
 }
 BENCHMARK(BM_PhaseRefreshRatio)->Unit(benchmark::kMillisecond);

@@ -1228,6 +1228,82 @@ TEST(CallEngineTests, APhaseShowsForASecondAtLeast)
 
 namespace {
 
+// The audio statistics of a link whose received packet counter stands at `packets`.
+QList<CallStatsReport> received(qint64 packets)
+{
+    return {CallStatsReport{QStringLiteral("in"), QStringLiteral("inbound-rtp"),
+                            {{QStringLiteral("kind"), JSONValue("audio")},
+                             {QStringLiteral("packetsReceived"), JSONValue(packets)}}}};
+}
+
+} // namespace
+
+// Nothing but the link's monitor tells of the silence: the phase check that follows the
+// verdict starts the beep, and the one after voice is back stops it.
+TEST(CallEngineTests, ALinkThatStopsCarryingVoiceBeepsFromTheNextCheck)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    FakeCallPeer& link = *rig.media->made[0];
+    link.reportState(CallConnectionState::connected);
+    rig.clock->advance(3);
+    ASSERT_EQ(rig.engine->phase(), CallPhase::talking);
+    ASSERT_FALSE(rig.engine->lostBeepOn());
+    const auto peer = rig.engine->peer(QStringLiteral("u2"));
+
+    // Advances in quarter seconds until the monitor's verdict is `arriving`; answers how long it took.
+    auto until = [&](bool arriving, qint64 packets, qint64 step) {
+        for (int quarter = 1; quarter <= 40; ++quarter) {
+            link.statsAnswers.push_back(received(packets));
+            packets += step;
+            rig.clock->advance(0.25);
+            if (peer->probe().voiceArriving == arriving)
+                return quarter;
+        }
+        return 0;
+    };
+    ASSERT_GT(until(false, 500, 0), 0) << "the counter stands still";
+    EXPECT_TRUE(rig.engine->anyPeerBroken());
+    rig.clock->advance(CallTiming::tick);
+    EXPECT_TRUE(rig.engine->lostBeepOn());
+    EXPECT_EQ(rig.sound->calls.filter(QStringLiteral("LostBeep")), QStringList{QStringLiteral("startLostBeep")});
+
+    ASSERT_GT(until(true, 600, 50), 0) << "the counter moves again";
+    EXPECT_FALSE(rig.engine->anyPeerBroken());
+    rig.clock->advance(CallTiming::tick);
+    EXPECT_FALSE(rig.engine->lostBeepOn());
+    EXPECT_EQ(rig.sound->calls.filter(QStringLiteral("LostBeep")).last(), QStringLiteral("stopLostBeep"));
+}
+
+// The socket's own state is read at every check, also when no event told of the change.
+TEST(CallEngineTests, ASocketStateSeenOnlyThroughThePortMovesThePhaseAtTheNextCheck)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    FakeCallPeer& link = *rig.media->made[0];
+    link.reportState(CallConnectionState::connected);
+    link.reportState(CallConnectionState::connecting);
+    rig.clock->advance(2);
+    ASSERT_EQ(rig.engine->phase(), CallPhase::connecting);
+
+    rig.socket->connected = false;
+    rig.clock->advance(CallTiming::tick);
+    EXPECT_EQ(rig.engine->phase(), CallPhase::netLost);
+    EXPECT_FALSE(rig.engine->serverAcked()) << "the acknowledgement went stale with the socket";
+    rig.clock->advance(2);
+    ASSERT_EQ(rig.engine->phase(), CallPhase::netLost);
+
+    rig.socket->connected = true;
+    rig.clock->advance(CallTiming::tick);
+    EXPECT_EQ(rig.engine->phase(), CallPhase::connecting) << "talk had started: the peer record counts";
+}
+
+namespace {
+
 // u1 in a group call with u2 (towards whom u1 is the polite side) and u0 (the other way).
 struct GroupOfThree : EngineRig {
     GroupOfThree() : EngineRig(QStringLiteral("u1"))
