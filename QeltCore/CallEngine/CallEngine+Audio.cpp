@@ -251,11 +251,8 @@ void CallEngine::reapplyAudioRoute()
     });
 }
 
-void CallEngine::pollAudioDevices()
+void CallEngine::pollAudioDevicesNow()
 {
-    if (++m_audioPollTick < CallTiming::audioPollTicks)
-        return;
-    m_audioPollTick = 0;
     // No task while the port still settles a command: the refresh would read nothing.
     if (!m_active || (m_routeCommandAt && secondsBetween(*m_routeCommandAt, m_ports.clock->now()) < CallTiming::routeSettle))
         return;

@@ -15,8 +15,9 @@ namespace {
 // The plain text of a member in a log line: "null" when absent or null, else its text, cut at 128.
 void appendPlain(QString& line, const JSONValue* value)
 {
+    static const QString null = QStringLiteral("null");
     if (!value || value->isNull()) {
-        line += u"null";
+        line += null;
         return;
     }
     const QString text = value->stringValue().value_or(QStringLiteral("?"));
@@ -98,13 +99,16 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
     const JSONValue& data = event.data;
     const JSONValue* from = data.find(u"from");
     // One line for every event: made in one buffer, as it is written for each candidate of a burst.
+    static const QString head = QStringLiteral("событие ");
+    static const QString roomPart = QStringLiteral(" room=");
+    static const QString fromPart = QStringLiteral(" от=");
     QString line;
     line.reserve(40 + event.name.size());
-    line += u"событие ";
+    line += head;
     line += event.name;
-    line += u" room=";
+    line += roomPart;
     appendPlain(line, data.find(u"room"));
-    line += u" от=";
+    line += fromPart;
     appendPlain(line, from && !from->isNull() ? from : data.find(u"userId"));
     log(line);
     const CallServerEvent& decoded = call.server;

@@ -546,8 +546,37 @@ void CallEngine::phaseTick()
     if (m_serverAckAt && (!socketUp || m_net.kind() == NetKind::none))
         expireStaleAck(socketUp);
     const PhaseInputs inputs = phaseInputs(socketUp);
-    const bool unchanged = m_phaseChecked && *m_phaseChecked == inputs
-                           && !(m_phaseCheckedConnected && m_lastError.has_value());
+    if (m_phaseChecked && *m_phaseChecked == inputs && !(m_phaseCheckedConnected && m_lastError.has_value())) {
+        // Talk started or acknowledged: no deadline to check.
+        if (!m_active || (!m_talkStartedAt && !serverAcked() && checkAckDeadline()))
+            return;
+        if (m_initiator || m_ringbackOn)
+            updateRingback();
+        pollAudioDevices();
+        // Unless something moved since the check, its reading of the peers holds.
+        const bool held = m_changeCount == inputs.changes && m_peerRevision == inputs.peers;
+        if (held && (m_peerList.empty() ? !m_peerEverJoined : m_phaseCheckedConnected)) {
+            m_allDeadSince.reset();
+            m_emptySince.reset();
+            if (m_phase != before)
+                publishChange();
+            return;
+        }
+        finishTick(before, held ? m_phaseCheckedConnected : anyConnected(snapshotPeers()));
+        return;
+    }
+    fullPhaseCheck(before, inputs);
+}
+
+bool CallEngine::anyConnected(const std::vector<CallPhasePeer>& peers)
+{
+    return std::any_of(peers.begin(), peers.end(),
+                       [](const CallPhasePeer& peer) { return peer.state == CallConnectionState::connected; });
+}
+
+// The tick's check over the peer records, with the duties that follow it.
+void CallEngine::fullPhaseCheck(CallPhase before, const PhaseInputs& inputs)
+{
     quint64 readAt = m_changeCount;
     const std::vector<CallPhasePeer>* peers = nullptr;
     auto current = [&]() -> const std::vector<CallPhasePeer>& {
@@ -557,26 +586,24 @@ void CallEngine::phaseTick()
         }
         return *peers;
     };
-    auto connected = [](const std::vector<CallPhasePeer>& list) {
-        return std::any_of(list.begin(), list.end(), [](const CallPhasePeer& peer) {
-            return peer.state == CallConnectionState::connected;
-        });
-    };
-    if (!unchanged) {
-        settleConnectedPeers(current());
-        refreshPhase(current());
-        if (m_phasePending || !m_active) {
-            m_phaseChecked.reset();
-        } else {
-            m_phaseChecked = inputs;
-            m_phaseCheckedConnected = connected(current());
-        }
+    settleConnectedPeers(current());
+    refreshPhase(current());
+    if (m_phasePending || !m_active) {
+        m_phaseChecked.reset();
+    } else {
+        m_phaseChecked = inputs;
+        m_phaseCheckedConnected = anyConnected(current());
     }
-    // Talk started or acknowledged: no deadline to check.
     if (!m_active || (!m_talkStartedAt && !serverAcked() && checkAckDeadline()))
         return;
     updateRingback();
     pollAudioDevices();
+    finishTick(before, anyConnected(current()));
+}
+
+// The dead-link and empty-room limits, then the change of a phase that moved in this tick.
+void CallEngine::finishTick(CallPhase before, bool anyConnected)
+{
     std::optional<Date> nowRead;
     auto now = [&] {
         if (!nowRead)
@@ -586,10 +613,6 @@ void CallEngine::phaseTick()
     auto since = [&](const std::optional<Date>& start) {
         return double(now().microsecondsSinceEpoch - start->microsecondsSinceEpoch) / 1e6;
     };
-    // Unless something moved since the check, its reading of the peers holds.
-    const bool anyConnected = unchanged && m_changeCount == inputs.changes && m_peerRevision == inputs.peers
-                                  ? m_phaseCheckedConnected
-                                  : connected(current());
     if (m_peerList.empty() || anyConnected) {
         m_allDeadSince.reset();
     } else {

@@ -26,6 +26,7 @@
 #include "CallPorts/CallMediaPorts.h"
 #include "CallPorts/CallPeerConnection.h"
 #include "CallPorts/CallSocketPort.h"
+#include "CallPorts/CallTiming.h"
 #include "CallPorts/VoIPPort.h"
 #include "Calls/CallSettingsSource.h"
 
@@ -378,6 +379,9 @@ private:
     bool checkAckDeadline();
     void settleConnectedPeers(const std::vector<CallPhasePeer>& peers);
     void phaseTick();
+    void fullPhaseCheck(CallPhase before, const PhaseInputs& inputs);
+    static bool anyConnected(const std::vector<CallPhasePeer>& peers);
+    void finishTick(CallPhase before, bool anyConnected);
 
     // Speaking and levels.
     void startLevelTimer();
@@ -394,7 +398,15 @@ private:
     void routeReported(const AudioRouteInfo& route);
     // The current choice sent to the port again, once a link comes up.
     void reapplyAudioRoute();
-    void pollAudioDevices();
+    // Every second phase tick; the refresh itself is pollAudioDevicesNow().
+    void pollAudioDevices()
+    {
+        if (++m_audioPollTick < CallTiming::audioPollTicks)
+            return;
+        m_audioPollTick = 0;
+        pollAudioDevicesNow();
+    }
+    void pollAudioDevicesNow();
     void forgetAudioRoute();
 
     // Media.

@@ -9,9 +9,10 @@ std::optional<CallEvent::Kind> CallEvent::kindOf(QStringView name)
     using Kind = CallEvent::Kind;
     if (name == u"ready")
         return Kind::ready;
-    if (!name.startsWith(u"call:"))
+    // Every call event passes here: the prefix is tested by hand, the names by length first.
+    if (name.size() < 5 || name[0] != u'c' || name[1] != u'a' || name[2] != u'l' || name[3] != u'l' || name[4] != u':')
         return std::nullopt;
-    static const std::pair<QStringView, Kind> names[] = {
+    static constexpr std::pair<QStringView, Kind> names[] = {
         {u"call:peers", Kind::peers},
         {u"call:invited", Kind::invited},
         {u"call:peer-joined", Kind::peerJoined},
@@ -30,7 +31,7 @@ std::optional<CallEvent::Kind> CallEvent::kindOf(QStringView name)
         {u"call:merge-result", Kind::mergeResult},
     };
     for (const auto& [text, kind] : names) {
-        if (name == text)
+        if (name.size() == text.size() && name == text)
             return kind;
     }
     return Kind::other;

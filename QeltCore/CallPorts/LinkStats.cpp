@@ -1,5 +1,7 @@
 #include "CallPorts/LinkStats.h"
 
+#include <QtCore/QVarLengthArray>
+
 #include <vector>
 
 namespace qelt {
@@ -42,8 +44,9 @@ LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
 {
     LinkStats stats;
     std::optional<QString> selectedPairId;
-    std::vector<std::pair<QString, QHash<QString, JSONValue>>> pairs;
-    QHash<QString, QString> candidateTypes;
+    // A connection reports a handful of pairs and candidates: kept inline, searched in order.
+    QVarLengthArray<std::pair<QString, QHash<QString, JSONValue>>, 4> pairs;
+    QVarLengthArray<std::pair<QString, QString>, 8> candidateTypes;
     for (const CallStatsReport& report : reports) {
         const QString& type = report.type;
         if (type == u"remote-inbound-rtp") {
@@ -66,10 +69,16 @@ LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
             if (it != pairs.end())
                 it->second = report.values;
             else
-                pairs.emplace_back(report.id, report.values);
+                pairs.push_back({report.id, report.values});
         } else if (type == u"local-candidate" || type == u"remote-candidate") {
-            if (auto candidateType = text(report.values, QStringLiteral("candidateType")))
-                candidateTypes.insert(report.id, *candidateType);
+            if (auto candidateType = text(report.values, QStringLiteral("candidateType"))) {
+                const auto it = std::find_if(candidateTypes.begin(), candidateTypes.end(),
+                                             [&](const auto& entry) { return entry.first == report.id; });
+                if (it != candidateTypes.end())
+                    it->second = std::move(*candidateType);
+                else
+                    candidateTypes.push_back({report.id, std::move(*candidateType)});
+            }
         }
     }
 
@@ -104,8 +113,9 @@ LinkStats LinkStats::parse(const QList<CallStatsReport>& reports)
             const auto id = text(*chosen, key);
             if (!id)
                 return std::nullopt;
-            const auto it = candidateTypes.constFind(*id);
-            return it == candidateTypes.cend() ? std::nullopt : std::optional<QString>(*it);
+            const auto it = std::find_if(candidateTypes.cbegin(), candidateTypes.cend(),
+                                         [&](const auto& entry) { return entry.first == *id; });
+            return it == candidateTypes.cend() ? std::nullopt : std::optional<QString>(it->second);
         };
         const auto local = typeOf(QStringLiteral("localCandidateId"));
         const auto remote = typeOf(QStringLiteral("remoteCandidateId"));
