@@ -1236,18 +1236,27 @@ QList<CallStatsReport> received(qint64 packets)
                              {QStringLiteral("packetsReceived"), JSONValue(packets)}}}};
 }
 
+// u1 in a group call whose one peer, u2, has connected.
+struct TalkingToOne : EngineRig {
+    FakeCallPeer* link = nullptr;
+    TalkingToOne() : EngineRig(QStringLiteral("u1"))
+    {
+        engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+        roster(kGroup);
+        push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+        link = media->made.at(0).get();
+        link->reportState(CallConnectionState::connected);
+    }
+};
+
 } // namespace
 
 // Nothing but the link's monitor tells of the silence: the phase check that follows the
 // verdict starts the beep, and the one after voice is back stops it.
 TEST(CallEngineTests, ALinkThatStopsCarryingVoiceBeepsFromTheNextCheck)
 {
-    EngineRig rig(QStringLiteral("u1"));
-    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
-    rig.roster(kGroup);
-    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
-    FakeCallPeer& link = *rig.media->made[0];
-    link.reportState(CallConnectionState::connected);
+    TalkingToOne rig;
+    FakeCallPeer& link = *rig.link;
     rig.clock->advance(3);
     ASSERT_EQ(rig.engine->phase(), CallPhase::talking);
     ASSERT_FALSE(rig.engine->lostBeepOn());
@@ -1280,13 +1289,8 @@ TEST(CallEngineTests, ALinkThatStopsCarryingVoiceBeepsFromTheNextCheck)
 // The socket's own state is read at every check, also when no event told of the change.
 TEST(CallEngineTests, ASocketStateSeenOnlyThroughThePortMovesThePhaseAtTheNextCheck)
 {
-    EngineRig rig(QStringLiteral("u1"));
-    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
-    rig.roster(kGroup);
-    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
-    FakeCallPeer& link = *rig.media->made[0];
-    link.reportState(CallConnectionState::connected);
-    link.reportState(CallConnectionState::connecting);
+    TalkingToOne rig;
+    rig.link->reportState(CallConnectionState::connecting);
     rig.clock->advance(2);
     ASSERT_EQ(rig.engine->phase(), CallPhase::connecting);
 
