@@ -9,10 +9,36 @@ namespace qelt::CallUI::ScreenModel {
 
 namespace {
 
+// No separator lies between U+00A1 and U+167F (Latin to Ethiopic, Cyrillic among them), so
+// most names are told from blanks without a look into the Unicode tables.
+bool surelyNoSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u > 0x20 && u < 0x7f) || (u > 0xa0 && u < 0x1680);
+}
+
 // Read in place: trimming would copy the text for every tile at every level update.
 bool isBlank(const std::optional<QString>& text)
 {
-    return !text || std::all_of(text->cbegin(), text->cend(), [](QChar c) { return c.isSpace(); });
+    return !text ||
+           std::all_of(text->cbegin(), text->cend(), [](QChar c) { return !surelyNoSpace(c) && c.isSpace(); });
+}
+
+// Ids are compared several times at every level update, so in line and without the
+// ordering comparison that QString's == runs. Ids that differ mostly differ at an end (a
+// counter's last digit, a random first one): the ends are looked at first.
+inline bool sameId(const QString& a, const QString& b)
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    if (x == y || n == 0)
+        return true;
+    if (x[0] != y[0] || x[n - 1] != y[n - 1])
+        return false;
+    return n <= 2 || std::equal(x + 1, x + n - 1, y + 1);
 }
 
 // Negative and not-a-number sizes draw as nothing.
@@ -93,21 +119,24 @@ std::vector<Tile> tiles(bool localMuted, bool localSpeaking, bool cameraOff, con
 {
     std::vector<Tile> out;
     out.reserve(1 + peers.size() + invited.size());
-    out.push_back(Tile{Tile::localId, QStringLiteral("Вы"), true, localMuted, localSpeaking, cameraOff, std::nullopt,
-                       isBlank(myAvatarUrl) ? std::nullopt : myAvatarUrl,
-                       localSpeaking && !localMuted ? localLevel : 0});
-    // Made in place: a tile moved into the list would be one more copy of its texts' handles.
+    static const QString me = QStringLiteral("Вы");
+    static const QString nameless = QStringLiteral("Участник");
+    static const std::optional<QString> noAvatar;
+    // Made in place, from references: a tile moved into the list, or a name chosen into a
+    // temporary, would be one more copy of its texts' handles.
+    out.emplace_back(Tile::localId, me, true, localMuted, localSpeaking, cameraOff, std::nullopt,
+                     isBlank(myAvatarUrl) ? noAvatar : myAvatarUrl, localSpeaking && !localMuted ? localLevel : 0);
     for (const Peer& peer : peers) {
         const bool live = peer.speaking && !peer.remoteHold;
-        out.emplace_back(peer.id, isBlank(peer.name) ? QStringLiteral("Участник") : *peer.name, false,
-                         peer.remoteMuted, live, peer.remoteCameraOff || peer.remoteHold, std::nullopt,
-                         peer.avatarUrl, live && !peer.remoteMuted ? peer.level : 0);
+        const QString& name = isBlank(peer.name) ? nameless : *peer.name;
+        out.emplace_back(peer.id, name, false, peer.remoteMuted, live, peer.remoteCameraOff || peer.remoteHold,
+                         std::nullopt, peer.avatarUrl, live && !peer.remoteMuted ? peer.level : 0);
     }
     // A room holds a handful of people: a scan beats a hash made at every level update.
     const auto present = out.size();
     for (const InvitedPeer& person : invited) {
         if (std::any_of(out.begin(), out.begin() + std::ptrdiff_t(present),
-                        [&](const Tile& tile) { return tile.id == person.id; }))
+                        [&](const Tile& tile) { return sameId(tile.id, person.id); }))
             continue;
         out.emplace_back(person.id, person.name, false, false, false, true, person, person.avatarUrl, 0);
     }
@@ -129,7 +158,8 @@ std::optional<QString> validFocus(const std::optional<QString>& focusedId, const
 {
     if (!focusedId)
         return std::nullopt;
-    const bool found = std::any_of(tiles.begin(), tiles.end(), [&](const Tile& t) { return t.id == *focusedId; });
+    const bool found =
+        std::any_of(tiles.begin(), tiles.end(), [&](const Tile& t) { return sameId(t.id, *focusedId); });
     return found ? focusedId : std::nullopt;
 }
 
@@ -137,18 +167,16 @@ std::optional<FocusLayout> focusLayout(const std::vector<Tile>& tiles, const std
 {
     if (tiles.size() < 2 || !focusedId)
         return std::nullopt;
-    const auto focused = std::find_if(tiles.begin(), tiles.end(), [&](const Tile& t) { return t.id == *focusedId; });
+    const auto focused =
+        std::find_if(tiles.begin(), tiles.end(), [&](const Tile& t) { return sameId(t.id, *focusedId); });
     if (focused == tiles.end())
         return std::nullopt;
-    FocusLayout layout{*focused, {}};
-    // Grown once: each growth would move the tiles made so far.
-    layout.minis.reserve(std::min<std::size_t>(tiles.size() - 1, miniMax));
-    for (const Tile& tile : tiles) {
-        if (tile.id == *focusedId)
-            continue;
-        if (int(layout.minis.size()) == miniMax)
-            break;
-        layout.minis.push_back(tile);
+    FocusLayout layout;
+    layout.focused = std::size_t(focused - tiles.begin());
+    for (std::size_t i = 0; i < tiles.size() && layout.miniCount < layout.miniSlots.size(); ++i) {
+        // By id: a person listed twice is never beside their own focused tile.
+        if (!sameId(tiles[i].id, *focusedId))
+            layout.miniSlots[layout.miniCount++] = i;
     }
     return layout;
 }

@@ -10,7 +10,9 @@
 
 #include <QtCore/QString>
 
+#include <array>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -78,9 +80,15 @@ std::vector<Tile> shownTiles(std::vector<Tile> tiles, bool screenSharing);
 
 std::optional<QString> validFocus(const std::optional<QString>& focusedId, const std::vector<Tile>& tiles);
 
+// Where the focused tile and the strip's tiles (at most four, in list order) stand in the
+// tile list the layout was made from: it points into that list rather than copying tiles
+// at every level update, so it is read against that same list.
 struct FocusLayout {
-    Tile focused;
-    std::vector<Tile> minis;
+    std::size_t focused = 0;
+    std::array<std::size_t, miniMax> miniSlots{};
+    std::size_t miniCount = 0;
+
+    std::span<const std::size_t> minis() const { return {miniSlots.data(), miniCount}; }
     friend bool operator==(const FocusLayout&, const FocusLayout&) = default;
 };
 std::optional<FocusLayout> focusLayout(const std::vector<Tile>& tiles, const std::optional<QString>& focusedId);

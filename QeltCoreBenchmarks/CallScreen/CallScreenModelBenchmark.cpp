@@ -37,7 +37,7 @@ std::vector<Peer> sixPeople()
 
 constexpr int updatesPerSecond = 100;
 
-// state.range(0): 1 when a tile is focused (the focus layout copies the tiles once more).
+// state.range(0): 1 when a tile is focused (the focus layout is made as well).
 void BM_CallScreenModelRatio(benchmark::State& state)
 {
     const bool focused = state.range(0) == 1;

@@ -36,6 +36,14 @@ std::vector<QString> ids(const std::vector<Tile>& tiles)
     return out;
 }
 
+std::vector<QString> ids(const std::vector<Tile>& tiles, std::span<const std::size_t> slots)
+{
+    std::vector<QString> out;
+    for (const std::size_t slot : slots)
+        out.push_back(tiles.at(slot).id);
+    return out;
+}
+
 } // namespace
 
 TEST(CallScreenModel, BannerChoiceAndItsMembers)
@@ -129,6 +137,22 @@ TEST(CallScreenModel, PeerTilesFollowNamesHoldAndMute)
     EXPECT_EQ(tiles(false, false, false, {nameless}, {}, 0, std::nullopt)[1].name, "Участник");
 }
 
+TEST(CallScreenModel, NamesOfSpacesOnlyOfAnyKindAreBlank)
+{
+    struct Row {
+        const char16_t* name;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {u"\u00a0\u2003\u3000", "Участник"}, {u"\t\n\r\u0085", "Участник"}, {u"\u1680\u2028\u2029", "Участник"},
+        {u"\u00a0Оля", "\u00a0Оля"},           {u"Ёж ", "Ёж "},                {u"\u2003\u1680x", "\u2003\u1680x"},
+    };
+    for (const Row& row : rows) {
+        const auto list = tiles(false, false, false, {peer("p", QString::fromUtf16(row.name))}, {}, 0, std::nullopt);
+        EXPECT_EQ(list[1].name, QString::fromUtf8(row.shown)) << QString::fromUtf16(row.name).toStdString();
+    }
+}
+
 TEST(CallScreenModel, InvitedPeopleAddPendingTilesOnlyWhenNotInTheCall)
 {
     const auto list = tiles(false, false, false, {peer("a")},
@@ -167,12 +191,28 @@ TEST(CallScreenModel, FocusIsDroppedWithItsPersonAndShowsAtMostFourOthers)
 
     const auto layout = focusLayout(six, QStringLiteral("c"));
     ASSERT_TRUE(layout);
-    EXPECT_EQ(layout->focused.id, "c");
-    EXPECT_EQ(ids(layout->minis), (std::vector<QString>{"local", "a", "b", "d"}));
+    EXPECT_EQ(six[layout->focused].id, "c");
+    EXPECT_EQ(ids(six, layout->minis()), (std::vector<QString>{"local", "a", "b", "d"}));
+
+    const auto twice = tiles(false, false, false, {peer("a")}, {invitee("c"), invitee("c"), invitee("d")}, 0,
+                             std::nullopt);
+    const auto pending = focusLayout(twice, QStringLiteral("c"));
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->focused, 2u) << "the first of the two";
+    EXPECT_EQ(ids(twice, pending->minis()), (std::vector<QString>{"local", "a", "d"})) << "never beside itself";
 
     EXPECT_EQ(focusLayout({six[0]}, QStringLiteral("local")), std::nullopt);
     EXPECT_EQ(focusLayout(six, QStringLiteral("z")), std::nullopt);
     EXPECT_EQ(focusLayout(six, std::nullopt), std::nullopt);
+}
+
+TEST(CallScreenModel, FocusFindsOnlyTheExactId)
+{
+    const auto list = tiles(false, false, false, {peer("user-10"), peer("ab"), peer("x")}, {}, 0, std::nullopt);
+    for (const char* other : {"user-1", "user-100", "user-20", "uxer-10", "user-1O", "aB", "Ab", "", "X"})
+        EXPECT_EQ(validFocus(QString::fromUtf8(other), list), std::nullopt) << other;
+    for (const char* id : {"user-10", "ab", "x", "local"})
+        EXPECT_EQ(validFocus(QString::fromUtf8(id), list), QString::fromUtf8(id)) << id;
 }
 
 TEST(CallScreenModel, GridLayoutsForOneToSixPeopleAndMore)

@@ -408,18 +408,15 @@ void ParticipantStage::rebuild(StageArrangement arrangement, const std::vector<T
         m_scroll->show();
         layoutGrid();
     } else if (arrangement == StageArrangement::focus) {
-        for (const Tile& tile : tiles) {
-            if (tile.id == m_focusId) {
-                m_focused = makeCell(tile, true, false, this);
-                m_cells[tile.id] = m_focused;
+        if (const auto layout = CallUI::ScreenModel::focusLayout(tiles, m_focusId)) {
+            const Tile& focused = tiles[layout->focused];
+            m_focused = makeCell(focused, true, false, this);
+            m_cells[focused.id] = m_focused;
+            for (const std::size_t slot : layout->minis()) {
+                QWidget* made = makeCell(tiles[slot], false, true, this);
+                m_strip.push_back(made);
+                m_cells[tiles[slot].id] = made;
             }
-        }
-        for (const Tile& tile : tiles) {
-            if (tile.id == m_focusId || int(m_strip.size()) >= CallUI::ScreenModel::miniMax)
-                continue;
-            QWidget* made = makeCell(tile, false, true, this);
-            m_strip.push_back(made);
-            m_cells[tile.id] = made;
         }
         layoutFocus();
     }
