@@ -22,6 +22,7 @@
 #include <cmath>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace qelt {
 
@@ -67,7 +68,14 @@ public:
             rtc::scoped_refptr<webrtc::I420BufferInterface> scaled = source;
             if (frame.rotation() != webrtc::kVideoRotation_0)
                 scaled = webrtc::I420Buffer::Rotate(*source, frame.rotation());
-            if (scaled->width() != w || scaled->height() != h) {
+            // Exactly half the frame (720p into a 360p tile): the frame's own chroma is already
+            // at the picture's size, so only the luma is scaled and the colours are read whole.
+            const bool half = scaled->width() == 2 * w && scaled->height() == 2 * h;
+            if (half) {
+                m_luma.resize(std::size_t(w) * std::size_t(h));
+                libyuv::ScalePlane(scaled->DataY(), scaled->StrideY(), scaled->width(), scaled->height(),
+                                   m_luma.data(), w, w, h, libyuv::kFilterBox);
+            } else if (scaled->width() != w || scaled->height() != h) {
                 // Reused while the size holds; a buffer someone still holds is never handed out.
                 auto buffer = m_scaledPool.CreateI420Buffer(w, h);
                 if (!buffer)
@@ -88,8 +96,12 @@ public:
             }
             if (image.isNull())
                 image = QImage(w, h, QImage::Format_RGB32);
-            libyuv::I420ToARGB(scaled->DataY(), scaled->StrideY(), scaled->DataU(), scaled->StrideU(),
-                               scaled->DataV(), scaled->StrideV(), image.bits(), int(image.bytesPerLine()), w, h);
+            if (half)
+                libyuv::I444ToARGB(m_luma.data(), w, scaled->DataU(), scaled->StrideU(), scaled->DataV(),
+                                   scaled->StrideV(), image.bits(), int(image.bytesPerLine()), w, h);
+            else
+                libyuv::I420ToARGB(scaled->DataY(), scaled->StrideY(), scaled->DataU(), scaled->StrideU(),
+                                   scaled->DataV(), scaled->StrideV(), image.bits(), int(image.bytesPerLine()), w, h);
             image.setDevicePixelRatio(ratio);
         }
         {
@@ -159,6 +171,7 @@ private:
     QSize m_frameSize;
     // The delivering thread's alone.
     webrtc::VideoFrameBufferPool m_scaledPool{false, 2};
+    std::vector<uint8_t> m_luma;
     std::atomic<bool> m_posted{false};
 };
 

@@ -58,20 +58,31 @@ void RemoteVideoIntoTile(benchmark::State& state)
     const auto small = pattern(640, 360);
     QImage canvas(640, 360, QImage::Format_RGB32);
     QImage bare(640, 360, QImage::Format_RGB32);
-    std::vector<double> ratios;
+    std::vector<double> ratios, handed, told, painted, converted;
     for (auto _ : state) {
         const auto a = Clock::now();
         view.sink().OnFrame(frame);
+        const auto a1 = Clock::now();
         QCoreApplication::processEvents();
+        const auto a2 = Clock::now();
         view.render(&canvas);
         const auto b = Clock::now();
+        handed.push_back(seconds(a, a1));
+        told.push_back(seconds(a1, a2));
+        painted.push_back(seconds(a2, b));
         libyuv::I420ToARGB(small->DataY(), small->StrideY(), small->DataU(), small->StrideU(), small->DataV(),
                            small->StrideV(), bare.bits(), int(bare.bytesPerLine()), 640, 360);
         benchmark::DoNotOptimize(bare.bits());
         const auto c = Clock::now();
         ratios.push_back(seconds(a, b) / seconds(b, c));
+        converted.push_back(seconds(b, c));
     }
     state.counters["ratio"] = median(ratios);
+    // Where the time goes, each against the bare conversion: the renderer (scale and
+    // convert), the view being told, its paint.
+    state.counters["frame_ratio"] = median(handed) / median(converted);
+    state.counters["told_ratio"] = median(told) / median(converted);
+    state.counters["paint_ratio"] = median(painted) / median(converted);
     state.counters["picture_w"] = view.lastPictureSize().width();
     state.counters["paints"] = view.paintedFrames();
     thread->Stop();

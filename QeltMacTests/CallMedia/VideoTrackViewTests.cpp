@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -107,6 +109,49 @@ TEST(VideoTrackView, AResizeGivesPicturesOfTheNewSizeAndBackAgain)
                 EXPECT_LT(qGray(shot.pixel(size.width() / 4, size.height() / 2)), 70);
                 EXPECT_GT(qGray(shot.pixel(size.width() * 3 / 4, size.height() - 1)), 170);
             }
+        }
+    }
+}
+
+TEST(VideoTrackView, PicturesOfHalfAndOtherSizesKeepTheFramesColoursInPlace)
+{
+    // Reddish on the left and bluish on the right in the chroma alone, a grey luma ramp
+    // from top to bottom: a swapped or misread colour plane moves or mixes them.
+    auto buffer = webrtc::I420Buffer::Create(1280, 720);
+    for (int y = 0; y < 720; ++y)
+        std::memset(buffer->MutableDataY() + y * buffer->StrideY(), 60 + y * 120 / 720, 1280);
+    for (int y = 0; y < buffer->ChromaHeight(); ++y) {
+        std::memset(buffer->MutableDataU() + y * buffer->StrideU(), 90, 320);
+        std::memset(buffer->MutableDataU() + y * buffer->StrideU() + 320, 200, 320);
+        std::memset(buffer->MutableDataV() + y * buffer->StrideV(), 200, 320);
+        std::memset(buffer->MutableDataV() + y * buffer->StrideV() + 320, 90, 320);
+    }
+    const auto frame = webrtc::VideoFrame::Builder().set_video_frame_buffer(buffer).build();
+    VideoThreadRig rig;
+    QImage shots[2];
+    const QSize sizes[] = {{640, 360}, {480, 270}};
+    for (int i = 0; i < 2; ++i) {
+        VideoTrackView view(*rig.thread);
+        view.resize(sizes[i]);
+        for (int pass = 0; pass < 2; ++pass) {
+            const int reports = view.frameReports();
+            view.sink().OnFrame(frame);
+            ASSERT_TRUE(spinUntil([&] { return view.frameReports() > reports; }, 3000));
+            shots[i] = view.grab().toImage();
+        }
+        EXPECT_EQ(view.lastPictureSize(), sizes[i]);
+    }
+    for (const double fx : {0.1, 0.4, 0.6, 0.9}) {
+        for (const double fy : {0.1, 0.5, 0.9}) {
+            const QColor half = shots[0].pixelColor(int(fx * 640), int(fy * 360));
+            const QColor other = shots[1].pixelColor(int(fx * 480), int(fy * 270));
+            if (fx < 0.5)
+                EXPECT_GT(half.red(), half.blue() + 80) << fx << "," << fy;
+            else
+                EXPECT_GT(half.blue(), half.red() + 80) << fx << "," << fy;
+            EXPECT_NEAR(half.red(), other.red(), 6) << fx << "," << fy;
+            EXPECT_NEAR(half.green(), other.green(), 6) << fx << "," << fy;
+            EXPECT_NEAR(half.blue(), other.blue(), 6) << fx << "," << fy;
         }
     }
 }
