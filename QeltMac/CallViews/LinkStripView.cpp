@@ -9,6 +9,7 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -24,98 +25,39 @@ QRectF toRect(const CallUI::Rect& r)
     return {r.x, r.y, r.width, r.height};
 }
 
-void paintNode(QPainter& painter, const QRectF& rect, LinkGrade grade, const RGBAColor& ring,
-               const LinkStripGeometry& geometry)
+// Curves (round caps, dashes' ends, circles) become lines once here rather than at every
+// frame's fill; fine enough for a screen of twice the density.
+QPainterPath flattened(const QPainterPath& path)
 {
-    const double radius = std::min(rect.width(), rect.height()) / 2;
-    QPainterPath shape;
-    shape.addRoundedRect(rect, radius, radius);
-    painter.fillPath(shape, kitColor(CallUI::LinkColors::nodeFillFor(grade, ring)));
-    const double w = geometry.ringWidth(grade);
-    const QRectF inset = rect.adjusted(w / 2, w / 2, -w / 2, -w / 2);
-    if (inset.width() <= 0 || inset.height() <= 0)
-        return;
-    QPen pen(kitColor(ring), w, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    // Qt counts dashes in pen widths.
-    if (const auto dash = CallUI::ringDash(grade, w))
-        pen.setDashPattern({dash->on / w, dash->off / w});
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    const double r = std::min(inset.width(), inset.height()) / 2;
-    painter.drawRoundedRect(inset, r, r);
+    const QTransform up = QTransform::fromScale(2, 2);
+    const QTransform down = QTransform::fromScale(0.5, 0.5);
+    QPainterPath out;
+    out.setFillRule(path.fillRule());
+    for (const QPolygonF& polygon : path.toSubpathPolygons(up))
+        out.addPolygon(down.map(polygon));
+    return out;
 }
 
-void paintLetters(QPainter& painter, const QString& text, const QRectF& rect, const LinkStripGeometry& geometry)
+// The outline a pen of this width, round caps, miter joins (limit 10) and dash would paint:
+// filled in a colour it paints the same as the stroke, without dashing at every frame.
+QPainterPath outline(const QPainterPath& path, double width, const std::optional<CallUI::Dash>& dash)
 {
-    const QFont font = KitFonts::font(geometry.letterSize(), QFont::DemiBold);
-    const QRectF measured =
-        QFontMetricsF(font).boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, text);
-    const double tw = measured.width(), th = measured.height();
-    const double k = std::min({1.0, 0.8 * rect.width() / std::max(tw, 0.01), rect.height() / std::max(th, 0.01)});
-    painter.save();
-    painter.translate(rect.center());
-    painter.scale(k, k);
-    painter.setFont(font);
-    painter.setPen(kitColor(CallUI::LinkColors::nodeContent));
-    painter.drawText(QRectF(-tw / 2, -th / 2, tw, th), Qt::AlignCenter, text);
-    painter.restore();
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::MiterJoin);
+    stroker.setMiterLimit(10);
+    // Counted in widths, as a pen counts them.
+    if (dash)
+        stroker.setDashPattern(QList<qreal>{dash->on / width, dash->off / width});
+    return flattened(stroker.createStroke(path));
 }
 
-void paintLine(QPainter& painter, const CallUI::LineSegment& segment, const RGBAColor& colour,
-               const LinkStripGeometry& geometry)
+QPainterPath line(double x0, double y0, double x1, double y1)
 {
-    if (segment.isEmpty())
-        return;
-    const double s = geometry.stroke();
-    const QColor c = kitColor(colour);
-    const auto faded = [&](double alpha) { return withOpacity(c, alpha); };
-    const double y = segment.y;
-    if (const auto b = segment.breakGeometry(s)) {
-        const auto stub = [&](double from, double to, double gradientFrom, double gradientTo, bool fadesOut) {
-            QLinearGradient gradient(gradientFrom, y, gradientTo, y);
-            gradient.setColorAt(0, fadesOut ? c : faded(0));
-            gradient.setColorAt(1, fadesOut ? faded(0) : c);
-            QPen pen(QBrush(gradient), s, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-            pen.setMiterLimit(10);
-            painter.setPen(pen);
-            painter.drawLine(QPointF(from, y), QPointF(to, y));
-        };
-        stub(segment.x0, b->leftEnd, segment.x0, b->mid, true);
-        stub(b->rightStart, segment.x1, b->rightStart, segment.x1, false);
-        QPen cross(c, b->crossWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-        cross.setMiterLimit(10);
-        painter.setPen(cross);
-        const double r = b->crossRadius;
-        painter.drawLine(QPointF(b->mid - r, y - r), QPointF(b->mid + r, y + r));
-        painter.drawLine(QPointF(b->mid + r, y - r), QPointF(b->mid - r, y + r));
-        return;
-    }
-    QLinearGradient gradient(segment.x0, y, segment.x1, y);
-    const auto alphas = segment.fadeAlphas();
-    for (std::size_t i = 0; i < alphas.size(); ++i)
-        gradient.setColorAt(CallUI::LineSegment::fadeStops[i], faded(alphas[i]));
-    const double width = segment.lineWidth(s);
-    QPen pen(QBrush(gradient), width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    if (const auto dash = segment.dash(s))
-        pen.setDashPattern({dash->on / width, dash->off / width});
-    painter.setPen(pen);
-    painter.drawLine(QPointF(segment.x0, y), QPointF(segment.x1, y));
-}
-
-void paintServer(QPainter& painter, const CallLinkReport& report, const RGBAColor& colour,
-                 const LinkStripGeometry& geometry, double opacity)
-{
-    painter.save();
-    painter.setOpacity(painter.opacity() * opacity);
-    const QRectF frame = toRect(geometry.serverFrame());
-    paintNode(painter, frame, report.serverGrade, colour, geometry);
-    const double side = geometry.serverIconSize();
-    KitIcons::paint(painter, QStringLiteral("server.rack"),
-                    QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
-                    kitColor(CallUI::LinkColors::nodeContent));
-    painter.restore();
+    QPainterPath path(QPointF(x0, y0));
+    path.lineTo(x1, y1);
+    return path;
 }
 
 void append(std::vector<double>& values, const RGBAColor& c)
@@ -143,14 +85,19 @@ ColorVector ColorVector::of(const CallLinkReport& report)
 ColorVector ColorVector::interpolated(const ColorVector& from, const ColorVector& to, double progress)
 {
     ColorVector out;
+    interpolate(from, to, progress, out);
+    return out;
+}
+
+void ColorVector::interpolate(const ColorVector& from, const ColorVector& to, double progress, ColorVector& into)
+{
     const std::size_t size = std::max(from.values.size(), to.values.size());
-    out.values.resize(size);
+    into.values.resize(size);
     for (std::size_t i = 0; i < size; ++i) {
         const double a = i < from.values.size() ? from.values[i] : 0;
         const double b = i < to.values.size() ? to.values[i] : 0;
-        out.values[i] = a + (b - a) * progress;
+        into.values[i] = a + (b - a) * progress;
     }
-    return out;
 }
 
 RGBAColor ColorVector::slot(std::size_t index) const
@@ -165,6 +112,150 @@ RGBAColor ColorVector::slot(std::size_t index) const
     return c;
 }
 
+LinkStripCanvas LinkStripCanvas::of(const CallLinkReport& report)
+{
+    LinkStripCanvas canvas;
+    const LinkStripGeometry g = LinkStripGeometry::make(qint64(report.nodes.size()));
+    const std::size_t n = report.nodes.size();
+    canvas.m_geometry = g;
+    canvas.m_serverIdle = report.serverIdle;
+
+    const auto node = [&](const QRectF& rect, LinkGrade grade, std::size_t slot) {
+        Node made;
+        made.grade = grade;
+        made.slot = slot;
+        const double radius = std::min(rect.width(), rect.height()) / 2;
+        QPainterPath fill;
+        fill.addRoundedRect(rect, radius, radius);
+        made.fill = flattened(fill);
+        const double w = g.ringWidth(grade);
+        const QRectF inset = rect.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+        if (inset.width() > 0 && inset.height() > 0) {
+            QPainterPath ring;
+            const double r = std::min(inset.width(), inset.height()) / 2;
+            ring.addRoundedRect(inset, r, r);
+            made.ring = outline(ring, w, CallUI::ringDash(grade, w));
+        }
+        return made;
+    };
+    const QFont font = KitFonts::font(g.letterSize(), QFont::DemiBold);
+    const QFontMetricsF metrics(font);
+    const auto letters = [&](const QString& text, const QRectF& rect) {
+        const QRectF measured = metrics.boundingRect(QRectF(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, text);
+        const double tw = measured.width(), th = measured.height();
+        Letters made;
+        made.scale = std::min({1.0, 0.8 * rect.width() / std::max(tw, 0.01), rect.height() / std::max(th, 0.01)});
+        made.centre = rect.center();
+        made.origin = QPointF(-tw / 2, -th / 2);
+        made.text.setText(text);
+        made.text.setTextFormat(Qt::PlainText);
+        made.text.setTextWidth(-1);
+        made.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        made.text.prepare(QTransform(), font);
+        return made;
+    };
+    canvas.m_font = font;
+
+    const QRectF server = toRect(g.serverFrame());
+    canvas.m_server = node(server, report.serverGrade, n + 2);
+    const double side = g.serverIconSize();
+    canvas.m_serverIcon = QRectF(server.center().x() - side / 2, server.center().y() - side / 2, side, side);
+
+    const double s = g.stroke();
+    const std::vector<CallUI::LineSegment> segments = g.segments(report);
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const CallUI::LineSegment& segment = segments[i];
+        if (segment.isEmpty())
+            continue;
+        const double y = segment.y;
+        if (const auto b = segment.breakGeometry(s)) {
+            // Two stubs fading towards the gap, and a plain cross in it.
+            canvas.m_strokes.push_back({outline(line(segment.x0, y, b->leftEnd, y), s, std::nullopt), i, true,
+                                        QPointF(segment.x0, y), QPointF(b->mid, y), {{0, 1}, {1, 0}}});
+            canvas.m_strokes.push_back({outline(line(b->rightStart, y, segment.x1, y), s, std::nullopt), i, true,
+                                        QPointF(b->rightStart, y), QPointF(segment.x1, y), {{0, 0}, {1, 1}}});
+            const double r = b->crossRadius;
+            canvas.m_strokes.push_back(
+                {outline(line(b->mid - r, y - r, b->mid + r, y + r), b->crossWidth, std::nullopt), i, false, {}, {}, {}});
+            canvas.m_strokes.push_back(
+                {outline(line(b->mid + r, y - r, b->mid - r, y + r), b->crossWidth, std::nullopt), i, false, {}, {}, {}});
+            continue;
+        }
+        Stroke stroke{outline(line(segment.x0, y, segment.x1, y), segment.lineWidth(s), segment.dash(s)),
+                      i,
+                      true,
+                      QPointF(segment.x0, y),
+                      QPointF(segment.x1, y),
+                      {}};
+        const auto alphas = segment.fadeAlphas();
+        for (std::size_t k = 0; k < alphas.size(); ++k)
+            stroke.stops.emplace_back(CallUI::LineSegment::fadeStops[k], alphas[k]);
+        canvas.m_strokes.push_back(std::move(stroke));
+    }
+
+    const QRectF self = toRect(g.selfFrame());
+    canvas.m_self = node(self, report.selfGrade, n + 1);
+    canvas.m_letters.push_back(letters(QStringLiteral("Я"), self));
+    for (std::size_t i = 0; i < n; ++i) {
+        const QRectF frame = toRect(g.peerFrame(qint64(i)));
+        canvas.m_peers.push_back(node(frame, report.nodes[i].dot, n + 3 + i));
+        canvas.m_letters.push_back(letters(report.nodes[i].badge, frame));
+    }
+    return canvas;
+}
+
+void LinkStripCanvas::paintNode(QPainter& painter, const Node& node, const ColorVector& colors) const
+{
+    const RGBAColor ring = colors.slot(node.slot);
+    painter.fillPath(node.fill, kitColor(CallUI::LinkColors::nodeFillFor(node.grade, ring)));
+    if (!node.ring.isEmpty())
+        painter.fillPath(node.ring, kitColor(ring));
+}
+
+void LinkStripCanvas::paintServer(QPainter& painter, const ColorVector& colors, double opacity) const
+{
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    paintNode(painter, m_server, colors);
+    KitIcons::paint(painter, QStringLiteral("server.rack"), m_serverIcon, kitColor(CallUI::LinkColors::nodeContent));
+    painter.restore();
+}
+
+void LinkStripCanvas::paint(QPainter& painter, const ColorVector& colors) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_serverIdle)
+        paintServer(painter, colors, LinkStripGeometry::idleServerOpacity);
+    for (const Stroke& stroke : m_strokes) {
+        const QColor c = kitColor(colors.slot(stroke.slot));
+        if (!stroke.shaded) {
+            painter.fillPath(stroke.outline, c);
+            continue;
+        }
+        QLinearGradient gradient(stroke.from, stroke.to);
+        for (const auto& [at, alpha] : stroke.stops)
+            gradient.setColorAt(at, withOpacity(c, alpha));
+        painter.fillPath(stroke.outline, QBrush(gradient));
+    }
+    const auto paintLetters = [&](const Letters& letters) {
+        painter.save();
+        painter.translate(letters.centre);
+        painter.scale(letters.scale, letters.scale);
+        painter.setFont(m_font);
+        painter.setPen(kitColor(CallUI::LinkColors::nodeContent));
+        painter.drawStaticText(letters.origin, letters.text);
+        painter.restore();
+    };
+    paintNode(painter, m_self, colors);
+    paintLetters(m_letters.front());
+    if (!m_serverIdle)
+        paintServer(painter, colors, 1);
+    for (std::size_t i = 0; i < m_peers.size(); ++i) {
+        paintNode(painter, m_peers[i], colors);
+        paintLetters(m_letters[i + 1]);
+    }
+}
+
 LinkStripView::LinkStripView(QWidget* parent) : PressDimButton(parent), m_fade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("linkStrip"));
@@ -173,8 +264,12 @@ LinkStripView::LinkStripView(QWidget* parent) : PressDimButton(parent), m_fade(n
     m_fade->setEndValue(1.0);
     m_fade->setDuration(fadeMs);
     m_fade->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    m_to = m_from = ColorVector::of(m_report);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& progress) {
+        ColorVector::interpolate(m_from, m_to, progress.toDouble(), m_shown);
+        update();
+    });
+    m_to = m_from = m_shown = ColorVector::of(m_report);
+    m_canvas = LinkStripCanvas::of(m_report);
     m_glyph = m_glyphFrom = glyphOf(m_report);
     setAccessibleName(m_report.spokenLabel());
 }
@@ -226,6 +321,8 @@ void LinkStripView::setReport(const CallLinkReport& report)
     const CallUI::NetGlyph glyph = glyphOf(report);
     const bool recoloured = ColorVector::of(report) != m_to || glyph != m_glyph;
     m_report = report;
+    // Shapes and letters follow the report at once; only the colours fade.
+    m_canvas = LinkStripCanvas::of(m_report);
     setAccessibleName(m_report.spokenLabel());
     if (resized)
         updateGeometry();
@@ -242,6 +339,7 @@ void LinkStripView::setReport(const CallLinkReport& report)
         } else {
             m_fade->start();
         }
+        m_shown = m_from;
     }
     update();
 }
@@ -264,7 +362,7 @@ bool LinkStripView::isFading() const
 
 ColorVector LinkStripView::shownColors() const
 {
-    return isFading() ? ColorVector::interpolated(m_from, m_to, progress()) : m_to;
+    return isFading() ? m_shown : m_to;
 }
 
 QSize LinkStripView::sizeHint() const
@@ -277,24 +375,7 @@ QSize LinkStripView::sizeHint() const
 
 void LinkStripView::paintCanvas(QPainter& painter, const CallLinkReport& report, const ColorVector& colors)
 {
-    const LinkStripGeometry g = LinkStripGeometry::make(qint64(report.nodes.size()));
-    const std::size_t n = report.nodes.size();
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (report.serverIdle)
-        paintServer(painter, report, colors.slot(n + 2), g, LinkStripGeometry::idleServerOpacity);
-    const std::vector<CallUI::LineSegment> segments = g.segments(report);
-    for (std::size_t i = 0; i < segments.size(); ++i)
-        paintLine(painter, segments[i], colors.slot(i), g);
-    const QRectF self = toRect(g.selfFrame());
-    paintNode(painter, self, report.selfGrade, colors.slot(n + 1), g);
-    paintLetters(painter, QStringLiteral("Я"), self, g);
-    if (!report.serverIdle)
-        paintServer(painter, report, colors.slot(n + 2), g, 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        const QRectF frame = toRect(g.peerFrame(qint64(i)));
-        paintNode(painter, frame, report.nodes[i].dot, colors.slot(n + 3 + i), g);
-        paintLetters(painter, report.nodes[i].badge, frame, g);
-    }
+    LinkStripCanvas::of(report).paint(painter, colors);
 }
 
 void LinkStripView::paintLabel(QPainter& painter)
@@ -326,7 +407,7 @@ void LinkStripView::paintLabel(QPainter& painter)
     }
     painter.save();
     painter.translate(glyph.right() + LinkStripGeometry::glyphGap, box.center().y() - g.height() / 2);
-    paintCanvas(painter, m_report, shownColors());
+    m_canvas.paint(painter, isFading() ? m_shown : m_to);
     painter.restore();
 }
 

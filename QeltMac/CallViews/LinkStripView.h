@@ -10,7 +10,11 @@
 #include "CallViews/PressDimStyle.h"
 
 #include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QPainterPath>
+#include <QtGui/QStaticText>
 
+#include <utility>
 #include <vector>
 
 class QVariantAnimation;
@@ -26,9 +30,55 @@ struct ColorVector {
     static ColorVector of(const CallLinkReport& report);
     // Component by component over the longer list, a missing component counting as 0.
     static ColorVector interpolated(const ColorVector& from, const ColorVector& to, double progress);
+    // The same into a vector kept between frames: once its list has the size, nothing is allocated.
+    static void interpolate(const ColorVector& from, const ColorVector& to, double progress, ColorVector& into);
     // The slot's colour; the grade-unknown colour when its four values are not all there.
     RGBAColor slot(std::size_t index) const;
     friend bool operator==(const ColorVector&, const ColorVector&) = default;
+};
+
+// The drawing alone for one report, made when the report comes and kept while only its
+// colours fade: every circle, ring, line and cross as an outline flattened once (dashes and
+// caps included), and the letters laid out and measured once. Painted into a 128-wide
+// rectangle at the origin.
+class LinkStripCanvas {
+public:
+    static LinkStripCanvas of(const CallLinkReport& report);
+    void paint(QPainter& painter, const ColorVector& colors) const;
+
+private:
+    struct Node {
+        QPainterPath fill;
+        QPainterPath ring;
+        LinkGrade grade = LinkGrade::unknown;
+        std::size_t slot = 0;
+    };
+    // A stroke filled with its colour: plain, or fading along the line from `from` to `to`.
+    struct Stroke {
+        QPainterPath outline;
+        std::size_t slot = 0;
+        bool shaded = false;
+        QPointF from, to;
+        std::vector<std::pair<double, double>> stops; // position, opacity
+    };
+    struct Letters {
+        QStaticText text;
+        QPointF centre;
+        QPointF origin;
+        double scale = 1;
+    };
+
+    void paintServer(QPainter& painter, const ColorVector& colors, double opacity) const;
+    void paintNode(QPainter& painter, const Node& node, const ColorVector& colors) const;
+
+    CallUI::LinkStripGeometry m_geometry;
+    bool m_serverIdle = false;
+    Node m_self, m_server;
+    std::vector<Node> m_peers;
+    std::vector<Stroke> m_strokes;
+    std::vector<Letters> m_letters;
+    QFont m_font;
+    QRectF m_serverIcon;
 };
 
 class LinkStripView final : public PressDimButton {
@@ -63,8 +113,9 @@ private:
     double progress() const;
 
     CallLinkReport m_report;
+    LinkStripCanvas m_canvas;
     bool m_open = false;
-    ColorVector m_from, m_to;
+    ColorVector m_from, m_to, m_shown;
     CallUI::NetGlyph m_glyphFrom = CallUI::NetGlyph::unknown;
     CallUI::NetGlyph m_glyph = CallUI::NetGlyph::unknown;
     QVariantAnimation* m_fade;

@@ -109,6 +109,26 @@ TEST(LinkStripView, AOneToOneCanvasAndABrokenLineWithItsCross)
     EXPECT_GT(qAlpha(lines.pixel(60, 10)), 150) << "the lines run to the server's centre, over it";
 }
 
+TEST(LinkStripView, UnknownAndWeakLinesAreDashedAndAGoodOneIsWhole)
+{
+    // Runs of ink along the participant's line, between the server and the participant.
+    const auto runs = [](LinkGrade line) {
+        const QImage image = canvas(report({node("А", LinkGrade::good, line)}));
+        int count = 0;
+        bool inked = false;
+        for (int x = 78; x <= 104; ++x) {
+            const bool now = qAlpha(image.pixel(x, 10)) > 60;
+            count += now && !inked ? 1 : 0;
+            inked = now;
+        }
+        return count;
+    };
+    EXPECT_EQ(runs(LinkGrade::good), 1);
+    EXPECT_GE(runs(LinkGrade::unknown), 6) << "dotted";
+    EXPECT_GE(runs(LinkGrade::weak), 3) << "dashed";
+    EXPECT_LT(runs(LinkGrade::weak), runs(LinkGrade::unknown)) << "longer dashes than the dots";
+}
+
 TEST(LinkStripView, AGradeChangeFadesButANewNumberOfParticipantsShowsAtOnce)
 {
     ClockRig rig;
