@@ -8,6 +8,7 @@
 #include "ViewKit/KitIcons.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtCore/QCache>
 #include <QtCore/QEvent>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QFontMetricsF>
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace qelt {
 
@@ -87,13 +89,58 @@ QStringList twoLines(const QString& text, const QFontMetricsF& metrics, double w
     return lines.mid(0, 2);
 }
 
+// A circle, filled and ringed 2 wide, with a symbol in its centre, drawn once for each look,
+// size and density: the rows repaint whole at every resize of the card, and antialiased
+// fills of this size would be most of the repaint.
+QImage disc(double diameter, qreal dpr, const QColor& fill, const QColor& ring, const QString& symbol,
+            double symbolSide, const QColor& symbolColour)
+{
+    static QCache<QString, QImage> cache(64);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+                            .arg(diameter)
+                            .arg(dpr)
+                            .arg(fill.rgba64().toArgb32(), 0, 16)
+                            .arg(ring.rgba64().toArgb32(), 0, 16)
+                            .arg(symbol)
+                            .arg(symbolSide)
+                            .arg(symbolColour.rgba64().toArgb32(), 0, 16);
+    if (const QImage* hit = cache.object(key))
+        return *hit;
+    const int side = int(std::ceil(diameter * dpr));
+    auto image = std::make_unique<QImage>(side, side, QImage::Format_ARGB32_Premultiplied);
+    image->fill(Qt::transparent);
+    image->setDevicePixelRatio(dpr);
+    {
+        QPainter painter(image.get());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(fill);
+        painter.setPen(QPen(ring, 2));
+        painter.drawEllipse(QRectF(1, 1, diameter - 2, diameter - 2));
+        KitIcons::paint(painter, symbol,
+                        QRectF(diameter / 2 - symbolSide / 2, diameter / 2 - symbolSide / 2, symbolSide, symbolSide),
+                        symbolColour);
+    }
+    const QImage made = *image;
+    cache.insert(key, image.release());
+    return made;
+}
+
+// The text's colour as the label's own palette role: a style sheet would route every
+// measure and paint of the label through the style sheet's rules.
+void tint(QLabel* label, const QColor& colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
 QLabel* note(const QString& text, QColor colour, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFont(ViewTheme::current().sizeFont(16));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
+    tint(label, colour);
     label->setContentsMargins(0, 4, 0, 0);
     return label;
 }
@@ -103,7 +150,7 @@ QLabel* heading(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setFont(ViewTheme::current().sizeFont(17, QFont::DemiBold));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(CallViewColors::shared().text.name(QColor::HexArgb)));
+    tint(label, CallViewColors::shared().text);
     label->setContentsMargins(0, 4, 0, 2);
     return label;
 }
@@ -157,6 +204,7 @@ void DiagramRow::setDiagram(std::vector<Node> nodes, std::vector<LinkGrade> link
     m_from = fades ? m_links : links;
     m_nodes = std::move(nodes);
     m_links = std::move(links);
+    m_labelsWidth = -1;
     m_fade->stop();
     if (fades)
         m_fade->start();
@@ -178,6 +226,7 @@ void DiagramRow::paintEvent(QPaintEvent*)
     const double c = Layout::circle(w);
     const double linkWidth = k > 1 ? (total - double(k) * w) / double(k - 1) : 0;
     const double p = isFading() ? m_fade->currentValue().toDouble() : 1.0;
+    const qreal dpr = devicePixelRatioF();
 
     for (std::size_t i = 0; i + 1 < k && i < m_links.size(); ++i) {
         const double left = double(i + 1) * w + double(i) * linkWidth;
@@ -191,15 +240,10 @@ void DiagramRow::paintEvent(QPaintEvent*)
             QPainterPath bar;
             bar.addRoundedRect(QRectF(left, band + 9, linkWidth, 6), 3, 3);
             painter.fillPath(bar, withOpacity(colour, Layout::lineOpacity(grade)));
-            if (const auto badge = Layout::badge(grade)) {
-                const QRectF circle(left + linkWidth / 2 - 12, band, 24, 24);
-                painter.setBrush(colors.diagramBadgeFill);
-                painter.setPen(QPen(colour, 2));
-                painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
-                const double box = KitIcons::boxFor(11);
-                KitIcons::paint(painter, badgeSymbol(*badge),
-                                QRectF(circle.center().x() - box / 2, circle.center().y() - box / 2, box, box), colour);
-            }
+            if (const auto badge = Layout::badge(grade))
+                painter.drawImage(QPointF(left + linkWidth / 2 - 12, band),
+                                  disc(24, dpr, colors.diagramBadgeFill, colour, badgeSymbol(*badge),
+                                       KitIcons::boxFor(11), colour));
             painter.restore();
         };
         const LinkGrade from = i < m_from.size() ? m_from[i] : m_links[i];
@@ -211,26 +255,33 @@ void DiagramRow::paintEvent(QPaintEvent*)
         }
     }
 
+    // The labels' sizes and lines are measured once for each width and text scale.
+    if (m_labelsWidth != w || m_labelsScale != scale) {
+        m_labels.clear();
+        for (const Node& node : m_nodes) {
+            NodeLabel label;
+            label.font = KitFonts::font(labelSize(node.label, w, scale), QFont::Normal);
+            const QFontMetricsF metrics(label.font);
+            label.lineHeight = metrics.height();
+            // A word too long even at the smallest size is cut rather than spilling over.
+            for (const QString& line : twoLines(node.label, metrics, w))
+                label.lines << metrics.elidedText(line, Qt::ElideRight, w);
+            m_labels.push_back(std::move(label));
+        }
+        m_labelsWidth = w;
+        m_labelsScale = scale;
+    }
     for (std::size_t i = 0; i < k; ++i) {
         const double left = double(i) * (w + linkWidth);
-        const QRectF circle(left + (w - c) / 2, 0, c, c);
-        painter.setBrush(colors.diagramNodeFill);
-        painter.setPen(QPen(colors.diagramNodeBorder, 2));
-        painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
-        const double symbol = 0.4 * c;
-        KitIcons::paint(painter, m_nodes[i].symbol,
-                        QRectF(circle.center().x() - symbol / 2, circle.center().y() - symbol / 2, symbol, symbol),
-                        colors.textSecondary);
-        const QFont font = KitFonts::font(labelSize(m_nodes[i].label, w, scale), QFont::Normal);
-        const QFontMetricsF metrics(font);
-        painter.setFont(font);
+        painter.drawImage(QPointF(left + (w - c) / 2, 0), disc(c, dpr, colors.diagramNodeFill, colors.diagramNodeBorder,
+                                                              m_nodes[i].symbol, 0.4 * c, colors.textSecondary));
+        const NodeLabel& label = m_labels[i];
+        painter.setFont(label.font);
         painter.setPen(colors.textSecondary);
         double y = c + 6;
-        for (const QString& line : twoLines(m_nodes[i].label, metrics, w)) {
-            // A word too long even at the smallest size is cut rather than spilling over.
-            painter.drawText(QRectF(left, y, w, metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                             metrics.elidedText(line, Qt::ElideRight, w));
-            y += metrics.height();
+        for (const QString& line : label.lines) {
+            painter.drawText(QRectF(left, y, w, label.lineHeight), Qt::AlignHCenter | Qt::AlignTop, line);
+            y += label.lineHeight;
         }
     }
 }
@@ -314,7 +365,7 @@ QStringList LinkDiagramCard::notes() const
 void LinkDiagramCard::restyle()
 {
     m_title->setFont(ViewTheme::current().sizeFont(20, QFont::DemiBold));
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(CallViewColors::shared().text.name(QColor::HexArgb)));
+    tint(m_title, CallViewColors::shared().text);
 }
 
 void LinkDiagramCard::rebuild()
@@ -397,7 +448,7 @@ void LinkDiagramCard::rebuild()
     auto* fine = new QLabel(LinkDiagramTexts::signalFine, m_content);
     fine->setWordWrap(true);
     fine->setFont(ViewTheme::current().sizeFont(14));
-    fine->setStyleSheet(QStringLiteral("color: %1;").arg(colors.diagramFine.name(QColor::HexArgb)));
+    tint(fine, colors.diagramFine);
     m_column->addWidget(fine);
     fitHeight();
 }
@@ -419,15 +470,60 @@ void LinkDiagramCard::fitHeight()
     m_scroll->setVerticalScrollBarPolicy(m_contentHeight > height ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
+namespace {
+
+void paintCardShape(QPainter& painter, QSizeF size)
+{
+    const CallViewColors& colors = CallViewColors::shared();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colors.diagramCard);
+    painter.setPen(QPen(colors.diagramBorder, 1));
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0.5, 0.5, -0.5, -0.5), LinkDiagramCard::cornerRadius,
+                            LinkDiagramCard::cornerRadius);
+}
+
+} // namespace
+
 void LinkDiagramCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const CallViewColors& colors = CallViewColors::shared();
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(colors.diagramCard);
-    painter.setPen(QPen(colors.diagramBorder, 1));
-    painter.drawRoundedRect(box, cornerRadius, cornerRadius);
+    // The card drawn small once, its corners kept and its straight middle stretched: a
+    // resize repaints it whole, and an antialiased fill of the whole card would be most of it.
+    constexpr int margin = int(cornerRadius) + 2;
+    constexpr int small = 2 * margin + 1;
+    if (width() < small || height() < small) {
+        paintCardShape(painter, size());
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    if (m_cardShape.isNull() || m_cardShape.devicePixelRatio() != dpr) {
+        m_cardShape = QPixmap(QSize(small, small) * dpr);
+        m_cardShape.setDevicePixelRatio(dpr);
+        m_cardShape.fill(Qt::transparent);
+        QPainter shape(&m_cardShape);
+        paintCardShape(shape, QSizeF(small, small));
+    }
+    // The corners as drawn, the outline's straight runs stretched from the small card's
+    // middle, and the inside, opaque, filled plainly.
+    const int w = width(), h = height();
+    const auto piece = [&](const QRect& target, const QRect& source) {
+        painter.drawPixmap(QRectF(target), m_cardShape,
+                           QRectF(source.x() * dpr, source.y() * dpr, source.width() * dpr, source.height() * dpr));
+    };
+    const int far = small - margin;
+    piece(QRect(0, 0, margin, margin), QRect(0, 0, margin, margin));
+    piece(QRect(w - margin, 0, margin, margin), QRect(far, 0, margin, margin));
+    piece(QRect(0, h - margin, margin, margin), QRect(0, far, margin, margin));
+    piece(QRect(w - margin, h - margin, margin, margin), QRect(far, far, margin, margin));
+    constexpr int rim = 2;
+    piece(QRect(margin, 0, w - 2 * margin, rim), QRect(margin, 0, 1, rim));
+    piece(QRect(margin, h - rim, w - 2 * margin, rim), QRect(margin, small - rim, 1, rim));
+    piece(QRect(0, margin, rim, h - 2 * margin), QRect(0, margin, rim, 1));
+    piece(QRect(w - rim, margin, rim, h - 2 * margin), QRect(small - rim, margin, rim, 1));
+    const QColor inside = CallViewColors::shared().diagramCard;
+    painter.fillRect(QRect(margin, rim, w - 2 * margin, h - 2 * rim), inside);
+    painter.fillRect(QRect(rim, margin, margin - rim, h - 2 * margin), inside);
+    painter.fillRect(QRect(w - margin, margin, margin - rim, h - 2 * margin), inside);
 }
 
 } // namespace qelt

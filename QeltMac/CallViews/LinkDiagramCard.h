@@ -7,6 +7,8 @@
 
 #include "CallPorts/CallLinkReport.h"
 
+#include <QtGui/QFont>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
 #include <vector>
@@ -50,10 +52,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct NodeLabel {
+        QFont font;
+        double lineHeight = 0;
+        QStringList lines;
+    };
+
     std::vector<Node> m_nodes;
     std::vector<LinkGrade> m_links;
     std::vector<LinkGrade> m_from;
     QVariantAnimation* m_fade;
+    std::vector<NodeLabel> m_labels;
+    double m_labelsWidth = -1;
+    double m_labelsScale = -1;
 };
 
 class LinkDiagramCard final : public QWidget {
@@ -104,6 +115,7 @@ private:
     std::vector<QLabel*> m_notes;
     std::vector<QWidget*> m_rules;
     double m_contentHeight = 0;
+    QPixmap m_cardShape;
 };
 
 } // namespace qelt

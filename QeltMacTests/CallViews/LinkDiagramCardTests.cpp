@@ -1,12 +1,15 @@
 #include "CallViews/CallAnimationClock.h"
+#include "CallViews/CallViewColors.h"
 #include "CallViews/LinkDiagramCard.h"
 #include "CallViews/PressDimStyle.h"
 
 #include "CallPorts/LinkDiagramTexts.h"
 #include "ViewKit/ViewTheme.h"
 
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 
@@ -133,4 +136,69 @@ TEST(LinkDiagramCard, TheCloseButtonOnlyAsksAndAGradeChangeFades)
     rig.clock.setReduceMotion(true);
     card.setReport(report({leg(QStringLiteral("Анна"), VoicePath::direct, LinkGrade::unknown)}));
     EXPECT_FALSE(card.voiceRows()[0]->isFading());
+}
+
+TEST(LinkDiagramCard, TheCardOfAnySizeLooksAsItsRoundedShapeDrawnWhole)
+{
+    LinkDiagramCard card;
+    card.setReport(report({leg(QStringLiteral("Анна"), VoicePath::direct)}));
+    const CallViewColors& colors = CallViewColors::shared();
+    for (const QSize wanted : {QSize(300, 200), QSize(45, 45), QSize(44, 120), QSize(520, 90), QSize(301, 477)}) {
+        card.resize(wanted);
+        // At least as large as its content lets it be.
+        card.layout()->activate();
+        const QSize size = card.size();
+        QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        card.render(&shown, {}, {}, QWidget::RenderFlags());
+        QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            QPainter painter(&whole);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(colors.diagramCard);
+            painter.setPen(QPen(colors.diagramBorder, 1));
+            painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5),
+                                    LinkDiagramCard::cornerRadius, LinkDiagramCard::cornerRadius);
+        }
+        int worst = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = whole.pixel(x, y);
+                const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                        std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                worst = std::max(worst, d);
+            }
+        }
+        EXPECT_LE(worst, 2) << size.width() << "x" << size.height();
+    }
+}
+
+TEST(LinkDiagramCard, NodeLabelsFollowTheRowsWidthAfterAResize)
+{
+    // A long word shrinks more in a narrow row: what is drawn follows each width.
+    DiagramRow row;
+    row.setDiagram({{QStringLiteral("person.fill"), QStringLiteral("Вы")},
+                    {QStringLiteral("person"), QStringLiteral("Достопримечательность")}},
+                   {LinkGrade::good});
+    const auto inkWidth = [&](int width) {
+        row.resize(width, int(DiagramRow::rowHeight(1.0)));
+        QImage image(row.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        row.render(&image, {}, {}, QWidget::RenderFlags());
+        // The second node's label, below its circle.
+        int left = image.width(), right = -1;
+        for (int y = 60; y < image.height(); ++y)
+            for (int x = image.width() / 2; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 40) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return right - left;
+    };
+    const int wide = inkWidth(300);
+    const int narrow = inkWidth(140);
+    const int again = inkWidth(300);
+    EXPECT_LT(narrow, wide) << "measured again for the narrower row";
+    EXPECT_EQ(again, wide);
 }
