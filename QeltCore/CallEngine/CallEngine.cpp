@@ -568,6 +568,7 @@ void CallEngine::markDirectRoom()
     if (m_active && !m_direct) {
         m_direct = true;
         log(QStringLiteral("комната определена как личная (кэш дочитан после join)"));
+        publishChange();
     }
 }
 

@@ -84,6 +84,8 @@ public:
                     std::optional<QString> title, bool initiator, std::optional<bool> direct, bool ownAudioSession,
                     std::optional<QString> peerId);
     SharedTask acceptIncoming(const QString& room, bool video, const QString& callerName);
+    // The room turned out one-to-one after the join (the chat list came later): the
+    // screen is told, so that it leaves the group layout.
     void markDirectRoom();
     // Idle when it returns; the task ends when the system call and the audio session are released.
     SharedTask leave();

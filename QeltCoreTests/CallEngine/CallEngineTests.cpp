@@ -299,6 +299,28 @@ TEST(CallEngineTests, AnAccountSwitchDuringACallEndsItAndSendsNothingAfter)
     EXPECT_TRUE(a.socket->sent.empty());
 }
 
+// A room the list did not know at the join turns one-to-one later, and the screen hears
+// of it once; an idle engine stays as it is.
+TEST(CallEngineTests, ARoomFoundOneToOneAfterTheJoinIsPublishedOnce)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    int changes = 0;
+    QObject::connect(rig.engine.get(), &CallEngine::changed, [&] { ++changes; });
+    rig.engine->markDirectRoom();
+    EXPECT_FALSE(rig.engine->direct()) << "no call";
+    EXPECT_EQ(changes, 0);
+
+    joinOutgoing(rig, kGroup);
+    ASSERT_TRUE(rig.engine->active());
+    ASSERT_FALSE(rig.engine->direct()) << "the port does not know the room as one-to-one";
+    changes = 0;
+    rig.engine->markDirectRoom();
+    EXPECT_TRUE(rig.engine->direct());
+    EXPECT_EQ(changes, 1);
+    rig.engine->markDirectRoom();
+    EXPECT_EQ(changes, 1) << "nothing new";
+}
+
 TEST(CallEngineTests, AnOwnerLettingGoDuringAChangeDoesNotFreeTheRunningEngine)
 {
     EngineRig rig(QStringLiteral("u1"));

@@ -127,6 +127,7 @@ CallCenter::CallCenter(AppServices& services, ChatListPort& chatList, AccountLif
     };
     // Of the router's call family, the incoming panel follows "call:ongoing" and "call:cancelled".
     services.events().subscribeCalls(this, [this](const SocketEvent&, const CallEvent& call) { handleCall(call); });
+    connect(&chatList, &ChatListPort::chatsChanged, this, &CallCenter::markDirectRooms);
     connect(m_coordinator.get(), &CallCoordinator::changed, this, [this] {
         const bool active = hasActiveCall();
         if (active == std::exchange(m_wasActive, active))
@@ -176,6 +177,18 @@ void CallCenter::applicationBecameActive()
 }
 
 void CallCenter::leaveAll() { m_coordinator->leaveAll(); }
+
+// A call joined before the list had its chat (an answer right after the sign-in) was
+// taken for a group call; once the list shows the room one-to-one, the call is.
+void CallCenter::markDirectRooms()
+{
+    for (const std::shared_ptr<CallEngine>& engine : {m_coordinator->current(), m_coordinator->heldEngine()}) {
+        if (!engine || !engine->active() || engine->direct())
+            continue;
+        if (const std::optional<QString> room = engine->roomId(); room && m_bridge->isDirectRoom(*room))
+            engine->markDirectRoom();
+    }
+}
 
 void CallCenter::closeAllWindows()
 {

@@ -139,6 +139,7 @@ private:
     IncomingCallActions incomingActions();
     CallPresenterDependencies presenterDependencies();
     void refreshMissedLater();
+    void markDirectRooms();
 
     AppServices& m_services;
     ChatListPort& m_chatList;

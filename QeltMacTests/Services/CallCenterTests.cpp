@@ -285,6 +285,21 @@ TEST_F(CallCenterTest, AnsweringThePanelConnectsBothAndASignOutEndsTheCallAndIts
     EXPECT_TRUE(waitUntil([&] { return !boris->engine->active(); })) << "the peer saw the call end";
 }
 
+// A call joined before the list held its chat (an answer right after the sign-in) starts
+// as a group call; when the list brings the chat as one-to-one, so is the call.
+TEST_F(CallCenterTest, ACallWhoseChatTheListBringsLaterTurnsOneToOne)
+{
+    center().coordinator().call(QStringLiteral("c9"), false, QStringLiteral("Борис"));
+    CallEngine& alice = *center().coordinator().current();
+    ASSERT_TRUE(waitUntil([&] { return alice.active(); }));
+    ASSERT_FALSE(alice.direct()) << "the list does not know the chat yet";
+
+    addChat("c9", "direct", "Борис", {"u1", "u2"}, QStringLiteral("u2"));
+    runTask(app->services->chatList()->refresh());
+    EXPECT_TRUE(waitUntil([&] { return alice.direct(); })) << "the list's chat is one-to-one";
+    EXPECT_TRUE(alice.active());
+}
+
 namespace {
 
 // The call center over a media port that also says whether capture may start now.

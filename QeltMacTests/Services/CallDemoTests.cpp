@@ -220,13 +220,11 @@ TEST(CallDemo, AVideoCallShowsEachSideTheOthersCameraAndItsOwnInTheWindow)
             demo.clock->advance(0.05);
             return main->showsVideo() && showsCamera(*main);
         }, SignedInApp::patience)) << "the other side's camera in the main picture";
-        // The caller's own camera in the window (the answering side's own picture is left
-        // out: in the loaded whole suite it did not always come within the wait).
-        if (side == demo.alice.get()) {
-            EXPECT_TRUE(waitUntil([&] { return stage->pip() && showsCamera(*stage->pip(), true); },
-                                  SignedInApp::patience))
-                << "the own camera, mirrored, in the window";
-        }
+        // The answering side's camera starts only after the answer: as patient as the rest.
+        // (Its list may not hold the chat yet when it answers: the one-to-one layout comes
+        // when the list does.)
+        EXPECT_TRUE(waitUntil([&] { return stage->pip() && showsCamera(*stage->pip(), true); }, SignedInApp::patience))
+            << "the own camera, mirrored, in the window";
     }
 
     // Boris's camera goes off: Alice's main picture shows his avatar, and back.
