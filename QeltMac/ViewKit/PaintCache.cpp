@@ -2,12 +2,20 @@
 
 #include <QtCore/QCache>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 
 #include <cmath>
 #include <memory>
 
 namespace qelt::PaintCache {
+
+qreal pixelRatio(const QPainter& painter)
+{
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && engine->paintDevice())
+        return engine->paintDevice()->devicePixelRatioF();
+    return painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+}
 
 void draw(QPainter& painter, const QPointF& at, const QString& key, const QSizeF& size,
           const std::function<void(QPainter&)>& paint)
@@ -16,7 +24,7 @@ void draw(QPainter& painter, const QPointF& at, const QString& key, const QSizeF
         return;
     // Cost in KiB: at most 8 MiB of drawings.
     static QCache<QString, QImage> images(8 * 1024);
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = pixelRatio(painter);
     const QString fullKey = key + QStringLiteral("|%1").arg(dpr);
     if (const QImage* image = images.object(fullKey)) {
         painter.drawImage(at, *image);

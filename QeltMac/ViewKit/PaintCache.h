@@ -18,6 +18,10 @@ class QPainter;
 
 namespace qelt::PaintCache {
 
+// The pixel ratio of what the painter really draws on: a widget rendered into an image
+// (render(), a grab at another ratio) paints on that image, not on its screen.
+qreal pixelRatio(const QPainter& painter);
+
 // Draws `paint` (logical coordinates, origin at the top left of `size`) at `at`,
 // from the image kept under `key` and the device's pixel ratio when there is one.
 // The key must name everything the drawing depends on.
@@ -39,7 +43,7 @@ public:
     {
         if (size.isEmpty())
             return;
-        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const qreal dpr = pixelRatio(painter);
         if (m_image.isNull() || m_dpr != dpr || m_size != size || !m_facts || !(*m_facts == facts)) {
             m_image = render(size, dpr, paint);
             m_dpr = dpr;

@@ -4,6 +4,7 @@
 #include "ViewKit/HubKit.h"
 #include "ViewKit/IconButton.h"
 #include "ViewKit/NetStatusLine.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/Toast.h"
 #include "ViewKit/UserAvatar.h"
@@ -358,6 +359,56 @@ TEST(UserAvatar, ShowsThePlaceholderUntilAPhotoArrivesAndClipsItToTheCircle)
     EXPECT_EQ(pixelAt(photo, QPoint(20, 3)), QColor(Qt::red));
     EXPECT_EQ(pixelAt(photo, QPoint(0, 0)).alpha(), 0);
     KitImageSource::setCurrent(nullptr);
+}
+
+// A widget rendered into a picture of another pixel ratio (a 2x image from a 1x screen)
+// keeps its drawings at that picture's ratio, not its screen's: the avatar's edge is drawn
+// in the picture's own pixels, not a 1x drawing doubled.
+TEST(PaintCache, KeepsDrawingsAtThePixelRatioOfWhatIsPaintedOn)
+{
+    UserAvatar avatar({std::nullopt, u"Анна"_qs, u"Петрова"_qs, 17, std::nullopt, QColor(Qt::blue), std::nullopt,
+                       std::nullopt});
+    avatar.show();
+    const auto render = [&](qreal dpr) {
+        QImage image(avatar.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        avatar.render(&image);
+        return image;
+    };
+    // The 2x2 blocks of device pixels that are not one colour: none in a doubled drawing.
+    const auto detailedBlocks = [](const QImage& image) {
+        int blocks = 0;
+        for (int y = 0; y + 1 < image.height(); y += 2)
+            for (int x = 0; x + 1 < image.width(); x += 2) {
+                const QRgb p = image.pixel(x, y);
+                blocks += image.pixel(x + 1, y) != p || image.pixel(x, y + 1) != p || image.pixel(x + 1, y + 1) != p;
+            }
+        return blocks;
+    };
+    const QImage sharp = render(2);
+    EXPECT_GT(detailedBlocks(sharp), 20) << "the antialiased edge in 2x pixels";
+    // The same picture as at 1x where it is one colour: the disc's middle and a corner.
+    const QImage plain = render(1);
+    EXPECT_EQ(sharp.pixelColor(34, 34), plain.pixelColor(17, 17));
+    EXPECT_EQ(sharp.pixelColor(0, 0).alpha(), 0);
+
+    // And the painter's own answer, inside and outside a render.
+    struct Probe final : QWidget {
+        qreal seen = 0;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            seen = PaintCache::pixelRatio(painter);
+        }
+    } probe;
+    probe.resize(10, 10);
+    QImage twice(20, 20, QImage::Format_ARGB32_Premultiplied);
+    twice.setDevicePixelRatio(2);
+    probe.render(&twice);
+    EXPECT_EQ(probe.seen, 2);
+    probe.grab();
+    EXPECT_EQ(probe.seen, probe.devicePixelRatioF());
 }
 
 TEST(HubLinkRow, ClickRunsTheActionOnceAndHoverSpansTheCard)
