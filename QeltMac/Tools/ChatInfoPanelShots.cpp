@@ -17,12 +17,9 @@
 #include "ChatStore/ChatStore.h"
 #include "Chats/SystemAccount066.h"
 #include "ChatSearch/MessageSearchStore.h"
-#include "Tools/ShotFolder.h"
-#include "Tools/ShotTheme.h"
+#include "Tools/ChatShotSession.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QTemporaryDir>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QScrollArea>
@@ -59,15 +56,9 @@ QCoro::Task<std::vector<qelt::UserSearchResult>> samplePeople(QString)
 int main(int argc, char** argv)
 {
     using namespace qelt;
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    const ShotFolder shots = shotFolder(argc, argv, "ChatInfoPanelShots");
-    if (shots.exitCode != 0)
-        return shots.exitCode;
-    const QDir& folder = shots.dir;
-    ShotTheme theme;
-    QTemporaryDir scratch;
-    std::unique_ptr<ChatStore> db = QCoro::waitFor(ChatStore::openInMemory(scratch.filePath(QStringLiteral("outbox"))));
+    ChatShotSession session(argc, argv, "ChatInfoPanelShots");
+    if (session.exitCode() != 0)
+        return session.exitCode();
     const Date now = Date::fromMilliseconds(QDateTime(QDate(2026, 3, 10), QTime(12, 0), QTimeZone::utc()).toMSecsSinceEpoch());
 
     struct Chat {
@@ -87,11 +78,11 @@ int main(int argc, char** argv)
     };
     int failures = 0;
     const auto save = [&](QWidget& widget, const QString& name) {
-        if (!saveShot(widget, folder.filePath(name)))
+        if (!saveShot(widget, session.folder().filePath(name)))
             ++failures;
     };
     for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
-        theme.setDark(dark);
+        session.theme().setDark(dark);
         for (const Chat& chat : chats) {
             for (const auto& [size, width] : {std::pair{QStringLiteral("narrow"), 760}, std::pair{QStringLiteral("wide"), 1200}}) {
                 FixedChatRoom room;
@@ -102,8 +93,8 @@ int main(int argc, char** argv)
                 pane.panels()->setSearchMaker([](const ChatRoute&) { return std::unique_ptr<MessageSearchStore>(); });
                 auto* side = new ChatInfoSide(
                     chat.route,
-                    [&db] {
-                        ChatInfoDependencies deps{db.get(), {}, QTimeZone::utc()};
+                    [&session] {
+                        ChatInfoDependencies deps{session.db(), {}, QTimeZone::utc()};
                         deps.searchUsers = &samplePeople;
                         return deps;
                     },
@@ -160,7 +151,7 @@ int main(int argc, char** argv)
         people.push_back(m);
     }
     for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
-        theme.setDark(dark);
+        session.theme().setDark(dark);
         QWidget frame;
         fillWithBackground(frame);
         auto* column = new QVBoxLayout(&frame);

@@ -7,15 +7,12 @@
 #include "ChatInfo/ChatMediaPanel.h"
 #include "ChatInfo/MediaFavorites.h"
 #include "ChatStore/ChatStore.h"
-#include "Tools/ShotFolder.h"
-#include "Tools/ShotTheme.h"
+#include "Tools/ChatShotSession.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QTemporaryDir>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
-#include <QtWidgets/QApplication>
 
 #include <QCoro/QCoroTask>
 
@@ -105,15 +102,9 @@ std::vector<ChatMessage> conversation()
 int main(int argc, char** argv)
 {
     using namespace qelt;
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    const ShotFolder shots = shotFolder(argc, argv, "ChatMediaPanelShots");
-    if (shots.exitCode != 0)
-        return shots.exitCode;
-    const QDir& folder = shots.dir;
-    ShotTheme theme;
-    QTemporaryDir scratch;
-    std::unique_ptr<ChatStore> db = QCoro::waitFor(ChatStore::openInMemory(scratch.filePath(QStringLiteral("outbox"))));
+    ChatShotSession session(argc, argv, "ChatMediaPanelShots");
+    if (session.exitCode() != 0)
+        return session.exitCode();
     mediaPictures().load = [](const QUrl& url, QObject* context, std::function<void(const QImage&)> deliver) {
         DrawnImages::load(url, context, deliver);
     };
@@ -126,15 +117,15 @@ int main(int argc, char** argv)
         widget.show();
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-        const QString path = folder.filePath(name);
+        const QString path = session.folder().filePath(name);
         if (widget.grab().save(path))
             std::printf("%s\n", qPrintable(path));
         else
             ++failures;
     };
     for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
-        theme.setDark(dark);
-        ChatInfoStore store(route, ChatInfoDependencies{db.get(), {}, QTimeZone::utc()});
+        session.theme().setDark(dark);
+        ChatInfoStore store(route, ChatInfoDependencies{session.db(), {}, QTimeZone::utc()});
         QCoro::waitFor(store.reloadMessages(conversation()));
         for (const ChatMediaPanel::Tab tab : ChatMediaPanel::allTabs) {
             ChatMediaPanel panel(&store, false, {});

@@ -11,12 +11,9 @@
 #include "ChatPane/ChatSafetyFlows.h"
 #include "ChatStore/ChatStore.h"
 #include "SafetyViews/ReportSheet.h"
-#include "Tools/ShotFolder.h"
-#include "Tools/ShotTheme.h"
+#include "Tools/ChatShotSession.h"
 
 #include <QtCore/QSet>
-#include <QtCore/QTemporaryDir>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -40,24 +37,18 @@ struct SampleFlows final : qelt::ChatSafetyFlows {
 int main(int argc, char** argv)
 {
     using namespace qelt;
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    const ShotFolder shots = shotFolder(argc, argv, "SafetyShots");
-    if (shots.exitCode != 0)
-        return shots.exitCode;
-    const QDir& folder = shots.dir;
-    ShotTheme theme;
-    QTemporaryDir scratch;
-    std::unique_ptr<ChatStore> db = QCoro::waitFor(ChatStore::openInMemory(scratch.filePath(QStringLiteral("outbox"))));
+    ChatShotSession session(argc, argv, "SafetyShots");
+    if (session.exitCode() != 0)
+        return session.exitCode();
     const ChatRoute person = ChatRoute::make(QStringLiteral("c-2"), QStringLiteral("Анна Петрова"), QStringLiteral("u2"),
                                              QStringLiteral("direct"));
     int failures = 0;
     const auto save = [&](QWidget& widget, const QString& name) {
-        if (!saveShot(widget, folder.filePath(name)))
+        if (!saveShot(widget, session.folder().filePath(name)))
             ++failures;
     };
     for (const auto& [look, dark] : {std::pair{QStringLiteral("light"), false}, std::pair{QStringLiteral("dark"), true}}) {
-        theme.setDark(dark);
+        session.theme().setDark(dark);
         struct Card {
             QString name;
             bool blocked;
@@ -70,7 +61,7 @@ int main(int argc, char** argv)
                 flows.blocked.insert(QStringLiteral("u2"));
             if (c.busy)
                 flows.busy.insert(QStringLiteral("u2"));
-            ChatInfoStore store(person, ChatInfoDependencies{db.get(), {}, QTimeZone::utc()});
+            ChatInfoStore store(person, ChatInfoDependencies{session.db(), {}, QTimeZone::utc()});
             ChatPanels panels;
             QWidget frame;
             fillWithBackground(frame);
