@@ -81,6 +81,39 @@ char* JSONText::writeString(char* p, QStringView text)
     return p;
 }
 
+// The bytes of a character past ASCII are written as they are: valid UTF-8 is what
+// writeString makes of the same text.
+char* JSONText::writeUTF8String(char* p, std::string_view utf8)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    *p++ = '"';
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c >= 0x80 || (c >= 0x20 && c != '"' && c != '\\')) {
+            *p++ = char(c);
+            continue;
+        }
+        *p++ = '\\';
+        switch (c) {
+        case '"': *p++ = '"'; break;
+        case '\\': *p++ = '\\'; break;
+        case '\b': *p++ = 'b'; break;
+        case '\f': *p++ = 'f'; break;
+        case '\n': *p++ = 'n'; break;
+        case '\r': *p++ = 'r'; break;
+        case '\t': *p++ = 't'; break;
+        default:
+            *p++ = 'u';
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = hex[c >> 4];
+            *p++ = hex[c & 0xF];
+        }
+    }
+    *p++ = '"';
+    return p;
+}
+
 // A whole double from 9e15 up whose shortest text is bare digits would read back as an
 // integer, so it keeps a mark of a double: an exponent or a ".0", whichever is shorter.
 char* JSONText::writeDouble(char* out, double d)
@@ -116,6 +149,22 @@ void JSONText::appendString(QByteArray& out, QStringView text)
         bound = 3 * text.size() + 3 * controls + 2;
     }
     appendWritten(out, bound, [text](char* at) { return writeString(at, text); });
+}
+
+void JSONText::appendUTF8String(QByteArray& out, std::string_view utf8)
+{
+    qsizetype bound = maxUTF8StringBytes(qsizetype(utf8.size()));
+    if (utf8.size() > 256) {
+        // Counted for a long text, as appendString counts: one byte a byte, two for a
+        // quote or a backslash, six for a control character.
+        qsizetype extra = 0;
+        for (const char byte : utf8) {
+            const auto c = static_cast<unsigned char>(byte);
+            extra += c < 0x20 ? 5 : (c == '"' || c == '\\' ? 1 : 0);
+        }
+        bound = qsizetype(utf8.size()) + extra + 2;
+    }
+    appendWritten(out, bound, [utf8](char* at) { return writeUTF8String(at, utf8); });
 }
 
 void JSONText::appendDouble(QByteArray& out, double value)

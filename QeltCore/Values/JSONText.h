@@ -6,6 +6,8 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QStringView>
 
+#include <string_view>
+
 namespace qelt::JSONText {
 
 // The most bytes writeString needs for a text of `units` UTF-16 code units: quotes and six
@@ -16,6 +18,12 @@ constexpr qsizetype maxStringBytes(qsizetype units)
 }
 // A string with its quotes; a lone surrogate is written as "?", as QString::toUtf8 writes it.
 char* writeString(char* out, QStringView text);
+// The same for a text held as valid UTF-8, byte for byte what writeString writes for it.
+constexpr qsizetype maxUTF8StringBytes(qsizetype bytes)
+{
+    return 6 * bytes + 2;
+}
+char* writeUTF8String(char* out, std::string_view utf8);
 
 constexpr qsizetype maxNumberBytes = 32;
 // The shortest text that reads back to the same double (and back as a double).
@@ -34,6 +42,7 @@ inline char* writeBool(char* out, bool value)
 
 // The same, appended to bytes.
 void appendString(QByteArray& out, QStringView text);
+void appendUTF8String(QByteArray& out, std::string_view utf8);
 void appendDouble(QByteArray& out, double value);
 void appendInteger(QByteArray& out, qint64 value);
 void appendBool(QByteArray& out, bool value);

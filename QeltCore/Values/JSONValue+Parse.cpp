@@ -387,6 +387,131 @@ QString fromValidUTF8(std::string_view utf8)
     return text;
 }
 
+} // namespace
+
+// The reader's maker of lazy texts: each text's record and bytes are cut from a chunk
+// shared by the texts that one thread reads in a row, so that a text costs no allocation
+// of its own. A chunk is freed once its reader has moved on and the last reference to
+// its texts is dropped; what was made of its texts goes with it.
+struct JSONTextArena {
+    using Text = JSONValue::Text;
+    using TextChunk = JSONValue::TextChunk;
+
+    JSONTextArena() = default;
+    JSONTextArena(const JSONTextArena&) = delete;
+    JSONTextArena& operator=(const JSONTextArena&) = delete;
+    ~JSONTextArena() { leave(); }
+
+    JSONValue make(std::string_view utf8)
+    {
+        const std::size_t bytes = recordBytes(utf8.size());
+        Text* text;
+        if (bytes > maxRecordBytes) {
+            // A long text has a chunk of its own, with no reserve.
+            char* memory = static_cast<char*>(::operator new(sizeof(TextChunk) + bytes));
+            auto* chunk = new (memory) TextChunk{{1}, memory + sizeof(TextChunk) + bytes};
+            text = place(chunk, memory + sizeof(TextChunk), utf8);
+        } else {
+            if (std::size_t(m_end - m_next) < bytes)
+                renew();
+            text = place(m_chunk, m_next, utf8);
+            m_next += bytes;
+            ++m_made;
+        }
+        return JSONValue(text, JSONValue::Lazy{});
+    }
+
+    // Every text of a chunk whose references are all gone, then the chunk.
+    static void destroy(TextChunk* chunk) noexcept
+    {
+        char* at = reinterpret_cast<char*>(chunk) + sizeof(TextChunk);
+        while (at < chunk->end) {
+            Text* text = reinterpret_cast<Text*>(at);
+            at += recordBytes(text->size);
+            text->~Text();
+        }
+        ::operator delete(chunk);
+    }
+
+private:
+    static constexpr std::size_t chunkBytes = 32 * 1024;
+    static constexpr std::size_t maxRecordBytes = chunkBytes / 4;
+    // More texts than a chunk can ever hold, so that the count of live references cannot
+    // reach zero while the chunk is still being filled.
+    static constexpr std::size_t reserve = chunkBytes;
+    static_assert(sizeof(TextChunk) % alignof(Text) == 0 && sizeof(Text) % alignof(Text) == 0);
+
+    static std::size_t recordBytes(std::size_t size)
+    {
+        return sizeof(Text) + (size + alignof(Text) - 1) / alignof(Text) * alignof(Text);
+    }
+
+    static Text* place(TextChunk* chunk, char* at, std::string_view utf8)
+    {
+        Text* text = new (at) Text{chunk, utf8.size(), {0}, QString()};
+        std::memcpy(at + sizeof(Text), utf8.data(), utf8.size());
+        return text;
+    }
+
+    void renew()
+    {
+        leave();
+        char* memory = static_cast<char*>(::operator new(chunkBytes));
+        m_chunk = new (memory) TextChunk{{reserve}, nullptr};
+        m_next = memory + sizeof(TextChunk);
+        m_end = memory + chunkBytes;
+        m_made = 0;
+    }
+
+    // Hands back the reserve less the texts made: the chunk now lives as long as they do.
+    void leave()
+    {
+        if (!m_chunk)
+            return;
+        m_chunk->end = m_next;
+        const std::size_t unused = reserve - m_made;
+        if (m_chunk->live.fetch_sub(unused, std::memory_order_acq_rel) == unused)
+            destroy(m_chunk);
+        m_chunk = nullptr;
+        m_next = m_end = nullptr;
+    }
+
+    TextChunk* m_chunk = nullptr;
+    char* m_next = nullptr;
+    char* m_end = nullptr;
+    std::size_t m_made = 0;
+};
+
+void JSONValue::release(Text* text) noexcept
+{
+    // The last reference sees every earlier reader's writes (a made text) before the
+    // chunk goes.
+    TextChunk* chunk = text->chunk;
+    if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        JSONTextArena::destroy(chunk);
+}
+
+QString JSONValue::string() const
+{
+    if (!m_lazy)
+        return m_string;
+    Text* text = m_text;
+    if (text->state.load(std::memory_order_acquire) == 2) [[likely]]
+        return text->made;
+    int expected = 0;
+    if (text->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        text->made = fromValidUTF8(std::string_view(text->bytes(), text->size));
+        text->state.store(2, std::memory_order_release);
+        return text->made;
+    }
+    if (expected == 2)
+        return text->made;
+    // Another thread is making it at this moment: this read makes its own.
+    return fromValidUTF8(std::string_view(text->bytes(), text->size));
+}
+
+namespace {
+
 // Texts that live as long as the process, for the keys of the answers (a fixed set of
 // names) and for the short values that repeat inside one answer ("member", a chat's type,
 // a sender's name). A text without an owner count is copied and released without an
@@ -496,10 +621,13 @@ public:
         return replaceKey(set, utf8, key);
     }
 
-    inline __attribute__((always_inline)) QString value(std::string_view utf8)
+    // A text value: a lasting or shared text where it repeats, else a lazy one.
+    inline __attribute__((always_inline)) JSONValue value(std::string_view utf8, JSONTextArena& lazy)
     {
-        if (utf8.size() > 32 || utf8.empty())
-            return fromValidUTF8(utf8);
+        if (utf8.size() > 32)
+            return lazy.make(utf8);
+        if (utf8.empty())
+            return JSONValue(fromValidUTF8(utf8));
         const ShortText key = ShortText::of(utf8);
         const std::uint16_t size = std::uint16_t(utf8.size());
         Slot* set = &m_values[key.slot(size, valueBits) & ~std::size_t(1)];
@@ -507,12 +635,12 @@ public:
             Slot& slot = set[i];
             if (holds(slot, key, size)) {
                 if (slot.lasting || !slot.text.isNull())
-                    return slot.text;
-                return secondValue(slot, utf8);
+                    return JSONValue(slot.text);
+                return JSONValue(secondValue(slot, utf8));
             }
         }
         // Seen for the first time: noted in an entry that holds no lasting text (lasting
-        // ones keep their place), and made on its own.
+        // ones keep their place), and kept lazily.
         Slot* free = !set[0].lasting ? &set[0] : (!set[1].lasting ? &set[1] : nullptr);
         if (free) {
             free->text = QString();
@@ -520,7 +648,7 @@ public:
             free->size = size;
             free->key = key;
         }
-        return fromValidUTF8(utf8);
+        return lazy.make(utf8);
     }
 
 private:
@@ -702,8 +830,9 @@ namespace {
 // kernels) validates the whole document, then its tape is turned into values.
 class TapeReader {
 public:
-    TapeReader(TextCache& texts, Shapes& shapes, JSONObjectReader::Arena& objects)
+    TapeReader(TextCache& texts, JSONTextArena& lazy, Shapes& shapes, JSONObjectReader::Arena& objects)
         : m_texts(texts)
+        , m_lazy(lazy)
         , m_shapes(shapes)
         , m_objects(objects)
     {
@@ -725,7 +854,7 @@ public:
         case simdjson::dom::element_type::DOUBLE:
             return fromDouble(element.get_double().value_unsafe());
         case simdjson::dom::element_type::STRING:
-            return JSONValue(m_texts.value(element.get_string().value_unsafe()));
+            return m_texts.value(element.get_string().value_unsafe(), m_lazy);
         case simdjson::dom::element_type::BOOL:
             return JSONValue(element.get_bool().value_unsafe());
         case simdjson::dom::element_type::NULL_VALUE:
@@ -754,6 +883,7 @@ public:
     }
 
     TextCache& m_texts;
+    JSONTextArena& m_lazy;
     Shapes& m_shapes;
     JSONObjectReader::Arena& m_objects;
 };
@@ -941,6 +1071,7 @@ namespace {
 
 struct ThreadState {
     TextCache texts;
+    JSONTextArena lazyTexts;
     Shapes shapes;
     JSONObjectReader::Arena objects;
     simdjson::dom::parser dom;
@@ -1001,7 +1132,7 @@ JSONValue readBytes(const QByteArray& data)
     const simdjson::error_code code = state.dom.parse(bytes.data(), bytes.length(), false).get(root);
     if (code == simdjson::SUCCESS) {
         state.texts.beginParse();
-        return TapeReader(state.texts, state.shapes, state.objects).read(root, 0);
+        return TapeReader(state.texts, state.lazyTexts, state.shapes, state.objects).read(root, 0);
     }
     if (code != simdjson::NUMBER_ERROR)
         fail(code);

@@ -669,7 +669,7 @@ std::optional<QString> JSONValue::stringValue() const
         return shortestDouble(d);
     }
     case Kind::String:
-        return m_string;
+        return string();
     default:
         return std::nullopt;
     }
@@ -683,7 +683,7 @@ std::optional<qint64> JSONValue::intValue() const
     case Kind::Double:
         return truncatedInt(m_double);
     case Kind::String:
-        return parseDecimalInteger(trimSpacesAndTabs(m_string));
+        return parseDecimalInteger(trimSpacesAndTabs(string()));
     default:
         return std::nullopt;
     }
@@ -697,7 +697,7 @@ std::optional<double> JSONValue::doubleValue() const
     case Kind::Double:
         return m_double;
     case Kind::String:
-        return parseCDouble(trimSpacesAndTabs(m_string));
+        return parseCDouble(trimSpacesAndTabs(string()));
     default:
         return std::nullopt;
     }
@@ -711,7 +711,7 @@ std::optional<bool> JSONValue::boolValue() const
     case Kind::Int:
         return m_int != 0;
     case Kind::String: {
-        const QString& text = m_string;
+        const QString text = string();
         // Only short texts can lower-case to one of the four words (full lower-casing
         // never shortens a text), so longer ones are refused without converting.
         if (text.size() > 5)
@@ -758,7 +758,7 @@ const JSONObject* JSONValue::object() const
 std::optional<Date> JSONValue::date() const
 {
     if (m_kind == Kind::String)
-        return parseISODate(m_string);
+        return parseISODate(string());
     const std::optional<QString> text = stringValue();
     if (!text)
         return std::nullopt;
@@ -807,9 +807,7 @@ const JSONValue& JSONValue::operator[](qsizetype index) const
 
 // MARK: - Writing
 
-namespace {
-
-void encodeInto(QByteArray& out, const JSONValue& value)
+void JSONValue::encodeInto(QByteArray& out, const JSONValue& value)
 {
     switch (value.kind()) {
     case JSONValue::Kind::Null:
@@ -825,7 +823,11 @@ void encodeInto(QByteArray& out, const JSONValue& value)
         JSONText::appendDouble(out, *value.doubleValue());
         return;
     case JSONValue::Kind::String:
-        JSONText::appendString(out, *value.stringValue());
+        // A text of a document is written from its bytes, made or not.
+        if (value.m_lazy)
+            JSONText::appendUTF8String(out, std::string_view(value.m_text->bytes(), value.m_text->size));
+        else
+            JSONText::appendString(out, value.m_string);
         return;
     case JSONValue::Kind::Array: {
         out.append('[');
@@ -856,8 +858,6 @@ void encodeInto(QByteArray& out, const JSONValue& value)
     }
 }
 
-} // namespace
-
 QByteArray JSONValue::encoded() const
 {
     QByteArray out;
@@ -875,7 +875,7 @@ QVariant JSONValue::toVariant() const
     case Kind::Double:
         return QVariant(m_double);
     case Kind::String:
-        return QVariant(m_string);
+        return QVariant(string());
     case Kind::Array: {
         QVariantList list;
         list.reserve(qsizetype(array()->size()));
@@ -909,8 +909,13 @@ bool operator==(const JSONValue& a, const JSONValue& b)
         // IEEE equality: NaN differs from itself, 0.0 equals -0.0.
         return a.m_double == b.m_double;
     case JSONValue::Kind::String:
-        // Texts compare by their UTF-16 code units (no Unicode normalisation).
-        return a.m_string == b.m_string;
+        // Texts compare by their UTF-16 code units (no Unicode normalisation). Two texts
+        // of documents are equal exactly when their valid UTF-8 bytes are.
+        if (a.m_lazy && b.m_lazy)
+            return a.m_text == b.m_text
+                || std::string_view(a.m_text->bytes(), a.m_text->size)
+                == std::string_view(b.m_text->bytes(), b.m_text->size);
+        return a.string() == b.string();
     case JSONValue::Kind::Array: {
         const auto& x = a.m_array;
         const auto& y = b.m_array;
@@ -939,7 +944,7 @@ std::size_t JSONValue::hash() const
         return mix(3, std::hash<quint64>()(std::bit_cast<quint64>(d)));
     }
     case Kind::String:
-        return mix(4, qHash(m_string));
+        return mix(4, qHash(string()));
     case Kind::Array: {
         std::size_t seed = mix(5, array()->size());
         for (const JSONValue& item : *array())

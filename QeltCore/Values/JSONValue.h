@@ -108,7 +108,7 @@ public:
     JSONValue(int i) noexcept : m_kind(Kind::Int), m_int(i) {}
     JSONValue(qint64 i) noexcept : m_kind(Kind::Int), m_int(i) {}
     JSONValue(double d) noexcept : m_kind(Kind::Double), m_double(d) {}
-    JSONValue(QString s) noexcept : m_kind(Kind::String), m_string(std::move(s)) {}
+    JSONValue(QString s) noexcept : m_kind(Kind::String), m_lazy(false), m_string(std::move(s)) {}
     JSONValue(const char* utf8) : JSONValue(QString::fromUtf8(utf8)) {}
     JSONValue(JSONArray a);
     JSONValue(JSONObject o);
@@ -181,10 +181,32 @@ public:
     static std::optional<Date> parseISODate(QStringView text);
 
 private:
+    // A text of a parsed document, kept as its UTF-8 bytes until it is first read: most
+    // texts of an answer are never read, or read once into a record. Texts that one
+    // reader makes in a row share chunks, as the objects' blocks do.
+    struct Text;
+    struct TextChunk;
+    friend struct JSONTextArena; // the JSON reader's maker of texts
+    struct Lazy {};
+    JSONValue(Text* text, Lazy) noexcept : m_kind(Kind::String), m_lazy(true), m_text(text) {}
+    static void retain(Text* text) noexcept;
+    static void release(Text* text) noexcept;
+    // The text of a string value, made from a lazy one's bytes on first read and kept.
+    QString string() const;
+    static void encodeInto(QByteArray& out, const JSONValue& value);
+
     void copyPayload(const JSONValue& other)
     {
         switch (m_kind) {
-        case Kind::String: new (&m_string) QString(other.m_string); break;
+        case Kind::String:
+            m_lazy = other.m_lazy;
+            if (m_lazy) {
+                m_text = other.m_text;
+                retain(m_text);
+            } else {
+                new (&m_string) QString(other.m_string);
+            }
+            break;
         case Kind::Array: new (&m_array) std::shared_ptr<const JSONArray>(other.m_array); break;
         case Kind::Object: m_object = other.m_object; JSONObject::retain(m_object); break;
         default: m_int = other.m_int; break; // the scalars share the same eight bytes
@@ -194,7 +216,16 @@ private:
     void takePayload(JSONValue& other) noexcept
     {
         switch (m_kind) {
-        case Kind::String: new (&m_string) QString(std::move(other.m_string)); break;
+        case Kind::String:
+            m_lazy = other.m_lazy;
+            if (m_lazy) {
+                m_text = other.m_text; // the reference moves over, as an object's owner does
+                other.m_kind = Kind::Null;
+                other.m_int = 0;
+                return;
+            }
+            new (&m_string) QString(std::move(other.m_string));
+            break;
         case Kind::Array: new (&m_array) std::shared_ptr<const JSONArray>(std::move(other.m_array)); break;
         case Kind::Object:
             m_object = other.m_object; // the owner moves over: nothing to release
@@ -210,7 +241,12 @@ private:
     void destroyPayload() noexcept
     {
         switch (m_kind) {
-        case Kind::String: m_string.~QString(); break;
+        case Kind::String:
+            if (m_lazy)
+                release(m_text);
+            else
+                m_string.~QString();
+            break;
         case Kind::Array: m_array.~shared_ptr(); break;
         case Kind::Object: JSONObject::release(m_object); break;
         default: break;
@@ -218,10 +254,12 @@ private:
     }
 
     Kind m_kind;
+    bool m_lazy = false; // which of the two forms a string has; read only for strings
     union {
         qint64 m_int; // also the Boolean, as 0 or 1, so that every scalar fills all eight bytes
         double m_double;
         QString m_string;
+        Text* m_text; // one reference to the chunk of a lazy text
         std::shared_ptr<const JSONArray> m_array;
         JSONObject::Block* m_object; // one owner of the block
     };
@@ -242,6 +280,28 @@ struct JSONObject::Block {
     Member* members() noexcept { return reinterpret_cast<Member*>(this + 1); }
 };
 
+
+struct JSONValue::TextChunk {
+    // References to its texts still alive, plus a reserve that its reader holds while it
+    // fills it; `end` is where its texts end, set when the reader moves on.
+    std::atomic<std::size_t> live;
+    char* end;
+};
+
+struct JSONValue::Text {
+    TextChunk* chunk;
+    std::size_t size; // of the UTF-8 bytes, which follow the record
+    // 0 until the text is made, 1 while one reader makes it, 2 once `made` holds it.
+    std::atomic<int> state;
+    QString made;
+
+    const char* bytes() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+};
+
+inline void JSONValue::retain(Text* text) noexcept
+{
+    text->chunk->live.fetch_add(1, std::memory_order_relaxed);
+}
 
 inline std::size_t JSONObject::size() const
 {

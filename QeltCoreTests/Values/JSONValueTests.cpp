@@ -9,6 +9,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -489,6 +490,90 @@ TEST(JSONValueParse, TextsOfEveryLengthAndScriptReadLikeQtsReader)
         ASSERT_LT(std::prev(it)->first, it->first);
 }
 
+// Texts of a document are made on first read; copies share what is made, and the first
+// reads of one text on several threads at once agree.
+TEST(JSONValueParse, TextsReadFirstOnManyThreadsAtOnce)
+{
+    QJsonArray array;
+    QStringList texts;
+    for (int i = 0; i < 400; ++i) {
+        const QString text = i % 3 == 0 ? QStringLiteral("Сообщение %1: длинный текст, чтобы занять место 📷").arg(i)
+                                        : (i % 3 == 1 ? QStringLiteral("id-%1").arg(i) : QStringLiteral("%1\"").arg(i));
+        texts << text;
+        array.append(text);
+    }
+    const QByteArray bytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    for (int round = 0; round < 20; ++round) {
+        const JSONValue value = JSONValue::fromData(bytes);
+        std::vector<std::thread> threads;
+        std::atomic<int> wrong{0};
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&value, &texts, &wrong, t] {
+                const JSONValue copy = value; // copies share the texts
+                for (qsizetype k = 0; k < texts.size(); ++k) {
+                    const qsizetype i = t % 2 ? texts.size() - 1 - k : k;
+                    if (copy[i].stringValue() != texts[i] || copy[i].stringValue() != texts[i])
+                        ++wrong;
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        ASSERT_EQ(wrong.load(), 0) << round;
+    }
+}
+
+// A text taken out of its document stays whole when the document, its neighbours and the
+// reader's later documents are gone, through every kind of assignment.
+TEST(JSONValueParse, TextsOutliveTheirDocumentThroughAssignments)
+{
+    const QByteArray huge(100 * 1024, 'z'); // a chunk of its own
+    const QString longString = QStringLiteral("Очень длинный текст, который не помещается в тридцать два байта");
+    JSONValue longText;
+    JSONValue shortText;
+    JSONValue hugeText;
+    {
+        const JSONValue document = JSONValue::fromData(
+            R"({"long":")" + longString.toUtf8() + R"(","short":"ok","huge":")" + huge + "\"}");
+        longText = document["long"];
+        shortText = document["short"];
+        hugeText = document["huge"];
+        EXPECT_EQ(document["long"].stringValue(), longString); // made, then its document goes
+    }
+    for (int i = 0; i < 2000; ++i)
+        JSONValue::fromData("[\"filler text number " + QByteArray::number(i) + " long enough to be kept lazily\"]");
+    EXPECT_EQ(longText.stringValue(), longString);
+    EXPECT_EQ(shortText.stringValue(), QStringLiteral("ok"));
+    EXPECT_EQ(hugeText.stringValue(), QString::fromLatin1(huge));
+
+    JSONValue value = 7;
+    value = longText; // a lazy text over a scalar
+    EXPECT_EQ(value.intValue(), std::nullopt);
+    value = JSONValue(QStringLiteral("made here")); // a made text over a lazy one
+    EXPECT_EQ(value.stringValue(), QStringLiteral("made here"));
+    value = shortText; // and back
+    JSONValue moved = std::move(value);
+    EXPECT_TRUE(value.isNull());
+    EXPECT_EQ(moved.stringValue(), QStringLiteral("ok"));
+    moved = JSONValue::array({1});
+    EXPECT_EQ(moved[0].intValue(), 1);
+    const QString inner = QStringLiteral("значение внутри дерева, длиннее тридцати двух байт");
+    JSONValue tree = JSONValue::fromData(R"({"a":{"b":")" + inner.toUtf8() + R"("}})");
+    tree = tree["a"]["b"]; // the source lives inside the value being assigned
+    EXPECT_EQ(tree.stringValue(), inner);
+
+    // Numbers, Booleans and dates read from lazy texts as from made ones.
+    const QByteArray readBytes = R"(["42"," 7 ","2.5","TRUE","2024-03-05T07:08:09.120Z"])";
+    const JSONValue reads = JSONValue::fromData(readBytes);
+    EXPECT_EQ(reads[0].intValue(), 42);
+    EXPECT_EQ(reads[1].intValue(), 7);
+    EXPECT_EQ(reads[2].doubleValue(), 2.5);
+    EXPECT_EQ(reads[3].boolValue(), true);
+    EXPECT_EQ(reads[4].date(), JSONValue("2024-03-05T07:08:09.120Z").date());
+    EXPECT_EQ(reads.encoded(), readBytes);
+    EXPECT_EQ(reads.toVariant().toList().value(0).toString(), QStringLiteral("42"));
+}
+
 // Objects and arrays of every size class: empty, inline, sorted on the heap, and too large
 // to share a chunk with others.
 TEST(JSONValueParse, ContainersOfEverySize)
@@ -957,6 +1042,15 @@ TEST(JSONValueEquality, CasesPayloadsAndHashes)
         {JSONValue::object({{"a", 1}}), JSONValue::object({{"a", 1.0}}), false},
         {JSONValue::object({{"a", 1}}), JSONValue::object({{"b", 1}}), false},
         {parse(R"({"x":{"p":1,"q":[true]},"y":"z"})"), parse(R"({"y":"z","x":{"q":[true],"p":1}})"), true},
+        // Texts read from documents against texts made here, and against each other.
+        {parse(R"("Привет! Текст длиннее тридцати двух байт 😀")"),
+         JSONValue(QStringLiteral("Привет! Текст длиннее тридцати двух байт 😀")), true},
+        {parse(R"("\u00e9t\u00e9")"), JSONValue("été"), true},
+        {parse(R"("\ud83d\ude00")"), parse(R"("😀")"), true},
+        {parse(R"("abc")"), parse(R"("abd")"), false},
+        {parse(R"("Сообщение номер 1 из длинного списка")"), parse(R"("Сообщение номер 2 из длинного списка")"), false},
+        {parse(R"("ab")"), JSONValue("abc"), false},
+        {parse(R"("")"), JSONValue(""), true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.a.encoded().toStdString() << " vs " << c.b.encoded().toStdString();
@@ -995,9 +1089,16 @@ TEST(JSONValueEncoding, CompactTextWithEscapes)
         // Lone surrogates are written as QString::toUtf8 writes them; a key is a text like any other.
         {JSONValue(QString::fromUtf16(u"a\xD800" u"b\xDC00\xD83D", 5)), "\"a?b??\""},
         {JSONValue::object({{QString::fromUtf16(u"\u043a\xDFFF\x7f", 3), 1}}), "{\"\xd0\xba?\x7f\":1}"},
+        // Long enough that the room for it is counted first.
+        {JSONValue(QString::fromUtf16(u"\"\x01я\\", 4).repeated(100)), "\"" + QByteArray("\\\"\\u0001\xd1\x8f\\\\").repeated(100) + "\""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(c.value.encoded(), c.expected);
+        // The texts of a document are written from their bytes, as the same texts made here.
+        EXPECT_EQ(JSONValue::fromData(c.expected).encoded(), c.expected);
+        EXPECT_EQ(JSONValue::fromData("[" + c.expected + "," + c.expected + "]").encoded(),
+                  "[" + c.expected + "," + c.expected + "]");
+    }
 }
 
 TEST(JSONValueEncoding, RoundTripsThroughBytes)
