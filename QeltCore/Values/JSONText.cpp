@@ -27,12 +27,34 @@ void checkFinite(double d)
         throw JSONEncodeError(QStringLiteral("Unable to encode %1 directly in JSON.").arg(d));
 }
 
+// The escape of a quote, a backslash or a control character.
+inline char* writeEscape(char* p, unsigned c)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    *p++ = '\\';
+    switch (c) {
+    case '"': *p++ = '"'; break;
+    case '\\': *p++ = '\\'; break;
+    case '\b': *p++ = 'b'; break;
+    case '\f': *p++ = 'f'; break;
+    case '\n': *p++ = 'n'; break;
+    case '\r': *p++ = 'r'; break;
+    case '\t': *p++ = 't'; break;
+    default:
+        *p++ = 'u';
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = hex[c >> 4];
+        *p++ = hex[c & 0xF];
+    }
+    return p;
+}
+
 } // namespace
 
 // Written straight from UTF-16: texts are most of what is encoded.
 char* JSONText::writeString(char* p, QStringView text)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     const qsizetype n = text.size();
     *p++ = '"';
     const char16_t* s = text.utf16();
@@ -43,22 +65,7 @@ char* JSONText::writeString(char* p, QStringView text)
                 *p++ = char(c);
                 continue;
             }
-            *p++ = '\\';
-            switch (c) {
-            case '"': *p++ = '"'; break;
-            case '\\': *p++ = '\\'; break;
-            case '\b': *p++ = 'b'; break;
-            case '\f': *p++ = 'f'; break;
-            case '\n': *p++ = 'n'; break;
-            case '\r': *p++ = 'r'; break;
-            case '\t': *p++ = 't'; break;
-            default:
-                *p++ = 'u';
-                *p++ = '0';
-                *p++ = '0';
-                *p++ = hex[c >> 4];
-                *p++ = hex[c & 0xF];
-            }
+            p = writeEscape(p, c);
         } else if (c < 0x800) {
             *p++ = char(0xC0 | (c >> 6));
             *p++ = char(0x80 | (c & 0x3F));
@@ -85,7 +92,6 @@ char* JSONText::writeString(char* p, QStringView text)
 // writeString makes of the same text.
 char* JSONText::writeUTF8String(char* p, std::string_view utf8)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     *p++ = '"';
     for (const char byte : utf8) {
         const auto c = static_cast<unsigned char>(byte);
@@ -93,22 +99,7 @@ char* JSONText::writeUTF8String(char* p, std::string_view utf8)
             *p++ = char(c);
             continue;
         }
-        *p++ = '\\';
-        switch (c) {
-        case '"': *p++ = '"'; break;
-        case '\\': *p++ = '\\'; break;
-        case '\b': *p++ = 'b'; break;
-        case '\f': *p++ = 'f'; break;
-        case '\n': *p++ = 'n'; break;
-        case '\r': *p++ = 'r'; break;
-        case '\t': *p++ = 't'; break;
-        default:
-            *p++ = 'u';
-            *p++ = '0';
-            *p++ = '0';
-            *p++ = hex[c >> 4];
-            *p++ = hex[c & 0xF];
-        }
+        p = writeEscape(p, c);
     }
     *p++ = '"';
     return p;

@@ -448,7 +448,8 @@ private:
 
     static Text* place(TextChunk* chunk, char* at, std::string_view utf8)
     {
-        Text* text = new (at) Text{chunk, utf8.size(), {0}, QString()};
+        // A document holds less than 4 GB (simdjson's own bound), so the size fits.
+        Text* text = new (at) Text{chunk, std::uint32_t(utf8.size()), {0}, QString()};
         std::memcpy(at + sizeof(Text), utf8.data(), utf8.size());
         return text;
     }
@@ -498,7 +499,7 @@ QString JSONValue::string() const
     Text* text = m_text;
     if (text->state.load(std::memory_order_acquire) == 2) [[likely]]
         return text->made;
-    int expected = 0;
+    std::uint32_t expected = 0;
     if (text->state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
         text->made = fromValidUTF8(std::string_view(text->bytes(), text->size));
         text->state.store(2, std::memory_order_release);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -212,8 +213,9 @@ private:
         default: m_int = other.m_int; break; // the scalars share the same eight bytes
         }
     }
-    // Takes the payload of `other` (of kind m_kind) and leaves `other` null.
-    void takePayload(JSONValue& other) noexcept
+    // Takes the payload of `other` (of kind m_kind) and leaves `other` null. Inlined
+    // always: members and elements are moved into place one by one while a document is read.
+    __attribute__((always_inline)) void takePayload(JSONValue& other) noexcept
     {
         switch (m_kind) {
         case Kind::String:
@@ -290,9 +292,9 @@ struct JSONValue::TextChunk {
 
 struct JSONValue::Text {
     TextChunk* chunk;
-    std::size_t size; // of the UTF-8 bytes, which follow the record
+    std::uint32_t size; // of the UTF-8 bytes, which follow the record
     // 0 until the text is made, 1 while one reader makes it, 2 once `made` holds it.
-    std::atomic<int> state;
+    std::atomic<std::uint32_t> state;
     QString made;
 
     const char* bytes() const noexcept { return reinterpret_cast<const char*>(this + 1); }
