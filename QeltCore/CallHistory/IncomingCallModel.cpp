@@ -1,7 +1,6 @@
 #include "CallHistory/IncomingCallModel.h"
 
 #include "CallHistory/InviteCandidate.h"
-#include "CallModel/CallServerEvent.h"
 #include "CallModel/CallSignal.h"
 
 #include <QtCore/QPointer>
@@ -42,15 +41,13 @@ void IncomingCallModel::observe()
         m_actions.startRingtone();
     m_bag = std::make_unique<QObject>();
     QPointer<IncomingCallModel> self(this);
-    if (m_actions.socketEvents)
-        m_actions.socketEvents(m_bag.get(), [self](const SocketEvent& event) {
-            if (!self)
-                return;
-            const CallServerEvent parsed = CallServerEvent::parse(event.name, event.data);
-            if (!CallUI::Incoming::cancelMatches(parsed, self->m_info.roomId))
+    if (m_actions.callEvents)
+        m_actions.callEvents(m_bag.get(), [self](const CallEvent& event) {
+            if (!self || event.kind != CallEvent::Kind::cancelled
+                || !CallUI::Incoming::cancelMatches(event.server, self->m_info.roomId))
                 return;
             // A late cancel of the room's earlier call must not end the call ringing now.
-            const auto& cancelled = std::get<CallServerEvent::Cancelled>(parsed.value);
+            const auto& cancelled = std::get<CallServerEvent::Cancelled>(event.server.value);
             if (cancelled.callId && !cancelled.callId->isEmpty() && !self->m_info.callId.isEmpty()
                 && *cancelled.callId != self->m_info.callId)
                 return;

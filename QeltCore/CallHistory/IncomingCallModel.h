@@ -5,8 +5,8 @@
 // owner's actions. Main thread only.
 
 #include "CallEngine/IncomingCallGate.h"
+#include "CallModel/CallEvent.h"
 #include "CallPorts/CallClock.h"
-#include "Realtime/SocketEvent.h"
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QObject>
@@ -20,14 +20,15 @@ namespace qelt {
 class JSONValue;
 
 struct IncomingCallActions {
-    using Subscribe = std::function<QMetaObject::Connection(QObject* context, std::function<void(const SocketEvent&)>)>;
+    using Subscribe = std::function<QMetaObject::Connection(QObject* context, std::function<void(const CallEvent&)>)>;
     using SubscribeCancels = std::function<QMetaObject::Connection(QObject* context, std::function<void(const QString&)>)>;
 
     std::function<void(const QString& name, const JSONValue& payload)> emit;
     std::function<void()> startRingtone;
     std::function<void()> stopRingtone;
-    // Every realtime event, on the main thread, while the context lives.
-    Subscribe socketEvents;
+    // The call events of the socket, read once by the router, on the main thread, while
+    // the context lives.
+    Subscribe callEvents;
     // Rooms of calls that remote notifications report cancelled; none on the desktop.
     SubscribeCancels pushCancels;
     std::function<bool(const QString& key)> wasCancelled;

@@ -20,7 +20,7 @@ struct Owner : QObject {
     int rings = 0, silences = 0, refreshes = 0, closes = 0;
     std::optional<IncomingCallInfo> accepted;
     bool cancelledBefore = false;
-    std::function<void(const SocketEvent&)> socket;
+    std::function<void(const CallEvent&)> socket;
     std::function<void(const QString&)> pushes;
     std::unique_ptr<IncomingCallModel> model;
 
@@ -32,7 +32,7 @@ struct Owner : QObject {
         };
         a.startRingtone = [this] { ++rings; };
         a.stopRingtone = [this] { ++silences; };
-        a.socketEvents = [this](QObject* context, std::function<void(const SocketEvent&)> handler) {
+        a.callEvents = [this](QObject* context, std::function<void(const CallEvent&)> handler) {
             socket = handler;
             return connect(context, &QObject::destroyed, [this] { socket = nullptr; });
         };
@@ -58,8 +58,10 @@ struct Owner : QObject {
 
     void event(const char* name, const char* json)
     {
-        if (socket)
-            socket(SocketEvent{QString::fromUtf8(name), JSONValue::fromData(QByteArray(json)), std::nullopt});
+        // Read as the router reads it.
+        const auto call = CallEvent::fromNameAndData(QString::fromUtf8(name), JSONValue::fromData(QByteArray(json)));
+        if (socket && call)
+            socket(*call);
     }
 };
 

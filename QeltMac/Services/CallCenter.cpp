@@ -285,12 +285,9 @@ IncomingCallActions CallCenter::incomingActions()
     };
     // A panel closes only on a cancellation: the call family is all it needs to see.
     SocketEventRouter* events = &m_services.events();
-    actions.socketEvents = [events](QObject* context, std::function<void(const SocketEvent&)> handler) {
-        return events->subscribeCalls(context, [handler = std::move(handler)](const SocketEvent& event,
-                                                                              const CallEvent& call) {
-            if (call.kind == CallEvent::Kind::ongoing || call.kind == CallEvent::Kind::cancelled)
-                handler(event);
-        });
+    actions.callEvents = [events](QObject* context, std::function<void(const CallEvent&)> handler) {
+        return events->subscribeCalls(context, [handler = std::move(handler)](const SocketEvent&,
+                                                                              const CallEvent& call) { handler(call); });
     };
     std::weak_ptr<IncomingCallGateBox> gate = m_gate;
     actions.wasCancelled = [gate](const QString& key) {
