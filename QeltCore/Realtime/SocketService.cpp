@@ -397,7 +397,6 @@ void SocketService::publish(const QString& name, const JSONValue& data)
 {
     const SocketEvent event{name, data, m_session};
     Q_EMIT events(event);
-    Q_EMIT callEvents(event);
 }
 
 void SocketService::onEvent(const QString& name, const JSONArray& arguments)

@@ -105,8 +105,6 @@ public:
 Q_SIGNALS:
     // Every server event and the local "socket:connected" / "socket:disconnected" / "socket:refused".
     void events(const qelt::SocketEvent& event);
-    // The same stream, for the call layer.
-    void callEvents(const qelt::SocketEvent& event);
     void isConnectedChanged(bool connected);
     void authRefusedChanged(bool refused);
 

@@ -2,6 +2,7 @@
 
 #include "Api/SecureAddress.h"
 #include "Realtime/SocketIOClient.h"
+#include "SocketRouting/SocketEventRouter.h"
 #include "Harness/LogCapture.h"
 
 #include <QtCore/QDir>
@@ -86,23 +87,25 @@ TEST_F(SocketServiceTest, EventsFanOutInArrivalOrderToEverySubscriber)
     service->connectSocket(token);
     ASSERT_TRUE(waitConnected(*service));
     QObject context;
+    // The call layer takes its stream from the router over the service.
+    SocketEventRouter router(*service);
     std::vector<qint64> second, third;
     service->subscribeEvents(&context, [&](const SocketEvent& e) {
-        if (e.name == "seq")
+        if (e.name == "call:seq")
             second.push_back(e.data.intValue().value_or(-1));
     });
-    QObject::connect(service.get(), &SocketService::callEvents, &context, [&](const SocketEvent& e) {
-        if (e.name == "seq")
+    router.subscribeCallSignalling(&context, [&](const SocketEvent& e, const CallEvent& call) {
+        if (call.kind == CallEvent::Kind::other && e.name == "call:seq")
             third.push_back(e.data.intValue().value_or(-1));
     });
     QJsonArray frames;
     for (int i = 0; i < 200; ++i)
-        frames.append(QStringLiteral("42[\"seq\",%1,\"extra argument\"]").arg(i));
+        frames.append(QStringLiteral("42[\"call:seq\",%1,\"extra argument\"]").arg(i));
     realtime(*server, "POST", "raw", {{"frames", frames}});
     ASSERT_TRUE(waitUntil([&] { return third.size() == 200; }));
 
     std::vector<qint64> first;
-    for (const auto& e : recorder->named("seq"))
+    for (const auto& e : recorder->named("call:seq"))
         first.push_back(e.data.intValue().value_or(-1));
     std::vector<qint64> expected(200);
     std::iota(expected.begin(), expected.end(), 0);
