@@ -57,6 +57,13 @@ AccountScope::~AccountScope()
     // Tasks that resume from here on see the account gone, even those the services'
     // destruction wakes.
     m_alive.reset();
+    // The rooms first, each closed as its pane would close it: they use the registry
+    // and the lane.
+    for (const QPointer<ChatRoomModel>& room : std::exchange(m_rooms, {})) {
+        if (room)
+            room->close();
+        delete room.data();
+    }
     // Its tasks still running send and write nothing more for this account.
     if (m_installation)
         m_installation->end();
@@ -69,6 +76,26 @@ AccountScope::~AccountScope()
     // What was handed to the lane still runs, each write under its own guard.
     if (m_endLane)
         m_endLane(std::move(m_lane));
+}
+
+AccountHeld<ChatRoomModel> AccountScope::openRoom(ChatRoute route, ChatRoomDependencies deps)
+{
+    deps.registry = &m_registry;
+    auto* room = new ChatRoomModel(std::move(route), std::move(deps));
+    room->setPersistQueue(*m_lane);
+    std::erase_if(m_rooms, [](const QPointer<ChatRoomModel>& gone) { return gone.isNull(); });
+    m_rooms.emplace_back(room);
+    return AccountHeld<ChatRoomModel>(room);
+}
+
+std::vector<ChatRoomModel*> AccountScope::rooms() const
+{
+    std::vector<ChatRoomModel*> alive;
+    for (const QPointer<ChatRoomModel>& room : m_rooms) {
+        if (room)
+            alive.push_back(room.data());
+    }
+    return alive;
 }
 
 } // namespace qelt

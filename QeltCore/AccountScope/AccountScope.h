@@ -2,22 +2,26 @@
 // One signed-in account: made when the account signs in and destroyed when it signs
 // out or another account takes its place, with the services that hold that account's
 // state: the open-chat registry, the write lane of its chats, the inbox prefetch with
-// its ports, the outbox, the appearance sync, the block list and the installation's
-// binding to the account (the feature stores of an account go here too). What it owns is
-// destroyed with it, newest first, after its lifetime has ended, so a task started for
-// the account that holds lifetime() ends at its next resumption instead of re-checking
-// the sign-in. Guards of a stored file or a server write (the database's account
+// its ports, the outbox, the appearance sync, the block list, the installation's
+// binding to the account and the rooms of its open chats (the feature stores of an
+// account go here too). What it owns is destroyed with it after its lifetime has ended,
+// its rooms first and then its services newest first, so a task started for the account
+// that holds lifetime(), or one of its rooms, ends at its next resumption instead of
+// re-checking the sign-in. Guards of a stored file or a server write (the database's account
 // checks, the commit leases, the request session) stay with the services: a scope's end
 // does not stop a write already on a worker.
 //
 // The process-wide services it uses (the chats API, the database, the chat list, the
 // socket) must outlive it. Main thread only.
 
+#include "AccountScope/AccountHeld.h"
 #include "AccountScope/AccountLifetime.h"
+#include "ChatCompanions/ChatRoomDependencies.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatInbox/ChatInboxAdapters120.h"
 #include "ChatInbox/ChatInboxPorts120.h"
 #include "ChatOutbox/ChatOutbox.h"
+#include "ChatRoom/ChatRoomModel.h"
 #include "PushJournal/InstallationServices.h"
 #include "SafetyStores/BlockListStore.h"
 #include "Themes/AppearanceSync.h"
@@ -28,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qelt {
 
@@ -106,6 +111,14 @@ public:
     // null when the scope was made without them. Ended with the scope.
     InstallationServices* installation() const { return m_installation.get(); }
 
+    // A room of one of this account's chats over deps, with the account's open-chat
+    // registry and write lane. The holder may let it go first (a pane that closes);
+    // otherwise the scope destroys it first thing at its end, so that the room's tasks end
+    // at their next resumption and its views find it gone.
+    AccountHeld<ChatRoomModel> openRoom(ChatRoute route, ChatRoomDependencies deps);
+    // The rooms made here that are still there.
+    std::vector<ChatRoomModel*> rooms() const;
+
 private:
     std::optional<QString> m_accountId;
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
@@ -121,6 +134,7 @@ private:
     std::unique_ptr<AppearanceSync> m_appearanceSync;
     std::unique_ptr<BlockListStore> m_blocks;
     std::shared_ptr<InstallationServices> m_installation;
+    std::vector<QPointer<ChatRoomModel>> m_rooms;
 };
 
 } // namespace qelt

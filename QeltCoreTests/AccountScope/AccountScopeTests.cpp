@@ -3,6 +3,7 @@
 #include "Account/AuthSession.h"
 #include "Account/UserSettingsWriter.h"
 #include "ChatCompanions/ChatPersistQueue.h"
+#include "ChatCompanions/ChatRoomChatList.h"
 #include "Themes/ThemeLocalStore.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
@@ -44,6 +45,30 @@ public:
     std::vector<std::function<void(const SocketEvent&)>> handlers;
 };
 
+// The list as a room of the scope sees it: no chats yet, nothing to mark.
+class EmptyRoomChatList final : public ChatRoomChatList {
+public:
+    std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
+    void refreshSoon() override {}
+    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString, std::optional<std::vector<ChatMessage>>) override
+    {
+        co_return std::nullopt;
+    }
+    quint64 readIntent(const QString&) const override { return 0; }
+    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
+    QCoro::Task<bool> markLocalRead(QString, ChatReadTail121, APIRequestSession, qint64, std::optional<QString>) override
+    {
+        co_return false;
+    }
+};
+
+class SilentRoomSocket final : public ChatRoomSocket {
+public:
+    QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override { return {}; }
+    void emitEvent(const QString&, const JSONValue&) override {}
+    void ensureConnected() override {}
+};
+
 class AccountScopeTest : public ::testing::Test {
 protected:
     std::unique_ptr<AccountScope> makeScope()
@@ -68,6 +93,29 @@ protected:
     AuthSession auth{device.client, device.tokens};
     UserSettingsWriter writer{device.client, auth};
     bool signedIn = true;
+    EmptyRoomChatList roomList;
+    SilentRoomSocket roomSocket;
+
+    ChatRoomDependencies roomDependencies()
+    {
+        ChatRoomDependencies deps;
+        deps.api = &device.chats;
+        deps.store = store.get();
+        deps.chatList = &roomList;
+        deps.socket = &roomSocket;
+        deps.events = &events;
+        deps.me = [] {
+            User me;
+            me.id = QStringLiteral("u1");
+            return std::optional<User>(me);
+        };
+        return deps;
+    }
+    static ChatRoute route(const char* chatId)
+    {
+        return ChatRoute::make(QString::fromUtf8(chatId), QStringLiteral("Чат"), QStringLiteral("u2"),
+                               QStringLiteral("direct"));
+    }
 };
 
 QCoro::Task<int> valueOf(QFuture<int> future)
@@ -209,6 +257,54 @@ TEST_F(AccountScopeTest, TheWriteLaneIsTheAccountsAndItsQueuedWorkOutlivesTheSco
     release.set_value();
     runTask(ended.front()->flush());
     EXPECT_TRUE(ran);
+}
+
+// The rooms of an account's chats are the scope's: they open in its registry, and the
+// scope's end destroys every one still there, whoever holds it, so that what a room still
+// waits for finds it gone when it resumes.
+TEST_F(AccountScopeTest, ItsRoomsOpenInItsRegistryAndEndFirstWithIt)
+{
+    auto scope = makeScope();
+    AccountHeld<ChatRoomModel> held = scope->openRoom(route("c1"), roomDependencies());
+    AccountHeld<ChatRoomModel> shown = scope->openRoom(route("c2"), roomDependencies());
+    AccountHeld<ChatRoomModel> closed = scope->openRoom(route("c3"), roomDependencies());
+    ASSERT_TRUE(held && shown && closed);
+    // A view takes one as its child; another is let go before the end.
+    QObject view;
+    QPointer<ChatRoomModel> viewRoom(shown.get());
+    shown.release()->setParent(&view);
+    EXPECT_FALSE(shown);
+    closed.reset();
+    EXPECT_EQ(scope->rooms().size(), 2u);
+
+    held->open();
+    viewRoom->open();
+    EXPECT_TRUE(scope->outbox().isChatOpen(QStringLiteral("c1")));
+    EXPECT_TRUE(scope->outbox().isChatOpen(QStringLiteral("c2")));
+    EXPECT_FALSE(scope->outbox().isChatOpen(QStringLiteral("c3")));
+
+    // Waiting on the database's worker when the scope goes.
+    bool ended = false;
+    auto preparing = [](QPointer<ChatRoomModel> room, bool& ended) -> QCoro::Task<void> {
+        auto waiting = room->prepare();
+        co_await std::move(waiting);
+        ended = true;
+    }(QPointer<ChatRoomModel>(held.get()), ended);
+    scope.reset();
+    EXPECT_FALSE(held);
+    EXPECT_TRUE(viewRoom.isNull());
+    EXPECT_TRUE(view.children().isEmpty());
+    runTask(std::move(preparing));
+    EXPECT_TRUE(ended);
+    // Letting go of a room the scope ended is nothing.
+    held.reset();
+
+    // The next sign-in's rooms are its own.
+    auto next = makeScope();
+    AccountHeld<ChatRoomModel> again = next->openRoom(route("c1"), roomDependencies());
+    EXPECT_FALSE(next->outbox().isChatOpen(QStringLiteral("c1")));
+    again->open();
+    EXPECT_TRUE(next->outbox().isChatOpen(QStringLiteral("c1")));
 }
 
 } // namespace

@@ -216,7 +216,7 @@ QCoro::Task<void> CallSnapshots::sendCallSnapshotToChat(QUrl file, ChatSummary c
         throw CancellationError();
     QPointer<CallSnapshots> self(this);
     auto opening = m_ports.openRoom(chat);
-    const std::unique_ptr<ChatPaneRoom> room = co_await std::move(opening);
+    const AccountHeld<ChatPaneRoom> room = co_await std::move(opening);
     if (!room || !self || !m_ports.isCurrent(session))
         throw CancellationError();
     const QString name = QFileInfo(file.toLocalFile()).fileName();
@@ -225,7 +225,8 @@ QCoro::Task<void> CallSnapshots::sendCallSnapshotToChat(QUrl file, ChatSummary c
                                               std::nullopt});
     std::vector<OutgoingMedia> batch{media};
     co_await room->sendMedia(std::move(batch));
-    if (!self || !m_ports.isCurrent(session))
+    // The room ends with its account.
+    if (!self || !room || !m_ports.isCurrent(session))
         throw CancellationError();
     // The picture counts as queued only when its own message is there: the room's first
     // page may have arrived meanwhile, and older messages are no proof of a send.

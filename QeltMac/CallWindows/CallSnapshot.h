@@ -6,8 +6,10 @@
 // the call is still in the same room. Main thread; encoding and writing on the media
 // worker.
 
+#include "AccountScope/AccountHeld.h"
 #include "Api/APIRequestSession.h"
 #include "CallMedia/CallScreenState.h"
+#include "ChatRoom/ChatPaneRoom.h"
 #include "Chats/ChatSummary.h"
 #include "Values/Date.h"
 
@@ -43,7 +45,7 @@ public:
         std::function<std::vector<ChatSummary>()> chats;
         // The chat's room as the chat pane opens it, ready to send (its stored state read);
         // none when it cannot take messages.
-        std::function<QCoro::Task<std::unique_ptr<ChatPaneRoom>>(const ChatSummary&)> openRoom;
+        std::function<QCoro::Task<AccountHeld<ChatPaneRoom>>(const ChatSummary&)> openRoom;
         std::function<void(const QString&)> toast;
         // The save dialog opened on this path; none when the user cancels.
         std::function<QCoro::Task<std::optional<QString>>(QString proposed)> askSavePath;

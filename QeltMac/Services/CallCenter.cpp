@@ -353,15 +353,16 @@ CallPresenterDependencies CallCenter::presenterDependencies()
     std::shared_ptr<StoreRoomChatList> rooms;
     if (auto* list = dynamic_cast<StoreChatList*>(&m_chatList))
         rooms = std::make_shared<StoreRoomChatList>(list->store(), deps.myId);
-    deps.snapshots.openRoom = [self, rooms](ChatSummary chat) -> QCoro::Task<std::unique_ptr<ChatPaneRoom>> {
-        std::unique_ptr<ChatRoomModel> room =
-            self ? ChatPaneWiring::openRoom(self->m_services, rooms, ChatRoute::fromChat(chat)) : nullptr;
+    deps.snapshots.openRoom = [self, rooms](ChatSummary chat) -> QCoro::Task<AccountHeld<ChatPaneRoom>> {
+        AccountHeld<ChatRoomModel> room;
+        if (self)
+            room = ChatPaneWiring::openRoom(self->m_services, rooms, ChatRoute::fromChat(chat));
         if (!room)
-            co_return std::unique_ptr<ChatPaneRoom>();
+            co_return AccountHeld<ChatPaneRoom>();
         // A room sends only once it has read the database's generation.
         auto preparing = room->prepare();
         co_await std::move(preparing);
-        co_return std::unique_ptr<ChatPaneRoom>(std::move(room));
+        co_return AccountHeld<ChatPaneRoom>(std::move(room));
     };
     return deps;
 }

@@ -84,8 +84,7 @@ QCoro::Task<bool> StoreRoomChatList::markLocalRead(QString chatId, ChatReadTail1
 std::optional<QString> StoreRoomChatList::myId() const { return m_myId ? m_myId() : std::nullopt; }
 
 namespace {
-// Keeps what a room was handed (the list adapter, the account's write lane) alive for
-// as long as the room.
+// Keeps what a room was handed (the list adapter) alive for as long as the room.
 class Keeper final : public QObject {
 public:
     Keeper(std::shared_ptr<void> kept, QObject* parent)
@@ -209,25 +208,20 @@ MacNotificationAudio& ChatPaneWiring::messageSound(AppServices& services)
     return audio;
 }
 
-std::unique_ptr<ChatRoomModel> ChatPaneWiring::openRoom(AppServices& services,
-                                                       std::shared_ptr<StoreRoomChatList> list, const ChatRoute& route)
+AccountHeld<ChatRoomModel> ChatPaneWiring::openRoom(AppServices& services, std::shared_ptr<StoreRoomChatList> list,
+                                                   const ChatRoute& route)
 {
     ChatStore* store = services.chatStore();
-    if (!store || !list)
-        return nullptr;
-    AuthSession* auth = &services.auth();
     AccountScope* account = services.accountScope();
+    if (!store || !list || !account)
+        return {};
+    AuthSession* auth = &services.auth();
     auto deps = ChatRoomDependencies::standard(services.chatsAPI(), *store, *list, &services.sectionUnread(),
-                                               services.socket(), [auth] { return auth->user(); },
-                                               account ? &account->registry() : nullptr);
+                                               services.socket(), [auth] { return auth->user(); }, nullptr);
     deps.events = &services.events();
-    auto model = std::make_unique<ChatRoomModel>(route, std::move(deps));
-    // The account's lane, so that the inbox prefetch's wait covers what this chat saves.
-    // A room retired with its account's page lives a turn longer than the scope.
-    if (account) {
-        model->setPersistQueue(account->lane());
-        new Keeper(account->sharedLane(), model.get());
-    }
+    // With the account's registry and lane, so that the inbox prefetch's wait covers what
+    // this chat saves.
+    AccountHeld<ChatRoomModel> model = account->openRoom(route, std::move(deps));
     // Deleted after the model, so that nothing the model ends with finds the list gone.
     new Keeper(list, model.get());
     return model;
@@ -259,8 +253,8 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
     ChatListStore* chatList = &store;
     main.setChatPane([container, mainState, list, drafts, names, chatList](const ChatRoute& route,
                                                                            bool singlePane) -> QWidget* {
-        std::unique_ptr<ChatRoomModel> opened = ChatPaneWiring::openRoom(*container, list, route);
-        // Without a database there is no room to show.
+        AccountHeld<ChatRoomModel> opened = ChatPaneWiring::openRoom(*container, list, route);
+        // Without a database or an account there is no room to show.
         if (!opened)
             return new QWidget;
         AuthSession* auth = &container->auth();
@@ -313,13 +307,13 @@ void ChatPaneWiring::install(AppServices& services, MainState& state, ChatListSt
         pane->setDialogs({[dialogs](const ChatMessage& m) { dialogs->confirmDelete(m); },
                           [dialogs](const ChatMessage& m) { dialogs->choosePin(m); },
                           [dialogs](const ChatMessage& m) { dialogs->forward(m); },
-                          [infoOver, model, messages, events, direct, route](const ChatMessage& m) {
-                              if (!infoOver)
+                          [infoOver, room, messages, events, direct, route](const ChatMessage& m) {
+                              if (!infoOver || !room)
                                   return;
                               auto store = std::make_unique<MessageInfoStore>(
                                   MessageInfoStore::Requests::over(*messages), m, direct, route.title, route.avatarURL,
                                   events);
-                              auto* sheet = new MessageInfoSheet(std::move(store), model->delivery(m), infoOver);
+                              auto* sheet = new MessageInfoSheet(std::move(store), room->delivery(m), infoOver);
                               sheet->setWindowModality(Qt::WindowModal);
                               sheet->setAttribute(Qt::WA_DeleteOnClose);
                               sheet->open();

@@ -2,6 +2,7 @@
 // The open chat in the main view: a room model per opened route over the container's
 // clients and stores, shown by a chat pane that closes the room when it goes.
 
+#include "AccountScope/AccountHeld.h"
 #include "ChatCompanions/ChatRoomChatList.h"
 #include "ChatPane/ChatHeaderRules.h"
 #include "Chats/ChatRoute.h"
@@ -47,10 +48,11 @@ namespace ChatPaneWiring {
 // views it builds; none keeps them for this view only.
 void install(AppServices& services, MainState& state, ChatListStore& store, MainView& main,
              ChatHeaderRules::NameLookup names = {}, std::shared_ptr<ChatDrafts> drafts = {});
-// A room of the chat as the panes open one, over the container's database and clients
-// and the list; none without a database. The list lives as long as the room.
-std::unique_ptr<ChatRoomModel> openRoom(AppServices& services, std::shared_ptr<StoreRoomChatList> list,
-                                        const ChatRoute& route);
+// A room of the chat as the panes open one, made by the signed-in account's scope over
+// the container's database and clients and the list; none without a database or while
+// nobody is signed in. The list lives as long as the room, which ends with the scope.
+AccountHeld<ChatRoomModel> openRoom(AppServices& services, std::shared_ptr<StoreRoomChatList> list,
+                                    const ChatRoute& route);
 // The process's message sound, shared by the panes and the desktop notifier so that
 // a message sounds once whichever of them sees it first.
 MacNotificationAudio& messageSound(AppServices& services);

@@ -92,9 +92,9 @@ struct SnapshotRig : PrivateFolders, TwoPartyCall {
         ports.session = [this] { return std::optional<APIRequestSession>(session); };
         ports.isCurrent = [this](const APIRequestSession& s) { return signedIn && s == session; };
         ports.chats = [this] { return chats; };
-        ports.openRoom = [this](const ChatSummary&) -> QCoro::Task<std::unique_ptr<ChatPaneRoom>> {
+        ports.openRoom = [this](const ChatSummary&) -> QCoro::Task<AccountHeld<ChatPaneRoom>> {
             ++roomsOpened;
-            co_return std::make_unique<SnapshotRoom>(roomTakes, roomGate);
+            co_return AccountHeld<ChatPaneRoom>(new SnapshotRoom(roomTakes, roomGate));
         };
         ports.toast = [this](const QString& text) { toasts << text; };
         ports.askSavePath = [this](QString proposed) -> QCoro::Task<std::optional<QString>> {

@@ -328,13 +328,11 @@ TEST_F(ChatListCompanionsTest, ASendAnsweredAfterTheAccountChangedLandsNothingUn
     StoreRoomChatList roomList(*store, [auth]() -> std::optional<QString> {
         return auth->user() ? std::optional<QString>(auth->user()->id) : std::nullopt;
     });
-    // As the chat pane keeps it: the room's lane lives as long as the room.
-    const std::shared_ptr<ChatPersistQueue> lane = services->accountScope()->sharedLane();
+    // Made by the account's scope, as the chat pane's is.
     auto deps = ChatRoomDependencies::standard(services->chatsAPI(), *services->chatStore(), roomList,
                                                &services->sectionUnread(), services->socket(),
-                                               [auth] { return auth->user(); }, &services->accountScope()->registry());
-    auto room = std::make_unique<ChatRoomModel>(route, std::move(deps));
-    room->setPersistQueue(*lane);
+                                               [auth] { return auth->user(); }, nullptr);
+    AccountHeld<ChatRoomModel> room = services->accountScope()->openRoom(route, std::move(deps));
     runTask(room->prepare());
     room->open();
     runTask(room->load());
@@ -346,9 +344,8 @@ TEST_F(ChatListCompanionsTest, ASendAnsweredAfterTheAccountChangedLandsNothingUn
             localId = m.id;
     ASSERT_TRUE(localId);
 
-    // The room goes with its account's page, as the chat pane's does.
+    // The room goes with its account's scope, as the chat pane's does.
     QPointer<ChatRoomModel> shown = room.get();
-    QObject::connect(services.get(), &AppServices::accountEnding, shown, [&room] { room.release()->deleteLater(); });
     runTask(services->auth().logout());
     ASSERT_TRUE(eventually([&] { return !shown; }));
     ASSERT_TRUE(runTask(services->auth().login(QStringLiteral("boris"), QStringLiteral("boris-password"))));

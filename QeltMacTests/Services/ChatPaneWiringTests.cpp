@@ -1,6 +1,7 @@
 // The main view over the application's real container, signed in to the fake server:
 // opening a chat shows a pane over a live room model that sends what is typed.
 
+#include "AccountScope/AccountScope.h"
 #include "Api/APIClient.h"
 #include "ChatPane/ChatHeader.h"
 #include "ComposerBar/ComposerBar.h"
@@ -55,6 +56,39 @@ TEST(ChatPaneWiring, AnOpenedChatShowsAPaneOverALiveRoomThatSendsAndClosesWithIt
 
     ASSERT_TRUE(app.closeChat());
     EXPECT_FALSE(room);
+}
+
+// The open chat's room is its account's: the sign-out ends it with the account, while
+// the retired page's pane, freed a turn later, is still there over no room.
+TEST(ChatPaneWiring, ASignOutEndsTheOpenChatsRoomBeforeItsRetiredPaneGoes)
+{
+    ChatWithBob chat;
+    ASSERT_TRUE(chat.open());
+    QPointer<ChatPane> pane = chat.pane;
+    QPointer<ChatRoomModel>& room = chat.room;
+    AppServices& services = *chat.app.services;
+    ASSERT_NE(services.accountScope(), nullptr);
+    EXPECT_EQ(services.accountScope()->rooms(), std::vector<ChatRoomModel*>{room.data()});
+    // Work of the room still on its way when the account goes.
+    room->requestOlder();
+    bool roomAtEnding = false;
+    QObject::connect(&services, &AppServices::accountEnding, pane, [&] { roomAtEnding = bool(room); });
+    // Told after the container has handled the sign-out, in the same turn.
+    std::optional<bool> roomAfter, paneAfter, paneSeesNoRoom;
+    services.auth().subscribeStatus(pane, [&](AuthSession::Status status) {
+        if (status != AuthSession::Status::unauthenticated || roomAfter)
+            return;
+        roomAfter = bool(room);
+        paneAfter = bool(pane);
+        paneSeesNoRoom = pane && pane->room() == nullptr;
+    });
+    runTask(services.auth().logout());
+    EXPECT_TRUE(roomAtEnding);
+    EXPECT_EQ(roomAfter, std::optional<bool>(false));
+    EXPECT_EQ(paneAfter, std::optional<bool>(true));
+    EXPECT_EQ(paneSeesNoRoom, std::optional<bool>(true));
+    EXPECT_FALSE(room);
+    ASSERT_TRUE(eventually([&] { return !pane; }));
 }
 
 TEST(ChatPaneWiring, TheComposerOffersTheChatsMembersFromTheServerAfterAnAt)
