@@ -71,11 +71,11 @@ QCoro::Task<void> ChatRoomModel::openDirectChat(ChatMessage message)
         answer = co_await std::move(creating);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        if (self && isCurrentSession() && client.isCurrent(session) && !m_isClosed)
+        if (self && client.isCurrent(session) && !m_isClosed)
             reportFailure(failure);
         co_return;
     }
-    if (!self || !isCurrentSession() || !client.isCurrent(session) || m_isClosed)
+    if (!self || !client.isCurrent(session) || m_isClosed)
         co_return;
     if (m_deps.chatList)
         m_deps.chatList->refreshSoon();

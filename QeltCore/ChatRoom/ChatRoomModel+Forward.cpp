@@ -84,7 +84,7 @@ QCoro::Task<void> ChatRoomModel::forward(ChatMessage message, ChatSummary chat)
             reportFailure(std::current_exception());
         co_return;
     }
-    if (self && !m_isClosed && isCurrentSession())
+    if (self && !m_isClosed)
         Q_EMIT effect(ChatRoomEffect::toast(QStringLiteral("Переслано: ") + chatTitle(chat), false));
 }
 
@@ -110,7 +110,7 @@ QCoro::Task<void> ChatRoomModel::forwardSelected(ChatSummary chat)
             ++failures;
         }
     }
-    if (!self || m_isClosed || !isCurrentSession())
+    if (!self || m_isClosed)
         co_return;
     exitSelection();
     const QString text = failures > 0

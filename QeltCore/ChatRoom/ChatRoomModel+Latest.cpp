@@ -120,7 +120,7 @@ QCoro::Task<void> ChatRoomModel::load()
         if (!self)
             return;
         self->m_refreshing = false;
-        if (self->m_refreshRequested && !self->m_isClosed && self->isCurrentSession()) {
+        if (self->m_refreshRequested && !self->m_isClosed) {
             self->m_refreshRequested = false;
             self->trackOwn(&ChatRoomModel::syncFromServer, true);
         }
@@ -144,7 +144,7 @@ QCoro::Task<void> ChatRoomModel::load()
             const std::optional<ChatReadState> state = co_await std::move(reading);
             if (!self)
                 co_return;
-            if (state && isCurrentSession())
+            if (state)
                 setPeerReadState(*state);
             trackOwn(&ChatRoomModel::refreshReadState);
             trackOwn(&ChatRoomModel::refreshPins);
@@ -201,7 +201,7 @@ QCoro::Task<void> ChatRoomModel::load()
     const std::optional<ChatReadState> readState = co_await std::move(readingState);
     if (!self)
         co_return;
-    if (readState && isCurrentSession())
+    if (readState)
         setPeerReadState(*readState);
     auto loadingStored = m_persistQueue->load(store, chatId);
     std::vector<ChatMessage> storedWindow = co_await std::move(loadingStored);
@@ -292,26 +292,26 @@ QCoro::Task<void> ChatRoomModel::load()
     // window to that claim, which the window's observation shows; the header is still
     // this room's to load.
     bool overtaken = false;
-    if (!succeeded && !m_isClosed && isCurrentSession()) {
+    if (!succeeded && !m_isClosed) {
         auto reading = store.visibleAdmission076(chatId);
         const std::optional<QString> admission = co_await std::move(reading);
         if (!self)
             co_return;
         overtaken = admission != claimed;
     }
-    if (succeeded || (overtaken && !m_isClosed && isCurrentSession())) {
+    if (succeeded || (overtaken && !m_isClosed)) {
         trackOwn(&ChatRoomModel::refreshPins);
         startPeerPresenceRefresh();
         trackOwn(&ChatRoomModel::refreshReadState);
     }
     if (!succeeded) {
         m_lastSync.reset();
-        if (!m_isClosed && isCurrentSession()) {
+        if (!m_isClosed) {
             setLoading(false);
             setLoadingLatest(false);
         }
     }
-    if (m_config.highlightMessageId && !m_isClosed && isCurrentSession()) {
+    if (m_config.highlightMessageId && !m_isClosed) {
         auto seeking = seek(*m_config.highlightMessageId, m_config.highlightAt,
                             QStringLiteral("Не удалось открыть это сообщение — возможно, его удалили"));
         co_await std::move(seeking);
@@ -334,11 +334,11 @@ QCoro::Task<std::vector<ChatMessage>> ChatRoomModel::fetchLatestPage()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || m_isClosed || !isCurrentSession() || !isTransientLatestError(failure))
+    if (!self || m_isClosed || !isTransientLatestError(failure))
         std::rethrow_exception(failure);
     auto pausing = m_sleep(0.25);
     co_await std::move(pausing);
-    if (!self || m_isClosed || !isCurrentSession())
+    if (!self || m_isClosed)
         throw CancellationError();
     auto second = api.messages.messages(chatId, std::nullopt, std::nullopt, TaskContext(session, CancelToken()));
     co_return co_await std::move(second);
@@ -665,7 +665,7 @@ QCoro::Task<void> ChatRoomModel::refreshReadState()
     } catch (const std::exception&) {
         co_return;
     }
-    if (!self || !stored || m_isClosed || !isCurrentSession())
+    if (!self || !stored || m_isClosed)
         co_return;
     setPeerReadState(*stored);
 }
@@ -730,7 +730,7 @@ QCoro::Task<void> ChatRoomModel::drainOutbox()
     co_await std::move(flushing);
     if (!self)
         co_return;
-    if (!m_isClosed && isCurrentSession()) {
+    if (!m_isClosed) {
         auto reading = m_deps.store->pendingMessages(m_config.chatId);
         const std::vector<ChatMessage> pending = co_await std::move(reading);
         if (!self)
@@ -740,7 +740,7 @@ QCoro::Task<void> ChatRoomModel::drainOutbox()
             if (m_ownerId && m.senderId == *m_ownerId && !hasMessage(m.id))
                 freshOnes.push_back(m);
         }
-        if (!freshOnes.empty() && !m_isClosed && isCurrentSession()) {
+        if (!freshOnes.empty() && !m_isClosed) {
             std::vector<ChatMessage> next = m_messages;
             next.insert(next.end(), freshOnes.begin(), freshOnes.end());
             publish(next, ChatScrollIntent::followBottom());

@@ -172,7 +172,7 @@ QCoro::Task<bool> ChatRoomModel::admitFileSizes(QStringList paths, bool reportUn
         if (!size) {
             if (!reportUnreadable)
                 continue; // measured again from the copy; sent as the copy allows
-            if (!m_isClosed && isCurrentSession())
+            if (!m_isClosed)
                 Q_EMIT effect(ChatRoomEffect::toast(unreadableFileText, false));
             co_return false;
         }
@@ -326,7 +326,7 @@ QCoro::Task<void> ChatRoomModel::sendMedia(std::vector<OutgoingMedia> media)
 
 void ChatRoomModel::markFailed(const QSet<QString>& ids)
 {
-    if (m_isClosed || !isCurrentSession())
+    if (m_isClosed)
         return;
     std::vector<ChatMessage> next = m_messages;
     for (ChatMessage& m : next) {

@@ -42,7 +42,7 @@ QCoro::Task<bool> ChatRoomModel::loadOlder()
     ChatsAPI& api = *m_deps.api;
     const QString chatId = m_config.chatId;
     const auto pause = [self]() {
-        if (self && !self->m_isClosed && self->isCurrentSession()) {
+        if (self && !self->m_isClosed) {
             self->setLoadingOlder(false);
             self->m_olderRetryAfter = Date{self->m_deps.now().microsecondsSinceEpoch
                                            + qint64(self->m_deps.timing.olderRetry * 1e6)};

@@ -92,14 +92,14 @@ QCoro::Task<void> ChatRoomModel::syncFromServer(bool force)
                                     scope.user, scope.generation);
     if (failure)
         m_lastSync.reset();
-    if (!m_isClosed && isCurrentSession()) {
+    if (!m_isClosed) {
         auto retrying = retryPending(false);
         co_await std::move(retrying);
         if (!self)
             co_return;
     }
     m_refreshing = false;
-    if (m_refreshRequested && !m_isClosed && isCurrentSession()) {
+    if (m_refreshRequested && !m_isClosed) {
         m_refreshRequested = false;
         trackOwn(&ChatRoomModel::syncFromServer, true);
     }

@@ -184,7 +184,7 @@ QCoro::Task<std::optional<std::optional<JSONValue>>> ChatRoomModel::pinAnswer(He
     }
     if (!self || !isAdmissionCurrent(admission))
         co_return std::nullopt;
-    if (lostToAReload(failure, cancel) && isCurrentSession()) {
+    if (lostToAReload(failure, cancel)) {
         // The server made the change; the caller reads the list it holds now.
         failure = nullptr;
         answer.reset();
@@ -225,7 +225,7 @@ QCoro::Task<void> ChatRoomModel::pinUnder(HeaderAdmission121 admission, CancelTo
             Q_EMIT pinsChanged();
         }
     }
-    if (isAdmissionCurrent(admission) && !m_isClosed && isCurrentSession())
+    if (isAdmissionCurrent(admission) && !m_isClosed)
         Q_EMIT effect(ChatRoomEffect::toast(pinnedText, false));
 }
 
@@ -241,7 +241,7 @@ QCoro::Task<void> ChatRoomModel::unpinUnder(HeaderAdmission121 admission, Cancel
         removePin(message.id);
     else
         applyPins(ChatPins::parseList(answer, m_deps.now()));
-    if (!m_isClosed && isCurrentSession())
+    if (!m_isClosed)
         Q_EMIT effect(ChatRoomEffect::toast(unpinnedText, false));
 }
 

@@ -104,7 +104,7 @@ void ChatRoomModel::applyPushTargetPage(const std::vector<ChatMessage>& page)
             co_return;
         auto reading = self->m_deps.store->historyBoundary(self->m_config.chatId);
         const std::optional<Date> boundary = co_await std::move(reading);
-        if (!self || self->m_isClosed || !self->isCurrentSession())
+        if (!self || self->m_isClosed)
             co_return;
         const bool keepAll = !boundary;
         if (!keepAll && !self->m_historyBeforePush) {
@@ -135,7 +135,7 @@ void ChatRoomModel::applyPushTargetPage(const std::vector<ChatMessage>& page)
         }
         auto learning = self->learnAccepted(kept);
         co_await std::move(learning);
-        if (!self || self->m_isClosed || !self->isCurrentSession())
+        if (!self || self->m_isClosed)
             co_return;
         // A local message whose server copy is known gives way to it.
         std::vector<ChatMessage> shown;

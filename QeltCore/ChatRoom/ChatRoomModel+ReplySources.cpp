@@ -67,7 +67,7 @@ QSet<QString> ChatRoomModel::replySourceDemand() const
 
 void ChatRoomModel::replySourcesChanged()
 {
-    if (!m_replyDemandActive || m_isClosed || !isCurrentSession())
+    if (!m_replyDemandActive || m_isClosed)
         return;
     // The views draw the replies again with the new source data.
     ++m_revision;

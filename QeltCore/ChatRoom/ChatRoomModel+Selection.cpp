@@ -97,7 +97,7 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
             deletable.push_back(m);
     }
     if (deletable.empty()) {
-        if (!m_isClosed && isCurrentSession())
+        if (!m_isClosed)
             Q_EMIT effect(ChatRoomEffect::toast(onlyOwnDeletableText, false));
         co_return;
     }
@@ -174,7 +174,7 @@ QCoro::Task<void> ChatRoomModel::deleteSelected()
                 co_return;
         }
     }
-    if (!self || !isCurrentSession() || m_isClosed)
+    if (!self || m_isClosed)
         co_return;
     QString text;
     if (failures == 0 && total >= 2)
@@ -244,7 +244,7 @@ void ChatRoomModel::setDay(Date date, bool selected)
 {
     const std::vector<ChatMessage> day = dayMessages(date);
     if (day.empty()) {
-        if (!m_isClosed && isCurrentSession())
+        if (!m_isClosed)
             Q_EMIT effect(ChatRoomEffect::toast(nothingToMarkText, false));
         return;
     }
@@ -257,7 +257,7 @@ void ChatRoomModel::setDay(Date date, bool selected)
     }
     m_selected = std::move(next);
     Q_EMIT selectedChanged();
-    if (selected && dayPartlyLoaded(date) && !m_isClosed && isCurrentSession())
+    if (selected && dayPartlyLoaded(date) && !m_isClosed)
         Q_EMIT effect(ChatRoomEffect::toast(onlyLoadedMarkedText, false));
 }
 

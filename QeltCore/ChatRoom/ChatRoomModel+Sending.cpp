@@ -260,7 +260,7 @@ QCoro::Task<void> ChatRoomModel::submitEdit(ChatMessage message, QString text)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && isCurrentSession() && !m_isClosed)
+    if (self && !m_isClosed)
         reportFailure(failure);
 }
 

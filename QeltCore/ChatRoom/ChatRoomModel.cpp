@@ -118,7 +118,7 @@ QCoro::Task<void> ChatRoomModel::prepare()
     std::vector<ChatMessage> admitted = admitCachedWindow(*window);
     auto learning = learnAccepted(admitted);
     co_await std::move(learning);
-    if (!self || !isCurrentSession())
+    if (!self)
         co_return;
     if (!admitted.empty()) {
         publish(admitted);
@@ -362,7 +362,7 @@ QCoro::Task<void> ChatRoomModel::reloadFromStore()
         co_return;
     auto reading = m_deps.store->cachedWindow120(m_config.chatId, reloadLimit);
     std::optional<ChatStore::CachedWindow120> window = co_await std::move(reading);
-    if (!self || !window || m_isClosed || !isCurrentSession())
+    if (!self || !window || m_isClosed)
         co_return;
     auto applying = applyStoredWindow(std::move(*window));
     co_await std::move(applying);
@@ -543,7 +543,7 @@ QCoro::Task<ChatRevealOutcome> ChatRoomModel::reveal(QString messageId, std::opt
     QPointer<ChatRoomModel> self(this);
     auto reaching = reach(messageId, at);
     const Reach reached = co_await std::move(reaching);
-    if (!self || reached == Reach::closed || !isCurrentSession())
+    if (!self || reached == Reach::closed)
         co_return ChatRevealOutcome::closed;
     if (reached == Reach::missing || reached == Reach::tooFar)
         co_return ChatRevealOutcome::missing;
@@ -565,7 +565,7 @@ QCoro::Task<void> ChatRoomModel::seek(QString messageId, std::optional<Date> at,
         setSeeking(false);
     if (reached == Reach::loaded)
         showHighlight(messageId);
-    else if (isCurrentSession())
+    else
         Q_EMIT effect(ChatRoomEffect::toast(reached == Reach::tooFar ? seekTooFarText : failureText, false));
 }
 

@@ -3,9 +3,12 @@
 // messages from the database and the server, publishes one ordered window of them,
 // sends text, keeps pins, and hands one-shot effects to the chat pane.
 //
-// A model is bound for life to the sign-in it was made in: every step asks the
-// session guard first and does nothing once the signed-in user, the response cache's
-// scope, the request session or the database generation moved on.
+// A model is bound for life to the sign-in it was made in. The application's rooms are
+// made by the account's scope, which destroys them at the sign-out, so a step that
+// resumes after it ends at its QPointer. The session guard still stands before every
+// write to the database or the server, before the work that leads to one, and where a
+// step acts on the signed-in user, the response cache's scope, the request session or
+// the database generation of the moment.
 //
 // Nothing here reads the database on the main thread. The database generation the
 // guard compares is the value last read on the database's worker (read again after
