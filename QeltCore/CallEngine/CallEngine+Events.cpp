@@ -43,6 +43,8 @@ void CallEngine::handle(const SocketEvent& event, const CallEvent& call)
     case CallEvent::Kind::disconnected:
         resetModeration116(false);
         if (m_active) {
+            // An acknowledgement from before the loss says nothing of the room now.
+            expireStaleAck(m_ports.socket->isConnected());
             refreshPhase();
             publishChange();
         }

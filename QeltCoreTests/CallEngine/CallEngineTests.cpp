@@ -209,6 +209,17 @@ TEST(CallEngineTests, AnUnacknowledgedCallEndsAfterTenSeconds)
     EXPECT_TRUE(rig.engine->active());
     rig.clock->advance(2);
     EXPECT_FALSE(rig.engine->active());
+
+    // Told by the socket, the acknowledgement goes at once, not at the next check.
+    EngineRig told(QStringLiteral("u1"));
+    told.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, true, false, false, QStringLiteral("u2"));
+    told.roster(kGroup);
+    told.clock->advance(2);
+    ASSERT_TRUE(told.engine->serverAcked());
+    told.socket->connected = false;
+    told.push(SocketEvent::disconnected, JSONValue::object({}));
+    EXPECT_FALSE(told.engine->serverAcked());
+    EXPECT_EQ(told.engine->phase(), CallPhase::reaching);
 }
 
 TEST(CallEngineTests, TheStatusShowsTheTalkClockOnceTalking)
