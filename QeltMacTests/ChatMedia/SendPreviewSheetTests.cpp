@@ -28,6 +28,8 @@
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
+#include <future>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -109,10 +111,14 @@ TEST_F(SendPreview, AVideoShowsItsPosterAndOneThatDoesNotDecodeItsPlainTile)
     bytes.write("hello");
     bytes.close();
 
+    // The worker waits until the plain tile was seen, however fast it would decode.
+    std::promise<void> release;
+    chatMediaWorker().submit([held = release.get_future().share()] { held.wait(); });
     media.stage({}, {clip, broken}, {});
     ASSERT_TRUE(sheet());
     // Decoded off the main thread: the plain tile first, then the poster.
     EXPECT_FALSE(sheet()->stage()->showsImage());
+    release.set_value();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet()->stage()->showsImage(); }, 5000));
     EXPECT_EQ(sheet()->stage()->image().size(), QSize(320, 240));
     EXPECT_EQ(sheet()->stage()->lines().value(0), "clip.mp4");
