@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 using namespace qelt;
 using namespace qelt::test;
 
@@ -191,7 +194,9 @@ struct ShareScreen {
     std::shared_ptr<FakeCallClock> clock = std::make_shared<FakeCallClock>();
     QStringList host;
     std::vector<ScreenSource> listed;
-    int listings = 0;
+    std::atomic<int> listings = 0;
+    // When set, the listing waits for it on the worker.
+    std::shared_future<void> gate;
     std::unique_ptr<CallScreenController> controller;
 
     ShareScreen()
@@ -204,6 +209,8 @@ struct ShareScreen {
                                                             h, clock);
         controller->setLoadSources([this] {
             ++listings;
+            if (gate.valid())
+                gate.wait();
             return listed;
         });
     }
@@ -241,7 +248,7 @@ TEST(CallScreenControllerShare, TheShareAsksForNothingWhereTheCallCannotShow)
         c.set(s.call.values);
         s.controller->toggleScreenShare();
         QCoreApplication::processEvents();
-        EXPECT_EQ(s.listings, 0);
+        EXPECT_EQ(s.listings.load(), 0);
         EXPECT_FALSE(s.controller->sourcePickerOpen());
         EXPECT_EQ(s.host, c.host);
     }
@@ -254,11 +261,14 @@ TEST(CallScreenControllerShare, TheSourcesComeFromAWorkerWithoutTheOwnCallWindow
     s.listed = {ShareScreen::source("d1", ScreenShareTarget::Kind::display, 77),
                 ShareScreen::source("w77", ScreenShareTarget::Kind::window, 77),
                 ShareScreen::source("w78", ScreenShareTarget::Kind::window, 78)};
+    // A second ask while listing lists once (the listing is held, as a fast one would be done already).
+    std::promise<void> release;
+    s.gate = release.get_future().share();
     s.controller->toggleScreenShare();
-    // A second ask while listing lists once.
     s.controller->toggleScreenShare();
+    release.set_value();
     ASSERT_TRUE(test::waitUntil([&] { return s.controller->sourcePickerOpen(); }));
-    EXPECT_EQ(s.listings, 1);
+    EXPECT_EQ(s.listings.load(), 1);
     QStringList ids;
     for (const ScreenSource& source : s.controller->screenControls().sources())
         ids << QString::fromStdString(source.id);
