@@ -7,6 +7,7 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVariant>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -37,7 +38,8 @@ TEST(SystemColorSchemePortal, ReadsThePortalAndFollowsItsChanges)
     ASSERT_TRUE(bus.isConnected());
     FakePortal portal;
     ASSERT_TRUE(bus.registerObject(SystemColorScheme::portalPath, &portal, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(SystemColorScheme::portalService));
+    // Another test of the same bus may hold the portal's name for a moment.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.registerService(SystemColorScheme::portalService); }, 30000));
 
     SystemColorScheme scheme;
     QSignalSpy changed(&scheme, &SystemColorScheme::preferenceChanged);

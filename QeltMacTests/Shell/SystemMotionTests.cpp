@@ -10,6 +10,7 @@
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusVariant>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 using namespace qelt;
@@ -62,7 +63,8 @@ TEST(SystemMotion, ReadsThePortalFollowsItsChangesAndIgnoresOtherSettings)
         GTEST_SKIP() << "no session bus";
     GnomePortal portal;
     ASSERT_TRUE(bus.registerObject(SystemColorScheme::portalPath, &portal, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(SystemColorScheme::portalService));
+    // Another test of the same bus may hold the portal's name for a moment.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bus.registerService(SystemColorScheme::portalService); }, 30000));
 
     SystemMotion motion;
     QSignalSpy changed(&motion, &SystemMotion::changed);
