@@ -9,6 +9,7 @@
 #include "ChatPane/ChatPanels.h"
 #include "ChatPane/ChatSearchModel.h"
 #include "ChatPane/ChatSafetyFlows.h"
+#include "Harness/TempHome.h"
 #include "MediaPanelFixture.h"
 #include "ViewKit/KitSpinner.h"
 
@@ -67,6 +68,10 @@ const ChatRoute direct = [] {
 
 class ChatSafetyRowsTest : public MediaPanelTest {
 protected:
+    // Exports are prepared in the caches folder, which makes way for each new one: the
+    // tests that run beside this one must not share it.
+    test::TempHome home;
+
     ChatSafetyRows& rowsOf(const ChatRoute& route, std::optional<QString> me = u"u1"_qs)
     {
         ChatInfoDependencies deps{db.get(), {}, QTimeZone::utc()};
