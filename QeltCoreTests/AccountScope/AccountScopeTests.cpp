@@ -7,6 +7,7 @@
 #include "Themes/ThemeLocalStore.h"
 #include "ChatCompanions/OpenChatRegistry.h"
 #include "ChatInbox/ChatInboxPrefetch120.h"
+#include "ChatRoom/FakeRoomChatList.h"
 #include "ChatsApi/ChatsFixture.h"
 #include "Realtime/RealtimePorts.h"
 #include "SocketRouting/SocketEventRouter.h"
@@ -45,23 +46,6 @@ public:
     std::vector<std::function<void(const SocketEvent&)>> handlers;
 };
 
-// The list as a room of the scope sees it: no chats yet, nothing to mark.
-class EmptyRoomChatList final : public ChatRoomChatList {
-public:
-    std::optional<std::vector<ChatSummary>> chats() const override { return std::nullopt; }
-    void refreshSoon() override {}
-    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString, std::optional<std::vector<ChatMessage>>) override
-    {
-        co_return std::nullopt;
-    }
-    quint64 readIntent(const QString&) const override { return 0; }
-    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
-    QCoro::Task<bool> markLocalRead(QString, ChatReadTail121, APIRequestSession, qint64, std::optional<QString>) override
-    {
-        co_return false;
-    }
-};
-
 class SilentRoomSocket final : public ChatRoomSocket {
 public:
     QMetaObject::Connection subscribeEvents(QObject*, std::function<void(const SocketEvent&)>) override { return {}; }
@@ -93,7 +77,7 @@ protected:
     AuthSession auth{device.client, device.tokens};
     UserSettingsWriter writer{device.client, auth};
     bool signedIn = true;
-    EmptyRoomChatList roomList;
+    FakeRoomChatList roomList;
     SilentRoomSocket roomSocket;
 
     ChatRoomDependencies roomDependencies()

@@ -3,6 +3,7 @@
 // against the test server: a fake chat list and socket, and a clock the test moves.
 
 #include "TestRoom.h"
+#include "FakeRoomChatList.h"
 
 #include "Api/ClientFixture.h"
 #include "ChatCompanions/ChatPersistQueue.h"
@@ -23,61 +24,6 @@
 #include <vector>
 
 namespace qelt::test {
-
-struct FakeRoomChatList final : ChatRoomChatList {
-    std::optional<std::vector<ChatSummary>> chats() const override { return list; }
-    void refreshSoon() override { ++refreshes; }
-    QCoro::Task<std::optional<ChatReadTail121>> makeReadTail121(QString, std::optional<std::vector<ChatMessage>>) override
-    {
-        co_return std::nullopt;
-    }
-    quint64 readIntent(const QString&) const override { return 0; }
-    std::optional<PushTargetReadiness076> pushTargetReadiness076() const override { return std::nullopt; }
-    QCoro::Task<bool> markLocalRead(QString chatId, ChatReadTail121 tail, APIRequestSession session,
-                                    qint64 generation, std::optional<QString> owner) override
-    {
-        Q_UNUSED(tail);
-        markedRead.push_back({chatId, session, generation, owner});
-        co_return true;
-    }
-    std::optional<QString> myId() const override { return owner; }
-    bool receivePushTarget076(const QString& chatId, const QString& messageId, const QString& by) override
-    {
-        pushTargets.push_back({chatId, messageId, by});
-        return true;
-    }
-    std::optional<PushTargetStatus076> pushTargetStatus076(const QString& chatId) const override
-    {
-        const auto it = statuses.find(chatId);
-        return it == statuses.end() ? std::nullopt : std::optional(it->second);
-    }
-    ChatRoomListFeed* roomFeed() override { return &feed; }
-    void setStatus(const QString& chatId, std::optional<PushTargetStatus076> status)
-    {
-        if (status)
-            statuses[chatId] = *status;
-        else
-            statuses.erase(chatId);
-        Q_EMIT feed.pushTargetStatesChanged();
-    }
-
-    struct Marked {
-        QString chatId;
-        APIRequestSession session;
-        qint64 generation;
-        std::optional<QString> owner;
-    };
-    struct Target {
-        QString chatId, messageId, owner;
-    };
-    std::optional<std::vector<ChatSummary>> list;
-    int refreshes = 0;
-    std::vector<Marked> markedRead;
-    std::optional<QString> owner;
-    std::vector<Target> pushTargets;
-    std::map<QString, PushTargetStatus076> statuses;
-    ChatRoomListFeed feed;
-};
 
 // A chat list that lets every read stand: its tail knows what the window shows.
 struct WindowTailChatList : ChatRoomChatList {
