@@ -37,7 +37,12 @@ qelt_build() {
   # the folder of the checkout that compiled a file first.
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$QELT_ROOT}"
   export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
-  cmake -S "$QELT_ROOT" -B "$QELT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QELT_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  # Line tables only unless asked (QELT_DEBUG_INFO=-g): with full debug info every one of
+  # the ~200 test and benchmark programs carries the static areas' DWARF, and the build
+  # grew to 22 GB, more than a CI machine's disk had free.
+  local opt="-O2 ${QELT_DEBUG_INFO:--g1} -DNDEBUG"
+  cmake -S "$QELT_ROOT" -B "$QELT_BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${QELT_BUILD_TYPE:-RelWithDebInfo}" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt" >/dev/null
   # CMake 3.25's automoc misses a source newly added to an existing target: its
   # depfile stamp knows nothing of the target's new file list. Drop the stamp of
   # every target whose list changed in this configure, so that moc runs for it.
