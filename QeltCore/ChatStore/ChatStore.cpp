@@ -171,10 +171,10 @@ QCoro::Task<std::unique_ptr<ChatStore>> ChatStore::openWith(std::optional<QStrin
     co_return store;
 }
 
-QCoro::Task<ChatStore::Opened> ChatStore::openDefault()
+QCoro::Task<ChatStore::Opened> ChatStore::openDefault(QString folder)
 {
     Opened opened;
-    const QString directory = defaultDirectory();
+    const QString directory = folder.isEmpty() ? defaultDirectory() : folder;
     try {
         if (directory.isEmpty())
             throw ChatStoreOpenError(Kind::folderUnavailable, directory, QStringLiteral("no data folder"));

@@ -89,7 +89,8 @@ public:
     // A database that lives in memory, with the given outbox folder (made private).
     static QCoro::Task<std::unique_ptr<ChatStore>> openInMemory(QString outboxDirectory);
 
-    // The composition root's opening: the default folder, or, when that fails, a store
+    // The composition root's opening: the given folder (the default one when empty), or,
+    // when that fails, a store
     // in memory whose outbox is a new private folder of a unique name (never a fixed
     // name in the shared temporary folder). The file's error is kept for the caller to
     // show. Throws only when the in-memory store cannot be made either.
@@ -97,7 +98,7 @@ public:
         std::unique_ptr<ChatStore> store;
         std::optional<ChatStoreOpenError> fileError;
     };
-    static QCoro::Task<Opened> openDefault();
+    static QCoro::Task<Opened> openDefault(QString folder = {});
 
     ~ChatStore();
     ChatStore(const ChatStore&) = delete;

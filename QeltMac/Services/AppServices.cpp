@@ -297,7 +297,7 @@ void AppServices::beginStart()
 {
     if (m_started || m_opening || m_opened || m_earlyOpen || m_startProblem)
         return;
-    m_earlyOpen.reset(new EarlyOpen{ChatStore::openDefault()});
+    m_earlyOpen.reset(new EarlyOpen{ChatStore::openDefault(m_options.databaseDirectory)});
     // Before the keychain read, as in start().
     m_net->start();
     m_auth->beginRestore();
@@ -314,7 +314,7 @@ QCoro::Task<void> AppServices::open()
     std::optional<QString> fatal;
     try {
         const std::unique_ptr<EarlyOpen> early = std::move(m_earlyOpen);
-        auto opening = early ? std::move(early->opening) : ChatStore::openDefault();
+        auto opening = early ? std::move(early->opening) : ChatStore::openDefault(m_options.databaseDirectory);
         result = co_await std::move(opening);
     } catch (const ChatStoreOpenError& e) {
         fatal = e.userMessage();

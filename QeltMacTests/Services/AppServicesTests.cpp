@@ -597,6 +597,27 @@ TEST_F(AppServicesTest, BegunEarlyTheDatabaseOpensAndTheSessionIsReadBeforeTheSt
     EXPECT_EQ(services->auth().user()->id, QStringLiteral("u1"));
 }
 
+// Two programs of one test (two users) each keep their own database when given a
+// folder; the default folder was taken instead and one user's sign-in wiped the other's.
+TEST_F(AppServicesTest, AGivenDatabaseFolderIsTheOneOpenedEarlyOrLate)
+{
+    for (const bool early : {true, false}) {
+        SCOPED_TRACE(early ? "begun early" : "opened by start()");
+        const QString folder = home.path() + (early ? QStringLiteral("/db-early") : QStringLiteral("/db-late"));
+        services.reset();
+        build([&](AppServices::Options& options) { options.databaseDirectory = folder; });
+        if (early)
+            services->beginStart();
+        startSignedOut();
+        ASSERT_NE(services->chatStore(), nullptr);
+        EXPECT_FALSE(services->chatStore()->isInMemory());
+        EXPECT_TRUE(QFile::exists(QDir(folder).filePath(ChatStore::fileName)));
+        EXPECT_EQ(services->chatStore()->outboxDir().toStdString(),
+                  QDir(folder).filePath(ChatStore::outboxFolderName).toStdString());
+        EXPECT_FALSE(QFile::exists(QDir(ChatStore::defaultDirectory()).filePath(ChatStore::fileName)));
+    }
+}
+
 // A session restored at once needs the sign-in page only after a sign-out: it is not
 // built while the main view is what shows.
 TEST_F(AppServicesTest, ARestoredSessionLeavesTheSignInPageUnbuilt)
