@@ -4,6 +4,7 @@
 
 #include "RuntimeClient/RuntimeFixture.h"
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
@@ -22,9 +23,13 @@ protected:
     struct Wait {
         double seconds;
         std::shared_ptr<QPromise<void>> done;
+        std::shared_ptr<bool> resumed;
     };
     std::deque<Wait> waits;
     std::vector<double> delays;
+    // Requests of the runtime under way: a released flush has settled when its wait
+    // resumed and none is left.
+    std::shared_ptr<int> sending = std::make_shared<int>(0);
 
     void SetUp() override
     {
@@ -33,11 +38,15 @@ protected:
         ports.wait = [this](double seconds) -> QCoro::Task<void> {
             auto promise = std::make_shared<QPromise<void>>();
             promise->start();
-            waits.push_back({seconds, promise});
+            auto resumed = std::make_shared<bool>(false);
+            waits.push_back({seconds, promise, resumed});
             delays.push_back(seconds);
             QFuture<void> future = promise->future();
             co_await future;
+            *resumed = true;
         };
+        ports.optional = counted(std::move(ports.optional));
+        ports.request = counted(std::move(ports.request));
         spool = folder.filePath(QStringLiteral("cache_json/mac-runtime071"));
         runtime = std::make_unique<RuntimeClient071>(std::move(ports), spool, 7, [this] { return clock; });
         runtime->setAccount(QStringLiteral("u1"));
@@ -50,15 +59,29 @@ protected:
         while (!waits.empty())
             release();
     }
-    // Ends the oldest wait and lets the flush behind it send and settle.
+    using Send = std::function<QCoro::Task<JSONValue>(APIRequest)>;
+    Send counted(Send inner)
+    {
+        return [inner = std::move(inner), count = sending](APIRequest request) -> QCoro::Task<JSONValue> {
+            ++*count;
+            struct Done {
+                std::shared_ptr<int> count;
+                ~Done() { --*count; }
+            } done{count};
+            auto answer = inner(std::move(request));
+            co_return co_await std::move(answer);
+        };
+    }
+    // Ends the oldest wait and lets the flush behind it send and settle. Waits for what
+    // happened rather than a fixed time: a loaded machine took over two seconds to post.
     void release()
     {
         ASSERT_FALSE(waits.empty());
-        const int before = int(batches().size());
         Wait w = waits.front();
         waits.pop_front();
         w.done->finish();
-        for (int i = 0; i < 200 && runtime && runtime->isFlushPending() && int(batches().size()) == before; ++i)
+        QDeadlineTimer patience(std::chrono::seconds(30));
+        while (runtime && !patience.hasExpired() && !(*w.resumed && *sending == 0))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QCoreApplication::processEvents();
     }
