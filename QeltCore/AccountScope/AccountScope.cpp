@@ -81,8 +81,7 @@ AccountScope::~AccountScope()
 AccountHeld<ChatRoomModel> AccountScope::openRoom(ChatRoute route, ChatRoomDependencies deps)
 {
     deps.registry = &m_registry;
-    auto* room = new ChatRoomModel(std::move(route), std::move(deps));
-    room->setPersistQueue(*m_lane);
+    auto* room = new ChatRoomModel(std::move(route), std::move(deps), *m_lane);
     std::erase_if(m_rooms, [](const QPointer<ChatRoomModel>& gone) { return gone.isNull(); });
     m_rooms.emplace_back(room);
     return AccountHeld<ChatRoomModel>(room);

@@ -10,12 +10,6 @@ namespace qelt {
 
 Q_LOGGING_CATEGORY(lcPersist, "ru.soluvan.qelt.chat-persist")
 
-ChatPersistQueue& ChatPersistQueue::shared()
-{
-    static ChatPersistQueue* const queue = new ChatPersistQueue;
-    return *queue;
-}
-
 ChatPersistQueue::ChatPersistQueue()
     : m_queue(label, SerialQueue::Priority::utility)
 {

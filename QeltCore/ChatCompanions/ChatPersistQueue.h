@@ -44,11 +44,8 @@ public:
     // What load() reads.
     static constexpr int loadLimit = 1000;
 
-    // The process-wide lane every open chat, the inbox prefetch and the push-target
-    // sync share; never destroyed.
-    static ChatPersistQueue& shared();
-
-    // An independent lane of the same name (tests).
+    // A lane of its own: each signed-in account's scope holds one, which its open
+    // chats and its inbox prefetch share (tests make theirs).
     ChatPersistQueue();
     // Runs everything handed in, then stops.
     ~ChatPersistQueue() = default;

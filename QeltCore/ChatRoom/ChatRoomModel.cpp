@@ -46,11 +46,11 @@ const std::array<QString, 6> ChatRoomModel::quickEmojis{
     QString::fromUtf8("\u2764\uFE0F"), QString::fromUtf8("\U0001F44D"), QString::fromUtf8("\U0001F602"),
     QString::fromUtf8("\U0001F62E"),   QString::fromUtf8("\U0001F622"), QString::fromUtf8("\U0001F64F")};
 
-ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, QObject* parent)
+ChatRoomModel::ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, ChatPersistQueue& lane, QObject* parent)
     : ChatPaneRoom(parent)
     , m_config(std::move(config))
     , m_deps(std::move(deps))
-    , m_persistQueue(&ChatPersistQueue::shared())
+    , m_persistQueue(&lane)
     , m_sleep(&sleepSeconds)
 {
     m_presenceTimeout = PeerPresenceStore::fetchTimeout;
@@ -74,14 +74,6 @@ ChatRoomModel::~ChatRoomModel()
     // A settle still waiting ends too.
     if (m_idle)
         m_idle->finish();
-}
-
-QCoro::Task<std::unique_ptr<ChatRoomModel>> ChatRoomModel::make(ChatRoute config, ChatRoomDependencies deps)
-{
-    auto model = std::make_unique<ChatRoomModel>(std::move(config), std::move(deps));
-    auto preparing = model->prepare();
-    co_await std::move(preparing);
-    co_return model;
 }
 
 QCoro::Task<void> ChatRoomModel::prepare()

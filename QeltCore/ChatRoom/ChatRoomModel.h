@@ -57,6 +57,7 @@
 
 namespace qelt {
 
+class AccountScope;
 class ChatPersistQueue;
 class RecipientBatch;
 class SocketEventRouter;
@@ -77,19 +78,12 @@ public:
     static inline const QString failurePrefix = QStringLiteral("Ошибка: ");
     static inline const QString networkFailureText = QStringLiteral("Ошибка сети. Проверьте подключение.");
 
-    // The synchronous part of construction: the session snapshot and the remembered
-    // pins. prepare() does the part that reads the database.
-    ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, QObject* parent = nullptr);
     ~ChatRoomModel() override;
 
     // Claims the database for the owner, reads its generation and the chat's stored
     // flags, and shows the first stored window unless the route seeks a message.
     QCoro::Task<void> prepare();
-    // Both, for the pane.
-    static QCoro::Task<std::unique_ptr<ChatRoomModel>> make(ChatRoute config, ChatRoomDependencies deps);
 
-    // Tests and the composition root may hand a lane of their own.
-    void setPersistQueue(ChatPersistQueue& queue) { m_persistQueue = &queue; }
     // How the model waits out its delays; tests hand a clock they advance themselves.
     using Sleep = std::function<QCoro::Task<void>(double seconds)>;
     void setSleep(Sleep sleep) { m_sleep = std::move(sleep); }
@@ -498,7 +492,16 @@ Q_SIGNALS:
     void seekingChanged();
     void lastMineIdChanged();
 
+protected:
+    // The synchronous part of construction: the session snapshot and the remembered
+    // pins; prepare() does the part that reads the database. The account's scope is
+    // the one maker of rooms (AccountScope::openRoom), with its registry in deps and
+    // its write lane, which must outlive the room; tests reach it through a subclass.
+    ChatRoomModel(ChatRoute config, ChatRoomDependencies deps, ChatPersistQueue& lane, QObject* parent = nullptr);
+
 private:
+    friend class AccountScope;
+
     struct StoredFlags {
         bool readOnly = false;
         std::optional<QString> peerId;
@@ -545,7 +548,7 @@ private:
 
     const ChatRoute m_config;
     const ChatRoomDependencies m_deps;
-    ChatPersistQueue* m_persistQueue;
+    ChatPersistQueue* const m_persistQueue;
     Sleep m_sleep;
 
     // Session snapshot.

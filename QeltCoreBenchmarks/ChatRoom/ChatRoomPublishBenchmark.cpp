@@ -9,6 +9,7 @@
 
 #include "Api/APIClient.h"
 #include "Cache/JSONDiskCache.h"
+#include "ChatCompanions/ChatPersistQueue.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Harness/BenchmarkApp.h"
@@ -107,6 +108,8 @@ struct RoomServices {
     ChatsAPI api{client, progress};
     std::unique_ptr<ChatStore> store =
         test::runTask(ChatStore::openInMemory(folder.filePath(QStringLiteral("outbox"))));
+    // After the store: its writes go first.
+    ChatPersistQueue lane;
 
     RoomServices() { cache.setUser(QStringLiteral("u1")); }
 
@@ -131,7 +134,7 @@ void BM_PublishWindow(benchmark::State& state)
     RoomServices services;
     test::TestRoom room(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
                                        QStringLiteral("direct")),
-                       services.deps());
+                       services.deps(), services.lane);
     const std::vector<ChatMessage> lists[2] = {window(0), window(1)};
     std::vector<double> publishNs, baselineNs;
     int turn = 0;
@@ -170,7 +173,7 @@ void BM_OpenStoredChat(benchmark::State& state)
     for (auto _ : state) {
         auto start = Clock::now();
         {
-            test::TestRoom room(route, deps);
+            test::TestRoom room(route, deps, services.lane);
             test::runTask(room.prepare());
             test::runTask(room.reloadFromStore());
             shown = room.messages().size();

@@ -51,8 +51,7 @@ protected:
         const ChatRoomDependencies d = roomDependencies(*api, *store, chatList, socket, registry, [this] { return me; });
         room = std::make_unique<test::TestRoom>(
             ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"), QStringLiteral("direct")),
-            d);
-        room->setPersistQueue(persist);
+            d, persist);
         runTask(room->prepare());
         persist.save(*store, QStringLiteral("c1"), window, {}, false);
         runTask(persist.flush());

@@ -34,8 +34,7 @@ protected:
         d.attachmentLimitBytes = limit;
         auto model = std::make_unique<test::TestRoom>(
             ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"), QStringLiteral("direct")),
-            d);
-        model->setPersistQueue(persist);
+            d, persist);
         model->setSleep(clock.sleep());
         runTask(model->prepare());
         models.push_back(std::move(model));

@@ -29,8 +29,7 @@ protected:
         d.chatList = &tails;
         auto model = std::make_unique<test::TestRoom>(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"),
                                                                      QStringLiteral("u2"), QStringLiteral("direct")),
-                                                     d);
-        model->setPersistQueue(persist);
+                                                     d, persist);
         model->setSleep(clock.sleep());
         runTask(model->prepare());
         runTask(model->load());

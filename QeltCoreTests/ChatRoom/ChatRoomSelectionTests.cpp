@@ -18,8 +18,7 @@ protected:
     {
         ChatRoomDependencies d = deps();
         d.timeZone = QTimeZone::utc();
-        auto model = std::make_unique<test::TestRoom>(std::move(route), d);
-        model->setPersistQueue(persist);
+        auto model = std::make_unique<test::TestRoom>(std::move(route), d, persist);
         model->setSleep(clock.sleep());
         runTask(model->prepare());
         if (sync) {

@@ -73,8 +73,8 @@ struct RoomDevice {
         };
         d.registry = &registry;
         d.now = [this] { return Date{Date::now().microsecondsSinceEpoch + skew}; };
-        room = std::make_unique<test::TestRoom>(ChatRoute::make(chatId, QStringLiteral("Чат"), peer, QStringLiteral("direct")), d);
-        room->setPersistQueue(persist);
+        room = std::make_unique<test::TestRoom>(ChatRoute::make(chatId, QStringLiteral("Чат"), peer, QStringLiteral("direct")), d,
+                                                persist);
         runTask(room->prepare());
         room->open();
         runTask(room->load());

@@ -225,8 +225,7 @@ protected:
                                                                QStringLiteral("u2"), QStringLiteral("direct")),
                              bool prepare = true)
     {
-        auto model = std::make_unique<test::TestRoom>(std::move(route), deps());
-        model->setPersistQueue(persist);
+        auto model = std::make_unique<test::TestRoom>(std::move(route), deps(), persist);
         model->setSleep(clock.sleep());
         if (prepare)
             runTask(model->prepare());

@@ -1,6 +1,7 @@
 #pragma once
 // The chat room model with its own steps in reach, for the tests that drive them one
-// by one.
+// by one. The application's rooms are made by an account's scope; this one is made
+// without a scope, over the dependencies and the lane the test gives it.
 
 #include "ChatRoom/ChatRoomModel.h"
 
@@ -8,7 +9,11 @@ namespace qelt::test {
 
 class TestRoom : public ChatRoomModel {
 public:
-    using ChatRoomModel::ChatRoomModel;
+    // The lane must outlive the room.
+    TestRoom(ChatRoute route, ChatRoomDependencies deps, ChatPersistQueue& lane, QObject* parent = nullptr)
+        : ChatRoomModel(std::move(route), std::move(deps), lane, parent)
+    {
+    }
 
     using ChatRoomModel::publish;
     using ChatRoomModel::admitCachedWindow;

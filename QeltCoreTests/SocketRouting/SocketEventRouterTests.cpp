@@ -294,8 +294,7 @@ TEST_F(SharedDecodeTest, OneIncomingMessageOfAnOpenChatIsDecodedOnceAndWrittenOn
     d.events = &router;
     test::TestRoom room(ChatRoute::make(QStringLiteral("c1"), QStringLiteral("Чат"), QStringLiteral("u2"),
                                        QStringLiteral("direct")),
-                       d);
-    room.setPersistQueue(persist);
+                       d, persist);
     room.setSleep(clock.sleep());
     runTask(room.prepare());
     room.open();

@@ -159,14 +159,14 @@ protected:
         StoreRoomChatList roomList(*store, [auth]() -> std::optional<QString> {
             return auth->user() ? std::optional<QString>(auth->user()->id) : std::nullopt;
         });
+        // Made by the account's scope, as the chat pane's is.
         auto deps = ChatRoomDependencies::standard(services->chatsAPI(), *services->chatStore(), roomList,
                                                    &services->sectionUnread(), services->socket(),
-                                                   [auth] { return auth->user(); }, &services->accountScope()->registry());
-        ChatRoomModel room(route, std::move(deps));
-        room.setPersistQueue(*services->persistQueue());
-        runTask(room.prepare());
+                                                   [auth] { return auth->user(); }, nullptr);
+        AccountHeld<ChatRoomModel> room = services->accountScope()->openRoom(route, std::move(deps));
+        runTask(room->prepare());
         QStringList shown;
-        for (const ChatMessage& m : room.messages())
+        for (const ChatMessage& m : room->messages())
             shown << m.id;
         return shown;
     }
