@@ -77,7 +77,7 @@ void ChatRoomModel::setLoadingPushTarget(bool value)
 
 void ChatRoomModel::pushTargetStatusChanged(std::optional<PushTargetStatus076> status)
 {
-    if (!status || m_isClosed || !isCurrentSession())
+    if (!status || m_isClosed)
         return;
     setLoadingPushTarget(*status == PushTargetStatus076::loading);
     if (*status == PushTargetStatus076::loading) {
@@ -90,7 +90,7 @@ void ChatRoomModel::pushTargetStatusChanged(std::optional<PushTargetStatus076> s
 
 void ChatRoomModel::applyPushTargetPage(const std::vector<ChatMessage>& page)
 {
-    if (m_isClosed || !isCurrentSession())
+    if (m_isClosed)
         return;
     if (!page.empty()) {
         const Date first = page.front().createdAt;
