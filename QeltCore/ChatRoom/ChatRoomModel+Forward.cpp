@@ -110,7 +110,8 @@ QCoro::Task<void> ChatRoomModel::forwardSelected(ChatSummary chat)
             ++failures;
         }
     }
-    if (!self || m_isClosed)
+    // A sign-out under way cancelled what failed: nothing to tell.
+    if (!self || m_isClosed || !isCurrentSession())
         co_return;
     exitSelection();
     const QString text = failures > 0

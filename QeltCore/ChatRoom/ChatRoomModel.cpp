@@ -535,7 +535,8 @@ QCoro::Task<ChatRevealOutcome> ChatRoomModel::reveal(QString messageId, std::opt
     QPointer<ChatRoomModel> self(this);
     auto reaching = reach(messageId, at);
     const Reach reached = co_await std::move(reaching);
-    if (!self || reached == Reach::closed)
+    // A sign-out under way cancels the pages: what they did not bring is not missing.
+    if (!self || reached == Reach::closed || !isCurrentSession())
         co_return ChatRevealOutcome::closed;
     if (reached == Reach::missing || reached == Reach::tooFar)
         co_return ChatRevealOutcome::missing;
@@ -557,7 +558,7 @@ QCoro::Task<void> ChatRoomModel::seek(QString messageId, std::optional<Date> at,
         setSeeking(false);
     if (reached == Reach::loaded)
         showHighlight(messageId);
-    else
+    else if (isCurrentSession()) // a sign-out under way cancelled the pages
         Q_EMIT effect(ChatRoomEffect::toast(reached == Reach::tooFar ? seekTooFarText : failureText, false));
 }
 

@@ -111,6 +111,24 @@ TEST_F(RoomExchangeTest, AnAnswerForASignInThatLeftChangesNothing)
              r.voicePlayStarted(voice);
              return r.settle();
          }},
+        {"forward selected", R"({"id": "f1", "chatId": "c2", "senderId": "u1", "text": "m1"})",
+         [](test::TestRoom& r, const ChatMessage& m) {
+             r.toggleSelect(m);
+             ChatSummary target;
+             target.id = QStringLiteral("c2");
+             return r.forwardSelected(target);
+         }},
+        // The older page the sign-out cancelled is no sign that the message is gone.
+        {"seek", "[]",
+         [](test::TestRoom& r, const ChatMessage&) {
+             return r.seek(QStringLiteral("m0"), std::nullopt, QStringLiteral("Сообщение недоступно"));
+         }},
+        {"reveal", "[]",
+         [](test::TestRoom& r, const ChatMessage&) -> QCoro::Task<void> {
+             auto revealing = r.reveal(QStringLiteral("m0"), std::nullopt);
+             const ChatRevealOutcome outcome = co_await std::move(revealing);
+             EXPECT_EQ(outcome, ChatRevealOutcome::closed);
+         }},
     };
     for (const bool otherAccount : {false, true}) {
         for (const Case& c : cases) {
