@@ -165,6 +165,51 @@ void AccountSession::switchOn()
     }(self);
 }
 
+void AccountSession::becameActive()
+{
+    AppServices& s = m_services;
+    QPointer<AppServices> self(&s);
+    if (m_calls)
+        m_calls->applicationBecameActive();
+    const AccountLifetime account = m_scope.lifetime();
+    [](QPointer<AppServices> self) -> QCoro::Task<void> {
+        if (self)
+            co_await self->m_legal->checkTerms(false);
+    }(self);
+    [](ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
+        auto warming = account.guard(list->warmInbox());
+        co_await std::move(warming);
+    }(m_list.list.get(), account);
+    reconnect();
+    [](AppServices* self, AccountSession* session, AccountLifetime account) -> QCoro::Task<void> {
+        auto counting = account.guard(self->m_sectionUnread->refresh());
+        co_await std::move(counting);
+        auto refreshing = account.guard(session->chatList().refresh());
+        co_await std::move(refreshing);
+        auto draining = account.guard(session->scope().outbox().drain(false));
+        co_await std::move(draining);
+    }(&s, this, account);
+}
+
+void AccountSession::woke()
+{
+    reconnect();
+    [](ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
+        auto refreshing = account.guard(list->refresh());
+        co_await std::move(refreshing);
+    }(m_list.list.get(), m_scope.lifetime());
+}
+
+void AccountSession::reconnect()
+{
+    AppServices& s = m_services;
+    // Without a token the socket has nothing to reconnect with: read it again.
+    if (s.m_socketHasToken)
+        s.m_socket->ensureConnected();
+    else
+        s.connectRealtime(s.m_auth->generation());
+}
+
 void AccountSession::switchOff(AppServices& s)
 {
     s.m_n.gifCache->invalidate();

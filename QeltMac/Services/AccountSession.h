@@ -52,6 +52,13 @@ public:
     // what they wake finds it there.
     void switchOn();
 
+    // The application came to the foreground: the account's calls hear it first, then
+    // the terms are checked, the inbox warmed, the socket reconnected, and the section
+    // counters, the list and the outbox caught up, each under the scope's lifetime.
+    void becameActive();
+    // The computer woke: the socket reconnects and the list is fetched again.
+    void woke();
+
     // Turns the account-following services off; also run when a start finds nobody
     // signed in, so that nothing of an earlier run's account is left showing.
     static void switchOff(AppServices& services);
@@ -84,6 +91,7 @@ private:
     };
 
     static AccountScope::Shared shared(AppServices& services, ChatListPort& list);
+    void reconnect();
 
     AppServices& m_services;
     List m_list;

@@ -3,15 +3,12 @@
 #include "Services/AccountSession.h"
 #include "Services/PlaceholderServices.h"
 
-#include "Account/LegalStore.h"
 #include "Api/APIClient.h"
 #include "Api/TaskContext.h"
 #include "Account/LocalSettingsStore.h"
-#include "Account/SectionUnreadStore.h"
 #include "Cache/JSONDiskCache.h"
 #include "ChatCompanions/PeerPresenceStore.h"
 #include "ChatCompanions/ChatPersistQueue.h"
-#include "ChatOutbox/ChatOutbox.h"
 #include "ChatStore/ChatStore.h"
 #include "ChatsApi/ChatsAPI.h"
 #include "Realtime/APIClientSocketSessionSource.h"
@@ -293,31 +290,7 @@ void AppServices::didBecomeActive()
     m_localSettings->reload();
     if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated || !m_account)
         return;
-    if (CallCenter* calls = accountCallCenter())
-        calls->applicationBecameActive();
-    const AccountLifetime account = m_account->scope().lifetime();
-    [](QPointer<AppServices> self) -> QCoro::Task<void> {
-        if (self)
-            co_await self->m_legal->checkTerms(false);
-    }(self);
-    ChatListPort* list = &m_account->chatList();
-    [](ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
-        auto warming = account.guard(list->warmInbox());
-        co_await std::move(warming);
-    }(list, account);
-    // Without a token the socket has nothing to reconnect with: read it again.
-    if (m_socketHasToken)
-        m_socket->ensureConnected();
-    else
-        connectRealtime(m_auth->generation());
-    [](AppServices* self, AccountSession* session, AccountLifetime account) -> QCoro::Task<void> {
-        auto counting = account.guard(self->m_sectionUnread->refresh());
-        co_await std::move(counting);
-        auto refreshing = account.guard(session->chatList().refresh());
-        co_await std::move(refreshing);
-        auto draining = account.guard(session->scope().outbox().drain(false));
-        co_await std::move(draining);
-    }(this, m_account.get(), account);
+    m_account->becameActive();
 }
 
 void AppServices::refreshRuntime()
@@ -344,14 +317,7 @@ void AppServices::handleWake()
 {
     if (!m_started || !m_opened || m_auth->status() != AuthSession::Status::authenticated || !m_account)
         return;
-    if (m_socketHasToken)
-        m_socket->ensureConnected();
-    else
-        connectRealtime(m_auth->generation());
-    [](ChatListPort* list, AccountLifetime account) -> QCoro::Task<void> {
-        auto refreshing = account.guard(list->refresh());
-        co_await std::move(refreshing);
-    }(&m_account->chatList(), m_account->scope().lifetime());
+    m_account->woke();
 }
 
 } // namespace qelt
