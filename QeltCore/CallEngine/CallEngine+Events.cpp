@@ -8,25 +8,43 @@
 #include "CallPorts/CallTexts.h"
 #include "CallPorts/CallTiming.h"
 
+#include <cstring>
+
 namespace qelt {
 
 namespace {
 
 // The plain text of a member in a log line: "null" when absent or null, else its text, cut at 128.
-void appendPlain(QString& line, const JSONValue* value)
+struct PlainText {
+    QString text;
+    QStringView shown;
+    bool cut = false;
+
+    explicit PlainText(const JSONValue* value)
+    {
+        static const QString null = QStringLiteral("null");
+        static const QString unknown = QStringLiteral("?");
+        if (!value || value->isNull())
+            text = null;
+        else
+            text = value->stringValue().value_or(unknown);
+        cut = text.size() > 128;
+        shown = cut ? QStringView(text).left(128) : QStringView(text);
+    }
+    qsizetype size() const { return shown.size() + (cut ? 1 : 0); }
+    void writeTo(char16_t*& out) const
+    {
+        std::memcpy(out, shown.utf16(), std::size_t(shown.size()) * sizeof(char16_t));
+        out += shown.size();
+        if (cut)
+            *out++ = u'…';
+    }
+};
+
+void write(char16_t*& out, QStringView text)
 {
-    static const QString null = QStringLiteral("null");
-    if (!value || value->isNull()) {
-        line += null;
-        return;
-    }
-    const QString text = value->stringValue().value_or(QStringLiteral("?"));
-    if (text.size() > 128) {
-        line += QStringView(text).left(128);
-        line += u'…';
-    } else {
-        line += text;
-    }
+    std::memcpy(out, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+    out += text.size();
 }
 
 } // namespace
@@ -100,18 +118,21 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
 {
     const JSONValue& data = event.data;
     const JSONValue* from = data.find(u"from");
-    // One line for every event: made in one buffer, as it is written for each candidate of a burst.
-    static const QString head = QStringLiteral("событие ");
-    static const QString roomPart = QStringLiteral(" room=");
-    static const QString fromPart = QStringLiteral(" от=");
-    QString line;
-    line.reserve(40 + event.name.size());
-    line += head;
-    line += event.name;
-    line += roomPart;
-    appendPlain(line, data.find(u"room"));
-    line += fromPart;
-    appendPlain(line, from && !from->isNull() ? from : data.find(u"userId"));
+    // One line for every event, written for each candidate of a burst: sized first, then filled once.
+    constexpr QStringView head = u"событие ";
+    constexpr QStringView roomPart = u" room=";
+    constexpr QStringView fromPart = u" от=";
+    const PlainText room(data.find(u"room"));
+    const PlainText who(from && !from->isNull() ? from : data.find(u"userId"));
+    QString line(head.size() + event.name.size() + roomPart.size() + room.size() + fromPart.size() + who.size(),
+                 Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(line.data());
+    write(out, head);
+    write(out, event.name);
+    write(out, roomPart);
+    room.writeTo(out);
+    write(out, fromPart);
+    who.writeTo(out);
     log(line);
     const CallServerEvent& decoded = call.server;
     if (const std::optional<QString> room = decoded.room()) {
@@ -138,8 +159,8 @@ void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& ca
                 if (e.userId)
                     peerJoined(*e.userId, e.name);
             } else if constexpr (std::is_same_v<E, CallServerEvent::Signal>) {
-                if (e.from && e.data)
-                    handleSignal(*e.from, *e.data);
+                if (e.from && call.signal)
+                    handleSignal(*e.from, *call.signal);
             } else if constexpr (std::is_same_v<E, CallServerEvent::PeerNet>) {
                 if (e.online) {
                     if (std::optional<QString>(e.userId) != m_myId && !e.userId.isEmpty() && serverAcked()) {

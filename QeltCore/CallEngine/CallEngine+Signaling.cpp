@@ -250,9 +250,8 @@ void CallEngine::peerJoined(const QString& id, std::optional<QString> name)
     track([weak, id, pc]() { return offerTo(weak, id, pc, QStringLiteral(" (новичок вошёл)")); });
 }
 
-void CallEngine::handleSignal(const QString& from, const JSONValue& data)
+void CallEngine::handleSignal(const QString& from, const CallSignal& signal)
 {
-    const CallSignal signal = CallSignal::parse(data);
     Weak weak = weak_from_this();
     std::shared_ptr<PeerConn> record = m_peers.value(from);
 
@@ -287,8 +286,7 @@ void CallEngine::handleSignal(const QString& from, const JSONValue& data)
         if (!record) {
             m_early.addCandidate(*candidate->candidate, from);
         } else if (record->remoteSet) {
-            ++m_inFlight;
-            addRemoteCandidate(weak, record->pc, *candidate->candidate);
+            applyRemoteCandidate(record, *candidate->candidate);
         } else if (record->queueCandidate(*candidate->candidate) && record->droppedCandidates == 1) {
             log(QStringLiteral("peer[") + shown(from) + QStringLiteral("] прислал слишком много кандидатов — старые отброшены"));
         }
@@ -454,22 +452,20 @@ QCoro::Task<void> CallEngine::acceptAnswer(Weak weak, QString from, std::shared_
 
 QCoro::Task<void> CallEngine::flushPendingCandidates(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc)
 {
-    const auto self = weak.lock();
-    if (!self)
-        co_return;
-    const auto record = self->m_peers.value(id);
+    std::shared_ptr<PeerConn> record;
+    if (const auto self = weak.lock())
+        record = self->m_peers.value(id);
     // Only the record whose connection just took the description: a rebuilt record keeps
     // its queue for its own first description.
     if (!record || record->pc != pc)
         co_return;
     record->remoteSet = true;
-    const QList<CallIceCandidate> candidates = std::exchange(record->pending, {});
-    for (const CallIceCandidate& candidate : candidates) {
-        try {
-            co_await pc->addCandidate(candidate);
-        } catch (...) {
-        }
-    }
+    if (record->pending.isEmpty())
+        co_return;
+    // Candidates arriving while these are added queue behind them.
+    record->adding = std::exchange(record->pending, {}) + std::exchange(record->adding, {});
+    record->addingCandidates = true;
+    co_await addQueuedCandidates(std::move(record));
 }
 
 QCoro::Task<void> CallEngine::answerNeedOffer(Weak weak, QString from, std::shared_ptr<PeerConn> peer, bool ice)
@@ -495,14 +491,46 @@ QCoro::Task<void> CallEngine::answerNeedOffer(Weak weak, QString from, std::shar
     self->sendSignal(from, CallSignal::offerData(sdp));
 }
 
-// Counted in inFlight by its caller; one frame per candidate, as bursts are common.
-QCoro::Task<void> CallEngine::addRemoteCandidate(Weak weak, std::shared_ptr<CallPeerConnection> pc,
-                                                 CallIceCandidate candidate)
+void CallEngine::applyRemoteCandidate(const std::shared_ptr<PeerConn>& record, const CallIceCandidate& candidate)
+{
+    if (record->addingCandidates) {
+        record->adding.push_back(candidate);
+        return;
+    }
+    QCoro::Task<void> first;
+    try {
+        first = record->pc->addCandidate(candidate);
+    } catch (...) {
+        return; // a refused candidate is ignored
+    }
+    // A connection that takes it at once needs no task behind it (a refusal is ignored as well).
+    if (first.isReady())
+        return;
+    record->addingCandidates = true;
+    ++m_inFlight;
+    finishCandidates(weak_from_this(), record, std::move(first));
+}
+
+QCoro::Task<void> CallEngine::addQueuedCandidates(std::shared_ptr<PeerConn> record)
+{
+    const std::shared_ptr<CallPeerConnection> pc = record->pc;
+    while (!record->adding.isEmpty()) {
+        const CallIceCandidate next = record->adding.takeFirst();
+        try {
+            co_await pc->addCandidate(next);
+        } catch (...) {
+        }
+    }
+    record->addingCandidates = false;
+}
+
+QCoro::Task<void> CallEngine::finishCandidates(Weak weak, std::shared_ptr<PeerConn> record, QCoro::Task<void> first)
 {
     try {
-        co_await pc->addCandidate(candidate);
+        co_await first;
     } catch (...) {
     }
+    co_await addQueuedCandidates(std::move(record));
     if (const auto self = weak.lock())
         --self->m_inFlight;
 }

@@ -302,7 +302,7 @@ private:
     std::shared_ptr<PeerConn> removePeer(const QString& id);
     void rebuildPeerList();
     void peerJoined(const QString& id, std::optional<QString> name);
-    void handleSignal(const QString& from, const JSONValue& data);
+    void handleSignal(const QString& from, const CallSignal& signal);
     void sendSignal(const QString& to, const JSONValue& data);
     // To one peer, or to every peer in join order.
     void sendToPeers(const JSONValue& data, const std::optional<QString>& to);
@@ -320,8 +320,13 @@ private:
                                           std::optional<QString> sdp);
     static QCoro::Task<void> flushPendingCandidates(Weak weak, QString id, std::shared_ptr<CallPeerConnection> pc);
     static QCoro::Task<void> answerNeedOffer(Weak weak, QString from, std::shared_ptr<PeerConn> peer, bool ice);
-    static QCoro::Task<void> addRemoteCandidate(Weak weak, std::shared_ptr<CallPeerConnection> pc,
-                                                CallIceCandidate candidate);
+    // A remote candidate for a record whose remote description is set: added at once, or
+    // queued behind the ones its connection is still adding.
+    void applyRemoteCandidate(const std::shared_ptr<PeerConn>& record, const CallIceCandidate& candidate);
+    // Adds the record's queued candidates one after another until none is left.
+    static QCoro::Task<void> addQueuedCandidates(std::shared_ptr<PeerConn> record);
+    // Counted in inFlight by its caller: the addition that did not finish at once, then the queue.
+    static QCoro::Task<void> finishCandidates(Weak weak, std::shared_ptr<PeerConn> record, QCoro::Task<void> first);
 
     // Links.
     void connectionChanged(const QString& id, const std::shared_ptr<CallPeerConnection>& pc,

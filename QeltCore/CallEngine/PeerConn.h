@@ -60,6 +60,10 @@ public:
 
     // Candidates dropped from the queue so far.
     qsizetype droppedCandidates = 0;
+    // Remote candidates that came while the connection was still adding an earlier one:
+    // they follow it in arrival order, never beside it.
+    QList<CallIceCandidate> adding;
+    bool addingCandidates = false;
 
     // Queues a candidate for after the remote description; true when the oldest had to go.
     bool queueCandidate(CallIceCandidate candidate)

@@ -51,6 +51,8 @@ std::optional<CallEvent> CallEvent::fromNameAndData(QStringView name, const JSON
         event.video = *kind == Kind::ongoing && video && video->isTrue();
     }
     event.server = CallServerEvent::parse(name, data);
+    if (const auto* signal = std::get_if<CallServerEvent::Signal>(&event.server.value); signal && signal->data)
+        event.signal = CallSignal::parse(*signal->data);
     return event;
 }
 

@@ -5,6 +5,7 @@
 // router's call family itself never does (they are its connection family).
 
 #include "CallModel/CallServerEvent.h"
+#include "CallModel/CallSignal.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringView>
@@ -46,6 +47,9 @@ struct CallEvent {
     bool video = false;
     // The server's event as decoded once (`Other` for the kinds it does not read).
     CallServerEvent server;
+    // "call:signal": the peer's signal inside it, read once for every subscriber; absent
+    // when the payload's "data" is no object.
+    std::optional<CallSignal> signal;
 
     // The event of that name read into the family; none for a name outside it.
     static std::optional<CallEvent> fromNameAndData(QStringView name, const JSONValue& data);

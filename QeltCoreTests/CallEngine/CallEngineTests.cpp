@@ -438,6 +438,68 @@ TEST(CallEngineTests, CandidatesBeforeTheOfferWaitAndArriveInOrder)
     EXPECT_TRUE(bare.logged(QStringLiteral("offer от u2 не применён: нет SDP")));
 }
 
+TEST(CallEngineTests, ASlowConnectionTakesRemoteCandidatesInArrivalOrder)
+{
+    EngineRig rig(QStringLiteral("u1"));
+    rig.engine->join(kGroup, false, std::nullopt, std::nullopt, std::nullopt, false, false, false, std::nullopt);
+    rig.roster(kGroup);
+    rig.push(QStringLiteral("call:peer-joined"), JSONValue::object({{"room", kGroup}, {"userId", "u2"}}));
+    ASSERT_EQ(rig.media->made.size(), 1u);
+    const auto pc = rig.media->made[0];
+    auto signal = [&](JSONObject body, JSONValue data) {
+        JSONObject full{{"room", kGroup}, {"from", "u2"}, {"data", std::move(data)}};
+        for (const auto& [key, value] : body)
+            full = full.setting(key, value);
+        rig.push(QStringLiteral("call:signal"), JSONValue(full));
+    };
+    auto candidate = [&](const char* text, JSONObject body = {}) {
+        signal(std::move(body), CallSignal::candidateData({QString::fromLatin1(text), QStringLiteral("0"), 0}));
+    };
+    auto texts = [](const QList<CallIceCandidate>& list, qsizetype from = 0) {
+        QStringList out;
+        for (const CallIceCandidate& c : list.mid(from))
+            out << c.candidate.value_or(QString());
+        return out;
+    };
+
+    // Two wait for the answer; while the first of them is being added, more arrive.
+    candidate("c1");
+    candidate("c2");
+    pc->candidateGate = SharedTask();
+    signal({}, CallSignal::answerData(QStringLiteral("v=0\r\n")));
+    EXPECT_EQ(texts(pc->asked), QStringList{QStringLiteral("c1")});
+    candidate("c3");
+    candidate("x-peer", {{"from", "u9"}});
+    candidate("x-room", {{"room", "group-2"}});
+    candidate("x-call", {{"callId", "call-0"}});
+    candidate("c4");
+    EXPECT_EQ(texts(pc->asked), QStringList{QStringLiteral("c1")}) << "later candidates wait behind the one being added";
+    pc->candidateGate->finish();
+    const QStringList inOrder{QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("c4")};
+    EXPECT_EQ(texts(pc->asked), inOrder) << "arrival order, and nothing of another peer, room or call";
+    EXPECT_EQ(texts(pc->added), inOrder);
+    EXPECT_EQ(rig.engine->inFlight(), 0);
+
+    // With the description set, one addition that does not finish at once holds the next behind it.
+    pc->candidateGate = SharedTask();
+    candidate("c5");
+    candidate("c6");
+    EXPECT_EQ(texts(pc->asked, 4), QStringList{QStringLiteral("c5")});
+    EXPECT_EQ(rig.engine->inFlight(), 1);
+    pc->candidateGate->finish();
+    EXPECT_EQ(texts(pc->added, 4), (QStringList{QStringLiteral("c5"), QStringLiteral("c6")}));
+    EXPECT_EQ(rig.engine->inFlight(), 0);
+
+    // A refused candidate is ignored and the next one still goes in.
+    pc->failCandidates = true;
+    candidate("c7");
+    pc->failCandidates = false;
+    candidate("c8");
+    EXPECT_EQ(texts(pc->asked, 6), (QStringList{QStringLiteral("c7"), QStringLiteral("c8")}));
+    EXPECT_EQ(texts(pc->added, 6), QStringList{QStringLiteral("c8")});
+    EXPECT_EQ(rig.engine->inFlight(), 0);
+}
+
 TEST(CallEngineTests, ALateAnswerForAReplacedConnectionLeavesTheNewQueueAlone)
 {
     EngineRig rig(QStringLiteral("u1"));

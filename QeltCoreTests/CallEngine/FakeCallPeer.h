@@ -34,6 +34,10 @@ public:
     int gathered = 0;
     // Holds setRemoteDescription open until finished.
     std::optional<SharedTask> remoteGate;
+    // Every candidate handed to addCandidate, in the order of the calls; the gate, when
+    // set, holds each addition open until it is finished.
+    QList<CallIceCandidate> asked;
+    std::optional<SharedTask> candidateGate;
 
     // Answers of stats(), one per call; none left: an empty batch. A failure throws.
     std::deque<std::optional<QList<CallStatsReport>>> statsAnswers;
@@ -104,6 +108,11 @@ public:
     }
     QCoro::Task<void> addCandidate(CallIceCandidate candidate) override
     {
+        asked.push_back(candidate);
+        if (candidateGate) {
+            const SharedTask gate = *candidateGate;
+            co_await gate;
+        }
         if (failCandidates || !remote)
             throw std::runtime_error("no remote description");
         added.push_back(std::move(candidate));

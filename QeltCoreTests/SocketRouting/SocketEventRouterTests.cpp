@@ -180,6 +180,7 @@ TEST(RoutedEventTest, AMalformedCallPayloadKeepsItsKindAndReadsAsEmpty)
         EXPECT_EQ(call.server, c.server);
         EXPECT_FALSE(call.chatId);
         EXPECT_FALSE(call.video);
+        EXPECT_FALSE(call.signal);
     }
     // A chat id that is no text names no chat; a video flag that is no true is no video call.
     const auto odd = std::get<CallEvent>(
@@ -189,6 +190,29 @@ TEST(RoutedEventTest, AMalformedCallPayloadKeepsItsKindAndReadsAsEmpty)
     EXPECT_EQ(odd.kind, Kind::ongoing);
     EXPECT_FALSE(odd.chatId);
     EXPECT_FALSE(odd.video);
+}
+
+TEST(RoutedEventTest, ACallSignalCarriesThePeerSignalReadOnce)
+{
+    const struct {
+        const char* name;
+        const char* payload;
+        std::optional<CallSignal> signal;
+    } cases[] = {
+        {"call:signal", R"({"room":"r","from":"u2","data":{"type":"hold","on":true}})", CallSignal{CallSignal::Hold{true}}},
+        {"call:signal", R"({"room":"r","from":"u2","data":{"type":"candidate","candidate":{"candidate":"c1","sdpMid":"0","sdpMLineIndex":0}}})",
+         CallSignal{CallSignal::Candidate{CallIceCandidate{QStringLiteral("c1"), QStringLiteral("0"), 0}}}},
+        {"call:signal", R"({"room":"r","from":"u2","data":{"kind":"hold"}})", CallSignal{CallSignal::Unknown{}}},
+        {"call:signal", R"({"room":"r","from":"u2","data":"offer"})", std::nullopt},
+        {"call:signal", R"({"room":"r","from":"u2"})", std::nullopt},
+        {"call:peer-joined", R"({"room":"r","userId":"u2","data":{"type":"hold","on":true}})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payload);
+        const auto call = std::get<CallEvent>(
+            RoutedEvent::parse({QString::fromLatin1(c.name), JSONValue::fromData(QByteArray(c.payload)), std::nullopt}).value);
+        EXPECT_EQ(call.signal, c.signal);
+    }
 }
 
 TEST(SocketEventRouterTest, TheCallStreamCarriesTheCallFamilyAndTheLinkAfterTheFamilies)
