@@ -3,6 +3,7 @@
 #include "CallEngine/CallEngine.h"
 
 #include "CallEngine/IncomingCallGate.h"
+#include "CallModel/CallPayload.h"
 #include "CallModel/CallSignal.h"
 #include "CallPorts/CallRoles.h"
 #include "CallPorts/CallTexts.h"
@@ -117,28 +118,28 @@ void CallEngine::socketConnected()
 void CallEngine::handleServerEvent(const SocketEvent& event, const CallEvent& call)
 {
     const JSONValue& data = event.data;
-    const JSONValue* from = data.find(u"from");
+    static constexpr std::array<QStringView, 4> keys{u"from", u"room", u"userId", u"callId"};
+    const auto [from, roomValue, userId, callId] = callPayloadMembers(data, keys);
     // One line for every event, written for each candidate of a burst: sized first, then filled once.
     constexpr QStringView head = u"событие ";
     constexpr QStringView roomPart = u" room=";
     constexpr QStringView fromPart = u" от=";
-    const PlainText room(data.find(u"room"));
-    const PlainText who(from && !from->isNull() ? from : data.find(u"userId"));
-    QString line(head.size() + event.name.size() + roomPart.size() + room.size() + fromPart.size() + who.size(),
+    const PlainText roomText(roomValue);
+    const PlainText whoText(from && !from->isNull() ? from : userId);
+    QString line(head.size() + event.name.size() + roomPart.size() + roomText.size() + fromPart.size() + whoText.size(),
                  Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(line.data());
     write(out, head);
     write(out, event.name);
     write(out, roomPart);
-    room.writeTo(out);
+    roomText.writeTo(out);
     write(out, fromPart);
-    who.writeTo(out);
+    whoText.writeTo(out);
     log(line);
     const CallServerEvent& decoded = call.server;
     if (const std::optional<QString> room = decoded.room()) {
         if (!m_roomId || *m_roomId != *room)
             return;
-        const JSONValue* callId = data.find(u"callId");
         if (callId && callId->kind() == JSONValue::Kind::String && !callId->stringValue()->isEmpty() && m_serverCallId
             && *m_serverCallId != *callId->stringValue())
             return;

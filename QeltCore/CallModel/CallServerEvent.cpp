@@ -2,6 +2,7 @@
 #include "CallModel/CallEvent.h"
 
 #include "CallModel/CallHasher.h"
+#include "CallModel/CallPayload.h"
 #include "Values/Trimming.h"
 
 #include <QtCore/QLoggingCategory>
@@ -166,6 +167,26 @@ CallServerEvent CallServerEvent::parse(QStringView name, const JSONValue& payloa
     if (!isObject)
         qCInfo(lcCallEvents).noquote() << name << "payload is not an object; read as an empty one";
     const JSONValue& data = isObject ? payload : emptyObject();
+    // The events of every second of a call, read in one pass over their members.
+    if (*known == Name::signal) {
+        static constexpr std::array<QStringView, 3> keys{u"room", u"from", u"data"};
+        const auto [room, from, signalData] = callPayloadMembers(data, keys);
+        return {Signal{room ? room->stringValue() : std::nullopt, from ? from->stringValue() : std::nullopt,
+                       signalData && signalData->object() ? std::optional<JSONValue>(*signalData) : std::nullopt}};
+    }
+    if (*known == Name::peerNet) {
+        static constexpr std::array<QStringView, 4> keys{u"room", u"userId", u"online", u"name"};
+        const auto [room, userId, online, name] = callPayloadMembers(data, keys);
+        std::optional<QString> peerName;
+        if (const std::optional<QString> text = name ? name->stringValue() : std::nullopt) {
+            QString clean = trimmed(*text);
+            if (!clean.isEmpty())
+                peerName = std::move(clean);
+        }
+        return {PeerNet{room ? room->stringValue() : std::nullopt,
+                        (userId ? userId->stringValue() : std::nullopt).value_or(QString()),
+                        online && isTrueBool(*online), std::move(peerName)}};
+    }
     const std::optional<QString> room = data[u"room"].stringValue();
 
     switch (*known) {

@@ -1,6 +1,7 @@
 #include "CallModel/CallSignal.h"
 
 #include "CallModel/CallHasher.h"
+#include "CallModel/CallPayload.h"
 
 namespace qelt {
 
@@ -12,18 +13,21 @@ JSONValue textOrNull(const std::optional<QString>& text)
 }
 
 // Only a JSON string counts as an SDP text; numbers are not turned into text here.
-std::optional<QString> sdpOf(const JSONValue& data)
+std::optional<QString> sdpOf(const JSONValue* sdp)
 {
-    const JSONValue& sdp = data[u"sdp"];
-    if (sdp.kind() != JSONValue::Kind::String)
+    if (!sdp || sdp->kind() != JSONValue::Kind::String)
         return std::nullopt;
-    return sdp.stringValue();
+    return sdp->stringValue();
 }
 
-bool flag(const JSONValue& data, QStringView key)
+bool flag(const JSONValue* value)
 {
-    const JSONValue& value = data[key];
-    return value.kind() == JSONValue::Kind::Bool && value.isTrue();
+    return value && value->kind() == JSONValue::Kind::Bool && value->isTrue();
+}
+
+std::optional<QString> textOf(const JSONValue* value)
+{
+    return value ? value->stringValue() : std::nullopt;
 }
 
 } // namespace
@@ -32,8 +36,9 @@ std::optional<CallIceCandidate> CallIceCandidate::fromJSON(const JSONValue* json
 {
     if (!json || !json->object())
         return std::nullopt;
-    return CallIceCandidate{(*json)[u"candidate"].stringValue(), (*json)[u"sdpMid"].stringValue(),
-                            (*json)[u"sdpMLineIndex"].intValue()};
+    static constexpr std::array<QStringView, 3> keys{u"candidate", u"sdpMid", u"sdpMLineIndex"};
+    const auto [candidate, mid, index] = callPayloadMembers(*json, keys);
+    return CallIceCandidate{textOf(candidate), textOf(mid), index ? index->intValue() : std::nullopt};
 }
 
 JSONValue CallIceCandidate::json() const
@@ -53,23 +58,26 @@ CallSignal CallSignal::parse(const JSONValue& data)
     const JSONObject* members = data.object();
     if (!members || members->empty())
         return {Unknown{}};
-    const std::optional<QString> type = data[u"type"].stringValue();
+    static constexpr std::array<QStringView, 9> keys{u"type",   u"sdp",           u"candidate", u"muted", u"camOff",
+                                                     u"screenSharing", u"state", u"on",        u"ice"};
+    const auto [typeValue, sdp, candidate, muted, camOff, screenSharing, state, on, ice] = callPayloadMembers(data, keys);
+    const std::optional<QString> type = textOf(typeValue);
     if (!type)
         return {Unknown{}};
-    if (*type == u"offer")
-        return {Offer{sdpOf(data)}};
-    if (*type == u"answer")
-        return {Answer{sdpOf(data)}};
     if (*type == u"candidate")
-        return {Candidate{CallIceCandidate::fromJSON(data.find(u"candidate"))}};
+        return {Candidate{CallIceCandidate::fromJSON(candidate)}};
     if (*type == u"media")
-        return {Media{flag(data, u"muted"), flag(data, u"camOff"), flag(data, u"screenSharing")}};
+        return {Media{flag(muted), flag(camOff), flag(screenSharing)}};
+    if (*type == u"offer")
+        return {Offer{sdpOf(sdp)}};
+    if (*type == u"answer")
+        return {Answer{sdpOf(sdp)}};
     if (*type == u"netstate")
-        return {Netstate{data[u"state"].stringValue() == QStringLiteral("recovering")}};
+        return {Netstate{textOf(state) == QStringLiteral("recovering")}};
     if (*type == u"hold")
-        return {Hold{flag(data, u"on")}};
+        return {Hold{flag(on)}};
     if (*type == u"need-offer")
-        return {NeedOffer{flag(data, u"ice")}};
+        return {NeedOffer{flag(ice)}};
     return {Unknown{type}};
 }
 
