@@ -464,6 +464,8 @@ QCoro::Task<void> CallEngine::flushPendingCandidates(Weak weak, QString id, std:
         co_return;
     // Candidates arriving while these are added queue behind them.
     record->adding = std::exchange(record->pending, {}) + std::exchange(record->adding, {});
+    if (record->addingCandidates)
+        co_return; // the additions under way take them in turn
     record->addingCandidates = true;
     co_await addQueuedCandidates(std::move(record));
 }
