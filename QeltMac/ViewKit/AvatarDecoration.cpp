@@ -32,6 +32,20 @@ void drawCentred(QPainter& painter, QPointF centre, double radius, const QString
 
 } // namespace
 
+AvatarDecorationLook AvatarDecorationLook::of(const AvatarDecorationState& state, bool reduceMotion)
+{
+    const bool unseen = state.ring == AvatarStoryState115::unseen;
+    return {state.online, state.ring, unseen && !reduceMotion, unseen && !reduceMotion};
+}
+
+AvatarDecorationLook AvatarDecorationLook::of(const std::optional<QString>& userID,
+                                              const AvatarDecorationSource* source, bool reduceMotion)
+{
+    if (!userID || userID->isEmpty() || !source)
+        return {};
+    return of(source->state(*userID), reduceMotion);
+}
+
 AvatarDecorationSource* AvatarDecorationSource::current() { return g_source; }
 void AvatarDecorationSource::setCurrent(AvatarDecorationSource* source) { g_source = source; }
 
@@ -39,7 +53,12 @@ namespace AvatarDecorationPainter {
 
 void paintBehind(QPainter& painter, QPointF centre, double radius, const AvatarDecorationState& state)
 {
-    if (!state.online)
+    paintBehind(painter, centre, radius, AvatarDecorationLook::of(state, false));
+}
+
+void paintBehind(QPainter& painter, QPointF centre, double radius, const AvatarDecorationLook& look)
+{
+    if (!look.glow)
         return;
     drawCentred(painter, centre, radius, QStringLiteral("glow"), 0, [radius](QPainter& p, QPointF c) {
         // From green at 0.5 just inside the avatar's edge to nothing 8 points beyond it.
@@ -57,14 +76,34 @@ void paintBehind(QPainter& painter, QPointF centre, double radius, const AvatarD
     });
 }
 
+void paintGlowAround(QPainter& painter, QPointF centre, double radius, const AvatarDecorationLook& look)
+{
+    if (!look.glow)
+        return;
+    drawCentred(painter, centre, radius, QStringLiteral("glow-around"), 0, [radius](QPainter& p, QPointF c) {
+        paintBehind(p, c, radius, AvatarDecorationLook{true});
+        // What the avatar covers is cut out.
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(c, radius, radius);
+    });
+}
+
 void paintFront(QPainter& painter, QPointF centre, double radius, const AvatarDecorationState& state,
                 bool reduceMotion, std::optional<double> sparklePhase)
 {
-    if (state.ring == AvatarStoryState115::none)
+    paintFront(painter, centre, radius, AvatarDecorationLook::of(state, reduceMotion), sparklePhase);
+}
+
+void paintFront(QPainter& painter, QPointF centre, double radius, const AvatarDecorationLook& look,
+                std::optional<double> sparklePhase)
+{
+    if (look.ring == AvatarStoryState115::none)
         return;
-    const bool unseen = state.ring == AvatarStoryState115::unseen;
-    const bool glowing = unseen && !reduceMotion;
-    const int variant = unseen ? (glowing ? 2 : 1) : 0;
+    const bool unseen = look.ring == AvatarStoryState115::unseen;
+    const bool glowing = look.ringGlow;
+    const int variant = int(unseen) + 2 * int(glowing);
     drawCentred(painter, centre, radius, QStringLiteral("ring"), variant, [radius, unseen, glowing](QPainter& p,
                                                                                                      QPointF c) {
         const double r = radius + ringGap;
@@ -86,7 +125,7 @@ void paintFront(QPainter& painter, QPointF centre, double radius, const AvatarDe
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(c, r, r);
     });
-    if (unseen && !reduceMotion && sparklePhase)
+    if (look.sparkles && sparklePhase)
         paintSparkles(painter, centre, radius, *sparklePhase);
 }
 

@@ -31,6 +31,25 @@ struct AvatarDecorationState {
     friend bool operator==(const AvatarDecorationState&, const AvatarDecorationState&) = default;
 };
 
+class AvatarDecorationSource;
+
+// What one avatar wears: nothing without a person or a source; the glow while online;
+// the ring while the person has live statuses, with its own glow and the sparkles only
+// for an unseen ring while motion is not reduced.
+struct AvatarDecorationLook {
+    bool glow = false;
+    AvatarStoryState115 ring = AvatarStoryState115::none;
+    bool ringGlow = false;
+    bool sparkles = false;
+
+    bool isBare() const { return !glow && ring == AvatarStoryState115::none; }
+    static AvatarDecorationLook of(const AvatarDecorationState& state, bool reduceMotion);
+    // An absent or empty person wears nothing, whatever the source knows.
+    static AvatarDecorationLook of(const std::optional<QString>& userID, const AvatarDecorationSource* source,
+                                   bool reduceMotion);
+    friend bool operator==(const AvatarDecorationLook&, const AvatarDecorationLook&) = default;
+};
+
 // The application's knowledge of people for their avatars. Main thread only.
 class AvatarDecorationSource : public QObject {
     Q_OBJECT
@@ -61,8 +80,14 @@ inline QColor green() { return QColor(52, 199, 89); }
 inline QColor grey() { return QColor(142, 142, 147); }
 
 // The glow, behind the avatar; nothing while offline. Drawn from a cached picture.
+void paintBehind(QPainter& painter, QPointF centre, double radius, const AvatarDecorationLook& look);
 void paintBehind(QPainter& painter, QPointF centre, double radius, const AvatarDecorationState& state);
-// The ring and, for an unseen ring without reduced motion, the sparkles at the phase.
+// The glow outside the avatar's circle only, for an avatar painted before it: the same
+// as the glow behind it.
+void paintGlowAround(QPainter& painter, QPointF centre, double radius, const AvatarDecorationLook& look);
+// The ring (from a cached picture) and, when the look has them, the sparkles at the phase.
+void paintFront(QPainter& painter, QPointF centre, double radius, const AvatarDecorationLook& look,
+                std::optional<double> sparklePhase);
 void paintFront(QPainter& painter, QPointF centre, double radius, const AvatarDecorationState& state,
                 bool reduceMotion, std::optional<double> sparklePhase);
 // The three diamonds alone, white at 0.85.

@@ -1,6 +1,7 @@
 #include "ViewKit/RowPictures.h"
 
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/PaintCache.h"
 #include "ViewKit/ViewTheme.h"
 
 #include <QtGui/QPainter>
@@ -19,6 +20,7 @@ void RowPictures::invalidate()
     m_icons.clear();
     m_avatars.clear();
     m_drawnAvatars.clear();
+    m_decoratedAvatars.clear();
 }
 
 void RowPictures::paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const
@@ -40,12 +42,24 @@ void RowPictures::paintIcon(QPainter& p, const QString& symbol, const QRectF& bo
     p.drawImage(box.topLeft(), *found);
 }
 
-void RowPictures::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input,
-                                  const QString& key) const
+const AvatarLook& RowPictures::lookOf(const UserAvatarInput& input, const QString& key) const
+{
+    auto found = m_avatars.constFind(key);
+    if (found == m_avatars.constEnd())
+        found = m_avatars.insert(key, UserAvatar::look(input, ViewTheme::current().colors().palette));
+    return *found;
+}
+
+void RowPictures::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key,
+                              const AvatarDecorationLook& decoration) const
 {
     const double r = input.radius;
     const QRectF circle(frame.center().x() - r, frame.center().y() - r, 2 * r, 2 * r);
     const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    if (!decoration.isBare()) {
+        paintDecorated(p, circle, input, key, decoration, dpr);
+        return;
+    }
     if (const QImage round = m_photos.photo(input.url, r, dpr); !round.isNull()) {
         p.drawImage(circle, round);
         return;
@@ -57,20 +71,51 @@ void RowPictures::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatar
         // Bounded: the rows on screen and those just scrolled past.
         if (m_drawnAvatars.size() >= kDrawnAvatarLimit)
             m_drawnAvatars.clear();
-        auto found = m_avatars.constFind(key);
-        if (found == m_avatars.constEnd())
-            found = m_avatars.insert(key, UserAvatar::look(input, ViewTheme::current().colors().palette));
+        const AvatarLook& look = lookOf(input, key);
         QImage image(QSize(int(std::ceil(2 * r * dpr)), int(std::ceil(2 * r * dpr))),
                      QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         image.setDevicePixelRatio(dpr);
         QPainter ip(&image);
         ip.setRenderHint(QPainter::Antialiasing);
-        paintLook(ip, QRectF(0, 0, 2 * r, 2 * r), *found);
+        paintLook(ip, QRectF(0, 0, 2 * r, 2 * r), look);
         ip.end();
         drawn = m_drawnAvatars.insert(drawnKey, image);
     }
     p.drawImage(circle.topLeft(), *drawn);
+}
+
+void RowPictures::paintDecorated(QPainter& p, const QRectF& circle, const UserAvatarInput& input, const QString& key,
+                                 const AvatarDecorationLook& decoration, double dpr) const
+{
+    const double r = input.radius;
+    const double half = r + AvatarDecorationPainter::outset;
+    const QPointF centre = circle.center();
+    const QImage round = m_photos.photo(input.url, r, dpr);
+    // The glow, the circle and the ring in one picture per look, photo, size and screen.
+    const QString drawnKey = key + u'|' + QString::number(r, 'f', 2) + u'|' + QString::number(dpr) + u'|'
+        + QString::number(int(decoration.glow) + 2 * int(decoration.ring) + 8 * int(decoration.ringGlow)) + u'|'
+        + QString::number(round.isNull() ? 0 : round.cacheKey());
+    auto drawn = m_decoratedAvatars.constFind(drawnKey);
+    if (drawn == m_decoratedAvatars.constEnd()) {
+        if (m_decoratedAvatars.size() >= kDecoratedAvatarLimit)
+            m_decoratedAvatars.clear();
+        const QImage image = PaintCache::render(QSizeF(2 * half, 2 * half), dpr, [&](QPainter& ip) {
+            ip.setRenderHint(QPainter::Antialiasing);
+            const QPointF c(half, half);
+            AvatarDecorationPainter::paintBehind(ip, c, r, decoration);
+            const QRectF box(half - r, half - r, 2 * r, 2 * r);
+            if (!round.isNull())
+                ip.drawImage(box, round);
+            else
+                paintLook(ip, box, lookOf(input, key));
+            AvatarDecorationPainter::paintFront(ip, c, r, decoration, std::nullopt);
+        });
+        drawn = m_decoratedAvatars.insert(drawnKey, image);
+    }
+    p.drawImage(centre - QPointF(half, half), *drawn);
+    if (decoration.sparkles)
+        AvatarDecorationPainter::paintSparkles(p, centre, r, SparkleClock::shared().phase());
 }
 
 void RowPictures::paintLook(QPainter& p, const QRectF& circle, const AvatarLook& look) const

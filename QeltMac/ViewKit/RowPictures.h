@@ -26,8 +26,11 @@ public:
     explicit RowPictures(QObject* parent = nullptr);
 
     void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const;
-    // The avatar's circle centred in `frame`; its look is kept under `key`.
-    void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key) const;
+    // The avatar's circle centred in `frame`; its look is kept under `key`. A decorated
+    // one has its glow and ring around it (kept with the circle) and its sparkles at the
+    // sparkle clock's phase.
+    void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key,
+                     const AvatarDecorationLook& decoration = {}) const;
     bool hasPhoto(const QString& url) const { return m_photos.has(url); }
     // Forgets the symbols and looks drawn: after a change of theme or text scale.
     void invalidate();
@@ -39,12 +42,18 @@ Q_SIGNALS:
 private:
     // How many drawn avatar discs it keeps before it starts again.
     static constexpr int kDrawnAvatarLimit = 400;
+    // Decorated ones are larger and fewer: the people online or with statuses on screen.
+    static constexpr int kDecoratedAvatarLimit = 120;
 
     void paintLook(QPainter& p, const QRectF& circle, const AvatarLook& look) const;
+    const AvatarLook& lookOf(const UserAvatarInput& input, const QString& key) const;
+    void paintDecorated(QPainter& p, const QRectF& circle, const UserAvatarInput& input, const QString& key,
+                        const AvatarDecorationLook& decoration, double dpr) const;
 
     mutable QHash<QString, QImage> m_icons;
     mutable QHash<QString, AvatarLook> m_avatars;
     mutable QHash<QString, QImage> m_drawnAvatars;
+    mutable QHash<QString, QImage> m_decoratedAvatars;
     mutable RoundPhotos m_photos;
 };
 

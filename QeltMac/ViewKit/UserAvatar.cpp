@@ -178,8 +178,8 @@ void UserAvatar::readDecoration()
 
 void UserAvatar::followSparkles()
 {
-    const bool sparkling = m_onScreen && m_decoration.ring == AvatarStoryState115::unseen
-                           && !SparkleClock::shared().reduceMotion();
+    const bool sparkling =
+        m_onScreen && AvatarDecorationLook::of(m_decoration, SparkleClock::shared().reduceMotion()).sparkles;
     SparkleClock::shared().listen(this, sparkling);
 }
 
@@ -247,18 +247,19 @@ void UserAvatar::paintEvent(QPaintEvent*)
     }
     // The glow, the circle and the ring in one kept picture; only the sparkles are live.
     const SparkleClock& clock = SparkleClock::shared();
+    const AvatarDecorationLook wears = AvatarDecorationLook::of(m_decoration, clock.reduceMotion());
     const double r = m_input.radius;
     const QPointF centre = circleOrigin() + QPointF(r, r);
     face.decoration = 1 + int(m_decoration.online) + 2 * int(m_decoration.ring) + 8 * int(clock.reduceMotion());
     m_face.draw(painter, QPointF(0, 0), QSizeF(width(), height()), face, [&](QPainter& p) {
-        AvatarDecorationPainter::paintBehind(p, centre, r, m_decoration);
+        AvatarDecorationPainter::paintBehind(p, centre, r, wears);
         p.save();
         p.translate(circleOrigin());
         paintCircle(p, look);
         p.restore();
-        AvatarDecorationPainter::paintFront(p, centre, r, m_decoration, clock.reduceMotion(), std::nullopt);
+        AvatarDecorationPainter::paintFront(p, centre, r, wears, std::nullopt);
     });
-    if (m_decoration.ring == AvatarStoryState115::unseen && !clock.reduceMotion())
+    if (wears.sparkles)
         AvatarDecorationPainter::paintSparkles(painter, centre, r, clock.phase());
 }
 

@@ -1,6 +1,8 @@
 #include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/UserAvatar.h"
 
+#include "FakeAvatarDecorations.h"
+
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -16,18 +18,7 @@ using namespace qelt;
 
 namespace {
 
-class FakeDecorations final : public AvatarDecorationSource {
-public:
-    AvatarDecorationState state(const QString& userID) const override { return states.value(userID); }
-    void track(QSet<QString> userIDs, QUuid consumer) override
-    {
-        tracked.push_back(std::move(userIDs));
-        consumers.insert(consumer);
-    }
-    QHash<QString, AvatarDecorationState> states;
-    std::vector<QSet<QString>> tracked;
-    QSet<QUuid> consumers;
-};
+using FakeDecorations = test::FakeAvatarDecorations;
 
 class AvatarDecorationTest : public ::testing::Test {
 protected:

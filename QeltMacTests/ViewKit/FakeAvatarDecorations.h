@@ -1,0 +1,33 @@
+#pragma once
+// A decoration source whose people's states the test sets, recording what it is asked
+// to track.
+
+#include "ViewKit/AvatarDecoration.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+
+#include <vector>
+
+namespace qelt::test {
+
+class FakeAvatarDecorations final : public AvatarDecorationSource {
+public:
+    AvatarDecorationState state(const QString& userID) const override { return states.value(userID); }
+    void track(QSet<QString> userIDs, QUuid consumer) override
+    {
+        tracked.push_back(std::move(userIDs));
+        consumers.insert(consumer);
+    }
+    // Sets a person's state and tells the avatars.
+    void set(const QString& userID, AvatarDecorationState state)
+    {
+        states.insert(userID, state);
+        Q_EMIT changed();
+    }
+    QHash<QString, AvatarDecorationState> states;
+    std::vector<QSet<QString>> tracked;
+    QSet<QUuid> consumers;
+};
+
+} // namespace qelt::test
