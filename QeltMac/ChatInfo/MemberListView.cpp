@@ -2,6 +2,7 @@
 
 #include "ChatInfo/InfoRows.h"
 #include "ViewKit/KitIcons.h"
+#include "ViewKit/RowAvatarDecorations.h"
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -15,10 +16,12 @@ namespace {
 // Paints one row in the info list row's look.
 class MemberRowDelegate : public QStyledItemDelegate {
 public:
-    MemberRowDelegate(MemberListModel* model, RowPictures& pictures, QObject* parent)
+    MemberRowDelegate(MemberListModel* model, RowPictures& pictures, const RowAvatarDecorations& decorations,
+                      QObject* parent)
         : QStyledItemDelegate(parent)
         , m_model(model)
         , m_pictures(pictures)
+        , m_decorations(decorations)
     {
     }
 
@@ -44,9 +47,9 @@ public:
         if (row > 0 || m_model->dividerFirst())
             InfoDivider::paint(*p, band, 56);
 
-        // Avatar: radius 17 after the 10 of padding; the photo once it is there.
-        const double r = 17;
-        const QRectF circle(band.left() + 10, band.center().y() - r, 2 * r, 2 * r);
+        // Avatar: the photo once it is there; another member's wears their decoration.
+        const QRectF circle = MemberListView::avatarCircle(band);
+        const double r = circle.width() / 2;
         UserAvatarInput avatar;
         avatar.url = look.avatarURL;
         avatar.firstName = look.avatarFirstName;
@@ -55,7 +58,8 @@ public:
         avatar.userID = look.userID;
         m_pictures.paintAvatar(*p, circle, avatar,
                                look.userID.value_or(QString()) + u'\x1f' + look.avatarFirstName + u'\x1f'
-                                   + look.avatarLastName.value_or(QString()));
+                                   + look.avatarLastName.value_or(QString()),
+                               m_decorations.look(avatar.userID));
 
         double right = band.right() - 10;
         const QFont caption = theme.styleFont(KitTextStyle::caption);
@@ -91,6 +95,7 @@ public:
 private:
     MemberListModel* m_model;
     RowPictures& m_pictures;
+    const RowAvatarDecorations& m_decorations;
 };
 
 } // namespace
@@ -137,7 +142,16 @@ MemberListView::MemberListView(QWidget* parent)
 {
     setModel(m_model);
     auto* pictures = new RowPictures(this);
-    setItemDelegate(new MemberRowDelegate(m_model, *pictures, this));
+    auto* decorations = RowAvatarDecorations::forView(
+        *this,
+        [this](const QModelIndex& index) -> std::optional<QString> {
+            const int row = index.row();
+            if (row < 0 || row >= int(m_model->members().size()))
+                return std::nullopt;
+            return rowOf(m_model->members()[std::size_t(row)], m_model->isOwn(row)).userID;
+        },
+        [](const QRect& row) { return avatarCircle(QRectF(row)); });
+    setItemDelegate(new MemberRowDelegate(m_model, *pictures, *decorations, this));
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -182,6 +196,12 @@ void MemberListView::choose(const QModelIndex& index)
     if (!index.isValid() || m_model->isOwn(index.row()))
         return;
     Q_EMIT memberChosen(m_model->members()[std::size_t(index.row())]);
+}
+
+QRectF MemberListView::avatarCircle(const QRectF& row)
+{
+    const double r = 17;
+    return {row.left() + 10, row.center().y() - r, 2 * r, 2 * r};
 }
 
 MemberListView::Row MemberListView::rowOf(const ChatMember& member, bool own)

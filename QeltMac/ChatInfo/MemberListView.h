@@ -61,6 +61,8 @@ public:
         std::optional<QString> userID;
     };
     static Row rowOf(const ChatMember& member, bool own);
+    // Where a row paints its avatar: radius 17 after the 10 of padding.
+    static QRectF avatarCircle(const QRectF& row);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -317,6 +317,8 @@ void ChatListPane::buildContent()
     m_model->accessibleText = [this](const ChatListRow& row) { return m_delegate->accessibleText(row); };
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
+    // One-to-one chats' avatars glow while the peer is online.
+    m_delegate->setDecorations(ChatRowDelegate::decorations(*m_list));
     connect(m_delegate, &ChatRowDelegate::photoArrived, m_list->viewport(), qOverload<>(&QWidget::update));
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { activateRow(index.row()); });
     connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) { activateRow(index.row()); });

@@ -71,6 +71,50 @@ void ChatRowDelegate::prepareView(QListView* view)
     view->viewport()->setAutoFillBackground(false);
 }
 
+std::optional<QString> ChatRowDelegate::avatarPerson(const ChatListRow& row)
+{
+    if (row.kind != ChatListRow::Kind::chat)
+        return std::nullopt;
+    return chatAvatarInput({std::nullopt, std::nullopt, std::nullopt, row.chat.isDirect(), ChatRowMetrics::kAvatarRadius,
+                            row.chat.peerId})
+        .userID;
+}
+
+namespace {
+// The row's box, inside the list's side margins.
+QRectF rowBox(const QRectF& rect)
+{
+    return rect.adjusted(ChatRowMetrics::kMarginX, 0, -ChatRowMetrics::kMarginX, 0);
+}
+// The avatar's frame in a row's box.
+QRectF avatarFrameIn(const QRectF& box)
+{
+    const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kPadY, -ChatRowMetrics::kPadX,
+                                      -ChatRowMetrics::kPadY);
+    return {inner.left(), inner.center().y() - ChatRowMetrics::kAvatarFrame / 2.0, double(ChatRowMetrics::kAvatarFrame),
+            double(ChatRowMetrics::kAvatarFrame)};
+}
+} // namespace
+
+QRectF ChatRowDelegate::avatarCircle(const QRect& row)
+{
+    const QPointF centre = avatarFrameIn(rowBox(QRectF(row))).center();
+    const double r = ChatRowMetrics::kAvatarRadius;
+    return {centre.x() - r, centre.y() - r, 2 * r, 2 * r};
+}
+
+RowAvatarDecorations* ChatRowDelegate::decorations(QListView& view)
+{
+    return RowAvatarDecorations::forView(
+        view,
+        [&view](const QModelIndex& index) -> std::optional<QString> {
+            const auto* model = qobject_cast<const ChatListModel*>(view.model());
+            const ChatListRow* row = model ? model->row(index.row()) : nullptr;
+            return row ? avatarPerson(*row) : std::nullopt;
+        },
+        &ChatRowDelegate::avatarCircle);
+}
+
 void ChatRowDelegate::invalidate()
 {
     m_looks.reset();
@@ -190,9 +234,9 @@ void ChatRowDelegate::paintIcon(QPainter& p, const QString& symbol, const QRectF
 }
 
 void ChatRowDelegate::paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input,
-                                  const QString& key) const
+                                  const QString& key, const AvatarDecorationLook& decoration) const
 {
-    m_pictures.paintAvatar(p, frame, input, key);
+    m_pictures.paintAvatar(p, frame, input, key, decoration);
 }
 
 // The marks and the counter from the right edge leftwards; answers their left edge.
@@ -239,7 +283,7 @@ void ChatRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF box = QRectF(option.rect).adjusted(ChatRowMetrics::kMarginX, 0, -ChatRowMetrics::kMarginX, 0);
+    const QRectF box = rowBox(QRectF(option.rect));
     const bool hover = option.state & QStyle::State_MouseOver;
     switch (row->kind) {
     case ChatListRow::Kind::archive:
@@ -357,13 +401,13 @@ void ChatRowDelegate::paintChat(QPainter& p, const QRectF& box, const ChatSummar
 
     const QRectF inner = box.adjusted(ChatRowMetrics::kPadX, ChatRowMetrics::kPadY, -ChatRowMetrics::kPadX,
                                       -ChatRowMetrics::kPadY);
-    const QRectF avatarFrame(inner.left(), inner.center().y() - ChatRowMetrics::kAvatarFrame / 2.0,
-                             ChatRowMetrics::kAvatarFrame, ChatRowMetrics::kAvatarFrame);
+    const QRectF avatarFrame = avatarFrameIn(box);
     const AvatarNames names = AvatarNames::from(t.name);
     const UserAvatarInput avatar = chatAvatarInput({names.lastName, names.firstName, chat.avatarURL, chat.isDirect(),
                                                     ChatRowMetrics::kAvatarRadius, chat.peerId});
     paintAvatar(p, avatarFrame, avatar,
-                t.name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g'));
+                t.name + u'|' + chat.peerId.value_or(QString()) + (chat.isDirect() ? u'd' : u'g'),
+                m_decorations ? m_decorations->look(avatar.userID) : AvatarDecorationLook{});
 
     const double left = avatarFrame.right() + ChatRowMetrics::kSpacing;
     const double right = inner.right();

@@ -9,10 +9,12 @@
 #include "ChatListPane/ChatListRules.h"
 
 #include "ChatListSync/ChatRowColors.h"
+#include "ViewKit/RowAvatarDecorations.h"
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
@@ -51,6 +53,14 @@ public:
     // scrolling, hover tracked, the open row marked by the view's selection only, rows
     // exposed to screen readers as buttons.
     static void prepareView(QListView* view);
+    // The decorations of the view's person avatars (its model a `ChatListModel`), owned
+    // by the view; the rows paint with them once given.
+    static RowAvatarDecorations* decorations(QListView& view);
+    void setDecorations(const RowAvatarDecorations* decorations) { m_decorations = decorations; }
+    // The person a row's avatar shows: the peer of a one-to-one chat, else none.
+    static std::optional<QString> avatarPerson(const ChatListRow& row);
+    // Where a row paints its avatar's circle.
+    static QRectF avatarCircle(const QRect& row);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -81,7 +91,8 @@ private:
     };
     const Looks& looks() const;
     void paintIcon(QPainter& p, const QString& symbol, const QRectF& box, const QColor& color) const;
-    void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key) const;
+    void paintAvatar(QPainter& p, const QRectF& frame, const UserAvatarInput& input, const QString& key,
+                     const AvatarDecorationLook& decoration = {}) const;
     double paintMarks(QPainter& p, double right, double centerY, bool favorite, bool muted, bool pinned,
                       const std::optional<QString>& badge, bool dot) const;
     void paintChat(QPainter& p, const QRectF& box, const ChatSummary& chat) const;
@@ -110,6 +121,7 @@ private:
     mutable QHash<QString, ChatTexts> m_texts;
     mutable std::optional<Looks> m_looks;
     RowPictures m_pictures;
+    QPointer<const RowAvatarDecorations> m_decorations;
     mutable QHash<qint64, QString> m_stamps;
     mutable qint64 m_stampsUntil = 0;
 };

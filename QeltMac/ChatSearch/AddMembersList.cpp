@@ -1,6 +1,7 @@
 #include "ChatSearch/AddMembersList.h"
 
 #include "ChatSearch/AddMembersSheet.h"
+#include "ViewKit/RowAvatarDecorations.h"
 #include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 #include "ViewKit/ViewTheme.h"
@@ -33,8 +34,9 @@ QStaticText plainStatic(const QString& text)
 // pick repaints without shaping any text again.
 class AddMembersRowDelegate final : public QStyledItemDelegate {
 public:
-    AddMembersRowDelegate(const AddMembersModel& model, AddMembersList& list, RowPictures& pictures)
-        : QStyledItemDelegate(&list), m_model(model), m_list(list), m_pictures(pictures)
+    AddMembersRowDelegate(const AddMembersModel& model, AddMembersList& list, RowPictures& pictures,
+                          const RowAvatarDecorations& decorations)
+        : QStyledItemDelegate(&list), m_model(model), m_list(list), m_pictures(pictures), m_decorations(decorations)
     {
         forget();
     }
@@ -76,12 +78,13 @@ public:
         }
 
         const double r = AddMembersList::avatarRadius;
-        const QRectF circle(band.left() + AddMembersList::padX, band.center().y() - r, 2 * r, 2 * r);
+        const QRectF circle = AddMembersList::avatarCircle(band);
         const UserAvatarInput avatar {person.avatarURL, person.firstName, person.lastName, r, std::nullopt,
                                       std::nullopt, person.id, std::nullopt};
         m_pictures.paintAvatar(*p, circle, avatar,
                                person.id + u'\x1f' + person.firstName.value_or(QString()) + u'\x1f'
-                                   + person.lastName.value_or(QString()));
+                                   + person.lastName.value_or(QString()),
+                               m_decorations.look(avatar.userID));
 
         const double side = AddMembersList::markSide;
         const QRectF mark(band.right() - AddMembersList::padX - side, band.center().y() - side / 2, side, side);
@@ -135,6 +138,7 @@ private:
     const AddMembersModel& m_model;
     const AddMembersList& m_list;
     RowPictures& m_pictures;
+    const RowAvatarDecorations& m_decorations;
     QFont m_body;
     QFont m_caption;
     double m_bodyHeight = 0;
@@ -218,6 +222,12 @@ QVariant AddMembersModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QRectF AddMembersList::avatarCircle(const QRectF& row)
+{
+    const double r = avatarRadius;
+    return {row.left() + padX, row.center().y() - r, 2 * r, 2 * r};
+}
+
 Qt::ItemFlags AddMembersModel::flags(const QModelIndex& index) const
 {
     // Checkable so that a screen reader tells who is picked; the pick itself is the view's click.
@@ -233,7 +243,16 @@ AddMembersList::AddMembersList(QWidget* parent)
 {
     setObjectName(QStringLiteral("peopleList"));
     setModel(m_model);
-    auto* rows = new AddMembersRowDelegate(*m_model, *this, *m_pictures);
+    m_decorations = RowAvatarDecorations::forView(
+        *this,
+        [this](const QModelIndex& index) -> std::optional<QString> {
+            const int row = index.row();
+            if (row < 0 || row >= m_model->rowCount())
+                return std::nullopt;
+            return m_model->people()[std::size_t(row)].id;
+        },
+        [](const QRect& row) { return avatarCircle(QRectF(row)); });
+    auto* rows = new AddMembersRowDelegate(*m_model, *this, *m_pictures, *m_decorations);
     setItemDelegate(rows);
     connect(m_model, &QAbstractItemModel::modelReset, this, [rows] { rows->forget(); });
     setUniformItemSizes(true);

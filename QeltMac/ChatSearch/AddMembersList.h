@@ -17,6 +17,7 @@
 
 namespace qelt {
 
+class RowAvatarDecorations;
 class RowPictures;
 
 class AddMembersModel final : public QAbstractListModel {
@@ -68,6 +69,8 @@ public:
                    QSet<QString> picked);
     // The height of every row: the avatar or the two lines, whichever is taller, and the padding.
     int rowHeight() const { return m_rowHeight; }
+    // Where a row paints its avatar's circle.
+    static QRectF avatarCircle(const QRectF& row);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -86,6 +89,7 @@ private:
 
     AddMembersModel* m_model;
     RowPictures* m_pictures;
+    RowAvatarDecorations* m_decorations = nullptr;
     int m_rowHeight = 44;
 };
 

@@ -1,6 +1,9 @@
 #include "ChatInfo/MemberListView.h"
 
 #include "../CallViews/RecordingImages.h"
+#include "../ViewKit/FakeAvatarDecorations.h"
+
+#include <QtCore/QScopeGuard>
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -33,6 +36,31 @@ QColor avatarCentre(MemberListView& view, int row)
 }
 
 } // namespace
+
+TEST(MemberListView, AnotherMembersAvatarGlowsWhileOnlineAndTheOwnNever)
+{
+    test::FakeAvatarDecorations people;
+    people.states.insert(u"u1"_qs, {true, AvatarStoryState115::none});
+    people.states.insert(u"u2"_qs, {true, AvatarStoryState115::none});
+    AvatarDecorationSource::setCurrent(&people);
+    const auto restore = qScopeGuard([] { AvatarDecorationSource::setCurrent(nullptr); });
+    MemberListView view;
+    view.setMembers({member(u"u1"_qs, u"Алиса"_qs, u"alice"_qs), member(u"u2"_qs, u"Борис"_qs, u"boris"_qs),
+                     member(u"u3"_qs, u"Вера"_qs, std::nullopt)},
+                    u"u1"_qs, false);
+    view.resize(330, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+    const QImage shot = view.viewport()->grab().toImage();
+    // Two points left of the circle, inside the glow.
+    const auto beside = [&](int row) {
+        const QRectF circle = MemberListView::avatarCircle(QRectF(view.visualRect(view.model()->index(row, 0))));
+        const QColor c = shot.pixelColor((QPointF(circle.left() - 2, circle.center().y()) * shot.devicePixelRatio()).toPoint());
+        return c.green() - c.red();
+    };
+    EXPECT_GT(beside(1), beside(2) + 20);
+    EXPECT_LT(std::abs(beside(0) - beside(2)), 8); // the own row, though its person is online
+}
 
 TEST(MemberListView, EachRowShowsItsLoginAndRoleAndTheOwnRowIsOnlySeen)
 {

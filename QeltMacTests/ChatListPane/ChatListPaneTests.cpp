@@ -10,6 +10,7 @@
 
 #include "Harness/TextFit.h"
 #include "ListPaneFakes.h"
+#include "../ViewKit/FakeAvatarDecorations.h"
 #include "Harness/KitButtons.h"
 
 #include <QtCore/QScopeGuard>
@@ -343,6 +344,53 @@ TEST_F(PaneFixture, AChatRowShowsItsInitialsUntilItsPhotoArrivesAndAsksForEachAd
     EXPECT_EQ(colourAt(1), QColor(Qt::red));
     EXPECT_NE(colourAt(2), QColor(Qt::red));
     EXPECT_EQ(images.asked.size(), 1u);
+}
+
+TEST_F(PaneFixture, AOneToOneChatsAvatarWearsItsPeersDecorationAndOthersNone)
+{
+    FakeAvatarDecorations people;
+    people.states.insert(QStringLiteral("u1"), {true, AvatarStoryState115::none});
+    people.states.insert(QStringLiteral("u2"), {false, AvatarStoryState115::viewed});
+    AvatarDecorationSource::setCurrent(&people);
+    const auto restore = qScopeGuard([this] {
+        pane.reset();
+        AvatarDecorationSource::setCurrent(nullptr);
+    });
+    ChatSummary online = chat(QStringLiteral("a"), 1, QStringLiteral("direct"));
+    online.peerId = QStringLiteral("u1");
+    ChatSummary viewed = chat(QStringLiteral("b"), 2, QStringLiteral("direct"));
+    viewed.peerId = QStringLiteral("u2");
+    // A group's avatar shows nobody, whatever person it names.
+    ChatSummary group = chat(QStringLiteral("g"), 3);
+    group.peerId = QStringLiteral("u1");
+    list.setChats(std::vector<ChatSummary>{online, viewed, group});
+    makePane();
+    ASSERT_EQ(rowIds(), (QStringList{"chat:a", "chat:b", "chat:g"}));
+    QListView* view = pane->listView();
+    const QImage shot = view->viewport()->grab().toImage();
+    const double r = ChatRowMetrics::kAvatarRadius;
+    // A point left of a row's avatar, `beyond` points out from its circle.
+    const auto at = [&](int row, double beyond) {
+        const QPointF centre = ChatRowDelegate::avatarCircle(view->visualRect(pane->model()->index(row))).center();
+        return shot.pixelColor((QPointF(centre.x() - r - beyond, centre.y()) * shot.devicePixelRatio()).toPoint());
+    };
+    const QColor glow = at(0, 2);
+    const QColor plain = at(2, 2);
+    EXPECT_GT(glow.green() - glow.red(), plain.green() - plain.red() + 20)
+        << glow.name().toStdString() << " " << plain.name().toStdString();
+    // The viewed ring, solid grey 3 points out; nothing there on the group's row.
+    const QColor ring = at(1, 3);
+    EXPECT_GT(std::abs(ring.red() - plain.red()) + std::abs(ring.blue() - plain.blue()), 60)
+        << ring.name().toStdString();
+    EXPECT_NEAR(ring.red(), ring.green(), 12);
+
+    // The peer going offline repaints that avatar, and it glows no more.
+    people.set(QStringLiteral("u1"), {false, AvatarStoryState115::none});
+    QCoreApplication::processEvents();
+    const QImage after = view->viewport()->grab().toImage();
+    const QPointF centre = ChatRowDelegate::avatarCircle(view->visualRect(pane->model()->index(0))).center();
+    const QColor gone = after.pixelColor((QPointF(centre.x() - r - 2, centre.y()) * after.devicePixelRatio()).toPoint());
+    EXPECT_LT(std::abs((gone.green() - gone.red()) - (plain.green() - plain.red())), 8) << gone.name().toStdString();
 }
 
 TEST_F(PaneFixture, EveryRowIsOneButtonNamedByItsTextAndTheOpenChatIsSelected)
