@@ -127,6 +127,9 @@ ChatFeedView::ChatFeedView(ChatPaneRoom* room, ChatFeedOptions options, QWidget*
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     verticalScrollBar()->setSingleStep(40);
+    // The senders' avatars glow while they are online; those on screen are kept current.
+    m_decorations =
+        new RowAvatarDecorations(*viewport(), [this](const QRect& area) { return senderAvatars(area); }, this);
     installFeedAccessibility();
     // A reader that watched the widget being made may hold the plain scroll area's
     // interface, made before this class existed: let ours take its place.
@@ -1009,6 +1012,9 @@ void ChatFeedView::setAtBottom(bool atBottom)
 
 void ChatFeedView::report()
 {
+    // The rows moved or changed: the avatars on screen are looked at again.
+    if (m_decorations)
+        m_decorations->schedule();
     if (!m_room || m_detached)
         return;
     const double vh = viewport()->height();
@@ -1355,6 +1361,7 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
             }
         }
     }
+    paintDecorations(p, event->rect());
     m_paintedOnce = true;
     // Whatever moved the rows painted them: the scene over them follows.
     updateOverlayFrames();
@@ -1376,6 +1383,52 @@ void ChatFeedView::paintEvent(QPaintEvent* event)
         p.setBrush(withOpacity(m_style.colors.surface, 0.85));
         p.drawEllipse(circle);
         FeedGlyphs::spinner(p, circle.adjusted(8, 8, -8, -8), m_style.colors.textSecondary, m_spinnerPhase);
+    }
+}
+
+std::vector<RowAvatarDecorations::OnScreen> ChatFeedView::senderAvatars(const QRect& area)
+{
+    std::vector<RowAvatarDecorations::OnScreen> out;
+    if (!m_room || m_items.empty())
+        return out;
+    const double scrollY = verticalScrollBar()->value();
+    const auto first = itemAt(scrollY + std::max(0, area.top()));
+    if (!first)
+        return out;
+    for (std::size_t i = *first; i < m_items.size() && itemTop(i) - scrollY <= area.bottom(); ++i) {
+        if (m_items[i].kind != ItemKind::message)
+            continue;
+        const MessageRowLayout* layout = layoutFor(i);
+        const ChatMessage* m = message(m_items[i].messageId);
+        if (!layout || !m || !layout->paintsAvatar() || m->senderId.isEmpty())
+            continue;
+        out.push_back({m->senderId, layout->avatarRect()->translated(horizontalPadding, itemTop(i) - scrollY)});
+    }
+    return out;
+}
+
+void ChatFeedView::paintDecorations(QPainter& p, const QRect& exposed)
+{
+    if (!m_decorations)
+        return;
+    const double reach = AvatarDecorationPainter::outset;
+    bool sparkles = false;
+    double phase = 0;
+    for (const RowAvatarDecorations::OnScreen& avatar : senderAvatars(exposed.adjusted(0, -int(reach) - 1, 0, int(reach) + 1))) {
+        if (!avatar.circle.adjusted(-reach, -reach, reach, reach).intersects(exposed))
+            continue;
+        const AvatarDecorationLook look = m_decorations->look(avatar.userID);
+        if (look.isBare())
+            continue;
+        if (look.sparkles && !sparkles) {
+            sparkles = true;
+            phase = SparkleClock::shared().phase();
+        }
+        // Over the row, which painted the avatar: the glow around it, then the ring.
+        const QPointF centre = avatar.circle.center();
+        const double r = avatar.circle.width() / 2;
+        AvatarDecorationPainter::paintGlowAround(p, centre, r, look);
+        AvatarDecorationPainter::paintFront(p, centre, r, look, look.sparkles ? std::optional<double>(phase) : std::nullopt);
     }
 }
 

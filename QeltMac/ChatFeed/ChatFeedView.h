@@ -14,6 +14,7 @@
 #include "ChatFeed/FeedVoicePlayer.h"
 #include "ChatFeed/MessageRow.h"
 #include "ChatRoom/ChatPaneRoom.h"
+#include "ViewKit/RowAvatarDecorations.h"
 
 #include <QtCore/QCache>
 #include <QtCore/QHash>
@@ -252,6 +253,11 @@ private:
     double estimate(const Item& item) const;
     double measure(std::size_t index);
     const MessageRowLayout* layoutFor(std::size_t index);
+    // The senders' avatars of the rows in `area` of the viewport, with their circles;
+    // their decorations over the painted rows.
+    std::vector<RowAvatarDecorations::OnScreen> senderAvatars(const QRect& area);
+    void paintDecorations(QPainter& painter, const QRect& exposed);
+    RowAvatarDecorations* m_decorations = nullptr;
     bool selectionMode() const;
     ChatDelivery deliveryOf(const ChatMessage& message) const;
 

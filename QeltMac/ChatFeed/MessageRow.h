@@ -158,6 +158,8 @@ public:
     int textCursorAt(const QPointF& point) const;
     const FeedTextBlock& textBlock() const { return m_text; }
     bool showsAvatarPhoto() const { return !m_avatarPhoto.isNull(); }
+    // The sender's avatar is drawn (the last row of a series), not a clear square.
+    bool paintsAvatar() const { return m_avatar && (!m_avatarPhoto.isNull() || !m_avatarInitials.isEmpty()); }
 
     std::optional<QString> reactionAt(const QPointF& point) const;
     // A text link (http and https only) or a video card's address.

@@ -4,6 +4,9 @@
 #include "ChatFeed/FixedChatRoom.h"
 #include "FeedTestSupport.h"
 #include "ViewKit/UserAvatar.h"
+#include "../ViewKit/FakeAvatarDecorations.h"
+
+#include <QtCore/QScopeGuard>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
@@ -650,6 +653,45 @@ TEST(ChatFeedView, AGroupSendersPhotoReplacesTheInitialsOnceItArrives)
     ASSERT_TRUE(last && last->avatarRect());
     EXPECT_TRUE(last->showsAvatarPhoto());
     EXPECT_FALSE(h.feed->rowLayout(u"g0"_qs)->showsAvatarPhoto()); // mid-series rows keep a clear square
+}
+
+TEST(ChatFeedView, AGroupSendersAvatarGlowsWhileTheyAreOnlineAndTheyAreTrackedWhileShown)
+{
+    test::FakeAvatarDecorations people;
+    people.states.insert(FeedSamples::peer, {true, AvatarStoryState115::none});
+    AvatarDecorationSource::setCurrent(&people);
+    const auto restore = qScopeGuard([] { AvatarDecorationSource::setCurrent(nullptr); });
+    std::vector<ChatMessage> messages;
+    for (int i = 0; i < 3; ++i)
+        messages.push_back(text(QStringLiteral("g%1").arg(i), FeedSamples::peer, u"Привет"_qs, kNow));
+    auto h = std::make_unique<Harness>(messages, [](test::FeedSetup& s) {
+        s.room.groupLayout = true;
+        s.room.direct = false;
+    });
+    settle();
+    ASSERT_FALSE(people.tracked.empty());
+    EXPECT_EQ(people.tracked.back(), QSet<QString>{FeedSamples::peer});
+    const MessageRowLayout* last = h->feed->rowLayout(u"g2"_qs);
+    ASSERT_TRUE(last && last->paintsAvatar());
+    const QRectF circle = last->avatarRect()->translated(h->feed->rowRect(u"g2"_qs)->topLeft());
+    // Two points left of the circle, in the glow; a clear square's neighbour shows the ground.
+    const auto beside = [&](const QImage& shot, const QRectF& c) {
+        const QColor colour = shot.pixelColor(
+            (QPointF(c.left() - 2, c.center().y()) * shot.devicePixelRatio()).toPoint());
+        return colour.green() - colour.red();
+    };
+    const QRectF clear = h->feed->rowLayout(u"g0"_qs)->avatarRect()->translated(h->feed->rowRect(u"g0"_qs)->topLeft());
+    const QImage online = h->feed->viewport()->grab().toImage();
+    EXPECT_GT(beside(online, circle), beside(online, clear) + 20);
+
+    people.set(FeedSamples::peer, {false, AvatarStoryState115::none});
+    settle();
+    const QImage offline = h->feed->viewport()->grab().toImage();
+    EXPECT_LT(std::abs(beside(offline, circle) - beside(offline, clear)), 8);
+
+    h.reset();
+    settle();
+    EXPECT_TRUE(people.tracked.back().isEmpty());
 }
 
 } // namespace qelt
