@@ -26,6 +26,7 @@
 #include "Secrets/TokenStore.h"
 #include "Settings/LocalSettings.h"
 #include "Settings/UserDefaults.h"
+#include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/ViewTheme.h"
 #include "Tools/ShotTheme.h"
 
@@ -193,6 +194,23 @@ int shootSearch(const QDir& folder, const char* name)
     return failures;
 }
 
+// The shot chats' peers: Sergey online, Mama online with unseen statuses, Dmitry with
+// statuses all seen.
+class ShotPeople final : public qelt::AvatarDecorationSource {
+public:
+    qelt::AvatarDecorationState state(const QString& userID) const override
+    {
+        if (userID == u"sergey-user")
+            return {true, qelt::AvatarStoryState115::none};
+        if (userID == u"mama-user")
+            return {true, qelt::AvatarStoryState115::unseen};
+        if (userID == u"dima-user")
+            return {false, qelt::AvatarStoryState115::viewed};
+        return {};
+    }
+    void track(QSet<QString>, QUuid) override {}
+};
+
 // The main window with the chat list pane over the shot chats, the second one open.
 struct ShotChatList {
     ShotChatList()
@@ -319,6 +337,16 @@ int main(int argc, char** argv)
                 std::printf("%s\n", qPrintable(file));
             };
             shot(QStringLiteral("list"));
+            {
+                // The one-to-one chats' avatars decorated: online, online with unseen
+                // statuses, viewed statuses.
+                ShotPeople people;
+                qelt::AvatarDecorationSource::setCurrent(&people);
+                main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
+                shot(QStringLiteral("decorated"));
+                qelt::AvatarDecorationSource::setCurrent(nullptr);
+                main.setChatListPane([&] { return new qelt::ChatListPane(context, paneState); });
+            }
             paneState.setInArchive(true);
             shot(QStringLiteral("archive"));
             paneState.setInArchive(false);

@@ -2,14 +2,17 @@
 // frame, against the same sixty bare avatars, at pixel ratios 1 and 2: the median of
 // per-iteration ratios, each pair timed back to back in the same run. "sparkles" keeps
 // them turning; "still" paints the same glow and ring without sparkles (reduced motion).
-// Bounds: at most 5x with sparkles, 2x without. Offscreen.
+// Bounds: at most 5x with sparkles, 2x without. Offscreen. The same for sixty avatars as
+// painted list rows draw them (`RowPictures`), decorated against bare.
 
 #include "ViewKit/AvatarDecoration.h"
+#include "ViewKit/RowPictures.h"
 #include "ViewKit/UserAvatar.h"
 
 #include "../PairedTimes.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QWidget>
 
@@ -83,6 +86,57 @@ void paired(benchmark::State& state, bool sparkles)
     state.counters["bound"] = sparkles ? 5 : 2;
     SparkleClock::shared().setReduceMotion(false);
 }
+
+// Sixty row avatars in a 10 x 6 grid of 50-point cells, each cell as a list row paints it.
+void rows(benchmark::State& state, bool sparkles)
+{
+    const double dpr = double(state.range(0));
+    RowPictures pictures;
+    SparkleClock::shared().setReduceMotion(!sparkles);
+    const AvatarDecorationLook decorated =
+        AvatarDecorationLook::of({true, AvatarStoryState115::unseen}, SparkleClock::shared().reduceMotion());
+    QImage image(QSize(500, 300) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    std::vector<UserAvatarInput> inputs(kAvatars);
+    std::vector<QString> keys(kAvatars);
+    for (int i = 0; i < kAvatars; ++i) {
+        inputs[i].firstName = QStringLiteral("Анна");
+        inputs[i].lastName = QStringLiteral("Иванова");
+        inputs[i].radius = 17;
+        inputs[i].userID = QStringLiteral("u%1").arg(i);
+        keys[i] = QStringLiteral("u%1|Анна|Иванова").arg(i);
+    }
+    const auto paint = [&](const AvatarDecorationLook& look) {
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int i = 0; i < kAvatars; ++i)
+            pictures.paintAvatar(p, QRectF(50.0 * (i % 10), 50.0 * (i / 10), 50, 50), inputs[i], keys[i], look);
+    };
+    std::vector<double> ratios, decoratedTimes, bareTimes;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        paint(decorated);
+        const auto b = Clock::now();
+        paint({});
+        const auto c = Clock::now();
+        benchmark::DoNotOptimize(image.constBits());
+        ratios.push_back(seconds(a, b) / seconds(b, c));
+        decoratedTimes.push_back(seconds(a, b) * 1e6);
+        bareTimes.push_back(seconds(b, c) * 1e6);
+    }
+    state.counters["ratio"] = median(ratios);
+    state.counters["decorated_us"] = median(decoratedTimes);
+    state.counters["bare_us"] = median(bareTimes);
+    state.counters["bound"] = sparkles ? 5 : 2;
+    SparkleClock::shared().setReduceMotion(false);
+}
+
+void DecoratedRowsSparkling(benchmark::State& state) { rows(state, true); }
+void DecoratedRowsStill(benchmark::State& state) { rows(state, false); }
+
+BENCHMARK(DecoratedRowsSparkling)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DecoratedRowsStill)->Arg(1)->Arg(2)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void DecoratedAvatarsSparkling(benchmark::State& state) { paired(state, true); }
 void DecoratedAvatarsStill(benchmark::State& state) { paired(state, false); }
