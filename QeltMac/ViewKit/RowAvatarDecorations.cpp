@@ -90,7 +90,8 @@ QSet<QString> RowAvatarDecorations::visiblePeople() const
 
 void RowAvatarDecorations::schedule()
 {
-    m_scan.start();
+    if (!m_scan.isActive())
+        m_scan.start();
 }
 
 void RowAvatarDecorations::followSource()

@@ -2,12 +2,14 @@
 // run: 5,000 chats and 200 channels, one new message that moves a chat to the top
 // (from the store's change to a repainted viewport), and scrolling (one repainted
 // frame per step). Prints the two ratios (CPU time) at the end, and the cost of the
-// work a change leaves for the end of its turn.
+// work a change leaves for the end of its turn. Half the one-to-one chats' peers are
+// online, so their avatars glow as they do in the application.
 
 #include "ChatListPane/ChatListModel.h"
 #include "ChatListPane/ChatListPane.h"
 #include "ChatListPane/ChatRowDelegate.h"
 #include "MainState/MainState.h"
+#include "ViewKit/AvatarDecoration.h"
 
 #include <QtCore/QStringListModel>
 #include <QtWidgets/QApplication>
@@ -98,9 +100,20 @@ std::vector<ChatSummary> makeChats()
     return chats;
 }
 
+// Every other peer of a one-to-one chat is online (peers "u0", "u3", "u6"...).
+class BenchPeople final : public AvatarDecorationSource {
+public:
+    AvatarDecorationState state(const QString& userID) const override
+    {
+        return {userID.mid(1).toInt() % 2 == 0, AvatarStoryState115::none};
+    }
+    void track(QSet<QString>, QUuid) override {}
+};
+
 struct PaneRig {
     PaneRig()
     {
+        AvatarDecorationSource::setCurrent(&people);
         context.list = &list;
         context.state = &state;
         context.channels = &channels;
@@ -112,6 +125,12 @@ struct PaneRig {
         pane->show();
         QCoreApplication::processEvents();
     }
+    ~PaneRig()
+    {
+        pane.reset();
+        AvatarDecorationSource::setCurrent(nullptr);
+    }
+    BenchPeople people;
     BenchList list;
     BenchChannels channels;
     MainState state;

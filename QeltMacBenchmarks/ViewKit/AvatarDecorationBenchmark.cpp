@@ -54,6 +54,29 @@ std::unique_ptr<QWidget> grid(bool people)
     return frame;
 }
 
+// Each iteration times the decorated drawing, then the bare one, back to back.
+template <typename Decorated, typename Bare>
+void timePairs(benchmark::State& state, bool sparkles, Decorated&& decorated, Bare&& bare, const QImage& image)
+{
+    std::vector<double> ratios, decoratedTimes, bareTimes;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        decorated();
+        const auto b = Clock::now();
+        bare();
+        const auto c = Clock::now();
+        benchmark::DoNotOptimize(image.constBits());
+        ratios.push_back(seconds(a, b) / seconds(b, c));
+        decoratedTimes.push_back(seconds(a, b) * 1e6);
+        bareTimes.push_back(seconds(b, c) * 1e6);
+    }
+    state.counters["ratio"] = median(ratios);
+    state.counters["decorated_us"] = median(decoratedTimes);
+    state.counters["bare_us"] = median(bareTimes);
+    state.counters["bound"] = sparkles ? 5 : 2;
+    SparkleClock::shared().setReduceMotion(false);
+}
+
 void paired(benchmark::State& state, bool sparkles)
 {
     const double dpr = double(state.range(0));
@@ -66,25 +89,17 @@ void paired(benchmark::State& state, bool sparkles)
     const QSize size = decorated->size().expandedTo(bare->size());
     QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
-    std::vector<double> ratios, decoratedTimes, bareTimes;
-    for (auto _ : state) {
-        const auto a = Clock::now();
-        image.fill(Qt::transparent);
-        decorated->render(&image);
-        const auto b = Clock::now();
-        image.fill(Qt::transparent);
-        bare->render(&image);
-        const auto c = Clock::now();
-        benchmark::DoNotOptimize(image.constBits());
-        ratios.push_back(seconds(a, b) / seconds(b, c));
-        decoratedTimes.push_back(seconds(a, b) * 1e6);
-        bareTimes.push_back(seconds(b, c) * 1e6);
-    }
-    state.counters["ratio"] = median(ratios);
-    state.counters["decorated_us"] = median(decoratedTimes);
-    state.counters["bare_us"] = median(bareTimes);
-    state.counters["bound"] = sparkles ? 5 : 2;
-    SparkleClock::shared().setReduceMotion(false);
+    timePairs(
+        state, sparkles,
+        [&] {
+            image.fill(Qt::transparent);
+            decorated->render(&image);
+        },
+        [&] {
+            image.fill(Qt::transparent);
+            bare->render(&image);
+        },
+        image);
 }
 
 // Sixty row avatars in a 10 x 6 grid of 50-point cells, each cell as a list row paints it.
@@ -113,23 +128,7 @@ void rows(benchmark::State& state, bool sparkles)
         for (int i = 0; i < kAvatars; ++i)
             pictures.paintAvatar(p, QRectF(50.0 * (i % 10), 50.0 * (i / 10), 50, 50), inputs[i], keys[i], look);
     };
-    std::vector<double> ratios, decoratedTimes, bareTimes;
-    for (auto _ : state) {
-        const auto a = Clock::now();
-        paint(decorated);
-        const auto b = Clock::now();
-        paint({});
-        const auto c = Clock::now();
-        benchmark::DoNotOptimize(image.constBits());
-        ratios.push_back(seconds(a, b) / seconds(b, c));
-        decoratedTimes.push_back(seconds(a, b) * 1e6);
-        bareTimes.push_back(seconds(b, c) * 1e6);
-    }
-    state.counters["ratio"] = median(ratios);
-    state.counters["decorated_us"] = median(decoratedTimes);
-    state.counters["bare_us"] = median(bareTimes);
-    state.counters["bound"] = sparkles ? 5 : 2;
-    SparkleClock::shared().setReduceMotion(false);
+    timePairs(state, sparkles, [&] { paint(decorated); }, [&] { paint({}); }, image);
 }
 
 void DecoratedRowsSparkling(benchmark::State& state) { rows(state, true); }

@@ -27,6 +27,17 @@ ChatMember member(const QString& id, const QString& name, std::optional<QString>
     return m;
 }
 
+// Alice (the user), Boris and Vera, shown.
+void showThreeMembers(MemberListView& view)
+{
+    view.setMembers({member(u"u1"_qs, u"Алиса"_qs, u"alice"_qs), member(u"u2"_qs, u"Борис"_qs, u"boris"_qs),
+                     member(u"u3"_qs, u"Вера"_qs, std::nullopt)},
+                    u"u1"_qs, false);
+    view.resize(330, view.sizeHint().height());
+    view.show();
+    QApplication::processEvents();
+}
+
 QColor avatarCentre(MemberListView& view, int row)
 {
     const QImage shot = view.viewport()->grab().toImage();
@@ -45,12 +56,7 @@ TEST(MemberListView, AnotherMembersAvatarGlowsWhileOnlineAndTheOwnNever)
     AvatarDecorationSource::setCurrent(&people);
     const auto restore = qScopeGuard([] { AvatarDecorationSource::setCurrent(nullptr); });
     MemberListView view;
-    view.setMembers({member(u"u1"_qs, u"Алиса"_qs, u"alice"_qs), member(u"u2"_qs, u"Борис"_qs, u"boris"_qs),
-                     member(u"u3"_qs, u"Вера"_qs, std::nullopt)},
-                    u"u1"_qs, false);
-    view.resize(330, view.sizeHint().height());
-    view.show();
-    QApplication::processEvents();
+    showThreeMembers(view);
     const QImage shot = view.viewport()->grab().toImage();
     // Two points left of the circle, inside the glow.
     const auto beside = [&](int row) {
@@ -91,12 +97,7 @@ TEST(MemberListView, EachRowShowsItsLoginAndRoleAndTheOwnRowIsOnlySeen)
     }
 
     MemberListView view;
-    view.setMembers({member(u"u1"_qs, u"Алиса"_qs, u"alice"_qs), member(u"u2"_qs, u"Борис"_qs, u"boris"_qs),
-                     member(u"u3"_qs, u"Вера"_qs, std::nullopt)},
-                    u"u1"_qs, false);
-    view.resize(330, view.sizeHint().height());
-    view.show();
-    QApplication::processEvents();
+    showThreeMembers(view);
     // As tall as its rows: the page around it scrolls.
     EXPECT_EQ(view.height(), 3 * MemberListView::rowHeight);
     QSignalSpy chosen(&view, &MemberListView::memberChosen);

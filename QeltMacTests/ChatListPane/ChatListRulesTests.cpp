@@ -336,3 +336,28 @@ TEST(ChatListRules, RowsAgreeWithTheCoreSectionsForEveryFilter)
         EXPECT_EQ(ids(ChatListRules::rows(chats, channels, filter, favorites, true).rows), archived);
     }
 }
+
+TEST(ChatRowDelegate, OnlyAOneToOneChatsAvatarShowsAPerson)
+{
+    ChatSummary direct = chat(QStringLiteral("d"), 1, QStringLiteral("direct"));
+    direct.peerId = QStringLiteral("u1");
+    ChatSummary directWithoutPeer = chat(QStringLiteral("n"), 1, QStringLiteral("direct"));
+    ChatSummary group = chat(QStringLiteral("g"), 1);
+    group.peerId = QStringLiteral("u1");
+    struct Case {
+        const char* name;
+        ChatListRow row;
+        std::optional<QString> person;
+    };
+    const std::vector<Case> cases{
+        {"one-to-one", ChatListRow::ofChat(direct), QStringLiteral("u1")},
+        {"one-to-one without a peer", ChatListRow::ofChat(directWithoutPeer), std::nullopt},
+        {"a group naming a person", ChatListRow::ofChat(group), std::nullopt},
+        {"a channel", ChatListRow::ofChannel(channel(QStringLiteral("c"), 1)), std::nullopt},
+        {"the archive", ChatListRow::archiveEntry(3, 1), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChatRowDelegate::avatarPerson(c.row), c.person);
+    }
+}

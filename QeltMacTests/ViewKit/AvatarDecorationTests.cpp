@@ -19,6 +19,7 @@ using namespace qelt;
 namespace {
 
 using FakeDecorations = test::FakeAvatarDecorations;
+using test::people;
 
 class AvatarDecorationTest : public ::testing::Test {
 protected:
@@ -49,13 +50,6 @@ protected:
     std::vector<std::unique_ptr<UserAvatar>> avatars;
 };
 
-QSet<QString> people(std::initializer_list<const char*> ids)
-{
-    QSet<QString> out;
-    for (const char* id : ids)
-        out.insert(QString::fromLatin1(id));
-    return out;
-}
 
 } // namespace
 

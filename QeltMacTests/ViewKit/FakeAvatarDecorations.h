@@ -7,6 +7,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
+#include <initializer_list>
 #include <vector>
 
 namespace qelt::test {
@@ -29,5 +30,13 @@ public:
     std::vector<QSet<QString>> tracked;
     QSet<QUuid> consumers;
 };
+
+inline QSet<QString> people(std::initializer_list<const char*> ids)
+{
+    QSet<QString> out;
+    for (const char* id : ids)
+        out.insert(QString::fromLatin1(id));
+    return out;
+}
 
 } // namespace qelt::test

@@ -18,17 +18,7 @@ using namespace qelt;
 using namespace qelt::test;
 
 namespace {
-
 using S = AvatarStoryState115;
-
-QSet<QString> people(std::initializer_list<const char*> ids)
-{
-    QSet<QString> out;
-    for (const char* id : ids)
-        out.insert(QString::fromLatin1(id));
-    return out;
-}
-
 } // namespace
 
 TEST(AvatarDecorationLook, WhatAnAvatarWearsFollowsItsPersonAndMotion)
