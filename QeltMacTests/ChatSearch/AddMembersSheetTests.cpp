@@ -7,8 +7,10 @@
 #include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
 #include "Harness/KitButtons.h"
+#include "../ViewKit/FakeAvatarDecorations.h"
 
 #include <QtCore/QPromise>
+#include <QtCore/QScopeGuard>
 #include <QCoro/QCoroFuture>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -295,6 +297,41 @@ TEST_F(AddMembersSheetTest, TheRowsPaintTheirMarksAndTheKeyboardScrollsToItsRow)
     const QRect shown(list->viewport()->mapTo(scroll->viewport(), last.topLeft()), last.size());
     EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
     EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y() << " " << scroll->viewport()->height();
+}
+
+TEST_F(AddMembersSheetTest, ThePeopleShownThroughTheSheetAreTrackedAndAnOnlinePersonsAvatarGlows)
+{
+    test::FakeAvatarDecorations people;
+    people.states.insert(u"u1"_qs, {true, AvatarStoryState115::none});
+    AvatarDecorationSource::setCurrent(&people);
+    const auto restore = qScopeGuard([] { AvatarDecorationSource::setCurrent(nullptr); });
+    AddMembersSheet sheet(store, {});
+    sheet.show();
+    People found;
+    for (int i = 0; i < 40; ++i)
+        found.push_back(user(QStringLiteral("u%1").arg(i), QStringLiteral("Человек %1").arg(i)));
+    answerSearch(found);
+    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u39"_qs).isValid(); }));
+    // The list is as tall as its rows; only those the sheet's page shows count.
+    const auto tracked = [&] { return people.tracked.empty() ? QSet<QString>() : people.tracked.back(); };
+    ASSERT_TRUE(test::waitUntil([&] { return tracked().contains(u"u0"_qs); })) << tracked().size();
+    EXPECT_FALSE(tracked().contains(u"u39"_qs));
+
+    AddMembersList* list = sheet.peopleList();
+    const QImage shot = list->viewport()->grab().toImage();
+    const auto beside = [&](const QString& id) {
+        const QRectF circle = AddMembersList::avatarCircle(QRectF(list->visualRect(row(sheet, id))));
+        const QColor c =
+            shot.pixelColor((QPointF(circle.left() - 2, circle.center().y()) * shot.devicePixelRatio()).toPoint());
+        return c.green() - c.red();
+    };
+    EXPECT_GT(beside(u"u1"_qs), beside(u"u2"_qs) + 20);
+
+    QScrollBar* bar = sheet.scrollArea()->verticalScrollBar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > 0; }));
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(test::waitUntil([&] { return tracked().contains(u"u39"_qs); }));
+    EXPECT_FALSE(tracked().contains(u"u0"_qs));
 }
 
 } // namespace

@@ -214,6 +214,13 @@ TEST_F(RowAvatarDecorationsTest, SparklesTurnOnlyForAnUnseenRingOnScreenWithMoti
     // A tick repaints the sparkling avatar alone.
     EXPECT_EQ(paintedAfter([&] { Q_EMIT SparkleClock::shared().ticked(); }), QSet<int>{2});
 
+    // The application inactive: the clock stops and the sparkles are drawn once more, at rest.
+    EXPECT_EQ(paintedAfter([&] { SparkleClock::shared().setActive(false); }), QSet<int>{2});
+    EXPECT_FALSE(SparkleClock::shared().isRunning());
+    EXPECT_EQ(SparkleClock::shared().phase(), 0);
+    SparkleClock::shared().setActive(true);
+    EXPECT_TRUE(SparkleClock::shared().isRunning());
+
     // Reduced motion: the ring loses its glow and sparkles, and the row paints again.
     EXPECT_EQ(paintedAfter([&] { SparkleClock::shared().setReduceMotion(true); }), QSet<int>{2});
     EXPECT_FALSE(decorations->isSparkling());
