@@ -1,6 +1,7 @@
 // Renders an open chat's message feed from a made-up conversation to PNG files, light
 // and dark, alone and in the whole chat pane (header, pinned strip, feed, field), the
-// pane with its in-chat search open, and the header with its "Ещё" menu:
+// pane with its in-chat search open, the header with its "Ещё" menu, and the feed of a
+// group whose other sender is online with unseen statuses:
 // ChatFeedShots <folder>. Runs under any platform; QT_QPA_PLATFORM=offscreen is set
 // when none is given.
 
@@ -17,6 +18,7 @@
 #include "ChatPane/MessageInfoSheet.h"
 #include "Realtime/RealtimePorts.h"
 #include "SocketRouting/SocketEventRouter.h"
+#include "ViewKit/AvatarDecoration.h"
 #include "ViewKit/SearchField.h"
 #include "ViewKit/ViewTheme.h"
 #include "Tools/ShotFolder.h"
@@ -111,6 +113,17 @@ qelt::ChatFeedOptions sampleSetup(qelt::Date now, qelt::FeedPictureSource& pictu
     options.pictures = &pictures;
     return options;
 }
+
+// Anna online, with statuses she has not yet been seen in.
+class OnlineAnna final : public qelt::AvatarDecorationSource {
+public:
+    qelt::AvatarDecorationState state(const QString& userID) const override
+    {
+        return {userID == qelt::FeedSamples::peer,
+                userID == qelt::FeedSamples::peer ? qelt::AvatarStoryState115::unseen : qelt::AvatarStoryState115::none};
+    }
+    void track(QSet<QString>, QUuid) override {}
+};
 
 // The whole pane of the open chat: the peer is online and types.
 bool shootPane(const QString& path, qelt::Date now, qelt::FeedPictureSource& pictures)
@@ -317,19 +330,26 @@ int main(int argc, char** argv)
         QString name;
         bool dark;
         bool media;
+        bool group = false; // as a group's, its other sender's avatar decorated
     };
+    OnlineAnna anna;
     for (const Shot& shot : {Shot{QStringLiteral("chat-feed-light.png"), false, false},
                              Shot{QStringLiteral("chat-feed-dark.png"), true, false},
                              Shot{QStringLiteral("chat-feed-media-light.png"), false, true},
-                             Shot{QStringLiteral("chat-feed-media-dark.png"), true, true}}) {
+                             Shot{QStringLiteral("chat-feed-media-dark.png"), true, true},
+                             Shot{QStringLiteral("chat-feed-group-decorated-light.png"), false, false, true},
+                             Shot{QStringLiteral("chat-feed-group-decorated-dark.png"), true, false, true}}) {
         const QString& name = shot.name;
         theme.setDark(shot.dark);
+        AvatarDecorationSource::setCurrent(shot.group ? &anna : nullptr);
         FixedChatRoom room;
         room.setMessages(shot.media ? FeedSamples::media(now) : FeedSamples::conversation(now));
         room.setHasMoreOlder(false);
         if (!shot.media)
             room.setTypers({ChatTyper::make(FeedSamples::peer, QStringLiteral("Анна"))});
         ChatFeedOptions setup = sampleSetup(now, pictures, room);
+        room.facts.groupLayout = shot.group;
+        room.facts.direct = !shot.group;
         PlayingVoice voice;
         UploadProgress uploads;
         if (shot.media) {
@@ -348,6 +368,7 @@ int main(int argc, char** argv)
         else
             ++failures;
     }
+    AvatarDecorationSource::setCurrent(nullptr);
     for (const auto& [name, dark] :
          {std::pair{QStringLiteral("chat-pane-light.png"), false}, std::pair{QStringLiteral("chat-pane-dark.png"), true}}) {
         theme.setDark(dark);

@@ -58,6 +58,15 @@ protected:
         adds.pop_front();
     }
     // The person's row in the sheet's list (invalid when not shown).
+    // Forty people found, "u0" to "u39", all in the list.
+    bool findForty(AddMembersSheet& sheet)
+    {
+        People found;
+        for (int i = 0; i < 40; ++i)
+            found.push_back(user(QStringLiteral("u%1").arg(i), QStringLiteral("Человек %1").arg(i)));
+        answerSearch(found);
+        return test::waitUntil([&] { return row(sheet, u"u39"_qs).isValid(); });
+    }
     static QModelIndex row(AddMembersSheet& sheet, const QString& id)
     {
         AddMembersModel* model = sheet.peopleList()->people();
@@ -258,11 +267,7 @@ TEST_F(AddMembersSheetTest, TheRowsPaintTheirMarksAndTheKeyboardScrollsToItsRow)
 {
     AddMembersSheet sheet(store, {});
     sheet.show();
-    People found;
-    for (int i = 0; i < 40; ++i)
-        found.push_back(user(QStringLiteral("u%1").arg(i), QStringLiteral("Человек %1").arg(i)));
-    answerSearch(found);
-    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u39"_qs).isValid(); }));
+    ASSERT_TRUE(findForty(sheet));
     click(sheet, u"u1"_qs);
 
     // The picked mark is painted in the primary colour, the empty one is not.
@@ -307,11 +312,7 @@ TEST_F(AddMembersSheetTest, ThePeopleShownThroughTheSheetAreTrackedAndAnOnlinePe
     const auto restore = qScopeGuard([] { AvatarDecorationSource::setCurrent(nullptr); });
     AddMembersSheet sheet(store, {});
     sheet.show();
-    People found;
-    for (int i = 0; i < 40; ++i)
-        found.push_back(user(QStringLiteral("u%1").arg(i), QStringLiteral("Человек %1").arg(i)));
-    answerSearch(found);
-    ASSERT_TRUE(test::waitUntil([&] { return row(sheet, u"u39"_qs).isValid(); }));
+    ASSERT_TRUE(findForty(sheet));
     // The list is as tall as its rows; only those the sheet's page shows count.
     const auto tracked = [&] { return people.tracked.empty() ? QSet<QString>() : people.tracked.back(); };
     ASSERT_TRUE(test::waitUntil([&] { return tracked().contains(u"u0"_qs); })) << tracked().size();
