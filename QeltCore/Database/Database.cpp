@@ -12,8 +12,8 @@ Q_LOGGING_CATEGORY(lcDatabase, "ru.soluvan.qelt.database")
 
 // --- Statement ---
 
-Statement::Statement(Database* db, sqlite3_stmt* stmt, bool cached, QSet<QString>* writes,
-                     std::unique_ptr<QSet<QString>> ownWrites)
+Statement::Statement(Database* db, sqlite3_stmt* stmt, bool cached, StatementWrites* writes,
+                     std::unique_ptr<StatementWrites> ownWrites)
     : m_db(db)
     , m_stmt(stmt)
     , m_cached(cached)
@@ -85,7 +85,7 @@ Statement& Statement::bind(int index, const QByteArray& blob)
 
 bool Statement::step()
 {
-    QSet<QString>* outer = std::exchange(m_db->m_authorizing, m_writes);
+    QSet<QString>* outer = std::exchange(m_db->m_authorizing, m_writes ? &m_writes->tables : nullptr);
     const int rc = sqlite3_step(m_stmt);
     m_db->m_authorizing = outer;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -97,7 +97,7 @@ bool Statement::step()
     }
     if (!m_counted) {
         m_counted = true;
-        if (m_writes && !m_writes->isEmpty())
+        if (m_writes && !m_writes->tables.isEmpty())
             m_db->noteWrites(*m_writes);
     }
     if (rc == SQLITE_DONE)
@@ -230,15 +230,35 @@ int Database::authorize(void* self, int action, const char* a, const char* b, co
 void Database::rolledBack(void* self)
 {
     auto* db = static_cast<Database*>(self);
+    for (TableWrites* table : db->m_pendingChanges)
+        table->pending = false;
     db->m_pendingChanges.clear();
     ++db->m_rollbacks;
 }
 
-void Database::noteWrites(const QSet<QString>& tables)
+TableWrites& Database::tableWrites(const QString& table)
 {
-    m_pendingChanges.unite(tables);
-    for (const QString& table : tables)
-        ++m_writeCounts[table];
+    std::shared_ptr<TableWrites>& entry = m_tables[table];
+    if (!entry)
+        entry = std::make_shared<TableWrites>(TableWrites{table});
+    return *entry;
+}
+
+void Database::noteWrites(StatementWrites& writes)
+{
+    // The authorizer only adds names, so a count that differs means new ones.
+    if (writes.counters.size() != std::size_t(writes.tables.size())) {
+        writes.counters.clear();
+        for (const QString& table : std::as_const(writes.tables))
+            writes.counters.push_back(&tableWrites(table));
+    }
+    for (TableWrites* table : writes.counters) {
+        ++table->count;
+        if (!table->pending) {
+            table->pending = true;
+            m_pendingChanges.push_back(table);
+        }
+    }
 }
 
 std::pair<quint64, qint64> Database::writeSerial(const QString& table)
@@ -246,22 +266,35 @@ std::pair<quint64, qint64> Database::writeSerial(const QString& table)
     // Both counts only grow, so their sum moves with either. data_version changes when
     // another connection has committed since this one last looked.
     const qint64 others = scalarInt64(QStringLiteral("PRAGMA data_version")).value_or(-1);
-    return {m_writeCounts.value(table) + m_rollbacks, others};
+    const auto known = m_tables.constFind(table);
+    return {(known == m_tables.cend() ? 0 : (*known)->count) + m_rollbacks, others};
 }
 
 void Database::noteStepEnded()
 {
     // Back in autocommit mode: whatever was written is now committed (or was rolled
     // back, which the rollback hook already forgot).
-    if (sqlite3_get_autocommit(m_db) && !m_pendingChanges.isEmpty()) {
-        m_committedChanges.unite(m_pendingChanges);
+    if (!m_pendingChanges.empty() && sqlite3_get_autocommit(m_db)) {
+        for (TableWrites* table : m_pendingChanges) {
+            table->pending = false;
+            if (!table->committed) {
+                table->committed = true;
+                m_committedChanges.push_back(table);
+            }
+        }
         m_pendingChanges.clear();
     }
 }
 
 QSet<QString> Database::takeCommittedChanges()
 {
-    return std::exchange(m_committedChanges, {});
+    QSet<QString> tables;
+    for (TableWrites* table : m_committedChanges) {
+        table->committed = false;
+        tables.insert(table->name);
+    }
+    m_committedChanges.clear();
+    return tables;
 }
 
 sqlite3_stmt* Database::prepare(const char* sql, int size, bool persistent, QSet<QString>* writes,
@@ -290,7 +323,7 @@ Database::CachedStatement& Database::cachedEntry(const QString& sql)
     auto it = m_cache.find(key);
     if (it == m_cache.end()) {
         auto entry = std::make_shared<CachedStatement>();
-        entry->stmt = prepare(key.constData(), int(key.size()), true, &entry->writes);
+        entry->stmt = prepare(key.constData(), int(key.size()), true, &entry->writes.tables);
         if (!entry->stmt)
             throw DatabaseError(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("empty statement"), sql);
         m_cachedByStatement.insert(entry->stmt, entry.get());
@@ -312,12 +345,12 @@ Statement Database::statement(const QString& sql)
 
 Statement Database::uncachedStatement(const QString& sql)
 {
-    auto writes = std::make_unique<QSet<QString>>();
+    auto writes = std::make_unique<StatementWrites>();
     const QByteArray text = sql.toUtf8();
-    sqlite3_stmt* stmt = prepare(text.constData(), int(text.size()), false, writes.get());
+    sqlite3_stmt* stmt = prepare(text.constData(), int(text.size()), false, &writes->tables);
     if (!stmt)
         throw DatabaseError(SQLITE_MISUSE, SQLITE_MISUSE, QStringLiteral("empty statement"), sql);
-    QSet<QString>* raw = writes.get();
+    StatementWrites* raw = writes.get();
     return Statement(this, stmt, false, raw, std::move(writes));
 }
 
@@ -340,12 +373,12 @@ void Database::execute(const QString& sql)
     const char* end = rest + text.size();
     while (rest < end) {
         const char* tail = nullptr;
-        auto writes = std::make_unique<QSet<QString>>();
-        sqlite3_stmt* stmt = prepare(rest, int(end - rest), false, writes.get(), &tail);
+        auto writes = std::make_unique<StatementWrites>();
+        sqlite3_stmt* stmt = prepare(rest, int(end - rest), false, &writes->tables, &tail);
         rest = tail ? tail : end;
         if (!stmt)
             continue; // white space or a comment only
-        QSet<QString>* raw = writes.get();
+        StatementWrites* raw = writes.get();
         Statement(this, stmt, false, raw, std::move(writes)).run();
     }
 }

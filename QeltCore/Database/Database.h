@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -22,6 +23,21 @@ struct sqlite3_stmt;
 namespace qelt {
 
 class Database;
+
+// The write counters of one table on a connection.
+struct TableWrites {
+    QString name;
+    quint64 count = 0;       // steps of statements that write it
+    bool pending = false;    // written in the transaction still open
+    bool committed = false;  // written by a committed transaction not taken yet
+};
+
+// The tables a statement writes, as the authorizer named them while it was prepared (a
+// step may prepare it again and name more), and their counters, looked up once.
+struct StatementWrites {
+    QSet<QString> tables;
+    std::vector<TableWrites*> counters;
+};
 
 // A prepared statement with its bindings. Values are always bound, never spliced into
 // the text. Cached statements go back to the connection's cache (reset, unbound) when
@@ -80,16 +96,16 @@ public:
 
 private:
     friend class Database;
-    Statement(Database* db, sqlite3_stmt* stmt, bool cached, QSet<QString>* writes,
-              std::unique_ptr<QSet<QString>> ownWrites = {});
+    Statement(Database* db, sqlite3_stmt* stmt, bool cached, StatementWrites* writes,
+              std::unique_ptr<StatementWrites> ownWrites = {});
     [[noreturn]] void fail(int rc) const;
     void check(int rc) const;
 
     Database* m_db;
     sqlite3_stmt* m_stmt;
     bool m_cached;
-    QSet<QString>* m_writes; // the tables this statement writes, found while it was prepared
-    std::unique_ptr<QSet<QString>> m_ownWrites;
+    StatementWrites* m_writes; // the tables this statement writes, found while it was prepared
+    std::unique_ptr<StatementWrites> m_ownWrites;
     bool m_counted = false;
 };
 
@@ -177,7 +193,7 @@ private:
     }
     struct CachedStatement {
         sqlite3_stmt* stmt = nullptr;
-        QSet<QString> writes;
+        StatementWrites writes;
         bool inUse = false;
     };
     CachedStatement& cachedEntry(const QString& sql);
@@ -185,7 +201,8 @@ private:
     sqlite3_stmt* prepare(const char* sql, int size, bool persistent, QSet<QString>* writes,
                           const char** tail = nullptr);
     void release(sqlite3_stmt* stmt, bool cached);
-    void noteWrites(const QSet<QString>& tables);
+    void noteWrites(StatementWrites& writes);
+    TableWrites& tableWrites(const QString& table);
     void noteStepEnded();
     [[noreturn]] void fail(int rc, const QString& sql) const;
     static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
@@ -201,10 +218,12 @@ private:
     // found again without converting them to UTF-8 on every use.
     QHash<std::pair<const QChar*, qsizetype>, CachedStatement*> m_literals;
     QSet<QString>* m_authorizing = nullptr;
-    QSet<QString> m_pendingChanges;
-    QSet<QString> m_committedChanges;
+    // Counted per step of a writing statement, so kept by pointer: no table name is
+    // hashed on the way.
+    QHash<QString, std::shared_ptr<TableWrites>> m_tables;
+    std::vector<TableWrites*> m_pendingChanges;
+    std::vector<TableWrites*> m_committedChanges;
     quint64 m_id = 0;
-    QHash<QString, quint64> m_writeCounts;
     quint64 m_rollbacks = 0;
 };
 
