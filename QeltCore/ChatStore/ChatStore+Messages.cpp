@@ -100,7 +100,7 @@ void deleteUpTo(Database& db, const QString& chatId, Date upTo)
 
 } // namespace
 
-QByteArray ChatStore::encodedMessage(const ChatMessage& message) { return message.stored().encoded(); }
+QByteArray ChatStore::encodedMessage(const ChatMessage& message) { return message.storedEncoded(); }
 
 ChatMessage ChatStore::decodedMessage(const QByteArray& data)
 {

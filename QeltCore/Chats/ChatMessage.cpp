@@ -186,6 +186,53 @@ JSONValue ChatMessage::stored() const
     return std::move(out).value();
 }
 
+QByteArray ChatMessage::storedEncoded() const
+{
+    // Keys in the stored (sorted) order; the nested values, rare on a live message, go
+    // through the value model.
+    StoredTextWriter out;
+    if (attachments.empty()) {
+        out.encoded("attachments", "[]");
+    } else {
+        JSONArray storedAttachments;
+        storedAttachments.reserve(attachments.size());
+        for (const Attachment& attachment : attachments)
+            storedAttachments.push_back(attachment.stored());
+        out.encoded("attachments", JSONValue(std::move(storedAttachments)).encoded());
+    }
+    if (call)
+        out.encoded("call", call->encoded());
+    out.text("chatId", chatId)
+        .text("clientId", clientId)
+        .date("createdAt", createdAt)
+        .date("editedAt", editedAt)
+        .text("forwardedFrom", forwardedFrom)
+        .text("id", id)
+        .text("localFailureNote", localFailureNote);
+    if (reactions.empty()) {
+        out.encoded("reactions", "{}");
+    } else {
+        std::vector<JSONObject::Member> storedReactions;
+        storedReactions.reserve(reactions.size());
+        for (const auto& [reaction, users] : reactions)
+            storedReactions.emplace_back(reaction, textsJSON(users));
+        out.encoded("reactions", JSONValue(JSONObject(std::move(storedReactions))).encoded());
+    }
+    if (replyAttachment)
+        out.encoded("replyAttachment", replyAttachment->stored().encoded());
+    out.flag("replyToDeleted", replyToDeleted)
+        .text("replyToId", replyToId)
+        .text("replyToSender", replyToSender)
+        .text("replyToText", replyToText)
+        .text("senderAvatar", senderAvatar)
+        .text("senderId", senderId)
+        .text("senderName", senderName)
+        .text("status", rawValue(status))
+        .text("text", text)
+        .text("type", type);
+    return std::move(out).bytes();
+}
+
 ChatMessage ChatMessage::fromStored(const JSONValue& stored)
 {
     const StoredReader in(stored, {});

@@ -67,6 +67,8 @@ struct ChatMessage {
     // "senderName", "attachments", "replyToDeleted", "reactions", "status" and "type", and
     // applies no normalisation; it throws DecodingError on a missing or mistyped member.
     JSONValue stored() const;
+    // The same bytes as stored().encoded(), written straight from the fields.
+    QByteArray storedEncoded() const;
     static ChatMessage fromStored(const JSONValue& stored);
 
     bool isLocal() const { return id.startsWith(localIdPrefix); }

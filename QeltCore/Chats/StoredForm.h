@@ -13,6 +13,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -119,6 +120,14 @@ public:
     template<std::size_t N> StoredTextWriter& integer(const char (&key)[N], const std::optional<qint64>& value)
     {
         return value ? integer(key, *value) : *this;
+    }
+    // A value the value model encoded already (an array, an object).
+    template<std::size_t N> StoredTextWriter& encoded(const char (&key)[N], QByteArrayView value)
+    {
+        char* p = member(key, N - 1, value.size());
+        std::memcpy(p, value.data(), std::size_t(value.size()));
+        m_end = p + value.size();
+        return *this;
     }
     template<std::size_t N> StoredTextWriter& date(const char (&key)[N], const std::optional<Date>& value)
     {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace qelt;
 
 namespace {
@@ -406,5 +408,63 @@ TEST(ChatMessageStored, FailuresNameTheMember)
         const JSONValue json = JSONValue::fromData(valid + "}");
         const JSONValue without(json.object()->removing(QString::fromUtf8(key)));
         EXPECT_THROW(ChatMessage::fromStored(without), DecodingError) << key;
+    }
+}
+
+TEST(ChatMessageStored, WrittenBytesAreThoseOfTheStoredValue)
+{
+    // Messages of every shape: each optional member there or not, texts that need escapes
+    // and a lone surrogate, dates far out, attachments, reactions, a reply snapshot, a call.
+    const QString texts[] = {QString(), QStringLiteral("m1"), QStringLiteral("Привет 🌿"),
+                             QStringLiteral("\"кавычки\" и \\ слеш\n\t\x01\x1f конец"),
+                             QString(QChar(0xD83D)) + QStringLiteral("лишь половина"), QStringLiteral("local_1_2")};
+    const Date dates[] = {Date{0}, Date{-1}, Date{StoredDate::referenceMicroseconds}, Date{1'709'622'489'123'457},
+                          Date{4'102'444'800'999'999}};
+    Attachment voice;
+    voice.kind = QStringLiteral("audio");
+    voice.url = QStringLiteral("/v.ogg");
+    voice.durationMs = 4200;
+    voice.waveform = std::vector<double>{0.1, 0.25};
+    std::mt19937 random(7);
+    const auto pick = [&random](const auto& items) { return items[random() % std::size(items)]; };
+    const auto text = [&]() -> std::optional<QString> {
+        if (random() % 3 == 0)
+            return std::nullopt;
+        return pick(texts);
+    };
+    const auto date = [&]() -> std::optional<Date> {
+        if (random() % 3 == 0)
+            return std::nullopt;
+        return pick(dates);
+    };
+    const auto flag = [&] { return random() % 2 == 0; };
+    for (int i = 0; i < 400; ++i) {
+        ChatMessage m;
+        m.clientId = text();
+        m.localFailureNote = text();
+        m.id = pick(texts);
+        m.chatId = pick(texts);
+        m.senderId = pick(texts);
+        m.text = text();
+        m.createdAt = pick(dates);
+        m.senderName = pick(texts);
+        m.senderAvatar = text();
+        if (flag())
+            m.attachments = flag() ? std::vector<Attachment>{voice} : std::vector<Attachment>{voice, Attachment{}};
+        m.replyToId = text();
+        m.replyToText = text();
+        m.replyToSender = text();
+        m.replyToDeleted = flag();
+        if (flag())
+            m.replyAttachment = ChatReplyAttachmentSnapshot{voice, pick(texts), pick(texts), pick(dates)};
+        m.editedAt = date();
+        if (flag())
+            m.reactions = {{QStringLiteral("👍"), {QStringLiteral("u1"), QStringLiteral("u2")}}, {QStringLiteral("❤️"), {}}};
+        m.forwardedFrom = text();
+        m.status = pick(allCases<ChatMessage::Status>);
+        m.type = pick(texts);
+        if (flag())
+            m.call = flag() ? parse(R"({"status": "missed", "video": true, "durationSec": 0})") : JSONValue();
+        ASSERT_EQ(m.storedEncoded().toStdString(), m.stored().encoded().toStdString()) << i;
     }
 }
