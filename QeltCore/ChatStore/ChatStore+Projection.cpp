@@ -9,12 +9,17 @@ namespace {
 
 using Kind = SocketProjection1851::Kind;
 
-std::optional<double> oldestServerTime(Database& db, const QString& chatId)
+struct ServerTimes {
+    std::optional<double> newest;
+    std::optional<double> oldest;
+};
+
+ServerTimes serverTimes(Database& db, const QString& chatId)
 {
-    Statement s = db.statement(MessageSQL::oldestServerTime);
+    Statement s = db.statement(MessageSQL::serverTimes);
     s.bind(1, chatId);
     s.step();
-    return s.optionalReal(0);
+    return {s.optionalReal(0), s.optionalReal(1)};
 }
 
 std::optional<double> inboxCleared(Database& db, const QString& chatId)
@@ -97,22 +102,22 @@ std::pair<bool, bool> ChatStore::projectEvent(Database& db, const SocketProjecti
     if (incoming && unchanged)
         return {shownInboxNeedsWindow(db, chatId), false};
 
-    const std::optional<double> newest = newestServerTime(db, chatId);
+    // A new message reads both ends of the stored rows in one step: it opens a gap
+    // nearly always, and then the visible window below wants the oldest time too.
+    const ServerTimes times = incoming ? serverTimes(db, chatId) : ServerTimes{newestServerTime(db, chatId), {}};
+    const std::optional<double>& newest = times.newest;
     const bool opensGap = incoming && newest && created > *newest;
-    // Only the visible window below takes the oldest time; the writes before it leave it as it is.
-    const std::optional<double> oldest = opensGap ? oldestServerTime(db, chatId) : std::nullopt;
     invalidateInboxWindow120(db, chatId, incoming ? std::optional<bool>(false) : std::nullopt, std::nullopt, newest);
     if (opensGap) {
         // Rows between the stored ones and this message are not known yet: a gap opens
         // below it, and its new ticket refuses newest-page saves captured before.
         lowerHistoryGap(db, chatId, *StoredTime::from1970(*newest));
         // A window that already reaches the newest row takes the message in: the chat
-        // opened offline would otherwise stop below it and lose it from view.
-        db.execute(QStringLiteral("UPDATE historyVisible076 SET ceiling = ? WHERE chatId = ? AND ceiling >= ?"),
-                   created, chatId, *newest);
-        db.execute(QStringLiteral("INSERT OR IGNORE INTO historyVisible076 (chatId, admission, floor, ceiling) "
-                                  "VALUES (?, ?, ?, ?)"),
-                   chatId, freshToken(), oldest, *newest);
+        // opened offline would otherwise stop below it and lose it from view. Without a
+        // window, one is made from the oldest stored row up to the newest.
+        db.execute(QStringLiteral("INSERT INTO historyVisible076 (chatId, admission, floor, ceiling) VALUES (?1, ?2, ?3, "
+                                  "?4) ON CONFLICT(chatId) DO UPDATE SET ceiling = ?5 WHERE ceiling >= ?4"),
+                   chatId, freshToken(), times.oldest, *newest, created);
     }
     // The copy a save would read again by id and chat is the row read above.
     std::optional<QByteArray> copy;

@@ -52,15 +52,17 @@ inline const QString sweepFrom =
 inline const QString unchangedServerRow =
     QStringLiteral("DELETE FROM message WHERE chatId = ? AND id = ? AND data = ? AND +pending = 0");
 
-// The chat's oldest stored server message time, read before a live message is written.
-inline const QString oldestServerTime =
-    QStringLiteral("SELECT MIN(createdAt) FROM message WHERE chatId = ? AND +pending = 0");
+// The chat's newest and oldest stored server message times in one step, read before a
+// live message is written; each end is found through the chat-and-time index.
+inline const QString serverTimes =
+    QStringLiteral("SELECT (SELECT MAX(createdAt) FROM message WHERE chatId = ?1 AND +pending = 0), "
+                   "(SELECT MIN(createdAt) FROM message WHERE chatId = ?1 AND +pending = 0)");
 
 // Every statement above that walks one chat's rows.
 inline QStringList chatRows()
 {
     return {window,    replaced,  page,     boundary, olderThan, trim,     upTo,
-            latestIds, serverIds, serverIdsFrom, captured, sweepAll, sweepFrom, oldestServerTime};
+            latestIds, serverIds, serverIdsFrom, captured, sweepAll, sweepFrom, serverTimes};
 }
 
 } // namespace qelt::MessageSQL
