@@ -6,6 +6,23 @@ namespace qelt {
 
 Q_DECLARE_LOGGING_CATEGORY(lcChatStore)
 
+namespace {
+
+// Whether a stored message surely has no sender name, seen without decoding it: its one
+// "senderName" member holds "". The stored form is compact and a text escapes its
+// quotes, so the key stands only as a member; with a second one (a nested record) the
+// row is decoded after all.
+bool surelyWithoutSenderName(QByteArrayView data)
+{
+    constexpr QByteArrayView key = R"("senderName":)";
+    const qsizetype at = data.indexOf(key);
+    if (at < 0 || !data.sliced(at + key.size()).startsWith(QByteArrayView(R"("")")))
+        return false;
+    return data.indexOf(key, at + key.size()) < 0;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<std::vector<ChatMessage>>> ChatStore::cachedWindowMessages120(QString chatId, int limit)
 {
     return m_queue->read([this, chatId = std::move(chatId), limit](Database& db) -> std::optional<std::vector<ChatMessage>> {
@@ -50,6 +67,10 @@ QCoro::Task<QHash<QString, QString>> ChatStore::senderNames(std::vector<std::pai
                 s.reset();
                 s.bindAll(chatId, scan);
                 while (s.step()) {
+                    // Live messages mostly come without a name, and decoding each costs more
+                    // than the read.
+                    if (surelyWithoutSenderName(s.blobView(0)))
+                        continue;
                     const std::optional<ChatMessage> m = decodedMessageIfValid(s.blob(0));
                     if (m && m->senderId == senderId && !m->senderName.isEmpty()) {
                         names.insert(chatId + u'|' + senderId, m->senderName);

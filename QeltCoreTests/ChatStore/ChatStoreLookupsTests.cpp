@@ -151,6 +151,24 @@ TEST_F(LookupsTest, SenderNamesOfManyChatsAreThoseOfEachChatAlone)
     EXPECT_TRUE(runTask(store->senderNames({}, 200)).isEmpty());
 }
 
+// Rows without a name are passed over unread; what only looks like an empty name (in a
+// text, in a nested record) is read, and its own name found.
+TEST_F(LookupsTest, SenderNamesLookPastEmptyNamesButNotPastLookalikes)
+{
+    ChatMessage inText = message("t", "c", 3, "ann", "Аня");
+    inText.text = QStringLiteral(R"(в тексте "senderName":"" стоит)");
+    ChatMessage nested = message("r", "d", 3, "bob", "Боб");
+    nested.type = QStringLiteral("call");
+    nested.call = JSONValue::fromData(R"({"senderName":""})");
+    put({message("a", "c", 1, "ann", "Аня старая"), message("e1", "c", 4, "ann"), message("e2", "c", 5, "ann"), inText,
+         message("b", "d", 1, "bob", "Боб старый"), message("e3", "d", 4, "bob"), nested});
+    const std::vector<std::pair<QString, QString>> pairs = {{QStringLiteral("c"), QStringLiteral("ann")},
+                                                            {QStringLiteral("d"), QStringLiteral("bob")}};
+    const QHash<QString, QString> expected = {{QStringLiteral("c|ann"), QStringLiteral("Аня")},
+                                              {QStringLiteral("d|bob"), QStringLiteral("Боб")}};
+    EXPECT_EQ(runTask(store->senderNames(pairs, 200)), expected);
+}
+
 TEST_F(LookupsTest, ChatsWithASenderIncludeThoseWithOnlyAPendingMessage)
 {
     put({message("a", "c1", 1, "ann"), message("b", "c1", 2, "ann"), message("local_1", "c2", 3, "ann"),
