@@ -29,11 +29,13 @@ Statement::Statement(Statement&& other) noexcept
     , m_writes(other.m_writes)
     , m_ownWrites(std::move(other.m_ownWrites))
     , m_counted(other.m_counted)
+    , m_texts(std::move(other.m_texts))
 {
 }
 
 Statement::~Statement()
 {
+    // Released (its bindings cleared) before the texts bound to it go.
     if (m_stmt)
         m_db->release(m_stmt, m_cached);
 }
@@ -69,17 +71,29 @@ Statement& Statement::bind(int index, double value)
 
 Statement& Statement::bind(int index, const QString& value)
 {
-    const QByteArray utf8 = value.toUtf8();
-    check(sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                              SQLITE_UTF8));
+    // The converted text stays with the statement until its bindings are cleared, so
+    // that SQLite need not copy it again.
+    m_texts.push_back(value.toUtf8());
+    const QByteArray& utf8 = m_texts.back();
+    check(sqlite3_bind_text64(m_stmt, index, utf8.isNull() ? "" : utf8.constData(), sqlite3_uint64(utf8.size()),
+                              SQLITE_STATIC, SQLITE_UTF8));
     return *this;
 }
 
 Statement& Statement::bind(int index, const QByteArray& blob)
 {
     // A null QByteArray would bind NULL; a blob column wants an empty blob instead.
-    check(sqlite3_bind_blob64(m_stmt, index, blob.isNull() ? "" : blob.constData(), sqlite3_uint64(blob.size()),
-                              SQLITE_TRANSIENT));
+    if (blob.isNull()) {
+        check(sqlite3_bind_blob64(m_stmt, index, "", 0, SQLITE_STATIC));
+        return *this;
+    }
+    // Bytes held by this array alone are held (shared, not copied) until the bindings
+    // are cleared; borrowed (raw) or already shared ones are copied by SQLite.
+    const bool owned = blob.isDetached();
+    if (owned)
+        m_texts.push_back(blob);
+    check(sqlite3_bind_blob64(m_stmt, index, blob.constData(), sqlite3_uint64(blob.size()),
+                              owned ? SQLITE_STATIC : SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -115,6 +129,7 @@ void Statement::reset()
 {
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
+    m_texts.clear();
     m_counted = false;
 }
 
@@ -166,6 +181,10 @@ Database::Database(const QString& path, Options options)
     : m_path(path)
     , m_options(std::move(options))
 {
+    // Before the first connection: SQLite's allocation statistics, which nothing here
+    // reads, take a global lock around every allocation. Later calls would be refused.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(configured);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (!m_options.mustExist)
         flags |= SQLITE_OPEN_CREATE;

@@ -10,6 +10,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVarLengthArray>
 
 #include <cstddef>
 #include <memory>
@@ -107,6 +108,8 @@ private:
     StatementWrites* m_writes; // the tables this statement writes, found while it was prepared
     std::unique_ptr<StatementWrites> m_ownWrites;
     bool m_counted = false;
+    // What the bound texts and blobs point into, held until the bindings are cleared.
+    QVarLengthArray<QByteArray, 6> m_texts;
 };
 
 class Database {
