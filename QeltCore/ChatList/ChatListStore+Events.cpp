@@ -122,29 +122,65 @@ void ChatListStore::enqueueEventWork(EventWork work)
     m_eventWork.push_back(std::move(work));
     if (!m_eventPumpRunning)
         pumpEventWork();
+    else
+        startFullBursts();
+}
+
+std::vector<ChatListStore::EventWork> ChatListStore::takeMessageBurst()
+{
+    // The message events waiting in line behind each other, of one sign-in, go to the
+    // database in one access, still in their order.
+    std::vector<EventWork> burst;
+    const APIRequestSession session = m_eventWork.front().session;
+    while (!m_eventWork.empty() && m_eventWork.front().message && m_eventWork.front().session == session
+           && burst.size() < messageBurstLimit) {
+        burst.push_back(std::move(m_eventWork.front()));
+        m_eventWork.pop_front();
+    }
+    return burst;
+}
+
+bool ChatListStore::fullBurstWaits() const
+{
+    if (m_eventWork.size() < messageBurstLimit || !m_eventWork.front().message)
+        return false;
+    const APIRequestSession& session = m_eventWork.front().session;
+    for (size_t i = 1; i < messageBurstLimit; ++i)
+        if (!m_eventWork[i].message || !(m_eventWork[i].session == session))
+            return false;
+    return true;
+}
+
+// While a burst of message events is at the database, each full burst of them behind it
+// starts at once, so that the database works on it while the events after it are still
+// being read. Only message events may wait before it: anything else keeps its place
+// before the messages that came after it. The bursts still reach the database, and are
+// announced, in their order: the worker runs its accesses first come, first served.
+void ChatListStore::startFullBursts()
+{
+    while (m_burstAtDatabase && fullBurstWaits())
+        m_startedBursts.push_back(applyMessageBurst(takeMessageBurst()));
 }
 
 QCoro::Task<void> ChatListStore::pumpEventWork()
 {
     QPointer<ChatListStore> self(this);
     m_eventPumpRunning = true;
-    while (self && !self->m_eventWork.empty()) {
-        if (self->m_eventWork.front().message) {
-            // The message events waiting in line behind each other, of one sign-in,
-            // go to the database in one access, still in their order.
-            std::vector<EventWork> burst;
-            const APIRequestSession session = self->m_eventWork.front().session;
-            while (!self->m_eventWork.empty() && self->m_eventWork.front().message
-                   && self->m_eventWork.front().session == session && burst.size() < messageBurstLimit) {
-                burst.push_back(std::move(self->m_eventWork.front()));
-                self->m_eventWork.pop_front();
-            }
+    while (self && (!self->m_startedBursts.empty() || !self->m_eventWork.empty())) {
+        if (self->m_startedBursts.empty() && self->m_eventWork.front().message)
+            self->m_startedBursts.push_back(self->applyMessageBurst(self->takeMessageBurst()));
+        if (!self->m_startedBursts.empty()) {
+            QCoro::Task<void> applying = std::move(self->m_startedBursts.front());
+            self->m_startedBursts.pop_front();
+            self->m_burstAtDatabase = true;
+            self->startFullBursts();
             try {
-                auto applying = self->applyMessageBurst(std::move(burst));
                 co_await std::move(applying);
             } catch (const std::exception& e) {
                 qCDebug(lcChatList) << "realtime message events were not applied:" << e.what();
             }
+            if (self)
+                self->m_burstAtDatabase = false;
             continue;
         }
         std::function<QCoro::Task<void>()> work = std::move(self->m_eventWork.front().work);

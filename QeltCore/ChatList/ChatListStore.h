@@ -302,6 +302,9 @@ private:
     // The refresh a handler asks for; during a burst of events it is asked once, after the last.
     void refreshAfterEvent(const APIRequestSession& session);
     QCoro::Task<void> pumpEventWork();
+    std::vector<EventWork> takeMessageBurst();
+    bool fullBurstWaits() const;
+    void startFullBursts();
     QCoro::Task<void> onConnected(APIRequestSession session);
     QCoro::Task<void> onChatOrMessage(SocketEvent event, APIRequestSession session);
     QCoro::Task<void> applyMessageBurst(std::vector<EventWork> burst);
@@ -353,6 +356,10 @@ private:
     QHash<QString, QUuid> m_actionRevisions084;
 
     std::deque<EventWork> m_eventWork;
+    // Bursts of message events already handed to the database, in their order, and
+    // whether the pump waits for one.
+    std::deque<QCoro::Task<void>> m_startedBursts;
+    bool m_burstAtDatabase = false;
     bool m_eventPumpRunning = false;
     std::optional<APIRequestSession> m_refreshAfterEvents;
 };
