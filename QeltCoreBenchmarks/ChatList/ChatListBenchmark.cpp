@@ -13,6 +13,11 @@
 //   those messages written into a database of their own in one transaction, the floor
 //   of storing them at all.
 // The database lives in memory; the answers come from an exchange in the process.
+//
+// Each measured step and its baseline is a function of its own, so that their instructions
+// can be counted over every thread: run under valgrind --tool=callgrind with
+// --dump-before and --dump-after of each of mergeServerList, decodeServerList,
+// applyEvents and decodeEvents; every dump between a step's two holds that step alone.
 
 #include "Harness/ThreadClock.h"
 
@@ -188,6 +193,19 @@ Fixture& fixture()
     return f;
 }
 
+[[gnu::noinline]] void mergeServerList(Fixture& f) { test::runTask(f.store->refresh(), std::chrono::seconds(600)); }
+
+[[gnu::noinline]] std::vector<ChatSummary> decodeServerList(const QByteArray& list)
+{
+    const JSONValue parsed = JSONValue::fromData(list);
+    std::vector<ChatSummary> rows;
+    rows.reserve(listSize);
+    for (const JSONValue& item : *parsed.array())
+        if (auto row = ChatSummary::fromJSON(item))
+            rows.push_back(std::move(*row));
+    return rows;
+}
+
 void BM_MergeServerList(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -199,16 +217,11 @@ void BM_MergeServerList(benchmark::State& state)
         f.exchange->list = serverList(variant++);
         f.settleDisk();
         auto start = Clock::now();
-        test::runTask(f.store->refresh(), std::chrono::seconds(600));
+        mergeServerList(f);
         merge += msSince(start);
 
         start = Clock::now();
-        const JSONValue parsed = JSONValue::fromData(f.exchange->list);
-        std::vector<ChatSummary> rows;
-        rows.reserve(listSize);
-        for (const JSONValue& item : *parsed.array())
-            if (auto row = ChatSummary::fromJSON(item))
-                rows.push_back(std::move(*row));
+        std::vector<ChatSummary> rows = decodeServerList(f.exchange->list);
         benchmark::DoNotOptimize(rows);
         decode += msSince(start);
 
@@ -230,6 +243,32 @@ void BM_MergeServerList(benchmark::State& state)
     state.counters["encode_only_ratio"] = encode / decode;
 }
 BENCHMARK(BM_MergeServerList)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The frames delivered as the socket client delivers them, until the events are in the
+// database (the first time) and the list load they ask for has ended (the second).
+[[gnu::noinline]] void applyEvents(Fixture& f, const std::vector<QByteArray>& frames, const APIRequestSession& session,
+                                   double& eventsMs)
+{
+    const auto start = Clock::now();
+    for (const QByteArray& frame : frames)
+        if (auto event = eventOf(frame))
+            Q_EMIT f.events.delivered(SocketEvent{event->first, event->second, session});
+    test::waitUntil([&] { return !f.store->isApplyingEvents(); }, std::chrono::seconds(600));
+    eventsMs += msSince(start);
+    f.waitIdle();
+}
+
+[[gnu::noinline]] std::vector<ChatMessage> decodeEvents(const std::vector<QByteArray>& frames)
+{
+    std::vector<ChatMessage> messages;
+    messages.reserve(eventCount);
+    for (const QByteArray& frame : frames) {
+        if (auto event = eventOf(frame))
+            if (auto m = ChatMessage::fromJSON(event->second, Date::now()))
+                messages.push_back(std::move(*m));
+    }
+    return messages;
+}
 
 void BM_ApplyMessageNewEvents(benchmark::State& state)
 {
@@ -263,25 +302,14 @@ void BM_ApplyMessageNewEvents(benchmark::State& state)
         const double workerStart = workerMs();
         auto start = Clock::now();
         const double guiStart = threadCPUms();
-        for (const QByteArray& frame : frames)
-            if (auto event = eventOf(frame))
-                Q_EMIT f.events.delivered(SocketEvent{event->first, event->second, session});
         // The events are in the database once the pump stops; the one list load it asks for follows.
-        test::waitUntil([&] { return !f.store->isApplyingEvents(); }, std::chrono::seconds(600));
-        events += msSince(start);
-        f.waitIdle();
+        applyEvents(f, frames, session, events);
         apply += msSince(start);
         gui += threadCPUms() - guiStart;
         worker += workerMs() - workerStart;
 
         start = Clock::now();
-        std::vector<ChatMessage> messages;
-        messages.reserve(eventCount);
-        for (const QByteArray& frame : frames) {
-            if (auto event = eventOf(frame))
-                if (auto m = ChatMessage::fromJSON(event->second, Date::now()))
-                    messages.push_back(std::move(*m));
-        }
+        std::vector<ChatMessage> messages = decodeEvents(frames);
         benchmark::DoNotOptimize(messages);
         decode += msSince(start);
 
