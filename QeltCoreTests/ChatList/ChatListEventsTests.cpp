@@ -144,6 +144,48 @@ TEST_F(ChatListEventsTest, AWaitingBurstIsAppliedInOrderAndSkipsOnlyItsMalformed
     EXPECT_EQ(alice->push->invalidated.size() + alice->push->arrived.size(), 9);
 }
 
+// Long runs of message events go to the database burst after burst while the one before
+// is still there; an event of another kind between them keeps its place: the messages
+// before it are applied and heard before it, the ones after it after it.
+TEST_F(ChatListEventsTest, LongRunsOfMessagesAroundAnotherEventKeepTheirOrder)
+{
+    const int run = 600;
+    const qsizetype heardBefore = alice->push->heard.size();
+    const size_t enqueuedBefore = alice->inbox->enqueued.size();
+    WorkerHold hold;
+    auto holding = alice->db->queue().run(hold.hook());
+    hold.waitUntilHeld();
+    for (int i = 0; i < run; ++i)
+        send(QStringLiteral("message:new"), messageJSON(QStringLiteral("p%1").arg(i), QStringLiteral("c1"),
+                                                        QStringLiteral("u2"), iso(3000 - i)));
+    send(QStringLiteral("socket:connected"), JSONValue());
+    for (int i = 0; i < run; ++i)
+        send(QStringLiteral("message:new"), messageJSON(QStringLiteral("q%1").arg(i), QStringLiteral("c2"),
+                                                        QStringLiteral("u2"), iso(2000 - i)));
+    EXPECT_TRUE(hold.release());
+    runTask(std::move(holding));
+    settle();
+    QStringList expected;
+    for (int i = 0; i < run; ++i)
+        expected << QStringLiteral("c1");
+    expected << QStringLiteral("reconnect");
+    for (int i = 0; i < run; ++i)
+        expected << QStringLiteral("c2");
+    EXPECT_EQ(alice->push->heard.mid(heardBefore), expected);
+    const auto count = [&](const char* chatId) {
+        return runTask(alice->db->queue().read([chatId](Database& db) {
+            return db.scalarInt64(QStringLiteral("SELECT count(*) FROM message WHERE chatId = ?"), QString::fromLatin1(chatId))
+                .value_or(-1);
+        }));
+    };
+    EXPECT_EQ(count("c1"), run);
+    EXPECT_EQ(count("c2"), run);
+    // The inbox hears of every message in the order they came.
+    ASSERT_EQ(alice->inbox->enqueued.size(), enqueuedBefore + size_t(2 * run));
+    EXPECT_EQ(alice->inbox->enqueued[enqueuedBefore].target.chatId, QStringLiteral("c1"));
+    EXPECT_EQ(alice->inbox->enqueued.back().target.chatId, QStringLiteral("c2"));
+}
+
 // A sign-out while a burst waits for the database: nothing of it is written, and what
 // was applied before stays.
 TEST_F(ChatListEventsTest, ASignOutWhileABurstWaitsWritesNothingOfIt)

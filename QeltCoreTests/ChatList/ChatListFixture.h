@@ -195,9 +195,17 @@ public:
         received.push_back({target, owner});
         return true;
     }
-    void reconnect() override { ++reconnects; }
+    void reconnect() override
+    {
+        ++reconnects;
+        heard << QStringLiteral("reconnect");
+    }
     void invalidate(const QString& chatId) override { invalidated.push_back(chatId); }
-    void messageArrived(const QString& chatId) override { arrived.push_back(chatId); }
+    void messageArrived(const QString& chatId) override
+    {
+        arrived.push_back(chatId);
+        heard << chatId;
+    }
     void reset() override { ++resets; }
 
     std::vector<std::pair<PushTarget076, QString>> received;
@@ -205,6 +213,8 @@ public:
     int resets = 0;
     QStringList invalidated;
     QStringList arrived;
+    // Reconnects and arrivals, in the order they came.
+    QStringList heard;
 };
 
 // Just enough of the strict reader: a sent server message of the expected chat.
