@@ -6,6 +6,7 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QPointer>
+#include <QCoro/QCoroTimer>
 
 #include <cmath>
 #include <utility>
@@ -166,6 +167,31 @@ QCoro::Task<void> ChatListStore::pumpEventWork()
 {
     QPointer<ChatListStore> self(this);
     m_eventPumpRunning = true;
+    while (self) {
+        auto draining = drainEventWork();
+        co_await std::move(draining);
+        if (!self)
+            co_return;
+        // Events delivered in one turn of the event loop (one read of the socket) are one
+        // burst: a fast database may have taken the first of them before the rest came,
+        // and the list load asked now would be followed by another for the rest. The
+        // turn ends first; what came meanwhile is applied before the load is asked.
+        if (!m_refreshAfterEvents)
+            break;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (!self)
+            co_return;
+        if (m_startedBursts.empty() && m_eventWork.empty())
+            break;
+    }
+    m_eventPumpRunning = false;
+    if (std::optional<APIRequestSession> session = std::exchange(m_refreshAfterEvents, std::nullopt))
+        refreshSoon(*session);
+}
+
+QCoro::Task<void> ChatListStore::drainEventWork()
+{
+    QPointer<ChatListStore> self(this);
     while (self && (!self->m_startedBursts.empty() || !self->m_eventWork.empty())) {
         if (self->m_startedBursts.empty() && self->m_eventWork.front().message)
             self->m_startedBursts.push_back(self->applyMessageBurst(self->takeMessageBurst()));
@@ -192,11 +218,6 @@ QCoro::Task<void> ChatListStore::pumpEventWork()
             qCDebug(lcChatList) << "a realtime event was not applied:" << e.what();
         }
     }
-    if (!self)
-        co_return;
-    m_eventPumpRunning = false;
-    if (std::optional<APIRequestSession> session = std::exchange(m_refreshAfterEvents, std::nullopt))
-        refreshSoon(*session);
 }
 
 void ChatListStore::refreshAfterEvent(const APIRequestSession& session)

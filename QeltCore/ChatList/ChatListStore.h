@@ -302,6 +302,8 @@ private:
     // The refresh a handler asks for; during a burst of events it is asked once, after the last.
     void refreshAfterEvent(const APIRequestSession& session);
     QCoro::Task<void> pumpEventWork();
+    // Applies what waits, until nothing does.
+    QCoro::Task<void> drainEventWork();
     std::vector<EventWork> takeMessageBurst();
     bool fullBurstWaits() const;
     void startFullBursts();

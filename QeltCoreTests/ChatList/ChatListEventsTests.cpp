@@ -109,6 +109,20 @@ TEST_F(ChatListEventsTest, ABurstOfEventsLoadsTheListOnceAfterTheLast)
     EXPECT_EQ(listCalls(), calls + 1);
 }
 
+// Events delivered in one turn of the event loop ask for one load, even when the first
+// of them was done with before the others came (one that writes nothing needs no wait).
+TEST_F(ChatListEventsTest, EventsOfOneTurnLoadTheListOnceWhenTheFirstIsDoneAtOnce)
+{
+    const size_t calls = listCalls();
+    send(QStringLiteral("message:new"), R"({"chatId":"c1"})");
+    for (int i = 0; i < 3; ++i)
+        send(QStringLiteral("message:new"),
+             messageJSON(QStringLiteral("t%1").arg(i), QStringLiteral("c1"), QStringLiteral("u2"), iso()));
+    settle();
+    EXPECT_EQ(stored(QStringLiteral("c1")).size(), 3u);
+    EXPECT_EQ(listCalls(), calls + 1);
+}
+
 // The events that waited in line while the database was busy go to it together:
 // still one after another, each judged on its own.
 TEST_F(ChatListEventsTest, AWaitingBurstIsAppliedInOrderAndSkipsOnlyItsMalformedEvents)
