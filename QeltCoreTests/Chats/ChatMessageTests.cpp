@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 using namespace qelt;
 
 namespace {
@@ -425,19 +423,11 @@ TEST(ChatMessageStored, WrittenBytesAreThoseOfTheStoredValue)
     voice.url = QStringLiteral("/v.ogg");
     voice.durationMs = 4200;
     voice.waveform = std::vector<double>{0.1, 0.25};
-    std::mt19937 random(7);
-    const auto pick = [&random](const auto& items) { return items[random() % std::size(items)]; };
-    const auto text = [&]() -> std::optional<QString> {
-        if (random() % 3 == 0)
-            return std::nullopt;
-        return pick(texts);
-    };
-    const auto date = [&]() -> std::optional<Date> {
-        if (random() % 3 == 0)
-            return std::nullopt;
-        return pick(dates);
-    };
-    const auto flag = [&] { return random() % 2 == 0; };
+    RandomShapes shapes(7);
+    const auto pick = [&shapes](const auto& items) { return shapes.pick(items); };
+    const auto text = [&] { return shapes.maybe(texts); };
+    const auto date = [&] { return shapes.maybe(dates); };
+    const auto flag = [&] { return shapes.flag(); };
     for (int i = 0; i < 400; ++i) {
         ChatMessage m;
         m.clientId = text();

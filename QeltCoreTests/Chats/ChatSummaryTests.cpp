@@ -427,19 +427,11 @@ TEST(ChatSummaryStored, WrittenBytesAreThoseOfTheStoredValue)
     const Date dates[] = {Date{0}, Date{-1}, ChatSummary::distantPast, Date{StoredDate::referenceMicroseconds},
                           Date{1'709'622'489'123'457}, Date{4'102'444'800'999'999}, Date{1'709'622'489'000'000}};
     const qint64 counts[] = {0, 1, -3, 4200, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
-    std::mt19937 random(11);
-    const auto pick = [&random](const auto& items) { return items[random() % std::size(items)]; };
-    const auto text = [&]() -> std::optional<QString> {
-        if (random() % 3 == 0)
-            return std::nullopt;
-        return pick(texts);
-    };
-    const auto date = [&]() -> std::optional<Date> {
-        if (random() % 3 == 0)
-            return std::nullopt;
-        return pick(dates);
-    };
-    const auto flag = [&] { return random() % 2 == 0; };
+    RandomShapes shapes(11);
+    const auto pick = [&shapes](const auto& items) { return shapes.pick(items); };
+    const auto text = [&] { return shapes.maybe(texts); };
+    const auto date = [&] { return shapes.maybe(dates); };
+    const auto flag = [&] { return shapes.flag(); };
     for (int i = 0; i < 400; ++i) {
         ChatSummary chat;
         chat.id = text().value_or(QStringLiteral("c"));
