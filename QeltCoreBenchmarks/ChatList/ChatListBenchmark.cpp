@@ -15,9 +15,10 @@
 // The database lives in memory; the answers come from an exchange in the process.
 //
 // Each measured step and its baseline is a function of its own, so that their instructions
-// can be counted over every thread: run under valgrind --tool=callgrind with
-// --dump-before and --dump-after of each of mergeServerList, decodeServerList,
-// applyEvents and decodeEvents; every dump between a step's two holds that step alone.
+// can be counted: under valgrind --tool=callgrind with --dump-before of each of
+// mergeServerList, decodeServerList, applyEvents and decodeEvents (threads not separated),
+// the dump a step opens holds every thread's work of that step (what follows it up to the
+// next entry is only the clocks); a baseline's count is its function's inclusive one.
 
 #include "Harness/ThreadClock.h"
 
