@@ -3,8 +3,7 @@
 #include "Account/CommunityError.h"
 #include "Account/UserSettingsWriter.h"
 
-#include <QtCore/QTimer>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 using namespace qelt;
 using namespace qelt::test;
@@ -120,10 +119,13 @@ TEST_F(UserSettingsWriterTest, AnUpdateNeverReachesTheAccountSignedInWhileItWait
 TEST_F(UserSettingsWriterTest, AnUpdateWhoseReloadEndsWhileItsAccountSignsOutIsNeverSent)
 {
     // Alice's sign-out is held before her tokens go, so she is still the user and her
-    // token still good when the update's reload fails.
-    QTimer signOutGoesOn;
-    signOutGoesOn.setSingleShot(true);
-    session->unregisterDevice = [&]() -> QCoro::Task<void> { co_await qCoro(&signOutGoesOn, &QTimer::timeout); };
+    // token still good when the update's reload fails. A latch, not a timer's signal:
+    // the sign-out reads the keychain first and may reach its hold only after the release.
+    bool signOutGoesOn = false;
+    session->unregisterDevice = [&]() -> QCoro::Task<void> {
+        while (!signOutGoesOn)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    };
     server->force(QStringLiteral("/api/users/me"), answer(503, {}, QStringLiteral("GET")));
     bool mutated = false;
     auto alices = writer.update(true, [&](JSONObject& s) {
@@ -138,7 +140,7 @@ TEST_F(UserSettingsWriterTest, AnUpdateWhoseReloadEndsWhileItsAccountSignsOutIsN
     EXPECT_THROW(std::rethrow_exception(failure), CancellationError);
     EXPECT_FALSE(mutated);
     EXPECT_EQ(requestCount(QStringLiteral("/api/users/me/settings"), QStringLiteral("PATCH")), 0);
-    signOutGoesOn.start(0);
+    signOutGoesOn = true;
     runTask(std::move(leaving));
     EXPECT_FALSE(session->user());
 }
