@@ -484,6 +484,11 @@ void LoginView::setMode(Mode mode)
     }
 }
 
+void LoginView::setCardShadowShown(bool shown)
+{
+    m_card->graphicsEffect()->setEnabled(shown);
+}
+
 void LoginView::paintEvent(QPaintEvent*)
 {
     const KitColors& colors = ViewTheme::current().colors();

@@ -118,6 +118,8 @@ public:
     QRLoginPanel* qrPanel() const { return m_qrPanel; }
     QWidget* deletedBanner() const { return m_banner; }
     QWidget* card() const { return m_card; }
+    // The card's drop shadow; off only to compare a repaint with and without it.
+    void setCardShadowShown(bool shown);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
