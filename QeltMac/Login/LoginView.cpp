@@ -20,7 +20,6 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -29,6 +28,13 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <qrencode.h>
+
+QT_BEGIN_NAMESPACE
+// The blur of Qt's own drop shadow effect, which QtWidgets exports: the cached shadow
+// looks as the effect drew it.
+extern Q_WIDGETS_EXPORT void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality,
+                                          bool alphaOnly, int transposed);
+QT_END_NAMESPACE
 
 namespace qelt {
 
@@ -140,18 +146,117 @@ public:
         return hint;
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override
+    static void paintShape(QPainter& painter, const QRectF& rect, const KitColors& colors)
     {
-        const KitColors& colors = ViewTheme::current().colors();
-        QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+        path.addRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
         painter.fillPath(path, withOpacity(colors.card, 0.92));
         painter.setPen(QPen(colors.divider, 1));
         painter.drawPath(path);
     }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        paintShape(painter, QRectF(rect()), ViewTheme::current().colors());
+    }
+};
+
+// The page the card sits on. It paints the card's soft shadow behind it from an image
+// blurred once per card size, pixel ratio and theme, so that a keystroke in the card
+// repaints only what it touched instead of the card and its blur.
+class CardPage final : public QWidget {
+public:
+    // Black at 20/255, blurred over 40 device pixels, 6 points down.
+    static constexpr int kBlur = 40;
+    static constexpr int kDrop = 6;
+    static inline const QColor kColor = QColor(0, 0, 0, 20);
+
+    void setCard(QWidget* card)
+    {
+        m_card = card;
+        card->installEventFilter(this);
+    }
+    void setShadowShown(bool shown)
+    {
+        m_shown = shown;
+        update();
+    }
+    int shadowsMade() const { return m_made; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The shadow reaches past the card: a card that moves or resizes repaints all of it.
+        if (watched == m_card
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize
+                || event->type() == QEvent::Show || event->type() == QEvent::Hide))
+            update();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_shown || !m_card || !m_card->isVisible())
+            return;
+        const QRect area = m_card->geometry().marginsAdded(margins());
+        if (!event->rect().intersects(area))
+            return;
+        QPainter painter(this);
+        const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
+        const KitColors& colors = ViewTheme::current().colors();
+        const Key key{m_card->size(), dpr, colors.card.rgba(), colors.divider.rgba()};
+        if (m_shadow.isNull() || !(key == m_key)) {
+            m_key = key;
+            m_shadow = make(key, colors);
+            ++m_made;
+        }
+        painter.drawImage(area.topLeft(), m_shadow);
+    }
+
+private:
+    struct Key {
+        QSize size;
+        qreal dpr = 0;
+        QRgb card = 0;
+        QRgb divider = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    // Where the blur reaches past the card: its radius round the card moved down.
+    static QMargins margins() { return QMargins(kBlur, kBlur - kDrop, kBlur, kBlur + kDrop); }
+
+    // The card's shape moved down, its alpha blurred and tinted the shadow's colour.
+    static QImage make(const Key& key, const KitColors& colors)
+    {
+        const QMargins pad = margins();
+        const QSize logical = key.size.grownBy(pad);
+        QImage shape(logical * key.dpr, QImage::Format_ARGB32_Premultiplied);
+        shape.setDevicePixelRatio(key.dpr);
+        shape.fill(0);
+        QPainter shapePainter(&shape);
+        LoginCard::paintShape(shapePainter, QRectF(QPointF(pad.left(), pad.top() + kDrop), QSizeF(key.size)), colors);
+        shapePainter.end();
+        QImage blurred(shape.size(), QImage::Format_ARGB32_Premultiplied);
+        blurred.setDevicePixelRatio(key.dpr);
+        blurred.fill(0);
+        QPainter blurPainter(&blurred);
+        qt_blurImage(&blurPainter, shape, kBlur, false, true, 0);
+        blurPainter.end();
+        QPainter tint(&blurred);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(QRectF(QPointF(0, 0), QSizeF(logical)), kColor);
+        tint.end();
+        return blurred;
+    }
+
+    QPointer<QWidget> m_card;
+    bool m_shown = true;
+    Key m_key;
+    QImage m_shadow;
+    int m_made = 0;
 };
 
 } // namespace
@@ -399,18 +504,15 @@ LoginView::LoginView(AuthSession& auth, QRLinkModel::Make makeLink, ServerSettin
     stack->addWidget(m_scroll);
     // The backdrop fills the view behind the scrolling card.
     m_background->lower();
-    auto* page = new QWidget;
+    auto* page = new CardPage;
+    m_page = page;
     page->setAutoFillBackground(false);
     page->setMinimumHeight(560 + 80);
     auto* centre = new QVBoxLayout(page);
     centre->setContentsMargins(40, 40, 40, 40);
     m_card = new LoginCard(page);
     m_card->setObjectName(QStringLiteral("loginCard"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_card);
-    shadow->setColor(QColor(0, 0, 0, 20));
-    shadow->setBlurRadius(40);
-    shadow->setOffset(0, 6);
-    m_card->setGraphicsEffect(shadow);
+    page->setCard(m_card);
     auto* cardColumn = new QVBoxLayout(m_card);
     cardColumn->setContentsMargins(32, 32, 32, 32);
     cardColumn->setSpacing(0);
@@ -486,7 +588,12 @@ void LoginView::setMode(Mode mode)
 
 void LoginView::setCardShadowShown(bool shown)
 {
-    m_card->graphicsEffect()->setEnabled(shown);
+    static_cast<CardPage*>(m_page)->setShadowShown(shown);
+}
+
+int LoginView::cardShadowsMade() const
+{
+    return static_cast<CardPage*>(m_page)->shadowsMade();
 }
 
 void LoginView::paintEvent(QPaintEvent*)

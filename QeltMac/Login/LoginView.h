@@ -120,6 +120,8 @@ public:
     QWidget* card() const { return m_card; }
     // The card's drop shadow; off only to compare a repaint with and without it.
     void setCardShadowShown(bool shown);
+    // How often the shadow's blurred image was made: once per card size, pixel ratio and theme.
+    int cardShadowsMade() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -137,6 +139,7 @@ private:
     QPointer<QRLoginPanel> m_qrPanel;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_background = nullptr;
+    QWidget* m_page = nullptr;
 };
 
 } // namespace qelt

@@ -12,6 +12,7 @@
 #include <QtCore/QJsonObject>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -140,6 +141,76 @@ TEST_F(LoginViewTest, TheCardWidthIsACapThatANarrowWindowGoesBelow)
         EXPECT_LE(view->card()->width(), c.widest);
         EXPECT_GE(view->card()->width(), c.narrowest);
     }
+}
+
+namespace {
+
+QRect cardRect(LoginView& view) { return QRect(view.card()->mapTo(&view, QPoint(0, 0)), view.card()->size()); }
+
+// How much darker than the plain background a point below the card's bottom edge is.
+int shadeBelowCard(LoginView& view, int below)
+{
+    const QRect card = cardRect(view);
+    const QImage shot = view.grab().toImage();
+    const QColor background = ViewTheme::current().colors().background;
+    return background.value() - shot.pixelColor(card.center().x(), card.bottom() + below).value();
+}
+
+} // namespace
+
+TEST_F(LoginViewTest, TheCardsShadowLooksAsQtsDropShadowEffectDrewIt)
+{
+    auto view = makeView();
+    const QRect card = cardRect(*view);
+    const QImage cached = view->grab().toImage();
+    view->setCardShadowShown(false);
+    EXPECT_EQ(shadeBelowCard(*view, 10), 0);
+    auto* effect = new QGraphicsDropShadowEffect;
+    effect->setColor(QColor(0, 0, 0, 20));
+    effect->setBlurRadius(40);
+    effect->setOffset(0, 6);
+    view->card()->setGraphicsEffect(effect);
+    const QImage drawn = view->grab().toImage();
+
+    EXPECT_GE(ViewTheme::current().colors().background.value() - cached.pixelColor(card.center().x(), card.bottom() + 10).value(), 3);
+    // Round the card, where the shadow shows, the two agree to a level.
+    int worst = 0;
+    const QRect around = card.adjusted(-50, -50, 50, 50) & view->rect();
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x) {
+            if (card.contains(x, y))
+                continue;
+            const QRgb a = cached.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 1);
+}
+
+TEST_F(LoginViewTest, TheShadowIsMadeAgainForANewCardSizeOrThemeButNotForAKeystroke)
+{
+    ViewTheme& theme = ViewTheme::current();
+    const KitColors saved = theme.colors();
+    auto view = makeView();
+    EXPECT_GE(shadeBelowCard(*view, 10), 3);
+    const int made = view->cardShadowsMade();
+    EXPECT_GE(made, 1);
+
+    type(view->passwordForm()->identifier(), QStringLiteral("alice"));
+    QApplication::processEvents();
+    view->grab();
+    EXPECT_EQ(view->cardShadowsMade(), made);
+
+    view->resize(380, 760);
+    QTest::qWait(50);
+    EXPECT_GE(shadeBelowCard(*view, 10), 3);
+    EXPECT_EQ(view->cardShadowsMade(), made + 1);
+
+    theme.setColors(KitColors::fromPalette(Palette::darkDefault()));
+    view->grab();
+    EXPECT_EQ(view->cardShadowsMade(), made + 2);
+    theme.setColors(saved);
 }
 
 TEST_F(LoginViewTest, TokensTheKeychainWillNotKeepAreToldAndTheFormStays)
